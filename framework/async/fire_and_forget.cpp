@@ -1,0 +1,42 @@
+#include "framework/async/fire_and_forget.h"
+
+#include "framework/log/logger.h"
+
+#include <exception>
+
+namespace korvane::async {
+
+namespace {
+
+void report(const QString& what, const QString& error) {
+    log::logger().e(what.isEmpty() ? QStringLiteral("Tâche en arrière-plan en échec") : what, error);
+}
+
+QCoro::Task<> guarded(QCoro::Task<> task, QString what) {
+    try {
+        co_await std::move(task);
+    } catch (const std::exception& e) {
+        report(what, QString::fromUtf8(e.what()));
+    } catch (...) {
+        report(what, QStringLiteral("exception inconnue"));
+    }
+}
+
+} // namespace
+
+void fireAndForget(QCoro::Task<> task, QString what) {
+    // The returned task is dropped on purpose: a detached coroutine frees itself when it ends.
+    (void)guarded(std::move(task), std::move(what));
+}
+
+void fireAndForget(std::function<QCoro::Task<>()> start, QString what) {
+    try {
+        fireAndForget(start(), std::move(what));
+    } catch (const std::exception& e) {
+        report(what, QString::fromUtf8(e.what()));
+    } catch (...) {
+        report(what, QStringLiteral("exception inconnue"));
+    }
+}
+
+} // namespace korvane::async

@@ -1,0 +1,80 @@
+#pragma once
+
+#include <QTimer>
+
+#include <qcoro/qcorotask.h>
+
+#include <chrono>
+#include <coroutine>
+#include <exception>
+#include <memory>
+#include <optional>
+#include <type_traits>
+
+namespace korvane::async {
+
+namespace detail {
+
+template <typename T> struct WaitState {
+    using Stored = std::conditional_t<std::is_void_v<T>, bool, T>;
+    std::optional<Stored> value;
+    std::exception_ptr error;
+    bool done = false;
+    bool resumed = false;
+    std::coroutine_handle<> waiter;
+
+    void resumeOnce() {
+        if (!resumed && waiter) {
+            resumed = true;
+            waiter.resume();
+        }
+    }
+};
+
+template <typename T> QCoro::Task<> drive(QCoro::Task<T> task, std::shared_ptr<WaitState<T>> s) {
+    try {
+        if constexpr (std::is_void_v<T>) {
+            co_await std::move(task);
+            s->value = true;
+        } else {
+            s->value = co_await std::move(task);
+        }
+    } catch (...) {
+        s->error = std::current_exception();
+    }
+    s->done = true;
+    s->resumeOnce();
+}
+
+template <typename T> struct WaitAwaiter {
+    std::shared_ptr<WaitState<T>> state;
+    std::chrono::milliseconds timeout;
+
+    bool await_ready() const noexcept { return state->done; }
+    void await_suspend(std::coroutine_handle<> h) {
+        state->waiter = h;
+        QTimer::singleShot(timeout, [s = state] { s->resumeOnce(); });
+    }
+    void await_resume() const noexcept {}
+};
+
+} // namespace detail
+
+// Waits for `task` at most `timeout`. Gives its value when it ended in time (an error it ended
+// with is rethrown), or nothing when time ran out; the work itself goes on regardless.
+// For a task without a value, the answer is `true` when it ended in time.
+template <typename T>
+QCoro::Task<std::optional<std::conditional_t<std::is_void_v<T>, bool, T>>>
+waitAtMost(QCoro::Task<T> task, std::chrono::milliseconds timeout) {
+    auto state = std::make_shared<detail::WaitState<T>>();
+    (void)detail::drive<T>(std::move(task), state);
+    if (!state->done)
+        co_await detail::WaitAwaiter<T>{state, timeout};
+    if (!state->done)
+        co_return std::nullopt;
+    if (state->error)
+        std::rethrow_exception(state->error);
+    co_return std::move(state->value);
+}
+
+} // namespace korvane::async
