@@ -7,7 +7,8 @@
 
 namespace korvane::routing {
 
-ErrorPage::ErrorPage(const RouteMatch& match, QWidget* parent) : QWidget(parent) {
+ErrorPage::ErrorPage(const RouteMatch& match, QWidget* parent)
+    : QWidget(parent) {
     setObjectName(QStringLiteral("errorPage"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

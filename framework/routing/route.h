@@ -21,7 +21,9 @@ using PageBuilder = std::function<QWidget*(const RouteMatch&)>;
 // A route without a builder only groups its children and puts no page on the stack.
 struct Route {
     Route(QString path, PageBuilder builder, std::vector<Route> children = {})
-        : path(std::move(path)), builder(std::move(builder)), children(std::move(children)) {}
+        : path(std::move(path))
+        , builder(std::move(builder))
+        , children(std::move(children)) {}
 
     QString path;
     PageBuilder builder;
@@ -61,8 +63,8 @@ struct RouteMatch {
 
 // An address matched against the whole table: one entry per page, outermost first.
 struct RouteMatchList {
-    QString location;  // as asked for, query included
-    QString path;      // the path without query or fragment, percent-encoded
+    QString location; // as asked for, query included
+    QString path;     // the path without query or fragment, percent-encoded
     QMap<QString, QString> pathParameters;
     QMap<QString, QString> queryParameters;
     std::vector<RouteMatch> pages;

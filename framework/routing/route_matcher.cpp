@@ -42,11 +42,16 @@ void validate(const std::vector<Route>& routes, bool topLevel) {
     }
 }
 
-QString decode(const QString& segment) { return QUrl::fromPercentEncoding(segment.toUtf8()); }
+QString decode(const QString& segment) {
+    return QUrl::fromPercentEncoding(segment.toUtf8());
+}
 
 } // namespace
 
-RouteMatcher::RouteMatcher(std::vector<Route> routes) : routes_(std::move(routes)) { validate(routes_, true); }
+RouteMatcher::RouteMatcher(std::vector<Route> routes)
+    : routes_(std::move(routes)) {
+    validate(routes_, true);
+}
 
 bool RouteMatcher::matchChildren(const std::vector<Route>& routes, const QString& parentPattern,
                                  const QStringList& segments, int start, QMap<QString, QString>& params,
@@ -102,8 +107,8 @@ RouteMatchList RouteMatcher::match(const QString& location) const {
 
     std::vector<Level> levels;
     QMap<QString, QString> params;
-    const bool addressable = url.isValid() && url.scheme().isEmpty() && url.host().isEmpty() &&
-                             path.startsWith(QLatin1Char('/'));
+    const bool addressable =
+        url.isValid() && url.scheme().isEmpty() && url.host().isEmpty() && path.startsWith(QLatin1Char('/'));
     const QStringList segments = path.size() > 1 ? path.mid(1).split(QLatin1Char('/')) : QStringList{};
     if (!addressable || !matchChildren(routes_, QString(), segments, 0, params, levels)) {
         list.error = RouteErrorKind::NotFound;

@@ -5,7 +5,9 @@
 
 namespace korvane::routing {
 
-RouterView::RouterView(Router* router, QWidget* parent) : QStackedWidget(parent), router_(router) {
+RouterView::RouterView(Router* router, QWidget* parent)
+    : QStackedWidget(parent)
+    , router_(router) {
     setObjectName(QStringLiteral("routerView"));
     if (router_) {
         connect(router_, &Router::changed, this, &RouterView::sync);

@@ -6,7 +6,9 @@
 namespace korvane::ui {
 
 AppBar::AppBar(const QString& title, QWidget* parent)
-    : QFrame(parent), layout_(new QHBoxLayout(this)), title_(new QLabel(title, this)) {
+    : QFrame(parent)
+    , layout_(new QHBoxLayout(this))
+    , title_(new QLabel(title, this)) {
     setObjectName(QStringLiteral("appBar"));
     setAttribute(Qt::WA_StyledBackground);
     setFixedHeight(56);
@@ -18,9 +20,13 @@ AppBar::AppBar(const QString& title, QWidget* parent)
     layout_->addStretch(1);
 }
 
-QString AppBar::title() const { return title_->text(); }
+QString AppBar::title() const {
+    return title_->text();
+}
 
-void AppBar::setTitle(const QString& title) { title_->setText(title); }
+void AppBar::setTitle(const QString& title) {
+    title_->setText(title);
+}
 
 void AppBar::setLeading(QWidget* widget) {
     delete leading_;
@@ -32,6 +38,8 @@ void AppBar::setLeading(QWidget* widget) {
     layout_->setContentsMargins(widget ? 4 : 16, 0, 8, 0);
 }
 
-void AppBar::addAction(QWidget* widget) { layout_->addWidget(widget); }
+void AppBar::addAction(QWidget* widget) {
+    layout_->addWidget(widget);
+}
 
 } // namespace korvane::ui

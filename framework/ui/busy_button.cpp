@@ -5,7 +5,8 @@
 namespace korvane::ui {
 
 BusyButton::BusyButton(const QString& text, QWidget* parent)
-    : QPushButton(text, parent), spinner_(new Spinner(20, 2, this)) {
+    : QPushButton(text, parent)
+    , spinner_(new Spinner(20, 2, this)) {
     spinner_->hide();
 }
 

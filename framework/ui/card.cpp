@@ -6,7 +6,8 @@
 
 namespace korvane::ui {
 
-Card::Card(QWidget* parent) : QFrame(parent) {
+Card::Card(QWidget* parent)
+    : QFrame(parent) {
     setObjectName(QStringLiteral("card"));
     setAttribute(Qt::WA_StyledBackground);
     auto* shadow = new QGraphicsDropShadowEffect(this);

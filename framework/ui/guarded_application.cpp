@@ -9,8 +9,8 @@
 #include <typeinfo>
 
 #if defined(__GNUG__)
-#include <cxxabi.h>
 #include <cstdlib>
+#include <cxxabi.h>
 #include <memory>
 #endif
 
@@ -62,7 +62,8 @@ void reportError(QObject* receiver, QEvent* event, const QString& what, const QS
 
 } // namespace
 
-GuardedApplication::GuardedApplication(int& argc, char** argv) : QApplication(argc, argv) {}
+GuardedApplication::GuardedApplication(int& argc, char** argv)
+    : QApplication(argc, argv) {}
 
 bool GuardedApplication::notify(QObject* receiver, QEvent* event) {
     return deliverGuarded(this, receiver, event, std::cerr);
@@ -74,8 +75,8 @@ bool deliverGuarded(QApplication* app, QObject* receiver, QEvent* event, std::os
     } catch (const std::exception& error) {
         reportError(receiver, event, QString::fromUtf8(error.what()), typeName(&typeid(error)), report);
     } catch (...) {
-        reportError(receiver, event, QStringLiteral("exception inconnue"),
-                    typeName(currentExceptionType()), report);
+        reportError(receiver, event, QStringLiteral("exception inconnue"), typeName(currentExceptionType()),
+                    report);
     }
     return false;
 }

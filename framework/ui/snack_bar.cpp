@@ -19,7 +19,11 @@ constexpr int maxWidth = 720;
 } // namespace
 
 SnackBar::SnackBar(QWidget* host, const QString& text, SnackBarKind kind, std::chrono::milliseconds duration)
-    : QFrame(host), host_(host), label_(new QLabel(text, this)), timer_(new QTimer(this)), kind_(kind) {
+    : QFrame(host)
+    , host_(host)
+    , label_(new QLabel(text, this))
+    , timer_(new QTimer(this))
+    , kind_(kind) {
     setObjectName(QLatin1String(currentName));
     setAttribute(Qt::WA_StyledBackground);
     setProperty("kind", int(kind));
@@ -31,9 +35,15 @@ SnackBar::SnackBar(QWidget* host, const QString& text, SnackBarKind kind, std::c
         background_ = appPalette.color(QPalette::Active, QPalette::WindowText);
         foreground_ = appPalette.color(QPalette::Active, QPalette::Base);
         break;
-    case SnackBarKind::Success: background_ = QColor(0x15, 0x80, 0x3D); break;
-    case SnackBarKind::Error: background_ = QColor(0xDC, 0x26, 0x26); break;
-    case SnackBarKind::Warning: background_ = QColor(0xD9, 0x77, 0x06); break;
+    case SnackBarKind::Success:
+        background_ = QColor(0x15, 0x80, 0x3D);
+        break;
+    case SnackBarKind::Error:
+        background_ = QColor(0xDC, 0x26, 0x26);
+        break;
+    case SnackBarKind::Warning:
+        background_ = QColor(0xD9, 0x77, 0x06);
+        break;
     }
     setStyleSheet(QStringLiteral("QFrame#snackBar { background-color: %1; border: none; border-radius: 8px; }"
                                  "QFrame#snackBar QLabel { color: %2; background: transparent;"
@@ -78,7 +88,9 @@ SnackBar* currentSnackBar(QWidget* context) {
     return context->window()->findChild<SnackBar*>(QLatin1String(currentName), Qt::FindDirectChildrenOnly);
 }
 
-QString SnackBar::text() const { return label_->text(); }
+QString SnackBar::text() const {
+    return label_->text();
+}
 
 void SnackBar::dismiss() {
     // Renamed first, so that currentSnackBar() no longer finds it before the deferred delete.
@@ -91,7 +103,8 @@ void SnackBar::dismiss() {
 
 void SnackBar::place() {
     const int width = std::min(host_->width() - 2 * margin, maxWidth);
-    const int height = layout()->hasHeightForWidth() ? layout()->totalHeightForWidth(width) : sizeHint().height();
+    const int height =
+        layout()->hasHeightForWidth() ? layout()->totalHeightForWidth(width) : sizeHint().height();
     setGeometry((host_->width() - width) / 2, host_->height() - height - margin, width, height);
 }
 

@@ -6,7 +6,10 @@
 namespace korvane::ui {
 
 Spinner::Spinner(int diameter, qreal lineWidth, QWidget* parent)
-    : QWidget(parent), timer_(new QTimer(this)), diameter_(diameter), lineWidth_(lineWidth) {
+    : QWidget(parent)
+    , timer_(new QTimer(this))
+    , diameter_(diameter)
+    , lineWidth_(lineWidth) {
     setObjectName(QStringLiteral("spinner"));
     setFixedSize(diameter_, diameter_);
     setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -22,7 +25,9 @@ void Spinner::setColor(const QColor& color) {
     update();
 }
 
-QColor Spinner::color() const { return color_.isValid() ? color_ : palette().color(QPalette::Highlight); }
+QColor Spinner::color() const {
+    return color_.isValid() ? color_ : palette().color(QPalette::Highlight);
+}
 
 void Spinner::setLineWidth(qreal width) {
     lineWidth_ = width;
@@ -34,7 +39,9 @@ void Spinner::setDiameter(int diameter) {
     setFixedSize(diameter_, diameter_);
 }
 
-bool Spinner::isSpinning() const { return timer_->isActive(); }
+bool Spinner::isSpinning() const {
+    return timer_->isActive();
+}
 
 void Spinner::paintEvent(QPaintEvent*) {
     QPainter painter(this);

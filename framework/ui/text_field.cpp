@@ -7,7 +7,10 @@
 
 namespace korvane::ui {
 
-TextField::TextField(QWidget* parent) : QWidget(parent), edit_(new QLineEdit(this)), error_(new QLabel(this)) {
+TextField::TextField(QWidget* parent)
+    : QWidget(parent)
+    , edit_(new QLineEdit(this))
+    , error_(new QLabel(this)) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(4);
@@ -20,7 +23,9 @@ TextField::TextField(QWidget* parent) : QWidget(parent), edit_(new QLineEdit(thi
     setFocusProxy(edit_);
 }
 
-QString TextField::text() const { return edit_->text(); }
+QString TextField::text() const {
+    return edit_->text();
+}
 
 bool TextField::validate() {
     const std::optional<QString> message = validator_ ? validator_(edit_->text()) : std::nullopt;
@@ -28,7 +33,9 @@ bool TextField::validate() {
     return !message;
 }
 
-QString TextField::errorText() const { return error_->isHidden() ? QString() : error_->text(); }
+QString TextField::errorText() const {
+    return error_->isHidden() ? QString() : error_->text();
+}
 
 void TextField::setErrorText(const QString& text) {
     error_->setText(text);

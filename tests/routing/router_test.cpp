@@ -57,7 +57,8 @@ TEST(Router, GoReplacesTheStackWithTheNestedPages) {
     EXPECT_FALSE(router.canPop());
 
     router.go("/classes/c9/affectation?onglet=2");
-    EXPECT_EQ(locations(router), QStringList({"/classes", "/classes/c9", "/classes/c9/affectation?onglet=2"}));
+    EXPECT_EQ(locations(router),
+              QStringList({"/classes", "/classes/c9", "/classes/c9/affectation?onglet=2"}));
     EXPECT_EQ(router.location(), "/classes/c9/affectation?onglet=2");
     EXPECT_EQ(router.current().pathParameter("id"), "c9");
     EXPECT_TRUE(router.canPop());
@@ -122,7 +123,8 @@ TEST(Router, RedirectRunsOnEveryNavigationAndOnRefresh) {
     Session session = Session::Checking;
     int runs = 0;
     test::ChangeSource source;
-    Router router({.routes = table(), .initialLocation = "/dashboard", .redirect = sessionRedirect(session, &runs)});
+    Router router(
+        {.routes = table(), .initialLocation = "/dashboard", .redirect = sessionRedirect(session, &runs)});
     router.refreshOn(&source, &test::ChangeSource::changed);
     EXPECT_EQ(router.location(), "/");
     EXPECT_GT(runs, 0);
@@ -233,7 +235,9 @@ TEST(Router, ARedirectLoopEndsOnTheErrorPage) {
 
 TEST(Router, RedirectSeesThePathWithoutItsQuery) {
     QStringList seen;
-    Router router({.routes = table(), .initialLocation = "/", .redirect = [&seen](const RouteMatchList& target) -> std::optional<QString> {
+    Router router({.routes = table(),
+                   .initialLocation = "/",
+                   .redirect = [&seen](const RouteMatchList& target) -> std::optional<QString> {
                        seen << target.path + " | " + target.queryParameters.value("eleve");
                        return std::nullopt;
                    }});

@@ -36,7 +36,9 @@ QWidget* withBackButton(const RouteMatch&) {
 std::vector<Route> table() {
     return {
         {"/", describe, {}},
-        {"/classes", describe, {{":id", describe, {{"affectation", describe, {}}, {"modifier", describe, {}}}}}},
+        {"/classes",
+         describe,
+         {{":id", describe, {{"affectation", describe, {}}, {"modifier", describe, {}}}}}},
         {"/frais", describe, {{"encaissement", describe, {}}}},
         {"/retour", withBackButton, {}},
     };

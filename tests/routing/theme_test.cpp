@@ -43,7 +43,8 @@ int countNear(const QImage& image, const QColor& colour, int tolerance = 24) {
     for (int y = 0; y < image.height(); ++y)
         for (int x = 0; x < image.width(); ++x) {
             const QColor c = image.pixelColor(x, y);
-            if (std::abs(c.red() - colour.red()) <= tolerance && std::abs(c.green() - colour.green()) <= tolerance &&
+            if (std::abs(c.red() - colour.red()) <= tolerance &&
+                std::abs(c.green() - colour.green()) <= tolerance &&
                 std::abs(c.blue() - colour.blue()) <= tolerance)
                 ++n;
         }
@@ -129,5 +130,6 @@ TEST(AppTheme, BothBrightnessesComeFromOneRecipe) {
     EXPECT_EQ(labelSmall.pixelSize(), 11);
     EXPECT_EQ(labelSmall.weight(), QFont::Medium);
     EXPECT_DOUBLE_EQ(labelSmall.letterSpacing(), 0.5);
-    EXPECT_TRUE(light.styleSheet().contains("QLabel[textRole=\"headlineMedium\"] { font-size: 20px; font-weight: 600; }"));
+    EXPECT_TRUE(light.styleSheet().contains(
+        "QLabel[textRole=\"headlineMedium\"] { font-size: 20px; font-weight: 600; }"));
 }

@@ -45,13 +45,14 @@ TEST(SnackBar, ShowsOneAtATimeTheNewestReplacingTheOther) {
     auto* page = new QWidget(&window);
     window.show();
 
-    QPointer<ui::SnackBar> first = ui::showSnackBar(page, "Identifiants incorrects.", ui::SnackBarKind::Error);
+    QPointer<ui::SnackBar> first =
+        ui::showSnackBar(page, "Identifiants incorrects.", ui::SnackBarKind::Error);
     ASSERT_TRUE(first);
     EXPECT_EQ(first->parentWidget(), &window);
     EXPECT_EQ(ui::currentSnackBar(page), first);
 
-    QPointer<ui::SnackBar> second = ui::showSnackBar(page, "Compte désactivé. <b>Contactez</b> l'administrateur.",
-                                                     ui::SnackBarKind::Error);
+    QPointer<ui::SnackBar> second = ui::showSnackBar(
+        page, "Compte désactivé. <b>Contactez</b> l'administrateur.", ui::SnackBarKind::Error);
     EXPECT_EQ(visibleSnackBars(&window), std::vector<ui::SnackBar*>{second.data()});
     EXPECT_EQ(ui::currentSnackBar(&window), second);
     EXPECT_EQ(second->text(), "Compte désactivé. <b>Contactez</b> l'administrateur.");

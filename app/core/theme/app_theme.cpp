@@ -1,5 +1,7 @@
 #include "core/theme/app_theme.h"
 
+#include "framework/ui/resources.h"
+
 #include <QApplication>
 #include <QMap>
 #include <QStyleFactory>
@@ -16,7 +18,8 @@ QColor withAlpha(QColor color, double opacity) {
 // `over` laid at `opacity` on an opaque `base`, as an opaque colour.
 QColor blend(const QColor& base, const QColor& over, double opacity) {
     const auto mix = [&](int a, int b) { return int(a + (b - a) * opacity + 0.5); };
-    return QColor(mix(base.red(), over.red()), mix(base.green(), over.green()), mix(base.blue(), over.blue()));
+    return QColor(mix(base.red(), over.red()), mix(base.green(), over.green()),
+                  mix(base.blue(), over.blue()));
 }
 
 QString css(const QColor& color) {
@@ -84,6 +87,16 @@ QDateEdit:focus, QDateTimeEdit:focus, QComboBox:focus {
     border: 2px solid @{primary};
     padding: 10px 11px;
 }
+QComboBox::drop-down, QDateEdit::drop-down, QDateTimeEdit::drop-down { border: none; width: 32px; }
+QComboBox::down-arrow, QDateEdit::down-arrow, QDateTimeEdit::down-arrow {
+    image: url(:/korvane/ui/chevron_down.svg);
+    width: 12px;
+    height: 8px;
+}
+QAbstractSpinBox::up-button, QAbstractSpinBox::down-button { border: none; width: 24px; }
+QAbstractSpinBox::up-arrow { image: url(:/korvane/ui/chevron_up.svg); width: 10px; height: 7px; }
+QAbstractSpinBox::down-arrow { image: url(:/korvane/ui/chevron_down.svg); width: 10px; height: 7px; }
+QComboBox QAbstractItemView { background-color: @{surface}; selection-background-color: @{primaryOverlayPressed}; selection-color: @{onSurface}; }
 QLineEdit[error="true"], QPlainTextEdit[error="true"], QTextEdit[error="true"], QComboBox[error="true"] {
     border: 1.5px solid @{error};
 }
@@ -134,9 +147,13 @@ QToolTip { background-color: @{onSurface}; color: @{surface}; border: none; padd
 
 } // namespace
 
-AppTheme AppTheme::light() { return build(Brightness::Light); }
+AppTheme AppTheme::light() {
+    return build(Brightness::Light);
+}
 
-AppTheme AppTheme::dark() { return build(Brightness::Dark); }
+AppTheme AppTheme::dark() {
+    return build(Brightness::Dark);
+}
 
 AppTheme AppTheme::build(Brightness brightness) {
     const bool light = brightness == Brightness::Light;
@@ -166,38 +183,64 @@ AppTheme AppTheme::build(Brightness brightness) {
 
 AppTextStyle AppTheme::textStyle(TextRole role) {
     switch (role) {
-    case TextRole::DisplayLarge: return {32, 700, 1.25, 0};
-    case TextRole::DisplayMedium: return {28, 700, 1.28, 0};
-    case TextRole::HeadlineLarge: return {24, 700, 1.33, 0};
-    case TextRole::HeadlineMedium: return {20, 600, 1.4, 0};
-    case TextRole::TitleLarge: return {18, 600, 1.44, 0};
-    case TextRole::TitleMedium: return {16, 600, 1.5, 0};
-    case TextRole::TitleSmall: return {14, 600, 1.43, 0};
-    case TextRole::BodyLarge: return {16, 400, 1.5, 0};
-    case TextRole::BodyMedium: return {14, 400, 1.43, 0};
-    case TextRole::BodySmall: return {12, 400, 1.5, 0};
-    case TextRole::LabelLarge: return {14, 500, 1.43, 0};
-    case TextRole::LabelMedium: return {12, 500, 1.33, 0};
-    case TextRole::LabelSmall: return {11, 500, 1.45, 0.5};
+    case TextRole::DisplayLarge:
+        return {32, 700, 1.25, 0};
+    case TextRole::DisplayMedium:
+        return {28, 700, 1.28, 0};
+    case TextRole::HeadlineLarge:
+        return {24, 700, 1.33, 0};
+    case TextRole::HeadlineMedium:
+        return {20, 600, 1.4, 0};
+    case TextRole::TitleLarge:
+        return {18, 600, 1.44, 0};
+    case TextRole::TitleMedium:
+        return {16, 600, 1.5, 0};
+    case TextRole::TitleSmall:
+        return {14, 600, 1.43, 0};
+    case TextRole::BodyLarge:
+        return {16, 400, 1.5, 0};
+    case TextRole::BodyMedium:
+        return {14, 400, 1.43, 0};
+    case TextRole::BodySmall:
+        return {12, 400, 1.5, 0};
+    case TextRole::LabelLarge:
+        return {14, 500, 1.43, 0};
+    case TextRole::LabelMedium:
+        return {12, 500, 1.33, 0};
+    case TextRole::LabelSmall:
+        return {11, 500, 1.45, 0.5};
     }
     return {14, 400, 1.43, 0};
 }
 
 QString AppTheme::textRoleName(TextRole role) {
     switch (role) {
-    case TextRole::DisplayLarge: return QStringLiteral("displayLarge");
-    case TextRole::DisplayMedium: return QStringLiteral("displayMedium");
-    case TextRole::HeadlineLarge: return QStringLiteral("headlineLarge");
-    case TextRole::HeadlineMedium: return QStringLiteral("headlineMedium");
-    case TextRole::TitleLarge: return QStringLiteral("titleLarge");
-    case TextRole::TitleMedium: return QStringLiteral("titleMedium");
-    case TextRole::TitleSmall: return QStringLiteral("titleSmall");
-    case TextRole::BodyLarge: return QStringLiteral("bodyLarge");
-    case TextRole::BodyMedium: return QStringLiteral("bodyMedium");
-    case TextRole::BodySmall: return QStringLiteral("bodySmall");
-    case TextRole::LabelLarge: return QStringLiteral("labelLarge");
-    case TextRole::LabelMedium: return QStringLiteral("labelMedium");
-    case TextRole::LabelSmall: return QStringLiteral("labelSmall");
+    case TextRole::DisplayLarge:
+        return QStringLiteral("displayLarge");
+    case TextRole::DisplayMedium:
+        return QStringLiteral("displayMedium");
+    case TextRole::HeadlineLarge:
+        return QStringLiteral("headlineLarge");
+    case TextRole::HeadlineMedium:
+        return QStringLiteral("headlineMedium");
+    case TextRole::TitleLarge:
+        return QStringLiteral("titleLarge");
+    case TextRole::TitleMedium:
+        return QStringLiteral("titleMedium");
+    case TextRole::TitleSmall:
+        return QStringLiteral("titleSmall");
+    case TextRole::BodyLarge:
+        return QStringLiteral("bodyLarge");
+    case TextRole::BodyMedium:
+        return QStringLiteral("bodyMedium");
+    case TextRole::BodySmall:
+        return QStringLiteral("bodySmall");
+    case TextRole::LabelLarge:
+        return QStringLiteral("labelLarge");
+    case TextRole::LabelMedium:
+        return QStringLiteral("labelMedium");
+    case TextRole::LabelSmall:
+        return QStringLiteral("labelSmall");
     }
     return {};
 }
@@ -244,7 +287,8 @@ QPalette AppTheme::palette() const {
     p.setColor(QPalette::Disabled, QPalette::Base, c.surface);
     p.setColor(QPalette::Disabled, QPalette::Button, c.surface);
     p.setColor(QPalette::Disabled, QPalette::Highlight, c.primary);
-    for (const auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText, QPalette::PlaceholderText})
+    for (const auto role :
+         {QPalette::WindowText, QPalette::Text, QPalette::ButtonText, QPalette::PlaceholderText})
         p.setColor(QPalette::Disabled, role, disabledText);
     return p;
 }
@@ -284,6 +328,7 @@ QString AppTheme::styleSheet() const {
 }
 
 void AppTheme::applyTo(QApplication& app) const {
+    ui::initResources();
     // Fusion draws from the palette on every platform, so the system's dark mode has no say.
     if (QStyle* fusion = QStyleFactory::create(QStringLiteral("Fusion")))
         QApplication::setStyle(fusion);

@@ -84,7 +84,9 @@ public:
     void applyTo(QApplication& app) const;
 
 private:
-    AppTheme(Brightness brightness, AppColorScheme colors) : brightness_(brightness), colors_(colors) {}
+    AppTheme(Brightness brightness, AppColorScheme colors)
+        : brightness_(brightness)
+        , colors_(colors) {}
 
     Brightness brightness_;
     AppColorScheme colors_;
