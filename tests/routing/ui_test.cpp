@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
+#include <QProcess>
 #include <QTranslator>
 
 #include <gtest/gtest.h>
@@ -214,6 +215,21 @@ TEST(GuardedApplication, LogsAnErrorFromAnEventHandlerAndGoesOn) {
     ASSERT_EQ(capture.entries().size(), 1u);
     EXPECT_EQ(capture.entries()[0].message, "Erreur Qt : exception inconnue");
     EXPECT_TRUE(QString::fromStdString(report.str()).contains("int"));
+}
+
+TEST(GuardedApplication, KeepsARealApplicationRunning) {
+    QProcess probe;
+    probe.start(QStringLiteral(KORVANE_GUARDED_APP_PROBE), {});
+    ASSERT_TRUE(probe.waitForFinished(30000));
+    const QString out = QString::fromUtf8(probe.readAllStandardOutput());
+    const QString err = QString::fromUtf8(probe.readAllStandardError());
+    EXPECT_EQ(probe.exitStatus(), QProcess::NormalExit) << err.toStdString();
+    EXPECT_EQ(probe.exitCode(), 0) << err.toStdString();
+    EXPECT_TRUE(out.contains("ERROR Erreur Qt : Minuterie en échec\n")) << out.toStdString();
+    EXPECT_TRUE(out.contains("ERROR Erreur Qt : Débordement de la mise en page\n")) << out.toStdString();
+    EXPECT_TRUE(out.contains("CONTINUED")) << out.toStdString();
+    EXPECT_TRUE(err.contains("Minuterie en échec\nsuite du rapport")) << err.toStdString();
+    EXPECT_TRUE(err.contains("std::logic_error")) << err.toStdString();
 }
 
 TEST(Translations, GiveQtsOwnDialogsTheirFrenchTexts) {
