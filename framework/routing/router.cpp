@@ -12,9 +12,7 @@ Router::Router(RouterConfig config, QObject* parent)
     , redirect_(std::move(config.redirect))
     , redirectLimit_(config.redirectLimit)
     , errorBuilder_(std::move(config.errorBuilder)) {
-    ++navigating_;
     stack_ = pagesOf(resolve(config.initialLocation));
-    --navigating_;
     finishNavigation();
 }
 
