@@ -12,7 +12,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   libpoppler-qt6-dev poppler-utils zbar-tools
   xvfb xauth xdotool x11-apps imagemagick
-  fonts-dejavu-core fonts-liberation
+  fonts-dejavu-core fonts-liberation fonts-roboto-unhinted
 )
 
 missing=()

@@ -1,0 +1,117 @@
+#include "framework/ui/snack_bar.h"
+
+#include "framework/log/logger.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QTimer>
+
+namespace korvane::ui {
+
+namespace {
+
+const char* const currentName = "snackBar";
+constexpr int margin = 16;
+constexpr int maxWidth = 720;
+
+} // namespace
+
+SnackBar::SnackBar(QWidget* host, const QString& text, SnackBarKind kind, std::chrono::milliseconds duration)
+    : QFrame(host)
+    , host_(host)
+    , label_(new QLabel(text, this))
+    , timer_(new QTimer(this))
+    , kind_(kind) {
+    setObjectName(QLatin1String(currentName));
+    setAttribute(Qt::WA_StyledBackground);
+    setProperty("kind", int(kind));
+
+    const QPalette appPalette = host->palette();
+    foreground_ = QColor(Qt::white);
+    switch (kind) {
+    case SnackBarKind::Default:
+        background_ = appPalette.color(QPalette::Active, QPalette::WindowText);
+        foreground_ = appPalette.color(QPalette::Active, QPalette::Base);
+        break;
+    case SnackBarKind::Success:
+        background_ = QColor(0x15, 0x80, 0x3D);
+        break;
+    case SnackBarKind::Error:
+        background_ = QColor(0xDC, 0x26, 0x26);
+        break;
+    case SnackBarKind::Warning:
+        background_ = QColor(0xD9, 0x77, 0x06);
+        break;
+    }
+    setStyleSheet(QStringLiteral("QFrame#snackBar { background-color: %1; border: none; border-radius: 8px; }"
+                                 "QFrame#snackBar QLabel { color: %2; background: transparent;"
+                                 " font-size: 14px; font-weight: 400; }")
+                      .arg(background_.name(), foreground_.name()));
+
+    label_->setObjectName(QStringLiteral("snackBarText"));
+    label_->setTextFormat(Qt::PlainText);
+    label_->setWordWrap(true);
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(16, 14, 16, 14);
+    layout->addWidget(label_);
+
+    host->installEventFilter(this);
+    timer_->setSingleShot(true);
+    connect(timer_, &QTimer::timeout, this, &SnackBar::dismiss);
+    timer_->start(duration);
+}
+
+SnackBar* showSnackBar(QWidget* context, const QString& text, SnackBarKind kind,
+                       std::chrono::milliseconds duration) {
+    if (!context) {
+        log::logger().w(QStringLiteral("Snack bar sans fenêtre : ") + text);
+        return nullptr;
+    }
+    hideSnackBar(context);
+    auto* bar = new SnackBar(context->window(), text, kind, duration);
+    bar->place();
+    bar->show();
+    bar->raise();
+    return bar;
+}
+
+void hideSnackBar(QWidget* context) {
+    if (SnackBar* bar = currentSnackBar(context))
+        bar->dismiss();
+}
+
+SnackBar* currentSnackBar(QWidget* context) {
+    if (!context)
+        return nullptr;
+    return context->window()->findChild<SnackBar*>(QLatin1String(currentName), Qt::FindDirectChildrenOnly);
+}
+
+QString SnackBar::text() const {
+    return label_->text();
+}
+
+void SnackBar::dismiss() {
+    // Renamed first, so that currentSnackBar() no longer finds it before the deferred delete.
+    setObjectName(QString());
+    timer_->stop();
+    host_->removeEventFilter(this);
+    hide();
+    deleteLater();
+}
+
+void SnackBar::place() {
+    const int width = std::min(host_->width() - 2 * margin, maxWidth);
+    const int height =
+        layout()->hasHeightForWidth() ? layout()->totalHeightForWidth(width) : sizeHint().height();
+    setGeometry((host_->width() - width) / 2, host_->height() - height - margin, width, height);
+}
+
+bool SnackBar::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == host_ && event->type() == QEvent::Resize)
+        place();
+    return QFrame::eventFilter(watched, event);
+}
+
+} // namespace korvane::ui

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <QColor>
+#include <QFrame>
+
+#include <chrono>
+
+class QLabel;
+class QTimer;
+
+namespace korvane::ui {
+
+enum class SnackBarKind {
+    // The application palette's text colour as background, its base colour as text.
+    Default,
+    Success, // green #15803D
+    Error,   // red #DC2626
+    Warning, // amber #D97706
+};
+
+// A short message floating at the bottom of a window. A window shows one at a time: showing
+// another replaces it. Being a child of the window, not of a page, it outlives a navigation.
+class SnackBar : public QFrame {
+    Q_OBJECT
+public:
+    QString text() const;
+    SnackBarKind kind() const { return kind_; }
+    QColor background() const { return background_; }
+    QColor foreground() const { return foreground_; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    friend SnackBar* showSnackBar(QWidget*, const QString&, SnackBarKind, std::chrono::milliseconds);
+    friend void hideSnackBar(QWidget*);
+
+    SnackBar(QWidget* host, const QString& text, SnackBarKind kind, std::chrono::milliseconds duration);
+    void place();
+    void dismiss();
+
+    QWidget* host_;
+    QLabel* label_;
+    QTimer* timer_;
+    SnackBarKind kind_;
+    QColor background_;
+    QColor foreground_;
+};
+
+inline constexpr std::chrono::milliseconds defaultSnackBarDuration{4000};
+
+// Shows `text` exactly as given at the bottom of `context`'s window for `duration`, replacing the
+// snack bar shown there. Nothing happens without a context.
+SnackBar* showSnackBar(QWidget* context, const QString& text, SnackBarKind kind = SnackBarKind::Default,
+                       std::chrono::milliseconds duration = defaultSnackBarDuration);
+// Hides the snack bar shown in `context`'s window, if any.
+void hideSnackBar(QWidget* context);
+SnackBar* currentSnackBar(QWidget* context);
+
+} // namespace korvane::ui

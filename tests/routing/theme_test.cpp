@@ -1,0 +1,135 @@
+#include "core/theme/app_theme.h"
+#include "framework/ui/app_bar.h"
+#include "framework/ui/text_field.h"
+
+#include <QApplication>
+#include <QFontInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStyle>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+using namespace korvane;
+
+namespace {
+
+// Applies the light theme to the whole application for one test, then puts everything back.
+class ThemeTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        styleName_ = QApplication::style()->name();
+        palette_ = QApplication::palette();
+        font_ = QApplication::font();
+        AppTheme::light().applyTo(*qApp);
+    }
+    void TearDown() override {
+        qApp->setStyleSheet(QString());
+        QApplication::setStyle(styleName_);
+        QApplication::setPalette(palette_);
+        QApplication::setFont(font_);
+    }
+
+private:
+    QString styleName_;
+    QPalette palette_;
+    QFont font_;
+};
+
+int countNear(const QImage& image, const QColor& colour, int tolerance = 24) {
+    int n = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            if (std::abs(c.red() - colour.red()) <= tolerance &&
+                std::abs(c.green() - colour.green()) <= tolerance &&
+                std::abs(c.blue() - colour.blue()) <= tolerance)
+                ++n;
+        }
+    return n;
+}
+
+} // namespace
+
+TEST_F(ThemeTest, PagesSitOnTheLightBackground) {
+    EXPECT_EQ(QApplication::palette().color(QPalette::Window), QColor("#F7F8FA"));
+    EXPECT_EQ(QApplication::palette().color(QPalette::WindowText), QColor("#111827"));
+    QWidget page;
+    page.resize(100, 100);
+    EXPECT_EQ(page.grab().toImage().pixelColor(50, 50), QColor("#F7F8FA"));
+    EXPECT_EQ(QFontInfo(QApplication::font()).family(), "Roboto");
+    EXPECT_EQ(QApplication::font().pixelSize(), 14);
+}
+
+TEST_F(ThemeTest, PrimaryButtonsAreGreenWithWhiteText) {
+    QWidget page;
+    auto* layout = new QVBoxLayout(&page);
+    auto* button = new QPushButton("Se connecter");
+    layout->addWidget(button);
+    page.resize(300, 120);
+    page.show();
+    button->ensurePolished();
+    EXPECT_GE(button->height(), 48);
+    EXPECT_EQ(button->palette().color(QPalette::ButtonText), QColor(Qt::white));
+
+    const QImage image = button->grab().toImage();
+    EXPECT_EQ(image.pixelColor(10, image.height() / 2), QColor("#006B3C"));
+    // The label is drawn in white on the green.
+    EXPECT_GT(countNear(image, Qt::white, 40), 20);
+    EXPECT_EQ(countNear(image, QColor("#111827"), 40), 0);
+
+    auto* outlined = new QPushButton("Annuler");
+    outlined->setProperty("variant", "outlined");
+    layout->addWidget(outlined);
+    layout->activate();
+    const QImage outline = page.grab(outlined->geometry()).toImage();
+    EXPECT_EQ(outline.pixelColor(outline.width() / 2, outline.height() / 2 - 15), QColor("#F7F8FA"));
+    EXPECT_GT(countNear(outline, QColor("#006B3C"), 10), 100);
+}
+
+TEST_F(ThemeTest, AFieldInErrorHasARedBorder) {
+    QWidget page;
+    auto* layout = new QVBoxLayout(&page);
+    auto* field = new ui::TextField;
+    field->setValidator([](const QString&) { return std::optional<QString>("Adresse email invalide"); });
+    layout->addWidget(field);
+    page.resize(300, 120);
+    page.show();
+
+    const QColor red("#DC2626");
+    EXPECT_EQ(countNear(field->edit()->grab().toImage(), red, 20), 0);
+    field->validate();
+    EXPECT_GT(countNear(field->edit()->grab().toImage(), red, 20), 100);
+    auto* message = field->findChild<QLabel*>("fieldError");
+    EXPECT_EQ(message->palette().color(QPalette::WindowText), red);
+}
+
+TEST_F(ThemeTest, TheAppBarIsGreenWithAWhiteTitle) {
+    ui::AppBar bar("Erreur");
+    bar.resize(400, 56);
+    bar.show();
+    bar.titleLabel()->ensurePolished();
+    EXPECT_EQ(bar.grab().toImage().pixelColor(300, 28), QColor("#006B3C"));
+    EXPECT_EQ(bar.titleLabel()->palette().color(QPalette::WindowText), QColor(Qt::white));
+    EXPECT_EQ(bar.titleLabel()->font().pixelSize(), 18);
+}
+
+TEST(AppTheme, BothBrightnessesComeFromOneRecipe) {
+    const AppTheme light = AppTheme::light();
+    const AppTheme dark = AppTheme::dark();
+    EXPECT_EQ(light.brightness(), AppTheme::Brightness::Light);
+    EXPECT_EQ(dark.colors().primary, light.colors().primary);
+    EXPECT_EQ(dark.colors().error, QColor("#DC2626"));
+    EXPECT_EQ(dark.palette().color(QPalette::Window), QColor("#0F172A"));
+    EXPECT_EQ(dark.palette().color(QPalette::WindowText), QColor("#F1F5F9"));
+    EXPECT_EQ(light.colors().shadow, QColor::fromRgbF(0, 0, 0, 0.08f));
+
+    const QFont labelSmall = light.font(TextRole::LabelSmall);
+    EXPECT_EQ(labelSmall.pixelSize(), 11);
+    EXPECT_EQ(labelSmall.weight(), QFont::Medium);
+    EXPECT_DOUBLE_EQ(labelSmall.letterSpacing(), 0.5);
+    EXPECT_TRUE(light.styleSheet().contains(
+        "QLabel[textRole=\"headlineMedium\"] { font-size: 20px; font-weight: 600; }"));
+}

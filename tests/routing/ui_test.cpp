@@ -1,0 +1,243 @@
+#include "framework/log/logger.h"
+#include "framework/ui/busy_button.h"
+#include "framework/ui/guarded_application.h"
+#include "framework/ui/snack_bar.h"
+#include "framework/ui/spinner.h"
+#include "framework/ui/text_field.h"
+#include "framework/ui/translations.h"
+#include "support/async_test.h"
+
+#include <QApplication>
+#include <QDialogButtonBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QProcess>
+#include <QTranslator>
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <stdexcept>
+
+using namespace korvane;
+using namespace std::chrono_literals;
+
+namespace {
+
+QColor centreColour(QWidget* widget) {
+    const QImage image = widget->grab().toImage();
+    return image.pixelColor(6, image.height() / 2);
+}
+
+std::vector<ui::SnackBar*> visibleSnackBars(QWidget* window) {
+    std::vector<ui::SnackBar*> out;
+    for (auto* bar : window->findChildren<ui::SnackBar*>())
+        if (bar->isVisible())
+            out.push_back(bar);
+    return out;
+}
+
+} // namespace
+
+TEST(SnackBar, ShowsOneAtATimeTheNewestReplacingTheOther) {
+    QWidget window;
+    window.resize(800, 600);
+    auto* page = new QWidget(&window);
+    window.show();
+
+    QPointer<ui::SnackBar> first =
+        ui::showSnackBar(page, "Identifiants incorrects.", ui::SnackBarKind::Error);
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->parentWidget(), &window);
+    EXPECT_EQ(ui::currentSnackBar(page), first);
+
+    QPointer<ui::SnackBar> second = ui::showSnackBar(
+        page, "Compte désactivé. <b>Contactez</b> l'administrateur.", ui::SnackBarKind::Error);
+    EXPECT_EQ(visibleSnackBars(&window), std::vector<ui::SnackBar*>{second.data()});
+    EXPECT_EQ(ui::currentSnackBar(&window), second);
+    EXPECT_EQ(second->text(), "Compte désactivé. <b>Contactez</b> l'administrateur.");
+    EXPECT_EQ(second->findChild<QLabel*>()->textFormat(), Qt::PlainText);
+    test::drainEvents();
+    EXPECT_TRUE(first.isNull());
+
+    // Floating at the bottom of the window, above the page.
+    EXPECT_EQ(second->geometry().bottom(), window.height() - 16 - 1);
+    window.resize(1000, 700);
+    EXPECT_EQ(second->geometry().bottom(), 700 - 16 - 1);
+    EXPECT_EQ(second->geometry().left(), 1000 - 1 - second->geometry().right());
+
+    // The page going away (a navigation) leaves the message on screen.
+    delete page;
+    EXPECT_TRUE(second->isVisible());
+    ui::hideSnackBar(&window);
+    EXPECT_EQ(ui::currentSnackBar(&window), nullptr);
+    EXPECT_TRUE(visibleSnackBars(&window).empty());
+}
+
+TEST(SnackBar, TakesTheColourOfItsKind) {
+    QWidget window;
+    window.resize(800, 600);
+    window.show();
+    QPalette palette = window.palette();
+    palette.setColor(QPalette::WindowText, QColor("#111827"));
+    palette.setColor(QPalette::Base, Qt::white);
+    window.setPalette(palette);
+
+    struct Case {
+        ui::SnackBarKind kind;
+        QColor background;
+        QColor text;
+    };
+    for (const Case& c : {Case{ui::SnackBarKind::Error, QColor("#DC2626"), Qt::white},
+                          Case{ui::SnackBarKind::Success, QColor("#15803D"), Qt::white},
+                          Case{ui::SnackBarKind::Warning, QColor("#D97706"), Qt::white},
+                          Case{ui::SnackBarKind::Default, QColor("#111827"), Qt::white}}) {
+        ui::SnackBar* bar = ui::showSnackBar(&window, "Message", c.kind);
+        EXPECT_EQ(bar->background(), c.background);
+        EXPECT_EQ(bar->foreground(), c.text);
+        EXPECT_EQ(centreColour(bar), c.background);
+    }
+}
+
+TEST(SnackBar, GoesAwayAfterItsDuration) {
+    QWidget window;
+    window.resize(400, 300);
+    window.show();
+    QPointer<ui::SnackBar> bar = ui::showSnackBar(&window, "Numéro copié", ui::SnackBarKind::Default, 20ms);
+    EXPECT_TRUE(bar->isVisible());
+    EXPECT_TRUE(test::spinUntil([&] { return bar.isNull(); }));
+
+    // A replaced snack bar goes at once, and its timer with it.
+    QPointer<ui::SnackBar> shortOne = ui::showSnackBar(&window, "a", ui::SnackBarKind::Default, 10ms);
+    QPointer<ui::SnackBar> longOne = ui::showSnackBar(&window, "b", ui::SnackBarKind::Default, 60s);
+    test::drainEvents();
+    EXPECT_TRUE(shortOne.isNull());
+    EXPECT_TRUE(longOne && longOne->isVisible());
+}
+
+TEST(TextField, ShowsItsMessageOnlyWhenChecked) {
+    ui::TextField email;
+    ui::TextField password;
+    email.setValidator([](const QString& text) -> std::optional<QString> {
+        if (text.trimmed().isEmpty())
+            return QStringLiteral("L'email est requis");
+        return std::nullopt;
+    });
+    password.setValidator([](const QString& text) -> std::optional<QString> {
+        if (text.trimmed().isEmpty())
+            return QStringLiteral("Le mot de passe est requis");
+        return std::nullopt;
+    });
+
+    email.edit()->setText("");
+    EXPECT_EQ(email.errorText(), "");
+    // Both fields are checked, even after the first fails.
+    EXPECT_FALSE(ui::validateAll({&email, &password}));
+    EXPECT_EQ(email.errorText(), "L'email est requis");
+    EXPECT_EQ(password.errorText(), "Le mot de passe est requis");
+    EXPECT_TRUE(email.edit()->property("error").toBool());
+
+    // Typing does not re-check.
+    email.edit()->setText("a@b.ne");
+    EXPECT_EQ(email.errorText(), "L'email est requis");
+    password.edit()->setText("secret");
+    EXPECT_TRUE(ui::validateAll({&email, &password}));
+    EXPECT_EQ(email.errorText(), "");
+    EXPECT_FALSE(email.edit()->property("error").toBool());
+}
+
+TEST(BusyButton, ShowsASpinnerInPlaceOfItsTextWhileBusy) {
+    ui::BusyButton button("Se connecter");
+    button.resize(300, 50);
+    button.show();
+    button.setBusy(true);
+    EXPECT_FALSE(button.isEnabled());
+    EXPECT_EQ(button.text(), "");
+    EXPECT_TRUE(button.spinner()->isVisible());
+    EXPECT_TRUE(button.spinner()->isSpinning());
+    EXPECT_EQ(button.spinner()->geometry().center(), button.rect().center());
+
+    button.setBusy(false);
+    EXPECT_TRUE(button.isEnabled());
+    EXPECT_EQ(button.text(), "Se connecter");
+    EXPECT_FALSE(button.spinner()->isVisible());
+    EXPECT_FALSE(button.spinner()->isSpinning());
+
+    // A button disabled before stays disabled after.
+    button.setEnabled(false);
+    button.setBusy(true);
+    button.setBusy(false);
+    EXPECT_FALSE(button.isEnabled());
+}
+
+namespace {
+
+class Throwing : public QObject {
+public:
+    bool event(QEvent* event) override {
+        if (event->type() == QEvent::User)
+            throw std::runtime_error("Mise en page impossible\nà la ligne 12 du tableau");
+        if (event->type() == QEvent::User + 1)
+            throw 42;
+        ++handled;
+        return QObject::event(event);
+    }
+    int handled = 0;
+};
+
+} // namespace
+
+TEST(GuardedApplication, LogsAnErrorFromAnEventHandlerAndGoesOn) {
+    log::ScopedLogCapture capture;
+    Throwing receiver;
+    std::ostringstream report;
+
+    QEvent failing(QEvent::User);
+    EXPECT_FALSE(ui::deliverGuarded(qApp, &receiver, &failing, report));
+    const auto entries = capture.entries();
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].level, log::Level::Error);
+    EXPECT_EQ(entries[0].message, "Erreur Qt : Mise en page impossible");
+    EXPECT_EQ(entries[0].error, "Mise en page impossible\nà la ligne 12 du tableau");
+    const QString printed = QString::fromStdString(report.str());
+    EXPECT_TRUE(printed.contains("std::runtime_error")) << printed.toStdString();
+    EXPECT_TRUE(printed.contains("Mise en page impossible\nà la ligne 12 du tableau"));
+
+    // The next event is delivered as usual.
+    QEvent ordinary(QEvent::Type(QEvent::User + 2));
+    EXPECT_NO_THROW(ui::deliverGuarded(qApp, &receiver, &ordinary, report));
+    EXPECT_EQ(receiver.handled, 1);
+
+    capture.clear();
+    QEvent odd(QEvent::Type(QEvent::User + 1));
+    EXPECT_FALSE(ui::deliverGuarded(qApp, &receiver, &odd, report));
+    ASSERT_EQ(capture.entries().size(), 1u);
+    EXPECT_EQ(capture.entries()[0].message, "Erreur Qt : exception inconnue");
+    EXPECT_TRUE(QString::fromStdString(report.str()).contains("int"));
+}
+
+TEST(GuardedApplication, KeepsARealApplicationRunning) {
+    QProcess probe;
+    probe.start(QStringLiteral(KORVANE_GUARDED_APP_PROBE), {});
+    ASSERT_TRUE(probe.waitForFinished(30000));
+    const QString out = QString::fromUtf8(probe.readAllStandardOutput());
+    const QString err = QString::fromUtf8(probe.readAllStandardError());
+    EXPECT_EQ(probe.exitStatus(), QProcess::NormalExit) << err.toStdString();
+    EXPECT_EQ(probe.exitCode(), 0) << err.toStdString();
+    EXPECT_TRUE(out.contains("ERROR Erreur Qt : Minuterie en échec\n")) << out.toStdString();
+    EXPECT_TRUE(out.contains("ERROR Erreur Qt : Débordement de la mise en page\n")) << out.toStdString();
+    EXPECT_TRUE(out.contains("CONTINUED")) << out.toStdString();
+    EXPECT_TRUE(err.contains("Minuterie en échec\nsuite du rapport")) << err.toStdString();
+    EXPECT_TRUE(err.contains("std::logic_error")) << err.toStdString();
+}
+
+TEST(Translations, GiveQtsOwnDialogsTheirFrenchTexts) {
+    QTranslator* translator = ui::installFrenchTranslations(*qApp);
+    ASSERT_NE(translator, nullptr);
+    QDialogButtonBox buttons(QDialogButtonBox::Cancel | QDialogButtonBox::Yes);
+    EXPECT_EQ(buttons.button(QDialogButtonBox::Cancel)->text(), "Annuler");
+    EXPECT_EQ(buttons.button(QDialogButtonBox::Yes)->text().remove('&'), "Oui");
+    QCoreApplication::removeTranslator(translator);
+    delete translator;
+}
