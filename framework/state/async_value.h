@@ -76,7 +76,8 @@ public:
     }
 
     // onData(const T&), onLoading(), onError(const std::exception_ptr&); all three return the same type.
-    template <typename D, typename L, typename E> decltype(auto) when(D&& onData, L&& onLoading, E&& onError) const {
+    template <typename D, typename L, typename E>
+    decltype(auto) when(D&& onData, L&& onLoading, E&& onError) const {
         switch (status_) {
         case Status::Data:
             return std::forward<D>(onData)(*value_);
@@ -88,9 +89,7 @@ public:
         return std::forward<L>(onLoading)();
     }
 
-    friend bool operator==(const AsyncValue& a, const AsyncValue& b)
-        requires std::equality_comparable<T>
-    {
+    friend bool operator==(const AsyncValue& a, const AsyncValue& b) requires std::equality_comparable<T> {
         return a.status_ == b.status_ && a.value_ == b.value_ && a.error_ == b.error_;
     }
 

@@ -52,7 +52,8 @@ template <typename A> std::size_t hashArg(const A& a) {
 }
 
 template <typename A> struct ArgHolder final : ArgBase {
-    explicit ArgHolder(A v) : value(std::move(v)) {}
+    explicit ArgHolder(A v)
+        : value(std::move(v)) {}
     bool equals(const ArgBase& other) const override {
         return static_cast<const ArgHolder&>(other).value == value;
     }
@@ -106,7 +107,8 @@ public:
 
 template <typename V> class ListenerNode final : public ListenerNodeBase {
 public:
-    explicit ListenerNode(std::function<void(const V&)> f) : callback(std::move(f)) {}
+    explicit ListenerNode(std::function<void(const V&)> f)
+        : callback(std::move(f)) {}
     std::function<void(const V&)> callback;
 };
 

@@ -22,18 +22,22 @@ public:
 
     explicit Family(Builder builder, Options options = {})
         : shared_(std::make_shared<const Shared>(Shared{std::move(builder), options})) {}
-    Family(Builder builder, Lifetime lifetime) : Family(std::move(builder), Options{lifetime}) {}
+    Family(Builder builder, Lifetime lifetime)
+        : Family(std::move(builder), Options{lifetime}) {}
 
     // Notifier families whose notifier is built as N(arg).
-    Family()
-        requires requires { Kind::template defaultFamilyBuilder<A>(); }
-        : Family(Kind::template defaultFamilyBuilder<A>()) {}
-    explicit Family(Options options)
-        requires requires { Kind::template defaultFamilyBuilder<A>(); }
-        : Family(Kind::template defaultFamilyBuilder<A>(), options) {}
-    explicit Family(Lifetime lifetime)
-        requires requires { Kind::template defaultFamilyBuilder<A>(); }
-        : Family(Kind::template defaultFamilyBuilder<A>(), Options{lifetime}) {}
+    Family() requires requires {
+        Kind::template defaultFamilyBuilder<A>();
+    } : Family(Kind::template defaultFamilyBuilder<A>()) {
+    }
+    explicit Family(Options options) requires requires {
+        Kind::template defaultFamilyBuilder<A>();
+    } : Family(Kind::template defaultFamilyBuilder<A>(), options) {
+    }
+    explicit Family(Lifetime lifetime) requires requires {
+        Kind::template defaultFamilyBuilder<A>();
+    } : Family(Kind::template defaultFamilyBuilder<A>(), Options{lifetime}) {
+    }
 
     P operator()(A arg) const {
         auto holder = std::make_shared<const detail::ArgHolder<A>>(std::move(arg));
@@ -46,8 +50,9 @@ public:
     Override overrideWith(Builder builder) const {
         Override o;
         o.key_ = detail::Key{shared_.get(), nullptr};
-        o.familyCore_ = [builder = std::move(builder), options = shared_->options](
-                            const std::shared_ptr<const detail::ArgBase>& arg) -> std::shared_ptr<const void> {
+        o.familyCore_ =
+            [builder = std::move(builder), options = shared_->options](
+                const std::shared_ptr<const detail::ArgBase>& arg) -> std::shared_ptr<const void> {
             auto holder = std::static_pointer_cast<const detail::ArgHolder<A>>(arg);
             return std::make_shared<const typename P::Core>(
                 typename P::Core{Kind::template bind<A>(builder, std::move(holder)), options});

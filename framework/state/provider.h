@@ -30,9 +30,7 @@
 
 namespace korvane::state {
 
-template <typename P> struct NotifierHandle {
-    P provider;
-};
+template <typename P> struct NotifierHandle { P provider; };
 
 namespace detail {
 
@@ -41,7 +39,8 @@ template <typename Kind> struct ProviderCore {
     Options options;
 };
 
-template <typename T> AsyncValue<T> startingValue(const Options& options, const std::optional<AsyncValue<T>>& previous) {
+template <typename T>
+AsyncValue<T> startingValue(const Options& options, const std::optional<AsyncValue<T>>& previous) {
     auto value = AsyncValue<T>::loading();
     if (options.keepPreviousData && previous)
         value = value.withPrevious(*previous);
@@ -63,8 +62,10 @@ template <typename T> class FutureElement;
 template <typename T> class StreamElement;
 
 // Builders of family members take the argument as `const A&`; it lives as long as the member.
-template <typename Builder, typename A> auto bindArg(Builder builder, std::shared_ptr<const ArgHolder<A>> arg) {
-    return [builder = std::move(builder), arg = std::move(arg)](Ref& ref) { return builder(ref, arg->value); };
+template <typename Builder, typename A>
+auto bindArg(Builder builder, std::shared_ptr<const ArgHolder<A>> arg) {
+    return
+        [builder = std::move(builder), arg = std::move(arg)](Ref& ref) { return builder(ref, arg->value); };
 }
 
 template <typename T> struct PlainKind {
@@ -97,7 +98,10 @@ template <typename T> struct StreamKind {
     using Element = StreamElement<T>;
 };
 
-template <typename N> inline constexpr bool isAsyncNotifier = requires { typename N::Data; };
+template <typename N> inline constexpr bool isAsyncNotifier = requires {
+    typename N::Data;
+    requires std::derived_from<N, AsyncNotifier<typename N::Data>>;
+};
 
 template <typename N> struct NotifierKind {
     using NotifierType = N;
@@ -107,18 +111,20 @@ template <typename N> struct NotifierKind {
     template <typename A> static Recipe bind(FamilyBuilder<A> b, std::shared_ptr<const ArgHolder<A>> arg) {
         return [b = std::move(b), arg = std::move(arg)] { return b(arg->value); };
     }
-    static Recipe defaultRecipe() { return [] { return std::make_shared<N>(); }; }
+    static Recipe defaultRecipe() {
+        return [] { return std::make_shared<N>(); };
+    }
     template <typename A> static FamilyBuilder<A> defaultFamilyBuilder() {
         return [](const A& arg) { return std::make_shared<N>(arg); };
     }
     using Element = NotifierElement<N>;
 };
 
-template <typename Kind> struct NotifierTypeOf {
-    using type = void;
-};
+template <typename Kind> struct NotifierTypeOf { using type = void; };
 template <typename Kind>
-    requires requires { typename Kind::NotifierType; }
+requires requires {
+    typename Kind::NotifierType;
+}
 struct NotifierTypeOf<Kind> {
     using type = typename Kind::NotifierType;
 };
@@ -153,10 +159,11 @@ private:
             return;
         }
         // A completion after this build was disposed (a rebuild, a release) is dropped.
-        (void)settle<T>(std::move(task), {core_, ref}, [alive = ref->lifeline(), self = this](AsyncValue<T> v) {
-            if (alive)
-                self->setValue(std::move(v));
-        });
+        (void)settle<T>(std::move(task), {core_, ref},
+                        [alive = ref->lifeline(), self = this](AsyncValue<T> v) {
+                            if (alive)
+                                self->setValue(std::move(v));
+                        });
     }
     std::shared_ptr<const Core> core_;
 };
@@ -261,18 +268,20 @@ public:
 
     BasicProvider(Recipe recipe, Options options = {})
         : BasicProvider(std::make_shared<const Core>(Core{std::move(recipe), options})) {}
-    BasicProvider(Recipe recipe, Lifetime lifetime) : BasicProvider(std::move(recipe), Options{lifetime}) {}
+    BasicProvider(Recipe recipe, Lifetime lifetime)
+        : BasicProvider(std::move(recipe), Options{lifetime}) {}
 
     // Notifier providers whose notifier is built by its default constructor.
-    BasicProvider()
-        requires requires { Kind::defaultRecipe(); }
-        : BasicProvider(Kind::defaultRecipe()) {}
-    explicit BasicProvider(Options options)
-        requires requires { Kind::defaultRecipe(); }
-        : BasicProvider(Kind::defaultRecipe(), options) {}
-    explicit BasicProvider(Lifetime lifetime)
-        requires requires { Kind::defaultRecipe(); }
-        : BasicProvider(Kind::defaultRecipe(), Options{lifetime}) {}
+    BasicProvider() requires requires { Kind::defaultRecipe(); } : BasicProvider(Kind::defaultRecipe()) {
+    }
+    explicit BasicProvider(Options options) requires requires {
+        Kind::defaultRecipe();
+    } : BasicProvider(Kind::defaultRecipe(), options) {
+    }
+    explicit BasicProvider(Lifetime lifetime) requires requires {
+        Kind::defaultRecipe();
+    } : BasicProvider(Kind::defaultRecipe(), Options{lifetime}) {
+    }
 
     const detail::Key& key() const { return key_; }
     const Options& options() const { return core_->options; }
@@ -285,23 +294,22 @@ public:
         o.core_ = std::make_shared<const Core>(Core{std::move(recipe), core_->options});
         return o;
     }
-    Override overrideWithValue(Value value) const
-        requires std::same_as<Kind, detail::PlainKind<Value>>
-    {
+    Override overrideWithValue(Value value) const requires std::same_as<Kind, detail::PlainKind<Value>> {
         return overrideWith([value = std::move(value)](Ref&) { return value; });
     }
 
-    NotifierHandle<BasicProvider> notifier() const
-        requires requires { typename Kind::NotifierType; }
-    {
-        return {*this};
-    }
+    NotifierHandle<BasicProvider> notifier() const requires requires { typename Kind::NotifierType; }
+    { return {*this}; }
 
 private:
     template <typename, typename> friend class Family;
 
-    explicit BasicProvider(std::shared_ptr<const Core> core) : key_{core.get(), nullptr}, core_(std::move(core)) {}
-    BasicProvider(detail::Key key, std::shared_ptr<const Core> core) : key_(std::move(key)), core_(std::move(core)) {}
+    explicit BasicProvider(std::shared_ptr<const Core> core)
+        : key_{core.get(), nullptr}
+        , core_(std::move(core)) {}
+    BasicProvider(detail::Key key, std::shared_ptr<const Core> core)
+        : key_(std::move(key))
+        , core_(std::move(core)) {}
 
     detail::Key key_;
     std::shared_ptr<const Core> core_;
@@ -352,7 +360,8 @@ Subscription ProviderScope::listen(const P& provider, F onChange, bool fireImmed
 
 template <typename P, typename F>
 void ProviderScope::listen(const P& provider, QObject* owner, F onChange, bool fireImmediately) {
-    auto subscription = std::make_shared<Subscription>(listen(provider, std::move(onChange), fireImmediately));
+    auto subscription =
+        std::make_shared<Subscription>(listen(provider, std::move(onChange), fireImmediately));
     QObject::connect(owner, &QObject::destroyed, [subscription] { subscription->cancel(); });
 }
 

@@ -26,7 +26,8 @@ ProviderScope::~ProviderScope() {
     for (const auto& entry : elements_)
         all.push_back(entry.second.get());
     // Latest built first: what a value watched was built before it, so it is disposed after it.
-    std::sort(all.begin(), all.end(), [](const ElementBase* a, const ElementBase* b) { return a->order_ > b->order_; });
+    std::sort(all.begin(), all.end(),
+              [](const ElementBase* a, const ElementBase* b) { return a->order_ > b->order_; });
     for (ElementBase* element : all)
         element->dispose();
     pending_.clear();
@@ -83,9 +84,10 @@ void ProviderScope::flush() {
     flushing_ = true;
     while (!pending_.empty()) {
         // Shallowest first, so an element rebuilds once, after everything it watches.
-        const auto it = std::min_element(pending_.begin(), pending_.end(), [](const ElementBase* a, const ElementBase* b) {
-            return std::pair(a->depth_, a->order_) < std::pair(b->depth_, b->order_);
-        });
+        const auto it = std::min_element(
+            pending_.begin(), pending_.end(), [](const ElementBase* a, const ElementBase* b) {
+                return std::pair(a->depth_, a->order_) < std::pair(b->depth_, b->order_);
+            });
         ElementBase* element = *it;
         pending_.erase(it);
         if (!element->dirty_ || element->disposed_)

@@ -23,7 +23,8 @@ public:
 
 private:
     friend class Ref;
-    explicit Lifeline(const std::shared_ptr<int>& token) : token_(token) {}
+    explicit Lifeline(const std::shared_ptr<int>& token)
+        : token_(token) {}
     std::weak_ptr<int> token_;
 };
 

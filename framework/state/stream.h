@@ -21,12 +21,14 @@ public:
     using Source = std::function<Subscription(OnData, OnError)>;
 
     Stream() = default; // never emits
-    explicit Stream(Source source) : source_(std::move(source)) {}
+    explicit Stream(Source source)
+        : source_(std::move(source)) {}
 
     [[nodiscard]] Subscription listen(OnData onData, OnError onError = {}) const {
         if (!source_)
             return {};
-        return source_(std::move(onData), onError ? std::move(onError) : [](std::exception_ptr) {});
+        return source_(
+            std::move(onData), onError ? std::move(onError) : [](std::exception_ptr) {});
     }
 
     // One event, delivered on the next event-loop turn to each listener.
@@ -48,13 +50,14 @@ private:
 // A broadcast source: each event goes, at once, to the listeners present when it is added.
 template <typename T> class StreamController {
 public:
-    StreamController() : shared_(std::make_shared<Shared>()) {}
+    StreamController()
+        : shared_(std::make_shared<Shared>()) {}
     StreamController(const StreamController&) = delete;
     StreamController& operator=(const StreamController&) = delete;
 
     Stream<T> stream() const {
         return Stream<T>([weak = std::weak_ptr<Shared>(shared_)](typename Stream<T>::OnData onData,
-                                                                  typename Stream<T>::OnError onError) {
+                                                                 typename Stream<T>::OnError onError) {
             auto shared = weak.lock();
             if (!shared)
                 return Subscription();

@@ -23,7 +23,8 @@ void WidgetWatcher::renderNow() {
     try {
         render_();
     } catch (...) {
-        log::logger().e(QStringLiteral("Échec de l'affichage d'une page"), describeError(std::current_exception()));
+        log::logger().e(QStringLiteral("Échec de l'affichage d'une page"),
+                        describeError(std::current_exception()));
     }
     rendering_ = false;
     std::erase_if(subscriptions_, [this](const auto& entry) { return !seen_.contains(entry.first); });

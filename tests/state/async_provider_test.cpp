@@ -33,7 +33,10 @@ struct Gates {
 
 QString describe(const AsyncValue<int>& v) {
     return v.when([](int n) { return QStringLiteral("data %1").arg(n); },
-                  [&] { return v.hasValue() ? QStringLiteral("loading (%1)").arg(v.value()) : QStringLiteral("loading"); },
+                  [&] {
+                      return v.hasValue() ? QStringLiteral("loading (%1)").arg(v.value())
+                                          : QStringLiteral("loading");
+                  },
                   [&](const std::exception_ptr&) { return QStringLiteral("error ") + v.errorMessage(); });
 }
 
@@ -165,7 +168,8 @@ TEST(StreamProvider, IsLoadingUntilTheFirstEventThenDeliversEachEventOnce) {
 TEST(StreamProvider, StopsListeningToTheOldStreamWhenRebuilt) {
     StreamController<int> first, second;
     NotifierProvider<Toggle> useSecond;
-    StreamProvider<int> status([&](Ref& ref) { return ref.watch(useSecond) ? second.stream() : first.stream(); });
+    StreamProvider<int> status(
+        [&](Ref& ref) { return ref.watch(useSecond) ? second.stream() : first.stream(); });
     ProviderScope scope;
     QStringList heard;
     auto subscription = scope.listen(status, [&](const AsyncValue<int>& v) { heard << describe(v); });
@@ -190,7 +194,9 @@ namespace {
 // An asynchronous notifier for one year, with a reload that shows loading first.
 class YearTotal : public AsyncNotifier<int> {
 public:
-    YearTotal(Gates& gates, NotifierProvider<Toggle> input) : gates_(gates), input_(std::move(input)) {}
+    YearTotal(Gates& gates, NotifierProvider<Toggle> input)
+        : gates_(gates)
+        , input_(std::move(input)) {}
 
     QCoro::Task<int> build() override {
         const int bonus = ref().watch(input_) ? 1000 : 0;
@@ -229,8 +235,8 @@ TEST(AsyncNotifier, LoadsReloadsAndDropsTheReloadOfAReplacedNotifier) {
     EXPECT_EQ(describe(scope.read(total)), "data 6");
 
     auto secondReload = scope.read(total.notifier()).reload(); // waits for gate 2
-    scope.read(input.notifier()).set(true); // a new notifier, waiting for gate 3
-    g.gates[2].open(7);                     // the old notifier's reload: dropped
+    scope.read(input.notifier()).set(true);                    // a new notifier, waiting for gate 3
+    g.gates[2].open(7);                                        // the old notifier's reload: dropped
     EXPECT_EQ(describe(scope.read(total)), "loading");
     g.gates[3].open(8);
     EXPECT_EQ(describe(scope.read(total)), "data 1008");

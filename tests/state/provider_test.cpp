@@ -31,7 +31,8 @@ public:
 
 class StartingAt : public Notifier<int> {
 public:
-    explicit StartingAt(int start) : start_(start) {}
+    explicit StartingAt(int start)
+        : start_(start) {}
     int build() override { return start_; }
     void set(int value) { setState(value); }
 
@@ -41,7 +42,9 @@ private:
 
 // An object that counts how many of its kind are alive at once.
 struct Resource {
-    explicit Resource(int v, int& live, int& maxLive) : value(v), live_(live) {
+    explicit Resource(int v, int& live, int& maxLive)
+        : value(v)
+        , live_(live) {
         maxLive = std::max(maxLive, ++live_);
     }
     ~Resource() { --live_; }
@@ -120,8 +123,7 @@ TEST(ProviderScope, RebuildsADependentWhenAWatchedValueChangesButNotForAnEqualOn
         {0, 1, 1, "pair"},   // same state: nothing rebuilt
         {2, 2, 1, "pair"},   // counter changed, parity equal: the label stays
         {3, 3, 2, "impair"}, // both changed
-        {3, 3, 2, "impair"},
-        {5, 4, 2, "impair"},
+        {3, 3, 2, "impair"}, {5, 4, 2, "impair"},
     };
     for (const Step& s : steps) {
         notifier.set(s.set);
@@ -178,7 +180,8 @@ TEST(ProviderScope, ListenDeliversOneCallbackPerChangeUntilReleased) {
     EXPECT_EQ(heard, QList<int>({1, 2}));
 
     QList<int> immediate;
-    auto second = scope.listen(counter, [&](int v) { immediate << v; }, /*fireImmediately=*/true);
+    auto second = scope.listen(
+        counter, [&](int v) { immediate << v; }, /*fireImmediately=*/true);
     EXPECT_EQ(immediate, QList<int>({3}));
 }
 
@@ -200,7 +203,8 @@ TEST(ProviderScope, ListenInsideABuilderEndsWithThatBuild) {
     QStringList heard;
     Provider<int> watcher([&](Ref& ref) {
         const int generation = ref.watch(trigger);
-        ref.listen(source, [&heard, generation](int v) { heard << QStringLiteral("%1:%2").arg(generation).arg(v); });
+        ref.listen(source,
+                   [&heard, generation](int v) { heard << QStringLiteral("%1:%2").arg(generation).arg(v); });
         return generation;
     });
     ProviderScope scope;
@@ -404,7 +408,8 @@ TEST(ProviderScope, ANotifierWatchingAProviderIsReplacedWhenItChanges) {
     NotifierProvider<Counter> source;
     class Follower : public Notifier<int> {
     public:
-        explicit Follower(const NotifierProvider<Counter>& s) : source_(s) {}
+        explicit Follower(const NotifierProvider<Counter>& s)
+            : source_(s) {}
         int build() override { return ref().watch(source_) * 10; }
         void set(int v) { setState(v); }
 
