@@ -52,7 +52,8 @@ AsyncValue<T> startingValue(const Options& options, const std::optional<AsyncVal
 template <typename T>
 QCoro::Task<> settle(QCoro::Task<T> task, std::vector<std::shared_ptr<const void>> keep,
                      std::function<void(AsyncValue<T>)> done) {
-    auto result = co_await AsyncValue<T>::guard(std::move(task));
+    auto guarded = AsyncValue<T>::guard(std::move(task));
+    auto result = co_await std::move(guarded);
     done(std::move(result));
     keep.clear();
 }
