@@ -1,0 +1,147 @@
+#include "framework/state/provider_scope.h"
+
+#include <QTimer>
+
+#include <algorithm>
+#include <stdexcept>
+
+namespace korvane::state {
+
+using detail::ElementBase;
+
+ProviderScope::ProviderScope(std::vector<Override> overrides)
+    : context_(std::make_unique<QObject>()) {
+    for (auto& o : overrides) {
+        if (o.familyCore_)
+            familyOverrides_[o.key_.origin] = std::move(o.familyCore_);
+        else
+            overrides_[o.key_] = std::move(o.core_);
+    }
+}
+
+ProviderScope::~ProviderScope() {
+    ending_ = true;
+    std::vector<ElementBase*> all;
+    all.reserve(elements_.size());
+    for (const auto& entry : elements_)
+        all.push_back(entry.second.get());
+    // Latest built first: what a value watched was built before it, so it is disposed after it.
+    std::sort(all.begin(), all.end(),
+              [](const ElementBase* a, const ElementBase* b) { return a->order_ > b->order_; });
+    for (ElementBase* element : all)
+        element->dispose();
+    pending_.clear();
+    candidates_.clear();
+    elements_.clear();
+}
+
+ElementBase* ProviderScope::find(const detail::Key& key) const {
+    const auto it = elements_.find(key);
+    return it == elements_.end() ? nullptr : it->second.get();
+}
+
+std::shared_ptr<const void> ProviderScope::overrideFor(const detail::Key& key) const {
+    if (const auto it = overrides_.find(key); it != overrides_.end())
+        return it->second;
+    if (key.arg) {
+        if (const auto it = familyOverrides_.find(key.origin); it != familyOverrides_.end())
+            return it->second(key.arg);
+    }
+    return nullptr;
+}
+
+ElementBase& ProviderScope::adopt(std::unique_ptr<ElementBase> element) {
+    ElementBase& adopted = *element;
+    elements_.emplace(adopted.key(), std::move(element));
+    // Read once and never watched: released on the next turn unless someone watches it by then.
+    releaseLater(adopted);
+    return adopted;
+}
+
+void ProviderScope::checkOpen() const {
+    if (ending_)
+        throw std::logic_error("Portée de fournisseurs en cours de fermeture");
+}
+
+void ProviderScope::invalidateFamily(const void* origin) {
+    std::vector<ElementBase*> members;
+    for (const auto& entry : elements_)
+        if (entry.first.origin == origin)
+            members.push_back(entry.second.get());
+    for (ElementBase* member : members)
+        member->invalidate();
+}
+
+void ProviderScope::markDirty(ElementBase& element) {
+    element.dirty_ = true;
+    if (std::find(pending_.begin(), pending_.end(), &element) == pending_.end())
+        pending_.push_back(&element);
+}
+
+void ProviderScope::flush() {
+    if (flushing_ || buildDepth_ > 0 || ending_)
+        return;
+    flushing_ = true;
+    while (!pending_.empty()) {
+        // Shallowest first, so an element rebuilds once, after everything it watches.
+        const auto it = std::min_element(
+            pending_.begin(), pending_.end(), [](const ElementBase* a, const ElementBase* b) {
+                return std::pair(a->depth_, a->order_) < std::pair(b->depth_, b->order_);
+            });
+        ElementBase* element = *it;
+        pending_.erase(it);
+        if (!element->dirty_ || element->disposed_)
+            continue;
+        // Nobody needs it now: it is released, or rebuilt when read again.
+        if (element->lifetime() == Lifetime::AutoDispose && !element->isObserved())
+            continue;
+        element->performBuild();
+    }
+    flushing_ = false;
+}
+
+void ProviderScope::flushLater(ElementBase& element) {
+    markDirty(element);
+    if (flushPosted_)
+        return;
+    flushPosted_ = true;
+    QTimer::singleShot(0, context_.get(), [this] {
+        flushPosted_ = false;
+        flush();
+    });
+}
+
+void ProviderScope::releaseLater(ElementBase& element) {
+    if (ending_ || element.disposed_ || element.lifetime() != Lifetime::AutoDispose || element.isObserved())
+        return;
+    if (std::find(candidates_.begin(), candidates_.end(), &element) == candidates_.end())
+        candidates_.push_back(&element);
+    if (releasePosted_)
+        return;
+    releasePosted_ = true;
+    QTimer::singleShot(0, context_.get(), [this] { releaseUnobserved(); });
+}
+
+void ProviderScope::releaseUnobserved() {
+    releasePosted_ = false;
+    // Releasing one may leave what it watched unobserved: those go in the same turn.
+    while (!candidates_.empty()) {
+        ElementBase* element = candidates_.back();
+        candidates_.pop_back();
+        if (element->isObserved() || element->building_)
+            continue;
+        remove(*element);
+    }
+}
+
+void ProviderScope::remove(ElementBase& element) {
+    std::erase(pending_, &element);
+    std::erase(candidates_, &element);
+    const detail::Key key = element.key();
+    element.dispose();
+    std::erase(pending_, &element);
+    std::erase(candidates_, &element);
+    elements_.erase(key);
+}
+
+} // namespace korvane::state

@@ -1,0 +1,244 @@
+#include "framework/state/family.h"
+#include "framework/state/provider.h"
+#include "gate.h"
+#include "support/async_test.h"
+
+#include <QString>
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <stdexcept>
+
+using namespace korvane;
+using namespace korvane::state;
+using test::Gate;
+
+namespace {
+
+// Each build awaits the next gate of the list.
+struct Gates {
+    std::deque<Gate<int>> gates;
+    int calls = 0;
+    Gate<int>& next() {
+        gates.emplace_back();
+        ++calls;
+        return gates.back();
+    }
+    void openAll(int value) {
+        for (auto& g : gates)
+            g.open(value);
+    }
+};
+
+QString describe(const AsyncValue<int>& v) {
+    return v.when([](int n) { return QStringLiteral("data %1").arg(n); },
+                  [&] {
+                      return v.hasValue() ? QStringLiteral("loading (%1)").arg(v.value())
+                                          : QStringLiteral("loading");
+                  },
+                  [&](const std::exception_ptr&) { return QStringLiteral("error ") + v.errorMessage(); });
+}
+
+class Toggle : public Notifier<bool> {
+public:
+    bool build() override { return false; }
+    void set(bool v) { setState(v); }
+};
+
+} // namespace
+
+TEST(FutureProvider, IsLoadingThenDataOrError) {
+    Gates g;
+    FutureProvider<int> total([&](Ref&) -> QCoro::Task<int> { co_return co_await g.next(); });
+    ProviderScope scope;
+    QStringList heard;
+    auto subscription = scope.listen(total, [&](const AsyncValue<int>& v) { heard << describe(v); });
+    EXPECT_EQ(describe(scope.read(total)), "loading");
+    g.gates[0].open(12);
+    EXPECT_EQ(describe(scope.read(total)), "data 12");
+
+    scope.invalidate(total);
+    test::drainEvents();
+    g.gates[1].fail(std::make_exception_ptr(std::runtime_error("Délai dépassé")));
+    EXPECT_EQ(describe(scope.read(total)), "error Délai dépassé");
+    EXPECT_EQ(heard, QStringList({"data 12", "loading", "error Délai dépassé"}));
+}
+
+TEST(FutureProvider, DropsAStaleCompletion) {
+    Gates g;
+    FutureProvider<int> total([&](Ref&) -> QCoro::Task<int> { co_return co_await g.next(); });
+    ProviderScope scope;
+    QStringList heard;
+    auto subscription = scope.listen(total, [&](const AsyncValue<int>& v) { heard << describe(v); });
+
+    scope.refresh(total); // the first request is still out
+    g.gates[0].open(1);   // answers after it was replaced: dropped
+    EXPECT_EQ(describe(scope.read(total)), "loading");
+    g.gates[1].open(2);
+    EXPECT_EQ(describe(scope.read(total)), "data 2");
+
+    scope.refresh(total);
+    g.gates[2].open(3);
+    g.gates[1].open(99); // already answered once; nothing more
+    EXPECT_EQ(describe(scope.read(total)), "data 3");
+    EXPECT_EQ(heard, QStringList({"data 2", "loading", "data 3"}));
+}
+
+TEST(FutureProvider, KeepsThePreviousDataWhileReloadingOnlyWhenAsked) {
+    struct Case {
+        bool keepPreviousData;
+        const char* whileReloading;
+    };
+    for (const Case c : {Case{false, "loading"}, Case{true, "loading (1)"}}) {
+        Gates g;
+        FutureProvider<int> total([&](Ref&) -> QCoro::Task<int> { co_return co_await g.next(); },
+                                  Options{.keepPreviousData = c.keepPreviousData});
+        ProviderScope scope;
+        scope.read(total);
+        g.gates[0].open(1);
+        EXPECT_EQ(describe(scope.refresh(total)), c.whileReloading);
+        g.gates[1].open(2);
+        EXPECT_EQ(describe(scope.read(total)), "data 2");
+    }
+}
+
+TEST(FutureProvider, ADependentFollowsTheAsynchronousValue) {
+    Gates g;
+    FutureProvider<int> total([&](Ref&) -> QCoro::Task<int> { co_return co_await g.next(); });
+    Provider<QString> text([&](Ref& ref) { return describe(ref.watch(total)); });
+    ProviderScope scope;
+    EXPECT_EQ(scope.read(text), "loading");
+    g.gates[0].open(7);
+    EXPECT_EQ(scope.read(text), "data 7");
+}
+
+TEST(FutureProvider, AnOverrideThatAnswersAtOnceGivesDataAtOnce) {
+    FutureProvider<int> remote([](Ref&) -> QCoro::Task<int> { throw std::runtime_error("réseau"); });
+    ProviderScope scope({remote.overrideWith([](Ref&) -> QCoro::Task<int> { co_return 5; })});
+    EXPECT_EQ(describe(scope.read(remote)), "data 5");
+}
+
+TEST(FutureProvider, ACompletionAfterReleaseOrScopeEndTouchesNothing) {
+    Gates g;
+    int disposals = 0;
+    NotifierProvider<Toggle> toggle;
+    Family<FutureProvider<int>, int> slow(
+        [&](Ref& ref, const int& base) -> QCoro::Task<int> {
+            ref.onDispose([&] { ++disposals; });
+            const int answer = co_await g.next();
+            // The build is gone by now: this throws, and the result is dropped anyway.
+            const bool flag = ref.read(toggle);
+            co_return base + answer + (flag ? 1 : 0);
+        },
+        Lifetime::AutoDispose);
+    {
+        ProviderScope scope;
+        {
+            auto subscription = scope.listen(slow(10), [](const AsyncValue<int>&) {});
+        }
+        test::drainEvents();
+        EXPECT_FALSE(scope.contains(slow(10)));
+        EXPECT_EQ(disposals, 1);
+        g.gates[0].open(1);
+
+        auto subscription = scope.listen(slow(20), [](const AsyncValue<int>&) {});
+    }
+    EXPECT_EQ(disposals, 2);
+    g.gates[1].open(2); // the scope is gone
+    EXPECT_EQ(g.calls, 2);
+}
+
+TEST(StreamProvider, IsLoadingUntilTheFirstEventThenDeliversEachEventOnce) {
+    StreamController<int> source;
+    StreamProvider<int> status([&](Ref&) { return source.stream(); });
+    ProviderScope scope;
+    QStringList heard;
+    auto subscription = scope.listen(status, [&](const AsyncValue<int>& v) { heard << describe(v); });
+    EXPECT_EQ(describe(scope.read(status)), "loading");
+    source.add(1);
+    source.add(1);
+    source.add(2);
+    source.addError(std::make_exception_ptr(std::runtime_error("coupure")));
+    source.add(3);
+    EXPECT_EQ(heard, QStringList({"data 1", "data 1", "data 2", "error coupure", "data 3"}));
+    EXPECT_EQ(source.listenerCount(), 1);
+}
+
+TEST(StreamProvider, StopsListeningToTheOldStreamWhenRebuilt) {
+    StreamController<int> first, second;
+    NotifierProvider<Toggle> useSecond;
+    StreamProvider<int> status(
+        [&](Ref& ref) { return ref.watch(useSecond) ? second.stream() : first.stream(); });
+    ProviderScope scope;
+    QStringList heard;
+    auto subscription = scope.listen(status, [&](const AsyncValue<int>& v) { heard << describe(v); });
+    first.add(1);
+    scope.read(useSecond.notifier()).set(true);
+    EXPECT_EQ(first.listenerCount(), 0);
+    first.add(2);
+    second.add(3);
+    EXPECT_EQ(heard, QStringList({"data 1", "loading", "data 3"}));
+}
+
+TEST(StreamProvider, ASingleValueStreamArrivesOnTheNextTurn) {
+    StreamProvider<int> offline([](Ref&) { return Stream<int>::just(0); });
+    ProviderScope scope;
+    EXPECT_EQ(describe(scope.read(offline)), "loading");
+    test::drainEvents();
+    EXPECT_EQ(describe(scope.read(offline)), "data 0");
+}
+
+namespace {
+
+// An asynchronous notifier for one year, with a reload that shows loading first.
+class YearTotal : public AsyncNotifier<int> {
+public:
+    YearTotal(Gates& gates, NotifierProvider<Toggle> input)
+        : gates_(gates)
+        , input_(std::move(input)) {}
+
+    QCoro::Task<int> build() override {
+        const int bonus = ref().watch(input_) ? 1000 : 0;
+        const int value = co_await gates_.next();
+        co_return value + bonus;
+    }
+
+    QCoro::Task<> reload() {
+        const Lifeline alive = lifeline();
+        setState(AsyncValue<int>::loading());
+        auto next = co_await AsyncValue<int>::guard(build());
+        if (alive)
+            setState(std::move(next));
+    }
+
+private:
+    Gates& gates_;
+    NotifierProvider<Toggle> input_;
+};
+
+} // namespace
+
+TEST(AsyncNotifier, LoadsReloadsAndDropsTheReloadOfAReplacedNotifier) {
+    Gates g;
+    NotifierProvider<Toggle> input;
+    NotifierProvider<YearTotal> total([&] { return std::make_shared<YearTotal>(g, input); });
+    ProviderScope scope;
+    QStringList heard;
+    auto subscription = scope.listen(total, [&](const AsyncValue<int>& v) { heard << describe(v); });
+    g.gates[0].open(5);
+    EXPECT_EQ(describe(scope.read(total)), "data 5");
+
+    auto firstReload = scope.read(total.notifier()).reload(); // waits for gate 1
+    EXPECT_EQ(describe(scope.read(total)), "loading");
+    g.gates[1].open(6);
+    EXPECT_EQ(describe(scope.read(total)), "data 6");
+
+    auto secondReload = scope.read(total.notifier()).reload(); // waits for gate 2
+    scope.read(input.notifier()).set(true);                    // a new notifier, waiting for gate 3
+    g.gates[2].open(7);                                        // the old notifier's reload: dropped
+    EXPECT_EQ(describe(scope.read(total)), "loading");
+    g.gates[3].open(8);
+    EXPECT_EQ(describe(scope.read(total)), "data 1008");
+    EXPECT_EQ(heard, QStringList({"data 5", "loading", "data 6", "loading", "data 1008"}));
+}
