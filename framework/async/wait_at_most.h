@@ -68,8 +68,10 @@ QCoro::Task<std::optional<std::conditional_t<std::is_void_v<T>, bool, T>>>
 waitAtMost(QCoro::Task<T> task, std::chrono::milliseconds timeout) {
     auto state = std::make_shared<detail::WaitState<T>>();
     (void)detail::drive<T>(std::move(task), state);
-    if (!state->done)
-        co_await detail::WaitAwaiter<T>{state, timeout};
+    if (!state->done) {
+        detail::WaitAwaiter<T> awaiter{state, timeout};
+        co_await awaiter;
+    }
     if (!state->done)
         co_return std::nullopt;
     if (state->error)
