@@ -150,11 +150,14 @@ public:
     }
 };
 
-class BrokenKeychain : public NoKeychain {
+// A keychain that works until told to fail.
+class BrokenKeychain : public InMemorySecureStorage {
 public:
-    QCoro::Task<std::optional<QString>> read(QString) override {
-        throw SecureStorageError(QStringLiteral("accès refusé"));
-        co_return std::nullopt;
+    bool broken = false;
+    QCoro::Task<std::optional<QString>> read(QString key) override {
+        if (broken)
+            throw SecureStorageError(QStringLiteral("accès refusé"));
+        co_return co_await InMemorySecureStorage::read(std::move(key));
     }
 };
 
@@ -180,8 +183,21 @@ TEST(SecureStorageFallback, WithoutKeychainTokensLiveInMemoryWithOneWarning) {
               "cette exécution seulement.");
 }
 
-TEST(SecureStorageFallback, OtherKeychainErrorsReachTheCaller) {
-    FallbackSecureStorage storage(std::make_shared<BrokenKeychain>());
+TEST(SecureStorageFallback, AKeychainFailingFromTheStartIsNotUsed) {
+    auto keychain = std::make_shared<BrokenKeychain>();
+    keychain->broken = true;
+    FallbackSecureStorage storage(keychain);
+    log::ScopedLogCapture capture;
+    EXPECT_EQ(run(storage.read("k")), std::nullopt);
+    EXPECT_TRUE(storage.inMemory());
+    EXPECT_EQ(capture.entries().size(), 1u);
+}
+
+TEST(SecureStorageFallback, ErrorsOfAKeychainThatWorkedReachTheCaller) {
+    auto keychain = std::make_shared<BrokenKeychain>();
+    FallbackSecureStorage storage(keychain);
+    run(storage.write("k", "v"));
+    keychain->broken = true;
     EXPECT_THROW(run(storage.read("k")), SecureStorageError);
     EXPECT_FALSE(storage.inMemory());
 }

@@ -64,6 +64,10 @@ QCoro::Task<> KeychainSecureStorage::remove(QString key) {
 FallbackSecureStorage::FallbackSecureStorage(std::shared_ptr<SecureStorage> primary)
     : primary_(std::move(primary)) {}
 
+bool FallbackSecureStorage::unusable(const SecureStorageError& error) const {
+    return !primaryWorked_ || dynamic_cast<const SecureStorageUnavailable*>(&error) != nullptr;
+}
+
 void FallbackSecureStorage::switchToMemory(const QString& reason) {
     if (memory_)
         return;
@@ -77,8 +81,12 @@ QCoro::Task<std::optional<QString>> FallbackSecureStorage::read(QString key) {
     if (!memory_) {
         QString reason;
         try {
-            co_return co_await primary_->read(key);
-        } catch (const SecureStorageUnavailable& e) {
+            auto value = co_await primary_->read(key);
+            primaryWorked_ = true;
+            co_return value;
+        } catch (const SecureStorageError& e) {
+            if (!unusable(e))
+                throw;
             reason = QString::fromUtf8(e.what());
         }
         switchToMemory(reason);
@@ -91,8 +99,11 @@ QCoro::Task<> FallbackSecureStorage::write(QString key, QString value) {
         QString reason;
         try {
             co_await primary_->write(key, value);
+            primaryWorked_ = true;
             co_return;
-        } catch (const SecureStorageUnavailable& e) {
+        } catch (const SecureStorageError& e) {
+            if (!unusable(e))
+                throw;
             reason = QString::fromUtf8(e.what());
         }
         switchToMemory(reason);
@@ -105,8 +116,11 @@ QCoro::Task<> FallbackSecureStorage::remove(QString key) {
         QString reason;
         try {
             co_await primary_->remove(key);
+            primaryWorked_ = true;
             co_return;
-        } catch (const SecureStorageUnavailable& e) {
+        } catch (const SecureStorageError& e) {
+            if (!unusable(e))
+                throw;
             reason = QString::fromUtf8(e.what());
         }
         switchToMemory(reason);

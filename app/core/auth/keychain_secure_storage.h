@@ -21,8 +21,10 @@ private:
     QString service_;
 };
 
-// Forwards to `primary` until it reports that no keychain exists; from then on, for the rest of
-// the run, entries live in memory and a warning says so once.
+// Forwards to `primary` until it shows that no keychain can be used: it reports that none
+// exists, or its very first operation of the run fails (a desktop without a running secret
+// service answers that way). From then on, for the rest of the run, entries live in memory and
+// a warning says so once. Once the keychain has worked, its errors reach the caller.
 class FallbackSecureStorage : public SecureStorage {
 public:
     explicit FallbackSecureStorage(std::shared_ptr<SecureStorage> primary);
@@ -35,8 +37,10 @@ public:
 
 private:
     void switchToMemory(const QString& reason);
+    bool unusable(const SecureStorageError& error) const;
 
     std::shared_ptr<SecureStorage> primary_;
+    bool primaryWorked_ = false;
     std::shared_ptr<InMemorySecureStorage> memory_;
 };
 
