@@ -127,8 +127,13 @@ QCoro::Task<std::optional<QString>> AuthInterceptor::refreshToken() {
 }
 
 QCoro::Task<AuthInterceptor::RefreshOutcome> AuthInterceptor::sharedRefresh() {
-    if (auto running = inFlight_)
-        co_return co_await InFlight::Awaiter{running};
+    // Named objects only: g++ 12 mishandles temporaries that live across a co_await.
+    const std::shared_ptr<InFlight> running = inFlight_;
+    if (running) {
+        InFlight::Awaiter joining{running};
+        RefreshOutcome joined = co_await joining;
+        co_return joined;
+    }
     auto state = std::make_shared<InFlight>();
     inFlight_ = state;
     RefreshOutcome outcome = co_await performRefresh(tokenStorage_, bareClient_);
