@@ -1,0 +1,41 @@
+#pragma once
+
+#include "core/auth/token_storage.h"
+#include "core/network/api_base_url.h"
+#include "framework/http/http_client.h"
+
+#include <chrono>
+#include <memory>
+
+class QNetworkAccessManager;
+
+namespace korvane {
+
+// How ApiClient is built; the defaults are production's, tests inject the rest.
+struct ApiClientConfig {
+    ApiBaseUrl baseUrl = ApiBaseUrl::fromEnvironment();
+    // Null: the process's one network access manager.
+    QNetworkAccessManager* network = nullptr;
+    std::chrono::milliseconds connectTimeout{60'000};
+    std::chrono::milliseconds sendTimeout{60'000};
+    std::chrono::milliseconds receiveTimeout{60'000};
+};
+
+// The one configured client through which the system talks to the web service: JSON headers,
+// time-outs, and the chain method override → authentication → logging → error mapping. Its
+// errors are http::HttpError whose cause is an AppException (see appException()).
+//
+//   auto answer = co_await api.client().get("/classes", {.query = {{"anneeAcademique", annee}}});
+//   co_await api.client().post("/frais/paiements", paiement.toJson());
+//   co_await api.client().del("/eleves/" + http::pathSegment(id));
+class ApiClient {
+public:
+    explicit ApiClient(std::shared_ptr<TokenStorage> tokenStorage, ApiClientConfig config = {});
+
+    http::HttpClient& client() const { return *client_; }
+
+private:
+    std::shared_ptr<http::HttpClient> client_;
+};
+
+} // namespace korvane

@@ -1,0 +1,178 @@
+#include "core/network/interceptors/auth_interceptor.h"
+
+#include "core/auth/jwt_utils.h"
+#include "core/utils/app_logger.h"
+#include "framework/async/clock.h"
+
+#include <QCoreApplication>
+#include <QTimer>
+
+namespace korvane {
+
+namespace {
+
+const QString authorization = QStringLiteral("Authorization");
+
+QString bearer(const QString& token) {
+    return QStringLiteral("Bearer ") + token;
+}
+
+std::optional<QString> textAt(const nlohmann::ordered_json& object, const char* key) {
+    if (!object.is_object())
+        return std::nullopt;
+    const auto it = object.find(key);
+    if (it == object.end() || !it->is_string())
+        return std::nullopt;
+    return QString::fromStdString(it->get<std::string>());
+}
+
+} // namespace
+
+// One refresh that several waiters share.
+struct AuthInterceptor::InFlight {
+    bool done = false;
+    RefreshOutcome outcome;
+    std::vector<std::coroutine_handle<>> waiters;
+
+    struct Awaiter {
+        std::shared_ptr<InFlight> state;
+        bool await_ready() const noexcept { return state->done; }
+        void await_suspend(std::coroutine_handle<> h) { state->waiters.push_back(h); }
+        RefreshOutcome await_resume() const { return state->outcome; }
+    };
+
+    void finish(RefreshOutcome result) {
+        done = true;
+        outcome = std::move(result);
+        // Waiters go on from the event loop, not inside the code that finished the refresh.
+        for (auto h : std::exchange(waiters, {}))
+            QTimer::singleShot(0, QCoreApplication::instance(), [h] { h.resume(); });
+    }
+};
+
+AuthInterceptor::AuthInterceptor(std::shared_ptr<TokenStorage> tokenStorage,
+                                 std::shared_ptr<http::HttpClient> bareClient)
+    : tokenStorage_(std::move(tokenStorage))
+    , bareClient_(std::move(bareClient)) {}
+
+bool AuthInterceptor::isPublicEndpoint(const QString& path) {
+    return path.contains(QLatin1String("/auth/login")) || path.contains(QLatin1String("/auth/refresh")) ||
+           path.contains(QLatin1String("/health"));
+}
+
+QCoro::Task<http::RequestStep> AuthInterceptor::queuedRequest(http::RequestOptions options) {
+    if (isPublicEndpoint(options.path))
+        co_return http::RequestStep::next(std::move(options));
+
+    auto storage = tokenStorage_;
+    std::optional<QString> token;
+    bool expired = false;
+    try {
+        token = co_await storage->readAccessToken();
+        if (token)
+            expired = co_await storage->isAccessExpired();
+    } catch (const std::exception& e) {
+        // Without a readable token the request goes without one; a 401 is handled later.
+        appLogger().w(QStringLiteral("Jeton d'accès illisible : requête envoyée sans jeton."),
+                      QString::fromUtf8(e.what()));
+        token.reset();
+    }
+    if (token && expired) {
+        const RefreshOutcome outcome = co_await sharedRefresh();
+        token = outcome.accessToken;
+    }
+    if (token)
+        options.headers.set(authorization, bearer(*token));
+    co_return http::RequestStep::next(std::move(options));
+}
+
+QCoro::Task<http::ErrorStep> AuthInterceptor::queuedError(http::HttpError error) {
+    if (error.statusCode() != 401 || error.request().path.contains(QLatin1String("/auth/refresh")))
+        co_return http::ErrorStep::next(std::move(error));
+
+    auto storage = tokenStorage_;
+    auto bare = bareClient_;
+    const RefreshOutcome outcome = co_await sharedRefresh();
+
+    if (outcome.accessToken) {
+        http::RequestOptions retry = error.request();
+        retry.headers.set(authorization, bearer(*outcome.accessToken));
+        std::optional<http::Response> answer;
+        std::optional<http::HttpError> retryError;
+        try {
+            answer = co_await bare->fetch(std::move(retry));
+        } catch (const http::HttpError& e) {
+            retryError = e;
+        }
+        if (answer)
+            co_return http::ErrorStep::resolve(std::move(*answer));
+        co_return http::ErrorStep::next(std::move(*retryError));
+    }
+
+    // Another sign-in or refresh may have stored a new pair meanwhile; that one stays.
+    try {
+        const auto stored = co_await storage->readRefreshToken();
+        if (stored == outcome.refreshToken)
+            co_await storage->clear();
+    } catch (const std::exception& e) {
+        appLogger().w(QStringLiteral("Impossible d'effacer les jetons de session."),
+                      QString::fromUtf8(e.what()));
+    }
+    co_return http::ErrorStep::next(std::move(error));
+}
+
+QCoro::Task<std::optional<QString>> AuthInterceptor::refreshToken() {
+    const RefreshOutcome outcome = co_await sharedRefresh();
+    co_return outcome.accessToken;
+}
+
+QCoro::Task<AuthInterceptor::RefreshOutcome> AuthInterceptor::sharedRefresh() {
+    // Named objects only: g++ 12 mishandles temporaries that live across a co_await.
+    const std::shared_ptr<InFlight> running = inFlight_;
+    if (running) {
+        InFlight::Awaiter joining{running};
+        RefreshOutcome joined = co_await joining;
+        co_return joined;
+    }
+    auto state = std::make_shared<InFlight>();
+    inFlight_ = state;
+    RefreshOutcome outcome = co_await performRefresh(tokenStorage_, bareClient_);
+    // Safe to touch: the client's chain holds the interceptor while its requests run.
+    if (inFlight_ == state)
+        inFlight_.reset();
+    state->finish(outcome);
+    co_return outcome;
+}
+
+QCoro::Task<AuthInterceptor::RefreshOutcome>
+AuthInterceptor::performRefresh(std::shared_ptr<TokenStorage> storage,
+                                std::shared_ptr<http::HttpClient> bare) {
+    RefreshOutcome outcome;
+    try {
+        outcome.refreshToken = co_await storage->readRefreshToken();
+        if (!outcome.refreshToken)
+            co_return outcome;
+        nlohmann::ordered_json body = {{"refreshToken", outcome.refreshToken->toStdString()}};
+        const http::Response answer = co_await bare->post(QStringLiteral("/auth/refresh"), std::move(body));
+        const auto tokens = answer.data.is_object() ? answer.data.value("tokens", nlohmann::ordered_json())
+                                                    : nlohmann::ordered_json();
+        const auto accessToken = textAt(tokens, "accessToken");
+        const auto refreshToken = textAt(tokens, "refreshToken");
+        if (!accessToken || !refreshToken) {
+            appLogger().w(
+                QStringLiteral("Réponse de renouvellement de session incomplète : jetons absents."));
+            co_return outcome;
+        }
+        QDateTime expiresAt =
+            JwtUtils::extractExpiry(*accessToken).value_or(async::clock().nowLocal().addSecs(900));
+        co_await storage->save(*accessToken, expiresAt, *refreshToken);
+        outcome.accessToken = accessToken;
+    } catch (const http::HttpError&) {
+        // Refused, timed out or unreachable: no new token.
+    } catch (const std::exception& e) {
+        appLogger().w(QStringLiteral("Renouvellement de session impossible."), QString::fromUtf8(e.what()));
+    }
+    co_return outcome;
+}
+
+} // namespace korvane

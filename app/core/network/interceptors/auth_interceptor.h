@@ -1,0 +1,49 @@
+#pragma once
+
+#include "core/auth/token_storage.h"
+#include "framework/http/http_client.h"
+#include "framework/http/interceptor.h"
+
+#include <coroutine>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace korvane {
+
+// Puts the bearer token on requests, refreshes it shortly before it expires, and after a 401
+// refreshes once and repeats the request through the bare client. Queued: requests wait in
+// turn, and so do errors. It keeps no token of its own; every decision reads the storage.
+class AuthInterceptor : public http::QueuedInterceptor {
+public:
+    AuthInterceptor(std::shared_ptr<TokenStorage> tokenStorage, std::shared_ptr<http::HttpClient> bareClient);
+
+    // Paths that never carry a token: any containing "/auth/login", "/auth/refresh" or "/health".
+    static bool isPublicEndpoint(const QString& path);
+
+    // The new access token, or nothing when there is no refresh token or the refresh failed.
+    // A refresh already under way is joined rather than repeated.
+    QCoro::Task<std::optional<QString>> refreshToken();
+
+protected:
+    QCoro::Task<http::RequestStep> queuedRequest(http::RequestOptions options) override;
+    QCoro::Task<http::ErrorStep> queuedError(http::HttpError error) override;
+
+private:
+    struct RefreshOutcome {
+        std::optional<QString> accessToken;
+        // The refresh token the attempt used; nothing when none was stored.
+        std::optional<QString> refreshToken;
+    };
+    struct InFlight;
+
+    QCoro::Task<RefreshOutcome> sharedRefresh();
+    static QCoro::Task<RefreshOutcome> performRefresh(std::shared_ptr<TokenStorage> storage,
+                                                      std::shared_ptr<http::HttpClient> bare);
+
+    std::shared_ptr<TokenStorage> tokenStorage_;
+    std::shared_ptr<http::HttpClient> bareClient_;
+    std::shared_ptr<InFlight> inFlight_;
+};
+
+} // namespace korvane

@@ -1,0 +1,242 @@
+#include "framework/http/transport.h"
+
+#include <QCoreApplication>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QTimer>
+
+#include <qcoro/qcoronetworkreply.h>
+
+namespace korvane::http {
+
+QNetworkAccessManager* sharedNetworkAccessManager() {
+    static QPointer<QNetworkAccessManager> shared;
+    if (!shared)
+        shared = new QNetworkAccessManager(QCoreApplication::instance());
+    return shared;
+}
+
+bool isJsonContentType(const QString& contentType) {
+    const QString mime = contentType.section(QLatin1Char(';'), 0, 0).trimmed().toLower();
+    return mime == QLatin1String("application/json") || mime == QLatin1String("text/json") ||
+           mime.endsWith(QLatin1String("+json"));
+}
+
+namespace {
+
+// Watches one reply through its phases and aborts it when a phase overstays.
+class ReplyWatch : public QObject {
+public:
+    ReplyWatch(QNetworkReply* reply, const RequestOptions& options, bool hasBody)
+        : QObject(reply)
+        , reply_(reply)
+        , hasBody_(hasBody)
+        , connectTimeout_(options.connectTimeout)
+        , sendTimeout_(options.sendTimeout)
+        , receiveTimeout_(options.receiveTimeout) {
+        timer_.setSingleShot(true);
+        connect(&timer_, &QTimer::timeout, this, [this] { expire(); });
+        connect(reply, &QNetworkReply::uploadProgress, this, [this](qint64 sent, qint64 total) {
+            if (sent <= 0)
+                return;
+            if (phase_ == Phase::Connecting || phase_ == Phase::Sending) {
+                if (total > 0 && sent >= total)
+                    enter(Phase::Receiving);
+                else if (phase_ == Phase::Connecting)
+                    enter(Phase::Sending);
+            }
+        });
+        connect(reply, &QNetworkReply::requestSent, this, [this] {
+            if (phase_ == Phase::Connecting)
+                enter(hasBody_ ? Phase::Sending : Phase::Receiving);
+        });
+        // Every piece of the answer restarts the receive clock.
+        connect(reply, &QNetworkReply::metaDataChanged, this, [this] { enter(Phase::Receiving); });
+        connect(reply, &QNetworkReply::downloadProgress, this, [this](qint64 received, qint64) {
+            if (received > 0)
+                enter(Phase::Receiving);
+        });
+        connect(reply, &QNetworkReply::sslErrors, this,
+                [this](const QList<QSslError>&) { sslFailed_ = true; });
+        connect(reply, &QNetworkReply::finished, this, [this] {
+            phase_ = Phase::Done;
+            timer_.stop();
+        });
+        enter(Phase::Connecting);
+    }
+
+    std::optional<ErrorKind> timedOut() const { return timedOut_; }
+    bool sslFailed() const { return sslFailed_; }
+
+private:
+    enum class Phase { Connecting, Sending, Receiving, Done };
+
+    void enter(Phase phase) {
+        if (phase_ == Phase::Done)
+            return;
+        phase_ = phase;
+        const auto limit = phase == Phase::Connecting ? connectTimeout_
+                           : phase == Phase::Sending  ? sendTimeout_
+                                                      : receiveTimeout_;
+        if (limit)
+            timer_.start(*limit);
+        else
+            timer_.stop();
+    }
+
+    void expire() {
+        if (phase_ == Phase::Done)
+            return;
+        timedOut_ = phase_ == Phase::Connecting ? ErrorKind::ConnectionTimeout
+                    : phase_ == Phase::Sending  ? ErrorKind::SendTimeout
+                                                : ErrorKind::ReceiveTimeout;
+        reply_->abort();
+    }
+
+    QNetworkReply* reply_;
+    bool hasBody_;
+    std::optional<std::chrono::milliseconds> connectTimeout_;
+    std::optional<std::chrono::milliseconds> sendTimeout_;
+    std::optional<std::chrono::milliseconds> receiveTimeout_;
+    QTimer timer_;
+    Phase phase_ = Phase::Connecting;
+    std::optional<ErrorKind> timedOut_;
+    bool sslFailed_ = false;
+};
+
+// The transport kind of a network-layer failure, or nothing when the reply carries an answer.
+std::optional<ErrorKind> failureKind(QNetworkReply::NetworkError error, bool sslFailed, bool hasStatus) {
+    switch (error) {
+    case QNetworkReply::NoError:
+        return std::nullopt;
+    case QNetworkReply::TimeoutError:
+        return ErrorKind::ConnectionTimeout;
+    case QNetworkReply::OperationCanceledError:
+        return ErrorKind::Cancelled;
+    case QNetworkReply::SslHandshakeFailedError:
+        return sslFailed ? ErrorKind::BadCertificate : ErrorKind::ConnectionError;
+    case QNetworkReply::ConnectionRefusedError:
+    case QNetworkReply::RemoteHostClosedError:
+    case QNetworkReply::HostNotFoundError:
+    case QNetworkReply::TemporaryNetworkFailureError:
+    case QNetworkReply::NetworkSessionFailedError:
+    case QNetworkReply::BackgroundRequestNotAllowedError:
+    case QNetworkReply::UnknownNetworkError:
+    case QNetworkReply::ProxyConnectionRefusedError:
+    case QNetworkReply::ProxyConnectionClosedError:
+    case QNetworkReply::ProxyNotFoundError:
+    case QNetworkReply::ProxyTimeoutError:
+    case QNetworkReply::ProxyAuthenticationRequiredError:
+    case QNetworkReply::UnknownProxyError:
+        return ErrorKind::ConnectionError;
+    default:
+        // Error statuses come with the answer; anything else without one is unknown.
+        return hasStatus ? std::nullopt : std::optional(ErrorKind::Unknown);
+    }
+}
+
+bool hasDotSegment(const QString& path) {
+    const auto segments = path.split(QLatin1Char('/'));
+    return std::any_of(segments.begin(), segments.end(),
+                       [](const QString& s) { return s == QLatin1String(".") || s == QLatin1String(".."); });
+}
+
+} // namespace
+
+Transport::Transport(QNetworkAccessManager* network)
+    : network_(network ? network : sharedNetworkAccessManager()) {}
+
+QCoro::Task<Response> Transport::send(RequestOptions options) const {
+    QPointer<QNetworkAccessManager> network = network_;
+    const QUrl url = options.url();
+    const QString scheme = url.scheme();
+    if (!network)
+        throw HttpError(ErrorKind::ConnectionError, std::move(options), std::nullopt, std::nullopt,
+                        QStringLiteral("no network access manager"));
+    if (!url.isValid() || url.host().isEmpty() ||
+        (scheme != QLatin1String("https") && scheme != QLatin1String("http")))
+        throw HttpError(ErrorKind::ConnectionError, std::move(options), std::nullopt, std::nullopt,
+                        QStringLiteral("not an absolute http(s) address"));
+    // An id turned into "." or ".." would climb out of its place in the path.
+    if (hasDotSegment(url.path()))
+        throw HttpError(ErrorKind::Unknown, std::move(options), std::nullopt, std::nullopt,
+                        QStringLiteral("dot segment in the request path"));
+
+    QNetworkRequest request(url);
+    for (const auto& [name, value] : options.headers)
+        request.setRawHeader(name.toUtf8(), value.toUtf8());
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
+    request.setTransferTimeout(0);
+
+    QByteArray payload;
+    const bool hasBody = options.body.has_value();
+    if (hasBody) {
+        payload = QByteArray::fromStdString(
+            options.body->dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace));
+        if (!options.headers.contains(QStringLiteral("Content-Type")))
+            request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
+    }
+
+    const QByteArray verb = options.method.toUpper().toLatin1();
+    QNetworkReply* reply = nullptr;
+    // Without a body, no upload device: the network layer then reports when the request is out.
+    if (hasBody)
+        reply = network->sendCustomRequest(request, verb, payload);
+    else if (verb == "GET")
+        reply = network->get(request);
+    else if (verb == "DELETE")
+        reply = network->deleteResource(request);
+    else
+        reply = network->sendCustomRequest(request, verb);
+    auto* watch = new ReplyWatch(reply, options, hasBody);
+
+    co_await reply;
+
+    const auto timedOut = watch->timedOut();
+    const bool sslFailed = watch->sslFailed();
+    const QNetworkReply::NetworkError error = reply->error();
+    const QString detail = reply->errorString();
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    const QString reason = reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString();
+    const auto rawHeaders = reply->rawHeaderPairs();
+    const QByteArray body = reply->readAll();
+    reply->deleteLater();
+
+    if (timedOut)
+        throw HttpError(*timedOut, std::move(options), std::nullopt, std::nullopt,
+                        QStringLiteral("time-out"));
+    const int statusCode = status.isValid() ? status.toInt() : 0;
+    if (auto kind = failureKind(error, sslFailed, statusCode > 0))
+        throw HttpError(*kind, std::move(options), std::nullopt, std::nullopt, detail);
+
+    Response response;
+    response.statusCode = statusCode;
+    response.statusMessage = reason;
+    for (const auto& [name, value] : rawHeaders)
+        response.headers.set(QString::fromLatin1(name), QString::fromLatin1(value));
+    response.request = std::move(options);
+    if (!body.isEmpty()) {
+        const QString contentType =
+            response.headers.value(QStringLiteral("Content-Type")).value_or(QString());
+        if (isJsonContentType(contentType)) {
+            auto parsed = nlohmann::ordered_json::parse(body.constBegin(), body.constEnd(), nullptr, false);
+            if (parsed.is_discarded()) {
+                response.data = body.toStdString();
+                // An error answer keeps its text; a success that cannot be read is a failure.
+                if (statusCode >= 200 && statusCode < 300) {
+                    RequestOptions sent = response.request;
+                    throw HttpError(ErrorKind::Unknown, std::move(sent), std::move(response), std::nullopt,
+                                    QStringLiteral("the answer is not valid JSON"));
+                }
+            } else {
+                response.data = std::move(parsed);
+            }
+        } else {
+            response.data = QString::fromUtf8(body).toStdString();
+        }
+    }
+    co_return response;
+}
+
+} // namespace korvane::http

@@ -1,0 +1,175 @@
+#include "framework/http/http_client.h"
+#include "framework/log/logger.h"
+
+#include "http_fixture.h"
+
+#include <gtest/gtest.h>
+
+using namespace korvane;
+using namespace korvane::test;
+
+class ApiClientTest : public ApiFixture {};
+
+TEST_F(ApiClientTest, AnswersAreDecodedByTheirContentType) {
+    server.on("GET", "/objet", Reply::json(200, {{"b", 1}, {"a", 12.0}, {"n", 9007199254740993}}));
+    server.on("GET", "/liste", Reply::json(200, Json::array({1, 2})));
+    server.on("GET", "/texte", Reply::text(200, "bonjour"));
+    server.on("GET", "/vide", Reply::empty(204));
+    server.on("GET", "/vide-json", Reply::text(200, "", "application/json"));
+    server.on("GET", "/problem", Reply::text(200, R"({"x":1})", "application/problem+json"));
+
+    const auto object = run(client().get("/objet"));
+    EXPECT_EQ(object.statusCode, 200);
+    EXPECT_EQ(object.data.dump(), R"({"b":1,"a":12.0,"n":9007199254740993})");
+    EXPECT_EQ(run(client().get("/liste")).data, Json::array({1, 2}));
+    EXPECT_EQ(run(client().get("/texte")).data, Json("bonjour"));
+    EXPECT_FALSE(run(client().get("/vide")).hasBody());
+    EXPECT_FALSE(run(client().get("/vide-json")).hasBody());
+    EXPECT_EQ(run(client().get("/problem")).data, Json({{"x", 1}}));
+}
+
+TEST_F(ApiClientTest, MainClientSendsJsonHeadersAndBodies) {
+    server.on("PUT", "/classes/c1", Reply::json(200, {{"id", "c1"}}));
+    server.on("DELETE", "/classes/c1", Reply::empty(204));
+    run(client().put("/classes/c1", {{"nom", "6e A"}, {"effectifMax", 40}}));
+    run(client().del("/classes/c1"));
+
+    const auto sent = server.requests();
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_EQ(sent[0].method, "PUT");
+    EXPECT_EQ(sent[0].header("Accept"), "application/json");
+    EXPECT_EQ(sent[0].header("Content-Type"), "application/json");
+    EXPECT_EQ(sent[0].body, R"({"nom":"6e A","effectifMax":40})");
+    EXPECT_EQ(sent[1].method, "DELETE");
+    EXPECT_TRUE(sent[1].body.isEmpty());
+    EXPECT_FALSE(sent[1].hasHeader("Authorization"));
+}
+
+TEST_F(ApiClientTest, ErrorAnswerReachesTheCallerAsAnAppException) {
+    server.on(
+        "POST", "/eleves",
+        Reply::json(422, {{"message", "Données invalides"}, {"errors", {{"matricule", "Déjà utilisé"}}}}));
+    const auto error = failure(client().post("/eleves", {{"matricule", "M1"}}));
+
+    EXPECT_EQ(error.kind(), http::ErrorKind::BadResponse);
+    EXPECT_EQ(error.statusCode(), 422);
+    EXPECT_FALSE(error.message().has_value());
+    const auto* validation = error.causeAs<ValidationException>();
+    ASSERT_TRUE(validation);
+    EXPECT_EQ(validation->message(), "Données invalides");
+    EXPECT_EQ(validation->fieldErrors(), (FieldErrors{{"matricule", "Déjà utilisé"}}));
+}
+
+TEST_F(ApiClientTest, FaultsOfTheServerBecomeNetworkOrServerErrors) {
+    server.on("GET", "/casse", Reply::malformedJson(200));
+    server.on("GET", "/casse-500", Reply::malformedJson(500));
+    server.once("GET", "/coupe", Reply::dropConnection());
+    server.once("GET", "/coupe", Reply::dropConnection());
+
+    const auto broken = failure(client().get("/casse"));
+    EXPECT_EQ(broken.kind(), http::ErrorKind::Unknown);
+    EXPECT_EQ(appException(broken)->toString(), "NetworkException: Erreur réseau inconnue.");
+
+    // An error answer that is not JSON still maps by its status.
+    const auto serverError = failure(client().get("/casse-500"));
+    EXPECT_EQ(appException(serverError)->toString(), "ServerException: Erreur serveur");
+
+    const auto dropped = failure(client().get("/coupe"));
+    EXPECT_EQ(dropped.kind(), http::ErrorKind::ConnectionError);
+    EXPECT_EQ(appException(dropped)->message(), "Impossible de joindre le serveur.");
+}
+
+TEST_F(ApiClientTest, SilentServerTimesOut) {
+    api = makeApi(150ms);
+    server.on("GET", "/lent", Reply::noAnswer());
+    server.on("POST", "/lent", Reply::noAnswer());
+    log::ScopedLogCapture capture;
+
+    const auto get = failure(client().get("/lent"));
+    EXPECT_EQ(appException(get)->message(), "Le serveur met trop de temps à répondre.");
+    const auto post = failure(client().post("/lent", {{"a", 1}}));
+    EXPECT_EQ(appException(post)->message(), "Le serveur met trop de temps à répondre.");
+    const auto lines = capture.messages();
+    EXPECT_TRUE(lines.contains("❌ --- GET " + server.baseUrl() + "lent — receiveTimeout"));
+    EXPECT_TRUE(lines.contains("❌ --- POST " + server.baseUrl() + "lent — receiveTimeout"));
+}
+
+TEST_F(ApiClientTest, SlowAnswerWithinTheTimeOutArrives) {
+    api = makeApi(2s);
+    server.on("GET", "/lent", Reply::json(200, {{"ok", true}}).after(100ms));
+    EXPECT_EQ(run(client().get("/lent")).data, Json({{"ok", true}}));
+}
+
+TEST_F(ApiClientTest, ClosedPortCannotBeReached) {
+    const QString base = server.baseUrl();
+    server.close();
+    ApiClientConfig config;
+    config.baseUrl = ApiBaseUrl::check(base);
+    config.network = &network;
+    ApiClient closed(tokens, config);
+
+    const auto error = failure(closed.client().get("/health"));
+    EXPECT_EQ(error.kind(), http::ErrorKind::ConnectionError);
+    EXPECT_EQ(appException(error)->toString(), "NetworkException: Impossible de joindre le serveur.");
+}
+
+namespace {
+
+// Records the order in which the chain calls it, and can throw on the way out.
+class Probe : public http::Interceptor {
+public:
+    Probe(QString name, QStringList* trace)
+        : name_(std::move(name))
+        , trace_(trace) {}
+    bool throwOnRequest = false;
+    QCoro::Task<http::RequestStep> onRequest(http::RequestOptions o) override {
+        *trace_ << name_ + ":request";
+        if (throwOnRequest)
+            throw std::runtime_error("sonde cassée");
+        co_return http::RequestStep::next(std::move(o));
+    }
+    QCoro::Task<http::ResponseStep> onResponse(http::Response r) override {
+        *trace_ << name_ + ":response";
+        co_return http::ResponseStep::next(std::move(r));
+    }
+    QCoro::Task<http::ErrorStep> onError(http::HttpError e) override {
+        *trace_ << name_ + ":error";
+        co_return http::ErrorStep::next(std::move(e));
+    }
+
+private:
+    QString name_;
+    QStringList* trace_;
+};
+
+} // namespace
+
+TEST_F(ApiClientTest, ChainRunsInOrderAndABrokenLinkStillEndsInAnError) {
+    server.on("GET", "/ok", Reply::json(200, Json::object()));
+    server.on("GET", "/ko", Reply::json(500, Json::object()));
+    QStringList trace;
+    http::HttpClient plain({.baseUrl = server.baseUrl()}, &network);
+    auto first = std::make_shared<Probe>("a", &trace);
+    auto second = std::make_shared<Probe>("b", &trace);
+    plain.addInterceptor(first);
+    plain.addInterceptor(second);
+
+    run(plain.get("/ok"));
+    EXPECT_EQ(trace, QStringList({"a:request", "b:request", "a:response", "b:response"}));
+
+    trace.clear();
+    EXPECT_THROW(run(plain.get("/ko")), http::HttpError);
+    EXPECT_EQ(trace, QStringList({"a:request", "b:request", "a:error", "b:error"}));
+
+    trace.clear();
+    first->throwOnRequest = true;
+    try {
+        run(plain.get("/ok"));
+        FAIL() << "a broken interceptor let the request through";
+    } catch (const http::HttpError& e) {
+        EXPECT_EQ(e.kind(), http::ErrorKind::Unknown);
+        EXPECT_EQ(e.detail(), "sonde cassée");
+    }
+    EXPECT_EQ(trace, QStringList({"a:request", "a:error", "b:error"}));
+    EXPECT_EQ(server.count("GET", "/ok"), 1);
+}
