@@ -12,8 +12,11 @@ namespace korvane::pdf {
 
 namespace {
 
+constexpr double kScale = kLayoutScale;
+
 // A paragraph broken into lines at some width. The lines keep their glyph positions, so the
-// painted text is exactly the measured one on every device.
+// painted text is exactly the measured one on every device. Layout units are points times
+// kScale; everything outside this file is in points.
 struct ShapedText {
     std::shared_ptr<QTextLayout> layout;
     QColor color;
@@ -30,14 +33,19 @@ public:
         const QTextLayout& layout = *shaped_->layout;
         offsets_.reserve(layout.lineCount());
         for (int i = 0; i < layout.lineCount(); ++i)
-            offsets_.push_back(std::max(0.0, (size.width() - layout.lineAt(i).naturalTextWidth()) * factor));
+            offsets_.push_back(
+                std::max(0.0, (size.width() * kScale - layout.lineAt(i).naturalTextWidth()) * factor));
     }
 
     void paint(QPainter& painter, QPointF at) const override {
         const QTextLayout& layout = *shaped_->layout;
+        painter.save();
+        painter.translate(at);
+        painter.scale(1 / kScale, 1 / kScale);
         painter.setPen(shaped_->color);
         for (int i = 0; i < layout.lineCount(); ++i)
-            layout.lineAt(i).draw(&painter, at + QPointF(offsets_[i], 0));
+            layout.lineAt(i).draw(&painter, QPointF(offsets_[i], 0));
+        painter.restore();
     }
 
     void collectText(QPointF at, std::vector<TextItem>& out) const override {
@@ -45,8 +53,8 @@ public:
         for (int i = 0; i < layout.lineCount(); ++i) {
             const QTextLine line = layout.lineAt(i);
             out.push_back({layout.text().mid(line.textStart(), line.textLength()),
-                           QRectF(at.x() + offsets_[i], at.y() + line.y(), line.naturalTextWidth(),
-                                  line.height())});
+                           QRectF(at.x() + offsets_[i] / kScale, at.y() + line.y() / kScale,
+                                  line.naturalTextWidth() / kScale, line.height() / kScale)});
         }
     }
 
@@ -108,7 +116,7 @@ private:
             layout.setFormats(ranges);
         }
 
-        const double lineWidth = std::isfinite(maxWidth) ? std::max(0.0, maxWidth) : 1e9;
+        const double lineWidth = std::isfinite(maxWidth) ? std::max(0.0, maxWidth) * kScale : 1e9;
         double y = 0;
         double natural = 0;
         int lines = 0;
@@ -116,7 +124,7 @@ private:
         for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
             line.setLineWidth(lineWidth);
             if (lines > 0)
-                y += lineSpacing_;
+                y += lineSpacing_ * kScale;
             line.setPosition(QPointF(0, y));
             y += line.height();
             natural = std::max(natural, line.naturalTextWidth());
@@ -124,8 +132,8 @@ private:
                 break;
         }
         layout.endLayout();
-        shaped->naturalWidth = std::min(natural, lineWidth);
-        shaped->height = y;
+        shaped->naturalWidth = std::min(natural, lineWidth) / kScale;
+        shaped->height = y / kScale;
         cache_ = shaped;
         return shaped;
     }

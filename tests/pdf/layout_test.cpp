@@ -199,3 +199,16 @@ TEST(PdfLayout, StackFillsTheHeightItIsGivenAndCentresItsAlignedLayers) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(PdfLayout, LetterSpacingAddsItsPointsAfterEachCharacter) {
+    TextStyle plain = size(10);
+    TextStyle spaced = plain;
+    spaced.letterSpacing = 1.5;
+    const double a = text(QStringLiteral("MENTION"), plain)->naturalWidth(500);
+    const double b = text(QStringLiteral("MENTION"), spaced)->naturalWidth(500);
+    EXPECT_NEAR(b - a, 7 * 1.5, 0.05);
+}
+
+} // namespace
