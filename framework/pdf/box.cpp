@@ -13,7 +13,9 @@ using Child = GroupFragment::Child;
 
 class ContainerElement final : public Element {
 public:
-    ContainerElement(ElementPtr child, BoxStyle style) : child_(std::move(child)), style_(std::move(style)) {
+    ContainerElement(ElementPtr child, BoxStyle style)
+        : child_(std::move(child))
+        , style_(std::move(style)) {
         insets_ = style_.padding + style_.border.insets();
     }
 
@@ -34,7 +36,8 @@ public:
         double height = boxMin;
         if (child_) {
             const bool aligned = style_.alignment.has_value();
-            const double childWidth = aligned ? std::min(innerWidth, child_->naturalWidth(innerWidth)) : innerWidth;
+            const double childWidth =
+                aligned ? std::min(innerWidth, child_->naturalWidth(innerWidth)) : innerWidth;
             const double childMin = aligned ? 0 : std::max(0.0, boxMin - insets_.vertical());
             const double childMax = std::max(0.0, boxMax - insets_.vertical());
             FragmentPtr fragment = child_->layout(childWidth, childMin, childMax);
@@ -42,9 +45,9 @@ public:
                 height = std::max(minHeight, fragment->height() + insets_.vertical());
             QPointF offset(insets_.left, insets_.top);
             if (aligned) {
-                offset += QPointF(Alignment::place(style_.alignment->x, innerWidth, childWidth),
-                                  Alignment::place(style_.alignment->y, height - insets_.vertical(),
-                                                   fragment->height()));
+                offset += QPointF(
+                    Alignment::place(style_.alignment->x, innerWidth, childWidth),
+                    Alignment::place(style_.alignment->y, height - insets_.vertical(), fragment->height()));
             }
             children.push_back({offset, std::move(fragment)});
         }
@@ -61,7 +64,9 @@ private:
 
 class AlignElement final : public Element {
 public:
-    AlignElement(Alignment alignment, ElementPtr child) : alignment_(alignment), child_(std::move(child)) {}
+    AlignElement(Alignment alignment, ElementPtr child)
+        : alignment_(alignment)
+        , child_(std::move(child)) {}
 
     double naturalWidth(double maxWidth) const override {
         return std::isfinite(maxWidth) ? maxWidth : (child_ ? child_->naturalWidth(maxWidth) : 0);
@@ -85,7 +90,10 @@ private:
 
 class RuleFragment final : public Fragment {
 public:
-    RuleFragment(QSizeF size, double length, QColor color) : Fragment(size), length_(length), color_(color) {}
+    RuleFragment(QSizeF size, double length, QColor color)
+        : Fragment(size)
+        , length_(length)
+        , color_(color) {}
     void paint(QPainter& painter, QPointF at) const override {
         painter.fillRect(QRectF(at, QSizeF(length_, height())), color_);
     }
@@ -98,7 +106,9 @@ private:
 class HRuleElement final : public Element {
 public:
     HRuleElement(double thickness, QColor color, std::optional<double> length)
-        : thickness_(thickness), color_(color), length_(length) {}
+        : thickness_(thickness)
+        , color_(color)
+        , length_(length) {}
 
     double naturalWidth(double maxWidth) const override {
         if (length_)
@@ -121,13 +131,17 @@ private:
 class EffectElement final : public Element {
 public:
     EffectElement(ElementPtr child, double opacity, double rotation)
-        : child_(std::move(child)), opacity_(opacity), rotation_(rotation) {}
+        : child_(std::move(child))
+        , opacity_(opacity)
+        , rotation_(rotation) {}
 
-    double naturalWidth(double maxWidth) const override { return child_ ? child_->naturalWidth(maxWidth) : 0; }
+    double naturalWidth(double maxWidth) const override {
+        return child_ ? child_->naturalWidth(maxWidth) : 0;
+    }
 
     FragmentPtr layout(double width, double minHeight, double maxHeight) const override {
-        FragmentPtr fragment = child_ ? child_->layout(width, minHeight, maxHeight)
-                                      : emptyFragment(QSizeF(width, minHeight));
+        FragmentPtr fragment =
+            child_ ? child_->layout(width, minHeight, maxHeight) : emptyFragment(QSizeF(width, minHeight));
         GroupFragment::Effects effects;
         effects.opacity = opacity_;
         effects.rotation = rotation_;
@@ -144,7 +158,8 @@ private:
 class CustomFragment final : public Fragment {
 public:
     CustomFragment(QSizeF size, std::shared_ptr<const std::function<void(QPainter&, const QRectF&)>> paint)
-        : Fragment(size), paint_(std::move(paint)) {}
+        : Fragment(size)
+        , paint_(std::move(paint)) {}
     void paint(QPainter& painter, QPointF at) const override {
         painter.save();
         (*paint_)(painter, QRectF(at, size()));
@@ -158,7 +173,8 @@ private:
 class CustomElement final : public Element {
 public:
     CustomElement(QSizeF size, std::function<void(QPainter&, const QRectF&)> paint)
-        : size_(size), paint_(std::make_shared<const std::function<void(QPainter&, const QRectF&)>>(std::move(paint))) {}
+        : size_(size)
+        , paint_(std::make_shared<const std::function<void(QPainter&, const QRectF&)>>(std::move(paint))) {}
 
     double naturalWidth(double maxWidth) const override { return std::min(size_.width(), maxWidth); }
 
@@ -199,7 +215,8 @@ public:
                 hasFill = true;
                 continue;
             }
-            fragments[i] = child.element->layout(std::min(width, child.element->naturalWidth(width)), 0, maxHeight);
+            fragments[i] =
+                child.element->layout(std::min(width, child.element->naturalWidth(width)), 0, maxHeight);
             height = std::max(height, fragments[i]->height());
         }
         if (hasFill && std::isfinite(maxHeight))
@@ -242,15 +259,21 @@ ElementPtr sizedBox(std::optional<double> width, std::optional<double> height, E
     return container(std::move(child), style);
 }
 
-ElementPtr vspace(double height) { return sizedBox(0.0, height); }
+ElementPtr vspace(double height) {
+    return sizedBox(0.0, height);
+}
 
-ElementPtr hspace(double width) { return sizedBox(width, 0.0); }
+ElementPtr hspace(double width) {
+    return sizedBox(width, 0.0);
+}
 
 ElementPtr align(Alignment alignment, ElementPtr child) {
     return std::make_shared<AlignElement>(alignment, std::move(child));
 }
 
-ElementPtr center(ElementPtr child) { return align(Alignment::Center, std::move(child)); }
+ElementPtr center(ElementPtr child) {
+    return align(Alignment::Center, std::move(child));
+}
 
 ElementPtr hrule(double thickness, QColor color, std::optional<double> length) {
     return std::make_shared<HRuleElement>(thickness, color, length);
@@ -276,10 +299,16 @@ ElementPtr custom(double width, double height, std::function<void(QPainter&, con
     return std::make_shared<CustomElement>(QSizeF(width, height), std::move(paint));
 }
 
-StackChild stackFill(ElementPtr element) { return {std::move(element), true, Alignment::TopLeft}; }
+StackChild stackFill(ElementPtr element) {
+    return {std::move(element), true, Alignment::TopLeft};
+}
 
-StackChild stackAt(Alignment alignment, ElementPtr element) { return {std::move(element), false, alignment}; }
+StackChild stackAt(Alignment alignment, ElementPtr element) {
+    return {std::move(element), false, alignment};
+}
 
-ElementPtr stack(std::vector<StackChild> children) { return std::make_shared<StackElement>(std::move(children)); }
+ElementPtr stack(std::vector<StackChild> children) {
+    return std::make_shared<StackElement>(std::move(children));
+}
 
 } // namespace korvane::pdf

@@ -51,7 +51,8 @@ QCoro::Task<> DialogPrintSink::share(QByteArray bytes, QString fileName) {
     const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     const QString suggested = QDir(folder).filePath(safeName);
 
-    QPointer<QFileDialog> dialog = new QFileDialog(nullptr, QStringLiteral("Enregistrer le document"), suggested);
+    QPointer<QFileDialog> dialog =
+        new QFileDialog(nullptr, QStringLiteral("Enregistrer le document"), suggested);
     dialog->setAcceptMode(QFileDialog::AcceptSave);
     dialog->setFileMode(QFileDialog::AnyFile);
     if (safeName.endsWith(QStringLiteral(".pdf"), Qt::CaseInsensitive))

@@ -28,11 +28,13 @@ struct Sheet {
 
     double contentWidth() const { return format.size.width() - margins.left - margins.right; }
     double bodyHeight() const {
-        return format.size.height() - margins.top - margins.bottom - decor.headerHeight() - decor.footerHeight();
+        return format.size.height() - margins.top - margins.bottom - decor.headerHeight() -
+               decor.footerHeight();
     }
 };
 
-Decor buildDecor(const PageBuilder* header, const PageBuilder* footer, double width, const PageContext& context) {
+Decor buildDecor(const PageBuilder* header, const PageBuilder* footer, double width,
+                 const PageContext& context) {
     Decor decor;
     if (header && *header)
         if (ElementPtr element = (*header)(context))
@@ -57,7 +59,8 @@ double crossOffset(CrossAlign align, double outer, double inner) {
 // Lays out every section's body with headers and footers built for `countFor(page)`.
 class Flow {
 public:
-    explicit Flow(std::function<int(int)> countFor) : countFor_(std::move(countFor)) {}
+    explicit Flow(std::function<int(int)> countFor)
+        : countFor_(std::move(countFor)) {}
 
     std::vector<Sheet> sheets;
 
@@ -71,8 +74,8 @@ public:
         if (content->height() > height + kEpsilon) {
             GroupFragment::Effects effects;
             effects.clip = true;
-            content = std::make_shared<GroupFragment>(QSizeF(width, height),
-                                                      std::vector<GroupFragment::Child>{{QPointF(), content}}, effects);
+            content = std::make_shared<GroupFragment>(
+                QSizeF(width, height), std::vector<GroupFragment::Child>{{QPointF(), content}}, effects);
         }
         sheet.body.push_back({QPointF(), content});
     }
@@ -211,9 +214,10 @@ LaidOutDocument Document::layout() const {
         for (const PlacedFragment& placed : sheet.body)
             page.items.push_back({bodyOrigin + placed.position, placed.fragment});
         if (sheet.decor.footer)
-            page.items.push_back({QPointF(sheet.margins.left, sheet.format.size.height() - sheet.margins.bottom -
-                                                                  sheet.decor.footerHeight()),
-                                  sheet.decor.footer});
+            page.items.push_back(
+                {QPointF(sheet.margins.left,
+                         sheet.format.size.height() - sheet.margins.bottom - sheet.decor.footerHeight()),
+                 sheet.decor.footer});
         document.pages.push_back(std::move(page));
     }
     return document;

@@ -51,7 +51,8 @@ Elements present(Elements children) {
 class ColumnElement final : public Element {
 public:
     ColumnElement(Elements children, FlexOptions options)
-        : children_(present(std::move(children))), options_(options) {}
+        : children_(present(std::move(children)))
+        , options_(options) {}
 
     double naturalWidth(double maxWidth) const override {
         if (options_.cross == CrossAlign::Stretch && std::isfinite(maxWidth))
@@ -70,9 +71,8 @@ public:
         int totalFlex = 0;
         for (int i = 0; i < count; ++i) {
             const ElementPtr& child = children_[i];
-            widths[i] = options_.cross == CrossAlign::Stretch
-                            ? width
-                            : std::min(width, child->naturalWidth(width));
+            widths[i] =
+                options_.cross == CrossAlign::Stretch ? width : std::min(width, child->naturalWidth(width));
             if (child->flex() > 0) {
                 totalFlex += child->flex();
                 continue;
@@ -110,7 +110,8 @@ private:
 class RowElement final : public Element {
 public:
     RowElement(Elements children, FlexOptions options)
-        : children_(present(std::move(children))), options_(options) {}
+        : children_(present(std::move(children)))
+        , options_(options) {}
 
     double naturalWidth(double maxWidth) const override {
         if (!options_.shrinkWrap && std::isfinite(maxWidth))
@@ -164,7 +165,8 @@ public:
         placed.reserve(count);
         double x = d.leading;
         for (int i = 0; i < count; ++i) {
-            placed.push_back({QPointF(x, crossOffset(options_.cross, height, fragments[i]->height())), fragments[i]});
+            placed.push_back(
+                {QPointF(x, crossOffset(options_.cross, height, fragments[i]->height())), fragments[i]});
             x += widths[i] + options_.spacing + d.between;
         }
         return std::make_shared<GroupFragment>(QSizeF(width, height), std::move(placed));
@@ -177,7 +179,9 @@ private:
 
 class ExpandedElement final : public Element {
 public:
-    ExpandedElement(ElementPtr child, int flex) : child_(std::move(child)), flex_(std::max(1, flex)) {}
+    ExpandedElement(ElementPtr child, int flex)
+        : child_(std::move(child))
+        , flex_(std::max(1, flex)) {}
 
     double naturalWidth(double maxWidth) const override {
         return child_ ? child_->naturalWidth(maxWidth) : 0;
@@ -210,8 +214,12 @@ ElementPtr row(Elements children, FlexOptions options) {
     return std::make_shared<RowElement>(std::move(children), options);
 }
 
-ElementPtr expanded(ElementPtr child, int flex) { return std::make_shared<ExpandedElement>(std::move(child), flex); }
+ElementPtr expanded(ElementPtr child, int flex) {
+    return std::make_shared<ExpandedElement>(std::move(child), flex);
+}
 
-ElementPtr spacer(int flex) { return std::make_shared<ExpandedElement>(nullptr, flex); }
+ElementPtr spacer(int flex) {
+    return std::make_shared<ExpandedElement>(nullptr, flex);
+}
 
 } // namespace korvane::pdf

@@ -7,7 +7,9 @@
 #include <QTextLayout>
 
 // Resources of a static library are linked in only when initialised by name.
-static void initPdfFontResources() { Q_INIT_RESOURCE(pdf_fonts); }
+static void initPdfFontResources() {
+    Q_INIT_RESOURCE(pdf_fonts);
+}
 
 namespace korvane::pdf {
 
@@ -26,7 +28,8 @@ QString registerBundledFaces() {
         const int id = QFontDatabase::addApplicationFont(QString::fromLatin1(face));
         const QStringList families = QFontDatabase::applicationFontFamilies(id);
         if (id < 0 || families.isEmpty()) {
-            log::logger().w(QStringLiteral("PDF: bundled font face could not be registered"), QString::fromLatin1(face));
+            log::logger().w(QStringLiteral("PDF: bundled font face could not be registered"),
+                            QString::fromLatin1(face));
             continue;
         }
         if (family.isEmpty())
@@ -77,7 +80,8 @@ QFont documentFont(const TextStyle& style) {
     font.setItalic(style.italic);
     font.setUnderline(style.underline);
     if (style.letterSpacing != 0)
-        font.setLetterSpacing(QFont::AbsoluteSpacing, style.letterSpacing * kLayoutScale / letterSpacingUnit());
+        font.setLetterSpacing(QFont::AbsoluteSpacing,
+                              style.letterSpacing * kLayoutScale / letterSpacingUnit());
     font.setHintingPreference(QFont::PreferNoHinting);
     // Latin text needs no shaping; without it no ligature glyphs reach the file, so the text
     // reads back (and searches) as it was written.

@@ -2,13 +2,16 @@
 
 #include <QPainter>
 #include <QPainterPath>
+#include <QtMath>
 
 namespace korvane::pdf {
 
 void Fragment::collectText(QPointF, std::vector<TextItem>&) const {}
 
 GroupFragment::GroupFragment(QSizeF size, std::vector<Child> children, Effects effects)
-    : Fragment(size), children_(std::move(children)), effects_(std::move(effects)) {}
+    : Fragment(size)
+    , children_(std::move(children))
+    , effects_(std::move(effects)) {}
 
 void GroupFragment::paint(QPainter& painter, QPointF at) const {
     const QRectF rect(at, size());
@@ -18,7 +21,7 @@ void GroupFragment::paint(QPainter& painter, QPointF at) const {
         if (effects_.rotation != 0) {
             const QPointF centre = rect.center();
             painter.translate(centre);
-            painter.rotate(effects_.rotation * 180.0 / M_PI);
+            painter.rotate(qRadiansToDegrees(effects_.rotation));
             painter.translate(-centre);
         }
         if (effects_.opacity != 1)
@@ -47,7 +50,9 @@ public:
 };
 } // namespace
 
-FragmentPtr emptyFragment(QSizeF size) { return std::make_shared<EmptyFragment>(size); }
+FragmentPtr emptyFragment(QSizeF size) {
+    return std::make_shared<EmptyFragment>(size);
+}
 
 void paintDecorationBackground(QPainter& painter, const QRectF& rect, const Decoration& decoration) {
     if (!decoration.fill)

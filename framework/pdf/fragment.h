@@ -24,7 +24,8 @@ struct TextItem {
 // Fragments never change once made, so pages can share them and paint them many times.
 class Fragment {
 public:
-    explicit Fragment(QSizeF size) : size_(size) {}
+    explicit Fragment(QSizeF size)
+        : size_(size) {}
     virtual ~Fragment() = default;
     Fragment(const Fragment&) = delete;
     Fragment& operator=(const Fragment&) = delete;

@@ -11,7 +11,9 @@ namespace {
 
 class ImageFragment final : public Fragment {
 public:
-    ImageFragment(QSizeF size, std::shared_ptr<const QImage> picture) : Fragment(size), picture_(std::move(picture)) {}
+    ImageFragment(QSizeF size, std::shared_ptr<const QImage> picture)
+        : Fragment(size)
+        , picture_(std::move(picture)) {}
 
     void paint(QPainter& painter, QPointF at) const override {
         if (picture_->isNull() || width() <= 0 || height() <= 0)
@@ -31,7 +33,8 @@ private:
 class ImageElement final : public Element {
 public:
     ImageElement(QImage picture, ImageOptions options)
-        : picture_(std::make_shared<const QImage>(std::move(picture))), options_(options) {}
+        : picture_(std::make_shared<const QImage>(std::move(picture)))
+        , options_(options) {}
 
     double naturalWidth(double maxWidth) const override {
         if (options_.width)
@@ -52,9 +55,7 @@ public:
 
 private:
     // Height over width, 0 for a null picture.
-    double aspect() const {
-        return picture_->isNull() ? 0 : double(picture_->height()) / picture_->width();
-    }
+    double aspect() const { return picture_->isNull() ? 0 : double(picture_->height()) / picture_->width(); }
 
     std::shared_ptr<const QImage> picture_;
     ImageOptions options_;

@@ -85,9 +85,9 @@ QByteArray withInformation(const QByteArray& pdf, const DocumentInfo& info) {
     const qsizetype xrefAt = out.size();
     out += "xref\n" + QByteArray::number(objectNumber) + " 1\n" +
            QByteArray::number(objectAt).rightJustified(10, '0') + " 00000 n \n";
-    out += "trailer\n<<\n/Size " + size.captured(1).toLatin1() + "\n/Info " + QByteArray::number(objectNumber) +
-           " 0 R\n/Root " + root.captured(1).toLatin1() + " 0 R\n/Prev " + start.captured(1).toLatin1() +
-           "\n>>\nstartxref\n" + QByteArray::number(xrefAt) + "\n%%EOF\n";
+    out += "trailer\n<<\n/Size " + size.captured(1).toLatin1() + "\n/Info " +
+           QByteArray::number(objectNumber) + " 0 R\n/Root " + root.captured(1).toLatin1() + " 0 R\n/Prev " +
+           start.captured(1).toLatin1() + "\n>>\nstartxref\n" + QByteArray::number(xrefAt) + "\n%%EOF\n";
     return out;
 }
 
@@ -100,14 +100,14 @@ void LaidOutDocument::paint(QPagedPaintDevice& device) const {
         device.setPageLayout(pages.front().format.pageLayout());
     QPainter painter;
     if (!painter.begin(&device))
-        throw PdfError("PDF: cannot paint on the output device");
+        throw PdfError("Impossible de dessiner le document sur la sortie demandée.");
     painter.setRenderHint(QPainter::Antialiasing);
     for (size_t i = 0; i < pages.size(); ++i) {
         if (i > 0) {
             if (!(pages[i].format == pages[i - 1].format))
                 device.setPageLayout(pages[i].format.pageLayout());
             if (!device.newPage())
-                throw PdfError("PDF: cannot start a new page on the output device");
+                throw PdfError("Impossible de commencer une nouvelle page du document.");
         }
         painter.save();
         painter.scale(device.logicalDpiX() / 72.0, device.logicalDpiY() / 72.0);
@@ -115,13 +115,13 @@ void LaidOutDocument::paint(QPagedPaintDevice& device) const {
         painter.restore();
     }
     if (!painter.end())
-        throw PdfError("PDF: painting did not complete");
+        throw PdfError("Le dessin du document n'a pas abouti.");
 }
 
 void LaidOutDocument::writePdf(QIODevice& device) const {
     const QByteArray bytes = toPdf();
     if (device.write(bytes) != bytes.size())
-        throw PdfError("PDF: cannot write the document: " + device.errorString().toStdString());
+        throw PdfError("Impossible d'écrire le document : " + device.errorString().toStdString());
 }
 
 QByteArray LaidOutDocument::toPdf() const {
@@ -141,10 +141,12 @@ QByteArray LaidOutDocument::toPdf() const {
 void LaidOutDocument::saveAs(const QString& path) const {
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
-        throw PdfError("PDF: cannot open " + path.toStdString() + ": " + file.errorString().toStdString());
+        throw PdfError("Impossible d'ouvrir " + path.toStdString() + " : " +
+                       file.errorString().toStdString());
     writePdf(file);
     if (!file.commit())
-        throw PdfError("PDF: cannot save " + path.toStdString() + ": " + file.errorString().toStdString());
+        throw PdfError("Impossible d'enregistrer " + path.toStdString() + " : " +
+                       file.errorString().toStdString());
 }
 
 } // namespace korvane::pdf

@@ -18,10 +18,13 @@ PrintSink& printSink() {
     return *sink;
 }
 
-ScopedPrintSink::ScopedPrintSink(std::shared_ptr<PrintSink> sink) : previous_(std::move(installed())) {
+ScopedPrintSink::ScopedPrintSink(std::shared_ptr<PrintSink> sink)
+    : previous_(std::move(installed())) {
     installed() = std::move(sink);
 }
 
-ScopedPrintSink::~ScopedPrintSink() { installed() = std::move(previous_); }
+ScopedPrintSink::~ScopedPrintSink() {
+    installed() = std::move(previous_);
+}
 
 } // namespace korvane::pdf

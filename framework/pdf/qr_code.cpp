@@ -1,12 +1,12 @@
 #include "framework/pdf/qr_code.h"
 
+#include "framework/pdf/laid_out_document.h"
+
 #include <QPainter>
 #include <QPainterPath>
 
 #include <qrencode.h>
 
-#include <cerrno>
-#include <cstring>
 #include <memory>
 
 namespace korvane::pdf {
@@ -17,8 +17,7 @@ QrMatrix encodeQr(const QByteArray& data) {
                           QR_ECLEVEL_M),
         &QRcode_free);
     if (!code)
-        throw std::runtime_error(std::string("QR code: cannot encode ") + std::to_string(data.size()) +
-                                 " bytes: " + std::strerror(errno));
+        throw PdfError("Impossible de coder le QR code (" + std::to_string(data.size()) + " octets).");
     QrMatrix matrix;
     matrix.size = code->width;
     matrix.dark.resize(size_t(code->width) * code->width);
@@ -32,7 +31,10 @@ namespace {
 class QrFragment final : public Fragment {
 public:
     QrFragment(QSizeF size, std::shared_ptr<const QPainterPath> modules, int span, QColor color)
-        : Fragment(size), modules_(std::move(modules)), span_(span), color_(color) {}
+        : Fragment(size)
+        , modules_(std::move(modules))
+        , span_(span)
+        , color_(color) {}
 
     void paint(QPainter& painter, QPointF at) const override {
         const double side = std::min(width(), height());
@@ -53,7 +55,9 @@ private:
 class QrElement final : public Element {
 public:
     QrElement(const QrMatrix& matrix, double size, QColor color, int quietZone)
-        : size_(size), span_(matrix.size + 2 * quietZone), color_(color) {
+        : size_(size)
+        , span_(matrix.size + 2 * quietZone)
+        , color_(color) {
         // One rectangle per run of dark modules in a row, merged into one shape: no seams
         // between modules whatever the scale.
         QPainterPath path;

@@ -5,7 +5,6 @@
 #include <QByteArray>
 #include <QString>
 
-#include <stdexcept>
 #include <vector>
 
 namespace korvane::pdf {
@@ -18,8 +17,8 @@ struct QrMatrix {
     bool at(int x, int y) const { return dark[size_t(y) * size + x]; }
 };
 
-// Encodes `data` (UTF-8 bytes) with error correction level M; throws std::runtime_error when
-// the data cannot be encoded (too long).
+// Encodes `data` with error correction level M; throws PdfError when the data cannot be
+// encoded (too long).
 QrMatrix encodeQr(const QByteArray& data);
 
 // A square QR code of `size` points holding the UTF-8 bytes of `data`, with `quietZone`

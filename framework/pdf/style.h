@@ -11,7 +11,9 @@ namespace korvane::pdf {
 inline constexpr double kUnbounded = std::numeric_limits<double>::infinity();
 
 // An opaque colour from 0xRRGGBB.
-inline QColor rgb(QRgb value) { return QColor::fromRgb(value); }
+inline QColor rgb(QRgb value) {
+    return QColor::fromRgb(value);
+}
 
 // Where a child sits inside a larger box: -1 start, 0 centre, 1 end, on each axis.
 struct Alignment {
@@ -29,7 +31,9 @@ struct Alignment {
     static const Alignment BottomRight;
 
     // Offset of a box of `inner` length inside `outer` along one axis.
-    static double place(double factor, double outer, double inner) { return (outer - inner) * (factor + 1) / 2; }
+    static double place(double factor, double outer, double inner) {
+        return (outer - inner) * (factor + 1) / 2;
+    }
 };
 inline constexpr Alignment Alignment::TopLeft{-1, -1};
 inline constexpr Alignment Alignment::TopCenter{0, -1};

@@ -23,10 +23,13 @@ struct LaidRow {
 // Some consecutive rows of a laid-out table, framed as a table of their own.
 class TableChunkFragment final : public Fragment {
 public:
-    TableChunkFragment(double width, std::shared_ptr<const std::vector<LaidRow>> rows, std::vector<int> indexes,
-                       std::vector<double> columnEdges, TableBorder border)
-        : Fragment(QSizeF(width, heightOf(*rows, indexes))), rows_(std::move(rows)), indexes_(std::move(indexes)),
-          edges_(std::move(columnEdges)), border_(std::move(border)) {}
+    TableChunkFragment(double width, std::shared_ptr<const std::vector<LaidRow>> rows,
+                       std::vector<int> indexes, std::vector<double> columnEdges, TableBorder border)
+        : Fragment(QSizeF(width, heightOf(*rows, indexes)))
+        , rows_(std::move(rows))
+        , indexes_(std::move(indexes))
+        , edges_(std::move(columnEdges))
+        , border_(std::move(border)) {}
 
     void paint(QPainter& painter, QPointF at) const override {
         double y = 0;
@@ -82,7 +85,8 @@ private:
         band(QRectF(box.left(), box.bottom() - border_.bottom.width, box.width(), border_.bottom.width),
              border_.bottom);
         band(QRectF(box.left(), box.top(), border_.left.width, box.height()), border_.left);
-        band(QRectF(box.right() - border_.right.width, box.top(), border_.right.width, box.height()), border_.right);
+        band(QRectF(box.right() - border_.right.width, box.top(), border_.right.width, box.height()),
+             border_.right);
     }
 
     std::shared_ptr<const std::vector<LaidRow>> rows_;
@@ -93,7 +97,8 @@ private:
 
 class TableElement final : public Element {
 public:
-    explicit TableElement(TableSpec spec) : spec_(std::move(spec)) {
+    explicit TableElement(TableSpec spec)
+        : spec_(std::move(spec)) {
         spec_.headerRows = std::clamp(spec_.headerRows, 0, int(spec_.rows.size()));
     }
 
@@ -121,7 +126,8 @@ public:
         sequence.headerBlocks = spec_.headerRows;
         sequence.repeatHeader = spec_.repeatHeader && spec_.headerRows > 0;
         const int headerRows = spec_.headerRows;
-        sequence.assemble = [width, laid, headerRows, border = spec_.border](int first, int last, bool withHeader) {
+        sequence.assemble = [width, laid, headerRows, border = spec_.border](int first, int last,
+                                                                             bool withHeader) {
             std::vector<int> indexes;
             if (withHeader)
                 for (int i = 0; i < headerRows && i < first; ++i)
@@ -175,7 +181,8 @@ private:
             double height = row.minHeight;
             const size_t columns = std::min(row.cells.size(), widths.size());
             if (row.cells.size() > widths.size())
-                log::logger().w(QStringLiteral("PDF table: row has more cells than columns; extra cells dropped"));
+                log::logger().w(
+                    QStringLiteral("PDF table: row has more cells than columns; extra cells dropped"));
             for (size_t c = 0; c < columns; ++c) {
                 const TableCell& cell = row.cells[c];
                 const EdgeInsets pad = cell.padding.value_or(spec_.cellPadding);
@@ -183,7 +190,8 @@ private:
                 FragmentPtr fragment = cell.content ? cell.content->layout(inner, 0, kUnbounded)
                                                     : emptyFragment(QSizeF(inner, 0));
                 height = std::max(height, fragment->height() + pad.vertical());
-                placed.push_back({std::move(fragment), pad, cell.verticalAlign.value_or(spec_.verticalAlign)});
+                placed.push_back(
+                    {std::move(fragment), pad, cell.verticalAlign.value_or(spec_.verticalAlign)});
             }
             laidRow.height = height;
             for (size_t c = 0; c < placed.size(); ++c) {
@@ -201,7 +209,8 @@ private:
         return laid;
     }
 
-    static FragmentPtr chunk(double width, const Laid& laid, std::vector<int> indexes, const TableBorder& border) {
+    static FragmentPtr chunk(double width, const Laid& laid, std::vector<int> indexes,
+                             const TableBorder& border) {
         return std::make_shared<TableChunkFragment>(width, laid.rows, std::move(indexes), laid.edges, border);
     }
 
@@ -211,9 +220,12 @@ private:
 } // namespace
 
 TableCell textCell(QString content, TextStyle style, TextAlign align) {
-    return TableCell{text(std::move(content), style, {.align = align}), std::nullopt, std::nullopt, std::nullopt};
+    return TableCell{text(std::move(content), style, {.align = align}), std::nullopt, std::nullopt,
+                     std::nullopt};
 }
 
-ElementPtr table(TableSpec spec) { return std::make_shared<TableElement>(std::move(spec)); }
+ElementPtr table(TableSpec spec) {
+    return std::make_shared<TableElement>(std::move(spec));
+}
 
 } // namespace korvane::pdf

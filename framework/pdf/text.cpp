@@ -28,7 +28,8 @@ struct ShapedText {
 class TextFragment final : public Fragment {
 public:
     TextFragment(QSizeF size, std::shared_ptr<const ShapedText> shaped, TextAlign align)
-        : Fragment(size), shaped_(std::move(shaped)) {
+        : Fragment(size)
+        , shaped_(std::move(shaped)) {
         const double factor = align == TextAlign::Left ? 0 : align == TextAlign::Center ? 0.5 : 1;
         const QTextLayout& layout = *shaped_->layout;
         offsets_.reserve(layout.lineCount());
@@ -66,7 +67,8 @@ private:
 class TextElement final : public Element {
 public:
     TextElement(std::vector<Span> spans, TextOptions options)
-        : spans_(std::move(spans)), options_(options) {
+        : spans_(std::move(spans))
+        , options_(options) {
         if (spans_.empty())
             spans_.push_back({});
         for (const Span& span : spans_) {
@@ -93,8 +95,8 @@ private:
         auto shaped = std::make_shared<ShapedText>();
         shaped->color = spans_.front().style.color;
         shaped->brokenAt = maxWidth;
-        shaped->layout = std::make_shared<QTextLayout>(content_, documentFont(spans_.front().style),
-                                                       layoutDevice());
+        shaped->layout =
+            std::make_shared<QTextLayout>(content_, documentFont(spans_.front().style), layoutDevice());
         QTextLayout& layout = *shaped->layout;
         QTextOption option;
         option.setUseDesignMetrics(true);

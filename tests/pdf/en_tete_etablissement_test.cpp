@@ -77,8 +77,8 @@ TEST_F(EnTeteTest, LigneContactsJoinsTheFilledPartsInOrder) {
     const Case cases[] = {
         {{}, QStringLiteral("  +227 90 00 00 00  "), {}, {}, QStringLiteral("Tél : +227 90 00 00 00")},
         {QStringLiteral("Plateau"), QStringLiteral("1"), QStringLiteral("a@b.ne"), QStringLiteral("b.ne"),
-         QStringLiteral("Plateau") + sep + QStringLiteral("Tél : 1") + sep + QStringLiteral("E-mail : a@b.ne") + sep +
-             QStringLiteral("Site web : b.ne")},
+         QStringLiteral("Plateau") + sep + QStringLiteral("Tél : 1") + sep +
+             QStringLiteral("E-mail : a@b.ne") + sep + QStringLiteral("Site web : b.ne")},
         {QStringLiteral(" Plateau "), QStringLiteral("   "), QString(), QStringLiteral("b.ne"),
          QStringLiteral("Plateau") + sep + QStringLiteral("Site web : b.ne")},
         {QStringLiteral(" "), QString(), QStringLiteral("\t"), {}, std::nullopt},
@@ -107,8 +107,10 @@ QStringList lignes(const std::vector<pdf::ElementPtr>& elements, double width = 
 
 TEST_F(EnTeteTest, LignesEnTeteGivesTheUpperCaseSubtitleThenTheContactLine) {
     const EnTeteEtablissement e = paix();
-    EXPECT_EQ(lignes(lignesEnTete(e)), (QStringList{QStringLiteral("ÉTABLISSEMENT PUBLIC"), *e.ligneContacts()}));
-    EXPECT_EQ(lignes(lignesEnTete(e, {.contacts = false})), QStringList{QStringLiteral("ÉTABLISSEMENT PUBLIC")});
+    EXPECT_EQ(lignes(lignesEnTete(e)),
+              (QStringList{QStringLiteral("ÉTABLISSEMENT PUBLIC"), *e.ligneContacts()}));
+    EXPECT_EQ(lignes(lignesEnTete(e, {.contacts = false})),
+              QStringList{QStringLiteral("ÉTABLISSEMENT PUBLIC")});
 
     EnTeteEtablissement blank = paix();
     blank.sousTitre = QStringLiteral("   ");

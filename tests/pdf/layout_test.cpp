@@ -29,12 +29,14 @@ TextStyle size(double points) {
 }
 
 TEST(PdfLayout, RowSpreadsBlocksToBothEdgesAndAlignsTheirTops) {
-    const ElementPtr left = column({text(QStringLiteral("Gauche"), size(11)), text(QStringLiteral("Deux"), size(9))});
-    const ElementPtr right = column({text(QStringLiteral("TITRE"), size(14), {.align = TextAlign::Right}),
-                                     text(QStringLiteral("sous-titre"), size(10), {.align = TextAlign::Right})},
-                                    {.cross = CrossAlign::End});
-    const FragmentPtr laid =
-        row({left, right}, {.main = MainAlign::SpaceBetween, .cross = CrossAlign::Start})->layout(400, 0, kUnbounded);
+    const ElementPtr left =
+        column({text(QStringLiteral("Gauche"), size(11)), text(QStringLiteral("Deux"), size(9))});
+    const ElementPtr right =
+        column({text(QStringLiteral("TITRE"), size(14), {.align = TextAlign::Right}),
+                text(QStringLiteral("sous-titre"), size(10), {.align = TextAlign::Right})},
+               {.cross = CrossAlign::End});
+    const FragmentPtr laid = row({left, right}, {.main = MainAlign::SpaceBetween, .cross = CrossAlign::Start})
+                                 ->layout(400, 0, kUnbounded);
     const auto items = itemsOf(laid);
     EXPECT_DOUBLE_EQ(itemNamed(items, QStringLiteral("Gauche")).rect.left(), 0);
     EXPECT_DOUBLE_EQ(itemNamed(items, QStringLiteral("Gauche")).rect.top(), 0);
@@ -50,7 +52,8 @@ TEST(PdfLayout, TextWrapsInsideItsWidthAndPlacesEachLine) {
         TextAlign align;
         double expectedGap; // 0: left edge, 1: right edge, 0.5: centred
     };
-    for (const Case& c : {Case{TextAlign::Left, 0}, Case{TextAlign::Center, 0.5}, Case{TextAlign::Right, 1}}) {
+    for (const Case& c :
+         {Case{TextAlign::Left, 0}, Case{TextAlign::Center, 0.5}, Case{TextAlign::Right, 1}}) {
         const auto items = itemsOf(text(words, size(10), {.align = c.align})->layout(120, 0, kUnbounded));
         ASSERT_GT(items.size(), 2u);
         QStringList joined;
@@ -62,15 +65,16 @@ TEST(PdfLayout, TextWrapsInsideItsWidthAndPlacesEachLine) {
         }
         EXPECT_EQ(joined.join(QLatin1Char(' ')), words);
     }
-    const auto two = itemsOf(text(words, size(10), {.align = TextAlign::Left, .maxLines = 2})->layout(120, 0, kUnbounded));
+    const auto two =
+        itemsOf(text(words, size(10), {.align = TextAlign::Left, .maxLines = 2})->layout(120, 0, kUnbounded));
     EXPECT_EQ(two.size(), 2u);
 }
 
 TEST(PdfLayout, RunsOfDifferentSizesShareOneLineAsHighAsTheLargest) {
     TextStyle big = size(20);
     big.bold = true;
-    const FragmentPtr mixed =
-        richText({{QStringLiteral("petit "), size(8)}, {QStringLiteral("GRAND"), big}})->layout(300, 0, kUnbounded);
+    const FragmentPtr mixed = richText({{QStringLiteral("petit "), size(8)}, {QStringLiteral("GRAND"), big}})
+                                  ->layout(300, 0, kUnbounded);
     const FragmentPtr alone = text(QStringLiteral("GRAND"), big)->layout(300, 0, kUnbounded);
     EXPECT_EQ(itemsOf(mixed).size(), 1u);
     EXPECT_NEAR(mixed->height(), alone->height(), 0.01);
@@ -89,7 +93,8 @@ TEST(PdfLayout, ExpandedSpaceKeepsTheLastLineAtTheFootOfASinglePage) {
     const LaidOutDocument laid = document.layout();
     ASSERT_EQ(laid.pageCount(), 1);
     const auto items = laid.pages[0].textItems();
-    EXPECT_NEAR(itemNamed(items, QStringLiteral("Pied")).rect.bottom(), PageFormat::a5().size.height() - 20, 0.01);
+    EXPECT_NEAR(itemNamed(items, QStringLiteral("Pied")).rect.bottom(), PageFormat::a5().size.height() - 20,
+                0.01);
 }
 
 TableSpec numberedTable(int rows, bool repeatHeader) {
@@ -101,7 +106,8 @@ TableSpec numberedTable(int rows, bool repeatHeader) {
     spec.repeatHeader = repeatHeader;
     spec.rows.push_back({.cells = {textCell(QStringLiteral("Tête")), textCell(QStringLiteral("Valeur"))}});
     for (int i = 1; i <= rows; ++i)
-        spec.rows.push_back({.cells = {textCell(QStringLiteral("L%1").arg(i)), textCell(QStringLiteral("v"))}});
+        spec.rows.push_back(
+            {.cells = {textCell(QStringLiteral("L%1").arg(i)), textCell(QStringLiteral("v"))}});
     return spec;
 }
 

@@ -1,9 +1,9 @@
-#include "support/async_test.h"
 #include "core/pdf/logo_pdf.h"
 #include "core/pdf/pdf_service.h"
 #include "framework/pdf/memory_print_sink.h"
 #include "framework/pdf/pdf.h"
 #include "pdf_reader.h"
+#include "support/async_test.h"
 
 #include <QBuffer>
 #include <QFile>

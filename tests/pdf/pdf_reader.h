@@ -14,7 +14,9 @@
 #include <ostream>
 
 // Readable QStrings in test failure messages.
-inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
+inline void PrintTo(const QString& text, std::ostream* os) {
+    *os << '"' << text.toStdString() << '"';
+}
 
 namespace korvane::test {
 
@@ -26,7 +28,8 @@ struct PdfWord {
 // A PDF read back with poppler, as a reader would see it.
 class PdfReader {
 public:
-    explicit PdfReader(const QByteArray& bytes) : document_(Poppler::Document::loadFromData(bytes)) {
+    explicit PdfReader(const QByteArray& bytes)
+        : document_(Poppler::Document::loadFromData(bytes)) {
         if (!document_ || document_->isLocked())
             throw std::runtime_error("poppler cannot read the PDF");
     }

@@ -55,7 +55,9 @@ void expectThreeFormats(const PdfReader& pdf) {
     }
 }
 
-TEST(PdfWriter, EachPageKeepsItsOwnFormat) { expectThreeFormats(PdfReader(threeFormats().toPdf())); }
+TEST(PdfWriter, EachPageKeepsItsOwnFormat) {
+    expectThreeFormats(PdfReader(threeFormats().toPdf()));
+}
 
 TEST(PdfWriter, PrinterOutputIsTheSameDocument) {
     // The print dialogs paint on a QPrinter; its PDF output shows what they receive.
@@ -96,8 +98,9 @@ TEST(PdfWriter, TextIsSetInTheBundledFacesEmbeddedInTheFile) {
         names << font.name().section(QLatin1Char('+'), -1);
     }
     names.sort();
-    EXPECT_EQ(names, (QStringList{QStringLiteral("DejaVuSans"), QStringLiteral("DejaVuSans-Bold"),
-                                  QStringLiteral("DejaVuSans-BoldOblique"), QStringLiteral("DejaVuSans-Oblique")}));
+    EXPECT_EQ(names,
+              (QStringList{QStringLiteral("DejaVuSans"), QStringLiteral("DejaVuSans-Bold"),
+                           QStringLiteral("DejaVuSans-BoldOblique"), QStringLiteral("DejaVuSans-Oblique")}));
 }
 
 TEST(PdfWriter, QrCodeOfAUrlDecodesBackToIt) {
@@ -108,7 +111,8 @@ TEST(PdfWriter, QrCodeOfAUrlDecodesBackToIt) {
     Document document;
     Page page;
     page.margins = Margins::all(36);
-    page.content = column({qrCode(url, 70, rgb(0x111827)), vspace(4), text(QStringLiteral("Vérifiez ce document"))});
+    page.content =
+        column({qrCode(url, 70, rgb(0x111827)), vspace(4), text(QStringLiteral("Vérifiez ce document"))});
     document.addPage(page);
     const PdfReader pdf(document.layout().toPdf());
 
@@ -119,6 +123,9 @@ TEST(PdfWriter, QrCodeOfAUrlDecodesBackToIt) {
     process.start(zbarimg, {QStringLiteral("--quiet"), QStringLiteral("--raw"), image});
     ASSERT_TRUE(process.waitForFinished(30000));
     EXPECT_EQ(QString::fromUtf8(process.readAllStandardOutput()).trimmed(), url);
+
+    // More than a QR code holds fails where the document is built, not later.
+    EXPECT_THROW(qrCode(QString(4000, QLatin1Char('x')), 70), PdfError);
 }
 
 } // namespace

@@ -150,9 +150,10 @@ TEST_F(StandardDocument, CurrentHeaderBringsSubtitleAndOneContactLineUnderTheRow
 
     const LaidOutDocument laid = listeEleves(QStringLiteral("Établissement Scolaire"));
     const QString contacts = QStringLiteral("Tél : +227 20 00 00 00   -   E-mail : paix@example.ne");
-    EXPECT_EQ(blocGauche(laid.pages[0]),
-              (QStringList{QStringLiteral("RÉPUBLIQUE DU NIGER"), QStringLiteral("Duvoduvav oz e'Rizazerur"),
-                           QStringLiteral("Lycée de la Paix"), QStringLiteral("ÉTABLISSEMENT PUBLIC"), contacts}));
+    EXPECT_EQ(
+        blocGauche(laid.pages[0]),
+        (QStringList{QStringLiteral("RÉPUBLIQUE DU NIGER"), QStringLiteral("Duvoduvav oz e'Rizazerur"),
+                     QStringLiteral("Lycée de la Paix"), QStringLiteral("ÉTABLISSEMENT PUBLIC"), contacts}));
     // The contact line sits under the whole row, below the title block.
     const auto items = laid.pages[0].textItems();
     const auto find = [&](const QString& t) {

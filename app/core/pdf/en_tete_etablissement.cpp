@@ -30,11 +30,14 @@ std::optional<QString> rempli(const std::optional<QString>& valeur) {
     return t;
 }
 
-QString normaliser(const QString& nom) { return nom.trimmed().toLower(); }
+QString normaliser(const QString& nom) {
+    return nom.trimmed().toLower();
+}
 
 // Names built from a client-made establishment id ("etab_...") or plain generic names.
 bool estGenerique(const QString& normalise) {
-    return normalise == QStringLiteral("établissement") || normalise == QStringLiteral("établissement scolaire") ||
+    return normalise == QStringLiteral("établissement") ||
+           normalise == QStringLiteral("établissement scolaire") ||
            normalise.startsWith(QStringLiteral("établissement etab_")) ||
            normalise.startsWith(QStringLiteral("etab_"));
 }
@@ -57,7 +60,8 @@ pdf::ElementPtr ligne(QString texte, const pdf::TextStyle& style, pdf::TextAlign
 
 EnTeteEtablissement EnTeteEtablissement::fromJson(const nlohmann::ordered_json& map) {
     if (!map.is_object())
-        throw json::JsonShapeError(std::string("establishment header: expected an object, got ") + map.type_name());
+        throw json::JsonShapeError(std::string("establishment header: expected an object, got ") +
+                                   map.type_name());
     EnTeteEtablissement enTete;
     enTete.nom = texteOptionnel(map, "nom").value_or(QString());
     enTete.code = texteOptionnel(map, "code");

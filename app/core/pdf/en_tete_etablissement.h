@@ -47,6 +47,7 @@ struct LignesEnTeteOptions {
 };
 
 // The lines printed under the establishment's name: the subtitle, then the contact line.
-std::vector<pdf::ElementPtr> lignesEnTete(const EnTeteEtablissement& enTete, LignesEnTeteOptions options = {});
+std::vector<pdf::ElementPtr> lignesEnTete(const EnTeteEtablissement& enTete,
+                                          LignesEnTeteOptions options = {});
 
 } // namespace korvane

@@ -21,7 +21,8 @@ pdf::TextStyle style(double size, QColor color, bool bold = false, bool italic =
 
 } // namespace
 
-pdf::ElementPtr buildPdfHeader(const QString& nomEtablissement, const QString& sousTitre, const QString& titre) {
+pdf::ElementPtr buildPdfHeader(const QString& nomEtablissement, const QString& sousTitre,
+                               const QString& titre) {
     using namespace pdf;
     const EnTeteEtablissement enTete = EnTeteEtablissement::pour(nomEtablissement);
 
@@ -30,7 +31,8 @@ pdf::ElementPtr buildPdfHeader(const QString& nomEtablissement, const QString& s
         vspace(2),
         text(QStringLiteral("Duvoduvav oz e'Rizazerur"), style(9, pdf_couleurs::gris())),
         vspace(2),
-        text(enTete.nom.isEmpty() ? nomEtablissement : enTete.nom, style(10, pdf_couleurs::gris(), false, true)),
+        text(enTete.nom.isEmpty() ? nomEtablissement : enTete.nom,
+             style(10, pdf_couleurs::gris(), false, true)),
     };
     for (ElementPtr& ligne : lignesEnTete(enTete, {.contacts = false}))
         gauche.push_back(std::move(ligne));

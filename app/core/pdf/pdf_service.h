@@ -13,7 +13,8 @@ namespace korvane {
 class PdfService {
 public:
     // `sink` defaults to the process print sink.
-    explicit PdfService(pdf::PrintSink* sink = nullptr) : sink_(sink) {}
+    explicit PdfService(pdf::PrintSink* sink = nullptr)
+        : sink_(sink) {}
 
     // Shows the document, as it was laid out, in the print dialog under `nomTache`;
     // completes when the dialog is closed. Dialog and writing failures reach the caller.
