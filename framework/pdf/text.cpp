@@ -53,9 +53,10 @@ public:
         const QTextLayout& layout = *shaped_->layout;
         for (int i = 0; i < layout.lineCount(); ++i) {
             const QTextLine line = layout.lineAt(i);
-            out.push_back({layout.text().mid(line.textStart(), line.textLength()),
-                           QRectF(at.x() + offsets_[i] / kScale, at.y() + line.y() / kScale,
-                                  line.naturalTextWidth() / kScale, line.height() / kScale)});
+            out.push_back(
+                {layout.text().mid(line.textStart(), line.textLength()).remove(QChar::LineSeparator),
+                 QRectF(at.x() + offsets_[i] / kScale, at.y() + line.y() / kScale,
+                        line.naturalTextWidth() / kScale, line.height() / kScale)});
         }
     }
 
@@ -71,7 +72,9 @@ public:
         , options_(options) {
         if (spans_.empty())
             spans_.push_back({});
-        for (const Span& span : spans_) {
+        for (Span& span : spans_) {
+            // Line feeds in data (observations, addresses) start new lines.
+            span.text.remove(QLatin1Char('\r')).replace(QLatin1Char('\n'), QChar::LineSeparator);
             content_ += span.text;
             lineSpacing_ = std::max(lineSpacing_, span.style.lineSpacing);
         }

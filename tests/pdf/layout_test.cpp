@@ -68,6 +68,9 @@ TEST(PdfLayout, TextWrapsInsideItsWidthAndPlacesEachLine) {
     const auto two =
         itemsOf(text(words, size(10), {.align = TextAlign::Left, .maxLines = 2})->layout(120, 0, kUnbounded));
     EXPECT_EQ(two.size(), 2u);
+    const auto fed = itemsOf(text(QStringLiteral("ligne un\r\nligne deux\nfin"))->layout(400, 0, kUnbounded));
+    ASSERT_EQ(fed.size(), 3u);
+    EXPECT_EQ(fed[2].text, QStringLiteral("fin"));
 }
 
 TEST(PdfLayout, RunsOfDifferentSizesShareOneLineAsHighAsTheLargest) {
