@@ -1,6 +1,6 @@
 #include "core/pdf/en_tete_etablissement.h"
 #include "framework/json/json_error.h"
-#include "pdf_reader.h"
+#include "support/pdf_reader.h"
 
 #include <gtest/gtest.h>
 

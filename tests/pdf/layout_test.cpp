@@ -1,6 +1,6 @@
 // The layout layer on laid-out pages: where things land, how bodies break across pages.
 #include "framework/pdf/pdf.h"
-#include "pdf_reader.h"
+#include "support/pdf_reader.h"
 
 #include <gtest/gtest.h>
 

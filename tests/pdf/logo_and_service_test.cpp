@@ -2,7 +2,7 @@
 #include "core/pdf/pdf_service.h"
 #include "framework/pdf/memory_print_sink.h"
 #include "framework/pdf/pdf.h"
-#include "pdf_reader.h"
+#include "support/pdf_reader.h"
 #include "support/async_test.h"
 
 #include <QBuffer>

@@ -1,6 +1,6 @@
 // Documents written to PDF and painted on a printer, read back.
 #include "framework/pdf/pdf.h"
-#include "pdf_reader.h"
+#include "support/pdf_reader.h"
 
 #include <QPrinter>
 #include <QProcess>

@@ -3,7 +3,7 @@
 #include "core/pdf/pdf_couleurs.h"
 #include "core/pdf/pdf_header.h"
 #include "framework/pdf/pdf.h"
-#include "pdf_reader.h"
+#include "support/pdf_reader.h"
 
 #include <QDir>
 

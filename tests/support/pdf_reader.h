@@ -11,13 +11,6 @@
 #include <stdexcept>
 #include <vector>
 
-#include <ostream>
-
-// Readable QStrings in test failure messages.
-inline void PrintTo(const QString& text, std::ostream* os) {
-    *os << '"' << text.toStdString() << '"';
-}
-
 namespace korvane::test {
 
 struct PdfWord {
