@@ -31,6 +31,8 @@ namespace korvane::sql {
 class RowReader;
 }
 
+// clang-format off
+
 #define KORVANE_SQL_FIELD_TYPE(kind, nullability)                                                            \
     ::korvane::sql::FieldType<::korvane::sql::ColumnKind::kind, ::korvane::sql::Nullability::nullability>
 
@@ -84,7 +86,8 @@ class RowReader;
 #define KORVANE_SQL_DECLARE_COMPANION(CompanionClass, COLUMNS, ROWID, ...)                                   \
     struct CompanionClass {                                                                                  \
         COLUMNS(KORVANE_SQL_SLOT_)                                                                           \
-        KORVANE_SQL_ROWID_SLOT_##ROWID static const ::korvane::sql::TableInfo& tableInfo();                  \
+        KORVANE_SQL_ROWID_SLOT_##ROWID                                                                       \
+        static const ::korvane::sql::TableInfo& tableInfo();                                                 \
         ::korvane::sql::ColumnMap columnMap() const;                                                         \
         QString toString() const;                                                                            \
         std::size_t hash() const;                                                                            \
@@ -93,7 +96,8 @@ class RowReader;
         template <typename Fn> void forEachSlot(Fn&& fn) const {                                             \
             int i_ = 0;                                                                                      \
             COLUMNS(KORVANE_SQL_SLOT_VISIT_)                                                                 \
-            KORVANE_SQL_ROWID_VISIT_##ROWID(void) i_;                                                        \
+            KORVANE_SQL_ROWID_VISIT_##ROWID                                                                  \
+            (void)i_;                                                                                        \
         }                                                                                                    \
         __VA_ARGS__                                                                                          \
     };
@@ -170,3 +174,4 @@ class RowReader;
     bool operator==(const CompanionClass& a, const CompanionClass& b) {                                      \
         return a.columnMap() == b.columnMap();                                                               \
     }
+// clang-format on
