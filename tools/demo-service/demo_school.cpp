@@ -1,0 +1,216 @@
+#include "demo-service/demo_school.h"
+
+#include <QCryptographicHash>
+#include <QRandomGenerator>
+
+#include <algorithm>
+
+namespace korvane::demo {
+
+namespace {
+
+QByteArray passwordDigest(const QByteArray& salt, const QString& password) {
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    hash.addData(salt);
+    hash.addData(password.toUtf8());
+    return hash.result();
+}
+
+QString isoUtc(const QDateTime& at) {
+    return at.toUTC().toString(Qt::ISODateWithMs);
+}
+
+DemoUser makeUser(const char* id, const char* email, const char* nom, const char* prenom, const char* role,
+                  bool ownSchool, const char* telephone) {
+    DemoUser user;
+    user.id = QString::fromUtf8(id);
+    user.email = QString::fromUtf8(email);
+    user.nom = QString::fromUtf8(nom);
+    user.prenom = QString::fromUtf8(prenom);
+    user.role = QString::fromUtf8(role);
+    if (ownSchool)
+        user.etablissementId = DemoSchool::etablissementId;
+    user.telephone = QString::fromUtf8(telephone);
+    user.setPassword(DemoSchool::motDePasse);
+    return user;
+}
+
+Json figures(qint64 eleves, double recouvrement, double presence, double recettes, double reste) {
+    return {{"elevesInscrits", eleves}, {"tauxRecouvrement", recouvrement}, {"tauxPresence", presence},
+            {"alertesNonLues", 0},      {"recettesMois", recettes},         {"resteARecouvrer", reste}};
+}
+
+} // namespace
+
+Json DemoUser::toJson() const {
+    return {
+        {"id", utf8(id)},
+        {"email", utf8(email)},
+        {"nom", utf8(nom)},
+        {"prenom", utf8(prenom)},
+        {"role", utf8(role)},
+        {"etablissementId", textOrNull(etablissementId)},
+        {"telephone", textOrNull(telephone)},
+        {"photoUrl", textOrNull(photoUrl)},
+        {"actif", actif},
+        {"derniereConnexion", derniereConnexion ? Json(utf8(isoUtc(*derniereConnexion))) : Json(nullptr)}};
+}
+
+void DemoUser::setPassword(const QString& password) {
+    salt_.resize(16);
+    QRandomGenerator::system()->generate(salt_.begin(), salt_.end());
+    passwordHash_ = passwordDigest(salt_, password);
+}
+
+bool DemoUser::checkPassword(const QString& password) const {
+    const QByteArray digest = passwordDigest(salt_, password);
+    unsigned char diff = digest.size() == passwordHash_.size() ? 0 : 1;
+    for (qsizetype i = 0; i < std::min(digest.size(), passwordHash_.size()); ++i)
+        diff |= static_cast<unsigned char>(digest[i] ^ passwordHash_[i]);
+    return diff == 0;
+}
+
+bool DemoAnnonce::concerne(const DemoUser& user) const {
+    if (etablissementId && user.etablissementId != etablissementId &&
+        user.role != QLatin1String("super_admin"))
+        return false;
+    return roles.isEmpty() || roles.contains(user.role);
+}
+
+DemoSchool::DemoSchool(const QDateTime& now) {
+    users_ = {
+        makeUser("usr_admin", "admin@korvane.test", "Garba", "Mariama", "super_admin", false, "90112233"),
+        makeUser("usr_directeur", "directeur@korvane.test", "Moussa", "Abdoulaye", "directeur_etablissement",
+                 true, "96451278"),
+        makeUser("usr_censeur", "censeur@korvane.test", "Hamani", "Zeinabou", "censeur", true, "97203344"),
+        makeUser("usr_enseignant", "enseignant@korvane.test", "Souley", "Ibrahim", "enseignant", true,
+                 "93887766"),
+        makeUser("usr_comptable", "comptable@korvane.test", "Boubacar", "Hadiza", "comptable", true,
+                 "94556677"),
+        makeUser("usr_caissier", "caissier@korvane.test", "Idrissa", "Oumarou", "caissier", true, "98667788"),
+        makeUser("usr_parent", "parent@korvane.test", "Mahamadou", "Fatouma", "parent", true, "99778899"),
+    };
+
+    putRecord(QStringLiteral("etablissements"),
+              {{"id", utf8(etablissementId)},
+               {"nom", "Complexe scolaire Les Palmiers"},
+               {"code", "CSP-NIA-01"},
+               {"region", "Niamey"},
+               {"adresse", "BP 2417, quartier Plateau"},
+               {"telephone", "20 73 41 52"},
+               {"email", "contact@lespalmiers.test"},
+               {"departement", "Niamey"},
+               {"commune", "Niamey III"},
+               {"directeur", "Abdoulaye Moussa"},
+               {"sousTitre", "Établissement privé d'enseignement général"},
+               {"siteWeb", "www.lespalmiers.test"},
+               {"numeroEmployeur", "CNSS 0456-7821"},
+               {"tutelles", "Ministère de l'Éducation nationale\nMinistère de l'Enseignement supérieur"},
+               {"devise", "Travail – Discipline – Réussite"},
+               {"releveTutelles", "Ministère de l'Enseignement professionnel et technique"},
+               {"releveEcole", "Complexe scolaire Les Palmiers"},
+               {"releveSignataire", "Le Directeur des études"},
+               {"logoUrl", nullptr}},
+              now);
+
+    const QString annees = QStringLiteral("anneesAcademiques");
+    putRecord(annees,
+              {{"id", "ann_2025-2026"},
+               {"etablissementId", utf8(etablissementId)},
+               {"libelle", "2025-2026"},
+               {"dateDebut", "2025-09-01"},
+               {"dateFin", "2026-07-31"}},
+              now);
+    putRecord(annees,
+              {{"id", "ann_2026-2027"},
+               {"etablissementId", utf8(etablissementId)},
+               {"libelle", "2026-2027"},
+               {"dateDebut", "2026-09-01"},
+               {"dateFin", "2027-07-31"}},
+              now);
+
+    snapshots_[QStringLiteral("2025-2026")] = figures(463, 0.968, 0.952, 415000, 780000);
+    snapshots_[QStringLiteral("2026-2027")] = figures(486, 0.412, 0.937, 2875000, 14350000);
+
+    const auto annonce = [&](const char* id, const char* titre, const char* contenu, bool ownSchool,
+                             QStringList roles, int joursAvant) {
+        DemoAnnonce a;
+        a.id = QString::fromUtf8(id);
+        a.titre = QString::fromUtf8(titre);
+        a.contenu = QString::fromUtf8(contenu);
+        if (ownSchool)
+            a.etablissementId = etablissementId;
+        a.roles = std::move(roles);
+        a.datePublication = now.addDays(-joursAvant);
+        annonces_.push_back(std::move(a));
+    };
+    annonce("annonce_rentree", "Reprise des cours",
+            "Les cours du deuxième trimestre reprennent le 5 janvier à 7 h 30.", true, {}, 1);
+    annonce(
+        "annonce_conseils", "Conseils de classe du premier trimestre",
+        "Les conseils de classe se tiennent du 15 au 19 décembre. Les notes doivent être saisies avant le "
+        "12.",
+        true,
+        {QStringLiteral("directeur_etablissement"), QStringLiteral("censeur"), QStringLiteral("enseignant")},
+        3);
+    annonce("annonce_frais", "Échéance des frais de scolarité",
+            "La deuxième tranche des frais de scolarité est due au 31 décembre.", true,
+            {QStringLiteral("directeur_etablissement"), QStringLiteral("comptable"),
+             QStringLiteral("caissier"), QStringLiteral("parent")},
+            5);
+    annonce("annonce_examens", "Calendrier des examens nationaux",
+            "Le calendrier des examens de fin d'année est publié. Les inscriptions ouvrent le 2 février.",
+            false, {}, 8);
+}
+
+DemoUser* DemoSchool::findUserById(const QString& id) {
+    const auto it = std::find_if(users_.begin(), users_.end(), [&](const DemoUser& u) { return u.id == id; });
+    return it == users_.end() ? nullptr : &*it;
+}
+
+DemoUser* DemoSchool::findUserByEmail(const QString& email) {
+    const QString wanted = email.trimmed().toLower();
+    const auto it =
+        std::find_if(users_.begin(), users_.end(), [&](const DemoUser& u) { return u.email == wanted; });
+    return it == users_.end() ? nullptr : &*it;
+}
+
+const std::vector<DemoRecord>& DemoSchool::records(const QString& collection) const {
+    static const std::vector<DemoRecord> none;
+    const auto it = collections_.find(collection);
+    return it == collections_.end() ? none : it->second;
+}
+
+DemoRecord* DemoSchool::findRecord(const QString& collection, const QString& id) {
+    const auto it = collections_.find(collection);
+    if (it == collections_.end())
+        return nullptr;
+    const auto found =
+        std::find_if(it->second.begin(), it->second.end(), [&](const DemoRecord& r) { return r.id() == id; });
+    return found == it->second.end() ? nullptr : &*found;
+}
+
+void DemoSchool::putRecord(const QString& collection, Json data, const QDateTime& at) {
+    const QString id = textOf(data, "id").value_or(QString());
+    if (DemoRecord* existing = findRecord(collection, id)) {
+        existing->data = std::move(data);
+        existing->updatedAt = at;
+        return;
+    }
+    collections_[collection].push_back({std::move(data), at});
+}
+
+std::optional<Json> DemoSchool::snapshot(const QString& anneeAcademique) const {
+    const auto it = snapshots_.find(anneeAcademique);
+    if (it == snapshots_.end())
+        return std::nullopt;
+    return it->second;
+}
+
+int DemoSchool::nonLues(const DemoUser& user) const {
+    return int(std::count_if(annonces_.begin(), annonces_.end(), [&](const DemoAnnonce& a) {
+        return a.concerne(user) && !a.luPar.count(user.id);
+    }));
+}
+
+} // namespace korvane::demo

@@ -1,0 +1,90 @@
+#pragma once
+
+#include "demo-service/demo_http.h"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+
+#include <map>
+#include <optional>
+#include <set>
+#include <vector>
+
+namespace korvane::demo {
+
+struct DemoUser {
+    QString id;
+    QString email;
+    QString nom;
+    QString prenom;
+    QString role; // wire code
+    std::optional<QString> etablissementId;
+    std::optional<QString> telephone;
+    std::optional<QString> photoUrl;
+    bool actif = true;
+    std::optional<QDateTime> derniereConnexion;
+
+    // The web service's user object.
+    Json toJson() const;
+    void setPassword(const QString& password);
+    bool checkPassword(const QString& password) const;
+
+private:
+    QByteArray salt_;
+    QByteArray passwordHash_;
+};
+
+struct DemoAnnonce {
+    QString id;
+    QString titre;
+    QString contenu;
+    std::optional<QString> etablissementId; // nothing: the whole network
+    QStringList roles;                      // empty: every role
+    QDateTime datePublication;
+    std::set<QString> luPar;
+
+    bool concerne(const DemoUser& user) const;
+};
+
+// One stored record: its JSON object (with its "id") and when it last changed.
+struct DemoRecord {
+    Json data;
+    QDateTime updatedAt;
+
+    QString id() const { return textOf(data, "id").value_or(QString()); }
+};
+
+// The demonstration school, in memory: one establishment, its academic years, accounts of
+// several roles, the dashboard figures and a few announcements. Records are kept by collection
+// under the names the synchronisation uses ("etablissements", "eleves", ...).
+class DemoSchool {
+public:
+    static inline const QString etablissementId = QStringLiteral("etab_lespalmiers");
+    static inline const QString motDePasse = QStringLiteral("demo2026");
+
+    explicit DemoSchool(const QDateTime& now);
+
+    DemoUser* findUserById(const QString& id);
+    DemoUser* findUserByEmail(const QString& email);
+    const std::vector<DemoUser>& users() const { return users_; }
+
+    const std::vector<DemoRecord>& records(const QString& collection) const;
+    DemoRecord* findRecord(const QString& collection, const QString& id);
+    // Adds the record, or replaces the one with the same "id".
+    void putRecord(const QString& collection, Json data, const QDateTime& at);
+
+    // The stored figures of a year for the establishment, or nothing for a year it has none of.
+    std::optional<Json> snapshot(const QString& anneeAcademique) const;
+    int nonLues(const DemoUser& user) const;
+    std::vector<DemoAnnonce>& annonces() { return annonces_; }
+
+private:
+    std::vector<DemoUser> users_;
+    std::map<QString, std::vector<DemoRecord>> collections_;
+    std::map<QString, Json> snapshots_;
+    std::vector<DemoAnnonce> annonces_;
+};
+
+} // namespace korvane::demo

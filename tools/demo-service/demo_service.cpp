@@ -1,0 +1,155 @@
+#include "demo-service/demo_service.h"
+
+#include "demo-service/demo_router.h"
+#include "demo-service/demo_school.h"
+#include "demo-service/demo_tokens.h"
+
+#include <QAbstractHttpServer>
+#include <QHttpServerRequest>
+#include <QHttpServerResponder>
+#include <QUrl>
+
+#include <cstdio>
+#include <exception>
+
+namespace korvane::demo {
+
+namespace {
+
+QString methodName(QHttpServerRequest::Method method) {
+    using M = QHttpServerRequest::Method;
+    switch (method) {
+    case M::Get:
+        return QStringLiteral("GET");
+    case M::Put:
+        return QStringLiteral("PUT");
+    case M::Delete:
+        return QStringLiteral("DELETE");
+    case M::Post:
+        return QStringLiteral("POST");
+    case M::Head:
+        return QStringLiteral("HEAD");
+    case M::Options:
+        return QStringLiteral("OPTIONS");
+    case M::Patch:
+        return QStringLiteral("PATCH");
+    default:
+        return QStringLiteral("UNKNOWN");
+    }
+}
+
+DemoRequest toDemoRequest(const QHttpServerRequest& request) {
+    DemoRequest r;
+    r.method = methodName(request.method());
+    r.path = request.url().path(QUrl::FullyEncoded);
+    for (const QString& segment : r.path.split(QLatin1Char('/'), Qt::SkipEmptyParts))
+        r.segments.push_back(QUrl::fromPercentEncoding(segment.toLatin1()));
+    r.query = request.query();
+    for (const auto& [name, value] : request.headers())
+        r.headers.emplace_back(name, value);
+    r.body = request.body();
+    // The client sends PATCH as POST with the real method in this header.
+    if (r.method == QLatin1String("POST")) {
+        if (const auto override = r.header("X-HTTP-Method-Override"))
+            r.method = QString::fromLatin1(*override).trimmed().toUpper();
+    }
+    return r;
+}
+
+} // namespace
+
+struct DemoService::State {
+    explicit State(DemoServiceOptions o)
+        : options(std::move(o))
+        , school(options.now())
+        , tokens(options.signingKey, options.accessTtl, options.refreshTtl) {
+        addAuthRoutes(router);
+        addSchoolRoutes(router);
+        addSyncRoutes(router);
+    }
+
+    DemoReply answer(const DemoRequest& request) {
+        const auto match = router.match(request.method, request.segments);
+        if (!match.route)
+            return DemoReply::notFound(
+                QStringLiteral("Ressource introuvable : %1 %2").arg(request.method, request.path));
+        const QDateTime now = options.now().toUTC();
+        DemoUser* caller = nullptr;
+        if (match.route->access == DemoRouter::Access::SignedIn) {
+            const QByteArray authorization = request.header("Authorization").value_or(QByteArray());
+            if (!authorization.startsWith("Bearer "))
+                return DemoReply::unauthorized(QStringLiteral("Authentification requise."));
+            const auto verified =
+                tokens.verifyAccess(QString::fromLatin1(authorization.mid(7).trimmed()), now);
+            if (verified.check == DemoTokens::Check::Expired)
+                return DemoReply::unauthorized(QStringLiteral("Session expirée. Veuillez vous reconnecter."));
+            caller =
+                verified.check == DemoTokens::Check::Valid ? school.findUserById(verified.subject) : nullptr;
+            if (!caller || !caller->actif)
+                return DemoReply::unauthorized(QStringLiteral("Jeton invalide."));
+        }
+        DemoCall call{request, match.params, caller, school, tokens, now};
+        return match.route->handler(call);
+    }
+
+    DemoServiceOptions options;
+    DemoSchool school;
+    DemoTokens tokens;
+    DemoRouter router;
+};
+
+class DemoService::Server : public QAbstractHttpServer {
+public:
+    explicit Server(std::shared_ptr<State> state)
+        : state_(std::move(state)) {}
+
+protected:
+    bool handleRequest(const QHttpServerRequest& request, QTcpSocket* socket) override {
+        const DemoRequest demoRequest = toDemoRequest(request);
+        DemoReply reply;
+        try {
+            reply = state_->answer(demoRequest);
+        } catch (const std::exception&) {
+            // A fault of the demo itself: answer like a service, keep serving.
+            reply = DemoReply::error(500, "INTERNAL_SERVER_ERROR", QStringLiteral("Erreur serveur"));
+        }
+        if (state_->options.logRequests)
+            std::fprintf(stderr, "demo-service: %s %s -> %d\n", qPrintable(demoRequest.method),
+                         qPrintable(demoRequest.path), reply.status);
+
+        auto responder = makeResponder(request, socket);
+        const auto status = static_cast<QHttpServerResponder::StatusCode>(reply.status);
+        if (reply.body.is_null())
+            responder.write(status);
+        else
+            responder.write(QByteArray::fromStdString(reply.body.dump()), "application/json; charset=utf-8",
+                            status);
+        return true;
+    }
+
+    void missingHandler(const QHttpServerRequest&, QTcpSocket*) override {}
+
+private:
+    std::shared_ptr<State> state_;
+};
+
+DemoService::DemoService(DemoServiceOptions options)
+    : state_(std::make_shared<State>(std::move(options)))
+    , server_(std::make_unique<Server>(state_)) {}
+
+DemoService::~DemoService() = default;
+
+quint16 DemoService::listen(quint16 port) {
+    port_ = server_->listen(QHostAddress::LocalHost, port);
+    return port_;
+}
+
+QString DemoService::baseUrl() const {
+    return QStringLiteral("http://127.0.0.1:%1/").arg(port_);
+}
+
+DemoSchool& DemoService::school() {
+    return state_->school;
+}
+
+} // namespace korvane::demo

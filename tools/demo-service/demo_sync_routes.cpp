@@ -1,0 +1,139 @@
+// The synchronisation: queued changes pushed in batches, and what changed since a date.
+
+#include "demo-service/demo_router.h"
+#include "demo-service/demo_school.h"
+
+#include <array>
+#include <utility>
+
+namespace korvane::demo {
+
+namespace {
+
+// Each queued record type and the collection it lands in, in the order the changes list them.
+constexpr std::array<std::pair<const char*, const char*>, 11> collections{{
+    {"etablissement", "etablissements"},
+    {"classe", "classes"},
+    {"eleve", "eleves"},
+    {"parent", "parents"},
+    {"grille", "grilles"},
+    {"paiement", "paiements"},
+    {"bourseRemise", "boursesRemises"},
+    {"matiere", "matieres"},
+    {"matiereClasse", "matieresClasses"},
+    {"periode", "periodes"},
+    {"note", "notes"},
+}};
+
+std::optional<QString> collectionOf(const QString& ressource) {
+    for (const auto& [type, collection] : collections) {
+        if (ressource == QLatin1String(type))
+            return QString::fromLatin1(collection);
+    }
+    return std::nullopt;
+}
+
+// The establishment a record belongs to: its own id for an establishment, else its
+// "etablissementId"; nothing when it names none.
+std::optional<QString> etablissementOf(const QString& collection, const Json& data) {
+    if (collection == QLatin1String("etablissements"))
+        return textOf(data, "id");
+    return textOf(data, "etablissementId");
+}
+
+bool belongsTo(const DemoUser& caller, const std::optional<QString>& etablissementId) {
+    return !caller.etablissementId || caller.etablissementId->isEmpty() || !etablissementId ||
+           *etablissementId == *caller.etablissementId;
+}
+
+Json refused(const QString& localOpId, const char* status, const QString& error) {
+    return {{"localOpId", utf8(localOpId)}, {"status", status}, {"error", utf8(error)}};
+}
+
+// Applies one operation and gives its result.
+Json apply(DemoCall& call, const Json& op) {
+    const QString localOpId = textOf(op, "localOpId").value_or(QString());
+    if (!op.is_object())
+        return refused(localOpId, "error", QStringLiteral("Opération illisible."));
+    const QString ressource = textOf(op, "ressource").value_or(QString());
+    const auto collection = collectionOf(ressource);
+    if (!collection)
+        return refused(localOpId, "error", QStringLiteral("Ressource inconnue : %1").arg(ressource));
+    const QString operation = textOf(op, "operation").value_or(QString());
+    if (operation != QLatin1String("create") && operation != QLatin1String("update"))
+        return refused(localOpId, "error", QStringLiteral("Opération inconnue : %1").arg(operation));
+    const QString entiteId = textOf(op, "entiteId").value_or(QString());
+    if (entiteId.isEmpty())
+        return refused(localOpId, "error", QStringLiteral("Identifiant d'entité manquant."));
+    const auto payload = op.find("payload");
+    if (payload == op.end() || !payload->is_object())
+        return refused(localOpId, "error", QStringLiteral("Données de l'opération invalides."));
+
+    Json data = *payload;
+    data["id"] = utf8(entiteId);
+    DemoRecord* existing = call.school.findRecord(*collection, entiteId);
+    if (operation == QLatin1String("create") && existing)
+        return refused(localOpId, "conflict",
+                       QStringLiteral("L'enregistrement %1 %2 existe déjà.").arg(ressource, entiteId));
+    if (existing) {
+        Json merged = existing->data;
+        merged.update(data);
+        data = std::move(merged);
+    }
+    if (!belongsTo(*call.caller, etablissementOf(*collection, data)))
+        return refused(localOpId, "error", QStringLiteral("Accès refusé à cet établissement."));
+    call.school.putRecord(*collection, std::move(data), call.now);
+    return {{"localOpId", utf8(localOpId)}, {"status", "success"}};
+}
+
+DemoReply push(DemoCall& call) {
+    const auto body = call.request.json();
+    if (!body || !body->is_object() || !body->contains("operations") || !(*body)["operations"].is_array())
+        return DemoReply::validation(QStringLiteral("Données invalides."),
+                                     {{"operations", "Une liste d'opérations est attendue."}});
+    Json results = Json::array();
+    for (const Json& op : (*body)["operations"])
+        results.push_back(apply(call, op));
+    return DemoReply::ok({{"results", std::move(results)}});
+}
+
+DemoReply changes(DemoCall& call) {
+    std::optional<QDateTime> since;
+    if (const auto text = call.request.queryValue(QStringLiteral("since"))) {
+        // A date without a zone is this machine's local time, as the client sends it.
+        since = QDateTime::fromString(*text, Qt::ISODateWithMs);
+        if (!since->isValid())
+            return DemoReply::validation(QStringLiteral("Données invalides."),
+                                         {{"since", "Date ISO-8601 attendue."}});
+    }
+    const auto etablissementId = call.request.queryValue(QStringLiteral("etablissementId"));
+    if (etablissementId && !belongsTo(*call.caller, etablissementId))
+        return DemoReply::forbidden(QStringLiteral("Accès refusé à cet établissement."));
+
+    Json answer = Json::object();
+    for (const auto& [type, name] : collections) {
+        const QString collection = QString::fromLatin1(name);
+        Json list = Json::array();
+        for (const DemoRecord& record : call.school.records(collection)) {
+            if (since && record.updatedAt.toSecsSinceEpoch() < since->toSecsSinceEpoch())
+                continue;
+            const auto owner = etablissementOf(collection, record.data);
+            if (!belongsTo(*call.caller, owner) || (etablissementId && owner && *owner != *etablissementId))
+                continue;
+            list.push_back(record.data);
+        }
+        answer[name] = std::move(list);
+    }
+    answer["serverTime"] = utf8(call.now.toUTC().toString(Qt::ISODateWithMs));
+    return DemoReply::ok(std::move(answer));
+}
+
+} // namespace
+
+void addSyncRoutes(DemoRouter& router) {
+    using A = DemoRouter::Access;
+    router.add(QStringLiteral("POST"), QStringLiteral("/sync/push"), A::SignedIn, push);
+    router.add(QStringLiteral("GET"), QStringLiteral("/sync/changes"), A::SignedIn, changes);
+}
+
+} // namespace korvane::demo
