@@ -1,12 +1,44 @@
 #!/usr/bin/env bash
 # Starts the program from a build folder.
+# Without KORVANE_API_BASE_URL, it first starts the demonstration web service on a free
+# loopback port, points the program at it, and stops the service when the program ends.
 set -euo pipefail
 BUILD_DIR="${1:-build}"
-if [ -x "$BUILD_DIR/runner/korvane" ]; then
-  exec "$BUILD_DIR/runner/korvane"
+
+client=""
+for candidate in "$BUILD_DIR/runner/korvane" "$BUILD_DIR/app/korvane-dev"; do
+  if [ -x "$candidate" ]; then
+    client="$candidate"
+    break
+  fi
+done
+if [ -z "$client" ]; then
+  echo "make run: the korvane program is not built yet (the desktop runner is still to come)." >&2
+  exit 1
 fi
-if [ -x "$BUILD_DIR/app/korvane-dev" ]; then
-  exec "$BUILD_DIR/app/korvane-dev"
+
+if [ -n "${KORVANE_API_BASE_URL:-}" ]; then
+  exec "$client"
 fi
-echo "make run: the korvane program is not built yet (the desktop runner is still to come)." >&2
-exit 1
+
+service="$BUILD_DIR/tools/demo-service/korvane-demo-service"
+if [ ! -x "$service" ]; then
+  echo "make run: $service is not built; build it, or set KORVANE_API_BASE_URL." >&2
+  exit 1
+fi
+
+# The service prints its address alone on its first line once it listens.
+coproc DEMO_SERVICE { exec "$service"; }
+service_pid=$DEMO_SERVICE_PID
+trap 'kill "$service_pid" 2>/dev/null || true; wait "$service_pid" 2>/dev/null || true' EXIT
+address=""
+if ! read -r -t 30 address <&"${DEMO_SERVICE[0]}" || [[ ! "$address" =~ ^http://127\.0\.0\.1:[0-9]+/$ ]]; then
+  echo "make run: the demonstration web service did not start." >&2
+  exit 1
+fi
+echo "make run: demonstration web service at $address (accounts in README.md)." >&2
+
+export KORVANE_API_BASE_URL="$address"
+status=0
+"$client" || status=$?
+exit "$status"

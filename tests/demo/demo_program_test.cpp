@@ -1,0 +1,163 @@
+// The built program and scripts/run.sh, run as child processes.
+
+#include "support/async_test.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace korvane::test;
+
+namespace {
+
+const QString program = QStringLiteral(KORVANE_DEMO_SERVICE_PROGRAM);
+const QString runScript = QStringLiteral(KORVANE_SOURCE_DIR "/scripts/run.sh");
+
+// Whether something accepts connections on the loopback port.
+bool answersOn(quint16 port) {
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress::LocalHost, port);
+    return socket.waitForConnected(2000);
+}
+
+// One HTTP exchange over a plain socket: the status line of the answer.
+QByteArray statusLine(quint16 port, const QByteArray& request) {
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress::LocalHost, port);
+    if (!socket.waitForConnected(2000))
+        return {};
+    socket.write(request);
+    spinUntil([&] { return socket.canReadLine() || socket.state() != QAbstractSocket::ConnectedState; },
+              5000);
+    socket.waitForReadyRead(100);
+    return socket.readLine().trimmed();
+}
+
+quint16 portOf(const QString& address) {
+    const auto match = QRegularExpression(QStringLiteral("^http://127\\.0\\.0\\.1:(\\d+)/$")).match(address);
+    return match.hasMatch() ? quint16(match.captured(1).toUInt()) : 0;
+}
+
+void writeScript(const QString& path, const QByteArray& text) {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(text);
+    file.close();
+    file.setPermissions(file.permissions() | QFileDevice::ExeOwner);
+}
+
+// A stand-in for the korvane program: records the address it was given, asks the service for
+// one protected path, records the status line, and ends with code 7.
+const QByteArray fakeClient = R"(#!/usr/bin/env bash
+printf '%s' "${KORVANE_API_BASE_URL:-}" > "$RECORD_DIR/address"
+hostport=${KORVANE_API_BASE_URL#http://}; hostport=${hostport%/}
+if exec 3<>"/dev/tcp/${hostport%:*}/${hostport##*:}"; then
+  printf 'GET /auth/me HTTP/1.1\r\nHost: demo\r\nConnection: close\r\n\r\n' >&3
+  head -n1 <&3 | tr -d '\r' > "$RECORD_DIR/status"
+fi
+exit 7
+)";
+
+} // namespace
+
+TEST(DemoProgram, PrintsItsAddressFirstAndAnswersUntilStopped) {
+    QProcess service;
+    service.start(program, {QStringLiteral("--quiet")});
+    ASSERT_TRUE(service.waitForStarted());
+    ASSERT_TRUE(spinUntil([&] { return service.canReadLine(); }, 10000));
+    const QString address = QString::fromUtf8(service.readLine()).trimmed();
+    const quint16 port = portOf(address);
+    ASSERT_NE(port, 0) << address.toStdString();
+
+    EXPECT_EQ(statusLine(port, "GET /auth/me HTTP/1.1\r\nHost: demo\r\n\r\n"), "HTTP/1.1 401 Unauthorized");
+    EXPECT_EQ(statusLine(port, "GET /rien HTTP/1.1\r\nHost: demo\r\n\r\n"), "HTTP/1.1 404 Not Found");
+
+    // A port that is taken: the program says so and ends with a failure.
+    QProcess second;
+    second.start(program, {QStringLiteral("--port"), QString::number(port)});
+    ASSERT_TRUE(second.waitForFinished(10000));
+    EXPECT_EQ(second.exitCode(), 1);
+    EXPECT_TRUE(second.readAllStandardOutput().isEmpty());
+    EXPECT_TRUE(
+        second.readAllStandardError().contains("cannot listen on 127.0.0.1:" + QByteArray::number(port)));
+
+    service.terminate();
+    ASSERT_TRUE(service.waitForFinished(10000));
+    EXPECT_FALSE(answersOn(port));
+}
+
+TEST(DemoProgram, RunScriptStartsTheServiceForTheProgramAndStopsItAfterwards) {
+    QTemporaryDir build;
+    ASSERT_TRUE(build.isValid());
+    QDir(build.path()).mkpath(QStringLiteral("runner"));
+    QDir(build.path()).mkpath(QStringLiteral("tools/demo-service"));
+    writeScript(build.filePath(QStringLiteral("runner/korvane")), fakeClient);
+    ASSERT_TRUE(
+        QFile::link(program, build.filePath(QStringLiteral("tools/demo-service/korvane-demo-service"))));
+
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("KORVANE_API_BASE_URL"));
+    env.insert(QStringLiteral("RECORD_DIR"), build.path());
+    QProcess run;
+    run.setProcessEnvironment(env);
+    run.start(QStringLiteral("bash"), {runScript, build.path()});
+    ASSERT_TRUE(run.waitForFinished(30000));
+    EXPECT_EQ(run.exitCode(), 7) << run.readAllStandardError().toStdString();
+
+    QFile address(build.filePath(QStringLiteral("address")));
+    ASSERT_TRUE(address.open(QIODevice::ReadOnly));
+    const quint16 port = portOf(QString::fromUtf8(address.readAll()));
+    ASSERT_NE(port, 0);
+    QFile status(build.filePath(QStringLiteral("status")));
+    ASSERT_TRUE(status.open(QIODevice::ReadOnly));
+    EXPECT_EQ(status.readAll().trimmed(), "HTTP/1.1 401 Unauthorized");
+    // The service ended with the program.
+    EXPECT_FALSE(answersOn(port));
+}
+
+TEST(DemoProgram, RunScriptLeavesAGivenAddressAlone) {
+    QTemporaryDir build;
+    ASSERT_TRUE(build.isValid());
+    QDir(build.path()).mkpath(QStringLiteral("runner"));
+    QDir(build.path()).mkpath(QStringLiteral("tools/demo-service"));
+    writeScript(build.filePath(QStringLiteral("runner/korvane")), fakeClient);
+    // A service that must not be started.
+    writeScript(build.filePath(QStringLiteral("tools/demo-service/korvane-demo-service")),
+                "#!/usr/bin/env bash\ntouch \"$RECORD_DIR/service-started\"\necho http://127.0.0.1:1/\n");
+
+    // A socket that answers every request with 204 stands for the given service.
+    QTcpServer given;
+    ASSERT_TRUE(given.listen(QHostAddress::LocalHost, 0));
+    const QString url = QStringLiteral("http://127.0.0.1:%1/").arg(given.serverPort());
+
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("KORVANE_API_BASE_URL"), url);
+    env.insert(QStringLiteral("RECORD_DIR"), build.path());
+    QProcess run;
+    run.setProcessEnvironment(env);
+    run.start(QStringLiteral("bash"), {runScript, build.path()});
+    ASSERT_TRUE(spinUntil([&] { return given.hasPendingConnections(); }, 10000));
+    QTcpSocket* connection = given.nextPendingConnection();
+    QByteArray request;
+    ASSERT_TRUE(spinUntil([&] { return (request += connection->readAll()).contains("\r\n\r\n"); }, 10000));
+    EXPECT_TRUE(request.startsWith("GET /auth/me HTTP/1.1"));
+    connection->write("HTTP/1.1 204 No Content\r\nConnection: close\r\n\r\n");
+    connection->disconnectFromHost();
+    // The answer leaves from the event loop, so wait inside it.
+    ASSERT_TRUE(spinUntil([&] { return run.state() == QProcess::NotRunning; }, 30000));
+    EXPECT_EQ(run.exitCode(), 7);
+
+    QFile address(build.filePath(QStringLiteral("address")));
+    ASSERT_TRUE(address.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromUtf8(address.readAll()), url);
+    QFile status(build.filePath(QStringLiteral("status")));
+    ASSERT_TRUE(status.open(QIODevice::ReadOnly));
+    EXPECT_EQ(status.readAll().trimmed(), "HTTP/1.1 204 No Content");
+    EXPECT_FALSE(QFile::exists(build.filePath(QStringLiteral("service-started"))));
+}

@@ -1,0 +1,301 @@
+#include "core/pdf/en_tete_etablissement.h"
+#include "demo-service/demo_school.h"
+
+#include "demo_fixture.h"
+
+#include <QNetworkReply>
+#include <QNetworkRequest>
+
+#include <gtest/gtest.h>
+
+using namespace korvane;
+using namespace korvane::test;
+
+namespace {
+
+const QString etab = demo::DemoSchool::etablissementId;
+
+http::Query snapshotQuery(const char* annee, std::optional<QString> etablissementId = etab) {
+    http::Query query{{QStringLiteral("anneeAcademique"), QString::fromLatin1(annee)}};
+    if (etablissementId)
+        query.emplace_back(QStringLiteral("etablissementId"), *etablissementId);
+    return query;
+}
+
+} // namespace
+
+class DemoProtocolTest : public DemoFixture {
+protected:
+    // The instant `seconds` after the clock's current second.
+    QDateTime inSeconds(qint64 seconds) const {
+        return QDateTime::fromSecsSinceEpoch(clock.nowUtc().toSecsSinceEpoch() + seconds, Qt::UTC);
+    }
+};
+
+TEST_F(DemoProtocolTest, SignInThenMeThenSnapshotInTheClientsFormats) {
+    const Json login = signIn("  Directeur@Korvane.test ");
+
+    // The user object as the client's transfer object reads it: ten keys, in its order.
+    const Json& user = login["user"];
+    std::vector<std::string> keys;
+    for (const auto& item : user.items())
+        keys.push_back(item.key());
+    EXPECT_EQ(keys, (std::vector<std::string>{"id", "email", "nom", "prenom", "role", "etablissementId",
+                                              "telephone", "photoUrl", "actif", "derniereConnexion"}));
+    EXPECT_EQ(user["email"], "directeur@korvane.test");
+    EXPECT_EQ(user["role"], "directeur_etablissement");
+    EXPECT_EQ(user["etablissementId"], etab.toStdString());
+    EXPECT_EQ(user["actif"], true);
+    EXPECT_TRUE(QDateTime::fromString(QString::fromStdString(user["derniereConnexion"]), Qt::ISODateWithMs)
+                    .isValid());
+
+    // The access token's claims as the client decodes them: subject and a 15-minute expiry.
+    const QString access = QString::fromStdString(login["tokens"]["accessToken"]);
+    ASSERT_TRUE(JwtUtils::decodePayload(access));
+    EXPECT_EQ((*JwtUtils::decodePayload(access))["sub"], user["id"]);
+    EXPECT_EQ(JwtUtils::extractExpiry(access), inSeconds(900));
+    EXPECT_TRUE(login["tokens"]["refreshToken"].is_string());
+
+    // "/auth/me" with the stored token, through the client's interceptors.
+    const auto me = run(client().get("/auth/me"));
+    EXPECT_EQ(me.data, user);
+    EXPECT_EQ(me.request.headers.value(QStringLiteral("Authorization")), QStringLiteral("Bearer ") + access);
+
+    const auto snapshot = run(client().get("/dashboard/snapshot", {.query = snapshotQuery("2026-2027")}));
+    EXPECT_EQ(snapshot.data.dump(),
+              R"({"elevesInscrits":486,"tauxRecouvrement":0.412,"tauxPresence":0.937,)"
+              R"("alertesNonLues":4,"recettesMois":2875000.0,"resteARecouvrer":14350000.0})");
+    const auto previous = run(client().get("/dashboard/snapshot", {.query = snapshotQuery("2025-2026")}));
+    EXPECT_EQ(previous.data["elevesInscrits"], 463);
+    // A year the school holds nothing for reads as zeros; the alerts are still the user's.
+    const auto later = run(client().get("/dashboard/snapshot", {.query = snapshotQuery("2030-2031")}));
+    EXPECT_EQ(later.data.dump(), R"({"elevesInscrits":0,"tauxRecouvrement":0.0,"tauxPresence":0.0,)"
+                                 R"("alertesNonLues":4,"recettesMois":0.0,"resteARecouvrer":0.0})");
+}
+
+TEST_F(DemoProtocolTest, RefusalsCarryTheServiceErrorBody) {
+    struct Case {
+        const char* what;
+        QCoro::Task<http::Response> (*send)(http::HttpClient&);
+        int status;
+        const char* body;
+    };
+    const Case cases[] = {
+        {"wrong password",
+         [](http::HttpClient& c) {
+             return c.post("/auth/login", {{"email", "directeur@korvane.test"}, {"motDePasse", "demo2025"}});
+         },
+         401, R"({"code":"UNAUTHORIZED","message":"Identifiants incorrects."})"},
+        {"unknown account",
+         [](http::HttpClient& c) {
+             return c.post("/auth/login", {{"email", "personne@korvane.test"}, {"motDePasse", "demo2026"}});
+         },
+         401, R"({"code":"UNAUTHORIZED","message":"Identifiants incorrects."})"},
+        {"no password",
+         [](http::HttpClient& c) {
+             return c.post("/auth/login", {{"email", "directeur@korvane.test"}});
+         },
+         400,
+         R"({"code":"VALIDATION_ERROR","message":"Email et mot de passe requis.",)"
+         R"("details":{"motDePasse":"Le mot de passe est requis."}})"},
+        {"unknown path", [](http::HttpClient& c) { return c.get("/inconnu/chemin"); }, 404,
+         R"({"code":"NOT_FOUND","message":"Ressource introuvable : GET /inconnu/chemin"})"},
+        {"known path, unknown method", [](http::HttpClient& c) { return c.del("/auth/me"); }, 404,
+         R"({"code":"NOT_FOUND","message":"Ressource introuvable : DELETE /auth/me"})"},
+        {"no token", [](http::HttpClient& c) { return c.get("/auth/me"); }, 401,
+         R"({"code":"UNAUTHORIZED","message":"Authentification requise."})"},
+        {"not a token",
+         [](http::HttpClient& c) { return c.get("/annonces/non-lues", bearer("abc.def.ghi")); }, 401,
+         R"({"code":"UNAUTHORIZED","message":"Jeton invalide."})"},
+        {"unknown refresh token",
+         [](http::HttpClient& c) {
+             return c.post("/auth/refresh", {{"refreshToken", "inconnu"}});
+         },
+         401, R"({"code":"UNAUTHORIZED","message":"Session expirée. Veuillez vous reconnecter."})"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto [status, body] = refusal(c.send(*raw));
+        EXPECT_EQ(status, c.status);
+        EXPECT_EQ(body.dump(), c.body);
+    }
+
+    // What the client makes of them.
+    const auto wrong = clientFailure(
+        client().post("/auth/login", {{"email", "caissier@korvane.test"}, {"motDePasse", "x"}}));
+    ASSERT_TRUE(dynamic_cast<const UnauthorizedException*>(wrong.get()));
+    EXPECT_STREQ(wrong->what(), "UnauthorizedException: Identifiants incorrects.");
+    const auto invalid = clientFailure(client().post("/auth/login", {{"motDePasse", "x"}}));
+    const auto* validation = dynamic_cast<const ValidationException*>(invalid.get());
+    ASSERT_TRUE(validation);
+    EXPECT_EQ(validation->fieldErrors(), (FieldErrors{{"email", "L'email est requis."}}));
+    const auto missing = clientFailure(client().get("/inconnu"));
+    EXPECT_TRUE(dynamic_cast<const NotFoundException*>(missing.get()));
+}
+
+TEST_F(DemoProtocolTest, BrokenBodiesAreRefusedAndTheServiceGoesOn) {
+    QNetworkRequest request(QUrl(service().baseUrl() + QStringLiteral("auth/login")));
+    request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
+    QNetworkReply* reply = network.post(request, QByteArray(R"({"email": "directeur@korvane.test", )"));
+    ASSERT_TRUE(spinUntil([&] { return reply->isFinished(); }));
+    EXPECT_EQ(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 400);
+    EXPECT_EQ(Json::parse(reply->readAll().toStdString())["code"], "VALIDATION_ERROR");
+    reply->deleteLater();
+
+    signIn("directeur@korvane.test");
+    const auto [status, body] = refusal(client().post("/sync/push", {{"operations", "pas une liste"}}));
+    EXPECT_EQ(status, 400);
+    EXPECT_EQ(body["details"], Json({{"operations", "Une liste d'opérations est attendue."}}));
+    EXPECT_EQ(run(client().get("/auth/me")).statusCode, 200);
+}
+
+TEST_F(DemoProtocolTest, ExpiredTokensAreRefusedAndTheClientRefreshesThem) {
+    const Json login = signIn("comptable@korvane.test");
+    const QString firstAccess = QString::fromStdString(login["tokens"]["accessToken"]);
+    const QString firstRefresh = QString::fromStdString(login["tokens"]["refreshToken"]);
+
+    // A token whose claims were changed no longer matches its signature.
+    QStringList parts = firstAccess.split(QLatin1Char('.'));
+    parts[1] =
+        QString::fromLatin1(QByteArray(R"({"sub":"usr_admin","exp":9999999999})")
+                                .toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
+    EXPECT_EQ(refusal(raw->get("/auth/me", bearer(parts.join(QLatin1Char('.'))))).second["message"],
+              "Jeton invalide.");
+
+    clock.advanceMs(901'000);
+    const auto [status, body] = refusal(raw->get("/auth/me", bearer(firstAccess)));
+    EXPECT_EQ(status, 401);
+    EXPECT_EQ(body["message"], "Session expirée. Veuillez vous reconnecter.");
+
+    // The client sees the expiry coming, refreshes, and goes on with the new pair.
+    EXPECT_EQ(run(client().get("/auth/me")).data["id"], "usr_comptable");
+    const QString secondAccess = *run(tokens->readAccessToken());
+    const QString secondRefresh = *run(tokens->readRefreshToken());
+    EXPECT_NE(secondAccess, firstAccess);
+    EXPECT_NE(secondRefresh, firstRefresh);
+    EXPECT_EQ(JwtUtils::extractExpiry(secondAccess), inSeconds(900));
+
+    // A refresh token serves once; sign-out ends the current one.
+    EXPECT_EQ(refusal(raw->post("/auth/refresh", {{"refreshToken", firstRefresh.toStdString()}})).first, 401);
+    EXPECT_EQ(run(client().post("/auth/logout", {{"refreshToken", secondRefresh.toStdString()}})).statusCode,
+              200);
+    EXPECT_EQ(refusal(raw->post("/auth/refresh", {{"refreshToken", secondRefresh.toStdString()}})).first,
+              401);
+
+    // A refresh token lasts a week.
+    const Json again = signIn("comptable@korvane.test");
+    clock.advanceMs(7LL * 24 * 3600 * 1000);
+    EXPECT_EQ(refusal(raw->post("/auth/refresh", {{"refreshToken", again["tokens"]["refreshToken"]}})).first,
+              401);
+}
+
+TEST_F(DemoProtocolTest, EstablishmentAndYearsReadAsTheClientReadsThem) {
+    signIn("censeur@korvane.test");
+    const auto answer = run(client().get("/etablissements/" + etab));
+    for (const char* key : {"id", "nom", "code", "region", "adresse", "telephone", "email", "departement",
+                            "commune", "directeur", "sousTitre", "siteWeb", "numeroEmployeur", "tutelles",
+                            "devise", "releveTutelles", "releveEcole", "releveSignataire"}) {
+        SCOPED_TRACE(key);
+        EXPECT_TRUE(answer.data[key].is_string());
+    }
+    const auto enTete = EnTeteEtablissement::fromJson(answer.data);
+    EXPECT_EQ(enTete.nom, "Complexe scolaire Les Palmiers");
+    EXPECT_EQ(enTete.sousTitre, "Établissement privé d'enseignement général");
+    EXPECT_EQ(enTete.ligneContacts(),
+              "BP 2417, quartier Plateau   -   Tél : 20 73 41 52   -   "
+              "E-mail : contact@lespalmiers.test   -   Site web : www.lespalmiers.test");
+
+    const auto missing = refusal(client().get("/etablissements/etab%2Fautre"));
+    EXPECT_EQ(missing.first, 404);
+    EXPECT_EQ(missing.second["message"], "Établissement introuvable.");
+
+    const auto years = run(client().get("/annees-academiques")).data;
+    ASSERT_TRUE(years.is_array());
+    ASSERT_EQ(years.size(), 2u);
+    EXPECT_EQ(years[0].dump(), R"({"id":"ann_2025-2026","etablissementId":"etab_lespalmiers",)"
+                               R"("libelle":"2025-2026","dateDebut":"2025-09-01","dateFin":"2026-07-31"})");
+    EXPECT_EQ(years[1]["libelle"], "2026-2027");
+
+    const auto badYear = refusal(client().get("/dashboard/snapshot", {.query = snapshotQuery("2026")}));
+    EXPECT_EQ(badYear.first, 400);
+    EXPECT_EQ(badYear.second["details"], Json({{"anneeAcademique", "Format attendu : 2025-2026."}}));
+    EXPECT_EQ(
+        refusal(client().get("/dashboard/snapshot", {.query = snapshotQuery("2026-2027", "etab_autre")}))
+            .first,
+        404);
+}
+
+TEST_F(DemoProtocolTest, UnreadAnnouncementsDependOnTheRole) {
+    const std::pair<const char*, int> expected[] = {
+        {"admin@korvane.test", 2},    {"directeur@korvane.test", 4}, {"enseignant@korvane.test", 3},
+        {"caissier@korvane.test", 3}, {"parent@korvane.test", 3},    {"censeur@korvane.test", 3},
+    };
+    for (const auto& [email, count] : expected) {
+        SCOPED_TRACE(email);
+        signIn(email);
+        EXPECT_EQ(run(client().get("/annonces/non-lues")).data, Json({{"nonLues", count}}));
+    }
+    // The super administrator reads the network's figures, with no establishment asked for.
+    signIn("admin@korvane.test");
+    const auto snapshot =
+        run(client().get("/dashboard/snapshot", {.query = snapshotQuery("2026-2027", std::nullopt)}));
+    EXPECT_EQ(snapshot.data["elevesInscrits"], 486);
+    EXPECT_EQ(snapshot.data["alertesNonLues"], 2);
+}
+
+TEST_F(DemoProtocolTest, PushAppliesEachOperationAndChangesListWhatChanged) {
+    signIn("caissier@korvane.test");
+    const auto op = [](const char* id, const char* ressource, const char* operation, const char* entite,
+                       Json payload) {
+        return Json{{"localOpId", id},
+                    {"ressource", ressource},
+                    {"operation", operation},
+                    {"entiteId", entite},
+                    {"payload", std::move(payload)},
+                    {"clientUpdatedAt", "2026-12-14T08:00:00.000Z"}};
+    };
+    const Json eleve = {
+        {"id", "el_1"}, {"nom", "Issa"}, {"prenoms", "Amina"}, {"etablissementId", etab.toStdString()}};
+    const Json operations = Json::array({
+        op("queue_1", "eleve", "create", "el_1", eleve),
+        op("queue_2", "eleve", "create", "el_1", eleve),
+        op("queue_3", "eleve", "update", "el_1", {{"nom", "Issa Garba"}}),
+        op("queue_4", "inconnu", "create", "x_1", Json::object()),
+        op("queue_5", "paiement", "create", "pmt_1", nullptr),
+        op("queue_6", "paiement", "delete", "pmt_1", Json::object()),
+        op("queue_7", "paiement", "create", "pmt_2", {{"montant", 25000}, {"etablissementId", "etab_autre"}}),
+        op("queue_8", "paiement", "create", "pmt_3",
+           {{"montant", 25000}, {"etablissementId", etab.toStdString()}}),
+    });
+    const auto answer = run(client().post("/sync/push", {{"operations", operations}}));
+    EXPECT_EQ(
+        answer.data.dump(),
+        R"({"results":[{"localOpId":"queue_1","status":"success"},)"
+        R"({"localOpId":"queue_2","status":"conflict","error":"L'enregistrement eleve el_1 existe déjà."},)"
+        R"({"localOpId":"queue_3","status":"success"},)"
+        R"({"localOpId":"queue_4","status":"error","error":"Ressource inconnue : inconnu"},)"
+        R"({"localOpId":"queue_5","status":"error","error":"Données de l'opération invalides."},)"
+        R"({"localOpId":"queue_6","status":"error","error":"Opération inconnue : delete"},)"
+        R"({"localOpId":"queue_7","status":"error","error":"Accès refusé à cet établissement."},)"
+        R"({"localOpId":"queue_8","status":"success"}]})");
+
+    const auto all = run(client().get("/sync/changes", {.query = {{"etablissementId", etab}}})).data;
+    EXPECT_EQ(all["eleves"].dump(),
+              R"([{"id":"el_1","nom":"Issa Garba","prenoms":"Amina","etablissementId":"etab_lespalmiers"}])");
+    EXPECT_EQ(all["paiements"].size(), 1u);
+    EXPECT_EQ(all["etablissements"].size(), 1u);
+    for (const char* key : {"classes", "parents", "grilles", "boursesRemises", "matieres", "matieresClasses",
+                            "periodes", "notes"})
+        EXPECT_EQ(all[key], Json::array()) << key;
+
+    // "since" is local time without a zone, to the second, as the client sends it.
+    clock.advanceMs(60'000);
+    const QString sinceNow = clock.nowLocal().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.000"));
+    run(client().post("/sync/push",
+                      {{"operations", Json::array({op("queue_9", "classe", "create", "cl_1",
+                                                      {{"etablissementId", etab.toStdString()}})})}}));
+    const auto since = run(client().get("/sync/changes", {.query = {{"since", sinceNow}}})).data;
+    EXPECT_EQ(since["classes"].size(), 1u);
+    EXPECT_EQ(since["eleves"], Json::array());
+    EXPECT_EQ(refusal(client().get("/sync/changes", {.query = {{"since", "hier"}}})).first, 400);
+}
