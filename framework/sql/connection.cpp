@@ -6,6 +6,7 @@
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
 
+#include <QStringEncoder>
 #include <QStringList>
 
 #include <sqlite3.h>
@@ -21,13 +22,8 @@ class ResetOnExit {
 public:
     explicit ResetOnExit(SQLite::Statement& st)
         : st_(st) {}
-    ~ResetOnExit() {
-        st_.tryReset();
-        try {
-            st_.clearBindings();
-        } catch (...) {
-        }
-    }
+    // Every use binds every parameter again, so the bindings need no clearing.
+    ~ResetOnExit() { st_.tryReset(); }
 
 private:
     SQLite::Statement& st_;
