@@ -24,8 +24,12 @@ struct KvViewController {
 };
 
 namespace {
-Engine* engineOf(KvEngine* engine) { return reinterpret_cast<Engine*>(engine); }
-PluginRegistrar* registrarOf(KvPluginRegistrar* registrar) { return reinterpret_cast<PluginRegistrar*>(registrar); }
+Engine* engineOf(KvEngine* engine) {
+    return reinterpret_cast<Engine*>(engine);
+}
+PluginRegistrar* registrarOf(KvPluginRegistrar* registrar) {
+    return reinterpret_cast<PluginRegistrar*>(registrar);
+}
 } // namespace
 
 extern "C" {
@@ -44,7 +48,9 @@ void kv_project_set_entrypoint_arguments(KvProject* project, int argc, const cha
         project->project.arguments.emplace_back(argv[i] ? argv[i] : "");
 }
 
-void kv_project_destroy(KvProject* project) { delete project; }
+void kv_project_destroy(KvProject* project) {
+    delete project;
+}
 
 KvViewController* kv_view_controller_create(int width, int height, const KvProject* project) {
     if (!project) {
@@ -57,7 +63,9 @@ KvViewController* kv_view_controller_create(int width, int height, const KvProje
     return new KvViewController{std::move(engine)};
 }
 
-void kv_view_controller_destroy(KvViewController* controller) { delete controller; }
+void kv_view_controller_destroy(KvViewController* controller) {
+    delete controller;
+}
 
 KvEngine* kv_view_controller_get_engine(KvViewController* controller) {
     return controller ? reinterpret_cast<KvEngine*>(controller->engine.get()) : nullptr;

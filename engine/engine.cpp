@@ -79,7 +79,9 @@ Engine::~Engine() {
     delete view_.data();
 }
 
-EngineView* Engine::view() const { return view_.data(); }
+EngineView* Engine::view() const {
+    return view_.data();
+}
 
 PluginRegistrar* Engine::registrar(const char* pluginName) {
     if (!pluginName)

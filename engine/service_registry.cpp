@@ -2,7 +2,9 @@
 
 namespace korvane::engine {
 
-ServiceRegistry::~ServiceRegistry() { clear(); }
+ServiceRegistry::~ServiceRegistry() {
+    clear();
+}
 
 bool ServiceRegistry::publish(std::string_view name, std::string_view typeTag, void* service,
                               KvServiceRelease release) {

@@ -28,8 +28,8 @@ public:
     virtual void setNextFrameCallback(KvEngine* engine, KvNextFrameCallback callback, void* userData) = 0;
     virtual void forceRedraw(KvViewController* controller) = 0;
     // The engine's result when it handles the message, nothing when it declines.
-    virtual std::optional<MessageResult> offerTopLevelMessage(KvViewController* controller, WindowHandle window,
-                                                              const WindowMessage& message) = 0;
+    virtual std::optional<MessageResult>
+    offerTopLevelMessage(KvViewController* controller, WindowHandle window, const WindowMessage& message) = 0;
     virtual void reloadSystemFonts(KvEngine* engine) = 0;
     virtual unsigned monitorDpi(MonitorHandle monitor) = 0;
     virtual void resyncOutputStreams() = 0;

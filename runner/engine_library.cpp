@@ -20,13 +20,21 @@ KvViewController* EngineLibrary::createViewController(int width, int height, con
     return kv_view_controller_create(width, height, p.get());
 }
 
-void EngineLibrary::releaseViewController(KvViewController* controller) { kv_view_controller_destroy(controller); }
+void EngineLibrary::releaseViewController(KvViewController* controller) {
+    kv_view_controller_destroy(controller);
+}
 
-KvEngine* EngineLibrary::engineOf(KvViewController* controller) { return kv_view_controller_get_engine(controller); }
+KvEngine* EngineLibrary::engineOf(KvViewController* controller) {
+    return kv_view_controller_get_engine(controller);
+}
 
-KvView* EngineLibrary::viewOf(KvViewController* controller) { return kv_view_controller_get_view(controller); }
+KvView* EngineLibrary::viewOf(KvViewController* controller) {
+    return kv_view_controller_get_view(controller);
+}
 
-WindowHandle EngineLibrary::nativeWindowOf(KvView* view) { return kv_view_get_native_window(view); }
+WindowHandle EngineLibrary::nativeWindowOf(KvView* view) {
+    return kv_view_get_native_window(view);
+}
 
 KvPluginRegistrar* EngineLibrary::registrarFor(KvEngine* engine, const char* pluginName) {
     return kv_engine_get_plugin_registrar(engine, pluginName);
@@ -36,9 +44,12 @@ void EngineLibrary::setNextFrameCallback(KvEngine* engine, KvNextFrameCallback c
     kv_engine_set_next_frame_callback(engine, callback, userData);
 }
 
-void EngineLibrary::forceRedraw(KvViewController* controller) { kv_view_controller_force_redraw(controller); }
+void EngineLibrary::forceRedraw(KvViewController* controller) {
+    kv_view_controller_force_redraw(controller);
+}
 
-std::optional<MessageResult> EngineLibrary::offerTopLevelMessage(KvViewController* controller, WindowHandle window,
+std::optional<MessageResult> EngineLibrary::offerTopLevelMessage(KvViewController* controller,
+                                                                 WindowHandle window,
                                                                  const WindowMessage& message) {
     intptr_t result = 0;
     if (kv_view_controller_handle_top_level_event(controller, window, message.nativeEvent, &result))
@@ -46,10 +57,16 @@ std::optional<MessageResult> EngineLibrary::offerTopLevelMessage(KvViewControlle
     return std::nullopt;
 }
 
-void EngineLibrary::reloadSystemFonts(KvEngine* engine) { kv_engine_reload_system_fonts(engine); }
+void EngineLibrary::reloadSystemFonts(KvEngine* engine) {
+    kv_engine_reload_system_fonts(engine);
+}
 
-unsigned EngineLibrary::monitorDpi(MonitorHandle monitor) { return kv_get_dpi_for_monitor(monitor); }
+unsigned EngineLibrary::monitorDpi(MonitorHandle monitor) {
+    return kv_get_dpi_for_monitor(monitor);
+}
 
-void EngineLibrary::resyncOutputStreams() { kv_resync_output_streams(); }
+void EngineLibrary::resyncOutputStreams() {
+    kv_resync_output_streams();
+}
 
 } // namespace korvane::runner

@@ -10,7 +10,9 @@ EngineWindow::EngineWindow(WindowSystem& windows, Platform& platform, EngineApi&
     , project_(project)
     , plugins_(plugins.begin(), plugins.end()) {}
 
-EngineWindow::~EngineWindow() { releaseViewController(); }
+EngineWindow::~EngineWindow() {
+    releaseViewController();
+}
 
 void EngineWindow::releaseViewController() {
     if (KvViewController* controller = std::exchange(viewController_, nullptr))
@@ -39,13 +41,18 @@ bool EngineWindow::onCreated() {
     return true;
 }
 
-void EngineWindow::onNextFrame(void* window) { static_cast<EngineWindow*>(window)->reveal(); }
+void EngineWindow::onNextFrame(void* window) {
+    static_cast<EngineWindow*>(window)->reveal();
+}
 
-void EngineWindow::onDestroying() { releaseViewController(); }
+void EngineWindow::onDestroying() {
+    releaseViewController();
+}
 
 MessageResult EngineWindow::handleMessage(WindowHandle window, const WindowMessage& message) {
     if (viewController_) {
-        if (std::optional<MessageResult> result = engine_.offerTopLevelMessage(viewController_, window, message))
+        if (std::optional<MessageResult> result =
+                engine_.offerTopLevelMessage(viewController_, window, message))
             return *result;
     }
     if (message.kind == MessageKind::FontChange && viewController_)

@@ -31,7 +31,9 @@ PosixPlatform::PosixPlatform(int argc, const char* const* argv) {
         arguments_.emplace_back(argv[i] ? argv[i] : "");
 }
 
-PosixPlatform::~PosixPlatform() { watchTerminationRequests({}); }
+PosixPlatform::~PosixPlatform() {
+    watchTerminationRequests({});
+}
 
 bool PosixPlatform::debuggerPresent() {
     QFile status(QStringLiteral("/proc/self/status"));
@@ -50,7 +52,9 @@ bool PosixPlatform::reopenOnConsole(StandardStream stream) {
     return std::freopen("/dev/tty", "w", target) != nullptr;
 }
 
-void PosixPlatform::duplicateStandardOutputOnto(int descriptor) { ::dup2(::fileno(stdout), descriptor); }
+void PosixPlatform::duplicateStandardOutputOnto(int descriptor) {
+    ::dup2(::fileno(stdout), descriptor);
+}
 
 void PosixPlatform::syncFormattedStreams() {
     std::ios::sync_with_stdio(true);

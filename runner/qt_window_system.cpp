@@ -22,18 +22,23 @@ qreal ratioAt(const QPoint& physical) {
     return primary ? primary->devicePixelRatio() : 1.0;
 }
 
-qreal ratioOf(const QWidget* widget) { return widget ? widget->devicePixelRatioF() : 1.0; }
+qreal ratioOf(const QWidget* widget) {
+    return widget ? widget->devicePixelRatioF() : 1.0;
+}
 
 QRect logical(const Rect& r, qreal ratio) {
     return QRect(int(r.left / ratio), int(r.top / ratio), int(r.width() / ratio), int(r.height() / ratio));
 }
 
 Rect physical(const QRect& r, qreal ratio) {
-    return Rect::fromOriginAndSize({int(std::lround(r.x() * ratio)), int(std::lround(r.y() * ratio))},
-                                   {int(std::lround(r.width() * ratio)), int(std::lround(r.height() * ratio))});
+    return Rect::fromOriginAndSize(
+        {int(std::lround(r.x() * ratio)), int(std::lround(r.y() * ratio))},
+        {int(std::lround(r.width() * ratio)), int(std::lround(r.height() * ratio))});
 }
 
-QWidget* widgetOf(WindowHandle window) { return static_cast<QWidget*>(window); }
+QWidget* widgetOf(WindowHandle window) {
+    return static_cast<QWidget*>(window);
+}
 
 } // namespace
 
@@ -68,11 +73,16 @@ void TopLevelWidget::keepOuterSize() {
     // client area is then shrunk so that the outer size stays the one asked for.
     if (outerKept_)
         return;
+    const QSize asked = logical(outer_, ratioOf(this)).size();
+    if (size() != asked) {
+        outerKept_ = true; // resized since: that size stands
+        return;
+    }
     const QSize frame = frameGeometry().size() - geometry().size();
     if (frame.width() <= 0 && frame.height() <= 0)
         return;
     outerKept_ = true;
-    resize(logical(outer_, ratioOf(this)).size() - frame);
+    resize(asked - frame);
 }
 
 QtWindowSystem::QtWindowSystem() {
@@ -116,8 +126,8 @@ MonitorHandle QtWindowSystem::monitorNearest(Point point) {
     return nearest ? nearest : QGuiApplication::primaryScreen();
 }
 
-WindowHandle QtWindowSystem::createWindow(std::string_view className, const std::string& title, const Rect& outer,
-                                          WindowProcedure* procedure) {
+WindowHandle QtWindowSystem::createWindow(std::string_view className, const std::string& title,
+                                          const Rect& outer, WindowProcedure* procedure) {
     if (!classes_.count(className))
         return nullptr;
     auto* widget = new TopLevelWidget(*this, procedure, outer);
@@ -176,7 +186,9 @@ void QtWindowSystem::moveWindow(WindowHandle window, const Rect& rect, bool repa
         widget->update();
 }
 
-void QtWindowSystem::setFocus(WindowHandle window) { widgetOf(window)->setFocus(Qt::ActiveWindowFocusReason); }
+void QtWindowSystem::setFocus(WindowHandle window) {
+    widgetOf(window)->setFocus(Qt::ActiveWindowFocusReason);
+}
 
 MessageResult QtWindowSystem::defaultProcessing(WindowHandle window, const WindowMessage& message) {
     auto* widget = qobject_cast<TopLevelWidget*>(widgetOf(window));
@@ -190,9 +202,13 @@ MessageResult QtWindowSystem::defaultProcessing(WindowHandle window, const Windo
     return handled ? 1 : 0;
 }
 
-void QtWindowSystem::requestClose(WindowHandle window) { widgetOf(window)->close(); }
+void QtWindowSystem::requestClose(WindowHandle window) {
+    widgetOf(window)->close();
+}
 
-int QtWindowSystem::runMessageLoop() { return QApplication::exec(); }
+int QtWindowSystem::runMessageLoop() {
+    return QApplication::exec();
+}
 
 void QtWindowSystem::postQuit(int exitCode) {
     // Posted, so that a quit asked before the loop runs still ends it.
@@ -202,12 +218,18 @@ void QtWindowSystem::postQuit(int exitCode) {
 
 MessageKind QtWindowSystem::kindOf(const QEvent& event) {
     switch (event.type()) {
-    case QEvent::Resize: return MessageKind::Size;
-    case QEvent::WindowActivate: return MessageKind::Activate;
-    case QEvent::ThemeChange: return MessageKind::ColorizationChanged;
-    case QEvent::ApplicationFontChange: return MessageKind::FontChange;
-    case QEvent::Close: return MessageKind::Close;
-    default: return MessageKind::Other;
+    case QEvent::Resize:
+        return MessageKind::Size;
+    case QEvent::WindowActivate:
+        return MessageKind::Activate;
+    case QEvent::ThemeChange:
+        return MessageKind::ColorizationChanged;
+    case QEvent::ApplicationFontChange:
+        return MessageKind::FontChange;
+    case QEvent::Close:
+        return MessageKind::Close;
+    default:
+        return MessageKind::Other;
     }
 }
 

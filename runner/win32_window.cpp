@@ -16,7 +16,9 @@ struct WindowClassRegistry {
     }
 };
 
-int scaled(int logical, double scale) { return static_cast<int>(logical * scale); }
+int scaled(int logical, double scale) {
+    return static_cast<int>(logical * scale);
+}
 
 } // namespace
 
@@ -32,7 +34,9 @@ Win32Window::~Win32Window() {
     releaseWindow();
 }
 
-int Win32Window::liveWindowCount() { return liveWindows; }
+int Win32Window::liveWindowCount() {
+    return liveWindows;
+}
 
 bool Win32Window::openWindow(const std::string& title, Point origin, Size size) {
     releaseWindow();
@@ -58,7 +62,9 @@ bool Win32Window::openWindow(const std::string& title, Point origin, Size size) 
     return onCreated();
 }
 
-bool Win32Window::reveal() { return windowHandle_ && windows_.showWindow(windowHandle_); }
+bool Win32Window::reveal() {
+    return windowHandle_ && windows_.showWindow(windowHandle_);
+}
 
 void Win32Window::releaseWindow() {
     onDestroying();
@@ -73,7 +79,9 @@ void Win32Window::releaseWindow() {
     }
 }
 
-Rect Win32Window::clientArea() { return windowHandle_ ? windows_.clientRect(windowHandle_) : Rect{}; }
+Rect Win32Window::clientArea() {
+    return windowHandle_ ? windows_.clientRect(windowHandle_) : Rect{};
+}
 
 void Win32Window::attachContent(WindowHandle content) {
     contentWindow_ = content;

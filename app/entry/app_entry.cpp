@@ -6,7 +6,9 @@
 
 #define KORVANE_APP_EXPORT extern "C" __attribute__((visibility("default")))
 
-KORVANE_APP_EXPORT uint32_t korvane_app_abi_version(void) { return KV_APP_ABI_VERSION; }
+KORVANE_APP_EXPORT uint32_t korvane_app_abi_version(void) {
+    return KV_APP_ABI_VERSION;
+}
 
 KORVANE_APP_EXPORT void* korvane_app_start(const KvAppHost* host) {
     if (!host || host->abi_version != KV_APP_ABI_VERSION || !host->view)
@@ -14,4 +16,6 @@ KORVANE_APP_EXPORT void* korvane_app_start(const KvAppHost* host) {
     return new (std::nothrow) korvane::entry::HostedApplication(*host);
 }
 
-KORVANE_APP_EXPORT void korvane_app_stop(void* app) { delete static_cast<korvane::entry::HostedApplication*>(app); }
+KORVANE_APP_EXPORT void korvane_app_stop(void* app) {
+    delete static_cast<korvane::entry::HostedApplication*>(app);
+}

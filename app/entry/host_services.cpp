@@ -7,8 +7,10 @@ namespace korvane::entry {
 
 HostServices lookUpHostServices(const KvAppHost& host) {
     HostServices services;
-    services.connectivity = engine::findService<services::InterfaceStateSource>(host, plugins::kConnectivityPlugin);
-    services.secureStorage = engine::findService<services::SecureStorage>(host, plugins::kSecureStoragePlugin);
+    services.connectivity =
+        engine::findService<services::InterfaceStateSource>(host, plugins::kConnectivityPlugin);
+    services.secureStorage =
+        engine::findService<services::SecureStorage>(host, plugins::kSecureStoragePlugin);
     services.printSink = engine::findService<services::PrintSink>(host, plugins::kPrintingPlugin);
     return services;
 }

@@ -14,6 +14,8 @@ HostedApplication::HostedApplication(const KvAppHost& host)
     root_->show();
 }
 
-HostedApplication::~HostedApplication() { delete root_.data(); }
+HostedApplication::~HostedApplication() {
+    delete root_.data();
+}
 
 } // namespace korvane::entry

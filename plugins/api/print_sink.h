@@ -15,7 +15,8 @@ struct PrintJob {
     QString name;
     QPageLayout pageLayout;
     int pageCount = 0;
-    // Paints page `index` (from 0) on a painter whose window is the page's paint rectangle in points.
+    // Paints page `index` (from 0) on a painter open on the printer: (0, 0) is the top-left corner of
+    // the paintable area, in the device's pixels (painter.device() gives its resolution).
     std::function<void(QPainter& painter, int index)> paintPage;
 };
 

@@ -13,21 +13,31 @@ namespace {
 
 InterfaceKind kindOf(QNetworkInterface::InterfaceType type) {
     switch (type) {
-    case QNetworkInterface::Ethernet: return InterfaceKind::Ethernet;
-    case QNetworkInterface::Wifi: return InterfaceKind::Wifi;
-    case QNetworkInterface::Ppp: return InterfaceKind::Mobile;
-    case QNetworkInterface::Virtual: return InterfaceKind::Vpn;
-    default: return InterfaceKind::Other;
+    case QNetworkInterface::Ethernet:
+        return InterfaceKind::Ethernet;
+    case QNetworkInterface::Wifi:
+        return InterfaceKind::Wifi;
+    case QNetworkInterface::Ppp:
+        return InterfaceKind::Mobile;
+    case QNetworkInterface::Virtual:
+        return InterfaceKind::Vpn;
+    default:
+        return InterfaceKind::Other;
     }
 }
 
 InterfaceKind kindOf(QNetworkInformation::TransportMedium medium) {
     switch (medium) {
-    case QNetworkInformation::TransportMedium::Ethernet: return InterfaceKind::Ethernet;
-    case QNetworkInformation::TransportMedium::WiFi: return InterfaceKind::Wifi;
-    case QNetworkInformation::TransportMedium::Cellular: return InterfaceKind::Mobile;
-    case QNetworkInformation::TransportMedium::Bluetooth: return InterfaceKind::Bluetooth;
-    default: return InterfaceKind::Other;
+    case QNetworkInformation::TransportMedium::Ethernet:
+        return InterfaceKind::Ethernet;
+    case QNetworkInformation::TransportMedium::WiFi:
+        return InterfaceKind::Wifi;
+    case QNetworkInformation::TransportMedium::Cellular:
+        return InterfaceKind::Mobile;
+    case QNetworkInformation::TransportMedium::Bluetooth:
+        return InterfaceKind::Bluetooth;
+    default:
+        return InterfaceKind::Other;
     }
 }
 

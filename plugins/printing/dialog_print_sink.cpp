@@ -10,16 +10,16 @@ namespace korvane::plugins {
 bool DialogPrintSink::printJob(QPrinter& printer, const services::PrintJob& job) {
     if (job.pageCount <= 0 || !job.paintPage)
         return false;
+    printer.setDocName(job.name);
+    if (job.pageLayout.isValid())
+        printer.setPageLayout(job.pageLayout);
     QPainter painter;
     if (!painter.begin(&printer))
         return false;
-    // The job paints in points from the top-left corner of the paintable area.
-    const qreal scale = printer.resolution() / 72.0;
     for (int index = 0; index < job.pageCount; ++index) {
         if (index > 0 && !printer.newPage())
             return false;
         painter.save();
-        painter.scale(scale, scale);
         job.paintPage(painter, index);
         painter.restore();
     }

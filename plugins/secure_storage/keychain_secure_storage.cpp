@@ -1,5 +1,7 @@
 #include "plugins/secure_storage/keychain_secure_storage.h"
 
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
 #include <QLoggingCategory>
 
 #include <qcoro/qcorosignal.h>
@@ -42,8 +44,31 @@ template <class Job> std::unique_ptr<Job, LaterDeleter> makeJob(const QString& s
 
 } // namespace
 
-KeychainSecureStorage::KeychainSecureStorage(QString serviceName)
-    : serviceName_(std::move(serviceName)) {}
+KeychainSecureStorage::KeychainSecureStorage(QString serviceName, Probe keychainAvailable)
+    : serviceName_(std::move(serviceName))
+    , keychainAvailable_(std::move(keychainAvailable)) {}
+
+bool KeychainSecureStorage::sessionKeychainAvailable() {
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected() || !bus.interface())
+        return false;
+    const QStringList names = bus.interface()->registeredServiceNames().value() +
+                              bus.interface()->activatableServiceNames().value();
+    for (const char* service : {"org.freedesktop.secrets", "org.kde.kwalletd5", "org.kde.kwalletd6"}) {
+        if (names.contains(QLatin1String(service)))
+            return true;
+    }
+    return false;
+}
+
+bool KeychainSecureStorage::useMemory() {
+    if (!probed_) {
+        probed_ = true;
+        if (!keychainAvailable_ || !keychainAvailable_())
+            fallBackToMemory(QStringLiteral("no keychain service"));
+    }
+    return inMemory_;
+}
 
 void KeychainSecureStorage::fallBackToMemory(const QString& reason) {
     if (inMemory_)
@@ -54,7 +79,7 @@ void KeychainSecureStorage::fallBackToMemory(const QString& reason) {
 }
 
 QCoro::Task<std::optional<QString>> KeychainSecureStorage::read(QString key) {
-    if (!inMemory_) {
+    if (!useMemory()) {
         auto job = makeJob<QKeychain::ReadPasswordJob>(serviceName_, key);
         const JobOutcome outcome = co_await runJob(job.get());
         if (outcome.error == QKeychain::NoError)
@@ -72,7 +97,7 @@ QCoro::Task<std::optional<QString>> KeychainSecureStorage::read(QString key) {
 }
 
 QCoro::Task<> KeychainSecureStorage::write(QString key, QString value) {
-    if (!inMemory_) {
+    if (!useMemory()) {
         auto job = makeJob<QKeychain::WritePasswordJob>(serviceName_, key);
         job->setTextData(value);
         const JobOutcome outcome = co_await runJob(job.get());
@@ -86,7 +111,7 @@ QCoro::Task<> KeychainSecureStorage::write(QString key, QString value) {
 }
 
 QCoro::Task<> KeychainSecureStorage::remove(QString key) {
-    if (!inMemory_) {
+    if (!useMemory()) {
         auto job = makeJob<QKeychain::DeletePasswordJob>(serviceName_, key);
         const JobOutcome outcome = co_await runJob(job.get());
         if (outcome.error == QKeychain::NoError || outcome.error == QKeychain::EntryNotFound)

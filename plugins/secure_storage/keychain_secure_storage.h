@@ -4,6 +4,8 @@
 
 #include <QHash>
 
+#include <functional>
+
 namespace korvane::plugins {
 
 // SecureStorage over the system keychain (qtkeychain, never its plaintext fallback). When the
@@ -11,7 +13,14 @@ namespace korvane::plugins {
 // is ever written to a file.
 class KeychainSecureStorage final : public services::SecureStorage {
 public:
-    explicit KeychainSecureStorage(QString serviceName = QStringLiteral("korvane"));
+    using Probe = std::function<bool()>;
+
+    // `keychainAvailable` is asked once, at the first use; by default it looks for a keychain
+    // service on the session bus.
+    explicit KeychainSecureStorage(QString serviceName = QStringLiteral("korvane"),
+                                   Probe keychainAvailable = &sessionKeychainAvailable);
+
+    static bool sessionKeychainAvailable();
 
     QCoro::Task<std::optional<QString>> read(QString key) override;
     QCoro::Task<> write(QString key, QString value) override;
@@ -20,9 +29,12 @@ public:
     bool inMemory() const { return inMemory_; }
 
 private:
+    bool useMemory();
     void fallBackToMemory(const QString& reason);
 
     QString serviceName_;
+    Probe keychainAvailable_;
+    bool probed_ = false;
     bool inMemory_ = false;
     QHash<QString, QString> memory_;
 };

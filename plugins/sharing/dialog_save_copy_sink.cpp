@@ -20,7 +20,8 @@ bool DialogSaveCopySink::writeWhole(const QString& path, const QByteArray& conte
     return file.commit();
 }
 
-services::SaveCopyOutcome DialogSaveCopySink::saveCopy(const QByteArray& content, const QString& suggestedName) {
+services::SaveCopyOutcome DialogSaveCopySink::saveCopy(const QByteArray& content,
+                                                       const QString& suggestedName) {
     QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     if (folder.isEmpty())
         folder = QDir::homePath();
