@@ -4,6 +4,7 @@
 #include <QNetworkInterface>
 
 #include <algorithm>
+#include <utility>
 
 namespace korvane::plugins {
 
@@ -67,7 +68,8 @@ std::vector<InterfaceKind> NetworkInterfaceStateSource::listNetworkInterfaces() 
 
 std::unique_ptr<NetworkInterfaceStateSource> NetworkInterfaceStateSource::createForPlatform() {
     auto source = std::make_unique<NetworkInterfaceStateSource>(&listNetworkInterfaces, kDefaultPollPeriod);
-    source->useNetworkInformation();
+    // Loading a backend costs start-up time: it is done at the first question.
+    source->networkInformationPending_ = true;
     return source;
 }
 
@@ -80,6 +82,8 @@ NetworkInterfaceStateSource::NetworkInterfaceStateSource(Lister lister, std::chr
 NetworkInterfaceStateSource::~NetworkInterfaceStateSource() = default;
 
 void NetworkInterfaceStateSource::useNetworkInformation() {
+    if (!std::exchange(networkInformationPending_, false))
+        return;
     if (!QNetworkInformation::loadBackendByFeatures(QNetworkInformation::Feature::Reachability))
         return;
     QNetworkInformation* info = QNetworkInformation::instance();
@@ -91,6 +95,7 @@ void NetworkInterfaceStateSource::useNetworkInformation() {
 }
 
 std::vector<InterfaceKind> NetworkInterfaceStateSource::currentInterfaces() {
+    useNetworkInformation();
     if (networkInformationKnows()) {
         const QNetworkInformation* info = QNetworkInformation::instance();
         if (info->reachability() == QNetworkInformation::Reachability::Disconnected)
@@ -101,6 +106,7 @@ std::vector<InterfaceKind> NetworkInterfaceStateSource::currentInterfaces() {
 }
 
 int NetworkInterfaceStateSource::subscribe(Listener listener) {
+    useNetworkInformation();
     const int id = nextId_++;
     if (listeners_.empty())
         last_ = currentInterfaces();

@@ -40,6 +40,7 @@ private:
     void check();
 
     Lister lister_;
+    bool networkInformationPending_ = false;
     bool networkInformation_ = false;
     QTimer poll_;
     std::map<int, Listener> listeners_;
