@@ -156,7 +156,6 @@ bool QtWindowSystem::showWindow(WindowHandle window) {
     QWidget* widget = widgetOf(window);
     const bool wasVisible = widget->isVisible();
     widget->showNormal();
-    widget->raise();
     widget->activateWindow();
     return wasVisible;
 }

@@ -2,8 +2,6 @@
 #include "engine/app_abi.h"
 #include "entry/hosted_application.h"
 
-#include <new>
-
 #define KORVANE_APP_EXPORT extern "C" __attribute__((visibility("default")))
 
 KORVANE_APP_EXPORT uint32_t korvane_app_abi_version(void) {
@@ -13,7 +11,12 @@ KORVANE_APP_EXPORT uint32_t korvane_app_abi_version(void) {
 KORVANE_APP_EXPORT void* korvane_app_start(const KvAppHost* host) {
     if (!host || host->abi_version != KV_APP_ABI_VERSION || !host->view)
         return nullptr;
-    return new (std::nothrow) korvane::entry::HostedApplication(*host);
+    // Nothing may cross the C boundary as an exception.
+    try {
+        return new korvane::entry::HostedApplication(*host);
+    } catch (...) {
+        return nullptr;
+    }
 }
 
 KORVANE_APP_EXPORT void korvane_app_stop(void* app) {
