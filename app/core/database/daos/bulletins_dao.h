@@ -15,9 +15,9 @@ namespace korvane {
 // out of all four. With no grade counted, the three figures are absent.
 struct StatistiquesAffectation {
     qint64 count = 0;
-    std::optional<double> max;
-    std::optional<double> min;
-    std::optional<double> moyenne;
+    std::optional<double> max{};
+    std::optional<double> min{};
+    std::optional<double> moyenne{};
 };
 
 // Subjects, subject assignments, evaluation periods and grades; also reads the enrolled students

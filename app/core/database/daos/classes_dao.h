@@ -14,10 +14,10 @@ namespace korvane {
 
 // The criteria of a class search; an absent field adds no condition.
 struct ClasseFilterCriteria {
-    std::optional<QString> recherche;
-    std::optional<QString> niveau;
-    std::optional<QString> anneeAcademique;
-    std::optional<bool> actif;
+    std::optional<QString> recherche{};
+    std::optional<QString> niveau{};
+    std::optional<QString> anneeAcademique{};
+    std::optional<bool> actif{};
 };
 
 // Classes, and the assignment of students to them with the head count kept in step.

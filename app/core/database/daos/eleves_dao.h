@@ -13,10 +13,10 @@ namespace korvane {
 
 // The criteria of a student search; an absent field adds no condition.
 struct EleveFilterCriteria {
-    std::optional<QString> recherche;
-    std::optional<QString> classeId;
-    std::optional<QString> statut;
-    std::optional<QString> sexe;
+    std::optional<QString> recherche{};
+    std::optional<QString> classeId{};
+    std::optional<QString> statut{};
+    std::optional<QString> sexe{};
 };
 
 // Students, their parents and the links between them.

@@ -16,12 +16,12 @@ namespace korvane {
 // The criteria of a payment search; an absent field, or an empty list, filters nothing. Both
 // date bounds are inclusive to the second.
 struct PaiementFilterCriteria {
-    std::optional<QString> eleveId;
-    std::optional<QString> anneeAcademique;
-    std::optional<QStringList> modes;
-    std::optional<QStringList> statuts;
-    std::optional<QDateTime> dateDebut;
-    std::optional<QDateTime> dateFin;
+    std::optional<QString> eleveId{};
+    std::optional<QString> anneeAcademique{};
+    std::optional<QStringList> modes{};
+    std::optional<QStringList> statuts{};
+    std::optional<QDateTime> dateDebut{};
+    std::optional<QDateTime> dateFin{};
 };
 
 // Fee schedules and their lines, payments and their allocations, scholarships and discounts.
