@@ -32,7 +32,9 @@ protected:
             db_ = std::make_unique<AppDatabase>([folder = dir_.path()] { return folder; });
         return *db_;
     }
-    std::string filePath() const { return QDir(dir_.path()).filePath(QStringLiteral("korvane.sqlite")).toStdString(); }
+    std::string filePath() const {
+        return QDir(dir_.path()).filePath(QStringLiteral("korvane.sqlite")).toStdString();
+    }
 
     // Runs SQL of the test's own (set-up rows, triggers) through the layer.
     void exec(const QString& sql) { run(db().execute(sql)); }

@@ -47,7 +47,8 @@ protected:
         auto add = [&](const char* id, const char* matricule, const char* nom, const char* prenoms,
                        std::optional<QString> classe, const char* statut, const char* sexe,
                        const char* etablissement = "e1") {
-            ElevesTableCompanion c = unEleve(q(id), q(matricule), q(nom), q(prenoms), classe, q(etablissement));
+            ElevesTableCompanion c =
+                unEleve(q(id), q(matricule), q(nom), q(prenoms), classe, q(etablissement));
             c.statut = q(statut);
             c.sexe = q(sexe);
             test::run(dao.upsert(c));
@@ -89,14 +90,16 @@ TEST_F(ElevesSearch, CriteriaAsATableOfCases) {
         {"status case counts", {.statut = q("Inscrit")}, {}},
         {"status", {.statut = q("inscrit")}, {"s6", "s1", "s2", "s3"}},
         {"sex", {.sexe = q("F")}, {"s4", "s6", "s1"}},
-        {"every criterion", {.recherche = q("o"), .classeId = q("c1"), .statut = q("inscrit"), .sexe = q("M")},
+        {"every criterion",
+         {.recherche = q("o"), .classeId = q("c1"), .statut = q("inscrit"), .sexe = q("M")},
          {"s2"}},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(ids(test::run(dao.rechercher(c.criteres))), c.expected) << c.name;
         // The same search inside a caller's job.
-        EXPECT_EQ(ids(test::run(db().run([&](sql::Connection& conn) { return dao.rechercher(conn, c.criteres); }))),
-                  c.expected)
+        EXPECT_EQ(
+            ids(test::run(db().run([&](sql::Connection& conn) { return dao.rechercher(conn, c.criteres); }))),
+            c.expected)
             << c.name << " (inside a job)";
     }
 }
@@ -132,7 +135,8 @@ protected:
 
 TEST_F(ElevesCache, LinksMirrorTheLastRecordAndTheStudentKeepsItsDates) {
     test::run(db().upsert(EtablissementsTableCompanion::insert(q("e1"), q("(en cours)"), q("secondaire"))));
-    cacher(unEleve(q("s1"), q("M001"), q("Zongo"), q("Awa")), {unParent("p1", "Zongo"), unParent("p2", "Maïga")},
+    cacher(unEleve(q("s1"), q("M001"), q("Zongo"), q("Awa")),
+           {unParent("p1", "Zongo"), unParent("p2", "Maïga")},
            {unLien("p1", "s1", "pere", true), unLien("p2", "s1", "mere", false)});
     exec(q("UPDATE eleves SET created_at = 100, updated_at = 200"));
 
@@ -184,7 +188,8 @@ TEST_F(ElevesCache, AMatriculeHeldByAnotherIdUndoesTheParentsWrittenBeforeIt) {
 
 TEST_F(ElevesCache, AnInvalidStudentIsRefusedBeforeAnySql) {
     const qint64 before = db().statementCount();
-    EXPECT_THROW(test::run(dao.upsert(unEleve(q("s1"), q(""), q("Zongo"), q("Awa")))), sql::InvalidDataException);
+    EXPECT_THROW(test::run(dao.upsert(unEleve(q("s1"), q(""), q("Zongo"), q("Awa")))),
+                 sql::InvalidDataException);
     EXPECT_EQ(db().statementCount(), before);
 }
 
@@ -215,7 +220,8 @@ TEST_F(ElevesCache, DeletesLeaveWhatTheyDoNotName) {
     const auto liens = test::run(dao.findLiensOfEleve(q("s1")));
     ASSERT_EQ(liens.size(), 2u);
     EXPECT_EQ(ids(test::run(dao.findParentsOfEleve(q("s1")))), QStringList{"p1"});
-    EXPECT_EQ(scalar("SELECT lien || ':' || est_principal FROM parents_eleves WHERE parent_id = 'p1'"), "tuteur:1");
+    EXPECT_EQ(scalar("SELECT lien || ':' || est_principal FROM parents_eleves WHERE parent_id = 'p1'"),
+              "tuteur:1");
 
     EXPECT_EQ(test::run(dao.deleteById(q("s1"))), 1);
     EXPECT_EQ(test::run(dao.deleteById(q("s1"))), 0);
