@@ -285,13 +285,14 @@ TEST_F(FraisGrilles, ALineIdOfAnotherScheduleLeavesTheScheduleAndItsLinesAsTheyW
     EXPECT_EQ(dump("grilles_tarifaires"), grilles);
     EXPECT_EQ(dump("grilles_lignes"), lignes);
 
-    // The same failure inside a caller's transaction undoes the caller's other writes too.
-    EXPECT_THROW(test::run(db().transaction([&](sql::Connection& c) {
-                     dao.upsertGrille(c, uneGrille("g5", "c5"));
+    // Called inside a caller's job, outside any transaction of the caller's, the save is still
+    // all or nothing.
+    EXPECT_THROW(test::run(db().run([&](sql::Connection& c) {
                      dao.enregistrerGrille(c, changed, {uneLigne("m1", "g1", 0)});
                  })),
                  sql::SqlException);
     EXPECT_EQ(dump("grilles_tarifaires"), grilles);
+    EXPECT_EQ(dump("grilles_lignes"), lignes);
 
     // remplacerLignes on its own keeps the former lines when it fails.
     EXPECT_THROW(test::run(dao.remplacerLignes(q("g1"), {uneLigne("m1", "g1", 0)})), sql::SqlException);

@@ -46,25 +46,24 @@ void FraisDao::remplacerLignes(sql::Connection& c, const QString& grilleId,
     ecrireLignes(c, Lignes{grilleId, dao::checkedInsertMaps(lignes)});
 }
 
+// One transaction, so a refused line also undoes the schedule's upsert.
+void FraisDao::ecrireGrille(sql::Connection& c, const sql::ColumnMap& grille, const Lignes& lignes) {
+    c.transaction([&](sql::Connection& c) {
+        c.upsertColumns(GrillesTarifairesTable::info(), grille);
+        ecrireLignes(c, lignes);
+    });
+}
+
 QCoro::Task<void> FraisDao::enregistrerGrille(GrillesTarifairesTableCompanion grille,
                                               std::vector<GrillesLignesTableCompanion> lignes) const {
     const sql::ColumnMap map = dao::checkedMap(grille, true);
     const Lignes checked{grille.id.value(), dao::checkedInsertMaps(lignes)};
-    co_await db_->run([&map, &checked](sql::Connection& c) {
-        c.transaction([&](sql::Connection& c) {
-            c.upsertColumns(GrillesTarifairesTable::info(), map);
-            ecrireLignes(c, checked);
-        });
-    });
+    co_await db_->run([&map, &checked](sql::Connection& c) { ecrireGrille(c, map, checked); });
 }
 void FraisDao::enregistrerGrille(sql::Connection& c, const GrillesTarifairesTableCompanion& grille,
                                  const std::vector<GrillesLignesTableCompanion>& lignes) const {
     const sql::ColumnMap map = dao::checkedMap(grille, true);
-    const Lignes checked{grille.id.value(), dao::checkedInsertMaps(lignes)};
-    c.transaction([&](sql::Connection& c) {
-        c.upsertColumns(GrillesTarifairesTable::info(), map);
-        ecrireLignes(c, checked);
-    });
+    ecrireGrille(c, map, Lignes{grille.id.value(), dao::checkedInsertMaps(lignes)});
 }
 
 QCoro::Task<std::vector<GrilleTarifaireRow>>

@@ -133,6 +133,7 @@ private:
     static Paiement checkedPaiement(const PaiementsTableCompanion& paiement,
                                     const std::vector<ImputationsPaiementsTableCompanion>& imputations);
     static void ecrireLignes(sql::Connection& c, const Lignes& lignes);
+    static void ecrireGrille(sql::Connection& c, const sql::ColumnMap& grille, const Lignes& lignes);
     static void ecrirePaiement(sql::Connection& c, const Paiement& paiement);
     static PaiementsTableCompanion changementStatut(const QString& statut,
                                                     const std::optional<QDateTime>& dateValidation,
