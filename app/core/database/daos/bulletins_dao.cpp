@@ -53,13 +53,13 @@ qint64 BulletinsDao::upsertNote(sql::Connection& c, const NotesTableCompanion& n
 }
 
 QCoro::Task<void> BulletinsDao::upsertNotesEnLot(std::vector<NotesTableCompanion> notes) const {
-    const std::vector<sql::ColumnMap> maps = dao::checkedInsertMaps(notes);
+    const std::vector<sql::CheckedColumns> maps = dao::checkedInsertMaps(notes);
     co_await db_->run([&maps](sql::Connection& c) {
-        c.insertAllColumns(NotesTable::info(), maps, sql::InsertMode::InsertOrReplace);
+        c.insertAll(maps, sql::InsertMode::InsertOrReplace);
     });
 }
 void BulletinsDao::upsertNotesEnLot(sql::Connection& c, const std::vector<NotesTableCompanion>& notes) const {
-    c.insertAllColumns(NotesTable::info(), dao::checkedInsertMaps(notes), sql::InsertMode::InsertOrReplace);
+    c.insertAll(dao::checkedInsertMaps(notes), sql::InsertMode::InsertOrReplace);
 }
 
 // ---- reads ----

@@ -100,7 +100,7 @@ void ClassesDao::deplacer(sql::Connection& c, const QString& classeId, const QSt
         ElevesTableCompanion move;
         move.classeId = destination;
         move.updatedAt = dao::maintenant();
-        const sql::ColumnMap map = dao::checkedMap(move, false);
+        const sql::CheckedColumns map = dao::checkedMap(move, false);
         const QString avant = QStringLiteral("SELECT \"classe_id\" FROM \"eleves\" WHERE \"id\" = ?");
 
         QStringList aRecompter{classeId};
@@ -111,7 +111,7 @@ void ClassesDao::deplacer(sql::Connection& c, const QString& classeId, const QSt
                 if (!aRecompter.contains(ancienne))
                     aRecompter << ancienne;
             }
-            c.updateColumns(ElevesTable::info(), map, parId(id));
+            c.update(map, parId(id));
         }
         for (const QString& classe : aRecompter)
             updateEffectifActuel(c, classe, countElevesByClasse(c, classe));

@@ -4,8 +4,7 @@
 // checked column maps before any statement runs.
 
 #include "framework/async/clock.h"
-#include "framework/sql/column_map.h"
-#include "framework/sql/integrity.h"
+#include "framework/sql/connection.h"
 
 #include <QDateTime>
 
@@ -19,15 +18,13 @@ inline QDateTime maintenant() {
 }
 
 // The companion's column map, refused with the invalid-data error when it fails the check.
-template <typename C> sql::ColumnMap checkedMap(const C& companion, bool isInsert) {
-    sql::ColumnMap map = companion.columnMap();
-    sql::checkIntegrity(C::tableInfo(), map, isInsert);
-    return map;
+template <typename C> sql::CheckedColumns checkedMap(const C& companion, bool isInsert) {
+    return sql::CheckedColumns::check(companion, isInsert);
 }
 
 // Every companion checked as an insert, in list order; the first failure stops the lot.
-template <typename C> std::vector<sql::ColumnMap> checkedInsertMaps(const std::vector<C>& companions) {
-    std::vector<sql::ColumnMap> maps;
+template <typename C> std::vector<sql::CheckedColumns> checkedInsertMaps(const std::vector<C>& companions) {
+    std::vector<sql::CheckedColumns> maps;
     maps.reserve(companions.size());
     for (const C& c : companions)
         maps.push_back(checkedMap(c, true));

@@ -32,7 +32,7 @@ qint64 FraisDao::upsertGrille(sql::Connection& c, const GrillesTarifairesTableCo
 void FraisDao::ecrireLignes(sql::Connection& c, const Lignes& lignes) {
     c.transaction([&](sql::Connection& c) {
         c.deleteWhere<GrillesLignesTable>(sql::eq(QStringLiteral("grille_id"), lignes.grilleId));
-        c.insertAllColumns(GrillesLignesTable::info(), lignes.maps, sql::InsertMode::Insert);
+        c.insertAll(lignes.maps, sql::InsertMode::Insert);
     });
 }
 
@@ -47,22 +47,22 @@ void FraisDao::remplacerLignes(sql::Connection& c, const QString& grilleId,
 }
 
 // One transaction, so a refused line also undoes the schedule's upsert.
-void FraisDao::ecrireGrille(sql::Connection& c, const sql::ColumnMap& grille, const Lignes& lignes) {
+void FraisDao::ecrireGrille(sql::Connection& c, const sql::CheckedColumns& grille, const Lignes& lignes) {
     c.transaction([&](sql::Connection& c) {
-        c.upsertColumns(GrillesTarifairesTable::info(), grille);
+        c.upsert(grille);
         ecrireLignes(c, lignes);
     });
 }
 
 QCoro::Task<void> FraisDao::enregistrerGrille(GrillesTarifairesTableCompanion grille,
                                               std::vector<GrillesLignesTableCompanion> lignes) const {
-    const sql::ColumnMap map = dao::checkedMap(grille, true);
+    const sql::CheckedColumns map = dao::checkedMap(grille, true);
     const Lignes checked{grille.id.value(), dao::checkedInsertMaps(lignes)};
     co_await db_->run([&map, &checked](sql::Connection& c) { ecrireGrille(c, map, checked); });
 }
 void FraisDao::enregistrerGrille(sql::Connection& c, const GrillesTarifairesTableCompanion& grille,
                                  const std::vector<GrillesLignesTableCompanion>& lignes) const {
-    const sql::ColumnMap map = dao::checkedMap(grille, true);
+    const sql::CheckedColumns map = dao::checkedMap(grille, true);
     ecrireGrille(c, map, Lignes{grille.id.value(), dao::checkedInsertMaps(lignes)});
 }
 
@@ -106,10 +106,10 @@ FraisDao::checkedPaiement(const PaiementsTableCompanion& paiement,
 
 void FraisDao::ecrirePaiement(sql::Connection& c, const Paiement& paiement) {
     c.transaction([&](sql::Connection& c) {
-        c.upsertColumns(PaiementsTable::info(), paiement.paiement);
+        c.upsert(*paiement.paiement);
         if (paiement.id)
             c.deleteWhere<ImputationsPaiementsTable>(sql::eq(QStringLiteral("paiement_id"), *paiement.id));
-        c.insertAllColumns(ImputationsPaiementsTable::info(), paiement.imputations, sql::InsertMode::Insert);
+        c.insertAll(paiement.imputations, sql::InsertMode::Insert);
     });
 }
 

@@ -123,17 +123,17 @@ public:
 private:
     struct Lignes {
         QString grilleId;
-        std::vector<sql::ColumnMap> maps;
+        std::vector<sql::CheckedColumns> maps;
     };
     struct Paiement {
-        sql::ColumnMap paiement;
+        std::optional<sql::CheckedColumns> paiement;
         std::optional<QString> id;
-        std::vector<sql::ColumnMap> imputations;
+        std::vector<sql::CheckedColumns> imputations;
     };
     static Paiement checkedPaiement(const PaiementsTableCompanion& paiement,
                                     const std::vector<ImputationsPaiementsTableCompanion>& imputations);
     static void ecrireLignes(sql::Connection& c, const Lignes& lignes);
-    static void ecrireGrille(sql::Connection& c, const sql::ColumnMap& grille, const Lignes& lignes);
+    static void ecrireGrille(sql::Connection& c, const sql::CheckedColumns& grille, const Lignes& lignes);
     static void ecrirePaiement(sql::Connection& c, const Paiement& paiement);
     static PaiementsTableCompanion changementStatut(const QString& statut,
                                                     const std::optional<QDateTime>& dateValidation,
