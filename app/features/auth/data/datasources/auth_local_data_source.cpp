@@ -11,10 +11,11 @@ AuthLocalDataSourceImpl::AuthLocalDataSourceImpl(std::shared_ptr<AppDatabase> da
 QCoro::Task<> AuthLocalDataSourceImpl::cacheUser(UserDto user) {
     const auto database = database_;
     const UsersTableCompanion companion = UserDtoMapper::toCompanion(user);
-    co_await database->transaction([&companion, &user](sql::Connection& c) {
+    auto write = [&companion, &user](sql::Connection& c) {
         UsersDao::deleteEmailElsewhereOn(c, user.email, user.id);
         UsersDao::upsertOn(c, companion);
-    });
+    };
+    co_await database->transaction(std::move(write));
 }
 
 QCoro::Task<std::optional<UserRow>> AuthLocalDataSourceImpl::findById(QString id) {

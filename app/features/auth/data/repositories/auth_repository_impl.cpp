@@ -70,7 +70,8 @@ QCoro::Task<Result<AuthSession>> AuthRepositoryImpl::login(QString email, QStrin
         if (!connected)
             co_return fail(OfflineFailure::make(
                 QStringLiteral("Une connexion Internet est requise pour la première connexion.")));
-        answer = co_await remote_->login(LoginRequestDto{email, motDePasse});
+        LoginRequestDto request{email, motDePasse};
+        answer = co_await remote_->login(std::move(request));
         const std::optional<QDateTime> expiry = JwtUtils::extractExpiry(answer->accessToken);
         const QDateTime expiresAt =
             expiry ? *expiry : async::clock().nowLocal().addSecs(defaultLifetimeSeconds);
