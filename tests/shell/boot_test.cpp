@@ -1,5 +1,9 @@
 #include "app.h"
+#include "core/auth/in_memory_secure_storage.h"
+#include "core/core_providers.h"
 #include "core/routing/app_router.h"
+#include "features/auth/data/datasources/auth_local_data_source.h"
+#include "features/auth/data/models/user_dto.h"
 #include "features/auth/presentation/pages/login_page.h"
 #include "features/dashboard/presentation/pages/dashboard_page.h"
 #include "features/splash/presentation/pages/splash_page.h"
@@ -9,12 +13,14 @@
 #include "main.h"
 #include "shell_fixture.h"
 #include "support/async_test.h"
+#include "support/stand_in_server.h"
 
 #include <QApplication>
 #include <QDialogButtonBox>
 #include <QLabel>
+#include <QNetworkAccessManager>
 #include <QPushButton>
-#include <QStyleFactory>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -34,7 +40,8 @@ int pixelsOf(const QImage& image, const QColor& colour, int tolerance = 8) {
     for (int y = 0; y < image.height(); ++y)
         for (int x = 0; x < image.width(); ++x) {
             const QColor c = image.pixelColor(x, y);
-            if (std::abs(c.red() - colour.red()) <= tolerance && std::abs(c.green() - colour.green()) <= tolerance &&
+            if (std::abs(c.red() - colour.red()) <= tolerance &&
+                std::abs(c.green() - colour.green()) <= tolerance &&
                 std::abs(c.blue() - colour.blue()) <= tolerance)
                 ++count;
         }
@@ -66,13 +73,64 @@ TEST(Boot, TheSplashPageShowsUntilTheCheckEndsThenTheSignInPage) {
     EXPECT_EQ(repository->checks, 1);
 }
 
-TEST(Boot, ACachedSessionGoesStraightToTheDashboard) {
-    auto repository = std::make_shared<FakeAuthRepository>();
-    repository->currentUser = Success<std::optional<User>>{test::userWith("u7")};
-    const auto run = startKorvane({test::fakeRepository(repository)});
+// The real sign-in stack over the edges a test controls: tokens in memory, the database in a
+// temporary folder, the web service played by the stand-in.
+struct PlatformEdges {
+    PlatformEdges() {
+        config.baseUrl = ApiBaseUrl::check(server.baseUrl());
+        config.network = &network;
+    }
+    std::vector<state::Override> overrides() {
+        return {secureStorageProvider.overrideWithValue(secure),
+                documentsFolderProvider.overrideWithValue([folder = dir.path()] { return folder; }),
+                apiClientConfigProvider.overrideWithValue(config)};
+    }
+    // What a previous run left: the tokens of `user`, and the account in the local cache.
+    void leaveSession(const nlohmann::ordered_json& user) {
+        const QDateTime expires = QDateTime::currentDateTimeUtc().addSecs(3600);
+        const nlohmann::ordered_json claims{{"sub", user["id"]}, {"exp", expires.toSecsSinceEpoch()}};
+        const auto part = [](const QByteArray& raw) {
+            return QString::fromLatin1(
+                raw.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
+        };
+        const QString access = part(R"({"alg":"HS256","typ":"JWT"})") + '.' +
+                               part(QByteArray::fromStdString(claims.dump())) + QStringLiteral(".c2ln");
+        test::run(TokenStorage(secure).save(access, expires, QStringLiteral("r-1")));
+        auto database = std::make_shared<AppDatabase>([folder = dir.path()] { return folder; });
+        test::run(AuthLocalDataSourceImpl(database).cacheUser(UserDto::fromJson(user)));
+        database->close();
+    }
+
+    test::StandInServer server;
+    QNetworkAccessManager network;
+    QTemporaryDir dir;
+    std::shared_ptr<InMemorySecureStorage> secure = std::make_shared<InMemorySecureStorage>();
+    ApiClientConfig config;
+};
+
+TEST(Boot, NoStoredTokenGoesToTheSignInPageWithoutAskingTheService) {
+    PlatformEdges edges;
+    const auto run = startKorvane(edges.overrides());
+    EXPECT_EQ(currentPageClass(*run->root()), "korvane::SplashPage");
+    ASSERT_TRUE(test::spinUntil([&] { return run->root()->router()->location() == "/login"; }));
+    EXPECT_EQ(currentPageClass(*run->root()), "korvane::LoginPage");
+    EXPECT_TRUE(edges.server.requests().empty());
+}
+
+TEST(Boot, ACachedSessionGoesToTheDashboardEvenWhenTheServiceIsDown) {
+    PlatformEdges edges;
+    edges.leaveSession({{"id", "u7"},
+                        {"email", "awa.diallo@ecole.ne"},
+                        {"nom", "Diallo"},
+                        {"prenom", "Awa"},
+                        {"role", "caissier"},
+                        {"etablissementId", "etab_1"}});
+    edges.server.on("GET", "/auth/me", test::Reply::json(503, {{"message", "Maintenance"}}));
+    const auto run = startKorvane(edges.overrides());
     ASSERT_TRUE(test::spinUntil([&] { return run->root()->router()->location() == "/dashboard"; }));
     EXPECT_EQ(currentPageClass(*run->root()), "korvane::DashboardPage");
     EXPECT_EQ(run->root()->router()->stack().size(), 1u);
+    EXPECT_EQ(run->scope().read(currentUserProvider)->id, "u7");
 }
 
 TEST(Boot, AFailedCheckAlsoEndsOnTheSignInPage) {
@@ -101,7 +159,7 @@ TEST(Boot, LightThemeAndFrenchWhateverTheSystemSays) {
     // Qt's own controls speak French too.
     QDialogButtonBox box(QDialogButtonBox::Cancel | QDialogButtonBox::Yes);
     EXPECT_EQ(box.button(QDialogButtonBox::Cancel)->text(), "Annuler");
-    EXPECT_EQ(box.button(QDialogButtonBox::Yes)->text(), "Oui");
+    EXPECT_EQ(box.button(QDialogButtonBox::Yes)->text().remove('&'), "Oui");
 }
 
 TEST(Boot, TheSplashPageIsGreenWithItsMessage) {
@@ -129,7 +187,7 @@ TEST(Boot, TheSplashPageIsGreenWithItsMessage) {
     EXPECT_EQ(image.pixelColor(4, 4), QColor(0x00, 0x6B, 0x3C));
     EXPECT_EQ(image.pixelColor(image.width() - 4, image.height() - 4), QColor(0x00, 0x6B, 0x3C));
     // The message is drawn in light text over the green.
-    const QImage text = message->grab().toImage();
+    const QImage text = image.copy(QRect(message->mapTo(splash, QPoint(0, 0)), message->size()));
     EXPECT_GT(pixelsOf(text, QColor(0xBF, 0xDA, 0xCE), 24), 0);
     repository->openGates();
 }

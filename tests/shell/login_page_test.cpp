@@ -148,7 +148,8 @@ TEST_F(SignIn, EachFailureShowsItsOwnRedSnackBarReplacingThePrevious) {
     EXPECT_EQ(bars[0]->kind(), ui::SnackBarKind::Error);
 
     submit("aminata.issoufou@ecole.ne", "faux encore");
-    ASSERT_TRUE(test::spinUntil([&] { return repository->loginCalls.size() == 2 && session().is<AuthError>(); }));
+    ASSERT_TRUE(
+        test::spinUntil([&] { return repository->loginCalls.size() == 2 && session().is<AuthError>(); }));
     bars = snackBars();
     ASSERT_EQ(bars.size(), 1u);
     EXPECT_EQ(bars[0]->text(), "Problème de connexion. Vérifiez votre réseau.");
@@ -180,8 +181,9 @@ TEST_F(SignIn, TheForgottenPasswordDialogOnlyTellsWhomToAsk) {
     EXPECT_TRUE(dialog->isVisible());
     EXPECT_EQ(dialog->windowTitle(), "Mot de passe oublié");
     EXPECT_EQ(dialog->findChild<QLabel*>("dialogTitle")->text(), "Mot de passe oublié");
-    EXPECT_EQ(dialog->findChild<QLabel*>("dialogText")->text(),
-              "Veuillez contacter l'administrateur de votre établissement pour réinitialiser votre mot de passe.");
+    EXPECT_EQ(
+        dialog->findChild<QLabel*>("dialogText")->text(),
+        "Veuillez contacter l'administrateur de votre établissement pour réinitialiser votre mot de passe.");
     auto buttons = dialog->findChild<QDialogButtonBox*>()->buttons();
     ASSERT_EQ(buttons.size(), 1);
     EXPECT_EQ(buttons[0]->text(), "Compris");

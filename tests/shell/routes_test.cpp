@@ -1,12 +1,12 @@
 #include "core/routing/app_router.h"
 #include "core/routing/app_routes.h"
 #include "core/routing/placeholder_page.h"
+#include "features/bulletins/presentation/pages/consultation_bulletin_page.h"
 #include "features/classes/presentation/pages/affectation_eleves_page.h"
 #include "features/classes/presentation/pages/classe_detail_page.h"
 #include "features/classes/presentation/pages/classe_form_page.h"
 #include "features/eleves/presentation/pages/eleve_detail_page.h"
 #include "features/eleves/presentation/pages/eleve_form_page.h"
-#include "features/bulletins/presentation/pages/consultation_bulletin_page.h"
 #include "features/frais/presentation/pages/compte_eleve_page.h"
 #include "features/frais/presentation/pages/encaissement_page.h"
 #include "features/frais/presentation/pages/grille_form_page.h"
@@ -181,27 +181,40 @@ TEST(AppRouter, EveryAddressBuildsItsPageWithItsTitleAndArguments) {
         {"/parametres", "ParametresPage", "Paramètres"},
         {"/utilisateurs", "UtilisateursPage", "Gestion des utilisateurs"},
         {"/inscriptions", "ElevesListPage", "Élèves"},
-        {"/inscriptions/creer", "EleveFormPage", "Inscrire un nouvel élève", {"/inscriptions", "/inscriptions/creer"}},
+        {"/inscriptions/creer",
+         "EleveFormPage",
+         "Inscrire un nouvel élève",
+         {"/inscriptions", "/inscriptions/creer"}},
         {"/inscriptions/e7", "EleveDetailPage", "Fiche élève", {"/inscriptions", "/inscriptions/e7"}},
-        {"/inscriptions/e7/modifier", "EleveFormPage", "Modifier l'élève",
+        {"/inscriptions/e7/modifier",
+         "EleveFormPage",
+         "Modifier l'élève",
          {"/inscriptions", "/inscriptions/e7", "/inscriptions/e7/modifier"}},
         {"/classes", "ClassesListPage", "Classes"},
         {"/classes/creer", "ClasseFormPage", "Nouvelle classe"},
         {"/classes/c9", "ClasseDetailPage", "Détail de la classe"},
         {"/classes/c9/modifier", "ClasseFormPage", "Modifier la classe"},
-        {"/classes/c9/affectation", "AffectationElevesPage", "Affectation",
+        {"/classes/c9/affectation",
+         "AffectationElevesPage",
+         "Affectation",
          {"/classes", "/classes/c9", "/classes/c9/affectation"}},
         {"/frais", "FraisHubPage", "Frais de scolarité"},
         {"/frais/encaissement", "EncaissementPage", "Encaissement"},
-        {"/frais/encaissement?eleve=e1", "EncaissementPage", "Encaissement",
+        {"/frais/encaissement?eleve=e1",
+         "EncaissementPage",
+         "Encaissement",
          {"/frais", "/frais/encaissement?eleve=e1"}},
         {"/frais/journal", "JournalCaissePage", "Journal de caisse"},
         {"/frais/statistiques", "StatistiquesPaiementsPage", "Statistiques de paiement"},
         {"/frais/dossier/e1", "CompteElevePage", "Compte élève", {"/frais", "/frais/dossier/e1"}},
         {"/frais/grilles", "GrillesListePage", "Grilles tarifaires"},
-        {"/frais/grilles/creer", "GrilleFormPage", "Nouvelle grille tarifaire",
+        {"/frais/grilles/creer",
+         "GrilleFormPage",
+         "Nouvelle grille tarifaire",
          {"/frais", "/frais/grilles", "/frais/grilles/creer"}},
-        {"/frais/grilles/g3/modifier", "GrilleFormPage", "Modifier la grille tarifaire",
+        {"/frais/grilles/g3/modifier",
+         "GrilleFormPage",
+         "Modifier la grille tarifaire",
          {"/frais", "/frais/grilles", "/frais/grilles/g3/modifier"}},
         {"/caisse", "EncaissementPage", "Encaissement", {"/caisse"}},
         {"/bulletins", "BulletinsHubPage", "Bulletins & Évaluation"},
@@ -289,13 +302,16 @@ TEST(AppRoutes, BuildersEncodeTheIdAndTheRouterHandsItBackDecoded) {
         std::function<QString(QWidget*)> id;
     };
     const Case cases[] = {
-        {AppRoutes::classeModifier(odd), [](QWidget* p) { return *qobject_cast<ClasseFormPage*>(p)->classeId(); }},
+        {AppRoutes::classeModifier(odd),
+         [](QWidget* p) { return *qobject_cast<ClasseFormPage*>(p)->classeId(); }},
         {AppRoutes::classeAffectation(odd),
          [](QWidget* p) { return qobject_cast<AffectationElevesPage*>(p)->classeId(); }},
-        {AppRoutes::inscriptionsDetail(odd), [](QWidget* p) { return qobject_cast<EleveDetailPage*>(p)->eleveId(); }},
+        {AppRoutes::inscriptionsDetail(odd),
+         [](QWidget* p) { return qobject_cast<EleveDetailPage*>(p)->eleveId(); }},
         {AppRoutes::inscriptionsModifier(odd),
          [](QWidget* p) { return *qobject_cast<EleveFormPage*>(p)->eleveId(); }},
-        {AppRoutes::fraisDossier(odd), [](QWidget* p) { return qobject_cast<CompteElevePage*>(p)->eleveId(); }},
+        {AppRoutes::fraisDossier(odd),
+         [](QWidget* p) { return qobject_cast<CompteElevePage*>(p)->eleveId(); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.address.toStdString());
