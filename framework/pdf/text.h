@@ -1,0 +1,30 @@
+#pragma once
+
+#include "framework/pdf/element.h"
+
+#include <QString>
+
+namespace korvane::pdf {
+
+struct TextOptions {
+    TextAlign align = TextAlign::Left;
+    // Lines beyond this count are dropped (0: no limit).
+    int maxLines = 0;
+};
+
+// A run of a paragraph with its own style.
+struct Span {
+    QString text{};
+    TextStyle style{};
+};
+
+// A paragraph that wraps at word boundaries (or anywhere inside a word wider than the line).
+// Its natural width is that of its widest line; `align` places the lines inside the width
+// it is given.
+ElementPtr text(QString content, TextStyle style = {}, TextOptions options = {});
+
+// A paragraph made of runs of different styles; spaces between lines follow the largest
+// lineSpacing of the runs.
+ElementPtr richText(std::vector<Span> spans, TextOptions options = {});
+
+} // namespace korvane::pdf

@@ -1,0 +1,131 @@
+// Documents written to PDF and painted on a printer, read back.
+#include "framework/pdf/pdf.h"
+#include "support/pdf_reader.h"
+
+#include <QPrinter>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace korvane::pdf;
+using korvane::test::PdfReader;
+
+namespace {
+
+// Three sheets of three formats: A4 portrait, A4 landscape (over two pages), A5.
+LaidOutDocument threeFormats() {
+    Document document;
+    document.info = {QStringLiteral("Reçu REC-2025-0001"), QStringLiteral("KORVANE"),
+                     QStringLiteral("Reçu de paiement — frais de scolarité"), QStringLiteral("KORVANE")};
+    Page a4;
+    a4.margins = Margins::all(36);
+    a4.content = text(QStringLiteral("Portrait"));
+    document.addPage(a4);
+    MultiPage landscape;
+    landscape.format = PageFormat::a4().landscape();
+    landscape.margins = Margins::all(28);
+    landscape.body = {text(QStringLiteral("Paysage")), sizedBox(10.0, 520.0), text(QStringLiteral("Suite"))};
+    document.addMultiPage(landscape);
+    Page a5;
+    a5.format = PageFormat::a5();
+    a5.margins = Margins::all(20);
+    TextStyle bold;
+    bold.bold = true;
+    TextStyle italic;
+    italic.italic = true;
+    TextStyle both = bold;
+    both.italic = true;
+    a5.content = column({text(QStringLiteral("A5"), bold), text(QStringLiteral("penché"), italic),
+                         text(QStringLiteral("les deux"), both)});
+    document.addPage(a5);
+    return document.layout();
+}
+
+void expectThreeFormats(const PdfReader& pdf) {
+    ASSERT_EQ(pdf.pageCount(), 4);
+    const QSizeF expected[] = {{595.28, 841.89}, {841.89, 595.28}, {841.89, 595.28}, {419.53, 595.28}};
+    const char* words[] = {"Portrait", "Paysage", "Suite", "A5"};
+    for (int p = 0; p < 4; ++p) {
+        // The writer rounds sheet sizes to whole points.
+        EXPECT_NEAR(pdf.pageSize(p).width(), expected[p].width(), 0.5) << p;
+        EXPECT_NEAR(pdf.pageSize(p).height(), expected[p].height(), 0.5) << p;
+        EXPECT_TRUE(pdf.text(p).contains(QString::fromLatin1(words[p]))) << p;
+    }
+}
+
+TEST(PdfWriter, EachPageKeepsItsOwnFormat) {
+    expectThreeFormats(PdfReader(threeFormats().toPdf()));
+}
+
+TEST(PdfWriter, PrinterOutputIsTheSameDocument) {
+    // The print dialogs paint on a QPrinter; its PDF output shows what they receive.
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("printed.pdf"));
+    {
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(path);
+        printer.setFullPage(true);
+        threeFormats().paint(printer);
+    }
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const PdfReader pdf(file.readAll());
+    expectThreeFormats(pdf);
+    // Painted from the sheet's corner, as in the file.
+    const auto word = pdf.find(0, QStringLiteral("Portrait"));
+    ASSERT_EQ(word.size(), 1u);
+    EXPECT_NEAR(word.front().box.left(), 36, 0.5);
+}
+
+TEST(PdfWriter, InformationCarriesTitleAuthorSubjectAndCreator) {
+    const PdfReader pdf(threeFormats().toPdf());
+    EXPECT_EQ(pdf.info(QStringLiteral("Title")), QStringLiteral("Reçu REC-2025-0001"));
+    EXPECT_EQ(pdf.info(QStringLiteral("Author")), QStringLiteral("KORVANE"));
+    EXPECT_EQ(pdf.info(QStringLiteral("Subject")), QStringLiteral("Reçu de paiement — frais de scolarité"));
+    EXPECT_EQ(pdf.info(QStringLiteral("Creator")), QStringLiteral("KORVANE"));
+}
+
+TEST(PdfWriter, TextIsSetInTheBundledFacesEmbeddedInTheFile) {
+    const QByteArray bytes = threeFormats().toPdf();
+    auto document = Poppler::Document::loadFromData(bytes);
+    ASSERT_TRUE(document);
+    QStringList names;
+    for (const Poppler::FontInfo& font : document->fonts()) {
+        EXPECT_TRUE(font.isEmbedded()) << font.name().toStdString();
+        names << font.name().section(QLatin1Char('+'), -1);
+    }
+    names.sort();
+    EXPECT_EQ(names,
+              (QStringList{QStringLiteral("DejaVuSans"), QStringLiteral("DejaVuSans-Bold"),
+                           QStringLiteral("DejaVuSans-BoldOblique"), QStringLiteral("DejaVuSans-Oblique")}));
+}
+
+TEST(PdfWriter, QrCodeOfAUrlDecodesBackToIt) {
+    const QString zbarimg = QStandardPaths::findExecutable(QStringLiteral("zbarimg"));
+    ASSERT_FALSE(zbarimg.isEmpty()) << "zbarimg (zbar-tools) is installed by scripts/install-deps.sh";
+    const QString url = QStringLiteral("https://api.korvane.example/api/certificats/verify/CERT-2025-00042");
+
+    Document document;
+    Page page;
+    page.margins = Margins::all(36);
+    page.content =
+        column({qrCode(url, 70, rgb(0x111827)), vspace(4), text(QStringLiteral("Vérifiez ce document"))});
+    document.addPage(page);
+    const PdfReader pdf(document.layout().toPdf());
+
+    QTemporaryDir dir;
+    const QString image = dir.filePath(QStringLiteral("page.png"));
+    ASSERT_TRUE(pdf.render(0, 200).save(image));
+    QProcess process;
+    process.start(zbarimg, {QStringLiteral("--quiet"), QStringLiteral("--raw"), image});
+    ASSERT_TRUE(process.waitForFinished(30000));
+    EXPECT_EQ(QString::fromUtf8(process.readAllStandardOutput()).trimmed(), url);
+
+    // More than a QR code holds fails where the document is built, not later.
+    EXPECT_THROW(qrCode(QString(4000, QLatin1Char('x')), 70), PdfError);
+}
+
+} // namespace
