@@ -39,6 +39,14 @@ fi
 echo "make run: demonstration web service at $address (accounts in README.md)." >&2
 
 export KORVANE_API_BASE_URL="$address"
+# The program runs in the background so that a signal to this script reaches it too; the
+# service then stops on the way out.
+"$client" &
+client_pid=$!
+trap 'kill -TERM "$client_pid" 2>/dev/null || true' INT TERM HUP
 status=0
-"$client" || status=$?
+while true; do
+  wait "$client_pid" && status=0 || status=$?
+  kill -0 "$client_pid" 2>/dev/null || break
+done
 exit "$status"

@@ -121,6 +121,37 @@ TEST(DemoProgram, RunScriptStartsTheServiceForTheProgramAndStopsItAfterwards) {
     EXPECT_FALSE(answersOn(port));
 }
 
+TEST(DemoProgram, StoppingTheRunScriptStopsTheProgramAndTheService) {
+    QTemporaryDir build;
+    ASSERT_TRUE(build.isValid());
+    QDir(build.path()).mkpath(QStringLiteral("runner"));
+    QDir(build.path()).mkpath(QStringLiteral("tools/demo-service"));
+    writeScript(build.filePath(QStringLiteral("runner/korvane")),
+                "#!/usr/bin/env bash\nprintf '%s' \"$KORVANE_API_BASE_URL\" > \"$RECORD_DIR/address.part\"\n"
+                "mv \"$RECORD_DIR/address.part\" \"$RECORD_DIR/address\"\nexec sleep 600\n");
+    ASSERT_TRUE(
+        QFile::link(program, build.filePath(QStringLiteral("tools/demo-service/korvane-demo-service"))));
+
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("KORVANE_API_BASE_URL"));
+    env.insert(QStringLiteral("RECORD_DIR"), build.path());
+    QProcess run;
+    run.setProcessEnvironment(env);
+    run.start(QStringLiteral("bash"), {runScript, build.path()});
+    const QString recorded = build.filePath(QStringLiteral("address"));
+    ASSERT_TRUE(spinUntil([&] { return QFile::exists(recorded); }, 30000));
+    QFile address(recorded);
+    ASSERT_TRUE(address.open(QIODevice::ReadOnly));
+    const quint16 port = portOf(QString::fromUtf8(address.readAll()));
+    ASSERT_NE(port, 0);
+    EXPECT_TRUE(answersOn(port));
+
+    run.terminate();
+    ASSERT_TRUE(run.waitForFinished(30000));
+    EXPECT_EQ(run.exitCode(), 128 + 15);
+    EXPECT_FALSE(answersOn(port));
+}
+
 TEST(DemoProgram, RunScriptLeavesAGivenAddressAlone) {
     QTemporaryDir build;
     ASSERT_TRUE(build.isValid());
