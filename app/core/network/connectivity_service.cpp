@@ -34,7 +34,8 @@ bool ConnectivityService::anyUp(const ConnectivityKinds& kinds) {
 QCoro::Task<bool> ConnectivityService::isConnected() const {
     // The source is held by the frame, so the service may go while the question is pending.
     const std::shared_ptr<ConnectivitySource> source = source_;
-    const ConnectivityKinds kinds = co_await source->current();
+    auto current = source->current();
+    const ConnectivityKinds kinds = co_await std::move(current);
     co_return anyUp(kinds);
 }
 

@@ -426,7 +426,11 @@ QCoro::Task<std::map<qint64, PushResultEntry>> SyncEngine::Core::pushBatch(std::
                     throw SyncAnswerError(kPushPath, QStringLiteral("« error » n'est pas un texte"));
                 error = QString::fromStdString(errorIt->get<std::string>());
             }
-            results[*id] = PushResultEntry{false, isConflictError(error), error};
+            // Built apart: g++ 12 destroys a braced temporary twice inside a coroutine.
+            PushResultEntry refusal;
+            refusal.isConflict = isConflictError(error);
+            refusal.serverError = std::move(error);
+            results[*id] = std::move(refusal);
         }
     }
     co_return results;
