@@ -9,9 +9,9 @@ using K = ConnectivityKind;
 
 TEST(Connectivity, OnlyNothingButNoneMeansOffline) {
     const std::vector<std::pair<ConnectivityKinds, bool>> cases{
-        {{K::none}, false},      {{}, false},           {{K::none, K::wifi}, true}, {{K::ethernet}, true},
-        {{K::mobile}, true},     {{K::vpn}, true},      {{K::bluetooth}, true},     {{K::other}, true},
-        {{K::none, K::none}, false},
+        {{K::none}, false},     {{}, false},         {{K::none, K::wifi}, true},
+        {{K::ethernet}, true},  {{K::mobile}, true}, {{K::vpn}, true},
+        {{K::bluetooth}, true}, {{K::other}, true},  {{K::none, K::none}, false},
     };
     auto source = std::make_shared<FakeConnectivitySource>();
     ConnectivityService service(source);

@@ -26,10 +26,11 @@ class EnginePush : public SyncFixture {};
 TEST_F(EnginePush, TheBodyNamesEachRowAndEveryResultIsAppliedToItsRow) {
     const qint64 applied = enqueue(QStringLiteral("el-1"), QStringLiteral(R"({"nom":"Kaboré","age":12})"));
     clock.advanceMs(1);
-    const qint64 conflict = enqueue(QStringLiteral("p-1"), std::nullopt, QStringLiteral("paiement"),
-                                    QStringLiteral("update"));
+    const qint64 conflict =
+        enqueue(QStringLiteral("p-1"), std::nullopt, QStringLiteral("paiement"), QStringLiteral("update"));
     clock.advanceMs(1);
-    const qint64 refused = enqueue(QStringLiteral("c-1"), QStringLiteral(R"({"nom":"6e A"})"), QStringLiteral("classe"));
+    const qint64 refused =
+        enqueue(QStringLiteral("c-1"), QStringLiteral(R"({"nom":"6e A"})"), QStringLiteral("classe"));
     const qint64 noText = enqueue(QStringLiteral("g-1"), QStringLiteral("{}"), QStringLiteral("grille"));
     const qint64 noResult = enqueue(QStringLiteral("n-1"), QStringLiteral("{}"), QStringLiteral("note"));
     const qint64 appliedWithText = enqueue(QStringLiteral("el-2"));
@@ -55,18 +56,19 @@ TEST_F(EnginePush, TheBodyNamesEachRowAndEveryResultIsAppliedToItsRow) {
                                            R"(","ressource":"eleve","operation":"create","entiteId":"el-1",)"
                                            R"("payload":{"nom":"Kaboré","age":12},)"
                                            R"("clientUpdatedAt":"2025-03-01T08:15:30.250Z"})");
-    const Json expectedSecond = Json::parse(R"({"localOpId":"queue_)" + std::to_string(conflict) +
-                                            R"(","ressource":"paiement","operation":"update","entiteId":"p-1",)"
-                                            R"("payload":null,"clientUpdatedAt":"2025-03-01T08:15:30.251Z"})");
+    const Json expectedSecond =
+        Json::parse(R"({"localOpId":"queue_)" + std::to_string(conflict) +
+                    R"(","ressource":"paiement","operation":"update","entiteId":"p-1",)"
+                    R"("payload":null,"clientUpdatedAt":"2025-03-01T08:15:30.251Z"})");
     ASSERT_EQ(sent[0].size(), 1u);
     ASSERT_EQ(sent[0]["operations"].size(), 6u);
     EXPECT_EQ(sent[0]["operations"][0].dump(), expectedFirst.dump());
     EXPECT_EQ(sent[0]["operations"][1].dump(), expectedSecond.dump());
     EXPECT_EQ(opIds(sent[0]),
-              (std::vector<std::string>{"queue_" + std::to_string(applied), "queue_" + std::to_string(conflict),
-                                        "queue_" + std::to_string(refused), "queue_" + std::to_string(noText),
-                                        "queue_" + std::to_string(noResult),
-                                        "queue_" + std::to_string(appliedWithText)}));
+              (std::vector<std::string>{
+                  "queue_" + std::to_string(applied), "queue_" + std::to_string(conflict),
+                  "queue_" + std::to_string(refused), "queue_" + std::to_string(noText),
+                  "queue_" + std::to_string(noResult), "queue_" + std::to_string(appliedWithText)}));
 
     auto rows = storedById();
     EXPECT_EQ(rows.size(), 4u);
@@ -239,11 +241,12 @@ TEST_P(EnginePushFailure, EndsTheRunInErrorWithEveryRowFailed) {
 INSTANTIATE_TEST_SUITE_P(
     Faults, EnginePushFailure,
     ::testing::Values(
-        TransportFault{"ErrorStatusWithMessage",
-                       [](StandInServer& s) {
-                           s.on("POST", "/sync/push", Reply::json(503, {{"message", "Service en maintenance"}}));
-                       },
-                       "Service en maintenance", true},
+        TransportFault{
+            "ErrorStatusWithMessage",
+            [](StandInServer& s) {
+                s.on("POST", "/sync/push", Reply::json(503, {{"message", "Service en maintenance"}}));
+            },
+            "Service en maintenance", true},
         TransportFault{"ErrorStatusWithoutMessage",
                        [](StandInServer& s) { s.on("POST", "/sync/push", Reply::text(500, "oops")); },
                        "Erreur réseau", true},
@@ -270,7 +273,8 @@ TEST_P(EngineWrongShape, EndsTheRunInErrorAndTheNextRunSendsTheRowsAgain) {
     auto& e = engine();
     run(e.synchronize());
 
-    const QString expected = QStringLiteral("Réponse invalide de /sync/push : ") + QString::fromUtf8(GetParam().text);
+    const QString expected =
+        QStringLiteral("Réponse invalide de /sync/push : ") + QString::fromUtf8(GetParam().text);
     const auto meta = run(metadata.findByScope(QStringLiteral("e1")));
     ASSERT_TRUE(meta.has_value());
     EXPECT_EQ(meta->lastError(), std::optional<QString>(expected));
@@ -295,9 +299,11 @@ TEST_P(EngineWrongShape, EndsTheRunInErrorAndTheNextRunSendsTheRowsAgain) {
 INSTANTIATE_TEST_SUITE_P(
     Answers, EngineWrongShape,
     ::testing::Values(
-        WrongShape{"ResultsNotAList", {{"results", {{"queue_1", "success"}}}}, "« results » n'est pas une liste"},
+        WrongShape{
+            "ResultsNotAList", {{"results", {{"queue_1", "success"}}}}, "« results » n'est pas une liste"},
         WrongShape{"ResultNotAnObject", {{"results", {"queue_1"}}}, "un résultat n'est pas un objet"},
-        WrongShape{"NoLocalOpId", {{"results", {{{"status", "success"}}}}}, "« localOpId » absent ou pas un texte"},
+        WrongShape{
+            "NoLocalOpId", {{"results", {{{"status", "success"}}}}}, "« localOpId » absent ou pas un texte"},
         WrongShape{"StatusNotText",
                    {{"results", {{{"localOpId", "queue_1"}, {"status", 1}}}}},
                    "« status » absent ou pas un texte"},

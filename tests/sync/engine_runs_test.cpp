@@ -64,12 +64,14 @@ TEST_F(EngineRuns, ARunAskedForDuringARunGivesTheEmptyReportAndPublishesNothing)
     auto second = e.synchronize();
     ASSERT_TRUE(server.waitForRequests(3));
     EXPECT_EQ(run(e.synchronize()), SyncReport::empty);
+    source->report({K::none}); // published at once; the run goes on to its own end
     EXPECT_EQ(run(std::move(second)).failedCount, 1);
 
     EXPECT_EQ(pushes().size(), 2u);
     drainEvents();
-    EXPECT_EQ(statusesOf(), (std::vector<SyncStatus>{SyncStatus::syncing, SyncStatus::idle, SyncStatus::syncing,
-                                                     SyncStatus::idle}));
+    EXPECT_EQ(statusesOf(),
+              (std::vector<SyncStatus>{SyncStatus::syncing, SyncStatus::idle, SyncStatus::syncing,
+                                       SyncStatus::offline, SyncStatus::idle}));
 }
 
 TEST_F(EngineRuns, ThePullAsksSinceTheLastCompletedRunForTheScopeAndCountsTheListedRecords) {
@@ -185,9 +187,9 @@ TEST_F(EngineRuns, RowsThatAKilledProcessLeftSyncingAreSentAgain) {
     setStatus(c, "syncing");
     applyEverything();
     EXPECT_EQ(run(e.synchronize()).pushedCount, 3);
-    EXPECT_EQ(opIds(pushes().at(0)), (std::vector<std::string>{"queue_" + std::to_string(a),
-                                                               "queue_" + std::to_string(b),
-                                                               "queue_" + std::to_string(c)}));
+    EXPECT_EQ(opIds(pushes().at(0)),
+              (std::vector<std::string>{"queue_" + std::to_string(a), "queue_" + std::to_string(b),
+                                        "queue_" + std::to_string(c)}));
     EXPECT_TRUE(stored().empty());
 }
 

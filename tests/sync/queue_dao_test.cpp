@@ -10,8 +10,8 @@ TEST_F(QueueDao, EnqueueStampsTheClockInWholeMillisecondsAndTakesTheDefaults) {
     clock.advanceMicros(999); // rounded down, not to the nearest
     const qint64 first = enqueue(QStringLiteral("el-1"), QStringLiteral(R"({"nom":"Kaboré"})"));
     clock.advanceMs(5);
-    const qint64 second = enqueue(QStringLiteral("p-9"), std::nullopt, QStringLiteral("paiement"),
-                                  QStringLiteral("update"));
+    const qint64 second =
+        enqueue(QStringLiteral("p-9"), std::nullopt, QStringLiteral("paiement"), QStringLiteral("update"));
 
     const auto rows = stored();
     ASSERT_EQ(rows.size(), 2u);
@@ -105,8 +105,8 @@ TEST_F(QueueDao, InterruptedRowsFailExceptThoseALiveRunStillHolds) {
     run(queue.markFailed(a, QStringLiteral("Échec"))); // as a previous run left it: retry 1
     setStatus(a, "syncing");
 
-    const auto failed =
-        run(queue.failInterrupted(QStringLiteral("Synchronisation interrompue"), [b](qint64 id) { return id == b; }));
+    const auto failed = run(queue.failInterrupted(QStringLiteral("Synchronisation interrompue"),
+                                                  [b](qint64 id) { return id == b; }));
     EXPECT_EQ(failed, std::vector<qint64>{a});
     auto rows = storedById();
     EXPECT_EQ(rows[a].status, "failed");

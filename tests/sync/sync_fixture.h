@@ -117,17 +117,20 @@ protected:
     // A started engine for `scope` whose statuses are recorded in statuses[scope].
     SyncEngine& engine(const QString& scope = QStringLiteral("e1"), std::chrono::milliseconds period = 1h) {
         auto e = std::make_shared<SyncEngine>(api, connectivity, database, scope, period);
-        subscriptions.push_back(e->statusStream().listen([this, scope](SyncStatus s) {
-            statuses[scope].push_back(s);
-        }));
+        subscriptions.push_back(
+            e->statusStream().listen([this, scope](SyncStatus s) { statuses[scope].push_back(s); }));
         engines.push_back(e);
         return *e;
     }
-    std::vector<SyncStatus>& statusesOf(const QString& scope = QStringLiteral("e1")) { return statuses[scope]; }
+    std::vector<SyncStatus>& statusesOf(const QString& scope = QStringLiteral("e1")) {
+        return statuses[scope];
+    }
 
     qint64 enqueue(const QString& entityId, std::optional<QString> payload = QStringLiteral("{}"),
-                   const QString& type = QStringLiteral("eleve"), const QString& op = QStringLiteral("create")) {
-        return run(queue.enqueue({.entityId = entityId, .entityType = type, .operation = op, .payload = payload}));
+                   const QString& type = QStringLiteral("eleve"),
+                   const QString& op = QStringLiteral("create")) {
+        return run(
+            queue.enqueue({.entityId = entityId, .entityType = type, .operation = op, .payload = payload}));
     }
     // A rule that applies every operation of each push.
     void applyEverything() {
@@ -187,8 +190,8 @@ protected:
     async::FixedClock clock{QDateTime(QDate(2025, 3, 1), QTime(8, 15, 30, 250), Qt::UTC)};
     async::ScopedClock useClock{clock};
     std::shared_ptr<ApiClient> api;
-    std::shared_ptr<AppDatabase> database =
-        std::make_shared<AppDatabase>([folder = dir.filePath(QStringLiteral("Documents"))] { return folder; });
+    std::shared_ptr<AppDatabase> database = std::make_shared<AppDatabase>(
+        [folder = dir.filePath(QStringLiteral("Documents"))] { return folder; });
     std::shared_ptr<FakeConnectivitySource> source = std::make_shared<FakeConnectivitySource>();
     std::shared_ptr<ConnectivityService> connectivity = std::make_shared<ConnectivityService>(source);
     SyncQueueDao queue{*database};

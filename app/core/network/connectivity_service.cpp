@@ -28,7 +28,8 @@ ConnectivityService::ConnectivityService(std::shared_ptr<ConnectivitySource> sou
     : source_(std::move(source)) {}
 
 bool ConnectivityService::anyUp(const ConnectivityKinds& kinds) {
-    return std::any_of(kinds.begin(), kinds.end(), [](ConnectivityKind k) { return k != ConnectivityKind::none; });
+    return std::any_of(kinds.begin(), kinds.end(),
+                       [](ConnectivityKind k) { return k != ConnectivityKind::none; });
 }
 
 QCoro::Task<bool> ConnectivityService::isConnected() const {
@@ -40,12 +41,12 @@ QCoro::Task<bool> ConnectivityService::isConnected() const {
 }
 
 state::Stream<bool> ConnectivityService::onConnectivityChanged() const {
-    return state::Stream<bool>([source = source_](state::Stream<bool>::OnData onData,
-                                                  state::Stream<bool>::OnError onError) {
-        return source->changes().listen(
-            [onData = std::move(onData)](const ConnectivityKinds& kinds) { onData(anyUp(kinds)); },
-            std::move(onError));
-    });
+    return state::Stream<bool>(
+        [source = source_](state::Stream<bool>::OnData onData, state::Stream<bool>::OnError onError) {
+            return source->changes().listen(
+                [onData = std::move(onData)](const ConnectivityKinds& kinds) { onData(anyUp(kinds)); },
+                std::move(onError));
+        });
 }
 
 } // namespace korvane

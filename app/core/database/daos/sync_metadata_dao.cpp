@@ -31,7 +31,8 @@ QCoro::Task<void> SyncMetadataDao::recordSuccess(QString scopeId, QDateTime at) 
     auto job = [scopeId = std::move(scopeId), at = std::move(at), now](sql::Connection& c) {
         const auto row = c.selectSingle<SyncMetadataTable>(byScope(scopeId));
         if (!row) {
-            c.insert(SyncMetadataTableCompanion::insert(scopeId, now, std::optional<QDateTime>(at), qint64(1)));
+            c.insert(
+                SyncMetadataTableCompanion::insert(scopeId, now, std::optional<QDateTime>(at), qint64(1)));
             return;
         }
         SyncMetadataTableCompanion change;
