@@ -46,7 +46,7 @@ public:
             Waiter waiter{this};
             co_await waiter;
         }
-        // A copy: g++ 12 moves a member named in co_return.
+        // A copy: QCoro moves from a non-const lvalue given to co_return.
         ConnectivityKinds now = kinds;
         co_return now;
     }
