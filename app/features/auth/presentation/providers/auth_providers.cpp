@@ -26,8 +26,8 @@ const Provider<std::shared_ptr<AuthLocalDataSource>>
 
 const Provider<std::shared_ptr<AuthRepository>>
     authRepositoryProvider([](Ref& ref) -> std::shared_ptr<AuthRepository> {
-        // PENDING: the connectivity service
-        ConnectivityCheck isConnected = []() -> QCoro::Task<bool> { co_return true; };
+        auto connectivity = ref.watch(connectivityServiceProvider);
+        ConnectivityCheck isConnected = [connectivity] { return connectivity->isConnected(); };
         return std::make_shared<AuthRepositoryImpl>(ref.watch(authRemoteDsProvider),
                                                     ref.watch(authLocalDsProvider),
                                                     ref.watch(tokenStorageProvider), std::move(isConnected));
