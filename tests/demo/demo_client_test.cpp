@@ -1,0 +1,152 @@
+// The real client logic, offscreen, against the demonstration service: the sign-in page, the
+// session, the dashboard and the synchronisation engine, with only the platform's edges (secure
+// storage, documents folder, connectivity) replaced.
+
+#include "app.h"
+#include "core/auth/in_memory_secure_storage.h"
+#include "core/core_providers.h"
+#include "core/database/daos/sync_queue_dao.h"
+#include "core/network/connectivity_source.h"
+#include "core/sync/sync_providers.h"
+#include "demo-service/demo_school.h"
+#include "demo-service/demo_service.h"
+#include "features/auth/presentation/pages/login_page.h"
+#include "features/auth/presentation/providers/auth_notifier.h"
+#include "framework/routing/router.h"
+#include "framework/routing/router_view.h"
+#include "framework/state/stream.h"
+#include "framework/ui/busy_button.h"
+#include "framework/ui/text_field.h"
+#include "main.h"
+#include "support/async_test.h"
+
+#include <QLineEdit>
+#include <QNetworkAccessManager>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace korvane;
+using namespace korvane::test;
+
+namespace {
+
+// A machine whose network is up, as far as the client can tell.
+class ConnectedSource final : public ConnectivitySource {
+public:
+    QCoro::Task<ConnectivityKinds> current() override {
+        co_return ConnectivityKinds{ConnectivityKind::ethernet};
+    }
+    state::Stream<ConnectivityKinds> changes() override { return changes_.stream(); }
+
+private:
+    state::StreamController<ConnectivityKinds> changes_;
+};
+
+// The demonstration service and the platform's edges of one client run.
+struct DemoClient {
+    DemoClient() {
+        if (service.listen(0) == 0)
+            throw std::runtime_error("demo service: cannot listen");
+        config.baseUrl = ApiBaseUrl::check(service.baseUrl());
+        config.network = &network;
+    }
+
+    std::unique_ptr<KorvaneRun> start() {
+        auto run =
+            startKorvane({secureStorageProvider.overrideWithValue(secure),
+                          documentsFolderProvider.overrideWithValue([folder = dir.path()] { return folder; }),
+                          connectivitySourceProvider.overrideWithValue(std::make_shared<ConnectedSource>()),
+                          apiClientConfigProvider.overrideWithValue(config)});
+        run->root()->resize(1280, 720);
+        run->root()->show();
+        return run;
+    }
+
+    // Signs in on the sign-in page as a user would, and waits for the dashboard.
+    static void signIn(KorvaneRun& run, const QString& email, const QString& motDePasse) {
+        KorvaneApp* app = run.root();
+        ASSERT_TRUE(spinUntil([&] { return qobject_cast<LoginPage*>(app->routerView()->currentPage()); }));
+        auto* login = qobject_cast<LoginPage*>(app->routerView()->currentPage());
+        login->emailField()->edit()->setText(email);
+        login->passwordField()->edit()->setText(motDePasse);
+        QTest::mouseClick(login->submitButton(), Qt::LeftButton);
+        ASSERT_TRUE(
+            spinUntil([&] { return app->router()->location() == QLatin1String("/dashboard"); }, 15000));
+    }
+
+    demo::DemoService service;
+    QNetworkAccessManager network;
+    QTemporaryDir dir;
+    std::shared_ptr<InMemorySecureStorage> secure = std::make_shared<InMemorySecureStorage>();
+    ApiClientConfig config;
+};
+
+} // namespace
+
+TEST(DemoClient, SigningInWithTheDemoAccountOpensTheDashboard) {
+    DemoClient client;
+    const auto run = client.start();
+    DemoClient::signIn(*run, QStringLiteral("directeur@korvane.test"), QStringLiteral("demo2026"));
+
+    const auto user = run->scope().read(currentUserProvider);
+    ASSERT_TRUE(user);
+    EXPECT_EQ(user->id, "usr_directeur");
+    EXPECT_EQ(user->etablissementId, demo::DemoSchool::etablissementId);
+    EXPECT_EQ(user->role, UserRole::directeurEtablissement);
+}
+
+TEST(DemoClient, AWrongPasswordStaysOnTheSignInPage) {
+    DemoClient client;
+    const auto run = client.start();
+    KorvaneApp* app = run->root();
+    ASSERT_TRUE(spinUntil([&] { return qobject_cast<LoginPage*>(app->routerView()->currentPage()); }));
+    auto* login = qobject_cast<LoginPage*>(app->routerView()->currentPage());
+    login->emailField()->edit()->setText(QStringLiteral("directeur@korvane.test"));
+    login->passwordField()->edit()->setText(QStringLiteral("demo2025"));
+    QTest::mouseClick(login->submitButton(), Qt::LeftButton);
+    ASSERT_TRUE(spinUntil([&] { return run->scope().read(authNotifierProvider).is<AuthError>(); }, 15000));
+    EXPECT_EQ(run->scope().read(authNotifierProvider).as<AuthError>()->failure->message(),
+              "Identifiants incorrects.");
+    EXPECT_EQ(app->router()->location(), "/login");
+}
+
+TEST(DemoClient, AQueuedChangeIsPushedByASyncRunAndApplied) {
+    DemoClient client;
+    const auto run = client.start();
+    DemoClient::signIn(*run, QStringLiteral("caissier@korvane.test"), QStringLiteral("demo2026"));
+
+    const auto engine = run->scope().read(syncEngineProvider);
+    ASSERT_TRUE(engine);
+    EXPECT_EQ(engine->scopeId(), demo::DemoSchool::etablissementId);
+    const auto queue = run->scope().read(syncQueueDaoProvider);
+    const QString paiement = QStringLiteral(R"({"id":"pmt_1","montant":25000,"modePaiement":"especes",)"
+                                            R"("etablissementId":"etab_lespalmiers"})");
+    test::run(queue->enqueue({.entityId = QStringLiteral("pmt_1"),
+                              .entityType = QStringLiteral("paiement"),
+                              .operation = QStringLiteral("create"),
+                              .payload = paiement}));
+
+    const SyncReport report = test::run(engine->synchronize());
+    EXPECT_EQ(report.pushedCount, 1);
+    EXPECT_EQ(report.failedCount, 0);
+    EXPECT_EQ(report.conflictCount, 0);
+    // The pull lists the establishment and the payment just applied.
+    EXPECT_EQ(report.pulledCount, 2);
+    const demo::DemoRecord* applied =
+        client.service.school().findRecord(QStringLiteral("paiements"), "pmt_1");
+    ASSERT_TRUE(applied);
+    EXPECT_EQ(applied->data["montant"], 25000);
+    EXPECT_TRUE(test::run(queue->findPending()).empty());
+
+    // The same payment created twice is a conflict, never sent again.
+    test::run(queue->enqueue({.entityId = QStringLiteral("pmt_1"),
+                              .entityType = QStringLiteral("paiement"),
+                              .operation = QStringLiteral("create"),
+                              .payload = paiement}));
+    const SyncReport again = test::run(engine->synchronize());
+    EXPECT_EQ(again.pushedCount, 0);
+    EXPECT_EQ(again.conflictCount, 1);
+    EXPECT_TRUE(test::run(queue->findPending()).empty());
+}
