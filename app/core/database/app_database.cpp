@@ -1,0 +1,98 @@
+#include "core/database/app_database.h"
+
+#include <QDir>
+#include <QStandardPaths>
+
+namespace korvane {
+
+const std::vector<const sql::TableInfo*>& AppDatabase::allTables() {
+    static const std::vector<const sql::TableInfo*> tables{
+        &UsersTable::info(),
+        &EtablissementsTable::info(),
+        &SyncQueueTable::info(),
+        &AuditLogsTable::info(),
+        &ElevesTable::info(),
+        &ParentsTable::info(),
+        &ParentsElevesTable::info(),
+        &ClassesTable::info(),
+        &GrillesTarifairesTable::info(),
+        &GrillesLignesTable::info(),
+        &BoursesRemisesTable::info(),
+        &PaiementsTable::info(),
+        &ImputationsPaiementsTable::info(),
+        &MatieresTable::info(),
+        &MatieresClassesTable::info(),
+        &PeriodesEvaluationTable::info(),
+        &NotesTable::info(),
+        &SyncMetadataTable::info(),
+    };
+    return tables;
+}
+
+namespace {
+
+void create(sql::Connection& c, std::initializer_list<const sql::TableInfo*> tables) {
+    for (const sql::TableInfo* t : tables)
+        c.execute(t->createTableSql());
+}
+
+} // namespace
+
+sql::MigrationStrategy AppDatabase::migration() {
+    sql::MigrationStrategy m;
+    m.schemaVersion = schemaVersion;
+    m.onCreate = [](sql::Connection& c) {
+        for (const sql::TableInfo* t : allTables())
+            c.execute(t->createTableSql());
+    };
+    // Each step only creates the tables added since the stored version; the steps are tested
+    // one after the other.
+    m.onUpgrade = [](sql::Connection& c, int from, int /*to*/) {
+        if (from < 2)
+            create(c, {&ElevesTable::info(), &ParentsTable::info(), &ParentsElevesTable::info(),
+                       &ClassesTable::info()});
+        if (from < 3)
+            create(c, {&GrillesTarifairesTable::info(), &GrillesLignesTable::info(),
+                       &BoursesRemisesTable::info(), &PaiementsTable::info(),
+                       &ImputationsPaiementsTable::info()});
+        if (from < 4)
+            create(c, {&MatieresTable::info(), &MatieresClassesTable::info(),
+                       &PeriodesEvaluationTable::info(), &NotesTable::info()});
+        if (from < 5)
+            create(c, {&SyncMetadataTable::info()});
+    };
+    m.beforeOpen = [](sql::Connection& c) { c.execute(QStringLiteral("PRAGMA foreign_keys = OFF")); };
+    return m;
+}
+
+QString AppDatabase::platformDocumentsFolder() {
+    return QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+}
+
+sql::DatabaseOptions AppDatabase::openConnection(DocumentsFolder documentsFolder) {
+    sql::DatabaseOptions options;
+    options.filePath = [documentsFolder = std::move(documentsFolder)]() -> QString {
+        const QString folder = documentsFolder ? documentsFolder() : QString();
+        if (folder.isEmpty())
+            throw sql::SqlException(sql::SqlException::Kind::Open,
+                                    QStringLiteral("Dossier des documents introuvable"));
+        // A fresh profile may not have its documents folder yet.
+        if (!QDir().mkpath(folder))
+            throw sql::SqlException(
+                sql::SqlException::Kind::Open,
+                QStringLiteral("Impossible de créer le dossier des documents « %1 »").arg(folder));
+        return QDir(folder).filePath(QString::fromLatin1(fileName));
+    };
+    options.migration = migration();
+    return options;
+}
+
+AppDatabase::AppDatabase()
+    : AppDatabase(&AppDatabase::platformDocumentsFolder) {}
+
+AppDatabase::AppDatabase(DocumentsFolder documentsFolder)
+    : sql::Database(openConnection(std::move(documentsFolder))) {}
+
+AppDatabase::~AppDatabase() = default;
+
+} // namespace korvane

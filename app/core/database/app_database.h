@@ -1,0 +1,85 @@
+#pragma once
+
+#include "core/database/tables/classes_table.h"
+#include "core/database/tables/eleves_tables.h"
+#include "core/database/tables/grilles_tables.h"
+#include "core/database/tables/notes_tables.h"
+#include "core/database/tables/paiements_tables.h"
+#include "core/database/tables/sync_metadata_table.h"
+#include "core/database/tables/sync_queue_table.h"
+#include "core/database/tables/users_tables.h"
+#include "framework/sql/database.h"
+
+#include <QString>
+
+#include <functional>
+#include <vector>
+
+namespace korvane {
+
+// The application's one local database: "korvane.sqlite" in the user's documents folder, its
+// 18 tables at schema version 5. Building it touches no file; the first statement opens (and
+// creates or upgrades) the file on the database's worker.
+class AppDatabase : public sql::Database {
+public:
+    static constexpr int schemaVersion = 5;
+    static constexpr const char* fileName = "korvane.sqlite";
+
+    // Gives the documents folder; an empty text means it cannot be found. Called once, on the
+    // worker, at the first statement.
+    using DocumentsFolder = std::function<QString()>;
+
+    AppDatabase();
+    explicit AppDatabase(DocumentsFolder documentsFolder);
+    ~AppDatabase() override;
+
+    UsersTableTable& usersTable() { return usersTable_; }
+    EtablissementsTableTable& etablissementsTable() { return etablissementsTable_; }
+    SyncQueueTableTable& syncQueueTable() { return syncQueueTable_; }
+    AuditLogsTableTable& auditLogsTable() { return auditLogsTable_; }
+    ElevesTableTable& elevesTable() { return elevesTable_; }
+    ParentsTableTable& parentsTable() { return parentsTable_; }
+    ParentsElevesTableTable& parentsElevesTable() { return parentsElevesTable_; }
+    ClassesTableTable& classesTable() { return classesTable_; }
+    GrillesTarifairesTableTable& grillesTarifairesTable() { return grillesTarifairesTable_; }
+    GrillesLignesTableTable& grillesLignesTable() { return grillesLignesTable_; }
+    BoursesRemisesTableTable& boursesRemisesTable() { return boursesRemisesTable_; }
+    PaiementsTableTable& paiementsTable() { return paiementsTable_; }
+    ImputationsPaiementsTableTable& imputationsPaiementsTable() { return imputationsPaiementsTable_; }
+    MatieresTableTable& matieresTable() { return matieresTable_; }
+    MatieresClassesTableTable& matieresClassesTable() { return matieresClassesTable_; }
+    PeriodesEvaluationTableTable& periodesEvaluationTable() { return periodesEvaluationTable_; }
+    NotesTableTable& notesTable() { return notesTable_; }
+    SyncMetadataTableTable& syncMetadataTable() { return syncMetadataTable_; }
+
+    // Every schema entity, in creation order: the 18 tables and nothing else.
+    static const std::vector<const sql::TableInfo*>& allTables();
+    // Creation, the upgrade steps from versions 1 to 4, foreign keys off at every opening.
+    static sql::MigrationStrategy migration();
+    // The platform's documents folder.
+    static QString platformDocumentsFolder();
+
+private:
+    static sql::DatabaseOptions openConnection(DocumentsFolder documentsFolder);
+
+    UsersTableTable usersTable_{*this};
+    EtablissementsTableTable etablissementsTable_{*this};
+    SyncQueueTableTable syncQueueTable_{*this};
+    AuditLogsTableTable auditLogsTable_{*this};
+    ElevesTableTable elevesTable_{*this};
+    ParentsTableTable parentsTable_{*this};
+    ParentsElevesTableTable parentsElevesTable_{*this};
+    ClassesTableTable classesTable_{*this};
+    GrillesTarifairesTableTable grillesTarifairesTable_{*this};
+    GrillesLignesTableTable grillesLignesTable_{*this};
+    BoursesRemisesTableTable boursesRemisesTable_{*this};
+    PaiementsTableTable paiementsTable_{*this};
+    ImputationsPaiementsTableTable imputationsPaiementsTable_{*this};
+    MatieresTableTable matieresTable_{*this};
+    MatieresClassesTableTable matieresClassesTable_{*this};
+    PeriodesEvaluationTableTable periodesEvaluationTable_{*this};
+    NotesTableTable notesTable_{*this};
+    SyncMetadataTableTable syncMetadataTable_{*this};
+};
+
+} // namespace korvane

@@ -1,0 +1,35 @@
+#pragma once
+
+// The outbox of changes made offline.
+
+#include "framework/sql/table_macros.h"
+
+#include <optional>
+
+namespace korvane {
+
+#define KORVANE_SYNC_QUEUE_COLUMNS(X)                                                                        \
+    X(id, Integer, NotNull, noDefault, primaryKeyAutoIncrement, anyLength)                                   \
+    X(entityType, Text, NotNull, noDefault, noConstraint, anyLength)                                         \
+    X(entityId, Text, NotNull, noDefault, noConstraint, anyLength)                                           \
+    X(operation, Text, NotNull, noDefault, noConstraint, anyLength)                                          \
+    X(payload, Text, Nullable, noDefault, noConstraint, anyLength)                                           \
+    X(timestamp, Integer, NotNull, noDefault, noConstraint, anyLength)                                       \
+    X(retryCount, Integer, NotNull, defaultInt(0), noConstraint, anyLength)                                  \
+    X(lastError, Text, Nullable, noDefault, noConstraint, anyLength)                                         \
+    X(status, Text, NotNull, defaultText("pending"), noConstraint, anyLength)
+
+KORVANE_SQL_DECLARE_ROW(SyncQueueRow, KORVANE_SYNC_QUEUE_COLUMNS)
+// The integer key is the row id, so there is no row-id slot.
+KORVANE_SQL_DECLARE_COMPANION(
+    SyncQueueTableCompanion, KORVANE_SYNC_QUEUE_COLUMNS, WithoutRowId,
+    // The insert form: the four columns required on insert, then optional slots, absent by default.
+    static SyncQueueTableCompanion insert(QString entityType, QString entityId, QString operation,
+                                          qint64 timestamp, ::korvane::sql::Value<qint64> id = {},
+                                          ::korvane::sql::Value<std::optional<QString>> payload = {},
+                                          ::korvane::sql::Value<qint64> retryCount = {},
+                                          ::korvane::sql::Value<std::optional<QString>> lastError = {},
+                                          ::korvane::sql::Value<QString> status = {});)
+KORVANE_SQL_DECLARE_TABLE(SyncQueueTable, SyncQueueRow, SyncQueueTableCompanion)
+
+} // namespace korvane

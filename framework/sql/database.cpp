@@ -1,0 +1,136 @@
+#include "framework/sql/database.h"
+
+#include "framework/log/logger.h"
+
+#include <SQLiteCpp/Database.h>
+
+#include <QCoreApplication>
+#include <QMetaObject>
+#include <QThread>
+
+namespace korvane::sql {
+
+Database::Database(DatabaseOptions options)
+    : options_(std::move(options))
+    , home_(std::make_unique<QObject>()) {}
+
+Database::~Database() {
+    close();
+}
+
+bool Database::submit(detail::JobSlot& slot, std::coroutine_handle<> handle) {
+    Q_ASSERT_X(QThread::currentThread() == home_->thread(), "sql::Database",
+               "a database is awaited from the thread that built it");
+    std::lock_guard lock(mutex_);
+    if (closed_) {
+        slot.error = std::make_exception_ptr(
+            SqlException(SqlException::Kind::Closed, QStringLiteral("La base de données locale est fermée")));
+        return false;
+    }
+    if (!worker_.joinable())
+        worker_ = std::thread([this] { workerLoop(); });
+    queue_.push_back({&slot, handle});
+    wake_.notify_one();
+    return true;
+}
+
+void Database::workerLoop() {
+    for (;;) {
+        Job job{};
+        {
+            std::unique_lock lock(mutex_);
+            wake_.wait(lock, [this] { return !queue_.empty() || closed_; });
+            if (queue_.empty())
+                break;
+            job = queue_.front();
+            queue_.pop_front();
+        }
+        runJob(*job.slot);
+        QMetaObject::invokeMethod(
+            home_.get(), [h = job.handle] { h.resume(); }, Qt::QueuedConnection);
+    }
+    connection_.reset();
+}
+
+void Database::runJob(detail::JobSlot& slot) {
+    if (!connection_ && !openError_)
+        open();
+    if (openError_) {
+        slot.error = openError_;
+        return;
+    }
+    try {
+        slot.execute(*connection_);
+    } catch (...) {
+        slot.error = asSqlException(std::current_exception());
+    }
+    if (connection_->rollbackStrayTransaction())
+        log::logger().w(QStringLiteral(
+            "Une tâche de la base locale a laissé une transaction ouverte ; elle est annulée"));
+}
+
+void Database::open() {
+    try {
+        const QString path = options_.filePath ? options_.filePath() : QString();
+        if (path.isEmpty())
+            throw SqlException(SqlException::Kind::Open, QStringLiteral("Aucun fichier de base de données"));
+        auto db = std::make_unique<SQLite::Database>(path.toStdString(),
+                                                     SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+        auto connection = std::make_unique<Connection>(std::move(db), &statements_);
+        const MigrationStrategy& m = options_.migration;
+        const int stored = connection->userVersion();
+        if (stored == 0) {
+            connection->transaction([&](Connection& c) {
+                if (m.onCreate)
+                    m.onCreate(c);
+                c.setUserVersion(m.schemaVersion);
+            });
+        } else if (stored < m.schemaVersion) {
+            connection->transaction([&](Connection& c) {
+                if (m.onUpgrade)
+                    m.onUpgrade(c, stored, m.schemaVersion);
+                c.setUserVersion(m.schemaVersion);
+            });
+        } else if (stored > m.schemaVersion) {
+            // A file written by a later version of the application: opened as it is.
+            log::logger().w(
+                QStringLiteral("La base locale « %1 » est à la version %2, plus récente que la version %3 "
+                               "de l'application : elle est ouverte telle quelle")
+                    .arg(path)
+                    .arg(stored)
+                    .arg(m.schemaVersion));
+        }
+        if (m.beforeOpen)
+            m.beforeOpen(*connection);
+        connection_ = std::move(connection);
+    } catch (...) {
+        openError_ = asSqlException(std::current_exception());
+    }
+}
+
+QCoro::Task<qint64> Database::execute(QString sql, std::vector<SqlValue> args) {
+    co_return co_await run([&](Connection& c) { return c.execute(sql, args); });
+}
+
+QCoro::Task<std::vector<ResultRow>> Database::query(QString sql, std::vector<SqlValue> args) {
+    co_return co_await run([&](Connection& c) { return c.query(sql, args); });
+}
+
+void Database::close() {
+    {
+        std::lock_guard lock(mutex_);
+        if (closed_ && !worker_.joinable())
+            return;
+        closed_ = true;
+        wake_.notify_one();
+    }
+    if (worker_.joinable())
+        worker_.join();
+}
+
+bool Database::isClosed() const {
+    std::lock_guard lock(mutex_);
+    return closed_;
+}
+
+} // namespace korvane::sql

@@ -1,0 +1,354 @@
+// Opening, creation and upgrade of the file, the worker thread, transactions and opening errors.
+#include "framework/log/logger.h"
+#include "store_fixture.h"
+
+#include <QFile>
+#include <QThread>
+
+#include <sqlite3.h>
+
+#include <mutex>
+#include <stdexcept>
+#include <thread>
+
+using namespace korvane;
+using test::someUser;
+
+namespace {
+
+const std::vector<std::string> kAllTables{"users",
+                                          "etablissements",
+                                          "sync_queue",
+                                          "audit_logs",
+                                          "eleves",
+                                          "parents",
+                                          "parents_eleves",
+                                          "classes",
+                                          "grilles_tarifaires",
+                                          "grilles_lignes",
+                                          "bourses_remises",
+                                          "paiements",
+                                          "imputations_paiements",
+                                          "matieres",
+                                          "matieres_classes",
+                                          "periodes_evaluation",
+                                          "notes",
+                                          "sync_metadata"};
+
+// How many tables of the list a file of each version holds.
+std::size_t tablesAtVersion(int version) {
+    switch (version) {
+    case 1:
+        return 4;
+    case 2:
+        return 8;
+    case 3:
+        return 13;
+    case 4:
+        return 17;
+    default:
+        return 18;
+    }
+}
+
+} // namespace
+
+class Opening : public test::StoreTest {
+protected:
+    // A file of an earlier version: its tables in a shape of their own, each with one row.
+    void makeFileAtVersion(int version, std::size_t tables) {
+        auto raw = handMadeFile();
+        for (std::size_t i = 0; i < tables; ++i) {
+            raw->exec("CREATE TABLE " + kAllTables[i] + " (id TEXT PRIMARY KEY, marker TEXT)");
+            raw->exec("INSERT INTO " + kAllTables[i] + " VALUES ('r1', 'kept')");
+        }
+        raw->exec("PRAGMA user_version = " + std::to_string(version));
+    }
+};
+
+TEST_F(Opening, BuildingTouchesNoFileAndTheFirstStatementCreatesFolderAndFile) {
+    ASSERT_FALSE(QDir(documents()).exists());
+    db();
+    test::drainEvents();
+    EXPECT_FALSE(QDir(documents()).exists());
+
+    openNow();
+    EXPECT_TRUE(QFile::exists(filePath()));
+    EXPECT_EQ(tableNames(), kAllTables);
+    EXPECT_EQ(scalar("PRAGMA user_version"), "5");
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM sqlite_master WHERE type <> 'table' "
+                     "AND name NOT LIKE 'sqlite_autoindex_%'"),
+              "0");
+}
+
+TEST_F(Opening, EarlierVersionsGainOnlyTheMissingTablesAndKeepTheirRows) {
+    for (int version = 1; version <= 4; ++version) {
+        SCOPED_TRACE(version);
+        db_.reset();
+        QFile::remove(filePath());
+        makeFileAtVersion(version, tablesAtVersion(version));
+
+        openNow();
+        EXPECT_EQ(tableNames(), kAllTables);
+        EXPECT_EQ(scalar("PRAGMA user_version"), "5");
+        for (std::size_t i = 0; i < kAllTables.size(); ++i) {
+            const bool old = i < tablesAtVersion(version);
+            // An old table keeps its own shape and rows; a new one is created empty.
+            EXPECT_EQ(scalar("SELECT COUNT(*) FROM pragma_table_info('" + kAllTables[i] +
+                             "') WHERE name = 'marker'"),
+                      old ? "1" : "0")
+                << kAllTables[i];
+            EXPECT_EQ(scalar("SELECT COUNT(*) FROM " + kAllTables[i]), old ? "1" : "0") << kAllTables[i];
+        }
+    }
+}
+
+TEST_F(Opening, AFileAtVersionFiveIsLeftAlone) {
+    makeFileAtVersion(5, 1);
+    openNow();
+    EXPECT_EQ(tableNames(), std::vector<std::string>{"users"});
+    EXPECT_EQ(scalar("PRAGMA user_version"), "5");
+    EXPECT_EQ(scalar("SELECT marker FROM users"), "kept");
+    const auto fk = test::run(db().query(QStringLiteral("PRAGMA foreign_keys")));
+    EXPECT_EQ(fk.at(0).at(0), sql::SqlValue(0));
+}
+
+TEST_F(Opening, AFileOfALaterVersionOpensAsItIsWithAWarning) {
+    makeFileAtVersion(7, 1);
+    log::ScopedLogCapture capture;
+    openNow();
+    EXPECT_EQ(tableNames(), std::vector<std::string>{"users"});
+    EXPECT_EQ(scalar("PRAGMA user_version"), "7");
+    const auto entries = capture.entries();
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].level, log::Level::Warning);
+    EXPECT_TRUE(entries[0].message.contains("version 7")) << entries[0].message.toStdString();
+}
+
+TEST_F(Opening, TheBeforeOpeningStepSwitchesForeignKeysOffAndOrphansAreAccepted) {
+    {
+        sql::Connection c(std::make_unique<SQLite::Database>(":memory:"));
+        c.execute(QStringLiteral("PRAGMA foreign_keys = ON"));
+        AppDatabase::migration().beforeOpen(c);
+        EXPECT_EQ(c.queryValue(QStringLiteral("PRAGMA foreign_keys")), sql::SqlValue(0));
+    }
+    ParentsElevesTableCompanion link;
+    link.parentId = QStringLiteral("no-parent");
+    link.eleveId = QStringLiteral("no-student");
+    link.lien = QStringLiteral("pere");
+    test::run(db().insert(link));
+
+    test::run(db().upsert(EtablissementsTableCompanion::insert(
+        QStringLiteral("e1"), QStringLiteral("(en cours)"), QStringLiteral("secondaire"))));
+    ClassesTableCompanion classe;
+    classe.id = QStringLiteral("c1");
+    classe.nom = QStringLiteral("6e A");
+    classe.niveau = QStringLiteral("sixieme");
+    classe.anneeAcademique = QStringLiteral("2025-2026");
+    classe.etablissementId = QStringLiteral("e1");
+    test::run(db().insert(classe));
+    test::run(db().deleteWhere<EtablissementsTable>(sql::eq("id", QStringLiteral("e1"))));
+    EXPECT_EQ(column("SELECT id FROM classes"), std::vector<std::string>{"c1"});
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM parents_eleves"), "1");
+}
+
+TEST_F(Opening, TheDocumentsFolderNotFoundFailsEveryStatementWithOneLookup) {
+    int lookups = 0;
+    AppDatabase db([&] {
+        ++lookups;
+        return QString();
+    });
+    QString first;
+    try {
+        test::run(db.execute(QStringLiteral("SELECT 1")));
+        FAIL() << "opened without a documents folder";
+    } catch (const sql::SqlException& e) {
+        EXPECT_EQ(e.kind(), sql::SqlException::Kind::Open);
+        first = e.message();
+    }
+    try {
+        test::run(db.insert(someUser(QStringLiteral("u1"), QStringLiteral("a@b"))));
+        FAIL() << "second statement ran";
+    } catch (const sql::SqlException& e) {
+        EXPECT_EQ(e.message(), first);
+    }
+    EXPECT_EQ(first, QString::fromUtf8("Dossier des documents introuvable"));
+    EXPECT_EQ(lookups, 1);
+}
+
+TEST_F(Opening, AFolderOrFileThatCannotBeOpenedFailsEveryStatementWithTheSameError) {
+    struct Setup {
+        const char* name;
+        std::function<QString(const QString& base)> prepare; // gives the documents folder
+        sql::SqlException::Kind kind;
+    };
+    const std::vector<Setup> setups{
+        {"folder under a plain file",
+         [](const QString& base) {
+             QFile f(base + "/blocker");
+             f.open(QIODevice::WriteOnly);
+             return base + "/blocker/Documents";
+         },
+         sql::SqlException::Kind::Open},
+        {"database path is a folder",
+         [](const QString& base) {
+             QDir().mkpath(base + "/docs/korvane.sqlite");
+             return base + "/docs";
+         },
+         sql::SqlException::Kind::Sqlite},
+    };
+    for (const Setup& s : setups) {
+        SCOPED_TRACE(s.name);
+        const QString folder = s.prepare(dir_.path());
+        int lookups = 0;
+        AppDatabase db([&] {
+            ++lookups;
+            return folder;
+        });
+        std::vector<QString> messages;
+        for (int i = 0; i < 2; ++i) {
+            try {
+                test::run(db.execute(QStringLiteral("SELECT 1")));
+                ADD_FAILURE() << "opened";
+            } catch (const sql::SqlException& e) {
+                EXPECT_EQ(e.kind(), s.kind);
+                messages.push_back(e.message());
+            }
+        }
+        ASSERT_EQ(messages.size(), 2u);
+        EXPECT_EQ(messages[0], messages[1]);
+        EXPECT_EQ(lookups, 1);
+    }
+}
+
+TEST_F(Opening, AFailedUpgradeFailsTheOpeningAndLeavesTheFileAtItsVersion) {
+    makeFileAtVersion(1, 4);
+    handMadeFile()->exec("CREATE INDEX parents ON users (marker)");
+    for (int i = 0; i < 2; ++i) {
+        try {
+            openNow();
+            ADD_FAILURE() << "upgraded";
+        } catch (const sql::SqlException& e) {
+            EXPECT_EQ(e.kind(), sql::SqlException::Kind::Sqlite);
+            EXPECT_TRUE(e.message().contains("parents")) << e.message().toStdString();
+        }
+    }
+    EXPECT_EQ(scalar("PRAGMA user_version"), "1");
+    EXPECT_EQ(tableNames(),
+              (std::vector<std::string>{"users", "etablissements", "sync_queue", "audit_logs"}));
+}
+
+class Worker : public test::StoreTest {};
+
+TEST_F(Worker, StatementsRunOnTheWorkerInOrderAndCallersResumeOnTheUiThread) {
+    QThread* ui = QThread::currentThread();
+    const auto mainThread = std::this_thread::get_id();
+    std::vector<std::thread::id> jobThreads;
+    std::vector<int> order;
+    auto job = [&](int n) {
+        return db().run([&, n](sql::Connection& c) {
+            jobThreads.push_back(std::this_thread::get_id());
+            order.push_back(n);
+            return c.queryValue(QStringLiteral("SELECT ?"), {n});
+        });
+    };
+    // Issued one after the other without waiting in between.
+    auto a = job(1);
+    auto b = job(2);
+    auto c = job(3);
+    std::vector<QThread*> resumedOn;
+    auto await = [&](QCoro::Task<sql::SqlValue> t) -> QCoro::Task<sql::SqlValue> {
+        sql::SqlValue v = co_await std::move(t);
+        resumedOn.push_back(QThread::currentThread());
+        co_return v;
+    };
+    EXPECT_EQ(test::run(await(std::move(c))), sql::SqlValue(3));
+    EXPECT_EQ(test::run(await(std::move(a))), sql::SqlValue(1));
+    EXPECT_EQ(test::run(await(std::move(b))), sql::SqlValue(2));
+    EXPECT_EQ(order, (std::vector<int>{1, 2, 3}));
+    for (auto id : jobThreads) {
+        EXPECT_NE(id, mainThread);
+        EXPECT_EQ(id, jobThreads.front());
+    }
+    EXPECT_EQ(resumedOn, (std::vector<QThread*>{ui, ui, ui}));
+}
+
+TEST_F(Worker, AFailedTransactionLeavesNothingBehind) {
+    try {
+        test::run(db().transaction([](sql::Connection& c) {
+            c.insert(someUser(QStringLiteral("u1"), QStringLiteral("a@b")));
+            c.insert(someUser(QStringLiteral("u2"), QStringLiteral("a@b")));
+        }));
+        FAIL() << "committed";
+    } catch (const sql::SqlException& e) {
+        EXPECT_EQ(e.code(), SQLITE_CONSTRAINT);
+    }
+    try {
+        test::run(db().transaction([](sql::Connection& c) {
+            c.insert(someUser(QStringLiteral("u3"), QStringLiteral("c@d")));
+            throw std::runtime_error("abandon");
+        }));
+        FAIL() << "committed";
+    } catch (const sql::SqlException& e) {
+        EXPECT_EQ(e.kind(), sql::SqlException::Kind::Other);
+        EXPECT_EQ(e.message(), "abandon");
+    }
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM users"), "0");
+    // The connection is usable afterwards, outside any transaction.
+    test::run(db().upsert(someUser(QStringLiteral("u4"), QStringLiteral("e@f"))));
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM users"), "1");
+}
+
+namespace {
+
+// The shape of a data-access operation: written once over the worker's connection, run either
+// as a job of its own or inside a caller's transaction.
+struct UsersOps {
+    static qint64 cache(sql::Connection& c, const UsersTableCompanion& user) { return c.upsert(user); }
+    static std::optional<UserRow> find(sql::Connection& c, const QString& id) {
+        return c.selectSingle<UsersTable>(sql::eq("id", id));
+    }
+};
+
+} // namespace
+
+TEST_F(Worker, AnOperationJoinsTheCallersTransaction) {
+    const auto u1 = someUser(QStringLiteral("u1"), QStringLiteral("a@b"));
+    test::run(db().run([&](sql::Connection& c) { return UsersOps::cache(c, u1); }));
+
+    const auto u2 = someUser(QStringLiteral("u2"), QStringLiteral("c@d"));
+    EXPECT_THROW(test::run(db().transaction([&](sql::Connection& c) {
+                     UsersOps::cache(c, u2);
+                     EXPECT_TRUE(UsersOps::find(c, QStringLiteral("u2")).has_value());
+                     c.transaction([&](sql::Connection& inner) { inner.insertAll(std::vector{u1}); });
+                 })),
+                 sql::SqlException);
+    EXPECT_EQ(column("SELECT id FROM users"), std::vector<std::string>{"u1"});
+    EXPECT_FALSE(
+        test::run(db().run([](sql::Connection& c) { return UsersOps::find(c, QStringLiteral("u2")); })));
+}
+
+TEST_F(Worker, AJobThatLeavesATransactionOpenIsRolledBack) {
+    log::ScopedLogCapture capture;
+    test::run(db().run([](sql::Connection& c) {
+        c.execute(QStringLiteral("BEGIN"));
+        c.insert(someUser(QStringLiteral("u1"), QStringLiteral("a@b")));
+    }));
+    EXPECT_EQ(capture.entries().size(), 1u);
+    EXPECT_EQ(test::run(db().query(QStringLiteral("SELECT COUNT(*) FROM users"))).at(0).at(0),
+              sql::SqlValue(0));
+}
+
+TEST_F(Worker, CloseRunsTheJobsAlreadyGivenThenRefusesNewOnes) {
+    openNow();
+    auto pending = db().upsert(someUser(QStringLiteral("u1"), QStringLiteral("a@b")));
+    db().close();
+    EXPECT_GT(test::run(std::move(pending)), 0);
+    try {
+        test::run(db().execute(QStringLiteral("SELECT 1")));
+        FAIL() << "ran after close";
+    } catch (const sql::SqlException& e) {
+        EXPECT_EQ(e.kind(), sql::SqlException::Kind::Closed);
+    }
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM users"), "1");
+}
