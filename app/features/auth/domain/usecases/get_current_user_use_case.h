@@ -1,0 +1,18 @@
+#pragma once
+
+#include "features/auth/domain/repositories/auth_repository.h"
+
+#include <memory>
+
+namespace korvane {
+
+class GetCurrentUserUseCase {
+public:
+    explicit GetCurrentUserUseCase(std::shared_ptr<AuthRepository> repository);
+    QCoro::Task<Result<std::optional<User>>> call() const;
+
+private:
+    std::shared_ptr<AuthRepository> repository_;
+};
+
+} // namespace korvane

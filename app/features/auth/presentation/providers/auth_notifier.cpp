@@ -1,0 +1,60 @@
+#include "features/auth/presentation/providers/auth_notifier.h"
+
+#include "features/auth/presentation/providers/auth_providers.h"
+#include "framework/async/fire_and_forget.h"
+
+#include <QTimer>
+
+namespace korvane {
+
+AuthState AuthNotifier::build() {
+    loginUseCase_ = ref().read(loginUseCaseProvider);
+    logoutUseCase_ = ref().read(logoutUseCaseProvider);
+    getCurrentUserUseCase_ = ref().read(getCurrentUserUseCaseProvider);
+    // Once this build has returned; a notifier disposed by then does nothing.
+    QTimer::singleShot(0, [this, alive = lifeline()] {
+        if (alive)
+            async::fireAndForget(checkSession(), QStringLiteral("Vérification de la session"));
+    });
+    return AuthState::checking();
+}
+
+QCoro::Task<> AuthNotifier::checkSession() {
+    const auto alive = lifeline();
+    const auto useCase = getCurrentUserUseCase_;
+    setState(AuthState::checking());
+    const auto result = co_await useCase->call();
+    if (!alive)
+        co_return;
+    if (result.isFailure()) {
+        setState(AuthUnauthenticated{result.failure()->message()});
+    } else if (const auto& user = result.value()) {
+        setState(AuthAuthenticated{*user});
+    } else {
+        setState(AuthState::unauthenticated());
+    }
+}
+
+QCoro::Task<> AuthNotifier::login(QString email, QString motDePasse) {
+    const auto alive = lifeline();
+    const auto useCase = loginUseCase_;
+    setState(AuthState::loading());
+    const auto result = co_await useCase->call(LoginParams{std::move(email), std::move(motDePasse)});
+    if (!alive)
+        co_return;
+    if (result.isFailure())
+        setState(AuthError{result.failure()});
+    else
+        setState(AuthAuthenticated{result.value().user});
+}
+
+QCoro::Task<> AuthNotifier::logout() {
+    const auto alive = lifeline();
+    const auto useCase = logoutUseCase_;
+    co_await useCase->call();
+    if (!alive)
+        co_return;
+    setState(AuthState::unauthenticated());
+}
+
+} // namespace korvane

@@ -1,0 +1,51 @@
+#pragma once
+
+#include "features/auth/domain/entities/user.h"
+#include "features/auth/presentation/providers/auth_state.h"
+#include "framework/state/provider.h"
+
+#include <qcoro/qcorotask.h>
+
+#include <memory>
+#include <optional>
+
+namespace korvane {
+
+class LoginUseCase;
+class LogoutUseCase;
+class GetCurrentUserUseCase;
+
+// Holds the session state. Built on first read in AuthChecking, it checks the stored session
+// on the next event-loop turn; afterwards only login and logout change the state.
+//
+//   auto& auth = scope.read(authNotifierProvider.notifier());
+//   async::fireAndForget(auth.login(email, motDePasse), "connexion");
+//
+// Hold no reference to the notifier across awaits: read it again through the provider.
+class AuthNotifier : public state::Notifier<AuthState> {
+public:
+    AuthState build() override;
+
+    // AuthChecking, then AuthAuthenticated, or AuthUnauthenticated with the failure's message
+    // or without one when there is no session.
+    QCoro::Task<> checkSession();
+    // AuthLoading, then AuthAuthenticated or AuthError. The texts go to the use case as typed.
+    QCoro::Task<> login(QString email, QString motDePasse);
+    // Always ends in AuthUnauthenticated without a message.
+    QCoro::Task<> logout();
+
+private:
+    std::shared_ptr<LoginUseCase> loginUseCase_;
+    std::shared_ptr<LogoutUseCase> logoutUseCase_;
+    std::shared_ptr<GetCurrentUserUseCase> getCurrentUserUseCase_;
+};
+
+// One notifier for the life of the scope.
+inline const state::NotifierProvider<AuthNotifier> authNotifierProvider;
+
+// The signed-in user, or nothing in every state but AuthAuthenticated.
+inline const state::Provider<std::optional<User>> currentUserProvider([](state::Ref& ref) {
+    return ref.watch(authNotifierProvider).user();
+});
+
+} // namespace korvane
