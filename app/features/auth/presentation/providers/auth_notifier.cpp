@@ -39,7 +39,8 @@ QCoro::Task<> AuthNotifier::login(QString email, QString motDePasse) {
     const auto alive = lifeline();
     const auto useCase = loginUseCase_;
     setState(AuthState::loading());
-    const auto result = co_await useCase->call(LoginParams{std::move(email), std::move(motDePasse)});
+    LoginParams params{std::move(email), std::move(motDePasse)};
+    const auto result = co_await useCase->call(std::move(params));
     if (!alive)
         co_return;
     if (result.isFailure())

@@ -1,37 +1,48 @@
 #include "features/auth/presentation/providers/auth_providers.h"
 
+#include "core/core_providers.h"
+#include "features/auth/data/datasources/auth_local_data_source.h"
+#include "features/auth/data/datasources/auth_remote_data_source.h"
+#include "features/auth/data/repositories/auth_repository_impl.h"
+
 namespace korvane {
+
+using state::Provider;
+using state::Ref;
 
 namespace {
 
-// Stand-in until the data layer lands: nobody is ever signed in.
-class PendingAuthRepository final : public AuthRepository {
-public:
-    QCoro::Task<Result<AuthSession>> login(QString, QString) override {
-        co_return fail(UnknownFailure::standard());
-    }
-    QCoro::Task<Result<Unit>> logout() override { co_return success(); }
-    QCoro::Task<Result<std::optional<User>>> getCurrentUser() override {
-        co_return Success<std::optional<User>>{std::nullopt};
-    }
-};
+const Provider<std::shared_ptr<AuthRemoteDataSource>>
+    authRemoteDsProvider([](Ref& ref) -> std::shared_ptr<AuthRemoteDataSource> {
+        return std::make_shared<AuthRemoteDataSourceImpl>(ref.watch(apiClientProvider));
+    });
+
+const Provider<std::shared_ptr<AuthLocalDataSource>>
+    authLocalDsProvider([](Ref& ref) -> std::shared_ptr<AuthLocalDataSource> {
+        return std::make_shared<AuthLocalDataSourceImpl>(ref.watch(databaseProvider));
+    });
 
 } // namespace
 
-const state::Provider<std::shared_ptr<AuthRepository>> authRepositoryProvider(
-    [](state::Ref&) -> std::shared_ptr<AuthRepository> { return std::make_shared<PendingAuthRepository>(); });
+const Provider<std::shared_ptr<AuthRepository>>
+    authRepositoryProvider([](Ref& ref) -> std::shared_ptr<AuthRepository> {
+        // PENDING: the connectivity service
+        ConnectivityCheck isConnected = []() -> QCoro::Task<bool> { co_return true; };
+        return std::make_shared<AuthRepositoryImpl>(ref.watch(authRemoteDsProvider),
+                                                    ref.watch(authLocalDsProvider),
+                                                    ref.watch(tokenStorageProvider), std::move(isConnected));
+    });
 
-const state::Provider<std::shared_ptr<LoginUseCase>> loginUseCaseProvider([](state::Ref& ref) {
+const Provider<std::shared_ptr<LoginUseCase>> loginUseCaseProvider([](Ref& ref) {
     return std::make_shared<LoginUseCase>(ref.watch(authRepositoryProvider));
 });
 
-const state::Provider<std::shared_ptr<LogoutUseCase>> logoutUseCaseProvider([](state::Ref& ref) {
+const Provider<std::shared_ptr<LogoutUseCase>> logoutUseCaseProvider([](Ref& ref) {
     return std::make_shared<LogoutUseCase>(ref.watch(authRepositoryProvider));
 });
 
-const state::Provider<std::shared_ptr<GetCurrentUserUseCase>>
-    getCurrentUserUseCaseProvider([](state::Ref& ref) {
-        return std::make_shared<GetCurrentUserUseCase>(ref.watch(authRepositoryProvider));
-    });
+const Provider<std::shared_ptr<GetCurrentUserUseCase>> getCurrentUserUseCaseProvider([](Ref& ref) {
+    return std::make_shared<GetCurrentUserUseCase>(ref.watch(authRepositoryProvider));
+});
 
 } // namespace korvane

@@ -1,0 +1,33 @@
+#pragma once
+
+// The long-lived services every feature reaches through providers. Each lives as long as the
+// provider scope; a rebuild (when what it watches changes) disposes the old value first.
+//
+// Tests and the application entry swap the platform parts at scope creation:
+//   ProviderScope scope({secureStorageProvider.overrideWithValue(memory),
+//                        documentsFolderProvider.overrideWithValue([dir] { return dir; }),
+//                        apiClientConfigProvider.overrideWithValue(standInConfig)});
+
+#include "core/auth/secure_storage.h"
+#include "core/auth/token_storage.h"
+#include "core/database/app_database.h"
+#include "core/network/api_client.h"
+#include "framework/state/provider.h"
+
+#include <memory>
+
+namespace korvane {
+
+// The platform's secure storage (the keychain, or memory for the run when there is none).
+extern const state::Provider<std::shared_ptr<SecureStorage>> secureStorageProvider;
+// Where the database file lives: the user's documents folder.
+extern const state::Provider<AppDatabase::DocumentsFolder> documentsFolderProvider;
+// The web service's address and the client's time-outs.
+extern const state::Provider<ApiClientConfig> apiClientConfigProvider;
+
+// The local database; closed when the provider is disposed (the end of the scope).
+extern const state::Provider<std::shared_ptr<AppDatabase>> databaseProvider;
+extern const state::Provider<std::shared_ptr<TokenStorage>> tokenStorageProvider;
+extern const state::Provider<std::shared_ptr<ApiClient>> apiClientProvider;
+
+} // namespace korvane

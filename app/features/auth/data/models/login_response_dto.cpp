@@ -1,0 +1,19 @@
+#include "features/auth/data/models/login_response_dto.h"
+
+#include "features/auth/data/models/json_reading.h"
+
+namespace korvane {
+
+using namespace json_reading;
+
+LoginResponseDto LoginResponseDto::fromJson(const Json& json) {
+    object(json, "réponse de connexion");
+    const Json& tokens = object(requiredKey(json, "tokens"), "tokens");
+    LoginResponseDto dto;
+    dto.accessToken = requiredText(tokens, "accessToken");
+    dto.refreshToken = requiredText(tokens, "refreshToken");
+    dto.user = UserDto::fromJson(requiredKey(json, "user"));
+    return dto;
+}
+
+} // namespace korvane

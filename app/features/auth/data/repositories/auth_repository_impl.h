@@ -1,0 +1,57 @@
+#pragma once
+
+#include "features/auth/data/datasources/auth_local_data_source.h"
+#include "features/auth/data/datasources/auth_remote_data_source.h"
+#include "features/auth/domain/repositories/auth_repository.h"
+
+#include <qcoro/qcorotask.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace korvane {
+
+class TokenStorage;
+
+namespace http {
+class HttpError;
+}
+
+// Whether a network interface is up (the connectivity service's one-shot check).
+using ConnectivityCheck = std::function<QCoro::Task<bool>()>;
+
+class AuthRepositoryImpl final : public AuthRepository {
+public:
+    AuthRepositoryImpl(std::shared_ptr<AuthRemoteDataSource> remote,
+                       std::shared_ptr<AuthLocalDataSource> local, std::shared_ptr<TokenStorage> tokens,
+                       ConnectivityCheck isConnected);
+
+    // Needs the web service, even when the account is cached. Once the service has accepted
+    // the credentials the sign-in succeeds: a failure to cache the account only costs the
+    // offline restore.
+    QCoro::Task<Result<AuthSession>> login(QString email, QString motDePasse) override;
+    // Sends the sign-out when there is a refresh token, drops this run's cached account and
+    // clears the tokens; succeeds whatever fails on the way.
+    QCoro::Task<Result<Unit>> logout() override;
+    // With an interface up, asks "/auth/me" (a refused token clears the tokens); otherwise, or
+    // when the service cannot answer, the cached account named by the token's subject.
+    // Anything unforeseen counts as no user and keeps the tokens.
+    QCoro::Task<Result<std::optional<User>>> getCurrentUser() override;
+
+    // The account signed in or restored during this run.
+    const std::optional<QString>& currentUserId() const { return currentUserId_; }
+
+    static FailurePtr mapErrorToFailure(const http::HttpError& error);
+
+private:
+    QCoro::Task<> cacheQuietly(UserDto user);
+
+    std::shared_ptr<AuthRemoteDataSource> remote_;
+    std::shared_ptr<AuthLocalDataSource> local_;
+    std::shared_ptr<TokenStorage> tokens_;
+    ConnectivityCheck isConnected_;
+    std::optional<QString> currentUserId_;
+};
+
+} // namespace korvane

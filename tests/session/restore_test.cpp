@@ -1,0 +1,161 @@
+// Restoring the session at start-up, and signing out, against the stand-in web service.
+
+#include "session_fixture.h"
+
+using namespace korvane;
+using namespace korvane::test;
+
+namespace {
+
+class Restore : public SessionTest {
+protected:
+    std::optional<User> restore() {
+        rebuild();
+        const auto result = run(GetCurrentUserUseCase(repository).call());
+        EXPECT_FALSE(result.isFailure());
+        return result.isFailure() ? std::nullopt : result.value();
+    }
+    bool tokensKept() const { return secure->value(TokenStorage::accessTokenKey).has_value(); }
+};
+
+TEST_F(Restore, NoStoredTokenIsNobodyWithoutARequest) {
+    cache(userJson("u1", "awa@ecole.ne"));
+    EXPECT_FALSE(restore());
+    EXPECT_TRUE(server.requests().empty());
+}
+
+TEST_F(Restore, OnlineAsksTheServiceAndCachesItsAnswer) {
+    storeSession(tokenFor("u1"));
+    Json fresh = userJson("u1", "awa@ecole.ne", "etab_9");
+    fresh["role"] = "comptable";
+    server.on("GET", "/auth/me", Reply::json(fresh));
+
+    const auto user = restore();
+
+    ASSERT_TRUE(user);
+    EXPECT_EQ(user->role, UserRole::comptable);
+    EXPECT_EQ(user->etablissementId, "etab_9");
+    const auto sent = server.requestsTo("GET", "/auth/me");
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].header("Authorization"), QStringLiteral("Bearer ") + tokenFor("u1"));
+    EXPECT_EQ(run(local->findById("u1"))->etablissementId(), "etab_9");
+    EXPECT_EQ(repository->currentUserId(), "u1");
+}
+
+TEST_F(Restore, MatrixOfTheCachedAccount) {
+    struct Case {
+        const char* name;
+        bool interfaceUp;
+        std::function<void(StandInServer&)> service;
+        const char* subject;
+        const char* expectedUser; // nullptr: nobody
+        bool tokensStay;
+        int meRequests;
+    };
+    const auto unreachable = [](StandInServer& s) { s.close(); };
+    const auto answers = [](int status) {
+        return [status](StandInServer& s) {
+            s.on("GET", "/auth/me", Reply::json(status, {{"message", "non"}}));
+        };
+    };
+    const auto malformed = [](StandInServer& s) { s.on("GET", "/auth/me", Reply::json({{"id", "u1"}})); };
+    const Case cases[] = {
+        {"unreachable, interface up", true, unreachable, "u1", "u1", true, 0},
+        {"server error", true, answers(503), "u1", "u1", true, 1},
+        {"forbidden", true, answers(403), "u1", "u1", true, 1},
+        {"no interface", false, answers(500), "u1", "u1", true, 0},
+        {"unknown subject", false, answers(500), "u7", nullptr, true, 0},
+        {"unknown subject, unreachable", true, unreachable, "u7", nullptr, true, 0},
+        // Unforeseen errors count as nobody and keep the tokens.
+        {"answer of another shape", true, malformed, "u1", nullptr, true, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        StandInServer service;
+        c.service(service);
+        ApiClientConfig config = apiConfig(2s);
+        config.baseUrl = ApiBaseUrl::check(service.baseUrl());
+        api = std::make_shared<ApiClient>(tokens, config);
+        run(tokens->clear());
+        run(database->execute(QStringLiteral("DELETE FROM users")));
+        cache(userJson("u1", "awa@ecole.ne"));
+        storeSession(tokenFor(c.subject));
+        connectivity.connected = c.interfaceUp;
+
+        const auto user = restore();
+
+        if (c.expectedUser) {
+            ASSERT_TRUE(user);
+            EXPECT_EQ(user->id, c.expectedUser);
+            EXPECT_EQ(user->nomComplet(), "Awa DIALLO");
+            EXPECT_EQ(user->role, UserRole::caissier);
+            EXPECT_EQ(user->etablissementId, "etab_1");
+            EXPECT_EQ(repository->currentUserId(), c.expectedUser);
+        } else {
+            EXPECT_FALSE(user);
+            EXPECT_FALSE(repository->currentUserId());
+        }
+        EXPECT_EQ(tokensKept(), c.tokensStay);
+        EXPECT_EQ(int(service.requestsTo("GET", "/auth/me").size()), c.meRequests);
+    }
+}
+
+TEST_F(Restore, ATokenWithoutSubjectIsNobody) {
+    cache(userJson("u1", "awa@ecole.ne"));
+    connectivity.connected = false;
+    for (const QString& token :
+         {makeJwt({{"exp", 2000000000}}), makeJwt({{"sub", 42}}), QStringLiteral("pas-un-jeton")}) {
+        storeSession(token);
+        EXPECT_FALSE(restore());
+        EXPECT_TRUE(tokensKept());
+    }
+}
+
+TEST_F(Restore, ARefusedRefreshIsNobodyAndClearsTheTokens) {
+    cache(userJson("u1", "awa@ecole.ne"));
+    storeSession(tokenFor("u1"), QStringLiteral("r-old"));
+    server.on("GET", "/auth/me", Reply::json(401, {{"code", "UNAUTHORIZED"}, {"message", "Jeton expiré"}}));
+    server.on("POST", "/auth/refresh", Reply::json(401, {{"code", "UNAUTHORIZED"}, {"message", "Refusé"}}));
+
+    EXPECT_FALSE(restore());
+
+    EXPECT_EQ(server.count("POST", "/auth/refresh"), 1);
+    EXPECT_EQ(secure->size(), 0);
+    // The cached account stays for a later sign-in.
+    EXPECT_EQ(cachedIds(), QStringList{"u1"});
+}
+
+TEST_F(Restore, SignOutOfflineDropsTheAccountAndTheTokens) {
+    cache(userJson("u1", "awa@ecole.ne"));
+    cache(userJson("u2", "ali@ecole.ne"));
+    storeSession(tokenFor("u1"), QStringLiteral("r-1"));
+    connectivity.connected = false;
+    ASSERT_TRUE(restore());
+    server.close();
+
+    const auto result = run(LogoutUseCase(repository).call());
+
+    EXPECT_FALSE(result.isFailure());
+    EXPECT_EQ(cachedIds(), QStringList{"u2"});
+    EXPECT_EQ(secure->size(), 0);
+    EXPECT_FALSE(repository->currentUserId());
+    // A later start without a network finds no session.
+    EXPECT_FALSE(restore());
+}
+
+TEST_F(Restore, SignOutOnlineSendsTheRefreshToken) {
+    server.on("POST", "/auth/logout", Reply::json(500, {{"message", "panne"}}));
+    storeSession(tokenFor("u1"), QStringLiteral("r-1"));
+
+    EXPECT_FALSE(run(repository->logout()).isFailure());
+
+    const auto sent = server.requestsTo("POST", "/auth/logout");
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].json().dump(), R"({"refreshToken":"r-1"})");
+    EXPECT_EQ(secure->size(), 0);
+    // Without a refresh token nothing is sent.
+    EXPECT_FALSE(run(repository->logout()).isFailure());
+    EXPECT_EQ(server.count("POST", "/auth/logout"), 1);
+}
+
+} // namespace
