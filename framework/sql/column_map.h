@@ -20,6 +20,7 @@ struct ColumnEntry {
 };
 
 // The values one write puts into a table, in declaration order (the row id last), in stored form.
+// Everything that reads a column map relies on that order.
 using ColumnMap = std::vector<ColumnEntry>;
 
 QString columnName(const TableInfo& table, const ColumnEntry& entry);

@@ -6,6 +6,7 @@
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
 
+#include <QStringEncoder>
 #include <QStringList>
 
 #include <sqlite3.h>
@@ -21,13 +22,8 @@ class ResetOnExit {
 public:
     explicit ResetOnExit(SQLite::Statement& st)
         : st_(st) {}
-    ~ResetOnExit() {
-        st_.tryReset();
-        try {
-            st_.clearBindings();
-        } catch (...) {
-        }
-    }
+    // Every use binds every parameter again, so the bindings need no clearing.
+    ~ResetOnExit() { st_.tryReset(); }
 
 private:
     SQLite::Statement& st_;
@@ -186,12 +182,17 @@ void Connection::runToEnd(SQLite::Statement& st) {
     }
 }
 
+qint64 Connection::totalChanges() const {
+    return sqlite3_total_changes(db_->getHandle());
+}
+
 qint64 Connection::execute(const QString& sql, const std::vector<SqlValue>& args) {
     SQLite::Statement& st = statement(sql);
     ResetOnExit reset(st);
     bindAll(st, {}, args);
+    const qint64 before = totalChanges();
     runToEnd(st);
-    return st.getChanges();
+    return totalChanges() - before;
 }
 
 std::vector<ResultRow> Connection::query(const QString& sql, const std::vector<SqlValue>& args) {
@@ -267,8 +268,9 @@ qint64 Connection::updateColumns(const TableInfo& table, const ColumnMap& map, c
     SQLite::Statement& st = statement(sql);
     ResetOnExit reset(st);
     bindAll(st, map, where.args());
+    const qint64 before = totalChanges();
     runToEnd(st);
-    return st.getChanges();
+    return totalChanges() - before;
 }
 
 void Connection::insertAllColumns(const TableInfo& table, const std::vector<ColumnMap>& maps,

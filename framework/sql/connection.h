@@ -41,7 +41,7 @@ public:
     SQLite::Database& raw() { return *db_; }
 
     // ---- custom statements, values bound in order ----
-    // Runs a statement that gives no rows; gives the number of rows it changed.
+    // Runs a statement that gives no rows; gives the number of rows it inserted, changed or deleted.
     qint64 execute(const QString& sql, const std::vector<SqlValue>& args = {});
     std::vector<ResultRow> query(const QString& sql, const std::vector<SqlValue>& args = {});
     // The first column of the first row; NULL when there is no row.
@@ -50,11 +50,7 @@ public:
     int userVersion();
     void setUserVersion(int version);
 
-    // ---- table statements over checked column maps ----
-    qint64 insertColumns(const TableInfo& table, const ColumnMap& map, InsertMode mode = InsertMode::Insert);
-    // INSERT of the present columns; on a primary-key clash the same columns are updated.
-    qint64 upsertColumns(const TableInfo& table, const ColumnMap& map);
-    qint64 updateColumns(const TableInfo& table, const ColumnMap& map, const Condition& where);
+    // ---- reads and deletes over a table description ----
     qint64 deleteFrom(const TableInfo& table, const Condition& where);
     std::vector<ResultRow> selectFrom(const TableInfo& table, const Condition& where = {},
                                       const OrderBy& order = {}, std::optional<qint64> limit = {});
@@ -90,7 +86,6 @@ public:
         }
         insertAllColumns(C::tableInfo(), maps, mode);
     }
-    void insertAllColumns(const TableInfo& table, const std::vector<ColumnMap>& maps, InsertMode mode);
 
     template <typename T>
     std::vector<typename T::Row> select(const Condition& where = {}, const OrderBy& order = {},
@@ -146,7 +141,16 @@ public:
     bool rollbackStrayTransaction();
 
 private:
-    struct Cached;
+    friend class Database; // runs the writes below after checking on the calling thread
+
+    // Writes of column maps that already passed the integrity check.
+    qint64 insertColumns(const TableInfo& table, const ColumnMap& map, InsertMode mode = InsertMode::Insert);
+    // INSERT of the present columns; on a primary-key clash the same columns are updated.
+    qint64 upsertColumns(const TableInfo& table, const ColumnMap& map);
+    qint64 updateColumns(const TableInfo& table, const ColumnMap& map, const Condition& where);
+    void insertAllColumns(const TableInfo& table, const std::vector<ColumnMap>& maps, InsertMode mode);
+    qint64 totalChanges() const;
+
     struct TypedKey {
         const TableInfo* table;
         int op;

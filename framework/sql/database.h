@@ -76,6 +76,17 @@ template <typename F> using JobResult = std::remove_cvref_t<std::invoke_result_t
 //
 // A job is a callable over the worker's Connection. A transaction is one job; an error thrown
 // inside it rolls it back. Errors reach the caller as SqlException.
+//
+// Data-access operations are written once over a Connection, so they run either as a job of
+// their own or inline inside a caller's transaction:
+//
+//   static std::optional<UserRow> findById(sql::Connection& c, const QString& id) {
+//       return c.selectSingle<UsersTable>(sql::eq("id", id));
+//   }
+//   QCoro::Task<std::optional<UserRow>> findById(QString id) {            // its own job
+//       co_return co_await db_.run([&](sql::Connection& c) { return findById(c, id); });
+//   }
+//   co_await db.transaction([&](sql::Connection& c) { upsert(c, a); upsert(c, b); });
 class Database {
 public:
     explicit Database(DatabaseOptions options);

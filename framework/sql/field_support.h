@@ -105,6 +105,7 @@ template <typename Row> std::size_t rowHash(const Row& row) {
 // Every present slot under its column, in declaration order; a present null is NULL.
 template <typename Companion> ColumnMap companionColumnMap(const Companion& c) {
     ColumnMap map;
+    map.reserve(static_cast<std::size_t>(Companion::tableInfo().columnCount()) + 1);
     c.forEachSlot([&](int i, const auto& slot) {
         if (slot.present())
             map.push_back({i, SqlValue(slot.value())});

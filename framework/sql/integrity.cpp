@@ -6,14 +6,13 @@ namespace korvane::sql {
 
 std::vector<IntegrityFailure> integrityFailures(const TableInfo& table, const ColumnMap& map, bool isInsert) {
     std::vector<IntegrityFailure> failures;
-    std::vector<const SqlValue*> byColumn(static_cast<std::size_t>(table.columnCount()), nullptr);
-    for (const auto& e : map)
-        if (e.column != kRowIdColumn)
-            byColumn[static_cast<std::size_t>(e.column)] = &e.value;
-
+    // Column maps come in declaration order, so one walk pairs them with the columns.
+    auto entry = map.begin();
     for (int i = 0; i < table.columnCount(); ++i) {
         const ColumnInfo& col = table.column(i);
-        const SqlValue* v = byColumn[static_cast<std::size_t>(i)];
+        while (entry != map.end() && entry->column != kRowIdColumn && entry->column < i)
+            ++entry;
+        const SqlValue* v = entry != map.end() && entry->column == i ? &entry->value : nullptr;
         if (!v) {
             if (isInsert && col.requiredOnInsert())
                 failures.push_back({col.field(), IntegrityFailure::Reason::RequiredAbsent});

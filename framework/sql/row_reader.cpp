@@ -3,6 +3,7 @@
 #include "framework/sql/sql_exception.h"
 
 #include <QLocale>
+#include <QStringList>
 
 namespace korvane::sql {
 
@@ -11,6 +12,15 @@ RowLayout::RowLayout(const TableInfo& table, const ResultColumns& columns, const
     for (const ColumnInfo& c : table.columns())
         positions_.push_back(
             columns.indexOf(prefix.isEmpty() ? c.sqlName() : prefix + QLatin1Char('.') + c.sqlName()));
+}
+
+QString prefixedColumns(const TableInfo& table, const QString& prefix) {
+    QStringList parts;
+    const QString quotedPrefix = quoteIdentifier(prefix);
+    for (const ColumnInfo& c : table.columns())
+        parts << quotedPrefix + QLatin1Char('.') + c.quotedName() + QStringLiteral(" AS ") +
+                     quoteIdentifier(prefix + QLatin1Char('.') + c.sqlName());
+    return parts.join(QStringLiteral(", "));
 }
 
 namespace {

@@ -80,6 +80,10 @@ private:
     int index_ = 0;
 };
 
+// The select list that reads every column of a table under a prefix, for queries over several
+// tables: "p"."id" AS "p.id", ... where p is the table's name or alias in the query.
+QString prefixedColumns(const TableInfo& table, const QString& prefix);
+
 // Maps one result row to a row class, optionally under a table prefix.
 template <typename Row> Row mapRow(const ResultRow& row, const QString& prefix = {}) {
     const RowLayout layout(Row::tableInfo(), row.columns(), prefix);

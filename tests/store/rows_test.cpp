@@ -224,3 +224,35 @@ TEST_F(RowsStored, TheBooleanCheckRefusesTwoAndASelectOverANullFails) {
         EXPECT_EQ(e.kind(), sql::SqlException::Kind::Read);
     }
 }
+
+TEST_F(RowsStored, AJoinReadsEachTableUnderItsPrefix) {
+    for (const char* id : {"p1", "p2"}) {
+        ParentsTableCompanion p;
+        p.id = QString::fromUtf8(id);
+        p.nom = QStringLiteral("Moussa");
+        p.prenoms = QString::fromUtf8(id);
+        p.telephone = QStringLiteral("90000000");
+        test::run(db().upsert(p));
+    }
+    for (const char* parent : {"p2", "missing"}) {
+        ParentsElevesTableCompanion link;
+        link.parentId = QString::fromUtf8(parent);
+        link.eleveId = QStringLiteral("el1");
+        link.lien = QStringLiteral("mere");
+        link.estPrincipal = true;
+        test::run(db().upsert(link));
+    }
+    const QString sql =
+        QStringLiteral("SELECT %1, %2 FROM parents_eleves INNER JOIN parents ON parents.id = "
+                       "parents_eleves.parent_id WHERE parents_eleves.eleve_id = ?")
+            .arg(sql::prefixedColumns(ParentsTable::info(), QStringLiteral("parents")),
+                 sql::prefixedColumns(ParentsElevesTable::info(), QStringLiteral("parents_eleves")));
+    const auto rows = test::run(db().query(sql, {QStringLiteral("el1")}));
+    const auto parents = sql::mapRows<ParentRow>(rows, QStringLiteral("parents"));
+    const auto links = sql::mapRows<ParentEleveRow>(rows, QStringLiteral("parents_eleves"));
+    ASSERT_EQ(parents.size(), 1u);
+    EXPECT_EQ(parents[0].id(), "p2");
+    EXPECT_EQ(parents[0].prenoms(), "p2");
+    EXPECT_EQ(links[0].parentId(), "p2");
+    EXPECT_TRUE(links[0].estPrincipal());
+}

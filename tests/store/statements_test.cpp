@@ -73,6 +73,8 @@ TEST_F(Statements, UpdateAndDeleteGiveTheRowsTheyTouched) {
     EXPECT_EQ(test::run(db().update(change, sql::in("id", {QStringLiteral("u0"), QStringLiteral("u2")}))), 2);
     EXPECT_EQ(test::run(db().deleteWhere<UsersTable>(sql::eq("role", QStringLiteral("comptable")))), 2);
     EXPECT_EQ(test::run(db().deleteWhere(db().usersTable(), sql::eq("id", QStringLiteral("nobody")))), 0);
+    // A statement that changes nothing reports nothing, whatever ran before it.
+    EXPECT_EQ(test::run(db().execute(QStringLiteral("SELECT COUNT(*) FROM users"))), 0);
 }
 
 TEST_F(Statements, ASingleSelectGivesNothingForNoMatchAndFailsForSeveral) {

@@ -1,0 +1,7 @@
+#pragma once
+
+#include "engine/korvane_engine.h"
+#include "plugins/api/plugin_export.h"
+
+// Publishes the platform's InterfaceStateSource under "connectivity".
+KV_PLUGIN_EXPORT void korvane_connectivity_plugin_register(KvPluginRegistrar* registrar);

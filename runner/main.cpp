@@ -1,0 +1,19 @@
+// The korvane program.
+#include "runner/engine_api.h"
+#include "runner/native_plugins.h"
+#include "runner/posix_platform.h"
+#include "runner/qt_window_system.h"
+#include "runner/runner.h"
+
+#include <QApplication>
+
+int main(int argc, char** argv) {
+    using namespace korvane::runner;
+    PosixPlatform platform(argc, argv);
+    QApplication application(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("korvane"));
+    QApplication::setApplicationVersion(QStringLiteral("0.4.1+6"));
+    QtWindowSystem windows;
+    EngineLibrary engine;
+    return runKorvane({platform, windows, engine, nativePlugins()});
+}
