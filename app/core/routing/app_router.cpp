@@ -1,0 +1,178 @@
+#include "core/routing/app_router.h"
+
+#include "core/routing/app_routes.h"
+#include "features/annees_academiques/presentation/pages/annees_academiques_page.h"
+#include "features/auth/presentation/pages/login_page.h"
+#include "features/auth/presentation/providers/auth_notifier.h"
+#include "features/bulletins/presentation/pages/bulletins_hub_page.h"
+#include "features/bulletins/presentation/pages/consultation_bulletin_page.h"
+#include "features/bulletins/presentation/pages/matieres_page.h"
+#include "features/bulletins/presentation/pages/periodes_page.h"
+#include "features/bulletins/presentation/pages/releve_modules_page.h"
+#include "features/bulletins/presentation/pages/saisie_notes_page.h"
+#include "features/certificats/presentation/pages/certificats_page.h"
+#include "features/classes/presentation/pages/affectation_eleves_page.h"
+#include "features/classes/presentation/pages/classe_detail_page.h"
+#include "features/classes/presentation/pages/classe_form_page.h"
+#include "features/classes/presentation/pages/classes_list_page.h"
+#include "features/communication/presentation/pages/communication_hub_page.h"
+#include "features/communication/presentation/pages/mes_annonces_page.h"
+#include "features/dashboard/presentation/pages/dashboard_page.h"
+#include "features/eleves/presentation/pages/eleve_detail_page.h"
+#include "features/eleves/presentation/pages/eleve_form_page.h"
+#include "features/eleves/presentation/pages/eleves_list_page.h"
+#include "features/etablissements/presentation/pages/etablissements_page.h"
+#include "features/examens/presentation/pages/examens_page.h"
+#include "features/frais/presentation/pages/compte_eleve_page.h"
+#include "features/frais/presentation/pages/encaissement_page.h"
+#include "features/frais/presentation/pages/frais_hub_page.h"
+#include "features/frais/presentation/pages/grille_form_page.h"
+#include "features/frais/presentation/pages/grilles_liste_page.h"
+#include "features/frais/presentation/pages/grilles_tarifaires_page.h"
+#include "features/frais/presentation/pages/journal_caisse_page.h"
+#include "features/frais/presentation/pages/statistiques_paiements_page.h"
+#include "features/lmd/presentation/pages/lmd_page.h"
+#include "features/parametres/presentation/pages/parametres_page.h"
+#include "features/rh/presentation/pages/rh_page.h"
+#include "features/splash/presentation/pages/splash_page.h"
+#include "features/utilisateurs/presentation/pages/utilisateurs_page.h"
+#include "features/vacataires/presentation/pages/vacataires_page.h"
+
+namespace korvane {
+
+using routing::PageBuilder;
+using routing::Route;
+using routing::RouteMatch;
+
+namespace {
+
+const QString idParameter = QStringLiteral("id");
+const QString eleveParameter = QStringLiteral("eleve");
+
+// A page built from the scope alone.
+template <typename Page> PageBuilder page(state::ProviderScope* scope) {
+    return [scope](const RouteMatch&) -> QWidget* { return new Page(*scope); };
+}
+
+// A page built for the id of the path.
+template <typename Page> PageBuilder pageWithId(state::ProviderScope* scope) {
+    return [scope](const RouteMatch& match) -> QWidget* {
+        return new Page(*scope, match.pathParameter(idParameter));
+    };
+}
+
+// A form: a new record without an id, that record with one.
+template <typename Page> PageBuilder newPage(state::ProviderScope* scope) {
+    return [scope](const RouteMatch&) -> QWidget* { return new Page(*scope, std::nullopt); };
+}
+template <typename Page> PageBuilder editPage(state::ProviderScope* scope) {
+    return [scope](const RouteMatch& match) -> QWidget* {
+        return new Page(*scope, std::optional<QString>(match.pathParameter(idParameter)));
+    };
+}
+
+// A page given the student of the query parameter "eleve", or none.
+template <typename Page> PageBuilder pageForEleve(state::ProviderScope* scope) {
+    return [scope](const RouteMatch& match) -> QWidget* {
+        return new Page(*scope, match.queryParameter(eleveParameter));
+    };
+}
+
+} // namespace
+
+std::optional<QString> appRedirect(const AuthState& state, const QString& location) {
+    if (state.is<AuthChecking>())
+        return location == AppRoutes::splash ? std::nullopt : std::optional(AppRoutes::splash);
+    if (!state.is<AuthAuthenticated>())
+        return location == AppRoutes::login ? std::nullopt : std::optional(AppRoutes::login);
+    if (location == AppRoutes::login || location == AppRoutes::splash)
+        return AppRoutes::dashboard;
+    return std::nullopt;
+}
+
+std::vector<Route> appRouteTable(state::ProviderScope& scope) {
+    state::ProviderScope* s = &scope;
+    return {
+        {AppRoutes::splash, page<SplashPage>(s)},
+        {AppRoutes::login, page<LoginPage>(s)},
+        {AppRoutes::dashboard, page<DashboardPage>(s)},
+        {AppRoutes::parametres, page<ParametresPage>(s)},
+        {AppRoutes::utilisateurs, page<UtilisateursPage>(s)},
+        {AppRoutes::inscriptions,
+         page<ElevesListPage>(s),
+         {
+             {QStringLiteral("creer"), newPage<EleveFormPage>(s)},
+             {QStringLiteral(":id"),
+              pageWithId<EleveDetailPage>(s),
+              {{QStringLiteral("modifier"), editPage<EleveFormPage>(s)}}},
+         }},
+        {AppRoutes::classes,
+         page<ClassesListPage>(s),
+         {
+             {QStringLiteral("creer"), newPage<ClasseFormPage>(s)},
+             {QStringLiteral(":id"),
+              pageWithId<ClasseDetailPage>(s),
+              {
+                  {QStringLiteral("modifier"), editPage<ClasseFormPage>(s)},
+                  {QStringLiteral("affectation"), pageWithId<AffectationElevesPage>(s)},
+              }},
+         }},
+        {AppRoutes::frais,
+         page<FraisHubPage>(s),
+         {
+             {QStringLiteral("encaissement"), pageForEleve<EncaissementPage>(s)},
+             {QStringLiteral("journal"), page<JournalCaissePage>(s)},
+             {QStringLiteral("statistiques"), page<StatistiquesPaiementsPage>(s)},
+             {QStringLiteral("dossier/:id"), pageWithId<CompteElevePage>(s)},
+             {QStringLiteral("grilles"),
+              page<GrillesListePage>(s),
+              {
+                  {QStringLiteral("creer"), newPage<GrilleFormPage>(s)},
+                  {QStringLiteral(":id/modifier"), editPage<GrilleFormPage>(s)},
+              }},
+         }},
+        // The cash desk without a student chosen.
+        {AppRoutes::caisse,
+         [s](const RouteMatch&) -> QWidget* { return new EncaissementPage(*s, std::nullopt); }},
+        {AppRoutes::bulletins,
+         page<BulletinsHubPage>(s),
+         {
+             {QStringLiteral("matieres"), page<MatieresPage>(s)},
+             {QStringLiteral("periodes"), page<PeriodesPage>(s)},
+             {QStringLiteral("releves-modules"), page<ReleveModulesPage>(s)},
+             {QStringLiteral("saisie-notes"), page<SaisieNotesPage>(s)},
+             {QStringLiteral("consultation"), pageForEleve<ConsultationBulletinPage>(s)},
+         }},
+        {AppRoutes::communication, page<CommunicationHubPage>(s)},
+        {AppRoutes::annonces, page<MesAnnoncesPage>(s)},
+        {AppRoutes::certificats, page<CertificatsPage>(s)},
+        {AppRoutes::examens, page<ExamensPage>(s)},
+        {AppRoutes::vacataires, page<VacatairesPage>(s)},
+        {AppRoutes::paie, page<RhPage>(s)},
+        {AppRoutes::lmd, page<LmdPage>(s)},
+        {AppRoutes::etablissements, page<EtablissementsPage>(s)},
+        {AppRoutes::anneesAcademiques, page<AnneesAcademiquesPage>(s)},
+        {AppRoutes::grillesTarifaires, page<GrillesTarifairesPage>(s)},
+    };
+}
+
+const state::Provider<std::shared_ptr<routing::Router>> appRouterProvider([](state::Ref& ref) {
+    state::ProviderScope* scope = &ref.scope();
+    auto router = std::make_shared<routing::Router>(routing::RouterConfig{
+        .routes = appRouteTable(*scope),
+        .initialLocation = AppRoutes::splash,
+        // Read, not watched: the listening below is what re-runs it.
+        .redirect = [scope](const routing::RouteMatchList& target) -> std::optional<QString> {
+            return appRedirect(scope->read(authNotifierProvider), target.path);
+        },
+        .redirectLimit = 5,
+    });
+    // Every change of the session state re-runs the redirect for the current address.
+    ref.listen(authNotifierProvider, [weak = std::weak_ptr<routing::Router>(router)](const AuthState&) {
+        if (const auto r = weak.lock())
+            r->refresh();
+    });
+    return router;
+});
+
+} // namespace korvane

@@ -1,0 +1,31 @@
+#include "core/routing/app_routes.h"
+
+#include "framework/http/path_segment.h"
+
+namespace korvane {
+
+QString AppRoutes::classeDetail(const QString& id) {
+    return classes + QLatin1Char('/') + http::pathSegment(id);
+}
+
+QString AppRoutes::classeModifier(const QString& id) {
+    return classeDetail(id) + QStringLiteral("/modifier");
+}
+
+QString AppRoutes::classeAffectation(const QString& id) {
+    return classeDetail(id) + QStringLiteral("/affectation");
+}
+
+QString AppRoutes::inscriptionsDetail(const QString& id) {
+    return inscriptions + QLatin1Char('/') + http::pathSegment(id);
+}
+
+QString AppRoutes::inscriptionsModifier(const QString& id) {
+    return inscriptionsDetail(id) + QStringLiteral("/modifier");
+}
+
+QString AppRoutes::fraisDossier(const QString& id) {
+    return QStringLiteral("/frais/dossier/") + http::pathSegment(id);
+}
+
+} // namespace korvane

@@ -1,0 +1,254 @@
+#include "features/auth/presentation/pages/login_page.h"
+
+#include "core/theme/app_theme.h"
+#include "core/utils/validators.h"
+#include "core/widgets/app_logo.h"
+#include "core/widgets/brand_title.h"
+#include "features/auth/presentation/pages/mot_de_passe_oublie_dialog.h"
+#include "features/auth/presentation/providers/auth_notifier.h"
+#include "framework/async/fire_and_forget.h"
+#include "framework/ui/busy_button.h"
+#include "framework/ui/card.h"
+#include "framework/ui/snack_bar.h"
+#include "framework/ui/text_field.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QIcon>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace korvane {
+
+namespace {
+
+const QColor kCream(0xFE, 0xF7, 0xE0);
+const QColor kDarkGold(0x8A, 0x6A, 0x12);
+
+QLabel* label(const QString& text, TextRole role, const QColor& color, QWidget* parent) {
+    auto* l = new QLabel(text, parent);
+    l->setProperty("textRole", AppTheme::textRoleName(role));
+    l->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(color.name()));
+    return l;
+}
+
+ui::TextField::Validator fieldCheck(Validator validator) {
+    return [validator = std::move(validator)](const QString& text) { return validator(text); };
+}
+
+} // namespace
+
+LoginPage::LoginPage(state::ProviderScope& scope, QWidget* parent)
+    : ConsumerWidget(scope, parent) {
+    setObjectName(QStringLiteral("loginPage"));
+
+    auto* scroll = new QScrollArea(this);
+    scroll->setObjectName(QStringLiteral("loginScroll"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setStyleSheet(QStringLiteral("QScrollArea, QWidget#loginContent { background: transparent; }"));
+
+    auto* content = new QWidget;
+    content->setObjectName(QStringLiteral("loginContent"));
+    auto* centred = new QVBoxLayout(content);
+    centred->setContentsMargins(24, 24, 24, 24);
+    // The card takes the width up to its maximum; the two stretches share the rest.
+    auto* row = new QHBoxLayout;
+    row->addStretch(1);
+    row->addWidget(buildCard(), 1000);
+    row->addStretch(1);
+    centred->addStretch(1);
+    centred->addLayout(row);
+    centred->addStretch(1);
+    scroll->setWidget(content);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(scroll);
+
+    // Each failed sign-in, once: the failure's text on red, replacing the snack bar shown.
+    scope.listen(authNotifierProvider, this, [this](const AuthState& state) {
+        if (const auto* error = state.as<AuthError>()) {
+            ui::hideSnackBar(this);
+            ui::showSnackBar(this, error->failure ? error->failure->message() : QString(),
+                             ui::SnackBarKind::Error);
+        }
+    });
+}
+
+QWidget* LoginPage::buildCard() {
+    const AppColorScheme colors = AppTheme::light().colors();
+
+    card_ = new ui::Card;
+    card_->setObjectName(QStringLiteral("card"));
+    card_->setAccent(colors.primary, 4);
+    card_->setMaximumWidth(kCardMaxWidth);
+    card_->setMinimumWidth(300);
+    card_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+
+    auto* column = new QVBoxLayout(card_);
+    column->setContentsMargins(32, 28, 32, 24);
+    column->setSpacing(0);
+
+    // Header.
+    auto* logo = new AppLogo(72, card_);
+    column->addWidget(logo, 0, Qt::AlignHCenter);
+    column->addSpacing(4);
+    column->addWidget(new BrandTitle(colors.primary, colors.secondary, 32, card_), 0, Qt::AlignHCenter);
+    column->addSpacing(2);
+    auto* tagline = label(QStringLiteral("Système Éducatif Intégré"), TextRole::BodyMedium,
+                          colors.onSurfaceVariant, card_);
+    tagline->setObjectName(QStringLiteral("loginTagline"));
+    column->addWidget(tagline, 0, Qt::AlignHCenter);
+    column->addSpacing(24);
+
+    // E-mail.
+    column->addWidget(
+        label(QStringLiteral("Email professionnel"), TextRole::LabelLarge, colors.onSurface, card_));
+    column->addSpacing(6);
+    email_ = new ui::TextField(card_);
+    email_->setObjectName(QStringLiteral("emailField"));
+    QLineEdit* emailEdit = email_->edit();
+    emailEdit->addAction(QIcon(QStringLiteral(":/assets/icons/mail.svg")), QLineEdit::LeadingPosition);
+    emailEdit->setPlaceholderText(QStringLiteral("aminata.issoufou@ecole.ne"));
+    emailEdit->setInputMethodHints(Qt::ImhEmailCharactersOnly | Qt::ImhNoAutoUppercase);
+    email_->setValidator(fieldCheck(Validators::compose({
+        [](const std::optional<QString>& v) { return Validators::requis(v, QStringLiteral("L'email")); },
+        [](const std::optional<QString>& v) { return Validators::email(v); },
+    })));
+    column->addWidget(email_);
+    column->addSpacing(14);
+
+    // Password.
+    column->addWidget(label(QStringLiteral("Mot de passe"), TextRole::LabelLarge, colors.onSurface, card_));
+    column->addSpacing(6);
+    password_ = new ui::TextField(card_);
+    password_->setObjectName(QStringLiteral("passwordField"));
+    QLineEdit* passwordEdit = password_->edit();
+    passwordEdit->addAction(QIcon(QStringLiteral(":/assets/icons/lock.svg")), QLineEdit::LeadingPosition);
+    passwordEdit->setPlaceholderText(QStringLiteral("••••••••"));
+    passwordEdit->setInputMethodHints(Qt::ImhHiddenText | Qt::ImhSensitiveData | Qt::ImhNoPredictiveText);
+    visibility_ = new QAction(passwordEdit);
+    visibility_->setObjectName(QStringLiteral("visibilityAction"));
+    passwordEdit->addAction(visibility_, QLineEdit::TrailingPosition);
+    connect(visibility_, &QAction::triggered, this, [this] { setPasswordVisible(!passwordVisible_); });
+    password_->setValidator(fieldCheck([](const std::optional<QString>& v) {
+        return Validators::requis(v, QStringLiteral("Le mot de passe"));
+    }));
+    setPasswordVisible(false);
+    column->addWidget(password_);
+
+    connect(emailEdit, &QLineEdit::returnPressed, this, [this] { password_->edit()->setFocus(); });
+    connect(passwordEdit, &QLineEdit::returnPressed, this, &LoginPage::onSubmit);
+
+    // Forgotten password.
+    column->addSpacing(4);
+    forgotten_ = new QPushButton(QStringLiteral("Mot de passe oublié ?"), card_);
+    forgotten_->setObjectName(QStringLiteral("forgottenLink"));
+    forgotten_->setProperty("variant", QStringLiteral("text"));
+    forgotten_->setCursor(Qt::PointingHandCursor);
+    forgotten_->setAutoDefault(false);
+    // Flush with the fields' right edge.
+    forgotten_->setStyleSheet(QStringLiteral("QPushButton#forgottenLink { padding: 0px 2px; }"));
+    connect(forgotten_, &QPushButton::clicked, this, &LoginPage::onMotDePasseOublie);
+    column->addWidget(forgotten_, 0, Qt::AlignRight);
+    column->addSpacing(12);
+
+    // Sign in.
+    submit_ = new ui::BusyButton(QStringLiteral("Se connecter"), card_);
+    submit_->setObjectName(QStringLiteral("loginButton"));
+    submit_->setFixedHeight(50);
+    submit_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    submit_->setCursor(Qt::PointingHandCursor);
+    submit_->setSpinnerColor(colors.onPrimary);
+    submit_->setStyleSheet(
+        QStringLiteral("QPushButton#loginButton { font-size: 15px; font-weight: 600; }"
+                       "QPushButton#loginButton:disabled { background-color: rgba(0, 107, 60, 153);"
+                       " color: white; }"));
+    connect(submit_, &QPushButton::clicked, this, &LoginPage::onSubmit);
+    column->addWidget(submit_);
+    column->addSpacing(24);
+
+    // Footer.
+    auto* pill = new QFrame(card_);
+    pill->setObjectName(QStringLiteral("footerPill"));
+    pill->setAttribute(Qt::WA_StyledBackground);
+    pill->setStyleSheet(QStringLiteral("QFrame#footerPill { background-color: %1; border-radius: 12px; }")
+                            .arg(kCream.name()));
+    auto* pillRow = new QHBoxLayout(pill);
+    pillRow->setContentsMargins(12, 5, 14, 5);
+    pillRow->setSpacing(8);
+    auto* dot = new QFrame(pill);
+    dot->setObjectName(QStringLiteral("footerDot"));
+    dot->setFixedSize(8, 8);
+    dot->setAttribute(Qt::WA_StyledBackground);
+    dot->setStyleSheet(QStringLiteral("QFrame#footerDot { background-color: %1; border-radius: 4px; }")
+                           .arg(colors.secondary.name()));
+    pillRow->addWidget(dot, 0, Qt::AlignVCenter);
+    auto* country = label(QStringLiteral("RÉPUBLIQUE DU NIGER"), TextRole::LabelSmall, kDarkGold, pill);
+    country->setObjectName(QStringLiteral("footerCountry"));
+    QFont countryFont = AppTheme::light().font(TextRole::LabelSmall);
+    countryFont.setWeight(QFont::DemiBold);
+    countryFont.setLetterSpacing(QFont::AbsoluteSpacing, 1.2);
+    country->setFont(countryFont);
+    country->setStyleSheet(country->styleSheet() + QStringLiteral(" font-weight: 600;"));
+    pillRow->addWidget(country);
+    column->addWidget(pill, 0, Qt::AlignHCenter);
+    column->addSpacing(8);
+    auto* motto = label(QStringLiteral("Duvoduvav oz e'Rizazerur"), TextRole::BodySmall,
+                        colors.onSurfaceVariant, card_);
+    motto->setObjectName(QStringLiteral("footerMotto"));
+    column->addWidget(motto, 0, Qt::AlignHCenter);
+
+    return card_;
+}
+
+void LoginPage::render() {
+    setBusy(watch(authNotifierProvider).is<AuthLoading>());
+}
+
+void LoginPage::setBusy(bool busy) {
+    busy_ = busy;
+    email_->edit()->setEnabled(!busy);
+    password_->edit()->setEnabled(!busy);
+    visibility_->setEnabled(!busy);
+    forgotten_->setEnabled(!busy);
+    submit_->setBusy(busy);
+}
+
+void LoginPage::setPasswordVisible(bool visible) {
+    passwordVisible_ = visible;
+    password_->edit()->setEchoMode(visible ? QLineEdit::Normal : QLineEdit::Password);
+    visibility_->setIcon(QIcon(visible ? QStringLiteral(":/assets/icons/eye_off.svg")
+                                       : QStringLiteral(":/assets/icons/eye.svg")));
+    const QString tip = visible ? QStringLiteral("Masquer") : QStringLiteral("Afficher");
+    visibility_->setToolTip(tip);
+    visibility_->setText(tip);
+}
+
+void LoginPage::onSubmit() {
+    if (busy_)
+        return;
+    if (QWidget* focused = QApplication::focusWidget(); focused && isAncestorOf(focused))
+        focused->clearFocus();
+    if (!ui::validateAll({email_, password_}))
+        return;
+    auto& auth = scope().read(authNotifierProvider.notifier());
+    async::fireAndForget(auth.login(email_->text().trimmed(), password_->text()),
+                         QStringLiteral("Connexion"));
+}
+
+void LoginPage::onMotDePasseOublie() {
+    if (busy_)
+        return;
+    auto* dialog = new MotDePasseOublieDialog(window());
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog_ = dialog;
+    dialog->open();
+}
+
+} // namespace korvane

@@ -1,0 +1,77 @@
+#include "features/splash/presentation/pages/splash_page.h"
+
+#include "core/theme/app_theme.h"
+#include "core/widgets/brand_title.h"
+#include "framework/ui/spinner.h"
+
+#include <QLabel>
+#include <QPixmap>
+#include <QVBoxLayout>
+
+namespace korvane {
+
+namespace {
+
+QLabel* whiteLine(const QString& text, int alpha, TextRole role, QWidget* parent) {
+    auto* label = new QLabel(text, parent);
+    label->setAlignment(Qt::AlignCenter);
+    label->setProperty("textRole", AppTheme::textRoleName(role));
+    label->setStyleSheet(
+        QStringLiteral("color: rgba(255, 255, 255, %1); background: transparent;").arg(alpha));
+    return label;
+}
+
+} // namespace
+
+SplashPage::SplashPage(state::ProviderScope&, QWidget* parent)
+    : QWidget(parent) {
+    setObjectName(QStringLiteral("splashPage"));
+    const AppColorScheme colors = AppTheme::light().colors();
+    setAutoFillBackground(true);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, colors.primary);
+    setPalette(pal);
+    // The application style sheet would otherwise paint the page in the neutral background.
+    setAttribute(Qt::WA_StyledBackground);
+    setStyleSheet(QStringLiteral("QWidget#splashPage { background-color: %1; }").arg(colors.primary.name()));
+
+    auto* logo = new QLabel(this);
+    logo->setObjectName(QStringLiteral("splashLogo"));
+    logo->setFixedSize(120, 120);
+    logo->setAlignment(Qt::AlignCenter);
+    const QPixmap image(kLogoPath);
+    if (!image.isNull()) {
+        QPixmap scaled = image.scaled(QSize(120, 120) * devicePixelRatioF(), Qt::KeepAspectRatio,
+                                      Qt::SmoothTransformation);
+        scaled.setDevicePixelRatio(devicePixelRatioF());
+        logo->setPixmap(scaled);
+    }
+
+    auto* title = new BrandTitle(colors.onPrimary, colors.secondary, 40, this);
+    auto* tagline = whiteLine(QStringLiteral("Système Éducatif Intégré"), 217, TextRole::BodyLarge, this);
+    tagline->setObjectName(QStringLiteral("splashTagline"));
+
+    auto* spinner = new ui::Spinner(32, 3, this);
+    spinner->setObjectName(QStringLiteral("splashSpinner"));
+    spinner->setColor(colors.onPrimary);
+
+    auto* message =
+        whiteLine(QStringLiteral("Vérification de la session\u2026"), 191, TextRole::BodyMedium, this);
+    message->setObjectName(QStringLiteral("splashMessage"));
+
+    auto* column = new QVBoxLayout(this);
+    column->setSpacing(0);
+    column->addStretch(1);
+    column->addWidget(logo, 0, Qt::AlignHCenter);
+    column->addSpacing(24);
+    column->addWidget(title, 0, Qt::AlignHCenter);
+    column->addSpacing(8);
+    column->addWidget(tagline, 0, Qt::AlignHCenter);
+    column->addSpacing(40);
+    column->addWidget(spinner, 0, Qt::AlignHCenter);
+    column->addSpacing(16);
+    column->addWidget(message, 0, Qt::AlignHCenter);
+    column->addStretch(1);
+}
+
+} // namespace korvane

@@ -1,0 +1,47 @@
+#include "main.h"
+
+#include "app.h"
+#include "framework/ui/guarded_application.h"
+
+#include <QLocale>
+
+#include <stdexcept>
+
+namespace korvane {
+
+KorvaneRun::KorvaneRun(std::vector<state::Override> overrides, QWidget* host)
+    : scope_(std::make_unique<state::ProviderScope>(std::move(overrides))) {
+    root_ = new KorvaneApp(*scope_, host);
+    if (host) {
+        root_->setGeometry(host->rect());
+        root_->show();
+    }
+}
+
+KorvaneRun::~KorvaneRun() {
+    delete root_.data();
+}
+
+std::unique_ptr<KorvaneRun> startKorvane(std::vector<state::Override> overrides, QWidget* host) {
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
+        throw std::logic_error("startKorvane: aucune QApplication");
+    // French month and day names from the first frame on.
+    QLocale::setDefault(KorvaneApp::locale());
+    return std::make_unique<KorvaneRun>(std::move(overrides), host);
+}
+
+int korvaneMain(int argc, char** argv, std::vector<state::Override> overrides) {
+    ui::GuardedApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("korvane"));
+    QApplication::setApplicationDisplayName(KorvaneApp::kTitle);
+    int code = 0;
+    {
+        const auto run = startKorvane(std::move(overrides));
+        run->root()->resize(1280, 720);
+        run->root()->show();
+        code = QApplication::exec();
+    }
+    return code;
+}
+
+} // namespace korvane

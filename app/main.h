@@ -1,0 +1,42 @@
+#pragma once
+
+#include "app.h"
+#include "framework/state/provider_scope.h"
+
+#include <QPointer>
+
+#include <memory>
+#include <vector>
+
+class QWidget;
+
+namespace korvane {
+
+// The application logic while it runs: its provider scope and its root widget.
+class KorvaneRun {
+public:
+    KorvaneRun(std::vector<state::Override> overrides, QWidget* host);
+    ~KorvaneRun();
+    KorvaneRun(const KorvaneRun&) = delete;
+    KorvaneRun& operator=(const KorvaneRun&) = delete;
+
+    state::ProviderScope& scope() const { return *scope_; }
+    KorvaneApp* root() const { return root_; }
+
+private:
+    std::unique_ptr<state::ProviderScope> scope_;
+    QPointer<KorvaneApp> root_;
+};
+
+// Starts the application logic inside the running QApplication: French dates, the provider
+// scope with `overrides` (the services a host publishes, such as secure storage or
+// connectivity, and fakes in tests), then the root application, shown inside `host` or, without
+// one, as a window of its own not yet shown. The root goes before the scope when the run ends.
+std::unique_ptr<KorvaneRun> startKorvane(std::vector<state::Override> overrides = {},
+                                         QWidget* host = nullptr);
+
+// The whole program: the application with its hook for errors escaping event handlers, the
+// application logic in a 1280 × 720 window, and the event loop until the window closes.
+int korvaneMain(int argc, char** argv, std::vector<state::Override> overrides = {});
+
+} // namespace korvane
