@@ -48,10 +48,6 @@ QCoro::Task<> DashboardNotifier::rafraichir() {
     setState(std::move(resultat));
 }
 
-} // namespace korvane
-
-namespace korvane {
-
 const state::Family<state::NotifierProvider<DashboardNotifier>, QString> dashboardProvider;
 
 } // namespace korvane
