@@ -1,0 +1,90 @@
+#include "core/database/daos/sync_queue_dao.h"
+
+#include "framework/async/clock.h"
+
+namespace korvane {
+
+namespace {
+
+const QString kPending = QStringLiteral("pending");
+const QString kSyncing = QStringLiteral("syncing");
+const QString kFailed = QStringLiteral("failed");
+const QString kConflict = QStringLiteral("conflict");
+
+sql::Condition byId(qint64 id) {
+    return sql::eq(QStringLiteral("id"), id);
+}
+
+// The read and the write run in one job, so nothing comes between them.
+void failRow(sql::Connection& c, qint64 id, const std::optional<QString>& error) {
+    const auto row = c.selectSingle<SyncQueueTable>(byId(id));
+    if (!row)
+        return;
+    SyncQueueTableCompanion change;
+    change.retryCount = row->retryCount() + 1;
+    change.lastError = error;
+    change.status = kFailed;
+    c.update(change, byId(id));
+}
+
+} // namespace
+
+SyncQueueDao::SyncQueueDao(AppDatabase& database)
+    : database_(database) {}
+
+QCoro::Task<qint64> SyncQueueDao::enqueue(NewOperation operation) {
+    const qint64 stamp = async::clock().epochMicroseconds() / 1000;
+    SyncQueueTableCompanion row = SyncQueueTableCompanion::insert(
+        std::move(operation.entityType), std::move(operation.entityId), std::move(operation.operation), stamp,
+        {}, std::move(operation.payload));
+    auto insert = database_.insert(std::move(row));
+    co_return co_await std::move(insert);
+}
+
+QCoro::Task<std::vector<SyncQueueRow>> SyncQueueDao::findPending(qint64 limit) {
+    sql::Condition waiting =
+        sql::eq(QStringLiteral("status"), kPending) || sql::eq(QStringLiteral("status"), kFailed);
+    // Equal stamps keep the order in which the rows were queued.
+    sql::OrderBy oldestFirst{sql::asc(QStringLiteral("timestamp")), sql::asc(QStringLiteral("id"))};
+    auto select = database_.select(syncQueueTable(), std::move(waiting), std::move(oldestFirst), limit);
+    co_return co_await std::move(select);
+}
+
+QCoro::Task<void> SyncQueueDao::markSyncing(qint64 id) {
+    SyncQueueTableCompanion change;
+    change.status = kSyncing;
+    co_await database_.update(change, byId(id));
+}
+
+QCoro::Task<void> SyncQueueDao::markDone(qint64 id) {
+    co_await database_.deleteWhere(syncQueueTable(), byId(id));
+}
+
+QCoro::Task<void> SyncQueueDao::markFailed(qint64 id, std::optional<QString> error) {
+    co_await database_.run([id, error = std::move(error)](sql::Connection& c) { failRow(c, id, error); });
+}
+
+QCoro::Task<void> SyncQueueDao::markConflict(qint64 id, std::optional<QString> error) {
+    SyncQueueTableCompanion change;
+    change.lastError = std::move(error);
+    change.status = kConflict;
+    co_await database_.update(change, byId(id));
+}
+
+QCoro::Task<std::vector<qint64>> SyncQueueDao::failInterrupted(QString error, StillHeld stillHeld) {
+    co_return co_await database_.transaction([error = std::move(error),
+                                              stillHeld = std::move(stillHeld)](sql::Connection& c) {
+        std::vector<qint64> failed;
+        const auto rows = c.select<SyncQueueTable>(sql::eq(QStringLiteral("status"), kSyncing),
+                                                   {sql::asc(QStringLiteral("id"))});
+        for (const SyncQueueRow& row : rows) {
+            if (stillHeld && stillHeld(row.id()))
+                continue;
+            failRow(c, row.id(), error);
+            failed.push_back(row.id());
+        }
+        return failed;
+    });
+}
+
+} // namespace korvane

@@ -1,0 +1,57 @@
+#pragma once
+
+#include "core/database/app_database.h"
+
+#include <qcoro/qcorotask.h>
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+namespace korvane {
+
+// The outbox of changes made offline, table sync_queue. Features append with `enqueue`; the
+// synchronisation engine takes the oldest waiting rows and records each outcome. Stateless but
+// for the database; every operation is one job on the database's worker and passes its error on.
+//
+//   co_await queue.enqueue({.entityId = id, .entityType = QStringLiteral("eleve"),
+//                           .operation = QStringLiteral("create"), .payload = jsonText});
+class SyncQueueDao {
+public:
+    static constexpr qint64 defaultLimit = 100;
+
+    // The named arguments of `enqueue`. `payload` is the JSON text of an object, or nothing.
+    struct NewOperation {
+        QString entityId{};
+        QString entityType{};
+        QString operation{};
+        std::optional<QString> payload{};
+    };
+
+    explicit SyncQueueDao(AppDatabase& database);
+
+    AppDatabase& attachedDatabase() const { return database_; }
+    SyncQueueTableTable& syncQueueTable() const { return database_.syncQueueTable(); }
+
+    // Appends a "pending" row stamped with the clock's time in Unix milliseconds; gives its id.
+    QCoro::Task<qint64> enqueue(NewOperation operation);
+    // The rows "pending" or "failed", oldest first (by timestamp, then id), at most `limit`.
+    QCoro::Task<std::vector<SyncQueueRow>> findPending(qint64 limit = defaultLimit);
+    QCoro::Task<void> markSyncing(qint64 id);
+    // Deletes the row: the web service applied it.
+    QCoro::Task<void> markDone(qint64 id);
+    // retry_count + 1, last_error = error, status "failed"; an unknown id changes nothing.
+    QCoro::Task<void> markFailed(qint64 id, std::optional<QString> error);
+    // last_error = error, status "conflict"; retry_count is kept.
+    QCoro::Task<void> markConflict(qint64 id, std::optional<QString> error);
+    // Tells, on the database's worker, which "syncing" rows a live run still holds.
+    using StillHeld = std::function<bool(qint64 id)>;
+    // Every "syncing" row that `stillHeld` does not claim goes through markFailed with `error`,
+    // in one job; gives their ids. Brings back the rows of a run that never finished with them.
+    QCoro::Task<std::vector<qint64>> failInterrupted(QString error, StillHeld stillHeld = {});
+
+private:
+    AppDatabase& database_;
+};
+
+} // namespace korvane

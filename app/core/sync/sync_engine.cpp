@@ -1,0 +1,553 @@
+#include "core/sync/sync_engine.h"
+
+#include "core/database/daos/sync_metadata_dao.h"
+#include "core/database/daos/sync_queue_dao.h"
+#include "core/utils/app_logger.h"
+#include "framework/async/clock.h"
+#include "framework/async/fire_and_forget.h"
+#include "framework/http/http_error.h"
+
+#include <QElapsedTimer>
+#include <QMetaObject>
+#include <QObject>
+#include <QTimer>
+
+#include <map>
+#include <mutex>
+#include <set>
+#include <stdexcept>
+#include <utility>
+
+namespace korvane {
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+const QString kGlobalScope = QStringLiteral("global");
+const QString kPushPath = QStringLiteral("/sync/push");
+const QString kChangesPath = QStringLiteral("/sync/changes");
+const QString kNetworkError = QStringLiteral("Erreur réseau");
+const QString kNoResult = QStringLiteral("Pas de résultat serveur");
+const QString kInterrupted = QStringLiteral("Synchronisation interrompue");
+const QString kInvalidPayload = QStringLiteral("Payload invalide");
+constexpr std::size_t kChunkSize = 100;
+
+// The pull counts the records listed under these keys.
+constexpr const char* kPulledKeys[] = {"etablissements", "classes",         "eleves",   "parents",
+                                       "grilles",        "paiements",       "boursesRemises", "matieres",
+                                       "matieresClasses", "periodes",       "notes"};
+
+// The web service answered, but not in the shape the engine reads.
+class SyncAnswerError : public std::runtime_error {
+public:
+    SyncAnswerError(const QString& path, const QString& what)
+        : std::runtime_error(QStringLiteral("Réponse invalide de %1 : %2").arg(path, what).toStdString()) {}
+};
+
+// The outcome of one pushed operation.
+struct PushResultEntry {
+    bool succeeded = false;
+    bool isConflict = false;
+    std::optional<QString> serverError;
+};
+const PushResultEntry kPushSuccess{true, false, std::nullopt};
+
+// The queue rows that a run of this process has marked "syncing" and not finished with. An
+// engine built meanwhile for another scope must not take them for rows of a killed process.
+class RowsInFlight {
+public:
+    static RowsInFlight& instance() {
+        static RowsInFlight rows;
+        return rows;
+    }
+    void add(const void* database, qint64 id) {
+        std::lock_guard lock(mutex_);
+        rows_.emplace(database, id);
+    }
+    void remove(const void* database, const std::vector<qint64>& ids) {
+        std::lock_guard lock(mutex_);
+        for (qint64 id : ids)
+            rows_.erase({database, id});
+    }
+    // Asked from the database's worker.
+    bool contains(const void* database, qint64 id) const {
+        std::lock_guard lock(mutex_);
+        return rows_.count({database, id}) > 0;
+    }
+
+private:
+    mutable std::mutex mutex_;
+    std::set<std::pair<const void*, qint64>> rows_;
+};
+
+QString utcMillisecondsText(qint64 epochMs) {
+    return QDateTime::fromMSecsSinceEpoch(epochMs, Qt::UTC).toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss.zzz'Z'"));
+}
+
+// The operation sent for a row; nothing when its payload is not the JSON text of an object.
+std::optional<Json> operationFor(const SyncQueueRow& row) {
+    Json payload = nullptr;
+    if (row.payload()) {
+        payload = Json::parse(row.payload()->toStdString(), nullptr, false);
+        if (!payload.is_object())
+            return std::nullopt;
+    }
+    Json op = Json::object();
+    op["localOpId"] = "queue_" + std::to_string(row.id());
+    op["ressource"] = row.entityType().toStdString();
+    op["operation"] = row.operation().toStdString();
+    op["entiteId"] = row.entityId().toStdString();
+    op["payload"] = std::move(payload);
+    op["clientUpdatedAt"] = utcMillisecondsText(row.timestamp()).toStdString();
+    return op;
+}
+
+// The row id of "queue_<decimal integer>", else nothing.
+std::optional<qint64> rowIdOf(const std::string& localOpId) {
+    static const std::string prefix = "queue_";
+    if (localOpId.size() <= prefix.size() || localOpId.compare(0, prefix.size(), prefix) != 0)
+        return std::nullopt;
+    const std::string digits = localOpId.substr(prefix.size());
+    if (digits.size() > 18 || digits.find_first_not_of("0123456789") != std::string::npos)
+        return std::nullopt;
+    return std::stoll(digits);
+}
+
+// The answer's "message" when its body is an object with a text there; else the error's own
+// message; else "Erreur réseau".
+QString extractError(const http::HttpError& error) {
+    if (const auto& response = error.response(); response && response->data.is_object()) {
+        const auto it = response->data.find("message");
+        if (it != response->data.end() && it->is_string())
+            return QString::fromStdString(it->get<std::string>());
+    }
+    if (error.message())
+        return *error.message();
+    return kNetworkError;
+}
+
+QString errorText(const std::exception& e) {
+    return QString::fromUtf8(e.what());
+}
+
+} // namespace
+
+bool SyncEngine::isConflictError(const std::optional<QString>& error) {
+    QString text = error.value_or(QString()).toLower();
+    // A text that says something does not exist names a missing dependency, which may come later.
+    for (const QString& missing : {QStringLiteral("inexist"), QStringLiteral("n'existe pas"),
+                                   QStringLiteral("n\u2019existe pas"), QStringLiteral("not exist")})
+        text.remove(missing);
+    for (const QString& word : {QStringLiteral("exist"), QStringLiteral("duplicate"), QStringLiteral("doublon"),
+                                QStringLiteral("contraint")})
+        if (text.contains(word))
+            return true;
+    return false;
+}
+
+struct SyncEngine::Core {
+    Core(std::shared_ptr<ApiClient> apiClient, std::shared_ptr<ConnectivityService> connectivityService,
+         std::shared_ptr<AppDatabase> appDatabase, QString scope, std::chrono::milliseconds timerPeriod)
+        : api(std::move(apiClient))
+        , connectivity(std::move(connectivityService))
+        , database(std::move(appDatabase))
+        , queue(*database)
+        , metadata(*database)
+        , scopeId(std::move(scope))
+        , period(timerPeriod) {}
+
+    std::shared_ptr<ApiClient> api;
+    std::shared_ptr<ConnectivityService> connectivity;
+    std::shared_ptr<AppDatabase> database;
+    SyncQueueDao queue;
+    SyncMetadataDao metadata;
+    QString scopeId;
+    std::chrono::milliseconds period;
+    // Statuses are delivered through it on a later event-loop turn, in the order published.
+    QObject mailbox;
+    state::StreamController<SyncStatus> publisher;
+    state::Subscription connectivitySubscription;
+    std::unique_ptr<QTimer> timer;
+    bool busy = false;
+    bool disposed = false;
+
+    void publish(SyncStatus status);
+    void close();
+    QCoro::Task<std::vector<qint64>> failInterrupted();
+
+    static void startInBackground(const std::shared_ptr<Core>& core);
+    static QCoro::Task<> runInBackground(std::shared_ptr<Core> core);
+    static QCoro::Task<> recoverInBackground(std::shared_ptr<Core> core);
+    static QCoro::Task<SyncReport> synchronize(std::shared_ptr<Core> core);
+    static QCoro::Task<std::map<qint64, PushResultEntry>> pushBatch(std::shared_ptr<Core> core,
+                                                                    std::vector<Json> operations);
+    static QCoro::Task<qint64> pullChanges(std::shared_ptr<Core> core);
+};
+
+void SyncEngine::Core::publish(SyncStatus status) {
+    if (disposed)
+        return;
+    QMetaObject::invokeMethod(
+        &mailbox, [this, status] { publisher.add(status); }, Qt::QueuedConnection);
+}
+
+void SyncEngine::Core::close() {
+    if (std::exchange(disposed, true))
+        return;
+    if (timer)
+        timer->stop();
+    connectivitySubscription.cancel();
+}
+
+QCoro::Task<std::vector<qint64>> SyncEngine::Core::failInterrupted() {
+    const void* key = database.get();
+    SyncQueueDao::StillHeld stillHeld = [key](qint64 id) { return RowsInFlight::instance().contains(key, id); };
+    auto task = queue.failInterrupted(kInterrupted, std::move(stillHeld));
+    co_return co_await std::move(task);
+}
+
+void SyncEngine::Core::startInBackground(const std::shared_ptr<Core>& core) {
+    async::fireAndForget(runInBackground(core), QStringLiteral("Synchronisation en échec"));
+}
+
+QCoro::Task<> SyncEngine::Core::runInBackground(std::shared_ptr<Core> core) {
+    auto run = Core::synchronize(std::move(core));
+    co_await std::move(run);
+}
+
+QCoro::Task<> SyncEngine::Core::recoverInBackground(std::shared_ptr<Core> core) {
+    auto recover = core->failInterrupted();
+    const std::vector<qint64> recovered = co_await std::move(recover);
+    if (!recovered.empty())
+        appLogger().w(QStringLiteral("%1 opérations interrompues remises en file").arg(recovered.size()));
+}
+
+QCoro::Task<SyncReport> SyncEngine::Core::synchronize(std::shared_ptr<Core> core) {
+    if (core->disposed)
+        co_return SyncReport::empty;
+    if (core->busy) {
+        appLogger().w(QStringLiteral("Synchronisation déjà en cours : demande ignorée"));
+        co_return SyncReport::empty;
+    }
+    // Set before the connectivity check, so that a second run cannot pass during it.
+    core->busy = true;
+
+    bool connected = false;
+    std::exception_ptr checkError;
+    try {
+        auto check = core->connectivity->isConnected();
+        connected = co_await std::move(check);
+    } catch (...) {
+        checkError = std::current_exception();
+    }
+    if (checkError) {
+        core->busy = false;
+        std::rethrow_exception(checkError);
+    }
+    if (core->disposed) {
+        core->busy = false;
+        co_return SyncReport::empty;
+    }
+    if (!connected) {
+        core->busy = false;
+        core->publish(SyncStatus::offline);
+        co_return SyncReport::empty;
+    }
+
+    core->publish(SyncStatus::syncing);
+    QElapsedTimer stopwatch;
+    stopwatch.start();
+    SyncReport report;
+    std::optional<QString> runError;
+    std::vector<qint64> held; // rows marked "syncing" by this run
+    const void* databaseKey = core->database.get();
+
+    try {
+        auto recover = core->failInterrupted();
+        const std::vector<qint64> recovered = co_await std::move(recover);
+        if (!recovered.empty())
+            appLogger().w(QStringLiteral("%1 opérations interrompues remises en file").arg(recovered.size()));
+
+        auto find = core->queue.findPending();
+        const std::vector<SyncQueueRow> rows = co_await std::move(find);
+        appLogger().i(QStringLiteral("Push : %1 opérations à pousser").arg(rows.size()));
+
+        if (!rows.empty() && !core->disposed) {
+            // Every operation is built before any row is marked; a row that cannot be sent
+            // fails alone and the others go out.
+            std::vector<std::optional<Json>> built;
+            built.reserve(rows.size());
+            for (const SyncQueueRow& row : rows)
+                built.push_back(operationFor(row));
+
+            std::vector<Json> operations;
+            for (std::size_t i = 0; i < rows.size(); ++i) {
+                const qint64 id = rows[i].id();
+                if (!built[i]) {
+                    auto mark = core->queue.markFailed(id, kInvalidPayload);
+                    co_await std::move(mark);
+                    ++report.failedCount;
+                    continue;
+                }
+                RowsInFlight::instance().add(databaseKey, id);
+                held.push_back(id);
+                auto mark = core->queue.markSyncing(id);
+                co_await std::move(mark);
+                operations.push_back(std::move(*built[i]));
+            }
+
+            if (!held.empty()) {
+                std::map<qint64, PushResultEntry> results;
+                std::optional<QString> pushError;
+                try {
+                    auto push = Core::pushBatch(core, std::move(operations));
+                    results = co_await std::move(push);
+                } catch (const http::HttpError& e) {
+                    pushError = extractError(e);
+                }
+
+                if (pushError) {
+                    appLogger().w(QStringLiteral("Push bulk échoué : ") + *pushError);
+                    for (qint64 id : held) {
+                        auto mark = core->queue.markFailed(id, *pushError);
+                        co_await std::move(mark);
+                        ++report.failedCount;
+                    }
+                    // A push that did not go through is no success: the run ends as an error.
+                    runError = pushError;
+                } else {
+                    for (qint64 id : held) {
+                        const auto found = results.find(id);
+                        if (found == results.end()) {
+                            auto mark = core->queue.markFailed(id, kNoResult);
+                            co_await std::move(mark);
+                            ++report.failedCount;
+                        } else if (found->second.succeeded) {
+                            auto mark = core->queue.markDone(id);
+                            co_await std::move(mark);
+                            ++report.pushedCount;
+                        } else if (found->second.isConflict) {
+                            auto mark = core->queue.markConflict(
+                                id, found->second.serverError.value_or(QStringLiteral("Conflit")));
+                            co_await std::move(mark);
+                            ++report.conflictCount;
+                        } else {
+                            auto mark = core->queue.markFailed(
+                                id, found->second.serverError.value_or(QStringLiteral("Échec")));
+                            co_await std::move(mark);
+                            ++report.failedCount;
+                        }
+                    }
+                }
+            }
+        }
+
+        // A disposed engine stops here: its scope is over, so nothing more is asked or recorded.
+        if (!core->disposed) {
+            auto pull = Core::pullChanges(core);
+            report.pulledCount = co_await std::move(pull);
+        }
+        if (!core->disposed && !runError) {
+            const QDateTime now = async::clock().nowUtc();
+            auto record = core->metadata.recordSuccess(core->scopeId, now);
+            co_await std::move(record);
+            core->publish(SyncStatus::idle);
+        }
+    } catch (const std::exception& e) {
+        appLogger().e(QStringLiteral("Synchronisation en échec"), errorText(e));
+        runError = errorText(e);
+    } catch (...) {
+        appLogger().e(QStringLiteral("Synchronisation en échec"));
+        runError = QStringLiteral("Erreur inconnue");
+    }
+
+    std::exception_ptr recordError;
+    if (runError && !core->disposed) {
+        core->publish(SyncStatus::error);
+        try {
+            auto record = core->metadata.recordFailure(core->scopeId, *runError);
+            co_await std::move(record);
+        } catch (...) {
+            recordError = std::current_exception();
+        }
+    }
+    RowsInFlight::instance().remove(databaseKey, held);
+    core->busy = false;
+    report.elapsed = std::chrono::duration_cast<std::chrono::microseconds>(
+        std::chrono::nanoseconds(stopwatch.nsecsElapsed()));
+    if (recordError)
+        std::rethrow_exception(recordError);
+    co_return report;
+}
+
+QCoro::Task<std::map<qint64, PushResultEntry>> SyncEngine::Core::pushBatch(std::shared_ptr<Core> core,
+                                                                           std::vector<Json> operations) {
+    std::map<qint64, PushResultEntry> results;
+    for (std::size_t start = 0; start < operations.size(); start += kChunkSize) {
+        const std::size_t end = std::min(operations.size(), start + kChunkSize);
+        Json body = Json::object();
+        body["operations"] = Json::array();
+        for (std::size_t i = start; i < end; ++i)
+            body["operations"].push_back(std::move(operations[i]));
+
+        auto post = core->api->client().post(kPushPath, std::move(body));
+        const http::Response answer = co_await std::move(post);
+        if (!answer.hasBody())
+            continue;
+        const Json& data = answer.data;
+        if (!data.is_object())
+            throw SyncAnswerError(kPushPath, QStringLiteral("la réponse n'est pas un objet"));
+        const auto list = data.find("results");
+        if (list == data.end() || list->is_null())
+            continue;
+        if (!list->is_array())
+            throw SyncAnswerError(kPushPath, QStringLiteral("« results » n'est pas une liste"));
+        for (const Json& result : *list) {
+            if (!result.is_object())
+                throw SyncAnswerError(kPushPath, QStringLiteral("un résultat n'est pas un objet"));
+            const auto localOpId = result.find("localOpId");
+            if (localOpId == result.end() || !localOpId->is_string())
+                throw SyncAnswerError(kPushPath, QStringLiteral("« localOpId » absent ou pas un texte"));
+            const auto id = rowIdOf(localOpId->get<std::string>());
+            if (!id)
+                continue;
+            const auto status = result.find("status");
+            if (status == result.end() || !status->is_string())
+                throw SyncAnswerError(kPushPath, QStringLiteral("« status » absent ou pas un texte"));
+            if (status->get<std::string>() == "success") {
+                results[*id] = kPushSuccess;
+                continue;
+            }
+            std::optional<QString> error;
+            const auto errorIt = result.find("error");
+            if (errorIt != result.end() && !errorIt->is_null()) {
+                if (!errorIt->is_string())
+                    throw SyncAnswerError(kPushPath, QStringLiteral("« error » n'est pas un texte"));
+                error = QString::fromStdString(errorIt->get<std::string>());
+            }
+            results[*id] = PushResultEntry{false, isConflictError(error), error};
+        }
+    }
+    co_return results;
+}
+
+QCoro::Task<qint64> SyncEngine::Core::pullChanges(std::shared_ptr<Core> core) {
+    auto find = core->metadata.findByScope(core->scopeId);
+    const std::optional<SyncMetadataRow> row = co_await std::move(find);
+    std::optional<QString> since;
+    if (row && row->lastSyncAt() && row->lastSyncAt()->isValid())
+        since = row->lastSyncAt()->toLocalTime().toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss.zzz"));
+
+    http::RequestParams params;
+    if (since)
+        params.query.emplace_back(QStringLiteral("since"), *since);
+    if (core->scopeId != kGlobalScope)
+        params.query.emplace_back(QStringLiteral("etablissementId"), core->scopeId);
+
+    http::Response answer;
+    std::optional<QString> failure;
+    try {
+        auto get = core->api->client().get(kChangesPath, std::move(params));
+        answer = co_await std::move(get);
+    } catch (const http::HttpError& e) {
+        failure = extractError(e);
+    }
+    if (failure) {
+        appLogger().w(QStringLiteral("Pull /sync/changes échoué : ") + *failure);
+        co_return 0;
+    }
+    if (!answer.hasBody())
+        co_return 0;
+    if (!answer.data.is_object())
+        throw SyncAnswerError(kChangesPath, QStringLiteral("la réponse n'est pas un objet"));
+
+    qint64 sum = 0;
+    for (const char* key : kPulledKeys) {
+        const auto it = answer.data.find(key);
+        if (it != answer.data.end() && it->is_array())
+            sum += static_cast<qint64>(it->size());
+    }
+    if (sum > 0)
+        appLogger().i(QStringLiteral("Pull : %1 entités modifiées depuis %2")
+                          .arg(sum)
+                          .arg(since.value_or(QStringLiteral("(jamais)"))));
+    co_return sum;
+}
+
+SyncEngine::SyncEngine(std::shared_ptr<ApiClient> apiClient, std::shared_ptr<ConnectivityService> connectivity,
+                       std::shared_ptr<AppDatabase> database, QString scopeId, std::chrono::milliseconds period)
+    : core_(std::make_shared<Core>(std::move(apiClient), std::move(connectivity), std::move(database),
+                                   std::move(scopeId), period)) {
+    std::weak_ptr<Core> weak = core_;
+    core_->connectivitySubscription = core_->connectivity->onConnectivityChanged().listen([weak](bool connected) {
+        const auto core = weak.lock();
+        if (!core || core->disposed)
+            return;
+        if (!connected) {
+            core->publish(SyncStatus::offline);
+            return;
+        }
+        if (core->busy)
+            return;
+        appLogger().i(QStringLiteral("Connexion rétablie : synchronisation"));
+        Core::startInBackground(core);
+    });
+    // Rows that a killed process left "syncing" go back to the queue as failed.
+    async::fireAndForget(Core::recoverInBackground(core_),
+                         QStringLiteral("Reprise des opérations interrompues en échec"));
+}
+
+SyncEngine::~SyncEngine() {
+    core_->close();
+}
+
+const QString& SyncEngine::scopeId() const {
+    return core_->scopeId;
+}
+
+state::Stream<SyncStatus> SyncEngine::statusStream() const {
+    if (core_->disposed)
+        return {};
+    return core_->publisher.stream();
+}
+
+void SyncEngine::startPeriodicSync() {
+    if (core_->disposed)
+        return;
+    if (!core_->timer) {
+        core_->timer = std::make_unique<QTimer>();
+        std::weak_ptr<Core> weak = core_;
+        QObject::connect(core_->timer.get(), &QTimer::timeout, core_->timer.get(), [weak] {
+            const auto core = weak.lock();
+            if (core && !core->disposed && !core->busy)
+                Core::startInBackground(core);
+        });
+    }
+    core_->timer->stop();
+    core_->timer->start(core_->period);
+    appLogger().i(QStringLiteral("Synchronisation périodique toutes les %1 s").arg(core_->period.count() / 1000.0));
+}
+
+QCoro::Task<SyncReport> SyncEngine::synchronize() {
+    return Core::synchronize(core_);
+}
+
+void SyncEngine::synchronizeInBackground() {
+    Core::startInBackground(core_);
+}
+
+QCoro::Task<void> SyncEngine::dispose() {
+    core_->close();
+    co_return;
+}
+
+bool SyncEngine::isBusy() const {
+    return core_->busy;
+}
+
+bool SyncEngine::isDisposed() const {
+    return core_->disposed;
+}
+
+} // namespace korvane

@@ -1,0 +1,71 @@
+#pragma once
+
+#include "core/database/app_database.h"
+#include "core/network/api_client.h"
+#include "core/network/connectivity_service.h"
+#include "core/sync/sync_report.h"
+#include "core/sync/sync_status.h"
+#include "framework/state/stream.h"
+
+#include <QString>
+
+#include <qcoro/qcorotask.h>
+
+#include <chrono>
+#include <memory>
+
+namespace korvane {
+
+// Sends the queue of changes made offline to the web service ("/sync/push", at most 100 of the
+// oldest waiting rows per run), counts what changed since the scope's last completed run
+// ("/sync/changes"), records each run in the scope's metadata and publishes its status.
+// One engine per signed-in scope (an establishment id or "global").
+//
+//   auto engine = std::make_shared<SyncEngine>(api, connectivity, database, scopeId);
+//   engine->startPeriodicSync();                      // first run one period later
+//   auto sub = engine->statusStream().listen([](SyncStatus s) { ... });
+//   engine->synchronizeInBackground();               // the sync button
+//   co_await engine->dispose();                       // when the scope ends
+//
+// Runs also start on every connectivity event that reports a connection. A run never overlaps
+// another: a run asked for during one gives SyncReport::empty at once. Everything runs on the
+// UI thread; a run in progress keeps what it needs alive, so the engine may be destroyed under it.
+class SyncEngine {
+public:
+    static constexpr std::chrono::milliseconds defaultPeriod{300'000};
+
+    // Subscribes to the connectivity changes and brings back the rows that a run left
+    // "syncing" (a killed process); starts no run and no timer.
+    SyncEngine(std::shared_ptr<ApiClient> apiClient, std::shared_ptr<ConnectivityService> connectivity,
+               std::shared_ptr<AppDatabase> database, QString scopeId,
+               std::chrono::milliseconds period = defaultPeriod);
+    // Disposes, if that was not done.
+    ~SyncEngine();
+    SyncEngine(const SyncEngine&) = delete;
+    SyncEngine& operator=(const SyncEngine&) = delete;
+
+    const QString& scopeId() const;
+    // The statuses published after listening, each delivered on a later event-loop turn.
+    state::Stream<SyncStatus> statusStream() const;
+    // (Re)starts the periodic timer: each tick starts a run unless one is in progress.
+    void startPeriodicSync();
+    // One run. Fails only when recording the failure of an error run fails.
+    QCoro::Task<SyncReport> synchronize();
+    // Starts a run nobody waits for (timer, connectivity, button); its errors are logged.
+    void synchronizeInBackground();
+    // Stops the timer and the connectivity listening and closes the status stream. A run in
+    // progress still writes the answer of a push already sent, then stops quietly.
+    QCoro::Task<void> dispose();
+
+    bool isBusy() const;
+    bool isDisposed() const;
+
+    // True when a refusal's error text counts as a conflict (never sent again).
+    static bool isConflictError(const std::optional<QString>& error);
+
+private:
+    struct Core;
+    std::shared_ptr<Core> core_;
+};
+
+} // namespace korvane
