@@ -156,17 +156,21 @@ std::vector<Route> appRouteTable(state::ProviderScope& scope) {
     };
 }
 
-const state::Provider<std::shared_ptr<routing::Router>> appRouterProvider([](state::Ref& ref) {
-    state::ProviderScope* scope = &ref.scope();
-    auto router = std::make_shared<routing::Router>(routing::RouterConfig{
-        .routes = appRouteTable(*scope),
+routing::RouterConfig appRouterConfig(state::ProviderScope& scope) {
+    state::ProviderScope* s = &scope;
+    return {
+        .routes = appRouteTable(scope),
         .initialLocation = AppRoutes::splash,
-        // Read, not watched: the listening below is what re-runs it.
-        .redirect = [scope](const routing::RouteMatchList& target) -> std::optional<QString> {
-            return appRedirect(scope->read(authNotifierProvider), target.path);
+        // Read, not watched: the router provider's listening is what re-runs it.
+        .redirect = [s](const routing::RouteMatchList& target) -> std::optional<QString> {
+            return appRedirect(s->read(authNotifierProvider), target.path);
         },
         .redirectLimit = 5,
-    });
+    };
+}
+
+const state::Provider<std::shared_ptr<routing::Router>> appRouterProvider([](state::Ref& ref) {
+    auto router = std::make_shared<routing::Router>(appRouterConfig(ref.scope()));
     // Every change of the session state re-runs the redirect for the current address.
     ref.listen(authNotifierProvider, [weak = std::weak_ptr<routing::Router>(router)](const AuthState&) {
         if (const auto r = weak.lock())

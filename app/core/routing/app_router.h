@@ -18,6 +18,10 @@ std::optional<QString> appRedirect(const AuthState& state, const QString& locati
 // Every address of the application, with the page it shows. Pages are built in `scope`.
 std::vector<routing::Route> appRouteTable(state::ProviderScope& scope);
 
+// The router's settings: the table, the start at "/", appRedirect over the session state read
+// from `scope` when it runs, and at most 5 redirects per navigation.
+routing::RouterConfig appRouterConfig(state::ProviderScope& scope);
+
 // The application's router, built once for the life of the scope. It starts at "/", runs
 // appRedirect on every navigation (at most 5 redirects each) and again on every change of the
 // session state.

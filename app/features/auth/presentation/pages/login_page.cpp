@@ -165,10 +165,10 @@ QWidget* LoginPage::buildCard() {
     submit_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     submit_->setCursor(Qt::PointingHandCursor);
     submit_->setSpinnerColor(colors.onPrimary);
-    submit_->setStyleSheet(
-        QStringLiteral("QPushButton#loginButton { font-size: 15px; font-weight: 600; }"
-                       "QPushButton#loginButton:disabled { background-color: rgba(0, 107, 60, 153);"
-                       " color: white; }"));
+    submit_->setStyleSheet(QStringLiteral(
+        "QPushButton#loginButton { min-height: 50px; max-height: 50px; font-size: 15px; font-weight: 600; }"
+        "QPushButton#loginButton:disabled { background-color: rgba(0, 107, 60, 153);"
+        " color: white; }"));
     connect(submit_, &QPushButton::clicked, this, &LoginPage::onSubmit);
     column->addWidget(submit_);
     column->addSpacing(24);
