@@ -50,11 +50,10 @@ inline User utilisateur(const QString& id, UserRole role = UserRole::directeurEt
 // a FakeAuthRepository.
 class ScopeFixture : public ApiFixture {
 protected:
-    ScopeFixture() {
-        scope = std::make_unique<state::ProviderScope>(std::vector<state::Override>{
-            apiClientProvider.overrideWithValue(sharedApi),
-            authRepositoryProvider.overrideWithValue(auth),
-        });
+    explicit ScopeFixture(std::vector<state::Override> autres = {}) {
+        autres.push_back(apiClientProvider.overrideWithValue(sharedApi));
+        autres.push_back(authRepositoryProvider.overrideWithValue(auth));
+        scope = std::make_unique<state::ProviderScope>(std::move(autres));
     }
     ~ScopeFixture() override {
         scope.reset();

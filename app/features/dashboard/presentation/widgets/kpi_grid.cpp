@@ -56,12 +56,12 @@ void KpiGrid::resizeEvent(QResizeEvent*) {
 }
 
 void KpiGrid::placer() {
-    const int colonnes = colonnes();
-    const int l = largeurTuile(width(), colonnes);
-    const int h = hauteurTuile(width(), colonnes);
+    const int n = colonnes();
+    const int l = largeurTuile(width(), n);
+    const int h = hauteurTuile(width(), n);
     for (int i = 0; i < int(tuiles_.size()); ++i) {
-        const int ligne = i / colonnes;
-        const int colonne = i % colonnes;
+        const int ligne = i / n;
+        const int colonne = i % n;
         tuiles_[std::size_t(i)]->setGeometry(colonne * (l + kEspacement), ligne * (h + kEspacement), l, h);
     }
 }

@@ -6,6 +6,8 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include <cmath>
+
 namespace korvane {
 
 namespace {
@@ -36,7 +38,8 @@ ModuleChip::ModuleChip(const QString& label, const QString& icone, QString route
 }
 
 QSize ModuleChip::sizeHint() const {
-    const int texte = QFontMetrics(policeChip()).horizontalAdvance(text());
+    // Rounded up, with a pixel to spare, so the painted label never needs eliding.
+    const int texte = int(std::ceil(QFontMetricsF(policeChip()).horizontalAdvance(text()))) + 2;
     return {kPaddingH + kIcone + kEcart + texte + kEcart + kFleche + kPaddingH, kHauteur};
 }
 
@@ -64,7 +67,7 @@ void ModuleChip::paintEvent(QPaintEvent*) {
     p.setPen(couleurs.onSurface);
     const int largeurTexte = width() - x - kEcart - kFleche - kPaddingH;
     p.drawText(QRect(x, 0, largeurTexte, height()), Qt::AlignLeft | Qt::AlignVCenter,
-               QFontMetrics(policeChip()).elidedText(text(), Qt::ElideRight, largeurTexte));
+               QFontMetrics(policeChip(), this).elidedText(text(), Qt::ElideRight, largeurTexte));
     p.drawPixmap(QPointF(width() - kPaddingH - kFleche, (height() - kFleche) / 2.0),
                  pixmapIcone(QStringLiteral("arrow_forward"), couleurs.onSurfaceVariant, kFleche, ratio));
 }
