@@ -1,6 +1,7 @@
 // Shows the application signed in against the stand-in web service, waits for the dashboard's
 // figures and saves the window as a PNG:
-//   xvfb-run -s "-screen 0 1280x720x24" build/tests/dashboard/capture_dashboard tableau.png [/parametres]
+//   xvfb-run -s "-screen 0 1280x720x24" build/tests/dashboard/capture_dashboard tableau.png [/parametres
+//   [1000x720]]
 #include "app.h"
 #include "core/auth/in_memory_secure_storage.h"
 #include "core/core_providers.h"
@@ -47,6 +48,9 @@ int main(int argc, char** argv) {
     }
     const QString fichier = QString::fromLocal8Bit(argv[1]);
     const QString adresse = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QStringLiteral("/dashboard");
+    const QStringList taille =
+        (argc > 3 ? QString::fromLocal8Bit(argv[3]) : QStringLiteral("1280x720")).split('x');
+    const QSize dimensions(taille.value(0).toInt(), taille.value(1).toInt());
 
     test::StandInServer server;
     server.on("GET", "/dashboard/snapshot",
@@ -93,7 +97,7 @@ int main(int argc, char** argv) {
         authRepositoryProvider.overrideWithValue(std::make_shared<SessionOuverte>(user)),
     });
     KorvaneApp fenetre(scope);
-    fenetre.resize(1280, 720);
+    fenetre.resize(dimensions.isValid() ? dimensions : QSize(1280, 720));
     fenetre.show();
 
     const auto page = [&] { return fenetre.findChild<DashboardPage*>(); };

@@ -187,8 +187,12 @@ QWidget* DashboardPage::construireErreur() {
     texteErreur_->setAlignment(Qt::AlignCenter);
     texteErreur_->setWordWrap(true);
     texteErreur_->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    texteErreur_->setMaximumWidth(640);
-    l->addWidget(texteErreur_, 0, Qt::AlignHCenter);
+    // Full width in its row, so the wrapped text gets the height it needs.
+    auto* ligneTexte = new QHBoxLayout;
+    ligneTexte->addStretch(1);
+    ligneTexte->addWidget(texteErreur_, 6);
+    ligneTexte->addStretch(1);
+    l->addLayout(ligneTexte);
     auto* reessayer = new QPushButton(QStringLiteral("Réessayer"));
     reessayer->setObjectName(QStringLiteral("boutonReessayer"));
     reessayer->setCursor(Qt::PointingHandCursor);
