@@ -1,6 +1,7 @@
 #include "main.h"
 
 #include "app.h"
+#include "core/sync/sync_providers.h"
 #include "framework/ui/guarded_application.h"
 
 #include <QLocale>
@@ -27,6 +28,9 @@ std::unique_ptr<KorvaneRun> startKorvane(std::vector<state::Override> overrides,
         throw std::logic_error("startKorvane: aucune QApplication");
     // French month and day names from the first frame on.
     QLocale::setDefault(KorvaneApp::locale());
+    // The synchronisation scope follows the signed-in user; an override given by the caller
+    // comes later in the list and wins.
+    overrides.insert(overrides.begin(), syncScopeIdProvider.overrideWith(syncScopeOverride));
     return std::make_unique<KorvaneRun>(std::move(overrides), host);
 }
 

@@ -1,6 +1,7 @@
 #include "core/core_providers.h"
 
 #include "core/auth/keychain_secure_storage.h"
+#include "core/network/platform_connectivity_source.h"
 
 namespace korvane {
 
@@ -12,6 +13,11 @@ const state::Provider<std::shared_ptr<SecureStorage>> secureStorageProvider([](R
 
 const state::Provider<AppDatabase::DocumentsFolder> documentsFolderProvider(
     [](Ref&) -> AppDatabase::DocumentsFolder { return &AppDatabase::platformDocumentsFolder; });
+
+const state::Provider<std::shared_ptr<ConnectivitySource>>
+    connectivitySourceProvider([](Ref&) -> std::shared_ptr<ConnectivitySource> {
+        return std::make_shared<PlatformConnectivitySource>();
+    });
 
 const state::Provider<ApiClientConfig> apiClientConfigProvider([](Ref&) { return ApiClientConfig{}; });
 
@@ -27,6 +33,17 @@ const state::Provider<std::shared_ptr<TokenStorage>> tokenStorageProvider([](Ref
 
 const state::Provider<std::shared_ptr<ApiClient>> apiClientProvider([](Ref& ref) {
     return std::make_shared<ApiClient>(ref.watch(tokenStorageProvider), ref.watch(apiClientConfigProvider));
+});
+
+const state::Provider<std::shared_ptr<SyncQueueDao>> syncQueueDaoProvider([](Ref& ref) {
+    auto database = ref.watch(databaseProvider);
+    // The access object holds a reference: it keeps its database alive.
+    return std::shared_ptr<SyncQueueDao>(new SyncQueueDao(*database),
+                                         [database](SyncQueueDao* dao) { delete dao; });
+});
+
+const state::Provider<std::shared_ptr<ConnectivityService>> connectivityServiceProvider([](Ref& ref) {
+    return std::make_shared<ConnectivityService>(ref.watch(connectivitySourceProvider));
 });
 
 } // namespace korvane

@@ -6,12 +6,16 @@
 // Tests and the application entry swap the platform parts at scope creation:
 //   ProviderScope scope({secureStorageProvider.overrideWithValue(memory),
 //                        documentsFolderProvider.overrideWithValue([dir] { return dir; }),
-//                        apiClientConfigProvider.overrideWithValue(standInConfig)});
+//                        apiClientConfigProvider.overrideWithValue(standInConfig),
+//                        connectivitySourceProvider.overrideWithValue(fakeInterfaces)});
 
 #include "core/auth/secure_storage.h"
 #include "core/auth/token_storage.h"
 #include "core/database/app_database.h"
+#include "core/database/daos/sync_queue_dao.h"
 #include "core/network/api_client.h"
+#include "core/network/connectivity_service.h"
+#include "core/network/connectivity_source.h"
 #include "framework/state/provider.h"
 
 #include <memory>
@@ -22,6 +26,8 @@ namespace korvane {
 extern const state::Provider<std::shared_ptr<SecureStorage>> secureStorageProvider;
 // Where the database file lives: the user's documents folder.
 extern const state::Provider<AppDatabase::DocumentsFolder> documentsFolderProvider;
+// The platform's report of the network interfaces that are up.
+extern const state::Provider<std::shared_ptr<ConnectivitySource>> connectivitySourceProvider;
 // The web service's address and the client's time-outs.
 extern const state::Provider<ApiClientConfig> apiClientConfigProvider;
 
@@ -29,5 +35,8 @@ extern const state::Provider<ApiClientConfig> apiClientConfigProvider;
 extern const state::Provider<std::shared_ptr<AppDatabase>> databaseProvider;
 extern const state::Provider<std::shared_ptr<TokenStorage>> tokenStorageProvider;
 extern const state::Provider<std::shared_ptr<ApiClient>> apiClientProvider;
+// The queue of changes made offline, over the database.
+extern const state::Provider<std::shared_ptr<SyncQueueDao>> syncQueueDaoProvider;
+extern const state::Provider<std::shared_ptr<ConnectivityService>> connectivityServiceProvider;
 
 } // namespace korvane

@@ -30,6 +30,24 @@ enum class InsertMode { Insert, InsertOrReplace };
 // thread and is handed to every job; nothing else may keep it. All its operations are
 // synchronous: a data-access operation written over a Connection runs in its own job, or inline
 // inside a caller's transaction.
+// A column map that passed the integrity check for its table. Only check() makes one, so code
+// that checks on the calling thread can write it later on the worker without a second check.
+class CheckedColumns {
+public:
+    template <typename C> static CheckedColumns check(const C& companion, bool isInsert) {
+        ColumnMap map = companion.columnMap();
+        checkIntegrity(C::tableInfo(), map, isInsert);
+        return CheckedColumns(C::tableInfo(), std::move(map));
+    }
+    const TableInfo& table() const { return *table_; }
+    const ColumnMap& map() const { return map_; }
+
+private:
+    CheckedColumns(const TableInfo& table, ColumnMap map) : table_(&table), map_(std::move(map)) {}
+    const TableInfo* table_;
+    ColumnMap map_;
+};
+
 class Connection {
 public:
     explicit Connection(std::unique_ptr<SQLite::Database> db,
@@ -85,6 +103,23 @@ public:
             checkIntegrity(C::tableInfo(), maps.back(), true);
         }
         insertAllColumns(C::tableInfo(), maps, mode);
+    }
+
+    // Writes of maps checked earlier (see CheckedColumns).
+    qint64 insert(const CheckedColumns& c, InsertMode mode = InsertMode::Insert) {
+        return insertColumns(c.table(), c.map(), mode);
+    }
+    qint64 upsert(const CheckedColumns& c) { return upsertColumns(c.table(), c.map()); }
+    qint64 update(const CheckedColumns& c, const Condition& where) { return updateColumns(c.table(), c.map(), where); }
+    // All of one table, in one transaction (or inside the current one); an empty list writes nothing.
+    void insertAll(const std::vector<CheckedColumns>& checked, InsertMode mode = InsertMode::Insert) {
+        if (checked.empty())
+            return;
+        std::vector<ColumnMap> maps;
+        maps.reserve(checked.size());
+        for (const auto& c : checked)
+            maps.push_back(c.map());
+        insertAllColumns(checked.front().table(), maps, mode);
     }
 
     template <typename T>

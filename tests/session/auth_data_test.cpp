@@ -15,6 +15,7 @@ using namespace korvane::test;
 TEST(UserDtoReading, OptionalPartsAndDefaults) {
     Json json = userJson("u1", "awa@ecole.ne", nullptr);
     json["role"] = "admin_etablissement";
+    json["derniereConnexion"] = nullptr;
     const UserDto dto = UserDto::fromJson(json);
     EXPECT_EQ(dto.id, "u1");
     EXPECT_EQ(dto.role, "admin_etablissement");

@@ -4,6 +4,7 @@
 #include "core/auth/token_storage.h"
 #include "core/database/app_database.h"
 #include "core/network/api_client.h"
+#include "core/network/connectivity_service.h"
 #include "features/auth/data/datasources/auth_local_data_source.h"
 #include "features/auth/data/datasources/auth_remote_data_source.h"
 #include "features/auth/data/repositories/auth_repository_impl.h"
@@ -45,16 +46,16 @@ inline Json userJson(const char* id, const char* email, const char* etablissemen
     return u;
 }
 
-// A connectivity check a test turns on and off; it counts the questions.
-struct FakeConnectivity {
+// The platform's interfaces, up or not as a test sets them; it counts the questions.
+struct FakeInterfaces final : ConnectivitySource {
     bool connected = true;
     int checks = 0;
-    ConnectivityCheck check() {
-        return [this]() -> QCoro::Task<bool> {
-            ++checks;
-            co_return connected;
-        };
+    QCoro::Task<ConnectivityKinds> current() override {
+        ++checks;
+        ConnectivityKinds now{connected ? ConnectivityKind::ethernet : ConnectivityKind::none};
+        co_return now;
     }
+    state::Stream<ConnectivityKinds> changes() override { return {}; }
 };
 
 // The sign-in stack over the stand-in service, tokens in memory, a database in a temporary
@@ -75,8 +76,9 @@ protected:
     // A new repository over the same storage: what the next start of the application sees.
     void rebuild() {
         local = std::make_shared<AuthLocalDataSourceImpl>(database);
-        repository = std::make_shared<AuthRepositoryImpl>(std::make_shared<AuthRemoteDataSourceImpl>(api),
-                                                          local, tokens, connectivity.check());
+        repository =
+            std::make_shared<AuthRepositoryImpl>(std::make_shared<AuthRemoteDataSourceImpl>(api), local,
+                                                 tokens, std::make_shared<ConnectivityService>(interfaces));
     }
 
     QDateTime now() const { return clock.nowUtc(); }
@@ -109,7 +111,8 @@ protected:
     std::shared_ptr<ApiClient> api = std::make_shared<ApiClient>(tokens, apiConfig());
     std::shared_ptr<AppDatabase> database =
         std::make_shared<AppDatabase>([folder = dir.path()] { return folder; });
-    FakeConnectivity connectivity;
+    std::shared_ptr<FakeInterfaces> interfaces = std::make_shared<FakeInterfaces>();
+    FakeInterfaces& connectivity = *interfaces;
     std::shared_ptr<AuthLocalDataSourceImpl> local;
     std::shared_ptr<AuthRepositoryImpl> repository;
 };

@@ -105,6 +105,9 @@ TEST_F(SignIn, BusyWhileSigningInWithTheWholeFormDisabled) {
     EXPECT_EQ(login->passwordField()->edit()->echoMode(), QLineEdit::Normal);
 
     submit("aminata.issoufou@ecole.ne", "secret");
+    // A second press before the page has redrawn sends nothing more.
+    QTest::mouseClick(login->submitButton(), Qt::LeftButton);
+    EXPECT_EQ(repository->loginCalls.size(), 1u);
     ASSERT_TRUE(test::spinUntil([&] { return login->isBusy(); }));
     EXPECT_TRUE(session().is<AuthLoading>());
     EXPECT_FALSE(login->emailField()->edit()->isEnabled());

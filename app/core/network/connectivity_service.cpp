@@ -28,23 +28,25 @@ ConnectivityService::ConnectivityService(std::shared_ptr<ConnectivitySource> sou
     : source_(std::move(source)) {}
 
 bool ConnectivityService::anyUp(const ConnectivityKinds& kinds) {
-    return std::any_of(kinds.begin(), kinds.end(), [](ConnectivityKind k) { return k != ConnectivityKind::none; });
+    return std::any_of(kinds.begin(), kinds.end(),
+                       [](ConnectivityKind k) { return k != ConnectivityKind::none; });
 }
 
 QCoro::Task<bool> ConnectivityService::isConnected() const {
     // The source is held by the frame, so the service may go while the question is pending.
     const std::shared_ptr<ConnectivitySource> source = source_;
-    const ConnectivityKinds kinds = co_await source->current();
+    auto current = source->current();
+    const ConnectivityKinds kinds = co_await std::move(current);
     co_return anyUp(kinds);
 }
 
 state::Stream<bool> ConnectivityService::onConnectivityChanged() const {
-    return state::Stream<bool>([source = source_](state::Stream<bool>::OnData onData,
-                                                  state::Stream<bool>::OnError onError) {
-        return source->changes().listen(
-            [onData = std::move(onData)](const ConnectivityKinds& kinds) { onData(anyUp(kinds)); },
-            std::move(onError));
-    });
+    return state::Stream<bool>(
+        [source = source_](state::Stream<bool>::OnData onData, state::Stream<bool>::OnError onError) {
+            return source->changes().listen(
+                [onData = std::move(onData)](const ConnectivityKinds& kinds) { onData(anyUp(kinds)); },
+                std::move(onError));
+        });
 }
 
 } // namespace korvane

@@ -7,9 +7,9 @@
 #include "framework/async/fire_and_forget.h"
 #include "framework/http/http_error.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QMetaObject>
-#include <QObject>
 #include <QTimer>
 
 #include <map>
@@ -34,9 +34,9 @@ const QString kInvalidPayload = QStringLiteral("Payload invalide");
 constexpr std::size_t kChunkSize = 100;
 
 // The pull counts the records listed under these keys.
-constexpr const char* kPulledKeys[] = {"etablissements", "classes",         "eleves",   "parents",
-                                       "grilles",        "paiements",       "boursesRemises", "matieres",
-                                       "matieresClasses", "periodes",       "notes"};
+constexpr const char* kPulledKeys[] = {"etablissements",  "classes",   "eleves",         "parents",
+                                       "grilles",         "paiements", "boursesRemises", "matieres",
+                                       "matieresClasses", "periodes",  "notes"};
 
 // The web service answered, but not in the shape the engine reads.
 class SyncAnswerError : public std::runtime_error {
@@ -82,7 +82,8 @@ private:
 };
 
 QString utcMillisecondsText(qint64 epochMs) {
-    return QDateTime::fromMSecsSinceEpoch(epochMs, Qt::UTC).toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss.zzz'Z'"));
+    return QDateTime::fromMSecsSinceEpoch(epochMs, Qt::UTC)
+        .toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss.zzz'Z'"));
 }
 
 // The operation sent for a row; nothing when its payload is not the JSON text of an object.
@@ -139,14 +140,14 @@ bool SyncEngine::isConflictError(const std::optional<QString>& error) {
     for (const QString& missing : {QStringLiteral("inexist"), QStringLiteral("n'existe pas"),
                                    QStringLiteral("n\u2019existe pas"), QStringLiteral("not exist")})
         text.remove(missing);
-    for (const QString& word : {QStringLiteral("exist"), QStringLiteral("duplicate"), QStringLiteral("doublon"),
-                                QStringLiteral("contraint")})
+    for (const QString& word : {QStringLiteral("exist"), QStringLiteral("duplicate"),
+                                QStringLiteral("doublon"), QStringLiteral("contraint")})
         if (text.contains(word))
             return true;
     return false;
 }
 
-struct SyncEngine::Core {
+struct SyncEngine::Core : std::enable_shared_from_this<SyncEngine::Core> {
     Core(std::shared_ptr<ApiClient> apiClient, std::shared_ptr<ConnectivityService> connectivityService,
          std::shared_ptr<AppDatabase> appDatabase, QString scope, std::chrono::milliseconds timerPeriod)
         : api(std::move(apiClient))
@@ -164,8 +165,7 @@ struct SyncEngine::Core {
     SyncMetadataDao metadata;
     QString scopeId;
     std::chrono::milliseconds period;
-    // Statuses are delivered through it on a later event-loop turn, in the order published.
-    QObject mailbox;
+    // Each status reaches the listeners on a later event-loop turn, in the order published.
     state::StreamController<SyncStatus> publisher;
     state::Subscription connectivitySubscription;
     std::unique_ptr<QTimer> timer;
@@ -188,8 +188,14 @@ struct SyncEngine::Core {
 void SyncEngine::Core::publish(SyncStatus status) {
     if (disposed)
         return;
+    // Posted to the application, which outlives every engine; the listener may drop the engine.
     QMetaObject::invokeMethod(
-        &mailbox, [this, status] { publisher.add(status); }, Qt::QueuedConnection);
+        QCoreApplication::instance(),
+        [weak = weak_from_this(), status] {
+            if (const auto core = weak.lock())
+                core->publisher.add(status);
+        },
+        Qt::QueuedConnection);
 }
 
 void SyncEngine::Core::close() {
@@ -202,7 +208,9 @@ void SyncEngine::Core::close() {
 
 QCoro::Task<std::vector<qint64>> SyncEngine::Core::failInterrupted() {
     const void* key = database.get();
-    SyncQueueDao::StillHeld stillHeld = [key](qint64 id) { return RowsInFlight::instance().contains(key, id); };
+    SyncQueueDao::StillHeld stillHeld = [key](qint64 id) {
+        return RowsInFlight::instance().contains(key, id);
+    };
     auto task = queue.failInterrupted(kInterrupted, std::move(stillHeld));
     co_return co_await std::move(task);
 }
@@ -426,7 +434,11 @@ QCoro::Task<std::map<qint64, PushResultEntry>> SyncEngine::Core::pushBatch(std::
                     throw SyncAnswerError(kPushPath, QStringLiteral("« error » n'est pas un texte"));
                 error = QString::fromStdString(errorIt->get<std::string>());
             }
-            results[*id] = PushResultEntry{false, isConflictError(error), error};
+            // Built apart: g++ 12 destroys a braced temporary twice inside a coroutine.
+            PushResultEntry refusal;
+            refusal.isConflict = isConflictError(error);
+            refusal.serverError = std::move(error);
+            results[*id] = std::move(refusal);
         }
     }
     co_return results;
@@ -475,24 +487,27 @@ QCoro::Task<qint64> SyncEngine::Core::pullChanges(std::shared_ptr<Core> core) {
     co_return sum;
 }
 
-SyncEngine::SyncEngine(std::shared_ptr<ApiClient> apiClient, std::shared_ptr<ConnectivityService> connectivity,
-                       std::shared_ptr<AppDatabase> database, QString scopeId, std::chrono::milliseconds period)
+SyncEngine::SyncEngine(std::shared_ptr<ApiClient> apiClient,
+                       std::shared_ptr<ConnectivityService> connectivity,
+                       std::shared_ptr<AppDatabase> database, QString scopeId,
+                       std::chrono::milliseconds period)
     : core_(std::make_shared<Core>(std::move(apiClient), std::move(connectivity), std::move(database),
                                    std::move(scopeId), period)) {
     std::weak_ptr<Core> weak = core_;
-    core_->connectivitySubscription = core_->connectivity->onConnectivityChanged().listen([weak](bool connected) {
-        const auto core = weak.lock();
-        if (!core || core->disposed)
-            return;
-        if (!connected) {
-            core->publish(SyncStatus::offline);
-            return;
-        }
-        if (core->busy)
-            return;
-        appLogger().i(QStringLiteral("Connexion rétablie : synchronisation"));
-        Core::startInBackground(core);
-    });
+    core_->connectivitySubscription =
+        core_->connectivity->onConnectivityChanged().listen([weak](bool connected) {
+            const auto core = weak.lock();
+            if (!core || core->disposed)
+                return;
+            if (!connected) {
+                core->publish(SyncStatus::offline);
+                return;
+            }
+            if (core->busy)
+                return;
+            appLogger().i(QStringLiteral("Connexion rétablie : synchronisation"));
+            Core::startInBackground(core);
+        });
     // Rows that a killed process left "syncing" go back to the queue as failed.
     async::fireAndForget(Core::recoverInBackground(core_),
                          QStringLiteral("Reprise des opérations interrompues en échec"));
@@ -526,7 +541,8 @@ void SyncEngine::startPeriodicSync() {
     }
     core_->timer->stop();
     core_->timer->start(core_->period);
-    appLogger().i(QStringLiteral("Synchronisation périodique toutes les %1 s").arg(core_->period.count() / 1000.0));
+    appLogger().i(
+        QStringLiteral("Synchronisation périodique toutes les %1 s").arg(core_->period.count() / 1000.0));
 }
 
 QCoro::Task<SyncReport> SyncEngine::synchronize() {

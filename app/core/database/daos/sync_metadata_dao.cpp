@@ -20,16 +20,19 @@ SyncMetadataDao::SyncMetadataDao(AppDatabase& database)
     : database_(database) {}
 
 QCoro::Task<std::optional<SyncMetadataRow>> SyncMetadataDao::findByScope(QString scopeId) {
-    co_return co_await database_.selectSingle(syncMetadataTable(), byScope(scopeId));
+    auto select = database_.selectSingle(syncMetadataTable(), byScope(scopeId));
+    co_return co_await std::move(select);
 }
 
 // Each record is a read and a write in one job, so two records of a scope never interleave.
+// (Awaits are on named tasks: g++ 12 destroys temporaries of an awaited expression twice.)
 QCoro::Task<void> SyncMetadataDao::recordSuccess(QString scopeId, QDateTime at) {
     const qint64 now = nowMilliseconds();
-    co_await database_.run([scopeId = std::move(scopeId), at = std::move(at), now](sql::Connection& c) {
+    auto job = [scopeId = std::move(scopeId), at = std::move(at), now](sql::Connection& c) {
         const auto row = c.selectSingle<SyncMetadataTable>(byScope(scopeId));
         if (!row) {
-            c.insert(SyncMetadataTableCompanion::insert(scopeId, now, std::optional<QDateTime>(at), qint64(1)));
+            c.insert(
+                SyncMetadataTableCompanion::insert(scopeId, now, std::optional<QDateTime>(at), qint64(1)));
             return;
         }
         SyncMetadataTableCompanion change;
@@ -38,12 +41,14 @@ QCoro::Task<void> SyncMetadataDao::recordSuccess(QString scopeId, QDateTime at) 
         change.lastError = std::optional<QString>();
         change.updatedAt = now;
         c.update(change, byScope(scopeId));
-    });
+    };
+    auto run = database_.run(std::move(job));
+    co_await std::move(run);
 }
 
 QCoro::Task<void> SyncMetadataDao::recordFailure(QString scopeId, QString error) {
     const qint64 now = nowMilliseconds();
-    co_await database_.run([scopeId = std::move(scopeId), error = std::move(error), now](sql::Connection& c) {
+    auto job = [scopeId = std::move(scopeId), error = std::move(error), now](sql::Connection& c) {
         const auto row = c.selectSingle<SyncMetadataTable>(byScope(scopeId));
         if (!row) {
             c.insert(SyncMetadataTableCompanion::insert(scopeId, now, {}, {}, qint64(1),
@@ -55,7 +60,9 @@ QCoro::Task<void> SyncMetadataDao::recordFailure(QString scopeId, QString error)
         change.lastError = std::optional<QString>(error);
         change.updatedAt = now;
         c.update(change, byScope(scopeId));
-    });
+    };
+    auto run = database_.run(std::move(job));
+    co_await std::move(run);
 }
 
 } // namespace korvane

@@ -16,6 +16,8 @@ sql::Condition byId(qint64 id) {
 }
 
 // The read and the write run in one job, so nothing comes between them.
+// (Every await below is on a named task: g++ 12 destroys temporaries of an awaited expression
+// twice.)
 void failRow(sql::Connection& c, qint64 id, const std::optional<QString>& error) {
     const auto row = c.selectSingle<SyncQueueTable>(byId(id));
     if (!row)
@@ -53,27 +55,31 @@ QCoro::Task<std::vector<SyncQueueRow>> SyncQueueDao::findPending(qint64 limit) {
 QCoro::Task<void> SyncQueueDao::markSyncing(qint64 id) {
     SyncQueueTableCompanion change;
     change.status = kSyncing;
-    co_await database_.update(change, byId(id));
+    auto update = database_.update(std::move(change), byId(id));
+    co_await std::move(update);
 }
 
 QCoro::Task<void> SyncQueueDao::markDone(qint64 id) {
-    co_await database_.deleteWhere(syncQueueTable(), byId(id));
+    auto remove = database_.deleteWhere(syncQueueTable(), byId(id));
+    co_await std::move(remove);
 }
 
 QCoro::Task<void> SyncQueueDao::markFailed(qint64 id, std::optional<QString> error) {
-    co_await database_.run([id, error = std::move(error)](sql::Connection& c) { failRow(c, id, error); });
+    auto job = [id, error = std::move(error)](sql::Connection& c) { failRow(c, id, error); };
+    auto run = database_.run(std::move(job));
+    co_await std::move(run);
 }
 
 QCoro::Task<void> SyncQueueDao::markConflict(qint64 id, std::optional<QString> error) {
     SyncQueueTableCompanion change;
     change.lastError = std::move(error);
     change.status = kConflict;
-    co_await database_.update(change, byId(id));
+    auto update = database_.update(std::move(change), byId(id));
+    co_await std::move(update);
 }
 
 QCoro::Task<std::vector<qint64>> SyncQueueDao::failInterrupted(QString error, StillHeld stillHeld) {
-    co_return co_await database_.transaction([error = std::move(error),
-                                              stillHeld = std::move(stillHeld)](sql::Connection& c) {
+    auto job = [error = std::move(error), stillHeld = std::move(stillHeld)](sql::Connection& c) {
         std::vector<qint64> failed;
         const auto rows = c.select<SyncQueueTable>(sql::eq(QStringLiteral("status"), kSyncing),
                                                    {sql::asc(QStringLiteral("id"))});
@@ -84,7 +90,9 @@ QCoro::Task<std::vector<qint64>> SyncQueueDao::failInterrupted(QString error, St
             failed.push_back(row.id());
         }
         return failed;
-    });
+    };
+    auto transaction = database_.transaction(std::move(job));
+    co_return co_await std::move(transaction);
 }
 
 } // namespace korvane

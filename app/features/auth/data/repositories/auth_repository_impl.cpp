@@ -3,6 +3,7 @@
 #include "core/auth/jwt_utils.h"
 #include "core/auth/token_storage.h"
 #include "core/network/api_error.h"
+#include "core/network/connectivity_service.h"
 #include "core/utils/app_logger.h"
 #include "features/auth/data/models/user_dto_mapper.h"
 #include "framework/async/clock.h"
@@ -31,11 +32,12 @@ QString describe(const std::exception_ptr& error) {
 
 AuthRepositoryImpl::AuthRepositoryImpl(std::shared_ptr<AuthRemoteDataSource> remote,
                                        std::shared_ptr<AuthLocalDataSource> local,
-                                       std::shared_ptr<TokenStorage> tokens, ConnectivityCheck isConnected)
+                                       std::shared_ptr<TokenStorage> tokens,
+                                       std::shared_ptr<ConnectivityService> connectivity)
     : remote_(std::move(remote))
     , local_(std::move(local))
     , tokens_(std::move(tokens))
-    , isConnected_(std::move(isConnected)) {}
+    , connectivity_(std::move(connectivity)) {}
 
 FailurePtr AuthRepositoryImpl::mapErrorToFailure(const http::HttpError& error) {
     const AppException* cause = appException(error);
@@ -66,7 +68,7 @@ QCoro::Task<Result<AuthSession>> AuthRepositoryImpl::login(QString email, QStrin
     std::optional<LoginResponseDto> answer;
     std::exception_ptr unexpected;
     try {
-        const bool connected = co_await isConnected_();
+        const bool connected = co_await connectivity_->isConnected();
         if (!connected)
             co_return fail(OfflineFailure::make(
                 QStringLiteral("Une connexion Internet est requise pour la première connexion.")));
@@ -121,7 +123,7 @@ QCoro::Task<Result<std::optional<User>>> AuthRepositoryImpl::getCurrentUser() {
         if (!accessToken)
             co_return Answer{std::nullopt};
 
-        const bool connected = co_await isConnected_();
+        const bool connected = co_await connectivity_->isConnected();
         if (connected) {
             std::optional<UserDto> fromService;
             bool refused = false;
@@ -130,8 +132,9 @@ QCoro::Task<Result<std::optional<User>>> AuthRepositoryImpl::getCurrentUser() {
             } catch (const http::HttpError& e) {
                 refused = dynamic_cast<const UnauthorizedException*>(appException(e)) != nullptr;
                 if (!refused)
-                    appLogger().i(QStringLiteral("Session restaurée depuis le cache local"),
-                                  QString::fromUtf8(e.what()));
+                    appLogger().i(
+                        QStringLiteral("Service injoignable : session cherchée dans le cache local"),
+                        QString::fromUtf8(e.what()));
             }
             if (refused) {
                 co_await tokens_->clear();

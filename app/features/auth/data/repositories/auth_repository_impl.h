@@ -6,26 +6,23 @@
 
 #include <qcoro/qcorotask.h>
 
-#include <functional>
 #include <memory>
 #include <optional>
 
 namespace korvane {
 
+class ConnectivityService;
 class TokenStorage;
 
 namespace http {
 class HttpError;
 }
 
-// Whether a network interface is up (the connectivity service's one-shot check).
-using ConnectivityCheck = std::function<QCoro::Task<bool>()>;
-
 class AuthRepositoryImpl final : public AuthRepository {
 public:
     AuthRepositoryImpl(std::shared_ptr<AuthRemoteDataSource> remote,
                        std::shared_ptr<AuthLocalDataSource> local, std::shared_ptr<TokenStorage> tokens,
-                       ConnectivityCheck isConnected);
+                       std::shared_ptr<ConnectivityService> connectivity);
 
     // Needs the web service, even when the account is cached. Once the service has accepted
     // the credentials the sign-in succeeds: a failure to cache the account only costs the
@@ -50,7 +47,7 @@ private:
     std::shared_ptr<AuthRemoteDataSource> remote_;
     std::shared_ptr<AuthLocalDataSource> local_;
     std::shared_ptr<TokenStorage> tokens_;
-    ConnectivityCheck isConnected_;
+    std::shared_ptr<ConnectivityService> connectivity_;
     std::optional<QString> currentUserId_;
 };
 

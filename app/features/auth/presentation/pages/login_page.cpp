@@ -230,8 +230,13 @@ void LoginPage::setPasswordVisible(bool visible) {
     visibility_->setText(tip);
 }
 
+bool LoginPage::signingIn() {
+    // The state itself, not the last render: a second press in the same turn sends nothing.
+    return read(authNotifierProvider).is<AuthLoading>();
+}
+
 void LoginPage::onSubmit() {
-    if (busy_)
+    if (signingIn())
         return;
     if (QWidget* focused = QApplication::focusWidget(); focused && isAncestorOf(focused))
         focused->clearFocus();
@@ -243,7 +248,7 @@ void LoginPage::onSubmit() {
 }
 
 void LoginPage::onMotDePasseOublie() {
-    if (busy_)
+    if (signingIn())
         return;
     auto* dialog = new MotDePasseOublieDialog(window());
     dialog->setAttribute(Qt::WA_DeleteOnClose);

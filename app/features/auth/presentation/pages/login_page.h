@@ -41,6 +41,7 @@ protected:
     void render() override;
 
 private:
+    bool signingIn();
     void onSubmit();
     void onMotDePasseOublie();
     void setPasswordVisible(bool visible);

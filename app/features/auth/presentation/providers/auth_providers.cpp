@@ -26,11 +26,9 @@ const Provider<std::shared_ptr<AuthLocalDataSource>>
 
 const Provider<std::shared_ptr<AuthRepository>>
     authRepositoryProvider([](Ref& ref) -> std::shared_ptr<AuthRepository> {
-        // PENDING: the connectivity service
-        ConnectivityCheck isConnected = []() -> QCoro::Task<bool> { co_return true; };
-        return std::make_shared<AuthRepositoryImpl>(ref.watch(authRemoteDsProvider),
-                                                    ref.watch(authLocalDsProvider),
-                                                    ref.watch(tokenStorageProvider), std::move(isConnected));
+        return std::make_shared<AuthRepositoryImpl>(
+            ref.watch(authRemoteDsProvider), ref.watch(authLocalDsProvider), ref.watch(tokenStorageProvider),
+            ref.watch(connectivityServiceProvider));
     });
 
 const Provider<std::shared_ptr<LoginUseCase>> loginUseCaseProvider([](Ref& ref) {

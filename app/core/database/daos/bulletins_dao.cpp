@@ -1,0 +1,201 @@
+#include "core/database/daos/bulletins_dao.h"
+
+#include "core/database/daos/dao_support.h"
+
+namespace korvane {
+
+namespace {
+
+sql::Condition parId(const QString& id) {
+    return sql::eq(QStringLiteral("id"), id);
+}
+
+std::optional<double> reel(const sql::SqlValue& v) {
+    if (v.isReal())
+        return v.real();
+    if (v.isInteger())
+        return static_cast<double>(v.integer());
+    return std::nullopt;
+}
+
+} // namespace
+
+// ---- writes ----
+
+QCoro::Task<qint64> BulletinsDao::upsertMatiere(MatieresTableCompanion matiere) const {
+    return db_->upsert(std::move(matiere));
+}
+qint64 BulletinsDao::upsertMatiere(sql::Connection& c, const MatieresTableCompanion& matiere) const {
+    return c.upsert(matiere);
+}
+
+QCoro::Task<qint64> BulletinsDao::upsertPeriode(PeriodesEvaluationTableCompanion periode) const {
+    return db_->upsert(std::move(periode));
+}
+qint64 BulletinsDao::upsertPeriode(sql::Connection& c,
+                                   const PeriodesEvaluationTableCompanion& periode) const {
+    return c.upsert(periode);
+}
+
+QCoro::Task<qint64> BulletinsDao::upsertAffectation(MatieresClassesTableCompanion affectation) const {
+    return db_->upsert(std::move(affectation));
+}
+qint64 BulletinsDao::upsertAffectation(sql::Connection& c,
+                                       const MatieresClassesTableCompanion& affectation) const {
+    return c.upsert(affectation);
+}
+
+QCoro::Task<qint64> BulletinsDao::upsertNote(NotesTableCompanion note) const {
+    return db_->upsert(std::move(note));
+}
+qint64 BulletinsDao::upsertNote(sql::Connection& c, const NotesTableCompanion& note) const {
+    return c.upsert(note);
+}
+
+QCoro::Task<void> BulletinsDao::upsertNotesEnLot(std::vector<NotesTableCompanion> notes) const {
+    const std::vector<sql::CheckedColumns> maps = dao::checkedInsertMaps(notes);
+    co_await db_->run([&maps](sql::Connection& c) {
+        c.insertAll(maps, sql::InsertMode::InsertOrReplace);
+    });
+}
+void BulletinsDao::upsertNotesEnLot(sql::Connection& c, const std::vector<NotesTableCompanion>& notes) const {
+    c.insertAll(dao::checkedInsertMaps(notes), sql::InsertMode::InsertOrReplace);
+}
+
+// ---- reads ----
+
+QCoro::Task<std::vector<MatiereRow>> BulletinsDao::listerMatieres() const {
+    return db_->run([self = *this](sql::Connection& c) { return self.listerMatieres(c); });
+}
+std::vector<MatiereRow> BulletinsDao::listerMatieres(sql::Connection& c) const {
+    return c.select<MatieresTable>({}, {sql::asc(QStringLiteral("libelle"))});
+}
+
+QCoro::Task<std::vector<PeriodeEvaluationRow>> BulletinsDao::listerPeriodes(QString anneeAcademique) const {
+    return db_->run([self = *this, anneeAcademique = std::move(anneeAcademique)](sql::Connection& c) {
+        return self.listerPeriodes(c, anneeAcademique);
+    });
+}
+std::vector<PeriodeEvaluationRow> BulletinsDao::listerPeriodes(sql::Connection& c,
+                                                               const QString& anneeAcademique) const {
+    return c.select<PeriodesEvaluationTable>(
+        sql::eq(QStringLiteral("annee_academique"), anneeAcademique),
+        {sql::asc(QStringLiteral("type")), sql::asc(QStringLiteral("ordre"))});
+}
+
+QCoro::Task<std::vector<MatiereClasseRow>> BulletinsDao::listerAffectationsClasse(QString anneeAcademique,
+                                                                                  QString classeId) const {
+    return db_->run([self = *this, anneeAcademique = std::move(anneeAcademique),
+                     classeId = std::move(classeId)](sql::Connection& c) {
+        return self.listerAffectationsClasse(c, anneeAcademique, classeId);
+    });
+}
+std::vector<MatiereClasseRow> BulletinsDao::listerAffectationsClasse(sql::Connection& c,
+                                                                     const QString& anneeAcademique,
+                                                                     const QString& classeId) const {
+    return c.select<MatieresClassesTable>(sql::eq(QStringLiteral("classe_id"), classeId) &&
+                                              sql::eq(QStringLiteral("annee_academique"), anneeAcademique) &&
+                                              sql::eq(QStringLiteral("actif"), true),
+                                          {sql::desc(QStringLiteral("coefficient"))});
+}
+
+QCoro::Task<std::vector<NoteRow>> BulletinsDao::listerNotesParAffectation(QString matiereClasseId,
+                                                                          QString periodeId) const {
+    return db_->run([self = *this, matiereClasseId = std::move(matiereClasseId),
+                     periodeId = std::move(periodeId)](sql::Connection& c) {
+        return self.listerNotesParAffectation(c, matiereClasseId, periodeId);
+    });
+}
+std::vector<NoteRow> BulletinsDao::listerNotesParAffectation(sql::Connection& c,
+                                                             const QString& matiereClasseId,
+                                                             const QString& periodeId) const {
+    return c.select<NotesTable>(sql::eq(QStringLiteral("matiere_classe_id"), matiereClasseId) &&
+                                sql::eq(QStringLiteral("periode_id"), periodeId));
+}
+
+QCoro::Task<std::vector<NoteRow>> BulletinsDao::listerNotesEleve(QString eleveId, QString periodeId) const {
+    return db_->run([self = *this, eleveId = std::move(eleveId), periodeId = std::move(periodeId)](
+                        sql::Connection& c) { return self.listerNotesEleve(c, eleveId, periodeId); });
+}
+std::vector<NoteRow> BulletinsDao::listerNotesEleve(sql::Connection& c, const QString& eleveId,
+                                                    const QString& periodeId) const {
+    return c.select<NotesTable>(sql::eq(QStringLiteral("eleve_id"), eleveId) &&
+                                sql::eq(QStringLiteral("periode_id"), periodeId));
+}
+
+QCoro::Task<std::vector<NoteRow>> BulletinsDao::listerNotesClassePeriode(QString classeId,
+                                                                         QString periodeId) const {
+    return db_->run(
+        [self = *this, classeId = std::move(classeId), periodeId = std::move(periodeId)](sql::Connection& c) {
+            return self.listerNotesClassePeriode(c, classeId, periodeId);
+        });
+}
+std::vector<NoteRow> BulletinsDao::listerNotesClassePeriode(sql::Connection& c, const QString& classeId,
+                                                            const QString& periodeId) const {
+    const auto affectations = c.select<MatieresClassesTable>(sql::eq(QStringLiteral("classe_id"), classeId) &&
+                                                             sql::eq(QStringLiteral("actif"), true));
+    if (affectations.empty())
+        return {};
+    std::vector<sql::SqlValue> ids;
+    ids.reserve(affectations.size());
+    for (const MatiereClasseRow& a : affectations)
+        ids.emplace_back(a.id());
+    return c.select<NotesTable>(sql::eq(QStringLiteral("periode_id"), periodeId) &&
+                                sql::in(QStringLiteral("matiere_classe_id"), std::move(ids)));
+}
+
+QCoro::Task<std::vector<EleveRow>> BulletinsDao::elevesDeClasse(QString classeId) const {
+    return db_->run([self = *this, classeId = std::move(classeId)](sql::Connection& c) {
+        return self.elevesDeClasse(c, classeId);
+    });
+}
+std::vector<EleveRow> BulletinsDao::elevesDeClasse(sql::Connection& c, const QString& classeId) const {
+    return c.select<ElevesTable>(
+        sql::eq(QStringLiteral("classe_id"), classeId) &&
+        sql::in(QStringLiteral("statut"), {QStringLiteral("inscrit"), QStringLiteral("redoublant")}));
+}
+
+QCoro::Task<StatistiquesAffectation> BulletinsDao::statistiquesAffectation(QString matiereClasseId,
+                                                                           QString periodeId) const {
+    return db_->run([self = *this, matiereClasseId = std::move(matiereClasseId),
+                     periodeId = std::move(periodeId)](sql::Connection& c) {
+        return self.statistiquesAffectation(c, matiereClasseId, periodeId);
+    });
+}
+StatistiquesAffectation BulletinsDao::statistiquesAffectation(sql::Connection& c,
+                                                              const QString& matiereClasseId,
+                                                              const QString& periodeId) const {
+    const auto rows =
+        c.query(QStringLiteral("SELECT AVG(\"valeur\"), MIN(\"valeur\"), MAX(\"valeur\"), COUNT(*) "
+                               "FROM \"notes\" WHERE \"matiere_classe_id\" = ? "
+                               "AND \"periode_id\" = ? AND \"absent\" = ?"),
+                {matiereClasseId, periodeId, false});
+    StatistiquesAffectation stats;
+    if (rows.empty())
+        return stats;
+    const sql::ResultRow& r = rows.front();
+    stats.moyenne = reel(r.at(0));
+    stats.min = reel(r.at(1));
+    stats.max = reel(r.at(2));
+    stats.count = r.at(3).isInteger() ? r.at(3).integer() : 0;
+    return stats;
+}
+
+QCoro::Task<std::optional<PeriodeEvaluationRow>> BulletinsDao::findPeriodeById(QString id) const {
+    return db_->run(
+        [self = *this, id = std::move(id)](sql::Connection& c) { return self.findPeriodeById(c, id); });
+}
+std::optional<PeriodeEvaluationRow> BulletinsDao::findPeriodeById(sql::Connection& c,
+                                                                  const QString& id) const {
+    return c.selectSingle<PeriodesEvaluationTable>(parId(id));
+}
+
+QCoro::Task<std::optional<MatiereRow>> BulletinsDao::findMatiereById(QString id) const {
+    return db_->run(
+        [self = *this, id = std::move(id)](sql::Connection& c) { return self.findMatiereById(c, id); });
+}
+std::optional<MatiereRow> BulletinsDao::findMatiereById(sql::Connection& c, const QString& id) const {
+    return c.selectSingle<MatieresTable>(parId(id));
+}
+
+} // namespace korvane

@@ -1,0 +1,110 @@
+#pragma once
+
+#include "core/database/app_database.h"
+
+#include <QString>
+
+#include <qcoro/qcorotask.h>
+
+#include <optional>
+#include <vector>
+
+namespace korvane {
+
+// The class statistics of one subject assignment in one period; grades marked absent are left
+// out of all four. With no grade counted, the three figures are absent.
+struct StatistiquesAffectation {
+    qint64 count = 0;
+    std::optional<double> max{};
+    std::optional<double> min{};
+    std::optional<double> moyenne{};
+};
+
+// Subjects, subject assignments, evaluation periods and grades; also reads the enrolled students
+// of a class.
+//
+// Every operation comes in two forms: a task that runs as one job on the database's worker, and
+// a plain call over the worker's Connection, for use inside a caller's own job or transaction.
+// The object keeps nothing but the database.
+class BulletinsDao {
+public:
+    explicit BulletinsDao(AppDatabase& db)
+        : db_(&db) {}
+
+    AppDatabase& attachedDatabase() const { return *db_; }
+    MatieresTableTable& matieresTable() const { return db_->matieresTable(); }
+    MatieresClassesTableTable& matieresClassesTable() const { return db_->matieresClassesTable(); }
+    PeriodesEvaluationTableTable& periodesEvaluationTable() const { return db_->periodesEvaluationTable(); }
+    NotesTableTable& notesTable() const { return db_->notesTable(); }
+    ElevesTableTable& elevesTable() const { return db_->elevesTable(); }
+
+    // ---- writes: upserts on the id; a clash on the table's other unique key fails ----
+    QCoro::Task<qint64> upsertMatiere(MatieresTableCompanion matiere) const;
+    qint64 upsertMatiere(sql::Connection& c, const MatieresTableCompanion& matiere) const;
+
+    QCoro::Task<qint64> upsertPeriode(PeriodesEvaluationTableCompanion periode) const;
+    qint64 upsertPeriode(sql::Connection& c, const PeriodesEvaluationTableCompanion& periode) const;
+
+    QCoro::Task<qint64> upsertAffectation(MatieresClassesTableCompanion affectation) const;
+    qint64 upsertAffectation(sql::Connection& c, const MatieresClassesTableCompanion& affectation) const;
+
+    QCoro::Task<qint64> upsertNote(NotesTableCompanion note) const;
+    qint64 upsertNote(sql::Connection& c, const NotesTableCompanion& note) const;
+
+    // INSERT OR REPLACE of every grade in one transaction: a grade replaces the one with its id
+    // and the one of the same student, assignment and period. Every companion is checked before
+    // anything is written; any failure leaves the grades as they were.
+    QCoro::Task<void> upsertNotesEnLot(std::vector<NotesTableCompanion> notes) const;
+    void upsertNotesEnLot(sql::Connection& c, const std::vector<NotesTableCompanion>& notes) const;
+
+    // ---- reads ----
+    // Every subject of every establishment, by libelle.
+    QCoro::Task<std::vector<MatiereRow>> listerMatieres() const;
+    std::vector<MatiereRow> listerMatieres(sql::Connection& c) const;
+
+    // The periods of the year, by type then ordre.
+    QCoro::Task<std::vector<PeriodeEvaluationRow>> listerPeriodes(QString anneeAcademique) const;
+    std::vector<PeriodeEvaluationRow> listerPeriodes(sql::Connection& c,
+                                                     const QString& anneeAcademique) const;
+
+    // Active assignments of the class for the year, by coefficient, highest first.
+    QCoro::Task<std::vector<MatiereClasseRow>> listerAffectationsClasse(QString anneeAcademique,
+                                                                        QString classeId) const;
+    std::vector<MatiereClasseRow> listerAffectationsClasse(sql::Connection& c, const QString& anneeAcademique,
+                                                           const QString& classeId) const;
+
+    // Absent grades included; no set order.
+    QCoro::Task<std::vector<NoteRow>> listerNotesParAffectation(QString matiereClasseId,
+                                                                QString periodeId) const;
+    std::vector<NoteRow> listerNotesParAffectation(sql::Connection& c, const QString& matiereClasseId,
+                                                   const QString& periodeId) const;
+
+    QCoro::Task<std::vector<NoteRow>> listerNotesEleve(QString eleveId, QString periodeId) const;
+    std::vector<NoteRow> listerNotesEleve(sql::Connection& c, const QString& eleveId,
+                                          const QString& periodeId) const;
+
+    // The period's grades of every active assignment of the class, whatever its year.
+    QCoro::Task<std::vector<NoteRow>> listerNotesClassePeriode(QString classeId, QString periodeId) const;
+    std::vector<NoteRow> listerNotesClassePeriode(sql::Connection& c, const QString& classeId,
+                                                  const QString& periodeId) const;
+
+    // Students of the class whose statut is "inscrit" or "redoublant"; no set order.
+    QCoro::Task<std::vector<EleveRow>> elevesDeClasse(QString classeId) const;
+    std::vector<EleveRow> elevesDeClasse(sql::Connection& c, const QString& classeId) const;
+
+    QCoro::Task<StatistiquesAffectation> statistiquesAffectation(QString matiereClasseId,
+                                                                 QString periodeId) const;
+    StatistiquesAffectation statistiquesAffectation(sql::Connection& c, const QString& matiereClasseId,
+                                                    const QString& periodeId) const;
+
+    QCoro::Task<std::optional<PeriodeEvaluationRow>> findPeriodeById(QString id) const;
+    std::optional<PeriodeEvaluationRow> findPeriodeById(sql::Connection& c, const QString& id) const;
+
+    QCoro::Task<std::optional<MatiereRow>> findMatiereById(QString id) const;
+    std::optional<MatiereRow> findMatiereById(sql::Connection& c, const QString& id) const;
+
+private:
+    AppDatabase* db_;
+};
+
+} // namespace korvane

@@ -1,0 +1,158 @@
+#include "core/database/daos/classes_dao.h"
+
+#include "core/database/daos/dao_support.h"
+
+namespace korvane {
+
+namespace {
+
+const sql::OrderBy& parNiveauPuisNom() {
+    static const sql::OrderBy order{sql::asc(QStringLiteral("niveau")), sql::asc(QStringLiteral("nom"))};
+    return order;
+}
+
+sql::Condition parId(const QString& id) {
+    return sql::eq(QStringLiteral("id"), id);
+}
+
+} // namespace
+
+QCoro::Task<qint64> ClassesDao::upsert(ClassesTableCompanion classe) const {
+    return db_->upsert(std::move(classe));
+}
+qint64 ClassesDao::upsert(sql::Connection& c, const ClassesTableCompanion& classe) const {
+    return c.upsert(classe);
+}
+
+QCoro::Task<std::optional<ClasseRow>> ClassesDao::findById(QString id) const {
+    return db_->run([self = *this, id = std::move(id)](sql::Connection& c) { return self.findById(c, id); });
+}
+std::optional<ClasseRow> ClassesDao::findById(sql::Connection& c, const QString& id) const {
+    return c.selectSingle<ClassesTable>(parId(id));
+}
+
+QCoro::Task<qint64> ClassesDao::deleteById(QString id) const {
+    return db_->run(
+        [self = *this, id = std::move(id)](sql::Connection& c) { return self.deleteById(c, id); });
+}
+qint64 ClassesDao::deleteById(sql::Connection& c, const QString& id) const {
+    return c.deleteWhere<ClassesTable>(parId(id));
+}
+
+QCoro::Task<std::vector<ClasseRow>> ClassesDao::findAll() const {
+    return db_->run([self = *this](sql::Connection& c) { return self.findAll(c); });
+}
+std::vector<ClasseRow> ClassesDao::findAll(sql::Connection& c) const {
+    return c.select<ClassesTable>(sql::eq(QStringLiteral("actif"), true), parNiveauPuisNom());
+}
+
+QCoro::Task<std::vector<ClasseRow>> ClassesDao::rechercher(ClasseFilterCriteria criteres) const {
+    return db_->run([self = *this, criteres = std::move(criteres)](sql::Connection& c) {
+        return self.rechercher(c, criteres);
+    });
+}
+std::vector<ClasseRow> ClassesDao::rechercher(sql::Connection& c,
+                                              const ClasseFilterCriteria& criteres) const {
+    sql::Condition where;
+    if (criteres.recherche) {
+        const QString texte = criteres.recherche->trimmed();
+        if (!texte.isEmpty())
+            where = where && sql::like(QStringLiteral("nom"), QLatin1Char('%') + texte + QLatin1Char('%'));
+    }
+    if (criteres.niveau)
+        where = where && sql::eq(QStringLiteral("niveau"), *criteres.niveau);
+    if (criteres.anneeAcademique)
+        where = where && sql::eq(QStringLiteral("annee_academique"), *criteres.anneeAcademique);
+    if (criteres.actif)
+        where = where && sql::eq(QStringLiteral("actif"), *criteres.actif);
+    return c.select<ClassesTable>(where, parNiveauPuisNom());
+}
+
+QCoro::Task<void> ClassesDao::affecterEleves(QString classeId, QStringList eleveIds) const {
+    if (eleveIds.isEmpty())
+        return []() -> QCoro::Task<void> { co_return; }();
+    return db_->run([self = *this, classeId = std::move(classeId), eleveIds = std::move(eleveIds)](
+                        sql::Connection& c) { self.affecterEleves(c, classeId, eleveIds); });
+}
+void ClassesDao::affecterEleves(sql::Connection& c, const QString& classeId,
+                                const QStringList& eleveIds) const {
+    deplacer(c, classeId, eleveIds, classeId);
+}
+
+QCoro::Task<void> ClassesDao::desaffecterEleves(QString classeId, QStringList eleveIds) const {
+    if (eleveIds.isEmpty())
+        return []() -> QCoro::Task<void> { co_return; }();
+    return db_->run([self = *this, classeId = std::move(classeId), eleveIds = std::move(eleveIds)](
+                        sql::Connection& c) { self.desaffecterEleves(c, classeId, eleveIds); });
+}
+void ClassesDao::desaffecterEleves(sql::Connection& c, const QString& classeId,
+                                   const QStringList& eleveIds) const {
+    deplacer(c, classeId, eleveIds, std::nullopt);
+}
+
+// A move changes the head count of the class the student leaves as well as the one named, so
+// every class a listed student was in is recounted with it, in the same transaction.
+void ClassesDao::deplacer(sql::Connection& c, const QString& classeId, const QStringList& eleveIds,
+                          const std::optional<QString>& destination) const {
+    if (eleveIds.isEmpty())
+        return;
+    c.transaction([&](sql::Connection& c) {
+        ElevesTableCompanion move;
+        move.classeId = destination;
+        move.updatedAt = dao::maintenant();
+        const sql::CheckedColumns map = dao::checkedMap(move, false);
+        const QString avant = QStringLiteral("SELECT \"classe_id\" FROM \"eleves\" WHERE \"id\" = ?");
+
+        QStringList aRecompter{classeId};
+        for (const QString& id : eleveIds) {
+            const sql::SqlValue precedente = c.queryValue(avant, {id});
+            if (!precedente.isNull()) {
+                const QString ancienne = sql::storedToText(precedente);
+                if (!aRecompter.contains(ancienne))
+                    aRecompter << ancienne;
+            }
+            c.update(map, parId(id));
+        }
+        for (const QString& classe : aRecompter)
+            updateEffectifActuel(c, classe, countElevesByClasse(c, classe));
+    });
+}
+
+QCoro::Task<qint64> ClassesDao::countElevesByClasse(QString classeId) const {
+    return db_->run([self = *this, classeId = std::move(classeId)](sql::Connection& c) {
+        return self.countElevesByClasse(c, classeId);
+    });
+}
+qint64 ClassesDao::countElevesByClasse(sql::Connection& c, const QString& classeId) const {
+    const sql::SqlValue n =
+        c.queryValue(QStringLiteral("SELECT COUNT(*) FROM \"eleves\" WHERE \"classe_id\" = ?"), {classeId});
+    return n.isInteger() ? n.integer() : 0;
+}
+
+QCoro::Task<qint64> ClassesDao::updateEffectifActuel(QString classeId, qint64 effectif) const {
+    ClassesTableCompanion change;
+    change.effectifActuel = effectif;
+    change.updatedAt = dao::maintenant();
+    return db_->update(std::move(change), parId(classeId));
+}
+qint64 ClassesDao::updateEffectifActuel(sql::Connection& c, const QString& classeId, qint64 effectif) const {
+    ClassesTableCompanion change;
+    change.effectifActuel = effectif;
+    change.updatedAt = dao::maintenant();
+    return c.update(change, parId(classeId));
+}
+
+QCoro::Task<qint64> ClassesDao::desactiver(QString id) const {
+    ClassesTableCompanion change;
+    change.actif = false;
+    change.updatedAt = dao::maintenant();
+    return db_->update(std::move(change), parId(id));
+}
+qint64 ClassesDao::desactiver(sql::Connection& c, const QString& id) const {
+    ClassesTableCompanion change;
+    change.actif = false;
+    change.updatedAt = dao::maintenant();
+    return c.update(change, parId(id));
+}
+
+} // namespace korvane

@@ -1,0 +1,83 @@
+#pragma once
+
+#include "core/database/app_database.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <qcoro/qcorotask.h>
+
+#include <optional>
+#include <vector>
+
+namespace korvane {
+
+// The criteria of a class search; an absent field adds no condition.
+struct ClasseFilterCriteria {
+    std::optional<QString> recherche{};
+    std::optional<QString> niveau{};
+    std::optional<QString> anneeAcademique{};
+    std::optional<bool> actif{};
+};
+
+// Classes, and the assignment of students to them with the head count kept in step.
+//
+// Every operation comes in two forms: a task that runs as one job on the database's worker, and
+// a plain call over the worker's Connection, for use inside a caller's own job or transaction.
+// The object keeps nothing but the database.
+class ClassesDao {
+public:
+    explicit ClassesDao(AppDatabase& db)
+        : db_(&db) {}
+
+    AppDatabase& attachedDatabase() const { return *db_; }
+    ClassesTableTable& classesTable() const { return db_->classesTable(); }
+    ElevesTableTable& elevesTable() const { return db_->elevesTable(); }
+
+    QCoro::Task<qint64> upsert(ClassesTableCompanion classe) const;
+    qint64 upsert(sql::Connection& c, const ClassesTableCompanion& classe) const;
+
+    QCoro::Task<std::optional<ClasseRow>> findById(QString id) const;
+    std::optional<ClasseRow> findById(sql::Connection& c, const QString& id) const;
+
+    // Students and fee schedules that name the class stay as they are.
+    QCoro::Task<qint64> deleteById(QString id) const;
+    qint64 deleteById(sql::Connection& c, const QString& id) const;
+
+    // Active classes, by niveau then nom, byte-wise.
+    QCoro::Task<std::vector<ClasseRow>> findAll() const;
+    std::vector<ClasseRow> findAll(sql::Connection& c) const;
+
+    // By niveau then nom, byte-wise; with no criterion, every class, archived ones included.
+    QCoro::Task<std::vector<ClasseRow>> rechercher(ClasseFilterCriteria criteres) const;
+    std::vector<ClasseRow> rechercher(sql::Connection& c, const ClasseFilterCriteria& criteres) const;
+
+    // Moves the listed students into the class, in one transaction, then recounts the class and
+    // every class they were in before. An empty list runs no statement.
+    QCoro::Task<void> affecterEleves(QString classeId, QStringList eleveIds) const;
+    void affecterEleves(sql::Connection& c, const QString& classeId, const QStringList& eleveIds) const;
+
+    // Takes the listed students out of whatever class holds them, in one transaction, then
+    // recounts the class and every class they were in. An empty list runs no statement.
+    QCoro::Task<void> desaffecterEleves(QString classeId, QStringList eleveIds) const;
+    void desaffecterEleves(sql::Connection& c, const QString& classeId, const QStringList& eleveIds) const;
+
+    // Students whose classe_id is the class, whatever their status.
+    QCoro::Task<qint64> countElevesByClasse(QString classeId) const;
+    qint64 countElevesByClasse(sql::Connection& c, const QString& classeId) const;
+
+    QCoro::Task<qint64> updateEffectifActuel(QString classeId, qint64 effectif) const;
+    qint64 updateEffectifActuel(sql::Connection& c, const QString& classeId, qint64 effectif) const;
+
+    // Archives the class: actif = 0, the row stays.
+    QCoro::Task<qint64> desactiver(QString id) const;
+    qint64 desactiver(sql::Connection& c, const QString& id) const;
+
+private:
+    void deplacer(sql::Connection& c, const QString& classeId, const QStringList& eleveIds,
+                  const std::optional<QString>& destination) const;
+
+    AppDatabase* db_;
+};
+
+} // namespace korvane

@@ -1,0 +1,46 @@
+#include "core/sync/sync_providers.h"
+
+#include "core/core_providers.h"
+#include "features/auth/presentation/providers/auth_notifier.h"
+#include "framework/async/fire_and_forget.h"
+
+namespace korvane {
+
+using state::Ref;
+
+const state::Provider<std::optional<QString>> syncScopeIdProvider([](Ref&) -> std::optional<QString> {
+    return std::nullopt;
+});
+
+std::optional<QString> syncScopeOverride(Ref& ref) {
+    const std::optional<User> user = ref.watch(currentUserProvider);
+    if (!user)
+        return std::nullopt;
+    if (user->etablissementId && !user->etablissementId->isEmpty())
+        return *user->etablissementId;
+    return QStringLiteral("global");
+}
+
+const state::Provider<std::shared_ptr<SyncEngine>>
+    syncEngineProvider([](Ref& ref) -> std::shared_ptr<SyncEngine> {
+        const std::optional<QString> scopeId = ref.watch(syncScopeIdProvider);
+        if (!scopeId)
+            return nullptr;
+        auto engine =
+            std::make_shared<SyncEngine>(ref.watch(apiClientProvider), ref.watch(connectivityServiceProvider),
+                                         ref.watch(databaseProvider), *scopeId);
+        engine->startPeriodicSync();
+        ref.onDispose([engine] {
+            async::fireAndForget(engine->dispose(), QStringLiteral("Arrêt du moteur de synchronisation"));
+        });
+        return engine;
+    });
+
+const state::StreamProvider<SyncStatus> syncStatusProvider([](Ref& ref) {
+    const auto engine = ref.watch(syncEngineProvider);
+    if (!engine)
+        return state::Stream<SyncStatus>::just(SyncStatus::offline);
+    return engine->statusStream();
+});
+
+} // namespace korvane

@@ -1,0 +1,314 @@
+// The push of a run: the request's body, each result applied to its row, refusals classified,
+// failures of the request, answers of the wrong shape and rows that cannot be sent.
+#include "framework/log/logger.h"
+
+#include "sync_fixture.h"
+
+using namespace korvane;
+using namespace korvane::test;
+
+namespace {
+
+const std::vector<SyncStatus> kCompleted{SyncStatus::syncing, SyncStatus::idle};
+const std::vector<SyncStatus> kFailed{SyncStatus::syncing, SyncStatus::error};
+
+Json result(qint64 id, const char* status, std::optional<std::string> error = std::nullopt) {
+    Json r = {{"localOpId", "queue_" + std::to_string(id)}, {"status", status}};
+    if (error)
+        r["error"] = *error;
+    return r;
+}
+
+} // namespace
+
+class EnginePush : public SyncFixture {};
+
+TEST_F(EnginePush, TheBodyNamesEachRowAndEveryResultIsAppliedToItsRow) {
+    const qint64 applied = enqueue(QStringLiteral("el-1"), QStringLiteral(R"({"nom":"Kaboré","age":12})"));
+    clock.advanceMs(1);
+    const qint64 conflict =
+        enqueue(QStringLiteral("p-1"), std::nullopt, QStringLiteral("paiement"), QStringLiteral("update"));
+    clock.advanceMs(1);
+    const qint64 refused =
+        enqueue(QStringLiteral("c-1"), QStringLiteral(R"({"nom":"6e A"})"), QStringLiteral("classe"));
+    const qint64 noText = enqueue(QStringLiteral("g-1"), QStringLiteral("{}"), QStringLiteral("grille"));
+    const qint64 noResult = enqueue(QStringLiteral("n-1"), QStringLiteral("{}"), QStringLiteral("note"));
+    const qint64 appliedWithText = enqueue(QStringLiteral("el-2"));
+
+    server.once("POST", "/sync/push",
+                Reply::json(200, {{"results",
+                                   {result(applied, "success"),
+                                    result(conflict, "failed", "Matricule existe déjà"),
+                                    result(refused, "success"), // a later result for the same id counts
+                                    result(refused, "failed", "Montant invalide"),
+                                    result(noText, "rejected"),
+                                    result(appliedWithText, "success", "existe déjà"),
+                                    {{"localOpId", "op_" + std::to_string(noResult)}, {"status", "success"}},
+                                    {{"localOpId", "queue_x"}, {"status", "success"}},
+                                    result(999, "success")}}}));
+    log::ScopedLogCapture logs;
+    auto& e = engine();
+    const SyncReport report = run(e.synchronize());
+
+    const auto sent = pushes();
+    ASSERT_EQ(sent.size(), 1u);
+    const Json expectedFirst = Json::parse(R"({"localOpId":"queue_)" + std::to_string(applied) +
+                                           R"(","ressource":"eleve","operation":"create","entiteId":"el-1",)"
+                                           R"("payload":{"nom":"Kaboré","age":12},)"
+                                           R"("clientUpdatedAt":"2025-03-01T08:15:30.250Z"})");
+    const Json expectedSecond =
+        Json::parse(R"({"localOpId":"queue_)" + std::to_string(conflict) +
+                    R"(","ressource":"paiement","operation":"update","entiteId":"p-1",)"
+                    R"("payload":null,"clientUpdatedAt":"2025-03-01T08:15:30.251Z"})");
+    ASSERT_EQ(sent[0].size(), 1u);
+    ASSERT_EQ(sent[0]["operations"].size(), 6u);
+    EXPECT_EQ(sent[0]["operations"][0].dump(), expectedFirst.dump());
+    EXPECT_EQ(sent[0]["operations"][1].dump(), expectedSecond.dump());
+    EXPECT_EQ(opIds(sent[0]),
+              (std::vector<std::string>{
+                  "queue_" + std::to_string(applied), "queue_" + std::to_string(conflict),
+                  "queue_" + std::to_string(refused), "queue_" + std::to_string(noText),
+                  "queue_" + std::to_string(noResult), "queue_" + std::to_string(appliedWithText)}));
+
+    auto rows = storedById();
+    EXPECT_EQ(rows.size(), 4u);
+    EXPECT_FALSE(rows.count(applied));
+    EXPECT_FALSE(rows.count(appliedWithText));
+    EXPECT_EQ(rows[conflict].status, "conflict");
+    EXPECT_EQ(rows[conflict].lastError, "Matricule existe déjà");
+    EXPECT_EQ(rows[conflict].retryCount, 0);
+    EXPECT_EQ(rows[refused].status, "failed");
+    EXPECT_EQ(rows[refused].lastError, "Montant invalide");
+    EXPECT_EQ(rows[refused].retryCount, 1);
+    EXPECT_EQ(rows[noText].status, "failed");
+    EXPECT_EQ(rows[noText].lastError, "Échec");
+    EXPECT_EQ(rows[noResult].status, "failed");
+    EXPECT_EQ(rows[noResult].lastError, "Pas de résultat serveur");
+
+    EXPECT_EQ(report.pushedCount, 2);
+    EXPECT_EQ(report.failedCount, 3);
+    EXPECT_EQ(report.conflictCount, 1);
+    EXPECT_EQ(report.pulledCount, 0);
+    EXPECT_TRUE(logs.messages().contains(QStringLiteral("Push : 6 opérations à pousser")));
+    drainEvents();
+    EXPECT_EQ(statusesOf(), kCompleted);
+    EXPECT_EQ(run(metadata.findByScope(QStringLiteral("e1")))->successCount(), 1);
+
+    // The failed rows go out again; the conflict never does.
+    applyEverything();
+    const SyncReport second = run(e.synchronize());
+    EXPECT_EQ(opIds(pushes().at(1)),
+              (std::vector<std::string>{"queue_" + std::to_string(refused), "queue_" + std::to_string(noText),
+                                        "queue_" + std::to_string(noResult)}));
+    EXPECT_EQ(second.pushedCount, 3);
+    ASSERT_EQ(stored().size(), 1u);
+    EXPECT_EQ(stored()[0].id, conflict);
+}
+
+TEST_F(EnginePush, A150RowQueueGoesOutAsTheHundredOldestThenTheRest) {
+    for (int i = 0; i < 150; ++i) {
+        enqueue(QStringLiteral("el-%1").arg(i));
+        clock.advanceMs(1);
+    }
+    applyEverything();
+    auto& e = engine();
+    EXPECT_EQ(run(e.synchronize()).pushedCount, 100);
+    EXPECT_EQ(run(e.synchronize()).pushedCount, 50);
+
+    EXPECT_EQ(run(e.synchronize()).pushedCount, 0);
+
+    const auto sent = pushes();
+    ASSERT_EQ(sent.size(), 2u); // an empty queue sends nothing
+    ASSERT_EQ(sent[0]["operations"].size(), 100u);
+    ASSERT_EQ(sent[1]["operations"].size(), 50u);
+    EXPECT_EQ(sent[0]["operations"][0]["entiteId"], "el-0");
+    EXPECT_EQ(sent[0]["operations"][99]["entiteId"], "el-99");
+    EXPECT_EQ(sent[1]["operations"][0]["entiteId"], "el-100");
+    EXPECT_TRUE(stored().empty());
+}
+
+TEST_F(EnginePush, ARefusalIsAConflictOnlyWhenItsTextDoesNotJustSaySomethingIsMissing) {
+    const std::vector<std::pair<std::optional<std::string>, const char*>> cases{
+        {"Élève inexistant", "failed"},
+        {"La classe n'existe pas", "failed"},
+        {"La classe n’existe pas", "failed"},
+        {"Parent does NOT EXIST", "failed"},
+        {"unique constraint failed", "failed"},
+        {std::nullopt, "failed"},
+        {"Matricule existe déjà", "conflict"},
+        {"Doublon détecté", "conflict"},
+        {"Doublons", "conflict"},
+        {"DUPLICATE entry", "conflict"},
+        {"Violation de contrainte", "conflict"},
+        {"Already Exists", "conflict"},
+        {"Classe inexistante, matricule existe déjà", "conflict"},
+    };
+    Json results = Json::array();
+    std::vector<qint64> ids;
+    for (const auto& [text, expected] : cases) {
+        ids.push_back(enqueue(QStringLiteral("el")));
+        results.push_back(result(ids.back(), "failed", text));
+    }
+    server.on("POST", "/sync/push", Reply::json(200, {{"results", results}}));
+    const SyncReport report = run(engine().synchronize());
+
+    auto rows = storedById();
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const auto& row = rows[ids[i]];
+        EXPECT_EQ(row.status, cases[i].second) << cases[i].first.value_or("(none)");
+        EXPECT_EQ(row.lastError, cases[i].first.value_or("Échec"));
+        EXPECT_EQ(row.retryCount, std::string(cases[i].second) == "failed" ? 1 : 0);
+    }
+    EXPECT_EQ(report.failedCount, 6);
+    EXPECT_EQ(report.conflictCount, 7);
+    EXPECT_TRUE(SyncEngine::isConflictError(QStringLiteral("existe")));
+    EXPECT_FALSE(SyncEngine::isConflictError(std::nullopt));
+}
+
+TEST_F(EnginePush, ARowThatIsNotTheTextOfAnObjectFailsAloneAndTheOthersGoOut) {
+    const qint64 first = enqueue(QStringLiteral("el-1"));
+    const qint64 notJson = enqueue(QStringLiteral("el-2"), QStringLiteral("{nom: Kaboré"));
+    const qint64 list = enqueue(QStringLiteral("el-3"), QStringLiteral("[1, 2]"));
+    const qint64 nullText = enqueue(QStringLiteral("el-4"), QStringLiteral("null"));
+    const qint64 last = enqueue(QStringLiteral("el-5"), std::nullopt);
+    applyEverything();
+
+    const SyncReport report = run(engine().synchronize());
+    ASSERT_EQ(pushes().size(), 1u);
+    EXPECT_EQ(opIds(pushes()[0]),
+              (std::vector<std::string>{"queue_" + std::to_string(first), "queue_" + std::to_string(last)}));
+    auto rows = storedById();
+    ASSERT_EQ(rows.size(), 3u);
+    for (qint64 id : {notJson, list, nullText}) {
+        EXPECT_EQ(rows[id].status, "failed");
+        EXPECT_EQ(rows[id].lastError, "Payload invalide");
+        EXPECT_EQ(rows[id].retryCount, 1);
+    }
+    EXPECT_EQ(report.pushedCount, 2);
+    EXPECT_EQ(report.failedCount, 3);
+    drainEvents();
+    EXPECT_EQ(statusesOf(), kCompleted);
+}
+
+// A push request that fails is not a success: the rows fail with the answer's message or
+// "Erreur réseau", the pull still runs, and the run ends in error with that text recorded.
+struct TransportFault {
+    const char* name;
+    std::function<void(StandInServer&)> script;
+    const char* text;
+    bool pullAnswered;
+};
+
+void PrintTo(const TransportFault& f, std::ostream* os) {
+    *os << f.name;
+}
+
+class EnginePushFailure : public SyncFixture, public ::testing::WithParamInterface<TransportFault> {};
+
+TEST_P(EnginePushFailure, EndsTheRunInErrorWithEveryRowFailed) {
+    const QDateTime earlier(QDate(2025, 2, 28), QTime(17, 0), Qt::UTC);
+    run(metadata.recordSuccess(QStringLiteral("e1"), earlier));
+    const qint64 a = enqueue(QStringLiteral("el-1"));
+    const qint64 b = enqueue(QStringLiteral("el-2"));
+    run(queue.markFailed(b, QStringLiteral("Échec")));
+    GetParam().script(server);
+
+    log::ScopedLogCapture logs;
+    const SyncReport report = run(engine().synchronize());
+
+    auto rows = storedById();
+    EXPECT_EQ(rows[a].status, "failed");
+    EXPECT_EQ(rows[a].lastError, GetParam().text);
+    EXPECT_EQ(rows[a].retryCount, 1);
+    EXPECT_EQ(rows[b].lastError, GetParam().text);
+    EXPECT_EQ(rows[b].retryCount, 2);
+    EXPECT_EQ(report.failedCount, 2);
+    EXPECT_EQ(report.pushedCount, 0);
+    if (GetParam().pullAnswered) {
+        EXPECT_EQ(server.count("GET", "/sync/changes"), 1);
+    }
+    EXPECT_TRUE(logs.messages().contains(QStringLiteral("Push bulk échoué : ") + GetParam().text));
+
+    const auto meta = run(metadata.findByScope(QStringLiteral("e1")));
+    EXPECT_EQ(meta->failureCount(), 1);
+    EXPECT_EQ(meta->lastError(), std::optional<QString>(QString::fromUtf8(GetParam().text)));
+    EXPECT_EQ(meta->successCount(), 1);
+    EXPECT_EQ(*meta->lastSyncAt(), earlier);
+    drainEvents();
+    EXPECT_EQ(statusesOf(), kFailed);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, EnginePushFailure,
+    ::testing::Values(
+        TransportFault{
+            "ErrorStatusWithMessage",
+            [](StandInServer& s) {
+                s.on("POST", "/sync/push", Reply::json(503, {{"message", "Service en maintenance"}}));
+            },
+            "Service en maintenance", true},
+        TransportFault{"ErrorStatusWithoutMessage",
+                       [](StandInServer& s) { s.on("POST", "/sync/push", Reply::text(500, "oops")); },
+                       "Erreur réseau", true},
+        TransportFault{"NoServiceListening", [](StandInServer& s) { s.close(); }, "Erreur réseau", false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// An answer of the wrong shape ends the run in error; the rows it left "syncing" go out again.
+struct WrongShape {
+    const char* name;
+    Json answer;
+    const char* text;
+};
+
+void PrintTo(const WrongShape& w, std::ostream* os) {
+    *os << w.name;
+}
+
+class EngineWrongShape : public SyncFixture, public ::testing::WithParamInterface<WrongShape> {};
+
+TEST_P(EngineWrongShape, EndsTheRunInErrorAndTheNextRunSendsTheRowsAgain) {
+    const qint64 a = enqueue(QStringLiteral("el-1"));
+    const qint64 b = enqueue(QStringLiteral("el-2"));
+    server.once("POST", "/sync/push", Reply::json(200, GetParam().answer));
+    auto& e = engine();
+    run(e.synchronize());
+
+    const QString expected =
+        QStringLiteral("Réponse invalide de /sync/push : ") + QString::fromUtf8(GetParam().text);
+    const auto meta = run(metadata.findByScope(QStringLiteral("e1")));
+    ASSERT_TRUE(meta.has_value());
+    EXPECT_EQ(meta->lastError(), std::optional<QString>(expected));
+    EXPECT_EQ(meta->failureCount(), 1);
+    EXPECT_EQ(meta->successCount(), 0);
+    drainEvents();
+    EXPECT_EQ(statusesOf(), kFailed);
+
+    // The next run brings them back (retry 1) and sends them; the answer lists nothing (retry 2).
+    server.once("POST", "/sync/push", Reply::json(200, {{"results", Json::array()}}));
+    run(e.synchronize());
+    ASSERT_EQ(pushes().size(), 2u);
+    EXPECT_EQ(opIds(pushes()[1]), opIds(pushes()[0]));
+    auto rows = storedById();
+    for (qint64 id : {a, b}) {
+        EXPECT_EQ(rows[id].status, "failed");
+        EXPECT_EQ(rows[id].lastError, "Pas de résultat serveur");
+        EXPECT_EQ(rows[id].retryCount, 2);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, EngineWrongShape,
+    ::testing::Values(
+        WrongShape{
+            "ResultsNotAList", {{"results", {{"queue_1", "success"}}}}, "« results » n'est pas une liste"},
+        WrongShape{"ResultNotAnObject", {{"results", {"queue_1"}}}, "un résultat n'est pas un objet"},
+        WrongShape{
+            "NoLocalOpId", {{"results", {{{"status", "success"}}}}}, "« localOpId » absent ou pas un texte"},
+        WrongShape{"StatusNotText",
+                   {{"results", {{{"localOpId", "queue_1"}, {"status", 1}}}}},
+                   "« status » absent ou pas un texte"},
+        WrongShape{"ErrorNotText",
+                   {{"results", {{{"localOpId", "queue_2"}, {"status", "failed"}, {"error", 42}}}}},
+                   "« error » n'est pas un texte"},
+        WrongShape{"NotAnObject", Json::array({1}), "la réponse n'est pas un objet"}),
+    [](const auto& info) { return std::string(info.param.name); });

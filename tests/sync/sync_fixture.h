@@ -1,0 +1,204 @@
+#pragma once
+
+#include "core/auth/in_memory_secure_storage.h"
+#include "core/auth/token_storage.h"
+#include "core/database/app_database.h"
+#include "core/database/daos/sync_metadata_dao.h"
+#include "core/database/daos/sync_queue_dao.h"
+#include "core/network/api_client.h"
+#include "core/network/connectivity_service.h"
+#include "core/sync/sync_engine.h"
+#include "framework/async/clock.h"
+#include "support/async_test.h"
+#include "support/stand_in_server.h"
+
+#include <SQLiteCpp/Database.h>
+#include <SQLiteCpp/Statement.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QNetworkAccessManager>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <coroutine>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace korvane::test {
+
+using Json = nlohmann::ordered_json;
+using namespace std::chrono_literals;
+
+// The platform's interfaces as a test sets them. While `hold()` is on, the current list is
+// only given after `release()`.
+class FakeConnectivitySource final : public ConnectivitySource {
+public:
+    ConnectivityKinds kinds{ConnectivityKind::wifi};
+    int questions = 0;
+
+    QCoro::Task<ConnectivityKinds> current() override {
+        ++questions;
+        if (held_) {
+            Waiter waiter{this};
+            co_await waiter;
+        }
+        // A copy: QCoro moves from a non-const lvalue given to co_return.
+        ConnectivityKinds now = kinds;
+        co_return now;
+    }
+    state::Stream<ConnectivityKinds> changes() override { return controller_.stream(); }
+
+    // A change the platform reports.
+    void report(ConnectivityKinds now) {
+        kinds = now;
+        controller_.add(now);
+    }
+    int listeners() const { return controller_.listenerCount(); }
+
+    void hold() { held_ = true; }
+    void release() {
+        held_ = false;
+        for (auto h : std::exchange(waiting_, {}))
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(), [h] { h.resume(); }, Qt::QueuedConnection);
+    }
+    std::size_t waiting() const { return waiting_.size(); }
+
+private:
+    struct Waiter {
+        FakeConnectivitySource* source;
+        bool await_ready() const noexcept { return false; }
+        void await_suspend(std::coroutine_handle<> h) { source->waiting_.push_back(h); }
+        void await_resume() const noexcept {}
+    };
+    state::StreamController<ConnectivityKinds> controller_;
+    bool held_ = false;
+    std::vector<std::coroutine_handle<>> waiting_;
+};
+
+// One queue row as stored.
+struct StoredRow {
+    qint64 id = 0;
+    std::string entityType;
+    std::string entityId;
+    std::string operation;
+    std::string payload; // "NULL" for NULL
+    qint64 timestamp = 0;
+    qint64 retryCount = 0;
+    std::string lastError; // "NULL" for NULL
+    std::string status;
+};
+
+// The stand-in web service, a database in a temporary folder, a fake interface source and a
+// fixed clock; engines are built over them.
+class SyncFixture : public ::testing::Test {
+protected:
+    SyncFixture() {
+        ApiClientConfig config;
+        config.baseUrl = ApiBaseUrl::check(server.baseUrl());
+        config.network = &network;
+        config.connectTimeout = config.sendTimeout = config.receiveTimeout = 10s;
+        api = std::make_shared<ApiClient>(tokens, config);
+        // An empty answer by default: each test scripts what it looks at.
+        server.on("GET", "/sync/changes", Reply::json(200, Json::object()));
+    }
+    ~SyncFixture() override {
+        engines.clear();
+        drainEvents();
+    }
+
+    QString documents() const { return dir.filePath(QStringLiteral("Documents")); }
+    QString filePath() const { return QDir(documents()).filePath(QStringLiteral("korvane.sqlite")); }
+
+    // A started engine for `scope` whose statuses are recorded in statuses[scope].
+    SyncEngine& engine(const QString& scope = QStringLiteral("e1"), std::chrono::milliseconds period = 1h) {
+        auto e = std::make_shared<SyncEngine>(api, connectivity, database, scope, period);
+        subscriptions.push_back(
+            e->statusStream().listen([this, scope](SyncStatus s) { statuses[scope].push_back(s); }));
+        engines.push_back(e);
+        return *e;
+    }
+    std::vector<SyncStatus>& statusesOf(const QString& scope = QStringLiteral("e1")) {
+        return statuses[scope];
+    }
+
+    qint64 enqueue(const QString& entityId, std::optional<QString> payload = QStringLiteral("{}"),
+                   const QString& type = QStringLiteral("eleve"),
+                   const QString& op = QStringLiteral("create")) {
+        return run(
+            queue.enqueue({.entityId = entityId, .entityType = type, .operation = op, .payload = payload}));
+    }
+    // A rule that applies every operation of each push.
+    void applyEverything() {
+        server.handle([](const RecordedRequest& r) -> std::optional<Reply> {
+            if (r.method != "POST" || r.path != "/sync/push")
+                return std::nullopt;
+            Json results = Json::array();
+            const Json body = r.json();
+            for (const auto& op : body["operations"])
+                results.push_back({{"localOpId", op["localOpId"]}, {"status", "success"}});
+            return Reply::json(200, {{"results", results}});
+        });
+    }
+    std::vector<Json> pushes() const {
+        std::vector<Json> out;
+        for (const auto& r : server.requestsTo("POST", "/sync/push"))
+            out.push_back(r.json());
+        return out;
+    }
+    static std::vector<std::string> opIds(const Json& push) {
+        std::vector<std::string> ids;
+        for (const auto& op : push["operations"])
+            ids.push_back(op["localOpId"].get<std::string>());
+        return ids;
+    }
+
+    // Reads the file through a second connection.
+    std::vector<StoredRow> stored() {
+        SQLite::Database raw(filePath().toStdString(), SQLite::OPEN_READONLY);
+        SQLite::Statement st(raw, "SELECT id, entity_type, entity_id, operation, payload, timestamp, "
+                                  "retry_count, last_error, status FROM sync_queue ORDER BY id");
+        std::vector<StoredRow> rows;
+        const auto text = [&](int i) {
+            return st.getColumn(i).isNull() ? std::string("NULL") : st.getColumn(i).getString();
+        };
+        while (st.executeStep())
+            rows.push_back({st.getColumn(0).getInt64(), text(1), text(2), text(3), text(4),
+                            st.getColumn(5).getInt64(), st.getColumn(6).getInt64(), text(7), text(8)});
+        return rows;
+    }
+    std::map<qint64, StoredRow> storedById() {
+        std::map<qint64, StoredRow> out;
+        for (auto& r : stored())
+            out[r.id] = r;
+        return out;
+    }
+    void setStatus(qint64 id, const char* status) {
+        run(database->execute(QStringLiteral("UPDATE sync_queue SET status = ? WHERE id = ?"),
+                              {QString::fromUtf8(status), id}));
+    }
+
+    QTemporaryDir dir;
+    StandInServer server;
+    QNetworkAccessManager network;
+    std::shared_ptr<InMemorySecureStorage> secure = std::make_shared<InMemorySecureStorage>();
+    std::shared_ptr<TokenStorage> tokens = std::make_shared<TokenStorage>(secure);
+    async::FixedClock clock{QDateTime(QDate(2025, 3, 1), QTime(8, 15, 30, 250), Qt::UTC)};
+    async::ScopedClock useClock{clock};
+    std::shared_ptr<ApiClient> api;
+    std::shared_ptr<AppDatabase> database = std::make_shared<AppDatabase>(
+        [folder = dir.filePath(QStringLiteral("Documents"))] { return folder; });
+    std::shared_ptr<FakeConnectivitySource> source = std::make_shared<FakeConnectivitySource>();
+    std::shared_ptr<ConnectivityService> connectivity = std::make_shared<ConnectivityService>(source);
+    SyncQueueDao queue{*database};
+    SyncMetadataDao metadata{*database};
+    std::map<QString, std::vector<SyncStatus>> statuses;
+    std::vector<state::Subscription> subscriptions;
+    std::vector<std::shared_ptr<SyncEngine>> engines;
+};
+
+} // namespace korvane::test
