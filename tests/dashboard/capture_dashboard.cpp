@@ -6,6 +6,7 @@
 #include "core/auth/in_memory_secure_storage.h"
 #include "core/core_providers.h"
 #include "core/network/api_client.h"
+#include "core/sync/sync_providers.h"
 #include "features/auth/presentation/providers/auth_providers.h"
 #include "features/dashboard/presentation/pages/dashboard_page.h"
 #include "support/async_test.h"
@@ -14,6 +15,7 @@
 #include <QApplication>
 #include <QNetworkAccessManager>
 #include <QStackedWidget>
+#include <QTemporaryDir>
 
 #include <cstdio>
 
@@ -92,7 +94,11 @@ int main(int argc, char** argv) {
     auto api = std::make_shared<ApiClient>(
         std::make_shared<TokenStorage>(std::make_shared<InMemorySecureStorage>()), config);
 
+    // The user's synchronisation engine over a throw-away store, as the application has it.
+    QTemporaryDir dossier;
     state::ProviderScope scope({
+        syncScopeIdProvider.overrideWith(syncScopeOverride),
+        documentsFolderProvider.overrideWithValue([chemin = dossier.path()] { return chemin; }),
         apiClientProvider.overrideWithValue(api),
         authRepositoryProvider.overrideWithValue(std::make_shared<SessionOuverte>(user)),
     });
@@ -117,7 +123,6 @@ int main(int argc, char** argv) {
     if (adresse != QStringLiteral("/dashboard"))
         fenetre.router()->go(adresse);
     test::drainEvents();
-    test::spinUntil([] { return false; }, 300); // lets the last answers paint
     if (!fenetre.grab().save(fichier)) {
         std::fprintf(stderr, "impossible d'écrire %s\n", argv[1]);
         return 1;

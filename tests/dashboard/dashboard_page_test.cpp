@@ -1,4 +1,5 @@
 #include "app_fixture.h"
+#include "core/network/connectivity_source.h"
 #include "features/communication/presentation/widgets/cloche_annonces.h"
 #include "features/dashboard/presentation/widgets/avatar_button.h"
 #include "features/dashboard/presentation/widgets/kpi_card.h"
@@ -13,6 +14,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
 #include <QWheelEvent>
@@ -313,4 +315,77 @@ TEST_F(PageTableau, WithNobodySignedInTheAvatarShowsAQuestionMark) {
     EXPECT_EQ(seule.avatar()->initiales(), "?");
     EXPECT_EQ(seule.avatar()->nomAffiche()->text(), "");
     EXPECT_EQ(seule.avatar()->roleAffiche()->text(), "");
+}
+
+namespace {
+
+// Interfaces that are always up.
+class ToujoursConnecte final : public ConnectivitySource {
+public:
+    QCoro::Task<ConnectivityKinds> current() override { co_return ConnectivityKinds{ConnectivityKind::wifi}; }
+    state::Stream<ConnectivityKinds> changes() override { return {}; }
+};
+
+struct DossierTemporaire {
+    QTemporaryDir dossier_;
+};
+
+// The application with the signed-in user's real synchronisation engine over a temporary store.
+class PageAvecMoteur : protected DossierTemporaire, public ScopeFixture {
+protected:
+    PageAvecMoteur()
+        : ScopeFixture({
+              documentsFolderProvider.overrideWithValue([dossier = dossier_.path()] { return dossier; }),
+              connectivitySourceProvider.overrideWithValue(std::make_shared<ToujoursConnecte>()),
+              syncScopeIdProvider.overrideWith(syncScopeOverride),
+          }) {
+        server.on("GET", "/dashboard/snapshot", Reply::json(Json::object()));
+        server.on("GET", "/sync/changes", Reply::json(Json::object()).after(150ms));
+    }
+    ~PageAvecMoteur() override {
+        app.reset();
+        scope.reset();
+        drainEvents();
+        EnTeteEtablissement::courant.reset();
+    }
+
+    std::unique_ptr<KorvaneApp> app;
+};
+
+} // namespace
+
+TEST_F(PageAvecMoteur, APressStartsARunThatTheButtonFollows) {
+    auth->session = utilisateur("u1");
+    app = std::make_unique<KorvaneApp>(*scope);
+    app->resize(1280, 720);
+    app->show();
+    DashboardPage* page = nullptr;
+    ASSERT_TRUE(spinUntil([&] { return (page = app->findChild<DashboardPage*>()) != nullptr; }));
+    ASSERT_TRUE(scope->read(syncEngineProvider));
+    SyncButton* bouton = page->boutonSync();
+    EXPECT_EQ(bouton->toolTip(), "Synchronisé");
+
+    QTest::mouseClick(bouton, Qt::LeftButton);
+    ASSERT_TRUE(spinUntil([&] { return bouton->status() == SyncStatus::syncing; }));
+    EXPECT_FALSE(bouton->isEnabled());
+    ASSERT_TRUE(spinUntil([&] { return server.count("GET", "/sync/changes") == 1; }));
+    ASSERT_TRUE(spinUntil([&] { return bouton->status() == SyncStatus::idle; }));
+    EXPECT_TRUE(bouton->isEnabled());
+    EXPECT_EQ(bouton->toolTip(), "Synchronisé");
+}
+
+TEST(KpiCardTile, ALongValueShrinksToFitAndTheGradientEndsLighterAndGreyer) {
+    KpiCard tuile("Élèves inscrits", "groups", QColor("#006B3C"));
+    tuile.resize(300, 190);
+    tuile.setValeur("1 248");
+    EXPECT_EQ(tuile.tailleValeur(), 24);
+    tuile.resize(140, 90);
+    tuile.setValeur("1 234 567 890 123");
+    EXPECT_LT(tuile.tailleValeur(), 24);
+
+    const QColor accent("#006B3C");
+    const QColor clair = KpiCard::teinteClaire(accent);
+    EXPECT_NEAR(clair.toHsl().lightnessF(), accent.toHsl().lightnessF() + 0.12, 0.01);
+    EXPECT_NEAR(clair.toHsl().hslSaturationF(), accent.toHsl().hslSaturationF() - 0.08, 0.01);
+    EXPECT_EQ(KpiCard::teinteClaire(Qt::white).toHsl().lightnessF(), 1.0); // kept within 0 to 1
 }
