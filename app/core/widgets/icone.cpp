@@ -5,10 +5,19 @@
 #include <QBuffer>
 #include <QFile>
 #include <QImageReader>
+#include <QPixmapCache>
 
 namespace korvane {
 
 QPixmap pixmapIcone(const QString& nom, const QColor& couleur, int taille, qreal ratio) {
+    // Widgets paint their icons on every repaint: each drawing is made once.
+    const QString cle = QStringLiteral("korvane-icone/%1/%2/%3/%4")
+                            .arg(nom, couleur.name(QColor::HexArgb))
+                            .arg(taille)
+                            .arg(ratio);
+    QPixmap deja;
+    if (QPixmapCache::find(cle, &deja))
+        return deja;
     QFile fichier(QStringLiteral(":/assets/icons/") + nom + QStringLiteral(".svg"));
     if (!fichier.open(QIODevice::ReadOnly)) {
         appLogger().w(QStringLiteral("Icône absente : ") + nom);
@@ -24,12 +33,13 @@ QPixmap pixmapIcone(const QString& nom, const QColor& couleur, int taille, qreal
     lecteur.setScaledSize(QSize(cote, cote));
     QImage image = lecteur.read();
     if (image.isNull()) {
-        appLogger().w(QStringLiteral("Icône illisible : ") + nom + QStringLiteral(" (") + lecteur.errorString() +
-                      QLatin1Char(')'));
+        appLogger().w(QStringLiteral("Icône illisible : ") + nom + QStringLiteral(" (") +
+                      lecteur.errorString() + QLatin1Char(')'));
         return {};
     }
     QPixmap pixmap = QPixmap::fromImage(std::move(image));
     pixmap.setDevicePixelRatio(ratio);
+    QPixmapCache::insert(cle, pixmap);
     return pixmap;
 }
 
