@@ -27,8 +27,9 @@ ClocheAnnonces::ClocheAnnonces(state::ProviderScope& scope, QWidget* parent)
     badge_->setAlignment(Qt::AlignCenter);
     badge_->setAttribute(Qt::WA_TransparentForMouseEvents);
     badge_->setStyleSheet(
-        QStringLiteral("QLabel#badge { background-color: %1; color: white; border-radius: 8px; font-size: 10px;"
-                       " font-weight: 700; padding: 0px 4px; }")
+        QStringLiteral(
+            "QLabel#badge { background-color: %1; color: white; border-radius: 8px; font-size: 10px;"
+            " font-weight: 700; padding: 0px 4px; }")
             .arg(AppTheme::light().colors().error.name()));
     badge_->hide();
 
@@ -42,7 +43,9 @@ ClocheAnnonces::ClocheAnnonces(state::ProviderScope& scope, QWidget* parent)
 QString ClocheAnnonces::infoBulle(qint64 nombre) {
     if (nombre <= 0)
         return QStringLiteral("Mes annonces");
-    return QStringLiteral("Mes annonces (%1 non lue%2)").arg(nombre).arg(nombre == 1 ? QString() : QStringLiteral("s"));
+    return QStringLiteral("Mes annonces (%1 non lue%2)")
+        .arg(nombre)
+        .arg(nombre == 1 ? QString() : QStringLiteral("s"));
 }
 
 QString ClocheAnnonces::texteBadge(qint64 nombre) {

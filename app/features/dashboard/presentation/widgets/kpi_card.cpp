@@ -128,7 +128,8 @@ void KpiCard::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 void KpiCard::keyPressEvent(QKeyEvent* event) {
-    if (onTap_ && (event->key() == Qt::Key_Space || event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)) {
+    if (onTap_ &&
+        (event->key() == Qt::Key_Space || event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)) {
         const auto action = onTap_;
         action();
         return;
