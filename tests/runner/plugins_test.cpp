@@ -3,6 +3,7 @@
 #include "core/network/platform_connectivity_source.h"
 #include "engine/korvane_engine.h"
 #include "framework/pdf/dialog_print_sink.h"
+#include "framework/pdf/pdf.h"
 #include "plugins/api/connectivity_source.h"
 #include "plugins/api/print_sink.h"
 #include "plugins/api/secure_storage.h"
@@ -26,6 +27,9 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QLibrary>
+#include <QPrintPreviewDialog>
+#include <QPrintPreviewWidget>
+#include <QPrinter>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -116,36 +120,74 @@ TEST(PluginsTest, EachPluginPublishesItsServiceUnderItsName) {
     kv_view_controller_destroy(controller);
 }
 
-// The services the application logic is built over are its own classes, published by the plug-ins.
-TEST(PluginsTest, ConnectivitySecureStorageAndPrintingPublishTheApplicationsOwnClasses) {
-    QLibrary module(QStringLiteral(KORVANE_RECORDING_APP_DIR "/app.so"));
-    ASSERT_TRUE(module.load());
-    using Find = void* (*)(const char*, const char*);
-    auto find = reinterpret_cast<Find>(module.resolve("recording_app_find_service"));
-    ASSERT_TRUE(find);
-    KvProject* project = kv_project_create(KORVANE_RECORDING_APP_DIR);
-    KvViewController* controller = kv_view_controller_create(320, 200, project);
-    kv_project_destroy(project);
-    ASSERT_NE(controller, nullptr);
-    KvEngine* engine = kv_view_controller_get_engine(controller);
-    korvane_connectivity_plugin_register(kv_engine_get_plugin_registrar(engine, "connectivity"));
-    korvane_secure_storage_plugin_register(kv_engine_get_plugin_registrar(engine, "secure_storage"));
-    korvane_printing_plugin_register(kv_engine_get_plugin_registrar(engine, "printing"));
-    int frames = 0;
-    kv_engine_set_next_frame_callback(
-        engine, [](void* n) { ++*static_cast<int*>(n); }, &frames);
-    kv_view_controller_force_redraw(controller);
-    ASSERT_TRUE(spinUntil([&] { return frames == 1; }));
+// The connectivity, secure-storage and printing plug-ins registered with an engine hosting the
+// recording stand-in, which hands back what they published.
+class ApplicationServicePluginsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        module.setFileName(QStringLiteral(KORVANE_RECORDING_APP_DIR "/app.so"));
+        ASSERT_TRUE(module.load());
+        find = reinterpret_cast<Find>(module.resolve("recording_app_find_service"));
+        ASSERT_TRUE(find);
+        KvProject* project = kv_project_create(KORVANE_RECORDING_APP_DIR);
+        controller = kv_view_controller_create(320, 200, project);
+        kv_project_destroy(project);
+        ASSERT_NE(controller, nullptr);
+        KvEngine* engine = kv_view_controller_get_engine(controller);
+        korvane_connectivity_plugin_register(kv_engine_get_plugin_registrar(engine, "connectivity"));
+        korvane_secure_storage_plugin_register(kv_engine_get_plugin_registrar(engine, "secure_storage"));
+        korvane_printing_plugin_register(kv_engine_get_plugin_registrar(engine, "printing"));
+        int frames = 0;
+        kv_engine_set_next_frame_callback(
+            engine, [](void* n) { ++*static_cast<int*>(n); }, &frames);
+        kv_view_controller_force_redraw(controller);
+        ASSERT_TRUE(spinUntil([&] { return frames == 1; }));
+    }
+    void TearDown() override { kv_view_controller_destroy(controller); }
 
-    auto* connectivity =
-        static_cast<ConnectivitySource*>(find("connectivity", engine::serviceType<ConnectivitySource>));
-    auto* storage = static_cast<SecureStorage*>(find("secure_storage", engine::serviceType<SecureStorage>));
-    auto* sink = static_cast<pdf::PrintSink*>(find("printing", engine::serviceType<pdf::PrintSink>));
-    EXPECT_NE(dynamic_cast<PlatformConnectivitySource*>(connectivity), nullptr);
+    template <class Service> Service* published(const char* name) {
+        return static_cast<Service*>(find(name, engine::serviceType<Service>));
+    }
+
+    using Find = void* (*)(const char*, const char*);
+    QLibrary module;
+    Find find = nullptr;
+    KvViewController* controller = nullptr;
+};
+
+TEST_F(ApplicationServicePluginsTest, PublishTheApplicationsOwnClasses) {
+    EXPECT_NE(dynamic_cast<PlatformConnectivitySource*>(published<ConnectivitySource>("connectivity")),
+              nullptr);
     // The keychain, with memory for the run when the system has none.
-    EXPECT_NE(dynamic_cast<FallbackSecureStorage*>(storage), nullptr);
-    EXPECT_NE(dynamic_cast<pdf::DialogPrintSink*>(sink), nullptr);
-    kv_view_controller_destroy(controller);
+    EXPECT_NE(dynamic_cast<FallbackSecureStorage*>(published<SecureStorage>("secure_storage")), nullptr);
+    EXPECT_NE(dynamic_cast<pdf::DialogPrintSink*>(published<pdf::PrintSink>("printing")), nullptr);
+}
+
+TEST_F(ApplicationServicePluginsTest, ThePrintingPluginPreviewsADocumentLaidOutElsewhere) {
+    pdf::Document document;
+    pdf::MultiPage pages;
+    pages.format = pdf::PageFormat::a4().landscape();
+    pages.margins = pdf::Margins::all(28);
+    pages.body = {pdf::text(QStringLiteral("Première")), pdf::sizedBox(10.0, 520.0),
+                  pdf::text(QStringLiteral("Seconde"))};
+    document.addMultiPage(pages);
+    pdf::PrintSink* sink = published<pdf::PrintSink>("printing");
+    ASSERT_NE(sink, nullptr);
+
+    auto printing = sink->print(document.layout(), QStringLiteral("Reçu n° 42"));
+    QPrintPreviewDialog* dialog = nullptr;
+    ASSERT_TRUE(spinUntil([&] {
+        dialog = qobject_cast<QPrintPreviewDialog*>(QApplication::activeModalWidget());
+        return dialog != nullptr;
+    }));
+    EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Reçu n° 42"));
+    EXPECT_EQ(dialog->printer()->pageLayout().orientation(), QPageLayout::Landscape);
+    auto* preview = dialog->findChild<QPrintPreviewWidget*>();
+    ASSERT_NE(preview, nullptr);
+    EXPECT_TRUE(spinUntil([&] { return preview->pageCount() == 2; }));
+
+    dialog->reject();
+    run(std::move(printing));
 }
 
 TEST(SharingPluginTest, SavesACopyWhereTheUserChoosesOrNothingWhenCancelled) {
