@@ -5,12 +5,13 @@
 #include "runner/qt_window_system.h"
 #include "runner/runner.h"
 
-#include <QApplication>
+#include "framework/ui/guarded_application.h"
 
 int main(int argc, char** argv) {
     using namespace korvane::runner;
     PosixPlatform platform(argc, argv);
-    QApplication application(argc, argv);
+    // An error escaping an event handler is logged and the program goes on, as without the runner.
+    korvane::ui::GuardedApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("korvane"));
     QApplication::setApplicationVersion(QStringLiteral("0.4.1+6"));
     QtWindowSystem windows;

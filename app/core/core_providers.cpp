@@ -7,9 +7,8 @@ namespace korvane {
 
 using state::Ref;
 
-const state::Provider<std::shared_ptr<SecureStorage>> secureStorageProvider([](Ref&) {
-    return makePlatformSecureStorage();
-});
+const state::Provider<std::shared_ptr<SecureStorage>>
+    secureStorageProvider([](Ref&) -> std::shared_ptr<SecureStorage> { return makePlatformSecureStorage(); });
 
 const state::Provider<AppDatabase::DocumentsFolder> documentsFolderProvider(
     [](Ref&) -> AppDatabase::DocumentsFolder { return &AppDatabase::platformDocumentsFolder; });

@@ -1,18 +1,36 @@
 #include "entry/host_services.h"
 
-#include "engine/services.h"
+#include "core/core_providers.h"
 #include "plugins/api/plugin_names.h"
 
 namespace korvane::entry {
 
+namespace {
+
+template <class Service> std::shared_ptr<Service> borrow(const KvAppHost& host, const char* pluginName) {
+    Service* service = engine::findService<Service>(host, pluginName);
+    if (!service)
+        return nullptr;
+    return std::shared_ptr<Service>(service, [](Service*) {});
+}
+
+} // namespace
+
 HostServices lookUpHostServices(const KvAppHost& host) {
     HostServices services;
-    services.connectivity =
-        engine::findService<services::InterfaceStateSource>(host, plugins::kConnectivityPlugin);
-    services.secureStorage =
-        engine::findService<services::SecureStorage>(host, plugins::kSecureStoragePlugin);
-    services.printSink = engine::findService<services::PrintSink>(host, plugins::kPrintingPlugin);
+    services.connectivity = borrow<ConnectivitySource>(host, plugins::kConnectivityPlugin);
+    services.secureStorage = borrow<SecureStorage>(host, plugins::kSecureStoragePlugin);
+    services.printSink = borrow<pdf::PrintSink>(host, plugins::kPrintingPlugin);
     return services;
+}
+
+std::vector<state::Override> serviceOverrides(const HostServices& services) {
+    std::vector<state::Override> overrides;
+    if (services.secureStorage)
+        overrides.push_back(secureStorageProvider.overrideWithValue(services.secureStorage));
+    if (services.connectivity)
+        overrides.push_back(connectivitySourceProvider.overrideWithValue(services.connectivity));
+    return overrides;
 }
 
 } // namespace korvane::entry

@@ -1,20 +1,29 @@
 #pragma once
 
 #include "engine/app_abi.h"
-#include "plugins/api/interface_state_source.h"
+#include "framework/state/provider_scope.h"
+#include "plugins/api/connectivity_source.h"
 #include "plugins/api/print_sink.h"
 #include "plugins/api/secure_storage.h"
+
+#include <memory>
+#include <vector>
 
 namespace korvane::entry {
 
 // The plug-in services the application logic is built over when the runner hosts it. A missing
-// one stays null, and the application keeps its own default for it.
+// one stays null, and the application keeps its own default for it. They are borrowed: the
+// engine owns them and keeps them until the application is stopped.
 struct HostServices {
-    services::SecureStorage* secureStorage = nullptr;
-    services::InterfaceStateSource* connectivity = nullptr;
-    services::PrintSink* printSink = nullptr;
+    std::shared_ptr<SecureStorage> secureStorage;
+    std::shared_ptr<ConnectivitySource> connectivity;
+    std::shared_ptr<pdf::PrintSink> printSink;
 };
 
 HostServices lookUpHostServices(const KvAppHost& host);
+
+// The provider overrides that put the published secure storage and connectivity in place of the
+// application's own.
+std::vector<state::Override> serviceOverrides(const HostServices& services);
 
 } // namespace korvane::entry

@@ -1,6 +1,6 @@
 #include "entry/hosted_application.h"
 
-#include "entry/placeholder_root.h"
+#include <QWidget>
 
 namespace korvane::entry {
 
@@ -8,14 +8,11 @@ HostedApplication::HostedApplication(const KvAppHost& host)
     : services_(lookUpHostServices(host)) {
     for (int i = 0; i < host.argc && host.argv; ++i)
         arguments_ << QString::fromUtf8(host.argv[i]);
-    auto* view = static_cast<QWidget*>(host.view);
-    root_ = new PlaceholderRoot(view);
-    root_->setGeometry(view->rect());
-    root_->show();
+    if (services_.printSink)
+        printSink_.emplace(services_.printSink);
+    run_ = startKorvane(serviceOverrides(services_), static_cast<QWidget*>(host.view));
 }
 
-HostedApplication::~HostedApplication() {
-    delete root_.data();
-}
+HostedApplication::~HostedApplication() = default;
 
 } // namespace korvane::entry

@@ -1,33 +1,12 @@
-// Hands a laid-out document to the system's print dialog (the printing plug-in). The
-// application's PDF services print through it.
+// Where finished documents leave the application (the print dialog with its preview, and the
+// saving of a copy), as the printing plug-in publishes it: an object of the PDF layer's PrintSink.
 #pragma once
 
-#include <QPageLayout>
-#include <QString>
+#include "engine/services.h"
+#include "framework/pdf/print_sink.h"
 
-#include <functional>
+namespace korvane::engine {
 
-class QPainter;
+template <> inline constexpr const char* serviceType<pdf::PrintSink> = "korvane.pdf.PrintSink/1";
 
-namespace korvane::services {
-
-struct PrintJob {
-    QString name;
-    QPageLayout pageLayout;
-    int pageCount = 0;
-    // Paints page `index` (from 0) on a painter open on the printer: (0, 0) is the top-left corner of
-    // the paintable area, in the device's pixels (painter.device() gives its resolution).
-    std::function<void(QPainter& painter, int index)> paintPage;
-};
-
-class PrintSink {
-public:
-    static constexpr const char* kServiceType = "korvane.services.PrintSink/1";
-
-    virtual ~PrintSink() = default;
-
-    // Opens the print preview dialog on the job; true when the user printed it.
-    virtual bool present(const PrintJob& job) = 0;
-};
-
-} // namespace korvane::services
+} // namespace korvane::engine

@@ -1,33 +1,12 @@
-// The protected key-value store of the secure-storage plug-in, where the sign-in tokens live.
-// The application's token storage is built over it.
+// The protected key-value store of the sign-in tokens, as the secure-storage plug-in publishes
+// it: an object of the application's own SecureStorage.
 #pragma once
 
-#include <QString>
+#include "core/auth/secure_storage.h"
+#include "engine/services.h"
 
-#include <qcoro/qcorotask.h>
+namespace korvane::engine {
 
-#include <optional>
-#include <stdexcept>
+template <> inline constexpr const char* serviceType<SecureStorage> = "korvane.SecureStorage/1";
 
-namespace korvane::services {
-
-// A failure of the platform's store itself (access refused, store broken).
-class SecureStorageError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
-
-class SecureStorage {
-public:
-    static constexpr const char* kServiceType = "korvane.services.SecureStorage/1";
-
-    virtual ~SecureStorage() = default;
-
-    // Nothing when the key has no value. Errors of the store throw SecureStorageError.
-    virtual QCoro::Task<std::optional<QString>> read(QString key) = 0;
-    virtual QCoro::Task<> write(QString key, QString value) = 0;
-    // Removing a key that has no value is not an error.
-    virtual QCoro::Task<> remove(QString key) = 0;
-};
-
-} // namespace korvane::services
+} // namespace korvane::engine

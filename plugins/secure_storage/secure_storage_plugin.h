@@ -3,5 +3,6 @@
 #include "engine/korvane_engine.h"
 #include "plugins/api/plugin_export.h"
 
-// Publishes the keychain-backed SecureStorage under "secure_storage".
+// Publishes the application's secure storage (the system keychain, or memory for the run when
+// there is none) under "secure_storage".
 KV_PLUGIN_EXPORT void korvane_secure_storage_plugin_register(KvPluginRegistrar* registrar);

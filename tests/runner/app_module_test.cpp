@@ -1,17 +1,18 @@
-// The real application module (data/app.so): what it looks up, and what it shows, when the engine
-// hosts it.
+// The real application module (data/app.so): what it looks up, what it shows and which services it
+// runs on when the engine hosts it.
+#include "core/auth/token_storage.h"
+#include "core/theme/app_theme.h"
 #include "engine/app_abi.h"
-#include "plugins/api/interface_state_source.h"
 #include "plugins/api/plugin_names.h"
-#include "plugins/api/print_sink.h"
-#include "plugins/api/secure_storage.h"
 
+#include "published_services.h"
 #include "runner/engine_api.h"
 #include "runner/engine_window.h"
 #include "runner/qt_window_system.h"
 #include "runner/runner.h"
 #include "runner_fakes.h"
 #include "support/async_test.h"
+#include "support/stand_in_server.h"
 
 #include <QImage>
 #include <QLabel>
@@ -24,54 +25,9 @@
 namespace korvane::test {
 namespace {
 
+using ::testing::Contains;
 using ::testing::ElementsAre;
 using ::testing::Pair;
-
-// Recording stand-ins for the three services the application logic is built over.
-struct RecordingSecureStorage final : services::SecureStorage {
-    std::vector<QString> reads;
-    QCoro::Task<std::optional<QString>> read(QString key) override {
-        reads.push_back(key);
-        co_return std::nullopt;
-    }
-    QCoro::Task<> write(QString, QString) override { co_return; }
-    QCoro::Task<> remove(QString) override { co_return; }
-};
-
-struct RecordingInterfaceSource final : services::InterfaceStateSource {
-    int asked = 0;
-    std::vector<services::InterfaceKind> currentInterfaces() override {
-        ++asked;
-        return {services::InterfaceKind::Ethernet};
-    }
-    int subscribe(Listener) override { return 1; }
-    void unsubscribe(int) override {}
-};
-
-struct RecordingPrintSink final : services::PrintSink {
-    bool present(const services::PrintJob&) override { return false; }
-};
-
-struct Services {
-    RecordingSecureStorage secureStorage;
-    RecordingInterfaceSource connectivity;
-    RecordingPrintSink printSink;
-    std::vector<std::pair<std::string, std::string>> lookups;
-};
-
-void* findService(void* context, const char* name, const char* typeTag) {
-    auto* s = static_cast<Services*>(context);
-    s->lookups.emplace_back(name, typeTag);
-    const std::string n = name;
-    const std::string t = typeTag;
-    if (n == plugins::kSecureStoragePlugin && t == services::SecureStorage::kServiceType)
-        return static_cast<services::SecureStorage*>(&s->secureStorage);
-    if (n == plugins::kConnectivityPlugin && t == services::InterfaceStateSource::kServiceType)
-        return static_cast<services::InterfaceStateSource*>(&s->connectivity);
-    if (n == plugins::kPrintingPlugin && t == services::PrintSink::kServiceType)
-        return static_cast<services::PrintSink*>(&s->printSink);
-    return nullptr;
-}
 
 class AppModuleTest : public ::testing::Test {
 protected:
@@ -83,17 +39,14 @@ protected:
         auto version = reinterpret_cast<KvAppAbiVersionFunction>(module.resolve(KV_APP_ABI_VERSION_SYMBOL));
         ASSERT_TRUE(start && stop && version);
         EXPECT_EQ(version(), KV_APP_ABI_VERSION);
-        host.abi_version = KV_APP_ABI_VERSION;
-        host.view = &view;
-        host.services = &services;
-        host.find_service = &findService;
+        host = services.host(&view);
     }
 
     QLibrary module;
     KvAppStartFunction start = nullptr;
     KvAppStopFunction stop = nullptr;
     QWidget view;
-    Services services;
+    PublishedServices services;
     KvAppHost host{};
 };
 
@@ -101,25 +54,35 @@ TEST_F(AppModuleTest, LooksUpExactlyTheSecureStorageConnectivityAndPrintingServi
     void* app = start(&host);
     ASSERT_NE(app, nullptr);
 
-    EXPECT_THAT(services.lookups,
-                ElementsAre(Pair("connectivity", services::InterfaceStateSource::kServiceType),
-                            Pair("secure_storage", services::SecureStorage::kServiceType),
-                            Pair("printing", services::PrintSink::kServiceType)));
+    EXPECT_THAT(services.lookups, ElementsAre(Pair("connectivity", engine::serviceType<ConnectivitySource>),
+                                              Pair("secure_storage", engine::serviceType<SecureStorage>),
+                                              Pair("printing", engine::serviceType<pdf::PrintSink>)));
     stop(app);
 }
 
-TEST_F(AppModuleTest, ShowsTheSessionCheckPageInTheViewUntilStopped) {
-    view.resize(400, 300);
+TEST_F(AppModuleTest, OpensOnTheSplashPageThenTheLoginPageAndLeavesTheViewWhenStopped) {
+    view.resize(800, 600);
+    view.show();
+    services.secureStorage.held = true;
     void* app = start(&host);
     ASSERT_NE(app, nullptr);
 
-    auto* label = view.findChild<QLabel*>(QStringLiteral("sessionCheckMessage"));
-    ASSERT_NE(label, nullptr);
-    EXPECT_EQ(label->text(), QStringLiteral("Vérification de la session\u2026"));
-    EXPECT_EQ(view.grab().toImage().pixelColor(2, 2), QColor(0x00, 0x6B, 0x3C));
+    auto* splash = view.findChild<QWidget*>(QStringLiteral("splashPage"));
+    ASSERT_NE(splash, nullptr);
+    EXPECT_TRUE(splash->isVisible());
+    auto* message = splash->findChild<QLabel*>(QStringLiteral("splashMessage"));
+    ASSERT_NE(message, nullptr);
+    EXPECT_EQ(message->text(), QStringLiteral("Vérification de la session\u2026"));
+    EXPECT_EQ(view.findChild<QWidget*>(QStringLiteral("korvaneApp"))->geometry(), view.rect());
+
+    services.secureStorage.release();
+    ASSERT_TRUE(spinUntil([&] {
+        auto* login = view.findChild<QWidget*>(QStringLiteral("loginPage"));
+        return login && login->isVisible();
+    }));
 
     stop(app);
-    EXPECT_EQ(view.findChild<QLabel*>(), nullptr);
+    EXPECT_EQ(view.findChild<QWidget*>(QStringLiteral("korvaneApp")), nullptr);
 }
 
 TEST_F(AppModuleTest, RefusesAHostOfAnotherVersionOrWithoutView) {
@@ -132,30 +95,82 @@ TEST_F(AppModuleTest, RefusesAHostOfAnotherVersionOrWithoutView) {
     EXPECT_EQ(start(nullptr), nullptr);
 }
 
-// The real engine and module in the main window, the seven plug-ins replaced by fakes.
-TEST(AppModuleInWindowTest, OpensOnTheSessionCheckPageOnceTheFirstFrameIsDrawn) {
+// Sets an environment variable for the lifetime of the object.
+class ScopedEnvironment {
+public:
+    ScopedEnvironment(const char* name, const QString& value)
+        : name_(name)
+        , previous_(qEnvironmentVariableIsSet(name) ? std::optional(qgetenv(name)) : std::nullopt) {
+        qputenv(name, value.toUtf8());
+    }
+    ~ScopedEnvironment() {
+        if (previous_)
+            qputenv(name_, *previous_);
+        else
+            qunsetenv(name_);
+    }
+
+private:
+    const char* name_;
+    std::optional<QByteArray> previous_;
+};
+
+// The real engine and module in the main window, the seven plug-ins replaced by fakes; three of
+// them publish recording services, and the web service is the stand-in.
+TEST(AppModuleInWindowTest, RunsOnThePublishedSecureStorageAndConnectivityFromTheFirstFrame) {
+    StandInServer server;
+    server.on("GET", "/auth/me", Reply::json(401, {{"code", "UNAUTHORIZED"}, {"message", "Jeton expiré"}}));
+    server.on("POST", "/auth/refresh", Reply::json(401, {{"code", "UNAUTHORIZED"}, {"message", "Refusé"}}));
+    ScopedEnvironment baseUrl("KORVANE_API_BASE_URL", server.baseUrl());
+    PublishedServices services;
+    services.secureStorage.values = {
+        {TokenStorage::accessTokenKey, QStringLiteral("jeton-publie")},
+        {TokenStorage::refreshTokenKey, QStringLiteral("renouvellement-publie")},
+        {TokenStorage::expiresAtKey,
+         QDateTime::currentDateTimeUtc().addSecs(3600).toString(Qt::ISODateWithMs)},
+    };
+    services.secureStorage.held = true;
+    services.connectivity.kinds = {ConnectivityKind::wifi};
+
     Journal journal;
     FakePlatform platform(journal);
     runner::QtWindowSystem windows;
     runner::EngineLibrary engine;
-    const auto plugins = recordingPlugins();
+    const auto plugins = services.plugins();
     runner::EngineWindow window(windows, platform, engine, runner::EngineProject{KORVANE_APP_DATA_DIR, {}},
                                 plugins);
     ASSERT_TRUE(window.openWindow(runner::kWindowTitle, runner::kWindowOrigin, runner::kWindowSize));
     auto* top = static_cast<QWidget*>(window.windowHandle());
     EXPECT_FALSE(top->isVisible());
 
+    // The first frame shows the splash page while the session is read from the published storage.
     ASSERT_TRUE(spinUntil([&] { return top->isVisible(); }));
-
-    auto* label = top->findChild<QLabel*>(QStringLiteral("sessionCheckMessage"));
-    ASSERT_NE(label, nullptr);
-    EXPECT_TRUE(label->isVisible());
+    auto* splash = top->findChild<QWidget*>(QStringLiteral("splashPage"));
+    ASSERT_NE(splash, nullptr);
+    EXPECT_TRUE(splash->isVisible());
     auto* view = top->findChild<QWidget*>(QStringLiteral("engineView"));
     ASSERT_NE(view, nullptr);
     EXPECT_EQ(view->geometry(), top->rect());
+    const QColor primary = AppTheme::light().colors().primary;
     const QImage frame = top->grab().toImage();
-    EXPECT_EQ(frame.pixelColor(5, 5), QColor(0x00, 0x6B, 0x3C));
-    EXPECT_EQ(frame.pixelColor(frame.width() - 5, frame.height() - 5), QColor(0x00, 0x6B, 0x3C));
+    EXPECT_EQ(frame.pixelColor(5, 5), primary);
+    EXPECT_EQ(frame.pixelColor(frame.width() - 5, frame.height() - 5), primary);
+
+    services.secureStorage.release();
+    ASSERT_TRUE(spinUntil([&] {
+        auto* login = top->findChild<QWidget*>(QStringLiteral("loginPage"));
+        return login && login->isVisible();
+    }));
+
+    // The service was asked with the published token, because the published source said the
+    // network is up; its refusal cleared the tokens from the published storage.
+    EXPECT_THAT(services.secureStorage.reads, Contains(TokenStorage::accessTokenKey));
+    EXPECT_GE(services.connectivity.asked, 1);
+    const auto me = server.requestsTo("GET", "/auth/me");
+    ASSERT_FALSE(me.empty());
+    EXPECT_EQ(me.front().header(QStringLiteral("Authorization")), QStringLiteral("Bearer jeton-publie"));
+    EXPECT_TRUE(services.secureStorage.values.empty());
+    EXPECT_THAT(services.secureStorage.removals, Contains(TokenStorage::accessTokenKey));
 }
 
 } // namespace

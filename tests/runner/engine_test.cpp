@@ -1,7 +1,7 @@
 // The engine library, through its C interface, hosting a recording stand-in for the application.
 #include "engine/korvane_engine.h"
+#include "plugins/api/connectivity_source.h"
 #include "plugins/api/file_selector.h"
-#include "plugins/api/interface_state_source.h"
 #include "plugins/api/plugin_names.h"
 #include "plugins/api/print_sink.h"
 #include "plugins/api/save_copy_sink.h"
@@ -49,10 +49,10 @@ bool publishDummy(KvEngine* engine, const char* name, const char* typeTag) {
 }
 
 void publishSeven(KvEngine* engine) {
-    publishDummy(engine, plugins::kConnectivityPlugin, services::InterfaceStateSource::kServiceType);
+    publishDummy(engine, plugins::kConnectivityPlugin, engine::serviceType<ConnectivitySource>);
     publishDummy(engine, plugins::kFileSelectorPlugin, services::FileSelector::kServiceType);
-    publishDummy(engine, plugins::kSecureStoragePlugin, services::SecureStorage::kServiceType);
-    publishDummy(engine, plugins::kPrintingPlugin, services::PrintSink::kServiceType);
+    publishDummy(engine, plugins::kSecureStoragePlugin, engine::serviceType<SecureStorage>);
+    publishDummy(engine, plugins::kPrintingPlugin, engine::serviceType<pdf::PrintSink>);
     publishDummy(engine, plugins::kSharingPlugin, services::SaveCopySink::kServiceType);
     publishDummy(engine, plugins::kSqlitePlugin, services::SqliteLibrary::kServiceType);
     publishDummy(engine, plugins::kUrlLauncherPlugin, services::UrlLauncher::kServiceType);

@@ -1,12 +1,16 @@
 // The seven native plug-ins: what each publishes, and the services behind them.
+#include "core/auth/keychain_secure_storage.h"
+#include "core/network/platform_connectivity_source.h"
 #include "engine/korvane_engine.h"
+#include "framework/pdf/dialog_print_sink.h"
+#include "framework/pdf/pdf.h"
+#include "plugins/api/connectivity_source.h"
+#include "plugins/api/print_sink.h"
+#include "plugins/api/secure_storage.h"
 #include "plugins/connectivity/connectivity_plugin.h"
-#include "plugins/connectivity/network_interface_state_source.h"
 #include "plugins/file_selector/dialog_file_selector.h"
 #include "plugins/file_selector/file_selector_plugin.h"
-#include "plugins/printing/dialog_print_sink.h"
 #include "plugins/printing/printing_plugin.h"
-#include "plugins/secure_storage/keychain_secure_storage.h"
 #include "plugins/secure_storage/secure_storage_plugin.h"
 #include "plugins/sharing/dialog_save_copy_sink.h"
 #include "plugins/sharing/sharing_plugin.h"
@@ -23,12 +27,12 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QLibrary>
-#include <QPainter>
+#include <QPrintPreviewDialog>
+#include <QPrintPreviewWidget>
 #include <QPrinter>
 #include <QTemporaryDir>
 #include <QTimer>
 
-#include <poppler-qt6.h>
 #include <sqlite3.h>
 
 #include <gmock/gmock.h>
@@ -37,7 +41,6 @@
 namespace korvane::test {
 namespace {
 
-using services::InterfaceKind;
 using ::testing::ElementsAre;
 
 // Collects the Qt messages of one logging category while alive.
@@ -117,93 +120,74 @@ TEST(PluginsTest, EachPluginPublishesItsServiceUnderItsName) {
     kv_view_controller_destroy(controller);
 }
 
-TEST(ConnectivityPluginTest, ListsAreSortedWithoutRepeatsAndNoneOnlyWhenNothingIsUp) {
-    using S = plugins::NetworkInterfaceStateSource;
-    EXPECT_THAT(S::normalised({}), ElementsAre(InterfaceKind::None));
-    EXPECT_THAT(S::normalised({InterfaceKind::None}), ElementsAre(InterfaceKind::None));
-    EXPECT_THAT(S::normalised({InterfaceKind::None, InterfaceKind::Wifi}), ElementsAre(InterfaceKind::Wifi));
-    EXPECT_THAT(S::normalised({InterfaceKind::Ethernet, InterfaceKind::Wifi, InterfaceKind::Ethernet}),
-                ElementsAre(InterfaceKind::Wifi, InterfaceKind::Ethernet));
+// The connectivity, secure-storage and printing plug-ins registered with an engine hosting the
+// recording stand-in, which hands back what they published.
+class ApplicationServicePluginsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        module.setFileName(QStringLiteral(KORVANE_RECORDING_APP_DIR "/app.so"));
+        ASSERT_TRUE(module.load());
+        find = reinterpret_cast<Find>(module.resolve("recording_app_find_service"));
+        ASSERT_TRUE(find);
+        KvProject* project = kv_project_create(KORVANE_RECORDING_APP_DIR);
+        controller = kv_view_controller_create(320, 200, project);
+        kv_project_destroy(project);
+        ASSERT_NE(controller, nullptr);
+        KvEngine* engine = kv_view_controller_get_engine(controller);
+        korvane_connectivity_plugin_register(kv_engine_get_plugin_registrar(engine, "connectivity"));
+        korvane_secure_storage_plugin_register(kv_engine_get_plugin_registrar(engine, "secure_storage"));
+        korvane_printing_plugin_register(kv_engine_get_plugin_registrar(engine, "printing"));
+        int frames = 0;
+        kv_engine_set_next_frame_callback(
+            engine, [](void* n) { ++*static_cast<int*>(n); }, &frames);
+        kv_view_controller_force_redraw(controller);
+        ASSERT_TRUE(spinUntil([&] { return frames == 1; }));
+    }
+    void TearDown() override { kv_view_controller_destroy(controller); }
+
+    template <class Service> Service* published(const char* name) {
+        return static_cast<Service*>(find(name, engine::serviceType<Service>));
+    }
+
+    using Find = void* (*)(const char*, const char*);
+    QLibrary module;
+    Find find = nullptr;
+    KvViewController* controller = nullptr;
+};
+
+TEST_F(ApplicationServicePluginsTest, PublishTheApplicationsOwnClasses) {
+    EXPECT_NE(dynamic_cast<PlatformConnectivitySource*>(published<ConnectivitySource>("connectivity")),
+              nullptr);
+    // The keychain, with memory for the run when the system has none.
+    EXPECT_NE(dynamic_cast<FallbackSecureStorage*>(published<SecureStorage>("secure_storage")), nullptr);
+    EXPECT_NE(dynamic_cast<pdf::DialogPrintSink*>(published<pdf::PrintSink>("printing")), nullptr);
 }
 
-TEST(ConnectivityPluginTest, ListenersHearEachChangeOnceAndNothingWhileTheListStaysTheSame) {
-    std::vector<InterfaceKind> up = {InterfaceKind::Wifi};
-    int listings = 0;
-    plugins::NetworkInterfaceStateSource source(
-        [&] {
-            ++listings;
-            return up;
-        },
-        std::chrono::milliseconds(1));
-    EXPECT_THAT(source.currentInterfaces(), ElementsAre(InterfaceKind::Wifi));
+TEST_F(ApplicationServicePluginsTest, ThePrintingPluginPreviewsADocumentLaidOutElsewhere) {
+    pdf::Document document;
+    pdf::MultiPage pages;
+    pages.format = pdf::PageFormat::a4().landscape();
+    pages.margins = pdf::Margins::all(28);
+    pages.body = {pdf::text(QStringLiteral("Première")), pdf::sizedBox(10.0, 520.0),
+                  pdf::text(QStringLiteral("Seconde"))};
+    document.addMultiPage(pages);
+    pdf::PrintSink* sink = published<pdf::PrintSink>("printing");
+    ASSERT_NE(sink, nullptr);
 
-    std::vector<std::vector<InterfaceKind>> heard;
-    const int id = source.subscribe([&](const std::vector<InterfaceKind>& kinds) { heard.push_back(kinds); });
-    const int before = listings;
-    ASSERT_TRUE(spinUntil([&] { return listings > before + 2; }));
-    EXPECT_TRUE(heard.empty()) << "no event for the state at subscription, none while nothing changes";
+    auto printing = sink->print(document.layout(), QStringLiteral("Reçu n° 42"));
+    QPrintPreviewDialog* dialog = nullptr;
+    ASSERT_TRUE(spinUntil([&] {
+        dialog = qobject_cast<QPrintPreviewDialog*>(QApplication::activeModalWidget());
+        return dialog != nullptr;
+    }));
+    EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Reçu n° 42"));
+    EXPECT_EQ(dialog->printer()->pageLayout().orientation(), QPageLayout::Landscape);
+    auto* preview = dialog->findChild<QPrintPreviewWidget*>();
+    ASSERT_NE(preview, nullptr);
+    EXPECT_TRUE(spinUntil([&] { return preview->pageCount() == 2; }));
 
-    up = {};
-    ASSERT_TRUE(spinUntil([&] { return heard.size() == 1; }));
-    up = {InterfaceKind::Ethernet};
-    ASSERT_TRUE(spinUntil([&] { return heard.size() == 2; }));
-    EXPECT_THAT(heard, ElementsAre(ElementsAre(InterfaceKind::None), ElementsAre(InterfaceKind::Ethernet)));
-
-    source.unsubscribe(id);
-    drainEvents();
-    const int after = listings;
-    up = {InterfaceKind::Wifi};
-    drainEvents();
-    EXPECT_EQ(listings, after) << "nobody listens: no polling";
-    EXPECT_EQ(heard.size(), 2u);
-}
-
-TEST(SecureStoragePluginTest, WithoutAKeychainValuesLiveInMemoryAfterOneWarning) {
-    MessageCapture log("korvane.plugin.secure_storage");
-    plugins::KeychainSecureStorage storage(QStringLiteral("korvane-test"), [] { return false; });
-
-    EXPECT_EQ(run(storage.read(QStringLiteral("access_token"))), std::nullopt);
-    run(storage.write(QStringLiteral("access_token"), QStringLiteral("jeton")));
-    run(storage.write(QStringLiteral("refresh_token"), QStringLiteral("autre")));
-    EXPECT_EQ(run(storage.read(QStringLiteral("access_token"))), QStringLiteral("jeton"));
-    run(storage.remove(QStringLiteral("access_token")));
-    run(storage.remove(QStringLiteral("absent")));
-    EXPECT_EQ(run(storage.read(QStringLiteral("access_token"))), std::nullopt);
-    EXPECT_EQ(run(storage.read(QStringLiteral("refresh_token"))), QStringLiteral("autre"));
-
-    EXPECT_TRUE(storage.inMemory());
-    ASSERT_EQ(log.lines.size(), 1);
-    EXPECT_FALSE(log.lines.front().contains(QStringLiteral("jeton")));
-}
-
-TEST(PrintingPluginTest, JobIsPaintedPageByPageUnderItsName) {
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("job.pdf"));
-    QPrinter printer(QPrinter::HighResolution);
-    printer.setOutputFormat(QPrinter::PdfFormat);
-    printer.setOutputFileName(path);
-    std::vector<int> painted;
-    services::PrintJob job{
-        QStringLiteral("Recu_42"),
-        QPageLayout(QPageSize(QPageSize::A5), QPageLayout::Portrait, QMarginsF(20, 20, 20, 20)), 3,
-        [&](QPainter& painter, int index) {
-            painted.push_back(index);
-            const qreal dpi = painter.device()->logicalDpiX();
-            painter.drawText(QPointF(dpi, dpi), QStringLiteral("Page %1").arg(index + 1));
-        }};
-
-    ASSERT_TRUE(plugins::DialogPrintSink::printJob(printer, job));
-
-    EXPECT_THAT(painted, ElementsAre(0, 1, 2));
-    std::unique_ptr<Poppler::Document> pdf = Poppler::Document::load(path);
-    ASSERT_TRUE(pdf);
-    EXPECT_EQ(pdf->numPages(), 3);
-    EXPECT_EQ(pdf->info(QStringLiteral("Title")), QStringLiteral("Recu_42"));
-    EXPECT_EQ(pdf->page(0)->pageSize(), QSize(420, 595)); // A5 in points
-    EXPECT_TRUE(pdf->page(2)->text(QRectF()).contains(QStringLiteral("Page 3")));
-
-    services::PrintJob empty{QStringLiteral("Vide"), {}, 0, {}};
-    EXPECT_FALSE(plugins::DialogPrintSink::printJob(printer, empty));
+    dialog->reject();
+    run(std::move(printing));
 }
 
 TEST(SharingPluginTest, SavesACopyWhereTheUserChoosesOrNothingWhenCancelled) {

@@ -128,8 +128,8 @@ QCoro::Task<> FallbackSecureStorage::remove(QString key) {
     co_await memory_->remove(std::move(key));
 }
 
-std::shared_ptr<SecureStorage> makePlatformSecureStorage() {
-    return std::make_shared<FallbackSecureStorage>(std::make_shared<KeychainSecureStorage>());
+std::unique_ptr<SecureStorage> makePlatformSecureStorage() {
+    return std::make_unique<FallbackSecureStorage>(std::make_shared<KeychainSecureStorage>());
 }
 
 } // namespace korvane

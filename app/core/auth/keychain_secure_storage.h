@@ -44,7 +44,8 @@ private:
     std::shared_ptr<InMemorySecureStorage> memory_;
 };
 
-// The secure storage of a production run: the keychain, or memory when there is none.
-std::shared_ptr<SecureStorage> makePlatformSecureStorage();
+// The secure storage of a production run: the keychain, or memory when there is none. The
+// desktop runner's secure-storage plug-in publishes this same object.
+std::unique_ptr<SecureStorage> makePlatformSecureStorage();
 
 } // namespace korvane

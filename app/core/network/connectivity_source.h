@@ -18,8 +18,8 @@ using ConnectivityKinds = std::vector<ConnectivityKind>;
 QString connectivityKindName(ConnectivityKind kind);
 
 // Where the platform's report of the interfaces that are up comes from. The production source
-// is PlatformConnectivitySource; the desktop runner's connectivity plug-in and the tests bring
-// their own. Everything happens on the UI thread.
+// is PlatformConnectivitySource (the desktop runner's connectivity plug-in publishes one); the
+// tests bring their own. Everything happens on the UI thread.
 class ConnectivitySource {
 public:
     virtual ~ConnectivitySource() = default;

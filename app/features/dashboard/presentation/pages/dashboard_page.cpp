@@ -1,8 +1,398 @@
 #include "features/dashboard/presentation/pages/dashboard_page.h"
 
+#include "core/routing/app_routes.h"
+#include "core/sync/sync_providers.h"
+#include "core/theme/app_theme.h"
+#include "core/utils/currency_formatter.h"
+#include "core/utils/date_utils.h"
+#include "core/widgets/icone.h"
+#include "features/annees_academiques/data/annees_academiques_data.h"
+#include "features/auth/presentation/providers/auth_notifier.h"
+#include "features/communication/presentation/widgets/cloche_annonces.h"
+#include "features/dashboard/presentation/providers/dashboard_providers.h"
+#include "features/dashboard/presentation/widgets/avatar_button.h"
+#include "features/dashboard/presentation/widgets/flow_layout.h"
+#include "features/dashboard/presentation/widgets/kpi_card.h"
+#include "features/dashboard/presentation/widgets/kpi_grid.h"
+#include "features/dashboard/presentation/widgets/module_chip.h"
+#include "features/dashboard/presentation/widgets/pull_to_refresh_area.h"
+#include "features/dashboard/presentation/widgets/sync_button.h"
+#include "features/etablissements/presentation/providers/en_tete_etablissement_provider.h"
+#include "framework/async/clock.h"
+#include "framework/async/fire_and_forget.h"
+#include "framework/routing/router_view.h"
+#include "framework/ui/app_bar.h"
+#include "framework/ui/card.h"
+#include "framework/ui/spinner.h"
+
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLocale>
+#include <QPushButton>
+#include <QShortcut>
+#include <QStackedWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <cmath>
+
 namespace korvane {
 
-DashboardPage::DashboardPage(state::ProviderScope&, QWidget* parent)
-    : PlaceholderPage(QStringLiteral("Tableau de bord"), parent) {}
+namespace {
+
+const QColor kVert(0x00, 0x6B, 0x3C);
+const QColor kOr(0xB8, 0x91, 0x1F);
+const QColor kBleu(0x03, 0x69, 0xA1);
+const QColor kAmbre(0xD9, 0x77, 0x06);
+
+struct Module {
+    const char* label;
+    const char* icone;
+    const QString& route;
+};
+
+const QLocale& francais() {
+    static const QLocale locale(QLocale::French, QLocale::France);
+    return locale;
+}
+
+QLabel* texte(const QString& contenu, int taille, int graisse, const QColor& couleur,
+              QWidget* parent = nullptr) {
+    auto* l = new QLabel(contenu, parent);
+    l->setStyleSheet(QStringLiteral("color: %1; font-size: %2px; font-weight: %3; background: transparent;")
+                         .arg(couleur.name())
+                         .arg(taille)
+                         .arg(graisse));
+    return l;
+}
+
+QToolButton* boutonBarre(const QString& nomIcone, const QString& infoBulle, QWidget* parent) {
+    auto* b = new QToolButton(parent);
+    b->setIcon(icone(nomIcone, Qt::white, 24));
+    b->setIconSize(QSize(24, 24));
+    b->setToolTip(infoBulle);
+    b->setAccessibleName(infoBulle);
+    b->setCursor(Qt::PointingHandCursor);
+    return b;
+}
+
+const char* const kStyleSelecteur = R"css(
+QComboBox#selecteurAnnee, QComboBox#selecteurAnnee:focus {
+    background-color: rgba(255, 255, 255, 36);
+    color: white;
+    border: 1px solid rgba(255, 255, 255, 115);
+    border-radius: 8px;
+    padding: 4px 8px 4px 12px;
+    min-height: 26px;
+    font-size: 14px;
+    font-weight: 600;
+}
+QComboBox#selecteurAnnee::drop-down { border: none; width: 26px; }
+QComboBox#selecteurAnnee::down-arrow { image: url(:/assets/icons/expand_more_blanc.svg); width: 16px; height: 16px; }
+)css";
+
+} // namespace
+
+QString DashboardPage::formaterEntier(qint64 valeur) {
+    return francais().toString(valeur);
+}
+
+QString DashboardPage::formaterPourcentage(double fraction) {
+    // At most one decimal, none when it is zero; never "-0".
+    double pourcent = std::round(fraction * 1000.0) / 10.0;
+    if (pourcent == 0)
+        pourcent = 0;
+    QString t = francais().toString(pourcent, 'f', 1);
+    const QString zero = francais().decimalPoint() + QLatin1Char('0');
+    if (t.endsWith(zero))
+        t.chop(zero.size());
+    return t + QChar(0x00A0) + QLatin1Char('%');
+}
+
+DashboardPage::DashboardPage(state::ProviderScope& scope, QWidget* parent)
+    : ConsumerWidget(scope, parent)
+    , anneeSelectionnee_(DateUtils::anneeAcademiqueCourante()) {
+    setObjectName(QStringLiteral("dashboardPage"));
+
+    appBar_ = new ui::AppBar(QStringLiteral("Tableau de bord"), this);
+    selecteurAnnee_ = new QComboBox(appBar_);
+    selecteurAnnee_->setObjectName(QStringLiteral("selecteurAnnee"));
+    selecteurAnnee_->setStyleSheet(QString::fromUtf8(kStyleSelecteur));
+    selecteurAnnee_->setCursor(Qt::PointingHandCursor);
+    selecteurAnnee_->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    selecteurAnnee_->addItem(anneeSelectionnee_);
+    connect(selecteurAnnee_, &QComboBox::activated, this,
+            [this](int index) { choisirAnnee(selecteurAnnee_->itemText(index)); });
+    appBar_->addAction(selecteurAnnee_);
+
+    cloche_ = new ClocheAnnonces(scope, appBar_);
+    appBar_->addAction(cloche_);
+
+    boutonSync_ = new SyncButton(appBar_);
+    connect(boutonSync_, &QToolButton::clicked, this, &DashboardPage::synchroniser);
+    appBar_->addAction(boutonSync_);
+
+    boutonParametres_ = boutonBarre(QStringLiteral("settings"), QStringLiteral("Paramètres"), appBar_);
+    boutonParametres_->setObjectName(QStringLiteral("boutonParametres"));
+    connect(boutonParametres_, &QToolButton::clicked, this,
+            [this] { naviguer(AppRoutes::parametres, false); });
+    appBar_->addAction(boutonParametres_);
+
+    avatar_ = new AvatarButton(appBar_);
+    connect(avatar_, &AvatarButton::deconnexionDemandee, this, &DashboardPage::seDeconnecter);
+    appBar_->addAction(avatar_);
+
+    corps_ = new QStackedWidget(this);
+    corps_->setObjectName(QStringLiteral("corps"));
+    corps_->addWidget(chargement_ = construireChargement());
+    corps_->addWidget(erreur_ = construireErreur());
+    corps_->addWidget(construireDonnees());
+
+    auto* colonne = new QVBoxLayout(this);
+    colonne->setContentsMargins(0, 0, 0, 0);
+    colonne->setSpacing(0);
+    colonne->addWidget(appBar_);
+    colonne->addWidget(corps_, 1);
+
+    // The desktop's refresh key does what pulling the page down does.
+    auto* f5 = new QShortcut(QKeySequence::Refresh, this);
+    f5->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(f5, &QShortcut::activated, this, &DashboardPage::rafraichir);
+}
+
+QWidget* DashboardPage::construireChargement() {
+    auto* page = new QWidget;
+    page->setObjectName(QStringLiteral("chargement"));
+    auto* l = new QVBoxLayout(page);
+    l->addStretch();
+    l->addWidget(new ui::Spinner(40, 4), 0, Qt::AlignCenter);
+    l->addStretch();
+    return page;
+}
+
+QWidget* DashboardPage::construireErreur() {
+    const AppColorScheme couleurs = AppTheme::light().colors();
+    auto* page = new QWidget;
+    page->setObjectName(QStringLiteral("blocErreur"));
+    auto* l = new QVBoxLayout(page);
+    l->setContentsMargins(32, 32, 32, 32);
+    l->setSpacing(16);
+    l->addStretch();
+    auto* icon = new QLabel;
+    icon->setPixmap(pixmapIcone(QStringLiteral("error"), couleurs.error, 56));
+    l->addWidget(icon, 0, Qt::AlignCenter);
+    texteErreur_ = texte({}, 14, 400, couleurs.onSurface);
+    texteErreur_->setObjectName(QStringLiteral("texteErreur"));
+    texteErreur_->setAlignment(Qt::AlignCenter);
+    texteErreur_->setWordWrap(true);
+    texteErreur_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    // Full width in its row, so the wrapped text gets the height it needs.
+    auto* ligneTexte = new QHBoxLayout;
+    ligneTexte->addStretch(1);
+    ligneTexte->addWidget(texteErreur_, 6);
+    ligneTexte->addStretch(1);
+    l->addLayout(ligneTexte);
+    auto* reessayer = new QPushButton(QStringLiteral("Réessayer"));
+    reessayer->setObjectName(QStringLiteral("boutonReessayer"));
+    reessayer->setCursor(Qt::PointingHandCursor);
+    connect(reessayer, &QPushButton::clicked, this, &DashboardPage::rafraichir);
+    l->addWidget(reessayer, 0, Qt::AlignCenter);
+    l->addStretch();
+    return page;
+}
+
+QWidget* DashboardPage::construireDonnees() {
+    const AppColorScheme couleurs = AppTheme::light().colors();
+    zoneDonnees_ = new PullToRefreshArea;
+    zoneDonnees_->setObjectName(QStringLiteral("zoneDonnees"));
+    zoneDonnees_->setFrameShape(QFrame::NoFrame);
+    zoneDonnees_->setWidgetResizable(true);
+    zoneDonnees_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    connect(zoneDonnees_, &PullToRefreshArea::actualisationDemandee, this, &DashboardPage::rafraichir);
+
+    auto* contenu = new QWidget;
+    contenu->setObjectName(QStringLiteral("contenuTableau"));
+    contenu->setStyleSheet(QStringLiteral("QWidget#contenuTableau { background: %1; }")
+                               .arg(couleurs.surfaceContainerHighest.name()));
+    auto* l = new QVBoxLayout(contenu);
+    l->setContentsMargins(24, 20, 24, 24);
+    l->setSpacing(0);
+
+    auto* bienvenue = texte(QStringLiteral("Bienvenue dans KORVANE"), 22, 700, couleurs.onSurface);
+    bienvenue->setObjectName(QStringLiteral("titreBienvenue"));
+    l->addWidget(bienvenue);
+    l->addSpacing(2);
+    ligneAnnee_ = texte({}, 14, 400, couleurs.onSurfaceVariant);
+    ligneAnnee_->setObjectName(QStringLiteral("ligneAnnee"));
+    l->addWidget(ligneAnnee_);
+    l->addSpacing(16);
+
+    grille_ = new KpiGrid;
+    grille_->setObjectName(QStringLiteral("grilleKpi"));
+    tuiles_ = {
+        new KpiCard(QStringLiteral("Élèves inscrits"), QStringLiteral("groups"), kVert),
+        new KpiCard(QStringLiteral("Recouvrement frais"), QStringLiteral("payments"), kOr),
+        new KpiCard(QStringLiteral("Taux de présence"), QStringLiteral("fact_check"), kBleu),
+        new KpiCard(QStringLiteral("Alertes non lues"), QStringLiteral("warning"), kAmbre),
+    };
+    tuiles_[1]->setOnTap([this] { naviguer(AppRoutes::fraisStatistiques, true); });
+    for (KpiCard* tuile : tuiles_)
+        grille_->ajouter(tuile);
+    l->addWidget(grille_);
+    l->addSpacing(24);
+
+    auto* enteteFinance = new QHBoxLayout;
+    enteteFinance->setContentsMargins(0, 0, 0, 0);
+    enteteFinance->addWidget(texte(QStringLiteral("Finance"), 17, 600, couleurs.onSurface));
+    enteteFinance->addStretch();
+    // Shown and pressable; it leads nowhere yet.
+    auto* voirFrais = new QPushButton(QStringLiteral("Voir les frais"));
+    voirFrais->setObjectName(QStringLiteral("voirLesFrais"));
+    voirFrais->setProperty("variant", QStringLiteral("text"));
+    voirFrais->setCursor(Qt::PointingHandCursor);
+    enteteFinance->addWidget(voirFrais);
+    l->addLayout(enteteFinance);
+    l->addSpacing(4);
+
+    auto* finance = new ui::Card;
+    finance->setObjectName(QStringLiteral("card"));
+    auto* ligneFinance = new QHBoxLayout(finance);
+    ligneFinance->setContentsMargins(20, 16, 20, 16);
+    ligneFinance->setSpacing(20);
+    const auto moitie = [&](const QString& titre, QLabel*& valeur, const QColor& couleur, const char* nom) {
+        auto* c = new QVBoxLayout;
+        c->setSpacing(4);
+        c->addWidget(texte(titre, 13, 500, couleurs.onSurfaceVariant));
+        valeur = texte({}, 20, 700, couleur);
+        valeur->setObjectName(QString::fromLatin1(nom));
+        c->addWidget(valeur);
+        ligneFinance->addLayout(c, 1);
+    };
+    moitie(QStringLiteral("Recettes du mois"), recettesMois_, kVert, "recettesMois");
+    auto* regle = new QFrame;
+    regle->setFrameShape(QFrame::VLine);
+    ligneFinance->addWidget(regle);
+    moitie(QStringLiteral("Reste à recouvrer"), resteARecouvrer_, kAmbre, "resteARecouvrer");
+    l->addWidget(finance);
+    l->addSpacing(24);
+
+    l->addWidget(texte(QStringLiteral("Modules"), 17, 600, couleurs.onSurface));
+    l->addSpacing(12);
+    const Module modules[] = {
+        {"Inscriptions", "person_add", AppRoutes::inscriptions},
+        {"Classes", "classes", AppRoutes::classes},
+        {"Bulletins", "document", AppRoutes::bulletins},
+        {"Frais", "wallet", AppRoutes::frais},
+        {"Caisse", "cash_register", AppRoutes::fraisEncaissement},
+        {"Examens", "exam", AppRoutes::examens},
+        {"RH / Paie", "badge", AppRoutes::paie},
+        {"Vacataires", "person_clock", AppRoutes::vacataires},
+        {"Communication", "megaphone", AppRoutes::communication},
+        {"Certificats", "certificate", AppRoutes::certificats},
+        {"LMD", "school", AppRoutes::lmd},
+    };
+    auto* zoneModules = new QWidget;
+    zoneModules->setObjectName(QStringLiteral("modules"));
+    auto* flux = new FlowLayout(zoneModules, 12, 12);
+    for (const Module& m : modules) {
+        auto* chip = new ModuleChip(QString::fromUtf8(m.label), QString::fromLatin1(m.icone), m.route);
+        connect(chip, &ModuleChip::clicked, this, [this, route = m.route] { naviguer(route, false); });
+        flux->addWidget(chip);
+        modules_.push_back(chip);
+    }
+    l->addWidget(zoneModules);
+    l->addStretch(1);
+
+    zoneDonnees_->setWidget(contenu);
+    return zoneDonnees_;
+}
+
+void DashboardPage::choisirAnnee(const QString& annee) {
+    if (annee.isEmpty() || annee == anneeSelectionnee_)
+        return;
+    anneeSelectionnee_ = annee;
+    renderNow();
+}
+
+void DashboardPage::rafraichir() {
+    auto& notifier = scope().read(dashboardProvider(anneeSelectionnee_).notifier());
+    async::fireAndForget(notifier.rafraichir(), QStringLiteral("Actualisation du tableau de bord"));
+}
+
+void DashboardPage::naviguer(const QString& route, bool empiler) {
+    auto* router = routing::RouterView::routerOf(this);
+    if (!router)
+        return;
+    if (empiler)
+        router->push(route);
+    else
+        router->go(route);
+}
+
+void DashboardPage::synchroniser() {
+    // No engine (nobody signed in): nothing to do.
+    if (const auto engine = scope().read(syncEngineProvider))
+        engine->synchronizeInBackground();
+}
+
+void DashboardPage::seDeconnecter() {
+    async::fireAndForget(scope().read(authNotifierProvider.notifier()).logout(),
+                         QStringLiteral("Déconnexion"));
+}
+
+void DashboardPage::mettreAJourAnnees(const QStringList& libelles) {
+    QStringList actuels;
+    for (int i = 0; i < selecteurAnnee_->count(); ++i)
+        actuels << selecteurAnnee_->itemText(i);
+    if (actuels != libelles) {
+        const QSignalBlocker bloque(selecteurAnnee_);
+        selecteurAnnee_->clear();
+        selecteurAnnee_->addItems(libelles);
+    }
+    const QSignalBlocker bloque(selecteurAnnee_);
+    selecteurAnnee_->setCurrentIndex(int(libelles.indexOf(anneeSelectionnee_)));
+}
+
+void DashboardPage::render() {
+    // Watched so that they load: the documents' header and the user's synchronisation engine.
+    watch(enTeteEtablissementProvider);
+    const auto statut = watch(syncStatusProvider);
+    boutonSync_->setStatus(statut.hasValue() ? statut.value() : SyncStatus::idle);
+
+    const std::optional<User> user = watch(currentUserProvider);
+    avatar_->setUtilisateur(user ? user->initiales() : QStringLiteral("?"),
+                            user ? user->nomComplet() : QString(), user ? user->role.label() : QString());
+
+    QStringList libelles;
+    const auto annees = watch(anneesAcademiquesListeProvider);
+    if (annees.isData() && !annees.value().isFailure())
+        for (const AnneeAcademique& a : annees.value().value())
+            libelles << a.libelle;
+    if (!libelles.contains(anneeSelectionnee_))
+        libelles.prepend(anneeSelectionnee_);
+    mettreAJourAnnees(libelles);
+
+    const auto etat = watch(dashboardProvider(anneeSelectionnee_));
+    if (etat.isLoading()) {
+        corps_->setCurrentWidget(chargement_);
+        return;
+    }
+    if (etat.hasError()) {
+        texteErreur_->setText(etat.errorMessage());
+        corps_->setCurrentWidget(erreur_);
+        return;
+    }
+    const DashboardSnapshot& s = etat.value();
+    ligneAnnee_->setText(QStringLiteral("Année académique ") + anneeSelectionnee_ + QStringLiteral(" — ") +
+                         DateUtils::formatLongDate(async::clock().nowLocal()));
+    tuiles_[0]->setValeur(formaterEntier(s.elevesInscrits));
+    tuiles_[1]->setValeur(formaterPourcentage(s.tauxRecouvrement));
+    tuiles_[2]->setValeur(formaterPourcentage(s.tauxPresence));
+    tuiles_[3]->setValeur(QString::number(s.alertesNonLues));
+    recettesMois_->setText(CurrencyFormatter::format(s.recettesMois));
+    resteARecouvrer_->setText(CurrencyFormatter::format(s.resteARecouvrer));
+    corps_->setCurrentWidget(zoneDonnees_);
+}
 
 } // namespace korvane

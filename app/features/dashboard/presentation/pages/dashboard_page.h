@@ -1,17 +1,90 @@
 #pragma once
 
-#include "core/routing/placeholder_page.h"
+#include "framework/state/consumer_widget.h"
+
+#include <QString>
+
+#include <array>
+
+class QComboBox;
+class QLabel;
+class QPushButton;
+class QStackedWidget;
+class QToolButton;
 
 namespace korvane {
 
-namespace state {
-class ProviderScope;
+namespace ui {
+class AppBar;
 }
+class AvatarButton;
+class ClocheAnnonces;
+class KpiCard;
+class KpiGrid;
+class ModuleChip;
+class PullToRefreshArea;
+class SyncButton;
 
-class DashboardPage : public PlaceholderPage {
+// The home screen: the selected academic year's key figures and finance summary, one entry
+// per module, and a top bar with the year selector, the announcements bell, the
+// synchronisation button, the settings and the user menu. Opening it starts the loads of the
+// establishment header and of the user's synchronisation engine.
+class DashboardPage : public state::ConsumerWidget {
     Q_OBJECT
 public:
     explicit DashboardPage(state::ProviderScope& scope, QWidget* parent = nullptr);
+
+    const QString& anneeSelectionnee() const { return anneeSelectionnee_; }
+    void choisirAnnee(const QString& annee);
+    // Reloads the selected year's figures (the pull-to-refresh gesture, "Réessayer").
+    void rafraichir();
+
+    ui::AppBar* appBar() const { return appBar_; }
+    QComboBox* selecteurAnnee() const { return selecteurAnnee_; }
+    ClocheAnnonces* cloche() const { return cloche_; }
+    SyncButton* boutonSync() const { return boutonSync_; }
+    QToolButton* boutonParametres() const { return boutonParametres_; }
+    AvatarButton* avatar() const { return avatar_; }
+    KpiGrid* grille() const { return grille_; }
+    const std::array<KpiCard*, 4>& tuiles() const { return tuiles_; }
+    const std::vector<ModuleChip*>& modules() const { return modules_; }
+    PullToRefreshArea* zoneDonnees() const { return zoneDonnees_; }
+
+    // The figures' texts: "1 234" (the locale's own group separator), "85,3 %" (a no-break
+    // space before the sign, at most one decimal).
+    static QString formaterEntier(qint64 valeur);
+    static QString formaterPourcentage(double fraction);
+
+protected:
+    void render() override;
+
+private:
+    QWidget* construireChargement();
+    QWidget* construireErreur();
+    QWidget* construireDonnees();
+    void mettreAJourAnnees(const QStringList& libelles);
+    void naviguer(const QString& route, bool empiler);
+    void synchroniser();
+    void seDeconnecter();
+
+    QString anneeSelectionnee_;
+    ui::AppBar* appBar_ = nullptr;
+    QComboBox* selecteurAnnee_ = nullptr;
+    ClocheAnnonces* cloche_ = nullptr;
+    SyncButton* boutonSync_ = nullptr;
+    QToolButton* boutonParametres_ = nullptr;
+    AvatarButton* avatar_ = nullptr;
+    QStackedWidget* corps_ = nullptr;
+    QWidget* chargement_ = nullptr;
+    QWidget* erreur_ = nullptr;
+    QLabel* texteErreur_ = nullptr;
+    PullToRefreshArea* zoneDonnees_ = nullptr;
+    QLabel* ligneAnnee_ = nullptr;
+    KpiGrid* grille_ = nullptr;
+    std::array<KpiCard*, 4> tuiles_{};
+    QLabel* recettesMois_ = nullptr;
+    QLabel* resteARecouvrer_ = nullptr;
+    std::vector<ModuleChip*> modules_;
 };
 
 } // namespace korvane

@@ -1,8 +1,316 @@
 #include "features/parametres/presentation/pages/parametres_page.h"
 
+#include "core/routing/app_routes.h"
+#include "core/theme/app_theme.h"
+#include "core/widgets/icone.h"
+#include "features/auth/presentation/providers/auth_notifier.h"
+#include "features/parametres/presentation/widgets/ligne_parametre.h"
+#include "framework/async/fire_and_forget.h"
+#include "framework/routing/router_view.h"
+#include "framework/ui/app_bar.h"
+#include "framework/ui/card.h"
+#include "framework/ui/snack_bar.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPainter>
+#include <QPainterPath>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <chrono>
+
 namespace korvane {
 
-ParametresPage::ParametresPage(state::ProviderScope&, QWidget* parent)
-    : PlaceholderPage(QStringLiteral("Paramètres"), parent) {}
+namespace {
+
+using namespace std::chrono_literals;
+
+const QColor kVert(0x00, 0x6B, 0x3C);
+const QColor kBleu(0x03, 0x69, 0xA1);
+const QColor kOr(0xB8, 0x91, 0x1F);
+const QColor kAmbre(0xD9, 0x77, 0x06);
+const QString kTiret = QStringLiteral("—");
+
+QLabel* texte(const QString& contenu, int taille, int graisse, const QColor& couleur) {
+    auto* l = new QLabel(contenu);
+    l->setStyleSheet(QStringLiteral("color: %1; font-size: %2px; font-weight: %3; background: transparent;")
+                         .arg(couleur.name(QColor::HexArgb))
+                         .arg(taille)
+                         .arg(graisse));
+    return l;
+}
+
+// The profile band: a green gradient with the initial, the name and the role.
+class CarteProfil : public QWidget {
+public:
+    CarteProfil(const QString& initiale, const QString& nom, const QString& role) {
+        setObjectName(QStringLiteral("carteProfil"));
+        auto* ligne = new QHBoxLayout(this);
+        ligne->setContentsMargins(20, 20, 20, 20);
+        ligne->setSpacing(16);
+        auto* badge = new QLabel(initiale);
+        badge->setObjectName(QStringLiteral("initiale"));
+        badge->setAlignment(Qt::AlignCenter);
+        badge->setFixedSize(56, 56);
+        badge->setStyleSheet(
+            QStringLiteral("QLabel#initiale { color: white; font-size: 24px; font-weight: 700;"
+                           " background: rgba(255, 255, 255, 46); border-radius: 12px; }"));
+        ligne->addWidget(badge);
+        auto* textes = new QVBoxLayout;
+        textes->setSpacing(4);
+        auto* n = texte(nom, 18, 700, Qt::white);
+        n->setObjectName(QStringLiteral("nomComplet"));
+        auto* r = texte(role, 13, 500, QColor(255, 255, 255, 217));
+        r->setObjectName(QStringLiteral("roleProfil"));
+        textes->addStretch();
+        textes->addWidget(n);
+        textes->addWidget(r);
+        textes->addStretch();
+        ligne->addLayout(textes, 1);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        QPainterPath forme;
+        forme.addRoundedRect(QRectF(rect()), 16, 16);
+        QLinearGradient degrade(rect().topLeft(), rect().bottomRight());
+        degrade.setColorAt(0, kVert);
+        degrade.setColorAt(1, QColor(0x2E, 0x8B, 0x57));
+        p.fillPath(forme, degrade);
+    }
+};
+
+// A section: its title with a small icon in the section's colour, then a card of rows.
+class Section {
+public:
+    Section(QVBoxLayout* colonne, const QString& titre, const QString& nomIcone, const QColor& couleur,
+            const char* nomObjet)
+        : carte_(new ui::Card)
+        , lignes_(new QVBoxLayout(carte_)) {
+        auto* entete = new QHBoxLayout;
+        entete->setContentsMargins(4, 0, 0, 0);
+        entete->setSpacing(8);
+        auto* pictogramme = new QLabel;
+        pictogramme->setPixmap(pixmapIcone(nomIcone, couleur, 18));
+        entete->addWidget(pictogramme);
+        auto* t = texte(titre, 15, 600, AppTheme::light().colors().onSurface);
+        t->setObjectName(QStringLiteral("titreSection"));
+        entete->addWidget(t);
+        entete->addStretch();
+        colonne->addSpacing(20);
+        colonne->addLayout(entete);
+        colonne->addSpacing(8);
+        carte_->setObjectName(QStringLiteral("card"));
+        carte_->setProperty("section", QString::fromLatin1(nomObjet));
+        lignes_->setContentsMargins(0, 4, 0, 4);
+        lignes_->setSpacing(0);
+        colonne->addWidget(carte_);
+    }
+
+    LigneParametre* ajouter(const QString& icone, const QString& titre, const QString& sousTitre) {
+        if (lignes_->count() > 0) {
+            auto* separateur = new QFrame;
+            separateur->setFrameShape(QFrame::HLine);
+            separateur->setContentsMargins(56, 0, 0, 0);
+            auto* retrait = new QHBoxLayout;
+            retrait->setContentsMargins(56, 0, 0, 0);
+            retrait->addWidget(separateur);
+            lignes_->addLayout(retrait);
+        }
+        auto* ligne = new LigneParametre(icone, titre, sousTitre);
+        lignes_->addWidget(ligne);
+        return ligne;
+    }
+
+private:
+    ui::Card* carte_;
+    QVBoxLayout* lignes_;
+};
+
+} // namespace
+
+QString ParametresPage::texteAVenir(const QString& fonction) {
+    return QStringLiteral("« ") + fonction + QStringLiteral(" » sera disponible prochainement.");
+}
+
+ParametresPage::ParametresPage(state::ProviderScope& scope, QWidget* parent)
+    : ConsumerWidget(scope, parent)
+    , appBar_(new ui::AppBar(QStringLiteral("Paramètres"), this))
+    , retour_(new QToolButton)
+    , defilement_(new QScrollArea(this)) {
+    setObjectName(QStringLiteral("parametresPage"));
+    retour_->setObjectName(QStringLiteral("boutonRetour"));
+    retour_->setIcon(icone(QStringLiteral("arrow_back"), Qt::white, 24));
+    retour_->setIconSize(QSize(24, 24));
+    retour_->setToolTip(QStringLiteral("Retour"));
+    retour_->setAccessibleName(QStringLiteral("Retour"));
+    retour_->setCursor(Qt::PointingHandCursor);
+    connect(retour_, &QToolButton::clicked, this, [this] { naviguer(AppRoutes::dashboard, false); });
+    appBar_->setLeading(retour_);
+
+    defilement_->setObjectName(QStringLiteral("defilementParametres"));
+    defilement_->setFrameShape(QFrame::NoFrame);
+    defilement_->setWidgetResizable(true);
+    defilement_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+
+    auto* colonne = new QVBoxLayout(this);
+    colonne->setContentsMargins(0, 0, 0, 0);
+    colonne->setSpacing(0);
+    colonne->addWidget(appBar_);
+    colonne->addWidget(defilement_, 1);
+}
+
+std::vector<LigneParametre*> ParametresPage::lignes() const {
+    std::vector<LigneParametre*> resultat;
+    if (defilement_->widget())
+        for (auto* l : defilement_->widget()->findChildren<LigneParametre*>())
+            resultat.push_back(l);
+    return resultat;
+}
+
+LigneParametre* ParametresPage::ligne(const QString& titre) const {
+    for (auto* l : lignes())
+        if (l->titre() == titre)
+            return l;
+    return nullptr;
+}
+
+bool ParametresPage::aSectionAdministration() const {
+    if (!defilement_->widget())
+        return false;
+    for (auto* carte : defilement_->widget()->findChildren<ui::Card*>())
+        if (carte->property("section").toString() == QStringLiteral("administration"))
+            return true;
+    return false;
+}
+
+void ParametresPage::render() {
+    const std::optional<User> user = watch(currentUserProvider);
+    const AppColorScheme couleurs = AppTheme::light().colors();
+
+    auto* contenu = new QWidget;
+    contenu->setObjectName(QStringLiteral("contenuParametres"));
+    contenu->setStyleSheet(QStringLiteral("QWidget#contenuParametres { background: %1; }")
+                               .arg(couleurs.surfaceContainerHighest.name()));
+    auto* centre = new QHBoxLayout(contenu);
+    centre->setContentsMargins(24, 20, 24, 32);
+    auto* colonneWidget = new QWidget;
+    colonneWidget->setMaximumWidth(760);
+    auto* colonne = new QVBoxLayout(colonneWidget);
+    colonne->setContentsMargins(0, 0, 0, 0);
+    colonne->setSpacing(0);
+    centre->addStretch(1);
+    centre->addWidget(colonneWidget, 100);
+    centre->addStretch(1);
+
+    const QString nomComplet = user ? user->nomComplet() : kTiret;
+    const QString initiale =
+        nomComplet.isEmpty() || nomComplet == kTiret ? QStringLiteral("?") : nomComplet.left(1).toUpper();
+    const QString role = user ? user->role.label() : kTiret;
+    colonne->addWidget(new CarteProfil(initiale, nomComplet, role));
+
+    Section profil(colonne, QStringLiteral("Profil utilisateur"), QStringLiteral("person"), kVert, "profil");
+    profil.ajouter(QStringLiteral("email"), QStringLiteral("Email"), user ? user->email : kTiret);
+    profil.ajouter(QStringLiteral("badge"), QStringLiteral("Rôle"), role);
+    profil.ajouter(QStringLiteral("phone"), QStringLiteral("Téléphone"),
+                   user && user->telephone ? *user->telephone : QStringLiteral("Non renseigné"));
+
+    const auto annonce = [this](LigneParametre* ligne, const QString& fonction) {
+        ligne->setAction([this, fonction] { aVenir(fonction); }, true);
+    };
+    Section etablissement(colonne, QStringLiteral("Établissement"), QStringLiteral("business"), kBleu,
+                          "etablissement");
+    annonce(etablissement.ajouter(QStringLiteral("business"), QStringLiteral("Établissement actif"),
+                                  user && user->etablissementId
+                                      ? *user->etablissementId
+                                      : QStringLiteral("Aucun établissement assigné")),
+            QStringLiteral("Changer d'établissement"));
+    annonce(etablissement.ajouter(QStringLiteral("calendar"), QStringLiteral("Année académique"),
+                                  QStringLiteral("2025-2026")),
+            QStringLiteral("Changer d'année académique"));
+
+    Section application(colonne, QStringLiteral("Application"), QStringLiteral("tune"), kOr, "application");
+    annonce(
+        application.ajouter(QStringLiteral("language"), QStringLiteral("Langue"), QStringLiteral("Français")),
+        QStringLiteral("Changer la langue"));
+    annonce(application.ajouter(QStringLiteral("palette"), QStringLiteral("Thème"), QStringLiteral("Clair")),
+            QStringLiteral("Changer le thème"));
+    application.ajouter(QStringLiteral("sync"), QStringLiteral("Synchronisation"),
+                        QStringLiteral("Automatique à la reconnexion"));
+    application
+        .ajouter(QStringLiteral("info"), QStringLiteral("À propos"),
+                 QStringLiteral("KORVANE — Version 0.1.0"))
+        ->setAction([this] { aPropos(); }, false);
+
+    if (user && (user->role == UserRole::superAdmin || user->role == UserRole::directeurEtablissement)) {
+        Section admin(colonne, QStringLiteral("Administration"), QStringLiteral("shield"), kOr,
+                      "administration");
+        const auto ouvre = [this](LigneParametre* ligne, const QString& route) {
+            ligne->setAction([this, route] { naviguer(route, true); }, true);
+        };
+        ouvre(admin.ajouter(QStringLiteral("groups"), QStringLiteral("Gestion des utilisateurs"),
+                            QStringLiteral("Créer et gérer les comptes du personnel")),
+              AppRoutes::utilisateurs);
+        ouvre(admin.ajouter(QStringLiteral("business"), QStringLiteral("Gestion des établissements"),
+                            QStringLiteral("Créer et gérer les établissements du réseau")),
+              AppRoutes::etablissements);
+        ouvre(admin.ajouter(QStringLiteral("calendar"), QStringLiteral("Années académiques"),
+                            QStringLiteral("Gérer les années scolaires")),
+              AppRoutes::anneesAcademiques);
+        ouvre(admin.ajouter(QStringLiteral("grid"), QStringLiteral("Grilles tarifaires"),
+                            QStringLiteral("Gérer les frais par classe")),
+              AppRoutes::grillesTarifaires);
+    }
+
+    Section securite(colonne, QStringLiteral("Sécurité"), QStringLiteral("cadenas"), kAmbre, "securite");
+    annonce(securite.ajouter(QStringLiteral("key"), QStringLiteral("Changer le mot de passe"), {}),
+            QStringLiteral("Changer le mot de passe"));
+    auto* deconnexion = securite.ajouter(QStringLiteral("logout"), QStringLiteral("Se déconnecter"), {});
+    deconnexion->setCouleur(couleurs.error);
+    deconnexion->setAction(
+        [this] {
+            async::fireAndForget(scope().read(authNotifierProvider.notifier()).logout(),
+                                 QStringLiteral("Déconnexion"));
+        },
+        false);
+    colonne->addStretch(1);
+
+    const int position = defilement_->verticalScrollBar()->value();
+    delete defilement_->takeWidget();
+    defilement_->setWidget(contenu);
+    defilement_->verticalScrollBar()->setValue(position);
+}
+
+void ParametresPage::aVenir(const QString& fonction) {
+    ui::showSnackBar(this, texteAVenir(fonction), ui::SnackBarKind::Default, 2s);
+}
+
+void ParametresPage::naviguer(const QString& route, bool empiler) {
+    auto* router = routing::RouterView::routerOf(this);
+    if (!router)
+        return;
+    if (empiler)
+        router->push(route);
+    else
+        router->go(route);
+}
+
+void ParametresPage::aPropos() {
+    auto* boite = new QMessageBox(QMessageBox::NoIcon, QStringLiteral("À propos de KORVANE"),
+                                  QStringLiteral("<p><b>KORVANE</b></p><p>Version 0.1.0</p>"
+                                                 "<p>© 2026 KORVANE — Système Éducatif Intégré. "
+                                                 "Tous droits réservés.</p>"),
+                                  QMessageBox::Close, this);
+    boite->setObjectName(QStringLiteral("aPropos"));
+    boite->setIconPixmap(pixmapIcone(QStringLiteral("school"), kVert, 48));
+    boite->setAttribute(Qt::WA_DeleteOnClose);
+    boite->open();
+}
 
 } // namespace korvane

@@ -1,0 +1,53 @@
+#include "features/dashboard/presentation/providers/dashboard_providers.h"
+
+#include "core/core_providers.h"
+#include "features/auth/presentation/providers/auth_notifier.h"
+
+#include <exception>
+
+namespace korvane {
+
+namespace {
+
+QCoro::Task<DashboardSnapshot> charger(std::shared_ptr<DashboardRemoteDataSource> source, QString annee,
+                                       std::optional<User> user) {
+    std::optional<QString> etablissementId;
+    if (user)
+        etablissementId = user->etablissementId;
+    co_return co_await source->obtenirSnapshot(std::move(annee), std::move(etablissementId));
+}
+
+} // namespace
+
+const state::Provider<std::shared_ptr<DashboardRemoteDataSource>>
+    dashboardRemoteDataSourceProvider([](state::Ref& ref) -> std::shared_ptr<DashboardRemoteDataSource> {
+        return std::make_shared<DashboardRemoteDataSourceImpl>(ref.watch(apiClientProvider));
+    });
+
+DashboardNotifier::DashboardNotifier(QString anneeAcademique)
+    : annee_(std::move(anneeAcademique)) {}
+
+QCoro::Task<DashboardSnapshot> DashboardNotifier::build() {
+    auto user = ref().watch(currentUserProvider);
+    auto source = ref().watch(dashboardRemoteDataSourceProvider);
+    return charger(std::move(source), annee_, std::move(user));
+}
+
+QCoro::Task<> DashboardNotifier::rafraichir() {
+    if (!mounted())
+        co_return;
+    const auto vivant = lifeline();
+    const quint64 numero = ++rechargements_;
+    setState(state::AsyncValue<DashboardSnapshot>::loading());
+    auto tache =
+        charger(ref().read(dashboardRemoteDataSourceProvider), annee_, ref().read(currentUserProvider));
+    auto resultat = co_await state::AsyncValue<DashboardSnapshot>::guard(std::move(tache));
+    // Dropped when the notifier was replaced meanwhile, or a later reload started.
+    if (!vivant || numero != rechargements_)
+        co_return;
+    setState(std::move(resultat));
+}
+
+const state::Family<state::NotifierProvider<DashboardNotifier>, QString> dashboardProvider;
+
+} // namespace korvane

@@ -1,0 +1,140 @@
+#include "features/dashboard/presentation/widgets/kpi_card.h"
+
+#include "core/theme/app_theme.h"
+#include "core/widgets/icone.h"
+
+#include <QGraphicsDropShadowEffect>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+
+#include <algorithm>
+
+namespace korvane {
+
+namespace {
+
+constexpr int kRayon = 16;
+constexpr int kMarge = 16;
+constexpr int kCarreIcone = 40;
+constexpr qreal kTailleValeur = 24;
+constexpr qreal kTailleLabel = 12;
+
+QFont police(qreal taille, int graisse) {
+    QFont f(AppTheme::fontFamily());
+    f.setPixelSize(qMax(1, qRound(taille)));
+    f.setWeight(QFont::Weight(graisse));
+    return f;
+}
+
+} // namespace
+
+KpiCard::KpiCard(QString label, QString icone, QColor accent, QWidget* parent)
+    : QWidget(parent)
+    , label_(std::move(label))
+    , icone_(std::move(icone))
+    , accent_(accent) {
+    setAttribute(Qt::WA_OpaquePaintEvent, false);
+    setMinimumSize(120, 78);
+    QColor ombre = accent_;
+    ombre.setAlphaF(0.28f);
+    auto* effet = new QGraphicsDropShadowEffect(this);
+    effet->setColor(ombre);
+    effet->setBlurRadius(18);
+    effet->setOffset(0, 6);
+    setGraphicsEffect(effet);
+    setAccessibleName(label_);
+}
+
+void KpiCard::setValeur(const QString& valeur) {
+    if (valeur == valeur_)
+        return;
+    valeur_ = valeur;
+    setAccessibleDescription(valeur_);
+    update();
+}
+
+void KpiCard::setOnTap(std::function<void()> action) {
+    onTap_ = std::move(action);
+    setCursor(onTap_ ? Qt::PointingHandCursor : Qt::ArrowCursor);
+    setFocusPolicy(onTap_ ? Qt::StrongFocus : Qt::NoFocus);
+}
+
+QColor KpiCard::teinteClaire(const QColor& accent) {
+    const QColor hsl = accent.toHsl();
+    const float l = std::clamp(hsl.lightnessF() + 0.12f, 0.f, 1.f);
+    const float s = std::clamp(hsl.hslSaturationF() - 0.08f, 0.f, 1.f);
+    return QColor::fromHslF(hsl.hslHueF(), s, l, hsl.alphaF()).toRgb();
+}
+
+qreal KpiCard::tailleValeur() const {
+    const int largeur = width() - 2 * kMarge;
+    qreal taille = kTailleValeur;
+    const int mesure = QFontMetrics(police(kTailleValeur, 700)).horizontalAdvance(valeur_);
+    if (mesure > largeur && mesure > 0)
+        taille = std::max<qreal>(1, kTailleValeur * largeur / mesure);
+    return taille;
+}
+
+void KpiCard::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF cadre = rect();
+    QPainterPath forme;
+    forme.addRoundedRect(cadre, kRayon, kRayon);
+    QLinearGradient degrade(cadre.topLeft(), cadre.bottomRight());
+    degrade.setColorAt(0, accent_);
+    degrade.setColorAt(1, teinteClaire(accent_));
+    p.fillPath(forme, degrade);
+    if (hasFocus()) {
+        p.setPen(QPen(QColor(255, 255, 255, 200), 2));
+        p.drawPath(forme);
+    }
+
+    // The icon on its translucent square, top left.
+    const QRectF carre(kMarge, kMarge, kCarreIcone, kCarreIcone);
+    QPainterPath fond;
+    fond.addRoundedRect(carre, 10, 10);
+    p.fillPath(fond, QColor(255, 255, 255, 51));
+    const QPixmap pix = pixmapIcone(icone_, Qt::white, 22, devicePixelRatioF());
+    p.drawPixmap(QPointF(carre.center().x() - 11, carre.center().y() - 11), pix);
+
+    // The label along the bottom, the value above it.
+    const QFont fontLabel = police(kTailleLabel, 500);
+    const QFontMetrics ml(fontLabel);
+    const int largeur = width() - 2 * kMarge;
+    const int basLabel = height() - kMarge;
+    p.setFont(fontLabel);
+    p.setPen(QColor(255, 255, 255, qRound(255 * 0.92)));
+    p.drawText(QRect(kMarge, basLabel - ml.height(), largeur, ml.height()), Qt::AlignLeft | Qt::AlignVCenter,
+               ml.elidedText(label_, Qt::ElideRight, largeur));
+
+    const QFont fontValeur = police(tailleValeur(), 700);
+    const QFontMetrics mv(fontValeur);
+    p.setFont(fontValeur);
+    p.setPen(Qt::white);
+    const int hautValeur = basLabel - ml.height() - 2 - mv.height();
+    p.drawText(QRect(kMarge, hautValeur, largeur, mv.height()), Qt::AlignLeft | Qt::AlignVCenter, valeur_);
+}
+
+void KpiCard::mouseReleaseEvent(QMouseEvent* event) {
+    if (onTap_ && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) {
+        const auto action = onTap_;
+        action();
+        return;
+    }
+    QWidget::mouseReleaseEvent(event);
+}
+
+void KpiCard::keyPressEvent(QKeyEvent* event) {
+    if (onTap_ &&
+        (event->key() == Qt::Key_Space || event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)) {
+        const auto action = onTap_;
+        action();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+} // namespace korvane

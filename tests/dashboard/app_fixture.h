@@ -1,0 +1,70 @@
+#pragma once
+
+#include "app.h"
+#include "core/pdf/en_tete_etablissement.h"
+#include "core/sync/sync_providers.h"
+#include "dashboard_fixture.h"
+#include "features/dashboard/presentation/pages/dashboard_page.h"
+
+#include <QStackedWidget>
+
+#include <memory>
+
+namespace korvane::test {
+
+// The statuses the dashboard's synchronisation button is shown, as the test sends them.
+struct StatutsSync {
+    std::shared_ptr<state::StreamController<SyncStatus>> statuts =
+        std::make_shared<state::StreamController<SyncStatus>>();
+};
+
+// The whole application against the stand-in service, without a synchronisation engine.
+class AppFixture : protected StatutsSync, public ScopeFixture {
+protected:
+    AppFixture()
+        : ScopeFixture({
+              syncEngineProvider.overrideWithValue(nullptr),
+              syncStatusProvider.overrideWith([s = statuts](state::Ref&) { return s->stream(); }),
+          }) {
+        server.on("GET", "/annonces/non-lues", Reply::json({{"nonLues", 0}}));
+        server.on("GET", "/annees-academiques", Reply::json(Json::array()));
+        server.onPrefix("GET", "/etablissements/", Reply::json({{"nom", "Lycée de la Paix"}}));
+    }
+    ~AppFixture() override {
+        app.reset();
+        EnTeteEtablissement::courant.reset();
+    }
+
+    // Signs `user` in at start-up and waits for the dashboard.
+    void ouvrir(std::optional<User> user = utilisateur("u1")) {
+        auth->session = std::move(user);
+        app = std::make_unique<KorvaneApp>(*scope);
+        app->resize(1280, 720);
+        app->show();
+        ASSERT_TRUE(spinUntil([&] { return router()->location() == "/dashboard" && page(); }));
+    }
+    routing::Router* router() const { return app->router(); }
+    DashboardPage* page() const { return qobject_cast<DashboardPage*>(app->routerView()->currentPage()); }
+    QString pageCourante() const {
+        QWidget* p = app->routerView()->currentPage();
+        return p ? QString::fromUtf8(p->metaObject()->className()) : QString();
+    }
+    QStringList pile() const {
+        QStringList out;
+        for (const auto& p : router()->stack())
+            out << p.location;
+        return out;
+    }
+    // What the dashboard's body shows: "chargement", "blocErreur" or "zoneDonnees".
+    QString corps() const {
+        auto* c = page()->findChild<QStackedWidget*>("corps");
+        return c->currentWidget()->objectName();
+    }
+    bool attendreCorps(const QString& attendu) {
+        return spinUntil([&] { return page() && corps() == attendu; });
+    }
+
+    std::unique_ptr<KorvaneApp> app;
+};
+
+} // namespace korvane::test

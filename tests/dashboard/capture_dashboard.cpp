@@ -1,0 +1,132 @@
+// Shows the application signed in against the stand-in web service, waits for the dashboard's
+// figures and saves the window as a PNG:
+//   xvfb-run -s "-screen 0 1280x720x24" build/tests/dashboard/capture_dashboard tableau.png [/parametres
+//   [1000x720]]
+#include "app.h"
+#include "core/auth/in_memory_secure_storage.h"
+#include "core/core_providers.h"
+#include "core/network/api_client.h"
+#include "core/sync/sync_providers.h"
+#include "features/auth/presentation/providers/auth_providers.h"
+#include "features/dashboard/presentation/pages/dashboard_page.h"
+#include "support/async_test.h"
+#include "support/stand_in_server.h"
+
+#include <QApplication>
+#include <QNetworkAccessManager>
+#include <QStackedWidget>
+#include <QTemporaryDir>
+
+#include <cstdio>
+
+using namespace korvane;
+using Json = nlohmann::ordered_json;
+
+namespace {
+
+class SessionOuverte final : public AuthRepository {
+public:
+    explicit SessionOuverte(User user)
+        : user_(std::move(user)) {}
+    QCoro::Task<Result<AuthSession>> login(QString, QString) override {
+        co_return Success{AuthSession{user_}};
+    }
+    QCoro::Task<Result<Unit>> logout() override { co_return success(); }
+    QCoro::Task<Result<std::optional<User>>> getCurrentUser() override {
+        co_return Success<std::optional<User>>{user_};
+    }
+
+private:
+    User user_;
+};
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: %s <fichier.png> [adresse]\n", argv[0]);
+        return 2;
+    }
+    const QString fichier = QString::fromLocal8Bit(argv[1]);
+    const QString adresse = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QStringLiteral("/dashboard");
+    const QStringList taille =
+        (argc > 3 ? QString::fromLocal8Bit(argv[3]) : QStringLiteral("1280x720")).split('x');
+    const QSize dimensions(taille.value(0).toInt(), taille.value(1).toInt());
+
+    test::StandInServer server;
+    server.on("GET", "/dashboard/snapshot",
+              test::Reply::json({{"elevesInscrits", 1248},
+                                 {"tauxRecouvrement", 0.853},
+                                 {"tauxPresence", 0.927},
+                                 {"alertesNonLues", 5},
+                                 {"recettesMois", 4750000},
+                                 {"resteARecouvrer", 1325500}}));
+    server.on("GET", "/annees-academiques",
+              test::Reply::json(Json::array({{{"id", "a1"},
+                                              {"etablissementId", "etab-1"},
+                                              {"libelle", "2024-2025"},
+                                              {"dateDebut", "2024-09-01"},
+                                              {"dateFin", "2025-07-31"}},
+                                             {{"id", "a2"},
+                                              {"etablissementId", "etab-1"},
+                                              {"libelle", "2025-2026"},
+                                              {"dateDebut", "2025-09-01"},
+                                              {"dateFin", "2026-07-31"}}})));
+    server.on("GET", "/annonces/non-lues", test::Reply::json({{"nonLues", 3}}));
+    server.on(
+        "GET", "/etablissements/etab-1",
+        test::Reply::json({{"id", "etab-1"}, {"nom", "Lycée de la Paix"}, {"sousTitre", "Privé laïc"}}));
+
+    User user;
+    user.id = QStringLiteral("u1");
+    user.email = QStringLiteral("aicha.moussa@lycee-paix.ne");
+    user.prenom = QStringLiteral("Aïcha");
+    user.nom = QStringLiteral("Moussa");
+    user.role = UserRole::directeurEtablissement;
+    user.etablissementId = QStringLiteral("etab-1");
+    user.telephone = QStringLiteral("+227 90 12 34 56");
+
+    QNetworkAccessManager reseau;
+    ApiClientConfig config;
+    config.baseUrl = ApiBaseUrl::check(server.baseUrl());
+    config.network = &reseau;
+    auto api = std::make_shared<ApiClient>(
+        std::make_shared<TokenStorage>(std::make_shared<InMemorySecureStorage>()), config);
+
+    // The user's synchronisation engine over a throw-away store, as the application has it.
+    QTemporaryDir dossier;
+    state::ProviderScope scope({
+        syncScopeIdProvider.overrideWith(syncScopeOverride),
+        documentsFolderProvider.overrideWithValue([chemin = dossier.path()] { return chemin; }),
+        apiClientProvider.overrideWithValue(api),
+        authRepositoryProvider.overrideWithValue(std::make_shared<SessionOuverte>(user)),
+    });
+    KorvaneApp fenetre(scope);
+    fenetre.resize(dimensions.isValid() ? dimensions : QSize(1280, 720));
+    fenetre.show();
+
+    const auto page = [&] { return fenetre.findChild<DashboardPage*>(); };
+    if (!test::spinUntil(
+            [&] { return page() && fenetre.router()->location() == QStringLiteral("/dashboard"); })) {
+        std::fprintf(stderr, "le tableau de bord ne s'est pas ouvert\n");
+        return 1;
+    }
+    if (!test::spinUntil([&] {
+            auto* corps = page()->findChild<QStackedWidget*>(QStringLiteral("corps"));
+            return corps && corps->currentWidget()->objectName() == QStringLiteral("zoneDonnees") &&
+                   server.count("GET", "/annonces/non-lues") > 0;
+        })) {
+        std::fprintf(stderr, "les chiffres ne sont pas arrivés\n");
+        return 1;
+    }
+    if (adresse != QStringLiteral("/dashboard"))
+        fenetre.router()->go(adresse);
+    test::drainEvents();
+    if (!fenetre.grab().save(fichier)) {
+        std::fprintf(stderr, "impossible d'écrire %s\n", argv[1]);
+        return 1;
+    }
+    std::printf("%s\n", argv[1]);
+    return 0;
+}

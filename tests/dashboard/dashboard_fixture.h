@@ -1,0 +1,79 @@
+#pragma once
+
+#include "core/core_providers.h"
+#include "features/auth/domain/repositories/auth_repository.h"
+#include "features/auth/presentation/providers/auth_notifier.h"
+#include "features/auth/presentation/providers/auth_providers.h"
+#include "framework/state/provider.h"
+#include "http/http_fixture.h"
+
+#include <memory>
+#include <optional>
+
+namespace korvane::test {
+
+// Who is signed in, without the web service: the start-up check finds `session`, a sign-in
+// gives `next`.
+class FakeAuthRepository final : public AuthRepository {
+public:
+    std::optional<User> session;
+    std::optional<User> next;
+    int logouts = 0;
+
+    QCoro::Task<Result<AuthSession>> login(QString, QString) override {
+        if (!next)
+            co_return fail(AuthFailure::standard());
+        co_return Success<AuthSession>{AuthSession{*next}};
+    }
+    QCoro::Task<Result<Unit>> logout() override {
+        ++logouts;
+        co_return success();
+    }
+    QCoro::Task<Result<std::optional<User>>> getCurrentUser() override {
+        co_return Success<std::optional<User>>{session};
+    }
+};
+
+inline User utilisateur(const QString& id, UserRole role = UserRole::directeurEtablissement,
+                        std::optional<QString> etablissementId = QStringLiteral("etab-1")) {
+    User u;
+    u.id = id;
+    u.email = id + QStringLiteral("@ecole.ne");
+    u.prenom = QStringLiteral("Aïcha");
+    u.nom = QStringLiteral("Moussa");
+    u.role = role;
+    u.etablissementId = std::move(etablissementId);
+    return u;
+}
+
+// A provider scope whose ApiClient talks to the stand-in service and whose session comes from
+// a FakeAuthRepository.
+class ScopeFixture : public ApiFixture {
+protected:
+    explicit ScopeFixture(std::vector<state::Override> autres = {}) {
+        autres.push_back(apiClientProvider.overrideWithValue(sharedApi));
+        autres.push_back(authRepositoryProvider.overrideWithValue(auth));
+        scope = std::make_unique<state::ProviderScope>(std::move(autres));
+    }
+    ~ScopeFixture() override {
+        scope.reset();
+        drainEvents();
+    }
+
+    // Starts the session as the start-up check would find it.
+    void demarrer(std::optional<User> user) {
+        auth->session = std::move(user);
+        scope->read(authNotifierProvider);
+        ASSERT_TRUE(spinUntil([&] { return !scope->read(authNotifierProvider).is<AuthChecking>(); }));
+    }
+    void seConnecter(const User& user) {
+        auth->next = user;
+        run(scope->read(authNotifierProvider.notifier()).login(QStringLiteral("x"), QStringLiteral("y")));
+    }
+
+    std::shared_ptr<ApiClient> sharedApi{makeApi()};
+    std::shared_ptr<FakeAuthRepository> auth = std::make_shared<FakeAuthRepository>();
+    std::unique_ptr<state::ProviderScope> scope;
+};
+
+} // namespace korvane::test

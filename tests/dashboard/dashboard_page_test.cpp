@@ -1,0 +1,391 @@
+#include "app_fixture.h"
+#include "core/network/connectivity_source.h"
+#include "features/communication/presentation/widgets/cloche_annonces.h"
+#include "features/dashboard/presentation/widgets/avatar_button.h"
+#include "features/dashboard/presentation/widgets/kpi_card.h"
+#include "features/dashboard/presentation/widgets/kpi_grid.h"
+#include "features/dashboard/presentation/widgets/module_chip.h"
+#include "features/dashboard/presentation/widgets/pull_to_refresh_area.h"
+#include "features/dashboard/presentation/widgets/sync_button.h"
+#include "framework/ui/app_bar.h"
+#include "framework/ui/spinner.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+#include <QWheelEvent>
+
+#include <gtest/gtest.h>
+
+using namespace korvane;
+using namespace korvane::test;
+
+namespace {
+
+const QString nnbsp(QChar(0x202F));
+const QString nbsp(QChar(0x00A0));
+
+class PageTableau : public AppFixture {
+protected:
+    PageTableau() { clock.set(QDateTime(QDate(2026, 12, 14), QTime(10, 0), Qt::UTC)); }
+
+    QString texte(const char* nom) const { return page()->findChild<QLabel*>(nom)->text(); }
+    QStringList annees() const {
+        QStringList out;
+        for (int i = 0; i < page()->selecteurAnnee()->count(); ++i)
+            out << page()->selecteurAnnee()->itemText(i);
+        return out;
+    }
+};
+
+} // namespace
+
+TEST_F(PageTableau, ShowsTheFiguresInTheFrenchFormats) {
+    server.on("GET", "/dashboard/snapshot",
+              Reply::json({{"elevesInscrits", 1234567},
+                           {"tauxRecouvrement", 0.853},
+                           {"tauxPresence", 0.5},
+                           {"alertesNonLues", 12345},
+                           {"recettesMois", 1500000},
+                           {"resteARecouvrer", 250000.5}}));
+    ouvrir();
+    ASSERT_TRUE(attendreCorps("zoneDonnees"));
+
+    const auto& tuiles = page()->tuiles();
+    EXPECT_EQ(tuiles[0]->label(), "Élèves inscrits");
+    EXPECT_EQ(tuiles[0]->valeur(), "1" + nnbsp + "234" + nnbsp + "567");
+    EXPECT_EQ(tuiles[1]->label(), "Recouvrement frais");
+    EXPECT_EQ(tuiles[1]->valeur(), "85,3" + nbsp + "%");
+    EXPECT_EQ(tuiles[2]->label(), "Taux de présence");
+    EXPECT_EQ(tuiles[2]->valeur(), "50" + nbsp + "%");
+    EXPECT_EQ(tuiles[3]->label(), "Alertes non lues");
+    EXPECT_EQ(tuiles[3]->valeur(), "12345");
+    EXPECT_EQ(tuiles[0]->accent(), QColor("#006B3C"));
+    EXPECT_EQ(tuiles[1]->accent(), QColor("#B8911F"));
+    EXPECT_EQ(tuiles[2]->accent(), QColor("#0369A1"));
+    EXPECT_EQ(tuiles[3]->accent(), QColor("#D97706"));
+    EXPECT_EQ(texte("recettesMois"), "1" + nbsp + "500" + nbsp + "000" + nbsp + "FCFA");
+    EXPECT_EQ(texte("resteARecouvrer"), "250" + nbsp + "001" + nbsp + "FCFA");
+    EXPECT_EQ(texte("titreBienvenue"), "Bienvenue dans KORVANE");
+    EXPECT_EQ(texte("ligneAnnee"), "Année académique 2026-2027 — 14 décembre 2026");
+    EXPECT_EQ(page()->appBar()->title(), "Tableau de bord");
+}
+
+TEST(FormatsTableau, PercentagesKeepAtMostOneDecimal) {
+    const QString nbsp(QChar(0x00A0));
+    const std::pair<double, QString> cas[] = {
+        {0.853, "85,3"},   {0.5, "50"},     {0, "0"},       {1, "100"},
+        {0.12345, "12,3"}, {0.9999, "100"}, {-0.0001, "0"},
+    };
+    for (const auto& [fraction, attendu] : cas)
+        EXPECT_EQ(DashboardPage::formaterPourcentage(fraction), attendu + nbsp + "%") << fraction;
+}
+
+TEST_F(PageTableau, TheGridHasFourColumnsOnlyAboveElevenHundredPixels) {
+    KpiGrid grille;
+    grille.show();
+    for (int i = 0; i < 4; ++i)
+        grille.ajouter(new KpiCard("x", "groups", Qt::red));
+    for (const auto& [largeur, colonnes] : {std::pair{1100, 2}, {1101, 4}, {600, 2}}) {
+        grille.resize(largeur, grille.heightForWidth(largeur));
+        EXPECT_EQ(grille.colonnes(), colonnes) << largeur;
+        const QSize tuile = grille.tuiles()[0]->size();
+        EXPECT_NEAR(double(tuile.width()) / tuile.height(), 1.55, 0.02) << largeur;
+        EXPECT_EQ(grille.tuiles()[3]->geometry().bottom() + 1, grille.height());
+    }
+
+    server.on("GET", "/dashboard/snapshot", Reply::json(Json::object()));
+    ouvrir();
+    ASSERT_TRUE(attendreCorps("zoneDonnees"));
+    drainEvents();
+    EXPECT_GT(page()->grille()->width(), 1100);
+    EXPECT_EQ(page()->grille()->colonnes(), 4);
+    const int y = page()->tuiles()[0]->y();
+    for (KpiCard* tuile : page()->tuiles())
+        EXPECT_EQ(tuile->y(), y); // one row
+    app->resize(1000, 720);
+    drainEvents();
+    EXPECT_EQ(page()->grille()->colonnes(), 2);
+    EXPECT_GT(page()->tuiles()[2]->y(), y);
+}
+
+TEST_F(PageTableau, TheYearSelectorPutsTheCurrentYearFirstAndShowsTheChosenYear) {
+    server.on("GET", "/annees-academiques",
+              Reply::json(Json::array({{{"id", "a1"},
+                                        {"etablissementId", "e"},
+                                        {"libelle", "2024-2025"},
+                                        {"dateDebut", "2024-09-01"},
+                                        {"dateFin", "2025-07-31"}},
+                                       {{"id", "a2"},
+                                        {"etablissementId", "e"},
+                                        {"libelle", "2025-2026"},
+                                        {"dateDebut", "2025-09-01"},
+                                        {"dateFin", "2026-07-31"}}})));
+    server.handle([](const RecordedRequest& r) -> std::optional<Reply> {
+        if (r.path != "/dashboard/snapshot")
+            return std::nullopt;
+        return Reply::json(
+            {{"elevesInscrits", r.queryItems.queryItemValue("anneeAcademique").mid(2, 2).toInt()}});
+    });
+    ouvrir();
+    ASSERT_TRUE(attendreCorps("zoneDonnees"));
+    ASSERT_TRUE(spinUntil([&] { return annees().size() == 3; }));
+    EXPECT_EQ(annees(), QStringList({"2026-2027", "2024-2025", "2025-2026"}));
+    EXPECT_EQ(page()->selecteurAnnee()->currentText(), "2026-2027");
+    EXPECT_EQ(page()->tuiles()[0]->valeur(), "26");
+
+    page()->selecteurAnnee()->setCurrentIndex(1);
+    emit page()->selecteurAnnee()->activated(1);
+    EXPECT_EQ(page()->anneeSelectionnee(), "2024-2025");
+    ASSERT_TRUE(spinUntil([&] { return page()->tuiles()[0]->valeur() == "24"; }));
+    EXPECT_EQ(texte("ligneAnnee"), "Année académique 2024-2025 — 14 décembre 2026");
+    // The selected year is in the list now: nothing more is inserted.
+    EXPECT_EQ(annees(), QStringList({"2024-2025", "2025-2026"}));
+    EXPECT_EQ(page()->selecteurAnnee()->currentText(), "2024-2025");
+}
+
+TEST_F(PageTableau, AFailedYearListLeavesOnlyTheCurrentYear) {
+    server.on("GET", "/annees-academiques", Reply::json(500, {{"message", "panne"}}));
+    server.on("GET", "/dashboard/snapshot", Reply::json(Json::object()));
+    ouvrir();
+    ASSERT_TRUE(attendreCorps("zoneDonnees"));
+    ASSERT_TRUE(spinUntil([&] { return server.count("GET", "/annees-academiques") == 1; }));
+    drainEvents();
+    EXPECT_EQ(annees(), QStringList({"2026-2027"}));
+}
+
+TEST_F(PageTableau, AFailureShowsItsTextAndReessayerLoadsAgain) {
+    server.once("GET", "/dashboard/snapshot", Reply::json(500, {{"message", "Base indisponible"}}));
+    server.on("GET", "/dashboard/snapshot", Reply::json({{"alertesNonLues", 2}}).after(100ms));
+    ouvrir();
+    ASSERT_TRUE(attendreCorps("blocErreur"));
+    const QString erreur = page()->findChild<QLabel*>("texteErreur")->text();
+    EXPECT_TRUE(erreur.contains("/dashboard/snapshot [500]")) << erreur.toStdString();
+
+    QTest::mouseClick(page()->findChild<QPushButton*>("boutonReessayer"), Qt::LeftButton);
+    ASSERT_TRUE(attendreCorps("chargement"));
+    EXPECT_TRUE(page()->findChild<QWidget*>("chargement")->findChild<ui::Spinner*>()->isVisible());
+    ASSERT_TRUE(attendreCorps("zoneDonnees"));
+    EXPECT_EQ(page()->tuiles()[3]->valeur(), "2");
+}
+
+TEST_F(PageTableau, PullingPastTheTopReloads) {
+    server.on("GET", "/dashboard/snapshot", Reply::json(Json::object()));
+    ouvrir();
+    ASSERT_TRUE(attendreCorps("zoneDonnees"));
+    auto* zone = page()->zoneDonnees();
+    const auto tirer = [&](int delta) {
+        const QPointF centre = zone->viewport()->rect().center();
+        QWheelEvent roue(centre, zone->viewport()->mapToGlobal(centre), {}, {0, delta}, Qt::NoButton,
+                         Qt::NoModifier, Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(zone->viewport(), &roue);
+    };
+    tirer(120);
+    drainEvents();
+    EXPECT_EQ(server.count("GET", "/dashboard/snapshot"), 1); // one notch is not a pull
+    tirer(120);
+    ASSERT_TRUE(spinUntil([&] { return server.count("GET", "/dashboard/snapshot") == 2; }));
+    ASSERT_TRUE(attendreCorps("zoneDonnees"));
+}
+
+TEST_F(PageTableau, TheSyncButtonFollowsTheStatusAndDoesNothingWithoutAnEngine) {
+    server.on("GET", "/dashboard/snapshot", Reply::json(Json::object()));
+    ouvrir();
+    SyncButton* bouton = page()->boutonSync();
+    // No status yet: idle.
+    EXPECT_EQ(bouton->toolTip(), "Synchronisé");
+    struct Cas {
+        SyncStatus statut;
+        const char* infoBulle;
+        bool pressable;
+    };
+    const Cas cas[] = {
+        {SyncStatus::syncing, "Synchronisation…", false},
+        {SyncStatus::offline, "Hors ligne", true},
+        {SyncStatus::error, "Erreur de sync", true},
+        {SyncStatus::idle, "Synchronisé", true},
+    };
+    for (const auto& c : cas) {
+        SCOPED_TRACE(c.infoBulle);
+        statuts->add(c.statut);
+        ASSERT_TRUE(spinUntil([&] { return bouton->status() == c.statut; }));
+        EXPECT_EQ(bouton->toolTip(), c.infoBulle);
+        EXPECT_EQ(bouton->isEnabled(), c.pressable);
+        EXPECT_EQ(bouton->spinner()->isVisible(), !c.pressable);
+        EXPECT_EQ(bouton->icon().isNull(), !c.pressable);
+    }
+    const auto requetes = server.requests().size();
+    QTest::mouseClick(bouton, Qt::LeftButton);
+    drainEvents();
+    EXPECT_EQ(server.requests().size(), requetes);
+    EXPECT_EQ(router()->location(), "/dashboard");
+}
+
+TEST_F(PageTableau, EveryModuleEntryReplacesTheDashboardWithItsPage) {
+    server.on("GET", "/dashboard/snapshot", Reply::json(Json::object()));
+    ouvrir();
+    const std::pair<QString, QString> attendus[] = {
+        {"Inscriptions", "/inscriptions"},
+        {"Classes", "/classes"},
+        {"Bulletins", "/bulletins"},
+        {"Frais", "/frais"},
+        {"Caisse", "/frais/encaissement"},
+        {"Examens", "/examens"},
+        {"RH / Paie", "/paie"},
+        {"Vacataires", "/vacataires"},
+        {"Communication", "/communication"},
+        {"Certificats", "/certificats"},
+        {"LMD", "/lmd"},
+    };
+    ASSERT_EQ(page()->modules().size(), std::size(attendus));
+    for (std::size_t i = 0; i < std::size(attendus); ++i) {
+        const auto& [label, route] = attendus[i];
+        SCOPED_TRACE(label.toStdString());
+        ASSERT_TRUE(attendreCorps("zoneDonnees"));
+        ModuleChip* chip = page()->modules()[i];
+        EXPECT_EQ(chip->text(), label);
+        EXPECT_TRUE(chip->isVisible());
+        QTest::mouseClick(chip, Qt::LeftButton);
+        EXPECT_EQ(router()->location(), route);
+        // Replaced, not stacked; "/frais/encaissement" nests under "/frais".
+        EXPECT_FALSE(pile().contains("/dashboard"));
+        router()->go("/dashboard");
+    }
+}
+
+TEST_F(PageTableau, TheCollectionTileTheBellAndTheGearLeadToTheirPages) {
+    server.on("GET", "/dashboard/snapshot", Reply::json(Json::object()));
+    ouvrir();
+    ASSERT_TRUE(attendreCorps("zoneDonnees"));
+    EXPECT_TRUE(page()->tuiles()[1]->isTappable());
+    EXPECT_FALSE(page()->tuiles()[0]->isTappable());
+    QTest::mouseClick(page()->tuiles()[0], Qt::LeftButton);
+    EXPECT_EQ(pile(), QStringList({"/dashboard"}));
+
+    QTest::mouseClick(page()->tuiles()[1], Qt::LeftButton);
+    EXPECT_EQ(pile(), QStringList({"/dashboard", "/frais/statistiques"}));
+    router()->pop();
+
+    QTest::mouseClick(page()->cloche()->bouton(), Qt::LeftButton);
+    EXPECT_EQ(pile(), QStringList({"/dashboard", "/annonces"}));
+    EXPECT_EQ(pageCourante(), "korvane::MesAnnoncesPage");
+    router()->pop();
+
+    EXPECT_EQ(page()->boutonParametres()->toolTip(), "Paramètres");
+    QTest::mouseClick(page()->boutonParametres(), Qt::LeftButton);
+    EXPECT_EQ(pile(), QStringList({"/parametres"}));
+
+    // "Voir les frais" is there and pressable, and goes nowhere.
+    router()->go("/dashboard");
+    ASSERT_TRUE(attendreCorps("zoneDonnees"));
+    QTest::mouseClick(page()->findChild<QPushButton*>("voirLesFrais"), Qt::LeftButton);
+    EXPECT_EQ(pile(), QStringList({"/dashboard"}));
+}
+
+TEST_F(PageTableau, TheUserMenuNamesTheUserAndSignsOut) {
+    server.on("GET", "/dashboard/snapshot", Reply::json(Json::object()));
+    User directrice = utilisateur("u1");
+    directrice.prenom = "aïcha";
+    directrice.nom = "moussa";
+    ouvrir(directrice);
+    AvatarButton* avatar = page()->avatar();
+    EXPECT_EQ(avatar->initiales(), "AM");
+    EXPECT_EQ(avatar->nomAffiche()->text(), "aïcha MOUSSA");
+    EXPECT_EQ(avatar->roleAffiche()->text(), "Directeur d'établissement");
+    const auto actions = avatar->menuUtilisateur()->actions();
+    ASSERT_EQ(actions.size(), 3);
+    EXPECT_FALSE(actions[0]->isEnabled());
+    EXPECT_TRUE(actions[1]->isSeparator());
+    EXPECT_EQ(actions[2]->text(), "Se déconnecter");
+
+    actions[2]->trigger();
+    ASSERT_TRUE(spinUntil([&] { return router()->location() == "/login"; }));
+    EXPECT_EQ(auth->logouts, 1);
+    EXPECT_EQ(pageCourante(), "korvane::LoginPage");
+}
+
+TEST_F(PageTableau, WithNobodySignedInTheAvatarShowsAQuestionMark) {
+    demarrer(std::nullopt);
+    DashboardPage seule(*scope);
+    seule.renderNow();
+    EXPECT_EQ(seule.avatar()->initiales(), "?");
+    EXPECT_EQ(seule.avatar()->nomAffiche()->text(), "");
+    EXPECT_EQ(seule.avatar()->roleAffiche()->text(), "");
+}
+
+namespace {
+
+// Interfaces that are always up.
+class ToujoursConnecte final : public ConnectivitySource {
+public:
+    QCoro::Task<ConnectivityKinds> current() override { co_return ConnectivityKinds{ConnectivityKind::wifi}; }
+    state::Stream<ConnectivityKinds> changes() override { return {}; }
+};
+
+struct DossierTemporaire {
+    QTemporaryDir dossier_;
+};
+
+// The application with the signed-in user's real synchronisation engine over a temporary store.
+class PageAvecMoteur : protected DossierTemporaire, public ScopeFixture {
+protected:
+    PageAvecMoteur()
+        : ScopeFixture({
+              documentsFolderProvider.overrideWithValue([dossier = dossier_.path()] { return dossier; }),
+              connectivitySourceProvider.overrideWithValue(std::make_shared<ToujoursConnecte>()),
+              syncScopeIdProvider.overrideWith(syncScopeOverride),
+          }) {
+        server.on("GET", "/dashboard/snapshot", Reply::json(Json::object()));
+        server.on("GET", "/sync/changes", Reply::json(Json::object()).after(150ms));
+    }
+    ~PageAvecMoteur() override {
+        app.reset();
+        scope.reset();
+        drainEvents();
+        EnTeteEtablissement::courant.reset();
+    }
+
+    std::unique_ptr<KorvaneApp> app;
+};
+
+} // namespace
+
+TEST_F(PageAvecMoteur, APressStartsARunThatTheButtonFollows) {
+    auth->session = utilisateur("u1");
+    app = std::make_unique<KorvaneApp>(*scope);
+    app->resize(1280, 720);
+    app->show();
+    DashboardPage* page = nullptr;
+    ASSERT_TRUE(spinUntil([&] { return (page = app->findChild<DashboardPage*>()) != nullptr; }));
+    ASSERT_TRUE(scope->read(syncEngineProvider));
+    SyncButton* bouton = page->boutonSync();
+    EXPECT_EQ(bouton->toolTip(), "Synchronisé");
+
+    QTest::mouseClick(bouton, Qt::LeftButton);
+    ASSERT_TRUE(spinUntil([&] { return bouton->status() == SyncStatus::syncing; }));
+    EXPECT_FALSE(bouton->isEnabled());
+    ASSERT_TRUE(spinUntil([&] { return server.count("GET", "/sync/changes") == 1; }));
+    ASSERT_TRUE(spinUntil([&] { return bouton->status() == SyncStatus::idle; }));
+    EXPECT_TRUE(bouton->isEnabled());
+    EXPECT_EQ(bouton->toolTip(), "Synchronisé");
+}
+
+TEST(KpiCardTile, ALongValueShrinksToFitAndTheGradientEndsLighterAndGreyer) {
+    KpiCard tuile("Élèves inscrits", "groups", QColor("#006B3C"));
+    tuile.resize(300, 190);
+    tuile.setValeur("1 248");
+    EXPECT_EQ(tuile.tailleValeur(), 24);
+    tuile.resize(140, 90);
+    tuile.setValeur("1 234 567 890 123");
+    EXPECT_LT(tuile.tailleValeur(), 24);
+
+    const QColor accent("#006B3C");
+    const QColor clair = KpiCard::teinteClaire(accent);
+    EXPECT_NEAR(clair.toHsl().lightnessF(), accent.toHsl().lightnessF() + 0.12, 0.01);
+    EXPECT_NEAR(clair.toHsl().hslSaturationF(), accent.toHsl().hslSaturationF() - 0.08, 0.01);
+    EXPECT_EQ(KpiCard::teinteClaire(Qt::white).toHsl().lightnessF(), 1.0); // kept within 0 to 1
+}
