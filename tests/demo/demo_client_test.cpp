@@ -7,11 +7,16 @@
 #include "core/core_providers.h"
 #include "core/database/daos/sync_queue_dao.h"
 #include "core/network/connectivity_source.h"
+#include "core/pdf/en_tete_etablissement.h"
 #include "core/sync/sync_providers.h"
+#include "core/utils/currency_formatter.h"
 #include "demo-service/demo_school.h"
 #include "demo-service/demo_service.h"
 #include "features/auth/presentation/pages/login_page.h"
 #include "features/auth/presentation/providers/auth_notifier.h"
+#include "features/communication/presentation/widgets/cloche_annonces.h"
+#include "features/dashboard/presentation/pages/dashboard_page.h"
+#include "features/dashboard/presentation/widgets/kpi_card.h"
 #include "framework/routing/router.h"
 #include "framework/routing/router_view.h"
 #include "framework/state/stream.h"
@@ -20,6 +25,8 @@
 #include "main.h"
 #include "support/async_test.h"
 
+#include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QNetworkAccessManager>
 #include <QTemporaryDir>
@@ -85,7 +92,7 @@ struct DemoClient {
 
 } // namespace
 
-TEST(DemoClient, SigningInWithTheDemoAccountOpensTheDashboard) {
+TEST(DemoClient, SigningInShowsTheDashboardWithTheDemoFiguresAndLoadsTheHeader) {
     DemoClient client;
     const auto run = client.start();
     DemoClient::signIn(*run, QStringLiteral("directeur@korvane.test"), QStringLiteral("demo2026"));
@@ -95,6 +102,35 @@ TEST(DemoClient, SigningInWithTheDemoAccountOpensTheDashboard) {
     EXPECT_EQ(user->id, "usr_directeur");
     EXPECT_EQ(user->etablissementId, demo::DemoSchool::etablissementId);
     EXPECT_EQ(user->role, UserRole::directeurEtablissement);
+
+    auto* page = qobject_cast<DashboardPage*>(run->root()->routerView()->currentPage());
+    ASSERT_TRUE(page);
+    // The year is the one the calendar says; show the demo's current year whatever the date.
+    page->choisirAnnee(QStringLiteral("2026-2027"));
+    ASSERT_TRUE(spinUntil([&] { return !page->tuiles()[0]->valeur().isEmpty(); }, 15000));
+    EXPECT_EQ(page->tuiles()[0]->valeur(), DashboardPage::formaterEntier(486));
+    EXPECT_EQ(page->tuiles()[1]->valeur(), DashboardPage::formaterPourcentage(0.412));
+    EXPECT_EQ(page->tuiles()[2]->valeur(), DashboardPage::formaterPourcentage(0.937));
+    EXPECT_EQ(page->tuiles()[3]->valeur(), "4");
+    EXPECT_EQ(page->findChild<QLabel*>(QStringLiteral("recettesMois"))->text(),
+              CurrencyFormatter::format(2875000.0));
+    EXPECT_EQ(page->findChild<QLabel*>(QStringLiteral("resteARecouvrer"))->text(),
+              CurrencyFormatter::format(14350000.0));
+
+    // The year selector offers the demo's years; the bell counts the unread announcements.
+    ASSERT_TRUE(
+        spinUntil([&] { return page->selecteurAnnee()->findText(QStringLiteral("2025-2026")) >= 0; }));
+    EXPECT_GE(page->selecteurAnnee()->findText(QStringLiteral("2026-2027")), 0);
+    ASSERT_TRUE(spinUntil([&] { return page->cloche()->nombre() == 4; }));
+
+    // The establishment's header, loaded for the documents.
+    ASSERT_TRUE(spinUntil([] { return EnTeteEtablissement::courant.has_value(); }));
+    EXPECT_EQ(EnTeteEtablissement::courant->nom, "Complexe scolaire Les Palmiers");
+    EXPECT_EQ(EnTeteEtablissement::courant->sousTitre, "Établissement privé d'enseignement général");
+
+    page->choisirAnnee(QStringLiteral("2025-2026"));
+    ASSERT_TRUE(
+        spinUntil([&] { return page->tuiles()[0]->valeur() == DashboardPage::formaterEntier(463); }, 15000));
 }
 
 TEST(DemoClient, AWrongPasswordStaysOnTheSignInPage) {
