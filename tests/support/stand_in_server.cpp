@@ -1,5 +1,6 @@
 #include "support/stand_in_server.h"
 
+#include "loopback-http/method_name.h"
 #include "support/async_test.h"
 
 #include <QAbstractHttpServer>
@@ -97,32 +98,6 @@ struct Rule {
     }
 };
 
-QString methodName(QHttpServerRequest::Method method) {
-    using M = QHttpServerRequest::Method;
-    switch (method) {
-    case M::Get:
-        return QStringLiteral("GET");
-    case M::Put:
-        return QStringLiteral("PUT");
-    case M::Delete:
-        return QStringLiteral("DELETE");
-    case M::Post:
-        return QStringLiteral("POST");
-    case M::Head:
-        return QStringLiteral("HEAD");
-    case M::Options:
-        return QStringLiteral("OPTIONS");
-    case M::Patch:
-        return QStringLiteral("PATCH");
-    case M::Connect:
-        return QStringLiteral("CONNECT");
-    case M::Trace:
-        return QStringLiteral("TRACE");
-    default:
-        return QStringLiteral("UNKNOWN");
-    }
-}
-
 QByteArray reasonPhrase(int status) {
     switch (status) {
     case 200:
@@ -204,7 +179,7 @@ public:
 protected:
     bool handleRequest(const QHttpServerRequest& request, QTcpSocket* socket) override {
         RecordedRequest record;
-        record.method = methodName(request.method());
+        record.method = loopback::methodName(request.method());
         record.path = request.url().path(QUrl::FullyEncoded);
         record.query = request.url().query(QUrl::FullyEncoded);
         record.queryItems = request.query();

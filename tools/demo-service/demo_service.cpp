@@ -3,6 +3,7 @@
 #include "demo-service/demo_router.h"
 #include "demo-service/demo_school.h"
 #include "demo-service/demo_tokens.h"
+#include "loopback-http/method_name.h"
 
 #include <QAbstractHttpServer>
 #include <QHttpServerRequest>
@@ -16,31 +17,9 @@ namespace korvane::demo {
 
 namespace {
 
-QString methodName(QHttpServerRequest::Method method) {
-    using M = QHttpServerRequest::Method;
-    switch (method) {
-    case M::Get:
-        return QStringLiteral("GET");
-    case M::Put:
-        return QStringLiteral("PUT");
-    case M::Delete:
-        return QStringLiteral("DELETE");
-    case M::Post:
-        return QStringLiteral("POST");
-    case M::Head:
-        return QStringLiteral("HEAD");
-    case M::Options:
-        return QStringLiteral("OPTIONS");
-    case M::Patch:
-        return QStringLiteral("PATCH");
-    default:
-        return QStringLiteral("UNKNOWN");
-    }
-}
-
 DemoRequest toDemoRequest(const QHttpServerRequest& request) {
     DemoRequest r;
-    r.method = methodName(request.method());
+    r.method = loopback::methodName(request.method());
     r.path = request.url().path(QUrl::FullyEncoded);
     for (const QString& segment : r.path.split(QLatin1Char('/'), Qt::SkipEmptyParts))
         r.segments.push_back(QUrl::fromPercentEncoding(segment.toLatin1()));
