@@ -23,6 +23,16 @@ Router* RouterView::routerOf(const QWidget* widget) {
     return nullptr;
 }
 
+void RouterView::navigateFrom(const QWidget* widget, const QString& location, bool push) {
+    Router* router = routerOf(widget);
+    if (!router)
+        return;
+    if (push)
+        router->push(location);
+    else
+        router->go(location);
+}
+
 QWidget* RouterView::build(const RouteMatch& match) {
     QWidget* widget = nullptr;
     if (match.builder)

@@ -22,6 +22,9 @@ public:
 
     // The router of the view that shows `widget`, for a page that navigates; nullptr outside one.
     static Router* routerOf(const QWidget* widget);
+    // Goes to `location` from the page holding `widget` (stacked on top when `push`); does nothing
+    // outside a view.
+    static void navigateFrom(const QWidget* widget, const QString& location, bool push);
 
 private:
     struct Shown {

@@ -321,13 +321,7 @@ void DashboardPage::rafraichir() {
 }
 
 void DashboardPage::naviguer(const QString& route, bool empiler) {
-    auto* router = routing::RouterView::routerOf(this);
-    if (!router)
-        return;
-    if (empiler)
-        router->push(route);
-    else
-        router->go(route);
+    routing::RouterView::navigateFrom(this, route, empiler);
 }
 
 void DashboardPage::synchroniser() {

@@ -292,13 +292,7 @@ void ParametresPage::aVenir(const QString& fonction) {
 }
 
 void ParametresPage::naviguer(const QString& route, bool empiler) {
-    auto* router = routing::RouterView::routerOf(this);
-    if (!router)
-        return;
-    if (empiler)
-        router->push(route);
-    else
-        router->go(route);
+    routing::RouterView::navigateFrom(this, route, empiler);
 }
 
 void ParametresPage::aPropos() {
