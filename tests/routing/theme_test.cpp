@@ -1,6 +1,7 @@
 #include "core/theme/app_theme.h"
 #include "framework/ui/app_bar.h"
 #include "framework/ui/text_field.h"
+#include "support/pixels.h"
 
 #include <QApplication>
 #include <QFontInfo>
@@ -38,19 +39,6 @@ private:
     QFont font_;
 };
 
-int countNear(const QImage& image, const QColor& colour, int tolerance = 24) {
-    int n = 0;
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x) {
-            const QColor c = image.pixelColor(x, y);
-            if (std::abs(c.red() - colour.red()) <= tolerance &&
-                std::abs(c.green() - colour.green()) <= tolerance &&
-                std::abs(c.blue() - colour.blue()) <= tolerance)
-                ++n;
-        }
-    return n;
-}
-
 } // namespace
 
 TEST_F(ThemeTest, PagesSitOnTheLightBackground) {
@@ -77,8 +65,8 @@ TEST_F(ThemeTest, PrimaryButtonsAreGreenWithWhiteText) {
     const QImage image = button->grab().toImage();
     EXPECT_EQ(image.pixelColor(10, image.height() / 2), QColor("#006B3C"));
     // The label is drawn in white on the green.
-    EXPECT_GT(countNear(image, Qt::white, 40), 20);
-    EXPECT_EQ(countNear(image, QColor("#111827"), 40), 0);
+    EXPECT_GT(test::pixelsNear(image, Qt::white, 40), 20);
+    EXPECT_EQ(test::pixelsNear(image, QColor("#111827"), 40), 0);
 
     auto* outlined = new QPushButton("Annuler");
     outlined->setProperty("variant", "outlined");
@@ -86,7 +74,7 @@ TEST_F(ThemeTest, PrimaryButtonsAreGreenWithWhiteText) {
     layout->activate();
     const QImage outline = page.grab(outlined->geometry()).toImage();
     EXPECT_EQ(outline.pixelColor(outline.width() / 2, outline.height() / 2 - 15), QColor("#F7F8FA"));
-    EXPECT_GT(countNear(outline, QColor("#006B3C"), 10), 100);
+    EXPECT_GT(test::pixelsNear(outline, QColor("#006B3C"), 10), 100);
 }
 
 TEST_F(ThemeTest, AFieldInErrorHasARedBorder) {
@@ -99,9 +87,9 @@ TEST_F(ThemeTest, AFieldInErrorHasARedBorder) {
     page.show();
 
     const QColor red("#DC2626");
-    EXPECT_EQ(countNear(field->edit()->grab().toImage(), red, 20), 0);
+    EXPECT_EQ(test::pixelsNear(field->edit()->grab().toImage(), red, 20), 0);
     field->validate();
-    EXPECT_GT(countNear(field->edit()->grab().toImage(), red, 20), 100);
+    EXPECT_GT(test::pixelsNear(field->edit()->grab().toImage(), red, 20), 100);
     auto* message = field->findChild<QLabel*>("fieldError");
     EXPECT_EQ(message->palette().color(QPalette::WindowText), red);
 }

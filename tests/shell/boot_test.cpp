@@ -13,6 +13,7 @@
 #include "main.h"
 #include "shell_fixture.h"
 #include "support/async_test.h"
+#include "support/pixels.h"
 #include "support/stand_in_server.h"
 
 #include <QApplication>
@@ -32,20 +33,6 @@ namespace {
 QString currentPageClass(const KorvaneApp& app) {
     QWidget* page = app.routerView()->currentPage();
     return page ? QString::fromUtf8(page->metaObject()->className()) : QString();
-}
-
-// Counts the pixels of `image` that are `colour`, give or take the antialiasing.
-int pixelsOf(const QImage& image, const QColor& colour, int tolerance = 8) {
-    int count = 0;
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x) {
-            const QColor c = image.pixelColor(x, y);
-            if (std::abs(c.red() - colour.red()) <= tolerance &&
-                std::abs(c.green() - colour.green()) <= tolerance &&
-                std::abs(c.blue() - colour.blue()) <= tolerance)
-                ++count;
-        }
-    return count;
 }
 
 } // namespace
@@ -188,7 +175,7 @@ TEST(Boot, TheSplashPageIsGreenWithItsMessage) {
     EXPECT_EQ(image.pixelColor(image.width() - 4, image.height() - 4), QColor(0x00, 0x6B, 0x3C));
     // The message is drawn in light text over the green.
     const QImage text = image.copy(QRect(message->mapTo(splash, QPoint(0, 0)), message->size()));
-    EXPECT_GT(pixelsOf(text, QColor(0xBF, 0xDA, 0xCE), 24), 0);
+    EXPECT_GT(test::pixelsNear(text, QColor(0xBF, 0xDA, 0xCE), 24), 0);
     repository->openGates();
 }
 
@@ -217,7 +204,7 @@ TEST(Boot, TheSignInCardIsCentredAndItsButtonGreenWithWhiteText) {
     EXPECT_EQ(button->height(), 50);
     const QImage image = button->grab().toImage();
     EXPECT_EQ(image.pixelColor(8, image.height() / 2), QColor(0x00, 0x6B, 0x3C));
-    EXPECT_GT(pixelsOf(image, QColor(Qt::white), 16), 20);
+    EXPECT_GT(test::pixelsNear(image, QColor(Qt::white), 16), 20);
 
     const QImage page = app->grab().toImage();
     EXPECT_EQ(page.pixelColor(2, 2), QColor(0xF7, 0xF8, 0xFA));
