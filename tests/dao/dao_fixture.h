@@ -3,6 +3,7 @@
 #include "core/database/app_database.h"
 #include "framework/async/clock.h"
 #include "support/async_test.h"
+#include "support/raw_sqlite.h"
 
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
@@ -39,18 +40,8 @@ protected:
     // Runs SQL of the test's own (set-up rows, triggers) through the layer.
     void exec(const QString& sql) { run(db().execute(sql)); }
 
-    std::vector<std::string> column(const std::string& sql) {
-        SQLite::Database raw(filePath(), SQLite::OPEN_READONLY);
-        SQLite::Statement st(raw, sql);
-        std::vector<std::string> out;
-        while (st.executeStep())
-            out.push_back(st.getColumn(0).isNull() ? std::string("NULL") : st.getColumn(0).getString());
-        return out;
-    }
-    std::string scalar(const std::string& sql) {
-        auto c = column(sql);
-        return c.empty() ? std::string("<none>") : c.front();
-    }
+    std::vector<std::string> column(const std::string& sql) { return rawColumn(filePath(), sql); }
+    std::string scalar(const std::string& sql) { return rawScalar(filePath(), sql); }
     // The whole content of a table, one text per row, to tell that a failed call changed nothing.
     std::vector<std::string> dump(const std::string& table) {
         SQLite::Database raw(filePath(), SQLite::OPEN_READONLY);

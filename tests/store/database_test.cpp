@@ -1,5 +1,6 @@
 // Opening, creation and upgrade of the file, the worker thread, transactions and opening errors.
 #include "framework/log/logger.h"
+#include "schema_tables.h"
 #include "store_fixture.h"
 
 #include <QFile>
@@ -12,28 +13,10 @@
 #include <thread>
 
 using namespace korvane;
+using test::kTablesInSchemaOrder;
 using test::someUser;
 
 namespace {
-
-const std::vector<std::string> kAllTables{"users",
-                                          "etablissements",
-                                          "sync_queue",
-                                          "audit_logs",
-                                          "eleves",
-                                          "parents",
-                                          "parents_eleves",
-                                          "classes",
-                                          "grilles_tarifaires",
-                                          "grilles_lignes",
-                                          "bourses_remises",
-                                          "paiements",
-                                          "imputations_paiements",
-                                          "matieres",
-                                          "matieres_classes",
-                                          "periodes_evaluation",
-                                          "notes",
-                                          "sync_metadata"};
 
 // How many tables of the list a file of each version holds.
 std::size_t tablesAtVersion(int version) {
@@ -59,8 +42,8 @@ protected:
     void makeFileAtVersion(int version, std::size_t tables) {
         auto raw = handMadeFile();
         for (std::size_t i = 0; i < tables; ++i) {
-            raw->exec("CREATE TABLE " + kAllTables[i] + " (id TEXT PRIMARY KEY, marker TEXT)");
-            raw->exec("INSERT INTO " + kAllTables[i] + " VALUES ('r1', 'kept')");
+            raw->exec("CREATE TABLE " + kTablesInSchemaOrder[i] + " (id TEXT PRIMARY KEY, marker TEXT)");
+            raw->exec("INSERT INTO " + kTablesInSchemaOrder[i] + " VALUES ('r1', 'kept')");
         }
         raw->exec("PRAGMA user_version = " + std::to_string(version));
     }
@@ -74,7 +57,7 @@ TEST_F(Opening, BuildingTouchesNoFileAndTheFirstStatementCreatesFolderAndFile) {
 
     openNow();
     EXPECT_TRUE(QFile::exists(filePath()));
-    EXPECT_EQ(tableNames(), kAllTables);
+    EXPECT_EQ(tableNames(), kTablesInSchemaOrder);
     EXPECT_EQ(scalar("PRAGMA user_version"), "5");
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM sqlite_master WHERE type <> 'table' "
                      "AND name NOT LIKE 'sqlite_autoindex_%'"),
@@ -89,16 +72,17 @@ TEST_F(Opening, EarlierVersionsGainOnlyTheMissingTablesAndKeepTheirRows) {
         makeFileAtVersion(version, tablesAtVersion(version));
 
         openNow();
-        EXPECT_EQ(tableNames(), kAllTables);
+        EXPECT_EQ(tableNames(), kTablesInSchemaOrder);
         EXPECT_EQ(scalar("PRAGMA user_version"), "5");
-        for (std::size_t i = 0; i < kAllTables.size(); ++i) {
+        for (std::size_t i = 0; i < kTablesInSchemaOrder.size(); ++i) {
             const bool old = i < tablesAtVersion(version);
             // An old table keeps its own shape and rows; a new one is created empty.
-            EXPECT_EQ(scalar("SELECT COUNT(*) FROM pragma_table_info('" + kAllTables[i] +
+            EXPECT_EQ(scalar("SELECT COUNT(*) FROM pragma_table_info('" + kTablesInSchemaOrder[i] +
                              "') WHERE name = 'marker'"),
                       old ? "1" : "0")
-                << kAllTables[i];
-            EXPECT_EQ(scalar("SELECT COUNT(*) FROM " + kAllTables[i]), old ? "1" : "0") << kAllTables[i];
+                << kTablesInSchemaOrder[i];
+            EXPECT_EQ(scalar("SELECT COUNT(*) FROM " + kTablesInSchemaOrder[i]), old ? "1" : "0")
+                << kTablesInSchemaOrder[i];
         }
     }
 }

@@ -1,5 +1,6 @@
 // The exact creation text of every table, written by hand from the table definitions.
 #include "core/database/app_database.h"
+#include "schema_tables.h"
 
 #include <gtest/gtest.h>
 
@@ -151,27 +152,10 @@ const char* const expected[18] = {
 TEST(Ddl, EveryTableIsCreatedExactlyAsDeclaredAndInSchemaOrder) {
     const auto& tables = AppDatabase::allTables();
     ASSERT_EQ(tables.size(), 18u);
-    const QStringList names{"users",
-                            "etablissements",
-                            "sync_queue",
-                            "audit_logs",
-                            "eleves",
-                            "parents",
-                            "parents_eleves",
-                            "classes",
-                            "grilles_tarifaires",
-                            "grilles_lignes",
-                            "bourses_remises",
-                            "paiements",
-                            "imputations_paiements",
-                            "matieres",
-                            "matieres_classes",
-                            "periodes_evaluation",
-                            "notes",
-                            "sync_metadata"};
+    const auto& names = test::kTablesInSchemaOrder;
     for (std::size_t i = 0; i < tables.size(); ++i) {
-        SCOPED_TRACE(names[static_cast<int>(i)].toStdString());
-        EXPECT_EQ(tables[i]->sqlName(), names[static_cast<int>(i)]);
+        SCOPED_TRACE(names[i]);
+        EXPECT_EQ(tables[i]->sqlName().toStdString(), names[i]);
         EXPECT_EQ(tables[i]->createTableSql().toStdString(), std::string(expected[i]));
     }
 }

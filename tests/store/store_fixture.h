@@ -2,6 +2,7 @@
 
 #include "core/database/app_database.h"
 #include "support/async_test.h"
+#include "support/raw_sqlite.h"
 
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
@@ -40,17 +41,9 @@ protected:
 
     // Reads the file through a second connection.
     std::vector<std::string> column(const std::string& sql) {
-        SQLite::Database raw(filePath().toStdString(), SQLite::OPEN_READONLY);
-        SQLite::Statement st(raw, sql);
-        std::vector<std::string> out;
-        while (st.executeStep())
-            out.push_back(st.getColumn(0).isNull() ? std::string("NULL") : st.getColumn(0).getString());
-        return out;
+        return rawColumn(filePath().toStdString(), sql);
     }
-    std::string scalar(const std::string& sql) {
-        auto c = column(sql);
-        return c.empty() ? std::string("<none>") : c.front();
-    }
+    std::string scalar(const std::string& sql) { return rawScalar(filePath().toStdString(), sql); }
     std::vector<std::string> tableNames() {
         return column("SELECT name FROM sqlite_master WHERE type = 'table' AND name <> 'sqlite_sequence' "
                       "ORDER BY rowid");
