@@ -64,6 +64,30 @@ fi
 exit 7
 )";
 
+// A build folder laid out as scripts/run.sh expects: `client` stands for the program, and the
+// service's place is left to the test (see servicePath).
+void layOutBuild(const QTemporaryDir& build, const QByteArray& client) {
+    QDir(build.path()).mkpath(QStringLiteral("runner"));
+    QDir(build.path()).mkpath(QStringLiteral("tools/demo-service"));
+    writeScript(build.filePath(QStringLiteral("runner/korvane")), client);
+}
+
+QString servicePath(const QTemporaryDir& build) {
+    return build.filePath(QStringLiteral("tools/demo-service/korvane-demo-service"));
+}
+
+// Starts scripts/run.sh on `build`; without `apiBaseUrl` the environment gives no address.
+void startRunScript(QProcess& run, const QTemporaryDir& build, const QString& apiBaseUrl = {}) {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    if (apiBaseUrl.isEmpty())
+        env.remove(QStringLiteral("KORVANE_API_BASE_URL"));
+    else
+        env.insert(QStringLiteral("KORVANE_API_BASE_URL"), apiBaseUrl);
+    env.insert(QStringLiteral("RECORD_DIR"), build.path());
+    run.setProcessEnvironment(env);
+    run.start(QStringLiteral("bash"), {runScript, build.path()});
+}
+
 } // namespace
 
 TEST(DemoProgram, PrintsItsAddressFirstAndAnswersUntilStopped) {
@@ -95,18 +119,11 @@ TEST(DemoProgram, PrintsItsAddressFirstAndAnswersUntilStopped) {
 TEST(DemoProgram, RunScriptStartsTheServiceForTheProgramAndStopsItAfterwards) {
     QTemporaryDir build;
     ASSERT_TRUE(build.isValid());
-    QDir(build.path()).mkpath(QStringLiteral("runner"));
-    QDir(build.path()).mkpath(QStringLiteral("tools/demo-service"));
-    writeScript(build.filePath(QStringLiteral("runner/korvane")), fakeClient);
-    ASSERT_TRUE(
-        QFile::link(program, build.filePath(QStringLiteral("tools/demo-service/korvane-demo-service"))));
+    layOutBuild(build, fakeClient);
+    ASSERT_TRUE(QFile::link(program, servicePath(build)));
 
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.remove(QStringLiteral("KORVANE_API_BASE_URL"));
-    env.insert(QStringLiteral("RECORD_DIR"), build.path());
     QProcess run;
-    run.setProcessEnvironment(env);
-    run.start(QStringLiteral("bash"), {runScript, build.path()});
+    startRunScript(run, build);
     ASSERT_TRUE(run.waitForFinished(30000));
     EXPECT_EQ(run.exitCode(), 7) << run.readAllStandardError().toStdString();
 
@@ -124,20 +141,13 @@ TEST(DemoProgram, RunScriptStartsTheServiceForTheProgramAndStopsItAfterwards) {
 TEST(DemoProgram, StoppingTheRunScriptStopsTheProgramAndTheService) {
     QTemporaryDir build;
     ASSERT_TRUE(build.isValid());
-    QDir(build.path()).mkpath(QStringLiteral("runner"));
-    QDir(build.path()).mkpath(QStringLiteral("tools/demo-service"));
-    writeScript(build.filePath(QStringLiteral("runner/korvane")),
+    layOutBuild(build,
                 "#!/usr/bin/env bash\nprintf '%s' \"$KORVANE_API_BASE_URL\" > \"$RECORD_DIR/address.part\"\n"
                 "mv \"$RECORD_DIR/address.part\" \"$RECORD_DIR/address\"\nexec sleep 600\n");
-    ASSERT_TRUE(
-        QFile::link(program, build.filePath(QStringLiteral("tools/demo-service/korvane-demo-service"))));
+    ASSERT_TRUE(QFile::link(program, servicePath(build)));
 
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.remove(QStringLiteral("KORVANE_API_BASE_URL"));
-    env.insert(QStringLiteral("RECORD_DIR"), build.path());
     QProcess run;
-    run.setProcessEnvironment(env);
-    run.start(QStringLiteral("bash"), {runScript, build.path()});
+    startRunScript(run, build);
     const QString recorded = build.filePath(QStringLiteral("address"));
     ASSERT_TRUE(spinUntil([&] { return QFile::exists(recorded); }, 30000));
     QFile address(recorded);
@@ -155,11 +165,9 @@ TEST(DemoProgram, StoppingTheRunScriptStopsTheProgramAndTheService) {
 TEST(DemoProgram, RunScriptLeavesAGivenAddressAlone) {
     QTemporaryDir build;
     ASSERT_TRUE(build.isValid());
-    QDir(build.path()).mkpath(QStringLiteral("runner"));
-    QDir(build.path()).mkpath(QStringLiteral("tools/demo-service"));
-    writeScript(build.filePath(QStringLiteral("runner/korvane")), fakeClient);
+    layOutBuild(build, fakeClient);
     // A service that must not be started.
-    writeScript(build.filePath(QStringLiteral("tools/demo-service/korvane-demo-service")),
+    writeScript(servicePath(build),
                 "#!/usr/bin/env bash\ntouch \"$RECORD_DIR/service-started\"\necho http://127.0.0.1:1/\n");
 
     // A socket that answers every request with 204 stands for the given service.
@@ -167,12 +175,8 @@ TEST(DemoProgram, RunScriptLeavesAGivenAddressAlone) {
     ASSERT_TRUE(given.listen(QHostAddress::LocalHost, 0));
     const QString url = QStringLiteral("http://127.0.0.1:%1/").arg(given.serverPort());
 
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("KORVANE_API_BASE_URL"), url);
-    env.insert(QStringLiteral("RECORD_DIR"), build.path());
     QProcess run;
-    run.setProcessEnvironment(env);
-    run.start(QStringLiteral("bash"), {runScript, build.path()});
+    startRunScript(run, build, url);
     ASSERT_TRUE(spinUntil([&] { return given.hasPendingConnections(); }, 10000));
     QTcpSocket* connection = given.nextPendingConnection();
     QByteArray request;
