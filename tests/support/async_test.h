@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QEventLoop>
+#include <QTimer>
 
 #include <qcoro/qcorotask.h>
 
@@ -16,12 +17,19 @@ namespace korvane::test {
 
 
 // Turns the event loop until `done` holds or `maxMs` of wall time passed; true when it held.
+// Sleeps in the loop between events; a short ticker wakes it so conditions that change without
+// an event (another thread, a clock) are still seen promptly.
 inline bool spinUntil(const std::function<bool()>& done, int maxMs = 5000) {
     QDeadlineTimer deadline(maxMs);
+    if (done())
+        return true;
+    QTimer wake;
+    wake.setTimerType(Qt::PreciseTimer);
+    wake.start(2);
     while (!done()) {
         if (deadline.hasExpired())
             return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     }
     return true;
 }
