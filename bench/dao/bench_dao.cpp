@@ -4,6 +4,7 @@
 #include "core/database/app_database.h"
 #include "core/database/daos/bulletins_dao.h"
 #include "core/database/daos/eleves_dao.h"
+#include "bench/support/bench_support.h"
 #include "support/async_test.h"
 
 #include <SQLiteCpp/Database.h>
@@ -104,10 +105,7 @@ template <typename Body> void timed(benchmark::State& state, const std::string& 
     const auto start = std::chrono::steady_clock::now();
     for (auto _ : state)
         body();
-    nsPerIteration[name] =
-        double(std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start)
-                   .count()) /
-        double(state.iterations());
+    nsPerIteration[name] = bench::nsSince(start) / double(state.iterations());
 }
 
 void ratio(benchmark::State& state, const std::string& dao, const std::string& raw) {
@@ -248,11 +246,7 @@ void report(const char* what, const std::string& dao, const std::string& raw) {
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    Fixture shared;
-    fx = &shared;
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    bench::runWithShared(argc, argv, fx);
     report("Student search \"hadiza\" over 50 000", "dao_texte", "raw_texte");
     report("Every student of 50 000, sorted", "dao_liste", "raw_liste");
     report("Batch of 2 000 grades", "dao_notes", "raw_notes");

@@ -4,6 +4,7 @@
 #include "core/auth/token_storage.h"
 #include "core/network/api_client.h"
 #include "framework/http/transport.h"
+#include "bench/support/bench_support.h"
 #include "support/async_test.h"
 #include "support/stand_in_server.h"
 
@@ -51,10 +52,7 @@ void BM_BareTransport(benchmark::State& state) {
     const auto start = std::chrono::steady_clock::now();
     for (auto _ : state)
         benchmark::DoNotOptimize(test::run(transport.send(options)));
-    bareNs =
-        double(std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start)
-                   .count()) /
-        double(state.iterations());
+    bareNs = bench::nsSince(start) / double(state.iterations());
 }
 
 void BM_ApiClientChain(benchmark::State& state) {
@@ -62,10 +60,7 @@ void BM_ApiClientChain(benchmark::State& state) {
     const auto start = std::chrono::steady_clock::now();
     for (auto _ : state)
         benchmark::DoNotOptimize(test::run(client.get(QStringLiteral("/eleves"))));
-    chainNs =
-        double(std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start)
-                   .count()) /
-        double(state.iterations());
+    chainNs = bench::nsSince(start) / double(state.iterations());
     if (bareNs > 0)
         state.counters["ratio_vs_bare"] = chainNs / bareNs;
 }
@@ -77,11 +72,7 @@ BENCHMARK(BM_ApiClientChain)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    Loopback shared;
-    loopback = &shared;
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    bench::runWithShared(argc, argv, loopback);
     if (bareNs > 0 && chainNs > 0)
         std::printf("GET on loopback: whole chain %.1f us, bare transport %.1f us, ratio %.2f\n",
                     chainNs / 1000.0, bareNs / 1000.0, chainNs / bareNs);

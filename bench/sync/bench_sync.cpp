@@ -10,6 +10,7 @@
 #include "core/network/connectivity_service.h"
 #include "core/sync/sync_engine.h"
 #include "framework/http/transport.h"
+#include "bench/support/bench_support.h"
 #include "support/async_test.h"
 #include "support/stand_in_server.h"
 
@@ -88,10 +89,6 @@ struct Loopback {
 Loopback* loopback = nullptr;
 double runNs = 0, directRunNs = 0, enqueueNs = 0, directEnqueueNs = 0;
 
-double nsSince(Clock::time_point start) {
-    return double(std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - start).count());
-}
-
 void BM_EngineRun(benchmark::State& state) {
     const QString folder = loopback->dir.filePath(QStringLiteral("engine"));
     auto database = std::make_shared<AppDatabase>([folder] { return folder; });
@@ -107,7 +104,7 @@ void BM_EngineRun(benchmark::State& state) {
                                      .payload = QString::fromStdString(kPayload)}));
         const auto start = Clock::now();
         const SyncReport report = test::run(engine.synchronize());
-        const double ns = nsSince(start);
+        const double ns = bench::nsSince(start);
         if (report.pushedCount != kBatch)
             state.SkipWithError("the run did not apply every row");
         state.SetIterationTime(ns / 1e9);
@@ -201,7 +198,7 @@ void BM_DirectRun(benchmark::State& state) {
         success.bind(2, static_cast<int64_t>(QDateTime::currentSecsSinceEpoch()));
         success.bind(3, static_cast<int64_t>(QDateTime::currentMSecsSinceEpoch()));
         success.exec();
-        const double ns = nsSince(start);
+        const double ns = bench::nsSince(start);
         state.SetIterationTime(ns / 1e9);
         total += ns;
     }
@@ -224,7 +221,7 @@ void BM_Enqueue10000(benchmark::State& state) {
                                      .entityType = QStringLiteral("eleve"),
                                      .operation = QStringLiteral("create"),
                                      .payload = QString::fromStdString(kPayload)}));
-        const double ns = nsSince(start);
+        const double ns = bench::nsSince(start);
         state.SetIterationTime(ns / 1e9);
         total += ns;
     }
@@ -250,7 +247,7 @@ void BM_DirectInsert10000(benchmark::State& state) {
             insert.bind(5, static_cast<int64_t>(QDateTime::currentMSecsSinceEpoch()));
             insert.exec();
         }
-        const double ns = nsSince(start);
+        const double ns = bench::nsSince(start);
         state.SetIterationTime(ns / 1e9);
         total += ns;
     }
@@ -268,11 +265,7 @@ BENCHMARK(BM_DirectInsert10000)->Unit(benchmark::kMillisecond)->UseManualTime()-
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    Loopback shared;
-    loopback = &shared;
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    bench::runWithShared(argc, argv, loopback);
     if (runNs > 0 && directRunNs > 0)
         std::printf("Run of 100 rows: engine %.1f ms, direct SQL + bare POST %.1f ms, ratio %.2f\n",
                     runNs / 1e6, directRunNs / 1e6, runNs / directRunNs);
