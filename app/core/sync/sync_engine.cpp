@@ -174,7 +174,8 @@ struct SyncEngine::Core : std::enable_shared_from_this<SyncEngine::Core> {
 
     void publish(SyncStatus status);
     void close();
-    QCoro::Task<std::vector<qint64>> failInterrupted();
+    // Rows left "syncing" by a killed process go back to the queue as failed.
+    QCoro::Task<> failInterrupted();
 
     static void startInBackground(const std::shared_ptr<Core>& core);
     static QCoro::Task<> runInBackground(std::shared_ptr<Core> core);
@@ -206,13 +207,15 @@ void SyncEngine::Core::close() {
     connectivitySubscription.cancel();
 }
 
-QCoro::Task<std::vector<qint64>> SyncEngine::Core::failInterrupted() {
+QCoro::Task<> SyncEngine::Core::failInterrupted() {
     const void* key = database.get();
     SyncQueueDao::StillHeld stillHeld = [key](qint64 id) {
         return RowsInFlight::instance().contains(key, id);
     };
     auto task = queue.failInterrupted(kInterrupted, std::move(stillHeld));
-    co_return co_await std::move(task);
+    const std::vector<qint64> recovered = co_await std::move(task);
+    if (!recovered.empty())
+        appLogger().w(QStringLiteral("%1 opérations interrompues remises en file").arg(recovered.size()));
 }
 
 void SyncEngine::Core::startInBackground(const std::shared_ptr<Core>& core) {
@@ -226,9 +229,7 @@ QCoro::Task<> SyncEngine::Core::runInBackground(std::shared_ptr<Core> core) {
 
 QCoro::Task<> SyncEngine::Core::recoverInBackground(std::shared_ptr<Core> core) {
     auto recover = core->failInterrupted();
-    const std::vector<qint64> recovered = co_await std::move(recover);
-    if (!recovered.empty())
-        appLogger().w(QStringLiteral("%1 opérations interrompues remises en file").arg(recovered.size()));
+    co_await std::move(recover);
 }
 
 QCoro::Task<SyncReport> SyncEngine::Core::synchronize(std::shared_ptr<Core> core) {
@@ -273,9 +274,7 @@ QCoro::Task<SyncReport> SyncEngine::Core::synchronize(std::shared_ptr<Core> core
 
     try {
         auto recover = core->failInterrupted();
-        const std::vector<qint64> recovered = co_await std::move(recover);
-        if (!recovered.empty())
-            appLogger().w(QStringLiteral("%1 opérations interrompues remises en file").arg(recovered.size()));
+        co_await std::move(recover);
 
         auto find = core->queue.findPending();
         const std::vector<SyncQueueRow> rows = co_await std::move(find);

@@ -1,10 +1,9 @@
 #include "features/communication/data/datasources/communication_remote_data_source.h"
 
 #include "core/network/api_client.h"
+#include "core/utils/json_entier.h"
 #include "framework/json/json_error.h"
 
-#include <cmath>
-#include <limits>
 #include <string>
 
 namespace korvane {
@@ -26,18 +25,7 @@ qint64 compte(const Json& reponse, const char* cle) {
     if (!it->is_number())
         throw json::JsonShapeError(std::string("communication: key \"") + cle + "\" must be a number, got " +
                                    it->type_name());
-    if (it->is_number_unsigned()) {
-        const auto u = it->get<quint64>();
-        if (u <= quint64(std::numeric_limits<qint64>::max()))
-            return qint64(u);
-    } else if (it->is_number_integer()) {
-        return it->get<qint64>();
-    } else {
-        const double d = std::trunc(it->get<double>());
-        if (d >= -9.223372036854775808e18 && d < 9.223372036854775808e18)
-            return qint64(d);
-    }
-    throw json::JsonShapeError(std::string("communication: key \"") + cle + "\" is out of range");
+    return entierJson(*it, "communication", cle);
 }
 
 } // namespace

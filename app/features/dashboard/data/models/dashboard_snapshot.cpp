@@ -1,9 +1,8 @@
 #include "features/dashboard/data/models/dashboard_snapshot.h"
 
+#include "core/utils/json_entier.h"
 #include "framework/json/json_error.h"
 
-#include <cmath>
-#include <limits>
 #include <string>
 
 namespace korvane {
@@ -24,24 +23,7 @@ const Json* chiffre(const Json& json, const char* cle) {
 
 qint64 entier(const Json& json, const char* cle) {
     const Json* v = chiffre(json, cle);
-    if (!v)
-        return 0;
-    const auto horsLimites = [cle] {
-        return json::JsonShapeError(std::string("dashboard snapshot: key \"") + cle + "\" is out of range");
-    };
-    if (v->is_number_unsigned()) {
-        const auto u = v->get<quint64>();
-        if (u > quint64(std::numeric_limits<qint64>::max()))
-            throw horsLimites();
-        return qint64(u);
-    }
-    if (v->is_number_integer())
-        return v->get<qint64>();
-    // A real is cut toward zero; beyond the 64-bit range it has no integer value.
-    const double d = std::trunc(v->get<double>());
-    if (!(d >= -9.223372036854775808e18 && d < 9.223372036854775808e18))
-        throw horsLimites();
-    return qint64(d);
+    return v ? entierJson(*v, "dashboard snapshot", cle) : 0;
 }
 
 double reel(const Json& json, const char* cle) {
