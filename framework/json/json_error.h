@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QString>
+
 #include <stdexcept>
 #include <string>
 
@@ -10,6 +12,7 @@ namespace korvane::json {
 class JsonShapeError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
+    explicit JsonShapeError(const QString& message) : std::runtime_error(message.toStdString()) {}
 };
 
 } // namespace korvane::json
