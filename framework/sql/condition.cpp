@@ -23,6 +23,13 @@ QString quoteColumn(const QString& column) {
     return parts.join(QLatin1Char('.'));
 }
 
+QString placeholders(std::size_t n) {
+    QStringList marks;
+    for (std::size_t i = 0; i < n; ++i)
+        marks << QStringLiteral("?");
+    return marks.join(QStringLiteral(", "));
+}
+
 namespace {
 Condition compare(const QString& column, const char* op, SqlValue value) {
     return Condition(quoteColumn(column) + QLatin1Char(' ') + QLatin1String(op) + QStringLiteral(" ?"),
@@ -61,12 +68,9 @@ Condition like(const QString& column, QString pattern) {
 Condition in(const QString& column, std::vector<SqlValue> values) {
     if (values.empty())
         return Condition(QStringLiteral("0"));
-    QStringList marks;
-    for (std::size_t i = 0; i < values.size(); ++i)
-        marks << QStringLiteral("?");
-    return Condition(quoteColumn(column) + QStringLiteral(" IN (") + marks.join(QStringLiteral(", ")) +
-                         QLatin1Char(')'),
-                     std::move(values));
+    // Built before the values move into the condition.
+    QString sql = quoteColumn(column) + QStringLiteral(" IN (") + placeholders(values.size()) + QLatin1Char(')');
+    return Condition(std::move(sql), std::move(values));
 }
 
 QString orderBySql(const OrderBy& order) {

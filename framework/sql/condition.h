@@ -4,6 +4,7 @@
 
 #include <QString>
 
+#include <cstddef>
 #include <vector>
 
 namespace korvane::sql {
@@ -34,6 +35,8 @@ private:
 
 // "column" or "table"."column" for a qualified name.
 QString quoteColumn(const QString& column);
+// "?, ?, ?" for n bound values.
+QString placeholders(std::size_t n);
 
 Condition eq(const QString& column, SqlValue value);
 Condition ne(const QString& column, SqlValue value);

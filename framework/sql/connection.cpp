@@ -6,7 +6,6 @@
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
 
-#include <QStringEncoder>
 #include <QStringList>
 
 #include <sqlite3.h>
@@ -28,13 +27,6 @@ public:
 private:
     SQLite::Statement& st_;
 };
-
-QString placeholders(std::size_t n) {
-    QStringList marks;
-    for (std::size_t i = 0; i < n; ++i)
-        marks << QStringLiteral("?");
-    return marks.join(QStringLiteral(", "));
-}
 
 QString columnList(const TableInfo& table, const ColumnMap& map) {
     QStringList names;
@@ -240,21 +232,20 @@ void Connection::setUserVersion(int version) {
     execute(QStringLiteral("PRAGMA user_version = %1").arg(version));
 }
 
-qint64 Connection::insertColumns(const TableInfo& table, const ColumnMap& map, InsertMode mode) {
-    SQLite::Statement& st =
-        typedStatement(table, mode == InsertMode::Insert ? OpInsert : OpInsertOrReplace, map);
+qint64 Connection::writeTyped(const TableInfo& table, int op, const ColumnMap& map) {
+    SQLite::Statement& st = typedStatement(table, op, map);
     ResetOnExit reset(st);
     bindAll(st, map);
     runToEnd(st);
     return lastInsertRowId();
 }
 
+qint64 Connection::insertColumns(const TableInfo& table, const ColumnMap& map, InsertMode mode) {
+    return writeTyped(table, mode == InsertMode::Insert ? OpInsert : OpInsertOrReplace, map);
+}
+
 qint64 Connection::upsertColumns(const TableInfo& table, const ColumnMap& map) {
-    SQLite::Statement& st = typedStatement(table, OpUpsert, map);
-    ResetOnExit reset(st);
-    bindAll(st, map);
-    runToEnd(st);
-    return lastInsertRowId();
+    return writeTyped(table, OpUpsert, map);
 }
 
 qint64 Connection::updateColumns(const TableInfo& table, const ColumnMap& map, const Condition& where) {

@@ -198,6 +198,7 @@ private:
 
     SQLite::Statement& statement(const QString& sql);
     SQLite::Statement& typedStatement(const TableInfo& table, int op, const ColumnMap& map);
+    qint64 writeTyped(const TableInfo& table, int op, const ColumnMap& map);
     void bindAll(SQLite::Statement& st, const ColumnMap& map, const std::vector<SqlValue>& extra = {});
     void runToEnd(SQLite::Statement& st);
     void counted();
