@@ -56,7 +56,8 @@ struct DemoRecord {
     QString id() const { return textOf(data, "id").value_or(QString()); }
 };
 
-// The demonstration school, in memory: one establishment, its academic years, accounts of
+// The demonstration school, in memory: the network's establishments (the school of the
+// accounts and two others), their academic years, accounts of
 // several roles, the dashboard figures and a few announcements. Records are kept by collection
 // under the names the synchronisation uses ("etablissements", "eleves", ...).
 class DemoSchool {
@@ -74,6 +75,8 @@ public:
     DemoRecord* findRecord(const QString& collection, const QString& id);
     // Adds the record, or replaces the one with the same "id".
     void putRecord(const QString& collection, Json data, const QDateTime& at);
+    // Removes the record with that "id"; false when there is none.
+    bool removeRecord(const QString& collection, const QString& id);
 
     // The stored figures of a year for the establishment, or nothing for a year it has none of.
     std::optional<Json> snapshot(const QString& anneeAcademique) const;
