@@ -90,6 +90,7 @@ DatePickerDialog::DatePickerDialog(const DatePickerOptions& options, QWidget* pa
     colonne->addWidget(help_);
     colonne->addWidget(shown_);
     colonne->addSpacing(8);
+    calendar_->setMinimumSize(320, 240);
     colonne->addWidget(calendar_, 1);
     colonne->addLayout(boutons);
     showDate();

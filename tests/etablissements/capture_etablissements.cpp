@@ -173,7 +173,14 @@ int main(int argc, char** argv) {
         if (auto* d = qobject_cast<QDialog*>(w); d && d->isVisible())
             dialogues.push_back(d);
     // Parents before their children, as they stack on screen.
-    std::sort(dialogues.begin(), dialogues.end(), [](QDialog* a, QDialog* b) { return b->isAncestorOf(a) ? false : a->isAncestorOf(b); });
+    const auto profondeur = [](QWidget* w) {
+        int n = 0;
+        for (; w; w = w->parentWidget())
+            ++n;
+        return n;
+    };
+    std::sort(dialogues.begin(), dialogues.end(),
+              [&](QDialog* a, QDialog* b) { return profondeur(a) < profondeur(b); });
     if (!dialogues.empty()) {
         QPainter p(&image);
         p.fillRect(image.rect(), QColor(0, 0, 0, 90));

@@ -17,6 +17,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QShortcut>
 #include <QScrollBar>
 #include <QStackedWidget>
 #include <QToolButton>
@@ -98,6 +99,10 @@ AnneesAcademiquesPage::AnneesAcademiquesPage(state::ProviderScope& scope, QWidge
     connect(retour_, &QToolButton::clicked, this, &AnneesAcademiquesPage::retour);
     connect(actualiser_, &QToolButton::clicked, this,
             [this] { this->scope().invalidate(anneesAcademiquesListeProvider); });
+    // The desktop's pull-to-refresh.
+    auto* f5 = new QShortcut(QKeySequence::Refresh, this);
+    f5->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(f5, &QShortcut::activated, actualiser_, &QToolButton::click);
     connect(ajouter_, &QPushButton::clicked, this, &AnneesAcademiquesPage::ouvrirCreation);
 
     texteErreur_->setObjectName(QStringLiteral("texteErreur"));

@@ -49,8 +49,11 @@ AnneeCard::AnneeCard(const AnneeAcademique& annee, QWidget* parent)
     menuBouton_->setAutoRaise(true);
     menuBouton_->setToolTip(QStringLiteral("Actions"));
     menuBouton_->setAccessibleName(QStringLiteral("Actions"));
-    menuBouton_->setPopupMode(QToolButton::InstantPopup);
-    menuBouton_->setMenu(menu_);
+    menuBouton_->setCursor(Qt::PointingHandCursor);
+    connect(menuBouton_, &QToolButton::clicked, this, [this] {
+        menu_->popup(menuBouton_->mapToGlobal(QPoint(menuBouton_->width() - menu_->sizeHint().width(),
+                                                     menuBouton_->height())));
+    });
     ligne->addWidget(menuBouton_, 0, Qt::AlignVCenter);
 }
 

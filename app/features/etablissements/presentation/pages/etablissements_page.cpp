@@ -16,6 +16,7 @@
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QShortcut>
 #include <QScrollBar>
 #include <QStackedWidget>
 #include <QToolButton>
@@ -57,6 +58,10 @@ EtablissementsPage::EtablissementsPage(state::ProviderScope& scope, QWidget* par
     connect(retour_, &QToolButton::clicked, this, &EtablissementsPage::retour);
     connect(actualiser_, &QToolButton::clicked, this,
             [this] { this->scope().invalidate(etablissementsListeProvider); });
+    // The desktop's pull-to-refresh.
+    auto* f5 = new QShortcut(QKeySequence::Refresh, this);
+    f5->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(f5, &QShortcut::activated, actualiser_, &QToolButton::click);
     connect(ajouter_, &QPushButton::clicked, this, &EtablissementsPage::ouvrirCreation);
 
     auto* centre = new QVBoxLayout(chargement_);

@@ -35,7 +35,7 @@ const Champ kChamps[] = {
     {"nom", "Nom *", "business", Clavier::Texte, nullptr},
     {"sousTitre", "Sous-titre", "document", Clavier::Texte,
      "Sous le nom, en tête des documents (ex. GROUPE SCOLAIRE KORVANE)"},
-    {"adresse", "Adresse / BP", "mail", Clavier::Texte, nullptr},
+    {"adresse", "Adresse / BP", "place", Clavier::Texte, nullptr},
     {"telephone", "Téléphone", "phone", Clavier::Telephone, nullptr},
     {"email", "E-mail", "email", Clavier::Email, nullptr},
     {"siteWeb", "Site web", "language", Clavier::Web, "ex. https://www.ecole-exemple.ne"},
