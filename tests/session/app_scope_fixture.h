@@ -3,7 +3,7 @@
 #include "core/auth/in_memory_secure_storage.h"
 #include "core/core_providers.h"
 #include "core/network/connectivity_source.h"
-#include "core/sync/sync_providers.h"
+#include "sync_scope.h"
 #include "features/auth/presentation/providers/auth_providers.h"
 #include "framework/async/fire_and_forget.h"
 
