@@ -98,12 +98,12 @@ TEST_F(EtablissementsData, NetworkKindsWinOverAnyAnswer) {
     reponse.statusCode = 409;
     reponse.data = {{"message", "Conflit"}};
     const auto echec = [&](http::ErrorKind genre) {
-        return EtablissementsRepository::echecDe(http::HttpError(genre, {}, reponse));
+        return failureFor(etablissementsFailures, http::HttpError(genre, {}, reponse));
     };
     EXPECT_TRUE(echec(http::ErrorKind::ConnectionTimeout)->is<NetworkFailure>());
     EXPECT_TRUE(echec(http::ErrorKind::ConnectionError)->is<NetworkFailure>());
     EXPECT_EQ(echec(http::ErrorKind::ReceiveTimeout)->message(), "Problème de connexion. Vérifiez votre réseau.");
-    const auto envoi = EtablissementsRepository::echecDe(http::HttpError(http::ErrorKind::SendTimeout, {}));
+    const auto envoi = failureFor(etablissementsFailures, http::HttpError(http::ErrorKind::SendTimeout, {}));
     EXPECT_TRUE(envoi->is<ServerFailure>());
     EXPECT_EQ(envoi->message(), "Erreur serveur. Veuillez réessayer.");
 

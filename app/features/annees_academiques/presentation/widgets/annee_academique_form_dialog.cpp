@@ -1,6 +1,6 @@
 #include "features/annees_academiques/presentation/widgets/annee_academique_form_dialog.h"
 
-#include "core/network/api_error.h"
+#include "core/network/remote_call.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/icone.h"
 #include "features/auth/presentation/providers/auth_notifier.h"
@@ -44,9 +44,7 @@ QString AnneeAcademiqueFormDialog::texteErreur(const std::exception_ptr& erreur)
     try {
         std::rethrow_exception(erreur);
     } catch (const http::HttpError& e) {
-        if (const AppException* cause = appException(e))
-            return cause->message();
-        return e.message().value_or(QString());
+        return causeMessage(e).value_or(e.message().value_or(QString()));
     } catch (const std::exception& e) {
         return QString::fromUtf8(e.what());
     } catch (...) {

@@ -3,6 +3,7 @@
 #include "core/network/api_client.h"
 #include "features/etablissements/data/models/etablissement_mapper.h"
 #include "framework/http/path_segment.h"
+#include "framework/json/json_reading.h"
 
 namespace korvane {
 
@@ -29,13 +30,9 @@ QCoro::Task<std::vector<Etablissement>> EtablissementsRemoteDataSourceImpl::list
         if (items != reponse.data.end() && items->is_array())
             elements = &*items;
     }
-    std::vector<Etablissement> liste;
     if (!elements)
-        co_return liste;
-    liste.reserve(elements->size());
-    for (const Json& element : *elements)
-        liste.push_back(EtablissementMapper::fromJson(element));
-    co_return liste;
+        co_return std::vector<Etablissement>();
+    co_return json::mapObjects(*elements, "Établissements", EtablissementMapper::fromJson);
 }
 
 QCoro::Task<Etablissement> EtablissementsRemoteDataSourceImpl::creer(CreateEtablissementPayload payload) {

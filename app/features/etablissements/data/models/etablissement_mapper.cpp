@@ -1,51 +1,38 @@
 #include "features/etablissements/data/models/etablissement_mapper.h"
 
-#include "framework/json/json_error.h"
-
-#include <string>
+#include "framework/json/json_reading.h"
 
 namespace korvane {
 
 namespace {
 
-using Json = nlohmann::ordered_json;
-
-std::optional<QString> texteOuNul(const Json& json, const char* cle) {
-    const auto it = json.find(cle);
-    if (it == json.end() || it->is_null())
-        return std::nullopt;
-    if (!it->is_string())
-        throw json::JsonShapeError(QStringLiteral("Clé « %1 » : texte attendu").arg(QLatin1String(cle)));
-    return QString::fromStdString(it->get<std::string>());
-}
-
-QString texte(const Json& json, const char* cle) { return texteOuNul(json, cle).value_or(QString()); }
+// Absent or null: the empty text.
+QString texte(const json::Json& objet, const char* cle) { return json::optionalText(objet, cle).value_or(QString()); }
 
 } // namespace
 
-Etablissement EtablissementMapper::fromJson(const Json& json) {
-    if (!json.is_object())
-        throw json::JsonShapeError(QStringLiteral("Établissement : objet JSON attendu"));
+Etablissement EtablissementMapper::fromJson(const json::Json& reponse) {
+    const json::Json& o = json::object(reponse, "Établissement");
     Etablissement e;
-    e.id = texte(json, "id");
-    e.nom = texte(json, "nom");
-    e.code = texte(json, "code");
-    e.region = texte(json, "region");
-    e.adresse = texteOuNul(json, "adresse");
-    e.telephone = texteOuNul(json, "telephone");
-    e.email = texteOuNul(json, "email");
-    e.departement = texteOuNul(json, "departement");
-    e.commune = texteOuNul(json, "commune");
-    e.directeur = texteOuNul(json, "directeur");
-    e.sousTitre = texteOuNul(json, "sousTitre");
-    e.siteWeb = texteOuNul(json, "siteWeb");
-    e.numeroEmployeur = texteOuNul(json, "numeroEmployeur");
-    e.tutelles = texteOuNul(json, "tutelles");
-    e.devise = texteOuNul(json, "devise");
-    e.releveTutelles = texteOuNul(json, "releveTutelles");
-    e.releveEcole = texteOuNul(json, "releveEcole");
-    e.releveSignataire = texteOuNul(json, "releveSignataire");
-    texteOuNul(json, "logoUrl");
+    e.id = texte(o, "id");
+    e.nom = texte(o, "nom");
+    e.code = texte(o, "code");
+    e.region = texte(o, "region");
+    e.adresse = json::optionalText(o, "adresse");
+    e.telephone = json::optionalText(o, "telephone");
+    e.email = json::optionalText(o, "email");
+    e.departement = json::optionalText(o, "departement");
+    e.commune = json::optionalText(o, "commune");
+    e.directeur = json::optionalText(o, "directeur");
+    e.sousTitre = json::optionalText(o, "sousTitre");
+    e.siteWeb = json::optionalText(o, "siteWeb");
+    e.numeroEmployeur = json::optionalText(o, "numeroEmployeur");
+    e.tutelles = json::optionalText(o, "tutelles");
+    e.devise = json::optionalText(o, "devise");
+    e.releveTutelles = json::optionalText(o, "releveTutelles");
+    e.releveEcole = json::optionalText(o, "releveEcole");
+    e.releveSignataire = json::optionalText(o, "releveSignataire");
+    json::optionalText(o, "logoUrl"); // checked, not kept
     return e;
 }
 

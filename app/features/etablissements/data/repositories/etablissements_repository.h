@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/errors/result.h"
+#include "core/network/remote_call.h"
 #include "features/etablissements/data/datasources/etablissements_remote_data_source.h"
 
 #include <qcoro/qcorotask.h>
@@ -8,14 +9,14 @@
 #include <memory>
 #include <vector>
 
-namespace korvane::http {
-class HttpError;
-}
-
 namespace korvane {
 
-// The establishments as Results; never throws. Transport errors go through the table of
-// etablissements_repository.cpp, anything else is UnknownFailure.
+// What every outcome of an establishments call gives: the network kinds and 401 their fixed
+// texts, other statuses the answer's first detail or message, else the row's text.
+extern const FailureTable etablissementsFailures;
+
+// The establishments as Results; never throws. Transport errors go through
+// etablissementsFailures, anything else is UnknownFailure.
 class EtablissementsRepository {
 public:
     explicit EtablissementsRepository(std::shared_ptr<EtablissementsRemoteDataSource> source);
@@ -23,8 +24,6 @@ public:
     QCoro::Task<Result<std::vector<Etablissement>>> lister();
     QCoro::Task<Result<Etablissement>> creer(CreateEtablissementPayload payload);
     QCoro::Task<Result<Etablissement>> modifier(QString id, ModifierEtablissementPayload payload);
-
-    static FailurePtr echecDe(const http::HttpError& error);
 
 private:
     std::shared_ptr<EtablissementsRemoteDataSource> source_;
