@@ -1,11 +1,14 @@
 #include "framework/ui/date_picker_dialog.h"
 
+#include "framework/ui/resources.h"
+
 #include <QCalendarWidget>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLocale>
 #include <QPushButton>
 #include <QTextCharFormat>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace korvane::ui {
@@ -63,6 +66,12 @@ DatePickerDialog::DatePickerDialog(const DatePickerOptions& options, QWidget* pa
     jour.setForeground(palette().color(QPalette::Text));
     calendar_->setWeekdayTextFormat(Qt::Saturday, jour);
     calendar_->setWeekdayTextFormat(Qt::Sunday, jour);
+    // The style's own arrows are drawn for a light bar; the bar is the highlight colour.
+    initResources();
+    for (auto [nom, image] : {std::pair{"qt_calendar_prevmonth", ":/korvane/ui/chevron_left_light.svg"},
+                              std::pair{"qt_calendar_nextmonth", ":/korvane/ui/chevron_right_light.svg"}})
+        if (auto* fleche = calendar_->findChild<QToolButton*>(QString::fromLatin1(nom)))
+            fleche->setIcon(QIcon(QString::fromLatin1(image)));
     if (first_.isValid())
         calendar_->setMinimumDate(first_);
     if (last_.isValid())

@@ -8,6 +8,7 @@
 #include "core/core_providers.h"
 #include "core/network/api_client.h"
 #include "core/sync/sync_providers.h"
+#include "sync_scope.h"
 #include "features/annees_academiques/presentation/pages/annees_academiques_page.h"
 #include "features/annees_academiques/presentation/widgets/annee_academique_form_dialog.h"
 #include "features/annees_academiques/presentation/widgets/annee_card.h"
