@@ -112,15 +112,15 @@ std::optional<ErrorKind> failureKind(QNetworkReply::NetworkError error, bool ssl
     if (error == QNetworkReply::OperationCanceledError)
         return ErrorKind::Cancelled;
     if (hasStatus) {
-        // The server answered, then the transfer broke: the answer is incomplete. Errors named
-        // after the status (404, 500, ...) and refused redirects still give the answer.
+        // The server answered, then the transfer broke: the answer is incomplete. Errors Qt
+        // names after the status (400 is its "invalid operation", 404, 500, ...) and refused
+        // redirects still give the answer.
         const int code = int(error);
         const bool broken = (code > 0 && code < int(QNetworkReply::TooManyRedirectsError)) ||
                             error == QNetworkReply::UnknownNetworkError ||
                             (code >= int(QNetworkReply::ProxyConnectionRefusedError) &&
                              code <= int(QNetworkReply::UnknownProxyError)) ||
-                            (code >= int(QNetworkReply::ProtocolUnknownError) &&
-                             code <= int(QNetworkReply::ProtocolFailure));
+                            error == QNetworkReply::ProtocolFailure;
         return broken ? std::optional(ErrorKind::Unknown) : std::nullopt;
     }
     switch (error) {

@@ -134,7 +134,7 @@ TEST_F(HostileAnswers, SoundAnswersAtTheEdgesAreRead) {
 }
 
 TEST_F(HostileAnswers, TooDeepErrorAnswersKeepTheirStatusAndText) {
-    for (const int status : {500, 401}) {
+    for (const int status : {400, 401, 500}) {
         const Row row{"deep error answer", withLength(nestedArrays(20'000), status), Ending::KeepOpen};
         try {
             run(get(row));
