@@ -151,10 +151,12 @@ std::optional<ErrorKind> failureKind(QNetworkReply::NetworkError error, bool ssl
 // transfers as if they were complete: a close before the announced length is reached (rarely),
 // a chunked body whose end chunk never came (when it sees the close before the missing data),
 // and a chunk size line that is not a number, which it reads as the end chunk.
-std::optional<QString> incompleteAnswer(const QByteArray& verb, int status, const Headers& headers,
+// HTTP/2 frames every answer itself and Qt reports a stream that did not end as an error, and
+// redirects are Qt's own business; neither is checked here.
+std::optional<QString> incompleteAnswer(const QByteArray& verb, int status, bool http2, const Headers& headers,
                                         const QByteArray& body) {
-    const bool bodyExpected = verb != "HEAD" && status >= 200 && status != 204 && status != 304;
-    if (!bodyExpected)
+    const bool bodyExpected = verb != "HEAD" && status >= 200 && status != 204 && (status < 300 || status >= 400);
+    if (!bodyExpected || http2)
         return std::nullopt;
     // Qt drops Content-Length when it inflates a compressed body, so a length still present
     // counts the bytes it handed over.
@@ -274,6 +276,7 @@ QCoro::Task<Response> Transport::send(RequestOptions options) const {
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     const QString reason = reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString();
     const auto rawHeaders = reply->rawHeaderPairs();
+    const bool http2 = reply->attribute(QNetworkRequest::Http2WasUsedAttribute).toBool();
     const QByteArray body = reply->readAll();
     reply->deleteLater();
 
@@ -291,7 +294,7 @@ QCoro::Task<Response> Transport::send(RequestOptions options) const {
     response.statusMessage = reason;
     for (const auto& [name, value] : rawHeaders)
         response.headers.set(QString::fromLatin1(name), QString::fromLatin1(value));
-    if (auto why = incompleteAnswer(verb, statusCode, response.headers, body))
+    if (auto why = incompleteAnswer(verb, statusCode, http2, response.headers, body))
         throw HttpError(ErrorKind::Unknown, std::move(options), std::nullopt, std::nullopt, *why);
     response.request = std::move(options);
     if (!body.isEmpty()) {

@@ -147,3 +147,46 @@ TEST_F(HostileAnswers, TooDeepErrorAnswersKeepTheirStatusAndText) {
         }
     }
 }
+
+namespace {
+
+// Notes where each answer's and error's body lives as it passes.
+class BodyProbe : public http::Interceptor {
+public:
+    explicit BodyProbe(std::vector<const void*>* seen)
+        : seen_(seen) {}
+    QCoro::Task<http::ResponseStep> onResponse(http::Response r) override {
+        seen_->push_back(&r.data.get_ref<const Json::array_t&>());
+        co_return http::ResponseStep::next(std::move(r));
+    }
+    QCoro::Task<http::ErrorStep> onError(http::HttpError e) override {
+        seen_->push_back(&*e.response());
+        co_return http::ErrorStep::next(std::move(e));
+    }
+
+private:
+    std::vector<const void*>* seen_;
+};
+
+} // namespace
+
+TEST_F(HostileAnswers, AnswersAndErrorsCrossTheChainWithoutBodyCopies) {
+    http::HttpClient plain({.baseUrl = server.baseUrl()});
+    std::vector<const void*> seen;
+    for (int i = 0; i < 3; ++i)
+        plain.addInterceptor(std::make_shared<BodyProbe>(&seen));
+
+    server.answer(withLength(nestedArrays(http::maxJsonNesting)), Ending::KeepOpen);
+    const auto answer = run(plain.get(QStringLiteral("/x")));
+    ASSERT_EQ(seen.size(), 3u);
+    EXPECT_EQ(seen[0], seen[1]);
+    EXPECT_EQ(seen[1], seen[2]);
+    EXPECT_EQ(seen[2], &answer.data.get_ref<const Json::array_t&>());
+
+    seen.clear();
+    server.answer(withLength(nestedArrays(http::maxJsonNesting), 500), Ending::KeepOpen);
+    EXPECT_THROW(run(plain.get(QStringLiteral("/x"))), http::HttpError);
+    ASSERT_EQ(seen.size(), 3u);
+    EXPECT_EQ(seen[0], seen[1]);
+    EXPECT_EQ(seen[1], seen[2]);
+}
