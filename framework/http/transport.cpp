@@ -285,7 +285,8 @@ QCoro::Task<Response> Transport::send(RequestOptions options) const {
                         QStringLiteral("time-out"));
     const int statusCode = status.isValid() ? status.toInt() : 0;
     if (auto kind = failureKind(error, sslFailed, statusCode > 0)) {
-        const QString why = statusCode > 0 ? QStringLiteral("answer cut before its end: ") + detail : detail;
+        const bool cut = statusCode > 0 && *kind == ErrorKind::Unknown;
+        const QString why = cut ? QStringLiteral("answer cut before its end: ") + detail : detail;
         throw HttpError(*kind, std::move(options), std::nullopt, std::nullopt, why);
     }
 

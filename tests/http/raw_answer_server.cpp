@@ -51,7 +51,6 @@ void RawAnswerServer::serve(QTcpSocket* socket) {
         *buffer += socket->readAll();
         while (const qsizetype length = completeRequestLength(*buffer)) {
             buffer->remove(0, length);
-            ++requests_;
             socket->write(bytes_);
             if (ending_ == Close) {
                 socket->disconnectFromHost();

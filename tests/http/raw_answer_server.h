@@ -12,6 +12,8 @@
 #include <QString>
 #include <QTcpServer>
 
+class QTcpSocket;
+
 namespace korvane::test {
 
 class RawAnswerServer {
@@ -24,15 +26,13 @@ public:
     QString baseUrl() const;
     // The answer to every request from now on.
     void answer(QByteArray bytes, Ending ending);
-    int requestCount() const { return requests_; }
 
 private:
-    void serve(class QTcpSocket* socket);
+    void serve(QTcpSocket* socket);
 
     QTcpServer server_;
     QByteArray bytes_;
     Ending ending_ = KeepOpen;
-    int requests_ = 0;
 };
 
 } // namespace korvane::test
