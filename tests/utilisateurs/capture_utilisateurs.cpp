@@ -12,6 +12,7 @@
 #include "features/utilisateurs/presentation/pages/utilisateurs_page.h"
 #include "features/utilisateurs/presentation/widgets/user_form_dialog.h"
 #include "features/utilisateurs/presentation/widgets/user_tile.h"
+#include "framework/ui/busy_button.h"
 #include "framework/ui/text_field.h"
 #include "support/async_test.h"
 #include "support/stand_in_server.h"

@@ -21,6 +21,12 @@ CreateUserPayload creation() {
     return {.email = "awa@ecole.ne", .nom = "Moussa", .prenom = "Awa", .role = "caissier", .telephone = {}, .etablissementId = {}};
 }
 
+AppUser compteId(const char* id) {
+    AppUser u;
+    u.id = QString::fromUtf8(id);
+    return u;
+}
+
 class UsersData : public ScopeFixture {
 protected:
     std::shared_ptr<UsersRepository> repository() { return scope->read(usersRepositoryProvider); }
@@ -74,8 +80,9 @@ TEST_F(UsersData, TransportErrorsFollowTheAccountsTable) {
         EXPECT_EQ(resultat.failure()->kindName(), c.genre);
         EXPECT_EQ(resultat.failure()->code(), c.code);
         EXPECT_EQ(resultat.failure()->message(), QString::fromUtf8(c.message));
-        if (const auto* v = resultat.failure()->as<ValidationFailure>())
+        if (const auto* v = resultat.failure()->as<ValidationFailure>()) {
             EXPECT_FALSE(v->fieldErrors());
+        }
     }
 
     // A creation needs the account back; a reset makes do with nothing.
@@ -186,7 +193,7 @@ TEST_F(UsersData, TheNotifierPublishesEachOutcome) {
     notifier().reset();
     etats.clear();
     server.on("POST", "/users/u1/reset-password", Reply::json({{"motDePasseInitial", "Neuf42"}}));
-    run(notifier().reinitialiserMotDePasse(AppUser{.id = "u1"}));
+    run(notifier().reinitialiserMotDePasse(compteId("u1")));
     ASSERT_EQ(etats.size(), 2u);
     EXPECT_EQ(etats[1], UserFormState(UserFormPasswordShown{"Neuf42"}));
     EXPECT_FALSE(scope->read(usersListeProvider).isLoading());
@@ -216,7 +223,7 @@ TEST_F(UsersData, PasswordsReachNoLogLineAndNoFailureText) {
     server.on("POST", "/users", Reply::json(201, compte("u9", "awa@ecole.ne", {{"motDePasseInitial", "SecretK7v9"}})));
     server.on("POST", "/users/u9/reset-password", Reply::json({{"motDePasseInitial", "SecretK7v9"}}));
     run(notifier().creer(creation()));
-    run(notifier().reinitialiserMotDePasse(AppUser{.id = "u9"}));
+    run(notifier().reinitialiserMotDePasse(compteId("u9")));
     EXPECT_EQ(scope->read(userFormProvider), UserFormState(UserFormPasswordShown{motDePasse}));
 
     // An answer of the wrong shape that carries a password still keeps it out of the failure.

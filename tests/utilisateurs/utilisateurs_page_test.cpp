@@ -1,6 +1,7 @@
 // The accounts page, the account dialog and the password dialog, offscreen in the whole
 // application against the stand-in service.
 
+#include "core/theme/app_theme.h"
 #include "dashboard/app_fixture.h"
 #include "features/etablissements/presentation/widgets/etablissements_ui.h"
 #include "features/utilisateurs/presentation/pages/utilisateurs_page.h"

@@ -115,8 +115,12 @@ MotDePasseDialog::MotDePasseDialog(const QString& motDePasse, std::chrono::milli
 
     connect(copier_, &QToolButton::clicked, this, [this] {
         copierSecret(motDePasse_->text(), delai_);
-        ui::showSnackBar(parentWidget() ? parentWidget() : this, QStringLiteral("Mot de passe copié"),
-                         ui::SnackBarKind::Default, std::chrono::seconds(1));
+        // On the page under the dialogs, where every snack bar of the accounts shows.
+        QWidget* hote = this;
+        while (qobject_cast<QDialog*>(hote->window()) && hote->window()->parentWidget())
+            hote = hote->window()->parentWidget();
+        ui::showSnackBar(hote, QStringLiteral("Mot de passe copié"), ui::SnackBarKind::Default,
+                         std::chrono::seconds(1));
     });
     connect(termine_, &QPushButton::clicked, this, &QDialog::accept);
 }

@@ -92,9 +92,12 @@ UserTile::UserTile(AppUser user, QWidget* parent)
     auto* badges = new QHBoxLayout;
     badges->setContentsMargins(0, 4, 0, 0);
     badges->setSpacing(6);
+    badges_ << user_.role.label();
     badges->addWidget(new UserBadge(user_.role.label(), users_colors::roleBadge));
-    if (!user_.actif)
+    if (!user_.actif) {
+        badges_ << QStringLiteral("Désactivé");
         badges->addWidget(new UserBadge(QStringLiteral("Désactivé"), users_colors::desactive));
+    }
     badges->addStretch(1);
     colonne->addLayout(badges);
     ligne->addLayout(colonne, 1);
@@ -104,12 +107,7 @@ UserTile::UserTile(AppUser user, QWidget* parent)
     ligne->addWidget(chevron, 0, Qt::AlignVCenter);
 }
 
-QStringList UserTile::badges() const {
-    QStringList out;
-    for (auto* badge : findChildren<UserBadge*>())
-        out << badge->texte();
-    return out;
-}
+QStringList UserTile::badges() const { return badges_; }
 
 void UserTile::mouseReleaseEvent(QMouseEvent* event) {
     if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))

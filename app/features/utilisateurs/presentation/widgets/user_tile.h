@@ -67,6 +67,7 @@ protected:
 private:
     AppUser user_;
     UserAvatar* avatar_;
+    QStringList badges_;
 };
 
 } // namespace korvane
