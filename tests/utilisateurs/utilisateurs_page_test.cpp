@@ -147,7 +147,7 @@ TEST_F(PageUtilisateurs, TheCreationFormChecksItsFieldsAndOffersTheEstablishment
     EXPECT_EQ(d->champTelephone()->text(), "96451278");
 
     ASSERT_TRUE(spinUntil([&] { return d->etablissements()->isVisible(); }));
-    EXPECT_EQ(d->etablissements()->currentText(), "");
+    EXPECT_EQ(d->etablissements()->currentData().toString(), "");
     EXPECT_EQ(d->etablissements()->itemText(2), "Collège B");
     d->etablissements()->setCurrentIndex(2);
     d->roles()->setCurrentIndex(d->roles()->findText("Caissier"));

@@ -151,11 +151,8 @@ UserFormDialog::UserFormDialog(state::ProviderScope& scope, std::optional<AppUse
         colonne->addWidget(trait);
         reinitialiser_ = new QPushButton(QStringLiteral("Réinitialiser le mot de passe"));
         reinitialiser_->setObjectName(QStringLiteral("boutonReinitialiser"));
-        reinitialiser_->setProperty("variant", QStringLiteral("text"));
+        reinitialiser_->setProperty("variant", QStringLiteral("textWarning"));
         reinitialiser_->setIcon(icone(QStringLiteral("lock_reset"), users_colors::avertissement, 18));
-        QPalette palette = reinitialiser_->palette();
-        palette.setColor(QPalette::ButtonText, users_colors::avertissement);
-        reinitialiser_->setPalette(palette);
         reinitialiser_->setCursor(Qt::PointingHandCursor);
         colonne->addWidget(reinitialiser_, 0, Qt::AlignLeft);
         connect(reinitialiser_, &QPushButton::clicked, this, [this] {
@@ -189,7 +186,7 @@ void UserFormDialog::montrerEtablissements() {
     const QString choisi = etablissements_->currentData().toString();
     etablissements_->clear();
     if (liste) {
-        etablissements_->addItem(QString(), QString());
+        etablissements_->addItem(QStringLiteral("Aucun"), QString());
         for (const Etablissement& e : valeur.value().value()) {
             const QString nom = etablissements_->fontMetrics().elidedText(e.nom, Qt::ElideRight, 360);
             etablissements_->addItem(nom, e.id);
