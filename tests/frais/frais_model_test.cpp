@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QSet>
+
 #include <unordered_set>
 
 using namespace korvane;
@@ -60,6 +62,8 @@ TEST(FraisEnumerations, TablesInDeclarationOrder) {
     EXPECT_EQ(StatutDossierFinancier(StatutDossierFinancier::aJour).code(), u("a_jour"));
     EXPECT_EQ(StatutDossierFinancier(StatutDossierFinancier::exonere).index(), 3);
     EXPECT_EQ(ModePaiement::count(), 6u);
+    QSet<TypeFrais> kinds{TypeFrais::cantine, TypeFrais::cantine, TypeFrais::examen};
+    EXPECT_EQ(kinds.size(), 2);
     EXPECT_EQ(TypeBourse::count(), 7u);
     EXPECT_EQ(TypeRemise::count(), 6u);
 }

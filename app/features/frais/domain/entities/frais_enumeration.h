@@ -3,6 +3,7 @@
 // The common shape of the fees enumerations: each value carries a wire code, a label shown to
 // users and a description, and is read back from its code exactly.
 
+#include <QHashFunctions>
 #include <QString>
 
 #include <array>
@@ -45,6 +46,8 @@ public:
     static std::optional<Derived> fromCode(const std::optional<QString>& code) {
         return code ? Derived::fromCode(*code) : std::nullopt;
     }
+
+    friend size_t qHash(const Derived& v, size_t seed = 0) noexcept { return qHash(v.index(), seed); }
 
     static constexpr std::size_t count() { return Derived::kEntries.size(); }
     // Every value, in declaration order.
