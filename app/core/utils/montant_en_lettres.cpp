@@ -12,7 +12,7 @@ const std::array<const char*, 10> MontantEnLettres::kDizaines{
 
 namespace {
 
-void separer(std::string& out) {
+template <typename T> void separer(T& out) {
     if (!out.empty() && out.back() != ' ')
         out += ' ';
 }
@@ -22,8 +22,7 @@ void separer(std::string& out) {
 QString MontantEnLettres::convertir(qint64 montant) {
     if (montant == 0)
         return QStringLiteral("zéro franc CFA");
-    std::string out;
-    out.reserve(96);
+    Texte out;
     // The magnitude is taken unsigned so that the most negative amount has one too.
     quint64 n = static_cast<quint64>(montant);
     if (montant < 0) {
@@ -32,10 +31,10 @@ QString MontantEnLettres::convertir(qint64 montant) {
     }
     _convertirEntier(n, out);
     out += n == 1 ? " franc CFA" : " francs CFA";
-    return QString::fromLatin1(out.data(), static_cast<qsizetype>(out.size()));
+    return QString::fromLatin1(out.data, static_cast<qsizetype>(out.size));
 }
 
-void MontantEnLettres::_convertirEntier(quint64 n, std::string& out) {
+void MontantEnLettres::_convertirEntier(quint64 n, Texte& out) {
     constexpr quint64 milliard = 1'000'000'000;
     constexpr quint64 million = 1'000'000;
     if (n >= milliard) {
@@ -77,7 +76,7 @@ void MontantEnLettres::_convertirEntier(quint64 n, std::string& out) {
     }
 }
 
-void MontantEnLettres::_convertirSousMille(unsigned n, std::string& out) {
+void MontantEnLettres::_convertirSousMille(unsigned n, Texte& out) {
     if (n >= 100) {
         const unsigned h = n / 100;
         n %= 100;
@@ -94,7 +93,7 @@ void MontantEnLettres::_convertirSousMille(unsigned n, std::string& out) {
         _convertirSousCent(n, out);
 }
 
-void MontantEnLettres::_convertirSousCent(unsigned n, std::string& out) {
+void MontantEnLettres::_convertirSousCent(unsigned n, Texte& out) {
     if (n < 20) {
         out += kUnites[n];
         return;

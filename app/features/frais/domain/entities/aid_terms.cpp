@@ -91,8 +91,13 @@ void addShares(const std::optional<qint64>& montant, const std::optional<double>
     auto leftover = static_cast<std::size_t>(effectif - distribue);
     if (leftover == 0)
         return;
-    std::stable_sort(restes.begin(), restes.end(), [](const Remainder& a, const Remainder& b) { return a.reste > b.reste; });
-    for (std::size_t k = 0; k < leftover && k < restes.size(); ++k)
+    leftover = std::min(leftover, restes.size());
+    // Largest remainders first, the earlier line first among equals.
+    std::partial_sort(restes.begin(), restes.begin() + static_cast<std::ptrdiff_t>(leftover), restes.end(),
+                      [](const Remainder& a, const Remainder& b) {
+                          return a.reste != b.reste ? a.reste > b.reste : a.ligne < b.ligne;
+                      });
+    for (std::size_t k = 0; k < leftover; ++k)
         parts[restes[k].ligne] += 1;
 }
 

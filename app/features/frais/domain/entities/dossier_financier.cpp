@@ -2,8 +2,6 @@
 
 #include "framework/async/clock.h"
 
-#include <QHash>
-
 #include <algorithm>
 
 namespace korvane {
@@ -22,19 +20,19 @@ DossierFinancier::DossierFinancier(GrilleTarifaire grille, std::vector<BourseEle
     for (const RemiseElement& remise : remises_)
         remise.addSharesOn(grille_, partsRemises);
 
-    QHash<QString, std::size_t> indexParId;
-    indexParId.reserve(static_cast<qsizetype>(n));
-    // The first line of an id takes its payments, as a search in line order would.
-    for (std::size_t i = n; i-- > 0;)
-        indexParId.insert(grille_.lignes[i].id, i);
     std::vector<qint64> payes(n, 0);
+    // Few lines: a scan in line order (the first line of an id takes its payments) costs less
+    // than building a hash for each file.
     for (const Paiement& paiement : paiements_) {
         if (!paiement.compte())
             continue;
         for (const AllocationPaiement& allocation : paiement.allocations) {
-            const auto it = indexParId.constFind(allocation.ligneTarifaireId);
-            if (it != indexParId.cend())
-                payes[*it] += allocation.montant;
+            for (std::size_t i = 0; i < n; ++i) {
+                if (grille_.lignes[i].id == allocation.ligneTarifaireId) {
+                    payes[i] += allocation.montant;
+                    break;
+                }
+            }
         }
     }
 

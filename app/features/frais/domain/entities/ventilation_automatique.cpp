@@ -43,10 +43,15 @@ std::vector<AllocationPaiement> VentilationAutomatique::ventiler(const DossierFi
         return {};
     std::vector<OpenLine> open;
     open.reserve(dossier.etats().size());
+    const QDate today = localDay(maintenant);
     for (const EtatLigneTarifaire& etat : dossier.etats()) {
         const qint64 due = etat.remainingDue();
-        if (due > 0)
-            open.push_back({&etat, due, etat.estEnRetard(maintenant)});
+        if (due <= 0)
+            continue;
+        const std::optional<QDateTime>& echeance = etat.ligne.dateEcheance;
+        // Open lines are unsettled, so late is only a matter of days (as estEnRetard).
+        const bool late = echeance && today > localDay(*echeance);
+        open.push_back({&etat, due, late});
     }
     std::stable_sort(open.begin(), open.end(), servedBefore);
 
