@@ -48,10 +48,10 @@ struct Donnees {
                 std::optional<QDateTime> echeance;
                 if (i % 4 != 3)
                     echeance = QDateTime(QDate(2024, 9, 1).addDays(entre(0, 150)), QTime(0, 0));
-                modele.grille.lignes.push_back(LigneTarifaire{QStringLiteral("ln_%1_%2").arg(m).arg(i),
-                                                              TypeFrais(static_cast<TypeFrais::Value>(i % 10)),
-                                                              QStringLiteral("Ligne %1").arg(i),
-                                                              entre(5, 60) * 1000, echeance, i % 5 != 4, i});
+                modele.grille.lignes.push_back(LigneTarifaire{
+                    QStringLiteral("ln_%1_%2").arg(m).arg(i),
+                    TypeFrais(static_cast<TypeFrais::Value>(i % 10)), QStringLiteral("Ligne %1").arg(i),
+                    entre(5, 60) * 1000, echeance, i % 5 != 4, i});
             }
             for (int k = 0; k < 3; ++k) {
                 BourseElement b;
@@ -72,7 +72,8 @@ struct Donnees {
                 paiement.statut = p % 10 == 9 ? StatutPaiement::annule : StatutPaiement::valide;
                 for (int a = 0; a < 3; ++a) {
                     paiement.allocations.push_back(
-                        {modele.grille.lignes[static_cast<std::size_t>(entre(0, kLignes - 1))].id, entre(1, 5) * 100});
+                        {modele.grille.lignes[static_cast<std::size_t>(entre(0, kLignes - 1))].id,
+                         entre(1, 5) * 100});
                     paiement.montantTotal += paiement.allocations.back().montant;
                 }
                 modele.paiements.push_back(std::move(paiement));
@@ -82,7 +83,8 @@ struct Donnees {
             // The raw floor gets the same open lines, already sorted.
             const DossierFinancier dossier(modele.grille, modele.bourses, modele.remises, modele.paiements);
             std::vector<std::pair<int, qint64>> tries;
-            const auto allocationsCompletes = VentilationAutomatique::ventiler(dossier, qint64(1) << 50, maintenant);
+            const auto allocationsCompletes =
+                VentilationAutomatique::ventiler(dossier, qint64(1) << 50, maintenant);
             for (const AllocationPaiement& a : allocationsCompletes) {
                 for (int i = 0; i < kLignes; ++i) {
                     if (modele.grille.lignes[static_cast<std::size_t>(i)].id == a.ligneTarifaireId)
@@ -192,7 +194,8 @@ public:
         ConsoleReporter::Finalize();
         ratio("files and allocation / raw greedy fill (10 000 files)", "BM_DossiersEtVentilation",
               "BM_RemplissageBrut");
-        ratio("amount in words / QString::number (1 000 000 amounts)", "BM_MontantEnLettres", "BM_QStringNumber");
+        ratio("amount in words / QString::number (1 000 000 amounts)", "BM_MontantEnLettres",
+              "BM_QStringNumber");
     }
 
 private:

@@ -36,8 +36,8 @@ inline GrilleTarifaire grilleDe(const std::vector<LigneSpec>& specs, const char*
         std::optional<QDateTime> echeance;
         if (s.echeance)
             echeance = QDateTime(*s.echeance, QTime(0, 0), Qt::LocalTime);
-        grille.lignes.push_back(LigneTarifaire{QString::fromUtf8(s.id), s.type, QStringLiteral("Ligne"), s.montant,
-                                               echeance, s.obligatoire, s.ordre});
+        grille.lignes.push_back(LigneTarifaire{QString::fromUtf8(s.id), s.type, QStringLiteral("Ligne"),
+                                               s.montant, echeance, s.obligatoire, s.ordre});
     }
     return grille;
 }

@@ -19,7 +19,8 @@ QString u(const char* s) {
 }
 
 Json paiementJson() {
-    return Json::parse(R"({"id": "p1", "numeroRecu": "R-001", "eleveId": "el1", "anneeAcademique": "2024-2025",
+    return Json::parse(
+        R"({"id": "p1", "numeroRecu": "R-001", "eleveId": "el1", "anneeAcademique": "2024-2025",
         "etablissementId": "e1", "montantTotal": 15000, "mode": "especes", "statut": "valide",
         "datePaiement": "2024-10-01T09:30:00.000Z", "encaissePar": "u1",
         "allocations": [{"ligneTarifaireId": "l1", "montant": 10000}, {"ligneTarifaireId": "l2", "montant": 5000}]})");
@@ -38,10 +39,10 @@ TEST(PaiementDto, WritesItsNineteenKeysInOrderWithNulls) {
     const Json json = PaiementEntityMapper::toDto(p).toJson();
     EXPECT_EQ(cles(json),
               (std::vector<std::string>{"id", "numeroRecu", "eleveId", "anneeAcademique", "etablissementId",
-                                        "montantTotal", "mode", "statut", "datePaiement", "encaissePar", "creePar",
-                                        "allocations", "referenceTransaction", "numeroTelephoneEmetteur",
-                                        "observations", "dateValidation", "validePar", "dateAnnulation",
-                                        "motifAnnulation"}));
+                                        "montantTotal", "mode", "statut", "datePaiement", "encaissePar",
+                                        "creePar", "allocations", "referenceTransaction",
+                                        "numeroTelephoneEmetteur", "observations", "dateValidation",
+                                        "validePar", "dateAnnulation", "motifAnnulation"}));
     EXPECT_TRUE(json["creePar"].is_null());
     EXPECT_TRUE(json["dateAnnulation"].is_null());
     EXPECT_EQ(json["mode"], "nita_transfert");
@@ -79,10 +80,8 @@ TEST(PaiementDto, ReadingRules) {
 
 TEST(PaiementDto, WrongShapesRaiseTheShapeError) {
     const std::vector<std::pair<const char*, Json>> alterations{
-        {"numeroRecu", nullptr},
-        {"montantTotal", "15000"},
-        {"datePaiement", "hier"},
-        {"allocations", Json::parse(R"([{"ligneTarifaireId": "l1"}])")},
+        {"numeroRecu", nullptr},  {"montantTotal", "15000"},
+        {"datePaiement", "hier"}, {"allocations", Json::parse(R"([{"ligneTarifaireId": "l1"}])")},
         {"creePar", 12},
     };
     for (const auto& [cle, valeur] : alterations) {
@@ -131,10 +130,11 @@ TEST(GrilleTarifaireDto, EntityToJsonAndRows) {
                                        {"l2", 5000, std::nullopt, false, 1, TypeFrais::cantine}});
     grille.observations = QStringLiteral("Note");
     const Json json = GrilleTarifaireEntityMapper::toDto(grille).toJson();
-    EXPECT_EQ(cles(json), (std::vector<std::string>{"id", "classeId", "anneeAcademique", "etablissementId", "actif",
-                                                    "observations", "lignes"}));
-    EXPECT_EQ(cles(json["lignes"][0]), (std::vector<std::string>{"id", "grilleId", "type", "libelle", "montant",
-                                                                 "dateEcheance", "obligatoire", "ordre"}));
+    EXPECT_EQ(cles(json), (std::vector<std::string>{"id", "classeId", "anneeAcademique", "etablissementId",
+                                                    "actif", "observations", "lignes"}));
+    EXPECT_EQ(cles(json["lignes"][0]),
+              (std::vector<std::string>{"id", "grilleId", "type", "libelle", "montant", "dateEcheance",
+                                        "obligatoire", "ordre"}));
     EXPECT_EQ(json["lignes"][0]["grilleId"], "g1");
     EXPECT_EQ(json["lignes"][0]["type"], "inscription");
     EXPECT_EQ(json["lignes"][0]["dateEcheance"], "2024-10-15T00:00:00.000");
@@ -155,23 +155,31 @@ TEST(GrilleTarifaireDto, EntityToJsonAndRows) {
     EXPECT_FALSE(lc.dateEcheance.value().has_value());
     EXPECT_FALSE(lc.createdAt.present() || lc.updatedAt.present());
 
-    const GrilleLigneRow row(GrilleLigneRow::Fields{.id = u("l9"), .grilleId = u("g1"), .type = u("xyz"),
-                                                    .libelle = u("Divers"), .montant = 700,
-                                                    .dateEcheance = std::nullopt, .obligatoire = false, .ordre = 4});
+    const GrilleLigneRow row(GrilleLigneRow::Fields{.id = u("l9"),
+                                                    .grilleId = u("g1"),
+                                                    .type = u("xyz"),
+                                                    .libelle = u("Divers"),
+                                                    .montant = 700,
+                                                    .dateEcheance = std::nullopt,
+                                                    .obligatoire = false,
+                                                    .ordre = 4});
     const LigneTarifaire depuisRow = GrilleLigneRowMapper::toEntity(row);
     EXPECT_EQ(depuisRow.type, TypeFrais::autre);
     EXPECT_EQ(depuisRow.ordre, 4);
     EXPECT_FALSE(depuisRow.obligatoire);
-    const GrilleTarifaireRow grilleRow(GrilleTarifaireRow::Fields{.id = u("g1"), .classeId = u("c1"),
+    const GrilleTarifaireRow grilleRow(GrilleTarifaireRow::Fields{.id = u("g1"),
+                                                                  .classeId = u("c1"),
                                                                   .anneeAcademique = u("2024-2025"),
-                                                                  .etablissementId = u("e1"), .actif = false});
+                                                                  .etablissementId = u("e1"),
+                                                                  .actif = false});
     const GrilleTarifaire depuisRows = GrilleTarifaireRowMapper::toEntity(grilleRow, {depuisRow});
     EXPECT_FALSE(depuisRows.actif);
     EXPECT_EQ(depuisRows.lignes.size(), 1u);
 }
 
 TEST(PaiementMapping, CompanionsAndRows) {
-    Paiement p = paiementDe("p1", 6000, StatutPaiement::annule, {alloc("a", 1000), alloc("b", 2000), alloc("c", 3000)});
+    Paiement p = paiementDe("p1", 6000, StatutPaiement::annule,
+                            {alloc("a", 1000), alloc("b", 2000), alloc("c", 3000)});
     p.mode = ModePaiement::cheque;
     p.motifAnnulation = QStringLiteral("Chèque sans provision");
     const auto imputations = PaiementEntityMapper::imputationsCompanions(p);
@@ -193,12 +201,17 @@ TEST(PaiementMapping, CompanionsAndRows) {
     EXPECT_EQ(c.statut.value(), u("annule"));
     EXPECT_FALSE(c.createdAt.present() || c.versionLocale.present() || c.derniereSynchronisation.present());
 
-    const PaiementRow row(PaiementRow::Fields{.id = u("p1"), .numeroRecu = u("R1"), .eleveId = u("el1"),
-                                              .etablissementId = u("e1"), .anneeAcademique = u("2024-2025"),
-                                              .montantTotal = 6000, .mode = u("moov_money"), .statut = u("??"),
+    const PaiementRow row(PaiementRow::Fields{.id = u("p1"),
+                                              .numeroRecu = u("R1"),
+                                              .eleveId = u("el1"),
+                                              .etablissementId = u("e1"),
+                                              .anneeAcademique = u("2024-2025"),
+                                              .montantTotal = 6000,
+                                              .mode = u("moov_money"),
+                                              .statut = u("??"),
                                               .datePaiement = le(2024, 10, 1, 8)});
-    const ImputationPaiementRow imp(ImputationPaiementRow::Fields{.id = u("p1_imp_0"), .paiementId = u("p1"),
-                                                                  .grilleLigneId = u("a"), .montantImpute = 6000});
+    const ImputationPaiementRow imp(ImputationPaiementRow::Fields{
+        .id = u("p1_imp_0"), .paiementId = u("p1"), .grilleLigneId = u("a"), .montantImpute = 6000});
     const Paiement relu = PaiementRowMapper::toEntity(row, {ImputationRowMapper::toEntity(imp)});
     EXPECT_EQ(relu.mode, ModePaiement::amanata);
     EXPECT_EQ(relu.statut, StatutPaiement::enregistre);
@@ -219,7 +232,8 @@ TEST(DateTimes, LocalWithoutZoneUtcWithZ) {
 }
 
 TEST(BourseRemise, ReadingAndLimits) {
-    const Json json = Json::parse(R"({"id": "br1", "categorie": "bourse", "type": "orphelin", "eleveId": "el1",
+    const Json json =
+        Json::parse(R"({"id": "br1", "categorie": "bourse", "type": "orphelin", "eleveId": "el1",
         "etablissementId": "e1", "anneeAcademique": "2024-2025", "montant": 10000.6,
         "limitesAuxTypes": ["scolarite", "xyz"]})");
     const BourseRemiseDto dto = BourseRemiseDto::fromJson(json);
@@ -230,9 +244,9 @@ TEST(BourseRemise, ReadingAndLimits) {
     EXPECT_FALSE(bourse.pourcentage.has_value());
     EXPECT_EQ(bourse.limitesAuxTypes, (std::vector<TypeFrais>{TypeFrais::scolarite}));
     EXPECT_EQ(cles(dto.toJson()),
-              (std::vector<std::string>{"id", "categorie", "type", "eleveId", "etablissementId", "anneeAcademique",
-                                        "libelle", "montant", "pourcentage", "limitesAuxTypes",
-                                        "organismeFinanceur", "observations", "actif"}));
+              (std::vector<std::string>{"id", "categorie", "type", "eleveId", "etablissementId",
+                                        "anneeAcademique", "libelle", "montant", "pourcentage",
+                                        "limitesAuxTypes", "organismeFinanceur", "observations", "actif"}));
 
     Json remise = json;
     remise["categorie"] = "remise";
@@ -257,8 +271,11 @@ TEST(BourseRemise, DecodeTypesFraisNeverFails) {
     EXPECT_EQ(decodeTypesFrais(u("[\"xyz\", \"examen\", \"cantine\"]")),
               (std::vector<TypeFrais>{TypeFrais::examen, TypeFrais::cantine}));
 
-    const BourseRemiseRow row(BourseRemiseRow::Fields{.id = u("br1"), .categorie = u("remise"), .type = u("fratrie"),
-                                                      .pourcentage = 10.0, .limitesAuxTypes = u("pas du json")});
+    const BourseRemiseRow row(BourseRemiseRow::Fields{.id = u("br1"),
+                                                      .categorie = u("remise"),
+                                                      .type = u("fratrie"),
+                                                      .pourcentage = 10.0,
+                                                      .limitesAuxTypes = u("pas du json")});
     const RemiseElement r = BourseRemiseRowMapper::toRemiseEntity(row);
     EXPECT_TRUE(r.limitesAuxTypes.empty());
     // No limit: the aid applies to the compulsory lines.

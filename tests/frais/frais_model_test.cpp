@@ -38,9 +38,9 @@ TEST(FraisEnumerations, ModePaiementReadsTheEarlierCodesAndGroupsByCategory) {
     EXPECT_FALSE(ModePaiement::fromCode(u("mobile_money")).has_value());
     EXPECT_EQ(ModePaiement::fromCode(u("nita_transfert")), ModePaiement::nitaTransfert);
     const std::vector<std::pair<ModePaiement, const char*>> categories{
-        {ModePaiement::especes, "especes"},           {ModePaiement::nitaTransfert, "mobile_money"},
-        {ModePaiement::amanata, "mobile_money"},      {ModePaiement::airtelMoney, "mobile_money"},
-        {ModePaiement::cheque, "banque"},             {ModePaiement::virement, "banque"}};
+        {ModePaiement::especes, "especes"},      {ModePaiement::nitaTransfert, "mobile_money"},
+        {ModePaiement::amanata, "mobile_money"}, {ModePaiement::airtelMoney, "mobile_money"},
+        {ModePaiement::cheque, "banque"},        {ModePaiement::virement, "banque"}};
     for (const auto& [mode, categorie] : categories)
         EXPECT_EQ(mode.categorie(), u(categorie)) << mode.toString().toStdString();
 }
@@ -49,8 +49,9 @@ TEST(FraisEnumerations, TablesInDeclarationOrder) {
     QStringList codes;
     for (TypeFrais t : TypeFrais::values())
         codes << t.code();
-    EXPECT_EQ(codes.join(u(",")), u("inscription,reinscription,scolarite,examen,tenue,fournitures,assurance,cantine,"
-                                     "transport,autre"));
+    EXPECT_EQ(codes.join(u(",")),
+              u("inscription,reinscription,scolarite,examen,tenue,fournitures,assurance,cantine,"
+                "transport,autre"));
     EXPECT_EQ(TypeFrais(TypeFrais::scolarite).libelle(), u("Scolarité"));
     EXPECT_EQ(TypeFrais(TypeFrais::examen).description(), u("Frais d'examen (CEPD/BEPC/Bac)"));
     EXPECT_EQ(ModePaiement(ModePaiement::airtelMoney).code(), u("airtel_money"));
@@ -82,7 +83,8 @@ TEST(FraisEnumerations, OrphelinMemberAndTextForms) {
 }
 
 TEST(FiltrePaiements, CopyWithClearingFlagsAndDates) {
-    const FiltrePaiements avant{ModePaiement::especes, StatutPaiement::valide, le(2024, 9, 1), le(2024, 9, 30)};
+    const FiltrePaiements avant{ModePaiement::especes, StatutPaiement::valide, le(2024, 9, 1),
+                                le(2024, 9, 30)};
 
     const FiltrePaiements sansMode = avant.copyWith({.mode = ModePaiement::cheque, .effacerMode = true});
     EXPECT_FALSE(sansMode.mode.has_value());
@@ -124,7 +126,8 @@ TEST(Paiement, CoherenceCopyAndIdentity) {
     EXPECT_TRUE(paiementDe("p", 10000, StatutPaiement::enregistre, {alloc("a", 6000), alloc("b", 4000)})
                     .allocationCoherente());
     EXPECT_FALSE(paiementDe("p", 10000, StatutPaiement::enregistre).allocationCoherente());
-    EXPECT_FALSE(paiementDe("p", 10000, StatutPaiement::enregistre, {alloc("a", 6000)}).allocationCoherente());
+    EXPECT_FALSE(
+        paiementDe("p", 10000, StatutPaiement::enregistre, {alloc("a", 6000)}).allocationCoherente());
     EXPECT_TRUE(paiementDe("p", 0, StatutPaiement::enregistre).allocationCoherente());
 
     Paiement p = paiementDe("", 10000, StatutPaiement::valide, {alloc("a", 10000)});

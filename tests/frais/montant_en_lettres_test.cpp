@@ -55,15 +55,17 @@ TEST(MontantEnLettres, Table) {
 }
 
 TEST(MontantEnLettres, ExtremeValues) {
-    EXPECT_EQ(MontantEnLettres::convertir(std::numeric_limits<qint64>::max()),
-              QStringLiteral("neuf milliards deux cent vingt-trois millions trois cent soixante-douze mille "
-                             "trente-six milliards huit cent cinquante-quatre millions sept cent soixante-quinze "
-                             "mille huit cent sept francs CFA"));
+    EXPECT_EQ(
+        MontantEnLettres::convertir(std::numeric_limits<qint64>::max()),
+        QStringLiteral("neuf milliards deux cent vingt-trois millions trois cent soixante-douze mille "
+                       "trente-six milliards huit cent cinquante-quatre millions sept cent soixante-quinze "
+                       "mille huit cent sept francs CFA"));
     // The most negative amount has no positive counterpart; its magnitude is read unsigned.
-    EXPECT_EQ(MontantEnLettres::convertir(std::numeric_limits<qint64>::min()),
-              QStringLiteral("moins neuf milliards deux cent vingt-trois millions trois cent soixante-douze mille "
-                             "trente-six milliards huit cent cinquante-quatre millions sept cent soixante-quinze "
-                             "mille huit cent huit francs CFA"));
+    EXPECT_EQ(
+        MontantEnLettres::convertir(std::numeric_limits<qint64>::min()),
+        QStringLiteral("moins neuf milliards deux cent vingt-trois millions trois cent soixante-douze mille "
+                       "trente-six milliards huit cent cinquante-quatre millions sept cent soixante-quinze "
+                       "mille huit cent huit francs CFA"));
 }
 
 TEST(MontantEnLettres, EveryAmountUpToAMillionEndsWithOneSpaceAndTheCurrency) {

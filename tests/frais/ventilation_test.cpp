@@ -57,10 +57,11 @@ TEST(VentilationAutomatique, OrderOfService) {
               (Allocations{alloc("retard", 1000), alloc("x", 1000), alloc("y", 1000), alloc("sans", 1000)}));
 
     // Settled lines take nothing; aids and counted payments lower what a line takes.
-    const DossierFinancier partiel(grilleDe({{"a", 10000, QDate(2024, 9, 1)}, {"b", 10000, QDate(2024, 9, 2)}}),
-                                   {{.montant = 2000, .limitesAuxTypes = {TypeFrais::scolarite}}}, {},
-                                   {paiementDe("p", 9000, StatutPaiement::valide, {alloc("a", 9000)}),
-                                    paiementDe("q", 5000, StatutPaiement::annule, {alloc("b", 5000)})});
+    const DossierFinancier partiel(
+        grilleDe({{"a", 10000, QDate(2024, 9, 1)}, {"b", 10000, QDate(2024, 9, 2)}}),
+        {{.montant = 2000, .limitesAuxTypes = {TypeFrais::scolarite}}}, {},
+        {paiementDe("p", 9000, StatutPaiement::valide, {alloc("a", 9000)}),
+         paiementDe("q", 5000, StatutPaiement::annule, {alloc("b", 5000)})});
     EXPECT_EQ(VentilationAutomatique::ventiler(partiel, 50000, maintenant), (Allocations{alloc("b", 9000)}));
 
     const DossierFinancier solde(grilleDe({{"a", 10000}}), {}, {},
@@ -71,8 +72,10 @@ TEST(VentilationAutomatique, OrderOfService) {
 
 TEST(VentilationAutomatique, CompulsoryLinesBeforeOptionalOnes) {
     const DossierFinancier dossier(
-        grilleDe({{"A", 50000, QDate(2024, 10, 15), true}, {"T", 20000, QDate(2024, 10, 1), false}}), {}, {}, {});
-    EXPECT_EQ(VentilationAutomatique::ventiler(dossier, 50000, le(2024, 10, 5)), (Allocations{alloc("A", 50000)}));
+        grilleDe({{"A", 50000, QDate(2024, 10, 15), true}, {"T", 20000, QDate(2024, 10, 1), false}}), {}, {},
+        {});
+    EXPECT_EQ(VentilationAutomatique::ventiler(dossier, 50000, le(2024, 10, 5)),
+              (Allocations{alloc("A", 50000)}));
     EXPECT_EQ(VentilationAutomatique::ventiler(dossier, 60000, le(2024, 10, 5)),
               (Allocations{alloc("A", 50000), alloc("T", 10000)}));
 }
@@ -94,7 +97,8 @@ TEST(VentilationAutomatique, LineDueTodayIsNotLateUntilTheNextDay) {
 // Seeded random files: optional lines, aids with and without limits, earlier payments.
 class RandomFiles {
 public:
-    explicit RandomFiles(unsigned seed) : rng_(seed) {}
+    explicit RandomFiles(unsigned seed)
+        : rng_(seed) {}
 
     int between(int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng_); }
 
@@ -117,8 +121,9 @@ public:
             std::optional<QDate> echeance;
             if (between(0, 3) != 0)
                 echeance = QDate(2024, 9, 1).addDays(between(0, 120));
-            specs.push_back({ids[i], between(0, 60) * 1000 + between(0, 3) * 333, echeance, between(0, 3) != 0,
-                             between(0, 5), TypeFrais(static_cast<TypeFrais::Value>(between(0, 9)))});
+            specs.push_back({ids[i], between(0, 60) * 1000 + between(0, 3) * 333, echeance,
+                             between(0, 3) != 0, between(0, 5),
+                             TypeFrais(static_cast<TypeFrais::Value>(between(0, 9)))});
         }
         std::vector<BourseElement> bourses;
         for (int k = between(0, 2); k > 0; --k)
@@ -183,10 +188,11 @@ TEST(VentilationAutomatique, PropertiesOverRandomFiles) {
             const GrilleTarifaire& grille = dossier.grille();
             qint64 base = 0;
             for (const LigneTarifaire& l : grille.lignes) {
-                const bool eligible = aide.limitesAuxTypes.empty()
-                                          ? l.obligatoire
-                                          : std::find(aide.limitesAuxTypes.begin(), aide.limitesAuxTypes.end(),
-                                                      l.type) != aide.limitesAuxTypes.end();
+                const bool eligible =
+                    aide.limitesAuxTypes.empty()
+                        ? l.obligatoire
+                        : std::find(aide.limitesAuxTypes.begin(), aide.limitesAuxTypes.end(), l.type) !=
+                              aide.limitesAuxTypes.end();
                 if (eligible)
                     base += l.montant;
             }

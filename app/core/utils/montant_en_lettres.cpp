@@ -4,8 +4,8 @@ namespace korvane {
 
 // Every word but "zéro" is ASCII, so the text is built in bytes and converted once.
 const std::array<const char*, 20> MontantEnLettres::kUnites{
-    "zéro", "un",   "deux",  "trois",    "quatre",   "cinq",   "six",  "sept",      "huit",      "neuf",
-    "dix",  "onze", "douze", "treize",   "quatorze", "quinze", "seize", "dix-sept", "dix-huit", "dix-neuf"};
+    "zéro", "un",   "deux",  "trois",  "quatre",   "cinq",   "six",   "sept",     "huit",     "neuf",
+    "dix",  "onze", "douze", "treize", "quatorze", "quinze", "seize", "dix-sept", "dix-huit", "dix-neuf"};
 
 const std::array<const char*, 10> MontantEnLettres::kDizaines{
     "", "", "vingt", "trente", "quarante", "cinquante", "soixante", "", "quatre-vingt", ""};

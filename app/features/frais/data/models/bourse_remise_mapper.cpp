@@ -1,6 +1,5 @@
 #include "features/frais/data/models/bourse_remise_mapper.h"
 
-
 #include <nlohmann/json.hpp>
 
 namespace korvane {
@@ -21,7 +20,8 @@ std::vector<TypeFrais> typesConnus(const std::vector<QString>& codes) {
 std::vector<TypeFrais> decodeTypesFrais(const std::optional<QString>& texte) {
     if (!texte || texte->trimmed().isEmpty())
         return {};
-    const auto json = nlohmann::ordered_json::parse(texte->toStdString(), nullptr, /*allow_exceptions=*/false);
+    const auto json =
+        nlohmann::ordered_json::parse(texte->toStdString(), nullptr, /*allow_exceptions=*/false);
     if (!json.is_array())
         return {};
     std::vector<QString> codes;

@@ -1,10 +1,18 @@
 #include "features/frais/data/models/grille_tarifaire_dto.h"
 
-#include "features/frais/data/models/frais_json.h"
+#include "framework/json/json_reading.h"
 
 namespace korvane {
 
-using namespace frais_json;
+using namespace json;
+
+namespace {
+
+Json textOrNull(const std::optional<QString>& text) {
+    return text ? Json(text->toStdString()) : Json(nullptr);
+}
+
+} // namespace
 
 LigneTarifaireDto LigneTarifaireDto::fromJson(const Json& json) {
     object(json, "ligne tarifaire");
@@ -13,23 +21,19 @@ LigneTarifaireDto LigneTarifaireDto::fromJson(const Json& json) {
     dto.grilleId = requiredText(json, "grilleId");
     dto.type = requiredText(json, "type");
     dto.libelle = requiredText(json, "libelle");
-    dto.montant = requiredInt64(json, "montant");
+    dto.montant = requiredInt64(json, "montant", Fraction::Drop);
     dto.dateEcheance = optionalDateTime(json, "dateEcheance");
     dto.obligatoire = optionalBool(json, "obligatoire").value_or(true);
-    dto.ordre = optionalInt64(json, "ordre").value_or(0);
+    dto.ordre = optionalInt64(json, "ordre", Fraction::Drop).value_or(0);
     return dto;
 }
 
 Json LigneTarifaireDto::toJson() const {
     return Json{
-        {"id", id.toStdString()},
-        {"grilleId", grilleId.toStdString()},
-        {"type", type.toStdString()},
-        {"libelle", libelle.toStdString()},
-        {"montant", montant},
-        {"dateEcheance", writeDateTime(dateEcheance)},
-        {"obligatoire", obligatoire},
-        {"ordre", ordre},
+        {"id", id.toStdString()},     {"grilleId", grilleId.toStdString()},
+        {"type", type.toStdString()}, {"libelle", libelle.toStdString()},
+        {"montant", montant},         {"dateEcheance", dateTimeValue(dateEcheance)},
+        {"obligatoire", obligatoire}, {"ordre", ordre},
     };
 }
 
@@ -42,8 +46,7 @@ GrilleTarifaireDto GrilleTarifaireDto::fromJson(const Json& json) {
     dto.etablissementId = requiredText(json, "etablissementId");
     dto.actif = optionalBool(json, "actif").value_or(true);
     dto.observations = optionalText(json, "observations");
-    for (const Json& ligne : objectList(json, "lignes"))
-        dto.lignes.push_back(LigneTarifaireDto::fromJson(ligne));
+    dto.lignes = objectList(json, "lignes", LigneTarifaireDto::fromJson);
     return dto;
 }
 
@@ -57,7 +60,7 @@ Json GrilleTarifaireDto::toJson() const {
         {"anneeAcademique", anneeAcademique.toStdString()},
         {"etablissementId", etablissementId.toStdString()},
         {"actif", actif},
-        {"observations", writeText(observations)},
+        {"observations", textOrNull(observations)},
         {"lignes", std::move(lignesJson)},
     };
 }

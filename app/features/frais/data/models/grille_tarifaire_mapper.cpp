@@ -44,8 +44,9 @@ GrilleTarifaireDto GrilleTarifaireEntityMapper::toDto(const GrilleTarifaire& gri
     dto.observations = grille.observations;
     dto.lignes.reserve(grille.lignes.size());
     for (const LigneTarifaire& ligne : grille.lignes) {
-        dto.lignes.push_back(LigneTarifaireDto{ligne.id, grille.id, ligne.type.code(), ligne.libelle, ligne.montant,
-                                               ligne.dateEcheance, ligne.obligatoire, ligne.ordre});
+        dto.lignes.push_back(LigneTarifaireDto{ligne.id, grille.id, ligne.type.code(), ligne.libelle,
+                                               ligne.montant, ligne.dateEcheance, ligne.obligatoire,
+                                               ligne.ordre});
     }
     return dto;
 }
@@ -75,7 +76,8 @@ GrillesLignesTableCompanion LigneTarifaireEntityMapper::toCompanion(const LigneT
     return companion;
 }
 
-GrilleTarifaire GrilleTarifaireRowMapper::toEntity(const GrilleTarifaireRow& row, std::vector<LigneTarifaire> lignes) {
+GrilleTarifaire GrilleTarifaireRowMapper::toEntity(const GrilleTarifaireRow& row,
+                                                   std::vector<LigneTarifaire> lignes) {
     GrilleTarifaire grille;
     grille.id = row.id();
     grille.classeId = row.classeId();

@@ -1,14 +1,23 @@
 #include "features/frais/data/models/paiement_dto.h"
 
-#include "features/frais/data/models/frais_json.h"
+#include "framework/json/json_reading.h"
 
 namespace korvane {
 
-using namespace frais_json;
+using namespace json;
+
+namespace {
+
+Json textOrNull(const std::optional<QString>& text) {
+    return text ? Json(text->toStdString()) : Json(nullptr);
+}
+
+} // namespace
 
 AllocationPaiementDto AllocationPaiementDto::fromJson(const Json& json) {
     object(json, "allocation");
-    return AllocationPaiementDto{requiredText(json, "ligneTarifaireId"), requiredInt64(json, "montant")};
+    return AllocationPaiementDto{requiredText(json, "ligneTarifaireId"),
+                                 requiredInt64(json, "montant", Fraction::Drop)};
 }
 
 Json AllocationPaiementDto::toJson() const {
@@ -23,14 +32,13 @@ PaiementDto PaiementDto::fromJson(const Json& json) {
     dto.eleveId = requiredText(json, "eleveId");
     dto.anneeAcademique = requiredText(json, "anneeAcademique");
     dto.etablissementId = requiredText(json, "etablissementId");
-    dto.montantTotal = requiredInt64(json, "montantTotal");
+    dto.montantTotal = requiredInt64(json, "montantTotal", Fraction::Drop);
     dto.mode = requiredText(json, "mode");
     dto.statut = requiredText(json, "statut");
     dto.datePaiement = requiredDateTime(json, "datePaiement");
     dto.encaissePar = requiredText(json, "encaissePar");
     dto.creePar = optionalText(json, "creePar");
-    for (const Json& allocation : objectList(json, "allocations"))
-        dto.allocations.push_back(AllocationPaiementDto::fromJson(allocation));
+    dto.allocations = objectList(json, "allocations", AllocationPaiementDto::fromJson);
     dto.referenceTransaction = optionalText(json, "referenceTransaction");
     dto.numeroTelephoneEmetteur = optionalText(json, "numeroTelephoneEmetteur");
     dto.observations = optionalText(json, "observations");
@@ -54,17 +62,17 @@ Json PaiementDto::toJson() const {
         {"montantTotal", montantTotal},
         {"mode", mode.toStdString()},
         {"statut", statut.toStdString()},
-        {"datePaiement", writeDateTime(datePaiement)},
+        {"datePaiement", dateTimeValue(std::optional(datePaiement))},
         {"encaissePar", encaissePar.toStdString()},
-        {"creePar", writeText(creePar)},
+        {"creePar", textOrNull(creePar)},
         {"allocations", std::move(allocationsJson)},
-        {"referenceTransaction", writeText(referenceTransaction)},
-        {"numeroTelephoneEmetteur", writeText(numeroTelephoneEmetteur)},
-        {"observations", writeText(observations)},
-        {"dateValidation", writeDateTime(dateValidation)},
-        {"validePar", writeText(validePar)},
-        {"dateAnnulation", writeDateTime(dateAnnulation)},
-        {"motifAnnulation", writeText(motifAnnulation)},
+        {"referenceTransaction", textOrNull(referenceTransaction)},
+        {"numeroTelephoneEmetteur", textOrNull(numeroTelephoneEmetteur)},
+        {"observations", textOrNull(observations)},
+        {"dateValidation", dateTimeValue(dateValidation)},
+        {"validePar", textOrNull(validePar)},
+        {"dateAnnulation", dateTimeValue(dateAnnulation)},
+        {"motifAnnulation", textOrNull(motifAnnulation)},
     };
 }
 

@@ -89,7 +89,8 @@ PaiementsTableCompanion PaiementEntityMapper::toCompanion(const Paiement& paieme
     return companion;
 }
 
-std::vector<ImputationsPaiementsTableCompanion> PaiementEntityMapper::imputationsCompanions(const Paiement& paiement) {
+std::vector<ImputationsPaiementsTableCompanion>
+PaiementEntityMapper::imputationsCompanions(const Paiement& paiement) {
     std::vector<ImputationsPaiementsTableCompanion> companions;
     companions.reserve(paiement.allocations.size());
     for (std::size_t i = 0; i < paiement.allocations.size(); ++i) {

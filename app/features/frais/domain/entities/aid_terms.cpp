@@ -57,8 +57,8 @@ qint64 effectiveAmount(const std::optional<qint64>& montant, const std::optional
 }
 
 void addShares(const std::optional<qint64>& montant, const std::optional<double>& pourcentage,
-                  const std::vector<TypeFrais>& limitesAuxTypes, const GrilleTarifaire& grille,
-                  std::vector<qint64>& parts) {
+               const std::vector<TypeFrais>& limitesAuxTypes, const GrilleTarifaire& grille,
+               std::vector<qint64>& parts) {
     const unsigned masque = typeMask(limitesAuxTypes);
     const qint64 base = eligibleBase(grille, masque);
     if (base <= 0)

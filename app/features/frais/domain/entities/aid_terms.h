@@ -22,7 +22,7 @@ qint64 effectiveAmount(const std::optional<qint64>& montant, const std::optional
 // line. An aid without limits shares over the compulsory lines, the set its base is taken from.
 // A base of 0 gives no share.
 void addShares(const std::optional<qint64>& montant, const std::optional<double>& pourcentage,
-                  const std::vector<TypeFrais>& limitesAuxTypes, const GrilleTarifaire& grille,
-                  std::vector<qint64>& parts);
+               const std::vector<TypeFrais>& limitesAuxTypes, const GrilleTarifaire& grille,
+               std::vector<qint64>& parts);
 
 } // namespace korvane::aid

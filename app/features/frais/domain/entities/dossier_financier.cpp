@@ -39,7 +39,8 @@ DossierFinancier::DossierFinancier(GrilleTarifaire grille, std::vector<BourseEle
     etats_.reserve(n);
     for (std::size_t i = 0; i < n; ++i) {
         const LigneTarifaire& ligne = grille_.lignes[i];
-        etats_.push_back(EtatLigneTarifaire{ligne, ligne.montant, partsBourses[i], partsRemises[i], payes[i]});
+        etats_.push_back(
+            EtatLigneTarifaire{ligne, ligne.montant, partsBourses[i], partsRemises[i], payes[i]});
     }
 }
 
@@ -109,9 +110,10 @@ std::optional<EtatLigneTarifaire> DossierFinancier::prochaineEcheance(const QDat
     }
     if (dates.empty())
         return std::nullopt;
-    std::stable_sort(dates.begin(), dates.end(), [](const EtatLigneTarifaire* a, const EtatLigneTarifaire* b) {
-        return *a->ligne.dateEcheance < *b->ligne.dateEcheance;
-    });
+    std::stable_sort(dates.begin(), dates.end(),
+                     [](const EtatLigneTarifaire* a, const EtatLigneTarifaire* b) {
+                         return *a->ligne.dateEcheance < *b->ligne.dateEcheance;
+                     });
     for (const EtatLigneTarifaire* etat : dates) {
         if (!etat->estEnRetard(maintenant))
             return *etat;

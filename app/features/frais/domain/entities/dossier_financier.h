@@ -20,8 +20,8 @@ namespace korvane {
 // instant.
 class DossierFinancier {
 public:
-    DossierFinancier(GrilleTarifaire grille, std::vector<BourseElement> bourses, std::vector<RemiseElement> remises,
-                     std::vector<Paiement> paiements);
+    DossierFinancier(GrilleTarifaire grille, std::vector<BourseElement> bourses,
+                     std::vector<RemiseElement> remises, std::vector<Paiement> paiements);
 
     const GrilleTarifaire& grille() const { return grille_; }
     const std::vector<BourseElement>& bourses() const { return bourses_; }

@@ -31,9 +31,7 @@ public:
     QString description() const { return QString::fromUtf8(entry().description); }
     QString name() const { return QString::fromUtf8(entry().nom); }
     // "TypeFrais.scolarite"
-    QString toString() const {
-        return QString::fromUtf8(Derived::kNomType) + QLatin1Char('.') + name();
-    }
+    QString toString() const { return QString::fromUtf8(Derived::kNomType) + QLatin1Char('.') + name(); }
 
     // The value whose code is exactly `code` (case and spaces count), or nothing.
     static std::optional<Derived> fromCode(const QString& code) {
@@ -51,9 +49,7 @@ public:
 
     static constexpr std::size_t count() { return Derived::kEntries.size(); }
     // Every value, in declaration order.
-    static auto values() {
-        return valuesImpl(std::make_index_sequence<Derived::kEntries.size()>{});
-    }
+    static auto values() { return valuesImpl(std::make_index_sequence<Derived::kEntries.size()>{}); }
 
 private:
     const Derived& self() const { return static_cast<const Derived&>(*this); }
@@ -68,5 +64,5 @@ private:
 // Lets a fees enumeration key a std::unordered_map.
 #define KORVANE_FRAIS_ENUM_STD_HASH(Type)                                                                    \
     template <> struct std::hash<korvane::Type> {                                                            \
-        std::size_t operator()(korvane::Type v) const noexcept { return std::hash<int>{}(v.index()); }      \
+        std::size_t operator()(korvane::Type v) const noexcept { return std::hash<int>{}(v.index()); }       \
     };

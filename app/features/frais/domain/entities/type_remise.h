@@ -24,7 +24,8 @@ public:
     static constexpr const char* kNomType = "TypeRemise";
     static constexpr std::array<FraisEnumEntry, 6> kEntries{{
         FraisEnumEntry{"fratrie", "fratrie", "Réduction fratrie", "Plusieurs enfants scolarisés"},
-        FraisEnumEntry{"personnel", "personnel", "Personnel établissement", "Enfant d'un agent de l'établissement"},
+        FraisEnumEntry{"personnel", "personnel", "Personnel établissement",
+                       "Enfant d'un agent de l'établissement"},
         FraisEnumEntry{"ancien", "ancien", "Ancien élève", "Enfant d'ancien élève"},
         FraisEnumEntry{"promotion", "promotion", "Promotion / réinscription anticipée", ""},
         FraisEnumEntry{"geste", "geste", "Geste commercial", "Décision de la direction"},

@@ -31,13 +31,15 @@ bool servedBefore(const OpenLine& a, const OpenLine& b) {
 
 } // namespace
 
-std::vector<AllocationPaiement> VentilationAutomatique::ventiler(const DossierFinancier& dossier, qint64 montant) {
+std::vector<AllocationPaiement> VentilationAutomatique::ventiler(const DossierFinancier& dossier,
+                                                                 qint64 montant) {
     if (montant < 1)
         return {};
     return ventiler(dossier, montant, async::clock().nowLocal());
 }
 
-std::vector<AllocationPaiement> VentilationAutomatique::ventiler(const DossierFinancier& dossier, qint64 montant,
+std::vector<AllocationPaiement> VentilationAutomatique::ventiler(const DossierFinancier& dossier,
+                                                                 qint64 montant,
                                                                  const QDateTime& maintenant) {
     if (montant < 1)
         return {};
