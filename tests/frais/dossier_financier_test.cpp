@@ -14,7 +14,7 @@ namespace {
 
 struct PartsCase {
     const char* nom;
-    std::vector<LigneSpec> lignes;
+    std::vector<LineInput> lignes;
     std::vector<BourseElement> bourses;
     std::vector<RemiseElement> remises;
     qint64 totalBourses;
@@ -153,7 +153,7 @@ TEST(DossierFinancier, PaymentsCountOnlyWhenRecordedOrValidated) {
 TEST(DossierFinancier, FiguresAndStatus) {
     struct Case {
         const char* nom;
-        std::vector<LigneSpec> lignes;
+        std::vector<LineInput> lignes;
         std::vector<BourseElement> bourses;
         std::vector<Paiement> paiements;
         QDateTime maintenant;

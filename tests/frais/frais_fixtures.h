@@ -17,7 +17,7 @@ inline QDateTime le(int annee, int mois, int jour, int heure = 0, int minute = 0
     return QDateTime(QDate(annee, mois, jour), QTime(heure, minute), Qt::LocalTime);
 }
 
-struct LigneSpec {
+struct LineInput {
     const char* id;
     qint64 montant;
     std::optional<QDate> echeance = std::nullopt;
@@ -26,13 +26,13 @@ struct LigneSpec {
     TypeFrais type = TypeFrais::scolarite;
 };
 
-inline GrilleTarifaire grilleDe(const std::vector<LigneSpec>& specs, const char* id = "g1") {
+inline GrilleTarifaire grilleDe(const std::vector<LineInput>& inputs, const char* id = "g1") {
     GrilleTarifaire grille;
     grille.id = QString::fromUtf8(id);
     grille.classeId = QStringLiteral("c1");
     grille.anneeAcademique = QStringLiteral("2024-2025");
     grille.etablissementId = QStringLiteral("e1");
-    for (const LigneSpec& s : specs) {
+    for (const LineInput& s : inputs) {
         std::optional<QDateTime> echeance;
         if (s.echeance)
             echeance = QDateTime(*s.echeance, QTime(0, 0), Qt::LocalTime);

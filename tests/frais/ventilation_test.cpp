@@ -114,14 +114,14 @@ public:
     }
 
     DossierFinancier file() {
-        std::vector<LigneSpec> specs;
+        std::vector<LineInput> inputs;
         static const char* ids[] = {"l0", "l1", "l2", "l3", "l4", "l5", "l6", "l7"};
         const int n = between(0, 8);
         for (int i = 0; i < n; ++i) {
             std::optional<QDate> echeance;
             if (between(0, 3) != 0)
                 echeance = QDate(2024, 9, 1).addDays(between(0, 120));
-            specs.push_back({ids[i], between(0, 60) * 1000 + between(0, 3) * 333, echeance,
+            inputs.push_back({ids[i], between(0, 60) * 1000 + between(0, 3) * 333, echeance,
                              between(0, 3) != 0, between(0, 5),
                              TypeFrais(static_cast<TypeFrais::Value>(between(0, 9)))});
         }
@@ -137,7 +137,7 @@ public:
             const auto statut = static_cast<StatutPaiement::Value>(between(0, 3));
             paiements.push_back(paiementDe("p", montant, statut, {alloc(ids[between(0, n - 1)], montant)}));
         }
-        return DossierFinancier(grilleDe(specs), bourses, remises, paiements);
+        return DossierFinancier(grilleDe(inputs), bourses, remises, paiements);
     }
 
 private:
