@@ -1,6 +1,7 @@
 #include "core/routing/placeholder_page.h"
 
 #include "framework/ui/app_bar.h"
+#include "framework/ui/text.h"
 
 #include <QLabel>
 #include <QVBoxLayout>
@@ -15,11 +16,10 @@ PlaceholderPage::PlaceholderPage(const QString& title, QWidget* parent)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->addWidget(appBar_);
-    auto* notice = new QLabel(QStringLiteral("Cette page sera bientôt disponible."), this);
+    auto* notice = ui::makeText(ui::Text::Body, QStringLiteral("Cette page sera bientôt disponible."),
+                                {.tone = ui::Tone::Muted}, this);
     notice->setObjectName(QStringLiteral("placeholderNotice"));
     notice->setAlignment(Qt::AlignCenter);
-    notice->setProperty("textRole", QStringLiteral("bodyMedium"));
-    notice->setStyleSheet(QStringLiteral("color: #4B5563;"));
     layout->addWidget(notice, 1);
 }
 
