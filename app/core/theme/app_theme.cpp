@@ -143,6 +143,8 @@ QFrame#appBar QComboBox, QFrame#appBar QComboBox:focus {
     min-height: 26px;
     font-size: 14px;
     font-weight: 600;
+    /* A plain list, drawn with the list's own colours below rather than with the selector's. */
+    combobox-popup: 0;
 }
 QFrame#appBar QComboBox::drop-down { border: none; width: 26px; }
 QFrame#appBar QComboBox::down-arrow { image: url(:/assets/icons/expand_more_blanc.svg); width: 16px; height: 16px; }
@@ -150,10 +152,10 @@ QFrame#appBar QComboBox QAbstractItemView {
     background-color: @{surface};
     color: @{onSurface};
     border: 1px solid @{outline};
-    font-weight: 400;
     selection-background-color: @{primaryOverlayPressed};
     selection-color: @{onSurface};
 }
+QFrame#appBar QComboBox QAbstractItemView::item { padding: 6px 12px; min-height: 24px; }
 
 QTabWidget::pane { border: none; }
 QTabBar { background-color: @{primary}; }

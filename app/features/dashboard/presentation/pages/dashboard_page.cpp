@@ -124,9 +124,10 @@ DashboardPage::DashboardPage(state::ProviderScope& scope, QWidget* parent)
     colonne->addWidget(appBar_);
     colonne->addWidget(corps_, 1);
 
-    // The desktop's refresh key does what pulling the page down does.
+    // The desktop's refresh key does what pulling the page down does, wherever the focus is (or
+    // is not) in the window, while the page is the one shown.
     auto* f5 = new QShortcut(QKeySequence::Refresh, this);
-    f5->setContext(Qt::WidgetWithChildrenShortcut);
+    f5->setContext(Qt::WindowShortcut);
     connect(f5, &QShortcut::activated, this, &DashboardPage::rafraichir);
 }
 

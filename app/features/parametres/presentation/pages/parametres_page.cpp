@@ -218,8 +218,8 @@ void ParametresPage::render() {
     centre->addStretch(1);
 
     const QString nomComplet = user ? user->nomComplet() : kTiret;
-    const QString initiale =
-        nomComplet.isEmpty() || nomComplet == kTiret ? QStringLiteral("?") : nomComplet.left(1).toUpper();
+    const QString initiales = user ? user->initiales() : QString();
+    const QString initiale = initiales.isEmpty() ? QStringLiteral("?") : initiales.left(1);
     const QString role = user ? user->role.label() : kTiret;
     colonne->addWidget(new CarteProfil(initiale, nomComplet, role));
 
