@@ -1,17 +1,53 @@
 #include "core/routing/placeholder_page.h"
 
+#include "core/routing/app_routes.h"
+#include "core/theme/palette.h"
+#include "core/widgets/icone.h"
+#include "framework/routing/router_view.h"
 #include "framework/ui/app_bar.h"
 #include "framework/ui/text.h"
 
 #include <QLabel>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace korvane {
 
+namespace {
+
+QToolButton* barButton(const QString& icon, const QString& name) {
+    auto* b = new QToolButton;
+    b->setIcon(icone(icon, palette::white, 24));
+    b->setIconSize(QSize(24, 24));
+    b->setToolTip(name);
+    b->setAccessibleName(name);
+    b->setCursor(Qt::PointingHandCursor);
+    return b;
+}
+
+} // namespace
+
 PlaceholderPage::PlaceholderPage(const QString& title, QWidget* parent)
     : QWidget(parent)
-    , appBar_(new ui::AppBar(title, this)) {
+    , appBar_(new ui::AppBar(title, this))
+    , back_(barButton(QStringLiteral("arrow_back"), QStringLiteral("Retour")))
+    , home_(barButton(QStringLiteral("home"), QStringLiteral("Tableau de bord"))) {
     setWindowTitle(title);
+    back_->setObjectName(QStringLiteral("boutonRetour"));
+    connect(back_, &QToolButton::clicked, this, [this] {
+        if (auto* router = routing::RouterView::routerOf(this))
+            router->pop();
+    });
+    back_->setParent(this);
+    back_->hide();
+    home_->setObjectName(QStringLiteral("boutonAccueil"));
+    home_->setText(QStringLiteral("Tableau de bord"));
+    home_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    connect(home_, &QToolButton::clicked, this,
+            [this] { routing::RouterView::navigateFrom(this, AppRoutes::dashboard, false); });
+    appBar_->addAction(home_);
+    home_->hide();
+
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -25,6 +61,18 @@ PlaceholderPage::PlaceholderPage(const QString& title, QWidget* parent)
 
 QString PlaceholderPage::title() const {
     return appBar_->title();
+}
+
+void PlaceholderPage::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    // A page keeps its place in the stack for as long as it lives.
+    const auto* view = qobject_cast<const routing::RouterView*>(parentWidget());
+    const bool stacked = view && view->pageCount() > 1 && view->page(0) != this;
+    if (stacked && appBar_->leading() != back_) {
+        appBar_->setLeading(back_);
+        back_->show();
+    }
+    home_->setVisible(!stacked);
 }
 
 } // namespace korvane
