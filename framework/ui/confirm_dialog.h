@@ -21,8 +21,9 @@ public:
 
     // Opens a window-modal dialog that deletes itself on closing and runs `onConfirm` when the
     // action is chosen.
-    static ConfirmDialog* ask(QWidget* parent, const QString& title, const QString& text, const QString& action,
-                              std::function<void()> onConfirm, Kind kind = Kind::Normal);
+    static ConfirmDialog* ask(QWidget* parent, const QString& title, const QString& text,
+                              const QString& action, std::function<void()> onConfirm,
+                              Kind kind = Kind::Normal);
 
     QLabel* titleLabel() const { return title_; }
     QLabel* textLabel() const { return text_; }

@@ -33,7 +33,8 @@ protected:
             if (!p)
                 return false;
             EXPECT_NE(p->backButton()->isVisible(), p->homeButton()->isVisible()) << p->title().toStdString();
-            QTest::mouseClick(p->backButton()->isVisible() ? p->backButton() : p->homeButton(), Qt::LeftButton);
+            QTest::mouseClick(p->backButton()->isVisible() ? p->backButton() : p->homeButton(),
+                              Qt::LeftButton);
         }
         return false;
     }

@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QLabel>
+#include <QMenu>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -41,8 +42,8 @@ TEST_F(DefautsTableau, TheYearListIsReadableWhileTheClosedSelectorStaysWhiteOnGr
     drainEvents();
 
     const QImage ferme = selecteur->grab().toImage();
-    EXPECT_GT(pixelsNear(ferme, Qt::white, 40), 30);          // white text
-    EXPECT_EQ(pixelsNear(ferme, QColor("#111827"), 40), 0);   // no dark text on the bar
+    EXPECT_GT(pixelsNear(ferme, Qt::white, 40), 30);        // white text
+    EXPECT_EQ(pixelsNear(ferme, QColor("#111827"), 40), 0); // no dark text on the bar
 
     selecteur->showPopup();
     QAbstractItemView* liste = selecteur->view();
@@ -66,7 +67,8 @@ void toutEnTexteBrut(const QWidget* root, const QString& text) {
         if (!l->text().contains(text))
             continue;
         ++trouves;
-        EXPECT_EQ(l->textFormat(), Qt::PlainText) << l->objectName().toStdString() << " " << text.toStdString();
+        EXPECT_EQ(l->textFormat(), Qt::PlainText)
+            << l->objectName().toStdString() << " " << text.toStdString();
     }
     EXPECT_GT(trouves, 0) << text.toStdString();
 }
@@ -174,4 +176,19 @@ TEST_F(DefautsTableau, F5RefreshesWhereverTheFocusIsOnThePage) {
     QTest::keyClick(app.get(), Qt::Key_F5);
     drainEvents();
     EXPECT_EQ(server.count("GET", "/dashboard/snapshot"), attendues);
+}
+
+TEST_F(DefautsTableau, TheUserMenuShowsTheNameAndRoleInTheTextColours) {
+    server.on("GET", "/dashboard/snapshot", Reply::json(Json::object()));
+    ouvrir();
+    AvatarButton* avatar = page()->avatar();
+    avatar->menuUtilisateur()->popup(avatar->mapToGlobal(QPoint(0, avatar->height())));
+    ASSERT_TRUE(spinUntil([&] { return avatar->menuUtilisateur()->isVisible(); }));
+    drainEvents();
+    // The menu opens from the green bar; its labels keep the surface's text colours.
+    const QImage nom = avatar->nomAffiche()->grab().toImage();
+    EXPECT_GT(pixelsNear(nom, QColor("#111827"), 60), 20);
+    const QImage role = avatar->roleAffiche()->grab().toImage();
+    EXPECT_GT(pixelsNear(role, QColor("#4B5563"), 60), 10);
+    avatar->menuUtilisateur()->hide();
 }

@@ -161,8 +161,7 @@ TEST_F(Restore, SignOutOnlineSendsTheRefreshToken) {
 TEST_F(Restore, SignOutAfterTheAccessTokenExpiredRevokesTheRefreshTokenTheRefreshGave) {
     const QString renewed = tokenFor("u1");
     server.on("POST", "/auth/refresh",
-              Reply::json({{"tokens",
-                            {{"accessToken", renewed.toStdString()}, {"refreshToken", "rt-B"}}}}));
+              Reply::json({{"tokens", {{"accessToken", renewed.toStdString()}, {"refreshToken", "rt-B"}}}}));
     server.on("POST", "/auth/logout", Reply::json({{"message", "ok"}}));
     run(tokens->save(tokenFor("u1", -60), now().addSecs(-60), QStringLiteral("rt-A")));
 
@@ -183,8 +182,7 @@ TEST_F(Restore, SignOutRefusedOnceForAnExpiredTokenRetriesWithTheRenewedRefreshT
     const QString renewed = tokenFor("u1");
     server.once("POST", "/auth/logout", Reply::json(401, {{"message", "expiré"}}));
     server.on("POST", "/auth/refresh",
-              Reply::json({{"tokens",
-                            {{"accessToken", renewed.toStdString()}, {"refreshToken", "rt-B"}}}}));
+              Reply::json({{"tokens", {{"accessToken", renewed.toStdString()}, {"refreshToken", "rt-B"}}}}));
     server.on("POST", "/auth/logout", Reply::json({{"message", "ok"}}));
     storeSession(tokenFor("u1"), QStringLiteral("rt-A"));
 

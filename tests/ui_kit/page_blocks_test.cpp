@@ -223,9 +223,9 @@ TEST(ConfirmDialogTest, AnnulerRunsNothingTheActionRunsOnceAndADestructiveOneIsR
     QWidget parent;
     parent.show();
     int confirmed = 0;
-    QPointer<ConfirmDialog> dialog =
-        ConfirmDialog::ask(&parent, "Supprimer l'élève", "<b>Aïcha</b> sera supprimée.", "Supprimer",
-                           [&] { ++confirmed; }, ConfirmDialog::Kind::Destructive);
+    QPointer<ConfirmDialog> dialog = ConfirmDialog::ask(
+        &parent, "Supprimer l'élève", "<b>Aïcha</b> sera supprimée.", "Supprimer", [&] { ++confirmed; },
+        ConfirmDialog::Kind::Destructive);
     EXPECT_EQ(dialog->titleLabel()->text(), "Supprimer l'élève");
     EXPECT_EQ(dialog->textLabel()->text(), "<b>Aïcha</b> sera supprimée.");
     EXPECT_EQ(dialog->textLabel()->textFormat(), Qt::PlainText);
@@ -238,7 +238,8 @@ TEST(ConfirmDialogTest, AnnulerRunsNothingTheActionRunsOnceAndADestructiveOneIsR
     EXPECT_TRUE(test::spinUntil([&] { return dialog.isNull(); }));
     EXPECT_EQ(confirmed, 0);
 
-    dialog = ConfirmDialog::ask(&parent, "Publier", "L'annonce sera visible.", "Publier", [&] { ++confirmed; });
+    dialog =
+        ConfirmDialog::ask(&parent, "Publier", "L'annonce sera visible.", "Publier", [&] { ++confirmed; });
     const QImage normal = dialog->actionButton()->grab().toImage();
     EXPECT_EQ(normal.pixelColor(6, normal.height() / 2), QColor("#006B3C"));
     QTest::mouseClick(dialog->actionButton(), Qt::LeftButton);

@@ -121,7 +121,8 @@ QLineEdit[error="true"], QPlainTextEdit[error="true"], QTextEdit[error="true"], 
 QLabel#fieldError { color: @{error}; font-size: 12px; padding-left: 12px; }
 
 QFrame#appBar { background-color: @{primary}; border: none; }
-QFrame#appBar QLabel { color: @{onPrimary}; background: transparent; }
+/* The bar's own labels; not those of a menu that opens from a button of the bar. */
+QFrame#appBar > QLabel { color: @{onPrimary}; background: transparent; }
 QLabel#appBarTitle { font-size: 18px; font-weight: 600; }
 QFrame#appBar QToolButton, QFrame#appBar QPushButton {
     color: @{onPrimary};

@@ -56,8 +56,8 @@ bool AuthInterceptor::isSignOutEndpoint(const QString& path) {
     return path.contains(QLatin1String("/auth/logout"));
 }
 
-QCoro::Task<http::RequestOptions> AuthInterceptor::withStoredRefreshToken(std::shared_ptr<TokenStorage> storage,
-                                                                          http::RequestOptions options) {
+QCoro::Task<http::RequestOptions>
+AuthInterceptor::withStoredRefreshToken(std::shared_ptr<TokenStorage> storage, http::RequestOptions options) {
     if (!isSignOutEndpoint(options.path) || !options.body || !options.body->is_object() ||
         !options.body->contains("refreshToken"))
         co_return options;

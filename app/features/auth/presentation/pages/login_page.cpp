@@ -116,14 +116,15 @@ QWidget* LoginPage::buildCard() {
     column->addSpacing(4);
     column->addWidget(new BrandTitle(colors.primary, colors.secondary, 32, card_), 0, Qt::AlignHCenter);
     column->addSpacing(2);
-    auto* tagline =
-        ui::makeText(ui::Text::Body, QStringLiteral("Système Éducatif Intégré"), {.tone = ui::Tone::Muted}, card_);
+    auto* tagline = ui::makeText(ui::Text::Body, QStringLiteral("Système Éducatif Intégré"),
+                                 {.tone = ui::Tone::Muted}, card_);
     tagline->setObjectName(QStringLiteral("loginTagline"));
     column->addWidget(tagline, 0, Qt::AlignHCenter);
     column->addSpacing(24);
 
     // E-mail.
-    column->addWidget(ui::makeText(ui::Text::Body, QStringLiteral("Email professionnel"), {.strong = true}, card_));
+    column->addWidget(
+        ui::makeText(ui::Text::Body, QStringLiteral("Email professionnel"), {.strong = true}, card_));
     column->addSpacing(6);
     email_ = new ui::TextField(card_);
     email_->setObjectName(QStringLiteral("emailField"));

@@ -19,10 +19,11 @@ MotDePasseOublieDialog::MotDePasseOublieDialog(QWidget* parent)
     auto* heading = ui::makeText(ui::Text::Section, title, {.size = ui::TextSize::Large}, this);
     heading->setObjectName(QStringLiteral("dialogTitle"));
 
-    auto* text = ui::makeText(ui::Text::Body,
-                              QStringLiteral("Veuillez contacter l'administrateur de votre établissement pour "
-                                             "réinitialiser votre mot de passe."),
-                              {}, this);
+    auto* text =
+        ui::makeText(ui::Text::Body,
+                     QStringLiteral("Veuillez contacter l'administrateur de votre établissement pour "
+                                    "réinitialiser votre mot de passe."),
+                     {}, this);
     text->setObjectName(QStringLiteral("dialogText"));
     text->setWordWrap(true);
 

@@ -3,10 +3,10 @@
 #include "core/routing/app_routes.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/palette.h"
-#include "framework/ui/text.h"
 #include "core/widgets/icone.h"
 #include "features/communication/presentation/providers/communication_providers.h"
 #include "framework/routing/router_view.h"
+#include "framework/ui/text.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

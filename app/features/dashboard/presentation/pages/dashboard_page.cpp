@@ -295,7 +295,8 @@ void DashboardPage::render() {
         libelles.prepend(anneeSelectionnee_);
     mettreAJourAnnees(libelles);
 
-    corps_->showValue(watch(dashboardProvider(anneeSelectionnee_)), [this](const DashboardSnapshot& s) { afficher(s); });
+    corps_->showValue(watch(dashboardProvider(anneeSelectionnee_)),
+                      [this](const DashboardSnapshot& s) { afficher(s); });
 }
 
 void DashboardPage::afficher(const DashboardSnapshot& s) {

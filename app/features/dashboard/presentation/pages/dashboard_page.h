@@ -16,7 +16,7 @@ namespace korvane {
 namespace ui {
 class AppBar;
 class AsyncValueView;
-}
+} // namespace ui
 struct DashboardSnapshot;
 class AvatarButton;
 class ClocheAnnonces;

@@ -2,8 +2,8 @@
 
 #include "core/theme/app_theme.h"
 #include "core/theme/palette.h"
-#include "framework/ui/text.h"
 #include "core/widgets/icone.h"
+#include "framework/ui/text.h"
 
 #include <QLabel>
 #include <QMenu>

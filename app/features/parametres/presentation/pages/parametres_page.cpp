@@ -70,7 +70,8 @@ public:
         ligne->addWidget(badge);
         auto* textes = new QVBoxLayout;
         textes->setSpacing(4);
-        auto* n = ui::makeText(ui::Text::Title, nom, {.tone = ui::Tone::OnPrimary, .size = ui::TextSize::Small});
+        auto* n =
+            ui::makeText(ui::Text::Title, nom, {.tone = ui::Tone::OnPrimary, .size = ui::TextSize::Small});
         n->setObjectName(QStringLiteral("nomComplet"));
         auto* r = ui::makeText(ui::Text::Caption, role, {.tone = ui::Tone::OnPrimaryMuted, .strong = true});
         r->setObjectName(QStringLiteral("roleProfil"));
@@ -223,7 +224,8 @@ void ParametresPage::render() {
     const QString role = user ? user->role.label() : kTiret;
     colonne->addWidget(new CarteProfil(initiale, nomComplet, role));
 
-    Section profil(colonne, QStringLiteral("Profil utilisateur"), QStringLiteral("person"), palette::green, "profil");
+    Section profil(colonne, QStringLiteral("Profil utilisateur"), QStringLiteral("person"), palette::green,
+                   "profil");
     profil.ajouter(QStringLiteral("email"), QStringLiteral("Email"), user ? user->email : kTiret);
     profil.ajouter(QStringLiteral("badge"), QStringLiteral("Rôle"), role);
     profil.ajouter(QStringLiteral("phone"), QStringLiteral("Téléphone"),
@@ -243,7 +245,8 @@ void ParametresPage::render() {
                                   QStringLiteral("2025-2026")),
             QStringLiteral("Changer d'année académique"));
 
-    Section application(colonne, QStringLiteral("Application"), QStringLiteral("tune"), palette::gold, "application");
+    Section application(colonne, QStringLiteral("Application"), QStringLiteral("tune"), palette::gold,
+                        "application");
     annonce(
         application.ajouter(QStringLiteral("language"), QStringLiteral("Langue"), QStringLiteral("Français")),
         QStringLiteral("Changer la langue"));
@@ -276,7 +279,8 @@ void ParametresPage::render() {
               AppRoutes::grillesTarifaires);
     }
 
-    Section securite(colonne, QStringLiteral("Sécurité"), QStringLiteral("cadenas"), palette::amber, "securite");
+    Section securite(colonne, QStringLiteral("Sécurité"), QStringLiteral("cadenas"), palette::amber,
+                     "securite");
     annonce(securite.ajouter(QStringLiteral("key"), QStringLiteral("Changer le mot de passe"), {}),
             QStringLiteral("Changer le mot de passe"));
     auto* deconnexion = securite.ajouter(QStringLiteral("logout"), QStringLiteral("Se déconnecter"), {});

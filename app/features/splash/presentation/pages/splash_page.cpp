@@ -15,7 +15,8 @@ namespace korvane {
 namespace {
 
 QLabel* whiteLine(const QString& text, int alpha, ui::TextSize size, QWidget* parent) {
-    auto* label = ui::makeText(ui::Text::Body, text, {.size = size, .color = palette::whiteAt(alpha)}, parent);
+    auto* label =
+        ui::makeText(ui::Text::Body, text, {.size = size, .color = palette::whiteAt(alpha)}, parent);
     label->setAlignment(Qt::AlignCenter);
     return label;
 }
