@@ -1,7 +1,6 @@
 #include "core/routing/placeholder_page.h"
 
 #include "core/routing/app_routes.h"
-#include "core/theme/palette.h"
 #include "core/widgets/icone.h"
 #include "framework/routing/router_view.h"
 #include "framework/ui/app_bar.h"
@@ -13,25 +12,11 @@
 
 namespace korvane {
 
-namespace {
-
-QToolButton* barButton(const QString& icon, const QString& name) {
-    auto* b = new QToolButton;
-    b->setIcon(icone(icon, palette::white, 24));
-    b->setIconSize(QSize(24, 24));
-    b->setToolTip(name);
-    b->setAccessibleName(name);
-    b->setCursor(Qt::PointingHandCursor);
-    return b;
-}
-
-} // namespace
-
 PlaceholderPage::PlaceholderPage(const QString& title, QWidget* parent)
     : QWidget(parent)
     , appBar_(new ui::AppBar(title, this))
-    , back_(barButton(QStringLiteral("arrow_back"), QStringLiteral("Retour")))
-    , home_(barButton(QStringLiteral("home"), QStringLiteral("Tableau de bord"))) {
+    , back_(appBarButton(QStringLiteral("arrow_back"), QStringLiteral("Retour")))
+    , home_(appBarButton(QStringLiteral("home"), QStringLiteral("Tableau de bord"))) {
     setWindowTitle(title);
     back_->setObjectName(QStringLiteral("boutonRetour"));
     connect(back_, &QToolButton::clicked, this, [this] {

@@ -53,16 +53,6 @@ const QLocale& francais() {
     return locale;
 }
 
-QToolButton* boutonBarre(const QString& nomIcone, const QString& infoBulle, QWidget* parent) {
-    auto* b = new QToolButton(parent);
-    b->setIcon(icone(nomIcone, Qt::white, 24));
-    b->setIconSize(QSize(24, 24));
-    b->setToolTip(infoBulle);
-    b->setAccessibleName(infoBulle);
-    b->setCursor(Qt::PointingHandCursor);
-    return b;
-}
-
 } // namespace
 
 QString DashboardPage::formaterEntier(qint64 valeur) {
@@ -103,7 +93,7 @@ DashboardPage::DashboardPage(state::ProviderScope& scope, QWidget* parent)
     connect(boutonSync_, &QToolButton::clicked, this, &DashboardPage::synchroniser);
     appBar_->addAction(boutonSync_);
 
-    boutonParametres_ = boutonBarre(QStringLiteral("settings"), QStringLiteral("Paramètres"), appBar_);
+    boutonParametres_ = appBarButton(QStringLiteral("settings"), QStringLiteral("Paramètres"), appBar_);
     boutonParametres_->setObjectName(QStringLiteral("boutonParametres"));
     connect(boutonParametres_, &QToolButton::clicked, this,
             [this] { naviguer(AppRoutes::parametres, false); });

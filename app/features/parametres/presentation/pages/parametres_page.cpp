@@ -151,15 +151,10 @@ QString ParametresPage::texteAVenir(const QString& fonction) {
 ParametresPage::ParametresPage(state::ProviderScope& scope, QWidget* parent)
     : ConsumerWidget(scope, parent)
     , appBar_(new ui::AppBar(QStringLiteral("Paramètres"), this))
-    , retour_(new QToolButton)
+    , retour_(appBarButton(QStringLiteral("arrow_back"), QStringLiteral("Retour")))
     , defilement_(new QScrollArea(this)) {
     setObjectName(QStringLiteral("parametresPage"));
     retour_->setObjectName(QStringLiteral("boutonRetour"));
-    retour_->setIcon(icone(QStringLiteral("arrow_back"), Qt::white, 24));
-    retour_->setIconSize(QSize(24, 24));
-    retour_->setToolTip(QStringLiteral("Retour"));
-    retour_->setAccessibleName(QStringLiteral("Retour"));
-    retour_->setCursor(Qt::PointingHandCursor);
     connect(retour_, &QToolButton::clicked, this, [this] { naviguer(AppRoutes::dashboard, false); });
     appBar_->setLeading(retour_);
 
