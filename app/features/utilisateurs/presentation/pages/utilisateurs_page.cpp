@@ -22,32 +22,19 @@
 
 namespace korvane {
 
-namespace {
-
-QToolButton* boutonBarre(const QString& nomIcone, const QString& texte, const char* nomObjet) {
-    auto* bouton = new QToolButton;
-    bouton->setObjectName(QString::fromLatin1(nomObjet));
-    bouton->setIcon(icone(nomIcone, AppTheme::light().colors().onPrimary, 24));
-    bouton->setIconSize(QSize(24, 24));
-    bouton->setToolTip(texte);
-    bouton->setAccessibleName(texte);
-    bouton->setCursor(Qt::PointingHandCursor);
-    return bouton;
-}
-
-} // namespace
-
 UtilisateursPage::UtilisateursPage(state::ProviderScope& scope, QWidget* parent)
     : ConsumerWidget(scope, parent)
     , appBar_(new ui::AppBar(QStringLiteral("Gestion des utilisateurs"), this))
-    , retour_(boutonBarre(QStringLiteral("arrow_back"), QStringLiteral("Retour"), "boutonRetour"))
-    , actualiser_(boutonBarre(QStringLiteral("refresh"), QStringLiteral("Actualiser"), "boutonActualiser"))
+    , retour_(appBarButton(QStringLiteral("arrow_back"), QStringLiteral("Retour")))
+    , actualiser_(appBarButton(QStringLiteral("refresh"), QStringLiteral("Actualiser")))
     , corps_(new QStackedWidget)
     , chargement_(new QWidget)
     , message_(new etab_ui::MessageView)
     , liste_(new QScrollArea)
     , nouveau_(etab_ui::boutonFlottant(QStringLiteral("Nouveau compte"), this)) {
     setObjectName(QStringLiteral("utilisateursPage"));
+    retour_->setObjectName(QStringLiteral("boutonRetour"));
+    actualiser_->setObjectName(QStringLiteral("boutonActualiser"));
     nouveau_->setIcon(icone(QStringLiteral("person_add"), AppTheme::light().colors().onPrimary, 20));
     appBar_->setLeading(retour_);
     appBar_->addAction(actualiser_);

@@ -2,7 +2,7 @@
 
 #include "core/theme/app_theme.h"
 #include "core/widgets/icone.h"
-#include "features/etablissements/presentation/widgets/etablissements_ui.h"
+#include "framework/ui/text.h"
 #include "framework/ui/snack_bar.h"
 
 #include <QClipboard>
@@ -58,7 +58,7 @@ void copierSecret(const QString& secret, std::chrono::milliseconds delai) {
 MotDePasseDialog::MotDePasseDialog(const QString& motDePasse, std::chrono::milliseconds delaiPressePapiers,
                                    QWidget* parent)
     : QDialog(parent)
-    , motDePasse_(etab_ui::texte(motDePasse, "bodyLarge"))
+    , motDePasse_(ui::makeText(ui::Text::Body, motDePasse))
     , copier_(new QToolButton)
     , termine_(new QPushButton(QStringLiteral("Terminé")))
     , delai_(delaiPressePapiers) {
@@ -77,11 +77,11 @@ MotDePasseDialog::MotDePasseDialog(const QString& motDePasse, std::chrono::milli
     auto* coche = new QLabel;
     coche->setPixmap(pixmapIcone(QStringLiteral("check_circle"), couleurs.primary, 26));
     titre->addWidget(coche);
-    titre->addWidget(etab_ui::texte(QStringLiteral("Mot de passe généré"), "titleLarge"), 1);
+    titre->addWidget(ui::makeText(ui::Text::Title, QStringLiteral("Mot de passe généré")), 1);
     colonne->addLayout(titre);
-    auto* consigne = etab_ui::texte(
-        QStringLiteral("Communiquez ce mot de passe à l'utilisateur. Il ne sera plus affiché ensuite."), "bodyMedium",
-        couleurs.onSurfaceVariant);
+    auto* consigne = ui::makeText(
+        ui::Text::Body, QStringLiteral("Communiquez ce mot de passe à l'utilisateur. Il ne sera plus affiché ensuite."),
+        {.tone = ui::Tone::Muted});
     consigne->setWordWrap(true);
     colonne->addWidget(consigne);
 

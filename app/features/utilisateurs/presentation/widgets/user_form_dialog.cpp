@@ -3,7 +3,7 @@
 #include "core/theme/app_theme.h"
 #include "core/widgets/icone.h"
 #include "features/etablissements/presentation/providers/etablissements_providers.h"
-#include "features/etablissements/presentation/widgets/etablissements_ui.h"
+#include "framework/ui/text.h"
 #include "features/utilisateurs/presentation/providers/users_providers.h"
 #include "features/utilisateurs/presentation/widgets/mot_de_passe_dialog.h"
 #include "features/utilisateurs/presentation/widgets/user_tile.h"
@@ -64,15 +64,14 @@ UserFormDialog::UserFormDialog(state::ProviderScope& scope, std::optional<AppUse
     setObjectName(QStringLiteral("userFormDialog"));
     setWindowTitle(titre);
     setMinimumWidth(480);
-    const AppColorScheme couleurs = AppTheme::light().colors();
 
     auto* colonne = new QVBoxLayout(this);
     colonne->setContentsMargins(24, 20, 24, 16);
     colonne->setSpacing(6);
-    colonne->addWidget(etab_ui::texte(titre, "titleLarge"));
+    colonne->addWidget(ui::makeText(ui::Text::Title, titre));
     colonne->addSpacing(8);
     const auto ajouter = [colonne](const QString& libelle, QWidget* champ) {
-        colonne->addWidget(etab_ui::texte(libelle, "labelLarge"));
+        colonne->addWidget(ui::makeText(ui::Text::Body, libelle, {.strong = true}));
         colonne->addWidget(champ);
         if (auto* t = qobject_cast<ui::TextField*>(champ))
             t->edit()->setAccessibleName(libelle);
@@ -110,7 +109,7 @@ UserFormDialog::UserFormDialog(state::ProviderScope& scope, std::optional<AppUse
     ajouter(QStringLiteral("Rôle *"), roles_);
 
     if (!user_) {
-        auto* libelle = etab_ui::texte(QStringLiteral("Etablissement (optionnel)"), "labelLarge");
+        auto* libelle = ui::makeText(ui::Text::Body, QStringLiteral("Etablissement (optionnel)"), {.strong = true});
         libelle->setObjectName(QStringLiteral("libelleEtablissement"));
         etablissements_ = new QComboBox;
         etablissements_->setObjectName(QStringLiteral("etablissements"));
@@ -133,7 +132,7 @@ UserFormDialog::UserFormDialog(state::ProviderScope& scope, std::optional<AppUse
         actif_ = new QCheckBox(QStringLiteral("Compte actif"));
         actif_->setObjectName(QStringLiteral("compteActif"));
         actif_->setChecked(user_->actif);
-        sousTitreActif_ = etab_ui::texte({}, "bodySmall", couleurs.onSurfaceVariant);
+        sousTitreActif_ = ui::makeText(ui::Text::Caption, {}, {.tone = ui::Tone::Muted});
         sousTitreActif_->setObjectName(QStringLiteral("sousTitreActif"));
         const auto sousTitre = [this] {
             sousTitreActif_->setText(actif_->isChecked() ? QStringLiteral("Peut se connecter")

@@ -2,13 +2,11 @@
 
 #include "core/theme/app_theme.h"
 #include "core/widgets/icone.h"
-#include "features/etablissements/presentation/widgets/etablissements_ui.h"
+#include "framework/ui/text.h"
 
 #include <QFontMetrics>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QVBoxLayout>
@@ -28,11 +26,8 @@ void UserAvatar::paintEvent(QPaintEvent*) {
     QPainterPath forme;
     forme.addRoundedRect(QRectF(rect()), 10, 10);
     p.fillPath(forme, couleur_);
-    QFont police = font();
-    police.setPixelSize(16);
-    police.setBold(true);
-    p.setFont(police);
-    p.setPen(Qt::white);
+    p.setFont(ui::textFont(ui::Text::Body, ui::TextSize::Large, true));
+    p.setPen(palette::white);
     p.drawText(rect(), Qt::AlignCenter, initiales_);
 }
 
@@ -40,10 +35,7 @@ UserBadge::UserBadge(const QString& texte, const QColor& couleur, QWidget* paren
     : QWidget(parent)
     , texte_(texte)
     , couleur_(couleur) {
-    QFont police = font();
-    police.setPixelSize(11);
-    police.setWeight(QFont::DemiBold);
-    setFont(police);
+    setFont(ui::textFont(ui::Text::Caption, ui::TextSize::Small, true));
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
 
@@ -65,13 +57,12 @@ void UserBadge::paintEvent(QPaintEvent*) {
 }
 
 UserTile::UserTile(AppUser user, QWidget* parent)
-    : ui::Card(parent)
+    : ui::ClickableCard(parent)
     , user_(std::move(user))
     , avatar_(new UserAvatar(user_.initiales(),
                              user_.actif ? AppTheme::light().colors().primary : users_colors::inactif)) {
     setObjectName(QStringLiteral("card"));
-    setCursor(Qt::PointingHandCursor);
-    setFocusPolicy(Qt::StrongFocus);
+    setOnClick([this] { emit ouvrir(user_); });
     setAccessibleName(user_.nomComplet());
     const AppColorScheme couleurs = AppTheme::light().colors();
 
@@ -83,10 +74,10 @@ UserTile::UserTile(AppUser user, QWidget* parent)
 
     auto* colonne = new QVBoxLayout;
     colonne->setSpacing(2);
-    auto* nom = etab_ui::texte(user_.nomComplet(), "titleMedium", couleurs.onSurface);
+    auto* nom = ui::makeText(ui::Text::Body, user_.nomComplet(), {.size = ui::TextSize::Large, .strong = true});
     nom->setObjectName(QStringLiteral("nomComplet"));
     colonne->addWidget(nom);
-    auto* email = etab_ui::texte(user_.email, "bodySmall", couleurs.onSurfaceVariant);
+    auto* email = ui::makeText(ui::Text::Caption, user_.email, {.tone = ui::Tone::Muted});
     email->setObjectName(QStringLiteral("email"));
     colonne->addWidget(email);
     auto* badges = new QHBoxLayout;
@@ -108,19 +99,5 @@ UserTile::UserTile(AppUser user, QWidget* parent)
 }
 
 QStringList UserTile::badges() const { return badges_; }
-
-void UserTile::mouseReleaseEvent(QMouseEvent* event) {
-    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
-        emit ouvrir(user_);
-    ui::Card::mouseReleaseEvent(event);
-}
-
-void UserTile::keyPressEvent(QKeyEvent* event) {
-    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_Space) {
-        emit ouvrir(user_);
-        return;
-    }
-    ui::Card::keyPressEvent(event);
-}
 
 } // namespace korvane

@@ -1,18 +1,20 @@
 #pragma once
 
+#include "core/theme/palette.h"
 #include "features/utilisateurs/domain/entities/app_user.h"
-#include "framework/ui/card.h"
+#include "framework/ui/clickable.h"
 
 #include <QColor>
 
 namespace korvane {
 
-// The account colours no other screen uses.
+// The accounts' colours.
 namespace users_colors {
-inline const QColor roleBadge{0x1D, 0x4E, 0xD8};   // blue
-inline const QColor inactif{0x9C, 0xA3, 0xAF};     // grey avatar
-inline const QColor desactive{0xDC, 0x26, 0x26};   // red badge
-inline const QColor avertissement{0xD9, 0x77, 0x06}; // amber: warnings, the reset button
+inline const QColor roleBadge = palette::blue;
+inline const QColor desactive = palette::red;
+inline const QColor avertissement = palette::amber; // warnings, the reset button
+// The avatar of a switched-off account; no other screen greys a mark this way.
+inline const QColor inactif{0x9C, 0xA3, 0xAF};
 } // namespace users_colors
 
 // Initials in a rounded square: green for an active account, grey otherwise.
@@ -47,7 +49,7 @@ private:
 
 // One account of the list: avatar, name, e-mail, role badge, "Désactivé", chevron. A click asks
 // for its dialog.
-class UserTile : public ui::Card {
+class UserTile : public ui::ClickableCard {
     Q_OBJECT
 public:
     explicit UserTile(AppUser user, QWidget* parent = nullptr);
@@ -59,10 +61,6 @@ public:
 
 signals:
     void ouvrir(const AppUser& user);
-
-protected:
-    void mouseReleaseEvent(QMouseEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     AppUser user_;
