@@ -18,6 +18,7 @@
 #include "framework/routing/router_view.h"
 #include "framework/state/stream.h"
 #include "framework/ui/busy_button.h"
+#include "framework/ui/confirm_dialog.h"
 #include "framework/ui/snack_bar.h"
 #include "framework/ui/text_field.h"
 #include "main.h"
@@ -223,8 +224,8 @@ TEST_F(ClientDemo, TheHeadOfEstablishmentManagesTheirYears) {
     for (QAction* a : carte->menu()->actions())
         if (a->text() == QLatin1String("Supprimer"))
             a->trigger();
-    auto* confirmation = dialogue<QDialog>(page);
-    QTest::mouseClick(confirmation->findChild<QPushButton*>("boutonSupprimer"), Qt::LeftButton);
+    auto* confirmation = dialogue<ui::ConfirmDialog>(page);
+    QTest::mouseClick(confirmation->actionButton(), Qt::LeftButton);
     ASSERT_TRUE(spinUntil([&] { return !libelles(page).contains("2027-2028"); }, 15000));
     EXPECT_EQ(libelles(page), (QStringList{"2025-2026", "2026-2027"}));
 }

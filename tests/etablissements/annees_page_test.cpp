@@ -5,6 +5,7 @@
 #include "features/annees_academiques/presentation/widgets/annee_card.h"
 #include "framework/ui/app_bar.h"
 #include "framework/ui/busy_button.h"
+#include "framework/ui/confirm_dialog.h"
 #include "framework/ui/date_picker_dialog.h"
 #include "framework/ui/snack_bar.h"
 #include "framework/ui/text_field.h"
@@ -218,18 +219,22 @@ TEST_F(PageAnnees, DeletionAsksFirstAndTellsWhenDone) {
     auto* page = ouvrirPage(Reply::json(deuxAnnees()));
     server.onPrefix("DELETE", "/annees-academiques/", Reply::empty(204));
     menu(page->cartes()[1], "Supprimer");
-    auto* confirmation = dialogue<QDialog>(page);
+    auto* confirmation = dialogue<ui::ConfirmDialog>(page);
     ASSERT_TRUE(confirmation);
-    EXPECT_EQ(confirmation->windowTitle(), "Supprimer");
-    EXPECT_EQ(confirmation->findChild<QLabel*>("texteConfirmation")->text(), "Supprimer l'annee 2026-2027 ?");
-    QTest::mouseClick(confirmation->findChild<QPushButton*>("boutonAnnuler"), Qt::LeftButton);
+    EXPECT_EQ(confirmation->titleLabel()->text(), "Supprimer");
+    EXPECT_EQ(confirmation->textLabel()->text(), "Supprimer l'annee 2026-2027 ?");
+    EXPECT_EQ(confirmation->cancelButton()->text(), "Annuler");
+    EXPECT_EQ(confirmation->actionButton()->text(), "Supprimer");
+    QPointer<ui::ConfirmDialog> premiere(confirmation);
+    QTest::mouseClick(confirmation->cancelButton(), Qt::LeftButton);
     drainEvents();
     EXPECT_EQ(server.count("DELETE", "/annees-academiques/a2"), 0);
 
     menu(page->cartes()[1], "Supprimer");
-    confirmation = dialogue<QDialog>(page);
+    ASSERT_TRUE(spinUntil([&] { return !premiere; }));
+    confirmation = dialogue<ui::ConfirmDialog>(page);
     const int lectures = server.count("GET", "/annees-academiques");
-    QTest::mouseClick(confirmation->findChild<QPushButton*>("boutonSupprimer"), Qt::LeftButton);
+    QTest::mouseClick(confirmation->actionButton(), Qt::LeftButton);
     ASSERT_TRUE(spinUntil([&] { return snackBar(page) == "Annee supprimee"; }));
     EXPECT_EQ(server.count("DELETE", "/annees-academiques/a2"), 1);
     ASSERT_TRUE(spinUntil([&] { return server.count("GET", "/annees-academiques") == lectures + 1; }));

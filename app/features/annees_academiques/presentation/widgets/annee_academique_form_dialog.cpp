@@ -6,6 +6,7 @@
 #include "features/auth/presentation/providers/auth_notifier.h"
 #include "features/etablissements/presentation/providers/etablissements_providers.h"
 #include "features/etablissements/presentation/widgets/etablissements_ui.h"
+#include "framework/ui/text.h"
 #include "framework/async/clock.h"
 #include "framework/async/fire_and_forget.h"
 #include "framework/http/http_error.h"
@@ -79,10 +80,10 @@ AnneeAcademiqueFormDialog::AnneeAcademiqueFormDialog(state::ProviderScope& scope
     auto* colonne = new QVBoxLayout(this);
     colonne->setContentsMargins(24, 20, 24, 16);
     colonne->setSpacing(6);
-    colonne->addWidget(etab_ui::texte(titre, "titleLarge"));
+    colonne->addWidget(ui::makeText(ui::Text::Title, titre));
     colonne->addSpacing(8);
 
-    colonne->addWidget(etab_ui::texte(QStringLiteral("Libelle *"), "labelLarge"));
+    colonne->addWidget(ui::makeText(ui::Text::Body, QStringLiteral("Libelle *"), {.strong = true}));
     libelle_->edit()->setPlaceholderText(QStringLiteral("Ex : 2025-2026"));
     libelle_->edit()->setAccessibleName(QStringLiteral("Libelle *"));
     libelle_->setValidator([](const QString& texte) -> std::optional<QString> {
@@ -97,7 +98,7 @@ AnneeAcademiqueFormDialog::AnneeAcademiqueFormDialog(state::ProviderScope& scope
     const auto user = scope_.read(currentUserProvider);
     if (user && user->role == UserRole::superAdmin) {
         colonne->addSpacing(6);
-        colonne->addWidget(etab_ui::texte(QStringLiteral("Établissement *"), "labelLarge"));
+        colonne->addWidget(ui::makeText(ui::Text::Body, QStringLiteral("Établissement *"), {.strong = true}));
         etablissement_ = new QComboBox;
         etablissement_->setObjectName(QStringLiteral("choixEtablissement"));
         etablissement_->setAccessibleName(QStringLiteral("Établissement *"));
@@ -106,7 +107,7 @@ AnneeAcademiqueFormDialog::AnneeAcademiqueFormDialog(state::ProviderScope& scope
         chargement_->setRange(0, 0);
         chargement_->setTextVisible(false);
         chargement_->setFixedHeight(4);
-        texteEtablissement_ = etab_ui::texte({}, "bodySmall", couleurs.error);
+        texteEtablissement_ = ui::makeText(ui::Text::Caption, {}, {.tone = ui::Tone::Error});
         texteEtablissement_->setObjectName(QStringLiteral("texteEtablissement"));
         texteEtablissement_->setWordWrap(true);
         colonne->addWidget(etablissement_);
@@ -119,7 +120,7 @@ AnneeAcademiqueFormDialog::AnneeAcademiqueFormDialog(state::ProviderScope& scope
     for (auto [bouton, libelle, nom] : {std::tuple{boutonDebut_, "Date de debut *", "boutonDebut"},
                                         std::tuple{boutonFin_, "Date de fin *", "boutonFin"}}) {
         colonne->addSpacing(6);
-        colonne->addWidget(etab_ui::texte(QString::fromLatin1(libelle), "labelLarge"));
+        colonne->addWidget(ui::makeText(ui::Text::Body, QString::fromLatin1(libelle), {.strong = true}));
         bouton->setObjectName(QString::fromLatin1(nom));
         bouton->setAccessibleName(QString::fromLatin1(libelle));
         bouton->setProperty("variant", QStringLiteral("outlined"));

@@ -4,6 +4,7 @@
 #include "core/utils/date_utils.h"
 #include "core/widgets/icone.h"
 #include "features/etablissements/presentation/widgets/etablissements_ui.h"
+#include "framework/ui/text.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -21,8 +22,8 @@ QString AnneeCard::textePeriode(const AnneeAcademique& annee) {
 AnneeCard::AnneeCard(const AnneeAcademique& annee, QWidget* parent)
     : ui::Card(parent)
     , annee_(annee)
-    , libelle_(etab_ui::texte(annee.libelle, "titleMedium", AppTheme::light().colors().onSurface))
-    , periode_(etab_ui::texte(textePeriode(annee), "bodyMedium", AppTheme::light().colors().onSurfaceVariant))
+    , libelle_(ui::makeText(ui::Text::Section, annee.libelle))
+    , periode_(ui::makeText(ui::Text::Body, textePeriode(annee), {.tone = ui::Tone::Muted}))
     , menuBouton_(new QToolButton)
     , menu_(new QMenu(this)) {
     setObjectName(QStringLiteral("card"));

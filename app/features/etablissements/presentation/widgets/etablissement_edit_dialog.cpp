@@ -1,9 +1,11 @@
 #include "features/etablissements/presentation/widgets/etablissement_edit_dialog.h"
 
 #include "core/theme/app_theme.h"
+#include "core/theme/palette.h"
 #include "core/widgets/icone.h"
 #include "features/etablissements/presentation/providers/etablissements_providers.h"
 #include "features/etablissements/presentation/widgets/etablissements_ui.h"
+#include "framework/ui/text.h"
 #include "framework/async/fire_and_forget.h"
 #include "framework/ui/busy_button.h"
 
@@ -100,10 +102,10 @@ EtablissementEditDialog::EtablissementEditDialog(state::ProviderScope& scope, Et
         const QString cle = QString::fromLatin1(c.cle);
         if (c.section) {
             champs->addSpacing(14);
-            champs->addWidget(etab_ui::texte(QString::fromUtf8(c.section), "titleSmall", couleurs.primary));
+            champs->addWidget(ui::makeText(ui::Text::Section, QString::fromUtf8(c.section), {.size = ui::TextSize::Small, .color = palette::green}));
         }
         champs->addSpacing(6);
-        champs->addWidget(etab_ui::texte(QString::fromUtf8(c.libelle), "labelLarge"));
+        champs->addWidget(ui::makeText(ui::Text::Body, QString::fromUtf8(c.libelle), {.strong = true}));
         auto* ligne = new QHBoxLayout;
         ligne->setSpacing(10);
         auto* pictogramme = new QLabel;
@@ -134,13 +136,14 @@ EtablissementEditDialog::EtablissementEditDialog(state::ProviderScope& scope, Et
         champs->addLayout(ligne);
         editeurs_[cle] = editeur;
         if (cle == QLatin1String("nom")) {
-            erreurNom_ = etab_ui::texte({}, "bodySmall");
-            erreurNom_->setObjectName(QStringLiteral("fieldError"));
+            erreurNom_ = ui::makeText(ui::Text::Caption, {}, {.tone = ui::Tone::Error});
+            erreurNom_->setObjectName(QStringLiteral("erreurNom"));
+            erreurNom_->setContentsMargins(30, 0, 0, 0);
             erreurNom_->hide();
             champs->addWidget(erreurNom_);
         }
         if (c.aide) {
-            auto* aide = etab_ui::texte(QString::fromUtf8(c.aide), "bodySmall", couleurs.onSurfaceVariant);
+            auto* aide = ui::makeText(ui::Text::Caption, QString::fromUtf8(c.aide), {.tone = ui::Tone::Muted});
             aide->setWordWrap(true);
             aide->setContentsMargins(30, 0, 0, 0);
             champs->addWidget(aide);
@@ -168,7 +171,7 @@ EtablissementEditDialog::EtablissementEditDialog(state::ProviderScope& scope, Et
     auto* colonne = new QVBoxLayout(this);
     colonne->setContentsMargins(24, 20, 16, 16);
     colonne->setSpacing(12);
-    colonne->addWidget(etab_ui::texte(titre, "titleLarge"));
+    colonne->addWidget(ui::makeText(ui::Text::Title, titre));
     colonne->addWidget(defilement, 1);
     colonne->addLayout(boutons);
 }
