@@ -63,7 +63,8 @@ protected:
 };
 
 Json deuxAnnees() {
-    return Json::array({anneeJson("a1", "2025-2026"), anneeJson("a2", "2026-2027", "2026-09-01", "2027-07-31")});
+    return Json::array(
+        {anneeJson("a1", "2025-2026"), anneeJson("a2", "2026-2027", "2026-09-01", "2027-07-31")});
 }
 
 } // namespace
@@ -109,7 +110,8 @@ TEST_F(PageAnnees, DatesAreCheckedBeforeAnythingIsSent) {
     EXPECT_EQ(server.count("POST", "/annees-academiques"), 0);
 
     // A valid year goes out without an establishment and closes the dialog; the list reloads.
-    server.on("POST", "/annees-academiques", Reply::json(201, anneeJson("a3", "2027-2028", "2027-09-01", "2028-07-31")));
+    server.on("POST", "/annees-academiques",
+              Reply::json(201, anneeJson("a3", "2027-2028", "2027-09-01", "2028-07-31")));
     d->setDates(QDate(2027, 9, 1), QDate(2028, 7, 31));
     QPointer<AnneeAcademiqueFormDialog> garde(d);
     const int lectures = server.count("GET", "/annees-academiques");
@@ -148,9 +150,11 @@ TEST_F(PageAnnees, EmptyPickersOpenOnTheNextSchoolYearOfTheClock) {
 
 TEST_F(PageAnnees, ASuperAdministratorPicksAnEstablishmentThatOnlyACreationSends) {
     server.on("GET", "/etablissements",
-              Reply::json(Json::array({etablissementJson("etab_a", "Lycée A"), etablissementJson("etab_b", "Collège B")})));
+              Reply::json(Json::array(
+                  {etablissementJson("etab_a", "Lycée A"), etablissementJson("etab_b", "Collège B")})));
     server.onPrefix("PUT", "/annees-academiques/", Reply::json(anneeJson("a1", "2025-2026")));
-    auto* page = ouvrirPage(Reply::json(deuxAnnees()), utilisateur("admin", UserRole::superAdmin, std::nullopt));
+    auto* page =
+        ouvrirPage(Reply::json(deuxAnnees()), utilisateur("admin", UserRole::superAdmin, std::nullopt));
     menu(page->cartes()[0], "Modifier");
     auto* d = dialogue<AnneeAcademiqueFormDialog>(page);
     EXPECT_EQ(d->windowTitle(), "Modifier l'annee");
@@ -187,7 +191,8 @@ TEST_F(PageAnnees, ASuperAdministratorPicksAnEstablishmentThatOnlyACreationSends
 
 TEST_F(PageAnnees, ThePickerSaysWhyItHasNothingToOffer) {
     server.on("GET", "/etablissements", Reply::json(500, Json::object()));
-    auto* page = ouvrirPage(Reply::json(deuxAnnees()), utilisateur("admin", UserRole::superAdmin, std::nullopt));
+    auto* page =
+        ouvrirPage(Reply::json(deuxAnnees()), utilisateur("admin", UserRole::superAdmin, std::nullopt));
     auto* d = nouvelle(page);
     ASSERT_TRUE(spinUntil([&] { return d->texteEtablissement() == "Liste indisponible"; }));
     EXPECT_FALSE(d->chargementEtablissements());
@@ -196,7 +201,8 @@ TEST_F(PageAnnees, ThePickerSaysWhyItHasNothingToOffer) {
 TEST_F(PageAnnees, ARefusedSaveShowsTheServicesMessageAndKeepsTheValues) {
     auto* page = ouvrirPage(Reply::json(deuxAnnees()));
     server.on("POST", "/annees-academiques",
-              Reply::json(409, {{"message", "Libellé déjà utilisé"}, {"details", {{"libelle", Json::array({"x"})}}}}));
+              Reply::json(409, {{"message", "Libellé déjà utilisé"},
+                                {"details", {{"libelle", Json::array({"x"})}}}}));
     auto* d = nouvelle(page);
     d->champLibelle()->edit()->setText("2025-2026");
     d->setDates(QDate(2025, 9, 1), QDate(2026, 7, 31));

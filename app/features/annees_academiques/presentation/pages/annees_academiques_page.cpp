@@ -6,21 +6,21 @@
 #include "features/annees_academiques/presentation/widgets/annee_academique_form_dialog.h"
 #include "features/annees_academiques/presentation/widgets/annee_card.h"
 #include "features/etablissements/presentation/widgets/etablissements_ui.h"
-#include "framework/ui/text.h"
 #include "framework/async/fire_and_forget.h"
 #include "framework/routing/router_view.h"
 #include "framework/ui/app_bar.h"
 #include "framework/ui/confirm_dialog.h"
 #include "framework/ui/snack_bar.h"
 #include "framework/ui/spinner.h"
+#include "framework/ui/text.h"
 
 #include <QDialog>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QShortcut>
 #include <QScrollBar>
+#include <QShortcut>
 #include <QStackedWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -55,7 +55,8 @@ AnneesAcademiquesPage::AnneesAcademiquesPage(state::ProviderScope& scope, QWidge
     : ConsumerWidget(scope, parent)
     , appBar_(new ui::AppBar(QStringLiteral("Annees academiques"), this))
     , retour_(nommer(appBarButton(QStringLiteral("arrow_back"), QStringLiteral("Retour")), "boutonRetour"))
-    , actualiser_(nommer(appBarButton(QStringLiteral("refresh"), QStringLiteral("Actualiser")), "boutonActualiser"))
+    , actualiser_(
+          nommer(appBarButton(QStringLiteral("refresh"), QStringLiteral("Actualiser")), "boutonActualiser"))
     , corps_(new QStackedWidget)
     , chargement_(centre({new ui::Spinner(40, 4)}))
     , texteErreur_(ui::makeText(ui::Text::Body, {}, {.tone = ui::Tone::Error, .size = ui::TextSize::Large}))
@@ -80,7 +81,9 @@ AnneesAcademiquesPage::AnneesAcademiquesPage(state::ProviderScope& scope, QWidge
     erreur_ = centre({texteErreur_});
     auto* iconeVide = new QLabel;
     iconeVide->setPixmap(pixmapIcone(QStringLiteral("calendar"), couleurs.outline, 72));
-    auto* texteVide = ui::makeText(ui::Text::Body, QStringLiteral("Aucune annee academique definie.\nCliquez sur + pour en creer une."), {.tone = ui::Tone::Muted, .size = ui::TextSize::Large});
+    auto* texteVide = ui::makeText(
+        ui::Text::Body, QStringLiteral("Aucune annee academique definie.\nCliquez sur + pour en creer une."),
+        {.tone = ui::Tone::Muted, .size = ui::TextSize::Large});
     texteVide->setObjectName(QStringLiteral("texteVide"));
     texteVide->setAlignment(Qt::AlignCenter);
     vide_ = centre({iconeVide, texteVide});
@@ -102,9 +105,13 @@ AnneesAcademiquesPage::AnneesAcademiquesPage(state::ProviderScope& scope, QWidge
     colonne->addWidget(corps_, 1);
 }
 
-QString AnneesAcademiquesPage::etatCorps() const { return corps_->currentWidget()->objectName(); }
+QString AnneesAcademiquesPage::etatCorps() const {
+    return corps_->currentWidget()->objectName();
+}
 
-QString AnneesAcademiquesPage::texteErreur() const { return texteErreur_->text(); }
+QString AnneesAcademiquesPage::texteErreur() const {
+    return texteErreur_->text();
+}
 
 std::vector<AnneeCard*> AnneesAcademiquesPage::cartes() const {
     std::vector<AnneeCard*> out;
@@ -165,9 +172,13 @@ void AnneesAcademiquesPage::resizeEvent(QResizeEvent* event) {
     etab_ui::placerBoutonFlottant(ajouter_, this);
 }
 
-void AnneesAcademiquesPage::ouvrirCreation() { ouvrirDialogue(std::nullopt); }
+void AnneesAcademiquesPage::ouvrirCreation() {
+    ouvrirDialogue(std::nullopt);
+}
 
-void AnneesAcademiquesPage::ouvrirModification(const AnneeAcademique& annee) { ouvrirDialogue(annee); }
+void AnneesAcademiquesPage::ouvrirModification(const AnneeAcademique& annee) {
+    ouvrirDialogue(annee);
+}
 
 void AnneesAcademiquesPage::ouvrirDialogue(std::optional<AnneeAcademique> annee) {
     auto* dialogue = new AnneeAcademiqueFormDialog(scope(), std::move(annee), this);
@@ -183,18 +194,21 @@ void AnneesAcademiquesPage::ouvrirDialogue(std::optional<AnneeAcademique> annee)
 void AnneesAcademiquesPage::demanderSuppression(const AnneeAcademique& annee) {
     QPointer<AnneesAcademiquesPage> moi(this);
     ui::ConfirmDialog::ask(
-        this, QStringLiteral("Supprimer"), QStringLiteral("Supprimer l'annee ") + annee.libelle + QStringLiteral(" ?"),
+        this, QStringLiteral("Supprimer"),
+        QStringLiteral("Supprimer l'annee ") + annee.libelle + QStringLiteral(" ?"),
         QStringLiteral("Supprimer"),
         [moi, id = annee.id] {
             if (moi)
-                async::fireAndForget(supprimer(moi, moi->scope().read(anneesAcademiquesDataSourceProvider), id),
-                                     QStringLiteral("Suppression d'une année académique"));
+                async::fireAndForget(
+                    supprimer(moi, moi->scope().read(anneesAcademiquesDataSourceProvider), id),
+                    QStringLiteral("Suppression d'une année académique"));
         },
         ui::ConfirmDialog::Kind::Destructive);
 }
 
 QCoro::Task<> AnneesAcademiquesPage::supprimer(QPointer<AnneesAcademiquesPage> moi,
-                                               std::shared_ptr<AnneesAcademiquesDataSource> source, QString id) {
+                                               std::shared_ptr<AnneesAcademiquesDataSource> source,
+                                               QString id) {
     std::exception_ptr erreur;
     try {
         co_await source->supprimer(id);
@@ -204,7 +218,8 @@ QCoro::Task<> AnneesAcademiquesPage::supprimer(QPointer<AnneesAcademiquesPage> m
     if (!moi)
         co_return;
     if (erreur) {
-        ui::showSnackBar(moi, QStringLiteral("Erreur : ") + AnneeAcademiqueFormDialog::texteErreur(erreur), ui::SnackBarKind::Error);
+        ui::showSnackBar(moi, QStringLiteral("Erreur : ") + AnneeAcademiqueFormDialog::texteErreur(erreur),
+                         ui::SnackBarKind::Error);
         co_return;
     }
     moi->scope().invalidate(anneesAcademiquesListeProvider);

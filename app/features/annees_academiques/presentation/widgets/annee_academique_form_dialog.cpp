@@ -6,13 +6,13 @@
 #include "features/auth/presentation/providers/auth_notifier.h"
 #include "features/etablissements/presentation/providers/etablissements_providers.h"
 #include "features/etablissements/presentation/widgets/etablissements_ui.h"
-#include "framework/ui/text.h"
 #include "framework/async/clock.h"
 #include "framework/async/fire_and_forget.h"
 #include "framework/http/http_error.h"
 #include "framework/ui/busy_button.h"
 #include "framework/ui/date_picker_dialog.h"
 #include "framework/ui/snack_bar.h"
+#include "framework/ui/text.h"
 #include "framework/ui/text_field.h"
 
 #include <QComboBox>
@@ -72,7 +72,8 @@ AnneeAcademiqueFormDialog::AnneeAcademiqueFormDialog(state::ProviderScope& scope
     , annuler_(new QPushButton(QStringLiteral("Annuler")))
     , principal_(new ui::BusyButton(annee_ ? QStringLiteral("Enregistrer") : QStringLiteral("Creer"))) {
     setObjectName(QStringLiteral("anneeAcademiqueFormDialog"));
-    const QString titre = annee_ ? QStringLiteral("Modifier l'annee") : QStringLiteral("Nouvelle annee academique");
+    const QString titre =
+        annee_ ? QStringLiteral("Modifier l'annee") : QStringLiteral("Nouvelle annee academique");
     setWindowTitle(titre);
     setMinimumWidth(440);
     const AppColorScheme couleurs = AppTheme::light().colors();
@@ -176,7 +177,7 @@ QString AnneeAcademiqueFormDialog::raisonListe() const {
 
 QString AnneeAcademiqueFormDialog::texteEtablissement() const {
     return texteEtablissement_ && texteEtablissement_->isVisibleTo(this) ? texteEtablissement_->text()
-                                                                          : QString();
+                                                                         : QString();
 }
 
 bool AnneeAcademiqueFormDialog::chargementEtablissements() const {
@@ -231,8 +232,8 @@ void AnneeAcademiqueFormDialog::enregistrer() {
     if (etablissement_) {
         const bool choisi = etablissement_->currentIndex() >= 0;
         const QString raison = raisonListe();
-        texteEtablissement_->setText(choisi ? raison
-                                            : (raison.isEmpty() ? QStringLiteral("Choisir un établissement") : raison));
+        texteEtablissement_->setText(
+            choisi ? raison : (raison.isEmpty() ? QStringLiteral("Choisir un établissement") : raison));
         texteEtablissement_->setVisible(!texteEtablissement_->text().isEmpty());
         valide = valide && choisi;
     }
@@ -259,7 +260,8 @@ void AnneeAcademiqueFormDialog::enregistrer() {
 QCoro::Task<> AnneeAcademiqueFormDialog::sauver(QPointer<AnneeAcademiqueFormDialog> moi,
                                                 std::shared_ptr<AnneesAcademiquesDataSource> source,
                                                 std::optional<AnneeAcademique> annee, QString libelle,
-                                                QDate debut, QDate fin, std::optional<QString> etablissementId) {
+                                                QDate debut, QDate fin,
+                                                std::optional<QString> etablissementId) {
     std::exception_ptr erreur;
     try {
         if (annee)

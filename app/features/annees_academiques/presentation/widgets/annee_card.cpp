@@ -52,13 +52,17 @@ AnneeCard::AnneeCard(const AnneeAcademique& annee, QWidget* parent)
     menuBouton_->setAccessibleName(QStringLiteral("Actions"));
     menuBouton_->setCursor(Qt::PointingHandCursor);
     connect(menuBouton_, &QToolButton::clicked, this, [this] {
-        menu_->popup(menuBouton_->mapToGlobal(QPoint(menuBouton_->width() - menu_->sizeHint().width(),
-                                                     menuBouton_->height())));
+        menu_->popup(menuBouton_->mapToGlobal(
+            QPoint(menuBouton_->width() - menu_->sizeHint().width(), menuBouton_->height())));
     });
     ligne->addWidget(menuBouton_, 0, Qt::AlignVCenter);
 }
 
-QString AnneeCard::libelle() const { return libelle_->text(); }
-QString AnneeCard::periode() const { return periode_->text(); }
+QString AnneeCard::libelle() const {
+    return libelle_->text();
+}
+QString AnneeCard::periode() const {
+    return periode_->text();
+}
 
 } // namespace korvane

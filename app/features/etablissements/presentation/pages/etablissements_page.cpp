@@ -17,8 +17,8 @@
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QShortcut>
 #include <QScrollBar>
+#include <QShortcut>
 #include <QStackedWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -38,7 +38,8 @@ EtablissementsPage::EtablissementsPage(state::ProviderScope& scope, QWidget* par
     : ConsumerWidget(scope, parent)
     , appBar_(new ui::AppBar(QStringLiteral("Établissements"), this))
     , retour_(nommer(appBarButton(QStringLiteral("arrow_back"), QStringLiteral("Retour")), "boutonRetour"))
-    , actualiser_(nommer(appBarButton(QStringLiteral("refresh"), QStringLiteral("Actualiser")), "boutonActualiser"))
+    , actualiser_(
+          nommer(appBarButton(QStringLiteral("refresh"), QStringLiteral("Actualiser")), "boutonActualiser"))
     , corps_(new QStackedWidget)
     , chargement_(new QWidget)
     , message_(new etab_ui::MessageView)
@@ -86,7 +87,9 @@ EtablissementsPage::EtablissementsPage(state::ProviderScope& scope, QWidget* par
     });
 }
 
-QString EtablissementsPage::etatCorps() const { return corps_->currentWidget()->objectName(); }
+QString EtablissementsPage::etatCorps() const {
+    return corps_->currentWidget()->objectName();
+}
 
 std::vector<EtablissementCard*> EtablissementsPage::cartes() const {
     std::vector<EtablissementCard*> out;

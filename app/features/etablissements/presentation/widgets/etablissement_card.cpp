@@ -33,7 +33,8 @@ EtablissementCard::EtablissementCard(const Etablissement& etablissement, QWidget
     auto* ligne = new QHBoxLayout(this);
     ligne->setContentsMargins(16, 14, 12, 14);
     ligne->setSpacing(14);
-    ligne->addWidget(new etab_ui::IconeRonde(QStringLiteral("business"), couleurs.primary, 44), 0, Qt::AlignTop);
+    ligne->addWidget(new etab_ui::IconeRonde(QStringLiteral("business"), couleurs.primary, 44), 0,
+                     Qt::AlignTop);
 
     auto* colonne = new QVBoxLayout;
     colonne->setSpacing(2);

@@ -5,9 +5,9 @@
 #include "core/widgets/icone.h"
 #include "features/etablissements/presentation/providers/etablissements_providers.h"
 #include "features/etablissements/presentation/widgets/etablissements_ui.h"
-#include "framework/ui/text.h"
 #include "framework/async/fire_and_forget.h"
 #include "framework/ui/busy_button.h"
+#include "framework/ui/text.h"
 
 #include <QFontMetrics>
 #include <QHBoxLayout>
@@ -29,7 +29,7 @@ struct Champ {
     const char* libelle;
     const char* icone;
     Clavier clavier;
-    const char* aide; // nullptr: none
+    const char* aide;              // nullptr: none
     const char* section = nullptr; // heading shown above the field
 };
 
@@ -52,7 +52,9 @@ const Champ kChamps[] = {
     {"releveSignataire", "Signature", "edit", Clavier::Texte, "ex. DE LA DIRECTRICE DES ETUDES"},
 };
 
-QString texteDe(const std::optional<QString>& valeur) { return valeur.value_or(QString()); }
+QString texteDe(const std::optional<QString>& valeur) {
+    return valeur.value_or(QString());
+}
 
 QString valeurInitiale(const Etablissement& e, const QString& cle) {
     const std::pair<const char*, QString> valeurs[] = {
@@ -102,7 +104,8 @@ EtablissementEditDialog::EtablissementEditDialog(state::ProviderScope& scope, Et
         const QString cle = QString::fromLatin1(c.cle);
         if (c.section) {
             champs->addSpacing(14);
-            champs->addWidget(ui::makeText(ui::Text::Section, QString::fromUtf8(c.section), {.size = ui::TextSize::Small, .color = palette::green}));
+            champs->addWidget(ui::makeText(ui::Text::Section, QString::fromUtf8(c.section),
+                                           {.size = ui::TextSize::Small, .color = palette::green}));
         }
         champs->addSpacing(6);
         champs->addWidget(ui::makeText(ui::Text::Body, QString::fromUtf8(c.libelle), {.strong = true}));
@@ -143,7 +146,8 @@ EtablissementEditDialog::EtablissementEditDialog(state::ProviderScope& scope, Et
             champs->addWidget(erreurNom_);
         }
         if (c.aide) {
-            auto* aide = ui::makeText(ui::Text::Caption, QString::fromUtf8(c.aide), {.tone = ui::Tone::Muted});
+            auto* aide =
+                ui::makeText(ui::Text::Caption, QString::fromUtf8(c.aide), {.tone = ui::Tone::Muted});
             aide->setWordWrap(true);
             aide->setContentsMargins(30, 0, 0, 0);
             champs->addWidget(aide);
@@ -198,9 +202,13 @@ void EtablissementEditDialog::setValeur(const QString& cle, const QString& texte
         zone->setPlainText(texte);
 }
 
-QString EtablissementEditDialog::erreurNom() const { return erreurNom_->isHidden() ? QString() : erreurNom_->text(); }
+QString EtablissementEditDialog::erreurNom() const {
+    return erreurNom_->isHidden() ? QString() : erreurNom_->text();
+}
 
-QString EtablissementEditDialog::texteErreur() const { return bande_->isHidden() ? QString() : bande_->texte(); }
+QString EtablissementEditDialog::texteErreur() const {
+    return bande_->isHidden() ? QString() : bande_->texte();
+}
 
 void EtablissementEditDialog::setEnCours(bool enCours) {
     enCours_ = enCours;
@@ -210,8 +218,8 @@ void EtablissementEditDialog::setEnCours(bool enCours) {
 
 // Parameters, not lambda captures: they live in the coroutine's frame across the await.
 QCoro::Task<> EtablissementEditDialog::attendreModification(QPointer<EtablissementEditDialog> moi,
-                                                           EtabActionNotifier& notifier, QString id,
-                                                           ModifierEtablissementPayload payload) {
+                                                            EtabActionNotifier& notifier, QString id,
+                                                            ModifierEtablissementPayload payload) {
     const FailurePtr echec = co_await notifier.modifier(std::move(id), std::move(payload));
     if (!moi)
         co_return;
@@ -245,9 +253,9 @@ void EtablissementEditDialog::enregistrer() {
                                          .releveTutelles = v("releveTutelles"),
                                          .releveEcole = v("releveEcole"),
                                          .releveSignataire = v("releveSignataire")};
-    async::fireAndForget(attendreModification(this, scope_.read(etabActionProvider.notifier()), etablissement_.id,
-                                              std::move(payload)),
-        QStringLiteral("Modification d'un établissement"));
+    async::fireAndForget(attendreModification(this, scope_.read(etabActionProvider.notifier()),
+                                              etablissement_.id, std::move(payload)),
+                         QStringLiteral("Modification d'un établissement"));
 }
 
 } // namespace korvane

@@ -2,8 +2,8 @@
 
 #include "features/etablissements/presentation/providers/etablissements_providers.h"
 #include "features/etablissements/presentation/widgets/etablissements_ui.h"
-#include "framework/ui/text.h"
 #include "framework/async/fire_and_forget.h"
+#include "framework/ui/text.h"
 #include "framework/ui/text_field.h"
 
 #include <QHBoxLayout>
@@ -47,12 +47,9 @@ EtablissementFormDialog::EtablissementFormDialog(state::ProviderScope& scope, QW
         bool telephone;
     };
     const Definition definitions[] = {
-        {"Nom *", "Nom requis", false},
-        {"Code * (ex: LYC-NIA-01)", "Code requis", false},
-        {"Région *", "Région requise", false},
-        {"Commune (optionnel)", nullptr, false},
-        {"Téléphone (optionnel)", nullptr, true},
-        {"Directeur (optionnel)", nullptr, false},
+        {"Nom *", "Nom requis", false},           {"Code * (ex: LYC-NIA-01)", "Code requis", false},
+        {"Région *", "Région requise", false},    {"Commune (optionnel)", nullptr, false},
+        {"Téléphone (optionnel)", nullptr, true}, {"Directeur (optionnel)", nullptr, false},
     };
     for (const auto& d : definitions) {
         const QString libelle = QString::fromUtf8(d.libelle);

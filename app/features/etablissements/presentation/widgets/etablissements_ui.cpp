@@ -80,7 +80,9 @@ void MessageView::afficher(const QString& icone, const QColor& couleur, const QS
     texte_->setText(texte);
 }
 
-QString MessageView::texte() const { return texte_->text(); }
+QString MessageView::texte() const {
+    return texte_->text();
+}
 
 BandeErreur::BandeErreur(QWidget* parent)
     : QWidget(parent)
@@ -102,7 +104,9 @@ void BandeErreur::setTexte(const QString& texte) {
     setVisible(!texte.isEmpty());
 }
 
-QString BandeErreur::texte() const { return texte_->text(); }
+QString BandeErreur::texte() const {
+    return texte_->text();
+}
 
 void BandeErreur::paintEvent(QPaintEvent*) {
     QPainter p(this);
