@@ -105,9 +105,13 @@ DatePickerDialog::DatePickerDialog(const DatePickerOptions& options, QWidget* pa
     showDate();
 }
 
-QString DatePickerDialog::helpText() const { return help_->text(); }
+QString DatePickerDialog::helpText() const {
+    return help_->text();
+}
 
-QDate DatePickerDialog::date() const { return clamp(calendar_->selectedDate(), first_, last_); }
+QDate DatePickerDialog::date() const {
+    return clamp(calendar_->selectedDate(), first_, last_);
+}
 
 void DatePickerDialog::showDate() {
     const QString texte = francais().toString(date(), QStringLiteral("ddd d MMM yyyy"));
@@ -123,11 +127,10 @@ DatePickerDialog* pickDate(QWidget* parent, const DatePickerOptions& options,
                            std::function<void(std::optional<QDate>)> onDone) {
     auto* dialog = new DatePickerDialog(options, parent);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
-    QObject::connect(dialog, &QDialog::finished, dialog,
-                     [dialog, onDone = std::move(onDone)](int) {
-                         if (onDone)
-                             onDone(dialog->chosenDate());
-                     });
+    QObject::connect(dialog, &QDialog::finished, dialog, [dialog, onDone = std::move(onDone)](int) {
+        if (onDone)
+            onDone(dialog->chosenDate());
+    });
     dialog->open();
     return dialog;
 }

@@ -18,6 +18,7 @@
 #include "framework/routing/router_view.h"
 #include "framework/state/stream.h"
 #include "framework/ui/busy_button.h"
+#include "framework/ui/confirm_dialog.h"
 #include "framework/ui/snack_bar.h"
 #include "framework/ui/text_field.h"
 #include "main.h"
@@ -45,20 +46,23 @@ TEST_F(DemoEtablissements, TheServiceChecksWhoMayDoWhat) {
     ASSERT_EQ(tous.size(), 3u);
     EXPECT_EQ(tous[0]["id"], "etab_lespalmiers");
 
-    const auto doublon = refusal(client().post("/etablissements", {{"nom", "X"}, {"code", "csp-nia-01"}, {"region", "R"}}));
+    const auto doublon =
+        refusal(client().post("/etablissements", {{"nom", "X"}, {"code", "csp-nia-01"}, {"region", "R"}}));
     EXPECT_EQ(doublon.first, 409);
     EXPECT_EQ(doublon.second["message"], "Code établissement déjà utilisé.");
     EXPECT_TRUE(doublon.second["details"]["code"].is_array());
     EXPECT_EQ(refusal(client().put("/etablissements/etab_inconnu", {{"nom", "X"}})).first, 404);
-    EXPECT_EQ(refusal(client().post("/annees-academiques",
-                                    {{"libelle", "2027-2028"}, {"dateDebut", "2027-09-01"}, {"dateFin", "2028-07-31"}}))
+    EXPECT_EQ(refusal(client().post(
+                          "/annees-academiques",
+                          {{"libelle", "2027-2028"}, {"dateDebut", "2027-09-01"}, {"dateFin", "2028-07-31"}}))
                   .first,
               400); // the super administrator names the establishment
 
     run(tokens->clear());
     signIn("directeur@korvane.test");
     EXPECT_EQ(run(client().get("/etablissements")).data.size(), 1u);
-    EXPECT_EQ(refusal(client().post("/etablissements", {{"nom", "X"}, {"code", "X"}, {"region", "R"}})).first, 403);
+    EXPECT_EQ(refusal(client().post("/etablissements", {{"nom", "X"}, {"code", "X"}, {"region", "R"}})).first,
+              403);
     EXPECT_EQ(refusal(client().put("/etablissements/etab_lyceedufleuve", {{"nom", "X"}})).first, 404);
     // The head's years always belong to their own establishment.
     const auto annee = run(client().post("/annees-academiques", {{"libelle", "2027-2028"},
@@ -71,8 +75,9 @@ TEST_F(DemoEtablissements, TheServiceChecksWhoMayDoWhat) {
                                             {{"libelle", "2027-2028"}, {"dateDebut", "2028-07-31"}}));
     EXPECT_EQ(dates.first, 422);
     EXPECT_TRUE(dates.second["details"].is_object());
-    EXPECT_EQ(refusal(client().post("/annees-academiques",
-                                    {{"libelle", "2025-2026"}, {"dateDebut", "2025-09-01"}, {"dateFin", "2026-07-31"}}))
+    EXPECT_EQ(refusal(client().post(
+                          "/annees-academiques",
+                          {{"libelle", "2025-2026"}, {"dateDebut", "2025-09-01"}, {"dateFin", "2026-07-31"}}))
                   .first,
               409);
     EXPECT_EQ(refusal(client().del("/annees-academiques/ann_lyceedufleuve_2025-2026")).first, 404);
@@ -92,7 +97,9 @@ namespace {
 // A machine whose network is up, as far as the client can tell.
 class ConnectedSource final : public ConnectivitySource {
 public:
-    QCoro::Task<ConnectivityKinds> current() override { co_return ConnectivityKinds{ConnectivityKind::ethernet}; }
+    QCoro::Task<ConnectivityKinds> current() override {
+        co_return ConnectivityKinds{ConnectivityKind::ethernet};
+    }
     state::Stream<ConnectivityKinds> changes() override { return changes_.stream(); }
 
 private:
@@ -110,10 +117,11 @@ protected:
     }
 
     void demarrer(const QString& email) {
-        run_ = startKorvane({secureStorageProvider.overrideWithValue(secure),
-                             documentsFolderProvider.overrideWithValue([d = dir.path()] { return d; }),
-                             connectivitySourceProvider.overrideWithValue(std::make_shared<ConnectedSource>()),
-                             apiClientConfigProvider.overrideWithValue(config)});
+        run_ =
+            startKorvane({secureStorageProvider.overrideWithValue(secure),
+                          documentsFolderProvider.overrideWithValue([d = dir.path()] { return d; }),
+                          connectivitySourceProvider.overrideWithValue(std::make_shared<ConnectedSource>()),
+                          apiClientConfigProvider.overrideWithValue(config)});
         app()->resize(1280, 720);
         app()->show();
         ASSERT_TRUE(spinUntil([&] { return qobject_cast<LoginPage*>(app()->routerView()->currentPage()); }));
@@ -121,7 +129,8 @@ protected:
         login->emailField()->edit()->setText(email);
         login->passwordField()->edit()->setText(QStringLiteral("demo2026"));
         QTest::mouseClick(login->submitButton(), Qt::LeftButton);
-        ASSERT_TRUE(spinUntil([&] { return app()->router()->location() == QLatin1String("/dashboard"); }, 15000));
+        ASSERT_TRUE(
+            spinUntil([&] { return app()->router()->location() == QLatin1String("/dashboard"); }, 15000));
     }
     KorvaneApp* app() const { return run_->root(); }
     template <typename P> P* aller(const QString& route) {
@@ -148,7 +157,8 @@ protected:
     static void creerEtablissement(EtablissementsPage* page, const char* nom, const char* code) {
         QTest::mouseClick(page->boutonAjouter(), Qt::LeftButton);
         EtablissementFormDialog* d = nullptr;
-        ASSERT_TRUE(spinUntil([&] { return (d = page->findChild<EtablissementFormDialog*>()) && d->isVisible(); }));
+        ASSERT_TRUE(
+            spinUntil([&] { return (d = page->findChild<EtablissementFormDialog*>()) && d->isVisible(); }));
         d->champ("Nom *")->edit()->setText(QString::fromUtf8(nom));
         d->champ("Code * (ex: LYC-NIA-01)")->edit()->setText(QString::fromUtf8(code));
         d->champ("Région *")->edit()->setText(QStringLiteral("Zinder"));
@@ -223,8 +233,8 @@ TEST_F(ClientDemo, TheHeadOfEstablishmentManagesTheirYears) {
     for (QAction* a : carte->menu()->actions())
         if (a->text() == QLatin1String("Supprimer"))
             a->trigger();
-    auto* confirmation = dialogue<QDialog>(page);
-    QTest::mouseClick(confirmation->findChild<QPushButton*>("boutonSupprimer"), Qt::LeftButton);
+    auto* confirmation = dialogue<ui::ConfirmDialog>(page);
+    QTest::mouseClick(confirmation->actionButton(), Qt::LeftButton);
     ASSERT_TRUE(spinUntil([&] { return !libelles(page).contains("2027-2028"); }, 15000));
     EXPECT_EQ(libelles(page), (QStringList{"2025-2026", "2026-2027"}));
 }

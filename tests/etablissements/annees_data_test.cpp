@@ -8,10 +8,14 @@ namespace {
 
 class AnneesData : public EtablissementsFixture {
 protected:
-    std::shared_ptr<AnneesAcademiquesDataSource> source() { return scope->read(anneesAcademiquesDataSourceProvider); }
+    std::shared_ptr<AnneesAcademiquesDataSource> source() {
+        return scope->read(anneesAcademiquesDataSourceProvider);
+    }
 };
 
-QDateTime jour(int a, int m, int j) { return QDate(a, m, j).startOfDay(); }
+QDateTime jour(int a, int m, int j) {
+    return QDate(a, m, j).startOfDay();
+}
 
 } // namespace
 
@@ -31,12 +35,15 @@ TEST_F(AnneesData, BodiesCarryDaysAndTheEstablishmentOnlyWhenGiven) {
 
     const auto requetes = server.requests();
     ASSERT_EQ(requetes.size(), 5u);
-    EXPECT_EQ(requetes[0].json().dump(), R"({"libelle":"2025-2026","dateDebut":"2025-09-01","dateFin":"2026-07-31"})");
-    EXPECT_EQ(requetes[1].json().dump(), R"({"libelle":"2025-2026","dateDebut":"2025-09-01","dateFin":"2026-07-31",)"
-                                         R"("etablissementId":"etab_b"})");
+    EXPECT_EQ(requetes[0].json().dump(),
+              R"({"libelle":"2025-2026","dateDebut":"2025-09-01","dateFin":"2026-07-31"})");
+    EXPECT_EQ(requetes[1].json().dump(),
+              R"({"libelle":"2025-2026","dateDebut":"2025-09-01","dateFin":"2026-07-31",)"
+              R"("etablissementId":"etab_b"})");
     EXPECT_EQ(requetes[2].path, "/annees-academiques/a%2F1");
     EXPECT_EQ(requetes[2].json().dump(), R"({"libelle":"2026-2027"})");
-    EXPECT_EQ(requetes[3].json().dump(), R"({"libelle":"2026-2027","dateDebut":"2026-09-01","dateFin":"2027-07-31"})");
+    EXPECT_EQ(requetes[3].json().dump(),
+              R"({"libelle":"2026-2027","dateDebut":"2026-09-01","dateFin":"2027-07-31"})");
     EXPECT_EQ(requetes[4].method, "DELETE");
     EXPECT_EQ(requetes[4].path, "/annees-academiques/a%2F1");
 }

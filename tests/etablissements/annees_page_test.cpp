@@ -5,6 +5,7 @@
 #include "features/annees_academiques/presentation/widgets/annee_card.h"
 #include "framework/ui/app_bar.h"
 #include "framework/ui/busy_button.h"
+#include "framework/ui/confirm_dialog.h"
 #include "framework/ui/date_picker_dialog.h"
 #include "framework/ui/snack_bar.h"
 #include "framework/ui/text_field.h"
@@ -62,7 +63,8 @@ protected:
 };
 
 Json deuxAnnees() {
-    return Json::array({anneeJson("a1", "2025-2026"), anneeJson("a2", "2026-2027", "2026-09-01", "2027-07-31")});
+    return Json::array(
+        {anneeJson("a1", "2025-2026"), anneeJson("a2", "2026-2027", "2026-09-01", "2027-07-31")});
 }
 
 } // namespace
@@ -108,7 +110,8 @@ TEST_F(PageAnnees, DatesAreCheckedBeforeAnythingIsSent) {
     EXPECT_EQ(server.count("POST", "/annees-academiques"), 0);
 
     // A valid year goes out without an establishment and closes the dialog; the list reloads.
-    server.on("POST", "/annees-academiques", Reply::json(201, anneeJson("a3", "2027-2028", "2027-09-01", "2028-07-31")));
+    server.on("POST", "/annees-academiques",
+              Reply::json(201, anneeJson("a3", "2027-2028", "2027-09-01", "2028-07-31")));
     d->setDates(QDate(2027, 9, 1), QDate(2028, 7, 31));
     QPointer<AnneeAcademiqueFormDialog> garde(d);
     const int lectures = server.count("GET", "/annees-academiques");
@@ -147,9 +150,11 @@ TEST_F(PageAnnees, EmptyPickersOpenOnTheNextSchoolYearOfTheClock) {
 
 TEST_F(PageAnnees, ASuperAdministratorPicksAnEstablishmentThatOnlyACreationSends) {
     server.on("GET", "/etablissements",
-              Reply::json(Json::array({etablissementJson("etab_a", "Lycée A"), etablissementJson("etab_b", "Collège B")})));
+              Reply::json(Json::array(
+                  {etablissementJson("etab_a", "Lycée A"), etablissementJson("etab_b", "Collège B")})));
     server.onPrefix("PUT", "/annees-academiques/", Reply::json(anneeJson("a1", "2025-2026")));
-    auto* page = ouvrirPage(Reply::json(deuxAnnees()), utilisateur("admin", UserRole::superAdmin, std::nullopt));
+    auto* page =
+        ouvrirPage(Reply::json(deuxAnnees()), utilisateur("admin", UserRole::superAdmin, std::nullopt));
     menu(page->cartes()[0], "Modifier");
     auto* d = dialogue<AnneeAcademiqueFormDialog>(page);
     EXPECT_EQ(d->windowTitle(), "Modifier l'annee");
@@ -186,7 +191,8 @@ TEST_F(PageAnnees, ASuperAdministratorPicksAnEstablishmentThatOnlyACreationSends
 
 TEST_F(PageAnnees, ThePickerSaysWhyItHasNothingToOffer) {
     server.on("GET", "/etablissements", Reply::json(500, Json::object()));
-    auto* page = ouvrirPage(Reply::json(deuxAnnees()), utilisateur("admin", UserRole::superAdmin, std::nullopt));
+    auto* page =
+        ouvrirPage(Reply::json(deuxAnnees()), utilisateur("admin", UserRole::superAdmin, std::nullopt));
     auto* d = nouvelle(page);
     ASSERT_TRUE(spinUntil([&] { return d->texteEtablissement() == "Liste indisponible"; }));
     EXPECT_FALSE(d->chargementEtablissements());
@@ -195,7 +201,8 @@ TEST_F(PageAnnees, ThePickerSaysWhyItHasNothingToOffer) {
 TEST_F(PageAnnees, ARefusedSaveShowsTheServicesMessageAndKeepsTheValues) {
     auto* page = ouvrirPage(Reply::json(deuxAnnees()));
     server.on("POST", "/annees-academiques",
-              Reply::json(409, {{"message", "Libellé déjà utilisé"}, {"details", {{"libelle", Json::array({"x"})}}}}));
+              Reply::json(409, {{"message", "Libellé déjà utilisé"},
+                                {"details", {{"libelle", Json::array({"x"})}}}}));
     auto* d = nouvelle(page);
     d->champLibelle()->edit()->setText("2025-2026");
     d->setDates(QDate(2025, 9, 1), QDate(2026, 7, 31));
@@ -218,18 +225,22 @@ TEST_F(PageAnnees, DeletionAsksFirstAndTellsWhenDone) {
     auto* page = ouvrirPage(Reply::json(deuxAnnees()));
     server.onPrefix("DELETE", "/annees-academiques/", Reply::empty(204));
     menu(page->cartes()[1], "Supprimer");
-    auto* confirmation = dialogue<QDialog>(page);
+    auto* confirmation = dialogue<ui::ConfirmDialog>(page);
     ASSERT_TRUE(confirmation);
-    EXPECT_EQ(confirmation->windowTitle(), "Supprimer");
-    EXPECT_EQ(confirmation->findChild<QLabel*>("texteConfirmation")->text(), "Supprimer l'annee 2026-2027 ?");
-    QTest::mouseClick(confirmation->findChild<QPushButton*>("boutonAnnuler"), Qt::LeftButton);
+    EXPECT_EQ(confirmation->titleLabel()->text(), "Supprimer");
+    EXPECT_EQ(confirmation->textLabel()->text(), "Supprimer l'annee 2026-2027 ?");
+    EXPECT_EQ(confirmation->cancelButton()->text(), "Annuler");
+    EXPECT_EQ(confirmation->actionButton()->text(), "Supprimer");
+    QPointer<ui::ConfirmDialog> premiere(confirmation);
+    QTest::mouseClick(confirmation->cancelButton(), Qt::LeftButton);
     drainEvents();
     EXPECT_EQ(server.count("DELETE", "/annees-academiques/a2"), 0);
 
     menu(page->cartes()[1], "Supprimer");
-    confirmation = dialogue<QDialog>(page);
+    ASSERT_TRUE(spinUntil([&] { return !premiere; }));
+    confirmation = dialogue<ui::ConfirmDialog>(page);
     const int lectures = server.count("GET", "/annees-academiques");
-    QTest::mouseClick(confirmation->findChild<QPushButton*>("boutonSupprimer"), Qt::LeftButton);
+    QTest::mouseClick(confirmation->actionButton(), Qt::LeftButton);
     ASSERT_TRUE(spinUntil([&] { return snackBar(page) == "Annee supprimee"; }));
     EXPECT_EQ(server.count("DELETE", "/annees-academiques/a2"), 1);
     ASSERT_TRUE(spinUntil([&] { return server.count("GET", "/annees-academiques") == lectures + 1; }));

@@ -8,7 +8,6 @@
 #include "core/core_providers.h"
 #include "core/network/api_client.h"
 #include "core/sync/sync_providers.h"
-#include "sync_scope.h"
 #include "features/annees_academiques/presentation/pages/annees_academiques_page.h"
 #include "features/annees_academiques/presentation/widgets/annee_academique_form_dialog.h"
 #include "features/annees_academiques/presentation/widgets/annee_card.h"
@@ -20,6 +19,7 @@
 #include "framework/ui/text_field.h"
 #include "support/async_test.h"
 #include "support/stand_in_server.h"
+#include "sync_scope.h"
 
 #include <QAction>
 #include <QApplication>
@@ -40,8 +40,11 @@ namespace {
 
 class SessionOuverte final : public AuthRepository {
 public:
-    explicit SessionOuverte(User user) : user_(std::move(user)) {}
-    QCoro::Task<Result<AuthSession>> login(QString, QString) override { co_return Success{AuthSession{user_}}; }
+    explicit SessionOuverte(User user)
+        : user_(std::move(user)) {}
+    QCoro::Task<Result<AuthSession>> login(QString, QString) override {
+        co_return Success{AuthSession{user_}};
+    }
     QCoro::Task<Result<Unit>> logout() override { co_return success(); }
     QCoro::Task<Result<std::optional<User>>> getCurrentUser() override {
         co_return Success<std::optional<User>>{user_};
@@ -52,7 +55,11 @@ private:
 };
 
 Json annee(const char* id, const char* libelle, const char* debut, const char* fin) {
-    return {{"id", id}, {"etablissementId", "etab-1"}, {"libelle", libelle}, {"dateDebut", debut}, {"dateFin", fin}};
+    return {{"id", id},
+            {"etablissementId", "etab-1"},
+            {"libelle", libelle},
+            {"dateDebut", debut},
+            {"dateFin", fin}};
 }
 
 QDialog* dialogueOuvert() {
@@ -81,33 +88,37 @@ int main(int argc, char** argv) {
               test::Reply::json(Json::array({annee("a1", "2024-2025", "2024-09-02", "2025-07-31"),
                                              annee("a2", "2025-2026", "2025-09-01", "2026-07-31"),
                                              annee("a3", "2026-2027", "2026-09-01", "2027-07-31")})));
-    const Json palmiers = {{"id", "etab-1"},
-                           {"nom", "Complexe scolaire Les Palmiers"},
-                           {"code", "CSP-NIA-01"},
-                           {"region", "Niamey"},
-                           {"adresse", "BP 2417, quartier Plateau"},
-                           {"telephone", "20 73 41 52"},
-                           {"email", "contact@lespalmiers.test"},
-                           {"departement", "Niamey"},
-                           {"commune", "Niamey III"},
-                           {"directeur", "Abdoulaye Moussa"},
-                           {"sousTitre", "Établissement privé d'enseignement général"},
-                           {"siteWeb", "www.lespalmiers.test"},
-                           {"tutelles", "Ministère de l'Éducation nationale\nMinistère de l'Enseignement supérieur"},
-                           {"devise", "Travail – Discipline – Réussite"}};
+    const Json palmiers = {
+        {"id", "etab-1"},
+        {"nom", "Complexe scolaire Les Palmiers"},
+        {"code", "CSP-NIA-01"},
+        {"region", "Niamey"},
+        {"adresse", "BP 2417, quartier Plateau"},
+        {"telephone", "20 73 41 52"},
+        {"email", "contact@lespalmiers.test"},
+        {"departement", "Niamey"},
+        {"commune", "Niamey III"},
+        {"directeur", "Abdoulaye Moussa"},
+        {"sousTitre", "Établissement privé d'enseignement général"},
+        {"siteWeb", "www.lespalmiers.test"},
+        {"tutelles", "Ministère de l'Éducation nationale\nMinistère de l'Enseignement supérieur"},
+        {"devise", "Travail – Discipline – Réussite"}};
     server.on("GET", "/etablissements/etab-1", test::Reply::json(palmiers));
     server.on("GET", "/etablissements",
-              test::Reply::json(Json::array(
-                  {palmiers,
-                   {{"id", "etab-2"},
-                    {"nom", "Lycée du Fleuve"},
-                    {"code", "LDF-TIL-02"},
-                    {"region", "Tillabéri"},
-                    {"commune", "Tillabéri"},
-                    {"siteWeb", "www.lyceedufleuve.test"}},
-                   {{"id", "etab-3"}, {"nom", "Collège Sahel Avenir"}, {"code", "CSA-DOS-03"}, {"region", "Dosso"}}})));
+              test::Reply::json(Json::array({palmiers,
+                                             {{"id", "etab-2"},
+                                              {"nom", "Lycée du Fleuve"},
+                                              {"code", "LDF-TIL-02"},
+                                              {"region", "Tillabéri"},
+                                              {"commune", "Tillabéri"},
+                                              {"siteWeb", "www.lyceedufleuve.test"}},
+                                             {{"id", "etab-3"},
+                                              {"nom", "Collège Sahel Avenir"},
+                                              {"code", "CSA-DOS-03"},
+                                              {"region", "Dosso"}}})));
     server.on("PUT", "/etablissements/etab-1",
-              test::Reply::json(409, {{"message", "Conflit"}, {"details", {{"nom", Json::array({"Ce nom est déjà utilisé."})}}}}));
+              test::Reply::json(409, {{"message", "Conflit"},
+                                      {"details", {{"nom", Json::array({"Ce nom est déjà utilisé."})}}}}));
 
     User user;
     user.id = QStringLiteral("admin");
@@ -142,7 +153,8 @@ int main(int argc, char** argv) {
     if (auto* page = fenetre.findChild<EtablissementsPage*>()) {
         if (quoi == QLatin1String("creation"))
             page->ouvrirCreation();
-        else if ((quoi == QLatin1String("modification") || quoi == QLatin1String("refus")) && !page->cartes().empty())
+        else if ((quoi == QLatin1String("modification") || quoi == QLatin1String("refus")) &&
+                 !page->cartes().empty())
             page->ouvrirModification(page->cartes().front()->etablissement());
         if (quoi == QLatin1String("refus")) {
             test::spinUntil([] { return dialogueOuvert() != nullptr; });
@@ -156,7 +168,8 @@ int main(int argc, char** argv) {
             test::spinUntil([] { return dialogueOuvert() != nullptr; });
             if (auto* d = qobject_cast<AnneeAcademiqueFormDialog*>(dialogueOuvert())) {
                 d->champLibelle()->edit()->setText(QStringLiteral("2027-2028"));
-                test::spinUntil([&] { return d->choixEtablissement() && d->choixEtablissement()->count() > 0; });
+                test::spinUntil(
+                    [&] { return d->choixEtablissement() && d->choixEtablissement()->count() > 0; });
                 d->choixEtablissement()->setCurrentIndex(0);
                 d->setDates(QDate(2027, 9, 1), std::nullopt);
                 if (quoi == QLatin1String("choixDate"))
@@ -188,7 +201,8 @@ int main(int argc, char** argv) {
         for (QDialog* d : dialogues) {
             const QImage vue = d->grab().toImage();
             const QSizeF logique = QSizeF(vue.size()) / vue.devicePixelRatio();
-            const QPointF coin((fenetre.width() - logique.width()) / 2, (fenetre.height() - logique.height()) / 2);
+            const QPointF coin((fenetre.width() - logique.width()) / 2,
+                               (fenetre.height() - logique.height()) / 2);
             p.drawImage(QRectF(coin, logique), vue);
         }
     }

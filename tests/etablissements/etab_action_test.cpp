@@ -40,8 +40,9 @@ ModifierEtablissementPayload sousTitre(const char* texte) {
 
 TEST_F(EtabAction, ASuccessfulCreationReloadsTheListBeforePublishingItsSuccess) {
     server.once("GET", "/etablissements", Reply::json(Json::array({etablissementJson("e1", "Lycée A")})));
-    server.on("GET", "/etablissements",
-              Reply::json(Json::array({etablissementJson("e1", "Lycée A"), etablissementJson("e2", "Collège B")})));
+    server.on(
+        "GET", "/etablissements",
+        Reply::json(Json::array({etablissementJson("e1", "Lycée A"), etablissementJson("e2", "Collège B")})));
     server.on("POST", "/etablissements", Reply::json(201, etablissementJson("e2", "Collège B")));
     auto liste = scope->listen(etablissementsListeProvider, [](const auto&) {});
     ASSERT_TRUE(spinUntil([&] { return scope->read(etablissementsListeProvider).isData(); }));
@@ -79,8 +80,8 @@ TEST_F(EtabAction, AFailedCreationPublishesItsFailure) {
 TEST_F(EtabAction, AFailedModificationReturnsItsFailureAndGoesBackToIdle) {
     server.on("PUT", "/etablissements/e1", Reply::json(403, Json::object()));
     std::vector<bool> soumission;
-    auto ecoute = scope->listen(etabActionProvider,
-                                [&](const EtabActionState& e) { soumission.push_back(e.is<EtabSubmitting>()); });
+    auto ecoute = scope->listen(
+        etabActionProvider, [&](const EtabActionState& e) { soumission.push_back(e.is<EtabSubmitting>()); });
     const FailurePtr echec = run(notifier().modifier("e1", sousTitre("X")));
     ASSERT_TRUE(echec);
     EXPECT_TRUE(echec->is<ForbiddenFailure>());
@@ -93,9 +94,11 @@ TEST_F(EtabAction, AModificationReloadsTheHeaderThatDocumentsPrint) {
     server.once("GET", "/etablissements/etab-1",
                 Reply::json(etablissementJson("etab-1", "Lycée de la Paix", {{"sousTitre", "Ancien"}})));
     server.on("GET", "/etablissements/etab-1",
-              Reply::json(etablissementJson("etab-1", "Lycée de la Paix", {{"sousTitre", "Groupe scolaire Nouveau"}})));
+              Reply::json(etablissementJson("etab-1", "Lycée de la Paix",
+                                            {{"sousTitre", "Groupe scolaire Nouveau"}})));
     server.on("PUT", "/etablissements/etab-1",
-              Reply::json(etablissementJson("etab-1", "Lycée de la Paix", {{"sousTitre", "Groupe scolaire Nouveau"}})));
+              Reply::json(etablissementJson("etab-1", "Lycée de la Paix",
+                                            {{"sousTitre", "Groupe scolaire Nouveau"}})));
     demarrer(utilisateur("u1", UserRole::directeurEtablissement, QStringLiteral("etab-1")));
     // The dashboard watches the header while it is shown.
     auto tableauDeBord = scope->listen(enTeteEtablissementProvider, [](const auto&) {});
@@ -103,9 +106,11 @@ TEST_F(EtabAction, AModificationReloadsTheHeaderThatDocumentsPrint) {
     EXPECT_TRUE(documentImprime(QStringLiteral("Établissement")).contains(QStringLiteral("ANCIEN")));
 
     ASSERT_FALSE(run(notifier().modifier("etab-1", sousTitre("Groupe scolaire Nouveau"))));
-    EXPECT_EQ(scope->read(etabActionProvider), EtabActionState(EtabSuccess{"Établissement enregistré : Lycée de la Paix"}));
+    EXPECT_EQ(scope->read(etabActionProvider),
+              EtabActionState(EtabSuccess{"Établissement enregistré : Lycée de la Paix"}));
     ASSERT_TRUE(spinUntil([] {
-        return EnTeteEtablissement::courant && EnTeteEtablissement::courant->sousTitre == "Groupe scolaire Nouveau";
+        return EnTeteEtablissement::courant &&
+               EnTeteEtablissement::courant->sousTitre == "Groupe scolaire Nouveau";
     }));
     EXPECT_EQ(server.count("GET", "/etablissements/etab-1"), 2);
     const QString texte = documentImprime(QStringLiteral("Établissement"));

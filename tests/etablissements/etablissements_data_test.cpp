@@ -46,27 +46,30 @@ TEST_F(EtablissementsData, TransportErrorsFollowTheEstablishmentsTable) {
         {"an empty first detail falls back to the message",
          Reply::json(409, {{"message", "Message du service"}, {"details", {{"code", Json::array()}}}}),
          "ValidationFailure", "Message du service"},
-        {"a detail given as text", Reply::json(422, {{"details", {{"nom", "Nom trop long"}}}}), "ValidationFailure",
-         "Nom trop long"},
-        {"a details array is ignored", Reply::json(409, {{"details", Json::array({"x"})}}), "ValidationFailure",
-         "Code établissement déjà utilisé."},
+        {"a detail given as text", Reply::json(422, {{"details", {{"nom", "Nom trop long"}}}}),
+         "ValidationFailure", "Nom trop long"},
+        {"a details array is ignored", Reply::json(409, {{"details", Json::array({"x"})}}),
+         "ValidationFailure", "Code établissement déjà utilisé."},
         {"401 keeps its own text", Reply::json(401, {{"message", "Jeton invalide"}}), "UnauthorizedFailure",
          "Session expirée. Veuillez vous reconnecter."},
         {"403 without message", Reply::json(403, Json::object()), "ForbiddenFailure",
          "Accès réservé au super administrateur."},
-        {"403 with message", Reply::json(403, {{"message", "Interdit ici"}}), "ForbiddenFailure", "Interdit ici"},
+        {"403 with message", Reply::json(403, {{"message", "Interdit ici"}}), "ForbiddenFailure",
+         "Interdit ici"},
         {"404", Reply::empty(404), "NotFoundFailure", "Établissement introuvable."},
         {"400", Reply::json(400, {{"code", "X"}}), "ValidationFailure", "Données invalides."},
         {"422", Reply::text(422, "pas du JSON"), "ValidationFailure", "Données invalides."},
-        {"500", Reply::json(500, {{"error", "boom"}}), "ServerFailure", "Erreur serveur. Veuillez réessayer."},
+        {"500", Reply::json(500, {{"error", "boom"}}), "ServerFailure",
+         "Erreur serveur. Veuillez réessayer."},
         {"503 with message", Reply::json(503, {{"message", "Maintenance"}}), "ServerFailure", "Maintenance"},
         {"a telephone as a number",
-         Reply::json(Json::array({etablissementJson("e1", "A", {{"telephone", 20735566}})})), "UnknownFailure",
-         "Une erreur inattendue est survenue."},
+         Reply::json(Json::array({etablissementJson("e1", "A", {{"telephone", 20735566}})})),
+         "UnknownFailure", "Une erreur inattendue est survenue."},
         {"an element that is no object", Reply::json(Json::array({"e1"})), "UnknownFailure",
          "Une erreur inattendue est survenue."},
-        {"logoUrl of the wrong type", Reply::json(Json::array({etablissementJson("e1", "A", {{"logoUrl", 3}})})),
-         "UnknownFailure", "Une erreur inattendue est survenue."},
+        {"logoUrl of the wrong type",
+         Reply::json(Json::array({etablissementJson("e1", "A", {{"logoUrl", 3}})})), "UnknownFailure",
+         "Une erreur inattendue est survenue."},
     };
     for (const Cas& c : cas) {
         SCOPED_TRACE(c.nom);
@@ -102,7 +105,8 @@ TEST_F(EtablissementsData, NetworkKindsWinOverAnyAnswer) {
     };
     EXPECT_TRUE(echec(http::ErrorKind::ConnectionTimeout)->is<NetworkFailure>());
     EXPECT_TRUE(echec(http::ErrorKind::ConnectionError)->is<NetworkFailure>());
-    EXPECT_EQ(echec(http::ErrorKind::ReceiveTimeout)->message(), "Problème de connexion. Vérifiez votre réseau.");
+    EXPECT_EQ(echec(http::ErrorKind::ReceiveTimeout)->message(),
+              "Problème de connexion. Vérifiez votre réseau.");
     const auto envoi = failureFor(etablissementsFailures, http::HttpError(http::ErrorKind::SendTimeout, {}));
     EXPECT_TRUE(envoi->is<ServerFailure>());
     EXPECT_EQ(envoi->message(), "Erreur serveur. Veuillez réessayer.");
@@ -115,8 +119,9 @@ TEST_F(EtablissementsData, NetworkKindsWinOverAnyAnswer) {
 }
 
 TEST_F(EtablissementsData, TheListIsReadFromAnArrayOrItemsAndNothingElse) {
-    const Json liste = Json::array({etablissementJson("e2", "Collège B", {{"commune", "Dosso"}, {"logoUrl", "x.png"}}),
-                                    etablissementJson("e1", "Lycée A", {{"code", nullptr}})});
+    const Json liste =
+        Json::array({etablissementJson("e2", "Collège B", {{"commune", "Dosso"}, {"logoUrl", "x.png"}}),
+                     etablissementJson("e1", "Lycée A", {{"code", nullptr}})});
     server.once("GET", "/etablissements", Reply::json(liste));
     server.once("GET", "/etablissements", Reply::json({{"items", liste}, {"total", 2}}));
     const auto tableau = run(repository()->lister());
@@ -140,8 +145,11 @@ TEST_F(EtablissementsData, TheListIsReadFromAnArrayOrItemsAndNothingElse) {
 }
 
 TEST_F(EtablissementsData, MappingIsStrictAboutTypes) {
-    const Etablissement e = EtablissementMapper::fromJson(
-        {{"id", "e1"}, {"nom", nullptr}, {"sousTitre", nullptr}, {"siteWeb", "www.x.ne"}, {"logoUrl", nullptr}});
+    const Etablissement e = EtablissementMapper::fromJson({{"id", "e1"},
+                                                           {"nom", nullptr},
+                                                           {"sousTitre", nullptr},
+                                                           {"siteWeb", "www.x.ne"},
+                                                           {"logoUrl", nullptr}});
     EXPECT_EQ(e.nom, "");
     EXPECT_EQ(e.region, "");
     EXPECT_FALSE(e.sousTitre);
@@ -170,8 +178,8 @@ TEST_F(EtablissementsData, ACreationSendsTheGivenKeysAndAFreshId) {
     const auto resultat = run(repository()->creer(minimal));
     ASSERT_FALSE(resultat.isFailure()) << resultat.failure()->message().toStdString();
     EXPECT_EQ(resultat.value().nom, "Lycée A");
-    run(repository()->creer({.nom = "B", .code = "C", .region = "R", .telephone = "9", .commune = "D",
-                             .directeur = "M"}));
+    run(repository()->creer(
+        {.nom = "B", .code = "C", .region = "R", .telephone = "9", .commune = "D", .directeur = "M"}));
 
     const auto corps = server.requestsTo("POST", "/etablissements");
     ASSERT_EQ(corps.size(), 2u);

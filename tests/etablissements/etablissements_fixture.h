@@ -18,7 +18,11 @@ inline Json etablissementJson(const char* id, const char* nom, Json autres = Jso
 
 inline Json anneeJson(const char* id, const char* libelle, const char* debut = "2025-09-01",
                       const char* fin = "2026-07-31") {
-    return {{"id", id}, {"etablissementId", "etab-1"}, {"libelle", libelle}, {"dateDebut", debut}, {"dateFin", fin}};
+    return {{"id", id},
+            {"etablissementId", "etab-1"},
+            {"libelle", libelle},
+            {"dateDebut", debut},
+            {"dateFin", fin}};
 }
 
 // The scope of the stand-in service, and the establishments' repository over it.
@@ -27,7 +31,9 @@ protected:
     explicit EtablissementsFixture(std::vector<state::Override> autres = {})
         : ScopeFixture(std::move(autres)) {}
 
-    std::shared_ptr<EtablissementsRepository> repository() { return scope->read(etablissementsRepositoryProvider); }
+    std::shared_ptr<EtablissementsRepository> repository() {
+        return scope->read(etablissementsRepositoryProvider);
+    }
 
     // Reads a future provider afresh and waits for its value.
     template <typename P> auto lireAJour(const P& provider) {

@@ -24,8 +24,9 @@ class PageEtablissements : public AppFixture {
 protected:
     PageEtablissements() { server.on("GET", "/dashboard/snapshot", Reply::json(Json::object())); }
 
-    EtablissementsPage* ouvrirPage(Reply liste, std::optional<User> user = utilisateur("admin", UserRole::superAdmin,
-                                                                                      std::nullopt)) {
+    EtablissementsPage* ouvrirPage(Reply liste,
+                                   std::optional<User> user = utilisateur("admin", UserRole::superAdmin,
+                                                                          std::nullopt)) {
         server.on("GET", "/etablissements", std::move(liste));
         ouvrir(std::move(user));
         router()->go("/etablissements");
@@ -46,8 +47,9 @@ protected:
 };
 
 Json deux() {
-    return Json::array({etablissementJson("e1", "Lycée A", {{"commune", "Niamey III"}, {"departement", "Niamey"}}),
-                        etablissementJson("e2", "Collège B", {{"siteWeb", "www.b.ne"}})});
+    return Json::array(
+        {etablissementJson("e1", "Lycée A", {{"commune", "Niamey III"}, {"departement", "Niamey"}}),
+         etablissementJson("e2", "Collège B", {{"siteWeb", "www.b.ne"}})});
 }
 
 } // namespace
@@ -56,7 +58,8 @@ TEST_F(PageEtablissements, CardsShowThreeLinesOrAFourthWithTheSiteAlone) {
     auto* page = ouvrirPage(Reply::json(deux()));
     ASSERT_EQ(page->etatCorps(), "liste");
     ASSERT_EQ(page->cartes().size(), 2u);
-    EXPECT_EQ(page->cartes()[0]->lignes(), (QStringList{"Lycée A", "LYC-NIA-01", "Niamey III, Niamey, Niamey"}));
+    EXPECT_EQ(page->cartes()[0]->lignes(),
+              (QStringList{"Lycée A", "LYC-NIA-01", "Niamey III, Niamey, Niamey"}));
     EXPECT_EQ(page->cartes()[1]->lignes(), (QStringList{"Collège B", "LYC-NIA-01", "Niamey", "www.b.ne"}));
     Etablissement deuxLignes;
     deuxLignes.sousTitre = "Privé";
@@ -130,9 +133,10 @@ TEST_F(PageEtablissements, ACreationClosesAtOnceAndItsOutcomeReachesThePage) {
 
 TEST_F(PageEtablissements, ARefusedModificationKeepsTheDialogOpenWithEverythingTyped) {
     auto* page = ouvrirPage(Reply::json(deux()));
-    server.on("PUT", "/etablissements/e1",
-              Reply::json(409, {{"message", "Conflit"}, {"details", {{"nom", Json::array({"Nom déjà pris"})}}}})
-                  .after(100ms));
+    server.on(
+        "PUT", "/etablissements/e1",
+        Reply::json(409, {{"message", "Conflit"}, {"details", {{"nom", Json::array({"Nom déjà pris"})}}}})
+            .after(100ms));
     QTest::mouseClick(page->cartes()[0]->boutonModifier(), Qt::LeftButton);
     auto* d = dialogue<EtablissementEditDialog>(page);
     EXPECT_EQ(d->windowTitle(), "Modifier LYC-NIA-01");
@@ -177,7 +181,8 @@ TEST_F(PageEtablissements, TheBackArrowLeadsToTheDashboardWhenNothingCanBePopped
     ASSERT_TRUE(spinUntil([&] { return router()->location() == "/dashboard"; }));
 
     router()->push("/etablissements");
-    ASSERT_TRUE(spinUntil([&] { return qobject_cast<EtablissementsPage*>(app->routerView()->currentPage()); }));
+    ASSERT_TRUE(
+        spinUntil([&] { return qobject_cast<EtablissementsPage*>(app->routerView()->currentPage()); }));
     QTest::mouseClick(qobject_cast<EtablissementsPage*>(app->routerView()->currentPage())->boutonRetour(),
                       Qt::LeftButton);
     ASSERT_TRUE(spinUntil([&] { return router()->location() == "/dashboard"; }));

@@ -16,8 +16,12 @@ namespace {
 const QString etablissements = QStringLiteral("etablissements");
 const QString annees = QStringLiteral("anneesAcademiques");
 
-bool isSuperAdmin(const DemoUser& user) { return user.role == QLatin1String("super_admin"); }
-bool isHead(const DemoUser& user) { return user.role == QLatin1String("directeur_etablissement"); }
+bool isSuperAdmin(const DemoUser& user) {
+    return user.role == QLatin1String("super_admin");
+}
+bool isHead(const DemoUser& user) {
+    return user.role == QLatin1String("directeur_etablissement");
+}
 
 bool mayRead(const DemoUser& caller, const QString& etablissementId) {
     return !caller.etablissementId || caller.etablissementId->isEmpty() ||
@@ -59,7 +63,8 @@ DemoReply lister(DemoCall& call) {
 
 DemoReply creer(DemoCall& call) {
     if (!isSuperAdmin(*call.caller))
-        return DemoReply::forbidden(QStringLiteral("Seul le super administrateur peut créer un établissement."));
+        return DemoReply::forbidden(
+            QStringLiteral("Seul le super administrateur peut créer un établissement."));
     const auto body = call.request.json();
     if (!body || !body->is_object())
         return DemoReply::validation(QStringLiteral("Corps de la requête invalide."));
@@ -72,9 +77,9 @@ DemoReply creer(DemoCall& call) {
     const QString code = *nonBlank(*body, "code");
     for (const DemoRecord& record : call.school.records(etablissements))
         if (textOf(record.data, "code").value_or(QString()).compare(code, Qt::CaseInsensitive) == 0)
-            return DemoReply::error(409, "CONFLICT", QStringLiteral("Code établissement déjà utilisé."),
-                                    {{"code", Json::array({utf8(QStringLiteral("Le code « %1 » existe déjà.")
-                                                                     .arg(code))})}});
+            return DemoReply::error(
+                409, "CONFLICT", QStringLiteral("Code établissement déjà utilisé."),
+                {{"code", Json::array({utf8(QStringLiteral("Le code « %1 » existe déjà.").arg(code))})}});
     QString id = textOf(*body, "id").value_or(QString());
     if (!id.startsWith(QLatin1String("etab_")) || call.school.findRecord(etablissements, id))
         id = newId("etab_");
@@ -104,9 +109,9 @@ DemoReply modifier(DemoCall& call) {
         return DemoReply::validation(QStringLiteral("Données invalides."),
                                      {{"nom", Json::array({"Champ requis."})}});
     Json data = record->data;
-    for (const char* key : {"nom", "sousTitre", "adresse", "telephone", "email", "siteWeb", "numeroEmployeur",
-                            "directeur", "tutelles", "devise", "releveTutelles", "releveEcole",
-                            "releveSignataire"}) {
+    for (const char* key :
+         {"nom", "sousTitre", "adresse", "telephone", "email", "siteWeb", "numeroEmployeur", "directeur",
+          "tutelles", "devise", "releveTutelles", "releveEcole", "releveSignataire"}) {
         const auto it = body->find(key);
         if (it == body->end())
             continue;
@@ -248,7 +253,8 @@ void addEtablissementsRoutes(DemoRouter& router) {
     router.add(QStringLiteral("PUT"), QStringLiteral("/etablissements/{id}"), A::SignedIn, modifier);
     router.add(QStringLiteral("POST"), QStringLiteral("/annees-academiques"), A::SignedIn, creerAnnee);
     router.add(QStringLiteral("PUT"), QStringLiteral("/annees-academiques/{id}"), A::SignedIn, modifierAnnee);
-    router.add(QStringLiteral("DELETE"), QStringLiteral("/annees-academiques/{id}"), A::SignedIn, supprimerAnnee);
+    router.add(QStringLiteral("DELETE"), QStringLiteral("/annees-academiques/{id}"), A::SignedIn,
+               supprimerAnnee);
 }
 
 } // namespace korvane::demo

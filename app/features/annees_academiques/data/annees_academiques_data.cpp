@@ -3,8 +3,8 @@
 #include "core/core_providers.h"
 #include "core/network/api_client.h"
 #include "core/network/remote_call.h"
-#include "framework/json/json_reading.h"
 #include "framework/http/path_segment.h"
+#include "framework/json/json_reading.h"
 
 #include <string>
 
@@ -38,9 +38,13 @@ namespace {
 const QString kChemin = QStringLiteral("/annees-academiques");
 
 // The day as the ISO-8601 text of the date-time starts with.
-std::string jourIso(const QDateTime& date) { return date.toString(Qt::ISODate).left(10).toStdString(); }
+std::string jourIso(const QDateTime& date) {
+    return date.toString(Qt::ISODate).left(10).toStdString();
+}
 
-AnneeAcademique anneeRecue(const http::Response& reponse) { return AnneeAcademique::fromJson(reponse.data); }
+AnneeAcademique anneeRecue(const http::Response& reponse) {
+    return AnneeAcademique::fromJson(reponse.data);
+}
 
 } // namespace
 

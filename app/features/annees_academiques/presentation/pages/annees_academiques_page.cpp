@@ -9,16 +9,18 @@
 #include "framework/async/fire_and_forget.h"
 #include "framework/routing/router_view.h"
 #include "framework/ui/app_bar.h"
+#include "framework/ui/confirm_dialog.h"
 #include "framework/ui/snack_bar.h"
 #include "framework/ui/spinner.h"
+#include "framework/ui/text.h"
 
 #include <QDialog>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QShortcut>
 #include <QScrollBar>
+#include <QShortcut>
 #include <QStackedWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -29,18 +31,12 @@ namespace korvane {
 
 namespace {
 
-using namespace std::chrono_literals;
-
-QToolButton* boutonBarre(const QString& nomIcone, const QString& texte, const char* nomObjet) {
-    auto* bouton = new QToolButton;
-    bouton->setObjectName(QString::fromLatin1(nomObjet));
-    bouton->setIcon(icone(nomIcone, AppTheme::light().colors().onPrimary, 24));
-    bouton->setIconSize(QSize(24, 24));
-    bouton->setToolTip(texte);
-    bouton->setAccessibleName(texte);
-    bouton->setCursor(Qt::PointingHandCursor);
+QToolButton* nommer(QToolButton* bouton, const char* nom) {
+    bouton->setObjectName(QString::fromLatin1(nom));
     return bouton;
 }
+
+using namespace std::chrono_literals;
 
 QWidget* centre(std::initializer_list<QWidget*> elements) {
     auto* page = new QWidget;
@@ -53,43 +49,17 @@ QWidget* centre(std::initializer_list<QWidget*> elements) {
     return page;
 }
 
-// "Supprimer l'annee <libelle> ?" with "Annuler" and a red "Supprimer".
-QDialog* confirmation(QWidget* parent, const QString& libelle) {
-    auto* dialogue = new QDialog(parent);
-    dialogue->setObjectName(QStringLiteral("confirmationSuppression"));
-    dialogue->setWindowTitle(QStringLiteral("Supprimer"));
-    auto* colonne = new QVBoxLayout(dialogue);
-    colonne->setContentsMargins(24, 20, 24, 16);
-    colonne->setSpacing(12);
-    colonne->addWidget(etab_ui::texte(QStringLiteral("Supprimer"), "titleLarge"));
-    auto* texte = etab_ui::texte(QStringLiteral("Supprimer l'annee ") + libelle + QStringLiteral(" ?"), "bodyMedium");
-    texte->setObjectName(QStringLiteral("texteConfirmation"));
-    colonne->addWidget(texte);
-    auto* annuler = new QPushButton(QStringLiteral("Annuler"));
-    annuler->setObjectName(QStringLiteral("boutonAnnuler"));
-    annuler->setProperty("variant", QStringLiteral("text"));
-    auto* supprimer = new QPushButton(QStringLiteral("Supprimer"));
-    supprimer->setObjectName(QStringLiteral("boutonSupprimer"));
-    QObject::connect(annuler, &QPushButton::clicked, dialogue, &QDialog::reject);
-    QObject::connect(supprimer, &QPushButton::clicked, dialogue, &QDialog::accept);
-    auto* boutons = new QHBoxLayout;
-    boutons->addStretch(1);
-    boutons->addWidget(annuler);
-    boutons->addWidget(supprimer);
-    colonne->addLayout(boutons);
-    return dialogue;
-}
-
 } // namespace
 
 AnneesAcademiquesPage::AnneesAcademiquesPage(state::ProviderScope& scope, QWidget* parent)
     : ConsumerWidget(scope, parent)
     , appBar_(new ui::AppBar(QStringLiteral("Annees academiques"), this))
-    , retour_(boutonBarre(QStringLiteral("arrow_back"), QStringLiteral("Retour"), "boutonRetour"))
-    , actualiser_(boutonBarre(QStringLiteral("refresh"), QStringLiteral("Actualiser"), "boutonActualiser"))
+    , retour_(nommer(appBarButton(QStringLiteral("arrow_back"), QStringLiteral("Retour")), "boutonRetour"))
+    , actualiser_(
+          nommer(appBarButton(QStringLiteral("refresh"), QStringLiteral("Actualiser")), "boutonActualiser"))
     , corps_(new QStackedWidget)
     , chargement_(centre({new ui::Spinner(40, 4)}))
-    , texteErreur_(etab_ui::texte({}, "bodyLarge", AppTheme::light().colors().error))
+    , texteErreur_(ui::makeText(ui::Text::Body, {}, {.tone = ui::Tone::Error, .size = ui::TextSize::Large}))
     , liste_(new QScrollArea)
     , ajouter_(etab_ui::boutonFlottant(QStringLiteral("Annee"), this)) {
     setObjectName(QStringLiteral("anneesAcademiquesPage"));
@@ -111,9 +81,9 @@ AnneesAcademiquesPage::AnneesAcademiquesPage(state::ProviderScope& scope, QWidge
     erreur_ = centre({texteErreur_});
     auto* iconeVide = new QLabel;
     iconeVide->setPixmap(pixmapIcone(QStringLiteral("calendar"), couleurs.outline, 72));
-    auto* texteVide = etab_ui::texte(
-        QStringLiteral("Aucune annee academique definie.\nCliquez sur + pour en creer une."), "bodyLarge",
-        couleurs.onSurfaceVariant);
+    auto* texteVide = ui::makeText(
+        ui::Text::Body, QStringLiteral("Aucune annee academique definie.\nCliquez sur + pour en creer une."),
+        {.tone = ui::Tone::Muted, .size = ui::TextSize::Large});
     texteVide->setObjectName(QStringLiteral("texteVide"));
     texteVide->setAlignment(Qt::AlignCenter);
     vide_ = centre({iconeVide, texteVide});
@@ -135,9 +105,13 @@ AnneesAcademiquesPage::AnneesAcademiquesPage(state::ProviderScope& scope, QWidge
     colonne->addWidget(corps_, 1);
 }
 
-QString AnneesAcademiquesPage::etatCorps() const { return corps_->currentWidget()->objectName(); }
+QString AnneesAcademiquesPage::etatCorps() const {
+    return corps_->currentWidget()->objectName();
+}
 
-QString AnneesAcademiquesPage::texteErreur() const { return texteErreur_->text(); }
+QString AnneesAcademiquesPage::texteErreur() const {
+    return texteErreur_->text();
+}
 
 std::vector<AnneeCard*> AnneesAcademiquesPage::cartes() const {
     std::vector<AnneeCard*> out;
@@ -198,9 +172,13 @@ void AnneesAcademiquesPage::resizeEvent(QResizeEvent* event) {
     etab_ui::placerBoutonFlottant(ajouter_, this);
 }
 
-void AnneesAcademiquesPage::ouvrirCreation() { ouvrirDialogue(std::nullopt); }
+void AnneesAcademiquesPage::ouvrirCreation() {
+    ouvrirDialogue(std::nullopt);
+}
 
-void AnneesAcademiquesPage::ouvrirModification(const AnneeAcademique& annee) { ouvrirDialogue(annee); }
+void AnneesAcademiquesPage::ouvrirModification(const AnneeAcademique& annee) {
+    ouvrirDialogue(annee);
+}
 
 void AnneesAcademiquesPage::ouvrirDialogue(std::optional<AnneeAcademique> annee) {
     auto* dialogue = new AnneeAcademiqueFormDialog(scope(), std::move(annee), this);
@@ -214,20 +192,23 @@ void AnneesAcademiquesPage::ouvrirDialogue(std::optional<AnneeAcademique> annee)
 }
 
 void AnneesAcademiquesPage::demanderSuppression(const AnneeAcademique& annee) {
-    QDialog* dialogue = confirmation(this, annee.libelle);
-    dialogue->setAttribute(Qt::WA_DeleteOnClose);
     QPointer<AnneesAcademiquesPage> moi(this);
-    connect(dialogue, &QDialog::finished, this, [moi, id = annee.id](int resultat) {
-        if (!moi || resultat != QDialog::Accepted)
-            return;
-        async::fireAndForget(supprimer(moi, moi->scope().read(anneesAcademiquesDataSourceProvider), id),
-                             QStringLiteral("Suppression d'une année académique"));
-    });
-    dialogue->open();
+    ui::ConfirmDialog::ask(
+        this, QStringLiteral("Supprimer"),
+        QStringLiteral("Supprimer l'annee ") + annee.libelle + QStringLiteral(" ?"),
+        QStringLiteral("Supprimer"),
+        [moi, id = annee.id] {
+            if (moi)
+                async::fireAndForget(
+                    supprimer(moi, moi->scope().read(anneesAcademiquesDataSourceProvider), id),
+                    QStringLiteral("Suppression d'une année académique"));
+        },
+        ui::ConfirmDialog::Kind::Destructive);
 }
 
 QCoro::Task<> AnneesAcademiquesPage::supprimer(QPointer<AnneesAcademiquesPage> moi,
-                                               std::shared_ptr<AnneesAcademiquesDataSource> source, QString id) {
+                                               std::shared_ptr<AnneesAcademiquesDataSource> source,
+                                               QString id) {
     std::exception_ptr erreur;
     try {
         co_await source->supprimer(id);
@@ -237,7 +218,8 @@ QCoro::Task<> AnneesAcademiquesPage::supprimer(QPointer<AnneesAcademiquesPage> m
     if (!moi)
         co_return;
     if (erreur) {
-        ui::showSnackBar(moi, QStringLiteral("Erreur : ") + AnneeAcademiqueFormDialog::texteErreur(erreur), ui::SnackBarKind::Error);
+        ui::showSnackBar(moi, QStringLiteral("Erreur : ") + AnneeAcademiqueFormDialog::texteErreur(erreur),
+                         ui::SnackBarKind::Error);
         co_return;
     }
     moi->scope().invalidate(anneesAcademiquesListeProvider);

@@ -12,6 +12,7 @@
 #include "framework/ui/busy_button.h"
 #include "framework/ui/date_picker_dialog.h"
 #include "framework/ui/snack_bar.h"
+#include "framework/ui/text.h"
 #include "framework/ui/text_field.h"
 
 #include <QComboBox>
@@ -71,7 +72,8 @@ AnneeAcademiqueFormDialog::AnneeAcademiqueFormDialog(state::ProviderScope& scope
     , annuler_(new QPushButton(QStringLiteral("Annuler")))
     , principal_(new ui::BusyButton(annee_ ? QStringLiteral("Enregistrer") : QStringLiteral("Creer"))) {
     setObjectName(QStringLiteral("anneeAcademiqueFormDialog"));
-    const QString titre = annee_ ? QStringLiteral("Modifier l'annee") : QStringLiteral("Nouvelle annee academique");
+    const QString titre =
+        annee_ ? QStringLiteral("Modifier l'annee") : QStringLiteral("Nouvelle annee academique");
     setWindowTitle(titre);
     setMinimumWidth(440);
     const AppColorScheme couleurs = AppTheme::light().colors();
@@ -79,10 +81,10 @@ AnneeAcademiqueFormDialog::AnneeAcademiqueFormDialog(state::ProviderScope& scope
     auto* colonne = new QVBoxLayout(this);
     colonne->setContentsMargins(24, 20, 24, 16);
     colonne->setSpacing(6);
-    colonne->addWidget(etab_ui::texte(titre, "titleLarge"));
+    colonne->addWidget(ui::makeText(ui::Text::Title, titre));
     colonne->addSpacing(8);
 
-    colonne->addWidget(etab_ui::texte(QStringLiteral("Libelle *"), "labelLarge"));
+    colonne->addWidget(ui::makeText(ui::Text::Body, QStringLiteral("Libelle *"), {.strong = true}));
     libelle_->edit()->setPlaceholderText(QStringLiteral("Ex : 2025-2026"));
     libelle_->edit()->setAccessibleName(QStringLiteral("Libelle *"));
     libelle_->setValidator([](const QString& texte) -> std::optional<QString> {
@@ -97,7 +99,7 @@ AnneeAcademiqueFormDialog::AnneeAcademiqueFormDialog(state::ProviderScope& scope
     const auto user = scope_.read(currentUserProvider);
     if (user && user->role == UserRole::superAdmin) {
         colonne->addSpacing(6);
-        colonne->addWidget(etab_ui::texte(QStringLiteral("Établissement *"), "labelLarge"));
+        colonne->addWidget(ui::makeText(ui::Text::Body, QStringLiteral("Établissement *"), {.strong = true}));
         etablissement_ = new QComboBox;
         etablissement_->setObjectName(QStringLiteral("choixEtablissement"));
         etablissement_->setAccessibleName(QStringLiteral("Établissement *"));
@@ -106,7 +108,7 @@ AnneeAcademiqueFormDialog::AnneeAcademiqueFormDialog(state::ProviderScope& scope
         chargement_->setRange(0, 0);
         chargement_->setTextVisible(false);
         chargement_->setFixedHeight(4);
-        texteEtablissement_ = etab_ui::texte({}, "bodySmall", couleurs.error);
+        texteEtablissement_ = ui::makeText(ui::Text::Caption, {}, {.tone = ui::Tone::Error});
         texteEtablissement_->setObjectName(QStringLiteral("texteEtablissement"));
         texteEtablissement_->setWordWrap(true);
         colonne->addWidget(etablissement_);
@@ -119,7 +121,7 @@ AnneeAcademiqueFormDialog::AnneeAcademiqueFormDialog(state::ProviderScope& scope
     for (auto [bouton, libelle, nom] : {std::tuple{boutonDebut_, "Date de debut *", "boutonDebut"},
                                         std::tuple{boutonFin_, "Date de fin *", "boutonFin"}}) {
         colonne->addSpacing(6);
-        colonne->addWidget(etab_ui::texte(QString::fromLatin1(libelle), "labelLarge"));
+        colonne->addWidget(ui::makeText(ui::Text::Body, QString::fromLatin1(libelle), {.strong = true}));
         bouton->setObjectName(QString::fromLatin1(nom));
         bouton->setAccessibleName(QString::fromLatin1(libelle));
         bouton->setProperty("variant", QStringLiteral("outlined"));
@@ -175,7 +177,7 @@ QString AnneeAcademiqueFormDialog::raisonListe() const {
 
 QString AnneeAcademiqueFormDialog::texteEtablissement() const {
     return texteEtablissement_ && texteEtablissement_->isVisibleTo(this) ? texteEtablissement_->text()
-                                                                          : QString();
+                                                                         : QString();
 }
 
 bool AnneeAcademiqueFormDialog::chargementEtablissements() const {
@@ -230,8 +232,8 @@ void AnneeAcademiqueFormDialog::enregistrer() {
     if (etablissement_) {
         const bool choisi = etablissement_->currentIndex() >= 0;
         const QString raison = raisonListe();
-        texteEtablissement_->setText(choisi ? raison
-                                            : (raison.isEmpty() ? QStringLiteral("Choisir un établissement") : raison));
+        texteEtablissement_->setText(
+            choisi ? raison : (raison.isEmpty() ? QStringLiteral("Choisir un établissement") : raison));
         texteEtablissement_->setVisible(!texteEtablissement_->text().isEmpty());
         valide = valide && choisi;
     }
@@ -258,7 +260,8 @@ void AnneeAcademiqueFormDialog::enregistrer() {
 QCoro::Task<> AnneeAcademiqueFormDialog::sauver(QPointer<AnneeAcademiqueFormDialog> moi,
                                                 std::shared_ptr<AnneesAcademiquesDataSource> source,
                                                 std::optional<AnneeAcademique> annee, QString libelle,
-                                                QDate debut, QDate fin, std::optional<QString> etablissementId) {
+                                                QDate debut, QDate fin,
+                                                std::optional<QString> etablissementId) {
     std::exception_ptr erreur;
     try {
         if (annee)

@@ -21,7 +21,7 @@ class ProviderScope;
 namespace ui {
 class BusyButton;
 class TextField;
-}
+} // namespace ui
 
 // A new academic year (no year given) or the change of one. Closes with Accepted after a
 // save the web service took, with Rejected when cancelled. The super administrator also

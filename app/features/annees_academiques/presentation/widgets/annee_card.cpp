@@ -4,6 +4,7 @@
 #include "core/utils/date_utils.h"
 #include "core/widgets/icone.h"
 #include "features/etablissements/presentation/widgets/etablissements_ui.h"
+#include "framework/ui/text.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -21,8 +22,8 @@ QString AnneeCard::textePeriode(const AnneeAcademique& annee) {
 AnneeCard::AnneeCard(const AnneeAcademique& annee, QWidget* parent)
     : ui::Card(parent)
     , annee_(annee)
-    , libelle_(etab_ui::texte(annee.libelle, "titleMedium", AppTheme::light().colors().onSurface))
-    , periode_(etab_ui::texte(textePeriode(annee), "bodyMedium", AppTheme::light().colors().onSurfaceVariant))
+    , libelle_(ui::makeText(ui::Text::Section, annee.libelle))
+    , periode_(ui::makeText(ui::Text::Body, textePeriode(annee), {.tone = ui::Tone::Muted}))
     , menuBouton_(new QToolButton)
     , menu_(new QMenu(this)) {
     setObjectName(QStringLiteral("card"));
@@ -51,13 +52,17 @@ AnneeCard::AnneeCard(const AnneeAcademique& annee, QWidget* parent)
     menuBouton_->setAccessibleName(QStringLiteral("Actions"));
     menuBouton_->setCursor(Qt::PointingHandCursor);
     connect(menuBouton_, &QToolButton::clicked, this, [this] {
-        menu_->popup(menuBouton_->mapToGlobal(QPoint(menuBouton_->width() - menu_->sizeHint().width(),
-                                                     menuBouton_->height())));
+        menu_->popup(menuBouton_->mapToGlobal(
+            QPoint(menuBouton_->width() - menu_->sizeHint().width(), menuBouton_->height())));
     });
     ligne->addWidget(menuBouton_, 0, Qt::AlignVCenter);
 }
 
-QString AnneeCard::libelle() const { return libelle_->text(); }
-QString AnneeCard::periode() const { return periode_->text(); }
+QString AnneeCard::libelle() const {
+    return libelle_->text();
+}
+QString AnneeCard::periode() const {
+    return periode_->text();
+}
 
 } // namespace korvane

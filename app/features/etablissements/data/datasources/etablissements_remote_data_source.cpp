@@ -42,8 +42,8 @@ QCoro::Task<Etablissement> EtablissementsRemoteDataSourceImpl::creer(CreateEtabl
     co_return EtablissementMapper::fromJson(reponse.data);
 }
 
-QCoro::Task<Etablissement> EtablissementsRemoteDataSourceImpl::modifier(QString id,
-                                                                       ModifierEtablissementPayload payload) {
+QCoro::Task<Etablissement>
+EtablissementsRemoteDataSourceImpl::modifier(QString id, ModifierEtablissementPayload payload) {
     const auto api = api_;
     auto requete = api->client().put(kChemin + QLatin1Char('/') + http::pathSegment(id), payload.toJson());
     const http::Response reponse = co_await std::move(requete);

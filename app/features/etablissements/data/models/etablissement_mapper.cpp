@@ -7,7 +7,9 @@ namespace korvane {
 namespace {
 
 // Absent or null: the empty text.
-QString texte(const json::Json& objet, const char* cle) { return json::optionalText(objet, cle).value_or(QString()); }
+QString texte(const json::Json& objet, const char* cle) {
+    return json::optionalText(objet, cle).value_or(QString());
+}
 
 } // namespace
 

@@ -8,7 +8,9 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-std::string utf8(const QString& texte) { return texte.toStdString(); }
+std::string utf8(const QString& texte) {
+    return texte.toStdString();
+}
 
 Json texteOuNul(const QString& texte) {
     const QString propre = texte.trimmed();

@@ -2,6 +2,7 @@
 
 #include "core/routing/app_routes.h"
 #include "core/theme/app_theme.h"
+#include "core/theme/palette.h"
 #include "core/widgets/icone.h"
 #include "features/etablissements/presentation/providers/etablissements_providers.h"
 #include "features/etablissements/presentation/widgets/etablissement_card.h"
@@ -16,8 +17,8 @@
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QShortcut>
 #include <QScrollBar>
+#include <QShortcut>
 #include <QStackedWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -26,17 +27,8 @@ namespace korvane {
 
 namespace {
 
-// The amber of warnings, shared with the snack bar's warning kind.
-const QColor kAmbre(0xD9, 0x77, 0x06);
-
-QToolButton* boutonBarre(const QString& nomIcone, const QString& texte, const char* nomObjet) {
-    auto* bouton = new QToolButton;
-    bouton->setObjectName(QString::fromLatin1(nomObjet));
-    bouton->setIcon(icone(nomIcone, AppTheme::light().colors().onPrimary, 24));
-    bouton->setIconSize(QSize(24, 24));
-    bouton->setToolTip(texte);
-    bouton->setAccessibleName(texte);
-    bouton->setCursor(Qt::PointingHandCursor);
+QToolButton* nommer(QToolButton* bouton, const char* nom) {
+    bouton->setObjectName(QString::fromLatin1(nom));
     return bouton;
 }
 
@@ -45,8 +37,9 @@ QToolButton* boutonBarre(const QString& nomIcone, const QString& texte, const ch
 EtablissementsPage::EtablissementsPage(state::ProviderScope& scope, QWidget* parent)
     : ConsumerWidget(scope, parent)
     , appBar_(new ui::AppBar(QStringLiteral("Établissements"), this))
-    , retour_(boutonBarre(QStringLiteral("arrow_back"), QStringLiteral("Retour"), "boutonRetour"))
-    , actualiser_(boutonBarre(QStringLiteral("refresh"), QStringLiteral("Actualiser"), "boutonActualiser"))
+    , retour_(nommer(appBarButton(QStringLiteral("arrow_back"), QStringLiteral("Retour")), "boutonRetour"))
+    , actualiser_(
+          nommer(appBarButton(QStringLiteral("refresh"), QStringLiteral("Actualiser")), "boutonActualiser"))
     , corps_(new QStackedWidget)
     , chargement_(new QWidget)
     , message_(new etab_ui::MessageView)
@@ -94,7 +87,9 @@ EtablissementsPage::EtablissementsPage(state::ProviderScope& scope, QWidget* par
     });
 }
 
-QString EtablissementsPage::etatCorps() const { return corps_->currentWidget()->objectName(); }
+QString EtablissementsPage::etatCorps() const {
+    return corps_->currentWidget()->objectName();
+}
 
 std::vector<EtablissementCard*> EtablissementsPage::cartes() const {
     std::vector<EtablissementCard*> out;
@@ -118,7 +113,7 @@ void EtablissementsPage::render() {
     }
     const auto& resultat = valeur.value();
     if (resultat.isFailure()) {
-        message_->afficher(QStringLiteral("warning"), kAmbre, resultat.failure()->message());
+        message_->afficher(QStringLiteral("warning"), palette::amber, resultat.failure()->message());
         corps_->setCurrentWidget(message_);
         return;
     }

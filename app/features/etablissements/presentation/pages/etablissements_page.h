@@ -16,7 +16,7 @@ namespace korvane {
 namespace ui {
 class AppBar;
 class Spinner;
-}
+} // namespace ui
 namespace etab_ui {
 class MessageView;
 }

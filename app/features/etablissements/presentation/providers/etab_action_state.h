@@ -31,10 +31,14 @@ class EtabActionState {
 public:
     using Variant = std::variant<EtabIdle, EtabSubmitting, EtabSuccess, EtabError>;
 
-    EtabActionState(EtabIdle s = {}) : state_(s) {}
-    EtabActionState(EtabSubmitting s) : state_(s) {}
-    EtabActionState(EtabSuccess s) : state_(std::move(s)) {}
-    EtabActionState(EtabError s) : state_(std::move(s)) {}
+    EtabActionState(EtabIdle s = {})
+        : state_(s) {}
+    EtabActionState(EtabSubmitting s)
+        : state_(s) {}
+    EtabActionState(EtabSuccess s)
+        : state_(std::move(s)) {}
+    EtabActionState(EtabError s)
+        : state_(std::move(s)) {}
 
     template <typename S> bool is() const { return std::holds_alternative<S>(state_); }
     template <typename S> const S* as() const { return std::get_if<S>(&state_); }

@@ -10,13 +10,13 @@ const state::Provider<std::shared_ptr<EtablissementsRemoteDataSource>> etablisse
         return std::make_shared<EtablissementsRemoteDataSourceImpl>(ref.watch(apiClientProvider));
     });
 
-const state::Provider<std::shared_ptr<EtablissementsRepository>> etablissementsRepositoryProvider(
-    [](state::Ref& ref) {
+const state::Provider<std::shared_ptr<EtablissementsRepository>>
+    etablissementsRepositoryProvider([](state::Ref& ref) {
         return std::make_shared<EtablissementsRepository>(ref.watch(etablissementsRemoteDataSourceProvider));
     });
 
-const state::FutureProvider<Result<std::vector<Etablissement>>> etablissementsListeProvider(
-    [](state::Ref& ref) -> QCoro::Task<Result<std::vector<Etablissement>>> {
+const state::FutureProvider<Result<std::vector<Etablissement>>>
+    etablissementsListeProvider([](state::Ref& ref) -> QCoro::Task<Result<std::vector<Etablissement>>> {
         const auto repository = ref.watch(etablissementsRepositoryProvider);
         co_return co_await repository->lister();
     });

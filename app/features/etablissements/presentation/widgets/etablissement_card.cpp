@@ -3,6 +3,7 @@
 #include "core/theme/app_theme.h"
 #include "core/widgets/icone.h"
 #include "features/etablissements/presentation/widgets/etablissements_ui.h"
+#include "framework/ui/text.h"
 
 #include <QFontDatabase>
 #include <QHBoxLayout>
@@ -32,25 +33,26 @@ EtablissementCard::EtablissementCard(const Etablissement& etablissement, QWidget
     auto* ligne = new QHBoxLayout(this);
     ligne->setContentsMargins(16, 14, 12, 14);
     ligne->setSpacing(14);
-    ligne->addWidget(new etab_ui::IconeRonde(QStringLiteral("business"), couleurs.primary, 44), 0, Qt::AlignTop);
+    ligne->addWidget(new etab_ui::IconeRonde(QStringLiteral("business"), couleurs.primary, 44), 0,
+                     Qt::AlignTop);
 
     auto* colonne = new QVBoxLayout;
     colonne->setSpacing(2);
-    auto* nom = etab_ui::texte(etablissement.nom, "titleMedium", couleurs.onSurface);
+    auto* nom = ui::makeText(ui::Text::Section, etablissement.nom);
     nom->setObjectName(QStringLiteral("nomEtablissement"));
     nom->setWordWrap(true);
     colonne->addWidget(nom);
-    auto* code = etab_ui::texte(etablissement.code, "bodySmall", couleurs.onSurfaceVariant);
+    auto* code = ui::makeText(ui::Text::Caption, etablissement.code, {.tone = ui::Tone::Muted});
     code->setObjectName(QStringLiteral("codeEtablissement"));
     QFont chasseFixe = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     chasseFixe.setPixelSize(12);
     code->setFont(chasseFixe);
     colonne->addWidget(code);
-    auto* lieu = etab_ui::texte(etablissement.localisation(), "bodyMedium", couleurs.onSurfaceVariant);
+    auto* lieu = ui::makeText(ui::Text::Body, etablissement.localisation(), {.tone = ui::Tone::Muted});
     lieu->setObjectName(QStringLiteral("localisation"));
     colonne->addWidget(lieu);
     if (const auto complement = ligneComplementaire(etablissement)) {
-        auto* l = etab_ui::texte(*complement, "bodySmall", couleurs.onSurfaceVariant);
+        auto* l = ui::makeText(ui::Text::Caption, *complement, {.tone = ui::Tone::Muted});
         l->setObjectName(QStringLiteral("complement"));
         l->setWordWrap(true);
         colonne->addWidget(l);

@@ -1,11 +1,13 @@
 #include "features/etablissements/presentation/widgets/etablissement_edit_dialog.h"
 
 #include "core/theme/app_theme.h"
+#include "core/theme/palette.h"
 #include "core/widgets/icone.h"
 #include "features/etablissements/presentation/providers/etablissements_providers.h"
 #include "features/etablissements/presentation/widgets/etablissements_ui.h"
 #include "framework/async/fire_and_forget.h"
 #include "framework/ui/busy_button.h"
+#include "framework/ui/text.h"
 
 #include <QFontMetrics>
 #include <QHBoxLayout>
@@ -27,7 +29,7 @@ struct Champ {
     const char* libelle;
     const char* icone;
     Clavier clavier;
-    const char* aide; // nullptr: none
+    const char* aide;              // nullptr: none
     const char* section = nullptr; // heading shown above the field
 };
 
@@ -50,7 +52,9 @@ const Champ kChamps[] = {
     {"releveSignataire", "Signature", "edit", Clavier::Texte, "ex. DE LA DIRECTRICE DES ETUDES"},
 };
 
-QString texteDe(const std::optional<QString>& valeur) { return valeur.value_or(QString()); }
+QString texteDe(const std::optional<QString>& valeur) {
+    return valeur.value_or(QString());
+}
 
 QString valeurInitiale(const Etablissement& e, const QString& cle) {
     const std::pair<const char*, QString> valeurs[] = {
@@ -100,10 +104,11 @@ EtablissementEditDialog::EtablissementEditDialog(state::ProviderScope& scope, Et
         const QString cle = QString::fromLatin1(c.cle);
         if (c.section) {
             champs->addSpacing(14);
-            champs->addWidget(etab_ui::texte(QString::fromUtf8(c.section), "titleSmall", couleurs.primary));
+            champs->addWidget(ui::makeText(ui::Text::Section, QString::fromUtf8(c.section),
+                                           {.size = ui::TextSize::Small, .color = palette::green}));
         }
         champs->addSpacing(6);
-        champs->addWidget(etab_ui::texte(QString::fromUtf8(c.libelle), "labelLarge"));
+        champs->addWidget(ui::makeText(ui::Text::Body, QString::fromUtf8(c.libelle), {.strong = true}));
         auto* ligne = new QHBoxLayout;
         ligne->setSpacing(10);
         auto* pictogramme = new QLabel;
@@ -134,13 +139,15 @@ EtablissementEditDialog::EtablissementEditDialog(state::ProviderScope& scope, Et
         champs->addLayout(ligne);
         editeurs_[cle] = editeur;
         if (cle == QLatin1String("nom")) {
-            erreurNom_ = etab_ui::texte({}, "bodySmall");
-            erreurNom_->setObjectName(QStringLiteral("fieldError"));
+            erreurNom_ = ui::makeText(ui::Text::Caption, {}, {.tone = ui::Tone::Error});
+            erreurNom_->setObjectName(QStringLiteral("erreurNom"));
+            erreurNom_->setContentsMargins(30, 0, 0, 0);
             erreurNom_->hide();
             champs->addWidget(erreurNom_);
         }
         if (c.aide) {
-            auto* aide = etab_ui::texte(QString::fromUtf8(c.aide), "bodySmall", couleurs.onSurfaceVariant);
+            auto* aide =
+                ui::makeText(ui::Text::Caption, QString::fromUtf8(c.aide), {.tone = ui::Tone::Muted});
             aide->setWordWrap(true);
             aide->setContentsMargins(30, 0, 0, 0);
             champs->addWidget(aide);
@@ -168,7 +175,7 @@ EtablissementEditDialog::EtablissementEditDialog(state::ProviderScope& scope, Et
     auto* colonne = new QVBoxLayout(this);
     colonne->setContentsMargins(24, 20, 16, 16);
     colonne->setSpacing(12);
-    colonne->addWidget(etab_ui::texte(titre, "titleLarge"));
+    colonne->addWidget(ui::makeText(ui::Text::Title, titre));
     colonne->addWidget(defilement, 1);
     colonne->addLayout(boutons);
 }
@@ -195,9 +202,13 @@ void EtablissementEditDialog::setValeur(const QString& cle, const QString& texte
         zone->setPlainText(texte);
 }
 
-QString EtablissementEditDialog::erreurNom() const { return erreurNom_->isHidden() ? QString() : erreurNom_->text(); }
+QString EtablissementEditDialog::erreurNom() const {
+    return erreurNom_->isHidden() ? QString() : erreurNom_->text();
+}
 
-QString EtablissementEditDialog::texteErreur() const { return bande_->isHidden() ? QString() : bande_->texte(); }
+QString EtablissementEditDialog::texteErreur() const {
+    return bande_->isHidden() ? QString() : bande_->texte();
+}
 
 void EtablissementEditDialog::setEnCours(bool enCours) {
     enCours_ = enCours;
@@ -207,8 +218,8 @@ void EtablissementEditDialog::setEnCours(bool enCours) {
 
 // Parameters, not lambda captures: they live in the coroutine's frame across the await.
 QCoro::Task<> EtablissementEditDialog::attendreModification(QPointer<EtablissementEditDialog> moi,
-                                                           EtabActionNotifier& notifier, QString id,
-                                                           ModifierEtablissementPayload payload) {
+                                                            EtabActionNotifier& notifier, QString id,
+                                                            ModifierEtablissementPayload payload) {
     const FailurePtr echec = co_await notifier.modifier(std::move(id), std::move(payload));
     if (!moi)
         co_return;
@@ -242,9 +253,9 @@ void EtablissementEditDialog::enregistrer() {
                                          .releveTutelles = v("releveTutelles"),
                                          .releveEcole = v("releveEcole"),
                                          .releveSignataire = v("releveSignataire")};
-    async::fireAndForget(attendreModification(this, scope_.read(etabActionProvider.notifier()), etablissement_.id,
-                                              std::move(payload)),
-        QStringLiteral("Modification d'un établissement"));
+    async::fireAndForget(attendreModification(this, scope_.read(etabActionProvider.notifier()),
+                                              etablissement_.id, std::move(payload)),
+                         QStringLiteral("Modification d'un établissement"));
 }
 
 } // namespace korvane

@@ -31,7 +31,8 @@ class BandeErreur;
 class EtablissementEditDialog : public QDialog {
     Q_OBJECT
 public:
-    EtablissementEditDialog(state::ProviderScope& scope, Etablissement etablissement, QWidget* parent = nullptr);
+    EtablissementEditDialog(state::ProviderScope& scope, Etablissement etablissement,
+                            QWidget* parent = nullptr);
 
     // Fields by the record's key ("nom", "sousTitre", "tutelles"...).
     QString valeur(const QString& cle) const;
@@ -46,8 +47,9 @@ public:
 private:
     void enregistrer();
     void setEnCours(bool enCours);
-    static QCoro::Task<> attendreModification(QPointer<EtablissementEditDialog> moi, EtabActionNotifier& notifier,
-                                              QString id, ModifierEtablissementPayload payload);
+    static QCoro::Task<> attendreModification(QPointer<EtablissementEditDialog> moi,
+                                              EtabActionNotifier& notifier, QString id,
+                                              ModifierEtablissementPayload payload);
 
     state::ProviderScope& scope_;
     Etablissement etablissement_;

@@ -3,6 +3,7 @@
 #include "features/etablissements/presentation/providers/etablissements_providers.h"
 #include "features/etablissements/presentation/widgets/etablissements_ui.h"
 #include "framework/async/fire_and_forget.h"
+#include "framework/ui/text.h"
 #include "framework/ui/text_field.h"
 
 #include <QHBoxLayout>
@@ -37,7 +38,7 @@ EtablissementFormDialog::EtablissementFormDialog(state::ProviderScope& scope, QW
     auto* colonne = new QVBoxLayout(this);
     colonne->setContentsMargins(24, 20, 24, 16);
     colonne->setSpacing(6);
-    colonne->addWidget(etab_ui::texte(QStringLiteral("Nouvel établissement"), "titleLarge"));
+    colonne->addWidget(ui::makeText(ui::Text::Title, QStringLiteral("Nouvel établissement")));
     colonne->addSpacing(8);
 
     struct Definition {
@@ -46,12 +47,9 @@ EtablissementFormDialog::EtablissementFormDialog(state::ProviderScope& scope, QW
         bool telephone;
     };
     const Definition definitions[] = {
-        {"Nom *", "Nom requis", false},
-        {"Code * (ex: LYC-NIA-01)", "Code requis", false},
-        {"Région *", "Région requise", false},
-        {"Commune (optionnel)", nullptr, false},
-        {"Téléphone (optionnel)", nullptr, true},
-        {"Directeur (optionnel)", nullptr, false},
+        {"Nom *", "Nom requis", false},           {"Code * (ex: LYC-NIA-01)", "Code requis", false},
+        {"Région *", "Région requise", false},    {"Commune (optionnel)", nullptr, false},
+        {"Téléphone (optionnel)", nullptr, true}, {"Directeur (optionnel)", nullptr, false},
     };
     for (const auto& d : definitions) {
         const QString libelle = QString::fromUtf8(d.libelle);
@@ -61,7 +59,7 @@ EtablissementFormDialog::EtablissementFormDialog(state::ProviderScope& scope, QW
             champ->setValidator(requis(QString::fromUtf8(d.message)));
         if (d.telephone)
             champ->edit()->setInputMethodHints(Qt::ImhDialableCharactersOnly);
-        colonne->addWidget(etab_ui::texte(libelle, "labelLarge"));
+        colonne->addWidget(ui::makeText(ui::Text::Body, libelle, {.strong = true}));
         colonne->addWidget(champ);
         champs_.emplace_back(libelle, champ);
     }

@@ -1,4 +1,5 @@
 #include "features/etablissements/presentation/widgets/etablissements_ui.h"
+#include "framework/ui/text.h"
 
 #include "core/theme/app_theme.h"
 #include "core/widgets/icone.h"
@@ -11,22 +12,6 @@
 #include <QVBoxLayout>
 
 namespace korvane::etab_ui {
-
-QLabel* texte(const QString& contenu, const char* role, const QColor& couleur) {
-    auto* label = new QLabel(contenu);
-    label->setTextFormat(Qt::PlainText);
-    label->setProperty("textRole", QString::fromLatin1(role));
-    if (couleur.isValid())
-        colorer(label, couleur);
-    return label;
-}
-
-void colorer(QLabel* label, const QColor& couleur) {
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, couleur);
-    palette.setColor(QPalette::Text, couleur);
-    label->setPalette(palette);
-}
 
 QPushButton* boutonFlottant(const QString& libelle, QWidget* page) {
     auto* bouton = new QPushButton(libelle, page);
@@ -71,7 +56,7 @@ void IconeRonde::paintEvent(QPaintEvent*) {
 MessageView::MessageView(QWidget* parent)
     : QWidget(parent)
     , cadreIcone_(new QWidget)
-    , texte_(etab_ui::texte({}, "bodyLarge")) {
+    , texte_(ui::makeText(ui::Text::Body, {}, {.size = ui::TextSize::Large})) {
     texte_->setObjectName(QStringLiteral("texteMessage"));
     texte_->setAlignment(Qt::AlignCenter);
     texte_->setWordWrap(true);
@@ -95,11 +80,13 @@ void MessageView::afficher(const QString& icone, const QColor& couleur, const QS
     texte_->setText(texte);
 }
 
-QString MessageView::texte() const { return texte_->text(); }
+QString MessageView::texte() const {
+    return texte_->text();
+}
 
 BandeErreur::BandeErreur(QWidget* parent)
     : QWidget(parent)
-    , texte_(etab_ui::texte({}, "bodyMedium", AppTheme::light().colors().error)) {
+    , texte_(ui::makeText(ui::Text::Body, {}, {.tone = ui::Tone::Error})) {
     setObjectName(QStringLiteral("bandeErreur"));
     texte_->setWordWrap(true);
     auto* ligne = new QHBoxLayout(this);
@@ -117,7 +104,9 @@ void BandeErreur::setTexte(const QString& texte) {
     setVisible(!texte.isEmpty());
 }
 
-QString BandeErreur::texte() const { return texte_->text(); }
+QString BandeErreur::texte() const {
+    return texte_->text();
+}
 
 void BandeErreur::paintEvent(QPaintEvent*) {
     QPainter p(this);

@@ -11,11 +11,6 @@ class QPushButton;
 
 namespace korvane::etab_ui {
 
-// A plain-text label in one of the theme's text roles ("titleMedium", "bodySmall"...), in
-// `couleur` when one is given.
-QLabel* texte(const QString& contenu, const char* role, const QColor& couleur = {});
-void colorer(QLabel* label, const QColor& couleur);
-
 // The rounded button floating at the bottom right of a page, with a plus icon.
 QPushButton* boutonFlottant(const QString& libelle, QWidget* page);
 void placerBoutonFlottant(QPushButton* bouton, QWidget* page);
