@@ -11,12 +11,12 @@ namespace korvane {
 
 // A class of one academic year. Two classes are equal when their ids are.
 struct Classe {
-    QString id;
-    QString nom;
+    QString id{};
+    QString nom{};
     NiveauScolaire niveau = NiveauScolaire::sixieme;
-    std::optional<FiliereClasse> filiere;
-    QString anneeAcademique;
-    QString etablissementId;
+    std::optional<FiliereClasse> filiere{};
+    QString anneeAcademique{};
+    QString etablissementId{};
     qint64 effectifMax = 60;
     qint64 effectifActuel = 0;
     bool actif = true;

@@ -19,7 +19,6 @@ public:
 
     constexpr NiveauScolaire(Value v = sixieme) : v_(v) {}
     constexpr operator Value() const { return v_; }
-    friend constexpr bool operator==(NiveauScolaire, NiveauScolaire) = default;
 
     QString name() const;
     QString abreviation() const;
@@ -56,7 +55,6 @@ public:
 
     constexpr FiliereClasse(Value v = generale) : v_(v) {}
     constexpr operator Value() const { return v_; }
-    friend constexpr bool operator==(FiliereClasse, FiliereClasse) = default;
 
     QString name() const;
     QString libelle() const;

@@ -9,25 +9,8 @@ namespace korvane {
 
 namespace {
 
-// The student with its parents; a parent without a link reads as "autre", not the main parent.
-Eleve hydrater(const ElevesDao& dao, sql::Connection& c, const EleveRow& row) {
-    const std::vector<ParentRow> parents = dao.findParentsOfEleve(c, row.id());
-    const std::vector<ParentEleveRow> liens = dao.findLiensOfEleve(c, row.id());
-    std::vector<ParentEleve> entites;
-    entites.reserve(parents.size());
-    for (const ParentRow& parent : parents) {
-        bool estPrincipal = false;
-        QString lien = QStringLiteral("autre");
-        for (const ParentEleveRow& l : liens) {
-            if (l.parentId() == parent.id()) {
-                estPrincipal = l.estPrincipal();
-                lien = l.lien();
-                break;
-            }
-        }
-        entites.push_back(ParentRowMapper::toEntity(parent, estPrincipal, LienParente::fromString(lien)));
-    }
-    return EleveRowMapper::toEntityWithoutParents(row).copyWith(std::move(entites));
+Eleve hydraterLigne(const ElevesDao& dao, sql::Connection& c, const EleveRow& row) {
+    return EleveLocalDataSourceImpl::hydrater(row, dao.findParentsOfEleve(c, row.id()), dao.findLiensOfEleve(c, row.id()));
 }
 
 void ecrireEleve(const ElevesDao& dao, sql::Connection& c, const EleveDto& eleve) {
@@ -47,6 +30,25 @@ void ecrireEleve(const ElevesDao& dao, sql::Connection& c, const EleveDto& eleve
 
 } // namespace
 
+Eleve EleveLocalDataSourceImpl::hydrater(const EleveRow& row, const std::vector<ParentRow>& parents,
+                                         const std::vector<ParentEleveRow>& liens) {
+    std::vector<ParentEleve> entites;
+    entites.reserve(parents.size());
+    for (const ParentRow& parent : parents) {
+        bool estPrincipal = false;
+        QString lien = QStringLiteral("autre");
+        for (const ParentEleveRow& l : liens) {
+            if (l.parentId() == parent.id()) {
+                estPrincipal = l.estPrincipal();
+                lien = l.lien();
+                break;
+            }
+        }
+        entites.push_back(ParentRowMapper::toEntity(parent, estPrincipal, LienParente::fromString(lien)));
+    }
+    return EleveRowMapper::toEntityWithoutParents(row).copyWith(std::move(entites));
+}
+
 EleveLocalDataSourceImpl::EleveLocalDataSourceImpl(std::shared_ptr<AppDatabase> database)
     : database_(std::move(database))
     , elevesDao_(*database_)
@@ -61,43 +63,47 @@ EtablissementsTableCompanion EleveLocalDataSourceImpl::etablissementProvisoire(c
 QCoro::Task<std::vector<Eleve>> EleveLocalDataSourceImpl::rechercher(EleveFilterCriteria criteres) {
     auto db = database_;
     const ElevesDao dao = elevesDao_;
-    co_return co_await db->run([dao, criteres = std::move(criteres)](sql::Connection& c) {
+    auto awaited1 = db->run([dao, criteres = std::move(criteres)](sql::Connection& c) {
         std::vector<Eleve> eleves;
         const std::vector<EleveRow> rows = dao.rechercher(c, criteres);
         eleves.reserve(rows.size());
         for (const EleveRow& row : rows)
-            eleves.push_back(hydrater(dao, c, row));
+            eleves.push_back(hydraterLigne(dao, c, row));
         return eleves;
     });
+    co_return co_await std::move(awaited1);
 }
 
 QCoro::Task<std::optional<Eleve>> EleveLocalDataSourceImpl::obtenirParId(QString id) {
     auto db = database_;
     const ElevesDao dao = elevesDao_;
-    co_return co_await db->run([dao, id = std::move(id)](sql::Connection& c) -> std::optional<Eleve> {
+    auto awaited2 = db->run([dao, id = std::move(id)](sql::Connection& c) -> std::optional<Eleve> {
         const auto row = dao.findById(c, id);
         if (!row)
             return std::nullopt;
-        return hydrater(dao, c, *row);
+        return hydraterLigne(dao, c, *row);
     });
+    co_return co_await std::move(awaited2);
 }
 
 QCoro::Task<void> EleveLocalDataSourceImpl::cacherEleve(EleveDto eleve, MemeTransaction aussi) {
     auto db = database_;
     const ElevesDao dao = elevesDao_;
-    co_await db->upsert(etablissementProvisoire(eleve.etablissementId));
-    co_await db->transaction([dao, eleve = std::move(eleve), aussi = std::move(aussi)](sql::Connection& c) {
+    auto awaited3 = db->upsert(etablissementProvisoire(eleve.etablissementId));
+    co_await std::move(awaited3);
+    auto awaited4 = db->transaction([dao, eleve = std::move(eleve), aussi = std::move(aussi)](sql::Connection& c) {
         ecrireEleve(dao, c, eleve);
         if (aussi)
             aussi(c);
     });
+    co_await std::move(awaited4);
 }
 
 QCoro::Task<std::vector<std::pair<QString, QString>>>
 EleveLocalDataSourceImpl::cacherListeEleves(std::vector<EleveDto> eleves) {
     auto db = database_;
     const ElevesDao dao = elevesDao_;
-    co_return co_await db->transaction([dao, eleves = std::move(eleves)](sql::Connection& c) {
+    auto awaited5 = db->transaction([dao, eleves = std::move(eleves)](sql::Connection& c) {
         std::vector<std::pair<QString, QString>> refuses;
         QSet<QString> etablissements;
         for (const EleveDto& eleve : eleves) {
@@ -114,33 +120,37 @@ EleveLocalDataSourceImpl::cacherListeEleves(std::vector<EleveDto> eleves) {
         }
         return refuses;
     });
+    co_return co_await std::move(awaited5);
 }
 
 QCoro::Task<void> EleveLocalDataSourceImpl::supprimer(QString id) {
     auto db = database_;
     const ElevesDao dao = elevesDao_;
-    co_await db->transaction([dao, id = std::move(id)](sql::Connection& c) {
+    auto awaited6 = db->transaction([dao, id = std::move(id)](sql::Connection& c) {
         dao.deleteLiensOfEleve(c, id);
         dao.deleteById(c, id);
     });
+    co_await std::move(awaited6);
 }
 
 QCoro::Task<bool> EleveLocalDataSourceImpl::mettreAJourStatut(QString id, QString statut, MemeTransaction aussi) {
     auto db = database_;
     const ElevesDao dao = elevesDao_;
-    co_return co_await db->transaction(
+    auto awaited7 = db->transaction(
         [dao, id = std::move(id), statut = std::move(statut), aussi = std::move(aussi)](sql::Connection& c) {
             const bool trouve = dao.updateStatut(c, id, statut) > 0;
             if (aussi)
                 aussi(c);
             return trouve;
         });
+    co_return co_await std::move(awaited7);
 }
 
 QCoro::Task<std::vector<Classe>> EleveLocalDataSourceImpl::obtenirClasses() {
     auto db = database_;
     const ClassesDao dao = classesDao_;
-    const std::vector<ClasseRow> rows = co_await dao.findAll();
+    auto awaited8 = dao.findAll();
+    const std::vector<ClasseRow> rows = co_await std::move(awaited8);
     std::vector<Classe> classes;
     classes.reserve(rows.size());
     for (const ClasseRow& row : rows)
@@ -151,10 +161,11 @@ QCoro::Task<std::vector<Classe>> EleveLocalDataSourceImpl::obtenirClasses() {
 QCoro::Task<void> EleveLocalDataSourceImpl::cacherClasse(ClasseDto classe) {
     auto db = database_;
     const ClassesDao dao = classesDao_;
-    co_await db->transaction([dao, classe = std::move(classe)](sql::Connection& c) {
+    auto awaited9 = db->transaction([dao, classe = std::move(classe)](sql::Connection& c) {
         c.upsert(etablissementProvisoire(classe.etablissementId));
         dao.upsert(c, ClasseDtoMapper::toCompanion(classe));
     });
+    co_await std::move(awaited9);
 }
 
 // One transaction for the whole list; each class under its own savepoint, so a class the store
@@ -162,7 +173,7 @@ QCoro::Task<void> EleveLocalDataSourceImpl::cacherClasse(ClasseDto classe) {
 QCoro::Task<void> EleveLocalDataSourceImpl::cacherListeClasses(std::vector<ClasseDto> classes) {
     auto db = database_;
     const ClassesDao dao = classesDao_;
-    co_await db->transaction([dao, classes = std::move(classes)](sql::Connection& c) {
+    auto awaited10 = db->transaction([dao, classes = std::move(classes)](sql::Connection& c) {
         for (const ClasseDto& classe : classes) {
             try {
                 c.transaction([&](sql::Connection& inner) {
@@ -174,6 +185,7 @@ QCoro::Task<void> EleveLocalDataSourceImpl::cacherListeClasses(std::vector<Class
             }
         }
     });
+    co_await std::move(awaited10);
 }
 
 } // namespace korvane

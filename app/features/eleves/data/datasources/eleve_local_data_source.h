@@ -62,6 +62,11 @@ public:
     QCoro::Task<void> cacherClasse(ClasseDto classe) override;
     QCoro::Task<void> cacherListeClasses(std::vector<ClasseDto> classes) override;
 
+    // The student with its parents in the order given; a parent takes its first link, and reads
+    // as "autre", not the main parent, when it has none.
+    static Eleve hydrater(const EleveRow& row, const std::vector<ParentRow>& parents,
+                          const std::vector<ParentEleveRow>& liens);
+
     // The establishment row that students and classes point at, named "(en cours)" until the
     // establishments feature knows better.
     static EtablissementsTableCompanion etablissementProvisoire(const QString& etablissementId);

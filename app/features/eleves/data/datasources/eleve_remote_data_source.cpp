@@ -68,25 +68,29 @@ QCoro::Task<std::vector<EleveDto>> EleveRemoteDataSourceImpl::rechercher(EleveSe
     auto api = apiClient_;
     http::RequestParams params;
     params.query = query.toQueryParameters();
-    const http::Response answer = co_await api->client().get(QStringLiteral("/eleves"), std::move(params));
+    auto awaited1 = api->client().get(QStringLiteral("/eleves"), std::move(params));
+    const http::Response answer = co_await std::move(awaited1);
     co_return listOf<EleveDto>(answer, "élèves");
 }
 
 QCoro::Task<EleveDto> EleveRemoteDataSourceImpl::obtenirParId(QString id) {
     auto api = apiClient_;
-    const http::Response answer = co_await api->client().get(elevePath(id));
+    auto awaited2 = api->client().get(elevePath(id));
+    const http::Response answer = co_await std::move(awaited2);
     co_return recordOf<EleveDto>(answer, "élève");
 }
 
 QCoro::Task<EleveDto> EleveRemoteDataSourceImpl::creer(EleveDto eleve) {
     auto api = apiClient_;
-    const http::Response answer = co_await api->client().post(QStringLiteral("/eleves"), eleve.toJson());
+    auto awaited3 = api->client().post(QStringLiteral("/eleves"), eleve.toJson());
+    const http::Response answer = co_await std::move(awaited3);
     co_return recordOf<EleveDto>(answer, "élève");
 }
 
 QCoro::Task<EleveDto> EleveRemoteDataSourceImpl::modifier(EleveDto eleve) {
     auto api = apiClient_;
-    const http::Response answer = co_await api->client().put(elevePath(eleve.id), eleve.toJson());
+    auto awaited4 = api->client().put(elevePath(eleve.id), eleve.toJson());
+    const http::Response answer = co_await std::move(awaited4);
     co_return recordOf<EleveDto>(answer, "élève");
 }
 
@@ -94,7 +98,8 @@ QCoro::Task<void> EleveRemoteDataSourceImpl::archiver(QString id, QString statut
     auto api = apiClient_;
     Json body = Json::object();
     body["statut"] = dto_json::text(statut);
-    co_await api->client().put(elevePath(id), std::move(body));
+    auto awaited5 = api->client().put(elevePath(id), std::move(body));
+    co_await std::move(awaited5);
 }
 
 QCoro::Task<void> EleveRemoteDataSourceImpl::enregistrerParents(QString eleveId, std::vector<ParentDto> parents) {
@@ -104,7 +109,8 @@ QCoro::Task<void> EleveRemoteDataSourceImpl::enregistrerParents(QString eleveId,
         const Json body = parentBody(parent);
         bool inconnu = false;
         try {
-            co_await api->client().put(parentPath, body);
+            auto awaited6 = api->client().put(parentPath, body);
+            co_await std::move(awaited6);
         } catch (const http::HttpError& error) {
             if (error.statusCode() != 404)
                 throw;
@@ -114,19 +120,22 @@ QCoro::Task<void> EleveRemoteDataSourceImpl::enregistrerParents(QString eleveId,
             Json creation = Json::object();
             creation["id"] = dto_json::text(parent.id);
             creation.update(body);
-            co_await api->client().post(QStringLiteral("/parents"), std::move(creation));
+            auto awaited7 = api->client().post(QStringLiteral("/parents"), std::move(creation));
+            co_await std::move(awaited7);
         }
         Json lien = Json::object();
         lien["eleveId"] = dto_json::text(eleveId);
         lien["lien"] = dto_json::text(LienParente::fromString(parent.lien).codeServeur());
         lien["estPrincipal"] = parent.estPrincipal;
-        co_await api->client().post(parentPath + QStringLiteral("/eleves"), std::move(lien));
+        auto awaited8 = api->client().post(parentPath + QStringLiteral("/eleves"), std::move(lien));
+        co_await std::move(awaited8);
     }
 }
 
 QCoro::Task<std::vector<ClasseDto>> EleveRemoteDataSourceImpl::obtenirClasses() {
     auto api = apiClient_;
-    const http::Response answer = co_await api->client().get(QStringLiteral("/classes"));
+    auto awaited9 = api->client().get(QStringLiteral("/classes"));
+    const http::Response answer = co_await std::move(awaited9);
     co_return listOf<ClasseDto>(answer, "classes");
 }
 
@@ -139,7 +148,8 @@ QCoro::Task<ClasseDto> EleveRemoteDataSourceImpl::creerClasse(QString anneeAcade
     body["niveau"] = dto_json::text(niveau);
     body["anneeAcademique"] = dto_json::text(anneeAcademique);
     body["etablissementId"] = dto_json::text(etablissementId);
-    const http::Response answer = co_await api->client().post(QStringLiteral("/classes"), std::move(body));
+    auto awaited10 = api->client().post(QStringLiteral("/classes"), std::move(body));
+    const http::Response answer = co_await std::move(awaited10);
     co_return recordOf<ClasseDto>(answer, "classe");
 }
 

@@ -46,19 +46,22 @@ EleveLocalDataSource::MemeTransaction entreeFile(const std::shared_ptr<SyncQueue
 QCoro::Task<void> retirerElevesSupprimes(Parts parts, FiltreEleves filtre, QSet<QString> recus) {
     if (!filtre.estVide() || recus.size() >= EleveRepositoryImpl::limiteRecherche || !parts.queue)
         co_return;
-    const std::vector<SyncQueueRow> enAttente = co_await parts.queue->findPending(1000);
+    auto awaited1 = parts.queue->findPending(1000);
+    const std::vector<SyncQueueRow> enAttente = co_await std::move(awaited1);
     QSet<QString> gardes;
     for (const SyncQueueRow& row : enAttente) {
         if (row.entityType() == entiteEleve)
             gardes.insert(row.entityId());
     }
-    const std::vector<Eleve> locaux = co_await parts.local->rechercher(EleveFilterCriteria{});
+    auto awaited2 = parts.local->rechercher(EleveFilterCriteria{});
+    const std::vector<Eleve> locaux = co_await std::move(awaited2);
     for (const Eleve& eleve : locaux) {
         if (recus.contains(eleve.id) || gardes.contains(eleve.id))
             continue;
         std::exception_ptr echec;
         try {
-            co_await parts.local->supprimer(eleve.id);
+            auto awaited3 = parts.local->supprimer(eleve.id);
+            co_await std::move(awaited3);
         } catch (...) {
             echec = std::current_exception();
         }
@@ -80,16 +83,19 @@ QCoro::Task<void> refreshFromApi(Parts parts, FiltreEleves filtre) {
             query.statut = filtre.statut->name();
         if (filtre.sexe)
             query.sexe = filtre.sexe->code();
-        std::vector<EleveDto> recus = co_await parts.remote->rechercher(std::move(query));
+        auto awaited4 = parts.remote->rechercher(std::move(query));
+        std::vector<EleveDto> recus = co_await std::move(awaited4);
         appLogger().d(QStringLiteral(">>>>> _refreshFromApi : %1 eleves recus du serveur").arg(recus.size()));
         QSet<QString> ids;
         for (const EleveDto& eleve : recus)
             ids.insert(eleve.id);
         const qsizetype total = static_cast<qsizetype>(recus.size());
-        const auto refuses = co_await parts.local->cacherListeEleves(std::move(recus));
+        auto awaited5 = parts.local->cacherListeEleves(std::move(recus));
+        const auto refuses = co_await std::move(awaited5);
         for (const auto& [id, erreur] : refuses)
             appLogger().d(QStringLiteral(">>>>> Erreur cacherEleve ") + id + QStringLiteral(" : ") + erreur);
-        co_await retirerElevesSupprimes(parts, filtre, ids);
+        auto awaited6 = retirerElevesSupprimes(parts, filtre, ids);
+        co_await std::move(awaited6);
         appLogger().d(QStringLiteral(">>>>> _refreshFromApi DONE : ok=%1 erreurs=%2")
                           .arg(total - static_cast<qsizetype>(refuses.size()))
                           .arg(refuses.size()));
@@ -105,13 +111,16 @@ QCoro::Task<void> refreshClasses(Parts parts) {
     std::vector<ClasseDto> classes;
     bool recues = false;
     try {
-        classes = co_await parts.remote->obtenirClasses();
+        auto awaited7 = parts.remote->obtenirClasses();
+        classes = co_await std::move(awaited7);
         recues = true;
     } catch (const http::HttpError& e) {
         appLogger().w(QStringLiteral("Refresh classes échoué : ") + messageOf(e));
     }
-    if (recues)
-        co_await parts.local->cacherListeClasses(std::move(classes));
+    if (recues) {
+        auto awaited8 = parts.local->cacherListeClasses(std::move(classes));
+        co_await std::move(awaited8);
+    }
 }
 
 // Work that a caller waits for only a while: an error it ends with after the caller stopped
@@ -135,7 +144,8 @@ QCoro::Task<void> suiviEnArrierePlan(QCoro::Task<void> travail, std::shared_ptr<
 // Waits for `travail` at most `attente`; true when it ended in time.
 QCoro::Task<bool> attendreAuPlus(QCoro::Task<void> travail, std::chrono::milliseconds attente) {
     auto abandonne = std::make_shared<bool>(false);
-    const std::optional<bool> fini = co_await async::waitAtMost(suiviEnArrierePlan(std::move(travail), abandonne), attente);
+    auto awaited9 = async::waitAtMost(suiviEnArrierePlan(std::move(travail), abandonne), attente);
+    const std::optional<bool> fini = co_await std::move(awaited9);
     if (!fini)
         *abandonne = true;
     co_return fini.has_value();
@@ -147,7 +157,8 @@ QCoro::Task<void> envoyerParents(Parts parts, QString eleveId, std::vector<Paren
         co_return;
     std::exception_ptr echec;
     try {
-        co_await parts.remote->enregistrerParents(eleveId, std::move(parents));
+        auto awaited10 = parts.remote->enregistrerParents(eleveId, std::move(parents));
+        co_await std::move(awaited10);
     } catch (...) {
         echec = std::current_exception();
     }
@@ -171,18 +182,23 @@ QCoro::Task<Result<std::vector<Eleve>>> EleveRepositoryImpl::rechercher(FiltreEl
     const EleveFilterCriteria criteres = criteresDe(filtre);
     std::exception_ptr echec;
     try {
-        std::vector<Eleve> locaux = co_await parts.local->rechercher(criteres);
-        const bool enLigne = co_await parts.connectivity->isConnected();
+        auto awaited11 = parts.local->rechercher(criteres);
+        std::vector<Eleve> locaux = co_await std::move(awaited11);
+        auto awaited12 = parts.connectivity->isConnected();
+        const bool enLigne = co_await std::move(awaited12);
         if (!enLigne)
             co_return Result<std::vector<Eleve>>::success(std::move(locaux));
         if (locaux.empty()) {
-            co_await refreshFromApi(parts, filtre);
+            auto awaited13 = refreshFromApi(parts, filtre);
+            co_await std::move(awaited13);
         } else {
-            const bool aTemps = co_await attendreAuPlus(refreshFromApi(parts, filtre), attente);
+            auto awaited14 = attendreAuPlus(refreshFromApi(parts, filtre), attente);
+            const bool aTemps = co_await std::move(awaited14);
             if (!aTemps)
                 co_return Result<std::vector<Eleve>>::success(std::move(locaux));
         }
-        std::vector<Eleve> apres = co_await parts.local->rechercher(criteres);
+        auto awaited15 = parts.local->rechercher(criteres);
+        std::vector<Eleve> apres = co_await std::move(awaited15);
         co_return Result<std::vector<Eleve>>::success(std::move(apres));
     } catch (...) {
         echec = std::current_exception();
@@ -195,20 +211,24 @@ QCoro::Task<Result<Eleve>> EleveRepositoryImpl::obtenirParId(QString id) {
     const Parts parts = parts_;
     std::exception_ptr echec;
     try {
-        const bool enLigne = co_await parts.connectivity->isConnected();
+        auto awaited16 = parts.connectivity->isConnected();
+        const bool enLigne = co_await std::move(awaited16);
         if (enLigne) {
             std::optional<EleveDto> recu;
             try {
-                recu = co_await parts.remote->obtenirParId(id);
+                auto awaited17 = parts.remote->obtenirParId(id);
+                recu = co_await std::move(awaited17);
             } catch (const http::HttpError& e) {
                 appLogger().w(QStringLiteral("API élève KO, fallback cache : ") + messageOf(e));
             }
             if (recu) {
-                co_await parts.local->cacherEleve(*recu);
+                auto awaited18 = parts.local->cacherEleve(*recu);
+                co_await std::move(awaited18);
                 co_return Result<Eleve>::success(EleveDtoMapper::toEntity(*recu));
             }
         }
-        std::optional<Eleve> local = co_await parts.local->obtenirParId(id);
+        auto awaited19 = parts.local->obtenirParId(id);
+        std::optional<Eleve> local = co_await std::move(awaited19);
         if (!local)
             co_return fail(NotFoundFailure::make(QStringLiteral("Élève introuvable.")));
         co_return Result<Eleve>::success(std::move(*local));
@@ -232,9 +252,11 @@ QCoro::Task<Result<Eleve>> EleveRepositoryImpl::envoyer(Eleve eleve, bool creati
     const QString operation = creation ? QStringLiteral("create") : QStringLiteral("update");
     std::exception_ptr echec;
     try {
-        const bool enLigne = co_await parts.connectivity->isConnected();
+        auto awaited20 = parts.connectivity->isConnected();
+        const bool enLigne = co_await std::move(awaited20);
         if (!enLigne) {
-            co_await parts.local->cacherEleve(envoye, entreeFile(parts.queue, envoye.id, operation, envoye.toJson()));
+            auto awaited21 = parts.local->cacherEleve(envoye, entreeFile(parts.queue, envoye.id, operation, envoye.toJson()));
+            co_await std::move(awaited21);
             co_return Result<Eleve>::success(std::move(eleve));
         }
     } catch (...) {
@@ -249,10 +271,13 @@ QCoro::Task<Result<Eleve>> EleveRepositoryImpl::envoyer(Eleve eleve, bool creati
     std::optional<EleveDto> reponse;
     bool accepte = false;
     try {
-        if (creation)
-            reponse = co_await parts.remote->creer(envoye);
-        else
-            reponse = co_await parts.remote->modifier(envoye);
+        if (creation) {
+            auto awaited22 = parts.remote->creer(envoye);
+            reponse = co_await std::move(awaited22);
+        } else {
+            auto awaited23 = parts.remote->modifier(envoye);
+            reponse = co_await std::move(awaited23);
+        }
         accepte = true;
     } catch (const http::HttpError& e) {
         const auto status = e.statusCode();
@@ -273,9 +298,11 @@ QCoro::Task<Result<Eleve>> EleveRepositoryImpl::envoyer(Eleve eleve, bool creati
 
     EleveDto aCacher = reponse.value_or(envoye);
     aCacher.parents = envoye.parents;
-    co_await envoyerParents(parts, aCacher.id, envoye.parents);
+    auto awaited24 = envoyerParents(parts, aCacher.id, envoye.parents);
+    co_await std::move(awaited24);
     try {
-        co_await parts.local->cacherEleve(aCacher);
+        auto awaited25 = parts.local->cacherEleve(aCacher);
+        co_await std::move(awaited25);
     } catch (...) {
         echec = std::current_exception();
     }
@@ -290,17 +317,21 @@ QCoro::Task<Result<Unit>> EleveRepositoryImpl::archiver(QString id, StatutEleve 
     std::exception_ptr echec;
     std::optional<Eleve> avant;
     try {
-        avant = co_await parts.local->obtenirParId(id);
-        const bool enLigne = co_await parts.connectivity->isConnected();
+        auto awaited26 = parts.local->obtenirParId(id);
+        avant = co_await std::move(awaited26);
+        auto awaited27 = parts.connectivity->isConnected();
+        const bool enLigne = co_await std::move(awaited27);
         if (!enLigne) {
             Json payload = Json::object();
             payload["id"] = id.toStdString();
             payload["statut"] = statut.name().toStdString();
-            co_await parts.local->mettreAJourStatut(id, statut.name(),
+            auto awaited28 = parts.local->mettreAJourStatut(id, statut.name(),
                                                     entreeFile(parts.queue, id, QStringLiteral("update"), payload));
+            co_await std::move(awaited28);
             co_return success();
         }
-        co_await parts.local->mettreAJourStatut(id, statut.name());
+        auto awaited29 = parts.local->mettreAJourStatut(id, statut.name());
+        co_await std::move(awaited29);
     } catch (...) {
         echec = std::current_exception();
     }
@@ -310,7 +341,8 @@ QCoro::Task<Result<Unit>> EleveRepositoryImpl::archiver(QString id, StatutEleve 
 
     std::optional<http::HttpError> refus;
     try {
-        co_await parts.remote->archiver(id, statut.name());
+        auto awaited30 = parts.remote->archiver(id, statut.name());
+        co_await std::move(awaited30);
         co_return success();
     } catch (const http::HttpError& e) {
         refus = e;
@@ -325,7 +357,8 @@ QCoro::Task<Result<Unit>> EleveRepositoryImpl::archiver(QString id, StatutEleve 
     if (refus->response() && avant) {
         std::exception_ptr retour;
         try {
-            co_await parts.local->mettreAJourStatut(id, avant->statut.name());
+            auto awaited31 = parts.local->mettreAJourStatut(id, avant->statut.name());
+            co_await std::move(awaited31);
         } catch (...) {
             retour = std::current_exception();
         }
@@ -341,14 +374,18 @@ QCoro::Task<Result<std::vector<Classe>>> EleveRepositoryImpl::obtenirClasses() {
     const auto attente = wait_;
     std::exception_ptr echec;
     try {
-        std::vector<Classe> locales = co_await parts.local->obtenirClasses();
-        const bool enLigne = co_await parts.connectivity->isConnected();
+        auto awaited32 = parts.local->obtenirClasses();
+        std::vector<Classe> locales = co_await std::move(awaited32);
+        auto awaited33 = parts.connectivity->isConnected();
+        const bool enLigne = co_await std::move(awaited33);
         if (!enLigne)
             co_return Result<std::vector<Classe>>::success(std::move(locales));
-        const bool aTemps = co_await attendreAuPlus(refreshClasses(parts), attente);
+        auto awaited34 = attendreAuPlus(refreshClasses(parts), attente);
+        const bool aTemps = co_await std::move(awaited34);
         if (!aTemps)
             co_return Result<std::vector<Classe>>::success(std::move(locales));
-        std::vector<Classe> apres = co_await parts.local->obtenirClasses();
+        auto awaited35 = parts.local->obtenirClasses();
+        std::vector<Classe> apres = co_await std::move(awaited35);
         co_return Result<std::vector<Classe>>::success(std::move(apres));
     } catch (...) {
         echec = std::current_exception();
@@ -362,7 +399,8 @@ QCoro::Task<Result<Classe>> EleveRepositoryImpl::creerClasse(QString anneeAcadem
     const Parts parts = parts_;
     std::exception_ptr echec;
     try {
-        const ClasseDto classe = co_await parts.remote->creerClasse(anneeAcademique, etablissementId, niveau, nom);
+        auto awaited36 = parts.remote->creerClasse(anneeAcademique, etablissementId, niveau, nom);
+        const ClasseDto classe = co_await std::move(awaited36);
         co_return Result<Classe>::success(ClasseDtoMapper::toEntity(classe));
     } catch (const http::HttpError& e) {
         co_return fail(eleveFailureFor(e));

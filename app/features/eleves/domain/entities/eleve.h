@@ -14,15 +14,15 @@ namespace korvane {
 
 // A parent or guardian of one student. Two parents are equal when their ids are.
 struct ParentEleve {
-    QString id;
-    QString nom;
-    QString prenoms;
+    QString id{};
+    QString nom{};
+    QString prenoms{};
     LienParente lien = LienParente::autre;
-    QString telephone;
-    std::optional<QString> email;
-    std::optional<QString> profession;
-    std::optional<QString> adresse;
-    std::optional<QString> numeroPiece;
+    QString telephone{};
+    std::optional<QString> email{};
+    std::optional<QString> profession{};
+    std::optional<QString> adresse{};
+    std::optional<QString> numeroPiece{};
     bool estPrincipal = false;
 
     // "Awa DIALLO"
@@ -36,22 +36,22 @@ struct ParentEleve {
 // A student with the parents attached to it. An empty matricule means the web service has not
 // numbered the student yet. Two students are equal when their ids are.
 struct Eleve {
-    QString id;
-    QString matricule;
-    QString nom;
-    QString prenoms;
-    QDateTime dateNaissance;
+    QString id{};
+    QString matricule{};
+    QString nom{};
+    QString prenoms{};
+    QDateTime dateNaissance{};
     Sexe sexe = Sexe::masculin;
-    QString lieuNaissance;
-    QString nationalite;
-    QString etablissementId;
-    std::optional<QString> classeId;
+    QString lieuNaissance{};
+    QString nationalite{};
+    QString etablissementId{};
+    std::optional<QString> classeId{};
     StatutEleve statut = StatutEleve::inscrit;
-    QDateTime dateInscription;
-    std::optional<QString> parentPrincipalId;
-    std::vector<ParentEleve> parents;
-    std::optional<QString> photoUrl;
-    std::optional<QString> observations;
+    QDateTime dateInscription{};
+    std::optional<QString> parentPrincipalId{};
+    std::vector<ParentEleve> parents{};
+    std::optional<QString> photoUrl{};
+    std::optional<QString> observations{};
 
     QString nomComplet() const;
     // Whole years of age on the process clock's local date.

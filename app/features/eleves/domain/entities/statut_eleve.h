@@ -17,7 +17,6 @@ public:
 
     constexpr StatutEleve(Value v = inscrit) : v_(v) {}
     constexpr operator Value() const { return v_; }
-    friend constexpr bool operator==(StatutEleve, StatutEleve) = default;
 
     QString name() const;
     QString libelle() const;
@@ -40,7 +39,6 @@ public:
 
     constexpr Sexe(Value v = masculin) : v_(v) {}
     constexpr operator Value() const { return v_; }
-    friend constexpr bool operator==(Sexe, Sexe) = default;
 
     QString name() const;
     QString code() const; // "M", "F"
@@ -64,7 +62,6 @@ public:
 
     constexpr LienParente(Value v = autre) : v_(v) {}
     constexpr operator Value() const { return v_; }
-    friend constexpr bool operator==(LienParente, LienParente) = default;
 
     QString name() const;
     QString libelle() const;
