@@ -106,8 +106,11 @@ void ajouter(DemoSchool& school, const QDateTime& now, int n, const QString& id,
                                  QString::fromUtf8(prenomsFilles[(n * 3 + 2) % prenomsFilles.size()]), "mere",
                                  n * 2 + 1, false, professions[(n + 3) % professions.size()]));
     }
-    for (const Json& p : parents)
-        school.putRecord(QStringLiteral("parents"), p, now);
+    // The service keeps each parent under the student's establishment.
+    for (Json p : parents) {
+        p["etablissementId"] = text(etablissementId);
+        school.putRecord(QStringLiteral("parents"), std::move(p), now);
+    }
 
     school.putRecord(QStringLiteral("eleves"),
                      {{"id", text(id)},

@@ -210,7 +210,7 @@ DemoReply modifierParent(DemoCall& call) {
     if (auto refus = refusEcriture(call))
         return *refus;
     DemoRecord* record = call.school.findRecord(parents, call.param(QStringLiteral("id")));
-    if (!record)
+    if (!record || !voit(*call.caller, record->data))
         return DemoReply::notFound(QStringLiteral("Parent introuvable."));
     const auto body = call.request.json();
     if (!body || !body->is_object())
@@ -239,9 +239,12 @@ DemoReply creerParent(DemoCall& call) {
                                 {{"id", "Identifiant déjà utilisé."}});
     if (Json details = detailsParent(*body); !details.empty())
         return invalide(std::move(details));
-    Json parent = champsParent(*body);
-    parent.insert(parent.begin(), {"id", id.toStdString()});
-    call.school.putRecord(parents, parent, call.now);
+    Json parent = Json::object();
+    parent["id"] = id.toStdString();
+    parent.update(champsParent(*body));
+    Json stored = parent;
+    stored["etablissementId"] = textOrNull(call.caller->etablissementId);
+    call.school.putRecord(parents, std::move(stored), call.now);
     return {201, parent};
 }
 
@@ -253,7 +256,7 @@ DemoReply lierParent(DemoCall& call) {
         return *refus;
     const QString parentId = call.param(QStringLiteral("id"));
     const DemoRecord* parent = call.school.findRecord(parents, parentId);
-    if (!parent)
+    if (!parent || !voit(*call.caller, parent->data))
         return DemoReply::notFound(QStringLiteral("Parent introuvable."));
     const auto body = call.request.json();
     if (!body || !body->is_object())
@@ -269,6 +272,7 @@ DemoReply lierParent(DemoCall& call) {
                                    [&](const Json& p) { return textOf(p, "id") == parentId; });
     if (deja == liste.end()) {
         Json p = parent->data;
+        p.erase("etablissementId");
         p["lien"] = textOf(*body, "lien").value_or(QStringLiteral("autre")).toStdString();
         p["numeroPiece"] = nullptr;
         p["estPrincipal"] = principal;
