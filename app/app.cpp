@@ -1,6 +1,6 @@
 #include "app.h"
 
-#include "core/routing/app_router.h"
+#include "app_router.h"
 #include "core/theme/app_theme.h"
 #include "framework/routing/router_view.h"
 #include "framework/ui/translations.h"

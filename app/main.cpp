@@ -1,11 +1,13 @@
 #include "main.h"
 
 #include "app.h"
-#include "core/sync/sync_providers.h"
+#include "framework/pdf/dialog_print_sink.h"
 #include "framework/ui/guarded_application.h"
+#include "sync_scope.h"
 
 #include <QLocale>
 
+#include <mutex>
 #include <stdexcept>
 
 namespace korvane {
@@ -28,6 +30,9 @@ std::unique_ptr<KorvaneRun> startKorvane(std::vector<state::Override> overrides,
         throw std::logic_error("startKorvane: aucune QApplication");
     // French month and day names from the first frame on.
     QLocale::setDefault(KorvaneApp::locale());
+    // Documents go to the system's dialogs unless a host or a test installs another sink.
+    static std::once_flag printDialogs;
+    std::call_once(printDialogs, [] { pdf::setDefaultPrintSink(std::make_shared<pdf::DialogPrintSink>()); });
     // The synchronisation scope follows the signed-in user; an override given by the caller
     // comes later in the list and wins.
     overrides.insert(overrides.begin(), syncScopeIdProvider.overrideWith(syncScopeOverride));

@@ -13,7 +13,7 @@ for candidate in "$BUILD_DIR/runner/korvane" "$BUILD_DIR/app/korvane-dev"; do
   fi
 done
 if [ -z "$client" ]; then
-  echo "make run: the korvane program is not built yet (the desktop runner is still to come)." >&2
+  echo "make run: the korvane program is not built yet (make build)." >&2
   exit 1
 fi
 

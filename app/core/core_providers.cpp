@@ -1,21 +1,34 @@
 #include "core/core_providers.h"
 
-#include "core/auth/keychain_secure_storage.h"
-#include "core/network/platform_connectivity_source.h"
+#include "core/auth/in_memory_secure_storage.h"
 
 namespace korvane {
 
 using state::Ref;
 
-const state::Provider<std::shared_ptr<SecureStorage>>
-    secureStorageProvider([](Ref&) -> std::shared_ptr<SecureStorage> { return makePlatformSecureStorage(); });
+namespace {
+
+// Without a platform report the network is taken as up; requests then find out for themselves.
+class UnreportedConnectivitySource final : public ConnectivitySource {
+public:
+    QCoro::Task<ConnectivityKinds> current() override { co_return ConnectivityKinds{ConnectivityKind::other}; }
+    state::Stream<ConnectivityKinds> changes() override { return {}; }
+};
+
+} // namespace
+
+// The platform's keychain and connectivity are published by the runner's plug-ins and installed
+// by whoever starts the application (app/entry, the development launcher); these defaults only
+// hold when nobody did: tokens kept in memory for the run, the network taken as up.
+const state::Provider<std::shared_ptr<SecureStorage>> secureStorageProvider(
+    [](Ref&) -> std::shared_ptr<SecureStorage> { return std::make_shared<InMemorySecureStorage>(); });
 
 const state::Provider<AppDatabase::DocumentsFolder> documentsFolderProvider(
     [](Ref&) -> AppDatabase::DocumentsFolder { return &AppDatabase::platformDocumentsFolder; });
 
 const state::Provider<std::shared_ptr<ConnectivitySource>>
     connectivitySourceProvider([](Ref&) -> std::shared_ptr<ConnectivitySource> {
-        return std::make_shared<PlatformConnectivitySource>();
+        return std::make_shared<UnreportedConnectivitySource>();
     });
 
 const state::Provider<ApiClientConfig> apiClientConfigProvider([](Ref&) { return ApiClientConfig{}; });

@@ -22,11 +22,13 @@
 
 namespace korvane {
 
-// The platform's secure storage (the keychain, or memory for the run when there is none).
+// The platform's secure storage, as the entry point installs it (the keychain, or memory for the
+// run when there is none); memory alone when nothing was installed.
 extern const state::Provider<std::shared_ptr<SecureStorage>> secureStorageProvider;
 // Where the database file lives: the user's documents folder.
 extern const state::Provider<AppDatabase::DocumentsFolder> documentsFolderProvider;
-// The platform's report of the network interfaces that are up.
+// The platform's report of the network interfaces that are up, as the entry point installs it;
+// without one, the network is taken as up.
 extern const state::Provider<std::shared_ptr<ConnectivitySource>> connectivitySourceProvider;
 // The web service's address and the client's time-outs.
 extern const state::Provider<ApiClientConfig> apiClientConfigProvider;

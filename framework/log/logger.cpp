@@ -17,6 +17,18 @@ QString levelName(Level level) {
     return {};
 }
 
+QString describeError(const std::exception_ptr& error) {
+    if (!error)
+        return {};
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+        return QString::fromUtf8(e.what());
+    } catch (...) {
+        return QStringLiteral("Erreur inconnue");
+    }
+}
+
 bool Logger::prints() {
 #ifdef NDEBUG
     return false;

@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include <exception>
 #include <functional>
 #include <mutex>
 
@@ -10,6 +11,10 @@ namespace korvane::log {
 enum class Level { Debug, Info, Warning, Error };
 
 QString levelName(Level level);
+
+// The text of an error held as an exception: what() of a standard exception, "Erreur inconnue"
+// for anything else, empty for no error.
+QString describeError(const std::exception_ptr& error);
 
 // The one process-wide logger. Development builds print every level as a boxed entry on
 // standard error; release builds print nothing. Nothing is ever written to a file.

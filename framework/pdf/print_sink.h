@@ -25,8 +25,13 @@ public:
     virtual QCoro::Task<> share(QByteArray bytes, QString fileName) = 0;
 };
 
-// The process sink: the system's dialogs unless one was installed.
+// The process sink: the one installed, else the default sink. Without either, printing and
+// sharing fail with a French message.
 PrintSink& printSink();
+
+// The sink printSink() falls back on; the application's entry point sets the system's dialogs
+// (DialogPrintSink, which lives with the widgets). Set it once, before anything prints.
+void setDefaultPrintSink(std::shared_ptr<PrintSink> sink);
 
 // Installs `sink` as the process sink for the lifetime of this object (tests, embedders),
 // restoring the previous one afterwards.

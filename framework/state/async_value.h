@@ -1,5 +1,7 @@
 #pragma once
 
+#include "framework/log/logger.h"
+
 #include <QString>
 
 #include <qcoro/qcorotask.h>
@@ -12,18 +14,7 @@
 
 namespace korvane::state {
 
-// The text of an error held as an exception: what() of a standard exception.
-inline QString describeError(const std::exception_ptr& error) {
-    if (!error)
-        return {};
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("Erreur inconnue");
-    }
-}
+using log::describeError;
 
 // The value of an asynchronous provider: loading, data or error. While loading it may still hold
 // the previous data (a reload of a provider that keeps it), so a page can keep showing it.

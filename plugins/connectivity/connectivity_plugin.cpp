@@ -1,6 +1,6 @@
 #include "plugins/connectivity/connectivity_plugin.h"
 
-#include "core/network/platform_connectivity_source.h"
+#include "plugins/connectivity/platform_connectivity_source.h"
 #include "plugins/api/connectivity_source.h"
 
 void korvane_connectivity_plugin_register(KvPluginRegistrar* registrar) {

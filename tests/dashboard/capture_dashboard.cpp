@@ -6,7 +6,7 @@
 #include "core/auth/in_memory_secure_storage.h"
 #include "core/core_providers.h"
 #include "core/network/api_client.h"
-#include "core/sync/sync_providers.h"
+#include "sync_scope.h"
 #include "features/auth/presentation/providers/auth_providers.h"
 #include "features/dashboard/presentation/pages/dashboard_page.h"
 #include "support/async_test.h"

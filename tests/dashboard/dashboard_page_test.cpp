@@ -9,6 +9,7 @@
 #include "features/dashboard/presentation/widgets/sync_button.h"
 #include "framework/ui/app_bar.h"
 #include "framework/ui/spinner.h"
+#include "sync_scope.h"
 
 #include <QComboBox>
 #include <QLabel>

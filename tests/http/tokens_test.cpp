@@ -1,9 +1,9 @@
 #include "core/auth/in_memory_secure_storage.h"
 #include "core/auth/jwt_utils.h"
-#include "core/auth/keychain_secure_storage.h"
 #include "core/auth/token_storage.h"
 #include "framework/async/clock.h"
 #include "framework/log/logger.h"
+#include "plugins/secure_storage/keychain_secure_storage.h"
 
 #include "http_fixture.h"
 

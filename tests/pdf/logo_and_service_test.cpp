@@ -139,4 +139,14 @@ TEST(PdfService, GoesThroughTheProcessSinkAndPassesItsFailuresOn) {
     EXPECT_EQ(sink->printed.front().jobName, QStringLiteral("Liste"));
 }
 
+// Nothing installed and no default set (the entry point sets the dialogs): printing says so.
+TEST(PdfService, WithoutAnySinkFailsWithAFrenchMessage) {
+    try {
+        test::run(PdfService().previsualiser(listePaysage(), QStringLiteral("Liste")));
+        FAIL() << "printing without a sink succeeded";
+    } catch (const std::runtime_error& e) {
+        EXPECT_STREQ(e.what(), "Aucune sortie d'impression n'est installée.");
+    }
+}
+
 } // namespace

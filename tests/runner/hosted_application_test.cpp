@@ -2,6 +2,7 @@
 // services in place of the application's own, and the synchronisation scope it installs.
 #include "core/sync/sync_providers.h"
 #include "entry/hosted_application.h"
+#include "framework/pdf/dialog_print_sink.h"
 #include "framework/pdf/memory_print_sink.h"
 #include "main.h"
 
@@ -69,6 +70,26 @@ TEST(EntryPointTest, InstallsTheSynchronisationScopeOfTheSignedInUser) {
     const auto engine = scope.read(syncEngineProvider);
     ASSERT_NE(engine, nullptr);
     EXPECT_EQ(engine->scopeId(), QStringLiteral("etab_7"));
+}
+
+// Without a host publishing them, the application keeps its own defaults: tokens in memory for
+// the run, the network taken as up, and the system's dialogs for documents.
+TEST(EntryPointTest, WithoutPublishedServicesKeepsTheApplicationsDefaults) {
+    StandInServer server;
+    QNetworkAccessManager network;
+    QTemporaryDir dir;
+    ApiClientConfig config;
+    config.baseUrl = ApiBaseUrl::check(server.baseUrl());
+    config.network = &network;
+    const auto running = startKorvane({
+        documentsFolderProvider.overrideWithValue([folder = dir.path()] { return folder; }),
+        apiClientConfigProvider.overrideWithValue(config),
+    });
+    state::ProviderScope& scope = running->scope();
+    EXPECT_NE(dynamic_cast<InMemorySecureStorage*>(scope.read(secureStorageProvider).get()), nullptr);
+    EXPECT_EQ(run(scope.read(connectivitySourceProvider)->current()), ConnectivityKinds{ConnectivityKind::other});
+    EXPECT_NE(dynamic_cast<pdf::DialogPrintSink*>(&pdf::printSink()), nullptr);
+    ASSERT_TRUE(spinUntil([&] { return !scope.read(authNotifierProvider).is<AuthChecking>(); }));
 }
 
 } // namespace

@@ -1,6 +1,4 @@
 // The seven native plug-ins: what each publishes, and the services behind them.
-#include "core/auth/keychain_secure_storage.h"
-#include "core/network/platform_connectivity_source.h"
 #include "engine/korvane_engine.h"
 #include "framework/pdf/dialog_print_sink.h"
 #include "framework/pdf/pdf.h"
@@ -8,9 +6,11 @@
 #include "plugins/api/print_sink.h"
 #include "plugins/api/secure_storage.h"
 #include "plugins/connectivity/connectivity_plugin.h"
+#include "plugins/connectivity/platform_connectivity_source.h"
 #include "plugins/file_selector/dialog_file_selector.h"
 #include "plugins/file_selector/file_selector_plugin.h"
 #include "plugins/printing/printing_plugin.h"
+#include "plugins/secure_storage/keychain_secure_storage.h"
 #include "plugins/secure_storage/secure_storage_plugin.h"
 #include "plugins/sharing/dialog_save_copy_sink.h"
 #include "plugins/sharing/sharing_plugin.h"

@@ -3,9 +3,9 @@
 #include "core/auth/in_memory_secure_storage.h"
 #include "core/core_providers.h"
 #include "core/network/connectivity_source.h"
-#include "core/sync/sync_providers.h"
 #include "features/auth/presentation/providers/auth_providers.h"
 #include "framework/async/fire_and_forget.h"
+#include "sync_scope.h"
 
 #include "session_fixture.h"
 

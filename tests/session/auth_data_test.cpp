@@ -1,7 +1,7 @@
 // The sign-in transfer objects, UsersDao, and the cached account of the local data source.
 
 #include "core/database/daos/users_dao.h"
-#include "features/auth/data/models/json_shape_error.h"
+#include "framework/json/json_error.h"
 #include "features/auth/data/models/login_request_dto.h"
 #include "features/auth/data/models/login_response_dto.h"
 #include "features/auth/data/models/user_dto_mapper.h"
@@ -62,7 +62,7 @@ TEST(UserDtoReading, ShapeErrors) {
         Json::array(),
     };
     for (const Json& json : cases)
-        EXPECT_THROW(UserDto::fromJson(json), JsonShapeError) << json.dump();
+        EXPECT_THROW(UserDto::fromJson(json), json::JsonShapeError) << json.dump();
 }
 
 TEST(LoginDtos, RequestBodyAndAnswerShape) {
@@ -84,7 +84,7 @@ TEST(LoginDtos, RequestBodyAndAnswerShape) {
     Json badUser = ok;
     badUser["user"].erase("role");
     for (const Json& json : {noTokens, noRefresh, badUser, Json("texte")})
-        EXPECT_THROW(LoginResponseDto::fromJson(json), JsonShapeError) << json.dump();
+        EXPECT_THROW(LoginResponseDto::fromJson(json), json::JsonShapeError) << json.dump();
 }
 
 class CachedAccount : public SessionTest {

@@ -1,7 +1,7 @@
 #include "app.h"
 #include "core/auth/in_memory_secure_storage.h"
 #include "core/core_providers.h"
-#include "core/routing/app_router.h"
+#include "app_router.h"
 #include "features/auth/data/datasources/auth_local_data_source.h"
 #include "features/auth/data/models/user_dto.h"
 #include "features/auth/presentation/pages/login_page.h"

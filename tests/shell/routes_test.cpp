@@ -1,4 +1,4 @@
-#include "core/routing/app_router.h"
+#include "app_router.h"
 #include "core/routing/app_routes.h"
 #include "core/routing/placeholder_page.h"
 #include "features/bulletins/presentation/pages/consultation_bulletin_page.h"

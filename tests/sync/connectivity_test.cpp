@@ -1,5 +1,5 @@
 // The connectivity service over an injected interface source, and the platform source's poll.
-#include "core/network/platform_connectivity_source.h"
+#include "plugins/connectivity/platform_connectivity_source.h"
 
 #include "sync_fixture.h"
 

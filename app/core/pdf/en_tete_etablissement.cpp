@@ -1,6 +1,6 @@
 #include "core/pdf/en_tete_etablissement.h"
 
-#include "framework/json/json_error.h"
+#include "framework/json/json_reading.h"
 #include "framework/pdf/box.h"
 #include "framework/pdf/text.h"
 
@@ -9,16 +9,6 @@ namespace korvane {
 std::optional<EnTeteEtablissement> EnTeteEtablissement::courant;
 
 namespace {
-
-std::optional<QString> texteOptionnel(const nlohmann::ordered_json& map, const char* cle) {
-    const auto it = map.find(cle);
-    if (it == map.end() || it->is_null())
-        return std::nullopt;
-    if (!it->is_string())
-        throw json::JsonShapeError(std::string("establishment header: key \"") + cle +
-                                   "\" must be a string or null, got " + it->type_name());
-    return QString::fromStdString(it->get<std::string>());
-}
 
 // Present and not blank; then always used trimmed.
 std::optional<QString> rempli(const std::optional<QString>& valeur) {
@@ -59,17 +49,15 @@ pdf::ElementPtr ligne(QString texte, const pdf::TextStyle& style, pdf::TextAlign
 } // namespace
 
 EnTeteEtablissement EnTeteEtablissement::fromJson(const nlohmann::ordered_json& map) {
-    if (!map.is_object())
-        throw json::JsonShapeError(std::string("establishment header: expected an object, got ") +
-                                   map.type_name());
+    json::object(map, "En-tête d'établissement");
     EnTeteEtablissement enTete;
-    enTete.nom = texteOptionnel(map, "nom").value_or(QString());
-    enTete.code = texteOptionnel(map, "code");
-    enTete.sousTitre = texteOptionnel(map, "sousTitre");
-    enTete.adresse = texteOptionnel(map, "adresse");
-    enTete.telephone = texteOptionnel(map, "telephone");
-    enTete.email = texteOptionnel(map, "email");
-    enTete.siteWeb = texteOptionnel(map, "siteWeb");
+    enTete.nom = json::optionalText(map, "nom").value_or(QString());
+    enTete.code = json::optionalText(map, "code");
+    enTete.sousTitre = json::optionalText(map, "sousTitre");
+    enTete.adresse = json::optionalText(map, "adresse");
+    enTete.telephone = json::optionalText(map, "telephone");
+    enTete.email = json::optionalText(map, "email");
+    enTete.siteWeb = json::optionalText(map, "siteWeb");
     return enTete;
 }
 

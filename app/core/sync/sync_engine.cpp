@@ -6,6 +6,7 @@
 #include "framework/async/clock.h"
 #include "framework/async/fire_and_forget.h"
 #include "framework/http/http_error.h"
+#include "framework/json/json_reading.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -82,8 +83,7 @@ private:
 };
 
 QString utcMillisecondsText(qint64 epochMs) {
-    return QDateTime::fromMSecsSinceEpoch(epochMs, Qt::UTC)
-        .toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss.zzz'Z'"));
+    return json::writeDateTime(QDateTime::fromMSecsSinceEpoch(epochMs, Qt::UTC));
 }
 
 // The operation sent for a row; nothing when its payload is not the JSON text of an object.
@@ -118,10 +118,9 @@ std::optional<qint64> rowIdOf(const std::string& localOpId) {
 // The answer's "message" when its body is an object with a text there; else the error's own
 // message; else "Erreur réseau".
 QString extractError(const http::HttpError& error) {
-    if (const auto& response = error.response(); response && response->data.is_object()) {
-        const auto it = response->data.find("message");
-        if (it != response->data.end() && it->is_string())
-            return QString::fromStdString(it->get<std::string>());
+    if (const auto& response = error.response()) {
+        if (auto message = json::lenientText(response->data, "message"))
+            return *message;
     }
     if (error.message())
         return *error.message();

@@ -1,7 +1,6 @@
 #include "core/sync/sync_providers.h"
 
 #include "core/core_providers.h"
-#include "features/auth/presentation/providers/auth_notifier.h"
 #include "framework/async/fire_and_forget.h"
 
 namespace korvane {
@@ -11,15 +10,6 @@ using state::Ref;
 const state::Provider<std::optional<QString>> syncScopeIdProvider([](Ref&) -> std::optional<QString> {
     return std::nullopt;
 });
-
-std::optional<QString> syncScopeOverride(Ref& ref) {
-    const std::optional<User> user = ref.watch(currentUserProvider);
-    if (!user)
-        return std::nullopt;
-    if (user->etablissementId && !user->etablissementId->isEmpty())
-        return *user->etablissementId;
-    return QStringLiteral("global");
-}
 
 const state::Provider<std::shared_ptr<SyncEngine>>
     syncEngineProvider([](Ref& ref) -> std::shared_ptr<SyncEngine> {

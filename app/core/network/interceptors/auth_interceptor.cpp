@@ -3,6 +3,7 @@
 #include "core/auth/jwt_utils.h"
 #include "core/utils/app_logger.h"
 #include "framework/async/clock.h"
+#include "framework/json/json_reading.h"
 
 #include <QCoreApplication>
 #include <QTimer>
@@ -15,15 +16,6 @@ const QString authorization = QStringLiteral("Authorization");
 
 QString bearer(const QString& token) {
     return QStringLiteral("Bearer ") + token;
-}
-
-std::optional<QString> textAt(const nlohmann::ordered_json& object, const char* key) {
-    if (!object.is_object())
-        return std::nullopt;
-    const auto it = object.find(key);
-    if (it == object.end() || !it->is_string())
-        return std::nullopt;
-    return QString::fromStdString(it->get<std::string>());
 }
 
 } // namespace
@@ -156,8 +148,8 @@ AuthInterceptor::performRefresh(std::shared_ptr<TokenStorage> storage,
         const http::Response answer = co_await bare->post(QStringLiteral("/auth/refresh"), std::move(body));
         const auto tokens = answer.data.is_object() ? answer.data.value("tokens", nlohmann::ordered_json())
                                                     : nlohmann::ordered_json();
-        const auto accessToken = textAt(tokens, "accessToken");
-        const auto refreshToken = textAt(tokens, "refreshToken");
+        const auto accessToken = json::lenientText(tokens, "accessToken");
+        const auto refreshToken = json::lenientText(tokens, "refreshToken");
         if (!accessToken || !refreshToken) {
             appLogger().w(
                 QStringLiteral("Réponse de renouvellement de session incomplète : jetons absents."));

@@ -1,15 +1,10 @@
 #include "core/network/interceptors/error_interceptor.h"
 
+#include "framework/json/json_reading.h"
+
 namespace korvane {
 
 namespace {
-
-std::optional<QString> textAt(const nlohmann::ordered_json& body, const char* key) {
-    const auto it = body.find(key);
-    if (it == body.end() || !it->is_string())
-        return std::nullopt;
-    return QString::fromStdString(it->get<std::string>());
-}
 
 QString textForm(const nlohmann::ordered_json& value) {
     if (value.is_null())
@@ -23,17 +18,13 @@ QString textForm(const nlohmann::ordered_json& value) {
 } // namespace
 
 std::optional<QString> ErrorInterceptor::extractMessage(const nlohmann::ordered_json& body) {
-    if (!body.is_object())
-        return std::nullopt;
-    if (auto message = textAt(body, "message"))
+    if (auto message = json::lenientText(body, "message"))
         return message;
-    return textAt(body, "error");
+    return json::lenientText(body, "error");
 }
 
 std::optional<QString> ErrorInterceptor::extractCode(const nlohmann::ordered_json& body) {
-    if (!body.is_object())
-        return std::nullopt;
-    return textAt(body, "code");
+    return json::lenientText(body, "code");
 }
 
 std::optional<FieldErrors> ErrorInterceptor::extractFieldErrors(const nlohmann::ordered_json& body) {

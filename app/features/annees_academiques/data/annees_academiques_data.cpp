@@ -2,53 +2,19 @@
 
 #include "core/core_providers.h"
 #include "core/network/api_client.h"
-#include "framework/http/http_error.h"
-#include "framework/json/json_error.h"
-
-#include <string>
+#include "core/network/remote_call.h"
+#include "framework/json/json_reading.h"
 
 namespace korvane {
 
-namespace {
-
-using Json = nlohmann::ordered_json;
-
-QString texteRequis(const Json& json, const char* cle) {
-    const auto it = json.find(cle);
-    if (it == json.end() || !it->is_string())
-        throw json::JsonShapeError(std::string("academic year: key \"") + cle + "\" must be a string, got " +
-                                   (it == json.end() ? "nothing" : it->type_name()));
-    return QString::fromStdString(it->get<std::string>());
-}
-
-// A date alone is midnight local time; a date-time keeps its zone designator when it has one.
-QDateTime dateIso(const Json& json, const char* cle) {
-    const QString texte = texteRequis(json, cle);
-    QDateTime date;
-    if (texte.size() == 10) {
-        const QDate jour = QDate::fromString(texte, Qt::ISODate);
-        if (jour.isValid())
-            date = jour.startOfDay();
-    } else {
-        date = QDateTime::fromString(texte, Qt::ISODateWithMs);
-    }
-    if (!date.isValid())
-        throw json::JsonShapeError(std::string("academic year: key \"") + cle +
-                                   "\" is not an ISO-8601 date: " + texte.toStdString());
-    return date;
-}
-
-} // namespace
-
-AnneeAcademique AnneeAcademique::fromJson(const Json& json) {
-    if (!json.is_object())
-        throw json::JsonShapeError(std::string("academic year: expected an object, got ") + json.type_name());
+AnneeAcademique AnneeAcademique::fromJson(const json::Json& json) {
+    json::object(json, "Année académique");
     AnneeAcademique annee;
-    annee.id = texteRequis(json, "id");
-    texteRequis(json, "etablissementId");
-    annee.libelle = texteRequis(json, "libelle");
-    annee.dateDebut = dateIso(json, "dateDebut");
-    annee.dateFin = dateIso(json, "dateFin");
+    annee.id = json::requiredText(json, "id");
+    json::requiredText(json, "etablissementId");
+    annee.libelle = json::requiredText(json, "libelle");
+    annee.dateDebut = json::requiredDateTime(json, "dateDebut");
+    annee.dateFin = json::requiredDateTime(json, "dateFin");
     return annee;
 }
 
@@ -59,16 +25,9 @@ QCoro::Task<std::vector<AnneeAcademique>> AnneesAcademiquesDataSource::lister() 
     const auto api = api_;
     auto requete = api->client().get(QStringLiteral("/annees-academiques"));
     const http::Response answer = co_await std::move(requete);
-    std::vector<AnneeAcademique> annees;
     if (answer.data.is_null())
-        co_return annees;
-    if (!answer.data.is_array())
-        throw json::JsonShapeError(std::string("academic years: expected an array, got ") +
-                                   answer.data.type_name());
-    annees.reserve(answer.data.size());
-    for (const Json& element : answer.data)
-        annees.push_back(AnneeAcademique::fromJson(element));
-    co_return annees;
+        co_return std::vector<AnneeAcademique>();
+    co_return json::mapObjects(answer.data, "Années académiques", AnneeAcademique::fromJson);
 }
 
 const state::Provider<std::shared_ptr<AnneesAcademiquesDataSource>>
@@ -78,21 +37,19 @@ const state::Provider<std::shared_ptr<AnneesAcademiquesDataSource>>
 
 namespace {
 
+// The error's own message exists only for errors that skipped the error interceptor.
+const FailureTable anneesFailures{
+    {
+        {onAnyHttpError(), FailureKind::Server, Wording::ErrorMessage, QStringLiteral("Erreur reseau")},
+        {onOtherError(), FailureKind::Unknown, Wording::Description, QStringLiteral("Erreur inconnue")},
+    },
+    QStringLiteral("Échec du chargement des années académiques"),
+};
+
 QCoro::Task<Result<std::vector<AnneeAcademique>>> listerAnnees(state::Ref& ref) {
-    using Liste = std::vector<AnneeAcademique>;
     const auto source = ref.watch(anneesAcademiquesDataSourceProvider);
-    FailurePtr echec;
-    try {
-        Liste annees = co_await source->lister();
-        co_return Result<Liste>::success(std::move(annees));
-    } catch (const http::HttpError& e) {
-        echec = ServerFailure::make(e.message().value_or(QStringLiteral("Erreur reseau")));
-    } catch (const std::exception& e) {
-        echec = UnknownFailure::make(QString::fromUtf8(e.what()));
-    } catch (...) {
-        echec = UnknownFailure::make(QStringLiteral("Erreur inconnue"));
-    }
-    co_return Result<Liste>::failure(std::move(echec));
+    auto liste = remoteCall(anneesFailures, source->lister());
+    co_return co_await std::move(liste);
 }
 
 } // namespace

@@ -1,7 +1,7 @@
 #include "features/auth/data/datasources/auth_remote_data_source.h"
 
 #include "core/network/api_client.h"
-#include "features/auth/data/models/json_shape_error.h"
+#include "framework/json/json_error.h"
 #include "framework/http/http_error.h"
 
 namespace korvane {
@@ -10,7 +10,7 @@ namespace {
 
 const nlohmann::ordered_json& bodyOf(const http::Response& response) {
     if (!response.hasBody())
-        throw JsonShapeError(QStringLiteral("Réponse sans contenu"));
+        throw json::JsonShapeError(QStringLiteral("Réponse sans contenu"));
     return response.data;
 }
 

@@ -1,10 +1,10 @@
 #include "features/auth/data/models/login_response_dto.h"
 
-#include "features/auth/data/models/json_reading.h"
+#include "framework/json/json_reading.h"
 
 namespace korvane {
 
-using namespace json_reading;
+using namespace json;
 
 LoginResponseDto LoginResponseDto::fromJson(const Json& json) {
     object(json, "réponse de connexion");

@@ -1,10 +1,10 @@
 #include "features/auth/data/models/user_dto.h"
 
-#include "features/auth/data/models/json_reading.h"
+#include "framework/json/json_reading.h"
 
 namespace korvane {
 
-using namespace json_reading;
+using namespace json;
 
 namespace {
 
@@ -26,12 +26,7 @@ UserDto UserDto::fromJson(const Json& json) {
     dto.telephone = optionalText(json, "telephone");
     dto.photoUrl = optionalText(json, "photoUrl");
     dto.actif = optionalBool(json, "actif").value_or(true);
-    if (const auto text = optionalText(json, "derniereConnexion")) {
-        const QDateTime when = QDateTime::fromString(*text, Qt::ISODateWithMs);
-        if (!when.isValid())
-            throw JsonShapeError(QStringLiteral("Clé « derniereConnexion » : date illisible"));
-        dto.derniereConnexion = when;
-    }
+    dto.derniereConnexion = optionalDateTime(json, "derniereConnexion");
     return dto;
 }
 
@@ -46,9 +41,7 @@ Json UserDto::toJson() const {
         {"telephone", textOrNull(telephone)},
         {"photoUrl", textOrNull(photoUrl)},
         {"actif", actif},
-        {"derniereConnexion", derniereConnexion
-                                  ? Json(derniereConnexion->toString(Qt::ISODateWithMs).toStdString())
-                                  : Json(nullptr)},
+        {"derniereConnexion", dateTimeValue(derniereConnexion)},
     };
 }
 

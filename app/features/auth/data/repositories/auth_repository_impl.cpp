@@ -4,10 +4,12 @@
 #include "core/auth/token_storage.h"
 #include "core/network/api_error.h"
 #include "core/network/connectivity_service.h"
+#include "core/network/remote_call.h"
 #include "core/utils/app_logger.h"
 #include "features/auth/data/models/user_dto_mapper.h"
 #include "framework/async/clock.h"
 #include "framework/http/http_error.h"
+#include "framework/json/json_reading.h"
 
 #include <exception>
 
@@ -18,15 +20,19 @@ namespace {
 // Without an "exp" claim the session is given a quarter of an hour.
 constexpr qint64 defaultLifetimeSeconds = 900;
 
-QString describe(const std::exception_ptr& error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("Erreur inconnue");
-    }
-}
+// The sign-in keeps the interceptor's words for validation, server and network errors.
+const FailureTable authFailures{
+    {
+        {onCause(CauseKind::Validation), FailureKind::Validation, Wording::Cause, {}, true},
+        {onCause(CauseKind::Forbidden), FailureKind::Forbidden, Wording::Fixed,
+         QStringLiteral("Compte désactivé. Contactez votre administrateur.")},
+        {onCause(CauseKind::Unauthorized), FailureKind::Auth, Wording::Fixed, AuthFailure::standardMessage()},
+        {onCause(CauseKind::Server), FailureKind::Server, Wording::Cause, {}},
+        {onCause(CauseKind::Network), FailureKind::Network, Wording::Cause, {}},
+        {onAnyHttpError(), FailureKind::Unknown, Wording::Fixed, QStringLiteral("Échec de la connexion.")},
+    },
+    QStringLiteral("Échec inattendu de la connexion"),
+};
 
 } // namespace
 
@@ -40,18 +46,7 @@ AuthRepositoryImpl::AuthRepositoryImpl(std::shared_ptr<AuthRemoteDataSource> rem
     , connectivity_(std::move(connectivity)) {}
 
 FailurePtr AuthRepositoryImpl::mapErrorToFailure(const http::HttpError& error) {
-    const AppException* cause = appException(error);
-    if (const auto* e = dynamic_cast<const ValidationException*>(cause))
-        return ValidationFailure::make(e->message(), e->fieldErrors());
-    if (dynamic_cast<const ForbiddenException*>(cause))
-        return ForbiddenFailure::make(QStringLiteral("Compte désactivé. Contactez votre administrateur."));
-    if (dynamic_cast<const UnauthorizedException*>(cause))
-        return AuthFailure::make(QStringLiteral("Identifiants incorrects."));
-    if (const auto* e = dynamic_cast<const ServerException*>(cause))
-        return ServerFailure::make(e->message());
-    if (const auto* e = dynamic_cast<const NetworkException*>(cause))
-        return NetworkFailure::make(e->message());
-    return UnknownFailure::make(QStringLiteral("Échec de la connexion."));
+    return failureFor(authFailures, error);
 }
 
 QCoro::Task<> AuthRepositoryImpl::cacheQuietly(UserDto user) {
@@ -64,29 +59,28 @@ QCoro::Task<> AuthRepositoryImpl::cacheQuietly(UserDto user) {
     }
 }
 
+QCoro::Task<std::optional<LoginResponseDto>> AuthRepositoryImpl::openSession(QString email,
+                                                                             QString motDePasse) {
+    const bool connected = co_await connectivity_->isConnected();
+    if (!connected)
+        co_return std::nullopt;
+    LoginRequestDto request{email, motDePasse};
+    LoginResponseDto answer = co_await remote_->login(std::move(request));
+    const std::optional<QDateTime> expiry = JwtUtils::extractExpiry(answer.accessToken);
+    const QDateTime expiresAt = expiry ? *expiry : async::clock().nowLocal().addSecs(defaultLifetimeSeconds);
+    co_await tokens_->save(answer.accessToken, expiresAt, answer.refreshToken);
+    co_return answer;
+}
+
 QCoro::Task<Result<AuthSession>> AuthRepositoryImpl::login(QString email, QString motDePasse) {
-    std::optional<LoginResponseDto> answer;
-    std::exception_ptr unexpected;
-    try {
-        const bool connected = co_await connectivity_->isConnected();
-        if (!connected)
-            co_return fail(OfflineFailure::make(
-                QStringLiteral("Une connexion Internet est requise pour la première connexion.")));
-        LoginRequestDto request{email, motDePasse};
-        answer = co_await remote_->login(std::move(request));
-        const std::optional<QDateTime> expiry = JwtUtils::extractExpiry(answer->accessToken);
-        const QDateTime expiresAt =
-            expiry ? *expiry : async::clock().nowLocal().addSecs(defaultLifetimeSeconds);
-        co_await tokens_->save(answer->accessToken, expiresAt, answer->refreshToken);
-    } catch (const http::HttpError& e) {
-        co_return fail(mapErrorToFailure(e));
-    } catch (...) {
-        unexpected = std::current_exception();
-    }
-    if (unexpected) {
-        appLogger().e(QStringLiteral("Échec inattendu de la connexion"), describe(unexpected));
-        co_return fail(UnknownFailure::standard());
-    }
+    auto opening = remoteCall(authFailures, openSession(std::move(email), std::move(motDePasse)));
+    const Result<std::optional<LoginResponseDto>> opened = co_await std::move(opening);
+    if (opened.isFailure())
+        co_return fail(opened.failure());
+    if (!opened.value())
+        co_return fail(OfflineFailure::make(
+            QStringLiteral("Une connexion Internet est requise pour la première connexion.")));
+    const std::optional<LoginResponseDto>& answer = opened.value();
     co_await cacheQuietly(answer->user);
     currentUserId_ = answer->user.id;
     co_return Success<AuthSession>{AuthSession{UserDtoMapper::toEntity(answer->user)}};
@@ -106,12 +100,12 @@ QCoro::Task<Result<Unit>> AuthRepositoryImpl::logout() {
     } catch (...) {
         failure = std::current_exception();
     }
-    appLogger().e(QStringLiteral("Échec de la déconnexion"), describe(failure));
+    appLogger().e(QStringLiteral("Échec de la déconnexion"), log::describeError(failure));
     try {
         co_await tokens_->clear();
     } catch (...) {
         appLogger().e(QStringLiteral("Jetons non effacés à la déconnexion"),
-                      describe(std::current_exception()));
+                      log::describeError(std::current_exception()));
     }
     co_return success();
 }
@@ -148,12 +142,10 @@ QCoro::Task<Result<std::optional<User>>> AuthRepositoryImpl::getCurrentUser() {
         }
 
         const auto claims = TokenStorage::decodePayload(*accessToken);
-        if (!claims || !claims->is_object())
+        const std::optional<QString> sub = claims ? json::lenientText(*claims, "sub") : std::nullopt;
+        if (!sub)
             co_return Answer{std::nullopt};
-        const auto sub = claims->find("sub");
-        if (sub == claims->end() || !sub->is_string())
-            co_return Answer{std::nullopt};
-        const QString subject = QString::fromStdString(sub->get<std::string>());
+        const QString subject = *sub;
         const std::optional<UserRow> row = co_await local_->findById(subject);
         if (!row)
             co_return Answer{std::nullopt};
@@ -162,7 +154,7 @@ QCoro::Task<Result<std::optional<User>>> AuthRepositoryImpl::getCurrentUser() {
     } catch (...) {
         // The tokens stay: a later start may still restore the session.
         appLogger().e(QStringLiteral("Échec de la restauration de la session"),
-                      describe(std::current_exception()));
+                      log::describeError(std::current_exception()));
     }
     co_return Answer{std::nullopt};
 }

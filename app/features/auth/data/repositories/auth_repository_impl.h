@@ -42,6 +42,8 @@ public:
     static FailurePtr mapErrorToFailure(const http::HttpError& error);
 
 private:
+    // Signs in with the web service and stores the tokens; nothing when no interface is up.
+    QCoro::Task<std::optional<LoginResponseDto>> openSession(QString email, QString motDePasse);
     QCoro::Task<> cacheQuietly(UserDto user);
 
     std::shared_ptr<AuthRemoteDataSource> remote_;

@@ -1,34 +1,19 @@
 #include "features/dashboard/data/models/dashboard_snapshot.h"
 
-#include "core/utils/json_entier.h"
-#include "framework/json/json_error.h"
-
-#include <string>
+#include "framework/json/json_reading.h"
 
 namespace korvane {
 
 namespace {
 
-using Json = nlohmann::ordered_json;
-
-const Json* chiffre(const Json& json, const char* cle) {
-    const auto it = json.find(cle);
-    if (it == json.end() || it->is_null())
-        return nullptr;
-    if (!it->is_number())
-        throw json::JsonShapeError(std::string("dashboard snapshot: key \"") + cle +
-                                   "\" must be a number, got " + it->type_name());
-    return &*it;
-}
+using json::Json;
 
 qint64 entier(const Json& json, const char* cle) {
-    const Json* v = chiffre(json, cle);
-    return v ? entierJson(*v, "dashboard snapshot", cle) : 0;
+    return json::optionalInt64(json, cle, json::Fraction::Drop).value_or(0);
 }
 
 double reel(const Json& json, const char* cle) {
-    const Json* v = chiffre(json, cle);
-    return v ? v->get<double>() : 0.0;
+    return json::optionalReal(json, cle).value_or(0.0);
 }
 
 } // namespace
@@ -36,9 +21,7 @@ double reel(const Json& json, const char* cle) {
 DashboardSnapshot DashboardSnapshot::fromJson(const Json& json) {
     if (json.is_null())
         return {};
-    if (!json.is_object())
-        throw json::JsonShapeError(std::string("dashboard snapshot: expected an object, got ") +
-                                   json.type_name());
+    json::object(json, "Chiffres du tableau de bord");
     DashboardSnapshot s;
     s.elevesInscrits = entier(json, "elevesInscrits");
     s.tauxRecouvrement = reel(json, "tauxRecouvrement");

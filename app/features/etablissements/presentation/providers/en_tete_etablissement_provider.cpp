@@ -5,10 +5,8 @@
 #include "features/auth/presentation/providers/auth_notifier.h"
 #include "framework/http/http_error.h"
 #include "framework/http/path_segment.h"
-#include "framework/json/json_error.h"
 
 #include <exception>
-#include <string>
 
 namespace korvane {
 
@@ -63,12 +61,8 @@ QCoro::Task<std::optional<EnTeteEtablissement>> chargerEnTete(state::Ref& ref) {
         courantPour(id);
         std::rethrow_exception(autreErreur);
     }
-    if (!reponse->data.is_object()) {
-        courantPour(id);
-        throw json::JsonShapeError(std::string("establishment: expected an object, got ") +
-                                   reponse->data.type_name());
-    }
     EnTeteEtablissement enTete;
+    // An answer that is not an object is refused by the mapping.
     try {
         enTete = EnTeteEtablissement::fromJson(reponse->data);
     } catch (...) {

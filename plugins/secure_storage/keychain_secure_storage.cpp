@@ -1,6 +1,6 @@
-#include "core/auth/keychain_secure_storage.h"
+#include "plugins/secure_storage/keychain_secure_storage.h"
 
-#include "core/utils/app_logger.h"
+#include "framework/log/logger.h"
 
 #include <qcoro/qcorosignal.h>
 #include <qt6keychain/keychain.h>
@@ -71,10 +71,10 @@ bool FallbackSecureStorage::unusable(const SecureStorageError& error) const {
 void FallbackSecureStorage::switchToMemory(const QString& reason) {
     if (memory_)
         return;
-    memory_ = std::make_shared<InMemorySecureStorage>();
-    appLogger().w(QStringLiteral("Aucun trousseau sécurisé disponible : la session est gardée en mémoire "
-                                 "pour cette exécution seulement."),
-                  reason);
+    memory_.emplace();
+    log::logger().w(QStringLiteral("Aucun trousseau sécurisé disponible : la session est gardée en mémoire "
+                                   "pour cette exécution seulement."),
+                    reason);
 }
 
 QCoro::Task<std::optional<QString>> FallbackSecureStorage::read(QString key) {
@@ -91,7 +91,10 @@ QCoro::Task<std::optional<QString>> FallbackSecureStorage::read(QString key) {
         }
         switchToMemory(reason);
     }
-    co_return co_await memory_->read(std::move(key));
+    const auto it = memory_->constFind(key);
+    if (it == memory_->constEnd())
+        co_return std::nullopt;
+    co_return *it;
 }
 
 QCoro::Task<> FallbackSecureStorage::write(QString key, QString value) {
@@ -108,7 +111,7 @@ QCoro::Task<> FallbackSecureStorage::write(QString key, QString value) {
         }
         switchToMemory(reason);
     }
-    co_await memory_->write(std::move(key), std::move(value));
+    memory_->insert(key, value);
 }
 
 QCoro::Task<> FallbackSecureStorage::remove(QString key) {
@@ -125,7 +128,7 @@ QCoro::Task<> FallbackSecureStorage::remove(QString key) {
         }
         switchToMemory(reason);
     }
-    co_await memory_->remove(std::move(key));
+    memory_->remove(key);
 }
 
 std::unique_ptr<SecureStorage> makePlatformSecureStorage() {

@@ -1,9 +1,11 @@
 #pragma once
 
-#include "core/auth/in_memory_secure_storage.h"
-#include "core/auth/secure_storage.h"
+#include "plugins/api/secure_storage.h"
+
+#include <QHash>
 
 #include <memory>
+#include <optional>
 
 namespace korvane {
 
@@ -33,7 +35,7 @@ public:
     QCoro::Task<> write(QString key, QString value) override;
     QCoro::Task<> remove(QString key) override;
 
-    bool inMemory() const { return memory_ != nullptr; }
+    bool inMemory() const { return memory_.has_value(); }
 
 private:
     void switchToMemory(const QString& reason);
@@ -41,11 +43,11 @@ private:
 
     std::shared_ptr<SecureStorage> primary_;
     bool primaryWorked_ = false;
-    std::shared_ptr<InMemorySecureStorage> memory_;
+    std::optional<QHash<QString, QString>> memory_;
 };
 
 // The secure storage of a production run: the keychain, or memory when there is none. The
-// desktop runner's secure-storage plug-in publishes this same object.
+// desktop runner's secure-storage plug-in publishes it; the development launcher installs it.
 std::unique_ptr<SecureStorage> makePlatformSecureStorage();
 
 } // namespace korvane

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/network/connectivity_source.h"
+#include "plugins/api/connectivity_source.h"
 
 #include <QObject>
 #include <QTimer>

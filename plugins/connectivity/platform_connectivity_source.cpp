@@ -1,4 +1,4 @@
-#include "core/network/platform_connectivity_source.h"
+#include "plugins/connectivity/platform_connectivity_source.h"
 
 #include <QNetworkInformation>
 #include <QNetworkInterface>

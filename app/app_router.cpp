@@ -1,4 +1,4 @@
-#include "core/routing/app_router.h"
+#include "app_router.h"
 
 #include "core/routing/app_routes.h"
 #include "features/annees_academiques/presentation/pages/annees_academiques_page.h"

@@ -1,0 +1,115 @@
+#pragma once
+
+// Web-service calls as values. A repository runs each remote task through remoteCall with its
+// feature's failure table; the table, not code, says which failure and which text every HTTP
+// outcome gives.
+//
+//   const FailureTable elevesFailures{{
+//       networkRow(),
+//       unauthorizedRow(),
+//       {onStatus(404), FailureKind::NotFound, Wording::Fixed, QStringLiteral("Élève introuvable.")},
+//       {onStatus(409), FailureKind::Validation, Wording::DetailOrMessage, QStringLiteral("Conflit.")},
+//       {onAnyHttpError(), FailureKind::Server, Wording::Message, QStringLiteral("Erreur serveur.")},
+//   }};
+//   Result<Eleve> r = co_await remoteCall(elevesFailures, source->obtenir(id));
+
+#include "core/errors/result.h"
+#include "framework/http/http_error.h"
+
+#include <QString>
+
+#include <qcoro/qcorotask.h>
+
+#include <exception>
+#include <optional>
+#include <utility>
+#include <vector>
+
+namespace korvane {
+
+// The Failure kinds a table row can give.
+enum class FailureKind { Validation, Auth, Unauthorized, Forbidden, NotFound, Server, Network, Unknown };
+
+// The AppException kinds the error interceptor attaches to the HTTP client's errors.
+enum class CauseKind { Validation, NotFound, Forbidden, Unauthorized, Server, Network };
+
+// What a row answers to.
+struct When {
+    enum class On { Status, NetworkError, Cause, AnyHttpError, OtherError };
+    On on = On::AnyHttpError;
+    int status = 0;
+    CauseKind cause = CauseKind::Server;
+};
+
+// An answer with this HTTP status.
+When onStatus(int status);
+// A connection error, a connection time-out or a receive time-out, whatever answer is attached.
+When onNetworkError();
+// An HTTP error whose AppException is of this kind (the error interceptor's classification).
+When onCause(CauseKind kind);
+// Any HTTP error: the last row of a table, for statuses and transport errors no row names.
+When onAnyHttpError();
+// Anything raised that is not an HTTP error: a JSON of the wrong shape, a store error, ...
+When onOtherError();
+
+// Where a failure's text comes from. Every wording but Fixed falls back on the row's text.
+enum class Wording {
+    Fixed,           // the row's text
+    Message,         // the answer's "message" when it is text
+    DetailOrMessage, // the first value of the answer's "details" object (its first element when that
+                     // value is an array) when it is non-empty text, else as Message
+    Cause,           // the message of the AppException behind the error
+    ErrorMessage,    // the HTTP error's own message (only errors that did not pass the error
+                     // interceptor have one)
+    Description,     // what() of the exception raised
+};
+
+struct FailureRow {
+    When when;
+    FailureKind kind = FailureKind::Unknown;
+    Wording wording = Wording::Fixed;
+    QString text;
+    // A ValidationFailure keeps the field errors of a ValidationException cause.
+    bool fieldErrors = false;
+};
+
+// The rows are tried in order and the first that answers wins. An HTTP error no row answers gives
+// UnknownFailure's standard text; so does anything else raised, which is also logged as an error
+// with `unexpectedLog`.
+struct FailureTable {
+    std::vector<FailureRow> rows;
+    QString unexpectedLog = QStringLiteral("Échec inattendu d'un appel au service web");
+};
+
+// onNetworkError() → NetworkFailure "Problème de connexion. Vérifiez votre réseau.".
+FailureRow networkRow();
+// 401 → UnauthorizedFailure "Session expirée. Veuillez vous reconnecter.", whatever the answer says.
+FailureRow unauthorizedRow();
+
+// The failure `table` gives for `error`.
+FailurePtr failureFor(const FailureTable& table, const http::HttpError& error);
+// The failure `table` gives for anything raised; what is not an HTTP error is logged.
+FailurePtr failureFor(const FailureTable& table, const std::exception_ptr& error);
+
+// The message of the AppException behind `error`, when the error interceptor attached one.
+std::optional<QString> causeMessage(const http::HttpError& error);
+
+// Runs `task` and gives its value, or the failure `table` gives for what it raised. Never throws.
+// The table must outlive the call (a constant of the feature).
+template <typename T> QCoro::Task<Result<T>> remoteCall(const FailureTable& table, QCoro::Task<T> task) {
+    std::exception_ptr error;
+    try {
+        T value = co_await std::move(task);
+        co_return Result<T>::success(std::move(value));
+    } catch (...) {
+        error = std::current_exception();
+    }
+    FailurePtr failure = failureFor(table, error);
+    co_return Result<T>::failure(std::move(failure));
+}
+QCoro::Task<Result<Unit>> remoteCall(const FailureTable& table, QCoro::Task<> task);
+
+// A temporary table would be gone before the call ends.
+template <typename T> void remoteCall(FailureTable&& table, QCoro::Task<T> task) = delete;
+
+} // namespace korvane

@@ -1,0 +1,16 @@
+#include "sync_scope.h"
+
+#include "features/auth/presentation/providers/auth_notifier.h"
+
+namespace korvane {
+
+std::optional<QString> syncScopeOverride(state::Ref& ref) {
+    const std::optional<User> user = ref.watch(currentUserProvider);
+    if (!user)
+        return std::nullopt;
+    if (user->etablissementId && !user->etablissementId->isEmpty())
+        return *user->etablissementId;
+    return QStringLiteral("global");
+}
+
+} // namespace korvane

@@ -1,0 +1,15 @@
+#pragma once
+
+// The synchronisation scope as the session decides it. It lives here, beside the entry point that
+// installs it, because core/sync knows no feature:
+//   ProviderScope scope({syncScopeIdProvider.overrideWith(syncScopeOverride), ...});
+
+#include "core/sync/sync_providers.h"
+
+namespace korvane {
+
+// The scope of the signed-in user: nothing while nobody is signed in, the user's establishment
+// when it has one, else "global".
+std::optional<QString> syncScopeOverride(state::Ref& ref);
+
+} // namespace korvane

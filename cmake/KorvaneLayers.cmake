@@ -1,0 +1,47 @@
+# Keeps Qt Widgets out of the lower layers. korvane_forbid_widgets(<target>) checks, once every
+# target is declared, that nothing the target links (directly or through other targets) is Qt
+# Widgets or a library built on it such as Qt PrintSupport, and stops the configuration naming the
+# chain when something is. tests/layers links every object of those targets into a program, so
+# that a widget symbol in their code fails the build as well.
+function(korvane_forbid_widgets target)
+  # A deferred call reads its arguments when it runs: the name is written into it now.
+  cmake_language(EVAL CODE
+    "cmake_language(DEFER DIRECTORY [[${PROJECT_SOURCE_DIR}]] CALL _korvane_check_no_widgets [[${target}]])")
+endfunction()
+
+function(_korvane_check_no_widgets target)
+  get_target_property(direct ${target} LINK_LIBRARIES)
+  set(queue)
+  foreach(item IN LISTS direct)
+    list(APPEND queue "${target}@@${item}")
+  endforeach()
+  set(seen)
+  while(queue)
+    list(POP_FRONT queue entry)
+    string(REGEX REPLACE "^.*@@" "" item "${entry}")
+    string(REGEX REPLACE "^\\$<LINK_ONLY:(.*)>$" "\\1" item "${item}")
+    if(item MATCHES "\\$<" OR item STREQUAL "" OR item IN_LIST seen)
+      continue()
+    endif()
+    list(APPEND seen ${item})
+    set(name ${item})
+    if(TARGET ${item})
+      get_target_property(aliased ${item} ALIASED_TARGET)
+      if(aliased)
+        set(name ${aliased})
+      endif()
+    endif()
+    if(name MATCHES "^Qt[0-9]*::Widgets$" OR name MATCHES "Qt[0-9]*Widgets" OR name STREQUAL "korvane_framework_ui")
+      string(REPLACE "@@" " -> " chain "${entry}")
+      message(FATAL_ERROR "${target} must not link Qt Widgets, yet it does: ${chain}")
+    endif()
+    if(TARGET ${name})
+      get_target_property(next ${name} INTERFACE_LINK_LIBRARIES)
+      if(next)
+        foreach(n IN LISTS next)
+          list(APPEND queue "${entry}@@${n}")
+        endforeach()
+      endif()
+    endif()
+  endwhile()
+endfunction()
