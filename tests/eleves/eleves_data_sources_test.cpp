@@ -5,6 +5,7 @@
 
 #include "features/eleves/data/models/eleve_mappers.h"
 #include "framework/json/json_error.h"
+#include "framework/sql/sql_exception.h"
 
 using namespace korvane;
 using namespace korvane::test;
@@ -166,8 +167,8 @@ TEST_F(LocalEleves, SearchHydratesInTheStoreOrderAndSupprimerKeepsParents) {
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM parents"), "2");
 }
 
-TEST_F(LocalEleves, ALongListPairsEveryStudentWithItsOwnParents) {
-    // More students than one IN list takes: the parents come from one pass over every link.
+TEST_F(LocalEleves, ASearchPairsEveryStudentWithItsOwnParents) {
+    // The parents of a whole search come from one statement; each must land on its own student.
     std::vector<EleveDto> eleves;
     for (int i = 0; i < 520; ++i) {
         const std::string id = "e" + std::to_string(i);
@@ -181,6 +182,7 @@ TEST_F(LocalEleves, ALongListPairsEveryStudentWithItsOwnParents) {
     EXPECT_TRUE(run(local->cacherListeEleves(eleves)).empty());
     for (const FiltreEleves& filtre : {FiltreEleves{}, FiltreEleves{.recherche = QStringLiteral("M-51")}}) {
         const auto tous = run(local->rechercher({.recherche = filtre.recherche}));
+        EXPECT_EQ(tous.size(), filtre.recherche ? 11u : 521u);
         ASSERT_FALSE(tous.empty());
         for (const Eleve& e : tous) {
             if (e.id == QStringLiteral("sans")) {
@@ -211,6 +213,15 @@ TEST_F(LocalEleves, ClassListSkipsARecordTheStoreRefusesAndKeepsTheOthers) {
 }
 
 TEST_F(LocalEleves, OfflineStudentsShareNoMatriculeAndAreFoundByNameOnly) {
+    // What the placeholder is for: the store takes neither an empty matricule nor one twice.
+    ElevesDao dao(*db);
+    run(local->cacherEleve(eleveDto("deja", "24-999", "Bako")));
+    ElevesTableCompanion vide = EleveDtoMapper::toCompanion(eleveDto("x1", "24-998", "Diallo"));
+    vide.matricule = QString();
+    EXPECT_THROW(run(dao.upsert(vide)), sql::SqlException);
+    EXPECT_THROW(run(dao.upsert(EleveDtoMapper::toCompanion(eleveDto("x2", "24-999", "Diallo")))), sql::SqlException);
+    run(local->supprimer(QStringLiteral("deja")));
+
     run(local->cacherEleve(eleveDto("eleve_1741593600000001", "", "Diallo")));
     run(local->cacherEleve(eleveDto("eleve_1741593600000002", "", "Diallo")));
     const auto tous = run(local->rechercher({.recherche = QStringLiteral("Diallo")}));

@@ -2,7 +2,6 @@
 
 #include "core/database/daos/dao_support.h"
 
-#include <QSet>
 #include <QStringList>
 
 namespace korvane {
@@ -132,33 +131,17 @@ std::vector<ParentRow> ElevesDao::findParentsOfEleve(sql::Connection& c, const Q
 }
 
 std::vector<ElevesDao::ParentLie> ElevesDao::findParentsLiesOfEleves(sql::Connection& c,
-                                                                     const QStringList& eleveIds) const {
-    // Up to this many ids go into one IN list; beyond, one pass over every link is cheaper than
-    // a scan per batch.
-    constexpr qsizetype parLot = 500;
+                                                                     const EleveFilterCriteria& criteres) const {
+    const sql::Condition where = criteresCondition(criteres);
+    QString sql = parentsLiesSql() + QStringLiteral(" WHERE \"parents_eleves\".\"eleve_id\" IN (SELECT \"id\" FROM ") +
+                  ElevesTable::info().quotedName();
+    if (!where.isEmpty())
+        sql += QStringLiteral(" WHERE ") + where.sql();
+    sql += QLatin1Char(')');
     std::vector<ParentLie> lies;
-    if (eleveIds.isEmpty())
-        return lies;
-    const auto lire = [&lies](const std::vector<sql::ResultRow>& rows, const QSet<QString>* retenus) {
-        for (const sql::ResultRow& row : rows) {
-            ParentEleveRow lien = sql::mapRow<ParentEleveRow>(row, ParentsElevesTable::info().sqlName());
-            if (retenus && !retenus->contains(lien.eleveId()))
-                continue;
-            lies.push_back({sql::mapRow<ParentRow>(row, ParentsTable::info().sqlName()), std::move(lien)});
-        }
-    };
-    if (eleveIds.size() > parLot) {
-        const QSet<QString> retenus(eleveIds.begin(), eleveIds.end());
-        lire(c.query(parentsLiesSql()), &retenus);
-        return lies;
-    }
-    std::vector<sql::SqlValue> ids;
-    for (const QString& id : eleveIds)
-        ids.emplace_back(id);
-    lire(c.query(parentsLiesSql() + QStringLiteral(" WHERE \"parents_eleves\".\"eleve_id\" IN (") +
-                     sql::placeholders(ids.size()) + QLatin1Char(')'),
-                 ids),
-         nullptr);
+    for (const sql::ResultRow& row : c.query(sql, where.args()))
+        lies.push_back({sql::mapRow<ParentRow>(row, ParentsTable::info().sqlName()),
+                        sql::mapRow<ParentEleveRow>(row, ParentsElevesTable::info().sqlName())});
     return lies;
 }
 

@@ -70,10 +70,10 @@ public:
         ParentRow parent;
         ParentEleveRow lien;
     };
-    // The parents of several students, each with its link, in no order; a link without its parent
-    // row gives nothing. A few statements for any number of students (parents_eleves has no index
-    // on eleve_id, so one scan serves many students).
-    std::vector<ParentLie> findParentsLiesOfEleves(sql::Connection& c, const QStringList& eleveIds) const;
+    // The parents of the students `rechercher` finds with the same criteria, each with its link, in
+    // no order; a link without its parent row gives nothing. One statement: parents_eleves has no
+    // index on eleve_id, so one scan serves every student of the search.
+    std::vector<ParentLie> findParentsLiesOfEleves(sql::Connection& c, const EleveFilterCriteria& criteres) const;
 
     // Sorted by nom, then prenoms, byte-wise. The text matches matricule, nom or prenoms with
     // LIKE, its "%" and "_" keeping their LIKE meaning.

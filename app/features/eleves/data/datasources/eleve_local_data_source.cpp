@@ -8,6 +8,8 @@
 
 namespace korvane {
 
+// (Every await is on a named task: g++ 12 destroys temporaries of an awaited expression twice.)
+
 namespace {
 
 Eleve hydraterLigne(const ElevesDao& dao, sql::Connection& c, const EleveRow& row) {
@@ -66,13 +68,9 @@ QCoro::Task<std::vector<Eleve>> EleveLocalDataSourceImpl::rechercher(EleveFilter
     const ElevesDao dao = elevesDao_;
     auto awaited1 = db->run([dao, criteres = std::move(criteres)](sql::Connection& c) {
         const std::vector<EleveRow> rows = dao.rechercher(c, criteres);
-        QStringList ids;
-        ids.reserve(qsizetype(rows.size()));
-        for (const EleveRow& row : rows)
-            ids << row.id();
         // Each student's parents and links, in the order the store gave them.
         QHash<QString, std::pair<std::vector<ParentRow>, std::vector<ParentEleveRow>>> parEleve;
-        for (ElevesDao::ParentLie& lie : dao.findParentsLiesOfEleves(c, ids)) {
+        for (ElevesDao::ParentLie& lie : dao.findParentsLiesOfEleves(c, criteres)) {
             auto& [parents, liens] = parEleve[lie.lien.eleveId()];
             parents.push_back(std::move(lie.parent));
             liens.push_back(std::move(lie.lien));

@@ -8,6 +8,8 @@
 
 namespace korvane {
 
+// (Every await is on a named task: g++ 12 destroys temporaries of an awaited expression twice.)
+
 using Json = nlohmann::ordered_json;
 
 namespace {

@@ -11,6 +11,8 @@
 
 namespace korvane {
 
+// (Every await is on a named task: g++ 12 destroys temporaries of an awaited expression twice.)
+
 namespace {
 
 using Parts = EleveRepositoryImpl::Parts;
