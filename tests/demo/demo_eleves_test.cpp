@@ -3,6 +3,8 @@
 
 #include "demo_fixture.h"
 
+#include "support/fake_connectivity.h"
+
 #include "core/database/app_database.h"
 #include "core/database/daos/sync_queue_dao.h"
 #include "core/network/connectivity_service.h"
@@ -20,19 +22,6 @@ using namespace korvane;
 using namespace korvane::test;
 
 namespace {
-
-class UpOrDown final : public ConnectivitySource {
-public:
-    bool up = true;
-    QCoro::Task<ConnectivityKinds> current() override {
-        ConnectivityKinds kinds{up ? ConnectivityKind::ethernet : ConnectivityKind::none};
-        co_return kinds;
-    }
-    state::Stream<ConnectivityKinds> changes() override { return changes_.stream(); }
-
-private:
-    state::StreamController<ConnectivityKinds> changes_;
-};
 
 class DemoEleves : public DemoFixture {
 protected:
@@ -57,7 +46,7 @@ protected:
     std::shared_ptr<ApiClient> shared;
     std::shared_ptr<AppDatabase> db = std::make_shared<AppDatabase>([folder = dir.path()] { return folder; });
     std::shared_ptr<SyncQueueDao> queue = std::make_shared<SyncQueueDao>(*db);
-    std::shared_ptr<UpOrDown> source = std::make_shared<UpOrDown>();
+    std::shared_ptr<FakeConnectivitySource> source = std::make_shared<FakeConnectivitySource>();
     std::shared_ptr<ConnectivityService> connectivity = std::make_shared<ConnectivityService>(source);
     std::unique_ptr<EleveRepositoryImpl> repository;
 };
@@ -78,7 +67,7 @@ TEST_F(DemoEleves, TheDirectorGetsTheDemoStudentsFindsAFamilyAndPushesAnOfflineE
     EXPECT_TRUE(std::all_of(famille.begin(), famille.end(),
                             [](const Eleve& e) { return e.nom == QStringLiteral("Maïga"); }));
 
-    source->up = false;
+    source->setOnline(false);
     Eleve nouveau{.id = ClockIdGenerator::microseconds(QStringLiteral("eleve_")),
                   .nom = QStringLiteral("Zanguina"),
                   .prenoms = QStringLiteral("Nafissa"),
@@ -92,7 +81,7 @@ TEST_F(DemoEleves, TheDirectorGetsTheDemoStudentsFindsAFamilyAndPushesAnOfflineE
     ASSERT_FALSE(inscrit.isFailure());
     EXPECT_EQ(inscrit.value().matricule, QString());
 
-    source->up = true;
+    source->setOnline(true);
     SyncEngine engine(shared, connectivity, db, QStringLiteral("etab_lespalmiers"), std::chrono::hours(1));
     const SyncReport report = run(engine.synchronize());
     EXPECT_EQ(report.pushedCount, 1);

@@ -53,7 +53,7 @@ public:
 
 TEST_F(EleveRepository_, OfflineSearchReadsTheStoreAndSendsNothing) {
     run(local->cacherEleve(eleveDto("e1", "24-001", "Diallo")));
-    source->up = false;
+    source->setOnline(false);
     const auto result = run(repo().rechercher({}));
     ASSERT_FALSE(result.isFailure());
     EXPECT_EQ(ids(result.value()), std::vector<QString>{"e1"});
@@ -99,7 +99,7 @@ TEST_F(EleveRepository_, WithLocalRowsTheSearchStopsWaitingAndTheRefreshGoesOn) 
 
     gate->release();
     ASSERT_TRUE(spinUntil([&] { return logged(QStringLiteral(">>>>> _refreshFromApi DONE : ok=2 erreurs=0")); }));
-    source->up = false;
+    source->setOnline(false);
     const auto second = run(repository->rechercher({}));
     EXPECT_EQ(ids(second.value()), (std::vector<QString>{"e2", "e1"}));
 }
@@ -172,13 +172,13 @@ TEST_F(EleveRepository_, AFullPageOrNoQueueRemovesNothing) {
 }
 
 TEST_F(EleveRepository_, OneStudentFallsBackOnTheStoreAndIsNotFoundOtherwise) {
-    source->up = false;
+    source->setOnline(false);
     const auto inconnu = run(repo().obtenirParId(QStringLiteral("e1")));
     ASSERT_TRUE(inconnu.isFailure());
     EXPECT_TRUE(inconnu.failure()->is<NotFoundFailure>());
     EXPECT_EQ(inconnu.failure()->message(), QStringLiteral("Élève introuvable."));
 
-    source->up = true;
+    source->setOnline(true);
     server.on("GET", "/eleves/e1", Reply::json(eleveJson("e1", "24-001", "Diallo")));
     EXPECT_EQ(run(repository->obtenirParId(QStringLiteral("e1"))).value().matricule, QStringLiteral("24-001"));
     EXPECT_EQ(scalar("SELECT matricule FROM eleves WHERE id = 'e1'"), "24-001");
@@ -251,7 +251,7 @@ TEST_F(EleveRepository_, AnAcceptedWriteWhoseAnswerCannotBeReadSucceedsWithTheSe
 }
 
 TEST_F(EleveRepository_, OfflineEnrolmentsAreStoredFoundAndQueuedWithTheirChanges) {
-    source->up = false;
+    source->setOnline(false);
     auto& r = repo();
     ASSERT_FALSE(run(r.inscrire(nouvelEleve("eleve_1", {parentEleve("p1", LienParente::mere)}))).isFailure());
     ASSERT_FALSE(run(r.inscrire(nouvelEleve("eleve_2"))).isFailure());
@@ -277,7 +277,7 @@ TEST_F(EleveRepository_, OfflineEnrolmentsAreStoredFoundAndQueuedWithTheirChange
 }
 
 TEST_F(EleveRepository_, AnEnrolmentWhoseQueueEntryFailsLeavesNothing) {
-    source->up = false;
+    source->setOnline(false);
     run(db->execute(QStringLiteral("DROP TABLE sync_queue")));
     const auto result = run(repo().inscrire(nouvelEleve("eleve_1", {parentEleve("p1", LienParente::mere)})));
     ASSERT_TRUE(result.isFailure());
@@ -288,7 +288,7 @@ TEST_F(EleveRepository_, AnEnrolmentWhoseQueueEntryFailsLeavesNothing) {
 }
 
 TEST_F(EleveRepository_, WithoutAQueueOfflineChangesAreKeptButNotQueued) {
-    source->up = false;
+    source->setOnline(false);
     auto& r = repo(5000ms, false);
     ASSERT_FALSE(run(r.inscrire(nouvelEleve("eleve_1"))).isFailure());
     ASSERT_FALSE(run(r.archiver(QStringLiteral("eleve_1"), StatutEleve::abandon)).isFailure());
@@ -298,13 +298,13 @@ TEST_F(EleveRepository_, WithoutAQueueOfflineChangesAreKeptButNotQueued) {
 
 TEST_F(EleveRepository_, StatusChangesQueueOfflineAndRefusedOnesAreUndone) {
     run(local->cacherEleve(eleveDto("e1", "24-001", "Diallo")));
-    source->up = false;
+    source->setOnline(false);
     ASSERT_FALSE(run(repo().archiver(QStringLiteral("e1"), StatutEleve::transfere)).isFailure());
     EXPECT_EQ(scalar("SELECT statut FROM eleves"), "transfere");
     EXPECT_EQ(column("SELECT operation || ' ' || payload FROM sync_queue"),
               std::vector<std::string>{R"(update {"id":"e1","statut":"transfere"})"});
 
-    source->up = true;
+    source->setOnline(true);
     server.on("PUT", "/eleves/e1", Reply::json(422, {{"message", "Statut refusé."}}));
     const auto refused = run(repository->archiver(QStringLiteral("e1"), StatutEleve::abandon));
     ASSERT_TRUE(refused.isFailure());

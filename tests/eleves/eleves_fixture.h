@@ -13,6 +13,7 @@
 #include "framework/async/clock.h"
 #include "framework/log/logger.h"
 #include "support/async_test.h"
+#include "support/fake_connectivity.h"
 #include "support/raw_sqlite.h"
 #include "support/stand_in_server.h"
 
@@ -30,20 +31,6 @@ namespace korvane::test {
 
 using Json = nlohmann::ordered_json;
 using namespace std::chrono_literals;
-
-// A machine whose network is up or down as the test says.
-class SwitchableConnectivity final : public ConnectivitySource {
-public:
-    bool up = true;
-    QCoro::Task<ConnectivityKinds> current() override {
-        ConnectivityKinds kinds{up ? ConnectivityKind::wifi : ConnectivityKind::none};
-        co_return kinds;
-    }
-    state::Stream<ConnectivityKinds> changes() override { return changes_.stream(); }
-
-private:
-    state::StreamController<ConnectivityKinds> changes_;
-};
 
 // The student record the service would send.
 inline Json eleveJson(const char* id, const char* matricule, const char* nom, const char* prenoms = "Awa",
@@ -121,7 +108,7 @@ protected:
     std::shared_ptr<ApiClient> api;
     std::shared_ptr<AppDatabase> db =
         std::make_shared<AppDatabase>([folder = dir.path()] { return folder; });
-    std::shared_ptr<SwitchableConnectivity> source = std::make_shared<SwitchableConnectivity>();
+    std::shared_ptr<FakeConnectivitySource> source = std::make_shared<FakeConnectivitySource>();
     std::shared_ptr<ConnectivityService> connectivity = std::make_shared<ConnectivityService>(source);
     std::shared_ptr<EleveRemoteDataSourceImpl> remote;
     std::shared_ptr<EleveLocalDataSourceImpl> local;
