@@ -27,9 +27,9 @@ class DemoEleves : public DemoFixture {
 protected:
     DemoEleves() {
         shared = std::shared_ptr<ApiClient>(api.get(), [](ApiClient*) {});
-        repository = std::make_unique<EleveRepositoryImpl>(std::make_shared<EleveRemoteDataSourceImpl>(shared),
-                                                           std::make_shared<EleveLocalDataSourceImpl>(db),
-                                                           connectivity, queue);
+        repository = std::make_unique<EleveRepositoryImpl>(
+            std::make_shared<EleveRemoteDataSourceImpl>(shared),
+            std::make_shared<EleveLocalDataSourceImpl>(db), connectivity, queue);
     }
     ~DemoEleves() override {
         repository.reset();
@@ -38,7 +38,8 @@ protected:
 
     std::vector<Eleve> rechercher(FiltreEleves filtre = {}) {
         const auto result = run(repository->rechercher(std::move(filtre)));
-        EXPECT_FALSE(result.isFailure()) << (result.isFailure() ? result.failure()->message().toStdString() : "");
+        EXPECT_FALSE(result.isFailure())
+            << (result.isFailure() ? result.failure()->message().toStdString() : "");
         return result.valueOrNull().value_or(std::vector<Eleve>{});
     }
 
@@ -60,7 +61,9 @@ TEST_F(DemoEleves, TheDirectorGetsTheDemoStudentsFindsAFamilyAndPushesAnOfflineE
                e.etablissementId == QStringLiteral("etab_lespalmiers");
     }));
     EXPECT_EQ(std::count_if(tous.begin(), tous.end(), [](const Eleve& e) { return !e.classeId; }), 12);
-    EXPECT_GT(std::count_if(tous.begin(), tous.end(), [](const Eleve& e) { return e.statut == StatutEleve::abandon; }), 0);
+    EXPECT_GT(std::count_if(tous.begin(), tous.end(),
+                            [](const Eleve& e) { return e.statut == StatutEleve::abandon; }),
+              0);
 
     const auto famille = rechercher({.recherche = QStringLiteral("Maïga")});
     ASSERT_FALSE(famille.empty());

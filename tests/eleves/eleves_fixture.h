@@ -54,12 +54,20 @@ inline Json eleveJson(const char* id, const char* matricule, const char* nom, co
 }
 
 inline Json parentJson(const char* id, const char* lien, bool principal = false, const char* nom = "Diallo") {
-    return {{"id", id},          {"nom", nom},          {"prenoms", "Moussa"},    {"lien", lien},
-            {"telephone", "96000000"}, {"email", nullptr}, {"profession", nullptr}, {"adresse", nullptr},
-            {"numeroPiece", nullptr}, {"estPrincipal", principal}};
+    return {{"id", id},
+            {"nom", nom},
+            {"prenoms", "Moussa"},
+            {"lien", lien},
+            {"telephone", "96000000"},
+            {"email", nullptr},
+            {"profession", nullptr},
+            {"adresse", nullptr},
+            {"numeroPiece", nullptr},
+            {"estPrincipal", principal}};
 }
 
-inline EleveDto eleveDto(const char* id, const char* matricule, const char* nom, Json parents = Json::array()) {
+inline EleveDto eleveDto(const char* id, const char* matricule, const char* nom,
+                         Json parents = Json::array()) {
     return EleveDto::fromJson(eleveJson(id, matricule, nom, "Awa", std::move(parents)));
 }
 
@@ -92,7 +100,9 @@ protected:
         return *repository;
     }
 
-    std::string filePath() const { return QDir(dir.path()).filePath(QStringLiteral("korvane.sqlite")).toStdString(); }
+    std::string filePath() const {
+        return QDir(dir.path()).filePath(QStringLiteral("korvane.sqlite")).toStdString();
+    }
     std::vector<std::string> column(const std::string& sql) { return rawColumn(filePath(), sql); }
     std::string scalar(const std::string& sql) { return rawScalar(filePath(), sql); }
     bool logged(const QString& message) const { return log.messages().contains(message); }
@@ -106,8 +116,7 @@ protected:
     std::shared_ptr<TokenStorage> tokens =
         std::make_shared<TokenStorage>(std::make_shared<InMemorySecureStorage>());
     std::shared_ptr<ApiClient> api;
-    std::shared_ptr<AppDatabase> db =
-        std::make_shared<AppDatabase>([folder = dir.path()] { return folder; });
+    std::shared_ptr<AppDatabase> db = std::make_shared<AppDatabase>([folder = dir.path()] { return folder; });
     std::shared_ptr<FakeConnectivitySource> source = std::make_shared<FakeConnectivitySource>();
     std::shared_ptr<ConnectivityService> connectivity = std::make_shared<ConnectivityService>(source);
     std::shared_ptr<EleveRemoteDataSourceImpl> remote;
