@@ -46,6 +46,7 @@ struct DemoService::State {
         addSchoolRoutes(router);
         addEtablissementsRoutes(router);
         addSyncRoutes(router);
+        addElevesRoutes(router);
     }
 
     DemoReply answer(const DemoRequest& request) {
