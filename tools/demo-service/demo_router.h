@@ -60,5 +60,6 @@ void addSchoolRoutes(DemoRouter& router);
 void addEtablissementsRoutes(DemoRouter& router);
 void addSyncRoutes(DemoRouter& router);
 void addUsersRoutes(DemoRouter& router);
+void addElevesRoutes(DemoRouter& router);
 
 } // namespace korvane::demo

@@ -47,6 +47,7 @@ struct DemoService::State {
         addEtablissementsRoutes(router);
         addSyncRoutes(router);
         addUsersRoutes(router);
+        addElevesRoutes(router);
     }
 
     DemoReply answer(const DemoRequest& request) {
