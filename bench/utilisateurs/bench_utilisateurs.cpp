@@ -1,10 +1,10 @@
 // A 5 000-account list answer read through UsersRepository (loopback HTTP, the client's chain,
 // the JSON readers, the records) against parsing the same body with nlohmann/json alone.
+#include "bench/support/bench_support.h"
 #include "core/auth/in_memory_secure_storage.h"
 #include "core/auth/token_storage.h"
 #include "core/network/api_client.h"
 #include "features/utilisateurs/data/repositories/users_repository.h"
-#include "bench/support/bench_support.h"
 #include "support/async_test.h"
 #include "support/stand_in_server.h"
 
@@ -22,13 +22,15 @@ using Json = nlohmann::ordered_json;
 
 namespace {
 
-const char* const roles[] = {"super_admin", "directeur_etablissement", "censeur", "enseignant", "comptable",
-                             "caissier", "parent", "admin_etablissement"};
+const char* const roles[] = {
+    "super_admin", "directeur_etablissement", "censeur", "enseignant", "comptable", "caissier",
+    "parent",      "admin_etablissement"};
 
 struct Loopback {
     test::StandInServer server;
     QNetworkAccessManager network;
-    std::shared_ptr<TokenStorage> tokens = std::make_shared<TokenStorage>(std::make_shared<InMemorySecureStorage>());
+    std::shared_ptr<TokenStorage> tokens =
+        std::make_shared<TokenStorage>(std::make_shared<InMemorySecureStorage>());
     std::shared_ptr<ApiClient> api;
     std::unique_ptr<UsersRepository> repository;
     std::string body;
@@ -45,7 +47,8 @@ struct Loopback {
                             {"telephone", i % 2 ? Json("96451278") : Json(nullptr)},
                             {"actif", i % 11 != 0}});
         body = list.dump();
-        server.on("GET", "/users", test::Reply::text(200, QByteArray::fromStdString(body), "application/json"));
+        server.on("GET", "/users",
+                  test::Reply::text(200, QByteArray::fromStdString(body), "application/json"));
         test::run(tokens->save("jeton", QDateTime::currentDateTimeUtc().addYears(1), "renouvellement"));
         ApiClientConfig config;
         config.baseUrl = ApiBaseUrl::check(server.baseUrl());

@@ -50,9 +50,9 @@ TEST_F(DemoUsers, TheServiceChecksWhoManagesWhichAccounts) {
     EXPECT_EQ(roles.size(), 10u);
     EXPECT_TRUE(desactive);
     const auto cree = run(client().post("/users", {{"email", "Nouvel.Agent@korvane.test"},
-                                                    {"nom", "Agent"},
-                                                    {"prenom", "Nouvel"},
-                                                    {"role", "inspecteur"}}))
+                                                   {"nom", "Agent"},
+                                                   {"prenom", "Nouvel"},
+                                                   {"role", "inspecteur"}}))
                           .data;
     EXPECT_EQ(cree["email"], "nouvel.agent@korvane.test");
     EXPECT_TRUE(cree["etablissementId"].is_null());
@@ -77,18 +77,22 @@ TEST_F(DemoUsers, TheServiceChecksWhoManagesWhichAccounts) {
                                                 {"etablissementId", "etab_lyceedufleuve"}}))
                        .data;
     EXPECT_EQ(a["etablissementId"], "etab_lespalmiers");
-    EXPECT_EQ(refusal(client().post("/users", {{"email", "y@korvane.test"}, {"nom", "X"}, {"prenom", "Y"}, {"role", "super_admin"}}))
-                  .first,
-              403);
+    EXPECT_EQ(
+        refusal(client().post(
+                    "/users",
+                    {{"email", "y@korvane.test"}, {"nom", "X"}, {"prenom", "Y"}, {"role", "super_admin"}}))
+            .first,
+        403);
     EXPECT_EQ(refusal(client().post("/users/usr_fleuve_ens/reset-password")).first, 404);
     EXPECT_EQ(refusal(client().put("/users/usr_admin", {{"actif", false}})).first, 404);
 
     run(tokens->clear());
     signIn("enseignant@korvane.test");
-    for (auto [statut, corps] : {refusal(client().get("/users")),
-                                 refusal(client().post("/users", {{"email", "z@k.test"}, {"nom", "Z"}, {"prenom", "Z"}})),
-                                 refusal(client().put("/users/usr_parent", {{"actif", false}})),
-                                 refusal(client().post("/users/usr_parent/reset-password"))}) {
+    for (auto [statut, corps] :
+         {refusal(client().get("/users")),
+          refusal(client().post("/users", {{"email", "z@k.test"}, {"nom", "Z"}, {"prenom", "Z"}})),
+          refusal(client().put("/users/usr_parent", {{"actif", false}})),
+          refusal(client().post("/users/usr_parent/reset-password"))}) {
         EXPECT_EQ(statut, 403);
         EXPECT_EQ(corps["code"], "FORBIDDEN");
     }
@@ -98,7 +102,9 @@ namespace {
 
 class ConnectedSource final : public ConnectivitySource {
 public:
-    QCoro::Task<ConnectivityKinds> current() override { co_return ConnectivityKinds{ConnectivityKind::ethernet}; }
+    QCoro::Task<ConnectivityKinds> current() override {
+        co_return ConnectivityKinds{ConnectivityKind::ethernet};
+    }
     state::Stream<ConnectivityKinds> changes() override { return changes_.stream(); }
 
 private:
@@ -117,10 +123,11 @@ protected:
     }
 
     void demarrer(const QString& email) {
-        run_ = startKorvane({secureStorageProvider.overrideWithValue(secure),
-                             documentsFolderProvider.overrideWithValue([d = dir.path()] { return d; }),
-                             connectivitySourceProvider.overrideWithValue(std::make_shared<ConnectedSource>()),
-                             apiClientConfigProvider.overrideWithValue(config)});
+        run_ =
+            startKorvane({secureStorageProvider.overrideWithValue(secure),
+                          documentsFolderProvider.overrideWithValue([d = dir.path()] { return d; }),
+                          connectivitySourceProvider.overrideWithValue(std::make_shared<ConnectedSource>()),
+                          apiClientConfigProvider.overrideWithValue(config)});
         app()->resize(1280, 720);
         app()->show();
         ASSERT_TRUE(spinUntil([&] { return qobject_cast<LoginPage*>(app()->routerView()->currentPage()); }));
@@ -128,14 +135,16 @@ protected:
         login->emailField()->edit()->setText(email);
         login->passwordField()->edit()->setText(QStringLiteral("demo2026"));
         QTest::mouseClick(login->submitButton(), Qt::LeftButton);
-        ASSERT_TRUE(spinUntil([&] { return app()->router()->location() == QLatin1String("/dashboard"); }, 15000));
+        ASSERT_TRUE(
+            spinUntil([&] { return app()->router()->location() == QLatin1String("/dashboard"); }, 15000));
     }
     KorvaneApp* app() const { return run_->root(); }
 
     // The status of a sign-in through the service.
     int signInStatus(const QString& email, const QString& motDePasse) {
         try {
-            return run(raw->post("/auth/login", {{"email", email.toStdString()}, {"motDePasse", motDePasse.toStdString()}}))
+            return run(raw->post("/auth/login",
+                                 {{"email", email.toStdString()}, {"motDePasse", motDePasse.toStdString()}}))
                 .statusCode;
         } catch (const http::HttpError& e) {
             return e.response() ? e.response()->statusCode : 0;
@@ -179,7 +188,8 @@ TEST_F(ClientUsers, TheHeadOfEstablishmentManagesTheSchoolsAccounts) {
     demarrer(QStringLiteral("directeur@korvane.test"));
     app()->router()->push(QStringLiteral("/utilisateurs"));
     UtilisateursPage* page = nullptr;
-    ASSERT_TRUE(spinUntil([&] { return (page = qobject_cast<UtilisateursPage*>(app()->routerView()->currentPage())); }));
+    ASSERT_TRUE(spinUntil(
+        [&] { return (page = qobject_cast<UtilisateursPage*>(app()->routerView()->currentPage())); }));
     ASSERT_TRUE(spinUntil([&] { return page->etatCorps() == "liste"; }, 15000));
     QStringList emails;
     for (auto* t : page->tuiles())
@@ -197,7 +207,8 @@ TEST_F(ClientUsers, TheHeadOfEstablishmentManagesTheSchoolsAccounts) {
     const QString initial = mdp->motDePasse();
     EXPECT_FALSE(initial.isEmpty());
     QTest::mouseClick(mdp->boutonTermine(), Qt::LeftButton);
-    ASSERT_TRUE(spinUntil([&] { return !page->findChild<UserFormDialog*>() && page->tuiles().size() == avant + 1; }, 15000));
+    ASSERT_TRUE(spinUntil(
+        [&] { return !page->findChild<UserFormDialog*>() && page->tuiles().size() == avant + 1; }, 15000));
     EXPECT_EQ(signInStatus("awa.kaka@korvane.test", initial), 200);
 
     // A reset: the old password fails, the new one works.
@@ -217,19 +228,24 @@ TEST_F(ClientUsers, TheHeadOfEstablishmentManagesTheSchoolsAccounts) {
     m->compteActif()->setChecked(false);
     QTest::mouseClick(m->boutonValider(), Qt::LeftButton);
     ASSERT_TRUE(spinUntil([&] { return !page->findChild<UserFormDialog*>(); }, 15000));
-    ASSERT_TRUE(spinUntil([&] {
-        auto* t = tuile(page, "awa.kaka@korvane.test");
-        return t && t->badges().contains("Désactivé");
-    }, 15000));
+    ASSERT_TRUE(spinUntil(
+        [&] {
+            auto* t = tuile(page, "awa.kaka@korvane.test");
+            return t && t->badges().contains("Désactivé");
+        },
+        15000));
     EXPECT_EQ(signInStatus("awa.kaka@korvane.test", nouveau), 403);
 
     // The same address again is refused, and the dialog keeps it.
     auto* encore = creer(page, QStringLiteral("awa.kaka@korvane.test"));
-    ASSERT_TRUE(spinUntil([&] {
-        auto* s = ui::currentSnackBar(app());
-        return s && s->isVisible() && s->kind() == ui::SnackBarKind::Error;
-    }, 15000));
+    ASSERT_TRUE(spinUntil(
+        [&] {
+            auto* s = ui::currentSnackBar(app());
+            return s && s->isVisible() && s->kind() == ui::SnackBarKind::Error;
+        },
+        15000));
     const QString refus = ui::currentSnackBar(app())->text();
-    EXPECT_TRUE(refus == "Conflit : email déjà utilisé." || refus.contains("awa.kaka@korvane.test")) << refus.toStdString();
+    EXPECT_TRUE(refus == "Conflit : email déjà utilisé." || refus.contains("awa.kaka@korvane.test"))
+        << refus.toStdString();
     EXPECT_TRUE(encore->isVisible());
 }

@@ -7,7 +7,6 @@
 #include "core/core_providers.h"
 #include "core/network/api_client.h"
 #include "core/sync/sync_providers.h"
-#include "sync_scope.h"
 #include "features/auth/presentation/providers/auth_providers.h"
 #include "features/utilisateurs/presentation/pages/utilisateurs_page.h"
 #include "features/utilisateurs/presentation/widgets/user_form_dialog.h"
@@ -16,6 +15,7 @@
 #include "framework/ui/text_field.h"
 #include "support/async_test.h"
 #include "support/stand_in_server.h"
+#include "sync_scope.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -33,8 +33,11 @@ namespace {
 
 class SessionOuverte final : public AuthRepository {
 public:
-    explicit SessionOuverte(User user) : user_(std::move(user)) {}
-    QCoro::Task<Result<AuthSession>> login(QString, QString) override { co_return Success{AuthSession{user_}}; }
+    explicit SessionOuverte(User user)
+        : user_(std::move(user)) {}
+    QCoro::Task<Result<AuthSession>> login(QString, QString) override {
+        co_return Success{AuthSession{user_}};
+    }
     QCoro::Task<Result<Unit>> logout() override { co_return success(); }
     QCoro::Task<Result<std::optional<User>>> getCurrentUser() override {
         co_return Success<std::optional<User>>{user_};
@@ -44,8 +47,10 @@ private:
     User user_;
 };
 
-Json compte(const char* id, const char* email, const char* prenom, const char* nom, const char* role, bool actif = true) {
-    return {{"id", id}, {"email", email}, {"nom", nom}, {"prenom", prenom}, {"role", role}, {"actif", actif}, {"telephone", "96451278"}};
+Json compte(const char* id, const char* email, const char* prenom, const char* nom, const char* role,
+            bool actif = true) {
+    return {{"id", id},       {"email", email},         {"nom", nom}, {"prenom", prenom}, {"role", role},
+            {"actif", actif}, {"telephone", "96451278"}};
 }
 
 QDialog* dialogueOuvert() {
@@ -70,7 +75,8 @@ int main(int argc, char** argv) {
     server.on("GET", "/dashboard/snapshot", test::Reply::json(Json::object()));
     server.on("GET", "/annonces/non-lues", test::Reply::json({{"nonLues", 0}}));
     server.on("GET", "/annees-academiques", test::Reply::json(Json::array()));
-    server.onPrefix("GET", "/etablissements/", test::Reply::json({{"nom", "Complexe scolaire Les Palmiers"}}));
+    server.onPrefix("GET", "/etablissements/",
+                    test::Reply::json({{"nom", "Complexe scolaire Les Palmiers"}}));
     server.on("GET", "/etablissements",
               test::Reply::json(Json::array({{{"id", "etab-1"}, {"nom", "Complexe scolaire Les Palmiers"}},
                                              {{"id", "etab-2"}, {"nom", "Lycée du Fleuve"}},
@@ -157,7 +163,8 @@ int main(int argc, char** argv) {
         for (QDialog* d : dialogues) {
             const QImage vue = d->grab().toImage();
             const QSizeF logique = QSizeF(vue.size()) / vue.devicePixelRatio();
-            const QPointF coin((fenetre.width() - logique.width()) / 2, (fenetre.height() - logique.height()) / 2);
+            const QPointF coin((fenetre.width() - logique.width()) / 2,
+                               (fenetre.height() - logique.height()) / 2);
             p.drawImage(QRectF(coin, logique), vue);
         }
     }

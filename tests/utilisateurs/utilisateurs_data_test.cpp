@@ -18,7 +18,12 @@ Json compte(const char* id, const char* email, Json autres = Json::object()) {
 }
 
 CreateUserPayload creation() {
-    return {.email = "awa@ecole.ne", .nom = "Moussa", .prenom = "Awa", .role = "caissier", .telephone = {}, .etablissementId = {}};
+    return {.email = "awa@ecole.ne",
+            .nom = "Moussa",
+            .prenom = "Awa",
+            .role = "caissier",
+            .telephone = {},
+            .etablissementId = {}};
 }
 
 AppUser compteId(const char* id) {
@@ -49,10 +54,10 @@ TEST_F(UsersData, TransportErrorsFollowTheAccountsTable) {
         const char* message;
     };
     const Cas cas[] = {
-        {"400 with a message", Reply::json(400, {{"message", "Requête mal formée"}}), "ServerFailure", "SERVER_ERROR",
-         "Requête mal formée"},
-        {"400 without one", Reply::json(400, {{"details", {{"email", "déjà pris"}}}}), "ServerFailure", "SERVER_ERROR",
-         "Erreur serveur. Veuillez réessayer."},
+        {"400 with a message", Reply::json(400, {{"message", "Requête mal formée"}}), "ServerFailure",
+         "SERVER_ERROR", "Requête mal formée"},
+        {"400 without one", Reply::json(400, {{"details", {{"email", "déjà pris"}}}}), "ServerFailure",
+         "SERVER_ERROR", "Erreur serveur. Veuillez réessayer."},
         {"401 keeps its own text", Reply::json(401, {{"message", "Jeton invalide"}}), "UnauthorizedFailure",
          "UNAUTHORIZED", "Session expirée. Veuillez vous reconnecter."},
         {"403", Reply::json(403, Json::object()), "ForbiddenFailure", "FORBIDDEN", "Accès refusé."},
@@ -61,7 +66,8 @@ TEST_F(UsersData, TransportErrorsFollowTheAccountsTable) {
          "ValidationFailure", "VALIDATION_ERROR", "Conflit : email déjà utilisé."},
         {"409 with a message", Reply::json(409, {{"message", "Adresse prise"}}), "ValidationFailure",
          "VALIDATION_ERROR", "Adresse prise"},
-        {"422", Reply::text(422, "pas du JSON"), "ValidationFailure", "VALIDATION_ERROR", "Données invalides."},
+        {"422", Reply::text(422, "pas du JSON"), "ValidationFailure", "VALIDATION_ERROR",
+         "Données invalides."},
         {"500, message not text", Reply::json(500, {{"message", 12}}), "ServerFailure", "SERVER_ERROR",
          "Erreur serveur. Veuillez réessayer."},
         {"actif sent as text", Reply::json(Json::array({compte("u1", "a@b.ne", {{"actif", "oui"}})})),
@@ -106,7 +112,8 @@ TEST_F(UsersData, AReceiveTimeOutIsTheNetworksFault) {
 }
 
 TEST_F(UsersData, BodiesGoOutAsTheServiceReadsThem) {
-    server.on("POST", "/users", Reply::json(201, compte("u9", "awa@ecole.ne", {{"motDePasseInitial", "Xy7pQ2"}})));
+    server.on("POST", "/users",
+              Reply::json(201, compte("u9", "awa@ecole.ne", {{"motDePasseInitial", "Xy7pQ2"}})));
     const auto cree = run(repository()->creer(creation()));
     ASSERT_FALSE(cree.isFailure());
     EXPECT_EQ(cree.value().motDePasseInitial, "Xy7pQ2");
@@ -117,8 +124,9 @@ TEST_F(UsersData, BodiesGoOutAsTheServiceReadsThem) {
     CreateUserPayload complet = creation();
     complet.telephone = "96451278";
     complet.etablissementId = "etab-1";
-    EXPECT_EQ(complet.toJson().dump(),
-              R"({"email":"awa@ecole.ne","nom":"Moussa","prenom":"Awa","role":"caissier","telephone":"96451278","etablissementId":"etab-1"})");
+    EXPECT_EQ(
+        complet.toJson().dump(),
+        R"({"email":"awa@ecole.ne","nom":"Moussa","prenom":"Awa","role":"caissier","telephone":"96451278","etablissementId":"etab-1"})");
     complet.etablissementId = "";
     EXPECT_FALSE(complet.toJson().contains("etablissementId"));
 
@@ -141,8 +149,10 @@ TEST_F(UsersData, AccountsAreReadWithTheirDefaultsInTheServicesOrder) {
     server.on("GET", "/users",
               Reply::json(Json::array({
                   {{"id", "u2"}, {"email", "p@b.ne"}, {"nom", "Issa"}, {"prenom", "Ali"}},
-                  compte("u1", "d@b.ne", {{"role", " admin_etablissement "}, {"actif", nullptr}, {"telephone", "9000"}}),
-                  compte("u3", "x@b.ne", {{"nom", ""}, {"prenom", ""}, {"actif", false}, {"etablissementId", "e1"}}),
+                  compte("u1", "d@b.ne",
+                         {{"role", " admin_etablissement "}, {"actif", nullptr}, {"telephone", "9000"}}),
+                  compte("u3", "x@b.ne",
+                         {{"nom", ""}, {"prenom", ""}, {"actif", false}, {"etablissementId", "e1"}}),
               })));
     const auto resultat = run(repository()->lister({}));
     ASSERT_FALSE(resultat.isFailure()) << resultat.failure()->toString().toStdString();
@@ -179,7 +189,8 @@ TEST_F(UsersData, TheNotifierPublishesEachOutcome) {
         if (etat.is<UserFormPasswordShown>())
             listeRelancee = scope->read(usersListeProvider).isLoading();
     });
-    server.on("POST", "/users", Reply::json(201, compte("u9", "awa@ecole.ne", {{"motDePasseInitial", "Xy7pQ2"}})));
+    server.on("POST", "/users",
+              Reply::json(201, compte("u9", "awa@ecole.ne", {{"motDePasseInitial", "Xy7pQ2"}})));
     run(notifier().creer(creation()));
     ASSERT_EQ(etats.size(), 2u);
     EXPECT_TRUE(etats[0].is<UserFormSubmitting>());
@@ -212,7 +223,8 @@ TEST_F(UsersData, TheNotifierPublishesEachOutcome) {
     // A modification ends in success after the list was invalidated.
     liste();
     server.on("PUT", "/users/u1", Reply::json(compte("u1", "a@b.ne")));
-    run(notifier().modifier("u1", {.nom = "N", .prenom = "P", .telephone = "", .role = "parent", .actif = true}));
+    run(notifier().modifier("u1",
+                            {.nom = "N", .prenom = "P", .telephone = "", .role = "parent", .actif = true}));
     EXPECT_TRUE(scope->read(userFormProvider).is<UserFormSuccess>());
     EXPECT_TRUE(scope->read(usersListeProvider).isLoading());
 }
@@ -220,7 +232,8 @@ TEST_F(UsersData, TheNotifierPublishesEachOutcome) {
 TEST_F(UsersData, PasswordsReachNoLogLineAndNoFailureText) {
     log::ScopedLogCapture logs;
     const QString motDePasse = QStringLiteral("SecretK7v9");
-    server.on("POST", "/users", Reply::json(201, compte("u9", "awa@ecole.ne", {{"motDePasseInitial", "SecretK7v9"}})));
+    server.on("POST", "/users",
+              Reply::json(201, compte("u9", "awa@ecole.ne", {{"motDePasseInitial", "SecretK7v9"}})));
     server.on("POST", "/users/u9/reset-password", Reply::json({{"motDePasseInitial", "SecretK7v9"}}));
     run(notifier().creer(creation()));
     run(notifier().reinitialiserMotDePasse(compteId("u9")));
@@ -228,8 +241,10 @@ TEST_F(UsersData, PasswordsReachNoLogLineAndNoFailureText) {
 
     // An answer of the wrong shape that carries a password still keeps it out of the failure.
     server.on("POST", "/users",
-              Reply::json(201, compte("u9", "awa@ecole.ne", {{"motDePasseInitial", "SecretK7v9"}, {"actif", "oui"}})));
-    server.on("POST", "/users/u9/reset-password", Reply::json({{"motDePasseInitial", 42}, {"note", "SecretK7v9"}}));
+              Reply::json(201, compte("u9", "awa@ecole.ne",
+                                      {{"motDePasseInitial", "SecretK7v9"}, {"actif", "oui"}})));
+    server.on("POST", "/users/u9/reset-password",
+              Reply::json({{"motDePasseInitial", 42}, {"note", "SecretK7v9"}}));
     for (auto echec : {run(repository()->creer(creation())).failure(),
                        run(repository()->reinitialiserMotDePasse("u9")).failure()}) {
         ASSERT_TRUE(echec);

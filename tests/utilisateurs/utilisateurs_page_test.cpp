@@ -32,13 +32,15 @@ using namespace korvane::test;
 namespace {
 
 Json compte(const char* id, const char* prenom, const char* nom, const char* role, bool actif = true) {
-    return {{"id", id},     {"email", std::string(id) + "@ecole.ne"}, {"nom", nom}, {"prenom", prenom},
+    return {{"id", id},     {"email", std::string(id) + "@ecole.ne"},
+            {"nom", nom},   {"prenom", prenom},
             {"role", role}, {"actif", actif}};
 }
 
 Json comptes(bool awaActif = true) {
     return Json::array({compte("u1", "Awa", "Moussa", "enseignant", awaActif),
-                        compte("u2", "Ali", "Issa", "admin_etablissement"), compte("u3", "", "", "caissier", false)});
+                        compte("u2", "Ali", "Issa", "admin_etablissement"),
+                        compte("u3", "", "", "caissier", false)});
 }
 
 class PageUtilisateurs : public AppFixture {
@@ -46,9 +48,10 @@ protected:
     PageUtilisateurs()
         : AppFixture({delaiPressePapiersProvider.overrideWithValue(std::chrono::milliseconds(40))}) {
         server.on("GET", "/dashboard/snapshot", Reply::json(Json::object()));
-        server.on("GET", "/etablissements",
-                  Reply::json(Json::array({{{"id", "e1"}, {"nom", "Lycée A"}, {"code", "A"}, {"region", "R"}},
-                                           {{"id", "e2"}, {"nom", "Collège B"}, {"code", "B"}, {"region", "R"}}})));
+        server.on(
+            "GET", "/etablissements",
+            Reply::json(Json::array({{{"id", "e1"}, {"nom", "Lycée A"}, {"code", "A"}, {"region", "R"}},
+                                     {{"id", "e2"}, {"nom", "Collège B"}, {"code", "B"}, {"region", "R"}}})));
     }
 
     UtilisateursPage* ouvrirPage(Reply liste = Reply::json(comptes())) {
@@ -133,7 +136,8 @@ TEST_F(PageUtilisateurs, TheCreationFormChecksItsFieldsAndOffersTheEstablishment
         const char* email;
         const char* message;
     };
-    for (const Cas& c : {Cas{"  ", "Email requis"}, Cas{"awa@ecole", "Email invalide"}, Cas{"awa.ecole.ne", "Email invalide"}}) {
+    for (const Cas& c : {Cas{"  ", "Email requis"}, Cas{"awa@ecole", "Email invalide"},
+                         Cas{"awa.ecole.ne", "Email invalide"}}) {
         d->champEmail()->edit()->setText(QString::fromUtf8(c.email));
         QTest::mouseClick(d->boutonValider(), Qt::LeftButton);
         EXPECT_EQ(d->champEmail()->errorText(), QString::fromUtf8(c.message)) << c.email;
@@ -155,8 +159,9 @@ TEST_F(PageUtilisateurs, TheCreationFormChecksItsFieldsAndOffersTheEstablishment
     server.on("POST", "/users", Reply::json(201, compte("u9", "Awa", "Moussa", "caissier")));
     QTest::mouseClick(d->boutonValider(), Qt::LeftButton);
     ASSERT_TRUE(spinUntil([&] { return server.count("POST", "/users") == 1; }));
-    EXPECT_EQ(server.requestsTo("POST", "/users")[0].json().dump(),
-              R"({"email":"awa@ecole.ne","nom":"Moussa","prenom":"Awa","role":"caissier","telephone":"96451278","etablissementId":"e2"})");
+    EXPECT_EQ(
+        server.requestsTo("POST", "/users")[0].json().dump(),
+        R"({"email":"awa@ecole.ne","nom":"Moussa","prenom":"Awa","role":"caissier","telephone":"96451278","etablissementId":"e2"})");
 }
 
 TEST_F(PageUtilisateurs, ThePickerIsAbsentInAModificationAndWhenTheEstablishmentsFailed) {
@@ -190,8 +195,9 @@ TEST_F(PageUtilisateurs, AfterACreationTerminéClosesBothDialogsOverTheReloadedL
     auto* page = ouvrirPage();
     auto* d = creation(page);
     remplir(d, QStringLiteral("awa@ecole.ne"));
-    server.on("POST", "/users",
-              Reply::json(201, compte("u9", "Awa", "Moussa", "enseignant")).after(std::chrono::milliseconds(300)));
+    server.on(
+        "POST", "/users",
+        Reply::json(201, compte("u9", "Awa", "Moussa", "enseignant")).after(std::chrono::milliseconds(300)));
     QTest::mouseClick(d->boutonValider(), Qt::LeftButton);
     ASSERT_TRUE(spinUntil([&] { return d->boutonValider()->isBusy(); }));
     EXPECT_FALSE(d->boutonFermer()->isEnabled());
@@ -244,7 +250,8 @@ TEST_F(PageUtilisateurs, ASwitchedOffAccountTurnsGreyAfterTheReload) {
     EXPECT_EQ(snackBar(), "Modifications enregistrées.");
     EXPECT_EQ(server.requestsTo("PUT", "/users/u1")[0].json().dump(),
               R"({"nom":"Moussa","prenom":"Awa","telephone":"","role":"enseignant","actif":false})");
-    ASSERT_TRUE(spinUntil([&] { return page->tuiles().size() == 3 && page->tuiles()[0]->badges().size() == 2; }));
+    ASSERT_TRUE(
+        spinUntil([&] { return page->tuiles().size() == 3 && page->tuiles()[0]->badges().size() == 2; }));
     EXPECT_EQ(page->tuiles()[0]->badges(), (QStringList{"Enseignant", "Désactivé"}));
     EXPECT_EQ(page->tuiles()[0]->avatar()->couleur(), users_colors::inactif);
 }
@@ -268,7 +275,12 @@ TEST_F(PageUtilisateurs, ARefusalKeepsTheDialogOpenWithWhatWasTyped) {
     ASSERT_TRUE(spinUntil([&] { return !page->findChild<UserFormDialog*>(); }));
     server.on("POST", "/users", Reply::json(201, {{"id", "u8"}, {"motDePasseInitial", "Reste123"}}));
     run(scope->read(userFormProvider.notifier())
-            .creer({.email = "x@y.ne", .nom = "N", .prenom = "P", .role = "parent", .telephone = {}, .etablissementId = {}}));
+            .creer({.email = "x@y.ne",
+                    .nom = "N",
+                    .prenom = "P",
+                    .role = "parent",
+                    .telephone = {},
+                    .etablissementId = {}}));
     ASSERT_TRUE(scope->read(userFormProvider).is<UserFormPasswordShown>());
     auto* suivant = creation(page);
     QCoreApplication::processEvents();

@@ -12,21 +12,18 @@ namespace korvane::demo {
 
 namespace {
 
-const QStringList roles = {QStringLiteral("super_admin"),
-                           QStringLiteral("ministre"),
-                           QStringLiteral("inspecteur"),
-                           QStringLiteral("directeur_etablissement"),
-                           QStringLiteral("censeur"),
-                           QStringLiteral("surveillant_general"),
-                           QStringLiteral("enseignant"),
-                           QStringLiteral("comptable"),
-                           QStringLiteral("caissier"),
-                           QStringLiteral("parent")};
+const QStringList roles = {QStringLiteral("super_admin"), QStringLiteral("ministre"),
+                           QStringLiteral("inspecteur"),  QStringLiteral("directeur_etablissement"),
+                           QStringLiteral("censeur"),     QStringLiteral("surveillant_general"),
+                           QStringLiteral("enseignant"),  QStringLiteral("comptable"),
+                           QStringLiteral("caissier"),    QStringLiteral("parent")};
 // Roles above establishments: only the super administrator gives them.
 const QStringList networkRoles = {QStringLiteral("super_admin"), QStringLiteral("ministre"),
                                   QStringLiteral("inspecteur")};
 
-bool isSuperAdmin(const DemoUser& user) { return user.role == QLatin1String("super_admin"); }
+bool isSuperAdmin(const DemoUser& user) {
+    return user.role == QLatin1String("super_admin");
+}
 bool isHead(const DemoUser& user) {
     return user.role == QLatin1String("directeur_etablissement") && user.etablissementId &&
            !user.etablissementId->isEmpty();
@@ -100,7 +97,8 @@ DemoReply creer(DemoCall& call) {
     if (!isSuperAdmin(*call.caller) && networkRoles.contains(*role))
         return DemoReply::forbidden(QStringLiteral("Ce rôle est attribué par le super administrateur."));
     if (call.school.findUserByEmail(email))
-        return DemoReply::error(409, "CONFLICT", QStringLiteral("Un compte utilise déjà l'adresse %1.").arg(email));
+        return DemoReply::error(409, "CONFLICT",
+                                QStringLiteral("Un compte utilise déjà l'adresse %1.").arg(email));
 
     std::optional<QString> etablissementId;
     if (isSuperAdmin(*call.caller)) {
@@ -193,7 +191,8 @@ void addUsersRoutes(DemoRouter& router) {
     router.add(QStringLiteral("GET"), QStringLiteral("/users"), A::SignedIn, lister);
     router.add(QStringLiteral("POST"), QStringLiteral("/users"), A::SignedIn, creer);
     router.add(QStringLiteral("PUT"), QStringLiteral("/users/{id}"), A::SignedIn, modifier);
-    router.add(QStringLiteral("POST"), QStringLiteral("/users/{id}/reset-password"), A::SignedIn, reinitialiser);
+    router.add(QStringLiteral("POST"), QStringLiteral("/users/{id}/reset-password"), A::SignedIn,
+               reinitialiser);
 }
 
 } // namespace korvane::demo

@@ -10,7 +10,9 @@ namespace {
 
 const QString kChemin = QStringLiteral("/users");
 
-QString cheminDe(const QString& id) { return kChemin + QLatin1Char('/') + http::pathSegment(id); }
+QString cheminDe(const QString& id) {
+    return kChemin + QLatin1Char('/') + http::pathSegment(id);
+}
 
 } // namespace
 

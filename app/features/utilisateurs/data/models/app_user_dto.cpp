@@ -6,7 +6,9 @@ namespace korvane {
 
 namespace {
 
-QString texte(const json::Json& objet, const char* cle) { return json::optionalText(objet, cle).value_or(QString()); }
+QString texte(const json::Json& objet, const char* cle) {
+    return json::optionalText(objet, cle).value_or(QString());
+}
 
 } // namespace
 

@@ -12,6 +12,8 @@ QString AppUser::initiales() const {
     return out.isEmpty() ? QStringLiteral("?") : out;
 }
 
-QString AppUser::nomComplet() const { return (prenom + QLatin1Char(' ') + nom).trimmed(); }
+QString AppUser::nomComplet() const {
+    return (prenom + QLatin1Char(' ') + nom).trimmed();
+}
 
 } // namespace korvane

@@ -39,7 +39,8 @@ UtilisateursPage::UtilisateursPage(state::ProviderScope& scope, QWidget* parent)
     appBar_->setLeading(retour_);
     appBar_->addAction(actualiser_);
     connect(retour_, &QToolButton::clicked, this, &UtilisateursPage::retour);
-    connect(actualiser_, &QToolButton::clicked, this, [this] { this->scope().invalidate(usersListeProvider); });
+    connect(actualiser_, &QToolButton::clicked, this,
+            [this] { this->scope().invalidate(usersListeProvider); });
     // The desktop's pull-to-refresh.
     auto* f5 = new QShortcut(QKeySequence::Refresh, this);
     f5->setContext(Qt::WidgetWithChildrenShortcut);
@@ -66,7 +67,9 @@ UtilisateursPage::UtilisateursPage(state::ProviderScope& scope, QWidget* parent)
     colonne->addWidget(corps_, 1);
 }
 
-QString UtilisateursPage::etatCorps() const { return corps_->currentWidget()->objectName(); }
+QString UtilisateursPage::etatCorps() const {
+    return corps_->currentWidget()->objectName();
+}
 
 std::vector<UserTile*> UtilisateursPage::tuiles() const {
     std::vector<UserTile*> out;
@@ -84,18 +87,21 @@ void UtilisateursPage::render() {
         return;
     }
     if (valeur.hasError()) {
-        message_->afficher(QStringLiteral("error"), couleurs.error, QStringLiteral("Erreur : ") + valeur.errorMessage());
+        message_->afficher(QStringLiteral("error"), couleurs.error,
+                           QStringLiteral("Erreur : ") + valeur.errorMessage());
         corps_->setCurrentWidget(message_);
         return;
     }
     const auto& resultat = valeur.value();
     if (resultat.isFailure()) {
-        message_->afficher(QStringLiteral("warning"), users_colors::avertissement, resultat.failure()->message());
+        message_->afficher(QStringLiteral("warning"), users_colors::avertissement,
+                           resultat.failure()->message());
         corps_->setCurrentWidget(message_);
         return;
     }
     if (resultat.value().empty()) {
-        message_->afficher(QStringLiteral("group_off"), users_colors::inactif, QStringLiteral("Aucun utilisateur."));
+        message_->afficher(QStringLiteral("group_off"), users_colors::inactif,
+                           QStringLiteral("Aucun utilisateur."));
         corps_->setCurrentWidget(message_);
         return;
     }

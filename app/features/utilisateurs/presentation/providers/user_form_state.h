@@ -33,13 +33,19 @@ struct UserFormPasswordShown {
 
 class UserFormState {
 public:
-    using Variant = std::variant<UserFormIdle, UserFormSubmitting, UserFormSuccess, UserFormError, UserFormPasswordShown>;
+    using Variant =
+        std::variant<UserFormIdle, UserFormSubmitting, UserFormSuccess, UserFormError, UserFormPasswordShown>;
 
-    UserFormState(UserFormIdle s = {}) : state_(s) {}
-    UserFormState(UserFormSubmitting s) : state_(s) {}
-    UserFormState(UserFormSuccess s) : state_(s) {}
-    UserFormState(UserFormError s) : state_(std::move(s)) {}
-    UserFormState(UserFormPasswordShown s) : state_(std::move(s)) {}
+    UserFormState(UserFormIdle s = {})
+        : state_(s) {}
+    UserFormState(UserFormSubmitting s)
+        : state_(s) {}
+    UserFormState(UserFormSuccess s)
+        : state_(s) {}
+    UserFormState(UserFormError s)
+        : state_(std::move(s)) {}
+    UserFormState(UserFormPasswordShown s)
+        : state_(std::move(s)) {}
 
     template <typename S> bool is() const { return std::holds_alternative<S>(state_); }
     template <typename S> const S* as() const { return std::get_if<S>(&state_); }

@@ -4,20 +4,21 @@
 
 namespace korvane {
 
-const state::Provider<std::shared_ptr<UsersRemoteDataSource>> usersRemoteDataSourceProvider(
-    [](state::Ref& ref) -> std::shared_ptr<UsersRemoteDataSource> {
+const state::Provider<std::shared_ptr<UsersRemoteDataSource>>
+    usersRemoteDataSourceProvider([](state::Ref& ref) -> std::shared_ptr<UsersRemoteDataSource> {
         return std::make_shared<UsersRemoteDataSourceImpl>(ref.watch(apiClientProvider));
     });
 
-const state::Provider<std::chrono::milliseconds> delaiPressePapiersProvider(
-    [](state::Ref&) { return std::chrono::milliseconds(std::chrono::seconds(30)); });
+const state::Provider<std::chrono::milliseconds> delaiPressePapiersProvider([](state::Ref&) {
+    return std::chrono::milliseconds(std::chrono::seconds(30));
+});
 
 const state::Provider<std::shared_ptr<UsersRepository>> usersRepositoryProvider([](state::Ref& ref) {
     return std::make_shared<UsersRepository>(ref.watch(usersRemoteDataSourceProvider));
 });
 
-const state::FutureProvider<Result<std::vector<AppUser>>> usersListeProvider(
-    [](state::Ref& ref) -> QCoro::Task<Result<std::vector<AppUser>>> {
+const state::FutureProvider<Result<std::vector<AppUser>>>
+    usersListeProvider([](state::Ref& ref) -> QCoro::Task<Result<std::vector<AppUser>>> {
         UserSearchQuery filtre = ref.watch(filtreUsersProvider);
         const auto repository = ref.watch(usersRepositoryProvider);
         co_return co_await repository->lister(std::move(filtre));

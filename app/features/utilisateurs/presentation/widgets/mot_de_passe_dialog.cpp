@@ -2,8 +2,8 @@
 
 #include "core/theme/app_theme.h"
 #include "core/widgets/icone.h"
-#include "framework/ui/text.h"
 #include "framework/ui/snack_bar.h"
+#include "framework/ui/text.h"
 
 #include <QClipboard>
 #include <QCloseEvent>
@@ -80,7 +80,8 @@ MotDePasseDialog::MotDePasseDialog(const QString& motDePasse, std::chrono::milli
     titre->addWidget(ui::makeText(ui::Text::Title, QStringLiteral("Mot de passe généré")), 1);
     colonne->addLayout(titre);
     auto* consigne = ui::makeText(
-        ui::Text::Body, QStringLiteral("Communiquez ce mot de passe à l'utilisateur. Il ne sera plus affiché ensuite."),
+        ui::Text::Body,
+        QStringLiteral("Communiquez ce mot de passe à l'utilisateur. Il ne sera plus affiché ensuite."),
         {.tone = ui::Tone::Muted});
     consigne->setWordWrap(true);
     colonne->addWidget(consigne);
@@ -125,9 +126,13 @@ MotDePasseDialog::MotDePasseDialog(const QString& motDePasse, std::chrono::milli
     connect(termine_, &QPushButton::clicked, this, &QDialog::accept);
 }
 
-QString MotDePasseDialog::motDePasse() const { return motDePasse_->text(); }
+QString MotDePasseDialog::motDePasse() const {
+    return motDePasse_->text();
+}
 
 // accept() closes without a close event; only the window's own close comes here.
-void MotDePasseDialog::closeEvent(QCloseEvent* event) { event->ignore(); }
+void MotDePasseDialog::closeEvent(QCloseEvent* event) {
+    event->ignore();
+}
 
 } // namespace korvane

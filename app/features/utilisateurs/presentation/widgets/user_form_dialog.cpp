@@ -3,13 +3,13 @@
 #include "core/theme/app_theme.h"
 #include "core/widgets/icone.h"
 #include "features/etablissements/presentation/providers/etablissements_providers.h"
-#include "framework/ui/text.h"
 #include "features/utilisateurs/presentation/providers/users_providers.h"
 #include "features/utilisateurs/presentation/widgets/mot_de_passe_dialog.h"
 #include "features/utilisateurs/presentation/widgets/user_tile.h"
 #include "framework/async/fire_and_forget.h"
 #include "framework/ui/busy_button.h"
 #include "framework/ui/snack_bar.h"
+#include "framework/ui/text.h"
 #include "framework/ui/text_field.h"
 
 #include <QCheckBox>
@@ -45,7 +45,9 @@ std::optional<QString> verifierEmail(const QString& texte) {
     return std::nullopt;
 }
 
-QString texteDe(const std::optional<QString>& valeur) { return valeur.value_or(QString()); }
+QString texteDe(const std::optional<QString>& valeur) {
+    return valeur.value_or(QString());
+}
 
 } // namespace
 
@@ -59,7 +61,8 @@ UserFormDialog::UserFormDialog(state::ProviderScope& scope, std::optional<AppUse
     , telephone_(new ui::TextField)
     , roles_(new QComboBox)
     , fermer_(new QPushButton(QStringLiteral("Fermer")))
-    , valider_(new ui::BusyButton(user_ ? QStringLiteral("Enregistrer") : QStringLiteral("Créer le compte"))) {
+    , valider_(
+          new ui::BusyButton(user_ ? QStringLiteral("Enregistrer") : QStringLiteral("Créer le compte"))) {
     const QString titre = user_ ? QStringLiteral("Modifier le compte") : QStringLiteral("Nouveau compte");
     setObjectName(QStringLiteral("userFormDialog"));
     setWindowTitle(titre);
@@ -89,8 +92,8 @@ UserFormDialog::UserFormDialog(state::ProviderScope& scope, std::optional<AppUse
     nom_->setValidator(requis(QStringLiteral("Nom requis")));
     telephone_->edit()->setInputMethodHints(Qt::ImhDigitsOnly);
     telephone_->edit()->setMaxLength(8);
-    telephone_->edit()->setValidator(
-        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,8}")), telephone_->edit()));
+    telephone_->edit()->setValidator(new QRegularExpressionValidator(
+        QRegularExpression(QStringLiteral("[0-9]{0,8}")), telephone_->edit()));
     if (user_) {
         prenom_->edit()->setText(user_->prenom);
         nom_->edit()->setText(user_->nom);
@@ -105,11 +108,13 @@ UserFormDialog::UserFormDialog(state::ProviderScope& scope, std::optional<AppUse
     roles_->setAccessibleName(QStringLiteral("Rôle *"));
     for (const UserRole::Value role : UserRole::values)
         roles_->addItem(UserRole(role).label(), UserRole(role).code());
-    roles_->setCurrentIndex(roles_->findData(user_ ? user_->role.code() : UserRole(UserRole::enseignant).code()));
+    roles_->setCurrentIndex(
+        roles_->findData(user_ ? user_->role.code() : UserRole(UserRole::enseignant).code()));
     ajouter(QStringLiteral("Rôle *"), roles_);
 
     if (!user_) {
-        auto* libelle = ui::makeText(ui::Text::Body, QStringLiteral("Etablissement (optionnel)"), {.strong = true});
+        auto* libelle =
+            ui::makeText(ui::Text::Body, QStringLiteral("Etablissement (optionnel)"), {.strong = true});
         libelle->setObjectName(QStringLiteral("libelleEtablissement"));
         etablissements_ = new QComboBox;
         etablissements_->setObjectName(QStringLiteral("etablissements"));
@@ -205,7 +210,8 @@ void UserFormDialog::soumettre() {
     auto& notifier = scope_.read(userFormProvider.notifier());
     if (!user_) {
         std::optional<QString> etablissement;
-        if (etablissements_ && etablissements_->isVisible() && !etablissements_->currentData().toString().isEmpty())
+        if (etablissements_ && etablissements_->isVisible() &&
+            !etablissements_->currentData().toString().isEmpty())
             etablissement = etablissements_->currentData().toString();
         CreateUserPayload payload{.email = email_->text().trimmed(),
                                   .nom = nom_->text().trimmed(),
@@ -221,7 +227,8 @@ void UserFormDialog::soumettre() {
                               .telephone = telephone_->text().trimmed(),
                               .role = role,
                               .actif = actif_->isChecked()};
-    async::fireAndForget(notifier.modifier(user_->id, std::move(payload)), QStringLiteral("Modification d'un compte"));
+    async::fireAndForget(notifier.modifier(user_->id, std::move(payload)),
+                         QStringLiteral("Modification d'un compte"));
 }
 
 void UserFormDialog::reagir(const UserFormState& etat) {

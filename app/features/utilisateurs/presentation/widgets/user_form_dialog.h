@@ -22,7 +22,7 @@ class ProviderScope;
 namespace ui {
 class BusyButton;
 class TextField;
-}
+} // namespace ui
 class UserFormState;
 
 // "Nouveau compte" (no account) or "Modifier le compte". It reacts to the changes of

@@ -74,7 +74,8 @@ UserTile::UserTile(AppUser user, QWidget* parent)
 
     auto* colonne = new QVBoxLayout;
     colonne->setSpacing(2);
-    auto* nom = ui::makeText(ui::Text::Body, user_.nomComplet(), {.size = ui::TextSize::Large, .strong = true});
+    auto* nom =
+        ui::makeText(ui::Text::Body, user_.nomComplet(), {.size = ui::TextSize::Large, .strong = true});
     nom->setObjectName(QStringLiteral("nomComplet"));
     colonne->addWidget(nom);
     auto* email = ui::makeText(ui::Text::Caption, user_.email, {.tone = ui::Tone::Muted});
@@ -98,6 +99,8 @@ UserTile::UserTile(AppUser user, QWidget* parent)
     ligne->addWidget(chevron, 0, Qt::AlignVCenter);
 }
 
-QStringList UserTile::badges() const { return badges_; }
+QStringList UserTile::badges() const {
+    return badges_;
+}
 
 } // namespace korvane
