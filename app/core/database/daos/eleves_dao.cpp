@@ -2,6 +2,7 @@
 
 #include "core/database/daos/dao_support.h"
 
+#include <QSet>
 #include <QStringList>
 
 namespace korvane {
@@ -21,6 +22,23 @@ const QString& parentsOfEleveSql() {
                ParentsElevesTable::info().quotedName() + QStringLiteral(" INNER JOIN ") + table +
                QStringLiteral(" ON \"parents\".\"id\" = \"parents_eleves\".\"parent_id\"") +
                QStringLiteral(" WHERE \"parents_eleves\".\"eleve_id\" = ?");
+    }();
+    return sql;
+}
+
+// Every link with its parent, each column under its table's prefix.
+const QString& parentsLiesSql() {
+    static const QString sql = [] {
+        QStringList columns;
+        for (const sql::TableInfo* table : {&ParentsTable::info(), &ParentsElevesTable::info()}) {
+            for (const sql::ColumnInfo& col : table->columns())
+                columns << table->quotedName() + QLatin1Char('.') + col.quotedName() + QStringLiteral(" AS ") +
+                               sql::quoteIdentifier(table->sqlName() + QLatin1Char('.') + col.sqlName());
+        }
+        return QStringLiteral("SELECT ") + columns.join(QStringLiteral(", ")) + QStringLiteral(" FROM ") +
+               ParentsElevesTable::info().quotedName() + QStringLiteral(" INNER JOIN ") +
+               ParentsTable::info().quotedName() +
+               QStringLiteral(" ON \"parents\".\"id\" = \"parents_eleves\".\"parent_id\"");
     }();
     return sql;
 }
@@ -111,6 +129,37 @@ QCoro::Task<std::vector<ParentRow>> ElevesDao::findParentsOfEleve(QString eleveI
 }
 std::vector<ParentRow> ElevesDao::findParentsOfEleve(sql::Connection& c, const QString& eleveId) const {
     return sql::mapRows<ParentRow>(c.query(parentsOfEleveSql(), {eleveId}), ParentsTable::info().sqlName());
+}
+
+std::vector<ElevesDao::ParentLie> ElevesDao::findParentsLiesOfEleves(sql::Connection& c,
+                                                                     const QStringList& eleveIds) const {
+    // Up to this many ids go into one IN list; beyond, one pass over every link is cheaper than
+    // a scan per batch.
+    constexpr qsizetype parLot = 500;
+    std::vector<ParentLie> lies;
+    if (eleveIds.isEmpty())
+        return lies;
+    const auto lire = [&lies](const std::vector<sql::ResultRow>& rows, const QSet<QString>* retenus) {
+        for (const sql::ResultRow& row : rows) {
+            ParentEleveRow lien = sql::mapRow<ParentEleveRow>(row, ParentsElevesTable::info().sqlName());
+            if (retenus && !retenus->contains(lien.eleveId()))
+                continue;
+            lies.push_back({sql::mapRow<ParentRow>(row, ParentsTable::info().sqlName()), std::move(lien)});
+        }
+    };
+    if (eleveIds.size() > parLot) {
+        const QSet<QString> retenus(eleveIds.begin(), eleveIds.end());
+        lire(c.query(parentsLiesSql()), &retenus);
+        return lies;
+    }
+    std::vector<sql::SqlValue> ids;
+    for (const QString& id : eleveIds)
+        ids.emplace_back(id);
+    lire(c.query(parentsLiesSql() + QStringLiteral(" WHERE \"parents_eleves\".\"eleve_id\" IN (") +
+                     sql::placeholders(ids.size()) + QLatin1Char(')'),
+                 ids),
+         nullptr);
+    return lies;
 }
 
 sql::Condition ElevesDao::criteresCondition(const EleveFilterCriteria& criteres) {

@@ -1,38 +1,41 @@
 #include "features/classes/data/models/classe_dto.h"
 
 #include "features/eleves/data/models/dto_json.h"
+#include "framework/json/json_reading.h"
 
 namespace korvane {
 
-using namespace dto_json;
+using dto_json::text;
+using dto_json::textOrNull;
+using json::Json;
 
-ClasseDto ClasseDto::fromJson(const Json& json) {
-    object(json, "classe");
+ClasseDto ClasseDto::fromJson(const Json& object) {
+    json::object(object, "classe");
     ClasseDto c;
-    c.id = requiredText(json, "id");
-    c.nom = requiredText(json, "nom");
-    c.niveau = requiredText(json, "niveau");
-    c.filiere = optionalText(json, "filiere");
-    c.anneeAcademique = requiredText(json, "anneeAcademique");
-    c.etablissementId = requiredText(json, "etablissementId");
-    c.effectifMax = optionalInt64Dropping(json, "effectifMax").value_or(60);
-    c.effectifActuel = optionalInt64Dropping(json, "effectifActuel").value_or(0);
-    c.actif = optionalBool(json, "actif").value_or(true);
+    c.id = json::requiredText(object, "id");
+    c.nom = json::requiredText(object, "nom");
+    c.niveau = json::requiredText(object, "niveau");
+    c.filiere = json::optionalText(object, "filiere");
+    c.anneeAcademique = json::requiredText(object, "anneeAcademique");
+    c.etablissementId = json::requiredText(object, "etablissementId");
+    c.effectifMax = json::optionalInt64(object, "effectifMax", json::Fraction::Drop).value_or(60);
+    c.effectifActuel = json::optionalInt64(object, "effectifActuel", json::Fraction::Drop).value_or(0);
+    c.actif = json::optionalBool(object, "actif").value_or(true);
     return c;
 }
 
 Json ClasseDto::toJson() const {
-    Json json = Json::object();
-    json["id"] = text(id);
-    json["nom"] = text(nom);
-    json["niveau"] = text(niveau);
-    json["filiere"] = textOrNull(filiere);
-    json["anneeAcademique"] = text(anneeAcademique);
-    json["etablissementId"] = text(etablissementId);
-    json["effectifMax"] = effectifMax;
-    json["effectifActuel"] = effectifActuel;
-    json["actif"] = actif;
-    return json;
+    Json out = Json::object();
+    out["id"] = text(id);
+    out["nom"] = text(nom);
+    out["niveau"] = text(niveau);
+    out["filiere"] = textOrNull(filiere);
+    out["anneeAcademique"] = text(anneeAcademique);
+    out["etablissementId"] = text(etablissementId);
+    out["effectifMax"] = effectifMax;
+    out["effectifActuel"] = effectifActuel;
+    out["actif"] = actif;
+    return out;
 }
 
 } // namespace korvane

@@ -3,6 +3,7 @@
 #include "features/classes/data/models/classe_mappers.h"
 #include "features/eleves/data/models/eleve_mappers.h"
 
+#include <QHash>
 #include <QSet>
 
 namespace korvane {
@@ -59,16 +60,31 @@ EtablissementsTableCompanion EleveLocalDataSourceImpl::etablissementProvisoire(c
                                                 QStringLiteral("secondaire"));
 }
 
-// Rows and parents are read in one job: one worker round trip for the whole list.
+// Rows, parents and links are read in one job, the parents of the whole list together.
 QCoro::Task<std::vector<Eleve>> EleveLocalDataSourceImpl::rechercher(EleveFilterCriteria criteres) {
     auto db = database_;
     const ElevesDao dao = elevesDao_;
     auto awaited1 = db->run([dao, criteres = std::move(criteres)](sql::Connection& c) {
-        std::vector<Eleve> eleves;
         const std::vector<EleveRow> rows = dao.rechercher(c, criteres);
-        eleves.reserve(rows.size());
+        QStringList ids;
+        ids.reserve(qsizetype(rows.size()));
         for (const EleveRow& row : rows)
-            eleves.push_back(hydraterLigne(dao, c, row));
+            ids << row.id();
+        // Each student's parents and links, in the order the store gave them.
+        QHash<QString, std::pair<std::vector<ParentRow>, std::vector<ParentEleveRow>>> parEleve;
+        for (ElevesDao::ParentLie& lie : dao.findParentsLiesOfEleves(c, ids)) {
+            auto& [parents, liens] = parEleve[lie.lien.eleveId()];
+            parents.push_back(std::move(lie.parent));
+            liens.push_back(std::move(lie.lien));
+        }
+        static const std::pair<std::vector<ParentRow>, std::vector<ParentEleveRow>> aucun;
+        std::vector<Eleve> eleves;
+        eleves.reserve(rows.size());
+        for (const EleveRow& row : rows) {
+            const auto it = parEleve.constFind(row.id());
+            const auto& [parents, liens] = it == parEleve.cend() ? aucun : *it;
+            eleves.push_back(EleveLocalDataSourceImpl::hydrater(row, parents, liens));
+        }
         return eleves;
     });
     co_return co_await std::move(awaited1);

@@ -3,6 +3,7 @@
 #include "core/utils/clock_id_generator.h"
 #include "features/eleves/data/models/dto_json.h"
 #include "features/eleves/domain/entities/statut_eleve.h"
+#include "framework/json/json_reading.h"
 #include "framework/http/path_segment.h"
 
 namespace korvane {
@@ -17,15 +18,9 @@ QString elevePath(const QString& id) {
 
 // A list answer: an array of objects; no body reads as an empty list.
 template <typename Dto> std::vector<Dto> listOf(const http::Response& answer, const char* what) {
-    std::vector<Dto> list;
     if (!answer.hasBody())
-        return list;
-    if (!answer.data.is_array())
-        throw json::JsonShapeError(QStringLiteral("%1 : liste attendue").arg(QString::fromUtf8(what)));
-    list.reserve(answer.data.size());
-    for (const Json& element : answer.data)
-        list.push_back(Dto::fromJson(element));
-    return list;
+        return {};
+    return json::mapObjects(answer.data, what, Dto::fromJson);
 }
 
 template <typename Dto> Dto recordOf(const http::Response& answer, const char* what) {

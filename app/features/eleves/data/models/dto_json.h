@@ -1,11 +1,7 @@
 #pragma once
 
-// Typed reads and writes of the student and class records' JSON; a mismatch is a
-// json::JsonShapeError naming the key.
+// The JSON values the student and class records write.
 
-#include "framework/json/json_error.h"
-
-#include <QDateTime>
 #include <QString>
 
 #include <nlohmann/json.hpp>
@@ -16,19 +12,12 @@ namespace korvane::dto_json {
 
 using Json = nlohmann::ordered_json;
 
-const Json& object(const Json& json, const char* what);
-QString requiredText(const Json& object, const char* key);
-std::optional<QString> optionalText(const Json& object, const char* key);
-std::optional<bool> optionalBool(const Json& object, const char* key);
-// A number cut toward zero (45.9 gives 45).
-std::optional<qint64> optionalInt64Dropping(const Json& object, const char* key);
-// Any ISO-8601 date or date-time; a date alone is local midnight.
-QDateTime requiredDateTime(const Json& object, const char* key);
-std::optional<QDateTime> optionalDateTime(const Json& object, const char* key);
+inline Json text(const QString& value) {
+    return value.toStdString();
+}
 
-// "2025-09-01T08:30:00.250" with "Z" for UTC and the offset for a fixed offset.
-QString writeDateTime(const QDateTime& when);
-Json text(const QString& value);
-Json textOrNull(const std::optional<QString>& value);
+inline Json textOrNull(const std::optional<QString>& value) {
+    return value ? Json(value->toStdString()) : Json(nullptr);
+}
 
 } // namespace korvane::dto_json

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/errors/failures.h"
+#include "core/network/remote_call.h"
 #include "framework/http/http_error.h"
 
 #include <QString>
@@ -10,11 +11,11 @@
 namespace korvane {
 
 // How the student and class repositories turn a web-service error into a Failure: by the kind
-// of the AppException the error carries (see the table in eleve_failures.cpp).
-FailurePtr eleveFailureFor(const http::HttpError& error);
+// of the AppException the error carries; any other kind gives UnknownFailure's standard text.
+const FailureTable& elevesFailures();
 
-// A failure that is neither a web-service error: a store error gives CacheFailure, anything
-// else UnknownFailure; both standard texts. Logged as an error with `contexte`.
+// A failure that is no web-service error: a store error gives CacheFailure, anything else
+// UnknownFailure; both with their standard texts. Logged as an error with `contexte`.
 FailurePtr eleveUnexpectedFailure(const std::exception_ptr& error, const QString& contexte);
 
 // The text of an error for the logs: the AppException's message, else the error's own.

@@ -282,7 +282,7 @@ QCoro::Task<Result<Eleve>> EleveRepositoryImpl::envoyer(Eleve eleve, bool creati
     } catch (const http::HttpError& e) {
         const auto status = e.statusCode();
         if (!status || *status < 200 || *status > 299)
-            co_return fail(eleveFailureFor(e));
+            co_return fail(failureFor(elevesFailures(), e));
         accepte = true;
         appLogger().w(QStringLiteral("Réponse illisible du service pour l'élève ") + envoye.id, messageOf(e));
     } catch (const json::JsonShapeError& e) {
@@ -366,7 +366,7 @@ QCoro::Task<Result<Unit>> EleveRepositoryImpl::archiver(QString id, StatutEleve 
             appLogger().e(QStringLiteral("Statut précédent de l'élève ") + id + QStringLiteral(" non rétabli"),
                           describe(retour));
     }
-    co_return fail(eleveFailureFor(*refus));
+    co_return fail(failureFor(elevesFailures(), *refus));
 }
 
 QCoro::Task<Result<std::vector<Classe>>> EleveRepositoryImpl::obtenirClasses() {
@@ -397,18 +397,12 @@ QCoro::Task<Result<std::vector<Classe>>> EleveRepositoryImpl::obtenirClasses() {
 QCoro::Task<Result<Classe>> EleveRepositoryImpl::creerClasse(QString anneeAcademique, QString etablissementId,
                                                              QString niveau, QString nom) {
     const Parts parts = parts_;
-    std::exception_ptr echec;
-    try {
-        auto awaited36 = parts.remote->creerClasse(anneeAcademique, etablissementId, niveau, nom);
-        const ClasseDto classe = co_await std::move(awaited36);
-        co_return Result<Classe>::success(ClasseDtoMapper::toEntity(classe));
-    } catch (const http::HttpError& e) {
-        co_return fail(eleveFailureFor(e));
-    } catch (...) {
-        echec = std::current_exception();
-    }
-    appLogger().e(QStringLiteral("Création rapide de classe échouée"), describe(echec));
-    co_return fail(UnknownFailure::standard());
+    auto envoi = parts.remote->creerClasse(anneeAcademique, etablissementId, niveau, nom);
+    auto appel = remoteCall(elevesFailures(), std::move(envoi));
+    const Result<ClasseDto> classe = co_await std::move(appel);
+    if (classe.isFailure())
+        co_return fail(classe.failure());
+    co_return Result<Classe>::success(ClasseDtoMapper::toEntity(classe.value()));
 }
 
 } // namespace korvane
