@@ -10,6 +10,9 @@
 
 #include <QLocale>
 
+#include <algorithm>
+#include <cstdlib>
+
 namespace korvane {
 
 namespace {
@@ -19,6 +22,7 @@ const QColor kFondClair = pdf::rgb(0xF7F8FA);
 
 constexpr double kMarge = 20;
 constexpr double kTrait = 0.5;
+constexpr double kPaddingCellule = 8;
 
 pdf::TextStyle style(double taille, QColor couleur = pdf_couleurs::encre(), bool gras = false,
                      bool italique = false) {
@@ -163,10 +167,23 @@ pdf::ElementPtr RecuPaiementPdfGenerator::_identiteEleve(const Eleve& eleve, con
 
 pdf::ElementPtr RecuPaiementPdfGenerator::_ventilation(const Paiement& paiement) {
     using namespace pdf;
+    const TextStyle styleTotal = style(10, pdf_couleurs::vert(), true);
+    const QString total = CurrencyFormatter::format(paiement.montantTotal);
+
+    // Designation and amount share the width 3 : 1, unless an amount would then break inside its
+    // figures (a total of a million francs): the amount column then takes what its widest needs.
+    const double largeur = PageFormat::a5().size.width() - 2 * kMarge;
+    qint64 plusGrand = 0;
+    for (const AllocationPaiement& allocation : paiement.allocations)
+        plusGrand = std::max(plusGrand, std::abs(allocation.montant));
+    const double requis =
+        std::max(text(total, styleTotal)->naturalWidth(kUnbounded),
+                 text(QLatin1Char('-') + CurrencyFormatter::format(plusGrand), style(9))->naturalWidth(kUnbounded)) +
+        2 * kPaddingCellule + 2 * kTrait + 1;
     TableSpec spec;
-    spec.columns = {TableColumn::flexible(3), TableColumn::flexible(1)};
+    spec.columns = {TableColumn::flexible(), TableColumn::fixedWidth(std::max(largeur / 4, requis))};
     spec.border = TableBorder::all(kTrait, pdf_couleurs::grisClair());
-    spec.cellPadding = EdgeInsets::symmetric(8, 5);
+    spec.cellPadding = EdgeInsets::symmetric(kPaddingCellule, 3);
     spec.verticalAlign = 0;
     spec.headerRows = 1;
     spec.repeatHeader = true;
@@ -189,8 +206,7 @@ pdf::ElementPtr RecuPaiementPdfGenerator::_ventilation(const Paiement& paiement)
     // The payment's own total, whatever the rows add up to.
     spec.rows.push_back(
         {.cells = {textCell(QStringLiteral("TOTAL"), style(9, pdf_couleurs::encre(), true)),
-                   textCell(CurrencyFormatter::format(paiement.montantTotal), style(10, pdf_couleurs::vert(), true),
-                            TextAlign::Right)},
+                   textCell(total, styleTotal, TextAlign::Right)},
          .fill = kFondClair});
     return table(std::move(spec));
 }

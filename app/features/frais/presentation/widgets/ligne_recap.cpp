@@ -24,7 +24,7 @@ QLabel* texteSimple(const QString& texte, int taillePx, int graisse, QWidget* pa
 LigneRecap::LigneRecap(const QString& libelle, const QString& valeur, const QColor& couleur, QWidget* parent)
     : QWidget(parent)
     , libelle_(texteSimple(libelle, 11, QFont::Medium, this))
-    , valeur_(texteSimple(valeur, 14, QFont::DemiBold, this)) {
+    , valeur_(texteSimple(valeur, 14, QFont::Bold, this)) {
     QFont police = libelle_->font();
     police.setLetterSpacing(QFont::AbsoluteSpacing, 0.5);
     libelle_->setFont(police);

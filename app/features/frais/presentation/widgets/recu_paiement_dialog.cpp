@@ -113,7 +113,7 @@ RecuPaiementDialog::RecuPaiementDialog(Paiement paiement, Eleve eleve, User user
     // The green band.
     auto* bande = new Panneau(recu_couleurs::vert, {}, 0, this);
     auto* coche = new Coche(bande);
-    auto* enregistre = texte(QStringLiteral("Paiement enregistré"), 18, QFont::DemiBold, recu_couleurs::blanc, bande);
+    auto* enregistre = texte(QStringLiteral("Paiement enregistré"), 18, QFont::Bold, recu_couleurs::blanc, bande);
     enregistre->setAlignment(Qt::AlignCenter);
     auto* bandeLayout = new QVBoxLayout(bande);
     bandeLayout->setContentsMargins(24, 24, 24, 20);
@@ -125,7 +125,7 @@ RecuPaiementDialog::RecuPaiementDialog(Paiement paiement, Eleve eleve, User user
     auto* boite = new Panneau(recu_couleurs::fondNumero, recu_couleurs::cadreNumero, 10, this);
     auto* libelleNumero = texte(QStringLiteral("Numéro de reçu"), 12, QFont::Normal, recu_couleurs::grisLibelle, boite);
     libelleNumero->setAlignment(Qt::AlignCenter);
-    numero_ = texte(paiement_.numeroRecu, 22, QFont::DemiBold, recu_couleurs::vert, boite);
+    numero_ = texte(paiement_.numeroRecu, 22, QFont::Bold, recu_couleurs::vert, boite);
     numero_->setObjectName(QStringLiteral("numeroRecu"));
     numero_->setTextInteractionFlags(Qt::TextSelectableByMouse);
     QFont chiffres = numero_->font();
@@ -172,7 +172,8 @@ RecuPaiementDialog::RecuPaiementDialog(Paiement paiement, Eleve eleve, User user
     imprimer_->setIconSize(kTailleIcone);
     imprimer_->setDefault(true);
     anneau_ = new ui::Spinner(16, 2, imprimer_);
-    anneau_->setColor(recu_couleurs::blanc);
+    // The disabled button is light grey: a white ring would not show on it.
+    anneau_->setColor(recu_couleurs::grisLibelle);
     anneau_->hide();
     partager_ = new QPushButton(icone(QStringLiteral("share"), recu_couleurs::vert, kTailleIcone.width()),
                                 QStringLiteral("Partager"), this);
