@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 using namespace korvane;
 using namespace korvane::test;
 
@@ -114,6 +116,28 @@ TEST(DossierFinancier, AidAmountsAndSharesPerLine) {
             EXPECT_EQ(dossier.etats()[i].remise, c.partsRemises[i]) << "ligne " << i;
         }
     }
+}
+
+TEST(DossierFinancier, PercentageBeyondTheAmountRangeIsBounded) {
+    // A percentage read from the wire can be any real; the amount is bounded rather than undefined.
+    const GrilleTarifaire grille = grilleDe({{"a", 100000}, {"b", 50000}});
+    const BourseElement enorme{.pourcentage = 1e30};
+    EXPECT_EQ(enorme.montantEffectifSur(grille), std::numeric_limits<qint64>::max());
+    EXPECT_EQ(BourseElement{.pourcentage = -1e30}.montantEffectifSur(grille),
+              std::numeric_limits<qint64>::min());
+    const DossierFinancier dossier(grille, {enorme}, {}, {});
+    EXPECT_EQ(dossier.montantNet(), 0);
+    EXPECT_EQ(dossier.statut(le(2024, 10, 1)), StatutDossierFinancier::exonere);
+    EXPECT_TRUE(dossier.etats()[0].estSolde() && dossier.etats()[1].estSolde());
+
+    const DossierFinancier deux(grille, {enorme, enorme}, {{.montant = std::numeric_limits<qint64>::max()}},
+                                {paiementDe("p", std::numeric_limits<qint64>::max(), StatutPaiement::valide,
+                                            {alloc("a", std::numeric_limits<qint64>::max())}),
+                                 paiementDe("q", 10, StatutPaiement::valide, {alloc("a", 10)})});
+    EXPECT_EQ(deux.totalBourses(), std::numeric_limits<qint64>::max());
+    EXPECT_EQ(deux.montantPaye(), std::numeric_limits<qint64>::max());
+    EXPECT_EQ(deux.etats()[0].paye, std::numeric_limits<qint64>::max());
+    EXPECT_EQ(deux.montantNet(), 0);
 }
 
 TEST(DossierFinancier, FixedAidSharedExactlySoPayingTheNetSettlesEverything) {

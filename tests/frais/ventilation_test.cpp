@@ -122,8 +122,8 @@ public:
             if (between(0, 3) != 0)
                 echeance = QDate(2024, 9, 1).addDays(between(0, 120));
             inputs.push_back({ids[i], between(0, 60) * 1000 + between(0, 3) * 333, echeance,
-                             between(0, 3) != 0, between(0, 5),
-                             TypeFrais(static_cast<TypeFrais::Value>(between(0, 9)))});
+                              between(0, 3) != 0, between(0, 5),
+                              TypeFrais(static_cast<TypeFrais::Value>(between(0, 9)))});
         }
         std::vector<BourseElement> bourses;
         for (int k = between(0, 2); k > 0; --k)

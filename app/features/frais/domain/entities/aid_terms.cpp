@@ -1,5 +1,7 @@
 #include "features/frais/domain/entities/aid_terms.h"
 
+#include "features/frais/domain/entities/saturating_amount.h"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -20,8 +22,8 @@ bool isEligible(const LigneTarifaire& ligne, unsigned masque) {
     return masque == 0 ? ligne.obligatoire : (masque & (1u << ligne.type.index())) != 0;
 }
 
-qint64 eligibleBase(const GrilleTarifaire& grille, unsigned masque) {
-    qint64 total = 0;
+__int128 eligibleBase(const GrilleTarifaire& grille, unsigned masque) {
+    __int128 total = 0;
     for (const LigneTarifaire& ligne : grille.lignes) {
         if (isEligible(ligne, masque))
             total += ligne.montant;
@@ -41,7 +43,7 @@ qint64 roundHalfAwayFromZero(double valeur) {
 }
 
 qint64 effectiveOnBase(const std::optional<qint64>& montant, const std::optional<double>& pourcentage,
-                       qint64 base) {
+                       __int128 base) {
     if (!pourcentage)
         return montant.value_or(0);
     return roundHalfAwayFromZero(static_cast<double>(base) * *pourcentage / 100.0);
@@ -60,13 +62,13 @@ void addShares(const std::optional<qint64>& montant, const std::optional<double>
                const std::vector<TypeFrais>& limitesAuxTypes, const GrilleTarifaire& grille,
                std::vector<qint64>& parts) {
     const unsigned masque = typeMask(limitesAuxTypes);
-    const qint64 base = eligibleBase(grille, masque);
+    const __int128 base = eligibleBase(grille, masque);
     if (base <= 0)
         return;
     const qint64 effectif = effectiveOnBase(montant, pourcentage, base);
 
     struct Remainder {
-        qint64 reste;
+        __int128 reste;
         std::size_t ligne;
     };
     std::vector<Remainder> restes;
@@ -83,22 +85,22 @@ void addShares(const std::optional<qint64>& montant, const std::optional<double>
             reste += base;
             quotient -= 1;
         }
-        parts[i] += static_cast<qint64>(quotient);
+        parts[i] = saturate(parts[i] + quotient);
         distribue += quotient;
-        restes.push_back({static_cast<qint64>(reste), i});
+        restes.push_back({reste, i});
     }
     // The floors fall short of the effective amount by fewer francs than there are lines.
-    auto leftover = static_cast<std::size_t>(effectif - distribue);
-    if (leftover == 0)
+    const __int128 manque = effectif - distribue;
+    if (manque <= 0)
         return;
-    leftover = std::min(leftover, restes.size());
+    const auto leftover = static_cast<std::size_t>(std::min<__int128>(manque, restes.size()));
     // Largest remainders first, the earlier line first among equals.
     std::partial_sort(restes.begin(), restes.begin() + static_cast<std::ptrdiff_t>(leftover), restes.end(),
                       [](const Remainder& a, const Remainder& b) {
                           return a.reste != b.reste ? a.reste > b.reste : a.ligne < b.ligne;
                       });
     for (std::size_t k = 0; k < leftover; ++k)
-        parts[restes[k].ligne] += 1;
+        parts[restes[k].ligne] = saturate(__int128(parts[restes[k].ligne]) + 1);
 }
 
 } // namespace korvane::aid

@@ -1,5 +1,6 @@
 #include "features/frais/domain/entities/dossier_financier.h"
 
+#include "features/frais/domain/entities/saturating_amount.h"
 #include "framework/async/clock.h"
 
 #include <algorithm>
@@ -29,7 +30,7 @@ DossierFinancier::DossierFinancier(GrilleTarifaire grille, std::vector<BourseEle
         for (const AllocationPaiement& allocation : paiement.allocations) {
             for (std::size_t i = 0; i < n; ++i) {
                 if (grille_.lignes[i].id == allocation.ligneTarifaireId) {
-                    payes[i] += allocation.montant;
+                    payes[i] = saturate(__int128(payes[i]) + allocation.montant);
                     break;
                 }
             }
@@ -45,34 +46,34 @@ DossierFinancier::DossierFinancier(GrilleTarifaire grille, std::vector<BourseEle
 }
 
 qint64 DossierFinancier::totalBourses() const {
-    qint64 total = 0;
+    __int128 total = 0;
     for (const BourseElement& bourse : bourses_)
         total += bourse.montantEffectifSur(grille_);
-    return total;
+    return saturate(total);
 }
 
 qint64 DossierFinancier::totalRemises() const {
-    qint64 total = 0;
+    __int128 total = 0;
     for (const RemiseElement& remise : remises_)
         total += remise.montantEffectifSur(grille_);
-    return total;
+    return saturate(total);
 }
 
 qint64 DossierFinancier::montantNet() const {
-    return std::max<qint64>(0, montantTotalBrut() - totalBourses() - totalRemises());
+    return std::max<qint64>(0, saturate(__int128(montantTotalBrut()) - totalBourses() - totalRemises()));
 }
 
 qint64 DossierFinancier::montantPaye() const {
-    qint64 total = 0;
+    __int128 total = 0;
     for (const Paiement& paiement : paiements_) {
         if (paiement.compte())
             total += paiement.montantTotal;
     }
-    return total;
+    return saturate(total);
 }
 
 qint64 DossierFinancier::soldeRestant() const {
-    return std::max<qint64>(0, montantNet() - montantPaye());
+    return std::max<qint64>(0, saturate(__int128(montantNet()) - montantPaye()));
 }
 
 double DossierFinancier::pourcentagePaiement() const {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "features/frais/domain/entities/ligne_tarifaire.h"
+#include "features/frais/domain/entities/saturating_amount.h"
 
 #include <QDateTime>
 
@@ -17,8 +18,8 @@ struct EtatLigneTarifaire {
     qint64 paye = 0;
 
     // What is still to pay on the line, never below 0.
-    qint64 remainingDue() const { return std::max<qint64>(0, montant - bourse - remise - paye); }
-    bool estSolde() const { return montant - bourse - remise - paye < 1; }
+    qint64 remainingDue() const { return std::max<qint64>(0, saturate(open())); }
+    bool estSolde() const { return open() < 1; }
 
     // Late once the whole due day has passed: from 00:00 (local time) of the day after the due
     // date, for an unsettled line that has one.
@@ -27,6 +28,9 @@ struct EtatLigneTarifaire {
     bool estEnRetard() const;
 
     friend bool operator==(const EtatLigneTarifaire&, const EtatLigneTarifaire&) = default;
+
+private:
+    __int128 open() const { return __int128(montant) - bourse - remise - paye; }
 };
 
 // The local calendar day of an instant: what due dates and "late" compare on.

@@ -1,5 +1,6 @@
 #include "features/frais/domain/entities/ventilation_automatique.h"
 
+#include "features/frais/domain/entities/saturating_amount.h"
 #include "framework/async/clock.h"
 
 #include <algorithm>
@@ -70,10 +71,10 @@ std::vector<AllocationPaiement> VentilationAutomatique::ventiler(const DossierFi
 }
 
 qint64 VentilationAutomatique::surplus(const std::vector<AllocationPaiement>& allocations, qint64 montant) {
-    qint64 total = 0;
+    __int128 reste = montant;
     for (const AllocationPaiement& allocation : allocations)
-        total += allocation.montant;
-    return montant - total;
+        reste -= allocation.montant;
+    return saturate(reste);
 }
 
 } // namespace korvane
