@@ -166,6 +166,38 @@ TEST_F(LocalEleves, SearchHydratesInTheStoreOrderAndSupprimerKeepsParents) {
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM parents"), "2");
 }
 
+TEST_F(LocalEleves, ALongListPairsEveryStudentWithItsOwnParents) {
+    // More students than one IN list takes: the parents come from one pass over every link.
+    std::vector<EleveDto> eleves;
+    for (int i = 0; i < 520; ++i) {
+        const std::string id = "e" + std::to_string(i);
+        const std::string pere = "p" + std::to_string(i);
+        Json parents = Json::array({parentJson(pere.c_str(), "pere", true)});
+        if (i % 2)
+            parents.push_back(parentJson(("m" + std::to_string(i)).c_str(), "mere"));
+        eleves.push_back(eleveDto(id.c_str(), ("M-" + std::to_string(i)).c_str(), "Nom", parents));
+    }
+    eleves.push_back(eleveDto("sans", "M-X", "Nom"));
+    EXPECT_TRUE(run(local->cacherListeEleves(eleves)).empty());
+    for (const FiltreEleves& filtre : {FiltreEleves{}, FiltreEleves{.recherche = QStringLiteral("M-51")}}) {
+        const auto tous = run(local->rechercher({.recherche = filtre.recherche}));
+        ASSERT_FALSE(tous.empty());
+        for (const Eleve& e : tous) {
+            if (e.id == QStringLiteral("sans")) {
+                EXPECT_TRUE(e.parents.empty());
+                continue;
+            }
+            const int i = e.id.mid(1).toInt();
+            ASSERT_EQ(e.parents.size(), i % 2 ? 2u : 1u) << e.id.toStdString();
+            for (const ParentEleve& p : e.parents) {
+                EXPECT_EQ(p.id.mid(1).toInt(), i);
+                EXPECT_EQ(p.lien, p.id.startsWith(QLatin1Char('p')) ? LienParente::pere : LienParente::mere);
+                EXPECT_EQ(p.estPrincipal, p.id.startsWith(QLatin1Char('p')));
+            }
+        }
+    }
+}
+
 TEST_F(LocalEleves, ClassListSkipsARecordTheStoreRefusesAndKeepsTheOthers) {
     const auto classe = [](const char* id, const std::string& nom) {
         return ClasseDto::fromJson({{"id", id}, {"nom", nom}, {"niveau", "college_6e"},
