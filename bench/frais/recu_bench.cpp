@@ -46,8 +46,10 @@ Paiement paiement() {
     p.referenceTransaction = QStringLiteral("AM240915.1234");
     p.numeroTelephoneEmetteur = QStringLiteral("96 12 34 56");
     p.datePaiement = QDateTime(QDate(2024, 10, 7), QTime(9, 5));
-    p.allocations = {{QStringLiteral("ln_inscription"), 25000}, {QStringLiteral("ln_t1"), 60000},
-                     {QStringLiteral("ln_t2"), 60000}, {QStringLiteral("ln_tenue"), 42500}};
+    p.allocations = {{QStringLiteral("ln_inscription"), 25000},
+                     {QStringLiteral("ln_t1"), 60000},
+                     {QStringLiteral("ln_t2"), 60000},
+                     {QStringLiteral("ln_tenue"), 42500}};
     return p;
 }
 
@@ -60,8 +62,19 @@ void BM_RecuGenerer(benchmark::State& state) {
 }
 BENCHMARK(BM_RecuGenerer)->Unit(benchmark::kMillisecond);
 
+// The tree and its layout alone, without writing the PDF.
+void BM_RecuMiseEnPage(benchmark::State& state) {
+    const User user = caissier();
+    const Eleve e = eleve();
+    const Paiement p = paiement();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(RecuPaiementPdfGenerator::mettreEnPage(user, e, p));
+}
+BENCHMARK(BM_RecuMiseEnPage)->Unit(benchmark::kMillisecond);
+
 void BM_TextesPeintsBruts(benchmark::State& state) {
-    const auto textes = RecuPaiementPdfGenerator::mettreEnPage(caissier(), eleve(), paiement()).pages[0].textItems();
+    const auto textes =
+        RecuPaiementPdfGenerator::mettreEnPage(caissier(), eleve(), paiement()).pages[0].textItems();
     pdf::TextStyle corps;
     corps.size = 9;
     const QFont police = pdf::documentFont(corps);
@@ -108,9 +121,10 @@ int main(int argc, char** argv) {
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    EnTeteEtablissement::courant = EnTeteEtablissement{.nom = QStringLiteral("Complexe scolaire Les Palmiers"),
-                                                       .sousTitre = QStringLiteral("Enseignement général"),
-                                                       .telephone = QStringLiteral("20 73 41 52")};
+    EnTeteEtablissement::courant =
+        EnTeteEtablissement{.nom = QStringLiteral("Complexe scolaire Les Palmiers"),
+                            .sousTitre = QStringLiteral("Enseignement général"),
+                            .telephone = QStringLiteral("20 73 41 52")};
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);

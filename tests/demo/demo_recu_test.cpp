@@ -65,11 +65,11 @@ TEST(DemoRecu, TheCashiersReceiptCarriesTheDemoEstablishmentAndTheCashiersName) 
     const auto enTeteAvant = EnTeteEtablissement::courant;
     EnTeteEtablissement::courant.reset();
 
-    auto run = startKorvane(
-        {secureStorageProvider.overrideWithValue(std::make_shared<InMemorySecureStorage>()),
-         documentsFolderProvider.overrideWithValue([d = dossier.path()] { return d; }),
-         connectivitySourceProvider.overrideWithValue(std::make_shared<Connecte>()),
-         apiClientConfigProvider.overrideWithValue(config)});
+    auto run =
+        startKorvane({secureStorageProvider.overrideWithValue(std::make_shared<InMemorySecureStorage>()),
+                      documentsFolderProvider.overrideWithValue([d = dossier.path()] { return d; }),
+                      connectivitySourceProvider.overrideWithValue(std::make_shared<Connecte>()),
+                      apiClientConfigProvider.overrideWithValue(config)});
     run->root()->resize(1280, 720);
     run->root()->show();
 
@@ -116,8 +116,9 @@ TEST(DemoRecu, TheCashiersReceiptCarriesTheDemoEstablishmentAndTheCashiersName) 
     for (const QString& attendu : {
              QStringLiteral("Complexe scolaire Les Palmiers"),
              QStringLiteral("ÉTABLISSEMENT PRIVÉ D'ENSEIGNEMENT GÉNÉRAL"),
-             QStringLiteral("BP 2417, quartier Plateau - Tél : 20 73 41 52 - E-mail : contact@lespalmiers.test - "
-                            "Site web : www.lespalmiers.test"),
+             QStringLiteral(
+                 "BP 2417, quartier Plateau - Tél : 20 73 41 52 - E-mail : contact@lespalmiers.test - "
+                 "Site web : www.lespalmiers.test"),
              QStringLiteral("CAISSIER PROV-1790000000000001 05/10/2026 à 08:40 Oumarou Idrissa"),
              QStringLiteral("Le caissier Le payeur Oumarou Idrissa"),
              QStringLiteral("Zeinabou MAHAMADOU"),

@@ -215,7 +215,8 @@ TEST(PdfLayout, TheLastPageFootStandsAtTheFootOfTheLastPageOrOfOneMore) {
         ASSERT_EQ(laid.pageCount(), ownPage ? 2 : 1) << room;
         const LaidOutPage& last = laid.pages.back();
         ASSERT_EQ(countOnPage(last, QStringLiteral("fin")), 1) << room;
-        EXPECT_NEAR(itemNamed(last.textItems(), QStringLiteral("fin")).rect.bottom(), format.size.height() - 20, 1);
+        EXPECT_NEAR(itemNamed(last.textItems(), QStringLiteral("fin")).rect.bottom(),
+                    format.size.height() - 20, 1);
         EXPECT_EQ(countOnPage(laid.pages[0], QStringLiteral("dernier")), 1) << room;
     }
 }

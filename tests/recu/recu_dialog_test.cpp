@@ -86,8 +86,8 @@ TEST_F(RecuDialog, TheRecapHasFourLinesOrFiveWithAReference) {
          {"Aïcha Mariam ISSOUFOU", "MAT-2024-0042", QString::fromUtf8("25\u00a0000\u00a0FCFA"), "Espèces"}},
         {mobileAvecReference(),
          {"Élève", "Matricule", "Montant", "Mode", "Référence"},
-         {"Aïcha Mariam ISSOUFOU", "MAT-2024-0042", QString::fromUtf8("75\u00a0000\u00a0FCFA"), "Airtel Money",
-          "AM240915.1234"}},
+         {"Aïcha Mariam ISSOUFOU", "MAT-2024-0042", QString::fromUtf8("75\u00a0000\u00a0FCFA"),
+          "Airtel Money", "AM240915.1234"}},
     };
     for (const auto& c : cas) {
         const auto dialog = ouvrir(c.paiement);
@@ -127,7 +127,8 @@ TEST_F(RecuDialog, PrintAndShareHandTheReceiptUnderItsProvisionalNumber) {
     ASSERT_TRUE(spinUntil([&] { return memoire->printed.size() == 1 && !dialog->occupe(); }));
     EXPECT_EQ(memoire->printed[0].jobName, QStringLiteral("recu-") + kProvisoire);
     EXPECT_EQ(memoire->printed[0].document.pageCount(), 1);
-    EXPECT_EQ(PdfReader(memoire->printed[0].pdf).info(QStringLiteral("Title")), QStringLiteral("Reçu ") + kProvisoire);
+    EXPECT_EQ(PdfReader(memoire->printed[0].pdf).info(QStringLiteral("Title")),
+              QStringLiteral("Reçu ") + kProvisoire);
 
     dialog->boutonPartager()->click();
     ASSERT_TRUE(spinUntil([&] { return memoire->shared.size() == 1 && !dialog->occupe(); }));

@@ -38,7 +38,8 @@ inline Eleve eleveRecu() {
 
 // A cash payment of `montant` spread over `lignes` allocations of equal share (the last one takes
 // the remainder), receipt number `numero`.
-inline Paiement paiementRecu(qint64 montant, int lignes = 1, QString numero = QStringLiteral("REC-2024-000123")) {
+inline Paiement paiementRecu(qint64 montant, int lignes = 1,
+                             QString numero = QStringLiteral("REC-2024-000123")) {
     Paiement p;
     p.id = QStringLiteral("pmt_1");
     p.numeroRecu = std::move(numero);
@@ -50,8 +51,8 @@ inline Paiement paiementRecu(qint64 montant, int lignes = 1, QString numero = QS
     p.encaissePar = QStringLiteral("usr_caissier");
     const qint64 part = lignes > 0 ? montant / lignes : 0;
     for (int i = 0; i < lignes; ++i)
-        p.allocations.push_back(
-            {QStringLiteral("ln%1").arg(i + 1, 3, 10, QLatin1Char('0')), i + 1 == lignes ? montant - part * i : part});
+        p.allocations.push_back({QStringLiteral("ln%1").arg(i + 1, 3, 10, QLatin1Char('0')),
+                                 i + 1 == lignes ? montant - part * i : part});
     return p;
 }
 

@@ -34,7 +34,8 @@ TEST_F(RecuPdf, AnOfflinePaymentGivesOneA5PageWithItsProvisionalNumber) {
     // The writer rounds the media box to whole points; the laid-out page has the exact A5 size.
     EXPECT_NEAR(pdf.pageSize(0).width(), kLargeurA5, 0.5);
     EXPECT_NEAR(pdf.pageSize(0).height(), kHauteurA5, 0.5);
-    const auto page = RecuPaiementPdfGenerator::mettreEnPage(caissier(), eleveRecu(), paiementRecu(25000)).pages.at(0);
+    const auto page =
+        RecuPaiementPdfGenerator::mettreEnPage(caissier(), eleveRecu(), paiementRecu(25000)).pages.at(0);
     EXPECT_NEAR(page.format.size.width(), kLargeurA5, 0.005);
     EXPECT_NEAR(page.format.size.height(), kHauteurA5, 0.005);
     EXPECT_EQ(pdf.info(QStringLiteral("Title")), QStringLiteral("Reçu ") + numero);
@@ -44,7 +45,8 @@ TEST_F(RecuPdf, AnOfflinePaymentGivesOneA5PageWithItsProvisionalNumber) {
     const QString texte = texteAplati(pdf, 0);
     for (const QString& attendu :
          {QStringLiteral("REÇU DE PAIEMENT"),
-          QStringLiteral("N° DE REÇU DATE CAISSIER ") + numero + QStringLiteral(" 07/10/2024 à 09:05 Oumarou Idrissa"),
+          QStringLiteral("N° DE REÇU DATE CAISSIER ") + numero +
+              QStringLiteral(" 07/10/2024 à 09:05 Oumarou Idrissa"),
           QStringLiteral("REÇU DE Aïcha Mariam ISSOUFOU Matricule : MAT-2024-0042"),
           QStringLiteral("Année académique : 2024-2025"), QStringLiteral("Désignation Montant"),
           QStringLiteral("Le caissier Le payeur Oumarou Idrissa"), kPied})
@@ -86,7 +88,8 @@ TEST_F(RecuPdf, TheTotalRowShowsThePaymentsOwnTotalNotTheSumOfTheRows) {
 // of breaking the total inside its figures.
 TEST_F(RecuPdf, AMillionFrancTotalPrintsOnOneLine) {
     const PdfReader pdf = recu(paiementRecu(1250000, 2));
-    EXPECT_TRUE(texteAplati(pdf, 0).contains(QStringLiteral("1 250 000 FCFA"))) << texteAplati(pdf, 0).toStdString();
+    EXPECT_TRUE(texteAplati(pdf, 0).contains(QStringLiteral("1 250 000 FCFA")))
+        << texteAplati(pdf, 0).toStdString();
     const auto fcfa = pdf.find(0, QStringLiteral("FCFA"));
     EXPECT_EQ(fcfa.size(), 3u);
 }
@@ -94,8 +97,9 @@ TEST_F(RecuPdf, AMillionFrancTotalPrintsOnOneLine) {
 TEST_F(RecuPdf, WithoutALoadedHeaderTheHeaderIsTheStateLinesAndTheGenericName) {
     const QString texte = texteAplati(recu(paiementRecu(5000)), 0);
     // The title box sits on the level of the second state line.
-    EXPECT_TRUE(texte.startsWith(QStringLiteral("RÉPUBLIQUE DU NIGER Duvoduvav oz e'Rizazerur REÇU DE PAIEMENT "
-                                                 "Établissement N° DE REÇU")))
+    EXPECT_TRUE(
+        texte.startsWith(QStringLiteral("RÉPUBLIQUE DU NIGER Duvoduvav oz e'Rizazerur REÇU DE PAIEMENT "
+                                        "Établissement N° DE REÇU")))
         << texte.toStdString();
     EXPECT_FALSE(texte.contains(QStringLiteral("Tél")));
 }
@@ -107,7 +111,8 @@ TEST_F(RecuPdf, ALoadedHeaderAddsItsNameSubtitleAndContacts) {
     enTete.telephone = QStringLiteral("20 73 41 52");
     EnTeteCharge charge(enTete);
     const QString texte = texteAplati(recu(paiementRecu(5000)), 0);
-    EXPECT_TRUE(texte.contains(QStringLiteral("Complexe scolaire Les Palmiers ENSEIGNEMENT GÉNÉRAL Tél : 20 73 41 52")))
+    EXPECT_TRUE(texte.contains(
+        QStringLiteral("Complexe scolaire Les Palmiers ENSEIGNEMENT GÉNÉRAL Tél : 20 73 41 52")))
         << texte.toStdString();
 }
 
@@ -123,8 +128,8 @@ TEST_F(RecuPdf, ThePaymentModeRowHasOneEqualFieldPerDetailGiven) {
     mobile.referenceTransaction = QStringLiteral("AM240915.1234");
     mobile.numeroTelephoneEmetteur = QStringLiteral("+227 96 12 34 56");
     const PdfReader pdf = recu(mobile);
-    EXPECT_TRUE(texteAplati(pdf, 0).contains(
-        QStringLiteral("MODE DE PAIEMENT RÉFÉRENCE TÉL. ÉMETTEUR Airtel Money AM240915.1234 +227 96 12 34 56")))
+    EXPECT_TRUE(texteAplati(pdf, 0).contains(QStringLiteral(
+        "MODE DE PAIEMENT RÉFÉRENCE TÉL. ÉMETTEUR Airtel Money AM240915.1234 +227 96 12 34 56")))
         << texteAplati(pdf, 0).toStdString();
 
     // Three fields, each a third of the framed row: labels start at its left, third and two thirds.
@@ -163,7 +168,9 @@ TEST_F(RecuPdf, FortyAllocationsContinueOnASecondPageWithTheHeadRowRepeated) {
         EXPECT_NEAR(pdf.pageSize(page).height(), kHauteurA5, 0.5);
         EXPECT_EQ(occurrences(pdf, page, QStringLiteral("Désignation")), 1) << "page " << page + 1;
     }
-    EXPECT_EQ(occurrences(pdf, 0, QStringLiteral("Frais (ID")) + occurrences(pdf, 1, QStringLiteral("Frais (ID")), 40);
+    EXPECT_EQ(occurrences(pdf, 0, QStringLiteral("Frais (ID")) +
+                  occurrences(pdf, 1, QStringLiteral("Frais (ID")),
+              40);
     EXPECT_EQ(occurrences(pdf, 0, kPied), 0);
     EXPECT_EQ(occurrences(pdf, 1, kPied), 1);
     const auto original = pdf.find(1, QStringLiteral("Original"));
@@ -189,12 +196,14 @@ TEST_F(RecuPdf, AHundredAndTwentyAllocationsTakeAsManyPagesAsTheyNeed) {
     const qsizetype l120 = tout.indexOf(QStringLiteral("Frais (ID ln120)"));
     const qsizetype total = tout.indexOf(QStringLiteral("TOTAL"));
     EXPECT_TRUE(tout.contains(QStringLiteral("1 200 000 FCFA")));
-    EXPECT_TRUE(l1 >= 0 && l1 < l60 && l60 < l120 && l120 < total) << l1 << " " << l60 << " " << l120 << " " << total;
+    EXPECT_TRUE(l1 >= 0 && l1 < l60 && l60 < l120 && l120 < total)
+        << l1 << " " << l60 << " " << l120 << " " << total;
 }
 
 TEST_F(RecuPdf, ThePrintedLayoutIsTheSharedFile) {
     const Paiement paiement = paiementRecu(25000, 3);
-    const pdf::LaidOutDocument document = RecuPaiementPdfGenerator::mettreEnPage(caissier(), eleveRecu(), paiement);
+    const pdf::LaidOutDocument document =
+        RecuPaiementPdfGenerator::mettreEnPage(caissier(), eleveRecu(), paiement);
     const PdfReader imprime(document.toPdf());
     const PdfReader partage = recu(paiement);
     ASSERT_EQ(imprime.pageCount(), partage.pageCount());

@@ -59,11 +59,12 @@ QCoro::Task<QByteArray> RecuPaiementPdfGenerator::generer(User user, Eleve eleve
 }
 
 pdf::LaidOutDocument RecuPaiementPdfGenerator::mettreEnPage(const User& user, const Eleve& eleve,
-                                                          const Paiement& paiement) {
+                                                            const Paiement& paiement) {
     return document(user, eleve, paiement).layout();
 }
 
-pdf::Document RecuPaiementPdfGenerator::document(const User& user, const Eleve& eleve, const Paiement& paiement) {
+pdf::Document RecuPaiementPdfGenerator::document(const User& user, const Eleve& eleve,
+                                                 const Paiement& paiement) {
     using namespace pdf;
     const QString enLettres = MontantEnLettres::convertir(paiement.montantTotal);
 
@@ -92,9 +93,9 @@ pdf::Document RecuPaiementPdfGenerator::document(const User& user, const Eleve& 
         vspace(16),
         _signatures(user),
     };
-    pages.lastPageFoot =
-        padding({0, 8, 0, 0}, text(QStringLiteral("*** Original — à conserver précieusement ***"),
-                                   style(8, pdf_couleurs::gris(), false, true), {.align = TextAlign::Center}));
+    pages.lastPageFoot = padding(
+        {0, 8, 0, 0}, text(QStringLiteral("*** Original — à conserver précieusement ***"),
+                           style(8, pdf_couleurs::gris(), false, true), {.align = TextAlign::Center}));
     doc.addMultiPage(std::move(pages));
     return doc;
 }
@@ -149,20 +150,19 @@ pdf::ElementPtr RecuPaiementPdfGenerator::_cadreReference(const User& user, cons
 
 pdf::ElementPtr RecuPaiementPdfGenerator::_identiteEleve(const Eleve& eleve, const Paiement& paiement) {
     using namespace pdf;
-    return container(
-        column(
-            {
-                text(QStringLiteral("REÇU DE"), style(7, pdf_couleurs::gris(), true)),
-                vspace(3),
-                row({expanded(text(eleve.nomComplet(), style(11, pdf_couleurs::encre(), true))),
-                     text(QStringLiteral("Matricule : ") + eleve.matricule, style(9))},
-                    {.cross = CrossAlign::Center, .spacing = 10}),
-                vspace(3),
-                text(QStringLiteral("Année académique : ") + paiement.anneeAcademique,
-                     style(8, pdf_couleurs::gris())),
-            },
-            {.cross = CrossAlign::Stretch}),
-        cadre(std::nullopt));
+    return container(column(
+                         {
+                             text(QStringLiteral("REÇU DE"), style(7, pdf_couleurs::gris(), true)),
+                             vspace(3),
+                             row({expanded(text(eleve.nomComplet(), style(11, pdf_couleurs::encre(), true))),
+                                  text(QStringLiteral("Matricule : ") + eleve.matricule, style(9))},
+                                 {.cross = CrossAlign::Center, .spacing = 10}),
+                             vspace(3),
+                             text(QStringLiteral("Année académique : ") + paiement.anneeAcademique,
+                                  style(8, pdf_couleurs::gris())),
+                         },
+                         {.cross = CrossAlign::Stretch}),
+                     cadre(std::nullopt));
 }
 
 pdf::ElementPtr RecuPaiementPdfGenerator::_ventilation(const Paiement& paiement) {
@@ -176,10 +176,10 @@ pdf::ElementPtr RecuPaiementPdfGenerator::_ventilation(const Paiement& paiement)
     qint64 plusGrand = 0;
     for (const AllocationPaiement& allocation : paiement.allocations)
         plusGrand = std::max(plusGrand, std::abs(allocation.montant));
-    const double requis =
-        std::max(text(total, styleTotal)->naturalWidth(kUnbounded),
-                 text(QLatin1Char('-') + CurrencyFormatter::format(plusGrand), style(9))->naturalWidth(kUnbounded)) +
-        2 * kPaddingCellule + 2 * kTrait + 1;
+    const double requis = std::max(text(total, styleTotal)->naturalWidth(kUnbounded),
+                                   text(QLatin1Char('-') + CurrencyFormatter::format(plusGrand), style(9))
+                                       ->naturalWidth(kUnbounded)) +
+                          2 * kPaddingCellule + 2 * kTrait + 1;
     TableSpec spec;
     spec.columns = {TableColumn::flexible(), TableColumn::fixedWidth(std::max(largeur / 4, requis))};
     spec.border = TableBorder::all(kTrait, pdf_couleurs::grisClair());
@@ -204,10 +204,9 @@ pdf::ElementPtr RecuPaiementPdfGenerator::_ventilation(const Paiement& paiement)
         spec.rows.push_back(std::move(ligne));
     }
     // The payment's own total, whatever the rows add up to.
-    spec.rows.push_back(
-        {.cells = {textCell(QStringLiteral("TOTAL"), style(9, pdf_couleurs::encre(), true)),
-                   textCell(total, styleTotal, TextAlign::Right)},
-         .fill = kFondClair});
+    spec.rows.push_back({.cells = {textCell(QStringLiteral("TOTAL"), style(9, pdf_couleurs::encre(), true)),
+                                   textCell(total, styleTotal, TextAlign::Right)},
+                         .fill = kFondClair});
     return table(std::move(spec));
 }
 
@@ -216,13 +215,13 @@ pdf::ElementPtr RecuPaiementPdfGenerator::_totalEnLettres(const QString& montant
     QString lettres = montantEnLettres;
     if (!lettres.isEmpty())
         lettres[0] = lettres[0].toUpper();
-    return container(richText({
-                         {QStringLiteral("Arrêté la présente quittance à la somme de : "),
-                          style(8, pdf_couleurs::gris())},
-                         {lettres, style(9, pdf_couleurs::encre(), true, true)},
-                         {QStringLiteral("."), style(9)},
-                     }),
-                     cadre(std::nullopt));
+    return container(
+        richText({
+            {QStringLiteral("Arrêté la présente quittance à la somme de : "), style(8, pdf_couleurs::gris())},
+            {lettres, style(9, pdf_couleurs::encre(), true, true)},
+            {QStringLiteral("."), style(9)},
+        }),
+        cadre(std::nullopt));
 }
 
 pdf::ElementPtr RecuPaiementPdfGenerator::_modePaiement(const Paiement& paiement) {
@@ -231,7 +230,8 @@ pdf::ElementPtr RecuPaiementPdfGenerator::_modePaiement(const Paiement& paiement
         expanded(_miniChamp(QStringLiteral("Mode de paiement"), paiement.mode.libelle(), true)),
     };
     if (paiement.referenceTransaction)
-        champs.push_back(expanded(_miniChamp(QStringLiteral("Référence"), *paiement.referenceTransaction, true)));
+        champs.push_back(
+            expanded(_miniChamp(QStringLiteral("Référence"), *paiement.referenceTransaction, true)));
     if (paiement.numeroTelephoneEmetteur)
         champs.push_back(
             expanded(_miniChamp(QStringLiteral("Tél. émetteur"), *paiement.numeroTelephoneEmetteur, false)));

@@ -113,7 +113,8 @@ RecuPaiementDialog::RecuPaiementDialog(Paiement paiement, Eleve eleve, User user
     // The green band.
     auto* bande = new Panneau(recu_couleurs::vert, {}, 0, this);
     auto* coche = new Coche(bande);
-    auto* enregistre = texte(QStringLiteral("Paiement enregistré"), 18, QFont::Bold, recu_couleurs::blanc, bande);
+    auto* enregistre =
+        texte(QStringLiteral("Paiement enregistré"), 18, QFont::Bold, recu_couleurs::blanc, bande);
     enregistre->setAlignment(Qt::AlignCenter);
     auto* bandeLayout = new QVBoxLayout(bande);
     bandeLayout->setContentsMargins(24, 24, 24, 20);
@@ -123,7 +124,8 @@ RecuPaiementDialog::RecuPaiementDialog(Paiement paiement, Eleve eleve, User user
 
     // The receipt number and its copy button.
     auto* boite = new Panneau(recu_couleurs::fondNumero, recu_couleurs::cadreNumero, 10, this);
-    auto* libelleNumero = texte(QStringLiteral("Numéro de reçu"), 12, QFont::Normal, recu_couleurs::grisLibelle, boite);
+    auto* libelleNumero =
+        texte(QStringLiteral("Numéro de reçu"), 12, QFont::Normal, recu_couleurs::grisLibelle, boite);
     libelleNumero->setAlignment(Qt::AlignCenter);
     numero_ = texte(paiement_.numeroRecu, 22, QFont::Bold, recu_couleurs::vert, boite);
     numero_->setObjectName(QStringLiteral("numeroRecu"));
@@ -131,7 +133,8 @@ RecuPaiementDialog::RecuPaiementDialog(Paiement paiement, Eleve eleve, User user
     QFont chiffres = numero_->font();
     // Figures of equal width, so the number reads like a code.
     chiffres.setStyleHint(QFont::TypeWriter);
-    chiffres.setFamilies({QStringLiteral("DejaVu Sans Mono"), QStringLiteral("Roboto Mono"), chiffres.family()});
+    chiffres.setFamilies(
+        {QStringLiteral("DejaVu Sans Mono"), QStringLiteral("Roboto Mono"), chiffres.family()});
     numero_->setFont(chiffres);
     copier_ = new QToolButton(boite);
     copier_->setObjectName(QStringLiteral("copierNumero"));
