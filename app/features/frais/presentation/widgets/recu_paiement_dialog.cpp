@@ -1,14 +1,15 @@
 #include "features/frais/presentation/widgets/recu_paiement_dialog.h"
 
+#include "core/theme/palette.h"
 #include "core/utils/currency_formatter.h"
 #include "core/widgets/icone.h"
 #include "features/frais/presentation/pdf/recu_paiement_pdf_generator.h"
 #include "features/frais/presentation/widgets/ligne_recap.h"
-#include "features/frais/presentation/widgets/recu_couleurs.h"
 #include "framework/async/fire_and_forget.h"
 #include "framework/pdf/print_sink.h"
 #include "framework/ui/snack_bar.h"
 #include "framework/ui/spinner.h"
+#include "framework/ui/text.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -26,6 +27,10 @@
 namespace korvane {
 
 namespace {
+
+// The light box of the receipt number.
+const QColor kFondNumero(0xF7, 0xF8, 0xFA);
+const QColor kCadreNumero(0xE5, 0xE7, 0xEB);
 
 constexpr int kLargeurMax = 480;
 constexpr QSize kTailleIcone(20, 20);
@@ -60,7 +65,7 @@ class Coche : public QWidget {
 public:
     explicit Coche(QWidget* parent)
         : QWidget(parent)
-        , marque_(pixmapIcone(QStringLiteral("check"), recu_couleurs::blanc, 36)) {
+        , marque_(pixmapIcone(QStringLiteral("check"), palette::white, 36)) {
         setFixedSize(64, 64);
     }
 
@@ -69,7 +74,7 @@ protected:
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         p.setPen(Qt::NoPen);
-        p.setBrush(recu_couleurs::disqueCoche);
+        p.setBrush(palette::whiteAt(64));
         p.drawEllipse(rect());
         const QSizeF taille = marque_.deviceIndependentSize();
         p.drawPixmap(QPointF((width() - taille.width()) / 2, (height() - taille.height()) / 2), marque_);
@@ -78,21 +83,6 @@ protected:
 private:
     QPixmap marque_;
 };
-
-QLabel* texte(const QString& contenu, int taillePx, int graisse, QColor couleur, QWidget* parent) {
-    auto* label = new QLabel(contenu, parent);
-    label->setTextFormat(Qt::PlainText);
-    QFont police = label->font();
-    police.setPixelSize(taillePx);
-    police.setWeight(QFont::Weight(graisse));
-    label->setFont(police);
-    if (couleur.isValid()) {
-        QPalette palette = label->palette();
-        palette.setColor(QPalette::WindowText, couleur);
-        label->setPalette(palette);
-    }
-    return label;
-}
 
 QString messageDe(const std::exception& e) {
     return QString::fromUtf8(e.what());
@@ -111,10 +101,10 @@ RecuPaiementDialog::RecuPaiementDialog(Paiement paiement, Eleve eleve, User user
     setMaximumWidth(kLargeurMax);
 
     // The green band.
-    auto* bande = new Panneau(recu_couleurs::vert, {}, 0, this);
+    auto* bande = new Panneau(palette::green, {}, 0, this);
     auto* coche = new Coche(bande);
-    auto* enregistre =
-        texte(QStringLiteral("Paiement enregistré"), 18, QFont::Bold, recu_couleurs::blanc, bande);
+    auto* enregistre = ui::makeText(ui::Text::Title, QStringLiteral("Paiement enregistré"),
+                                    {.tone = ui::Tone::OnPrimary, .size = ui::TextSize::Small}, bande);
     enregistre->setAlignment(Qt::AlignCenter);
     auto* bandeLayout = new QVBoxLayout(bande);
     bandeLayout->setContentsMargins(24, 24, 24, 20);
@@ -123,22 +113,16 @@ RecuPaiementDialog::RecuPaiementDialog(Paiement paiement, Eleve eleve, User user
     bandeLayout->addWidget(enregistre);
 
     // The receipt number and its copy button.
-    auto* boite = new Panneau(recu_couleurs::fondNumero, recu_couleurs::cadreNumero, 10, this);
+    auto* boite = new Panneau(kFondNumero, kCadreNumero, 10, this);
     auto* libelleNumero =
-        texte(QStringLiteral("Numéro de reçu"), 12, QFont::Normal, recu_couleurs::grisLibelle, boite);
+        ui::makeText(ui::Text::Caption, QStringLiteral("Numéro de reçu"), {.tone = ui::Tone::Muted}, boite);
     libelleNumero->setAlignment(Qt::AlignCenter);
-    numero_ = texte(paiement_.numeroRecu, 22, QFont::Bold, recu_couleurs::vert, boite);
+    numero_ = ui::makeText(ui::Text::Figure, paiement_.numeroRecu, {.color = palette::green}, boite);
     numero_->setObjectName(QStringLiteral("numeroRecu"));
     numero_->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    QFont chiffres = numero_->font();
-    // Figures of equal width, so the number reads like a code.
-    chiffres.setStyleHint(QFont::TypeWriter);
-    chiffres.setFamilies(
-        {QStringLiteral("DejaVu Sans Mono"), QStringLiteral("Roboto Mono"), chiffres.family()});
-    numero_->setFont(chiffres);
     copier_ = new QToolButton(boite);
     copier_->setObjectName(QStringLiteral("copierNumero"));
-    copier_->setIcon(icone(QStringLiteral("copy"), recu_couleurs::vert, 18));
+    copier_->setIcon(icone(QStringLiteral("copy"), palette::green, 18));
     copier_->setIconSize(QSize(18, 18));
     copier_->setToolTip(QStringLiteral("Copier"));
     copier_->setAutoRaise(true);
@@ -161,7 +145,7 @@ RecuPaiementDialog::RecuPaiementDialog(Paiement paiement, Eleve eleve, User user
     lignes_ << new LigneRecap(QStringLiteral("Élève"), eleve_.nomComplet(), {}, this)
             << new LigneRecap(QStringLiteral("Matricule"), eleve_.matricule, {}, this)
             << new LigneRecap(QStringLiteral("Montant"), CurrencyFormatter::format(paiement_.montantTotal),
-                              recu_couleurs::vert, this)
+                              palette::green, this)
             << new LigneRecap(QStringLiteral("Mode"), paiement_.mode.libelle(), {}, this);
     if (paiement_.referenceTransaction)
         lignes_ << new LigneRecap(QStringLiteral("Référence"), *paiement_.referenceTransaction, {}, this);
@@ -169,16 +153,16 @@ RecuPaiementDialog::RecuPaiementDialog(Paiement paiement, Eleve eleve, User user
         recap->addWidget(ligne);
 
     // The actions.
-    imprimer_ = new QPushButton(icone(QStringLiteral("print"), recu_couleurs::blanc, kTailleIcone.width()),
+    imprimer_ = new QPushButton(icone(QStringLiteral("print"), palette::white, kTailleIcone.width()),
                                 QStringLiteral("Imprimer le reçu"), this);
     imprimer_->setObjectName(QStringLiteral("imprimerRecu"));
     imprimer_->setIconSize(kTailleIcone);
     imprimer_->setDefault(true);
     anneau_ = new ui::Spinner(16, 2, imprimer_);
     // The disabled button is light grey: a white ring would not show on it.
-    anneau_->setColor(recu_couleurs::grisLibelle);
+    anneau_->setColor(ui::textColor({.tone = ui::Tone::Muted}));
     anneau_->hide();
-    partager_ = new QPushButton(icone(QStringLiteral("share"), recu_couleurs::vert, kTailleIcone.width()),
+    partager_ = new QPushButton(icone(QStringLiteral("share"), palette::green, kTailleIcone.width()),
                                 QStringLiteral("Partager"), this);
     partager_->setObjectName(QStringLiteral("partagerRecu"));
     partager_->setProperty("variant", QStringLiteral("outlined"));
@@ -236,7 +220,7 @@ void RecuPaiementDialog::_setOccupe(bool occupe) {
         anneau_->show();
     } else {
         anneau_->hide();
-        imprimer_->setIcon(icone(QStringLiteral("print"), recu_couleurs::blanc, kTailleIcone.width()));
+        imprimer_->setIcon(icone(QStringLiteral("print"), palette::white, kTailleIcone.width()));
         imprimer_->setText(QStringLiteral("Imprimer le reçu"));
     }
 }
