@@ -58,5 +58,6 @@ private:
 void addAuthRoutes(DemoRouter& router);
 void addSchoolRoutes(DemoRouter& router);
 void addSyncRoutes(DemoRouter& router);
+void addElevesRoutes(DemoRouter& router);
 
 } // namespace korvane::demo

@@ -1,5 +1,7 @@
 #include "demo-service/demo_school.h"
 
+#include "demo-service/demo_eleves.h"
+
 #include <QCryptographicHash>
 #include <QRandomGenerator>
 
@@ -161,6 +163,7 @@ DemoSchool::DemoSchool(const QDateTime& now) {
     annonce("annonce_examens", "Calendrier des examens nationaux",
             "Le calendrier des examens de fin d'année est publié. Les inscriptions ouvrent le 2 février.",
             false, {}, 8);
+    seedEleves(*this, now);
 }
 
 DemoUser* DemoSchool::findUserById(const QString& id) {

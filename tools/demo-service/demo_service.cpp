@@ -45,6 +45,7 @@ struct DemoService::State {
         addAuthRoutes(router);
         addSchoolRoutes(router);
         addSyncRoutes(router);
+        addElevesRoutes(router);
     }
 
     DemoReply answer(const DemoRequest& request) {
