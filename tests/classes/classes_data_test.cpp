@@ -39,7 +39,7 @@ TEST_F(ClasseDataSources, SearchQueryKeysComeInOrderWithTheLevelAsItsCode) {
         EXPECT_EQ(server.requests()[0].query.toStdString(), c.sent);
     }
     // The repository sends the filter's level by its code.
-    source->up = true;
+    source->setOnline(true);
     server.clearRequests();
     run(classesRepo().rechercher(FiltreClasses{.niveau = NiveauScolaire::sixieme}));
     EXPECT_EQ(server.requests().at(0).queryItems.queryItemValue(QStringLiteral("niveau")), QStringLiteral("college_6e"));
@@ -139,7 +139,7 @@ TEST_F(ClasseRepository_, OneClassComesFromTheStoreAtOnceAndIsRefreshedBehind) {
     ASSERT_TRUE(spinUntil([&] { return run(classeLocal->obtenirParId(QStringLiteral("c1")))->nom == QStringLiteral("6e A bis"); }));
     EXPECT_EQ(run(classes->obtenirParId(QStringLiteral("c1"))).value().nom, QStringLiteral("6e A bis"));
 
-    source->up = false;
+    source->setOnline(false);
     const auto absente = run(classes->obtenirParId(QStringLiteral("jamais")));
     ASSERT_TRUE(absente.isFailure());
     EXPECT_EQ(absente.failure()->kindName(), QStringLiteral("NotFoundFailure"));
@@ -158,12 +158,12 @@ TEST_F(ClasseRepository_, AnUnreachableServiceGivesTheLocalRosterWithAWarning) {
 // ---- what keeps the store truthful ----
 
 TEST_F(ClasseRepository_, AClassCreatedOfflineSurvivesARefreshUntilItIsSent) {
-    source->up = false;
+    source->setOnline(false);
     ASSERT_FALSE(run(classesRepo().creer(classe("hors_ligne", "6e Z"))).isFailure());
     EXPECT_EQ(scalar("SELECT entity_type || ':' || operation FROM sync_queue"), "classe:create");
     eleveLocal("e1", QStringLiteral("hors_ligne"));
 
-    source->up = true;
+    source->setOnline(true);
     server.on("GET", "/classes", Reply::json(Json::array({classeJson("c1")})));
     const auto list = run(classes->rechercher({}));
     EXPECT_EQ(idsOf(list.value()), (std::vector<QString>{"c1", "hors_ligne"}));
@@ -202,7 +202,7 @@ TEST_F(ClasseRepository_, ARefusedArchiveLeavesTheClassActiveWhileNoAnswerKeepsI
 TEST_F(ClasseRepository_, AssigningOfflineChangesTheStoreOnlyAndQueuesNothing) {
     run(classeLocal->cacherClasse(classe("c1")));
     eleveLocal("e1", std::nullopt);
-    source->up = false;
+    source->setOnline(false);
     ASSERT_FALSE(run(classesRepo().affecterEleves(QStringLiteral("c1"), {QStringLiteral("e1")})).isFailure());
     ASSERT_FALSE(run(classes->supprimer(QStringLiteral("c1"), false)).isFailure());
     EXPECT_EQ(classeDe("e1"), "c1");

@@ -103,7 +103,7 @@ protected:
 TEST_F(ScopeOverStore, TheClassListFollowsTheClassFilterForEveryReader) {
     run(classeLocal->cacherClasse(classe("c6", "6e A", NiveauScolaire::sixieme)));
     run(classeLocal->cacherClasse(classe("c5", "5e A", NiveauScolaire::cinquieme)));
-    source->up = false;
+    source->setOnline(false);
     auto owned = scope(queue);
     auto& s = *owned;
     EXPECT_EQ(idsOf(loaded(s, classesListeProvider)).size(), 2u);
@@ -117,7 +117,7 @@ TEST_F(ScopeOverStore, WithoutAQueueBothRepositoriesWorkAndNothingIsQueuedOrPrun
     auto owned = scope(nullptr);
     auto& s = *owned;
 
-    source->up = false;
+    source->setOnline(false);
     Eleve nouveau{.id = QStringLiteral("e_new"), .nom = QStringLiteral("Bako"), .prenoms = QStringLiteral("Ali"),
                   .dateNaissance = QDateTime(QDate(2012, 1, 1), QTime(0, 0)), .lieuNaissance = QStringLiteral("Niamey"),
                   .etablissementId = QStringLiteral("etab_1"),
@@ -129,7 +129,7 @@ TEST_F(ScopeOverStore, WithoutAQueueBothRepositoriesWorkAndNothingIsQueuedOrPrun
     EXPECT_FALSE(run(s.read(creerClasseUseCaseProvider)->call(classe("c1"))).isFailure());
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM sync_queue"), "0");
 
-    source->up = true;
+    source->setOnline(true);
     server.on("GET", "/eleves", Reply::json(Json::array()));
     EXPECT_EQ(idsOf(loaded(s, elevesListeProvider)), (std::vector<QString>{"e_new", "absent"}));
 }
