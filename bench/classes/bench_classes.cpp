@@ -94,8 +94,9 @@ struct Fixture {
         }
         db = std::make_shared<AppDatabase>([f = folder("repo")] { return f; });
         auto connectivity = std::make_shared<ConnectivityService>(std::make_shared<Up>());
-        repository = std::make_unique<ClasseRepositoryImpl>(remote, std::make_shared<ClasseLocalDataSourceImpl>(db),
-                                                            connectivity, std::make_shared<SyncQueueDao>(*db));
+        repository =
+            std::make_unique<ClasseRepositoryImpl>(remote, std::make_shared<ClasseLocalDataSourceImpl>(db),
+                                                   connectivity, std::make_shared<SyncQueueDao>(*db));
         // The 2 000 local classes the pruning walks: a first refresh writes them.
         test::run(repository->rechercher({}));
 
@@ -103,24 +104,26 @@ struct Fixture {
         auto other = std::make_shared<AppDatabase>([f = folder("raw")] { return f; });
         test::run(other->execute(QStringLiteral("SELECT 1")));
         other->close();
-        raw = std::make_unique<SQLite::Database>(QDir(folder("raw")).filePath(QStringLiteral("korvane.sqlite")).toStdString(),
-                                                 SQLite::OPEN_READWRITE);
+        raw = std::make_unique<SQLite::Database>(
+            QDir(folder("raw")).filePath(QStringLiteral("korvane.sqlite")).toStdString(),
+            SQLite::OPEN_READWRITE);
         rawRefresh();
     }
 
     std::vector<RawClasse> rawRead() {
-        SQLite::Statement st(*raw, "SELECT id, nom, niveau, filiere, annee_academique, etablissement_id, effectif_max, "
-                                   "effectif_actuel, actif, created_at, updated_at, version_locale FROM classes "
-                                   "ORDER BY niveau, nom");
+        SQLite::Statement st(
+            *raw, "SELECT id, nom, niveau, filiere, annee_academique, etablissement_id, effectif_max, "
+                  "effectif_actuel, actif, created_at, updated_at, version_locale FROM classes "
+                  "ORDER BY niveau, nom");
         std::vector<RawClasse> out;
         while (st.executeStep()) {
-            out.push_back(RawClasse{st.getColumn(0).getString(), st.getColumn(1).getString(), st.getColumn(2).getString(),
-                                    st.getColumn(4).getString(), st.getColumn(5).getString(),
-                                    st.getColumn(3).isNull() ? std::nullopt
-                                                             : std::optional<std::string>(st.getColumn(3).getString()),
-                                    st.getColumn(6).getInt64(), st.getColumn(7).getInt64(), st.getColumn(9).getInt64(),
-                                    st.getColumn(10).getInt64(), st.getColumn(11).getInt64(),
-                                    st.getColumn(8).getInt() != 0});
+            out.push_back(RawClasse{
+                st.getColumn(0).getString(), st.getColumn(1).getString(), st.getColumn(2).getString(),
+                st.getColumn(4).getString(), st.getColumn(5).getString(),
+                st.getColumn(3).isNull() ? std::nullopt
+                                         : std::optional<std::string>(st.getColumn(3).getString()),
+                st.getColumn(6).getInt64(), st.getColumn(7).getInt64(), st.getColumn(9).getInt64(),
+                st.getColumn(10).getInt64(), st.getColumn(11).getInt64(), st.getColumn(8).getInt() != 0});
         }
         return out;
     }
@@ -130,9 +133,10 @@ struct Fixture {
         const int64_t now = QDateTime::currentSecsSinceEpoch();
         {
             SQLite::Transaction tx(*raw);
-            SQLite::Statement ins(*raw, "INSERT OR REPLACE INTO classes (id, nom, niveau, filiere, annee_academique, "
-                                        "etablissement_id, effectif_max, effectif_actuel, actif, updated_at) "
-                                        "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+            SQLite::Statement ins(
+                *raw, "INSERT OR REPLACE INTO classes (id, nom, niveau, filiere, annee_academique, "
+                      "etablissement_id, effectif_max, effectif_actuel, actif, updated_at) "
+                      "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
             for (const ClasseDto& c : remote->classes) {
                 ins.bind(1, c.id.toStdString());
                 ins.bind(2, c.nom.toStdString());
@@ -151,8 +155,9 @@ struct Fixture {
         }
         QSet<QString> enFile;
         {
-            SQLite::Statement st(*raw, "SELECT entity_id, entity_type FROM sync_queue WHERE status IN ('pending', "
-                                       "'failed') ORDER BY timestamp, id LIMIT 100000");
+            SQLite::Statement st(*raw,
+                                 "SELECT entity_id, entity_type FROM sync_queue WHERE status IN ('pending', "
+                                 "'failed') ORDER BY timestamp, id LIMIT 100000");
             while (st.executeStep()) {
                 if (st.getColumn(1).getString() == "classe")
                     enFile.insert(QString::fromStdString(st.getColumn(0).getString()));
@@ -207,7 +212,9 @@ int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     bench::runWithShared(argc, argv, fx);
     if (nsPerIteration.count("repo") && nsPerIteration.count("raw"))
-        std::printf("Class-list refresh of 2 000 classes: repository %.2f ms, SQLiteCpp %.2f ms, ratio %.2f\n",
-                    nsPerIteration["repo"] / 1e6, nsPerIteration["raw"] / 1e6, nsPerIteration["repo"] / nsPerIteration["raw"]);
+        std::printf(
+            "Class-list refresh of 2 000 classes: repository %.2f ms, SQLiteCpp %.2f ms, ratio %.2f\n",
+            nsPerIteration["repo"] / 1e6, nsPerIteration["raw"] / 1e6,
+            nsPerIteration["repo"] / nsPerIteration["raw"]);
     return 0;
 }

@@ -25,7 +25,9 @@ TEST_F(ClasseDataSources, SearchQueryKeysComeInOrderWithTheLevelAsItsCode) {
         const char* sent;
     };
     const std::vector<Case> cases{
-        {{.q = QStringLiteral("  "), .niveau = QStringLiteral("college_6e"), .anneeAcademique = QStringLiteral("2025-2026"),
+        {{.q = QStringLiteral("  "),
+          .niveau = QStringLiteral("college_6e"),
+          .anneeAcademique = QStringLiteral("2025-2026"),
           .actif = false},
          "q=%20%20&niveau=college_6e&anneeAcademique=2025-2026&actif=false"},
         {{.q = QString(), .actif = true}, "actif=true"},
@@ -42,7 +44,8 @@ TEST_F(ClasseDataSources, SearchQueryKeysComeInOrderWithTheLevelAsItsCode) {
     source->setOnline(true);
     server.clearRequests();
     run(classesRepo().rechercher(FiltreClasses{.niveau = NiveauScolaire::sixieme}));
-    EXPECT_EQ(server.requests().at(0).queryItems.queryItemValue(QStringLiteral("niveau")), QStringLiteral("college_6e"));
+    EXPECT_EQ(server.requests().at(0).queryItems.queryItemValue(QStringLiteral("niveau")),
+              QStringLiteral("college_6e"));
 }
 
 TEST_F(ClasseDataSources, ArchivingSendsTheIdAsOnePathSegment) {
@@ -66,7 +69,8 @@ TEST_F(ClasseDataSources, AnAssignmentAsksForTheInstalmentsAfterwardsAndIgnoresT
 
 TEST_F(ClasseDataSources, AFailedAssignmentSendsNoInstalmentRequest) {
     server.on("POST", "/classes/c1/affecter-eleves", Reply::json(422, {{"message", "Refusé"}}));
-    EXPECT_THROW(run(classeRemote->affecterEleves(QStringLiteral("c1"), {QStringLiteral("e1")})), http::HttpError);
+    EXPECT_THROW(run(classeRemote->affecterEleves(QStringLiteral("c1"), {QStringLiteral("e1")})),
+                 http::HttpError);
     EXPECT_EQ(server.count("POST", "/frais/echeanciers/generer"), 0);
 }
 
@@ -80,7 +84,8 @@ TEST_F(ClasseDataSources, LocalRostersComeWithoutParentsAndADeletedClassLeavesIt
     const auto deClasse = run(classeLocal->obtenirElevesDeClasse(QStringLiteral("c1")));
     ASSERT_EQ(idsOf(deClasse), std::vector<QString>{"e1"});
     EXPECT_TRUE(deClasse[0].parents.empty());
-    EXPECT_EQ(idsOf(run(classeLocal->obtenirElevesSansClasse(QStringLiteral("etab_1")))), std::vector<QString>{"e2"});
+    EXPECT_EQ(idsOf(run(classeLocal->obtenirElevesSansClasse(QStringLiteral("etab_1")))),
+              std::vector<QString>{"e2"});
 
     run(classeLocal->supprimerDefinitivement(QStringLiteral("c1")));
     EXPECT_EQ(classeDe("e1"), "c1");
@@ -108,7 +113,8 @@ TEST_F(ClasseRepository_, WithNoLocalClassTheCallerWaitsForTheWholeRefresh) {
 TEST_F(ClasseRepository_, WithLocalClassesTheListComesBackWhenTheWaitEnds) {
     run(classeLocal->cacherClasse(classe("c1")));
     auto gate = std::make_shared<AnswerGate>();
-    server.on("GET", "/classes", Reply::json(Json::array({classeJson("c1"), classeJson("c2", "6e B")})).heldBy(gate));
+    server.on("GET", "/classes",
+              Reply::json(Json::array({classeJson("c1"), classeJson("c2", "6e B")})).heldBy(gate));
     const auto first = run(classesRepo(10ms).rechercher({}));
     EXPECT_EQ(idsOf(first.value()), std::vector<QString>{"c1"});
     EXPECT_EQ(gate->waiting(), 1);
@@ -136,7 +142,9 @@ TEST_F(ClasseRepository_, OneClassComesFromTheStoreAtOnceAndIsRefreshedBehind) {
     server.on("GET", "/classes/c1", Reply::json(classeJson("c1", "6e A bis")));
     const auto first = run(classesRepo().obtenirParId(QStringLiteral("c1")));
     EXPECT_EQ(first.value().nom, QStringLiteral("6e A"));
-    ASSERT_TRUE(spinUntil([&] { return run(classeLocal->obtenirParId(QStringLiteral("c1")))->nom == QStringLiteral("6e A bis"); }));
+    ASSERT_TRUE(spinUntil([&] {
+        return run(classeLocal->obtenirParId(QStringLiteral("c1")))->nom == QStringLiteral("6e A bis");
+    }));
     EXPECT_EQ(run(classes->obtenirParId(QStringLiteral("c1"))).value().nom, QStringLiteral("6e A bis"));
 
     source->setOnline(false);
@@ -180,7 +188,8 @@ TEST_F(ClasseRepository_, ARefusedAssignmentPutsEveryStudentBackAndTheHeadCounts
 
     server.on("POST", "/classes/A/affecter-eleves",
               Reply::json(409, {{"message", "Conflit"}, {"details", {{"eleveIds", "Classe complète."}}}}));
-    const auto result = run(classesRepo().affecterEleves(QStringLiteral("A"), {QStringLiteral("sans"), QStringLiteral("deB")}));
+    const auto result = run(
+        classesRepo().affecterEleves(QStringLiteral("A"), {QStringLiteral("sans"), QStringLiteral("deB")}));
     ASSERT_TRUE(result.isFailure());
     EXPECT_EQ(classeDe("sans"), "-");
     EXPECT_EQ(classeDe("deB"), "B");
@@ -224,8 +233,9 @@ TEST_F(ClasseRepository_, AnAcceptedCreationWhoseAnswerCannotBeReadStillSucceeds
 TEST_F(ClasseRepository_, ARefreshLeavesOutAClassTheStoreCannotHoldAndStillPrunes) {
     run(classeLocal->cacherClasse(classe("partie")));
     const std::string longName(51, 'x');
-    server.on("GET", "/classes", Reply::json(Json::array({classeJson("c1"), classeJson("c2", longName.c_str()),
-                                                          classeJson("c3", "6e C")})));
+    server.on("GET", "/classes",
+              Reply::json(Json::array(
+                  {classeJson("c1"), classeJson("c2", longName.c_str()), classeJson("c3", "6e C")})));
     const auto list = run(classesRepo().rechercher({}));
     EXPECT_EQ(idsOf(list.value()), (std::vector<QString>{"c1", "c3"}));
     EXPECT_TRUE(warned(log, QStringLiteral("Classe c2 refusée par la base locale : ")));

@@ -23,8 +23,8 @@ inline Json classeJson(const char* id, const char* nom = "6e A", const char* niv
             {"actif", actif}};
 }
 
-inline Classe classe(const char* id, const char* nom = "6e A", NiveauScolaire niveau = NiveauScolaire::sixieme,
-                     bool actif = true) {
+inline Classe classe(const char* id, const char* nom = "6e A",
+                     NiveauScolaire niveau = NiveauScolaire::sixieme, bool actif = true) {
     return Classe{.id = QString::fromLatin1(id),
                   .nom = QString::fromUtf8(nom),
                   .niveau = niveau,

@@ -31,7 +31,8 @@ public:
             if (it->first == texte) {
                 const auto h = it->second;
                 waiting_.erase(it);
-                QMetaObject::invokeMethod(QCoreApplication::instance(), [h] { h.resume(); }, Qt::QueuedConnection);
+                QMetaObject::invokeMethod(
+                    QCoreApplication::instance(), [h] { h.resume(); }, Qt::QueuedConnection);
                 return;
             }
         }
@@ -48,7 +49,9 @@ public:
     QCoro::Task<Result<Eleve>> inscrire(Eleve) override { co_return fail(UnknownFailure::standard()); }
     QCoro::Task<Result<Eleve>> modifier(Eleve) override { co_return fail(UnknownFailure::standard()); }
     QCoro::Task<Result<Unit>> archiver(QString, StatutEleve) override { co_return success(); }
-    QCoro::Task<Result<std::vector<Classe>>> obtenirClasses() override { co_return fail(UnknownFailure::standard()); }
+    QCoro::Task<Result<std::vector<Classe>>> obtenirClasses() override {
+        co_return fail(UnknownFailure::standard());
+    }
     QCoro::Task<Result<Classe>> creerClasse(QString, QString, QString, QString) override {
         co_return fail(UnknownFailure::standard());
     }
@@ -59,7 +62,8 @@ private:
 
 using Providers = ClassesTest;
 
-template <typename T> const T& loaded(state::ProviderScope& scope, const state::FutureProvider<Result<T>>& p) {
+template <typename T>
+const T& loaded(state::ProviderScope& scope, const state::FutureProvider<Result<T>>& p) {
     static std::optional<Result<T>> last;
     EXPECT_TRUE(spinUntil([&] { return scope.read(p).isData(); }));
     last = scope.read(p).value();
@@ -118,12 +122,17 @@ TEST_F(ScopeOverStore, WithoutAQueueBothRepositoriesWorkAndNothingIsQueuedOrPrun
     auto& s = *owned;
 
     source->setOnline(false);
-    Eleve nouveau{.id = QStringLiteral("e_new"), .nom = QStringLiteral("Bako"), .prenoms = QStringLiteral("Ali"),
-                  .dateNaissance = QDateTime(QDate(2012, 1, 1), QTime(0, 0)), .lieuNaissance = QStringLiteral("Niamey"),
+    Eleve nouveau{.id = QStringLiteral("e_new"),
+                  .nom = QStringLiteral("Bako"),
+                  .prenoms = QStringLiteral("Ali"),
+                  .dateNaissance = QDateTime(QDate(2012, 1, 1), QTime(0, 0)),
+                  .lieuNaissance = QStringLiteral("Niamey"),
                   .etablissementId = QStringLiteral("etab_1"),
                   .dateInscription = QDateTime(QDate(2025, 3, 1), QTime(8, 0)),
-                  .parents = {ParentEleve{.id = QStringLiteral("p1"), .nom = QStringLiteral("Bako"),
-                                          .prenoms = QStringLiteral("Issa"), .telephone = QStringLiteral("96000001"),
+                  .parents = {ParentEleve{.id = QStringLiteral("p1"),
+                                          .nom = QStringLiteral("Bako"),
+                                          .prenoms = QStringLiteral("Issa"),
+                                          .telephone = QStringLiteral("96000001"),
                                           .estPrincipal = true}}};
     EXPECT_FALSE(run(s.read(inscrireEleveUseCaseProvider)->call(nouveau)).isFailure());
     EXPECT_FALSE(run(s.read(creerClasseUseCaseProvider)->call(classe("c1"))).isFailure());

@@ -16,12 +16,22 @@ class Recorder final : public EleveRepository {
 public:
     int calls = 0;
 
-    QCoro::Task<Result<std::vector<Eleve>>> rechercher(FiltreEleves) override { co_return fail(UnknownFailure::standard()); }
+    QCoro::Task<Result<std::vector<Eleve>>> rechercher(FiltreEleves) override {
+        co_return fail(UnknownFailure::standard());
+    }
     QCoro::Task<Result<Eleve>> obtenirParId(QString) override { co_return fail(UnknownFailure::standard()); }
-    QCoro::Task<Result<Eleve>> inscrire(Eleve e) override { ++calls; co_return Result<Eleve>::success(std::move(e)); }
-    QCoro::Task<Result<Eleve>> modifier(Eleve e) override { ++calls; co_return Result<Eleve>::success(std::move(e)); }
+    QCoro::Task<Result<Eleve>> inscrire(Eleve e) override {
+        ++calls;
+        co_return Result<Eleve>::success(std::move(e));
+    }
+    QCoro::Task<Result<Eleve>> modifier(Eleve e) override {
+        ++calls;
+        co_return Result<Eleve>::success(std::move(e));
+    }
     QCoro::Task<Result<Unit>> archiver(QString, StatutEleve) override { co_return success(); }
-    QCoro::Task<Result<std::vector<Classe>>> obtenirClasses() override { co_return fail(UnknownFailure::standard()); }
+    QCoro::Task<Result<std::vector<Classe>>> obtenirClasses() override {
+        co_return fail(UnknownFailure::standard());
+    }
     QCoro::Task<Result<Classe>> creerClasse(QString, QString, QString, QString) override {
         co_return fail(UnknownFailure::standard());
     }
@@ -31,14 +41,30 @@ class ClasseRecorder final : public ClasseRepository {
 public:
     int calls = 0;
 
-    QCoro::Task<Result<std::vector<Classe>>> rechercher(FiltreClasses) override { co_return fail(UnknownFailure::standard()); }
+    QCoro::Task<Result<std::vector<Classe>>> rechercher(FiltreClasses) override {
+        co_return fail(UnknownFailure::standard());
+    }
     QCoro::Task<Result<Classe>> obtenirParId(QString) override { co_return fail(UnknownFailure::standard()); }
-    QCoro::Task<Result<Classe>> creer(Classe c) override { ++calls; co_return Result<Classe>::success(std::move(c)); }
-    QCoro::Task<Result<Classe>> modifier(Classe c) override { ++calls; co_return Result<Classe>::success(std::move(c)); }
+    QCoro::Task<Result<Classe>> creer(Classe c) override {
+        ++calls;
+        co_return Result<Classe>::success(std::move(c));
+    }
+    QCoro::Task<Result<Classe>> modifier(Classe c) override {
+        ++calls;
+        co_return Result<Classe>::success(std::move(c));
+    }
     QCoro::Task<Result<Unit>> supprimer(QString, bool) override { co_return success(); }
-    QCoro::Task<Result<Unit>> affecterEleves(QString, QStringList) override { ++calls; co_return success(); }
-    QCoro::Task<Result<Unit>> desaffecterEleves(QString, QStringList) override { ++calls; co_return success(); }
-    QCoro::Task<Result<std::vector<Eleve>>> obtenirElevesDeClasse(QString) override { co_return fail(UnknownFailure::standard()); }
+    QCoro::Task<Result<Unit>> affecterEleves(QString, QStringList) override {
+        ++calls;
+        co_return success();
+    }
+    QCoro::Task<Result<Unit>> desaffecterEleves(QString, QStringList) override {
+        ++calls;
+        co_return success();
+    }
+    QCoro::Task<Result<std::vector<Eleve>>> obtenirElevesDeClasse(QString) override {
+        co_return fail(UnknownFailure::standard());
+    }
     QCoro::Task<Result<std::vector<Eleve>>> obtenirElevesSansClasse(QString) override {
         co_return fail(UnknownFailure::standard());
     }
@@ -48,14 +74,21 @@ public:
 const QDate today(2025, 3, 10);
 
 ParentEleve parent(bool principal, QString telephone = QStringLiteral("96000001")) {
-    return ParentEleve{.id = QStringLiteral("p"), .nom = QStringLiteral("Diallo"), .prenoms = QStringLiteral("Fanta"),
-                       .telephone = std::move(telephone), .estPrincipal = principal};
+    return ParentEleve{.id = QStringLiteral("p"),
+                       .nom = QStringLiteral("Diallo"),
+                       .prenoms = QStringLiteral("Fanta"),
+                       .telephone = std::move(telephone),
+                       .estPrincipal = principal};
 }
 
 Eleve eleveValide() {
-    return Eleve{.id = QStringLiteral("e1"), .nom = QStringLiteral("Diallo"), .prenoms = QStringLiteral("Awa"),
-                 .dateNaissance = QDateTime(QDate(2012, 2, 29), QTime(0, 0)), .lieuNaissance = QStringLiteral("Niamey"),
-                 .etablissementId = QStringLiteral("etab_1"), .parents = {parent(true)}};
+    return Eleve{.id = QStringLiteral("e1"),
+                 .nom = QStringLiteral("Diallo"),
+                 .prenoms = QStringLiteral("Awa"),
+                 .dateNaissance = QDateTime(QDate(2012, 2, 29), QTime(0, 0)),
+                 .lieuNaissance = QStringLiteral("Niamey"),
+                 .etablissementId = QStringLiteral("etab_1"),
+                 .parents = {parent(true)}};
 }
 
 using Erreurs = std::vector<std::pair<QString, QString>>;
@@ -88,20 +121,31 @@ TEST_F(UseCases, EnrolmentChecksRunInTheirOrder) {
     const std::vector<Case> cases{
         {"valid", [](Eleve&) {}, {}},
         {"born today", born(today), {{"dateNaissance", "L'élève doit avoir au moins 3 ans."}}},
-        {"born tomorrow", born(today.addDays(1)), {{"dateNaissance", "La date de naissance ne peut pas être dans le futur."}}},
+        {"born tomorrow",
+         born(today.addDays(1)),
+         {{"dateNaissance", "La date de naissance ne peut pas être dans le futur."}}},
         {"aged 80", born(today.addYears(-80)), {}},
-        {"aged 81", born(today.addYears(-81)), {{"dateNaissance", "Date de naissance invalide (âge > 80 ans)."}}},
+        {"aged 81",
+         born(today.addYears(-81)),
+         {{"dateNaissance", "Date de naissance invalide (âge > 80 ans)."}}},
         {"two main parents, no birth place",
          [](Eleve& e) {
              e.parents = {parent(true), parent(true)};
              e.lieuNaissance = QStringLiteral("  ");
          },
-         {{"lieuNaissance", "Le lieu de naissance est obligatoire."}, {"parents", "Un seul parent principal autorisé."}}},
-        {"no parent", [](Eleve& e) { e.parents.clear(); }, {{"parents", "Au moins un parent ou tuteur doit être renseigné."}}},
-        {"no main parent", [](Eleve& e) { e.parents = {parent(false)}; }, {{"parents", "Désignez un parent principal."}}},
-        {"no establishment", [](Eleve& e) { e.etablissementId = QStringLiteral(" "); },
+         {{"lieuNaissance", "Le lieu de naissance est obligatoire."},
+          {"parents", "Un seul parent principal autorisé."}}},
+        {"no parent",
+         [](Eleve& e) { e.parents.clear(); },
+         {{"parents", "Au moins un parent ou tuteur doit être renseigné."}}},
+        {"no main parent",
+         [](Eleve& e) { e.parents = {parent(false)}; },
+         {{"parents", "Désignez un parent principal."}}},
+        {"no establishment",
+         [](Eleve& e) { e.etablissementId = QStringLiteral(" "); },
          {{"etablissementId", "Établissement non renseigné."}}},
-        {"store limits", [](Eleve& e) {
+        {"store limits",
+         [](Eleve& e) {
              e.nom = QString(101, QLatin1Char('x'));
              e.prenoms = QString(200, QLatin1Char('y'));
              e.parents = {parent(true, QString(21, QLatin1Char('9')))};
@@ -137,19 +181,27 @@ TEST_F(UseCases, ClassCreationChecks) {
         std::function<void(Classe&)> change;
         Erreurs expected;
     };
-    const auto annee = [](const char* a) { return [a](Classe& c) { c.anneeAcademique = QString::fromLatin1(a); }; };
+    const auto annee = [](const char* a) {
+        return [a](Classe& c) { c.anneeAcademique = QString::fromLatin1(a); };
+    };
     const auto capacite = [](qint64 n) { return [n](Classe& c) { c.effectifMax = n; }; };
     const Erreurs format{{"anneeAcademique", "Format attendu : 2025-2026"}};
     const std::vector<Case> cases{
         {"valid", [](Classe&) {}, {}},
         {"capacity 0", capacite(0), {{"effectifMax", "L'effectif maximum doit être supérieur à 0."}}},
         {"capacity 200", capacite(200), {}},
-        {"capacity 201", capacite(201), {{"effectifMax", "L'effectif maximum est trop élevé (limite : 200 élèves)."}}},
+        {"capacity 201",
+         capacite(201),
+         {{"effectifMax", "L'effectif maximum est trop élevé (limite : 200 élèves)."}}},
         {"2025-2027", annee("2025-2027"), format},
         {"2025/2026", annee("2025/2026"), format},
         {"25-26", annee("25-26"), format},
-        {"blank year", annee("   "), {{"anneeAcademique", "L'année académique est obligatoire (ex. 2025-2026)."}}},
-        {"51 characters", [](Classe& c) { c.nom = QString(51, QLatin1Char('x')); }, {{"nom", "50 caractères maximum"}}},
+        {"blank year",
+         annee("   "),
+         {{"anneeAcademique", "L'année académique est obligatoire (ex. 2025-2026)."}}},
+        {"51 characters",
+         [](Classe& c) { c.nom = QString(51, QLatin1Char('x')); },
+         {{"nom", "50 caractères maximum"}}},
         {"blank everything",
          [](Classe& c) {
              c.nom.clear();
@@ -195,15 +247,17 @@ TEST_F(UseCases, AssignmentChecksNeverReachTheRepository) {
         {QString(), {}, false, "Identifiant de classe manquant."},
     };
     for (const Case& c : cases) {
-        const Result<Unit> result = c.affecter
-                                        ? run(AffecterElevesClasseUseCase(classes).call({c.classeId, c.eleveIds}))
-                                        : run(DesaffecterElevesClasseUseCase(classes).call({c.classeId, c.eleveIds}));
+        const Result<Unit> result =
+            c.affecter ? run(AffecterElevesClasseUseCase(classes).call({c.classeId, c.eleveIds}))
+                       : run(DesaffecterElevesClasseUseCase(classes).call({c.classeId, c.eleveIds}));
         ASSERT_TRUE(result.isFailure());
         EXPECT_TRUE(result.failure()->is<ValidationFailure>());
         EXPECT_EQ(result.failure()->message(), QString::fromUtf8(c.expected));
     }
     EXPECT_EQ(classes->calls, 0);
-    EXPECT_FALSE(run(AffecterElevesClasseUseCase(classes).call({QStringLiteral("c1"), {QStringLiteral("e1")}})).isFailure());
+    EXPECT_FALSE(
+        run(AffecterElevesClasseUseCase(classes).call({QStringLiteral("c1"), {QStringLiteral("e1")}}))
+            .isFailure());
     EXPECT_EQ(classes->calls, 1);
 }
 

@@ -37,9 +37,9 @@ class DemoClasses : public DemoFixture {
 protected:
     DemoClasses() {
         shared = std::shared_ptr<ApiClient>(api.get(), [](ApiClient*) {});
-        repository = std::make_shared<ClasseRepositoryImpl>(std::make_shared<ClasseRemoteDataSourceImpl>(shared),
-                                                            std::make_shared<ClasseLocalDataSourceImpl>(db),
-                                                            connectivity, queue);
+        repository = std::make_shared<ClasseRepositoryImpl>(
+            std::make_shared<ClasseRemoteDataSourceImpl>(shared),
+            std::make_shared<ClasseLocalDataSourceImpl>(db), connectivity, queue);
     }
     ~DemoClasses() override {
         repository.reset();
@@ -47,10 +47,13 @@ protected:
     }
 
     template <typename T> T ok(Result<T> result) {
-        EXPECT_FALSE(result.isFailure()) << (result.isFailure() ? result.failure()->message().toStdString() : "");
+        EXPECT_FALSE(result.isFailure())
+            << (result.isFailure() ? result.failure()->message().toStdString() : "");
         return result.valueOrNull().value_or(T{});
     }
-    std::vector<Classe> lister(FiltreClasses filtre) { return ok(run(ListerClassesUseCase(repository).call(filtre))); }
+    std::vector<Classe> lister(FiltreClasses filtre) {
+        return ok(run(ListerClassesUseCase(repository).call(filtre)));
+    }
 
     QTemporaryDir dir;
     std::shared_ptr<ApiClient> shared;
@@ -67,7 +70,8 @@ TEST_F(DemoClasses, TheDirectorCreatesAClassFillsItAndArchivesIt) {
     const auto demo = lister(annee);
     ASSERT_EQ(demo.size(), 14u);
     EXPECT_TRUE(std::any_of(demo.begin(), demo.end(), [](const Classe& c) {
-        return c.id == QStringLiteral("cls_lp_6a") && c.niveau == NiveauScolaire::sixieme && c.effectifActuel > 0;
+        return c.id == QStringLiteral("cls_lp_6a") && c.niveau == NiveauScolaire::sixieme &&
+               c.effectifActuel > 0;
     }));
     EXPECT_EQ(lister({.actif = false}).size(), 2u);
 
@@ -102,10 +106,11 @@ TEST_F(DemoClasses, TheDirectorCreatesAClassFillsItAndArchivesIt) {
 TEST_F(DemoClasses, TheTeacherReadsButCannotCreateAndTheParentCannotRead) {
     signIn("enseignant@korvane.test");
     EXPECT_FALSE(lister({}).empty());
-    const auto refus = run(CreerClasseUseCase(repository).call(Classe{.id = QStringLiteral("cls_prof"),
-                                                                      .nom = QStringLiteral("6e P"),
-                                                                      .anneeAcademique = QStringLiteral("2025-2026"),
-                                                                      .etablissementId = QStringLiteral("etab_lespalmiers")}));
+    const auto refus = run(CreerClasseUseCase(repository)
+                               .call(Classe{.id = QStringLiteral("cls_prof"),
+                                            .nom = QStringLiteral("6e P"),
+                                            .anneeAcademique = QStringLiteral("2025-2026"),
+                                            .etablissementId = QStringLiteral("etab_lespalmiers")}));
     ASSERT_TRUE(refus.isFailure());
     EXPECT_EQ(refus.failure()->message(), QStringLiteral("Vous n'avez pas les permissions nécessaires."));
 
@@ -117,8 +122,8 @@ TEST_F(DemoClasses, TheTeacherReadsButCannotCreateAndTheParentCannotRead) {
 TEST_F(DemoClasses, AStudentOfAnotherEstablishmentIsRefusedAndNothingMoves) {
     signIn("admin@korvane.test");
     const auto avant = run(client().get("/classes/cls_lp_6a")).data;
-    const auto [status, body] = refusal(client().post(
-        "/classes/cls_lp_6a/affecter-eleves", {{"eleveIds", {"eleve_lp_0001", "eleve_ext_486"}}}));
+    const auto [status, body] = refusal(client().post("/classes/cls_lp_6a/affecter-eleves",
+                                                      {{"eleveIds", {"eleve_lp_0001", "eleve_ext_486"}}}));
     EXPECT_EQ(status, 422);
     EXPECT_EQ(run(client().get("/classes/cls_lp_6a")).data, avant);
     EXPECT_TRUE(run(client().get("/eleves/eleve_lp_0001")).data["classeId"].is_null());

@@ -22,8 +22,8 @@ bool estParent(const DemoUser& user) {
 }
 
 bool mayWrite(const DemoUser& user) {
-    return user.role == QLatin1String("super_admin") || user.role == QLatin1String("directeur_etablissement") ||
-           user.role == QLatin1String("censeur");
+    return user.role == QLatin1String("super_admin") ||
+           user.role == QLatin1String("directeur_etablissement") || user.role == QLatin1String("censeur");
 }
 
 // A user of an establishment sees only its records; a user above establishments sees them all.
@@ -52,7 +52,8 @@ DemoReply introuvable() {
 }
 
 DemoReply invalide(Json details) {
-    return DemoReply::error(422, "VALIDATION_ERROR", QStringLiteral("Données invalides."), std::move(details));
+    return DemoReply::error(422, "VALIDATION_ERROR", QStringLiteral("Données invalides."),
+                            std::move(details));
 }
 
 QString plie(const QString& text) {
@@ -76,7 +77,8 @@ qint64 nombre(const Json& body, const char* key, qint64 defaut) {
 }
 
 // The class as the service keeps it, from a body; the head count is the service's own.
-std::variant<Json, DemoReply> lireClasse(const DemoCall& call, const Json& body, const QString& id, qint64 effectif) {
+std::variant<Json, DemoReply> lireClasse(const DemoCall& call, const Json& body, const QString& id,
+                                         qint64 effectif) {
     Json details = Json::object();
     const QString nom = textOf(body, "nom").value_or(QString());
     if (nom.trimmed().isEmpty())
@@ -94,15 +96,16 @@ std::variant<Json, DemoReply> lireClasse(const DemoCall& call, const Json& body,
         return invalide(std::move(details));
     if (!voit(*call.caller, body))
         return DemoReply::forbidden(QStringLiteral("Accès refusé à cet établissement."));
-    return Json{{"id", utf8(id)},
-                {"nom", utf8(nom)},
-                {"niveau", body["niveau"]},
-                {"filiere", body.contains("filiere") ? body["filiere"] : Json(nullptr)},
-                {"anneeAcademique", utf8(annee)},
-                {"etablissementId", body["etablissementId"]},
-                {"effectifMax", nombre(body, "effectifMax", 60)},
-                {"effectifActuel", effectif},
-                {"actif", body.contains("actif") && body["actif"].is_boolean() ? body["actif"].get<bool>() : true}};
+    return Json{
+        {"id", utf8(id)},
+        {"nom", utf8(nom)},
+        {"niveau", body["niveau"]},
+        {"filiere", body.contains("filiere") ? body["filiere"] : Json(nullptr)},
+        {"anneeAcademique", utf8(annee)},
+        {"etablissementId", body["etablissementId"]},
+        {"effectifMax", nombre(body, "effectifMax", 60)},
+        {"effectifActuel", effectif},
+        {"actif", body.contains("actif") && body["actif"].is_boolean() ? body["actif"].get<bool>() : true}};
 }
 
 void recompter(DemoSchool& school, const std::set<QString>& ids, const QDateTime& now) {
@@ -167,7 +170,8 @@ DemoReply creer(DemoCall& call) {
     if (id.trimmed().isEmpty())
         return invalide({{"id", "Ce champ est requis."}});
     if (call.school.findRecord(classes, id))
-        return DemoReply::error(409, "CONFLICT", QStringLiteral("Une classe avec cet identifiant existe déjà."),
+        return DemoReply::error(409, "CONFLICT",
+                                QStringLiteral("Une classe avec cet identifiant existe déjà."),
                                 {{"id", "Identifiant déjà utilisé."}});
     auto lue = lireClasse(call, *body, id, 0);
     if (auto* refus = std::get_if<DemoReply>(&lue))
@@ -246,7 +250,8 @@ DemoReply deplacer(DemoCall& call, bool affecter) {
     for (const QString& id : ids) {
         const DemoRecord* eleve = call.school.findRecord(eleves, id);
         if (!eleve || textOf(eleve->data, "etablissementId") != etablissement)
-            return invalide({{"eleveIds", utf8(QStringLiteral("Élève %1 inconnu dans cet établissement.").arg(id))}});
+            return invalide(
+                {{"eleveIds", utf8(QStringLiteral("Élève %1 inconnu dans cet établissement.").arg(id))}});
     }
     std::set<QString> aRecompter{classeId};
     for (const QString& id : ids) {
@@ -283,7 +288,8 @@ void addClassesRoutes(DemoRouter& router) {
                [](DemoCall& call) { return deplacer(call, true); });
     router.add(QStringLiteral("POST"), QStringLiteral("/classes/{id}/desaffecter-eleves"), A::SignedIn,
                [](DemoCall& call) { return deplacer(call, false); });
-    router.add(QStringLiteral("POST"), QStringLiteral("/frais/echeanciers/generer"), A::SignedIn, genererEcheanciers);
+    router.add(QStringLiteral("POST"), QStringLiteral("/frais/echeanciers/generer"), A::SignedIn,
+               genererEcheanciers);
 }
 
 } // namespace korvane::demo

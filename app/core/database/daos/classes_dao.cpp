@@ -159,7 +159,8 @@ QCoro::Task<EtatClasse> ClassesDao::lireEtat(QString classeId, QStringList eleve
     return db_->run([self = *this, classeId = std::move(classeId), eleveIds = std::move(eleveIds)](
                         sql::Connection& c) { return self.lireEtat(c, classeId, eleveIds); });
 }
-EtatClasse ClassesDao::lireEtat(sql::Connection& c, const QString& classeId, const QStringList& eleveIds) const {
+EtatClasse ClassesDao::lireEtat(sql::Connection& c, const QString& classeId,
+                                const QStringList& eleveIds) const {
     EtatClasse etat{.classeId = classeId};
     if (const auto classe = findById(c, classeId))
         etat.actif = classe->actif();

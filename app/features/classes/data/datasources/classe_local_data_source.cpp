@@ -48,12 +48,12 @@ QCoro::Task<std::optional<Classe>> ClasseLocalDataSourceImpl::obtenirParId(QStri
 QCoro::Task<void> ClasseLocalDataSourceImpl::cacherClasse(Classe classe, MemeTransaction aussi) {
     auto db = database_;
     const ClassesDao dao = classesDao_;
-    auto awaited3 = db->transaction(
-        [dao, companion = ClasseEntityMapper::toCompanion(classe), aussi = std::move(aussi)](sql::Connection& c) {
-            dao.upsert(c, companion);
-            if (aussi)
-                aussi(c);
-        });
+    auto awaited3 = db->transaction([dao, companion = ClasseEntityMapper::toCompanion(classe),
+                                     aussi = std::move(aussi)](sql::Connection& c) {
+        dao.upsert(c, companion);
+        if (aussi)
+            aussi(c);
+    });
     co_await std::move(awaited3);
 }
 

@@ -48,7 +48,8 @@ http::Query ClasseSearchQuery::toQueryParameters() const {
     if (anneeAcademique)
         query.emplace_back(QStringLiteral("anneeAcademique"), *anneeAcademique);
     if (actif)
-        query.emplace_back(QStringLiteral("actif"), *actif ? QStringLiteral("true") : QStringLiteral("false"));
+        query.emplace_back(QStringLiteral("actif"),
+                           *actif ? QStringLiteral("true") : QStringLiteral("false"));
     return query;
 }
 
@@ -88,19 +89,22 @@ QCoro::Task<ClasseDto> ClasseRemoteDataSourceImpl::modifier(ClasseDto classe) {
 QCoro::Task<void> ClasseRemoteDataSourceImpl::supprimer(QString id, bool forcer) {
     auto api = apiClient_;
     http::RequestParams params;
-    params.query.emplace_back(QStringLiteral("forcer"), forcer ? QStringLiteral("true") : QStringLiteral("false"));
+    params.query.emplace_back(QStringLiteral("forcer"),
+                              forcer ? QStringLiteral("true") : QStringLiteral("false"));
     auto awaited5 = api->client().del(classePath(id), std::move(params));
     co_await std::move(awaited5);
 }
 
 QCoro::Task<void> ClasseRemoteDataSourceImpl::affecterEleves(QString classeId, QStringList eleveIds) {
     auto api = apiClient_;
-    auto awaited6 = api->client().post(classePath(classeId) + QStringLiteral("/affecter-eleves"), elevesBody(eleveIds));
+    auto awaited6 =
+        api->client().post(classePath(classeId) + QStringLiteral("/affecter-eleves"), elevesBody(eleveIds));
     co_await std::move(awaited6);
     // The instalments can be generated again later; the assignment itself is done.
     std::exception_ptr echec;
     try {
-        auto awaited7 = api->client().post(QStringLiteral("/frais/echeanciers/generer"), elevesBody(eleveIds));
+        auto awaited7 =
+            api->client().post(QStringLiteral("/frais/echeanciers/generer"), elevesBody(eleveIds));
         co_await std::move(awaited7);
     } catch (...) {
         echec = std::current_exception();
@@ -112,21 +116,23 @@ QCoro::Task<void> ClasseRemoteDataSourceImpl::affecterEleves(QString classeId, Q
 
 QCoro::Task<void> ClasseRemoteDataSourceImpl::desaffecterEleves(QString classeId, QStringList eleveIds) {
     auto api = apiClient_;
-    auto awaited8 =
-        api->client().post(classePath(classeId) + QStringLiteral("/desaffecter-eleves"), elevesBody(eleveIds));
+    auto awaited8 = api->client().post(classePath(classeId) + QStringLiteral("/desaffecter-eleves"),
+                                       elevesBody(eleveIds));
     co_await std::move(awaited8);
 }
 
 QCoro::Task<std::vector<EleveDto>> ClasseRemoteDataSourceImpl::obtenirElevesDeClasse(QString classeId) {
     auto api = apiClient_;
     http::RequestParams params;
-    params.query = {{QStringLiteral("classeId"), classeId}, {QStringLiteral("limit"), QString::number(limiteEleves)}};
+    params.query = {{QStringLiteral("classeId"), classeId},
+                    {QStringLiteral("limit"), QString::number(limiteEleves)}};
     auto awaited9 = api->client().get(QStringLiteral("/eleves"), std::move(params));
     const http::Response answer = co_await std::move(awaited9);
     co_return listOf<EleveDto>(answer, "élèves");
 }
 
-QCoro::Task<std::vector<EleveDto>> ClasseRemoteDataSourceImpl::obtenirElevesSansClasse(QString etablissementId) {
+QCoro::Task<std::vector<EleveDto>>
+ClasseRemoteDataSourceImpl::obtenirElevesSansClasse(QString etablissementId) {
     auto api = apiClient_;
     http::RequestParams params;
     params.query = {{QStringLiteral("etablissementId"), etablissementId},

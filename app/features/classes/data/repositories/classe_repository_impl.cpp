@@ -78,7 +78,8 @@ QCoro::Task<void> refreshDepuisApiEtapes(Parts parts, FiltreClasses filtre) {
     auto awaited3 = parts.local->cacherListeClasses(std::move(classes));
     const auto refus = co_await std::move(awaited3);
     for (const auto& [id, erreur] : refus)
-        appLogger().w(QStringLiteral("Classe ") + id + QStringLiteral(" refusée par la base locale : ") + erreur);
+        appLogger().w(QStringLiteral("Classe ") + id + QStringLiteral(" refusée par la base locale : ") +
+                      erreur);
 
     auto awaited4 = classesEnFile(parts);
     const QSet<QString> enFile = co_await std::move(awaited4);
@@ -95,8 +96,8 @@ QCoro::Task<void> refreshDepuisApiEtapes(Parts parts, FiltreClasses filtre) {
             echec = std::current_exception();
         }
         if (echec)
-            appLogger().w(QStringLiteral("Classe ") + classe.id + QStringLiteral(" absente du serveur, non retirée : ") +
-                          describe(echec));
+            appLogger().w(QStringLiteral("Classe ") + classe.id +
+                          QStringLiteral(" absente du serveur, non retirée : ") + describe(echec));
     }
 }
 
@@ -148,7 +149,8 @@ QCoro::Task<void> retablir(Parts parts, std::optional<EtatClasse> etat) {
         echec = std::current_exception();
     }
     if (echec)
-        appLogger().e(QStringLiteral("Classe ") + classeId + QStringLiteral(" non rétablie après le refus du serveur"),
+        appLogger().e(QStringLiteral("Classe ") + classeId +
+                          QStringLiteral(" non rétablie après le refus du serveur"),
                       describe(echec));
 }
 
@@ -161,7 +163,8 @@ bool aRepondu(const http::HttpError& e) {
 ClasseRepositoryImpl::ClasseRepositoryImpl(std::shared_ptr<ClasseRemoteDataSource> remote,
                                            std::shared_ptr<ClasseLocalDataSource> local,
                                            std::shared_ptr<ConnectivityService> connectivity,
-                                           std::shared_ptr<SyncQueueDao> syncQueueDao, std::chrono::milliseconds wait)
+                                           std::shared_ptr<SyncQueueDao> syncQueueDao,
+                                           std::chrono::milliseconds wait)
     : parts_{std::move(remote), std::move(local), std::move(connectivity), std::move(syncQueueDao)}
     , wait_(wait) {}
 
@@ -245,8 +248,8 @@ QCoro::Task<Result<Classe>> ClasseRepositoryImpl::envoyer(Classe classe, bool cr
         auto awaited21 = parts.connectivity->isConnected();
         enLigne = co_await std::move(awaited21);
         if (!enLigne) {
-            auto awaited22 =
-                parts.local->cacherClasse(classe, enqueue(parts.queue, classe.id, operation, envoyee.toJson()));
+            auto awaited22 = parts.local->cacherClasse(
+                classe, enqueue(parts.queue, classe.id, operation, envoyee.toJson()));
             co_await std::move(awaited22);
             co_return Result<Classe>::success(std::move(classe));
         }
@@ -275,7 +278,8 @@ QCoro::Task<Result<Classe>> ClasseRepositoryImpl::envoyer(Classe classe, bool cr
         if (!status || *status < 200 || *status > 299)
             co_return fail(failureFor(elevesFailures(), e));
         accepte = true;
-        appLogger().w(QStringLiteral("Réponse illisible du service pour la classe ") + classe.id, messageOf(e));
+        appLogger().w(QStringLiteral("Réponse illisible du service pour la classe ") + classe.id,
+                      messageOf(e));
     } catch (const json::JsonShapeError& e) {
         accepte = true;
         appLogger().w(QStringLiteral("Réponse illisible du service pour la classe ") + classe.id,
@@ -284,7 +288,8 @@ QCoro::Task<Result<Classe>> ClasseRepositoryImpl::envoyer(Classe classe, bool cr
         echec = std::current_exception();
     }
     if (!accepte) {
-        appLogger().e(QStringLiteral("Envoi de la classe ") + classe.id + QStringLiteral(" échoué"), describe(echec));
+        appLogger().e(QStringLiteral("Envoi de la classe ") + classe.id + QStringLiteral(" échoué"),
+                      describe(echec));
         co_return fail(UnknownFailure::standard());
     }
 
@@ -296,7 +301,8 @@ QCoro::Task<Result<Classe>> ClasseRepositoryImpl::envoyer(Classe classe, bool cr
         echec = std::current_exception();
     }
     if (echec)
-        appLogger().w(QStringLiteral("Classe ") + resultat.id + QStringLiteral(" enregistrée par le service, non mise en cache"),
+        appLogger().w(QStringLiteral("Classe ") + resultat.id +
+                          QStringLiteral(" enregistrée par le service, non mise en cache"),
                       describe(echec));
     co_return Result<Classe>::success(std::move(resultat));
 }
@@ -332,7 +338,8 @@ QCoro::Task<Result<Unit>> ClasseRepositoryImpl::supprimer(QString id, bool force
         echec = std::current_exception();
     }
     if (!refus) {
-        appLogger().e(QStringLiteral("Archivage de la classe ") + id + QStringLiteral(" échoué"), describe(echec));
+        appLogger().e(QStringLiteral("Archivage de la classe ") + id + QStringLiteral(" échoué"),
+                      describe(echec));
         co_return fail(UnknownFailure::standard());
     }
     if (aRepondu(*refus)) {
@@ -350,7 +357,8 @@ QCoro::Task<Result<Unit>> ClasseRepositoryImpl::desaffecterEleves(QString classe
     return deplacer(std::move(classeId), std::move(eleveIds), false);
 }
 
-QCoro::Task<Result<Unit>> ClasseRepositoryImpl::deplacer(QString classeId, QStringList eleveIds, bool affecter) {
+QCoro::Task<Result<Unit>> ClasseRepositoryImpl::deplacer(QString classeId, QStringList eleveIds,
+                                                         bool affecter) {
     const Parts parts = parts_;
     std::optional<EtatClasse> avant;
     std::exception_ptr echec;
@@ -368,7 +376,8 @@ QCoro::Task<Result<Unit>> ClasseRepositoryImpl::deplacer(QString classeId, QStri
         echec = std::current_exception();
     }
     if (echec) {
-        appLogger().e(QStringLiteral("Affectation locale à la classe ") + classeId + QStringLiteral(" échouée"),
+        appLogger().e(QStringLiteral("Affectation locale à la classe ") + classeId +
+                          QStringLiteral(" échouée"),
                       describe(echec));
         co_return fail(CacheFailure::standard());
     }
@@ -408,7 +417,8 @@ QCoro::Task<Result<std::vector<Eleve>>> ClasseRepositoryImpl::obtenirElevesDeCla
     return eleves(std::move(classeId), true);
 }
 
-QCoro::Task<Result<std::vector<Eleve>>> ClasseRepositoryImpl::obtenirElevesSansClasse(QString etablissementId) {
+QCoro::Task<Result<std::vector<Eleve>>>
+ClasseRepositoryImpl::obtenirElevesSansClasse(QString etablissementId) {
     return eleves(std::move(etablissementId), false);
 }
 
@@ -437,8 +447,9 @@ QCoro::Task<Result<std::vector<Eleve>>> ClasseRepositoryImpl::eleves(QString id,
         echec = std::current_exception();
     }
     if (echec)
-        appLogger().w((deClasse ? QStringLiteral("Élèves de la classe : serveur injoignable, cache utilisé (")
-                                : QStringLiteral("Élèves sans classe : serveur injoignable, cache utilisé (")) +
+        appLogger().w((deClasse
+                           ? QStringLiteral("Élèves de la classe : serveur injoignable, cache utilisé (")
+                           : QStringLiteral("Élèves sans classe : serveur injoignable, cache utilisé (")) +
                       describe(echec) + QStringLiteral(")"));
     echec = nullptr;
     try {

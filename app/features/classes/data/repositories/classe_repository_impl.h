@@ -20,8 +20,10 @@ class ClasseRepositoryImpl final : public ClasseRepository {
 public:
     static constexpr std::chrono::milliseconds defaultWait{5000};
 
-    ClasseRepositoryImpl(std::shared_ptr<ClasseRemoteDataSource> remote, std::shared_ptr<ClasseLocalDataSource> local,
-                         std::shared_ptr<ConnectivityService> connectivity, std::shared_ptr<SyncQueueDao> syncQueueDao,
+    ClasseRepositoryImpl(std::shared_ptr<ClasseRemoteDataSource> remote,
+                         std::shared_ptr<ClasseLocalDataSource> local,
+                         std::shared_ptr<ConnectivityService> connectivity,
+                         std::shared_ptr<SyncQueueDao> syncQueueDao,
                          std::chrono::milliseconds wait = defaultWait);
 
     QCoro::Task<Result<std::vector<Classe>>> rechercher(FiltreClasses filtre) override;

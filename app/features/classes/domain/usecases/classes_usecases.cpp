@@ -18,8 +18,10 @@ bool anneeBienFormee(const QString& annee) {
 // What the store cannot hold; a key that already has its message keeps it.
 void limitesDuStockage(FieldErrors& erreurs, const Classe& classe) {
     validation::limiter(erreurs, QStringLiteral("nom"), classe.nom, 50);
-    if (!validation::aErreur(erreurs, QStringLiteral("anneeAcademique")) && !anneeBienFormee(classe.anneeAcademique))
-        validation::poser(erreurs, QStringLiteral("anneeAcademique"), QStringLiteral("Format attendu : 2025-2026"));
+    if (!validation::aErreur(erreurs, QStringLiteral("anneeAcademique")) &&
+        !anneeBienFormee(classe.anneeAcademique))
+        validation::poser(erreurs, QStringLiteral("anneeAcademique"),
+                          QStringLiteral("Format attendu : 2025-2026"));
 }
 
 Result<Classe> refus(FieldErrors erreurs) {
@@ -48,7 +50,8 @@ FieldErrors verifierCreationClasse(const Classe& classe) {
     if (classe.etablissementId.trimmed().isEmpty())
         poser(erreurs, QStringLiteral("etablissementId"), QStringLiteral("Établissement non renseigné."));
     if (classe.effectifMax < 1)
-        poser(erreurs, QStringLiteral("effectifMax"), QStringLiteral("L'effectif maximum doit être supérieur à 0."));
+        poser(erreurs, QStringLiteral("effectifMax"),
+              QStringLiteral("L'effectif maximum doit être supérieur à 0."));
     else if (classe.effectifMax > 200)
         poser(erreurs, QStringLiteral("effectifMax"),
               QStringLiteral("L'effectif maximum est trop élevé (limite : 200 élèves)."));

@@ -27,14 +27,15 @@ struct SupprimerClasseParams {
     bool forcer = false;
 };
 
-#define KORVANE_CLASSE_USE_CASE(Name, Value, Argument)                                                                 \
-    class Name {                                                                                                       \
-    public:                                                                                                            \
-        explicit Name(std::shared_ptr<ClasseRepository> repository) : repository_(std::move(repository)) {}           \
-        QCoro::Task<Value> call(Argument) const;                                                                       \
-                                                                                                                       \
-    private:                                                                                                           \
-        std::shared_ptr<ClasseRepository> repository_;                                                                 \
+#define KORVANE_CLASSE_USE_CASE(Name, Value, Argument)                                                       \
+    class Name {                                                                                             \
+    public:                                                                                                  \
+        explicit Name(std::shared_ptr<ClasseRepository> repository)                                          \
+            : repository_(std::move(repository)) {}                                                          \
+        QCoro::Task<Value> call(Argument) const;                                                             \
+                                                                                                             \
+    private:                                                                                                 \
+        std::shared_ptr<ClasseRepository> repository_;                                                       \
     };
 
 KORVANE_CLASSE_USE_CASE(ListerClassesUseCase, Result<std::vector<Classe>>, FiltreClasses filtre)

@@ -26,29 +26,29 @@ template <typename UseCase> state::Provider<std::shared_ptr<UseCase>> useCase() 
 
 const state::Provider<std::shared_ptr<ClasseRepository>>
     classeRepositoryProvider([](state::Ref& ref) -> std::shared_ptr<ClasseRepository> {
-        return std::make_shared<ClasseRepositoryImpl>(ref.watch(classeRemoteDataSourceProvider),
-                                                      ref.watch(classeLocalDataSourceProvider),
-                                                      ref.watch(connectivityServiceProvider),
-                                                      ref.watch(syncQueueDaoProvider));
+        return std::make_shared<ClasseRepositoryImpl>(
+            ref.watch(classeRemoteDataSourceProvider), ref.watch(classeLocalDataSourceProvider),
+            ref.watch(connectivityServiceProvider), ref.watch(syncQueueDaoProvider));
     });
 
 const state::Provider<std::shared_ptr<ListerClassesUseCase>> listerClassesUseCaseProvider =
     useCase<ListerClassesUseCase>();
 const state::Provider<std::shared_ptr<ObtenirClasseUseCase>> obtenirClasseUseCaseProvider =
     useCase<ObtenirClasseUseCase>();
-const state::Provider<std::shared_ptr<CreerClasseUseCase>> creerClasseUseCaseProvider = useCase<CreerClasseUseCase>();
+const state::Provider<std::shared_ptr<CreerClasseUseCase>> creerClasseUseCaseProvider =
+    useCase<CreerClasseUseCase>();
 const state::Provider<std::shared_ptr<ModifierClasseUseCase>> modifierClasseUseCaseProvider =
     useCase<ModifierClasseUseCase>();
 const state::Provider<std::shared_ptr<SupprimerClasseUseCase>> supprimerClasseUseCaseProvider =
     useCase<SupprimerClasseUseCase>();
 const state::Provider<std::shared_ptr<AffecterElevesClasseUseCase>> affecterElevesClasseUseCaseProvider =
     useCase<AffecterElevesClasseUseCase>();
-const state::Provider<std::shared_ptr<DesaffecterElevesClasseUseCase>> desaffecterElevesClasseUseCaseProvider =
-    useCase<DesaffecterElevesClasseUseCase>();
+const state::Provider<std::shared_ptr<DesaffecterElevesClasseUseCase>>
+    desaffecterElevesClasseUseCaseProvider = useCase<DesaffecterElevesClasseUseCase>();
 const state::Provider<std::shared_ptr<ObtenirElevesDeClasseUseCase>> obtenirElevesDeClasseUseCaseProvider =
     useCase<ObtenirElevesDeClasseUseCase>();
-const state::Provider<std::shared_ptr<ObtenirElevesSansClasseUseCase>> obtenirElevesSansClasseUseCaseProvider =
-    useCase<ObtenirElevesSansClasseUseCase>();
+const state::Provider<std::shared_ptr<ObtenirElevesSansClasseUseCase>>
+    obtenirElevesSansClasseUseCaseProvider = useCase<ObtenirElevesSansClasseUseCase>();
 
 const state::NotifierProvider<FiltreClassesNotifier> filtreClassesProvider;
 
@@ -76,8 +76,8 @@ const state::Family<state::FutureProvider<Result<std::vector<Eleve>>>, QString>
         co_return co_await std::move(awaited3);
     });
 
-const state::Family<state::FutureProvider<Result<std::vector<Eleve>>>, QString>
-    elevesSansClasseProvider([](state::Ref& ref, const QString& id) -> QCoro::Task<Result<std::vector<Eleve>>> {
+const state::Family<state::FutureProvider<Result<std::vector<Eleve>>>, QString> elevesSansClasseProvider(
+    [](state::Ref& ref, const QString& id) -> QCoro::Task<Result<std::vector<Eleve>>> {
         const QString etablissementId = id;
         const auto cas = ref.watch(obtenirElevesSansClasseUseCaseProvider);
         auto awaited4 = cas->call(etablissementId);

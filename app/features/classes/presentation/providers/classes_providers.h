@@ -25,10 +25,14 @@ extern const state::Provider<std::shared_ptr<ObtenirClasseUseCase>> obtenirClass
 extern const state::Provider<std::shared_ptr<CreerClasseUseCase>> creerClasseUseCaseProvider;
 extern const state::Provider<std::shared_ptr<ModifierClasseUseCase>> modifierClasseUseCaseProvider;
 extern const state::Provider<std::shared_ptr<SupprimerClasseUseCase>> supprimerClasseUseCaseProvider;
-extern const state::Provider<std::shared_ptr<AffecterElevesClasseUseCase>> affecterElevesClasseUseCaseProvider;
-extern const state::Provider<std::shared_ptr<DesaffecterElevesClasseUseCase>> desaffecterElevesClasseUseCaseProvider;
-extern const state::Provider<std::shared_ptr<ObtenirElevesDeClasseUseCase>> obtenirElevesDeClasseUseCaseProvider;
-extern const state::Provider<std::shared_ptr<ObtenirElevesSansClasseUseCase>> obtenirElevesSansClasseUseCaseProvider;
+extern const state::Provider<std::shared_ptr<AffecterElevesClasseUseCase>>
+    affecterElevesClasseUseCaseProvider;
+extern const state::Provider<std::shared_ptr<DesaffecterElevesClasseUseCase>>
+    desaffecterElevesClasseUseCaseProvider;
+extern const state::Provider<std::shared_ptr<ObtenirElevesDeClasseUseCase>>
+    obtenirElevesDeClasseUseCaseProvider;
+extern const state::Provider<std::shared_ptr<ObtenirElevesSansClasseUseCase>>
+    obtenirElevesSansClasseUseCaseProvider;
 
 extern const state::NotifierProvider<FiltreClassesNotifier> filtreClassesProvider;
 // A repository failure is a value (a Result holding it); only an error the repository does not
@@ -37,6 +41,7 @@ extern const state::FutureProvider<Result<std::vector<Classe>>> classesListeProv
 extern const state::Family<state::FutureProvider<Result<Classe>>, QString> classeDetailProvider;
 extern const state::Family<state::FutureProvider<Result<std::vector<Eleve>>>, QString> elevesDeClasseProvider;
 // Keyed by establishment id.
-extern const state::Family<state::FutureProvider<Result<std::vector<Eleve>>>, QString> elevesSansClasseProvider;
+extern const state::Family<state::FutureProvider<Result<std::vector<Eleve>>>, QString>
+    elevesSansClasseProvider;
 
 } // namespace korvane

@@ -61,21 +61,26 @@ FieldErrors InscrireEleveUseCase::verifier(const Eleve& eleve) {
     using validation::poser;
     FieldErrors erreurs;
     if (eleve.lieuNaissance.trimmed().isEmpty())
-        poser(erreurs, QStringLiteral("lieuNaissance"), QStringLiteral("Le lieu de naissance est obligatoire."));
+        poser(erreurs, QStringLiteral("lieuNaissance"),
+              QStringLiteral("Le lieu de naissance est obligatoire."));
     if (eleve.dateNaissance > async::clock().nowUtc()) {
-        poser(erreurs, QStringLiteral("dateNaissance"), QStringLiteral("La date de naissance ne peut pas être dans le futur."));
+        poser(erreurs, QStringLiteral("dateNaissance"),
+              QStringLiteral("La date de naissance ne peut pas être dans le futur."));
     } else {
         const int age = eleve.age();
         if (age < 3)
-            poser(erreurs, QStringLiteral("dateNaissance"), QStringLiteral("L'élève doit avoir au moins 3 ans."));
+            poser(erreurs, QStringLiteral("dateNaissance"),
+                  QStringLiteral("L'élève doit avoir au moins 3 ans."));
         else if (age > 80)
-            poser(erreurs, QStringLiteral("dateNaissance"), QStringLiteral("Date de naissance invalide (âge > 80 ans)."));
+            poser(erreurs, QStringLiteral("dateNaissance"),
+                  QStringLiteral("Date de naissance invalide (âge > 80 ans)."));
     }
     if (eleve.parents.empty()) {
-        poser(erreurs, QStringLiteral("parents"), QStringLiteral("Au moins un parent ou tuteur doit être renseigné."));
+        poser(erreurs, QStringLiteral("parents"),
+              QStringLiteral("Au moins un parent ou tuteur doit être renseigné."));
     } else {
-        const auto principaux =
-            std::count_if(eleve.parents.begin(), eleve.parents.end(), [](const ParentEleve& p) { return p.estPrincipal; });
+        const auto principaux = std::count_if(eleve.parents.begin(), eleve.parents.end(),
+                                              [](const ParentEleve& p) { return p.estPrincipal; });
         if (principaux == 0)
             poser(erreurs, QStringLiteral("parents"), QStringLiteral("Désignez un parent principal."));
         else if (principaux > 1)

@@ -17,7 +17,8 @@ struct ArchiverEleveParams {
 
 class RechercherElevesUseCase {
 public:
-    explicit RechercherElevesUseCase(std::shared_ptr<EleveRepository> repository) : repository_(std::move(repository)) {}
+    explicit RechercherElevesUseCase(std::shared_ptr<EleveRepository> repository)
+        : repository_(std::move(repository)) {}
     QCoro::Task<Result<std::vector<Eleve>>> call(FiltreEleves filtre) const;
 
 private:
@@ -26,7 +27,8 @@ private:
 
 class ObtenirEleveUseCase {
 public:
-    explicit ObtenirEleveUseCase(std::shared_ptr<EleveRepository> repository) : repository_(std::move(repository)) {}
+    explicit ObtenirEleveUseCase(std::shared_ptr<EleveRepository> repository)
+        : repository_(std::move(repository)) {}
     QCoro::Task<Result<Eleve>> call(QString id) const;
 
 private:
@@ -36,7 +38,8 @@ private:
 // Checks the enrolment first; a refused student never reaches the repository.
 class InscrireEleveUseCase {
 public:
-    explicit InscrireEleveUseCase(std::shared_ptr<EleveRepository> repository) : repository_(std::move(repository)) {}
+    explicit InscrireEleveUseCase(std::shared_ptr<EleveRepository> repository)
+        : repository_(std::move(repository)) {}
     QCoro::Task<Result<Eleve>> call(Eleve eleve) const;
 
     // The field errors, in the order the form shows them; empty when the student may be enrolled.
@@ -49,7 +52,8 @@ private:
 // Refuses only what the store cannot hold.
 class ModifierEleveUseCase {
 public:
-    explicit ModifierEleveUseCase(std::shared_ptr<EleveRepository> repository) : repository_(std::move(repository)) {}
+    explicit ModifierEleveUseCase(std::shared_ptr<EleveRepository> repository)
+        : repository_(std::move(repository)) {}
     QCoro::Task<Result<Eleve>> call(Eleve eleve) const;
 
 private:
@@ -58,7 +62,8 @@ private:
 
 class ArchiverEleveUseCase {
 public:
-    explicit ArchiverEleveUseCase(std::shared_ptr<EleveRepository> repository) : repository_(std::move(repository)) {}
+    explicit ArchiverEleveUseCase(std::shared_ptr<EleveRepository> repository)
+        : repository_(std::move(repository)) {}
     QCoro::Task<Result<Unit>> call(ArchiverEleveParams params) const;
 
 private:
@@ -67,7 +72,8 @@ private:
 
 class ObtenirClassesUseCase {
 public:
-    explicit ObtenirClassesUseCase(std::shared_ptr<EleveRepository> repository) : repository_(std::move(repository)) {}
+    explicit ObtenirClassesUseCase(std::shared_ptr<EleveRepository> repository)
+        : repository_(std::move(repository)) {}
     QCoro::Task<Result<std::vector<Classe>>> call() const;
 
 private:

@@ -26,15 +26,15 @@ template <typename UseCase> state::Provider<std::shared_ptr<UseCase>> useCase() 
 
 const state::Provider<std::shared_ptr<EleveRepository>>
     eleveRepositoryProvider([](state::Ref& ref) -> std::shared_ptr<EleveRepository> {
-        return std::make_shared<EleveRepositoryImpl>(ref.watch(eleveRemoteDataSourceProvider),
-                                                     ref.watch(eleveLocalDataSourceProvider),
-                                                     ref.watch(connectivityServiceProvider),
-                                                     ref.watch(syncQueueDaoProvider));
+        return std::make_shared<EleveRepositoryImpl>(
+            ref.watch(eleveRemoteDataSourceProvider), ref.watch(eleveLocalDataSourceProvider),
+            ref.watch(connectivityServiceProvider), ref.watch(syncQueueDaoProvider));
     });
 
 const state::Provider<std::shared_ptr<RechercherElevesUseCase>> rechercherElevesUseCaseProvider =
     useCase<RechercherElevesUseCase>();
-const state::Provider<std::shared_ptr<ObtenirEleveUseCase>> obtenirEleveUseCaseProvider = useCase<ObtenirEleveUseCase>();
+const state::Provider<std::shared_ptr<ObtenirEleveUseCase>> obtenirEleveUseCaseProvider =
+    useCase<ObtenirEleveUseCase>();
 const state::Provider<std::shared_ptr<InscrireEleveUseCase>> inscrireEleveUseCaseProvider =
     useCase<InscrireEleveUseCase>();
 const state::Provider<std::shared_ptr<ModifierEleveUseCase>> modifierEleveUseCaseProvider =
