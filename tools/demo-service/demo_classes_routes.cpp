@@ -253,12 +253,11 @@ DemoReply deplacer(DemoCall& call, bool affecter) {
             return invalide(
                 {{"eleveIds", utf8(QStringLiteral("Élève %1 inconnu dans cet établissement.").arg(id))}});
     }
+    // A removal takes the students out of whatever class holds them, as the client's store does.
     std::set<QString> aRecompter{classeId};
     for (const QString& id : ids) {
         Json eleve = call.school.findRecord(eleves, id)->data;
         const auto avant = textOf(eleve, "classeId");
-        if (!affecter && avant != classeId)
-            continue;
         if (avant)
             aRecompter.insert(*avant);
         eleve["classeId"] = affecter ? Json(utf8(classeId)) : Json(nullptr);
