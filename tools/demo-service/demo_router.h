@@ -60,5 +60,6 @@ void addSchoolRoutes(DemoRouter& router);
 void addEtablissementsRoutes(DemoRouter& router);
 void addSyncRoutes(DemoRouter& router);
 void addElevesRoutes(DemoRouter& router);
+void addClassesRoutes(DemoRouter& router);
 
 } // namespace korvane::demo

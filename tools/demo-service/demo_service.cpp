@@ -47,6 +47,7 @@ struct DemoService::State {
         addEtablissementsRoutes(router);
         addSyncRoutes(router);
         addElevesRoutes(router);
+        addClassesRoutes(router);
     }
 
     DemoReply answer(const DemoRequest& request) {
