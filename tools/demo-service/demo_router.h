@@ -61,5 +61,6 @@ void addEtablissementsRoutes(DemoRouter& router);
 void addSyncRoutes(DemoRouter& router);
 void addUsersRoutes(DemoRouter& router);
 void addElevesRoutes(DemoRouter& router);
+void addClassesRoutes(DemoRouter& router);
 
 } // namespace korvane::demo

@@ -48,6 +48,7 @@ struct DemoService::State {
         addSyncRoutes(router);
         addUsersRoutes(router);
         addElevesRoutes(router);
+        addClassesRoutes(router);
     }
 
     DemoReply answer(const DemoRequest& request) {
