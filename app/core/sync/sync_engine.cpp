@@ -312,9 +312,10 @@ QCoro::Task<SyncReport> SyncEngine::Core::synchronize(std::shared_ptr<Core> core
             for (qint64 id : toSend)
                 RowsInFlight::instance().add(databaseKey, id);
             held = toSend;
-            unsettled = toSend;
             auto take = core->queue.markAll(std::move(taking));
             co_await std::move(take);
+            // A take that failed was rolled back: no row of it is "syncing".
+            unsettled = toSend;
             report.failedCount += invalid;
 
             if (!held.empty()) {
@@ -348,10 +349,12 @@ QCoro::Task<SyncReport> SyncEngine::Core::synchronize(std::shared_ptr<Core> core
                             addMark(outcomes, id, SyncQueueDao::Mark::done);
                             ++counted.pushedCount;
                         } else if (found->second.isConflict) {
-                            addMark(outcomes, id, SyncQueueDao::Mark::conflict, found->second.serverError.value_or(QStringLiteral("Conflit")));
+                            addMark(outcomes, id, SyncQueueDao::Mark::conflict,
+                                    found->second.serverError.value_or(QStringLiteral("Conflit")));
                             ++counted.conflictCount;
                         } else {
-                            addMark(outcomes, id, SyncQueueDao::Mark::failed, found->second.serverError.value_or(QStringLiteral("Échec")));
+                            addMark(outcomes, id, SyncQueueDao::Mark::failed,
+                                    found->second.serverError.value_or(QStringLiteral("Échec")));
                             ++counted.failedCount;
                         }
                     }
