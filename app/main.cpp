@@ -2,6 +2,7 @@
 
 #include "app.h"
 #include "core/sync/sync_providers.h"
+#include "framework/async/local_time_zone.h"
 #include "framework/ui/guarded_application.h"
 
 #include <QLocale>
@@ -35,6 +36,7 @@ std::unique_ptr<KorvaneRun> startKorvane(std::vector<state::Override> overrides,
 }
 
 int korvaneMain(int argc, char** argv, std::vector<state::Override> overrides) {
+    async::pinLocalTimeZone();
     ui::GuardedApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("korvane"));
     QApplication::setApplicationDisplayName(KorvaneApp::kTitle);
