@@ -4,6 +4,7 @@
 #include "core/widgets/brand_title.h"
 #include "framework/ui/spinner.h"
 
+#include <QImageReader>
 #include <QLabel>
 #include <QPixmap>
 #include <QVBoxLayout>
@@ -39,7 +40,11 @@ SplashPage::SplashPage(state::ProviderScope&, QWidget* parent)
     logo->setObjectName(QStringLiteral("splashLogo"));
     logo->setFixedSize(120, 120);
     logo->setAlignment(Qt::AlignCenter);
-    const QPixmap image(kLogoPath);
+    // Read as the PNG it is: probing the format would load every image plug-in (and their
+    // libraries) before the first frame.
+    QImageReader reader(kLogoPath, "png");
+    reader.setAutoDetectImageFormat(false);
+    const QPixmap image = QPixmap::fromImage(reader.read());
     if (!image.isNull()) {
         QPixmap scaled = image.scaled(QSize(120, 120) * devicePixelRatioF(), Qt::KeepAspectRatio,
                                       Qt::SmoothTransformation);
