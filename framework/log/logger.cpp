@@ -9,24 +9,34 @@ Q_LOGGING_CATEGORY(korvaneLog, "korvane")
 
 QString levelName(Level level) {
     switch (level) {
-    case Level::Debug: return QStringLiteral("DEBUG");
-    case Level::Info: return QStringLiteral("INFO");
-    case Level::Warning: return QStringLiteral("WARNING");
-    case Level::Error: return QStringLiteral("ERROR");
+    case Level::Debug:
+        return QStringLiteral("DEBUG");
+    case Level::Info:
+        return QStringLiteral("INFO");
+    case Level::Warning:
+        return QStringLiteral("WARNING");
+    case Level::Error:
+        return QStringLiteral("ERROR");
     }
     return {};
 }
 
-QString describeError(const std::exception_ptr& error) {
+std::optional<QString> exceptionText(const std::exception_ptr& error) {
     if (!error)
-        return {};
+        return std::nullopt;
     try {
         std::rethrow_exception(error);
     } catch (const std::exception& e) {
         return QString::fromUtf8(e.what());
     } catch (...) {
-        return QStringLiteral("Erreur inconnue");
+        return std::nullopt;
     }
+}
+
+QString describeError(const std::exception_ptr& error) {
+    if (!error)
+        return {};
+    return exceptionText(error).value_or(QStringLiteral("Erreur inconnue"));
 }
 
 bool Logger::prints() {
@@ -69,10 +79,18 @@ void Logger::log(Level level, const QString& message, const QString& error) {
         return;
     const QByteArray text = boxed(level, message, error).toUtf8();
     switch (level) {
-    case Level::Debug: qCDebug(korvaneLog).noquote() << text.constData(); break;
-    case Level::Info: qCInfo(korvaneLog).noquote() << text.constData(); break;
-    case Level::Warning: qCWarning(korvaneLog).noquote() << text.constData(); break;
-    case Level::Error: qCCritical(korvaneLog).noquote() << text.constData(); break;
+    case Level::Debug:
+        qCDebug(korvaneLog).noquote() << text.constData();
+        break;
+    case Level::Info:
+        qCInfo(korvaneLog).noquote() << text.constData();
+        break;
+    case Level::Warning:
+        qCWarning(korvaneLog).noquote() << text.constData();
+        break;
+    case Level::Error:
+        qCCritical(korvaneLog).noquote() << text.constData();
+        break;
     }
 }
 
@@ -94,7 +112,9 @@ ScopedLogCapture::ScopedLogCapture() {
     });
 }
 
-ScopedLogCapture::~ScopedLogCapture() { logger().setSink(std::move(previous_)); }
+ScopedLogCapture::~ScopedLogCapture() {
+    logger().setSink(std::move(previous_));
+}
 
 std::vector<ScopedLogCapture::Entry> ScopedLogCapture::entries() const {
     std::lock_guard lock(mutex_);
