@@ -41,9 +41,14 @@ echo "make run: demonstration web service at $address (accounts in README.md)." 
 export KORVANE_API_BASE_URL="$address"
 # The program runs in the background so that a signal to this script reaches it too; the
 # service then stops on the way out.
+# The trap is in place before the program starts, so a signal that arrives meanwhile still
+# reaches it.
+client_pid=""
+stopping=""
+trap 'stopping=1; [ -z "$client_pid" ] || kill -TERM "$client_pid" 2>/dev/null || true' INT TERM HUP
 "$client" &
 client_pid=$!
-trap 'kill -TERM "$client_pid" 2>/dev/null || true' INT TERM HUP
+[ -z "$stopping" ] || kill -TERM "$client_pid" 2>/dev/null || true
 status=0
 while true; do
   wait "$client_pid" && status=0 || status=$?

@@ -21,6 +21,7 @@ QCoro::Task<Response> errorPhase(const Chain& chain, HttpError error) {
     for (const auto& interceptor : chain) {
         std::optional<ErrorStep> step;
         try {
+            // A copy shares the answer, so keeping one for a broken link costs no body copy.
             step = co_await interceptor->onError(error);
         } catch (const HttpError&) {
             throw;
@@ -42,16 +43,17 @@ QCoro::Task<Response> errorPhase(const Chain& chain, HttpError error) {
     throw error;
 }
 
-QCoro::Task<Response> responsePhase(const Chain& chain, Response response) {
+// The answer is handed on, never copied: its body may be large.
+QCoro::Task<Response> responsePhase(const Chain& chain, const RequestOptions& sent, Response response) {
     for (const auto& interceptor : chain) {
         std::optional<ResponseStep> step;
         std::optional<HttpError> broken;
         try {
-            step = co_await interceptor->onResponse(response);
+            step = co_await interceptor->onResponse(std::move(response));
         } catch (const HttpError&) {
             throw;
         } catch (const std::exception& e) {
-            broken = unexpected(response.request, e.what());
+            broken = unexpected(sent, e.what());
         }
         if (broken)
             co_return co_await errorPhase(chain, std::move(*broken));
@@ -166,7 +168,7 @@ QCoro::Task<Response> HttpClient::fetch(RequestOptions options) {
     }
     if (failure)
         co_return co_await errorPhase(chain, std::move(*failure));
-    co_return co_await responsePhase(chain, std::move(*answer));
+    co_return co_await responsePhase(chain, options, std::move(*answer));
 }
 
 } // namespace korvane::http

@@ -28,20 +28,21 @@ HttpError::HttpError(ErrorKind kind, RequestOptions request, std::optional<Respo
                      std::optional<QString> message, QString detail)
     : kind_(kind)
     , request_(std::move(request))
-    , response_(std::move(response))
+    , response_(std::make_shared<const std::optional<Response>>(std::move(response)))
     , message_(std::move(message))
     , detail_(std::move(detail)) {
     describe();
 }
 
 std::optional<int> HttpError::statusCode() const {
-    if (response_ && response_->statusCode > 0)
-        return response_->statusCode;
+    if (const auto& answer = *response_; answer && answer->statusCode > 0)
+        return answer->statusCode;
     return std::nullopt;
 }
 
 HttpError HttpError::withCause(std::shared_ptr<const std::exception> cause) const {
-    HttpError copy(kind_, request_, response_, std::nullopt, detail_);
+    HttpError copy(kind_, request_, std::nullopt, std::nullopt, detail_);
+    copy.response_ = response_;
     copy.cause_ = std::move(cause);
     copy.describe();
     return copy;

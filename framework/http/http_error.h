@@ -30,7 +30,8 @@ QString errorKindName(ErrorKind kind);
 
 // The HTTP client's error: one exception type for every failure of a request. It keeps the
 // request, the answer when there was one, and an optional cause set by an interceptor (the
-// application's own exception type lives there).
+// application's own exception type lives there). Copies share the answer: an error passes
+// through every link of the chain, and the answer's body may be large.
 class HttpError : public std::exception {
 public:
     HttpError(ErrorKind kind, RequestOptions request, std::optional<Response> response = std::nullopt,
@@ -38,7 +39,7 @@ public:
 
     ErrorKind kind() const { return kind_; }
     const RequestOptions& request() const { return request_; }
-    const std::optional<Response>& response() const { return response_; }
+    const std::optional<Response>& response() const { return *response_; }
     // The status of the answer, when there was one.
     std::optional<int> statusCode() const;
     // The error's own message; transport errors have none.
@@ -59,7 +60,7 @@ private:
 
     ErrorKind kind_;
     RequestOptions request_;
-    std::optional<Response> response_;
+    std::shared_ptr<const std::optional<Response>> response_;
     std::optional<QString> message_;
     QString detail_;
     std::shared_ptr<const std::exception> cause_;

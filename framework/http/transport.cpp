@@ -107,13 +107,25 @@ private:
 
 // The transport kind of a network-layer failure, or nothing when the reply carries an answer.
 std::optional<ErrorKind> failureKind(QNetworkReply::NetworkError error, bool sslFailed, bool hasStatus) {
-    switch (error) {
-    case QNetworkReply::NoError:
+    if (error == QNetworkReply::NoError)
         return std::nullopt;
+    if (error == QNetworkReply::OperationCanceledError)
+        return ErrorKind::Cancelled;
+    if (hasStatus) {
+        // The server answered, then the transfer broke: the answer is incomplete. Errors Qt
+        // names after the status (400 is its "invalid operation", 404, 500, ...) and refused
+        // redirects still give the answer.
+        const int code = int(error);
+        const bool broken = (code > 0 && code < int(QNetworkReply::TooManyRedirectsError)) ||
+                            error == QNetworkReply::UnknownNetworkError ||
+                            (code >= int(QNetworkReply::ProxyConnectionRefusedError) &&
+                             code <= int(QNetworkReply::UnknownProxyError)) ||
+                            error == QNetworkReply::ProtocolFailure;
+        return broken ? std::optional(ErrorKind::Unknown) : std::nullopt;
+    }
+    switch (error) {
     case QNetworkReply::TimeoutError:
         return ErrorKind::ConnectionTimeout;
-    case QNetworkReply::OperationCanceledError:
-        return ErrorKind::Cancelled;
     case QNetworkReply::SslHandshakeFailedError:
         return sslFailed ? ErrorKind::BadCertificate : ErrorKind::ConnectionError;
     case QNetworkReply::ConnectionRefusedError:
@@ -131,9 +143,73 @@ std::optional<ErrorKind> failureKind(QNetworkReply::NetworkError error, bool ssl
     case QNetworkReply::UnknownProxyError:
         return ErrorKind::ConnectionError;
     default:
-        // Error statuses come with the answer; anything else without one is unknown.
-        return hasStatus ? std::nullopt : std::optional(ErrorKind::Unknown);
+        return ErrorKind::Unknown;
     }
+}
+
+// Why a finished answer cannot be taken as whole, or nothing. Qt finishes some broken
+// transfers as if they were complete: a close before the announced length is reached (rarely),
+// a chunked body whose end chunk never came (when it sees the close before the missing data),
+// and a chunk size line that is not a number, which it reads as the end chunk.
+// HTTP/2 frames every answer itself and Qt reports a stream that did not end as an error, and
+// redirects are Qt's own business; neither is checked here.
+std::optional<QString> incompleteAnswer(const QByteArray& verb, int status, bool http2, const Headers& headers,
+                                        const QByteArray& body) {
+    const bool bodyExpected = verb != "HEAD" && status >= 200 && status != 204 && (status < 300 || status >= 400);
+    if (!bodyExpected || http2)
+        return std::nullopt;
+    // Qt drops Content-Length when it inflates a compressed body, so a length still present
+    // counts the bytes it handed over.
+    if (const auto length = headers.value(QStringLiteral("Content-Length"))) {
+        bool ok = false;
+        const qint64 announced = length->trimmed().toLongLong(&ok);
+        if (ok && body.size() < announced)
+            return QStringLiteral("answer cut before its end (%1 of %2 bytes)").arg(body.size()).arg(announced);
+        return std::nullopt;
+    }
+    // Without a length, a success that delivered nothing may have been cut before its first
+    // byte: only "Content-Length: 0" (or 204) says the service sent an empty body. A cut later on
+    // leaves a prefix of the body, which no JSON object or array parses as.
+    if (body.isEmpty() && status < 300)
+        return QStringLiteral("success without a length and without a byte of body");
+    return std::nullopt;
+}
+
+// True when the arrays and objects of `text` nest no deeper than `limit`. Strings are skipped;
+// the rest of the syntax is the parser's concern, except a closing bracket with nothing open.
+bool nestingWithin(const QByteArray& text, int limit) {
+    int depth = 0;
+    bool inString = false;
+    bool escaped = false;
+    for (const char c : text) {
+        if (inString) {
+            if (escaped)
+                escaped = false;
+            else if (c == '\\')
+                escaped = true;
+            else if (c == '"')
+                inString = false;
+            continue;
+        }
+        switch (c) {
+        case '"':
+            inString = true;
+            break;
+        case '[':
+        case '{':
+            if (++depth > limit)
+                return false;
+            break;
+        case ']':
+        case '}':
+            if (--depth < 0)
+                return false;
+            break;
+        default:
+            break;
+        }
+    }
+    return true;
 }
 
 bool hasDotSegment(const QString& path) {
@@ -200,6 +276,7 @@ QCoro::Task<Response> Transport::send(RequestOptions options) const {
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     const QString reason = reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString();
     const auto rawHeaders = reply->rawHeaderPairs();
+    const bool http2 = reply->attribute(QNetworkRequest::Http2WasUsedAttribute).toBool();
     const QByteArray body = reply->readAll();
     reply->deleteLater();
 
@@ -207,20 +284,28 @@ QCoro::Task<Response> Transport::send(RequestOptions options) const {
         throw HttpError(*timedOut, std::move(options), std::nullopt, std::nullopt,
                         QStringLiteral("time-out"));
     const int statusCode = status.isValid() ? status.toInt() : 0;
-    if (auto kind = failureKind(error, sslFailed, statusCode > 0))
-        throw HttpError(*kind, std::move(options), std::nullopt, std::nullopt, detail);
+    if (auto kind = failureKind(error, sslFailed, statusCode > 0)) {
+        const bool cut = statusCode > 0 && *kind == ErrorKind::Unknown;
+        const QString why = cut ? QStringLiteral("answer cut before its end: ") + detail : detail;
+        throw HttpError(*kind, std::move(options), std::nullopt, std::nullopt, why);
+    }
 
     Response response;
     response.statusCode = statusCode;
     response.statusMessage = reason;
     for (const auto& [name, value] : rawHeaders)
         response.headers.set(QString::fromLatin1(name), QString::fromLatin1(value));
+    if (auto why = incompleteAnswer(verb, statusCode, http2, response.headers, body))
+        throw HttpError(ErrorKind::Unknown, std::move(options), std::nullopt, std::nullopt, *why);
     response.request = std::move(options);
     if (!body.isEmpty()) {
         const QString contentType =
             response.headers.value(QStringLiteral("Content-Type")).value_or(QString());
         if (isJsonContentType(contentType)) {
-            auto parsed = nlohmann::ordered_json::parse(body.constBegin(), body.constEnd(), nullptr, false);
+            // Too deep a body is refused unread, like one that does not parse.
+            auto parsed = nestingWithin(body, maxJsonNesting)
+                              ? nlohmann::ordered_json::parse(body.constBegin(), body.constEnd(), nullptr, false)
+                              : nlohmann::ordered_json(nlohmann::ordered_json::value_t::discarded);
             if (parsed.is_discarded()) {
                 response.data = body.toStdString();
                 // An error answer keeps its text; a success that cannot be read is a failure.

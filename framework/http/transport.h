@@ -27,12 +27,18 @@ public:
 
     // Gives the answer whatever its status. Throws HttpError for a time-out, a failed
     // connection, a certificate error, a cancelled request, an address that is not absolute
-    // http(s), and a 2xx answer announced as JSON that does not parse.
+    // http(s), an answer cut before its announced end, and a 2xx answer announced as JSON that
+    // does not parse or nests deeper than maxJsonNesting.
     QCoro::Task<Response> send(RequestOptions options) const;
 
 private:
     QPointer<QNetworkAccessManager> network_;
 };
+
+// How deep arrays and objects may nest in a JSON answer. Deeper bodies are refused before any
+// value is built: copying or destroying a parsed value recurses once per level. The web service's
+// answers nest a handful of levels.
+inline constexpr int maxJsonNesting = 256;
 
 // True when a Content-Type names JSON ("application/json", "text/json", "…+json").
 bool isJsonContentType(const QString& contentType);

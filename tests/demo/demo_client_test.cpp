@@ -186,3 +186,42 @@ TEST(DemoClient, AQueuedChangeIsPushedByASyncRunAndApplied) {
     EXPECT_EQ(again.conflictCount, 1);
     EXPECT_TRUE(test::run(queue->findPending()).empty());
 }
+
+TEST(DemoClient, ABatchSentAgainAfterItsAnswerWasLostIsAppliedOnce) {
+    DemoClient client;
+    const auto run = client.start();
+    DemoClient::signIn(*run, QStringLiteral("caissier@korvane.test"), QStringLiteral("demo2026"));
+    const auto engine = run->scope().read(syncEngineProvider);
+    const auto queue = run->scope().read(syncQueueDaoProvider);
+    const QString payload = QStringLiteral(R"({"id":"pmt_9","montant":25000,"etablissementId":"etab_lespalmiers"})");
+    const qint64 id = test::run(queue->enqueue({.entityId = QStringLiteral("pmt_9"),
+                                                .entityType = QStringLiteral("paiement"),
+                                                .operation = QStringLiteral("create"),
+                                                .payload = payload}));
+    const auto rows = test::run(queue->findPending());
+    ASSERT_EQ(rows.size(), 1u);
+
+    // A run was stopped after the service applied its batch and before the row was marked done;
+    // the service has changed the record since.
+    const QString stamp = QDateTime::fromMSecsSinceEpoch(rows[0].timestamp(), Qt::UTC)
+                              .toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss.zzz'Z'"));
+    const nlohmann::ordered_json batch = {
+        {"operations", nlohmann::ordered_json::array({{{"localOpId", "queue_" + std::to_string(id)},
+                                                       {"ressource", "paiement"},
+                                                       {"operation", "create"},
+                                                       {"entiteId", "pmt_9"},
+                                                       {"payload", nlohmann::ordered_json::parse(payload.toStdString())},
+                                                       {"clientUpdatedAt", stamp.toStdString()}}})}};
+    const auto api = run->scope().read(apiClientProvider);
+    test::run(api->client().post(QStringLiteral("/sync/push"), batch));
+    client.service.school().findRecord(QStringLiteral("paiements"), QStringLiteral("pmt_9"))->data["montant"] =
+        27500;
+
+    const SyncReport report = test::run(engine->synchronize());
+    EXPECT_EQ(report.pushedCount, 1);
+    EXPECT_EQ(report.conflictCount, 0);
+    EXPECT_TRUE(test::run(queue->findPending()).empty());
+    EXPECT_EQ(client.service.school().records(QStringLiteral("paiements")).size(), 1u);
+    EXPECT_EQ(client.service.school().findRecord(QStringLiteral("paiements"), QStringLiteral("pmt_9"))->data["montant"],
+              27500);
+}

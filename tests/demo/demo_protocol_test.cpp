@@ -299,3 +299,39 @@ TEST_F(DemoProtocolTest, PushAppliesEachOperationAndChangesListWhatChanged) {
     EXPECT_EQ(since["eleves"], Json::array());
     EXPECT_EQ(refusal(client().get("/sync/changes", {.query = {{"since", "hier"}}})).first, 400);
 }
+
+TEST_F(DemoProtocolTest, ARepeatedPushIsAppliedOnceAndAnsweredAlike) {
+    signIn("caissier@korvane.test");
+    const auto op = [](const char* id, const char* operation, const char* entite, Json payload) {
+        return Json{{"localOpId", id},
+                    {"ressource", "paiement"},
+                    {"operation", operation},
+                    {"entiteId", entite},
+                    {"payload", std::move(payload)},
+                    {"clientUpdatedAt", "2026-12-14T08:00:00.000Z"}};
+    };
+    const Json paiement = {{"montant", 25000}, {"etablissementId", etab.toStdString()}};
+    const Json batch = {{"operations", Json::array({op("queue_1", "create", "pmt_1", paiement),
+                                                     op("queue_2", "update", "pmt_1", {{"montant", 30000}}),
+                                                     op("queue_3", "create", "pmt_1", paiement)})}};
+    const Json first = run(client().post("/sync/push", batch)).data;
+    EXPECT_EQ(first["results"][0]["status"], "success");
+    EXPECT_EQ(first["results"][1]["status"], "success");
+    EXPECT_EQ(first["results"][2]["status"], "conflict");
+
+    // Changed meanwhile by another operation: a re-sent update must not overwrite it again.
+    run(client().post("/sync/push",
+                      {{"operations", Json::array({op("queue_4", "update", "pmt_1", {{"montant", 35000}})})}}));
+    const Json again = run(client().post("/sync/push", batch)).data;
+    EXPECT_EQ(again, first);
+    const auto paiements = run(client().get("/sync/changes", {.query = {{"etablissementId", etab}}})).data;
+    ASSERT_EQ(paiements["paiements"].size(), 1u);
+    EXPECT_EQ(paiements["paiements"][0]["montant"], 35000);
+
+    // A known id carrying another operation (another device, a reinstalled client) is applied.
+    const Json other = run(client().post(
+        "/sync/push", {{"operations", Json::array({op("queue_2", "update", "pmt_1", {{"montant", 40000}})})}}))
+                           .data;
+    EXPECT_EQ(other["results"][0]["status"], "success");
+    EXPECT_EQ(run(client().get("/sync/changes")).data["paiements"][0]["montant"], 40000);
+}

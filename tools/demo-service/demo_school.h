@@ -10,6 +10,7 @@
 #include <map>
 #include <optional>
 #include <set>
+#include <utility>
 #include <vector>
 
 namespace korvane::demo {
@@ -56,6 +57,12 @@ struct DemoRecord {
     QString id() const { return textOf(data, "id").value_or(QString()); }
 };
 
+// A pushed operation as first received, and the result it was answered with.
+struct DemoPushedOperation {
+    Json operation;
+    Json result;
+};
+
 // The demonstration school, in memory: one establishment, its academic years, accounts of
 // several roles, the dashboard figures and a few announcements. Records are kept by collection
 // under the names the synchronisation uses ("etablissements", "eleves", ...).
@@ -75,6 +82,11 @@ public:
     // Adds the record, or replaces the one with the same "id".
     void putRecord(const QString& collection, Json data, const QDateTime& at);
 
+    // Pushed operations already answered, by synchronisation scope (the caller's establishment,
+    // or "global") and "localOpId". The client's queue delivers at least once: a batch whose
+    // results were lost is sent again, and must not be applied twice.
+    std::map<std::pair<QString, QString>, DemoPushedOperation>& pushedOperations() { return pushed_; }
+
     // The stored figures of a year for the establishment, or nothing for a year it has none of.
     std::optional<Json> snapshot(const QString& anneeAcademique) const;
     int nonLues(const DemoUser& user) const;
@@ -85,6 +97,7 @@ private:
     std::map<QString, std::vector<DemoRecord>> collections_;
     std::map<QString, Json> snapshots_;
     std::vector<DemoAnnonce> annonces_;
+    std::map<std::pair<QString, QString>, DemoPushedOperation> pushed_;
 };
 
 } // namespace korvane::demo

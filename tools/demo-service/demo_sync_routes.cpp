@@ -86,6 +86,25 @@ Json apply(DemoCall& call, const Json& op) {
     return {{"localOpId", utf8(localOpId)}, {"status", "success"}};
 }
 
+// Applies an operation once: a repeat of an answered one (same scope, same "localOpId", same
+// content) gets the first result again. Another content under a known id (a second device, a
+// reinstalled client counting from 1 again) is a new operation.
+Json applyOnce(DemoCall& call, const Json& op) {
+    const QString localOpId = textOf(op, "localOpId").value_or(QString());
+    if (localOpId.isEmpty())
+        return apply(call, op);
+    const QString scope = call.caller->etablissementId && !call.caller->etablissementId->isEmpty()
+                              ? *call.caller->etablissementId
+                              : QStringLiteral("global");
+    auto& pushed = call.school.pushedOperations();
+    const auto key = std::pair(scope, localOpId);
+    if (const auto known = pushed.find(key); known != pushed.end() && known->second.operation == op)
+        return known->second.result;
+    Json result = apply(call, op);
+    pushed[key] = {op, result};
+    return result;
+}
+
 DemoReply push(DemoCall& call) {
     const auto body = call.request.json();
     if (!body || !body->is_object() || !body->contains("operations") || !(*body)["operations"].is_array())
@@ -93,7 +112,7 @@ DemoReply push(DemoCall& call) {
                                      {{"operations", "Une liste d'opérations est attendue."}});
     Json results = Json::array();
     for (const Json& op : (*body)["operations"])
-        results.push_back(apply(call, op));
+        results.push_back(applyOnce(call, op));
     return DemoReply::ok({{"results", std::move(results)}});
 }
 
