@@ -9,14 +9,10 @@ Q_LOGGING_CATEGORY(korvaneLog, "korvane")
 
 QString levelName(Level level) {
     switch (level) {
-    case Level::Debug:
-        return QStringLiteral("DEBUG");
-    case Level::Info:
-        return QStringLiteral("INFO");
-    case Level::Warning:
-        return QStringLiteral("WARNING");
-    case Level::Error:
-        return QStringLiteral("ERROR");
+    case Level::Debug: return QStringLiteral("DEBUG");
+    case Level::Info: return QStringLiteral("INFO");
+    case Level::Warning: return QStringLiteral("WARNING");
+    case Level::Error: return QStringLiteral("ERROR");
     }
     return {};
 }
@@ -79,18 +75,10 @@ void Logger::log(Level level, const QString& message, const QString& error) {
         return;
     const QByteArray text = boxed(level, message, error).toUtf8();
     switch (level) {
-    case Level::Debug:
-        qCDebug(korvaneLog).noquote() << text.constData();
-        break;
-    case Level::Info:
-        qCInfo(korvaneLog).noquote() << text.constData();
-        break;
-    case Level::Warning:
-        qCWarning(korvaneLog).noquote() << text.constData();
-        break;
-    case Level::Error:
-        qCCritical(korvaneLog).noquote() << text.constData();
-        break;
+    case Level::Debug: qCDebug(korvaneLog).noquote() << text.constData(); break;
+    case Level::Info: qCInfo(korvaneLog).noquote() << text.constData(); break;
+    case Level::Warning: qCWarning(korvaneLog).noquote() << text.constData(); break;
+    case Level::Error: qCCritical(korvaneLog).noquote() << text.constData(); break;
     }
 }
 
@@ -112,9 +100,7 @@ ScopedLogCapture::ScopedLogCapture() {
     });
 }
 
-ScopedLogCapture::~ScopedLogCapture() {
-    logger().setSink(std::move(previous_));
-}
+ScopedLogCapture::~ScopedLogCapture() { logger().setSink(std::move(previous_)); }
 
 std::vector<ScopedLogCapture::Entry> ScopedLogCapture::entries() const {
     std::lock_guard lock(mutex_);

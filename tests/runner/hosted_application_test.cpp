@@ -71,8 +71,7 @@ TEST(EntryPointTest, WithoutPublishedServicesKeepsTheApplicationsDefaults) {
     });
     state::ProviderScope& scope = running->scope();
     EXPECT_NE(dynamic_cast<InMemorySecureStorage*>(scope.read(secureStorageProvider).get()), nullptr);
-    EXPECT_EQ(run(scope.read(connectivitySourceProvider)->current()),
-              ConnectivityKinds{ConnectivityKind::other});
+    EXPECT_EQ(run(scope.read(connectivitySourceProvider)->current()), ConnectivityKinds{ConnectivityKind::other});
     EXPECT_NE(dynamic_cast<pdf::DialogPrintSink*>(&pdf::printSink()), nullptr);
     ASSERT_TRUE(spinUntil([&] { return !scope.read(authNotifierProvider).is<AuthChecking>(); }));
 }

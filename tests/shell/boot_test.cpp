@@ -1,6 +1,6 @@
 #include "app.h"
-#include "app_router.h"
 #include "core/core_providers.h"
+#include "app_router.h"
 #include "features/auth/data/datasources/auth_local_data_source.h"
 #include "features/auth/data/models/user_dto.h"
 #include "features/auth/presentation/pages/login_page.h"
