@@ -27,6 +27,14 @@ TEST_F(AppScope, TheScopeRunsOnTheEdgesTheTestHolds) {
     EXPECT_EQ(async::clock().nowUtc(), QDateTime(QDate(2025, 3, 1), QTime(8, 0), Qt::UTC));
 }
 
+TEST_F(AppScope, SignsInThroughTheApplicationsSession) {
+    signInAs(userJson("u7", "awa@ecole.ne", "etab_7"));
+    const auto user = read(currentUserProvider);
+    ASSERT_TRUE(user);
+    EXPECT_EQ(user->etablissementId, QStringLiteral("etab_7"));
+    EXPECT_EQ(server.requestsTo("POST", "/auth/login").size(), 1u);
+}
+
 TEST(MakeJwt, CarriesTheClaimsInItsMiddlePart) {
     const QStringList parts = makeJwt({{"sub", "u1"}, {"exp", 1740819600}}).split(QLatin1Char('.'));
     ASSERT_EQ(parts.size(), 3);

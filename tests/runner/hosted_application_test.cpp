@@ -7,7 +7,7 @@
 #include "main.h"
 
 #include "published_services.h"
-#include "session/app_scope_fixture.h"
+#include "support/app_scope.h"
 
 #include <QWidget>
 

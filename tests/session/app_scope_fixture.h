@@ -24,16 +24,6 @@ protected:
     void settleCheck() {
         ASSERT_TRUE(spinUntil([&] { return !authState().is<AuthChecking>(); }));
     }
-    // Signs in as `user` through the session notifier.
-    void signInAs(const Json& user) {
-        server.once("POST", "/auth/login",
-                    Reply::json({{"tokens",
-                                  {{"accessToken", makeJwt({{"sub", user["id"]}}).toStdString()},
-                                   {"refreshToken", "r-1"}}},
-                                 {"user", user}}));
-        run(auth().login(QStringLiteral("awa@ecole.ne"), QStringLiteral("secret")));
-        ASSERT_TRUE(authState().is<AuthAuthenticated>()) << authState().toString().toStdString();
-    }
     void signOut() {
         run(auth().logout());
         ASSERT_EQ(authState(), AuthState::unauthenticated());

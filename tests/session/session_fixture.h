@@ -17,14 +17,6 @@
 
 namespace korvane::test {
 
-inline Json userJson(const char* id, const char* email, const char* etablissementId = "etab_1") {
-    Json u{{"id", id},        {"email", email},     {"nom", "Diallo"},
-           {"prenom", "Awa"}, {"role", "caissier"}, {"etablissementId", nullptr}};
-    if (etablissementId)
-        u["etablissementId"] = etablissementId;
-    return u;
-}
-
 // The sign-in stack over the stand-in service, tokens in memory, a database in a temporary
 // folder and a fixed clock.
 class SessionTest : public ::testing::Test, public StandInEdges {

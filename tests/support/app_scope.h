@@ -5,7 +5,7 @@
 //   class ElevesData : public test::AppScopeFixture {};
 //   TEST_F(ElevesData, ListsFromTheCacheWhenOffline) {
 //       server.on("GET", "/eleves", test::Reply::json(Json::array({{{"id", "e1"}}})));
-//       storeSession(tokenFor("u1"));
+//       signInAs(userJson("u1", "awa@ecole.ne", "etab_1"));
 //       const auto repository = read(eleveRepositoryProvider); // over api(), database(), connectivity
 //       ASSERT_TRUE(run(repository->getEleves()).isSuccess());
 //       connectivity->setOnline(false);
@@ -20,6 +20,7 @@
 #include "core/core_providers.h"
 #include "core/database/app_database.h"
 #include "core/network/api_client.h"
+#include "features/auth/presentation/providers/auth_providers.h"
 #include "framework/async/clock.h"
 #include "framework/state/provider.h"
 #include "support/async_test.h"
@@ -43,6 +44,15 @@ namespace korvane::test {
 
 using Json = nlohmann::ordered_json;
 using namespace std::chrono_literals;
+
+// A user as the web service sends it.
+inline Json userJson(const char* id, const char* email, const char* etablissementId = "etab_1") {
+    Json u{{"id", id},        {"email", email},     {"nom", "Diallo"},
+           {"prenom", "Awa"}, {"role", "caissier"}, {"etablissementId", nullptr}};
+    if (etablissementId)
+        u["etablissementId"] = etablissementId;
+    return u;
+}
 
 // The stand-in web service, the documents folder in a temporary folder, tokens in memory, a
 // connectivity the test switches and a fixed clock (1 March 2025, 08:00 UTC unless told).
@@ -113,6 +123,20 @@ protected:
     template <typename T> decltype(auto) read(const T& provider) { return scope->read(provider); }
     std::shared_ptr<ApiClient> api() { return scope->read(apiClientProvider); }
     std::shared_ptr<AppDatabase> database() { return scope->read(databaseProvider); }
+
+    // Signs `user` (see userJson) in through the application's session, the stand-in answering
+    // the sign-in; currentUserProvider then gives it.
+    void signInAs(const Json& user) {
+        server.once("POST", "/auth/login",
+                    Reply::json({{"tokens",
+                                  {{"accessToken", makeJwt({{"sub", user["id"]}}).toStdString()},
+                                   {"refreshToken", "r-1"}}},
+                                 {"user", user}}));
+        run(scope->read(authNotifierProvider.notifier())
+                .login(QStringLiteral("awa@ecole.ne"), QStringLiteral("secret")));
+        const AuthState state = scope->read(authNotifierProvider);
+        ASSERT_TRUE(state.is<AuthAuthenticated>()) << state.toString().toStdString();
+    }
 
     std::unique_ptr<state::ProviderScope> scope;
 };
