@@ -3,16 +3,42 @@
 #include "framework/log/logger.h"
 #include "framework/routing/error_page.h"
 
+#include <QApplication>
+#include <QMouseEvent>
+#include <QShortcut>
+
 namespace korvane::routing {
 
 RouterView::RouterView(Router* router, QWidget* parent)
     : QStackedWidget(parent)
     , router_(router) {
     setObjectName(QStringLiteral("routerView"));
+    auto* alternative = new QShortcut(QKeySequence(Qt::ALT | Qt::Key_Left), this);
+    alternative->setContext(Qt::WindowShortcut);
+    connect(alternative, &QShortcut::activated, this, &RouterView::back);
+    // Mouse buttons go to the widget under the pointer, which may take them: seen at the
+    // application's door instead.
+    qApp->installEventFilter(this);
     if (router_) {
         connect(router_, &Router::changed, this, &RouterView::sync);
         sync();
     }
+}
+
+bool RouterView::back() {
+    if (!router_ || !router_->canPop())
+        return false;
+    return router_->pop();
+}
+
+bool RouterView::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::MouseButtonPress && watched->isWidgetType() &&
+        static_cast<QMouseEvent*>(event)->button() == Qt::BackButton) {
+        const auto* widget = static_cast<QWidget*>(watched);
+        if (widget->window() == window() && isVisible() && back())
+            return true;
+    }
+    return QStackedWidget::eventFilter(watched, event);
 }
 
 Router* RouterView::routerOf(const QWidget* widget) {

@@ -8,7 +8,8 @@
 namespace korvane::routing {
 
 // Shows the router's page stack: one widget per stacked page, the top one visible. Pages that stay
-// in the stack keep their widget (and so their state); pages that leave it are deleted.
+// in the stack keep their widget (and so their state); pages that leave it are deleted. Alt+Left
+// and the mouse's back button, anywhere in the view's window, pop a page stacked on another.
 class RouterView : public QStackedWidget {
     Q_OBJECT
 public:
@@ -25,6 +26,12 @@ public:
     // Goes to `location` from the page holding `widget` (stacked on top when `push`); does nothing
     // outside a view.
     static void navigateFrom(const QWidget* widget, const QString& location, bool push);
+
+    // Pops the top page when one is stacked on another; false when there is nothing to go back to.
+    bool back();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     struct Shown {

@@ -163,7 +163,7 @@ TEST_F(PageTableau, AFailureShowsItsTextAndReessayerLoadsAgain) {
     ouvrir();
     ASSERT_TRUE(attendreCorps("blocErreur"));
     const QString erreur = page()->findChild<QLabel*>("texteErreur")->text();
-    EXPECT_TRUE(erreur.contains("/dashboard/snapshot [500]")) << erreur.toStdString();
+    EXPECT_EQ(erreur, "ServerException: Base indisponible");
 
     QTest::mouseClick(page()->findChild<QPushButton*>("boutonReessayer"), Qt::LeftButton);
     ASSERT_TRUE(attendreCorps("chargement"));

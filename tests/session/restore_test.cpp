@@ -158,4 +158,41 @@ TEST_F(Restore, SignOutOnlineSendsTheRefreshToken) {
     EXPECT_EQ(server.count("POST", "/auth/logout"), 1);
 }
 
+TEST_F(Restore, SignOutAfterTheAccessTokenExpiredRevokesTheRefreshTokenTheRefreshGave) {
+    const QString renewed = tokenFor("u1");
+    server.on("POST", "/auth/refresh",
+              Reply::json({{"tokens", {{"accessToken", renewed.toStdString()}, {"refreshToken", "rt-B"}}}}));
+    server.on("POST", "/auth/logout", Reply::json({{"message", "ok"}}));
+    run(tokens->save(tokenFor("u1", -60), now().addSecs(-60), QStringLiteral("rt-A")));
+
+    EXPECT_FALSE(run(repository->logout()).isFailure());
+
+    ASSERT_EQ(server.requests().size(), 2u);
+    EXPECT_EQ(server.requests()[0].path, "/auth/refresh");
+    EXPECT_EQ(server.requests()[0].json().dump(), R"({"refreshToken":"rt-A"})");
+    EXPECT_EQ(server.requests()[1].path, "/auth/logout");
+    // The live token, not the one the refresh replaced.
+    EXPECT_EQ(server.requests()[1].json().dump(), R"({"refreshToken":"rt-B"})");
+    EXPECT_EQ(server.requests()[1].header("Authorization"), "Bearer " + renewed);
+    EXPECT_EQ(secure->size(), 0);
+}
+
+TEST_F(Restore, SignOutRefusedOnceForAnExpiredTokenRetriesWithTheRenewedRefreshToken) {
+    // The service finds the access token expired before the client does.
+    const QString renewed = tokenFor("u1");
+    server.once("POST", "/auth/logout", Reply::json(401, {{"message", "expiré"}}));
+    server.on("POST", "/auth/refresh",
+              Reply::json({{"tokens", {{"accessToken", renewed.toStdString()}, {"refreshToken", "rt-B"}}}}));
+    server.on("POST", "/auth/logout", Reply::json({{"message", "ok"}}));
+    storeSession(tokenFor("u1"), QStringLiteral("rt-A"));
+
+    EXPECT_FALSE(run(repository->logout()).isFailure());
+
+    const auto sent = server.requestsTo("POST", "/auth/logout");
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_EQ(sent[0].json().dump(), R"({"refreshToken":"rt-A"})");
+    EXPECT_EQ(sent[1].json().dump(), R"({"refreshToken":"rt-B"})");
+    EXPECT_EQ(secure->size(), 0);
+}
+
 } // namespace

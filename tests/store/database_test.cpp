@@ -7,6 +7,7 @@
 #include <QThread>
 
 #include <sqlite3.h>
+#include <sys/stat.h>
 
 #include <mutex>
 #include <stdexcept>
@@ -335,4 +336,39 @@ TEST_F(Worker, CloseRunsTheJobsAlreadyGivenThenRefusesNewOnes) {
         EXPECT_EQ(e.kind(), sql::SqlException::Kind::Closed);
     }
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM users"), "1");
+}
+
+namespace {
+
+int modeOf(const QString& path) {
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return -1;
+    return int(st.st_mode & 0777);
+}
+
+} // namespace
+
+TEST_F(Opening, TheFileAndTheFolderItMakesAreTheOwnersOnly) {
+    // A permissive creation mask, as many desktops have.
+    const mode_t before = ::umask(022);
+    openNow();
+    EXPECT_EQ(modeOf(documents()), 0700);
+    EXPECT_EQ(modeOf(filePath()), 0600);
+    // A journal made during a write takes the file's mode.
+    test::run(db().execute(QStringLiteral("CREATE TABLE essai (x)")));
+    for (const char* suffix : {"-journal", "-wal", "-shm"})
+        if (QFile::exists(filePath() + suffix))
+            EXPECT_EQ(modeOf(filePath() + suffix), 0600) << suffix;
+    ::umask(before);
+}
+
+TEST_F(Opening, AnExistingWorldReadableFileIsNarrowedAndItsFolderLeftAsItWas) {
+    handMadeFile()->exec("CREATE TABLE t (x)");
+    ASSERT_EQ(::chmod(QFile::encodeName(filePath()).constData(), 0644), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(documents()).constData(), 0755), 0);
+    openNow();
+    EXPECT_EQ(modeOf(filePath()), 0600);
+    // Not made by the application: the user's own folder keeps its mode.
+    EXPECT_EQ(modeOf(documents()), 0755);
 }

@@ -1,6 +1,8 @@
 #include "core/database/app_database.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QStandardPaths>
 
 namespace korvane {
@@ -65,6 +67,38 @@ sql::MigrationStrategy AppDatabase::migration() {
     return m;
 }
 
+namespace {
+
+// The store holds names, contacts, and later payments and grades: only its owner reads it.
+// A folder the application makes is 0700; the file is created 0600 (SQLite gives its journals
+// the file's mode) and an existing file or journal is narrowed to 0600 at opening. A path that
+// cannot be prepared is left for SQLite to report.
+constexpr QFileDevice::Permissions ownerOnlyFile = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+
+bool makeOwnersFolder(const QString& path) {
+    const QString folder = QDir::cleanPath(path);
+    if (QFileInfo(folder).isDir())
+        return true;
+    return QDir().mkpath(QFileInfo(folder).absolutePath()) &&
+           QDir().mkdir(folder, ownerOnlyFile | QFileDevice::ExeOwner);
+}
+
+void keepToOwner(const QString& file) {
+    if (!QFileInfo::exists(file)) {
+        QFile created(file);
+        if (created.open(QIODevice::WriteOnly | QIODevice::NewOnly, ownerOnlyFile))
+            created.close();
+        return;
+    }
+    for (const char* suffix : {"", "-journal", "-wal", "-shm"}) {
+        const QString path = file + QLatin1String(suffix);
+        if (QFileInfo(path).isFile())
+            QFile::setPermissions(path, ownerOnlyFile);
+    }
+}
+
+} // namespace
+
 QString AppDatabase::platformDocumentsFolder() {
     return QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
 }
@@ -77,11 +111,13 @@ sql::DatabaseOptions AppDatabase::openConnection(DocumentsFolder documentsFolder
             throw sql::SqlException(sql::SqlException::Kind::Open,
                                     QStringLiteral("Dossier des documents introuvable"));
         // A fresh profile may not have its documents folder yet.
-        if (!QDir().mkpath(folder))
+        if (!makeOwnersFolder(folder))
             throw sql::SqlException(
                 sql::SqlException::Kind::Open,
                 QStringLiteral("Impossible de créer le dossier des documents « %1 »").arg(folder));
-        return QDir(folder).filePath(QString::fromLatin1(fileName));
+        const QString file = QDir(folder).filePath(QString::fromLatin1(fileName));
+        keepToOwner(file);
+        return file;
     };
     options.migration = migration();
     return options;

@@ -71,6 +71,19 @@ QPushButton[variant="text"], QDialogButtonBox QPushButton {
     padding: 0px 12px;
 }
 QPushButton[variant="text"]:disabled, QDialogButtonBox QPushButton:disabled { background-color: transparent; color: @{disabledText}; }
+QPushButton[variant="link"] {
+    background-color: transparent;
+    color: @{primary};
+    border: none;
+    min-height: 40px;
+    padding: 0px 2px;
+}
+QPushButton[variant="link"]:hover { background-color: @{primaryOverlayHover}; }
+QPushButton[variant="link"]:disabled { background-color: transparent; color: @{disabledText}; }
+QPushButton[variant="danger"] { background-color: @{error}; color: @{onError}; }
+QPushButton[variant="danger"]:hover { background-color: @{errorHover}; }
+QPushButton[variant="prominent"] { min-height: 50px; max-height: 50px; font-size: 15px; font-weight: 600; }
+QPushButton[variant="prominent"]:disabled { background-color: @{primaryMuted}; color: @{onPrimary}; }
 QDialogButtonBox QPushButton:hover { background-color: @{primaryOverlayHover}; }
 
 QLineEdit, QPlainTextEdit, QTextEdit, QSpinBox, QDoubleSpinBox, QDateEdit, QDateTimeEdit, QComboBox {
@@ -96,14 +109,20 @@ QComboBox::down-arrow, QDateEdit::down-arrow, QDateTimeEdit::down-arrow {
 QAbstractSpinBox::up-button, QAbstractSpinBox::down-button { border: none; width: 24px; }
 QAbstractSpinBox::up-arrow { image: url(:/korvane/ui/chevron_up.svg); width: 10px; height: 7px; }
 QAbstractSpinBox::down-arrow { image: url(:/korvane/ui/chevron_down.svg); width: 10px; height: 7px; }
-QComboBox QAbstractItemView { background-color: @{surface}; selection-background-color: @{primaryOverlayPressed}; selection-color: @{onSurface}; }
+QComboBox QAbstractItemView {
+    background-color: @{surface};
+    color: @{onSurface};
+    selection-background-color: @{primaryOverlayPressed};
+    selection-color: @{onSurface};
+}
 QLineEdit[error="true"], QPlainTextEdit[error="true"], QTextEdit[error="true"], QComboBox[error="true"] {
     border: 1.5px solid @{error};
 }
 QLabel#fieldError { color: @{error}; font-size: 12px; padding-left: 12px; }
 
 QFrame#appBar { background-color: @{primary}; border: none; }
-QFrame#appBar QLabel { color: @{onPrimary}; background: transparent; }
+/* The bar's own labels; not those of a menu that opens from a button of the bar. */
+QFrame#appBar > QLabel { color: @{onPrimary}; background: transparent; }
 QLabel#appBarTitle { font-size: 18px; font-weight: 600; }
 QFrame#appBar QToolButton, QFrame#appBar QPushButton {
     color: @{onPrimary};
@@ -115,6 +134,29 @@ QFrame#appBar QToolButton, QFrame#appBar QPushButton {
     padding: 0px 8px;
 }
 QFrame#appBar QToolButton:hover, QFrame#appBar QPushButton:hover { background-color: @{onPrimaryOverlayHover}; }
+QFrame#appBar QToolButton::menu-indicator { image: none; width: 0px; }
+QFrame#appBar QComboBox, QFrame#appBar QComboBox:focus {
+    background-color: @{onPrimaryOverlayField};
+    color: @{onPrimary};
+    border: 1px solid @{onPrimaryOutline};
+    border-radius: 8px;
+    padding: 4px 8px 4px 12px;
+    min-height: 26px;
+    font-size: 14px;
+    font-weight: 600;
+    /* A plain list, drawn with the list's own colours below rather than with the selector's. */
+    combobox-popup: 0;
+}
+QFrame#appBar QComboBox::drop-down { border: none; width: 26px; }
+QFrame#appBar QComboBox::down-arrow { image: url(:/assets/icons/expand_more_blanc.svg); width: 16px; height: 16px; }
+QFrame#appBar QComboBox QAbstractItemView {
+    background-color: @{surface};
+    color: @{onSurface};
+    border: 1px solid @{outline};
+    selection-background-color: @{primaryOverlayPressed};
+    selection-color: @{onSurface};
+}
+QFrame#appBar QComboBox QAbstractItemView::item { padding: 6px 12px; min-height: 24px; }
 
 QTabWidget::pane { border: none; }
 QTabBar { background-color: @{primary}; }
@@ -303,6 +345,11 @@ QString AppTheme::styleSheet() const {
         {QStringLiteral("primaryOverlayHover"), withAlpha(c.primary, 0.08)},
         {QStringLiteral("primaryOverlayPressed"), withAlpha(c.primary, 0.10)},
         {QStringLiteral("onPrimaryOverlayHover"), withAlpha(c.onPrimary, 0.08)},
+        {QStringLiteral("onPrimaryOverlayField"), QColor(255, 255, 255, 36)},
+        {QStringLiteral("onPrimaryOutline"), QColor(255, 255, 255, 115)},
+        {QStringLiteral("primaryMuted"), withAlpha(c.primary, 0.6)},
+        {QStringLiteral("errorHover"), blend(c.error, c.onError, 0.08)},
+        {QStringLiteral("onError"), c.onError},
         {QStringLiteral("disabledFill"), withAlpha(c.onSurface, 0.12)},
         {QStringLiteral("disabledText"), withAlpha(c.onSurface, 0.38)},
         {QStringLiteral("tabUnselected"), withAlpha(c.onPrimary, 0.65)},
@@ -327,8 +374,21 @@ QString AppTheme::styleSheet() const {
     return sheet;
 }
 
+ui::TextTheme AppTheme::textTheme() const {
+    ui::TextTheme theme;
+    theme.family = fontFamily();
+    const AppColorScheme& c = colors_;
+    theme.tones[int(ui::Tone::Normal)] = c.onSurface;
+    theme.tones[int(ui::Tone::Muted)] = c.onSurfaceVariant;
+    theme.tones[int(ui::Tone::OnPrimary)] = c.onPrimary;
+    theme.tones[int(ui::Tone::OnPrimaryMuted)] = withAlpha(c.onPrimary, 0.85);
+    theme.tones[int(ui::Tone::Error)] = c.error;
+    return theme;
+}
+
 void AppTheme::applyTo(QApplication& app) const {
     ui::initResources();
+    ui::setTextTheme(textTheme());
     // Fusion draws from the palette on every platform, so the system's dark mode has no say.
     if (QStyle* fusion = QStyleFactory::create(QStringLiteral("Fusion")))
         QApplication::setStyle(fusion);

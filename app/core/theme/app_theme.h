@@ -1,5 +1,7 @@
 #pragma once
 
+#include "framework/ui/text.h"
+
 #include <QColor>
 #include <QFont>
 #include <QPalette>
@@ -59,7 +61,10 @@ struct AppTextStyle {
 // The look of every screen: a palette, fonts and a style sheet built from one recipe for either
 // brightness. The application always shows the light theme.
 //
-// Style sheet hooks for pages: QPushButton[variant="outlined"], QPushButton[variant="text"],
+// Pages state text roles (ui::makeText) and named colours (core/theme/palette.h); the looks stay here.
+// Style sheet hooks: QPushButton[variant="outlined"], QPushButton[variant="text"],
+// QPushButton[variant="link"] (text without side padding), QPushButton[variant="danger"] (red),
+// QPushButton[variant="prominent"] (the one large action of a form), a QComboBox inside the app bar,
 // QLabel[textRole="titleLarge"] (any TextRole name in lower camel case), QLabel[chip="true"],
 // QLineEdit[error="true"], and the object names appBar, appBarTitle, card, fieldError.
 class AppTheme {
@@ -79,8 +84,10 @@ public:
     QFont font(TextRole role = TextRole::BodyMedium) const;
     QPalette palette() const;
     QString styleSheet() const;
+    // The looks of the text roles (ui::makeText): the theme's fonts and its colours per tone.
+    ui::TextTheme textTheme() const;
 
-    // Sets the style, palette, font and style sheet of the whole application.
+    // Sets the style, palette, font, text roles and style sheet of the whole application.
     void applyTo(QApplication& app) const;
 
 private:

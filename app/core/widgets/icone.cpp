@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QImageReader>
 #include <QPixmapCache>
+#include <QToolButton>
 
 namespace korvane {
 
@@ -53,6 +54,16 @@ QIcon icone(const QString& nom, const QColor& couleur, int taille) {
         }
     }
     return resultat;
+}
+
+QToolButton* appBarButton(const QString& nomIcone, const QString& nom, QWidget* parent) {
+    auto* b = new QToolButton(parent);
+    b->setIcon(icone(nomIcone, Qt::white, 24));
+    b->setIconSize(QSize(24, 24));
+    b->setToolTip(nom);
+    b->setAccessibleName(nom);
+    b->setCursor(Qt::PointingHandCursor);
+    return b;
 }
 
 } // namespace korvane

@@ -52,6 +52,26 @@ bool AuthInterceptor::isPublicEndpoint(const QString& path) {
            path.contains(QLatin1String("/health"));
 }
 
+bool AuthInterceptor::isSignOutEndpoint(const QString& path) {
+    return path.contains(QLatin1String("/auth/logout"));
+}
+
+QCoro::Task<http::RequestOptions>
+AuthInterceptor::withStoredRefreshToken(std::shared_ptr<TokenStorage> storage, http::RequestOptions options) {
+    if (!isSignOutEndpoint(options.path) || !options.body || !options.body->is_object() ||
+        !options.body->contains("refreshToken"))
+        co_return options;
+    try {
+        const std::optional<QString> stored = co_await storage->readRefreshToken();
+        if (stored && !stored->isEmpty())
+            (*options.body)["refreshToken"] = stored->toStdString();
+    } catch (const std::exception& e) {
+        appLogger().w(QStringLiteral("Jeton de renouvellement illisible : déconnexion envoyée telle quelle."),
+                      QString::fromUtf8(e.what()));
+    }
+    co_return options;
+}
+
 QCoro::Task<http::RequestStep> AuthInterceptor::queuedRequest(http::RequestOptions options) {
     if (isPublicEndpoint(options.path))
         co_return http::RequestStep::next(std::move(options));
@@ -75,7 +95,8 @@ QCoro::Task<http::RequestStep> AuthInterceptor::queuedRequest(http::RequestOptio
     }
     if (token)
         options.headers.set(authorization, bearer(*token));
-    co_return http::RequestStep::next(std::move(options));
+    http::RequestOptions leaving = co_await withStoredRefreshToken(storage, std::move(options));
+    co_return http::RequestStep::next(std::move(leaving));
 }
 
 QCoro::Task<http::ErrorStep> AuthInterceptor::queuedError(http::HttpError error) {
@@ -87,7 +108,7 @@ QCoro::Task<http::ErrorStep> AuthInterceptor::queuedError(http::HttpError error)
     const RefreshOutcome outcome = co_await sharedRefresh();
 
     if (outcome.accessToken) {
-        http::RequestOptions retry = error.request();
+        http::RequestOptions retry = co_await withStoredRefreshToken(storage, error.request());
         retry.headers.set(authorization, bearer(*outcome.accessToken));
         std::optional<http::Response> answer;
         std::optional<http::HttpError> retryError;

@@ -20,6 +20,9 @@ public:
 
     // Paths that never carry a token: any containing "/auth/login", "/auth/refresh" or "/health".
     static bool isPublicEndpoint(const QString& path);
+    // The sign-out request: its "refreshToken" is the one stored when it leaves, so that a refresh
+    // made on its way does not leave the new token alive on the service.
+    static bool isSignOutEndpoint(const QString& path);
 
     // The new access token, or nothing when there is no refresh token or the refresh failed.
     // A refresh already under way is joined rather than repeated.
@@ -38,6 +41,8 @@ private:
     struct InFlight;
 
     QCoro::Task<RefreshOutcome> sharedRefresh();
+    static QCoro::Task<http::RequestOptions> withStoredRefreshToken(std::shared_ptr<TokenStorage> storage,
+                                                                    http::RequestOptions options);
     static QCoro::Task<RefreshOutcome> performRefresh(std::shared_ptr<TokenStorage> storage,
                                                       std::shared_ptr<http::HttpClient> bare);
 

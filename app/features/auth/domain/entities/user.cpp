@@ -6,13 +6,20 @@ QString User::nomComplet() const {
     return prenom + QLatin1Char(' ') + nom.toUpper();
 }
 
+namespace {
+
+// The first letter of a name; a name is outside text and may hold any character.
+QString firstLetter(const QString& name) {
+    for (const QChar c : name)
+        if (c.isLetter())
+            return QString(c);
+    return {};
+}
+
+} // namespace
+
 QString User::initiales() const {
-    QString letters;
-    if (!prenom.isEmpty())
-        letters += prenom.front();
-    if (!nom.isEmpty())
-        letters += nom.front();
-    return letters.toUpper();
+    return (firstLetter(prenom) + firstLetter(nom)).toUpper();
 }
 
 } // namespace korvane

@@ -10,6 +10,7 @@
 #include "framework/ui/busy_button.h"
 #include "framework/ui/card.h"
 #include "framework/ui/snack_bar.h"
+#include "framework/ui/text.h"
 #include "framework/ui/text_field.h"
 
 #include <QAction>
@@ -18,6 +19,7 @@
 #include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -29,12 +31,27 @@ namespace {
 const QColor kCream(0xFE, 0xF7, 0xE0);
 const QColor kDarkGold(0x8A, 0x6A, 0x12);
 
-QLabel* label(const QString& text, TextRole role, const QColor& color, QWidget* parent) {
-    auto* l = new QLabel(text, parent);
-    l->setProperty("textRole", AppTheme::textRoleName(role));
-    l->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(color.name()));
-    return l;
-}
+// A rounded shape filled with one colour: the footer's pill and its dot.
+class Pastille : public QFrame {
+public:
+    Pastille(const QColor& color, qreal radius, QWidget* parent)
+        : QFrame(parent)
+        , color_(color)
+        , radius_(radius) {}
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(color_);
+        p.drawRoundedRect(QRectF(rect()), radius_, radius_);
+    }
+
+private:
+    QColor color_;
+    qreal radius_;
+};
 
 ui::TextField::Validator fieldCheck(Validator validator) {
     return [validator = std::move(validator)](const QString& text) { return validator(text); };
@@ -50,7 +67,6 @@ LoginPage::LoginPage(state::ProviderScope& scope, QWidget* parent)
     scroll->setObjectName(QStringLiteral("loginScroll"));
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
-    scroll->setStyleSheet(QStringLiteral("QScrollArea, QWidget#loginContent { background: transparent; }"));
 
     auto* content = new QWidget;
     content->setObjectName(QStringLiteral("loginContent"));
@@ -100,15 +116,15 @@ QWidget* LoginPage::buildCard() {
     column->addSpacing(4);
     column->addWidget(new BrandTitle(colors.primary, colors.secondary, 32, card_), 0, Qt::AlignHCenter);
     column->addSpacing(2);
-    auto* tagline = label(QStringLiteral("Système Éducatif Intégré"), TextRole::BodyMedium,
-                          colors.onSurfaceVariant, card_);
+    auto* tagline = ui::makeText(ui::Text::Body, QStringLiteral("Système Éducatif Intégré"),
+                                 {.tone = ui::Tone::Muted}, card_);
     tagline->setObjectName(QStringLiteral("loginTagline"));
     column->addWidget(tagline, 0, Qt::AlignHCenter);
     column->addSpacing(24);
 
     // E-mail.
     column->addWidget(
-        label(QStringLiteral("Email professionnel"), TextRole::LabelLarge, colors.onSurface, card_));
+        ui::makeText(ui::Text::Body, QStringLiteral("Email professionnel"), {.strong = true}, card_));
     column->addSpacing(6);
     email_ = new ui::TextField(card_);
     email_->setObjectName(QStringLiteral("emailField"));
@@ -124,7 +140,7 @@ QWidget* LoginPage::buildCard() {
     column->addSpacing(14);
 
     // Password.
-    column->addWidget(label(QStringLiteral("Mot de passe"), TextRole::LabelLarge, colors.onSurface, card_));
+    column->addWidget(ui::makeText(ui::Text::Body, QStringLiteral("Mot de passe"), {.strong = true}, card_));
     column->addSpacing(6);
     password_ = new ui::TextField(card_);
     password_->setObjectName(QStringLiteral("passwordField"));
@@ -149,11 +165,10 @@ QWidget* LoginPage::buildCard() {
     column->addSpacing(4);
     forgotten_ = new QPushButton(QStringLiteral("Mot de passe oublié ?"), card_);
     forgotten_->setObjectName(QStringLiteral("forgottenLink"));
-    forgotten_->setProperty("variant", QStringLiteral("text"));
+    // Flush with the fields' right edge.
+    forgotten_->setProperty("variant", QStringLiteral("link"));
     forgotten_->setCursor(Qt::PointingHandCursor);
     forgotten_->setAutoDefault(false);
-    // Flush with the fields' right edge.
-    forgotten_->setStyleSheet(QStringLiteral("QPushButton#forgottenLink { padding: 0px 2px; }"));
     connect(forgotten_, &QPushButton::clicked, this, &LoginPage::onMotDePasseOublie);
     column->addWidget(forgotten_, 0, Qt::AlignRight);
     column->addSpacing(12);
@@ -165,42 +180,34 @@ QWidget* LoginPage::buildCard() {
     submit_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     submit_->setCursor(Qt::PointingHandCursor);
     submit_->setSpinnerColor(colors.onPrimary);
-    submit_->setStyleSheet(QStringLiteral(
-        "QPushButton#loginButton { min-height: 50px; max-height: 50px; font-size: 15px; font-weight: 600; }"
-        "QPushButton#loginButton:disabled { background-color: rgba(0, 107, 60, 153);"
-        " color: white; }"));
+    submit_->setProperty("variant", QStringLiteral("prominent"));
     connect(submit_, &QPushButton::clicked, this, &LoginPage::onSubmit);
     column->addWidget(submit_);
     column->addSpacing(24);
 
     // Footer.
-    auto* pill = new QFrame(card_);
+    auto* pill = new Pastille(kCream, 12, card_);
     pill->setObjectName(QStringLiteral("footerPill"));
-    pill->setAttribute(Qt::WA_StyledBackground);
-    pill->setStyleSheet(QStringLiteral("QFrame#footerPill { background-color: %1; border-radius: 12px; }")
-                            .arg(kCream.name()));
     auto* pillRow = new QHBoxLayout(pill);
     pillRow->setContentsMargins(12, 5, 14, 5);
     pillRow->setSpacing(8);
-    auto* dot = new QFrame(pill);
+    auto* dot = new Pastille(colors.secondary, 4, pill);
     dot->setObjectName(QStringLiteral("footerDot"));
     dot->setFixedSize(8, 8);
-    dot->setAttribute(Qt::WA_StyledBackground);
-    dot->setStyleSheet(QStringLiteral("QFrame#footerDot { background-color: %1; border-radius: 4px; }")
-                           .arg(colors.secondary.name()));
     pillRow->addWidget(dot, 0, Qt::AlignVCenter);
-    auto* country = label(QStringLiteral("RÉPUBLIQUE DU NIGER"), TextRole::LabelSmall, kDarkGold, pill);
+    auto* country = ui::makeText(ui::Text::Caption, QStringLiteral("RÉPUBLIQUE DU NIGER"),
+                                 {.size = ui::TextSize::Small, .strong = true, .color = kDarkGold}, pill);
     country->setObjectName(QStringLiteral("footerCountry"));
-    QFont countryFont = AppTheme::light().font(TextRole::LabelSmall);
+    // Spaced capitals, as on the country's seal.
+    QFont countryFont = country->font();
     countryFont.setWeight(QFont::DemiBold);
     countryFont.setLetterSpacing(QFont::AbsoluteSpacing, 1.2);
     country->setFont(countryFont);
-    country->setStyleSheet(country->styleSheet() + QStringLiteral(" font-weight: 600;"));
     pillRow->addWidget(country);
     column->addWidget(pill, 0, Qt::AlignHCenter);
     column->addSpacing(8);
-    auto* motto = label(QStringLiteral("Duvoduvav oz e'Rizazerur"), TextRole::BodySmall,
-                        colors.onSurfaceVariant, card_);
+    auto* motto = ui::makeText(ui::Text::Body, QStringLiteral("Duvoduvav oz e'Rizazerur"),
+                               {.tone = ui::Tone::Muted, .size = ui::TextSize::Small}, card_);
     motto->setObjectName(QStringLiteral("footerMotto"));
     column->addWidget(motto, 0, Qt::AlignHCenter);
 

@@ -1,6 +1,6 @@
 #include "features/auth/presentation/pages/mot_de_passe_oublie_dialog.h"
 
-#include "core/theme/app_theme.h"
+#include "framework/ui/text.h"
 
 #include <QDialogButtonBox>
 #include <QLabel>
@@ -16,16 +16,16 @@ MotDePasseOublieDialog::MotDePasseOublieDialog(QWidget* parent)
     setWindowTitle(title);
     setModal(true);
 
-    auto* heading = new QLabel(title, this);
+    auto* heading = ui::makeText(ui::Text::Section, title, {.size = ui::TextSize::Large}, this);
     heading->setObjectName(QStringLiteral("dialogTitle"));
-    heading->setProperty("textRole", AppTheme::textRoleName(TextRole::HeadlineMedium));
 
-    auto* text = new QLabel(QStringLiteral("Veuillez contacter l'administrateur de votre établissement pour "
-                                           "réinitialiser votre mot de passe."),
-                            this);
+    auto* text =
+        ui::makeText(ui::Text::Body,
+                     QStringLiteral("Veuillez contacter l'administrateur de votre établissement pour "
+                                    "réinitialiser votre mot de passe."),
+                     {}, this);
     text->setObjectName(QStringLiteral("dialogText"));
     text->setWordWrap(true);
-    text->setProperty("textRole", AppTheme::textRoleName(TextRole::BodyMedium));
 
     auto* buttons = new QDialogButtonBox(this);
     QPushButton* compris = buttons->addButton(QStringLiteral("Compris"), QDialogButtonBox::AcceptRole);

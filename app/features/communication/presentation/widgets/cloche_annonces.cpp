@@ -2,20 +2,55 @@
 
 #include "core/routing/app_routes.h"
 #include "core/theme/app_theme.h"
+#include "core/theme/palette.h"
 #include "core/widgets/icone.h"
 #include "features/communication/presentation/providers/communication_providers.h"
 #include "framework/routing/router_view.h"
+#include "framework/ui/text.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPainter>
 #include <QToolButton>
 
 namespace korvane {
 
+namespace {
+
+// The unread count: white figures on a red pill.
+class Pastille : public QLabel {
+public:
+    explicit Pastille(QWidget* parent)
+        : QLabel(parent) {
+        setTextFormat(Qt::PlainText);
+        setContentsMargins(4, 0, 4, 0);
+        QFont f = ui::textFont(ui::Text::Caption, ui::TextSize::Small);
+        f.setPixelSize(10);
+        f.setWeight(QFont::Bold);
+        setFont(f);
+        QPalette p = palette();
+        p.setColor(QPalette::WindowText, palette::white);
+        setPalette(p);
+    }
+
+protected:
+    void paintEvent(QPaintEvent* event) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(AppTheme::light().colors().error);
+        p.drawRoundedRect(QRectF(rect()), 8, 8);
+        p.end();
+        QLabel::paintEvent(event);
+    }
+};
+
+} // namespace
+
 ClocheAnnonces::ClocheAnnonces(state::ProviderScope& scope, QWidget* parent)
     : ConsumerWidget(scope, parent)
     , bouton_(new QToolButton(this))
-    , badge_(new QLabel(this)) {
+    , badge_(new Pastille(this)) {
     setObjectName(QStringLiteral("cloche_annonces"));
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -26,11 +61,6 @@ ClocheAnnonces::ClocheAnnonces(state::ProviderScope& scope, QWidget* parent)
     badge_->setObjectName(QStringLiteral("badge"));
     badge_->setAlignment(Qt::AlignCenter);
     badge_->setAttribute(Qt::WA_TransparentForMouseEvents);
-    badge_->setStyleSheet(
-        QStringLiteral(
-            "QLabel#badge { background-color: %1; color: white; border-radius: 8px; font-size: 10px;"
-            " font-weight: 700; padding: 0px 4px; }")
-            .arg(AppTheme::light().colors().error.name()));
     badge_->hide();
 
     connect(bouton_, &QToolButton::clicked, this, [this] {
@@ -61,7 +91,7 @@ void ClocheAnnonces::render() {
     if (n == nombre_)
         return;
     nombre_ = n;
-    bouton_->setIcon(icone(n > 0 ? QStringLiteral("bell_ring") : QStringLiteral("bell"), Qt::white, 24));
+    bouton_->setIcon(icone(n > 0 ? QStringLiteral("bell_ring") : QStringLiteral("bell"), palette::white, 24));
     const QString bulle = infoBulle(n);
     bouton_->setToolTip(bulle);
     bouton_->setAccessibleName(bulle);

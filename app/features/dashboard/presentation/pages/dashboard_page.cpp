@@ -3,6 +3,7 @@
 #include "core/routing/app_routes.h"
 #include "core/sync/sync_providers.h"
 #include "core/theme/app_theme.h"
+#include "core/theme/palette.h"
 #include "core/utils/currency_formatter.h"
 #include "core/utils/date_utils.h"
 #include "core/widgets/icone.h"
@@ -22,8 +23,9 @@
 #include "framework/async/fire_and_forget.h"
 #include "framework/routing/router_view.h"
 #include "framework/ui/app_bar.h"
+#include "framework/ui/async_value_view.h"
 #include "framework/ui/card.h"
-#include "framework/ui/spinner.h"
+#include "framework/ui/text.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -31,7 +33,6 @@
 #include <QLocale>
 #include <QPushButton>
 #include <QShortcut>
-#include <QStackedWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -40,11 +41,6 @@
 namespace korvane {
 
 namespace {
-
-const QColor kVert(0x00, 0x6B, 0x3C);
-const QColor kOr(0xB8, 0x91, 0x1F);
-const QColor kBleu(0x03, 0x69, 0xA1);
-const QColor kAmbre(0xD9, 0x77, 0x06);
 
 struct Module {
     const char* label;
@@ -56,41 +52,6 @@ const QLocale& francais() {
     static const QLocale locale(QLocale::French, QLocale::France);
     return locale;
 }
-
-QLabel* texte(const QString& contenu, int taille, int graisse, const QColor& couleur,
-              QWidget* parent = nullptr) {
-    auto* l = new QLabel(contenu, parent);
-    l->setStyleSheet(QStringLiteral("color: %1; font-size: %2px; font-weight: %3; background: transparent;")
-                         .arg(couleur.name())
-                         .arg(taille)
-                         .arg(graisse));
-    return l;
-}
-
-QToolButton* boutonBarre(const QString& nomIcone, const QString& infoBulle, QWidget* parent) {
-    auto* b = new QToolButton(parent);
-    b->setIcon(icone(nomIcone, Qt::white, 24));
-    b->setIconSize(QSize(24, 24));
-    b->setToolTip(infoBulle);
-    b->setAccessibleName(infoBulle);
-    b->setCursor(Qt::PointingHandCursor);
-    return b;
-}
-
-const char* const kStyleSelecteur = R"css(
-QComboBox#selecteurAnnee, QComboBox#selecteurAnnee:focus {
-    background-color: rgba(255, 255, 255, 36);
-    color: white;
-    border: 1px solid rgba(255, 255, 255, 115);
-    border-radius: 8px;
-    padding: 4px 8px 4px 12px;
-    min-height: 26px;
-    font-size: 14px;
-    font-weight: 600;
-}
-QComboBox#selecteurAnnee::drop-down { border: none; width: 26px; }
-QComboBox#selecteurAnnee::down-arrow { image: url(:/assets/icons/expand_more_blanc.svg); width: 16px; height: 16px; }
-)css";
 
 } // namespace
 
@@ -118,7 +79,6 @@ DashboardPage::DashboardPage(state::ProviderScope& scope, QWidget* parent)
     appBar_ = new ui::AppBar(QStringLiteral("Tableau de bord"), this);
     selecteurAnnee_ = new QComboBox(appBar_);
     selecteurAnnee_->setObjectName(QStringLiteral("selecteurAnnee"));
-    selecteurAnnee_->setStyleSheet(QString::fromUtf8(kStyleSelecteur));
     selecteurAnnee_->setCursor(Qt::PointingHandCursor);
     selecteurAnnee_->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     selecteurAnnee_->addItem(anneeSelectionnee_);
@@ -133,7 +93,7 @@ DashboardPage::DashboardPage(state::ProviderScope& scope, QWidget* parent)
     connect(boutonSync_, &QToolButton::clicked, this, &DashboardPage::synchroniser);
     appBar_->addAction(boutonSync_);
 
-    boutonParametres_ = boutonBarre(QStringLiteral("settings"), QStringLiteral("Paramètres"), appBar_);
+    boutonParametres_ = appBarButton(QStringLiteral("settings"), QStringLiteral("Paramètres"), appBar_);
     boutonParametres_->setObjectName(QStringLiteral("boutonParametres"));
     connect(boutonParametres_, &QToolButton::clicked, this,
             [this] { naviguer(AppRoutes::parametres, false); });
@@ -143,11 +103,10 @@ DashboardPage::DashboardPage(state::ProviderScope& scope, QWidget* parent)
     connect(avatar_, &AvatarButton::deconnexionDemandee, this, &DashboardPage::seDeconnecter);
     appBar_->addAction(avatar_);
 
-    corps_ = new QStackedWidget(this);
+    corps_ = new ui::AsyncValueView(construireDonnees(), this);
     corps_->setObjectName(QStringLiteral("corps"));
-    corps_->addWidget(chargement_ = construireChargement());
-    corps_->addWidget(erreur_ = construireErreur());
-    corps_->addWidget(construireDonnees());
+    corps_->setErrorPixmap(pixmapIcone(QStringLiteral("error"), AppTheme::light().colors().error, 56));
+    corps_->setOnRetry([this] { rafraichir(); });
 
     auto* colonne = new QVBoxLayout(this);
     colonne->setContentsMargins(0, 0, 0, 0);
@@ -155,55 +114,14 @@ DashboardPage::DashboardPage(state::ProviderScope& scope, QWidget* parent)
     colonne->addWidget(appBar_);
     colonne->addWidget(corps_, 1);
 
-    // The desktop's refresh key does what pulling the page down does.
+    // The desktop's refresh key does what pulling the page down does, wherever the focus is (or
+    // is not) in the window, while the page is the one shown.
     auto* f5 = new QShortcut(QKeySequence::Refresh, this);
-    f5->setContext(Qt::WidgetWithChildrenShortcut);
+    f5->setContext(Qt::WindowShortcut);
     connect(f5, &QShortcut::activated, this, &DashboardPage::rafraichir);
 }
 
-QWidget* DashboardPage::construireChargement() {
-    auto* page = new QWidget;
-    page->setObjectName(QStringLiteral("chargement"));
-    auto* l = new QVBoxLayout(page);
-    l->addStretch();
-    l->addWidget(new ui::Spinner(40, 4), 0, Qt::AlignCenter);
-    l->addStretch();
-    return page;
-}
-
-QWidget* DashboardPage::construireErreur() {
-    const AppColorScheme couleurs = AppTheme::light().colors();
-    auto* page = new QWidget;
-    page->setObjectName(QStringLiteral("blocErreur"));
-    auto* l = new QVBoxLayout(page);
-    l->setContentsMargins(32, 32, 32, 32);
-    l->setSpacing(16);
-    l->addStretch();
-    auto* icon = new QLabel;
-    icon->setPixmap(pixmapIcone(QStringLiteral("error"), couleurs.error, 56));
-    l->addWidget(icon, 0, Qt::AlignCenter);
-    texteErreur_ = texte({}, 14, 400, couleurs.onSurface);
-    texteErreur_->setObjectName(QStringLiteral("texteErreur"));
-    texteErreur_->setAlignment(Qt::AlignCenter);
-    texteErreur_->setWordWrap(true);
-    texteErreur_->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    // Full width in its row, so the wrapped text gets the height it needs.
-    auto* ligneTexte = new QHBoxLayout;
-    ligneTexte->addStretch(1);
-    ligneTexte->addWidget(texteErreur_, 6);
-    ligneTexte->addStretch(1);
-    l->addLayout(ligneTexte);
-    auto* reessayer = new QPushButton(QStringLiteral("Réessayer"));
-    reessayer->setObjectName(QStringLiteral("boutonReessayer"));
-    reessayer->setCursor(Qt::PointingHandCursor);
-    connect(reessayer, &QPushButton::clicked, this, &DashboardPage::rafraichir);
-    l->addWidget(reessayer, 0, Qt::AlignCenter);
-    l->addStretch();
-    return page;
-}
-
 QWidget* DashboardPage::construireDonnees() {
-    const AppColorScheme couleurs = AppTheme::light().colors();
     zoneDonnees_ = new PullToRefreshArea;
     zoneDonnees_->setObjectName(QStringLiteral("zoneDonnees"));
     zoneDonnees_->setFrameShape(QFrame::NoFrame);
@@ -213,17 +131,17 @@ QWidget* DashboardPage::construireDonnees() {
 
     auto* contenu = new QWidget;
     contenu->setObjectName(QStringLiteral("contenuTableau"));
-    contenu->setStyleSheet(QStringLiteral("QWidget#contenuTableau { background: %1; }")
-                               .arg(couleurs.surfaceContainerHighest.name()));
+    contenu->setBackgroundRole(QPalette::Window);
+    contenu->setAutoFillBackground(true);
     auto* l = new QVBoxLayout(contenu);
     l->setContentsMargins(24, 20, 24, 24);
     l->setSpacing(0);
 
-    auto* bienvenue = texte(QStringLiteral("Bienvenue dans KORVANE"), 22, 700, couleurs.onSurface);
+    auto* bienvenue = ui::makeText(ui::Text::Title, QStringLiteral("Bienvenue dans KORVANE"));
     bienvenue->setObjectName(QStringLiteral("titreBienvenue"));
     l->addWidget(bienvenue);
     l->addSpacing(2);
-    ligneAnnee_ = texte({}, 14, 400, couleurs.onSurfaceVariant);
+    ligneAnnee_ = ui::makeText(ui::Text::Body, {}, {.tone = ui::Tone::Muted});
     ligneAnnee_->setObjectName(QStringLiteral("ligneAnnee"));
     l->addWidget(ligneAnnee_);
     l->addSpacing(16);
@@ -231,10 +149,10 @@ QWidget* DashboardPage::construireDonnees() {
     grille_ = new KpiGrid;
     grille_->setObjectName(QStringLiteral("grilleKpi"));
     tuiles_ = {
-        new KpiCard(QStringLiteral("Élèves inscrits"), QStringLiteral("groups"), kVert),
-        new KpiCard(QStringLiteral("Recouvrement frais"), QStringLiteral("payments"), kOr),
-        new KpiCard(QStringLiteral("Taux de présence"), QStringLiteral("fact_check"), kBleu),
-        new KpiCard(QStringLiteral("Alertes non lues"), QStringLiteral("warning"), kAmbre),
+        new KpiCard(QStringLiteral("Élèves inscrits"), QStringLiteral("groups"), palette::green),
+        new KpiCard(QStringLiteral("Recouvrement frais"), QStringLiteral("payments"), palette::gold),
+        new KpiCard(QStringLiteral("Taux de présence"), QStringLiteral("fact_check"), palette::blue),
+        new KpiCard(QStringLiteral("Alertes non lues"), QStringLiteral("warning"), palette::amber),
     };
     tuiles_[1]->setOnTap([this] { naviguer(AppRoutes::fraisStatistiques, true); });
     for (KpiCard* tuile : tuiles_)
@@ -244,7 +162,7 @@ QWidget* DashboardPage::construireDonnees() {
 
     auto* enteteFinance = new QHBoxLayout;
     enteteFinance->setContentsMargins(0, 0, 0, 0);
-    enteteFinance->addWidget(texte(QStringLiteral("Finance"), 17, 600, couleurs.onSurface));
+    enteteFinance->addWidget(ui::makeText(ui::Text::Section, QStringLiteral("Finance")));
     enteteFinance->addStretch();
     // Shown and pressable; it leads nowhere yet.
     auto* voirFrais = new QPushButton(QStringLiteral("Voir les frais"));
@@ -263,21 +181,21 @@ QWidget* DashboardPage::construireDonnees() {
     const auto moitie = [&](const QString& titre, QLabel*& valeur, const QColor& couleur, const char* nom) {
         auto* c = new QVBoxLayout;
         c->setSpacing(4);
-        c->addWidget(texte(titre, 13, 500, couleurs.onSurfaceVariant));
-        valeur = texte({}, 20, 700, couleur);
+        c->addWidget(ui::makeText(ui::Text::Caption, titre, {.tone = ui::Tone::Muted, .strong = true}));
+        valeur = ui::makeText(ui::Text::Figure, {}, {.color = couleur});
         valeur->setObjectName(QString::fromLatin1(nom));
         c->addWidget(valeur);
         ligneFinance->addLayout(c, 1);
     };
-    moitie(QStringLiteral("Recettes du mois"), recettesMois_, kVert, "recettesMois");
+    moitie(QStringLiteral("Recettes du mois"), recettesMois_, palette::green, "recettesMois");
     auto* regle = new QFrame;
     regle->setFrameShape(QFrame::VLine);
     ligneFinance->addWidget(regle);
-    moitie(QStringLiteral("Reste à recouvrer"), resteARecouvrer_, kAmbre, "resteARecouvrer");
+    moitie(QStringLiteral("Reste à recouvrer"), resteARecouvrer_, palette::amber, "resteARecouvrer");
     l->addWidget(finance);
     l->addSpacing(24);
 
-    l->addWidget(texte(QStringLiteral("Modules"), 17, 600, couleurs.onSurface));
+    l->addWidget(ui::makeText(ui::Text::Section, QStringLiteral("Modules")));
     l->addSpacing(12);
     const Module modules[] = {
         {"Inscriptions", "person_add", AppRoutes::inscriptions},
@@ -367,17 +285,11 @@ void DashboardPage::render() {
         libelles.prepend(anneeSelectionnee_);
     mettreAJourAnnees(libelles);
 
-    const auto etat = watch(dashboardProvider(anneeSelectionnee_));
-    if (etat.isLoading()) {
-        corps_->setCurrentWidget(chargement_);
-        return;
-    }
-    if (etat.hasError()) {
-        texteErreur_->setText(etat.errorMessage());
-        corps_->setCurrentWidget(erreur_);
-        return;
-    }
-    const DashboardSnapshot& s = etat.value();
+    corps_->showValue(watch(dashboardProvider(anneeSelectionnee_)),
+                      [this](const DashboardSnapshot& s) { afficher(s); });
+}
+
+void DashboardPage::afficher(const DashboardSnapshot& s) {
     ligneAnnee_->setText(QStringLiteral("Année académique ") + anneeSelectionnee_ + QStringLiteral(" — ") +
                          DateUtils::formatLongDate(async::clock().nowLocal()));
     tuiles_[0]->setValeur(formaterEntier(s.elevesInscrits));
@@ -386,7 +298,6 @@ void DashboardPage::render() {
     tuiles_[3]->setValeur(QString::number(s.alertesNonLues));
     recettesMois_->setText(CurrencyFormatter::format(s.recettesMois));
     resteARecouvrer_->setText(CurrencyFormatter::format(s.resteARecouvrer));
-    corps_->setCurrentWidget(zoneDonnees_);
 }
 
 } // namespace korvane

@@ -9,14 +9,15 @@
 class QComboBox;
 class QLabel;
 class QPushButton;
-class QStackedWidget;
 class QToolButton;
 
 namespace korvane {
 
 namespace ui {
 class AppBar;
-}
+class AsyncValueView;
+} // namespace ui
+struct DashboardSnapshot;
 class AvatarButton;
 class ClocheAnnonces;
 class KpiCard;
@@ -59,9 +60,8 @@ protected:
     void render() override;
 
 private:
-    QWidget* construireChargement();
-    QWidget* construireErreur();
     QWidget* construireDonnees();
+    void afficher(const DashboardSnapshot& snapshot);
     void mettreAJourAnnees(const QStringList& libelles);
     void naviguer(const QString& route, bool empiler);
     void synchroniser();
@@ -74,10 +74,7 @@ private:
     SyncButton* boutonSync_ = nullptr;
     QToolButton* boutonParametres_ = nullptr;
     AvatarButton* avatar_ = nullptr;
-    QStackedWidget* corps_ = nullptr;
-    QWidget* chargement_ = nullptr;
-    QWidget* erreur_ = nullptr;
-    QLabel* texteErreur_ = nullptr;
+    ui::AsyncValueView* corps_ = nullptr;
     PullToRefreshArea* zoneDonnees_ = nullptr;
     QLabel* ligneAnnee_ = nullptr;
     KpiGrid* grille_ = nullptr;

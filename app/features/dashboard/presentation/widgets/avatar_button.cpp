@@ -1,7 +1,9 @@
 #include "features/dashboard/presentation/widgets/avatar_button.h"
 
 #include "core/theme/app_theme.h"
+#include "core/theme/palette.h"
 #include "core/widgets/icone.h"
+#include "framework/ui/text.h"
 
 #include <QLabel>
 #include <QMenu>
@@ -14,13 +16,12 @@ namespace korvane {
 AvatarButton::AvatarButton(QWidget* parent)
     : QToolButton(parent)
     , menu_(new QMenu(this))
-    , nom_(new QLabel)
-    , role_(new QLabel) {
+    , nom_(ui::makeText(ui::Text::Body, {}, {.strong = true}))
+    , role_(ui::makeText(ui::Text::Body, {}, {.tone = ui::Tone::Muted, .size = ui::TextSize::Small})) {
     setObjectName(QStringLiteral("avatar"));
     setCursor(Qt::PointingHandCursor);
     setPopupMode(QToolButton::InstantPopup);
     setMenu(menu_);
-    setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; width: 0px; }"));
     const AppColorScheme couleurs = AppTheme::light().colors();
 
     // The name and role, one entry that cannot be chosen.
@@ -30,10 +31,7 @@ AvatarButton::AvatarButton(QWidget* parent)
     colonne->setContentsMargins(16, 10, 16, 10);
     colonne->setSpacing(2);
     nom_->setObjectName(QStringLiteral("menuNom"));
-    nom_->setStyleSheet(
-        QStringLiteral("font-weight: 600; font-size: 14px; color: %1;").arg(couleurs.onSurface.name()));
     role_->setObjectName(QStringLiteral("menuRole"));
-    role_->setStyleSheet(QStringLiteral("font-size: 12px; color: %1;").arg(couleurs.onSurfaceVariant.name()));
     colonne->addWidget(nom_);
     colonne->addWidget(role_);
     auto* enteteAction = new QWidgetAction(menu_);
@@ -62,7 +60,7 @@ void AvatarButton::paintEvent(QPaintEvent*) {
     const int diametre = 36;
     const QRectF disque((width() - diametre) / 2.0, (height() - diametre) / 2.0, diametre, diametre);
     if (underMouse() || isDown()) {
-        p.setBrush(QColor(255, 255, 255, 40));
+        p.setBrush(palette::whiteAt(40));
         p.setPen(Qt::NoPen);
         p.drawEllipse(disque.adjusted(-4, -4, 4, 4));
     }

@@ -1,11 +1,11 @@
 #include "features/dashboard/presentation/widgets/kpi_card.h"
 
 #include "core/theme/app_theme.h"
+#include "core/theme/palette.h"
 #include "core/widgets/icone.h"
+#include "framework/ui/clickable.h"
 
 #include <QGraphicsDropShadowEffect>
-#include <QKeyEvent>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -20,6 +20,10 @@ constexpr int kMarge = 16;
 constexpr int kCarreIcone = 40;
 constexpr qreal kTailleValeur = 24;
 constexpr qreal kTailleLabel = 12;
+// Marks on the accent gradient: the focus ring, the icon's square, the label.
+const QColor kAnneauFocus = palette::whiteAt(200);
+const QColor kFondIcone = palette::whiteAt(51);
+const QColor kTexteLabel = palette::whiteAt(235);
 
 QFont police(qreal taille, int graisse) {
     QFont f(AppTheme::fontFamily());
@@ -56,9 +60,11 @@ void KpiCard::setValeur(const QString& valeur) {
 }
 
 void KpiCard::setOnTap(std::function<void()> action) {
-    onTap_ = std::move(action);
-    setCursor(onTap_ ? Qt::PointingHandCursor : Qt::ArrowCursor);
-    setFocusPolicy(onTap_ ? Qt::StrongFocus : Qt::NoFocus);
+    ui::setClickAction(this, std::move(action));
+}
+
+bool KpiCard::isTappable() const {
+    return ui::isClickable(this);
 }
 
 QColor KpiCard::teinteClaire(const QColor& accent) {
@@ -88,7 +94,7 @@ void KpiCard::paintEvent(QPaintEvent*) {
     degrade.setColorAt(1, teinteClaire(accent_));
     p.fillPath(forme, degrade);
     if (hasFocus()) {
-        p.setPen(QPen(QColor(255, 255, 255, 200), 2));
+        p.setPen(QPen(kAnneauFocus, 2));
         p.drawPath(forme);
     }
 
@@ -96,8 +102,8 @@ void KpiCard::paintEvent(QPaintEvent*) {
     const QRectF carre(kMarge, kMarge, kCarreIcone, kCarreIcone);
     QPainterPath fond;
     fond.addRoundedRect(carre, 10, 10);
-    p.fillPath(fond, QColor(255, 255, 255, 51));
-    const QPixmap pix = pixmapIcone(icone_, Qt::white, 22, devicePixelRatioF());
+    p.fillPath(fond, kFondIcone);
+    const QPixmap pix = pixmapIcone(icone_, palette::white, 22, devicePixelRatioF());
     p.drawPixmap(QPointF(carre.center().x() - 11, carre.center().y() - 11), pix);
 
     // The label along the bottom, the value above it.
@@ -106,35 +112,16 @@ void KpiCard::paintEvent(QPaintEvent*) {
     const int largeur = width() - 2 * kMarge;
     const int basLabel = height() - kMarge;
     p.setFont(fontLabel);
-    p.setPen(QColor(255, 255, 255, qRound(255 * 0.92)));
+    p.setPen(kTexteLabel);
     p.drawText(QRect(kMarge, basLabel - ml.height(), largeur, ml.height()), Qt::AlignLeft | Qt::AlignVCenter,
                ml.elidedText(label_, Qt::ElideRight, largeur));
 
     const QFont fontValeur = police(tailleValeur(), 700);
     const QFontMetrics mv(fontValeur);
     p.setFont(fontValeur);
-    p.setPen(Qt::white);
+    p.setPen(palette::white);
     const int hautValeur = basLabel - ml.height() - 2 - mv.height();
     p.drawText(QRect(kMarge, hautValeur, largeur, mv.height()), Qt::AlignLeft | Qt::AlignVCenter, valeur_);
-}
-
-void KpiCard::mouseReleaseEvent(QMouseEvent* event) {
-    if (onTap_ && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) {
-        const auto action = onTap_;
-        action();
-        return;
-    }
-    QWidget::mouseReleaseEvent(event);
-}
-
-void KpiCard::keyPressEvent(QKeyEvent* event) {
-    if (onTap_ &&
-        (event->key() == Qt::Key_Space || event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)) {
-        const auto action = onTap_;
-        action();
-        return;
-    }
-    QWidget::keyPressEvent(event);
 }
 
 } // namespace korvane

@@ -20,7 +20,7 @@ public:
     void setValeur(const QString& valeur);
     QColor accent() const { return accent_; }
     void setOnTap(std::function<void()> action);
-    bool isTappable() const { return bool(onTap_); }
+    bool isTappable() const;
 
     // The value's font size once fitted to the width (24 at most).
     qreal tailleValeur() const;
@@ -29,15 +29,12 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     QString label_;
     QString valeur_;
     QString icone_;
     QColor accent_;
-    std::function<void()> onTap_;
 };
 
 } // namespace korvane

@@ -1,6 +1,7 @@
 #include "features/dashboard/presentation/widgets/module_chip.h"
 
 #include "core/theme/app_theme.h"
+#include "core/theme/palette.h"
 #include "core/widgets/icone.h"
 
 #include <QPainter>
@@ -52,9 +53,9 @@ void ModuleChip::paintEvent(QPaintEvent*) {
     forme.addRoundedRect(cadre, 12, 12);
     QColor fond = couleurs.surface;
     if (isDown())
-        fond = QColor(0xE6, 0xF0, 0xEB);
+        fond = palette::pressedFill;
     else if (survol_ || hasFocus())
-        fond = QColor(0xF0, 0xF7, 0xF3);
+        fond = palette::hoverFill;
     p.fillPath(forme, fond);
     p.setPen(QPen(survol_ || hasFocus() ? couleurs.primary : couleurs.outline, 1));
     p.drawPath(forme);

@@ -2,6 +2,7 @@
 
 #include "core/routing/app_routes.h"
 #include "core/theme/app_theme.h"
+#include "core/theme/palette.h"
 #include "core/widgets/icone.h"
 #include "features/auth/presentation/providers/auth_notifier.h"
 #include "features/parametres/presentation/widgets/ligne_parametre.h"
@@ -10,6 +11,7 @@
 #include "framework/ui/app_bar.h"
 #include "framework/ui/card.h"
 #include "framework/ui/snack_bar.h"
+#include "framework/ui/text.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -29,20 +31,29 @@ namespace {
 
 using namespace std::chrono_literals;
 
-const QColor kVert(0x00, 0x6B, 0x3C);
-const QColor kBleu(0x03, 0x69, 0xA1);
-const QColor kOr(0xB8, 0x91, 0x1F);
-const QColor kAmbre(0xD9, 0x77, 0x06);
 const QString kTiret = QStringLiteral("—");
 
-QLabel* texte(const QString& contenu, int taille, int graisse, const QColor& couleur) {
-    auto* l = new QLabel(contenu);
-    l->setStyleSheet(QStringLiteral("color: %1; font-size: %2px; font-weight: %3; background: transparent;")
-                         .arg(couleur.name(QColor::HexArgb))
-                         .arg(taille)
-                         .arg(graisse));
-    return l;
-}
+// The initial on its translucent square.
+class Initiale : public QLabel {
+public:
+    explicit Initiale(const QString& lettre)
+        : QLabel() {
+        setTextFormat(Qt::PlainText);
+        setText(lettre);
+        ui::setTextLook(this, ui::Text::Title, {.tone = ui::Tone::OnPrimary, .size = ui::TextSize::Large});
+    }
+
+protected:
+    void paintEvent(QPaintEvent* event) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(palette::whiteAt(46));
+        p.drawRoundedRect(QRectF(rect()), 12, 12);
+        p.end();
+        QLabel::paintEvent(event);
+    }
+};
 
 // The profile band: a green gradient with the initial, the name and the role.
 class CarteProfil : public QWidget {
@@ -52,19 +63,17 @@ public:
         auto* ligne = new QHBoxLayout(this);
         ligne->setContentsMargins(20, 20, 20, 20);
         ligne->setSpacing(16);
-        auto* badge = new QLabel(initiale);
+        auto* badge = new Initiale(initiale);
         badge->setObjectName(QStringLiteral("initiale"));
         badge->setAlignment(Qt::AlignCenter);
         badge->setFixedSize(56, 56);
-        badge->setStyleSheet(
-            QStringLiteral("QLabel#initiale { color: white; font-size: 24px; font-weight: 700;"
-                           " background: rgba(255, 255, 255, 46); border-radius: 12px; }"));
         ligne->addWidget(badge);
         auto* textes = new QVBoxLayout;
         textes->setSpacing(4);
-        auto* n = texte(nom, 18, 700, Qt::white);
+        auto* n =
+            ui::makeText(ui::Text::Title, nom, {.tone = ui::Tone::OnPrimary, .size = ui::TextSize::Small});
         n->setObjectName(QStringLiteral("nomComplet"));
-        auto* r = texte(role, 13, 500, QColor(255, 255, 255, 217));
+        auto* r = ui::makeText(ui::Text::Caption, role, {.tone = ui::Tone::OnPrimaryMuted, .strong = true});
         r->setObjectName(QStringLiteral("roleProfil"));
         textes->addStretch();
         textes->addWidget(n);
@@ -80,8 +89,8 @@ protected:
         QPainterPath forme;
         forme.addRoundedRect(QRectF(rect()), 16, 16);
         QLinearGradient degrade(rect().topLeft(), rect().bottomRight());
-        degrade.setColorAt(0, kVert);
-        degrade.setColorAt(1, QColor(0x2E, 0x8B, 0x57));
+        degrade.setColorAt(0, palette::green);
+        degrade.setColorAt(1, palette::lightGreen);
         p.fillPath(forme, degrade);
     }
 };
@@ -99,7 +108,7 @@ public:
         auto* pictogramme = new QLabel;
         pictogramme->setPixmap(pixmapIcone(nomIcone, couleur, 18));
         entete->addWidget(pictogramme);
-        auto* t = texte(titre, 15, 600, AppTheme::light().colors().onSurface);
+        auto* t = ui::makeText(ui::Text::Section, titre, {.size = ui::TextSize::Small});
         t->setObjectName(QStringLiteral("titreSection"));
         entete->addWidget(t);
         entete->addStretch();
@@ -142,15 +151,10 @@ QString ParametresPage::texteAVenir(const QString& fonction) {
 ParametresPage::ParametresPage(state::ProviderScope& scope, QWidget* parent)
     : ConsumerWidget(scope, parent)
     , appBar_(new ui::AppBar(QStringLiteral("Paramètres"), this))
-    , retour_(new QToolButton)
+    , retour_(appBarButton(QStringLiteral("arrow_back"), QStringLiteral("Retour")))
     , defilement_(new QScrollArea(this)) {
     setObjectName(QStringLiteral("parametresPage"));
     retour_->setObjectName(QStringLiteral("boutonRetour"));
-    retour_->setIcon(icone(QStringLiteral("arrow_back"), Qt::white, 24));
-    retour_->setIconSize(QSize(24, 24));
-    retour_->setToolTip(QStringLiteral("Retour"));
-    retour_->setAccessibleName(QStringLiteral("Retour"));
-    retour_->setCursor(Qt::PointingHandCursor);
     connect(retour_, &QToolButton::clicked, this, [this] { naviguer(AppRoutes::dashboard, false); });
     appBar_->setLeading(retour_);
 
@@ -196,8 +200,8 @@ void ParametresPage::render() {
 
     auto* contenu = new QWidget;
     contenu->setObjectName(QStringLiteral("contenuParametres"));
-    contenu->setStyleSheet(QStringLiteral("QWidget#contenuParametres { background: %1; }")
-                               .arg(couleurs.surfaceContainerHighest.name()));
+    contenu->setBackgroundRole(QPalette::Window);
+    contenu->setAutoFillBackground(true);
     auto* centre = new QHBoxLayout(contenu);
     centre->setContentsMargins(24, 20, 24, 32);
     auto* colonneWidget = new QWidget;
@@ -210,12 +214,13 @@ void ParametresPage::render() {
     centre->addStretch(1);
 
     const QString nomComplet = user ? user->nomComplet() : kTiret;
-    const QString initiale =
-        nomComplet.isEmpty() || nomComplet == kTiret ? QStringLiteral("?") : nomComplet.left(1).toUpper();
+    const QString initiales = user ? user->initiales() : QString();
+    const QString initiale = initiales.isEmpty() ? QStringLiteral("?") : initiales.left(1);
     const QString role = user ? user->role.label() : kTiret;
     colonne->addWidget(new CarteProfil(initiale, nomComplet, role));
 
-    Section profil(colonne, QStringLiteral("Profil utilisateur"), QStringLiteral("person"), kVert, "profil");
+    Section profil(colonne, QStringLiteral("Profil utilisateur"), QStringLiteral("person"), palette::green,
+                   "profil");
     profil.ajouter(QStringLiteral("email"), QStringLiteral("Email"), user ? user->email : kTiret);
     profil.ajouter(QStringLiteral("badge"), QStringLiteral("Rôle"), role);
     profil.ajouter(QStringLiteral("phone"), QStringLiteral("Téléphone"),
@@ -224,7 +229,7 @@ void ParametresPage::render() {
     const auto annonce = [this](LigneParametre* ligne, const QString& fonction) {
         ligne->setAction([this, fonction] { aVenir(fonction); }, true);
     };
-    Section etablissement(colonne, QStringLiteral("Établissement"), QStringLiteral("business"), kBleu,
+    Section etablissement(colonne, QStringLiteral("Établissement"), QStringLiteral("business"), palette::blue,
                           "etablissement");
     annonce(etablissement.ajouter(QStringLiteral("business"), QStringLiteral("Établissement actif"),
                                   user && user->etablissementId
@@ -235,7 +240,8 @@ void ParametresPage::render() {
                                   QStringLiteral("2025-2026")),
             QStringLiteral("Changer d'année académique"));
 
-    Section application(colonne, QStringLiteral("Application"), QStringLiteral("tune"), kOr, "application");
+    Section application(colonne, QStringLiteral("Application"), QStringLiteral("tune"), palette::gold,
+                        "application");
     annonce(
         application.ajouter(QStringLiteral("language"), QStringLiteral("Langue"), QStringLiteral("Français")),
         QStringLiteral("Changer la langue"));
@@ -249,7 +255,7 @@ void ParametresPage::render() {
         ->setAction([this] { aPropos(); }, false);
 
     if (user && (user->role == UserRole::superAdmin || user->role == UserRole::directeurEtablissement)) {
-        Section admin(colonne, QStringLiteral("Administration"), QStringLiteral("shield"), kOr,
+        Section admin(colonne, QStringLiteral("Administration"), QStringLiteral("shield"), palette::gold,
                       "administration");
         const auto ouvre = [this](LigneParametre* ligne, const QString& route) {
             ligne->setAction([this, route] { naviguer(route, true); }, true);
@@ -268,7 +274,8 @@ void ParametresPage::render() {
               AppRoutes::grillesTarifaires);
     }
 
-    Section securite(colonne, QStringLiteral("Sécurité"), QStringLiteral("cadenas"), kAmbre, "securite");
+    Section securite(colonne, QStringLiteral("Sécurité"), QStringLiteral("cadenas"), palette::amber,
+                     "securite");
     annonce(securite.ajouter(QStringLiteral("key"), QStringLiteral("Changer le mot de passe"), {}),
             QStringLiteral("Changer le mot de passe"));
     auto* deconnexion = securite.ajouter(QStringLiteral("logout"), QStringLiteral("Se déconnecter"), {});
@@ -302,7 +309,7 @@ void ParametresPage::aPropos() {
                                                  "Tous droits réservés.</p>"),
                                   QMessageBox::Close, this);
     boite->setObjectName(QStringLiteral("aPropos"));
-    boite->setIconPixmap(pixmapIcone(QStringLiteral("school"), kVert, 48));
+    boite->setIconPixmap(pixmapIcone(QStringLiteral("school"), palette::green, 48));
     boite->setAttribute(Qt::WA_DeleteOnClose);
     boite->open();
 }

@@ -20,7 +20,7 @@ public:
     QString titre() const;
     QString sousTitre() const;
     bool aChevron() const { return chevron_ != nullptr; }
-    bool estActive() const { return bool(action_); }
+    bool estActive() const;
 
     void setAction(std::function<void()> action, bool chevron);
     // Title and icon in this colour (the sign-out row).
@@ -30,8 +30,6 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     QString icone_;
@@ -39,7 +37,6 @@ private:
     QLabel* titre_;
     QLabel* sousTitre_;
     QLabel* chevron_ = nullptr;
-    std::function<void()> action_;
     bool survol_ = false;
 };
 

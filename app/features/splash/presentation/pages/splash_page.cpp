@@ -1,8 +1,10 @@
 #include "features/splash/presentation/pages/splash_page.h"
 
 #include "core/theme/app_theme.h"
+#include "core/theme/palette.h"
 #include "core/widgets/brand_title.h"
 #include "framework/ui/spinner.h"
+#include "framework/ui/text.h"
 
 #include <QLabel>
 #include <QPixmap>
@@ -12,12 +14,10 @@ namespace korvane {
 
 namespace {
 
-QLabel* whiteLine(const QString& text, int alpha, TextRole role, QWidget* parent) {
-    auto* label = new QLabel(text, parent);
+QLabel* whiteLine(const QString& text, int alpha, ui::TextSize size, QWidget* parent) {
+    auto* label =
+        ui::makeText(ui::Text::Body, text, {.size = size, .color = palette::whiteAt(alpha)}, parent);
     label->setAlignment(Qt::AlignCenter);
-    label->setProperty("textRole", AppTheme::textRoleName(role));
-    label->setStyleSheet(
-        QStringLiteral("color: rgba(255, 255, 255, %1); background: transparent;").arg(alpha));
     return label;
 }
 
@@ -31,9 +31,6 @@ SplashPage::SplashPage(state::ProviderScope&, QWidget* parent)
     QPalette pal = palette();
     pal.setColor(QPalette::Window, colors.primary);
     setPalette(pal);
-    // The application style sheet would otherwise paint the page in the neutral background.
-    setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(QStringLiteral("QWidget#splashPage { background-color: %1; }").arg(colors.primary.name()));
 
     auto* logo = new QLabel(this);
     logo->setObjectName(QStringLiteral("splashLogo"));
@@ -48,7 +45,7 @@ SplashPage::SplashPage(state::ProviderScope&, QWidget* parent)
     }
 
     auto* title = new BrandTitle(colors.onPrimary, colors.secondary, 40, this);
-    auto* tagline = whiteLine(QStringLiteral("Système Éducatif Intégré"), 217, TextRole::BodyLarge, this);
+    auto* tagline = whiteLine(QStringLiteral("Système Éducatif Intégré"), 217, ui::TextSize::Large, this);
     tagline->setObjectName(QStringLiteral("splashTagline"));
 
     auto* spinner = new ui::Spinner(32, 3, this);
@@ -56,7 +53,7 @@ SplashPage::SplashPage(state::ProviderScope&, QWidget* parent)
     spinner->setColor(colors.onPrimary);
 
     auto* message =
-        whiteLine(QStringLiteral("Vérification de la session\u2026"), 191, TextRole::BodyMedium, this);
+        whiteLine(QStringLiteral("Vérification de la session\u2026"), 191, ui::TextSize::Regular, this);
     message->setObjectName(QStringLiteral("splashMessage"));
 
     auto* column = new QVBoxLayout(this);
