@@ -156,8 +156,13 @@ TEST(DemoClient, AQueuedChangeIsPushedByASyncRunAndApplied) {
     EXPECT_EQ(report.pushedCount, 1);
     EXPECT_EQ(report.failedCount, 0);
     EXPECT_EQ(report.conflictCount, 0);
-    // The pull lists the establishment and the payment just applied.
-    EXPECT_EQ(report.pulledCount, 2);
+    // The pull lists the school's demo records, the establishment and the payment just applied.
+    qint64 demoRecords = 0;
+    for (const char* collection : {"eleves", "parents", "classes"}) {
+        for (const demo::DemoRecord& record : client.service.school().records(QString::fromLatin1(collection)))
+            demoRecords += record.data["etablissementId"] == "etab_lespalmiers" ? 1 : 0;
+    }
+    EXPECT_EQ(report.pulledCount, 2 + demoRecords);
     const demo::DemoRecord* applied =
         client.service.school().findRecord(QStringLiteral("paiements"), "pmt_1");
     ASSERT_TRUE(applied);

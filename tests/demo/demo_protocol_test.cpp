@@ -280,12 +280,18 @@ TEST_F(DemoProtocolTest, PushAppliesEachOperationAndChangesListWhatChanged) {
         R"({"localOpId":"queue_8","status":"success"}]})");
 
     const auto all = run(client().get("/sync/changes", {.query = {{"etablissementId", etab}}})).data;
-    EXPECT_EQ(all["eleves"].dump(),
-              R"([{"id":"el_1","nom":"Issa Garba","prenoms":"Amina","etablissementId":"etab_lespalmiers"}])");
+    // The school's 486 demo students, then the one pushed, numbered by the service.
+    ASSERT_EQ(all["eleves"].size(), 487u);
+    EXPECT_EQ(all["eleves"].back().dump(),
+              R"({"id":"el_1","nom":"Issa Garba","prenoms":"Amina","etablissementId":"etab_lespalmiers",)"
+              R"("matricule":"25-0487"})");
     EXPECT_EQ(all["paiements"].size(), 1u);
     EXPECT_EQ(all["etablissements"].size(), 1u);
-    for (const char* key : {"classes", "parents", "grilles", "boursesRemises", "matieres", "matieresClasses",
-                            "periodes", "notes"})
+    EXPECT_EQ(all["classes"].size(), 14u);
+    EXPECT_FALSE(all["parents"].empty());
+    for (const Json& parent : all["parents"])
+        EXPECT_EQ(parent["etablissementId"], etab.toStdString());
+    for (const char* key : {"grilles", "boursesRemises", "matieres", "matieresClasses", "periodes", "notes"})
         EXPECT_EQ(all[key], Json::array()) << key;
 
     // "since" is local time without a zone, to the second, as the client sends it.

@@ -1,5 +1,7 @@
 #include "support/stand_in_server.h"
 
+#include <utility>
+
 #include "loopback-http/method_name.h"
 #include "support/async_test.h"
 
@@ -74,6 +76,25 @@ Reply Reply::after(std::chrono::milliseconds wait) const {
     Reply r = *this;
     r.delay = wait;
     return r;
+}
+
+Reply Reply::heldBy(std::shared_ptr<AnswerGate> gate) const {
+    Reply r = *this;
+    r.gate = std::move(gate);
+    return r;
+}
+
+void AnswerGate::release() {
+    released_ = true;
+    for (auto& send : std::exchange(held_, {}))
+        send();
+}
+
+void AnswerGate::hold(std::function<void()> send) {
+    if (released_)
+        send();
+    else
+        held_.push_back(std::move(send));
 }
 
 Reply Reply::withHeader(QByteArray name, QByteArray value) const {
@@ -193,14 +214,22 @@ protected:
             return true;
         QPointer<QTcpSocket> target(socket);
         // Answers always leave from the event loop, never from inside the parser's call.
-        QTimer::singleShot(reply.delay, socket, [target, reply] {
+        auto send = [target, reply] {
             if (!target)
                 return;
-            if (reply.fault == Reply::Fault::DropConnection)
-                target->abort();
-            else
-                target->write(serialise(reply));
-        });
+            QTimer::singleShot(reply.delay, target.data(), [target, reply] {
+                if (!target)
+                    return;
+                if (reply.fault == Reply::Fault::DropConnection)
+                    target->abort();
+                else
+                    target->write(serialise(reply));
+            });
+        };
+        if (reply.gate)
+            reply.gate->hold(std::move(send));
+        else
+            send();
         return true;
     }
 

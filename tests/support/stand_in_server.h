@@ -51,6 +51,28 @@ struct RecordedRequest {
     nlohmann::ordered_json json() const;
 };
 
+// Holds answers back until the test releases them: the request is received and recorded, its
+// answer leaves only at release(), so a test decides when a slow web service answers without
+// sleeping.
+//
+//   auto gate = std::make_shared<test::AnswerGate>();
+//   server.on("GET", "/eleves", test::Reply::json(200, list).heldBy(gate));
+//   ... the code under test goes on without the answer ...
+//   gate->release();
+class AnswerGate {
+public:
+    // Sends every held answer, in arrival order; later answers through this gate leave at once.
+    void release();
+    bool released() const { return released_; }
+    // Answers waiting for release().
+    int waiting() const { return int(held_.size()); }
+    void hold(std::function<void()> send);
+
+private:
+    bool released_ = false;
+    std::vector<std::function<void()>> held_;
+};
+
 struct Reply {
     enum class Fault { None, NoAnswer, DropConnection };
 
@@ -59,6 +81,7 @@ struct Reply {
     QByteArray body;
     std::chrono::milliseconds delay{0};
     Fault fault = Fault::None;
+    std::shared_ptr<AnswerGate> gate;
 
     static Reply json(int status, const nlohmann::ordered_json& body);
     static Reply json(const nlohmann::ordered_json& body) { return json(200, body); }
@@ -70,6 +93,8 @@ struct Reply {
     static Reply dropConnection();
 
     Reply after(std::chrono::milliseconds wait) const;
+    // Sent only once `gate` is released.
+    Reply heldBy(std::shared_ptr<AnswerGate> gate) const;
     Reply withHeader(QByteArray name, QByteArray value) const;
 };
 

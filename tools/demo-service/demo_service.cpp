@@ -44,7 +44,9 @@ struct DemoService::State {
         , tokens(options.signingKey, options.accessTtl, options.refreshTtl) {
         addAuthRoutes(router);
         addSchoolRoutes(router);
+        addEtablissementsRoutes(router);
         addSyncRoutes(router);
+        addElevesRoutes(router);
     }
 
     DemoReply answer(const DemoRequest& request) {

@@ -1,5 +1,6 @@
 // The synchronisation: queued changes pushed in batches, and what changed since a date.
 
+#include "demo-service/demo_eleves.h"
 #include "demo-service/demo_router.h"
 #include "demo-service/demo_school.h"
 
@@ -80,6 +81,10 @@ Json apply(DemoCall& call, const Json& op) {
         merged.update(data);
         data = std::move(merged);
     }
+    // A student enrolled offline gets its service matricule when it arrives.
+    if (*collection == QLatin1String("eleves") && operation == QLatin1String("create") &&
+        textOf(data, "matricule").value_or(QString()).isEmpty())
+        data["matricule"] = utf8(prochainMatricule(call.school));
     if (!belongsTo(*call.caller, etablissementOf(*collection, data)))
         return refused(localOpId, "error", QStringLiteral("Accès refusé à cet établissement."));
     call.school.putRecord(*collection, std::move(data), call.now);

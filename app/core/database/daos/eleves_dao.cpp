@@ -25,6 +25,24 @@ const QString& parentsOfEleveSql() {
     return sql;
 }
 
+// Every link with its parent, each column under its table's prefix.
+const QString& parentsLiesSql() {
+    static const QString sql = [] {
+        QStringList columns;
+        for (const sql::TableInfo* table : {&ParentsTable::info(), &ParentsElevesTable::info()}) {
+            for (const sql::ColumnInfo& col : table->columns())
+                columns << table->quotedName() + QLatin1Char('.') + col.quotedName() +
+                               QStringLiteral(" AS ") +
+                               sql::quoteIdentifier(table->sqlName() + QLatin1Char('.') + col.sqlName());
+        }
+        return QStringLiteral("SELECT ") + columns.join(QStringLiteral(", ")) + QStringLiteral(" FROM ") +
+               ParentsElevesTable::info().quotedName() + QStringLiteral(" INNER JOIN ") +
+               ParentsTable::info().quotedName() +
+               QStringLiteral(" ON \"parents\".\"id\" = \"parents_eleves\".\"parent_id\"");
+    }();
+    return sql;
+}
+
 const sql::OrderBy& parNomPuisPrenoms() {
     static const sql::OrderBy order{sql::asc(QStringLiteral("nom")), sql::asc(QStringLiteral("prenoms"))};
     return order;
@@ -111,6 +129,22 @@ QCoro::Task<std::vector<ParentRow>> ElevesDao::findParentsOfEleve(QString eleveI
 }
 std::vector<ParentRow> ElevesDao::findParentsOfEleve(sql::Connection& c, const QString& eleveId) const {
     return sql::mapRows<ParentRow>(c.query(parentsOfEleveSql(), {eleveId}), ParentsTable::info().sqlName());
+}
+
+std::vector<ElevesDao::ParentLie>
+ElevesDao::findParentsLiesOfEleves(sql::Connection& c, const EleveFilterCriteria& criteres) const {
+    const sql::Condition where = criteresCondition(criteres);
+    QString sql = parentsLiesSql() +
+                  QStringLiteral(" WHERE \"parents_eleves\".\"eleve_id\" IN (SELECT \"id\" FROM ") +
+                  ElevesTable::info().quotedName();
+    if (!where.isEmpty())
+        sql += QStringLiteral(" WHERE ") + where.sql();
+    sql += QLatin1Char(')');
+    std::vector<ParentLie> lies;
+    for (const sql::ResultRow& row : c.query(sql, where.args()))
+        lies.push_back({sql::mapRow<ParentRow>(row, ParentsTable::info().sqlName()),
+                        sql::mapRow<ParentEleveRow>(row, ParentsElevesTable::info().sqlName())});
+    return lies;
 }
 
 sql::Condition ElevesDao::criteresCondition(const EleveFilterCriteria& criteres) {

@@ -3,6 +3,7 @@
 #include "core/database/app_database.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <qcoro/qcorotask.h>
 
@@ -63,6 +64,17 @@ public:
     // Parents reached through the student's links; a link without its parent row gives nothing.
     QCoro::Task<std::vector<ParentRow>> findParentsOfEleve(QString eleveId) const;
     std::vector<ParentRow> findParentsOfEleve(sql::Connection& c, const QString& eleveId) const;
+
+    // A parent of a student with the link that joins them.
+    struct ParentLie {
+        ParentRow parent;
+        ParentEleveRow lien;
+    };
+    // The parents of the students `rechercher` finds with the same criteria, each with its link, in
+    // no order; a link without its parent row gives nothing. One statement: parents_eleves has no
+    // index on eleve_id, so one scan serves every student of the search.
+    std::vector<ParentLie> findParentsLiesOfEleves(sql::Connection& c,
+                                                   const EleveFilterCriteria& criteres) const;
 
     // Sorted by nom, then prenoms, byte-wise. The text matches matricule, nom or prenoms with
     // LIKE, its "%" and "_" keeping their LIKE meaning.

@@ -34,13 +34,19 @@ void failRow(sql::Connection& c, qint64 id, const std::optional<QString>& error)
 SyncQueueDao::SyncQueueDao(AppDatabase& database)
     : database_(database) {}
 
-QCoro::Task<qint64> SyncQueueDao::enqueue(NewOperation operation) {
+static SyncQueueTableCompanion pendingRow(const SyncQueueDao::NewOperation& operation) {
     const qint64 stamp = async::clock().epochMicroseconds() / 1000;
-    SyncQueueTableCompanion row = SyncQueueTableCompanion::insert(
-        std::move(operation.entityType), std::move(operation.entityId), std::move(operation.operation), stamp,
-        {}, std::move(operation.payload));
-    auto insert = database_.insert(std::move(row));
+    return SyncQueueTableCompanion::insert(operation.entityType, operation.entityId, operation.operation,
+                                           stamp, {}, operation.payload);
+}
+
+QCoro::Task<qint64> SyncQueueDao::enqueue(NewOperation operation) {
+    auto insert = database_.insert(pendingRow(operation));
     co_return co_await std::move(insert);
+}
+
+qint64 SyncQueueDao::enqueue(sql::Connection& c, const NewOperation& operation) const {
+    return c.insert(pendingRow(operation));
 }
 
 QCoro::Task<std::vector<SyncQueueRow>> SyncQueueDao::findPending(qint64 limit) {

@@ -35,6 +35,8 @@ public:
 
     // Appends a "pending" row stamped with the clock's time in Unix milliseconds; gives its id.
     QCoro::Task<qint64> enqueue(NewOperation operation);
+    // The same inside a caller's job or transaction, so a local change and its entry commit together.
+    qint64 enqueue(sql::Connection& c, const NewOperation& operation) const;
     // The rows "pending" or "failed", oldest first (by timestamp, then id), at most `limit`.
     QCoro::Task<std::vector<SyncQueueRow>> findPending(qint64 limit = defaultLimit);
     QCoro::Task<void> markSyncing(qint64 id);

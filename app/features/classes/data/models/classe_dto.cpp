@@ -1,0 +1,41 @@
+#include "features/classes/data/models/classe_dto.h"
+
+#include "features/eleves/data/models/dto_json.h"
+#include "framework/json/json_reading.h"
+
+namespace korvane {
+
+using dto_json::text;
+using dto_json::textOrNull;
+using json::Json;
+
+ClasseDto ClasseDto::fromJson(const Json& object) {
+    json::object(object, "classe");
+    ClasseDto c;
+    c.id = json::requiredText(object, "id");
+    c.nom = json::requiredText(object, "nom");
+    c.niveau = json::requiredText(object, "niveau");
+    c.filiere = json::optionalText(object, "filiere");
+    c.anneeAcademique = json::requiredText(object, "anneeAcademique");
+    c.etablissementId = json::requiredText(object, "etablissementId");
+    c.effectifMax = json::optionalInt64(object, "effectifMax", json::Fraction::Drop).value_or(60);
+    c.effectifActuel = json::optionalInt64(object, "effectifActuel", json::Fraction::Drop).value_or(0);
+    c.actif = json::optionalBool(object, "actif").value_or(true);
+    return c;
+}
+
+Json ClasseDto::toJson() const {
+    Json out = Json::object();
+    out["id"] = text(id);
+    out["nom"] = text(nom);
+    out["niveau"] = text(niveau);
+    out["filiere"] = textOrNull(filiere);
+    out["anneeAcademique"] = text(anneeAcademique);
+    out["etablissementId"] = text(etablissementId);
+    out["effectifMax"] = effectifMax;
+    out["effectifActuel"] = effectifActuel;
+    out["actif"] = actif;
+    return out;
+}
+
+} // namespace korvane

@@ -1,0 +1,58 @@
+#pragma once
+
+#include "features/classes/domain/entities/niveau_scolaire.h"
+
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+namespace korvane {
+
+// A class of one academic year. Two classes are equal when their ids are.
+struct Classe {
+    QString id{};
+    QString nom{};
+    NiveauScolaire niveau = NiveauScolaire::sixieme;
+    std::optional<FiliereClasse> filiere{};
+    QString anneeAcademique{};
+    QString etablissementId{};
+    qint64 effectifMax = 60;
+    qint64 effectifActuel = 0;
+    bool actif = true;
+
+    // "Tle C · Scientifique (C/D) · 2025-2026", or "6e A · 2025-2026" without a stream.
+    QString libelleAffichage() const;
+
+    friend bool operator==(const Classe& a, const Classe& b) { return a.id == b.id; }
+};
+
+// The class list filter; the empty filter sets nothing.
+struct FiltreClasses {
+    std::optional<QString> recherche{};
+    std::optional<NiveauScolaire> niveau{};
+    std::optional<QString> anneeAcademique{};
+    std::optional<bool> actif{};
+
+    // Given values replace the current ones; a clearing flag empties its field whatever is given.
+    struct Changes {
+        std::optional<bool> actif{};
+        std::optional<QString> anneeAcademique{};
+        std::optional<NiveauScolaire> niveau{};
+        std::optional<QString> recherche{};
+        bool effacerActif = false;
+        bool effacerAnnee = false;
+        bool effacerNiveau = false;
+    };
+
+    bool estVide() const;
+    FiltreClasses copyWith(const Changes& changes) const;
+
+    friend bool operator==(const FiltreClasses&, const FiltreClasses&) = default;
+};
+
+} // namespace korvane
+
+template <> struct std::hash<korvane::Classe> {
+    std::size_t operator()(const korvane::Classe& c) const noexcept { return qHash(c.id); }
+};

@@ -1,0 +1,209 @@
+#include "features/eleves/data/datasources/eleve_local_data_source.h"
+
+#include "features/classes/data/models/classe_mappers.h"
+#include "features/eleves/data/models/eleve_mappers.h"
+
+#include <QHash>
+#include <QSet>
+
+namespace korvane {
+
+// (Every await is on a named task: g++ 12 destroys temporaries of an awaited expression twice.)
+
+namespace {
+
+Eleve hydraterLigne(const ElevesDao& dao, sql::Connection& c, const EleveRow& row) {
+    return EleveLocalDataSourceImpl::hydrater(row, dao.findParentsOfEleve(c, row.id()),
+                                              dao.findLiensOfEleve(c, row.id()));
+}
+
+void ecrireEleve(const ElevesDao& dao, sql::Connection& c, const EleveDto& eleve) {
+    for (const ParentDto& parent : eleve.parents)
+        dao.upsertParent(c, ParentDtoMapper::toCompanion(parent));
+    dao.upsert(c, EleveDtoMapper::toCompanion(eleve));
+    dao.deleteLiensOfEleve(c, eleve.id);
+    for (const ParentDto& parent : eleve.parents) {
+        ParentsElevesTableCompanion lien;
+        lien.parentId = parent.id;
+        lien.eleveId = eleve.id;
+        lien.lien = parent.lien;
+        lien.estPrincipal = parent.estPrincipal;
+        dao.upsertLien(c, lien);
+    }
+}
+
+} // namespace
+
+Eleve EleveLocalDataSourceImpl::hydrater(const EleveRow& row, const std::vector<ParentRow>& parents,
+                                         const std::vector<ParentEleveRow>& liens) {
+    std::vector<ParentEleve> entites;
+    entites.reserve(parents.size());
+    for (const ParentRow& parent : parents) {
+        bool estPrincipal = false;
+        QString lien = QStringLiteral("autre");
+        for (const ParentEleveRow& l : liens) {
+            if (l.parentId() == parent.id()) {
+                estPrincipal = l.estPrincipal();
+                lien = l.lien();
+                break;
+            }
+        }
+        entites.push_back(ParentRowMapper::toEntity(parent, estPrincipal, LienParente::fromString(lien)));
+    }
+    return EleveRowMapper::toEntityWithoutParents(row).copyWith(std::move(entites));
+}
+
+EleveLocalDataSourceImpl::EleveLocalDataSourceImpl(std::shared_ptr<AppDatabase> database)
+    : database_(std::move(database))
+    , elevesDao_(*database_)
+    , classesDao_(*database_) {}
+
+EtablissementsTableCompanion
+EleveLocalDataSourceImpl::etablissementProvisoire(const QString& etablissementId) {
+    return EtablissementsTableCompanion::insert(etablissementId, QStringLiteral("(en cours)"),
+                                                QStringLiteral("secondaire"));
+}
+
+// Rows, parents and links are read in one job, the parents of the whole list together.
+QCoro::Task<std::vector<Eleve>> EleveLocalDataSourceImpl::rechercher(EleveFilterCriteria criteres) {
+    auto db = database_;
+    const ElevesDao dao = elevesDao_;
+    auto awaited1 = db->run([dao, criteres = std::move(criteres)](sql::Connection& c) {
+        const std::vector<EleveRow> rows = dao.rechercher(c, criteres);
+        // Each student's parents and links, in the order the store gave them.
+        QHash<QString, std::pair<std::vector<ParentRow>, std::vector<ParentEleveRow>>> parEleve;
+        for (ElevesDao::ParentLie& lie : dao.findParentsLiesOfEleves(c, criteres)) {
+            auto& [parents, liens] = parEleve[lie.lien.eleveId()];
+            parents.push_back(std::move(lie.parent));
+            liens.push_back(std::move(lie.lien));
+        }
+        static const std::pair<std::vector<ParentRow>, std::vector<ParentEleveRow>> aucun;
+        std::vector<Eleve> eleves;
+        eleves.reserve(rows.size());
+        for (const EleveRow& row : rows) {
+            const auto it = parEleve.constFind(row.id());
+            const auto& [parents, liens] = it == parEleve.cend() ? aucun : *it;
+            eleves.push_back(EleveLocalDataSourceImpl::hydrater(row, parents, liens));
+        }
+        return eleves;
+    });
+    co_return co_await std::move(awaited1);
+}
+
+QCoro::Task<std::optional<Eleve>> EleveLocalDataSourceImpl::obtenirParId(QString id) {
+    auto db = database_;
+    const ElevesDao dao = elevesDao_;
+    auto awaited2 = db->run([dao, id = std::move(id)](sql::Connection& c) -> std::optional<Eleve> {
+        const auto row = dao.findById(c, id);
+        if (!row)
+            return std::nullopt;
+        return hydraterLigne(dao, c, *row);
+    });
+    co_return co_await std::move(awaited2);
+}
+
+QCoro::Task<void> EleveLocalDataSourceImpl::cacherEleve(EleveDto eleve, MemeTransaction aussi) {
+    auto db = database_;
+    const ElevesDao dao = elevesDao_;
+    auto awaited3 = db->upsert(etablissementProvisoire(eleve.etablissementId));
+    co_await std::move(awaited3);
+    auto awaited4 =
+        db->transaction([dao, eleve = std::move(eleve), aussi = std::move(aussi)](sql::Connection& c) {
+            ecrireEleve(dao, c, eleve);
+            if (aussi)
+                aussi(c);
+        });
+    co_await std::move(awaited4);
+}
+
+QCoro::Task<std::vector<std::pair<QString, QString>>>
+EleveLocalDataSourceImpl::cacherListeEleves(std::vector<EleveDto> eleves) {
+    auto db = database_;
+    const ElevesDao dao = elevesDao_;
+    auto awaited5 = db->transaction([dao, eleves = std::move(eleves)](sql::Connection& c) {
+        std::vector<std::pair<QString, QString>> refuses;
+        QSet<QString> etablissements;
+        for (const EleveDto& eleve : eleves) {
+            try {
+                c.transaction([&](sql::Connection& inner) {
+                    if (!etablissements.contains(eleve.etablissementId))
+                        inner.upsert(etablissementProvisoire(eleve.etablissementId));
+                    ecrireEleve(dao, inner, eleve);
+                });
+                etablissements.insert(eleve.etablissementId);
+            } catch (const sql::SqlException& e) {
+                refuses.emplace_back(eleve.id, QString::fromUtf8(e.what()));
+            }
+        }
+        return refuses;
+    });
+    co_return co_await std::move(awaited5);
+}
+
+QCoro::Task<void> EleveLocalDataSourceImpl::supprimer(QString id) {
+    auto db = database_;
+    const ElevesDao dao = elevesDao_;
+    auto awaited6 = db->transaction([dao, id = std::move(id)](sql::Connection& c) {
+        dao.deleteLiensOfEleve(c, id);
+        dao.deleteById(c, id);
+    });
+    co_await std::move(awaited6);
+}
+
+QCoro::Task<bool> EleveLocalDataSourceImpl::mettreAJourStatut(QString id, QString statut,
+                                                              MemeTransaction aussi) {
+    auto db = database_;
+    const ElevesDao dao = elevesDao_;
+    auto awaited7 = db->transaction(
+        [dao, id = std::move(id), statut = std::move(statut), aussi = std::move(aussi)](sql::Connection& c) {
+            const bool trouve = dao.updateStatut(c, id, statut) > 0;
+            if (aussi)
+                aussi(c);
+            return trouve;
+        });
+    co_return co_await std::move(awaited7);
+}
+
+QCoro::Task<std::vector<Classe>> EleveLocalDataSourceImpl::obtenirClasses() {
+    auto db = database_;
+    const ClassesDao dao = classesDao_;
+    auto awaited8 = dao.findAll();
+    const std::vector<ClasseRow> rows = co_await std::move(awaited8);
+    std::vector<Classe> classes;
+    classes.reserve(rows.size());
+    for (const ClasseRow& row : rows)
+        classes.push_back(ClasseRowMapper::toEntity(row));
+    co_return classes;
+}
+
+QCoro::Task<void> EleveLocalDataSourceImpl::cacherClasse(ClasseDto classe) {
+    auto db = database_;
+    const ClassesDao dao = classesDao_;
+    auto awaited9 = db->transaction([dao, classe = std::move(classe)](sql::Connection& c) {
+        c.upsert(etablissementProvisoire(classe.etablissementId));
+        dao.upsert(c, ClasseDtoMapper::toCompanion(classe));
+    });
+    co_await std::move(awaited9);
+}
+
+// One transaction for the whole list; each class under its own savepoint, so a class the store
+// refuses is rolled back alone and the others are kept.
+QCoro::Task<void> EleveLocalDataSourceImpl::cacherListeClasses(std::vector<ClasseDto> classes) {
+    auto db = database_;
+    const ClassesDao dao = classesDao_;
+    auto awaited10 = db->transaction([dao, classes = std::move(classes)](sql::Connection& c) {
+        for (const ClasseDto& classe : classes) {
+            try {
+                c.transaction([&](sql::Connection& inner) {
+                    inner.upsert(etablissementProvisoire(classe.etablissementId));
+                    dao.upsert(inner, ClasseDtoMapper::toCompanion(classe));
+                });
+            } catch (const sql::SqlException&) {
+                // A class the store refuses is left out; the list goes on.
+            }
+        }
+    });
+    co_await std::move(awaited10);
+}
+
+} // namespace korvane

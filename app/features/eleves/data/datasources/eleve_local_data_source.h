@@ -1,0 +1,82 @@
+#pragma once
+
+#include "core/database/app_database.h"
+#include "core/database/daos/classes_dao.h"
+#include "core/database/daos/eleves_dao.h"
+#include "features/classes/data/models/classe_dto.h"
+#include "features/classes/domain/entities/classe.h"
+#include "features/eleves/data/models/eleve_dto.h"
+#include "features/eleves/domain/entities/eleve.h"
+
+#include <qcoro/qcorotask.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <utility>
+#include <vector>
+
+namespace korvane {
+
+// The students kept in the local store, and the small class list of the student form.
+// Operations raise the store's error (sql::SqlException).
+class EleveLocalDataSource {
+public:
+    // Run inside the transaction that caches a student, so that what it writes (a queue entry)
+    // commits or rolls back with the student.
+    using MemeTransaction = std::function<void(sql::Connection&)>;
+
+    virtual ~EleveLocalDataSource() = default;
+
+    // The matching students with their parents, in the store's order (nom, then prenoms).
+    virtual QCoro::Task<std::vector<Eleve>> rechercher(EleveFilterCriteria criteres) = 0;
+    virtual QCoro::Task<std::optional<Eleve>> obtenirParId(QString id) = 0;
+    // The placeholder establishment first, on its own; then, in one transaction, the parents, the
+    // student, its links replaced by the record's, and `aussi` when given.
+    virtual QCoro::Task<void> cacherEleve(EleveDto eleve, MemeTransaction aussi = {}) = 0;
+    // The received list in one transaction, each student under a savepoint of its own: one the
+    // store refuses is left out and the others are kept. Gives the refused ids with their errors.
+    virtual QCoro::Task<std::vector<std::pair<QString, QString>>>
+    cacherListeEleves(std::vector<EleveDto> eleves) = 0;
+    // The student and its links, in one transaction; the parents stay.
+    virtual QCoro::Task<void> supprimer(QString id) = 0;
+    // Sets the status (and `aussi` in the same transaction); false for an unknown student.
+    virtual QCoro::Task<bool> mettreAJourStatut(QString id, QString statut, MemeTransaction aussi = {}) = 0;
+    // The active cached classes.
+    virtual QCoro::Task<std::vector<Classe>> obtenirClasses() = 0;
+    virtual QCoro::Task<void> cacherClasse(ClasseDto classe) = 0;
+    // Each class in turn; one that cannot be cached is skipped.
+    virtual QCoro::Task<void> cacherListeClasses(std::vector<ClasseDto> classes) = 0;
+};
+
+class EleveLocalDataSourceImpl : public EleveLocalDataSource {
+public:
+    explicit EleveLocalDataSourceImpl(std::shared_ptr<AppDatabase> database);
+
+    QCoro::Task<std::vector<Eleve>> rechercher(EleveFilterCriteria criteres) override;
+    QCoro::Task<std::optional<Eleve>> obtenirParId(QString id) override;
+    QCoro::Task<void> cacherEleve(EleveDto eleve, MemeTransaction aussi = {}) override;
+    QCoro::Task<std::vector<std::pair<QString, QString>>>
+    cacherListeEleves(std::vector<EleveDto> eleves) override;
+    QCoro::Task<void> supprimer(QString id) override;
+    QCoro::Task<bool> mettreAJourStatut(QString id, QString statut, MemeTransaction aussi = {}) override;
+    QCoro::Task<std::vector<Classe>> obtenirClasses() override;
+    QCoro::Task<void> cacherClasse(ClasseDto classe) override;
+    QCoro::Task<void> cacherListeClasses(std::vector<ClasseDto> classes) override;
+
+    // The student with its parents in the order given; a parent takes its first link, and reads
+    // as "autre", not the main parent, when it has none.
+    static Eleve hydrater(const EleveRow& row, const std::vector<ParentRow>& parents,
+                          const std::vector<ParentEleveRow>& liens);
+
+    // The establishment row that students and classes point at, named "(en cours)" until the
+    // establishments feature knows better.
+    static EtablissementsTableCompanion etablissementProvisoire(const QString& etablissementId);
+
+private:
+    std::shared_ptr<AppDatabase> database_;
+    ElevesDao elevesDao_;
+    ClassesDao classesDao_;
+};
+
+} // namespace korvane

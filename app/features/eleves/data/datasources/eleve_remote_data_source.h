@@ -1,0 +1,67 @@
+#pragma once
+
+#include "core/network/api_client.h"
+#include "features/classes/data/models/classe_dto.h"
+#include "features/eleves/data/models/eleve_dto.h"
+
+#include <QString>
+
+#include <qcoro/qcorotask.h>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace korvane {
+
+// The query of a student search.
+struct EleveSearchQuery {
+    qint64 limit = 1000;
+    std::optional<QString> q{};
+    std::optional<QString> classeId{};
+    std::optional<QString> statut{}; // status name
+    std::optional<QString> sexe{};   // sex code
+
+    // "q" (untrimmed, only when not empty), "classeId", "statut", "sexe" when given, then "limit".
+    http::Query toQueryParameters() const;
+};
+
+// The student resources of the web service. Operations raise http::HttpError (its cause is the
+// AppException) or json::JsonShapeError for an answer of the wrong shape.
+class EleveRemoteDataSource {
+public:
+    virtual ~EleveRemoteDataSource() = default;
+
+    virtual QCoro::Task<std::vector<EleveDto>> rechercher(EleveSearchQuery query) = 0;
+    virtual QCoro::Task<EleveDto> obtenirParId(QString id) = 0;
+    virtual QCoro::Task<EleveDto> creer(EleveDto eleve) = 0;
+    virtual QCoro::Task<EleveDto> modifier(EleveDto eleve) = 0;
+    // PUT {"statut": status name}.
+    virtual QCoro::Task<void> archiver(QString id, QString statut) = 0;
+    // Each parent in turn: PUT, POST when the service does not know it (404), then the link.
+    virtual QCoro::Task<void> enregistrerParents(QString eleveId, std::vector<ParentDto> parents) = 0;
+    virtual QCoro::Task<std::vector<ClasseDto>> obtenirClasses() = 0;
+    // The class id is made here: "cls_" and the time in milliseconds.
+    virtual QCoro::Task<ClasseDto> creerClasse(QString anneeAcademique, QString etablissementId,
+                                               QString niveau, QString nom) = 0;
+};
+
+class EleveRemoteDataSourceImpl final : public EleveRemoteDataSource {
+public:
+    explicit EleveRemoteDataSourceImpl(std::shared_ptr<ApiClient> apiClient);
+
+    QCoro::Task<std::vector<EleveDto>> rechercher(EleveSearchQuery query) override;
+    QCoro::Task<EleveDto> obtenirParId(QString id) override;
+    QCoro::Task<EleveDto> creer(EleveDto eleve) override;
+    QCoro::Task<EleveDto> modifier(EleveDto eleve) override;
+    QCoro::Task<void> archiver(QString id, QString statut) override;
+    QCoro::Task<void> enregistrerParents(QString eleveId, std::vector<ParentDto> parents) override;
+    QCoro::Task<std::vector<ClasseDto>> obtenirClasses() override;
+    QCoro::Task<ClasseDto> creerClasse(QString anneeAcademique, QString etablissementId, QString niveau,
+                                       QString nom) override;
+
+private:
+    std::shared_ptr<ApiClient> apiClient_;
+};
+
+} // namespace korvane

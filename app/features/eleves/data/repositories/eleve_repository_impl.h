@@ -1,0 +1,55 @@
+#pragma once
+
+#include "core/database/daos/sync_queue_dao.h"
+#include "core/network/connectivity_service.h"
+#include "features/eleves/data/datasources/eleve_local_data_source.h"
+#include "features/eleves/data/datasources/eleve_remote_data_source.h"
+#include "features/eleves/domain/repositories/eleve_repository.h"
+
+#include <chrono>
+#include <memory>
+
+namespace korvane {
+
+// The student repository: searches read the local store and refresh it from the web service,
+// single reads go to the web service first, changes go to the web service when online and to
+// the store and the synchronisation queue when offline. Without a queue nothing is queued and
+// nothing is pruned.
+//
+// A refresh that outlives the search's wait goes on in the background and keeps the data
+// sources alive by itself, so the repository may be destroyed under it.
+class EleveRepositoryImpl final : public EleveRepository {
+public:
+    static constexpr std::chrono::milliseconds defaultWait{5000};
+    static constexpr qint64 limiteRecherche = 1000;
+
+    EleveRepositoryImpl(std::shared_ptr<EleveRemoteDataSource> remote,
+                        std::shared_ptr<EleveLocalDataSource> local,
+                        std::shared_ptr<ConnectivityService> connectivity,
+                        std::shared_ptr<SyncQueueDao> syncQueueDao,
+                        std::chrono::milliseconds wait = defaultWait);
+
+    QCoro::Task<Result<std::vector<Eleve>>> rechercher(FiltreEleves filtre) override;
+    QCoro::Task<Result<Eleve>> obtenirParId(QString id) override;
+    QCoro::Task<Result<Eleve>> inscrire(Eleve eleve) override;
+    QCoro::Task<Result<Eleve>> modifier(Eleve eleve) override;
+    QCoro::Task<Result<Unit>> archiver(QString id, StatutEleve statut) override;
+    QCoro::Task<Result<std::vector<Classe>>> obtenirClasses() override;
+    QCoro::Task<Result<Classe>> creerClasse(QString anneeAcademique, QString etablissementId, QString niveau,
+                                            QString nom) override;
+
+    struct Parts {
+        std::shared_ptr<EleveRemoteDataSource> remote;
+        std::shared_ptr<EleveLocalDataSource> local;
+        std::shared_ptr<ConnectivityService> connectivity;
+        std::shared_ptr<SyncQueueDao> queue;
+    };
+
+private:
+    QCoro::Task<Result<Eleve>> envoyer(Eleve eleve, bool creation);
+
+    Parts parts_;
+    std::chrono::milliseconds wait_;
+};
+
+} // namespace korvane

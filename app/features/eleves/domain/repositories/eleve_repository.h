@@ -1,0 +1,33 @@
+#pragma once
+
+#include "core/errors/result.h"
+#include "features/classes/domain/entities/classe.h"
+#include "features/eleves/domain/entities/eleve.h"
+#include "features/eleves/domain/entities/filtre_eleves.h"
+
+#include <QString>
+
+#include <qcoro/qcorotask.h>
+
+#include <vector>
+
+namespace korvane {
+
+// The student register, offline-first. Every operation gives a Result and never throws.
+class EleveRepository {
+public:
+    virtual ~EleveRepository() = default;
+
+    virtual QCoro::Task<Result<std::vector<Eleve>>> rechercher(FiltreEleves filtre) = 0;
+    virtual QCoro::Task<Result<Eleve>> obtenirParId(QString id) = 0;
+    virtual QCoro::Task<Result<Eleve>> inscrire(Eleve eleve) = 0;
+    virtual QCoro::Task<Result<Eleve>> modifier(Eleve eleve) = 0;
+    virtual QCoro::Task<Result<Unit>> archiver(QString id, StatutEleve statut) = 0;
+    // The active cached classes, for the student form.
+    virtual QCoro::Task<Result<std::vector<Classe>>> obtenirClasses() = 0;
+    // Online only; the level is sent as given.
+    virtual QCoro::Task<Result<Classe>> creerClasse(QString anneeAcademique, QString etablissementId,
+                                                    QString niveau, QString nom) = 0;
+};
+
+} // namespace korvane

@@ -1,0 +1,375 @@
+// The offline-first student repository over the stand-in web service, a store in a temporary
+// folder, a switchable network and held answers.
+
+#include "eleves_fixture.h"
+
+#include "framework/sql/sql_exception.h"
+
+using namespace korvane;
+using namespace korvane::test;
+
+namespace {
+
+using EleveRepository_ = ElevesTest;
+
+Eleve nouvelEleve(const char* id, std::vector<ParentEleve> parents = {}) {
+    return Eleve{.id = QString::fromLatin1(id),
+                 .matricule = QString(),
+                 .nom = QStringLiteral("Diallo"),
+                 .prenoms = QStringLiteral("Awa"),
+                 .dateNaissance = QDateTime(QDate(2012, 2, 29), QTime(0, 0)),
+                 .sexe = Sexe::feminin,
+                 .lieuNaissance = QStringLiteral("Niamey"),
+                 .nationalite = QStringLiteral("Nigérienne"),
+                 .etablissementId = QStringLiteral("etab_1"),
+                 .statut = StatutEleve::inscrit,
+                 .dateInscription = QDateTime(QDate(2025, 9, 15), QTime(8, 0)),
+                 .parents = std::move(parents)};
+}
+
+ParentEleve parentEleve(const char* id, LienParente lien) {
+    return ParentEleve{.id = QString::fromLatin1(id),
+                       .nom = QStringLiteral("Diallo"),
+                       .prenoms = QStringLiteral("Fanta"),
+                       .lien = lien,
+                       .telephone = QStringLiteral("96000001"),
+                       .estPrincipal = true};
+}
+
+std::vector<QString> ids(const std::vector<Eleve>& eleves) {
+    std::vector<QString> out;
+    for (const Eleve& e : eleves)
+        out.push_back(e.id);
+    return out;
+}
+
+// A local data source whose deletion of one student fails.
+class DeletionFails final : public EleveLocalDataSourceImpl {
+public:
+    using EleveLocalDataSourceImpl::EleveLocalDataSourceImpl;
+    QString refuse;
+    QCoro::Task<void> supprimer(QString id) override {
+        if (id == refuse)
+            throw sql::SqlException(sql::SqlException::Kind::Other, QStringLiteral("disque plein"));
+        co_await EleveLocalDataSourceImpl::supprimer(id);
+    }
+};
+
+TEST_F(EleveRepository_, OfflineSearchReadsTheStoreAndSendsNothing) {
+    run(local->cacherEleve(eleveDto("e1", "24-001", "Diallo")));
+    source->setOnline(false);
+    const auto result = run(repo().rechercher({}));
+    ASSERT_FALSE(result.isFailure());
+    EXPECT_EQ(ids(result.value()), std::vector<QString>{"e1"});
+    EXPECT_TRUE(server.requests().empty());
+}
+
+TEST_F(EleveRepository_, OnlineWithAnEmptyStoreTheCallerGetsTheServiceStudentsAfterCaching) {
+    auto gate = std::make_shared<AnswerGate>();
+    server.on("GET", "/eleves",
+              Reply::json(Json::array({eleveJson("e1", "24-001", "Diallo", "Awa",
+                                                 Json::array({parentJson("p1", "mere")})),
+                                       eleveJson("e2", "24-002", "Bako")}))
+                  .heldBy(gate));
+    bool done = false;
+    std::optional<Result<std::vector<Eleve>>> result;
+    auto& r = repo(1ms);
+    auto task = [&]() -> QCoro::Task<> {
+        auto search = r.rechercher(FiltreEleves());
+        result = co_await std::move(search);
+        done = true;
+    }();
+    // The short wait does not apply: nothing local, so the whole refresh is awaited.
+    ASSERT_TRUE(server.waitForRequests(1));
+    drainEvents();
+    EXPECT_FALSE(done);
+    gate->release();
+    ASSERT_TRUE(spinUntil([&] { return done; }));
+    ASSERT_FALSE(result->isFailure());
+    EXPECT_EQ(ids(result->value()), (std::vector<QString>{"e2", "e1"}));
+    EXPECT_EQ(result->value()[1].parents.at(0).lien, LienParente::mere);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM eleves"), "2");
+}
+
+TEST_F(EleveRepository_, WithLocalRowsTheSearchStopsWaitingAndTheRefreshGoesOn) {
+    run(local->cacherEleve(eleveDto("e1", "24-001", "Diallo")));
+    auto gate = std::make_shared<AnswerGate>();
+    server.on(
+        "GET", "/eleves",
+        Reply::json(Json::array({eleveJson("e1", "24-001", "Diallo"), eleveJson("e2", "24-002", "Bako")}))
+            .heldBy(gate));
+    const auto first = run(repo(10ms).rechercher({}));
+    ASSERT_FALSE(first.isFailure());
+    EXPECT_EQ(ids(first.value()), std::vector<QString>{"e1"});
+    EXPECT_EQ(gate->waiting(), 1);
+
+    gate->release();
+    ASSERT_TRUE(
+        spinUntil([&] { return logged(QStringLiteral(">>>>> _refreshFromApi DONE : ok=2 erreurs=0")); }));
+    source->setOnline(false);
+    const auto second = run(repository->rechercher({}));
+    EXPECT_EQ(ids(second.value()), (std::vector<QString>{"e2", "e1"}));
+}
+
+TEST_F(EleveRepository_, ARefreshSkipsARecordTheStoreRefusesAndCountsIt) {
+    server.on("GET", "/eleves",
+              Reply::json(Json::array({eleveJson("e1", "24-001", "Diallo"),
+                                       eleveJson("e2", "24-002", std::string(101, 'x').c_str()),
+                                       eleveJson("e3", "24-003", "Bako")})));
+    const auto result = run(repo().rechercher({}));
+    EXPECT_EQ(ids(result.value()), (std::vector<QString>{"e3", "e1"}));
+    EXPECT_TRUE(logged(QStringLiteral(">>>>> _refreshFromApi START")));
+    EXPECT_TRUE(logged(QStringLiteral(">>>>> _refreshFromApi : 3 eleves recus du serveur")));
+    EXPECT_TRUE(logged(QStringLiteral(">>>>> _refreshFromApi DONE : ok=2 erreurs=1")));
+}
+
+TEST_F(EleveRepository_, ARefreshThatFailsIsLoggedAndTheLocalRowsStay) {
+    run(local->cacherEleve(eleveDto("e1", "24-001", "Diallo")));
+    server.on("GET", "/eleves", Reply::json(500, {{"message", "Panne"}}));
+    const auto result = run(repo().rechercher({}));
+    EXPECT_EQ(ids(result.value()), std::vector<QString>{"e1"});
+    const auto warnings = log.entries();
+    EXPECT_TRUE(std::any_of(warnings.begin(), warnings.end(), [](const auto& e) {
+        return e.level == log::Level::Warning &&
+               e.message.startsWith(QStringLiteral("Refresh eleves echoue : "));
+    }));
+}
+
+TEST_F(EleveRepository_, PruningSparesWaitingQueueEntriesOnlyForTheEmptyFilter) {
+    for (const char* id : {"garde", "pending", "failed", "syncing", "conflict", "ailleurs"})
+        run(local->cacherEleve(eleveDto(id, id, "Nom")));
+    const auto entree = [&](const char* id, const char* status) {
+        const qint64 row = run(queue->enqueue({.entityId = QString::fromLatin1(id),
+                                               .entityType = QStringLiteral("eleve"),
+                                               .operation = QStringLiteral("create"),
+                                               .payload = QStringLiteral("{}")}));
+        run(db->execute(QStringLiteral("UPDATE sync_queue SET status = ? WHERE id = ?"),
+                        {QString::fromLatin1(status), row}));
+    };
+    entree("pending", "pending");
+    entree("failed", "failed");
+    entree("syncing", "syncing");
+    entree("conflict", "conflict");
+    // A waiting entry of another kind spares nobody.
+    run(queue->enqueue({.entityId = QStringLiteral("ailleurs"),
+                        .entityType = QStringLiteral("classe"),
+                        .operation = QStringLiteral("create")}));
+    server.on("GET", "/eleves", Reply::json(Json::array({eleveJson("garde", "garde", "Nom")})));
+
+    // A criterion: nothing is removed.
+    run(repo().rechercher({.statut = StatutEleve::inscrit}));
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM eleves"), "6");
+
+    auto failing = std::make_shared<DeletionFails>(db);
+    failing->refuse = QStringLiteral("conflict");
+    localOverride = failing;
+    run(repo().rechercher({.recherche = QStringLiteral("  ")}));
+    EXPECT_EQ(column("SELECT id FROM eleves ORDER BY id"),
+              (std::vector<std::string>{"conflict", "failed", "garde", "pending"}));
+    EXPECT_TRUE(logged(QStringLiteral("Élève conflict absent du serveur, non retiré : disque plein")));
+}
+
+TEST_F(EleveRepository_, AFullPageOrNoQueueRemovesNothing) {
+    run(local->cacherEleve(eleveDto("local", "L-1", "Nom")));
+    Json mille = Json::array();
+    for (int i = 0; i < 1000; ++i)
+        mille.push_back(
+            eleveJson(("s" + std::to_string(i)).c_str(), ("M-" + std::to_string(i)).c_str(), "Nom"));
+    server.on("GET", "/eleves", Reply::json(mille));
+    run(repo().rechercher({}));
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM eleves WHERE id = 'local'"), "1");
+
+    server.on("GET", "/eleves", Reply::json(Json::array()));
+    run(repo(5000ms, false).rechercher({}));
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM eleves WHERE id = 'local'"), "1");
+}
+
+TEST_F(EleveRepository_, OneStudentFallsBackOnTheStoreAndIsNotFoundOtherwise) {
+    source->setOnline(false);
+    const auto inconnu = run(repo().obtenirParId(QStringLiteral("e1")));
+    ASSERT_TRUE(inconnu.isFailure());
+    EXPECT_TRUE(inconnu.failure()->is<NotFoundFailure>());
+    EXPECT_EQ(inconnu.failure()->message(), QStringLiteral("Élève introuvable."));
+
+    source->setOnline(true);
+    server.on("GET", "/eleves/e1", Reply::json(eleveJson("e1", "24-001", "Diallo")));
+    EXPECT_EQ(run(repository->obtenirParId(QStringLiteral("e1"))).value().matricule,
+              QStringLiteral("24-001"));
+    EXPECT_EQ(scalar("SELECT matricule FROM eleves WHERE id = 'e1'"), "24-001");
+
+    server.close();
+    const auto cache = run(repository->obtenirParId(QStringLiteral("e1")));
+    ASSERT_FALSE(cache.isFailure());
+    EXPECT_EQ(cache.value().nom, QStringLiteral("Diallo"));
+    const QStringList messages = log.messages();
+    EXPECT_TRUE(std::any_of(messages.begin(), messages.end(), [](const QString& m) {
+        return m.startsWith(QStringLiteral("API élève KO, fallback cache : "));
+    }));
+}
+
+TEST_F(EleveRepository_, TransportErrorsMapByTheirKind) {
+    struct Case {
+        int status;
+        Json body;
+        const char* kind;
+        QString message;
+    };
+    const std::vector<Case> cases{
+        {403,
+         {{"message", "Réservé à la direction"}},
+         "ForbiddenFailure",
+         QStringLiteral("Vous n'avez pas les permissions nécessaires.")},
+        {401,
+         {{"message", "Jeton expiré"}},
+         "UnauthorizedFailure",
+         QStringLiteral("Session expirée. Veuillez vous reconnecter.")},
+        {404,
+         {{"message", "Élève inconnu du service."}},
+         "NotFoundFailure",
+         QStringLiteral("Élève inconnu du service.")},
+    };
+    for (const Case& c : cases) {
+        server.on("PUT", "/eleves/e1", Reply::json(c.status, c.body));
+        const auto result = run(repo().modifier(nouvelEleve("e1")));
+        ASSERT_TRUE(result.isFailure()) << c.status;
+        EXPECT_EQ(result.failure()->kindName(), QString::fromLatin1(c.kind)) << c.status;
+        EXPECT_EQ(result.failure()->message(), c.message) << c.status;
+    }
+    server.on(
+        "PUT", "/eleves/e1",
+        Reply::json(422, {{"message", "Données invalides."}, {"details", {{"nom", "Le nom est requis."}}}}));
+    const auto invalide = run(repo().modifier(nouvelEleve("e1")));
+    ASSERT_TRUE(invalide.failure()->is<ValidationFailure>());
+    const auto* validation = invalide.failure()->as<ValidationFailure>();
+    ASSERT_TRUE(validation->fieldErrors());
+    EXPECT_EQ(fieldError(*validation->fieldErrors(), QStringLiteral("nom")),
+              QStringLiteral("Le nom est requis."));
+    EXPECT_TRUE(run(queue->findPending()).empty());
+}
+
+TEST_F(EleveRepository_, AnOnlineEnrolmentWhoseParentsFailStillSucceedsWithTheParentsAsEntered) {
+    Json answer = eleveJson("e1", "25-0001", "Diallo");
+    answer["parents"] = Json::array();
+    server.on("POST", "/eleves", Reply::json(201, answer));
+    server.on("PUT", "/parents/p1", Reply::json(500, {{"message", "Panne"}}));
+    const auto result = run(repo().inscrire(nouvelEleve("e1", {parentEleve("p1", LienParente::grandMere)})));
+    ASSERT_FALSE(result.isFailure());
+    EXPECT_EQ(result.value().matricule, QStringLiteral("25-0001"));
+    ASSERT_EQ(result.value().parents.size(), 1u);
+    EXPECT_EQ(result.value().parents[0].lien, LienParente::grandMere);
+    EXPECT_EQ(column("SELECT lien FROM parents_eleves WHERE eleve_id = 'e1'"),
+              std::vector<std::string>{"grandMere"});
+    EXPECT_EQ(server.requestsTo("POST", "/eleves").at(0).json()["matricule"], "");
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM sync_queue"), "0");
+}
+
+TEST_F(EleveRepository_, AnAcceptedWriteWhoseAnswerCannotBeReadSucceedsWithTheSentStudent) {
+    server.on("POST", "/eleves", Reply::json(201, Json::array({1, 2})));
+    const auto result = run(repo().inscrire(nouvelEleve("e1")));
+    ASSERT_FALSE(result.isFailure());
+    EXPECT_EQ(result.value().id, QStringLiteral("e1"));
+    EXPECT_EQ(scalar("SELECT nom FROM eleves WHERE id = 'e1'"), "Diallo");
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM sync_queue"), "0");
+    const auto entries = log.entries();
+    EXPECT_TRUE(std::any_of(entries.begin(), entries.end(),
+                            [](const auto& e) { return e.level == log::Level::Warning; }));
+}
+
+TEST_F(EleveRepository_, OfflineEnrolmentsAreStoredFoundAndQueuedWithTheirChanges) {
+    source->setOnline(false);
+    auto& r = repo();
+    ASSERT_FALSE(run(r.inscrire(nouvelEleve("eleve_1", {parentEleve("p1", LienParente::mere)}))).isFailure());
+    ASSERT_FALSE(run(r.inscrire(nouvelEleve("eleve_2"))).isFailure());
+    Eleve change = nouvelEleve("eleve_1", {parentEleve("p1", LienParente::mere)});
+    change.prenoms = QStringLiteral("Awa Mariama");
+    ASSERT_FALSE(run(r.modifier(change)).isFailure());
+
+    const auto found = run(r.rechercher({.recherche = QStringLiteral("Diallo")}));
+    ASSERT_EQ(found.value().size(), 2u);
+    for (const Eleve& e : found.value())
+        EXPECT_EQ(e.matricule, QString());
+    EXPECT_TRUE(run(r.rechercher({.recherche = QStringLiteral("eleve")})).value().empty());
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM eleves WHERE id = 'eleve_1'"), "1");
+
+    EXPECT_EQ(column("SELECT entity_id || ' ' || operation FROM sync_queue ORDER BY id"),
+              (std::vector<std::string>{"eleve_1 create", "eleve_2 create", "eleve_1 update"}));
+    for (const std::string& payload : column("SELECT payload FROM sync_queue")) {
+        const Json json = Json::parse(payload);
+        EXPECT_EQ(json["matricule"], "");
+        EXPECT_EQ(json.size(), 16u);
+    }
+    EXPECT_TRUE(server.requests().empty());
+}
+
+TEST_F(EleveRepository_, AnEnrolmentWhoseQueueEntryFailsLeavesNothing) {
+    source->setOnline(false);
+    run(db->execute(QStringLiteral("DROP TABLE sync_queue")));
+    const auto result = run(repo().inscrire(nouvelEleve("eleve_1", {parentEleve("p1", LienParente::mere)})));
+    ASSERT_TRUE(result.isFailure());
+    EXPECT_TRUE(result.failure()->is<CacheFailure>());
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM eleves"), "0");
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM parents"), "0");
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM parents_eleves"), "0");
+}
+
+TEST_F(EleveRepository_, WithoutAQueueOfflineChangesAreKeptButNotQueued) {
+    source->setOnline(false);
+    auto& r = repo(5000ms, false);
+    ASSERT_FALSE(run(r.inscrire(nouvelEleve("eleve_1"))).isFailure());
+    ASSERT_FALSE(run(r.archiver(QStringLiteral("eleve_1"), StatutEleve::abandon)).isFailure());
+    EXPECT_EQ(scalar("SELECT statut FROM eleves"), "abandon");
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM sync_queue"), "0");
+}
+
+TEST_F(EleveRepository_, StatusChangesQueueOfflineAndRefusedOnesAreUndone) {
+    run(local->cacherEleve(eleveDto("e1", "24-001", "Diallo")));
+    source->setOnline(false);
+    ASSERT_FALSE(run(repo().archiver(QStringLiteral("e1"), StatutEleve::transfere)).isFailure());
+    EXPECT_EQ(scalar("SELECT statut FROM eleves"), "transfere");
+    EXPECT_EQ(column("SELECT operation || ' ' || payload FROM sync_queue"),
+              std::vector<std::string>{R"(update {"id":"e1","statut":"transfere"})"});
+
+    source->setOnline(true);
+    server.on("PUT", "/eleves/e1", Reply::json(422, {{"message", "Statut refusé."}}));
+    const auto refused = run(repository->archiver(QStringLiteral("e1"), StatutEleve::abandon));
+    ASSERT_TRUE(refused.isFailure());
+    EXPECT_TRUE(refused.failure()->is<ValidationFailure>());
+    EXPECT_EQ(scalar("SELECT statut FROM eleves"), "transfere");
+
+    server.close();
+    const auto unanswered = run(repository->archiver(QStringLiteral("e1"), StatutEleve::abandon));
+    ASSERT_TRUE(unanswered.isFailure());
+    EXPECT_TRUE(unanswered.failure()->is<NetworkFailure>());
+    EXPECT_EQ(scalar("SELECT statut FROM eleves"), "abandon");
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM sync_queue"), "1");
+}
+
+TEST_F(EleveRepository_, ClassesForTheFormRefreshWithinTheWaitAndQuickClassesAreNotCached) {
+    server.on("GET", "/classes",
+              Reply::json(Json::array({{{"id", "c1"},
+                                        {"nom", "6e A"},
+                                        {"niveau", "college_6e"},
+                                        {"anneeAcademique", "2025-2026"},
+                                        {"etablissementId", "etab_1"}}})));
+    const auto classes = run(repo().obtenirClasses());
+    ASSERT_EQ(classes.value().size(), 1u);
+    EXPECT_EQ(classes.value()[0].niveau, NiveauScolaire::sixieme);
+
+    server.on("POST", "/classes",
+              Reply::json(201, {{"id", "cls_1"},
+                                {"nom", "CP B"},
+                                {"niveau", "primaire_cp"},
+                                {"anneeAcademique", "2025-2026"},
+                                {"etablissementId", "etab_1"}}));
+    const auto cree = run(repository->creerClasse(QStringLiteral("2025-2026"), QStringLiteral("etab_1"),
+                                                  QStringLiteral("primaire_cp"), QStringLiteral("CP B")));
+    EXPECT_EQ(cree.value().niveau, NiveauScolaire::cp);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM classes"), "1");
+
+    server.on("POST", "/classes", Reply::json(403, {{"message", "Non"}}));
+    const auto refus = run(repository->creerClasse(QStringLiteral("2025-2026"), QStringLiteral("etab_1"),
+                                                   QStringLiteral("primaire_cp"), QStringLiteral("CP C")));
+    EXPECT_TRUE(refus.failure()->is<ForbiddenFailure>());
+}
+
+} // namespace

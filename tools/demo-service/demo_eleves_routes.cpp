@@ -1,0 +1,358 @@
+// Students, their parents and the classes offered by the student form.
+
+#include "demo-service/demo_eleves.h"
+#include "demo-service/demo_router.h"
+#include "demo-service/demo_school.h"
+
+#include <algorithm>
+
+namespace korvane::demo {
+
+namespace {
+
+const QString eleves = QStringLiteral("eleves");
+const QString parents = QStringLiteral("parents");
+const QString classes = QStringLiteral("classes");
+
+bool estParent(const DemoUser& user) {
+    return user.role == QLatin1String("parent");
+}
+
+bool mayWrite(const DemoUser& user) {
+    return user.role == QLatin1String("super_admin") ||
+           user.role == QLatin1String("directeur_etablissement") || user.role == QLatin1String("censeur");
+}
+
+// A user of an establishment sees only its records; a user above establishments sees them all.
+bool voit(const DemoUser& user, const Json& record) {
+    if (!user.etablissementId || user.etablissementId->isEmpty())
+        return true;
+    return textOf(record, "etablissementId") == *user.etablissementId;
+}
+
+// Lower case without accents, so "Maiga" finds "Maïga".
+QString plie(const QString& text) {
+    const QString decomposed = text.normalized(QString::NormalizationForm_D);
+    QString plain;
+    plain.reserve(decomposed.size());
+    for (const QChar c : decomposed) {
+        if (c.category() != QChar::Mark_NonSpacing)
+            plain += c;
+    }
+    return plain.toLower();
+}
+
+std::optional<DemoReply> refusParent(const DemoCall& call) {
+    if (estParent(*call.caller))
+        return DemoReply::forbidden(QStringLiteral("Accès réservé au personnel de l'établissement."));
+    return std::nullopt;
+}
+
+std::optional<DemoReply> refusEcriture(const DemoCall& call) {
+    if (!mayWrite(*call.caller))
+        return DemoReply::forbidden(QStringLiteral("Vous n'avez pas le droit de modifier les élèves."));
+    return std::nullopt;
+}
+
+DemoReply introuvable() {
+    return DemoReply::notFound(QStringLiteral("Élève introuvable."));
+}
+
+// The fields a student record needs, as the service checks them.
+Json champsManquants(const Json& body) {
+    Json details = Json::object();
+    for (const char* key : {"nom", "prenoms", "dateNaissance", "sexe", "etablissementId"}) {
+        const auto value = textOf(body, key);
+        if (!value || value->trimmed().isEmpty())
+            details[key] = "Ce champ est requis.";
+    }
+    return details;
+}
+
+DemoReply invalide(Json details) {
+    return DemoReply::error(422, "VALIDATION_ERROR", QStringLiteral("Données invalides."),
+                            std::move(details));
+}
+
+DemoReply rechercher(DemoCall& call) {
+    if (auto refus = refusParent(call))
+        return *refus;
+    const auto& q = call.request;
+    const QString texte = plie(q.queryValue(QStringLiteral("q")).value_or(QString()).trimmed());
+    const auto classeId = q.queryValue(QStringLiteral("classeId"));
+    const auto statut = q.queryValue(QStringLiteral("statut"));
+    const auto sexe = q.queryValue(QStringLiteral("sexe"));
+    const auto etablissementId = q.queryValue(QStringLiteral("etablissementId"));
+    const bool sansClasse = q.queryValue(QStringLiteral("sansClasse")) == QStringLiteral("true");
+    const int limit =
+        std::max(0, q.queryValue(QStringLiteral("limit")).value_or(QStringLiteral("1000")).toInt());
+
+    Json list = Json::array();
+    for (const DemoRecord& record : call.school.records(eleves)) {
+        if (int(list.size()) >= limit)
+            break;
+        const Json& e = record.data;
+        if (!voit(*call.caller, e))
+            continue;
+        if (classeId && textOf(e, "classeId") != *classeId)
+            continue;
+        if (sansClasse && textOf(e, "classeId"))
+            continue;
+        if (statut && textOf(e, "statut") != *statut)
+            continue;
+        if (sexe && textOf(e, "sexe") != *sexe)
+            continue;
+        if (etablissementId && textOf(e, "etablissementId") != *etablissementId)
+            continue;
+        if (!texte.isEmpty()) {
+            bool trouve = false;
+            for (const char* key : {"matricule", "nom", "prenoms"})
+                trouve = trouve || plie(textOf(e, key).value_or(QString())).contains(texte);
+            if (!trouve)
+                continue;
+        }
+        list.push_back(e);
+    }
+    return DemoReply::ok(std::move(list));
+}
+
+DemoReply obtenir(DemoCall& call) {
+    if (auto refus = refusParent(call))
+        return *refus;
+    const DemoRecord* record = call.school.findRecord(eleves, call.param(QStringLiteral("id")));
+    if (!record || !voit(*call.caller, record->data))
+        return introuvable();
+    return DemoReply::ok(record->data);
+}
+
+DemoReply creer(DemoCall& call) {
+    if (auto refus = refusParent(call))
+        return *refus;
+    if (auto refus = refusEcriture(call))
+        return *refus;
+    const auto body = call.request.json();
+    if (!body || !body->is_object())
+        return invalide({{"eleve", "Un objet élève est attendu."}});
+    Json eleve = *body;
+    const QString id = textOf(eleve, "id").value_or(QString());
+    if (id.isEmpty())
+        return invalide({{"id", "Ce champ est requis."}});
+    if (call.school.findRecord(eleves, id))
+        return DemoReply::error(409, "CONFLICT", QStringLiteral("Un élève avec cet identifiant existe déjà."),
+                                {{"id", "Identifiant déjà utilisé."}});
+    Json details = champsManquants(eleve);
+    if (!details.empty())
+        return invalide(std::move(details));
+    if (!voit(*call.caller, eleve))
+        return DemoReply::forbidden(QStringLiteral("Accès refusé à cet établissement."));
+    if (textOf(eleve, "matricule").value_or(QString()).isEmpty())
+        eleve["matricule"] = prochainMatricule(call.school).toStdString();
+    call.school.putRecord(eleves, eleve, call.now);
+    return {201, eleve};
+}
+
+DemoReply modifier(DemoCall& call) {
+    if (auto refus = refusParent(call))
+        return *refus;
+    DemoRecord* record = call.school.findRecord(eleves, call.param(QStringLiteral("id")));
+    if (!record || !voit(*call.caller, record->data))
+        return introuvable();
+    if (auto refus = refusEcriture(call))
+        return *refus;
+    const auto body = call.request.json();
+    if (!body || !body->is_object())
+        return invalide({{"eleve", "Un objet élève est attendu."}});
+    Json eleve = record->data;
+    if (body->size() == 1 && body->contains("statut")) {
+        static const QStringList statuts{QStringLiteral("inscrit"), QStringLiteral("redoublant"),
+                                         QStringLiteral("transfere"), QStringLiteral("abandon"),
+                                         QStringLiteral("diplome")};
+        const QString statut = textOf(*body, "statut").value_or(QString());
+        if (!statuts.contains(statut))
+            return invalide({{"statut", "Statut inconnu."}});
+        eleve["statut"] = statut.toStdString();
+    } else {
+        Json details = champsManquants(*body);
+        if (!details.empty())
+            return invalide(std::move(details));
+        if (!voit(*call.caller, *body))
+            return DemoReply::forbidden(QStringLiteral("Accès refusé à cet établissement."));
+        const Json matricule = eleve["matricule"];
+        eleve = *body;
+        eleve["id"] = record->data["id"];
+        // The service owns the matricule: a record sent without one keeps the stored number.
+        if (textOf(eleve, "matricule").value_or(QString()).isEmpty())
+            eleve["matricule"] = matricule;
+    }
+    call.school.putRecord(eleves, eleve, call.now);
+    return DemoReply::ok(eleve);
+}
+
+// The parent's own fields of a parents-protocol body.
+Json champsParent(const Json& body) {
+    Json parent = Json::object();
+    for (const char* key : {"nom", "prenoms", "telephone", "email", "adresse", "profession"})
+        parent[key] = body.contains(key) ? body[key] : Json(nullptr);
+    return parent;
+}
+
+Json detailsParent(const Json& body) {
+    Json details = Json::object();
+    for (const char* key : {"nom", "prenoms", "telephone"}) {
+        const auto value = textOf(body, key);
+        if (!value || value->trimmed().isEmpty())
+            details[key] = "Ce champ est requis.";
+    }
+    return details;
+}
+
+DemoReply modifierParent(DemoCall& call) {
+    if (auto refus = refusParent(call))
+        return *refus;
+    if (auto refus = refusEcriture(call))
+        return *refus;
+    DemoRecord* record = call.school.findRecord(parents, call.param(QStringLiteral("id")));
+    if (!record || !voit(*call.caller, record->data))
+        return DemoReply::notFound(QStringLiteral("Parent introuvable."));
+    const auto body = call.request.json();
+    if (!body || !body->is_object())
+        return invalide({{"parent", "Un objet parent est attendu."}});
+    if (Json details = detailsParent(*body); !details.empty())
+        return invalide(std::move(details));
+    Json parent = record->data;
+    parent.update(champsParent(*body));
+    call.school.putRecord(parents, parent, call.now);
+    return DemoReply::ok(parent);
+}
+
+DemoReply creerParent(DemoCall& call) {
+    if (auto refus = refusParent(call))
+        return *refus;
+    if (auto refus = refusEcriture(call))
+        return *refus;
+    const auto body = call.request.json();
+    if (!body || !body->is_object())
+        return invalide({{"parent", "Un objet parent est attendu."}});
+    const QString id = textOf(*body, "id").value_or(QString());
+    if (id.isEmpty())
+        return invalide({{"id", "Ce champ est requis."}});
+    if (call.school.findRecord(parents, id))
+        return DemoReply::error(409, "CONFLICT",
+                                QStringLiteral("Un parent avec cet identifiant existe déjà."),
+                                {{"id", "Identifiant déjà utilisé."}});
+    if (Json details = detailsParent(*body); !details.empty())
+        return invalide(std::move(details));
+    Json parent = Json::object();
+    parent["id"] = id.toStdString();
+    parent.update(champsParent(*body));
+    Json stored = parent;
+    stored["etablissementId"] = textOrNull(call.caller->etablissementId);
+    call.school.putRecord(parents, std::move(stored), call.now);
+    return {201, parent};
+}
+
+// Links a parent to a student; the student's record lists the parent from then on.
+DemoReply lierParent(DemoCall& call) {
+    if (auto refus = refusParent(call))
+        return *refus;
+    if (auto refus = refusEcriture(call))
+        return *refus;
+    const QString parentId = call.param(QStringLiteral("id"));
+    const DemoRecord* parent = call.school.findRecord(parents, parentId);
+    if (!parent || !voit(*call.caller, parent->data))
+        return DemoReply::notFound(QStringLiteral("Parent introuvable."));
+    const auto body = call.request.json();
+    if (!body || !body->is_object())
+        return invalide({{"lien", "Un objet lien est attendu."}});
+    DemoRecord* eleve = call.school.findRecord(eleves, textOf(*body, "eleveId").value_or(QString()));
+    if (!eleve || !voit(*call.caller, eleve->data))
+        return introuvable();
+    Json record = eleve->data;
+    Json liste =
+        record.contains("parents") && record["parents"].is_array() ? record["parents"] : Json::array();
+    const bool principal = body->contains("estPrincipal") && (*body)["estPrincipal"].is_boolean() &&
+                           (*body)["estPrincipal"].get<bool>();
+    const auto deja =
+        std::find_if(liste.begin(), liste.end(), [&](const Json& p) { return textOf(p, "id") == parentId; });
+    if (deja == liste.end()) {
+        Json p = parent->data;
+        p.erase("etablissementId");
+        p["lien"] = textOf(*body, "lien").value_or(QStringLiteral("autre")).toStdString();
+        p["numeroPiece"] = nullptr;
+        p["estPrincipal"] = principal;
+        liste.push_back(std::move(p));
+        record["parents"] = std::move(liste);
+        if (principal)
+            record["parentPrincipalId"] = parentId.toStdString();
+        call.school.putRecord(eleves, record, call.now);
+    }
+    return {201,
+            {{"parentId", parentId.toStdString()},
+             {"eleveId", record["id"]},
+             {"lien", (*body)["lien"]},
+             {"estPrincipal", principal}}};
+}
+
+DemoReply listerClasses(DemoCall& call) {
+    if (auto refus = refusParent(call))
+        return *refus;
+    Json list = Json::array();
+    for (const DemoRecord& record : call.school.records(classes)) {
+        if (voit(*call.caller, record.data))
+            list.push_back(record.data);
+    }
+    return DemoReply::ok(std::move(list));
+}
+
+// The quick class of the student form: id, name, level, year and establishment.
+DemoReply creerClasse(DemoCall& call) {
+    if (auto refus = refusParent(call))
+        return *refus;
+    if (auto refus = refusEcriture(call))
+        return *refus;
+    const auto body = call.request.json();
+    if (!body || !body->is_object())
+        return invalide({{"classe", "Un objet classe est attendu."}});
+    Json details = Json::object();
+    for (const char* key : {"id", "nom", "niveau", "anneeAcademique", "etablissementId"}) {
+        const auto value = textOf(*body, key);
+        if (!value || value->trimmed().isEmpty())
+            details[key] = "Ce champ est requis.";
+    }
+    if (!details.empty())
+        return invalide(std::move(details));
+    if (!voit(*call.caller, *body))
+        return DemoReply::forbidden(QStringLiteral("Accès refusé à cet établissement."));
+    if (call.school.findRecord(classes, *textOf(*body, "id")))
+        return DemoReply::error(409, "CONFLICT",
+                                QStringLiteral("Une classe avec cet identifiant existe déjà."),
+                                {{"id", "Identifiant déjà utilisé."}});
+    Json classe{{"id", (*body)["id"]},
+                {"nom", (*body)["nom"]},
+                {"niveau", (*body)["niveau"]},
+                {"filiere", nullptr},
+                {"anneeAcademique", (*body)["anneeAcademique"]},
+                {"etablissementId", (*body)["etablissementId"]},
+                {"effectifMax", 60},
+                {"effectifActuel", 0},
+                {"actif", true}};
+    call.school.putRecord(classes, classe, call.now);
+    return {201, classe};
+}
+
+} // namespace
+
+void addElevesRoutes(DemoRouter& router) {
+    using A = DemoRouter::Access;
+    router.add(QStringLiteral("GET"), QStringLiteral("/eleves"), A::SignedIn, rechercher);
+    router.add(QStringLiteral("POST"), QStringLiteral("/eleves"), A::SignedIn, creer);
+    router.add(QStringLiteral("GET"), QStringLiteral("/eleves/{id}"), A::SignedIn, obtenir);
+    router.add(QStringLiteral("PUT"), QStringLiteral("/eleves/{id}"), A::SignedIn, modifier);
+    router.add(QStringLiteral("POST"), QStringLiteral("/parents"), A::SignedIn, creerParent);
+    router.add(QStringLiteral("PUT"), QStringLiteral("/parents/{id}"), A::SignedIn, modifierParent);
+    router.add(QStringLiteral("POST"), QStringLiteral("/parents/{id}/eleves"), A::SignedIn, lierParent);
+    router.add(QStringLiteral("GET"), QStringLiteral("/classes"), A::SignedIn, listerClasses);
+    router.add(QStringLiteral("POST"), QStringLiteral("/classes"), A::SignedIn, creerClasse);
+}
+
+} // namespace korvane::demo
