@@ -17,10 +17,6 @@ class ApiFixture : public ::testing::Test, public StandInEdges {
 protected:
     ApiFixture() { api = makeApi(); }
 
-    std::unique_ptr<ApiClient> makeApi(std::chrono::milliseconds timeout = 10s) {
-        return std::make_unique<ApiClient>(tokens, apiConfig(timeout));
-    }
-
     http::HttpClient& client() { return api->client(); }
 
     // A token that expires `seconds` after the test clock's now.

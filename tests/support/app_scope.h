@@ -70,6 +70,10 @@ struct StandInEdges {
         config.connectTimeout = config.sendTimeout = config.receiveTimeout = timeout;
         return config;
     }
+    // A client of its own over the same tokens, with other time-outs.
+    std::unique_ptr<ApiClient> makeApi(std::chrono::milliseconds timeout = 10s) {
+        return std::make_unique<ApiClient>(tokens, apiConfig(timeout));
+    }
     AppDatabase::DocumentsFolder documentsFolder() const {
         return [folder = dir.path()] { return folder; };
     }
