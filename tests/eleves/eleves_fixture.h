@@ -81,9 +81,8 @@ protected:
     }
 
     EleveRepositoryImpl& repo(std::chrono::milliseconds wait = 5000ms, bool withQueue = true) {
-        repository =
-            std::make_unique<EleveRepositoryImpl>(remote, localOverride ? localOverride : local,
-                                                  connectivityService, withQueue ? queue : nullptr, wait);
+        repository = std::make_unique<EleveRepositoryImpl>(remote, localOverride ? localOverride : local,
+                                                           connectivity, withQueue ? queue : nullptr, wait);
         return *repository;
     }
 
@@ -97,10 +96,9 @@ protected:
     log::ScopedLogCapture log;
     std::shared_ptr<ApiClient> api = std::make_shared<ApiClient>(tokens, apiConfig());
     std::shared_ptr<AppDatabase> db = std::make_shared<AppDatabase>(documentsFolder());
-    // The tests call the fake interfaces `source`.
-    std::shared_ptr<FakeConnectivitySource>& source = connectivity;
-    std::shared_ptr<ConnectivityService> connectivityService =
-        std::make_shared<ConnectivityService>(connectivity);
+    // The tests call the fake interfaces `source` and the service over them `connectivity`.
+    std::shared_ptr<FakeConnectivitySource>& source = StandInEdges::connectivity;
+    std::shared_ptr<ConnectivityService> connectivity = std::make_shared<ConnectivityService>(source);
     std::shared_ptr<EleveRemoteDataSourceImpl> remote;
     std::shared_ptr<EleveLocalDataSourceImpl> local;
     std::shared_ptr<EleveLocalDataSource> localOverride;
