@@ -66,6 +66,17 @@ void FraisDao::enregistrerGrille(sql::Connection& c, const GrillesTarifairesTabl
     ecrireGrille(c, map, Lignes{grille.id.value(), dao::checkedInsertMaps(lignes)});
 }
 
+std::optional<GrilleTarifaireRow> FraisDao::findGrilleById(sql::Connection& c, const QString& id) const {
+    return c.selectSingle<GrillesTarifairesTable>(parId(id));
+}
+
+void FraisDao::supprimerGrilleComplete(sql::Connection& c, const QString& id) const {
+    c.transaction([&](sql::Connection& c) {
+        c.deleteWhere<GrillesLignesTable>(sql::eq(QStringLiteral("grille_id"), id));
+        c.deleteWhere<GrillesTarifairesTable>(parId(id));
+    });
+}
+
 QCoro::Task<std::vector<GrilleTarifaireRow>>
 FraisDao::listerGrilles(std::optional<QString> anneeAcademique) const {
     return db_->run([self = *this, anneeAcademique = std::move(anneeAcademique)](sql::Connection& c) {
@@ -123,6 +134,13 @@ void FraisDao::enregistrerPaiementComplet(
     sql::Connection& c, const PaiementsTableCompanion& paiement,
     const std::vector<ImputationsPaiementsTableCompanion>& imputations) const {
     ecrirePaiement(c, checkedPaiement(paiement, imputations));
+}
+
+void FraisDao::supprimerPaiementComplet(sql::Connection& c, const QString& id) const {
+    c.transaction([&](sql::Connection& c) {
+        c.deleteWhere<ImputationsPaiementsTable>(sql::eq(QStringLiteral("paiement_id"), id));
+        c.deleteWhere<PaiementsTable>(parId(id));
+    });
 }
 
 QCoro::Task<std::vector<PaiementRow>> FraisDao::rechercherPaiements(PaiementFilterCriteria criteres) const {

@@ -61,6 +61,12 @@ public:
     void enregistrerGrille(sql::Connection& c, const GrillesTarifairesTableCompanion& grille,
                            const std::vector<GrillesLignesTableCompanion>& lignes) const;
 
+    // The schedule row, active or not.
+    std::optional<GrilleTarifaireRow> findGrilleById(sql::Connection& c, const QString& id) const;
+
+    // The schedule and its lines, in one transaction.
+    void supprimerGrilleComplete(sql::Connection& c, const QString& id) const;
+
     // Active schedules, of one year when one is given, by classe_id.
     QCoro::Task<std::vector<GrilleTarifaireRow>>
     listerGrilles(std::optional<QString> anneeAcademique = {}) const;
@@ -79,6 +85,9 @@ public:
                                std::vector<ImputationsPaiementsTableCompanion> imputations) const;
     void enregistrerPaiementComplet(sql::Connection& c, const PaiementsTableCompanion& paiement,
                                     const std::vector<ImputationsPaiementsTableCompanion>& imputations) const;
+
+    // The payment and its allocations, in one transaction.
+    void supprimerPaiementComplet(sql::Connection& c, const QString& id) const;
 
     // Newest first.
     QCoro::Task<std::vector<PaiementRow>> rechercherPaiements(PaiementFilterCriteria criteres) const;
