@@ -85,6 +85,18 @@ inline Json paiementJson(const Paiement& p) {
     return PaiementEntityMapper::toDto(p).toJson();
 }
 
+// The store, telling when a list of schedules was cached.
+class ObservedLocal final : public FraisLocalDataSourceImpl {
+public:
+    using FraisLocalDataSourceImpl::FraisLocalDataSourceImpl;
+    int listesCachees = 0;
+    QCoro::Task<void> cacherGrilles(std::vector<GrilleTarifaire> grilles) override {
+        auto awaited = FraisLocalDataSourceImpl::cacherGrilles(std::move(grilles));
+        co_await std::move(awaited);
+        ++listesCachees;
+    }
+};
+
 // The stand-in web service, a store in a temporary folder, a switchable network and a fixed clock.
 class FraisDataTest : public ::testing::Test {
 public:
@@ -152,7 +164,7 @@ public:
     std::shared_ptr<FraisConnectivity> source = std::make_shared<FraisConnectivity>();
     std::shared_ptr<ConnectivityService> connectivity = std::make_shared<ConnectivityService>(source);
     std::shared_ptr<FraisRemoteDataSourceImpl> remote;
-    std::shared_ptr<FraisLocalDataSourceImpl> local = std::make_shared<FraisLocalDataSourceImpl>(db);
+    std::shared_ptr<ObservedLocal> local = std::make_shared<ObservedLocal>(db);
     std::shared_ptr<SyncQueueDao> queue = std::make_shared<SyncQueueDao>(*db);
     std::unique_ptr<FraisRepositoryImpl> repository;
 };

@@ -181,14 +181,8 @@ TEST_F(FraisRepo, ListingSchedulesOnlineAnswersFromTheStoreWhileTheServiceHoldsI
     ASSERT_EQ(result.value().size(), 1u);
     ASSERT_TRUE(server.waitForRequests(1));
     gate->release();
-    // The store is busy with the refresh's transaction while it runs.
-    EXPECT_TRUE(spinUntil([&] {
-        try {
-            return scalar("SELECT count(*) FROM grilles_tarifaires") == "2";
-        } catch (const std::exception&) {
-            return false;
-        }
-    }));
+    ASSERT_TRUE(spinUntil([&] { return local->listesCachees == 1; }));
+    EXPECT_EQ(scalar("SELECT count(*) FROM grilles_tarifaires"), "2");
 }
 
 TEST_F(FraisRepo, AFailedBackgroundRefreshIsLogged) {

@@ -59,5 +59,6 @@ void addAuthRoutes(DemoRouter& router);
 void addSchoolRoutes(DemoRouter& router);
 void addSyncRoutes(DemoRouter& router);
 void addElevesRoutes(DemoRouter& router);
+void addFraisRoutes(DemoRouter& router);
 
 } // namespace korvane::demo

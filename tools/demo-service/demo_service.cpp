@@ -46,6 +46,7 @@ struct DemoService::State {
         addSchoolRoutes(router);
         addSyncRoutes(router);
         addElevesRoutes(router);
+        addFraisRoutes(router);
     }
 
     DemoReply answer(const DemoRequest& request) {

@@ -61,7 +61,7 @@ public:
     virtual QCoro::Task<ClasseEleveLocale> classeEleve(QString eleveId) = 0;
 };
 
-class FraisLocalDataSourceImpl final : public FraisLocalDataSource {
+class FraisLocalDataSourceImpl : public FraisLocalDataSource {
 public:
     explicit FraisLocalDataSourceImpl(std::shared_ptr<AppDatabase> database);
 
