@@ -1,6 +1,7 @@
 // The student repository's offline search against the data-access object alone, over 50 000 local
 // students with two parents each. The repository also asks for connectivity and hydrates every
 // student with its parents and their kinship; the ratio is the price of that.
+#include "bench/support/bench_support.h"
 #include "core/auth/in_memory_secure_storage.h"
 #include "core/auth/token_storage.h"
 #include "core/database/app_database.h"
@@ -11,7 +12,6 @@
 #include "features/eleves/data/datasources/eleve_local_data_source.h"
 #include "features/eleves/data/datasources/eleve_remote_data_source.h"
 #include "features/eleves/data/repositories/eleve_repository_impl.h"
-#include "bench/support/bench_support.h"
 #include "support/async_test.h"
 
 #include <SQLiteCpp/Database.h>
@@ -71,9 +71,11 @@ struct Fixture {
             SQLite::Statement eleve(
                 raw, "INSERT INTO eleves (id, matricule, nom, prenoms, date_naissance, sexe, "
                      "lieu_naissance, etablissement_id, classe_id) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)");
-            SQLite::Statement parent(raw, "INSERT INTO parents (id, nom, prenoms, telephone) VALUES (?, ?, ?, ?)");
+            SQLite::Statement parent(raw,
+                                     "INSERT INTO parents (id, nom, prenoms, telephone) VALUES (?, ?, ?, ?)");
             SQLite::Statement lien(
-                raw, "INSERT INTO parents_eleves (parent_id, eleve_id, lien, est_principal) VALUES (?, ?, ?, ?)");
+                raw,
+                "INSERT INTO parents_eleves (parent_id, eleve_id, lien, est_principal) VALUES (?, ?, ?, ?)");
             quint32 seed = 12345;
             auto next = [&seed] { return seed = seed * 1664525u + 1013904223u; };
             for (int i = 0; i < kEleves; ++i) {
@@ -114,7 +116,8 @@ struct Fixture {
         auto api = std::make_shared<ApiClient>(tokens, config);
         repository = std::make_unique<EleveRepositoryImpl>(
             std::make_shared<EleveRemoteDataSourceImpl>(api), std::make_shared<EleveLocalDataSourceImpl>(db),
-            std::make_shared<ConnectivityService>(std::make_shared<Offline>()), std::make_shared<SyncQueueDao>(*db));
+            std::make_shared<ConnectivityService>(std::make_shared<Offline>()),
+            std::make_shared<SyncQueueDao>(*db));
     }
 };
 
@@ -187,8 +190,9 @@ BENCHMARK(BM_Repository_ListeComplete)->Unit(benchmark::kMillisecond)->MinTime(2
 
 void report(const char* what, const std::string& repo, const std::string& dao) {
     if (nsPerIteration.count(repo) && nsPerIteration.count(dao))
-        std::printf("%s: repository %.2f ms, ElevesDao %.2f ms, ratio %.2f\n", what, nsPerIteration[repo] / 1e6,
-                    nsPerIteration[dao] / 1e6, nsPerIteration[repo] / nsPerIteration[dao]);
+        std::printf("%s: repository %.2f ms, ElevesDao %.2f ms, ratio %.2f\n", what,
+                    nsPerIteration[repo] / 1e6, nsPerIteration[dao] / 1e6,
+                    nsPerIteration[repo] / nsPerIteration[dao]);
 }
 
 } // namespace

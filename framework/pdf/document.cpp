@@ -85,6 +85,8 @@ public:
         for (const ElementPtr& element : pages.body)
             if (element)
                 place(pages, *element);
+        if (pages.lastPageFoot)
+            placeFoot(*pages.lastPageFoot);
     }
 
 private:
@@ -148,6 +150,15 @@ private:
                 continued = true;
             }
         }
+    }
+
+    void placeFoot(const Element& element) {
+        FragmentPtr foot = element.layout(sheets.back().contentWidth(), 0, kUnbounded);
+        if (y_ + foot->height() > sheets.back().bodyHeight() + kEpsilon && !sheets.back().body.empty())
+            nextPage();
+        const double y = std::max(y_, sheets.back().bodyHeight() - foot->height());
+        sheets.back().body.push_back({QPointF(0, y), foot});
+        y_ = y + foot->height();
     }
 
     std::function<int(int)> countFor_;

@@ -31,6 +31,9 @@ struct MultiPage {
     Elements body{};
     // Placement of the body's elements across the page (Stretch: the full width).
     CrossAlign crossAlign = CrossAlign::Start;
+    // Stands at the foot of the body's last page, the full width, below all the body; when the
+    // last page has no room left for it, it stands at the foot of one more page.
+    ElementPtr lastPageFoot{};
 };
 
 // One page whose content gets the whole height between header and footer, so expanded

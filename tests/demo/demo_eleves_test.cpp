@@ -3,6 +3,8 @@
 
 #include "demo_fixture.h"
 
+#include "support/fake_connectivity.h"
+
 #include "core/database/app_database.h"
 #include "core/database/daos/sync_queue_dao.h"
 #include "core/network/connectivity_service.h"
@@ -21,26 +23,13 @@ using namespace korvane::test;
 
 namespace {
 
-class UpOrDown final : public ConnectivitySource {
-public:
-    bool up = true;
-    QCoro::Task<ConnectivityKinds> current() override {
-        ConnectivityKinds kinds{up ? ConnectivityKind::ethernet : ConnectivityKind::none};
-        co_return kinds;
-    }
-    state::Stream<ConnectivityKinds> changes() override { return changes_.stream(); }
-
-private:
-    state::StreamController<ConnectivityKinds> changes_;
-};
-
 class DemoEleves : public DemoFixture {
 protected:
     DemoEleves() {
         shared = std::shared_ptr<ApiClient>(api.get(), [](ApiClient*) {});
-        repository = std::make_unique<EleveRepositoryImpl>(std::make_shared<EleveRemoteDataSourceImpl>(shared),
-                                                           std::make_shared<EleveLocalDataSourceImpl>(db),
-                                                           connectivity, queue);
+        repository = std::make_unique<EleveRepositoryImpl>(
+            std::make_shared<EleveRemoteDataSourceImpl>(shared),
+            std::make_shared<EleveLocalDataSourceImpl>(db), connectivity, queue);
     }
     ~DemoEleves() override {
         repository.reset();
@@ -49,7 +38,8 @@ protected:
 
     std::vector<Eleve> rechercher(FiltreEleves filtre = {}) {
         const auto result = run(repository->rechercher(std::move(filtre)));
-        EXPECT_FALSE(result.isFailure()) << (result.isFailure() ? result.failure()->message().toStdString() : "");
+        EXPECT_FALSE(result.isFailure())
+            << (result.isFailure() ? result.failure()->message().toStdString() : "");
         return result.valueOrNull().value_or(std::vector<Eleve>{});
     }
 
@@ -57,7 +47,7 @@ protected:
     std::shared_ptr<ApiClient> shared;
     std::shared_ptr<AppDatabase> db = std::make_shared<AppDatabase>([folder = dir.path()] { return folder; });
     std::shared_ptr<SyncQueueDao> queue = std::make_shared<SyncQueueDao>(*db);
-    std::shared_ptr<UpOrDown> source = std::make_shared<UpOrDown>();
+    std::shared_ptr<FakeConnectivitySource> source = std::make_shared<FakeConnectivitySource>();
     std::shared_ptr<ConnectivityService> connectivity = std::make_shared<ConnectivityService>(source);
     std::unique_ptr<EleveRepositoryImpl> repository;
 };
@@ -71,14 +61,16 @@ TEST_F(DemoEleves, TheDirectorGetsTheDemoStudentsFindsAFamilyAndPushesAnOfflineE
                e.etablissementId == QStringLiteral("etab_lespalmiers");
     }));
     EXPECT_EQ(std::count_if(tous.begin(), tous.end(), [](const Eleve& e) { return !e.classeId; }), 12);
-    EXPECT_GT(std::count_if(tous.begin(), tous.end(), [](const Eleve& e) { return e.statut == StatutEleve::abandon; }), 0);
+    EXPECT_GT(std::count_if(tous.begin(), tous.end(),
+                            [](const Eleve& e) { return e.statut == StatutEleve::abandon; }),
+              0);
 
     const auto famille = rechercher({.recherche = QStringLiteral("Maïga")});
     ASSERT_FALSE(famille.empty());
     EXPECT_TRUE(std::all_of(famille.begin(), famille.end(),
                             [](const Eleve& e) { return e.nom == QStringLiteral("Maïga"); }));
 
-    source->up = false;
+    source->setOnline(false);
     Eleve nouveau{.id = ClockIdGenerator::microseconds(QStringLiteral("eleve_")),
                   .nom = QStringLiteral("Zanguina"),
                   .prenoms = QStringLiteral("Nafissa"),
@@ -92,7 +84,7 @@ TEST_F(DemoEleves, TheDirectorGetsTheDemoStudentsFindsAFamilyAndPushesAnOfflineE
     ASSERT_FALSE(inscrit.isFailure());
     EXPECT_EQ(inscrit.value().matricule, QString());
 
-    source->up = true;
+    source->setOnline(true);
     SyncEngine engine(shared, connectivity, db, QStringLiteral("etab_lespalmiers"), std::chrono::hours(1));
     const SyncReport report = run(engine.synchronize());
     EXPECT_EQ(report.pushedCount, 1);

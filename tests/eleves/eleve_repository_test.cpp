@@ -28,8 +28,12 @@ Eleve nouvelEleve(const char* id, std::vector<ParentEleve> parents = {}) {
 }
 
 ParentEleve parentEleve(const char* id, LienParente lien) {
-    return ParentEleve{.id = QString::fromLatin1(id), .nom = QStringLiteral("Diallo"), .prenoms = QStringLiteral("Fanta"),
-                       .lien = lien, .telephone = QStringLiteral("96000001"), .estPrincipal = true};
+    return ParentEleve{.id = QString::fromLatin1(id),
+                       .nom = QStringLiteral("Diallo"),
+                       .prenoms = QStringLiteral("Fanta"),
+                       .lien = lien,
+                       .telephone = QStringLiteral("96000001"),
+                       .estPrincipal = true};
 }
 
 std::vector<QString> ids(const std::vector<Eleve>& eleves) {
@@ -53,7 +57,7 @@ public:
 
 TEST_F(EleveRepository_, OfflineSearchReadsTheStoreAndSendsNothing) {
     run(local->cacherEleve(eleveDto("e1", "24-001", "Diallo")));
-    source->up = false;
+    source->setOnline(false);
     const auto result = run(repo().rechercher({}));
     ASSERT_FALSE(result.isFailure());
     EXPECT_EQ(ids(result.value()), std::vector<QString>{"e1"});
@@ -63,7 +67,8 @@ TEST_F(EleveRepository_, OfflineSearchReadsTheStoreAndSendsNothing) {
 TEST_F(EleveRepository_, OnlineWithAnEmptyStoreTheCallerGetsTheServiceStudentsAfterCaching) {
     auto gate = std::make_shared<AnswerGate>();
     server.on("GET", "/eleves",
-              Reply::json(Json::array({eleveJson("e1", "24-001", "Diallo", "Awa", Json::array({parentJson("p1", "mere")})),
+              Reply::json(Json::array({eleveJson("e1", "24-001", "Diallo", "Awa",
+                                                 Json::array({parentJson("p1", "mere")})),
                                        eleveJson("e2", "24-002", "Bako")}))
                   .heldBy(gate));
     bool done = false;
@@ -89,25 +94,28 @@ TEST_F(EleveRepository_, OnlineWithAnEmptyStoreTheCallerGetsTheServiceStudentsAf
 TEST_F(EleveRepository_, WithLocalRowsTheSearchStopsWaitingAndTheRefreshGoesOn) {
     run(local->cacherEleve(eleveDto("e1", "24-001", "Diallo")));
     auto gate = std::make_shared<AnswerGate>();
-    server.on("GET", "/eleves",
-              Reply::json(Json::array({eleveJson("e1", "24-001", "Diallo"), eleveJson("e2", "24-002", "Bako")}))
-                  .heldBy(gate));
+    server.on(
+        "GET", "/eleves",
+        Reply::json(Json::array({eleveJson("e1", "24-001", "Diallo"), eleveJson("e2", "24-002", "Bako")}))
+            .heldBy(gate));
     const auto first = run(repo(10ms).rechercher({}));
     ASSERT_FALSE(first.isFailure());
     EXPECT_EQ(ids(first.value()), std::vector<QString>{"e1"});
     EXPECT_EQ(gate->waiting(), 1);
 
     gate->release();
-    ASSERT_TRUE(spinUntil([&] { return logged(QStringLiteral(">>>>> _refreshFromApi DONE : ok=2 erreurs=0")); }));
-    source->up = false;
+    ASSERT_TRUE(
+        spinUntil([&] { return logged(QStringLiteral(">>>>> _refreshFromApi DONE : ok=2 erreurs=0")); }));
+    source->setOnline(false);
     const auto second = run(repository->rechercher({}));
     EXPECT_EQ(ids(second.value()), (std::vector<QString>{"e2", "e1"}));
 }
 
 TEST_F(EleveRepository_, ARefreshSkipsARecordTheStoreRefusesAndCountsIt) {
-    server.on("GET", "/eleves", Reply::json(Json::array({eleveJson("e1", "24-001", "Diallo"),
-                                                         eleveJson("e2", "24-002", std::string(101, 'x').c_str()),
-                                                         eleveJson("e3", "24-003", "Bako")})));
+    server.on("GET", "/eleves",
+              Reply::json(Json::array({eleveJson("e1", "24-001", "Diallo"),
+                                       eleveJson("e2", "24-002", std::string(101, 'x').c_str()),
+                                       eleveJson("e3", "24-003", "Bako")})));
     const auto result = run(repo().rechercher({}));
     EXPECT_EQ(ids(result.value()), (std::vector<QString>{"e3", "e1"}));
     EXPECT_TRUE(logged(QStringLiteral(">>>>> _refreshFromApi START")));
@@ -122,7 +130,8 @@ TEST_F(EleveRepository_, ARefreshThatFailsIsLoggedAndTheLocalRowsStay) {
     EXPECT_EQ(ids(result.value()), std::vector<QString>{"e1"});
     const auto warnings = log.entries();
     EXPECT_TRUE(std::any_of(warnings.begin(), warnings.end(), [](const auto& e) {
-        return e.level == log::Level::Warning && e.message.startsWith(QStringLiteral("Refresh eleves echoue : "));
+        return e.level == log::Level::Warning &&
+               e.message.startsWith(QStringLiteral("Refresh eleves echoue : "));
     }));
 }
 
@@ -130,8 +139,10 @@ TEST_F(EleveRepository_, PruningSparesWaitingQueueEntriesOnlyForTheEmptyFilter) 
     for (const char* id : {"garde", "pending", "failed", "syncing", "conflict", "ailleurs"})
         run(local->cacherEleve(eleveDto(id, id, "Nom")));
     const auto entree = [&](const char* id, const char* status) {
-        const qint64 row = run(queue->enqueue({.entityId = QString::fromLatin1(id), .entityType = QStringLiteral("eleve"),
-                                               .operation = QStringLiteral("create"), .payload = QStringLiteral("{}")}));
+        const qint64 row = run(queue->enqueue({.entityId = QString::fromLatin1(id),
+                                               .entityType = QStringLiteral("eleve"),
+                                               .operation = QStringLiteral("create"),
+                                               .payload = QStringLiteral("{}")}));
         run(db->execute(QStringLiteral("UPDATE sync_queue SET status = ? WHERE id = ?"),
                         {QString::fromLatin1(status), row}));
     };
@@ -140,7 +151,8 @@ TEST_F(EleveRepository_, PruningSparesWaitingQueueEntriesOnlyForTheEmptyFilter) 
     entree("syncing", "syncing");
     entree("conflict", "conflict");
     // A waiting entry of another kind spares nobody.
-    run(queue->enqueue({.entityId = QStringLiteral("ailleurs"), .entityType = QStringLiteral("classe"),
+    run(queue->enqueue({.entityId = QStringLiteral("ailleurs"),
+                        .entityType = QStringLiteral("classe"),
                         .operation = QStringLiteral("create")}));
     server.on("GET", "/eleves", Reply::json(Json::array({eleveJson("garde", "garde", "Nom")})));
 
@@ -161,7 +173,8 @@ TEST_F(EleveRepository_, AFullPageOrNoQueueRemovesNothing) {
     run(local->cacherEleve(eleveDto("local", "L-1", "Nom")));
     Json mille = Json::array();
     for (int i = 0; i < 1000; ++i)
-        mille.push_back(eleveJson(("s" + std::to_string(i)).c_str(), ("M-" + std::to_string(i)).c_str(), "Nom"));
+        mille.push_back(
+            eleveJson(("s" + std::to_string(i)).c_str(), ("M-" + std::to_string(i)).c_str(), "Nom"));
     server.on("GET", "/eleves", Reply::json(mille));
     run(repo().rechercher({}));
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM eleves WHERE id = 'local'"), "1");
@@ -172,15 +185,16 @@ TEST_F(EleveRepository_, AFullPageOrNoQueueRemovesNothing) {
 }
 
 TEST_F(EleveRepository_, OneStudentFallsBackOnTheStoreAndIsNotFoundOtherwise) {
-    source->up = false;
+    source->setOnline(false);
     const auto inconnu = run(repo().obtenirParId(QStringLiteral("e1")));
     ASSERT_TRUE(inconnu.isFailure());
     EXPECT_TRUE(inconnu.failure()->is<NotFoundFailure>());
     EXPECT_EQ(inconnu.failure()->message(), QStringLiteral("Élève introuvable."));
 
-    source->up = true;
+    source->setOnline(true);
     server.on("GET", "/eleves/e1", Reply::json(eleveJson("e1", "24-001", "Diallo")));
-    EXPECT_EQ(run(repository->obtenirParId(QStringLiteral("e1"))).value().matricule, QStringLiteral("24-001"));
+    EXPECT_EQ(run(repository->obtenirParId(QStringLiteral("e1"))).value().matricule,
+              QStringLiteral("24-001"));
     EXPECT_EQ(scalar("SELECT matricule FROM eleves WHERE id = 'e1'"), "24-001");
 
     server.close();
@@ -201,11 +215,18 @@ TEST_F(EleveRepository_, TransportErrorsMapByTheirKind) {
         QString message;
     };
     const std::vector<Case> cases{
-        {403, {{"message", "Réservé à la direction"}}, "ForbiddenFailure",
+        {403,
+         {{"message", "Réservé à la direction"}},
+         "ForbiddenFailure",
          QStringLiteral("Vous n'avez pas les permissions nécessaires.")},
-        {401, {{"message", "Jeton expiré"}}, "UnauthorizedFailure",
+        {401,
+         {{"message", "Jeton expiré"}},
+         "UnauthorizedFailure",
          QStringLiteral("Session expirée. Veuillez vous reconnecter.")},
-        {404, {{"message", "Élève inconnu du service."}}, "NotFoundFailure", QStringLiteral("Élève inconnu du service.")},
+        {404,
+         {{"message", "Élève inconnu du service."}},
+         "NotFoundFailure",
+         QStringLiteral("Élève inconnu du service.")},
     };
     for (const Case& c : cases) {
         server.on("PUT", "/eleves/e1", Reply::json(c.status, c.body));
@@ -214,12 +235,15 @@ TEST_F(EleveRepository_, TransportErrorsMapByTheirKind) {
         EXPECT_EQ(result.failure()->kindName(), QString::fromLatin1(c.kind)) << c.status;
         EXPECT_EQ(result.failure()->message(), c.message) << c.status;
     }
-    server.on("PUT", "/eleves/e1", Reply::json(422, {{"message", "Données invalides."}, {"details", {{"nom", "Le nom est requis."}}}}));
+    server.on(
+        "PUT", "/eleves/e1",
+        Reply::json(422, {{"message", "Données invalides."}, {"details", {{"nom", "Le nom est requis."}}}}));
     const auto invalide = run(repo().modifier(nouvelEleve("e1")));
     ASSERT_TRUE(invalide.failure()->is<ValidationFailure>());
     const auto* validation = invalide.failure()->as<ValidationFailure>();
     ASSERT_TRUE(validation->fieldErrors());
-    EXPECT_EQ(fieldError(*validation->fieldErrors(), QStringLiteral("nom")), QStringLiteral("Le nom est requis."));
+    EXPECT_EQ(fieldError(*validation->fieldErrors(), QStringLiteral("nom")),
+              QStringLiteral("Le nom est requis."));
     EXPECT_TRUE(run(queue->findPending()).empty());
 }
 
@@ -233,7 +257,8 @@ TEST_F(EleveRepository_, AnOnlineEnrolmentWhoseParentsFailStillSucceedsWithThePa
     EXPECT_EQ(result.value().matricule, QStringLiteral("25-0001"));
     ASSERT_EQ(result.value().parents.size(), 1u);
     EXPECT_EQ(result.value().parents[0].lien, LienParente::grandMere);
-    EXPECT_EQ(column("SELECT lien FROM parents_eleves WHERE eleve_id = 'e1'"), std::vector<std::string>{"grandMere"});
+    EXPECT_EQ(column("SELECT lien FROM parents_eleves WHERE eleve_id = 'e1'"),
+              std::vector<std::string>{"grandMere"});
     EXPECT_EQ(server.requestsTo("POST", "/eleves").at(0).json()["matricule"], "");
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM sync_queue"), "0");
 }
@@ -251,7 +276,7 @@ TEST_F(EleveRepository_, AnAcceptedWriteWhoseAnswerCannotBeReadSucceedsWithTheSe
 }
 
 TEST_F(EleveRepository_, OfflineEnrolmentsAreStoredFoundAndQueuedWithTheirChanges) {
-    source->up = false;
+    source->setOnline(false);
     auto& r = repo();
     ASSERT_FALSE(run(r.inscrire(nouvelEleve("eleve_1", {parentEleve("p1", LienParente::mere)}))).isFailure());
     ASSERT_FALSE(run(r.inscrire(nouvelEleve("eleve_2"))).isFailure());
@@ -277,7 +302,7 @@ TEST_F(EleveRepository_, OfflineEnrolmentsAreStoredFoundAndQueuedWithTheirChange
 }
 
 TEST_F(EleveRepository_, AnEnrolmentWhoseQueueEntryFailsLeavesNothing) {
-    source->up = false;
+    source->setOnline(false);
     run(db->execute(QStringLiteral("DROP TABLE sync_queue")));
     const auto result = run(repo().inscrire(nouvelEleve("eleve_1", {parentEleve("p1", LienParente::mere)})));
     ASSERT_TRUE(result.isFailure());
@@ -288,7 +313,7 @@ TEST_F(EleveRepository_, AnEnrolmentWhoseQueueEntryFailsLeavesNothing) {
 }
 
 TEST_F(EleveRepository_, WithoutAQueueOfflineChangesAreKeptButNotQueued) {
-    source->up = false;
+    source->setOnline(false);
     auto& r = repo(5000ms, false);
     ASSERT_FALSE(run(r.inscrire(nouvelEleve("eleve_1"))).isFailure());
     ASSERT_FALSE(run(r.archiver(QStringLiteral("eleve_1"), StatutEleve::abandon)).isFailure());
@@ -298,13 +323,13 @@ TEST_F(EleveRepository_, WithoutAQueueOfflineChangesAreKeptButNotQueued) {
 
 TEST_F(EleveRepository_, StatusChangesQueueOfflineAndRefusedOnesAreUndone) {
     run(local->cacherEleve(eleveDto("e1", "24-001", "Diallo")));
-    source->up = false;
+    source->setOnline(false);
     ASSERT_FALSE(run(repo().archiver(QStringLiteral("e1"), StatutEleve::transfere)).isFailure());
     EXPECT_EQ(scalar("SELECT statut FROM eleves"), "transfere");
     EXPECT_EQ(column("SELECT operation || ' ' || payload FROM sync_queue"),
               std::vector<std::string>{R"(update {"id":"e1","statut":"transfere"})"});
 
-    source->up = true;
+    source->setOnline(true);
     server.on("PUT", "/eleves/e1", Reply::json(422, {{"message", "Statut refusé."}}));
     const auto refused = run(repository->archiver(QStringLiteral("e1"), StatutEleve::abandon));
     ASSERT_TRUE(refused.isFailure());
@@ -320,14 +345,22 @@ TEST_F(EleveRepository_, StatusChangesQueueOfflineAndRefusedOnesAreUndone) {
 }
 
 TEST_F(EleveRepository_, ClassesForTheFormRefreshWithinTheWaitAndQuickClassesAreNotCached) {
-    server.on("GET", "/classes", Reply::json(Json::array({{{"id", "c1"}, {"nom", "6e A"}, {"niveau", "college_6e"},
-                                                           {"anneeAcademique", "2025-2026"}, {"etablissementId", "etab_1"}}})));
+    server.on("GET", "/classes",
+              Reply::json(Json::array({{{"id", "c1"},
+                                        {"nom", "6e A"},
+                                        {"niveau", "college_6e"},
+                                        {"anneeAcademique", "2025-2026"},
+                                        {"etablissementId", "etab_1"}}})));
     const auto classes = run(repo().obtenirClasses());
     ASSERT_EQ(classes.value().size(), 1u);
     EXPECT_EQ(classes.value()[0].niveau, NiveauScolaire::sixieme);
 
-    server.on("POST", "/classes", Reply::json(201, {{"id", "cls_1"}, {"nom", "CP B"}, {"niveau", "primaire_cp"},
-                                                    {"anneeAcademique", "2025-2026"}, {"etablissementId", "etab_1"}}));
+    server.on("POST", "/classes",
+              Reply::json(201, {{"id", "cls_1"},
+                                {"nom", "CP B"},
+                                {"niveau", "primaire_cp"},
+                                {"anneeAcademique", "2025-2026"},
+                                {"etablissementId", "etab_1"}}));
     const auto cree = run(repository->creerClasse(QStringLiteral("2025-2026"), QStringLiteral("etab_1"),
                                                   QStringLiteral("primaire_cp"), QStringLiteral("CP B")));
     EXPECT_EQ(cree.value().niveau, NiveauScolaire::cp);

@@ -33,8 +33,10 @@ TEST_F(RemoteEleves, SearchSendsItsKeysInOrderAndTheTextUntrimmed) {
         {EleveSearchQuery{}, Q{{"limit", "1000"}}},
         {EleveSearchQuery{.q = QString()}, Q{{"limit", "1000"}}},
         {EleveSearchQuery{.q = QStringLiteral("  ")}, Q{{"q", "  "}, {"limit", "1000"}}},
-        {EleveSearchQuery{.q = QStringLiteral("Awa"), .classeId = QStringLiteral("c1"),
-                          .statut = QStringLiteral("inscrit"), .sexe = QStringLiteral("F")},
+        {EleveSearchQuery{.q = QStringLiteral("Awa"),
+                          .classeId = QStringLiteral("c1"),
+                          .statut = QStringLiteral("inscrit"),
+                          .sexe = QStringLiteral("F")},
          Q{{"q", "Awa"}, {"classeId", "c1"}, {"statut", "inscrit"}, {"sexe", "F"}, {"limit", "1000"}}},
     };
     for (const Case& c : cases) {
@@ -83,7 +85,8 @@ TEST_F(RemoteEleves, ParentsUnknownToTheServiceAreCreatedThenLinkedWithTheServer
     std::vector<std::string> keys;
     for (const auto& [key, value] : creation.items())
         keys.push_back(key);
-    EXPECT_EQ(keys, (std::vector<std::string>{"id", "nom", "prenoms", "telephone", "email", "adresse", "profession"}));
+    EXPECT_EQ(keys, (std::vector<std::string>{"id", "nom", "prenoms", "telephone", "email", "adresse",
+                                              "profession"}));
     EXPECT_TRUE(creation["email"].is_null());
     EXPECT_EQ(creation["adresse"], "Plateau");
     EXPECT_EQ(server.requestsTo("POST", "/parents/p1/eleves").at(0).json(),
@@ -99,14 +102,19 @@ TEST_F(RemoteEleves, AnyOtherFailureOfTheParentsProtocolEndsIt) {
 }
 
 TEST_F(RemoteEleves, QuickClassCreationMakesItsOwnClockId) {
-    server.on("POST", "/classes", Reply::json(201, {{"id", "cls_x"}, {"nom", "CP B"}, {"niveau", "primaire_cp"},
-                                                    {"anneeAcademique", "2025-2026"}, {"etablissementId", "etab_1"}}));
+    server.on("POST", "/classes",
+              Reply::json(201, {{"id", "cls_x"},
+                                {"nom", "CP B"},
+                                {"niveau", "primaire_cp"},
+                                {"anneeAcademique", "2025-2026"},
+                                {"etablissementId", "etab_1"}}));
     const ClasseDto classe = run(remote->creerClasse(QStringLiteral("2025-2026"), QStringLiteral("etab_1"),
                                                      QStringLiteral("primaire_cp"), QStringLiteral("CP B")));
     EXPECT_EQ(classe.effectifMax, 60);
     const Json body = server.requestsTo("POST", "/classes").at(0).json();
     EXPECT_TRUE(QString::fromStdString(body["id"].get<std::string>()).startsWith(QStringLiteral("cls_")));
-    EXPECT_GE(QString::fromStdString(body["id"].get<std::string>()).mid(4).toLongLong(), clock.epochMilliseconds());
+    EXPECT_GE(QString::fromStdString(body["id"].get<std::string>()).mid(4).toLongLong(),
+              clock.epochMilliseconds());
     EXPECT_EQ(body["niveau"], "primaire_cp");
     EXPECT_EQ(body.size(), 5u);
 }
@@ -118,8 +126,10 @@ TEST_F(LocalEleves, CachingReplacesLinksKeepsDroppedParentsAndOnePlaceholderEsta
     run(local->cacherEleve(eleveDto("e1", "24-001", "Diallo", {parentJson("p1", "pere", true)})));
 
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM parents"), "3");
-    EXPECT_EQ(column("SELECT parent_id FROM parents_eleves WHERE eleve_id = 'e1'"), std::vector<std::string>{"p1"});
-    EXPECT_EQ(column("SELECT nom || '/' || type FROM etablissements"), std::vector<std::string>{"(en cours)/secondaire"});
+    EXPECT_EQ(column("SELECT parent_id FROM parents_eleves WHERE eleve_id = 'e1'"),
+              std::vector<std::string>{"p1"});
+    EXPECT_EQ(column("SELECT nom || '/' || type FROM etablissements"),
+              std::vector<std::string>{"(en cours)/secondaire"});
 
     const auto eleve = run(local->obtenirParId(QStringLiteral("e1")));
     ASSERT_TRUE(eleve);
@@ -130,16 +140,23 @@ TEST_F(LocalEleves, CachingReplacesLinksKeepsDroppedParentsAndOnePlaceholderEsta
 }
 
 TEST(ElevesHydration, AParentRowWithoutItsLinkReadsAsAutreNotPrincipal) {
-    const EleveRow row({.id = QStringLiteral("e1"), .matricule = QStringLiteral("24-001"),
-                        .nom = QStringLiteral("Diallo"), .prenoms = QStringLiteral("Awa"), .sexe = QStringLiteral("F"),
+    const EleveRow row({.id = QStringLiteral("e1"),
+                        .matricule = QStringLiteral("24-001"),
+                        .nom = QStringLiteral("Diallo"),
+                        .prenoms = QStringLiteral("Awa"),
+                        .sexe = QStringLiteral("F"),
                         .statut = QStringLiteral("abandon")});
     const auto parent = [](const char* id) {
-        return ParentRow({.id = QString::fromLatin1(id), .nom = QStringLiteral("Diallo"),
-                          .prenoms = QStringLiteral("Moussa"), .telephone = QStringLiteral("96000000")});
+        return ParentRow({.id = QString::fromLatin1(id),
+                          .nom = QStringLiteral("Diallo"),
+                          .prenoms = QStringLiteral("Moussa"),
+                          .telephone = QStringLiteral("96000000")});
     };
     const auto lien = [](const char* parentId, const char* kind, bool principal) {
-        return ParentEleveRow({.parentId = QString::fromLatin1(parentId), .eleveId = QStringLiteral("e1"),
-                               .lien = QString::fromLatin1(kind), .estPrincipal = principal});
+        return ParentEleveRow({.parentId = QString::fromLatin1(parentId),
+                               .eleveId = QStringLiteral("e1"),
+                               .lien = QString::fromLatin1(kind),
+                               .estPrincipal = principal});
     };
     const Eleve eleve = EleveLocalDataSourceImpl::hydrater(
         row, {parent("p1"), parent("p2")}, {lien("p2", "grand_parent", true), lien("p2", "pere", false)});
@@ -202,10 +219,14 @@ TEST_F(LocalEleves, ASearchPairsEveryStudentWithItsOwnParents) {
 
 TEST_F(LocalEleves, ClassListSkipsARecordTheStoreRefusesAndKeepsTheOthers) {
     const auto classe = [](const char* id, const std::string& nom) {
-        return ClasseDto::fromJson({{"id", id}, {"nom", nom}, {"niveau", "college_6e"},
-                                    {"anneeAcademique", "2025-2026"}, {"etablissementId", "etab_1"}});
+        return ClasseDto::fromJson({{"id", id},
+                                    {"nom", nom},
+                                    {"niveau", "college_6e"},
+                                    {"anneeAcademique", "2025-2026"},
+                                    {"etablissementId", "etab_1"}});
     };
-    run(local->cacherListeClasses({classe("c1", "6e A"), classe("c2", std::string(51, 'x')), classe("c3", "6e B")}));
+    run(local->cacherListeClasses(
+        {classe("c1", "6e A"), classe("c2", std::string(51, 'x')), classe("c3", "6e B")}));
     EXPECT_EQ(column("SELECT id FROM classes ORDER BY id"), (std::vector<std::string>{"c1", "c3"}));
     const auto classes = run(local->obtenirClasses());
     ASSERT_EQ(classes.size(), 2u);
@@ -219,7 +240,8 @@ TEST_F(LocalEleves, OfflineStudentsShareNoMatriculeAndAreFoundByNameOnly) {
     ElevesTableCompanion vide = EleveDtoMapper::toCompanion(eleveDto("x1", "24-998", "Diallo"));
     vide.matricule = QString();
     EXPECT_THROW(run(dao.upsert(vide)), sql::SqlException);
-    EXPECT_THROW(run(dao.upsert(EleveDtoMapper::toCompanion(eleveDto("x2", "24-999", "Diallo")))), sql::SqlException);
+    EXPECT_THROW(run(dao.upsert(EleveDtoMapper::toCompanion(eleveDto("x2", "24-999", "Diallo")))),
+                 sql::SqlException);
     run(local->supprimer(QStringLiteral("deja")));
 
     run(local->cacherEleve(eleveDto("eleve_1741593600000001", "", "Diallo")));
@@ -232,7 +254,8 @@ TEST_F(LocalEleves, OfflineStudentsShareNoMatriculeAndAreFoundByNameOnly) {
     EXPECT_TRUE(run(local->rechercher({.recherche = QStringLiteral("1741593600000001")})).empty());
 
     run(local->cacherEleve(eleveDto("eleve_1741593600000001", "24-001", "Diallo")));
-    EXPECT_EQ(run(local->obtenirParId(QStringLiteral("eleve_1741593600000001")))->matricule, QStringLiteral("24-001"));
+    EXPECT_EQ(run(local->obtenirParId(QStringLiteral("eleve_1741593600000001")))->matricule,
+              QStringLiteral("24-001"));
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM eleves"), "2");
 }
 

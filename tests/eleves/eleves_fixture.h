@@ -13,6 +13,7 @@
 #include "framework/async/clock.h"
 #include "framework/log/logger.h"
 #include "support/async_test.h"
+#include "support/fake_connectivity.h"
 #include "support/raw_sqlite.h"
 #include "support/stand_in_server.h"
 
@@ -30,20 +31,6 @@ namespace korvane::test {
 
 using Json = nlohmann::ordered_json;
 using namespace std::chrono_literals;
-
-// A machine whose network is up or down as the test says.
-class SwitchableConnectivity final : public ConnectivitySource {
-public:
-    bool up = true;
-    QCoro::Task<ConnectivityKinds> current() override {
-        ConnectivityKinds kinds{up ? ConnectivityKind::wifi : ConnectivityKind::none};
-        co_return kinds;
-    }
-    state::Stream<ConnectivityKinds> changes() override { return changes_.stream(); }
-
-private:
-    state::StreamController<ConnectivityKinds> changes_;
-};
 
 // The student record the service would send.
 inline Json eleveJson(const char* id, const char* matricule, const char* nom, const char* prenoms = "Awa",
@@ -67,12 +54,20 @@ inline Json eleveJson(const char* id, const char* matricule, const char* nom, co
 }
 
 inline Json parentJson(const char* id, const char* lien, bool principal = false, const char* nom = "Diallo") {
-    return {{"id", id},          {"nom", nom},          {"prenoms", "Moussa"},    {"lien", lien},
-            {"telephone", "96000000"}, {"email", nullptr}, {"profession", nullptr}, {"adresse", nullptr},
-            {"numeroPiece", nullptr}, {"estPrincipal", principal}};
+    return {{"id", id},
+            {"nom", nom},
+            {"prenoms", "Moussa"},
+            {"lien", lien},
+            {"telephone", "96000000"},
+            {"email", nullptr},
+            {"profession", nullptr},
+            {"adresse", nullptr},
+            {"numeroPiece", nullptr},
+            {"estPrincipal", principal}};
 }
 
-inline EleveDto eleveDto(const char* id, const char* matricule, const char* nom, Json parents = Json::array()) {
+inline EleveDto eleveDto(const char* id, const char* matricule, const char* nom,
+                         Json parents = Json::array()) {
     return EleveDto::fromJson(eleveJson(id, matricule, nom, "Awa", std::move(parents)));
 }
 
@@ -105,7 +100,9 @@ protected:
         return *repository;
     }
 
-    std::string filePath() const { return QDir(dir.path()).filePath(QStringLiteral("korvane.sqlite")).toStdString(); }
+    std::string filePath() const {
+        return QDir(dir.path()).filePath(QStringLiteral("korvane.sqlite")).toStdString();
+    }
     std::vector<std::string> column(const std::string& sql) { return rawColumn(filePath(), sql); }
     std::string scalar(const std::string& sql) { return rawScalar(filePath(), sql); }
     bool logged(const QString& message) const { return log.messages().contains(message); }
@@ -119,9 +116,8 @@ protected:
     std::shared_ptr<TokenStorage> tokens =
         std::make_shared<TokenStorage>(std::make_shared<InMemorySecureStorage>());
     std::shared_ptr<ApiClient> api;
-    std::shared_ptr<AppDatabase> db =
-        std::make_shared<AppDatabase>([folder = dir.path()] { return folder; });
-    std::shared_ptr<SwitchableConnectivity> source = std::make_shared<SwitchableConnectivity>();
+    std::shared_ptr<AppDatabase> db = std::make_shared<AppDatabase>([folder = dir.path()] { return folder; });
+    std::shared_ptr<FakeConnectivitySource> source = std::make_shared<FakeConnectivitySource>();
     std::shared_ptr<ConnectivityService> connectivity = std::make_shared<ConnectivityService>(source);
     std::shared_ptr<EleveRemoteDataSourceImpl> remote;
     std::shared_ptr<EleveLocalDataSourceImpl> local;

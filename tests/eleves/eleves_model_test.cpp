@@ -27,9 +27,10 @@ TEST(ElevesModel, EnumerationsReadTheirTextsByTheirRules) {
         const char* text;
         NiveauScolaire expected;
     };
-    for (const Case& c : {Case{"college_6e", NiveauScolaire::sixieme}, Case{"sixieme", NiveauScolaire::sixieme},
-                          Case{"lycee_2nd", NiveauScolaire::seconde}, Case{"doctorat", NiveauScolaire::master2},
-                          Case{"", NiveauScolaire::sixieme}, Case{"xyz", NiveauScolaire::sixieme}})
+    for (const Case& c :
+         {Case{"college_6e", NiveauScolaire::sixieme}, Case{"sixieme", NiveauScolaire::sixieme},
+          Case{"lycee_2nd", NiveauScolaire::seconde}, Case{"doctorat", NiveauScolaire::master2},
+          Case{"", NiveauScolaire::sixieme}, Case{"xyz", NiveauScolaire::sixieme}})
         EXPECT_EQ(NiveauScolaire::fromString(QString::fromUtf8(c.text)), c.expected) << c.text;
 
     EXPECT_EQ(LienParente::fromString(QStringLiteral("grand_parent")), LienParente::grandPere);
@@ -69,7 +70,9 @@ TEST(ElevesModel, LevelGroupsAndKinshipCivilities) {
 }
 
 TEST(ElevesModel, StudentAgeNamesEqualityAndClassLabels) {
-    Eleve eleve{.id = QStringLiteral("e1"), .nom = QStringLiteral("Diallo"), .prenoms = QStringLiteral("Awa"),
+    Eleve eleve{.id = QStringLiteral("e1"),
+                .nom = QStringLiteral("Diallo"),
+                .prenoms = QStringLiteral("Awa"),
                 .dateNaissance = QDateTime(QDate(2012, 2, 29), QTime(0, 0))};
     EXPECT_EQ(eleve.ageAu(QDate(2025, 2, 28)), 12);
     EXPECT_EQ(eleve.ageAu(QDate(2025, 3, 1)), 13);
@@ -85,10 +88,15 @@ TEST(ElevesModel, StudentAgeNamesEqualityAndClassLabels) {
     EXPECT_EQ(autre.parents.size(), 1u);
     EXPECT_TRUE(eleve.parents.empty());
 
-    Classe tle{.id = QStringLiteral("c1"), .nom = QStringLiteral("Tle C"), .niveau = NiveauScolaire::terminale,
-               .filiere = FiliereClasse::scientifique, .anneeAcademique = QStringLiteral("2025-2026")};
+    Classe tle{.id = QStringLiteral("c1"),
+               .nom = QStringLiteral("Tle C"),
+               .niveau = NiveauScolaire::terminale,
+               .filiere = FiliereClasse::scientifique,
+               .anneeAcademique = QStringLiteral("2025-2026")};
     EXPECT_EQ(tle.libelleAffichage(), QStringLiteral("Tle C \u00B7 Scientifique (C/D) \u00B7 2025-2026"));
-    Classe sixieme{.id = QStringLiteral("c2"), .nom = QStringLiteral("6e A"), .anneeAcademique = QStringLiteral("2025-2026")};
+    Classe sixieme{.id = QStringLiteral("c2"),
+                   .nom = QStringLiteral("6e A"),
+                   .anneeAcademique = QStringLiteral("2025-2026")};
     EXPECT_EQ(sixieme.libelleAffichage(), QStringLiteral("6e A \u00B7 2025-2026"));
 }
 
@@ -98,7 +106,8 @@ TEST(ElevesModel, FiltersAreEmptyOnlyWithoutCriteriaAndClearingFlagsWin) {
     EXPECT_FALSE(FiltreEleves{.statut = StatutEleve::abandon}.estVide());
 
     const FiltreEleves filtre{.recherche = QStringLiteral("Awa"), .sexe = Sexe::feminin};
-    const FiltreEleves sansClasse = filtre.copyWith({.classeId = QStringLiteral("c1"), .effacerClasse = true});
+    const FiltreEleves sansClasse =
+        filtre.copyWith({.classeId = QStringLiteral("c1"), .effacerClasse = true});
     EXPECT_FALSE(sansClasse.classeId);
     EXPECT_EQ(sansClasse.recherche, QStringLiteral("Awa"));
     EXPECT_EQ(filtre.copyWith({.effacerSexe = true}).sexe, std::nullopt);
@@ -113,9 +122,13 @@ TEST(ElevesModel, FiltersAreEmptyOnlyWithoutCriteriaAndClearingFlagsWin) {
 TEST(ElevesJson, StudentReadsItsDefaultsAndRefusesANullMatricule) {
     async::FixedClock clock(QDateTime(QDate(2025, 3, 10), QTime(8, 30)));
     async::ScopedClock use(clock);
-    const Json minimal = {{"id", "e1"},          {"matricule", "24-001"}, {"nom", "Diallo"},
-                          {"prenoms", "Awa"},    {"dateNaissance", "2012-02-29"},
-                          {"sexe", "F"},         {"etablissementId", "etab_1"}};
+    const Json minimal = {{"id", "e1"},
+                          {"matricule", "24-001"},
+                          {"nom", "Diallo"},
+                          {"prenoms", "Awa"},
+                          {"dateNaissance", "2012-02-29"},
+                          {"sexe", "F"},
+                          {"etablissementId", "etab_1"}};
     const EleveDto dto = EleveDto::fromJson(minimal);
     EXPECT_EQ(dto.statut, QStringLiteral("inscrit"));
     EXPECT_EQ(dto.nationalite, QStringLiteral("Nigérienne"));
@@ -134,13 +147,19 @@ TEST(ElevesJson, StudentReadsItsDefaultsAndRefusesANullMatricule) {
 }
 
 TEST(ElevesJson, WritersEmitEveryKeyInOrderWithNulls) {
-    Eleve eleve{.id = QStringLiteral("e1"), .matricule = QString(), .nom = QStringLiteral("Diallo"),
-                .prenoms = QStringLiteral("Awa"), .dateNaissance = QDateTime(QDate(2012, 2, 29), QTime(0, 0)),
-                .sexe = Sexe::feminin, .nationalite = QStringLiteral("Nigérienne"),
+    Eleve eleve{.id = QStringLiteral("e1"),
+                .matricule = QString(),
+                .nom = QStringLiteral("Diallo"),
+                .prenoms = QStringLiteral("Awa"),
+                .dateNaissance = QDateTime(QDate(2012, 2, 29), QTime(0, 0)),
+                .sexe = Sexe::feminin,
+                .nationalite = QStringLiteral("Nigérienne"),
                 .etablissementId = QStringLiteral("etab_1"),
                 .dateInscription = QDateTime(QDate(2025, 9, 1), QTime(8, 0, 0, 250), Qt::UTC)};
-    eleve.parents = {ParentEleve{.id = QStringLiteral("p1"), .nom = QStringLiteral("Diallo"),
-                                 .prenoms = QStringLiteral("Fanta"), .lien = LienParente::tutrice,
+    eleve.parents = {ParentEleve{.id = QStringLiteral("p1"),
+                                 .nom = QStringLiteral("Diallo"),
+                                 .prenoms = QStringLiteral("Fanta"),
+                                 .lien = LienParente::tutrice,
                                  .telephone = QStringLiteral("96000000")}};
     const Json json = EleveEntityMapper::toDto(eleve).toJson();
     std::vector<std::string> keys;
@@ -166,8 +185,11 @@ TEST(ElevesJson, WritersEmitEveryKeyInOrderWithNulls) {
 }
 
 TEST(ElevesJson, ClassesReadTheirDefaultsAndTravelByLevelCode) {
-    const Json base = {{"id", "c1"},           {"nom", "2nde A"},           {"niveau", "lycee_2nd"},
-                       {"anneeAcademique", "2025-2026"}, {"etablissementId", "etab_1"}};
+    const Json base = {{"id", "c1"},
+                       {"nom", "2nde A"},
+                       {"niveau", "lycee_2nd"},
+                       {"anneeAcademique", "2025-2026"},
+                       {"etablissementId", "etab_1"}};
     Json avecMax = base;
     avecMax["effectifMax"] = 45.0;
     EXPECT_EQ(ClasseDto::fromJson(avecMax).effectifMax, 45);
@@ -190,9 +212,13 @@ TEST(ElevesJson, ClassesReadTheirDefaultsAndTravelByLevelCode) {
 
 TEST(ElevesRows, AnEmptyMatriculeIsStoredAsAnUnsearchablePlaceholderAndReadBackEmpty) {
     const QString id = QStringLiteral("eleve_1741593600000000");
-    const EleveDto dto = EleveDto::fromJson({{"id", id.toStdString()}, {"matricule", ""}, {"nom", "Diallo"},
-                                             {"prenoms", "Awa"}, {"dateNaissance", "2012-02-29"},
-                                             {"sexe", "F"}, {"etablissementId", "etab_1"}});
+    const EleveDto dto = EleveDto::fromJson({{"id", id.toStdString()},
+                                             {"matricule", ""},
+                                             {"nom", "Diallo"},
+                                             {"prenoms", "Awa"},
+                                             {"dateNaissance", "2012-02-29"},
+                                             {"sexe", "F"},
+                                             {"etablissementId", "etab_1"}});
     const QString stored = EleveDtoMapper::toCompanion(dto).matricule.value();
     EXPECT_FALSE(stored.isEmpty());
     EXPECT_LE(stored.size(), 50);

@@ -197,6 +197,30 @@ TEST(PdfLayout, HeadersAndFootersAreBuiltWithTheFinalPageCount) {
     }
 }
 
+TEST(PdfLayout, TheLastPageFootStandsAtTheFootOfTheLastPageOrOfOneMore) {
+    const PageFormat format = PageFormat::a5();
+    const double body = format.size.height() - 40;
+    const double lineHeight = text(QStringLiteral("fin"))->layout(300, 0, kUnbounded)->height();
+    // Room left under the body: plenty, exactly the foot, one point too little.
+    for (const double room : {200.0, lineHeight, lineHeight - 1}) {
+        Document document;
+        MultiPage pages;
+        pages.format = format;
+        pages.margins = Margins::all(20);
+        pages.body = {sizedBox(10.0, body - lineHeight - room), text(QStringLiteral("dernier"))};
+        pages.lastPageFoot = text(QStringLiteral("fin"));
+        document.addMultiPage(pages);
+        const LaidOutDocument laid = document.layout();
+        const bool ownPage = room < lineHeight;
+        ASSERT_EQ(laid.pageCount(), ownPage ? 2 : 1) << room;
+        const LaidOutPage& last = laid.pages.back();
+        ASSERT_EQ(countOnPage(last, QStringLiteral("fin")), 1) << room;
+        EXPECT_NEAR(itemNamed(last.textItems(), QStringLiteral("fin")).rect.bottom(),
+                    format.size.height() - 20, 1);
+        EXPECT_EQ(countOnPage(laid.pages[0], QStringLiteral("dernier")), 1) << room;
+    }
+}
+
 TEST(PdfLayout, StackFillsTheHeightItIsGivenAndCentresItsAlignedLayers) {
     const ElementPtr layered = stack({stackFill(container(nullptr, {.border = Border::all(2, Qt::green)})),
                                       stackAt(Alignment::Center, text(QStringLiteral("milieu")))});

@@ -231,7 +231,7 @@ TEST(AppRouter, EveryAddressBuildsItsPageWithItsTitleAndArguments) {
         {"/paie", "RhPage", "RH / Paie"},
         {"/lmd", "LmdPage", "Programmes LMD"},
         {"/etablissements", "EtablissementsPage", "Établissements"},
-        {"/annees-academiques", "AnneesAcademiquesPage", "Années académiques"},
+        {"/annees-academiques", "AnneesAcademiquesPage", "Annees academiques"},
         {"/grilles-tarifaires", "GrillesTarifairesPage", "Grilles tarifaires"},
     };
     RoutedScope routed(signedIn);

@@ -38,27 +38,33 @@ constexpr std::array<ClasseDemo, 14> classes{{
 }};
 
 constexpr std::array<const char*, 40> nomsFamille{{
-    "Abdou",    "Adamou",   "Alzouma",  "Amadou",   "Bako",     "Boubacar", "Chaibou", "Dan Baba",
-    "Daouda",   "Djibo",    "Garba",    "Gado",     "Hama",     "Hamidou",  "Harouna", "Ibrahim",
-    "Idé",      "Illo",     "Issaka",   "Kanta",    "Kountché", "Laouali",  "Mahaman", "Maïga",
-    "Malam",    "Moumouni", "Moussa",   "Nouhou",   "Oumarou",  "Saidou",   "Salifou", "Sani",
-    "Seyni",    "Soumana",  "Tahirou",  "Tanimoun", "Yacouba",  "Zakari",   "Zibo",    "Souley",
+    "Abdou",  "Adamou",   "Alzouma", "Amadou",   "Bako",     "Boubacar", "Chaibou", "Dan Baba",
+    "Daouda", "Djibo",    "Garba",   "Gado",     "Hama",     "Hamidou",  "Harouna", "Ibrahim",
+    "Idé",    "Illo",     "Issaka",  "Kanta",    "Kountché", "Laouali",  "Mahaman", "Maïga",
+    "Malam",  "Moumouni", "Moussa",  "Nouhou",   "Oumarou",  "Saidou",   "Salifou", "Sani",
+    "Seyni",  "Soumana",  "Tahirou", "Tanimoun", "Yacouba",  "Zakari",   "Zibo",    "Souley",
 }};
 
 constexpr std::array<const char*, 24> prenomsGarcons{{
-    "Abdoul Aziz", "Aboubacar", "Adam",     "Alassane", "Aliou",    "Bachir",  "Boureima", "Djibrilla",
-    "Elhadj",      "Hamza",     "Habibou",  "Ismaël",   "Karim",    "Lawali",  "Mahamadou", "Moctar",
-    "Nafiou",      "Omar",      "Rachid",   "Salissou", "Souleymane", "Tidjani", "Yacine", "Zakaria",
+    "Abdoul Aziz", "Aboubacar", "Adam",    "Alassane", "Aliou",      "Bachir",  "Boureima",  "Djibrilla",
+    "Elhadj",      "Hamza",     "Habibou", "Ismaël",   "Karim",      "Lawali",  "Mahamadou", "Moctar",
+    "Nafiou",      "Omar",      "Rachid",  "Salissou", "Souleymane", "Tidjani", "Yacine",    "Zakaria",
 }};
 
 constexpr std::array<const char*, 24> prenomsFilles{{
-    "Aïcha",   "Amina",   "Balkissa", "Djamila", "Fati",     "Fatouma",  "Hadiza",  "Hawa",
-    "Kadidja", "Laïla",   "Mariama",  "Nafissa", "Oumou",    "Rahinatou", "Ramatou", "Safiatou",
-    "Salamatou", "Sakina", "Souad",   "Zalika",  "Zeinabou", "Aminatou", "Hassana", "Rakia",
+    "Aïcha",     "Amina",  "Balkissa", "Djamila", "Fati",     "Fatouma",   "Hadiza",  "Hawa",
+    "Kadidja",   "Laïla",  "Mariama",  "Nafissa", "Oumou",    "Rahinatou", "Ramatou", "Safiatou",
+    "Salamatou", "Sakina", "Souad",    "Zalika",  "Zeinabou", "Aminatou",  "Hassana", "Rakia",
 }};
 
 constexpr std::array<const char*, 8> professions{{
-    "Commerçant", "Enseignante", "Infirmier", "Cultivateur", "Couturière", "Fonctionnaire", "Chauffeur",
+    "Commerçant",
+    "Enseignante",
+    "Infirmier",
+    "Cultivateur",
+    "Couturière",
+    "Fonctionnaire",
+    "Chauffeur",
     "Comptable",
 }};
 
@@ -78,7 +84,8 @@ Json parent(const QString& id, const QString& nom, const QString& prenoms, const
             {"nom", text(nom)},
             {"prenoms", text(prenoms)},
             {"lien", lien},
-            {"telephone", text(QStringLiteral("9%1").arg(1000000 + numero * 7919 % 8999999, 7, 10, QLatin1Char('0')))},
+            {"telephone",
+             text(QStringLiteral("9%1").arg(1000000 + numero * 7919 % 8999999, 7, 10, QLatin1Char('0')))},
             {"email", nullptr},
             {"profession", profession},
             {"adresse", "Niamey"},
@@ -98,8 +105,9 @@ void ajouter(DemoSchool& school, const QDateTime& now, int n, const QString& id,
 
     Json parents = Json::array();
     const QString pere = QStringLiteral("par_%1_p").arg(id);
-    parents.push_back(parent(pere, nom, QString::fromUtf8(prenomsGarcons[(n * 3 + 1) % prenomsGarcons.size()]),
-                             "pere", n * 2, true, professions[n % professions.size()]));
+    parents.push_back(parent(pere, nom,
+                             QString::fromUtf8(prenomsGarcons[(n * 3 + 1) % prenomsGarcons.size()]), "pere",
+                             n * 2, true, professions[n % professions.size()]));
     if (n % 3 != 0) {
         const QString mere = QStringLiteral("par_%1_m").arg(id);
         parents.push_back(parent(mere, QString::fromUtf8(nomsFamille[(n * 11 + 3) % nomsFamille.size()]),
@@ -153,8 +161,8 @@ void seedEleves(DemoSchool& school, const QDateTime& now) {
         else if (n % 23 == 7)
             statut = "redoublant";
         ajouter(school, now, n, QStringLiteral("eleve_lp_%1").arg(n + 1, 4, 10, QLatin1Char('0')),
-                QStringLiteral("25-%1").arg(n + 1, 4, 10, QLatin1Char('0')), DemoSchool::etablissementId, classe,
-                statut);
+                QStringLiteral("25-%1").arg(n + 1, 4, 10, QLatin1Char('0')), DemoSchool::etablissementId,
+                classe, statut);
     }
     for (std::size_t i = 0; i < classes.size(); ++i) {
         const ClasseDemo& c = classes[i];

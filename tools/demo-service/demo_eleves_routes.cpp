@@ -19,8 +19,8 @@ bool estParent(const DemoUser& user) {
 }
 
 bool mayWrite(const DemoUser& user) {
-    return user.role == QLatin1String("super_admin") || user.role == QLatin1String("directeur_etablissement") ||
-           user.role == QLatin1String("censeur");
+    return user.role == QLatin1String("super_admin") ||
+           user.role == QLatin1String("directeur_etablissement") || user.role == QLatin1String("censeur");
 }
 
 // A user of an establishment sees only its records; a user above establishments sees them all.
@@ -70,7 +70,8 @@ Json champsManquants(const Json& body) {
 }
 
 DemoReply invalide(Json details) {
-    return DemoReply::error(422, "VALIDATION_ERROR", QStringLiteral("Données invalides."), std::move(details));
+    return DemoReply::error(422, "VALIDATION_ERROR", QStringLiteral("Données invalides."),
+                            std::move(details));
 }
 
 DemoReply rechercher(DemoCall& call) {
@@ -83,7 +84,8 @@ DemoReply rechercher(DemoCall& call) {
     const auto sexe = q.queryValue(QStringLiteral("sexe"));
     const auto etablissementId = q.queryValue(QStringLiteral("etablissementId"));
     const bool sansClasse = q.queryValue(QStringLiteral("sansClasse")) == QStringLiteral("true");
-    const int limit = std::max(0, q.queryValue(QStringLiteral("limit")).value_or(QStringLiteral("1000")).toInt());
+    const int limit =
+        std::max(0, q.queryValue(QStringLiteral("limit")).value_or(QStringLiteral("1000")).toInt());
 
     Json list = Json::array();
     for (const DemoRecord& record : call.school.records(eleves)) {
@@ -235,7 +237,8 @@ DemoReply creerParent(DemoCall& call) {
     if (id.isEmpty())
         return invalide({{"id", "Ce champ est requis."}});
     if (call.school.findRecord(parents, id))
-        return DemoReply::error(409, "CONFLICT", QStringLiteral("Un parent avec cet identifiant existe déjà."),
+        return DemoReply::error(409, "CONFLICT",
+                                QStringLiteral("Un parent avec cet identifiant existe déjà."),
                                 {{"id", "Identifiant déjà utilisé."}});
     if (Json details = detailsParent(*body); !details.empty())
         return invalide(std::move(details));
@@ -265,11 +268,12 @@ DemoReply lierParent(DemoCall& call) {
     if (!eleve || !voit(*call.caller, eleve->data))
         return introuvable();
     Json record = eleve->data;
-    Json liste = record.contains("parents") && record["parents"].is_array() ? record["parents"] : Json::array();
+    Json liste =
+        record.contains("parents") && record["parents"].is_array() ? record["parents"] : Json::array();
     const bool principal = body->contains("estPrincipal") && (*body)["estPrincipal"].is_boolean() &&
                            (*body)["estPrincipal"].get<bool>();
-    const auto deja = std::find_if(liste.begin(), liste.end(),
-                                   [&](const Json& p) { return textOf(p, "id") == parentId; });
+    const auto deja =
+        std::find_if(liste.begin(), liste.end(), [&](const Json& p) { return textOf(p, "id") == parentId; });
     if (deja == liste.end()) {
         Json p = parent->data;
         p.erase("etablissementId");
@@ -282,8 +286,11 @@ DemoReply lierParent(DemoCall& call) {
             record["parentPrincipalId"] = parentId.toStdString();
         call.school.putRecord(eleves, record, call.now);
     }
-    return {201, {{"parentId", parentId.toStdString()}, {"eleveId", record["id"]}, {"lien", (*body)["lien"]},
-                  {"estPrincipal", principal}}};
+    return {201,
+            {{"parentId", parentId.toStdString()},
+             {"eleveId", record["id"]},
+             {"lien", (*body)["lien"]},
+             {"estPrincipal", principal}}};
 }
 
 DemoReply listerClasses(DemoCall& call) {
@@ -317,7 +324,8 @@ DemoReply creerClasse(DemoCall& call) {
     if (!voit(*call.caller, *body))
         return DemoReply::forbidden(QStringLiteral("Accès refusé à cet établissement."));
     if (call.school.findRecord(classes, *textOf(*body, "id")))
-        return DemoReply::error(409, "CONFLICT", QStringLiteral("Une classe avec cet identifiant existe déjà."),
+        return DemoReply::error(409, "CONFLICT",
+                                QStringLiteral("Une classe avec cet identifiant existe déjà."),
                                 {{"id", "Identifiant déjà utilisé."}});
     Json classe{{"id", (*body)["id"]},
                 {"nom", (*body)["nom"]},

@@ -57,6 +57,7 @@ private:
 // Each area's operations; later areas add theirs the same way (see README.md here).
 void addAuthRoutes(DemoRouter& router);
 void addSchoolRoutes(DemoRouter& router);
+void addEtablissementsRoutes(DemoRouter& router);
 void addSyncRoutes(DemoRouter& router);
 void addElevesRoutes(DemoRouter& router);
 void addFraisRoutes(DemoRouter& router);

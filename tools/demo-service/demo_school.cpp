@@ -132,6 +132,41 @@ DemoSchool::DemoSchool(const QDateTime& now) {
                {"dateFin", "2027-07-31"}},
               now);
 
+    // Two more schools of the network, each with its current year.
+    putRecord(QStringLiteral("etablissements"),
+              {{"id", "etab_lyceedufleuve"},
+               {"nom", "Lycée du Fleuve"},
+               {"code", "LDF-TIL-02"},
+               {"region", "Tillabéri"},
+               {"telephone", "20 71 18 90"},
+               {"departement", "Tillabéri"},
+               {"commune", "Tillabéri"},
+               {"directeur", "Halima Issoufou"},
+               {"siteWeb", "www.lyceedufleuve.test"}},
+              now);
+    putRecord(QStringLiteral("etablissements"),
+              {{"id", "etab_collegesahel"},
+               {"nom", "Collège Sahel Avenir"},
+               {"code", "CSA-DOS-03"},
+               {"region", "Dosso"},
+               {"commune", "Dosso"},
+               {"sousTitre", "Collège d'enseignement général"}},
+              now);
+    putRecord(annees,
+              {{"id", "ann_lyceedufleuve_2025-2026"},
+               {"etablissementId", "etab_lyceedufleuve"},
+               {"libelle", "2025-2026"},
+               {"dateDebut", "2025-10-01"},
+               {"dateFin", "2026-07-15"}},
+              now);
+    putRecord(annees,
+              {{"id", "ann_collegesahel_2025-2026"},
+               {"etablissementId", "etab_collegesahel"},
+               {"libelle", "2025-2026"},
+               {"dateDebut", "2025-10-01"},
+               {"dateFin", "2026-06-30"}},
+              now);
+
     snapshots_[QStringLiteral("2025-2026")] = figures(463, 0.968, 0.952, 415000, 780000);
     snapshots_[QStringLiteral("2026-2027")] = figures(486, 0.412, 0.937, 2875000, 14350000);
 
@@ -203,6 +238,15 @@ void DemoSchool::putRecord(const QString& collection, Json data, const QDateTime
         return;
     }
     collections_[collection].push_back({std::move(data), at});
+}
+
+bool DemoSchool::removeRecord(const QString& collection, const QString& id) {
+    const auto it = collections_.find(collection);
+    if (it == collections_.end())
+        return false;
+    const auto before = it->second.size();
+    std::erase_if(it->second, [&](const DemoRecord& r) { return r.id() == id; });
+    return it->second.size() != before;
 }
 
 std::optional<Json> DemoSchool::snapshot(const QString& anneeAcademique) const {

@@ -63,7 +63,8 @@ struct DemoPushedOperation {
     Json result;
 };
 
-// The demonstration school, in memory: one establishment, its academic years, accounts of
+// The demonstration school, in memory: the network's establishments (the school of the
+// accounts and two others), their academic years, accounts of
 // several roles, the dashboard figures and a few announcements. Records are kept by collection
 // under the names the synchronisation uses ("etablissements", "eleves", ...).
 class DemoSchool {
@@ -81,6 +82,8 @@ public:
     DemoRecord* findRecord(const QString& collection, const QString& id);
     // Adds the record, or replaces the one with the same "id".
     void putRecord(const QString& collection, Json data, const QDateTime& at);
+    // Removes the record with that "id"; false when there is none.
+    bool removeRecord(const QString& collection, const QString& id);
 
     // Pushed operations already answered, by synchronisation scope (the caller's establishment,
     // or "global") and "localOpId". The client's queue delivers at least once: a batch whose

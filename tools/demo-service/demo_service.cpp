@@ -44,6 +44,7 @@ struct DemoService::State {
         , tokens(options.signingKey, options.accessTtl, options.refreshTtl) {
         addAuthRoutes(router);
         addSchoolRoutes(router);
+        addEtablissementsRoutes(router);
         addSyncRoutes(router);
         addElevesRoutes(router);
         addFraisRoutes(router);

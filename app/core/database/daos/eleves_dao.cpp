@@ -31,7 +31,8 @@ const QString& parentsLiesSql() {
         QStringList columns;
         for (const sql::TableInfo* table : {&ParentsTable::info(), &ParentsElevesTable::info()}) {
             for (const sql::ColumnInfo& col : table->columns())
-                columns << table->quotedName() + QLatin1Char('.') + col.quotedName() + QStringLiteral(" AS ") +
+                columns << table->quotedName() + QLatin1Char('.') + col.quotedName() +
+                               QStringLiteral(" AS ") +
                                sql::quoteIdentifier(table->sqlName() + QLatin1Char('.') + col.sqlName());
         }
         return QStringLiteral("SELECT ") + columns.join(QStringLiteral(", ")) + QStringLiteral(" FROM ") +
@@ -130,10 +131,11 @@ std::vector<ParentRow> ElevesDao::findParentsOfEleve(sql::Connection& c, const Q
     return sql::mapRows<ParentRow>(c.query(parentsOfEleveSql(), {eleveId}), ParentsTable::info().sqlName());
 }
 
-std::vector<ElevesDao::ParentLie> ElevesDao::findParentsLiesOfEleves(sql::Connection& c,
-                                                                     const EleveFilterCriteria& criteres) const {
+std::vector<ElevesDao::ParentLie>
+ElevesDao::findParentsLiesOfEleves(sql::Connection& c, const EleveFilterCriteria& criteres) const {
     const sql::Condition where = criteresCondition(criteres);
-    QString sql = parentsLiesSql() + QStringLiteral(" WHERE \"parents_eleves\".\"eleve_id\" IN (SELECT \"id\" FROM ") +
+    QString sql = parentsLiesSql() +
+                  QStringLiteral(" WHERE \"parents_eleves\".\"eleve_id\" IN (SELECT \"id\" FROM ") +
                   ElevesTable::info().quotedName();
     if (!where.isEmpty())
         sql += QStringLiteral(" WHERE ") + where.sql();

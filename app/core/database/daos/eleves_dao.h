@@ -73,7 +73,8 @@ public:
     // The parents of the students `rechercher` finds with the same criteria, each with its link, in
     // no order; a link without its parent row gives nothing. One statement: parents_eleves has no
     // index on eleve_id, so one scan serves every student of the search.
-    std::vector<ParentLie> findParentsLiesOfEleves(sql::Connection& c, const EleveFilterCriteria& criteres) const;
+    std::vector<ParentLie> findParentsLiesOfEleves(sql::Connection& c,
+                                                   const EleveFilterCriteria& criteres) const;
 
     // Sorted by nom, then prenoms, byte-wise. The text matches matricule, nom or prenoms with
     // LIKE, its "%" and "_" keeping their LIKE meaning.

@@ -36,8 +36,8 @@ SyncQueueDao::SyncQueueDao(AppDatabase& database)
 
 static SyncQueueTableCompanion pendingRow(const SyncQueueDao::NewOperation& operation) {
     const qint64 stamp = async::clock().epochMicroseconds() / 1000;
-    return SyncQueueTableCompanion::insert(operation.entityType, operation.entityId, operation.operation, stamp,
-                                           {}, operation.payload);
+    return SyncQueueTableCompanion::insert(operation.entityType, operation.entityId, operation.operation,
+                                           stamp, {}, operation.payload);
 }
 
 QCoro::Task<qint64> SyncQueueDao::enqueue(NewOperation operation) {

@@ -3,7 +3,10 @@
 #include "core/core_providers.h"
 #include "core/network/api_client.h"
 #include "core/network/remote_call.h"
+#include "framework/http/path_segment.h"
 #include "framework/json/json_reading.h"
+
+#include <string>
 
 namespace korvane {
 
@@ -28,6 +31,57 @@ QCoro::Task<std::vector<AnneeAcademique>> AnneesAcademiquesDataSource::lister() 
     if (answer.data.is_null())
         co_return std::vector<AnneeAcademique>();
     co_return json::mapObjects(answer.data, "Années académiques", AnneeAcademique::fromJson);
+}
+
+namespace {
+
+const QString kChemin = QStringLiteral("/annees-academiques");
+
+// The day as the ISO-8601 text of the date-time starts with.
+std::string jourIso(const QDateTime& date) {
+    return date.toString(Qt::ISODate).left(10).toStdString();
+}
+
+AnneeAcademique anneeRecue(const http::Response& reponse) {
+    return AnneeAcademique::fromJson(reponse.data);
+}
+
+} // namespace
+
+QCoro::Task<AnneeAcademique> AnneesAcademiquesDataSource::creer(QString libelle, QDateTime dateDebut,
+                                                                QDateTime dateFin,
+                                                                std::optional<QString> etablissementId) {
+    json::Json corps = json::Json::object();
+    corps["libelle"] = libelle.toStdString();
+    corps["dateDebut"] = jourIso(dateDebut);
+    corps["dateFin"] = jourIso(dateFin);
+    if (etablissementId)
+        corps["etablissementId"] = etablissementId->toStdString();
+    const auto api = api_;
+    auto requete = api->client().post(kChemin, std::move(corps));
+    const http::Response reponse = co_await std::move(requete);
+    co_return anneeRecue(reponse);
+}
+
+QCoro::Task<AnneeAcademique> AnneesAcademiquesDataSource::modifier(QString id, QString libelle,
+                                                                   std::optional<QDateTime> dateDebut,
+                                                                   std::optional<QDateTime> dateFin) {
+    json::Json corps = json::Json::object();
+    corps["libelle"] = libelle.toStdString();
+    if (dateDebut)
+        corps["dateDebut"] = jourIso(*dateDebut);
+    if (dateFin)
+        corps["dateFin"] = jourIso(*dateFin);
+    const auto api = api_;
+    auto requete = api->client().put(kChemin + QLatin1Char('/') + http::pathSegment(id), std::move(corps));
+    const http::Response reponse = co_await std::move(requete);
+    co_return anneeRecue(reponse);
+}
+
+QCoro::Task<> AnneesAcademiquesDataSource::supprimer(QString id) {
+    const auto api = api_;
+    auto requete = api->client().del(kChemin + QLatin1Char('/') + http::pathSegment(id));
+    co_await std::move(requete);
 }
 
 const state::Provider<std::shared_ptr<AnneesAcademiquesDataSource>>

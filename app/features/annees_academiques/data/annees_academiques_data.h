@@ -12,6 +12,7 @@
 #include <qcoro/qcorotask.h>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace korvane {
@@ -40,6 +41,16 @@ public:
     // GET "/annees-academiques": a JSON array of objects in the web service's order; an empty
     // body is an empty list.
     QCoro::Task<std::vector<AnneeAcademique>> lister();
+
+    // POST "/annees-academiques" with "libelle", "dateDebut", "dateFin" (yyyy-MM-dd) and
+    // "etablissementId" only when given.
+    QCoro::Task<AnneeAcademique> creer(QString libelle, QDateTime dateDebut, QDateTime dateFin,
+                                       std::optional<QString> etablissementId);
+    // PUT "/annees-academiques/<id>" with "libelle", then each date only when given.
+    QCoro::Task<AnneeAcademique> modifier(QString id, QString libelle, std::optional<QDateTime> dateDebut,
+                                          std::optional<QDateTime> dateFin);
+    // DELETE "/annees-academiques/<id>"; the answer is ignored.
+    QCoro::Task<> supprimer(QString id);
 
 private:
     std::shared_ptr<ApiClient> api_;

@@ -60,12 +60,24 @@ std::vector<NiveauScolaire> range(NiveauScolaire::Value first, NiveauScolaire::V
 
 } // namespace
 
-QString NiveauScolaire::name() const { return QString::fromUtf8(niveauTexts[v_].name); }
-QString NiveauScolaire::abreviation() const { return QString::fromUtf8(niveauTexts[v_].abreviation); }
-QString NiveauScolaire::libelle() const { return QString::fromUtf8(niveauTexts[v_].libelle); }
-QString NiveauScolaire::code() const { return QString::fromUtf8(niveauTexts[v_].code); }
-QString NiveauScolaire::groupe() const { return QString::fromUtf8(niveauTexts[v_].groupe); }
-QString NiveauScolaire::toString() const { return QStringLiteral("NiveauScolaire.") + name(); }
+QString NiveauScolaire::name() const {
+    return QString::fromUtf8(niveauTexts[v_].name);
+}
+QString NiveauScolaire::abreviation() const {
+    return QString::fromUtf8(niveauTexts[v_].abreviation);
+}
+QString NiveauScolaire::libelle() const {
+    return QString::fromUtf8(niveauTexts[v_].libelle);
+}
+QString NiveauScolaire::code() const {
+    return QString::fromUtf8(niveauTexts[v_].code);
+}
+QString NiveauScolaire::groupe() const {
+    return QString::fromUtf8(niveauTexts[v_].groupe);
+}
+QString NiveauScolaire::toString() const {
+    return QStringLiteral("NiveauScolaire.") + name();
+}
 
 const std::vector<NiveauScolaire>& NiveauScolaire::values() {
     static const auto list = range(prescolaire, master2);
@@ -82,19 +94,38 @@ NiveauScolaire NiveauScolaire::fromString(const QString& text) {
     return sixieme;
 }
 
-std::vector<NiveauScolaire> NiveauScolaire::maternelle() { return range(prescolaire, prescolaire); }
-std::vector<NiveauScolaire> NiveauScolaire::primaire() { return range(ci, cm2); }
-std::vector<NiveauScolaire> NiveauScolaire::college() { return range(sixieme, troisieme); }
-std::vector<NiveauScolaire> NiveauScolaire::lycee() { return range(seconde, terminale); }
-std::vector<NiveauScolaire> NiveauScolaire::formation() { return range(elementaire, moyen); }
-std::vector<NiveauScolaire> NiveauScolaire::superieur() { return range(licence1, master2); }
+std::vector<NiveauScolaire> NiveauScolaire::maternelle() {
+    return range(prescolaire, prescolaire);
+}
+std::vector<NiveauScolaire> NiveauScolaire::primaire() {
+    return range(ci, cm2);
+}
+std::vector<NiveauScolaire> NiveauScolaire::college() {
+    return range(sixieme, troisieme);
+}
+std::vector<NiveauScolaire> NiveauScolaire::lycee() {
+    return range(seconde, terminale);
+}
+std::vector<NiveauScolaire> NiveauScolaire::formation() {
+    return range(elementaire, moyen);
+}
+std::vector<NiveauScolaire> NiveauScolaire::superieur() {
+    return range(licence1, master2);
+}
 
-QString FiliereClasse::name() const { return QString::fromUtf8(filiereTexts[v_].name); }
-QString FiliereClasse::libelle() const { return QString::fromUtf8(filiereTexts[v_].libelle); }
-QString FiliereClasse::toString() const { return QStringLiteral("FiliereClasse.") + name(); }
+QString FiliereClasse::name() const {
+    return QString::fromUtf8(filiereTexts[v_].name);
+}
+QString FiliereClasse::libelle() const {
+    return QString::fromUtf8(filiereTexts[v_].libelle);
+}
+QString FiliereClasse::toString() const {
+    return QStringLiteral("FiliereClasse.") + name();
+}
 
 const std::vector<FiliereClasse>& FiliereClasse::values() {
-    static const std::vector<FiliereClasse> list{generale, scientifique, litteraire, technique, professionnelle};
+    static const std::vector<FiliereClasse> list{generale, scientifique, litteraire, technique,
+                                                 professionnelle};
     return list;
 }
 

@@ -13,11 +13,31 @@ namespace korvane {
 class NiveauScolaire {
 public:
     enum Value {
-        prescolaire, ci, cp, ce1, ce2, cm1, cm2, sixieme, cinquieme, quatrieme, troisieme,
-        seconde, premiere, terminale, elementaire, moyen, licence1, licence2, licence3, master1, master2
+        prescolaire,
+        ci,
+        cp,
+        ce1,
+        ce2,
+        cm1,
+        cm2,
+        sixieme,
+        cinquieme,
+        quatrieme,
+        troisieme,
+        seconde,
+        premiere,
+        terminale,
+        elementaire,
+        moyen,
+        licence1,
+        licence2,
+        licence3,
+        master1,
+        master2
     };
 
-    constexpr NiveauScolaire(Value v = sixieme) : v_(v) {}
+    constexpr NiveauScolaire(Value v = sixieme)
+        : v_(v) {}
     constexpr operator Value() const { return v_; }
 
     QString name() const;
@@ -53,7 +73,8 @@ class FiliereClasse {
 public:
     enum Value { generale, scientifique, litteraire, technique, professionnelle };
 
-    constexpr FiliereClasse(Value v = generale) : v_(v) {}
+    constexpr FiliereClasse(Value v = generale)
+        : v_(v) {}
     constexpr operator Value() const { return v_; }
 
     QString name() const;

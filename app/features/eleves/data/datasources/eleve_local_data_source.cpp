@@ -13,7 +13,8 @@ namespace korvane {
 namespace {
 
 Eleve hydraterLigne(const ElevesDao& dao, sql::Connection& c, const EleveRow& row) {
-    return EleveLocalDataSourceImpl::hydrater(row, dao.findParentsOfEleve(c, row.id()), dao.findLiensOfEleve(c, row.id()));
+    return EleveLocalDataSourceImpl::hydrater(row, dao.findParentsOfEleve(c, row.id()),
+                                              dao.findLiensOfEleve(c, row.id()));
 }
 
 void ecrireEleve(const ElevesDao& dao, sql::Connection& c, const EleveDto& eleve) {
@@ -57,7 +58,8 @@ EleveLocalDataSourceImpl::EleveLocalDataSourceImpl(std::shared_ptr<AppDatabase> 
     , elevesDao_(*database_)
     , classesDao_(*database_) {}
 
-EtablissementsTableCompanion EleveLocalDataSourceImpl::etablissementProvisoire(const QString& etablissementId) {
+EtablissementsTableCompanion
+EleveLocalDataSourceImpl::etablissementProvisoire(const QString& etablissementId) {
     return EtablissementsTableCompanion::insert(etablissementId, QStringLiteral("(en cours)"),
                                                 QStringLiteral("secondaire"));
 }
@@ -105,11 +107,12 @@ QCoro::Task<void> EleveLocalDataSourceImpl::cacherEleve(EleveDto eleve, MemeTran
     const ElevesDao dao = elevesDao_;
     auto awaited3 = db->upsert(etablissementProvisoire(eleve.etablissementId));
     co_await std::move(awaited3);
-    auto awaited4 = db->transaction([dao, eleve = std::move(eleve), aussi = std::move(aussi)](sql::Connection& c) {
-        ecrireEleve(dao, c, eleve);
-        if (aussi)
-            aussi(c);
-    });
+    auto awaited4 =
+        db->transaction([dao, eleve = std::move(eleve), aussi = std::move(aussi)](sql::Connection& c) {
+            ecrireEleve(dao, c, eleve);
+            if (aussi)
+                aussi(c);
+        });
     co_await std::move(awaited4);
 }
 
@@ -147,7 +150,8 @@ QCoro::Task<void> EleveLocalDataSourceImpl::supprimer(QString id) {
     co_await std::move(awaited6);
 }
 
-QCoro::Task<bool> EleveLocalDataSourceImpl::mettreAJourStatut(QString id, QString statut, MemeTransaction aussi) {
+QCoro::Task<bool> EleveLocalDataSourceImpl::mettreAJourStatut(QString id, QString statut,
+                                                              MemeTransaction aussi) {
     auto db = database_;
     const ElevesDao dao = elevesDao_;
     auto awaited7 = db->transaction(

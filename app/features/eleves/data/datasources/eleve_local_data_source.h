@@ -36,7 +36,8 @@ public:
     virtual QCoro::Task<void> cacherEleve(EleveDto eleve, MemeTransaction aussi = {}) = 0;
     // The received list in one transaction, each student under a savepoint of its own: one the
     // store refuses is left out and the others are kept. Gives the refused ids with their errors.
-    virtual QCoro::Task<std::vector<std::pair<QString, QString>>> cacherListeEleves(std::vector<EleveDto> eleves) = 0;
+    virtual QCoro::Task<std::vector<std::pair<QString, QString>>>
+    cacherListeEleves(std::vector<EleveDto> eleves) = 0;
     // The student and its links, in one transaction; the parents stay.
     virtual QCoro::Task<void> supprimer(QString id) = 0;
     // Sets the status (and `aussi` in the same transaction); false for an unknown student.
@@ -55,7 +56,8 @@ public:
     QCoro::Task<std::vector<Eleve>> rechercher(EleveFilterCriteria criteres) override;
     QCoro::Task<std::optional<Eleve>> obtenirParId(QString id) override;
     QCoro::Task<void> cacherEleve(EleveDto eleve, MemeTransaction aussi = {}) override;
-    QCoro::Task<std::vector<std::pair<QString, QString>>> cacherListeEleves(std::vector<EleveDto> eleves) override;
+    QCoro::Task<std::vector<std::pair<QString, QString>>>
+    cacherListeEleves(std::vector<EleveDto> eleves) override;
     QCoro::Task<void> supprimer(QString id) override;
     QCoro::Task<bool> mettreAJourStatut(QString id, QString statut, MemeTransaction aussi = {}) override;
     QCoro::Task<std::vector<Classe>> obtenirClasses() override;

@@ -3,8 +3,8 @@
 #include "core/utils/clock_id_generator.h"
 #include "features/eleves/data/models/dto_json.h"
 #include "features/eleves/domain/entities/statut_eleve.h"
-#include "framework/json/json_reading.h"
 #include "framework/http/path_segment.h"
+#include "framework/json/json_reading.h"
 
 namespace korvane {
 
@@ -99,7 +99,8 @@ QCoro::Task<void> EleveRemoteDataSourceImpl::archiver(QString id, QString statut
     co_await std::move(awaited5);
 }
 
-QCoro::Task<void> EleveRemoteDataSourceImpl::enregistrerParents(QString eleveId, std::vector<ParentDto> parents) {
+QCoro::Task<void> EleveRemoteDataSourceImpl::enregistrerParents(QString eleveId,
+                                                                std::vector<ParentDto> parents) {
     auto api = apiClient_;
     for (const ParentDto& parent : parents) {
         const QString parentPath = QStringLiteral("/parents/") + http::pathSegment(parent.id);
@@ -136,8 +137,9 @@ QCoro::Task<std::vector<ClasseDto>> EleveRemoteDataSourceImpl::obtenirClasses() 
     co_return listOf<ClasseDto>(answer, "classes");
 }
 
-QCoro::Task<ClasseDto> EleveRemoteDataSourceImpl::creerClasse(QString anneeAcademique, QString etablissementId,
-                                                              QString niveau, QString nom) {
+QCoro::Task<ClasseDto> EleveRemoteDataSourceImpl::creerClasse(QString anneeAcademique,
+                                                              QString etablissementId, QString niveau,
+                                                              QString nom) {
     auto api = apiClient_;
     Json body = Json::object();
     body["id"] = dto_json::text(ClockIdGenerator::milliseconds(QStringLiteral("cls_")));

@@ -42,8 +42,8 @@ public:
     virtual QCoro::Task<void> enregistrerParents(QString eleveId, std::vector<ParentDto> parents) = 0;
     virtual QCoro::Task<std::vector<ClasseDto>> obtenirClasses() = 0;
     // The class id is made here: "cls_" and the time in milliseconds.
-    virtual QCoro::Task<ClasseDto> creerClasse(QString anneeAcademique, QString etablissementId, QString niveau,
-                                               QString nom) = 0;
+    virtual QCoro::Task<ClasseDto> creerClasse(QString anneeAcademique, QString etablissementId,
+                                               QString niveau, QString nom) = 0;
 };
 
 class EleveRemoteDataSourceImpl final : public EleveRemoteDataSource {

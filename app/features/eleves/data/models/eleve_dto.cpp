@@ -1,8 +1,8 @@
 #include "features/eleves/data/models/eleve_dto.h"
 
 #include "features/eleves/data/models/dto_json.h"
-#include "framework/json/json_reading.h"
 #include "framework/async/clock.h"
+#include "framework/json/json_reading.h"
 
 namespace korvane {
 

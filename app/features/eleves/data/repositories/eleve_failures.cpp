@@ -16,8 +16,10 @@ const FailureTable& elevesFailures() {
              ForbiddenFailure::standardMessage()},
             {onCause(CauseKind::Unauthorized), FailureKind::Unauthorized, Wording::Fixed,
              UnauthorizedFailure::standardMessage()},
-            {onCause(CauseKind::Server), FailureKind::Server, Wording::Cause, QStringLiteral("Erreur serveur.")},
-            {onCause(CauseKind::Network), FailureKind::Network, Wording::Cause, NetworkFailure::standardMessage()},
+            {onCause(CauseKind::Server), FailureKind::Server, Wording::Cause,
+             QStringLiteral("Erreur serveur.")},
+            {onCause(CauseKind::Network), FailureKind::Network, Wording::Cause,
+             NetworkFailure::standardMessage()},
         },
         QStringLiteral("Échec inattendu d'un appel au service web des élèves"),
     };

@@ -68,8 +68,8 @@ QCoro::Task<void> retirerElevesSupprimes(Parts parts, FiltreEleves filtre, QSet<
             echec = std::current_exception();
         }
         if (echec)
-            appLogger().w(QStringLiteral("Élève ") + eleve.id + QStringLiteral(" absent du serveur, non retiré : ") +
-                          describe(echec));
+            appLogger().w(QStringLiteral("Élève ") + eleve.id +
+                          QStringLiteral(" absent du serveur, non retiré : ") + describe(echec));
     }
 }
 
@@ -105,7 +105,8 @@ QCoro::Task<void> refreshFromApi(Parts parts, FiltreEleves filtre) {
         appLogger().w(QStringLiteral("Refresh eleves echoue : ") + messageOf(e));
         appLogger().d(QStringLiteral(">>>>> _refreshFromApi ") + messageOf(e));
     } catch (const std::exception& e) {
-        appLogger().d(QStringLiteral(">>>>> _refreshFromApi UNEXPECTED ERROR : ") + QString::fromUtf8(e.what()));
+        appLogger().d(QStringLiteral(">>>>> _refreshFromApi UNEXPECTED ERROR : ") +
+                      QString::fromUtf8(e.what()));
     }
 }
 
@@ -174,7 +175,8 @@ QCoro::Task<void> envoyerParents(Parts parts, QString eleveId, std::vector<Paren
 EleveRepositoryImpl::EleveRepositoryImpl(std::shared_ptr<EleveRemoteDataSource> remote,
                                          std::shared_ptr<EleveLocalDataSource> local,
                                          std::shared_ptr<ConnectivityService> connectivity,
-                                         std::shared_ptr<SyncQueueDao> syncQueueDao, std::chrono::milliseconds wait)
+                                         std::shared_ptr<SyncQueueDao> syncQueueDao,
+                                         std::chrono::milliseconds wait)
     : parts_{std::move(remote), std::move(local), std::move(connectivity), std::move(syncQueueDao)}
     , wait_(wait) {}
 
@@ -237,7 +239,8 @@ QCoro::Task<Result<Eleve>> EleveRepositoryImpl::obtenirParId(QString id) {
     } catch (...) {
         echec = std::current_exception();
     }
-    co_return fail(eleveUnexpectedFailure(echec, QStringLiteral("Lecture de l'élève ") + id + QStringLiteral(" échouée")));
+    co_return fail(eleveUnexpectedFailure(echec, QStringLiteral("Lecture de l'élève ") + id +
+                                                     QStringLiteral(" échouée")));
 }
 
 QCoro::Task<Result<Eleve>> EleveRepositoryImpl::inscrire(Eleve eleve) {
@@ -257,7 +260,8 @@ QCoro::Task<Result<Eleve>> EleveRepositoryImpl::envoyer(Eleve eleve, bool creati
         auto awaited20 = parts.connectivity->isConnected();
         const bool enLigne = co_await std::move(awaited20);
         if (!enLigne) {
-            auto awaited21 = parts.local->cacherEleve(envoye, entreeFile(parts.queue, envoye.id, operation, envoye.toJson()));
+            auto awaited21 = parts.local->cacherEleve(
+                envoye, entreeFile(parts.queue, envoye.id, operation, envoye.toJson()));
             co_await std::move(awaited21);
             co_return Result<Eleve>::success(std::move(eleve));
         }
@@ -265,8 +269,8 @@ QCoro::Task<Result<Eleve>> EleveRepositoryImpl::envoyer(Eleve eleve, bool creati
         echec = std::current_exception();
     }
     if (echec)
-        co_return fail(eleveUnexpectedFailure(echec, QStringLiteral("Enregistrement local de l'élève ") + envoye.id +
-                                                         QStringLiteral(" échoué")));
+        co_return fail(eleveUnexpectedFailure(echec, QStringLiteral("Enregistrement local de l'élève ") +
+                                                         envoye.id + QStringLiteral(" échoué")));
 
     // Online. A success status whose answer cannot be read still means the service has the
     // student: the operation succeeds with the student as sent, and nothing is queued.
@@ -309,7 +313,8 @@ QCoro::Task<Result<Eleve>> EleveRepositoryImpl::envoyer(Eleve eleve, bool creati
         echec = std::current_exception();
     }
     if (echec)
-        appLogger().w(QStringLiteral("Élève ") + aCacher.id + QStringLiteral(" enregistré par le service, non mis en cache"),
+        appLogger().w(QStringLiteral("Élève ") + aCacher.id +
+                          QStringLiteral(" enregistré par le service, non mis en cache"),
                       describe(echec));
     co_return Result<Eleve>::success(EleveDtoMapper::toEntity(aCacher));
 }
@@ -327,8 +332,8 @@ QCoro::Task<Result<Unit>> EleveRepositoryImpl::archiver(QString id, StatutEleve 
             Json payload = Json::object();
             payload["id"] = id.toStdString();
             payload["statut"] = statut.name().toStdString();
-            auto awaited28 = parts.local->mettreAJourStatut(id, statut.name(),
-                                                    entreeFile(parts.queue, id, QStringLiteral("update"), payload));
+            auto awaited28 = parts.local->mettreAJourStatut(
+                id, statut.name(), entreeFile(parts.queue, id, QStringLiteral("update"), payload));
             co_await std::move(awaited28);
             co_return success();
         }
@@ -338,8 +343,9 @@ QCoro::Task<Result<Unit>> EleveRepositoryImpl::archiver(QString id, StatutEleve 
         echec = std::current_exception();
     }
     if (echec)
-        co_return fail(eleveUnexpectedFailure(echec, QStringLiteral("Changement de statut local de l'élève ") + id +
-                                                         QStringLiteral(" échoué")));
+        co_return fail(
+            eleveUnexpectedFailure(echec, QStringLiteral("Changement de statut local de l'élève ") + id +
+                                              QStringLiteral(" échoué")));
 
     std::optional<http::HttpError> refus;
     try {
@@ -365,7 +371,8 @@ QCoro::Task<Result<Unit>> EleveRepositoryImpl::archiver(QString id, StatutEleve 
             retour = std::current_exception();
         }
         if (retour)
-            appLogger().e(QStringLiteral("Statut précédent de l'élève ") + id + QStringLiteral(" non rétabli"),
+            appLogger().e(QStringLiteral("Statut précédent de l'élève ") + id +
+                              QStringLiteral(" non rétabli"),
                           describe(retour));
     }
     co_return fail(failureFor(elevesFailures(), *refus));

@@ -23,7 +23,8 @@ public:
     static constexpr std::chrono::milliseconds defaultWait{5000};
     static constexpr qint64 limiteRecherche = 1000;
 
-    EleveRepositoryImpl(std::shared_ptr<EleveRemoteDataSource> remote, std::shared_ptr<EleveLocalDataSource> local,
+    EleveRepositoryImpl(std::shared_ptr<EleveRemoteDataSource> remote,
+                        std::shared_ptr<EleveLocalDataSource> local,
                         std::shared_ptr<ConnectivityService> connectivity,
                         std::shared_ptr<SyncQueueDao> syncQueueDao,
                         std::chrono::milliseconds wait = defaultWait);

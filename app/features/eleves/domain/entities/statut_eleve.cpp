@@ -59,9 +59,15 @@ template <typename E, std::size_t N> std::vector<E> allOf() {
 
 } // namespace
 
-QString StatutEleve::name() const { return QString::fromUtf8(statutTexts[v_].name); }
-QString StatutEleve::libelle() const { return QString::fromUtf8(statutTexts[v_].libelle); }
-QString StatutEleve::toString() const { return QStringLiteral("StatutEleve.") + name(); }
+QString StatutEleve::name() const {
+    return QString::fromUtf8(statutTexts[v_].name);
+}
+QString StatutEleve::libelle() const {
+    return QString::fromUtf8(statutTexts[v_].libelle);
+}
+QString StatutEleve::toString() const {
+    return QStringLiteral("StatutEleve.") + name();
+}
 
 const std::vector<StatutEleve>& StatutEleve::values() {
     static const auto list = allOf<StatutEleve, statutTexts.size()>();
@@ -76,10 +82,18 @@ StatutEleve StatutEleve::fromString(const QString& text) {
     return inscrit;
 }
 
-QString Sexe::name() const { return QString::fromUtf8(sexeTexts[v_].name); }
-QString Sexe::code() const { return QString::fromUtf8(sexeTexts[v_].code); }
-QString Sexe::libelle() const { return QString::fromUtf8(sexeTexts[v_].libelle); }
-QString Sexe::toString() const { return QStringLiteral("Sexe.") + name(); }
+QString Sexe::name() const {
+    return QString::fromUtf8(sexeTexts[v_].name);
+}
+QString Sexe::code() const {
+    return QString::fromUtf8(sexeTexts[v_].code);
+}
+QString Sexe::libelle() const {
+    return QString::fromUtf8(sexeTexts[v_].libelle);
+}
+QString Sexe::toString() const {
+    return QStringLiteral("Sexe.") + name();
+}
 
 const std::vector<Sexe>& Sexe::values() {
     static const auto list = allOf<Sexe, sexeTexts.size()>();
@@ -95,10 +109,18 @@ Sexe Sexe::fromCode(const QString& text) {
     return masculin;
 }
 
-QString LienParente::name() const { return QString::fromUtf8(lienTexts[v_].name); }
-QString LienParente::libelle() const { return QString::fromUtf8(lienTexts[v_].libelle); }
-QString LienParente::toString() const { return QStringLiteral("LienParente.") + name(); }
-QString LienParente::codeServeur() const { return QString::fromUtf8(lienTexts[v_].codeServeur); }
+QString LienParente::name() const {
+    return QString::fromUtf8(lienTexts[v_].name);
+}
+QString LienParente::libelle() const {
+    return QString::fromUtf8(lienTexts[v_].libelle);
+}
+QString LienParente::toString() const {
+    return QStringLiteral("LienParente.") + name();
+}
+QString LienParente::codeServeur() const {
+    return QString::fromUtf8(lienTexts[v_].codeServeur);
+}
 
 const std::vector<LienParente>& LienParente::values() {
     static const auto list = allOf<LienParente, lienTexts.size()>();

@@ -15,7 +15,8 @@ class StatutEleve {
 public:
     enum Value { inscrit, redoublant, transfere, abandon, diplome };
 
-    constexpr StatutEleve(Value v = inscrit) : v_(v) {}
+    constexpr StatutEleve(Value v = inscrit)
+        : v_(v) {}
     constexpr operator Value() const { return v_; }
 
     QString name() const;
@@ -37,7 +38,8 @@ class Sexe {
 public:
     enum Value { masculin, feminin };
 
-    constexpr Sexe(Value v = masculin) : v_(v) {}
+    constexpr Sexe(Value v = masculin)
+        : v_(v) {}
     constexpr operator Value() const { return v_; }
 
     QString name() const;
@@ -60,7 +62,8 @@ class LienParente {
 public:
     enum Value { pere, mere, tuteur, tutrice, grandPere, grandMere, oncle, tante, frere, soeur, autre };
 
-    constexpr LienParente(Value v = autre) : v_(v) {}
+    constexpr LienParente(Value v = autre)
+        : v_(v) {}
     constexpr operator Value() const { return v_; }
 
     QString name() const;

@@ -1,8 +1,177 @@
 #include "features/etablissements/presentation/pages/etablissements_page.h"
 
+#include "core/routing/app_routes.h"
+#include "core/theme/app_theme.h"
+#include "core/theme/palette.h"
+#include "core/widgets/icone.h"
+#include "features/etablissements/presentation/providers/etablissements_providers.h"
+#include "features/etablissements/presentation/widgets/etablissement_card.h"
+#include "features/etablissements/presentation/widgets/etablissement_edit_dialog.h"
+#include "features/etablissements/presentation/widgets/etablissement_form_dialog.h"
+#include "features/etablissements/presentation/widgets/etablissements_ui.h"
+#include "framework/routing/router_view.h"
+#include "framework/ui/app_bar.h"
+#include "framework/ui/snack_bar.h"
+#include "framework/ui/spinner.h"
+
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QShortcut>
+#include <QStackedWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
 namespace korvane {
 
-EtablissementsPage::EtablissementsPage(state::ProviderScope&, QWidget* parent)
-    : PlaceholderPage(QStringLiteral("Établissements"), parent) {}
+namespace {
+
+QToolButton* nommer(QToolButton* bouton, const char* nom) {
+    bouton->setObjectName(QString::fromLatin1(nom));
+    return bouton;
+}
+
+} // namespace
+
+EtablissementsPage::EtablissementsPage(state::ProviderScope& scope, QWidget* parent)
+    : ConsumerWidget(scope, parent)
+    , appBar_(new ui::AppBar(QStringLiteral("Établissements"), this))
+    , retour_(nommer(appBarButton(QStringLiteral("arrow_back"), QStringLiteral("Retour")), "boutonRetour"))
+    , actualiser_(
+          nommer(appBarButton(QStringLiteral("refresh"), QStringLiteral("Actualiser")), "boutonActualiser"))
+    , corps_(new QStackedWidget)
+    , chargement_(new QWidget)
+    , message_(new etab_ui::MessageView)
+    , liste_(new QScrollArea)
+    , ajouter_(etab_ui::boutonFlottant(QStringLiteral("Établissement"), this)) {
+    setObjectName(QStringLiteral("etablissementsPage"));
+    appBar_->setLeading(retour_);
+    appBar_->addAction(actualiser_);
+    connect(retour_, &QToolButton::clicked, this, &EtablissementsPage::retour);
+    connect(actualiser_, &QToolButton::clicked, this,
+            [this] { this->scope().invalidate(etablissementsListeProvider); });
+    // The desktop's pull-to-refresh.
+    auto* f5 = new QShortcut(QKeySequence::Refresh, this);
+    f5->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(f5, &QShortcut::activated, actualiser_, &QToolButton::click);
+    connect(ajouter_, &QPushButton::clicked, this, &EtablissementsPage::ouvrirCreation);
+
+    auto* centre = new QVBoxLayout(chargement_);
+    centre->addWidget(new ui::Spinner(40, 4), 0, Qt::AlignCenter);
+    chargement_->setObjectName(QStringLiteral("chargement"));
+    message_->setObjectName(QStringLiteral("message"));
+    liste_->setObjectName(QStringLiteral("liste"));
+    liste_->setFrameShape(QFrame::NoFrame);
+    liste_->setWidgetResizable(true);
+    liste_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    corps_->setObjectName(QStringLiteral("corps"));
+    corps_->addWidget(chargement_);
+    corps_->addWidget(message_);
+    corps_->addWidget(liste_);
+
+    auto* colonne = new QVBoxLayout(this);
+    colonne->setContentsMargins(0, 0, 0, 0);
+    colonne->setSpacing(0);
+    colonne->addWidget(appBar_);
+    colonne->addWidget(corps_, 1);
+
+    this->scope().listen(etabActionProvider, this, [this](const EtabActionState& etat) {
+        if (const auto* succes = etat.as<EtabSuccess>()) {
+            ui::showSnackBar(this, succes->message, ui::SnackBarKind::Success);
+            this->scope().read(etabActionProvider.notifier()).reset();
+        } else if (const auto* erreur = etat.as<EtabError>()) {
+            ui::showSnackBar(this, erreur->failure->message(), ui::SnackBarKind::Error);
+            this->scope().read(etabActionProvider.notifier()).reset();
+        }
+    });
+}
+
+QString EtablissementsPage::etatCorps() const {
+    return corps_->currentWidget()->objectName();
+}
+
+std::vector<EtablissementCard*> EtablissementsPage::cartes() const {
+    std::vector<EtablissementCard*> out;
+    if (liste_->widget())
+        for (auto* carte : liste_->widget()->findChildren<EtablissementCard*>())
+            out.push_back(carte);
+    return out;
+}
+
+void EtablissementsPage::render() {
+    const AppColorScheme couleurs = AppTheme::light().colors();
+    const auto valeur = watch(etablissementsListeProvider);
+    if (valeur.isLoading()) {
+        corps_->setCurrentWidget(chargement_);
+        return;
+    }
+    if (valeur.hasError()) {
+        message_->afficher(QStringLiteral("error"), couleurs.error, valeur.errorMessage());
+        corps_->setCurrentWidget(message_);
+        return;
+    }
+    const auto& resultat = valeur.value();
+    if (resultat.isFailure()) {
+        message_->afficher(QStringLiteral("warning"), palette::amber, resultat.failure()->message());
+        corps_->setCurrentWidget(message_);
+        return;
+    }
+    if (resultat.value().empty()) {
+        message_->afficher(QStringLiteral("business"), couleurs.onSurfaceVariant,
+                           QStringLiteral("Aucun établissement."));
+        corps_->setCurrentWidget(message_);
+        return;
+    }
+
+    auto* contenu = new QWidget;
+    auto* centre = new QHBoxLayout(contenu);
+    centre->setContentsMargins(24, 20, 24, 96); // room for the floating button
+    auto* colonneWidget = new QWidget;
+    colonneWidget->setMaximumWidth(820);
+    auto* colonne = new QVBoxLayout(colonneWidget);
+    colonne->setContentsMargins(0, 0, 0, 0);
+    colonne->setSpacing(12);
+    for (const Etablissement& e : resultat.value()) {
+        auto* carte = new EtablissementCard(e);
+        connect(carte, &EtablissementCard::modifierDemande, this, &EtablissementsPage::ouvrirModification);
+        colonne->addWidget(carte);
+    }
+    colonne->addStretch(1);
+    centre->addStretch(1);
+    centre->addWidget(colonneWidget, 100);
+    centre->addStretch(1);
+
+    const int position = liste_->verticalScrollBar()->value();
+    delete liste_->takeWidget();
+    liste_->setWidget(contenu);
+    liste_->verticalScrollBar()->setValue(position);
+    corps_->setCurrentWidget(liste_);
+}
+
+void EtablissementsPage::resizeEvent(QResizeEvent* event) {
+    ConsumerWidget::resizeEvent(event);
+    etab_ui::placerBoutonFlottant(ajouter_, this);
+}
+
+void EtablissementsPage::ouvrirCreation() {
+    auto* dialogue = new EtablissementFormDialog(scope(), this);
+    dialogue->setAttribute(Qt::WA_DeleteOnClose);
+    dialogue->open();
+}
+
+void EtablissementsPage::ouvrirModification(const Etablissement& etablissement) {
+    auto* dialogue = new EtablissementEditDialog(scope(), etablissement, this);
+    dialogue->setAttribute(Qt::WA_DeleteOnClose);
+    dialogue->open();
+}
+
+void EtablissementsPage::retour() {
+    routing::Router* router = routing::RouterView::routerOf(this);
+    if (!router)
+        return;
+    if (!router->pop())
+        router->go(AppRoutes::dashboard);
+}
 
 } // namespace korvane

@@ -1,17 +1,61 @@
 #pragma once
 
-#include "core/routing/placeholder_page.h"
+#include "features/etablissements/domain/entities/etablissement.h"
+#include "framework/state/consumer_widget.h"
+
+#include <vector>
+
+class QPushButton;
+class QScrollArea;
+class QStackedWidget;
+class QToolButton;
+class QVBoxLayout;
 
 namespace korvane {
 
-namespace state {
-class ProviderScope;
+namespace ui {
+class AppBar;
+class Spinner;
+} // namespace ui
+namespace etab_ui {
+class MessageView;
 }
+class EtablissementCard;
 
-class EtablissementsPage : public PlaceholderPage {
+// The establishments of the network: their cards, a creation dialog and an edit dialog per
+// card. The web service decides who may do what; its refusals are shown as they come.
+class EtablissementsPage : public state::ConsumerWidget {
     Q_OBJECT
 public:
     explicit EtablissementsPage(state::ProviderScope& scope, QWidget* parent = nullptr);
+
+    ui::AppBar* appBar() const { return appBar_; }
+    QToolButton* boutonRetour() const { return retour_; }
+    QToolButton* boutonActualiser() const { return actualiser_; }
+    QPushButton* boutonAjouter() const { return ajouter_; }
+    // "chargement", "message" or "liste".
+    QString etatCorps() const;
+    etab_ui::MessageView* message() const { return message_; }
+    std::vector<EtablissementCard*> cartes() const;
+
+    void ouvrirCreation();
+    void ouvrirModification(const Etablissement& etablissement);
+
+protected:
+    void render() override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void retour();
+
+    ui::AppBar* appBar_;
+    QToolButton* retour_;
+    QToolButton* actualiser_;
+    QStackedWidget* corps_;
+    QWidget* chargement_;
+    etab_ui::MessageView* message_;
+    QScrollArea* liste_;
+    QPushButton* ajouter_;
 };
 
 } // namespace korvane

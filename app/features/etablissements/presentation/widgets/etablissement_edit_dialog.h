@@ -1,0 +1,64 @@
+#pragma once
+
+#include "features/etablissements/domain/entities/etablissement.h"
+
+#include <QDialog>
+#include <QPointer>
+
+#include <qcoro/qcorotask.h>
+
+#include <map>
+
+class QLabel;
+class QPushButton;
+
+namespace korvane {
+
+namespace state {
+class ProviderScope;
+}
+class EtabActionNotifier;
+struct ModifierEtablissementPayload;
+namespace ui {
+class BusyButton;
+}
+namespace etab_ui {
+class BandeErreur;
+}
+
+// "Modifier <code>": the thirteen fields the documents print. "Enregistrer" waits for the web
+// service; a refusal stays in the red band at the top with everything typed kept.
+class EtablissementEditDialog : public QDialog {
+    Q_OBJECT
+public:
+    EtablissementEditDialog(state::ProviderScope& scope, Etablissement etablissement,
+                            QWidget* parent = nullptr);
+
+    // Fields by the record's key ("nom", "sousTitre", "tutelles"...).
+    QString valeur(const QString& cle) const;
+    void setValeur(const QString& cle, const QString& texte);
+    QWidget* editeur(const QString& cle) const;
+    QString erreurNom() const;
+    QString texteErreur() const;
+    bool enregistrementEnCours() const { return enCours_; }
+    QPushButton* boutonAnnuler() const { return annuler_; }
+    ui::BusyButton* boutonEnregistrer() const { return enregistrer_; }
+
+private:
+    void enregistrer();
+    void setEnCours(bool enCours);
+    static QCoro::Task<> attendreModification(QPointer<EtablissementEditDialog> moi,
+                                              EtabActionNotifier& notifier, QString id,
+                                              ModifierEtablissementPayload payload);
+
+    state::ProviderScope& scope_;
+    Etablissement etablissement_;
+    std::map<QString, QWidget*> editeurs_;
+    QLabel* erreurNom_;
+    etab_ui::BandeErreur* bande_;
+    QPushButton* annuler_;
+    ui::BusyButton* enregistrer_;
+    bool enCours_ = false;
+};
+
+} // namespace korvane

@@ -1,0 +1,125 @@
+#include "features/etablissements/presentation/widgets/etablissements_ui.h"
+#include "framework/ui/text.h"
+
+#include "core/theme/app_theme.h"
+#include "core/widgets/icone.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace korvane::etab_ui {
+
+QPushButton* boutonFlottant(const QString& libelle, QWidget* page) {
+    auto* bouton = new QPushButton(libelle, page);
+    bouton->setObjectName(QStringLiteral("boutonFlottant"));
+    bouton->setIcon(icone(QStringLiteral("add"), AppTheme::light().colors().onPrimary, 20));
+    bouton->setIconSize(QSize(20, 20));
+    bouton->setMinimumHeight(48);
+    bouton->setCursor(Qt::PointingHandCursor);
+    bouton->adjustSize();
+    bouton->raise();
+    return bouton;
+}
+
+void placerBoutonFlottant(QPushButton* bouton, QWidget* page) {
+    bouton->adjustSize();
+    bouton->resize(std::max(bouton->width() + 16, 140), std::max(bouton->height(), 48));
+    bouton->move(page->width() - bouton->width() - 24, page->height() - bouton->height() - 24);
+    bouton->raise();
+}
+
+IconeRonde::IconeRonde(const QString& icone, const QColor& couleur, int diametre, QWidget* parent)
+    : QWidget(parent)
+    , icone_(icone)
+    , couleur_(couleur)
+    , diametre_(diametre) {
+    setFixedSize(diametre, diametre);
+}
+
+void IconeRonde::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    QColor teinte = couleur_;
+    teinte.setAlphaF(0.12);
+    p.setPen(Qt::NoPen);
+    p.setBrush(teinte);
+    p.drawEllipse(rect());
+    const int cote = diametre_ / 2;
+    const QPixmap image = pixmapIcone(icone_, couleur_, cote, devicePixelRatioF());
+    p.drawPixmap(QRect((width() - cote) / 2, (height() - cote) / 2, cote, cote), image);
+}
+
+MessageView::MessageView(QWidget* parent)
+    : QWidget(parent)
+    , cadreIcone_(new QWidget)
+    , texte_(ui::makeText(ui::Text::Body, {}, {.size = ui::TextSize::Large})) {
+    texte_->setObjectName(QStringLiteral("texteMessage"));
+    texte_->setAlignment(Qt::AlignCenter);
+    texte_->setWordWrap(true);
+    texte_->setMaximumWidth(520);
+    auto* cadre = new QHBoxLayout(cadreIcone_);
+    cadre->setContentsMargins(0, 0, 0, 0);
+    auto* colonne = new QVBoxLayout(this);
+    colonne->setContentsMargins(32, 32, 32, 32);
+    colonne->setSpacing(16);
+    colonne->addStretch(1);
+    colonne->addWidget(cadreIcone_, 0, Qt::AlignHCenter);
+    colonne->addWidget(texte_, 0, Qt::AlignHCenter);
+    colonne->addStretch(1);
+}
+
+void MessageView::afficher(const QString& icone, const QColor& couleur, const QString& texte) {
+    delete rond_;
+    rond_ = new IconeRonde(icone, couleur, 96);
+    cadreIcone_->layout()->addWidget(rond_);
+    icone_ = icone;
+    texte_->setText(texte);
+}
+
+QString MessageView::texte() const {
+    return texte_->text();
+}
+
+BandeErreur::BandeErreur(QWidget* parent)
+    : QWidget(parent)
+    , texte_(ui::makeText(ui::Text::Body, {}, {.tone = ui::Tone::Error})) {
+    setObjectName(QStringLiteral("bandeErreur"));
+    texte_->setWordWrap(true);
+    auto* ligne = new QHBoxLayout(this);
+    ligne->setContentsMargins(12, 10, 12, 10);
+    ligne->setSpacing(8);
+    auto* pictogramme = new QLabel;
+    pictogramme->setPixmap(pixmapIcone(QStringLiteral("error"), AppTheme::light().colors().error, 20));
+    ligne->addWidget(pictogramme, 0, Qt::AlignTop);
+    ligne->addWidget(texte_, 1);
+    hide();
+}
+
+void BandeErreur::setTexte(const QString& texte) {
+    texte_->setText(texte);
+    setVisible(!texte.isEmpty());
+}
+
+QString BandeErreur::texte() const {
+    return texte_->text();
+}
+
+void BandeErreur::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    QColor fond = AppTheme::light().colors().error;
+    fond.setAlphaF(0.08);
+    QColor bord = AppTheme::light().colors().error;
+    bord.setAlphaF(0.35);
+    QPainterPath forme;
+    forme.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
+    p.fillPath(forme, fond);
+    p.setPen(bord);
+    p.drawPath(forme);
+}
+
+} // namespace korvane::etab_ui
