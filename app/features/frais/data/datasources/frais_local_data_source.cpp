@@ -4,6 +4,8 @@
 #include "features/frais/data/models/grille_tarifaire_mapper.h"
 #include "features/frais/data/models/paiement_mapper.h"
 
+#include <QHash>
+
 namespace korvane {
 
 // (Every await is on a named task: g++ 12 destroys temporaries of an awaited expression twice.)
@@ -26,15 +28,33 @@ GrilleTarifaire hydraterGrille(const FraisDao& dao, sql::Connection& c, const Gr
 }
 
 std::vector<Paiement> hydraterPaiements(const FraisDao& dao, sql::Connection& c, const std::vector<PaiementRow>& rows) {
+    QStringList ids;
+    ids.reserve(qsizetype(rows.size()));
+    for (const PaiementRow& row : rows)
+        ids.push_back(row.id());
+    QHash<QString, std::vector<AllocationPaiement>> parPaiement;
+    for (const ImputationPaiementRow& imputation : dao.findImputationsPaiements(c, ids))
+        parPaiement[imputation.paiementId()].push_back(ImputationRowMapper::toEntity(imputation));
     std::vector<Paiement> paiements;
     paiements.reserve(rows.size());
-    for (const PaiementRow& row : rows) {
-        std::vector<AllocationPaiement> allocations;
-        for (const ImputationPaiementRow& imputation : dao.findImputationsPaiement(c, row.id()))
-            allocations.push_back(ImputationRowMapper::toEntity(imputation));
-        paiements.push_back(PaiementRowMapper::toEntity(row, std::move(allocations)));
-    }
+    for (const PaiementRow& row : rows)
+        paiements.push_back(PaiementRowMapper::toEntity(row, parPaiement.take(row.id())));
     return paiements;
+}
+
+std::vector<GrilleTarifaire> hydraterGrilles(const FraisDao& dao, sql::Connection& c,
+                                             const std::vector<GrilleTarifaireRow>& rows) {
+    QStringList ids;
+    for (const GrilleTarifaireRow& row : rows)
+        ids.push_back(row.id());
+    QHash<QString, std::vector<LigneTarifaire>> parGrille;
+    for (const GrilleLigneRow& ligne : dao.findLignesGrilles(c, ids))
+        parGrille[ligne.grilleId()].push_back(GrilleLigneRowMapper::toEntity(ligne));
+    std::vector<GrilleTarifaire> grilles;
+    grilles.reserve(rows.size());
+    for (const GrilleTarifaireRow& row : rows)
+        grilles.push_back(GrilleTarifaireRowMapper::toEntity(row, parGrille.take(row.id())));
+    return grilles;
 }
 
 } // namespace
@@ -93,10 +113,7 @@ QCoro::Task<std::vector<GrilleTarifaire>> FraisLocalDataSourceImpl::listerGrille
     auto db = database_;
     const FraisDao dao = dao_;
     auto awaited5 = db->run([dao, anneeAcademique = std::move(anneeAcademique)](sql::Connection& c) {
-        std::vector<GrilleTarifaire> grilles;
-        for (const GrilleTarifaireRow& row : dao.listerGrilles(c, anneeAcademique))
-            grilles.push_back(hydraterGrille(dao, c, row));
-        return grilles;
+        return hydraterGrilles(dao, c, dao.listerGrilles(c, anneeAcademique));
     });
     co_return co_await std::move(awaited5);
 }
