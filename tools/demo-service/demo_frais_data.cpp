@@ -175,8 +175,10 @@ void seedFrais(DemoSchool& school, const QDateTime& now) {
             const QDateTime debutAnnee(QDate(debut, 9, 20), QTime(9, 0), Qt::UTC);
             for (std::size_t i = 0; i < payees && i < lignes.size(); ++i) {
                 QDateTime date = debutAnnee.addDays(qint64(i) * 75 + n % 20).addSecs(qint64(n % 50) * 600);
+                // A payment the calendar puts after today was taken in the last days, to the second.
                 if (date > now)
-                    date = now.addSecs(-3600 * qint64(1 + n % 24));
+                    date = QDateTime::fromSecsSinceEpoch(
+                        now.toSecsSinceEpoch() - 3600 * qint64(1 + n % 24) - 86400 * qint64(i), Qt::UTC);
                 const char* modes[] = {"especes", "especes", "airtel_money", "amanata", "cheque", "virement"};
                 const char* mode = modes[(n + int(i)) % 6];
                 const char* statut = passee || (n + int(i)) % 2 == 0 ? "valide" : "enregistre";
