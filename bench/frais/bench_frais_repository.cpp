@@ -80,7 +80,8 @@ struct Fixture {
         auto api = std::make_shared<ApiClient>(tokens, config);
         repository = std::make_unique<FraisRepositoryImpl>(
             std::make_shared<FraisRemoteDataSourceImpl>(api), local,
-            std::make_shared<ConnectivityService>(std::make_shared<Offline>()), std::make_shared<SyncQueueDao>(*db));
+            std::make_shared<ConnectivityService>(std::make_shared<Offline>()),
+            std::make_shared<SyncQueueDao>(*db));
 
         EleveDto eleve;
         eleve.id = QStringLiteral("dossier");
@@ -95,11 +96,16 @@ struct Fixture {
         eleve.dateInscription = QDateTime(QDate(2025, 9, 15), QTime(8, 0));
         test::run(ElevesDao(*db).upsert(EleveDtoMapper::toCompanion(eleve)));
         for (const char* classe : {"c0", "c1", "c2"}) {
-            GrilleTarifaire g{.id = QStringLiteral("g_") + classe, .classeId = QString::fromLatin1(classe),
-                              .anneeAcademique = kAnnee, .etablissementId = QStringLiteral("etab_1")};
+            GrilleTarifaire g{.id = QStringLiteral("g_") + classe,
+                              .classeId = QString::fromLatin1(classe),
+                              .anneeAcademique = kAnnee,
+                              .etablissementId = QStringLiteral("etab_1")};
             for (int i = 0; i < 6; ++i)
-                g.lignes.push_back({.id = g.id + QStringLiteral("_l%1").arg(i), .type = TypeFrais::scolarite,
-                                    .libelle = QStringLiteral("Ligne %1").arg(i), .montant = 20000, .ordre = i});
+                g.lignes.push_back({.id = g.id + QStringLiteral("_l%1").arg(i),
+                                    .type = TypeFrais::scolarite,
+                                    .libelle = QStringLiteral("Ligne %1").arg(i),
+                                    .montant = 20000,
+                                    .ordre = i});
             test::run(local->cacherGrille(g));
         }
         const QDateTime debut(QDate(2025, 9, 20), QTime(8, 0), Qt::UTC);
@@ -137,17 +143,21 @@ void BM_Raw_PaiementHorsLigne(benchmark::State& state) {
         [](sql::Connection& c) { return c.queryValue(QStringLiteral("PRAGMA synchronous")).integer(); }));
     raw.exec("PRAGMA synchronous = " + std::to_string(synchronous));
     SQLite::Statement upsert(
-        raw, "INSERT INTO paiements (id, numero_recu, eleve_id, etablissement_id, annee_academique, montant_total, "
-             "mode, statut, date_paiement, encaisse_par, cree_par, reference_transaction, "
-             "numero_telephone_emetteur, observations, date_validation, valide_par, date_annulation, "
-             "motif_annulation, created_at, updated_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, NULL, NULL, NULL, "
-             "NULL, NULL, NULL, NULL, NULL, ?, ?) ON CONFLICT(id) DO UPDATE SET numero_recu = excluded.numero_recu, "
-             "montant_total = excluded.montant_total, updated_at = excluded.updated_at");
+        raw,
+        "INSERT INTO paiements (id, numero_recu, eleve_id, etablissement_id, annee_academique, "
+        "montant_total, "
+        "mode, statut, date_paiement, encaisse_par, cree_par, reference_transaction, "
+        "numero_telephone_emetteur, observations, date_validation, valide_par, date_annulation, "
+        "motif_annulation, created_at, updated_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, NULL, NULL, NULL, "
+        "NULL, NULL, NULL, NULL, NULL, ?, ?) ON CONFLICT(id) DO UPDATE SET numero_recu = "
+        "excluded.numero_recu, "
+        "montant_total = excluded.montant_total, updated_at = excluded.updated_at");
     SQLite::Statement efface(raw, "DELETE FROM imputations_paiements WHERE paiement_id = ?");
     SQLite::Statement imputation(raw, "INSERT INTO imputations_paiements (id, paiement_id, grille_ligne_id, "
                                       "montant_impute, ordre, created_at) VALUES (?, ?, ?, ?, ?, ?)");
-    SQLite::Statement file(raw, "INSERT INTO sync_queue (entity_type, entity_id, operation, payload, timestamp) "
-                                "VALUES ('paiement', ?, 'create', ?, ?)");
+    SQLite::Statement file(raw,
+                           "INSERT INTO sync_queue (entity_type, entity_id, operation, payload, timestamp) "
+                           "VALUES ('paiement', ?, 'create', ?, ?)");
     const std::string payload(620, 'x');
     int n = 0;
     timed(state, "raw_paiement", [&] {
@@ -193,7 +203,8 @@ void BM_Raw_PaiementHorsLigne(benchmark::State& state) {
 void BM_Repository_PaiementHorsLigne(benchmark::State& state) {
     const QDateTime date(QDate(2025, 10, 1), QTime(8, 0), Qt::UTC);
     timed(state, "repo_paiement", [&] {
-        const auto result = test::run(fx->repository->enregistrerPaiement(paiement(QStringLiteral("e1"), 10000, date)));
+        const auto result =
+            test::run(fx->repository->enregistrerPaiement(paiement(QStringLiteral("e1"), 10000, date)));
         benchmark::DoNotOptimize(result.isSuccess());
     });
     ratio(state, "repo_paiement", "raw_paiement");
@@ -212,8 +223,10 @@ void BM_Dao_DossierLocal(benchmark::State& state) {
             for (const GrilleTarifaireRow& g : frais.listerGrilles(c, kAnnee))
                 grilles.push_back(g.id());
             lus += eleve ? frais.findLignesGrilles(c, grilles).size() : 0;
-            lus += frais.findBoursesRemises(c, QStringLiteral("dossier"), kAnnee, QStringLiteral("bourse")).size();
-            lus += frais.findBoursesRemises(c, QStringLiteral("dossier"), kAnnee, QStringLiteral("remise")).size();
+            lus += frais.findBoursesRemises(c, QStringLiteral("dossier"), kAnnee, QStringLiteral("bourse"))
+                       .size();
+            lus += frais.findBoursesRemises(c, QStringLiteral("dossier"), kAnnee, QStringLiteral("remise"))
+                       .size();
             QStringList paiements;
             for (const PaiementRow& p : frais.findPaiementsEleve(c, QStringLiteral("dossier"), kAnnee))
                 paiements.push_back(p.id());
@@ -241,8 +254,8 @@ BENCHMARK(BM_Repository_DossierLocal)->Unit(benchmark::kMillisecond)->MinTime(2.
 
 void report(const char* what, const std::string& mine, const std::string& floor, const char* floorName) {
     if (nsPerIteration.count(mine) && nsPerIteration.count(floor))
-        std::printf("%s: repository %.3f ms, %s %.3f ms, ratio %.2f\n", what, nsPerIteration[mine] / 1e6, floorName,
-                    nsPerIteration[floor] / 1e6, nsPerIteration[mine] / nsPerIteration[floor]);
+        std::printf("%s: repository %.3f ms, %s %.3f ms, ratio %.2f\n", what, nsPerIteration[mine] / 1e6,
+                    floorName, nsPerIteration[floor] / 1e6, nsPerIteration[mine] / nsPerIteration[floor]);
 }
 
 } // namespace

@@ -15,8 +15,9 @@ const QString paiements = QStringLiteral("paiements");
 const QString aides = QStringLiteral("boursesRemises");
 
 bool gereLesFrais(const DemoUser& user) {
-    return user.role == QLatin1String("super_admin") || user.role == QLatin1String("directeur_etablissement") ||
-           user.role == QLatin1String("comptable") || user.role == QLatin1String("caissier");
+    return user.role == QLatin1String("super_admin") ||
+           user.role == QLatin1String("directeur_etablissement") || user.role == QLatin1String("comptable") ||
+           user.role == QLatin1String("caissier");
 }
 
 bool voit(const DemoUser& user, const Json& record) {
@@ -36,7 +37,8 @@ DemoReply autreEtablissement() {
 }
 
 DemoReply invalide(Json details) {
-    return DemoReply::error(422, "VALIDATION_ERROR", QStringLiteral("Données invalides."), std::move(details));
+    return DemoReply::error(422, "VALIDATION_ERROR", QStringLiteral("Données invalides."),
+                            std::move(details));
 }
 
 DemoReply cree(Json body) {
@@ -171,7 +173,8 @@ DemoReply genererEcheances(DemoCall& call) {
         if (textOf(record.data, "classeId") != classeId || !voit(*call.caller, record.data))
             continue;
         for (const Json& ligne : record.data.value("lignes", Json::array()))
-            echeances += ligne.is_object() && ligne.contains("dateEcheance") && !ligne["dateEcheance"].is_null();
+            echeances +=
+                ligne.is_object() && ligne.contains("dateEcheance") && !ligne["dateEcheance"].is_null();
     }
     return DemoReply::ok({{"classeId", utf8(classeId)}, {"echeances", echeances}});
 }
@@ -182,7 +185,8 @@ DemoReply creerPaiement(DemoCall& call) {
     const auto body = call.request.json();
     if (!body || !body->is_object())
         return DemoReply::validation(QStringLiteral("Corps JSON attendu."));
-    Json details = champsManquants(*body, {"id", "eleveId", "anneeAcademique", "etablissementId", "mode", "encaissePar"});
+    Json details = champsManquants(
+        *body, {"id", "eleveId", "anneeAcademique", "etablissementId", "mode", "encaissePar"});
     if (!details.empty())
         return invalide(std::move(details));
     if (!voit(*call.caller, *body))
@@ -194,14 +198,16 @@ DemoReply creerPaiement(DemoCall& call) {
         return DemoReply::notFound(QStringLiteral("Élève introuvable."));
     const auto classeId = textOf(eleve->data, "classeId");
     if (!classeId || !grilleActive(call.school, *classeId, annee))
-        return DemoReply::notFound(QStringLiteral("Aucune grille tarifaire %1 pour la classe de cet élève.").arg(annee));
+        return DemoReply::notFound(
+            QStringLiteral("Aucune grille tarifaire %1 pour la classe de cet élève.").arg(annee));
     const Json montant = body->value("montantTotal", Json());
     const Json allocations = body->value("allocations", Json());
     qint64 somme = 0;
     bool lisible = montant.is_number_integer() && allocations.is_array() && !allocations.empty();
     if (lisible) {
         for (const Json& a : allocations) {
-            if (!a.is_object() || !a.value("montant", Json()).is_number_integer() || a["montant"].get<qint64>() < 1) {
+            if (!a.is_object() || !a.value("montant", Json()).is_number_integer() ||
+                a["montant"].get<qint64>() < 1) {
                 lisible = false;
                 break;
             }
@@ -257,10 +263,12 @@ DemoReply boursesRemises(DemoCall& call) {
 void addFraisRoutes(DemoRouter& router) {
     using A = DemoRouter::Access;
     router.add(QStringLiteral("GET"), QStringLiteral("/frais/grilles"), A::SignedIn, listerGrilles);
-    router.add(QStringLiteral("GET"), QStringLiteral("/frais/grilles/par-classe"), A::SignedIn, grilleParClasse);
+    router.add(QStringLiteral("GET"), QStringLiteral("/frais/grilles/par-classe"), A::SignedIn,
+               grilleParClasse);
     router.add(QStringLiteral("POST"), QStringLiteral("/frais/grilles"), A::SignedIn, creerGrille);
     router.add(QStringLiteral("PUT"), QStringLiteral("/frais/grilles/{id}"), A::SignedIn, modifierGrille);
-    router.add(QStringLiteral("POST"), QStringLiteral("/frais/echeanciers/generer"), A::SignedIn, genererEcheances);
+    router.add(QStringLiteral("POST"), QStringLiteral("/frais/echeanciers/generer"), A::SignedIn,
+               genererEcheances);
     router.add(QStringLiteral("POST"), QStringLiteral("/frais/paiements"), A::SignedIn, creerPaiement);
     router.add(QStringLiteral("GET"), QStringLiteral("/frais/paiements"), A::SignedIn, rechercherPaiements);
     router.add(QStringLiteral("GET"), QStringLiteral("/frais/bourses-remises"), A::SignedIn, boursesRemises);

@@ -215,7 +215,8 @@ std::vector<ImputationPaiementRow> FraisDao::findImputationsPaiements(sql::Conne
     return parLots<ImputationsPaiementsTable>(c, QStringLiteral("paiement_id"), paiementIds);
 }
 
-std::vector<GrilleLigneRow> FraisDao::findLignesGrilles(sql::Connection& c, const QStringList& grilleIds) const {
+std::vector<GrilleLigneRow> FraisDao::findLignesGrilles(sql::Connection& c,
+                                                        const QStringList& grilleIds) const {
     return parLots<GrillesLignesTable>(c, QStringLiteral("grille_id"), grilleIds);
 }
 

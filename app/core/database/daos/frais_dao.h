@@ -105,7 +105,8 @@ public:
                                                                const QString& paiementId) const;
 
     // The allocations of several payments in one pass, by payment then ordre.
-    std::vector<ImputationPaiementRow> findImputationsPaiements(sql::Connection& c, const QStringList& paiementIds) const;
+    std::vector<ImputationPaiementRow> findImputationsPaiements(sql::Connection& c,
+                                                                const QStringList& paiementIds) const;
     // The lines of several schedules in one pass, by schedule then ordre.
     std::vector<GrilleLigneRow> findLignesGrilles(sql::Connection& c, const QStringList& grilleIds) const;
 
