@@ -159,6 +159,8 @@ void seedFrais(DemoSchool& school, const QDateTime& now) {
     const std::vector<DemoRecord> classes = school.records(QStringLiteral("classes"));
     std::map<QString, std::map<int, std::vector<Ligne>>> lignesParClasse;
     for (const DemoRecord& classe : classes) {
+        if (!classe.data.value("actif", true))
+            continue;
         for (const int debut : {debutCourant - 1, debutCourant})
             lignesParClasse[classe.id()][debut] = ajouterGrille(school, now, classe.data, debut);
     }

@@ -5,6 +5,7 @@
 #include "demo-service/demo_school.h"
 
 #include <algorithm>
+#include <set>
 
 namespace korvane::demo {
 
@@ -161,22 +162,39 @@ DemoReply modifierGrille(DemoCall& call) {
     return DemoReply::ok(std::move(grille));
 }
 
+// The instalments of a class ("classeId"), or of the classes of students ("eleveIds") as the class
+// page asks after moving them; the class writers may ask too.
 DemoReply genererEcheances(DemoCall& call) {
-    if (auto refus = refusAcces(call))
-        return *refus;
+    const QString& role = call.caller->role;
+    if (!gereLesFrais(*call.caller) && role != QLatin1String("censeur"))
+        return DemoReply::forbidden(QStringLiteral("Accès réservé à la comptabilité de l'établissement."));
     const auto body = call.request.json();
-    const QString classeId = body ? textOf(*body, "classeId").value_or(QString()) : QString();
-    if (classeId.isEmpty())
+    std::set<QString> classes;
+    if (body && body->is_object()) {
+        if (const auto classeId = textOf(*body, "classeId"); classeId && !classeId->isEmpty())
+            classes.insert(*classeId);
+        for (const Json& id : body->value("eleveIds", Json::array())) {
+            const DemoRecord* eleve =
+                id.is_string() ? call.school.findRecord(QStringLiteral("eleves"),
+                                                        QString::fromStdString(id.get<std::string>()))
+                               : nullptr;
+            if (eleve && voit(*call.caller, eleve->data))
+                if (const auto classeId = textOf(eleve->data, "classeId"))
+                    classes.insert(*classeId);
+        }
+    }
+    if (classes.empty() && !(body && body->is_object() && body->contains("eleveIds")))
         return invalide({{"classeId", "Ce champ est requis."}});
     int echeances = 0;
     for (const DemoRecord& record : call.school.records(grilles)) {
-        if (textOf(record.data, "classeId") != classeId || !voit(*call.caller, record.data))
+        if (!classes.count(textOf(record.data, "classeId").value_or(QString())) ||
+            !voit(*call.caller, record.data))
             continue;
         for (const Json& ligne : record.data.value("lignes", Json::array()))
             echeances +=
                 ligne.is_object() && ligne.contains("dateEcheance") && !ligne["dateEcheance"].is_null();
     }
-    return DemoReply::ok({{"classeId", utf8(classeId)}, {"echeances", echeances}});
+    return DemoReply::ok({{"echeances", echeances}});
 }
 
 DemoReply creerPaiement(DemoCall& call) {

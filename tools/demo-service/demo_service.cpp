@@ -46,7 +46,9 @@ struct DemoService::State {
         addSchoolRoutes(router);
         addEtablissementsRoutes(router);
         addSyncRoutes(router);
+        addUsersRoutes(router);
         addElevesRoutes(router);
+        addClassesRoutes(router);
         addFraisRoutes(router);
     }
 
