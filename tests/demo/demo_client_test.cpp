@@ -156,13 +156,13 @@ TEST(DemoClient, AQueuedChangeIsPushedByASyncRunAndApplied) {
     EXPECT_EQ(report.pushedCount, 1);
     EXPECT_EQ(report.failedCount, 0);
     EXPECT_EQ(report.conflictCount, 0);
-    // The pull lists the school's demo records, the establishment and the payment just applied.
+    // The pull lists the school's records (the payment just applied among them) and the establishment.
     qint64 demoRecords = 0;
-    for (const char* collection : {"eleves", "parents", "classes"}) {
+    for (const char* collection : {"eleves", "parents", "classes", "grilles", "paiements", "boursesRemises"}) {
         for (const demo::DemoRecord& record : client.service.school().records(QString::fromLatin1(collection)))
             demoRecords += record.data["etablissementId"] == "etab_lespalmiers" ? 1 : 0;
     }
-    EXPECT_EQ(report.pulledCount, 2 + demoRecords);
+    EXPECT_EQ(report.pulledCount, 1 + demoRecords);
     const demo::DemoRecord* applied =
         client.service.school().findRecord(QStringLiteral("paiements"), "pmt_1");
     ASSERT_TRUE(applied);
@@ -214,7 +214,10 @@ TEST(DemoClient, ABatchSentAgainAfterItsAnswerWasLostIsAppliedOnce) {
     EXPECT_EQ(report.pushedCount, 1);
     EXPECT_EQ(report.conflictCount, 0);
     EXPECT_TRUE(test::run(queue->findPending()).empty());
-    EXPECT_EQ(client.service.school().records(QStringLiteral("paiements")).size(), 1u);
+    const auto& paiements = client.service.school().records(QStringLiteral("paiements"));
+    EXPECT_EQ(std::count_if(paiements.begin(), paiements.end(),
+                            [](const demo::DemoRecord& r) { return r.id() == QStringLiteral("pmt_9"); }),
+              1);
     EXPECT_EQ(client.service.school().findRecord(QStringLiteral("paiements"), QStringLiteral("pmt_9"))->data["montant"],
               27500);
 }

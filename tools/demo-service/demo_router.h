@@ -62,5 +62,6 @@ void addSyncRoutes(DemoRouter& router);
 void addUsersRoutes(DemoRouter& router);
 void addElevesRoutes(DemoRouter& router);
 void addClassesRoutes(DemoRouter& router);
+void addFraisRoutes(DemoRouter& router);
 
 } // namespace korvane::demo

@@ -1,6 +1,7 @@
 #include "demo-service/demo_school.h"
 
 #include "demo-service/demo_eleves.h"
+#include "demo-service/demo_frais.h"
 
 #include <QCryptographicHash>
 #include <QRandomGenerator>
@@ -234,6 +235,7 @@ DemoSchool::DemoSchool(const QDateTime& now) {
             "Le calendrier des examens de fin d'année est publié. Les inscriptions ouvrent le 2 février.",
             false, {}, 8);
     seedEleves(*this, now);
+    seedFrais(*this, now);
 }
 
 DemoUser& DemoSchool::addUser(DemoUser user) {

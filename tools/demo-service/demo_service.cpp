@@ -49,6 +49,7 @@ struct DemoService::State {
         addUsersRoutes(router);
         addElevesRoutes(router);
         addClassesRoutes(router);
+        addFraisRoutes(router);
     }
 
     DemoReply answer(const DemoRequest& request) {
