@@ -194,7 +194,7 @@ pdf::ElementPtr ListeAlphabetiquePdfGenerator::_colonne(const Colonne& items, do
     const auto enBas = [](ElementPtr contenu) { return align(Alignment::BottomCenter, std::move(contenu)); };
     Elements lignes{
         sizedBox(std::nullopt, kHauteurTetes,
-                 row({expanded(enBas(text(QStringLiteral("NOMS ET PRÉNOMS"), tete))),
+                 row({expanded(sizedBox(std::nullopt, kHauteurTetes, enBas(text(QStringLiteral("NOMS ET PRÉNOMS"), tete)))),
                       sizedBox(largeurMatricule, kHauteurTetes, enBas(text(QStringLiteral("MATRICULE"), tete))),
                       sizedBox(kLargeurDate, kHauteurTetes,
                                enBas(column({text(QStringLiteral("DATE"), tete), text(QStringLiteral("INSCRIPTION"), tete)},
@@ -220,7 +220,8 @@ pdf::ElementPtr ListeAlphabetiquePdfGenerator::_ligne(const _Item& item, double 
     const TextStyle corps = style(7, kNoir);
     return sizedBox(
         std::nullopt, kHauteurEleve,
-        row({expanded(align(Alignment::CenterLeft, ligneUnique(item.eleve.nomComplet, corps))),
+        row({expanded(sizedBox(std::nullopt, kHauteurEleve,
+                               align(Alignment::CenterLeft, ligneUnique(item.eleve.nomComplet, corps)))),
              sizedBox(largeurMatricule, kHauteurEleve,
                       center(ligneUnique(item.eleve.matricule.value_or(QString()), corps, TextAlign::Center))),
              sizedBox(kLargeurDate, kHauteurEleve,
