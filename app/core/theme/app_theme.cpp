@@ -1,5 +1,6 @@
 #include "core/theme/app_theme.h"
 
+#include "core/theme/palette.h"
 #include "framework/ui/resources.h"
 
 #include <QApplication>
@@ -82,6 +83,9 @@ QPushButton[variant="link"]:hover { background-color: @{primaryOverlayHover}; }
 QPushButton[variant="link"]:disabled { background-color: transparent; color: @{disabledText}; }
 QPushButton[variant="danger"] { background-color: @{error}; color: @{onError}; }
 QPushButton[variant="danger"]:hover { background-color: @{errorHover}; }
+QPushButton[variant="warning"] { background-color: @{warning}; color: @{onError}; }
+QPushButton[variant="warning"]:hover { background-color: @{warningHover}; }
+QPushButton[variant="warning"]:disabled { background-color: @{disabledFill}; color: @{disabledText}; }
 QPushButton[variant="prominent"] { min-height: 50px; max-height: 50px; font-size: 15px; font-weight: 600; }
 QPushButton[variant="prominent"]:disabled { background-color: @{primaryMuted}; color: @{onPrimary}; }
 QDialogButtonBox QPushButton:hover { background-color: @{primaryOverlayHover}; }
@@ -350,6 +354,8 @@ QString AppTheme::styleSheet() const {
         {QStringLiteral("primaryMuted"), withAlpha(c.primary, 0.6)},
         {QStringLiteral("errorHover"), blend(c.error, c.onError, 0.08)},
         {QStringLiteral("onError"), c.onError},
+        {QStringLiteral("warning"), palette::amber},
+        {QStringLiteral("warningHover"), blend(palette::amber, c.onError, 0.08)},
         {QStringLiteral("disabledFill"), withAlpha(c.onSurface, 0.12)},
         {QStringLiteral("disabledText"), withAlpha(c.onSurface, 0.38)},
         {QStringLiteral("tabUnselected"), withAlpha(c.onPrimary, 0.65)},
