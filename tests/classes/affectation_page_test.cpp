@@ -4,11 +4,13 @@
 #include "classes_pages_fixture.h"
 
 #include "features/classes/presentation/pages/affectation_eleves_page.h"
+#include "core/theme/palette.h"
 #include "framework/ui/app_bar.h"
 #include "framework/ui/busy_button.h"
 
 #include <QCheckBox>
 #include <QLabel>
+#include <QScrollArea>
 #include <QStackedWidget>
 #include <QTabWidget>
 #include <QTest>
@@ -54,7 +56,7 @@ protected:
         return p;
     }
     static bool listeAffichee(const AffectationElevesPage::Onglet& o) {
-        return o.zone->currentWidget() == o.liste;
+        return o.zone->currentWidget() == static_cast<QWidget*>(o.liste);
     }
     // Ticks the rows of `ids` one by one, as a user would.
     void cocher(AffectationElevesPage* p, const AffectationElevesPage::Onglet& o, QStringList ids) {
