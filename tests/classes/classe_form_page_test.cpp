@@ -113,8 +113,6 @@ TEST_F(FormulaireClasse, TheEstablishmentComesFromTheAccountOrThePickerOrNothing
     EXPECT_EQ(snackBar(), "Choisissez un établissement.");
 
     // A user without establishment.
-    view.reset();
-    router.reset();
     auto* q = formulaire(QStringLiteral("/classes/creer"), directeur(std::nullopt));
     remplir(q, "6e A");
     soumettre(q);

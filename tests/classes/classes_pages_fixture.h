@@ -36,9 +36,18 @@ protected:
     }
 
     void ouvrir(const QString& location, const User& user) {
-        auth->session = user;
-        scope->read(authNotifierProvider);
-        ASSERT_TRUE(spinUntil([&] { return !scope->read(authNotifierProvider).is<AuthChecking>(); }));
+        if (!demarre_) {
+            demarre_ = true;
+            auth->session = user;
+            scope->read(authNotifierProvider);
+            ASSERT_TRUE(spinUntil([&] { return !scope->read(authNotifierProvider).is<AuthChecking>(); }));
+        } else {
+            // Another user for the same scope.
+            view.reset();
+            router.reset();
+            auth->next = user;
+            run(scope->read(authNotifierProvider.notifier()).login(QStringLiteral("x"), QStringLiteral("y")));
+        }
         router = std::make_unique<routing::Router>(
             routing::RouterConfig{.routes = appRouteTable(*scope), .initialLocation = location});
         view = std::make_unique<routing::RouterView>(router.get());
@@ -57,6 +66,9 @@ protected:
     std::unique_ptr<state::ProviderScope> scope;
     std::unique_ptr<routing::Router> router;
     std::unique_ptr<routing::RouterView> view;
+
+private:
+    bool demarre_ = false;
 };
 
 } // namespace korvane::test

@@ -11,7 +11,9 @@ QCoro::Task<> ClasseFormNotifier::creer(Classe classe) {
     setState(ClasseFormSubmitting{});
     const auto cas = ref().read(creerClasseUseCaseProvider);
     const auto vivant = lifeline();
-    const Result<Classe> resultat = co_await cas->call(std::move(classe));
+    // Awaited from a named task: GCC mishandles temporaries inside co_await.
+    auto appel = cas->call(std::move(classe));
+    const Result<Classe> resultat = co_await std::move(appel);
     if (!vivant)
         co_return;
     if (resultat.isFailure()) {
@@ -27,7 +29,9 @@ QCoro::Task<> ClasseFormNotifier::modifier(Classe classe) {
     const auto cas = ref().read(modifierClasseUseCaseProvider);
     const QString id = classe.id;
     const auto vivant = lifeline();
-    const Result<Classe> resultat = co_await cas->call(std::move(classe));
+    // Awaited from a named task: GCC mishandles temporaries inside co_await.
+    auto appel = cas->call(std::move(classe));
+    const Result<Classe> resultat = co_await std::move(appel);
     if (!vivant)
         co_return;
     if (resultat.isFailure()) {
@@ -51,7 +55,8 @@ QCoro::Task<> AffectationNotifier::affecter(QString classeId, QStringList eleveI
     const auto cas = ref().read(affecterElevesClasseUseCaseProvider);
     const int nombre = int(eleveIds.size());
     const auto vivant = lifeline();
-    const Result<Unit> resultat = co_await cas->call(AffecterElevesParams{classeId, std::move(eleveIds)});
+    auto appel = cas->call(AffecterElevesParams{classeId, std::move(eleveIds)});
+    const Result<Unit> resultat = co_await std::move(appel);
     if (!vivant)
         co_return;
     if (resultat.isFailure()) {
@@ -67,7 +72,8 @@ QCoro::Task<> AffectationNotifier::desaffecter(QString classeId, QStringList ele
     const auto cas = ref().read(desaffecterElevesClasseUseCaseProvider);
     const int nombre = int(eleveIds.size());
     const auto vivant = lifeline();
-    const Result<Unit> resultat = co_await cas->call(DesaffecterElevesParams{classeId, std::move(eleveIds)});
+    auto appel = cas->call(DesaffecterElevesParams{classeId, std::move(eleveIds)});
+    const Result<Unit> resultat = co_await std::move(appel);
     if (!vivant)
         co_return;
     if (resultat.isFailure()) {
