@@ -95,11 +95,13 @@ TEST_F(PageAffectation, TheCapacityRuleTurnsTheBannerRedAndDisablesTheButton) {
     EXPECT_TRUE(ajout.bouton->isEnabled());
     EXPECT_EQ(ajout.bouton->text(), "Affecter à 6e A");
     EXPECT_EQ(ajout.compte->text(), "3 élèves sélectionnés");
+    capture("affectation_ajout");
 
     cocher(p, ajout, {"s4"});
     EXPECT_EQ(ajout.bandeau->texte(), "Sélection dépasse la capacité ! 4 sélectionnés, 3 places restantes.");
     EXPECT_EQ(ajout.bandeau->couleur(), palette::red);
     EXPECT_FALSE(ajout.bouton->isEnabled());
+    capture("affectation_depassement");
 
     // Unticking a row brings it back within capacity.
     cocher(p, ajout, {"s2"});
@@ -137,6 +139,7 @@ TEST_F(PageAffectation, SelectionsSurviveASwitchOfTabs) {
     drainEvents();
     cocher(p, p->retrait(), {"m2"});
     EXPECT_TRUE(p->retrait().bouton->isEnabled());
+    capture("affectation_retrait");
     EXPECT_EQ(p->lignes(p->retrait()).front()->details(), "m1 13 ans · F 6e A");
     p->onglets()->setCurrentIndex(0);
     drainEvents();
@@ -151,6 +154,7 @@ TEST_F(PageAffectation, WithoutEstablishmentTheAddTabSaysSoAndRemovingStillWorks
     service(30, 2);
     auto* p = ouvrirPage(superAdmin());
     EXPECT_EQ(p->texteSansEtablissement(), "Établissement non défini");
+    capture("affectation_sans_etablissement");
     ASSERT_TRUE(spinUntil([&] { return listeAffichee(p->retrait()); }));
     EXPECT_EQ(p->retrait().bandeau->couleur(), palette::amber);
     cocher(p, p->retrait(), {"m1", "m2"});

@@ -91,6 +91,7 @@ TEST_F(FormulaireClasse, ALevelWithoutStreamHidesTheStreamAndSendsNone) {
     EXPECT_EQ(p->choixFiliere()->count(), 6);
     EXPECT_EQ(p->choixFiliere()->itemText(0), "Aucune");
     p->choixFiliere()->setCurrentIndex(2);
+    capture("formulaire_creation");
     p->choixNiveau()->setCurrentIndex(NiveauScolaire(NiveauScolaire::troisieme).index());
     EXPECT_FALSE(p->filiereVisible());
     EXPECT_EQ(p->choixNiveau()->count(), 21);
@@ -132,6 +133,7 @@ TEST_F(FormulaireClasse, TheSuperAdministratorPicksAmongTheListedEstablishments)
     remplir(p, "6e A");
     soumettre(p);
     EXPECT_EQ(snackBar(), "Veuillez corriger les erreurs avant d'envoyer.");
+    capture("formulaire_super_admin");
     p->choixEtablissement()->setCurrentIndex(1);
     emit p->choixEtablissement()->activated(1);
     soumettre(p);
@@ -171,6 +173,7 @@ TEST_F(FormulaireClasse, AnEditKeepsTheHeadCountAndGoesToTheDetailWhileCancelGoe
     EXPECT_EQ(p->champEffectif()->text(), "45");
     ASSERT_TRUE(p->interrupteurActif());
     EXPECT_TRUE(p->interrupteurActif()->isChecked());
+    capture("formulaire_modification");
     p->champNom()->edit()->setText("5e C");
     p->interrupteurActif()->setChecked(false);
     soumettre(p);
@@ -209,6 +212,7 @@ TEST_F(FormulaireClasse, StoreLimitsShowUnderTheirFieldsAndSendNothing) {
     EXPECT_EQ(p->champNom()->errorText(), "50 caractères maximum");
     EXPECT_EQ(p->champEffectif()->errorText(), "");
     EXPECT_EQ(snackBar(), "Le formulaire contient des erreurs.");
+    capture("formulaire_erreurs");
     EXPECT_EQ(router->location(), "/classes/creer");
     drainEvents();
     EXPECT_TRUE(envoyees().empty());

@@ -2,12 +2,15 @@
 
 #include "../dashboard/dashboard_fixture.h"
 #include "app_router.h"
+#include "core/theme/app_theme.h"
 #include "classes_fixture.h"
 #include "features/classes/presentation/providers/classes_action_notifiers.h"
 #include "features/classes/presentation/providers/classes_providers.h"
 #include "framework/routing/router.h"
 #include "framework/routing/router_view.h"
 #include "framework/ui/snack_bar.h"
+
+#include <QApplication>
 
 namespace korvane::test {
 
@@ -59,6 +62,20 @@ protected:
     QString snackBar() const {
         auto* s = ui::currentSnackBar(view.get());
         return s ? s->text() : QString();
+    }
+    // With KORVANE_CAPTURE set to a folder, saves the window there as <name>.png, in the
+    // application's theme; otherwise does nothing.
+    void capture(const char* name) {
+        const QString dossier = qEnvironmentVariable("KORVANE_CAPTURE");
+        if (dossier.isEmpty())
+            return;
+        static bool theme = [] {
+            AppTheme::light().applyTo(*qApp);
+            return true;
+        }();
+        (void)theme;
+        drainEvents();
+        view->grab().save(dossier + QStringLiteral("/") + QString::fromLatin1(name) + QStringLiteral(".png"));
     }
     ui::SnackBarKind snackKind() const { return ui::currentSnackBar(view.get())->kind(); }
 

@@ -103,7 +103,10 @@ EleveSelectableTile::EleveSelectableTile(const Eleve& eleve, bool selectionne, c
 
     auto* matricule = ui::makeText(ui::Text::Caption, eleve.matricule, {.tone = ui::Tone::Muted});
     QFont fixe = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    fixe.setPointSizeF(matricule->font().pointSizeF());
+    if (matricule->font().pixelSize() > 0)
+        fixe.setPixelSize(matricule->font().pixelSize());
+    else
+        fixe.setPointSizeF(matricule->font().pointSizeF());
     matricule->setFont(fixe);
     auto* age = ui::makeText(ui::Text::Caption,
                              QString::number(eleve.age()) + QStringLiteral(" ans · ") + eleve.sexe.code(),
@@ -234,7 +237,7 @@ AffectationElevesPage::AffectationElevesPage(state::ProviderScope& scope, QStrin
     sansEtablissement_->setAlignment(Qt::AlignCenter);
     pileAjout_->addWidget(ajout_.racine);
     pileAjout_->addWidget(centre({sansEtablissement_}));
-    const QColor couleurOnglet = AppTheme::light().colors().primary;
+    const QColor couleurOnglet = palette::white;
     onglets_->addTab(pileAjout_, icone(QStringLiteral("person_add"), couleurOnglet, 18),
                      QStringLiteral("Ajouter à la classe"));
     onglets_->addTab(retrait_.racine, icone(QStringLiteral("person"), couleurOnglet, 18),
@@ -272,7 +275,8 @@ AffectationElevesPage::Onglet AffectationElevesPage::construireOnglet(bool ajout
     o.message->setWordWrap(true);
     auto* spinner = centre({new ui::Spinner(36, 4)});
     spinner->setObjectName(QStringLiteral("chargement"));
-    auto* messages = centre({o.message});
+    o.iconeMessage = new QLabel;
+    auto* messages = centre({o.iconeMessage, o.message});
     messages->setObjectName(QStringLiteral("message"));
     o.liste = new QScrollArea;
     o.liste->setObjectName(QStringLiteral("liste"));
@@ -397,7 +401,7 @@ void AffectationElevesPage::afficherListe(Onglet& onglet,
                                           const state::AsyncValue<Result<std::vector<Eleve>>>& valeur,
                                           QSet<QString>& selection, const QString& nomClasse, const QString& vide,
                                           const QString& sousTitreVide, const QString& iconeVide) {
-    Q_UNUSED(iconeVide);
+    onglet.iconeMessage->clear();
     if (valeur.hasError()) {
         onglet.message->setText(QStringLiteral("Erreur : ") + valeur.errorMessage());
         onglet.zone->setCurrentIndex(1);
@@ -414,6 +418,7 @@ void AffectationElevesPage::afficherListe(Onglet& onglet,
     }
     const std::vector<Eleve>& eleves = valeur.value().value();
     if (eleves.empty()) {
+        onglet.iconeMessage->setPixmap(pixmapIcone(iconeVide, AppTheme::light().colors().outline, 64));
         onglet.message->setText(sousTitreVide.isEmpty() ? vide : vide + QStringLiteral("\n") + sousTitreVide);
         onglet.zone->setCurrentIndex(1);
         return;
