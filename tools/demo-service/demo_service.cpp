@@ -46,6 +46,7 @@ struct DemoService::State {
         addSchoolRoutes(router);
         addEtablissementsRoutes(router);
         addSyncRoutes(router);
+        addUsersRoutes(router);
         addElevesRoutes(router);
         addClassesRoutes(router);
     }
