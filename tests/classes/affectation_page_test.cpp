@@ -3,8 +3,8 @@
 
 #include "classes_pages_fixture.h"
 
-#include "features/classes/presentation/pages/affectation_eleves_page.h"
 #include "core/theme/palette.h"
+#include "features/classes/presentation/pages/affectation_eleves_page.h"
 #include "framework/ui/app_bar.h"
 #include "framework/ui/busy_button.h"
 

@@ -59,8 +59,14 @@ protected:
 
 TEST_F(FormulaireClasse, CapacityChecksAndATrimmedCapacityIsSentAsANumber) {
     const std::pair<const char*, const char*> cas[] = {
-        {"", "Effectif requis"}, {"   ", "Effectif requis"}, {"0", "Entier > 0"}, {"-3", "Entier > 0"},
-        {"4.5", "Entier > 0"},   {"abc", "Entier > 0"},     {"201", "Max 200"},  {"200", ""},
+        {"", "Effectif requis"},
+        {"   ", "Effectif requis"},
+        {"0", "Entier > 0"},
+        {"-3", "Entier > 0"},
+        {"4.5", "Entier > 0"},
+        {"abc", "Entier > 0"},
+        {"201", "Max 200"},
+        {"200", ""},
         {"1", ""},
     };
     for (const auto& [texte, attendu] : cas)
@@ -79,8 +85,9 @@ TEST_F(FormulaireClasse, CapacityChecksAndATrimmedCapacityIsSentAsANumber) {
 
     p->champEffectif()->edit()->setText(" 45 ");
     soumettre(p);
-    ASSERT_TRUE(spinUntil([&] { return envoyees().size() == 1; }));
-    EXPECT_EQ(envoyees()[0]["effectifMax"], 45);
+    // Until the store has written the class too.
+    ASSERT_TRUE(spinUntil([&] { return router->location() == "/classes"; }));
+    EXPECT_EQ(envoyees().at(0)["effectifMax"], 45);
 }
 
 TEST_F(FormulaireClasse, ALevelWithoutStreamHidesTheStreamAndSendsNone) {
@@ -97,8 +104,8 @@ TEST_F(FormulaireClasse, ALevelWithoutStreamHidesTheStreamAndSendsNone) {
     EXPECT_EQ(p->choixNiveau()->count(), 21);
     remplir(p, "3e B");
     soumettre(p);
-    ASSERT_TRUE(spinUntil([&] { return envoyees().size() == 1; }));
-    EXPECT_TRUE(envoyees()[0]["filiere"].is_null());
+    ASSERT_TRUE(spinUntil([&] { return router->location() == "/classes"; }));
+    EXPECT_TRUE(envoyees().at(0)["filiere"].is_null());
     EXPECT_EQ(envoyees()[0]["niveau"], "college_3e");
 }
 
@@ -124,8 +131,9 @@ TEST_F(FormulaireClasse, TheEstablishmentComesFromTheAccountOrThePickerOrNothing
 
 TEST_F(FormulaireClasse, TheSuperAdministratorPicksAmongTheListedEstablishments) {
     server.on("GET", "/etablissements",
-              Reply::json(Json::array({{{"id", "etab_a"}, {"nom", "Lycée A"}, {"code", "A"}, {"region", "Niamey"}},
-                                       {{"id", "etab_b"}, {"nom", "Collège B"}, {"code", "B"}, {"region", "Dosso"}}})));
+              Reply::json(Json::array(
+                  {{{"id", "etab_a"}, {"nom", "Lycée A"}, {"code", "A"}, {"region", "Niamey"}},
+                   {{"id", "etab_b"}, {"nom", "Collège B"}, {"code", "B"}, {"region", "Dosso"}}})));
     auto* p = formulaire(QStringLiteral("/classes/creer"), superAdmin());
     ASSERT_TRUE(spinUntil([&] { return p->etablissementVisible(); }));
     EXPECT_EQ(p->choixEtablissement()->count(), 2);
@@ -137,8 +145,8 @@ TEST_F(FormulaireClasse, TheSuperAdministratorPicksAmongTheListedEstablishments)
     p->choixEtablissement()->setCurrentIndex(1);
     emit p->choixEtablissement()->activated(1);
     soumettre(p);
-    ASSERT_TRUE(spinUntil([&] { return envoyees().size() == 1; }));
-    EXPECT_EQ(envoyees()[0]["etablissementId"], "etab_b");
+    ASSERT_TRUE(spinUntil([&] { return router->location() == "/classes"; }));
+    EXPECT_EQ(envoyees().at(0)["etablissementId"], "etab_b");
 }
 
 TEST_F(FormulaireClasse, ACreationSaysSoAndGoesToTheList) {
@@ -231,6 +239,6 @@ TEST_F(FormulaireClasse, TwoCreationsUnderAFrozenClockGetDistinctIds) {
     ASSERT_TRUE(q);
     remplir(q, "6e B");
     soumettre(q);
-    ASSERT_TRUE(spinUntil([&] { return envoyees().size() == 2; }));
+    ASSERT_TRUE(spinUntil([&] { return envoyees().size() == 2 && router->location() == "/classes"; }));
     EXPECT_NE(envoyees()[0]["id"], envoyees()[1]["id"]);
 }

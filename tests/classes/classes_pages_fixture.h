@@ -2,8 +2,8 @@
 
 #include "../dashboard/dashboard_fixture.h"
 #include "app_router.h"
-#include "core/theme/app_theme.h"
 #include "classes_fixture.h"
+#include "core/theme/app_theme.h"
 #include "features/classes/presentation/providers/classes_action_notifiers.h"
 #include "features/classes/presentation/providers/classes_providers.h"
 #include "framework/routing/router.h"

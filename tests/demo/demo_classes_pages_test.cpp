@@ -25,8 +25,8 @@
 
 #include <QComboBox>
 #include <QLineEdit>
-#include <QStackedWidget>
 #include <QScrollArea>
+#include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -52,7 +52,9 @@ class SignedIn final : public AuthRepository {
 public:
     explicit SignedIn(User user)
         : user_(std::move(user)) {}
-    QCoro::Task<Result<AuthSession>> login(QString, QString) override { co_return Success{AuthSession{user_}}; }
+    QCoro::Task<Result<AuthSession>> login(QString, QString) override {
+        co_return Success{AuthSession{user_}};
+    }
     QCoro::Task<Result<Unit>> logout() override { co_return success(); }
     QCoro::Task<Result<std::optional<User>>> getCurrentUser() override {
         co_return Success<std::optional<User>>{user_};

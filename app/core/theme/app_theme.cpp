@@ -1,6 +1,5 @@
 #include "core/theme/app_theme.h"
 
-#include "core/theme/palette.h"
 #include "framework/ui/resources.h"
 
 #include <QApplication>
@@ -364,8 +363,6 @@ QString AppTheme::styleSheet() const {
         {QStringLiteral("primaryMuted"), withAlpha(c.primary, 0.6)},
         {QStringLiteral("errorHover"), blend(c.error, c.onError, 0.08)},
         {QStringLiteral("onError"), c.onError},
-        {QStringLiteral("warning"), palette::amber},
-        {QStringLiteral("warningHover"), blend(palette::amber, c.onError, 0.08)},
         {QStringLiteral("disabledFill"), withAlpha(c.onSurface, 0.12)},
         {QStringLiteral("disabledText"), withAlpha(c.onSurface, 0.38)},
         {QStringLiteral("tabUnselected"), withAlpha(c.onPrimary, 0.65)},
@@ -379,6 +376,7 @@ QString AppTheme::styleSheet() const {
         // The amber of warnings, as the warning snack bar has it.
         {QStringLiteral("warning"), QColor(0xD9, 0x77, 0x06)},
         {QStringLiteral("warningOverlay"), QColor(0xD9, 0x77, 0x06, 20)},
+        {QStringLiteral("warningHover"), blend(QColor(0xD9, 0x77, 0x06), c.onError, 0.08)},
     };
     QString sheet = QString::fromUtf8(styleTemplate);
     for (auto it = tokens.cbegin(); it != tokens.cend(); ++it)

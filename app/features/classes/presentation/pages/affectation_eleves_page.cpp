@@ -43,7 +43,8 @@ QString pluriel(qsizetype n) {
 }
 
 QString texteCompte(qsizetype k) {
-    return QString::number(k) + QStringLiteral(" élève") + pluriel(k) + QStringLiteral(" sélectionné") + pluriel(k);
+    return QString::number(k) + QStringLiteral(" élève") + pluriel(k) + QStringLiteral(" sélectionné") +
+           pluriel(k);
 }
 
 QPixmap avatar(const Eleve& eleve, int taille) {
@@ -118,7 +119,8 @@ EleveSelectableTile::EleveSelectableTile(const Eleve& eleve, bool selectionne, c
     ligneDetails->addWidget(age);
     if (!nomClasse.isEmpty()) {
         auto* icone = new QLabel;
-        icone->setPixmap(pixmapIcone(QStringLiteral("school"), AppTheme::light().colors().onSurfaceVariant, 14));
+        icone->setPixmap(
+            pixmapIcone(QStringLiteral("school"), AppTheme::light().colors().onSurfaceVariant, 14));
         ligneDetails->addWidget(icone);
         auto* classe = ui::makeText(ui::Text::Caption, nomClasse, {.tone = ui::Tone::Muted});
         classe->setObjectName(QStringLiteral("nomClasse"));
@@ -151,7 +153,8 @@ void EleveSelectableTile::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const qreal epaisseur = selectionne_ ? 1.4 : 1.0;
-    const QRectF cadre = QRectF(rect()).adjusted(epaisseur / 2, epaisseur / 2, -epaisseur / 2, -epaisseur / 2);
+    const QRectF cadre =
+        QRectF(rect()).adjusted(epaisseur / 2, epaisseur / 2, -epaisseur / 2, -epaisseur / 2);
     p.setPen(QPen(selectionne_ ? palette::green : kBordureRepos, epaisseur));
     p.setBrush(selectionne_ ? kFondSelection : palette::white);
     p.drawRoundedRect(cadre, 10, 10);
@@ -199,8 +202,8 @@ void BandeauAffectation::paintEvent(QPaintEvent*) {
 // --- AffectationElevesPage ---
 
 QString AffectationElevesPage::texteSucces(int n) {
-    return QString::number(n) + QStringLiteral(" élève") + pluriel(n) + QStringLiteral(" affecté") + pluriel(n) +
-           QStringLiteral(" avec succès");
+    return QString::number(n) + QStringLiteral(" élève") + pluriel(n) + QStringLiteral(" affecté") +
+           pluriel(n) + QStringLiteral(" avec succès");
 }
 
 AffectationElevesPage::AffectationElevesPage(state::ProviderScope& scope, QString classeId, QWidget* parent)
@@ -366,11 +369,12 @@ void AffectationElevesPage::render() {
         const qsizetype k = selectionAjout_.size();
         const bool depasse = k > libres;
         if (depasse)
-            ajout_.bandeau->afficher(palette::red, QStringLiteral("warning"),
-                                     QStringLiteral("Sélection dépasse la capacité ! %1 sélectionnés, %2 places "
-                                                    "restantes.")
-                                         .arg(k)
-                                         .arg(libres));
+            ajout_.bandeau->afficher(
+                palette::red, QStringLiteral("warning"),
+                QStringLiteral("Sélection dépasse la capacité ! %1 sélectionnés, %2 places "
+                               "restantes.")
+                    .arg(k)
+                    .arg(libres));
         else
             ajout_.bandeau->afficher(palette::green, QStringLiteral("info"),
                                      QStringLiteral("Effectif actuel : %1 / %2 — %3 place%4 restante%4.")
@@ -380,7 +384,8 @@ void AffectationElevesPage::render() {
                                          .arg(pluriel(libres)));
         afficherListe(ajout_, watch(elevesSansClasseProvider(etablissementId)), selectionAjout_, {},
                       QStringLiteral("Tous les élèves sont déjà affectés"),
-                      QStringLiteral("Aucun élève sans classe dans cet établissement."), QStringLiteral("check"));
+                      QStringLiteral("Aucun élève sans classe dans cet établissement."),
+                      QStringLiteral("check"));
         ajout_.compte->setText(texteCompte(k));
         ajout_.bouton->setText(QStringLiteral("Affecter à ") + classe.nom);
         ajout_.bouton->setEnabled(k > 0 && !enCours && !depasse);
@@ -399,8 +404,9 @@ void AffectationElevesPage::render() {
 
 void AffectationElevesPage::afficherListe(Onglet& onglet,
                                           const state::AsyncValue<Result<std::vector<Eleve>>>& valeur,
-                                          QSet<QString>& selection, const QString& nomClasse, const QString& vide,
-                                          const QString& sousTitreVide, const QString& iconeVide) {
+                                          QSet<QString>& selection, const QString& nomClasse,
+                                          const QString& vide, const QString& sousTitreVide,
+                                          const QString& iconeVide) {
     onglet.iconeMessage->clear();
     if (valeur.hasError()) {
         onglet.message->setText(QStringLiteral("Erreur : ") + valeur.errorMessage());
@@ -451,14 +457,15 @@ void AffectationElevesPage::afficherListe(Onglet& onglet,
     });
     for (const Eleve& e : eleves) {
         auto* ligne = new EleveSelectableTile(e, selection.contains(e.id), nomClasse);
-        connect(ligne, &EleveSelectableTile::basculer, this, [this, &selection](const QString& id, bool choisi) {
-            QSet<QString> copie = selection;
-            if (choisi)
-                copie.insert(id);
-            else
-                copie.remove(id);
-            remplacerSelection(selection, std::move(copie));
-        });
+        connect(ligne, &EleveSelectableTile::basculer, this,
+                [this, &selection](const QString& id, bool choisi) {
+                    QSet<QString> copie = selection;
+                    if (choisi)
+                        copie.insert(id);
+                    else
+                        copie.remove(id);
+                    remplacerSelection(selection, std::move(copie));
+                });
         colonne->addWidget(ligne);
     }
     colonne->addStretch(1);
@@ -474,7 +481,8 @@ void AffectationElevesPage::remplacerSelection(QSet<QString>& selection, QSet<QS
     selection.clear();
     selection.unite(nouvelle);
     // The row that asked is deleted by the rebuild: let its signal return first.
-    QMetaObject::invokeMethod(this, [this] { renderNow(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { renderNow(); }, Qt::QueuedConnection);
 }
 
 void AffectationElevesPage::reagir() {
@@ -490,7 +498,8 @@ void AffectationElevesPage::reagir() {
         return;
     }
     if (const auto* erreur = std::get_if<AffectationErreur>(&etat))
-        ui::showSnackBar(this, erreur->failure ? erreur->failure->message() : QString(), ui::SnackBarKind::Error);
+        ui::showSnackBar(this, erreur->failure ? erreur->failure->message() : QString(),
+                         ui::SnackBarKind::Error);
 }
 
 void AffectationElevesPage::affecter() {

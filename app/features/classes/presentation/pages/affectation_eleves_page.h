@@ -81,7 +81,7 @@ public:
         QWidget* racine = nullptr;
         BandeauAffectation* bandeau = nullptr; // null on a tab that shows a lone message
         QStackedWidget* zone = nullptr;
-        QLabel* message = nullptr;             // loading errors and empty lists
+        QLabel* message = nullptr; // loading errors and empty lists
         QLabel* iconeMessage = nullptr;
         QScrollArea* liste = nullptr;
         QCheckBox* toutSelectionner = nullptr;

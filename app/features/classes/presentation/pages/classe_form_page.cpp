@@ -97,8 +97,8 @@ std::optional<QString> ClasseFormPage::verifierEffectif(const QString& texte) {
 ClasseFormPage::ClasseFormPage(state::ProviderScope& scope, std::optional<QString> classeId, QWidget* parent)
     : ConsumerWidget(scope, parent)
     , classeId_(std::move(classeId))
-    , appBar_(new ui::AppBar(classeId_ ? QStringLiteral("Modifier la classe") : QStringLiteral("Nouvelle classe"),
-                             this))
+    , appBar_(new ui::AppBar(
+          classeId_ ? QStringLiteral("Modifier la classe") : QStringLiteral("Nouvelle classe"), this))
     , fermer_(appBarButton(QStringLiteral("arrow_back"), QStringLiteral("Fermer")))
     , corps_(new QStackedWidget)
     , chargement_(centre(new ui::Spinner(40, 4)))
@@ -350,7 +350,8 @@ void ClasseFormPage::afficherEtablissements() {
         }
     }
     // An id that no listed establishment has shows as no choice.
-    etablissement_->setCurrentIndex(etablissementChoisi_ ? etablissement_->findData(*etablissementChoisi_) : -1);
+    etablissement_->setCurrentIndex(etablissementChoisi_ ? etablissement_->findData(*etablissementChoisi_)
+                                                         : -1);
 }
 
 void ClasseFormPage::niveauChoisi() {
@@ -443,7 +444,8 @@ void ClasseFormPage::soumettre() {
     };
     auto& notifier = scope().read(classeFormProvider.notifier());
     if (classeId_)
-        async::fireAndForget(notifier.modifier(std::move(classe)), QStringLiteral("Modification d'une classe"));
+        async::fireAndForget(notifier.modifier(std::move(classe)),
+                             QStringLiteral("Modification d'une classe"));
     else
         async::fireAndForget(notifier.creer(std::move(classe)), QStringLiteral("Création d'une classe"));
 }

@@ -30,7 +30,8 @@ struct ClasseFormError {
     FailurePtr failure;
     friend bool operator==(const ClasseFormError&, const ClasseFormError&) = default;
 };
-using ClasseFormState = std::variant<ClasseFormIdle, ClasseFormSubmitting, ClasseFormSuccess, ClasseFormError>;
+using ClasseFormState =
+    std::variant<ClasseFormIdle, ClasseFormSubmitting, ClasseFormSuccess, ClasseFormError>;
 
 // One notifier for the whole scope: its outcome outlives the page that asked for it.
 class ClasseFormNotifier final : public state::Notifier<ClasseFormState> {
@@ -56,7 +57,8 @@ struct AffectationErreur {
     FailurePtr failure;
     friend bool operator==(const AffectationErreur&, const AffectationErreur&) = default;
 };
-using AffectationState = std::variant<AffectationIdle, AffectationEnCours, AffectationSucces, AffectationErreur>;
+using AffectationState =
+    std::variant<AffectationIdle, AffectationEnCours, AffectationSucces, AffectationErreur>;
 
 // Assignments and removals; the lists are reloaded after a success only.
 class AffectationNotifier final : public state::Notifier<AffectationState> {
