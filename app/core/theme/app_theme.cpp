@@ -82,6 +82,9 @@ QPushButton[variant="link"]:hover { background-color: @{primaryOverlayHover}; }
 QPushButton[variant="link"]:disabled { background-color: transparent; color: @{disabledText}; }
 QPushButton[variant="danger"] { background-color: @{error}; color: @{onError}; }
 QPushButton[variant="danger"]:hover { background-color: @{errorHover}; }
+QPushButton[variant="warning"] { background-color: @{warning}; color: @{onError}; }
+QPushButton[variant="warning"]:hover { background-color: @{warningHover}; }
+QPushButton[variant="warning"]:disabled { background-color: @{disabledFill}; color: @{disabledText}; }
 QPushButton[variant="prominent"] { min-height: 50px; max-height: 50px; font-size: 15px; font-weight: 600; }
 QPushButton[variant="prominent"]:disabled { background-color: @{primaryMuted}; color: @{onPrimary}; }
 QDialogButtonBox QPushButton:hover { background-color: @{primaryOverlayHover}; }
@@ -373,6 +376,7 @@ QString AppTheme::styleSheet() const {
         // The amber of warnings, as the warning snack bar has it.
         {QStringLiteral("warning"), QColor(0xD9, 0x77, 0x06)},
         {QStringLiteral("warningOverlay"), QColor(0xD9, 0x77, 0x06, 20)},
+        {QStringLiteral("warningHover"), blend(QColor(0xD9, 0x77, 0x06), c.onError, 0.08)},
     };
     QString sheet = QString::fromUtf8(styleTemplate);
     for (auto it = tokens.cbegin(); it != tokens.cend(); ++it)
