@@ -1,5 +1,6 @@
 #include "features/frais/presentation/widgets/reduction_dialog.h"
 
+#include "core/theme/palette.h"
 #include "features/frais/domain/entities/type_bourse.h"
 #include "features/frais/domain/entities/type_remise.h"
 #include "features/frais/presentation/pages/compte_eleve_page.h"
@@ -43,7 +44,7 @@ ReductionDialog::ReductionDialog(state::ProviderScope& scope, CompteEleve compte
     : QDialog(parent)
     , scope_(scope)
     , compte_(std::move(compte))
-    , erreur_(ui::makeText(ui::Text::Body, {}, {.tone = ui::Tone::Error}))
+    , erreur_(ui::makeText(ui::Text::Body, {}, {.color = palette::red}))
     , choixType_(new QComboBox)
     , libelleValeur_(legende({}))
     , valeur_(new ui::TextField)
