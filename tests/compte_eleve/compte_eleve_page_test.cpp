@@ -422,3 +422,4 @@ TEST_F(PageCompte, BackAndCashDesk) {
     QTest::mouseClick(seule->findChild<QToolButton*>("boutonRetour"), Qt::LeftButton);
     ASSERT_TRUE(spinUntil([&] { return router()->location() == AppRoutes::frais; }));
 }
+

@@ -207,7 +207,7 @@ QWidget* ligneMontant(const QString& libelle, qint64 montant, bool gras, QColor 
 QWidget* entete(const CompteEleve& c) {
     auto* carte = new Carte;
     carte->setObjectName(QStringLiteral("carteEntete"));
-    auto* ligne = new QHBoxLayout(carte);
+    auto* ligne = new QHBoxLayout(carte->corps());
     ligne->setContentsMargins(16, 14, 16, 14);
     auto* gauche = new QVBoxLayout;
     gauche->setSpacing(2);
@@ -232,7 +232,7 @@ QWidget* entete(const CompteEleve& c) {
 QWidget* resume(const CompteEleve& c) {
     auto* carte = new Carte;
     carte->setObjectName(QStringLiteral("carteResume"));
-    auto* col = new QVBoxLayout(carte);
+    auto* col = new QVBoxLayout(carte->corps());
     col->setContentsMargins(16, 14, 16, 14);
     col->setSpacing(6);
     col->addWidget(texte(ui::Text::Caption, QStringLiteral("Reste à payer"), {.tone = ui::Tone::Muted}));
@@ -287,7 +287,7 @@ QWidget* trancheCard(const EcheanceCompte& e) {
     const Statut s = statutTranche(e.statut);
     auto* carte = new Carte(s.couleur);
     carte->setObjectName(QStringLiteral("trancheCard"));
-    auto* col = new QVBoxLayout(carte);
+    auto* col = new QVBoxLayout(carte->corps());
     col->setContentsMargins(20, 12, 16, 12);
     col->setSpacing(4);
     auto* haut = new QHBoxLayout;
@@ -316,7 +316,7 @@ QWidget* trancheCard(const EcheanceCompte& e) {
 QWidget* paiementTile(const PaiementCompte& p) {
     auto* carte = new Carte;
     carte->setObjectName(QStringLiteral("paiementTile"));
-    auto* ligne = new QHBoxLayout(carte);
+    auto* ligne = new QHBoxLayout(carte->corps());
     ligne->setContentsMargins(16, 10, 16, 10);
     auto* gauche = new QVBoxLayout;
     gauche->setSpacing(2);

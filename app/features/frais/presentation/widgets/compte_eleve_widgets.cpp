@@ -20,22 +20,42 @@ constexpr int kRayon = 12;
 const QColor kTrait(0xE5, 0xE7, 0xEB);
 } // namespace
 
-Carte::Carte(QColor bande, QWidget* parent)
-    : ui::Card(parent)
-    , bande_(bande) {
-    setRadius(kRayon);
-}
+namespace {
 
-void Carte::paintEvent(QPaintEvent* event) {
-    ui::Card::paintEvent(event);
-    if (!bande_.isValid())
-        return;
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    QPainterPath forme;
-    forme.addRoundedRect(QRectF(rect()), kRayon, kRayon);
-    p.setClipPath(forme);
-    p.fillRect(QRect(0, 0, 5, height()), bande_);
+class Fond : public ui::Card {
+public:
+    Fond(QColor bande, QWidget* parent)
+        : ui::Card(parent)
+        , bande_(bande) {
+        setRadius(kRayon);
+    }
+
+protected:
+    void paintEvent(QPaintEvent* event) override {
+        ui::Card::paintEvent(event);
+        if (!bande_.isValid())
+            return;
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        QPainterPath forme;
+        forme.addRoundedRect(QRectF(rect()), kRayon, kRayon);
+        p.setClipPath(forme);
+        p.fillRect(QRect(0, 0, 5, height()), bande_);
+    }
+
+private:
+    QColor bande_;
+};
+
+} // namespace
+
+Carte::Carte(QColor bande, QWidget* parent)
+    : QWidget(parent)
+    , bande_(bande)
+    , corps_(new Fond(bande, this)) {
+    auto* l = new QVBoxLayout(this);
+    l->setContentsMargins(0, 0, 0, 0);
+    l->addWidget(corps_);
 }
 
 Titre::Titre(const QString& texte, QWidget* bouton, QWidget* parent)
@@ -55,7 +75,7 @@ Info::Info(const QString& texte, const char* nom, QWidget* parent)
     , texte_(ui::makeText(ui::Text::Body, texte, {.tone = ui::Tone::Muted}, this)) {
     setObjectName(QString::fromLatin1(nom));
     texte_->setWordWrap(true);
-    auto* ligne = new QHBoxLayout(this);
+    auto* ligne = new QHBoxLayout(corps());
     ligne->setContentsMargins(16, 14, 16, 14);
     ligne->addWidget(texte_);
 }
@@ -127,7 +147,7 @@ ReductionTile::ReductionTile(const ReductionCompte& r, bool retirable, QWidget* 
                             {.strong = true, .color = kVertSucces}, this)) {
     setObjectName(QStringLiteral("reductionTile"));
     sousTitre_->setWordWrap(true);
-    auto* ligne = new QHBoxLayout(this);
+    auto* ligne = new QHBoxLayout(corps());
     ligne->setContentsMargins(16, 10, 8, 10);
     ligne->setSpacing(12);
     auto* icone = new QLabel(this);

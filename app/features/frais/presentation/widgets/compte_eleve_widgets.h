@@ -18,18 +18,18 @@ inline const QColor kVertSucces(0x15, 0x80, 0x3D);
 inline const QColor kGris(0x4B, 0x55, 0x63);
 inline const QColor kPiste(0xF1, 0xF4, 0xF8);
 
-// A white card with rounded corners and, when given a colour, a band along its left edge.
-class Carte : public ui::Card {
+// A white card with rounded corners and, when given a colour, a band along its left edge. Lay
+// the content out in corps(); the card itself keeps the object name the caller gives it.
+class Carte : public QWidget {
     Q_OBJECT
 public:
     explicit Carte(QColor bande = {}, QWidget* parent = nullptr);
     QColor bande() const { return bande_; }
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
+    QWidget* corps() const { return corps_; }
 
 private:
     QColor bande_;
+    QWidget* corps_;
 };
 
 // A bold section line with an optional button at its right.

@@ -12,11 +12,13 @@
 
 #include <QButtonGroup>
 #include <QComboBox>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QStyle>
 #include <QVBoxLayout>
 
 namespace korvane {
@@ -24,6 +26,14 @@ namespace korvane {
 namespace {
 
 const char* const kFraisProposes[] = {"inscription", "scolarite", "examen", "cantine", "transport"};
+
+// A chosen segment or chip is filled, the others outlined.
+void marquer(QPushButton* bouton, bool choisi) {
+    bouton->setChecked(choisi);
+    bouton->setProperty("variant", choisi ? QString() : QStringLiteral("outlined"));
+    bouton->style()->unpolish(bouton);
+    bouton->style()->polish(bouton);
+}
 
 QLabel* legende(const QString& texte) {
     return ui::makeText(ui::Text::Caption, texte, {.tone = ui::Tone::Muted});
@@ -79,6 +89,7 @@ ReductionDialog::ReductionDialog(state::ProviderScope& scope, CompteEleve compte
             b->setProperty("variant", QStringLiteral("outlined"));
             b->setCursor(Qt::PointingHandCursor);
             groupe->addButton(b);
+            b->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
             ligne->addWidget(b, 1);
             segments_.emplace_back(QString::fromLatin1(valeur), b);
         }
@@ -94,6 +105,7 @@ ReductionDialog::ReductionDialog(state::ProviderScope& scope, CompteEleve compte
     valeur_->setObjectName(QStringLiteral("champValeur"));
     valeur_->edit()->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
     ligneValeur->addWidget(valeur_, 1);
+    suffixe_->setContentsMargins(0, 10, 0, 0);
     ligneValeur->addWidget(suffixe_, 0, Qt::AlignTop);
     col->addLayout(ligneValeur);
     valeur_->setValidator([this](const QString& texte) -> std::optional<QString> {
@@ -112,8 +124,9 @@ ReductionDialog::ReductionDialog(state::ProviderScope& scope, CompteEleve compte
     });
 
     col->addWidget(legende(QStringLiteral("Appliquer sur (aucune case = total des frais)")));
-    auto* puces = new QHBoxLayout;
+    auto* puces = new QGridLayout;
     puces->setSpacing(6);
+    int rang = 0;
     for (const char* code : kFraisProposes) {
         const QString c = QString::fromLatin1(code);
         auto* b = new QPushButton(compte_eleve::libelleFrais(c));
@@ -122,10 +135,11 @@ ReductionDialog::ReductionDialog(state::ProviderScope& scope, CompteEleve compte
         b->setProperty("variant", QStringLiteral("outlined"));
         b->setCursor(Qt::PointingHandCursor);
         connect(b, &QPushButton::clicked, this, [this, c] { basculerFrais(c); });
-        puces->addWidget(b);
+        b->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+        puces->addWidget(b, rang / 3, rang % 3);
+        ++rang;
         puces_.emplace_back(c, b);
     }
-    puces->addStretch(1);
     col->addLayout(puces);
 
     col->addWidget(legende(QStringLiteral("Libellé (facultatif)")));
@@ -179,7 +193,7 @@ ReductionDialog::ReductionDialog(state::ProviderScope& scope, CompteEleve compte
     });
     choisirCategorie(categorie_);
     choisirModePourcentage(true);
-    resize(480, 600);
+    resize(480, 680);
 }
 
 QPushButton* ReductionDialog::segment(const QString& valeur) const {
@@ -199,8 +213,8 @@ QPushButton* ReductionDialog::puceFrais(const QString& code) const {
 void ReductionDialog::choisirCategorie(const QString& categorie) {
     categorie_ = categorie;
     type_ = categorie == QLatin1String("bourse") ? QStringLiteral("etat") : QStringLiteral("fratrie");
-    segment(QStringLiteral("remise"))->setChecked(categorie_ != QLatin1String("bourse"));
-    segment(QStringLiteral("bourse"))->setChecked(categorie_ == QLatin1String("bourse"));
+    marquer(segment(QStringLiteral("remise")), categorie_ != QLatin1String("bourse"));
+    marquer(segment(QStringLiteral("bourse")), categorie_ == QLatin1String("bourse"));
     blocOrganisme_->setVisible(categorie_ == QLatin1String("bourse"));
     remplirTypes();
 }
@@ -220,8 +234,8 @@ void ReductionDialog::remplirTypes() {
 
 void ReductionDialog::choisirModePourcentage(bool pourcentage) {
     pourcentage_ = pourcentage;
-    segment(QStringLiteral("pourcentage"))->setChecked(pourcentage);
-    segment(QStringLiteral("montant"))->setChecked(!pourcentage);
+    marquer(segment(QStringLiteral("pourcentage")), pourcentage);
+    marquer(segment(QStringLiteral("montant")), !pourcentage);
     libelleValeur_->setText(pourcentage ? QStringLiteral("Pourcentage *") : QStringLiteral("Montant *"));
     suffixe_->setText(pourcentage ? QStringLiteral("%") : QStringLiteral("FCFA"));
 }
@@ -232,7 +246,7 @@ void ReductionDialog::basculerFrais(const QString& code) {
     else
         frais_ << code;
     if (QPushButton* b = puceFrais(code))
-        b->setChecked(frais_.contains(code));
+        marquer(b, frais_.contains(code));
 }
 
 void ReductionDialog::setBusy(bool busy) {
