@@ -61,5 +61,6 @@ void addEtablissementsRoutes(DemoRouter& router);
 void addSyncRoutes(DemoRouter& router);
 void addElevesRoutes(DemoRouter& router);
 void addFraisRoutes(DemoRouter& router);
+void addCompteEleveRoutes(DemoRouter& router);
 
 } // namespace korvane::demo

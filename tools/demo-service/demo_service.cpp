@@ -48,6 +48,7 @@ struct DemoService::State {
         addSyncRoutes(router);
         addElevesRoutes(router);
         addFraisRoutes(router);
+        addCompteEleveRoutes(router);
     }
 
     DemoReply answer(const DemoRequest& request) {
