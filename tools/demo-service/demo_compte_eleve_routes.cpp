@@ -195,6 +195,16 @@ DemoReply compteEleve(DemoCall& call) {
                                   {"mode", p.value("mode", Json())},
                                   {"statut", p.value("statut", Json())}});
 
+    // What was paid beyond a line's net goes to the next lines still due, in order.
+    qint64 surplus = 0;
+    for (std::size_t i = 0; i < tranches.size(); ++i) {
+        Tranche& t = tranches[i];
+        const qint64 du = t.brut - std::min(reductionsParTranche[i], t.brut);
+        t.paye += surplus;
+        surplus = std::max<qint64>(0, t.paye - du);
+        t.paye -= surplus;
+    }
+
     qint64 brut = 0;
     Json echeances = Json::array();
     bool enRetard = false;

@@ -434,11 +434,12 @@ bool CompteElevePage::autorise() {
 
 void CompteElevePage::render() {
     const auto valeur = watch(compteEleveProvider(eleveId_));
-    autorise(); // a change of user redraws the page
+    const bool peutModifier = autorise();
     if (valeur.hasValue()) {
-        // Reloading keeps the previous account on screen.
-        if (!affiche_ || !(*affiche_ == valeur.value()) || !contenu()) {
+        // Reloading keeps the previous account on screen; a change of user redraws it.
+        if (!affiche_ || !(*affiche_ == valeur.value()) || !contenu() || peutModifier != afficheAutorise_) {
             affiche_ = valeur.value();
+            afficheAutorise_ = peutModifier;
             afficher(valeur.value());
         }
         corps_->setCurrentWidget(liste_);

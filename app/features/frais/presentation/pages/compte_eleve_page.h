@@ -64,6 +64,7 @@ private:
     QScrollArea* liste_;
     QPushButton* encaisser_;
     std::optional<CompteEleve> affiche_;
+    bool afficheAutorise_ = false;
 };
 
 // Texts the page composes, shared with its dialog and its tests.
