@@ -109,6 +109,37 @@ TEST_F(ClassesAssignment, AnEmptyListRunsNoStatement) {
     EXPECT_EQ(effectifs(), (std::vector<std::string>{"A:7", "B:9", "C:4"}));
 }
 
+TEST_F(ClassesAssignment, RestoringPutsBackFlagAndClassesAndRecountsInOneTransaction) {
+    exec(q("UPDATE classes SET actif = 0 WHERE id = 'A'"));
+    test::run(dao.affecterEleves(q("A"), {"n1", "b1"}));
+    const EtatClasse avant = test::run(dao.lireEtat(q("A"), {"n2", "a1", "nobody"}));
+    EXPECT_EQ(avant.actif, false);
+    ASSERT_EQ(avant.classesDesEleves.size(), 2u); // nobody is not stored
+    EXPECT_EQ(avant.classesDesEleves[0].second, std::nullopt);
+    EXPECT_EQ(avant.classesDesEleves[1].second, q("A"));
+
+    const EtatClasse etat{.classeId = q("A"),
+                          .actif = true,
+                          .classesDesEleves = {{q("n1"), std::nullopt}, {q("b1"), q("B")}, {q("c1"), q("C")}}};
+    test::run(dao.retablir(etat));
+    EXPECT_EQ(scalar("SELECT actif FROM classes WHERE id = 'A'"), "1");
+    EXPECT_EQ(classeDe("n1"), "NULL");
+    EXPECT_EQ(classeDe("b1"), "B");
+    EXPECT_EQ(effectifs(), (std::vector<std::string>{"A:2", "B:2", "C:1"}));
+
+    // A refused write leaves everything as it was.
+    exec(q("CREATE TRIGGER refuse BEFORE UPDATE ON eleves WHEN NEW.id = 'c1' "
+           "BEGIN SELECT RAISE(ABORT, 'refus'); END"));
+    const auto eleves = dump("eleves");
+    const auto classes = dump("classes");
+    EXPECT_THROW(test::run(dao.retablir({.classeId = q("A"),
+                                         .actif = false,
+                                         .classesDesEleves = {{q("a1"), std::nullopt}, {q("c1"), std::nullopt}}})),
+                 sql::SqlException);
+    EXPECT_EQ(dump("eleves"), eleves);
+    EXPECT_EQ(dump("classes"), classes);
+}
+
 TEST_F(ClassesAssignment, AnErrorRollsEverythingBack) {
     exec(q("CREATE TRIGGER refuse BEFORE UPDATE ON eleves WHEN NEW.id = 'n2' "
            "BEGIN SELECT RAISE(ABORT, 'refus'); END"));

@@ -296,7 +296,8 @@ TEST_F(DemoProtocolTest, PushAppliesEachOperationAndChangesListWhatChanged) {
     EXPECT_EQ(all["grilles"].size(), 28u);
     EXPECT_EQ(all["boursesRemises"].size(), seeded("boursesRemises"));
     EXPECT_EQ(all["etablissements"].size(), 1u);
-    EXPECT_EQ(all["classes"].size(), 14u);
+    // The fourteen classes of 2025-2026 and the two archived classes of 2024-2025.
+    EXPECT_EQ(all["classes"].size(), 16u);
     EXPECT_FALSE(all["parents"].empty());
     for (const Json& parent : all["parents"])
         EXPECT_EQ(parent["etablissementId"], etab.toStdString());

@@ -1,5 +1,5 @@
 // The made-up students of the demonstration school: fourteen classes of 2025-2026 from CI to
-// Terminale, 486 students with one or two parents each, and a few in the other establishments.
+// Terminale and two archived classes of 2024-2025, 486 students with one or two parents each, and a few in the other establishments.
 
 #include "demo-service/demo_eleves.h"
 #include "demo-service/demo_school.h"
@@ -7,6 +7,7 @@
 #include <QRegularExpression>
 
 #include <array>
+#include <tuple>
 
 namespace korvane::demo {
 
@@ -176,6 +177,21 @@ void seedEleves(DemoSchool& school, const QDateTime& now) {
                           {"effectifMax", 45},
                           {"effectifActuel", effectifs[i]},
                           {"actif", true}},
+                         now);
+    }
+    // Two classes of the year before, archived: they show only when archived classes are asked for.
+    for (const auto& [id, nom, niveau] : {std::tuple{"cls_lp_2425_6a", "6e A", "college_6e"},
+                                          std::tuple{"cls_lp_2425_3a", "3e A", "college_3e"}}) {
+        school.putRecord(QStringLiteral("classes"),
+                         {{"id", id},
+                          {"nom", nom},
+                          {"niveau", niveau},
+                          {"filiere", nullptr},
+                          {"anneeAcademique", "2024-2025"},
+                          {"etablissementId", text(DemoSchool::etablissementId)},
+                          {"effectifMax", 45},
+                          {"effectifActuel", 0},
+                          {"actif", false}},
                          now);
     }
     // A few students of the other establishments, which the school's staff never sees.

@@ -1,4 +1,4 @@
-// Students, their parents and the classes offered by the student form.
+// Students and their parents (the classes: demo_classes_routes.cpp).
 
 #include "demo-service/demo_eleves.h"
 #include "demo-service/demo_router.h"
@@ -12,7 +12,6 @@ namespace {
 
 const QString eleves = QStringLiteral("eleves");
 const QString parents = QStringLiteral("parents");
-const QString classes = QStringLiteral("classes");
 
 bool estParent(const DemoUser& user) {
     return user.role == QLatin1String("parent");
@@ -293,53 +292,6 @@ DemoReply lierParent(DemoCall& call) {
              {"estPrincipal", principal}}};
 }
 
-DemoReply listerClasses(DemoCall& call) {
-    if (auto refus = refusParent(call))
-        return *refus;
-    Json list = Json::array();
-    for (const DemoRecord& record : call.school.records(classes)) {
-        if (voit(*call.caller, record.data))
-            list.push_back(record.data);
-    }
-    return DemoReply::ok(std::move(list));
-}
-
-// The quick class of the student form: id, name, level, year and establishment.
-DemoReply creerClasse(DemoCall& call) {
-    if (auto refus = refusParent(call))
-        return *refus;
-    if (auto refus = refusEcriture(call))
-        return *refus;
-    const auto body = call.request.json();
-    if (!body || !body->is_object())
-        return invalide({{"classe", "Un objet classe est attendu."}});
-    Json details = Json::object();
-    for (const char* key : {"id", "nom", "niveau", "anneeAcademique", "etablissementId"}) {
-        const auto value = textOf(*body, key);
-        if (!value || value->trimmed().isEmpty())
-            details[key] = "Ce champ est requis.";
-    }
-    if (!details.empty())
-        return invalide(std::move(details));
-    if (!voit(*call.caller, *body))
-        return DemoReply::forbidden(QStringLiteral("Accès refusé à cet établissement."));
-    if (call.school.findRecord(classes, *textOf(*body, "id")))
-        return DemoReply::error(409, "CONFLICT",
-                                QStringLiteral("Une classe avec cet identifiant existe déjà."),
-                                {{"id", "Identifiant déjà utilisé."}});
-    Json classe{{"id", (*body)["id"]},
-                {"nom", (*body)["nom"]},
-                {"niveau", (*body)["niveau"]},
-                {"filiere", nullptr},
-                {"anneeAcademique", (*body)["anneeAcademique"]},
-                {"etablissementId", (*body)["etablissementId"]},
-                {"effectifMax", 60},
-                {"effectifActuel", 0},
-                {"actif", true}};
-    call.school.putRecord(classes, classe, call.now);
-    return {201, classe};
-}
-
 } // namespace
 
 void addElevesRoutes(DemoRouter& router) {
@@ -351,8 +303,6 @@ void addElevesRoutes(DemoRouter& router) {
     router.add(QStringLiteral("POST"), QStringLiteral("/parents"), A::SignedIn, creerParent);
     router.add(QStringLiteral("PUT"), QStringLiteral("/parents/{id}"), A::SignedIn, modifierParent);
     router.add(QStringLiteral("POST"), QStringLiteral("/parents/{id}/eleves"), A::SignedIn, lierParent);
-    router.add(QStringLiteral("GET"), QStringLiteral("/classes"), A::SignedIn, listerClasses);
-    router.add(QStringLiteral("POST"), QStringLiteral("/classes"), A::SignedIn, creerClasse);
 }
 
 } // namespace korvane::demo

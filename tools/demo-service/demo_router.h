@@ -59,8 +59,10 @@ void addAuthRoutes(DemoRouter& router);
 void addSchoolRoutes(DemoRouter& router);
 void addEtablissementsRoutes(DemoRouter& router);
 void addSyncRoutes(DemoRouter& router);
+void addUsersRoutes(DemoRouter& router);
 void addElevesRoutes(DemoRouter& router);
 void addFraisRoutes(DemoRouter& router);
 void addCompteEleveRoutes(DemoRouter& router);
+void addClassesRoutes(DemoRouter& router);
 
 } // namespace korvane::demo

@@ -46,9 +46,11 @@ struct DemoService::State {
         addSchoolRoutes(router);
         addEtablissementsRoutes(router);
         addSyncRoutes(router);
+        addUsersRoutes(router);
         addElevesRoutes(router);
         addFraisRoutes(router);
         addCompteEleveRoutes(router);
+        addClassesRoutes(router);
     }
 
     DemoReply answer(const DemoRequest& request) {

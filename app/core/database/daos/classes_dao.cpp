@@ -155,4 +155,57 @@ qint64 ClassesDao::desactiver(sql::Connection& c, const QString& id) const {
     return c.update(change, parId(id));
 }
 
+QCoro::Task<EtatClasse> ClassesDao::lireEtat(QString classeId, QStringList eleveIds) const {
+    return db_->run([self = *this, classeId = std::move(classeId), eleveIds = std::move(eleveIds)](
+                        sql::Connection& c) { return self.lireEtat(c, classeId, eleveIds); });
+}
+EtatClasse ClassesDao::lireEtat(sql::Connection& c, const QString& classeId,
+                                const QStringList& eleveIds) const {
+    EtatClasse etat{.classeId = classeId};
+    if (const auto classe = findById(c, classeId))
+        etat.actif = classe->actif();
+    const QString avant = QStringLiteral("SELECT \"classe_id\" FROM \"eleves\" WHERE \"id\" = ?");
+    for (const QString& id : eleveIds) {
+        const auto rows = c.query(avant, {id});
+        if (rows.empty())
+            continue;
+        const sql::SqlValue precedente = rows.front().at(0);
+        etat.classesDesEleves.emplace_back(
+            id, precedente.isNull() ? std::nullopt : std::optional<QString>(sql::storedToText(precedente)));
+    }
+    return etat;
+}
+
+QCoro::Task<void> ClassesDao::retablir(EtatClasse etat) const {
+    return db_->run([self = *this, etat = std::move(etat)](sql::Connection& c) { self.retablir(c, etat); });
+}
+void ClassesDao::retablir(sql::Connection& c, const EtatClasse& etat) const {
+    c.transaction([&](sql::Connection& c) {
+        if (etat.actif) {
+            ClassesTableCompanion change;
+            change.actif = *etat.actif;
+            change.updatedAt = dao::maintenant();
+            c.update(change, parId(etat.classeId));
+        }
+        const QString actuelle = QStringLiteral("SELECT \"classe_id\" FROM \"eleves\" WHERE \"id\" = ?");
+        QStringList aRecompter{etat.classeId};
+        const auto recompter = [&](const std::optional<QString>& classe) {
+            if (classe && !aRecompter.contains(*classe))
+                aRecompter << *classe;
+        };
+        for (const auto& [eleveId, classe] : etat.classesDesEleves) {
+            const sql::SqlValue maintenant = c.queryValue(actuelle, {eleveId});
+            if (!maintenant.isNull())
+                recompter(sql::storedToText(maintenant));
+            recompter(classe);
+            ElevesTableCompanion retour;
+            retour.classeId = classe;
+            retour.updatedAt = dao::maintenant();
+            c.update(dao::checkedMap(retour, false), parId(eleveId));
+        }
+        for (const QString& classe : aRecompter)
+            updateEffectifActuel(c, classe, countElevesByClasse(c, classe));
+    });
+}
+
 } // namespace korvane

@@ -8,6 +8,7 @@
 #include <qcoro/qcorotask.h>
 
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace korvane {
@@ -18,6 +19,14 @@ struct ClasseFilterCriteria {
     std::optional<QString> niveau{};
     std::optional<QString> anneeAcademique{};
     std::optional<bool> actif{};
+};
+
+// What a class change is undone to: the class's active flag, and the class each listed student
+// was in before (nothing: none). Students and classes the store does not hold are left out.
+struct EtatClasse {
+    QString classeId;
+    std::optional<bool> actif{};
+    std::vector<std::pair<QString, std::optional<QString>>> classesDesEleves{};
 };
 
 // Classes, and the assignment of students to them with the head count kept in step.
@@ -72,6 +81,15 @@ public:
     // Archives the class: actif = 0, the row stays.
     QCoro::Task<qint64> desactiver(QString id) const;
     qint64 desactiver(sql::Connection& c, const QString& id) const;
+
+    // The state `retablir` brings back, read before a change.
+    QCoro::Task<EtatClasse> lireEtat(QString classeId, QStringList eleveIds) const;
+    EtatClasse lireEtat(sql::Connection& c, const QString& classeId, const QStringList& eleveIds) const;
+
+    // Puts back the active flag and each student's class, in one transaction, then recounts the
+    // class and every class the students leave or return to.
+    QCoro::Task<void> retablir(EtatClasse etat) const;
+    void retablir(sql::Connection& c, const EtatClasse& etat) const;
 
 private:
     void deplacer(sql::Connection& c, const QString& classeId, const QStringList& eleveIds,

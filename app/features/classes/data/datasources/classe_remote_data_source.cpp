@@ -1,0 +1,146 @@
+#include "features/classes/data/datasources/classe_remote_data_source.h"
+
+#include "core/utils/app_logger.h"
+#include "features/eleves/data/models/dto_json.h"
+#include "framework/http/path_segment.h"
+#include "framework/json/json_reading.h"
+
+namespace korvane {
+
+// (Every await is on a named task: g++ 12 destroys temporaries of an awaited expression twice.)
+
+using Json = nlohmann::ordered_json;
+
+namespace {
+
+QString classePath(const QString& id) {
+    return QStringLiteral("/classes/") + http::pathSegment(id);
+}
+
+// A list answer: an array of objects; no body reads as an empty list.
+template <typename Dto> std::vector<Dto> listOf(const http::Response& answer, const char* what) {
+    if (!answer.hasBody())
+        return {};
+    return json::mapObjects(answer.data, what, Dto::fromJson);
+}
+
+ClasseDto classeOf(const http::Response& answer) {
+    if (!answer.hasBody())
+        throw json::JsonShapeError(QStringLiteral("classe : réponse vide"));
+    return ClasseDto::fromJson(answer.data);
+}
+
+Json elevesBody(const QStringList& eleveIds) {
+    Json ids = Json::array();
+    for (const QString& id : eleveIds)
+        ids.push_back(dto_json::text(id));
+    return Json{{"eleveIds", std::move(ids)}};
+}
+
+} // namespace
+
+http::Query ClasseSearchQuery::toQueryParameters() const {
+    http::Query query;
+    if (q && !q->isEmpty())
+        query.emplace_back(QStringLiteral("q"), *q);
+    if (niveau)
+        query.emplace_back(QStringLiteral("niveau"), *niveau);
+    if (anneeAcademique)
+        query.emplace_back(QStringLiteral("anneeAcademique"), *anneeAcademique);
+    if (actif)
+        query.emplace_back(QStringLiteral("actif"),
+                           *actif ? QStringLiteral("true") : QStringLiteral("false"));
+    return query;
+}
+
+ClasseRemoteDataSourceImpl::ClasseRemoteDataSourceImpl(std::shared_ptr<ApiClient> apiClient)
+    : apiClient_(std::move(apiClient)) {}
+
+QCoro::Task<std::vector<ClasseDto>> ClasseRemoteDataSourceImpl::rechercher(ClasseSearchQuery query) {
+    auto api = apiClient_;
+    http::RequestParams params;
+    params.query = query.toQueryParameters();
+    auto awaited1 = api->client().get(QStringLiteral("/classes"), std::move(params));
+    const http::Response answer = co_await std::move(awaited1);
+    co_return listOf<ClasseDto>(answer, "classes");
+}
+
+QCoro::Task<ClasseDto> ClasseRemoteDataSourceImpl::obtenirParId(QString id) {
+    auto api = apiClient_;
+    auto awaited2 = api->client().get(classePath(id));
+    const http::Response answer = co_await std::move(awaited2);
+    co_return classeOf(answer);
+}
+
+QCoro::Task<ClasseDto> ClasseRemoteDataSourceImpl::creer(ClasseDto classe) {
+    auto api = apiClient_;
+    auto awaited3 = api->client().post(QStringLiteral("/classes"), classe.toJson());
+    const http::Response answer = co_await std::move(awaited3);
+    co_return classeOf(answer);
+}
+
+QCoro::Task<ClasseDto> ClasseRemoteDataSourceImpl::modifier(ClasseDto classe) {
+    auto api = apiClient_;
+    auto awaited4 = api->client().put(classePath(classe.id), classe.toJson());
+    const http::Response answer = co_await std::move(awaited4);
+    co_return classeOf(answer);
+}
+
+QCoro::Task<void> ClasseRemoteDataSourceImpl::supprimer(QString id, bool forcer) {
+    auto api = apiClient_;
+    http::RequestParams params;
+    params.query.emplace_back(QStringLiteral("forcer"),
+                              forcer ? QStringLiteral("true") : QStringLiteral("false"));
+    auto awaited5 = api->client().del(classePath(id), std::move(params));
+    co_await std::move(awaited5);
+}
+
+QCoro::Task<void> ClasseRemoteDataSourceImpl::affecterEleves(QString classeId, QStringList eleveIds) {
+    auto api = apiClient_;
+    auto awaited6 =
+        api->client().post(classePath(classeId) + QStringLiteral("/affecter-eleves"), elevesBody(eleveIds));
+    co_await std::move(awaited6);
+    // The instalments can be generated again later; the assignment itself is done.
+    std::exception_ptr echec;
+    try {
+        auto awaited7 =
+            api->client().post(QStringLiteral("/frais/echeanciers/generer"), elevesBody(eleveIds));
+        co_await std::move(awaited7);
+    } catch (...) {
+        echec = std::current_exception();
+    }
+    if (echec)
+        appLogger().w(QStringLiteral("Génération des échéanciers après affectation à la classe ") + classeId +
+                      QStringLiteral(" échouée"));
+}
+
+QCoro::Task<void> ClasseRemoteDataSourceImpl::desaffecterEleves(QString classeId, QStringList eleveIds) {
+    auto api = apiClient_;
+    auto awaited8 = api->client().post(classePath(classeId) + QStringLiteral("/desaffecter-eleves"),
+                                       elevesBody(eleveIds));
+    co_await std::move(awaited8);
+}
+
+QCoro::Task<std::vector<EleveDto>> ClasseRemoteDataSourceImpl::obtenirElevesDeClasse(QString classeId) {
+    auto api = apiClient_;
+    http::RequestParams params;
+    params.query = {{QStringLiteral("classeId"), classeId},
+                    {QStringLiteral("limit"), QString::number(limiteEleves)}};
+    auto awaited9 = api->client().get(QStringLiteral("/eleves"), std::move(params));
+    const http::Response answer = co_await std::move(awaited9);
+    co_return listOf<EleveDto>(answer, "élèves");
+}
+
+QCoro::Task<std::vector<EleveDto>>
+ClasseRemoteDataSourceImpl::obtenirElevesSansClasse(QString etablissementId) {
+    auto api = apiClient_;
+    http::RequestParams params;
+    params.query = {{QStringLiteral("etablissementId"), etablissementId},
+                    {QStringLiteral("sansClasse"), QStringLiteral("true")},
+                    {QStringLiteral("limit"), QString::number(limiteEleves)}};
+    auto awaited10 = api->client().get(QStringLiteral("/eleves"), std::move(params));
+    const http::Response answer = co_await std::move(awaited10);
+    co_return listOf<EleveDto>(answer, "élèves");
+}
+
+} // namespace korvane

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "core/errors/result.h"
+#include "features/classes/domain/entities/classe.h"
+#include "features/eleves/domain/entities/eleve.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <qcoro/qcorotask.h>
+
+#include <vector>
+
+namespace korvane {
+
+// The classes, offline-first, and the assignment of students to them. Every operation gives a
+// Result and never throws.
+class ClasseRepository {
+public:
+    virtual ~ClasseRepository() = default;
+
+    virtual QCoro::Task<Result<std::vector<Classe>>> rechercher(FiltreClasses filtre) = 0;
+    virtual QCoro::Task<Result<Classe>> obtenirParId(QString id) = 0;
+    virtual QCoro::Task<Result<Classe>> creer(Classe classe) = 0;
+    virtual QCoro::Task<Result<Classe>> modifier(Classe classe) = 0;
+    // Archives the class.
+    virtual QCoro::Task<Result<Unit>> supprimer(QString id, bool forcer) = 0;
+    virtual QCoro::Task<Result<Unit>> affecterEleves(QString classeId, QStringList eleveIds) = 0;
+    virtual QCoro::Task<Result<Unit>> desaffecterEleves(QString classeId, QStringList eleveIds) = 0;
+    virtual QCoro::Task<Result<std::vector<Eleve>>> obtenirElevesDeClasse(QString classeId) = 0;
+    virtual QCoro::Task<Result<std::vector<Eleve>>> obtenirElevesSansClasse(QString etablissementId) = 0;
+};
+
+} // namespace korvane

@@ -1,0 +1,87 @@
+#include "features/classes/presentation/providers/classes_providers.h"
+
+#include "core/core_providers.h"
+#include "features/classes/data/repositories/classe_repository_impl.h"
+
+namespace korvane {
+
+namespace {
+
+const state::Provider<std::shared_ptr<ClasseRemoteDataSource>>
+    classeRemoteDataSourceProvider([](state::Ref& ref) -> std::shared_ptr<ClasseRemoteDataSource> {
+        return std::make_shared<ClasseRemoteDataSourceImpl>(ref.watch(apiClientProvider));
+    });
+
+const state::Provider<std::shared_ptr<ClasseLocalDataSource>>
+    classeLocalDataSourceProvider([](state::Ref& ref) -> std::shared_ptr<ClasseLocalDataSource> {
+        return std::make_shared<ClasseLocalDataSourceImpl>(ref.watch(databaseProvider));
+    });
+
+template <typename UseCase> state::Provider<std::shared_ptr<UseCase>> useCase() {
+    return state::Provider<std::shared_ptr<UseCase>>(
+        [](state::Ref& ref) { return std::make_shared<UseCase>(ref.watch(classeRepositoryProvider)); });
+}
+
+} // namespace
+
+const state::Provider<std::shared_ptr<ClasseRepository>>
+    classeRepositoryProvider([](state::Ref& ref) -> std::shared_ptr<ClasseRepository> {
+        return std::make_shared<ClasseRepositoryImpl>(
+            ref.watch(classeRemoteDataSourceProvider), ref.watch(classeLocalDataSourceProvider),
+            ref.watch(connectivityServiceProvider), ref.watch(syncQueueDaoProvider));
+    });
+
+const state::Provider<std::shared_ptr<ListerClassesUseCase>> listerClassesUseCaseProvider =
+    useCase<ListerClassesUseCase>();
+const state::Provider<std::shared_ptr<ObtenirClasseUseCase>> obtenirClasseUseCaseProvider =
+    useCase<ObtenirClasseUseCase>();
+const state::Provider<std::shared_ptr<CreerClasseUseCase>> creerClasseUseCaseProvider =
+    useCase<CreerClasseUseCase>();
+const state::Provider<std::shared_ptr<ModifierClasseUseCase>> modifierClasseUseCaseProvider =
+    useCase<ModifierClasseUseCase>();
+const state::Provider<std::shared_ptr<SupprimerClasseUseCase>> supprimerClasseUseCaseProvider =
+    useCase<SupprimerClasseUseCase>();
+const state::Provider<std::shared_ptr<AffecterElevesClasseUseCase>> affecterElevesClasseUseCaseProvider =
+    useCase<AffecterElevesClasseUseCase>();
+const state::Provider<std::shared_ptr<DesaffecterElevesClasseUseCase>>
+    desaffecterElevesClasseUseCaseProvider = useCase<DesaffecterElevesClasseUseCase>();
+const state::Provider<std::shared_ptr<ObtenirElevesDeClasseUseCase>> obtenirElevesDeClasseUseCaseProvider =
+    useCase<ObtenirElevesDeClasseUseCase>();
+const state::Provider<std::shared_ptr<ObtenirElevesSansClasseUseCase>>
+    obtenirElevesSansClasseUseCaseProvider = useCase<ObtenirElevesSansClasseUseCase>();
+
+const state::NotifierProvider<FiltreClassesNotifier> filtreClassesProvider;
+
+const state::FutureProvider<Result<std::vector<Classe>>>
+    classesListeProvider([](state::Ref& ref) -> QCoro::Task<Result<std::vector<Classe>>> {
+        const FiltreClasses filtre = ref.watch(filtreClassesProvider);
+        const auto cas = ref.watch(listerClassesUseCaseProvider);
+        auto awaited1 = cas->call(filtre);
+        co_return co_await std::move(awaited1);
+    });
+
+const state::Family<state::FutureProvider<Result<Classe>>, QString>
+    classeDetailProvider([](state::Ref& ref, const QString& id) -> QCoro::Task<Result<Classe>> {
+        const QString classeId = id;
+        const auto cas = ref.watch(obtenirClasseUseCaseProvider);
+        auto awaited2 = cas->call(classeId);
+        co_return co_await std::move(awaited2);
+    });
+
+const state::Family<state::FutureProvider<Result<std::vector<Eleve>>>, QString>
+    elevesDeClasseProvider([](state::Ref& ref, const QString& id) -> QCoro::Task<Result<std::vector<Eleve>>> {
+        const QString classeId = id;
+        const auto cas = ref.watch(obtenirElevesDeClasseUseCaseProvider);
+        auto awaited3 = cas->call(classeId);
+        co_return co_await std::move(awaited3);
+    });
+
+const state::Family<state::FutureProvider<Result<std::vector<Eleve>>>, QString> elevesSansClasseProvider(
+    [](state::Ref& ref, const QString& id) -> QCoro::Task<Result<std::vector<Eleve>>> {
+        const QString etablissementId = id;
+        const auto cas = ref.watch(obtenirElevesSansClasseUseCaseProvider);
+        auto awaited4 = cas->call(etablissementId);
+        co_return co_await std::move(awaited4);
+    });
+
+} // namespace korvane

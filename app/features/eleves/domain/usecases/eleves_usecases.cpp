@@ -1,0 +1,122 @@
+#include "features/eleves/domain/usecases/eleves_usecases.h"
+
+#include "framework/async/clock.h"
+
+namespace korvane {
+
+namespace validation {
+
+void poser(FieldErrors& erreurs, const QString& cle, const QString& message) {
+    for (auto& [k, m] : erreurs) {
+        if (k == cle) {
+            m = message;
+            return;
+        }
+    }
+    erreurs.emplace_back(cle, message);
+}
+
+bool aErreur(const FieldErrors& erreurs, const QString& cle) {
+    return fieldError(erreurs, cle).has_value();
+}
+
+void limiter(FieldErrors& erreurs, const QString& cle, const QString& texte, qsizetype maximum) {
+    if (texte.size() > maximum && !aErreur(erreurs, cle))
+        poser(erreurs, cle, QStringLiteral("%1 caractères maximum").arg(maximum));
+}
+
+} // namespace validation
+
+namespace {
+
+// What the store cannot hold, checked after the form's own rules.
+void limitesDuStockage(FieldErrors& erreurs, const Eleve& eleve) {
+    validation::limiter(erreurs, QStringLiteral("nom"), eleve.nom, 100);
+    validation::limiter(erreurs, QStringLiteral("prenoms"), eleve.prenoms, 200);
+    validation::limiter(erreurs, QStringLiteral("lieuNaissance"), eleve.lieuNaissance, 200);
+    for (std::size_t i = 0; i < eleve.parents.size(); ++i) {
+        const ParentEleve& parent = eleve.parents[i];
+        const QString prefixe = QStringLiteral("parents[%1].").arg(i);
+        validation::limiter(erreurs, prefixe + QStringLiteral("nom"), parent.nom, 100);
+        validation::limiter(erreurs, prefixe + QStringLiteral("prenoms"), parent.prenoms, 200);
+        validation::limiter(erreurs, prefixe + QStringLiteral("telephone"), parent.telephone, 20);
+    }
+}
+
+Result<Eleve> refus(FieldErrors erreurs) {
+    return fail(ValidationFailure::make(validation::formulaireInvalide, std::move(erreurs)));
+}
+
+} // namespace
+
+QCoro::Task<Result<std::vector<Eleve>>> RechercherElevesUseCase::call(FiltreEleves filtre) const {
+    return repository_->rechercher(std::move(filtre));
+}
+
+QCoro::Task<Result<Eleve>> ObtenirEleveUseCase::call(QString id) const {
+    return repository_->obtenirParId(std::move(id));
+}
+
+FieldErrors InscrireEleveUseCase::verifier(const Eleve& eleve) {
+    using validation::poser;
+    FieldErrors erreurs;
+    if (eleve.lieuNaissance.trimmed().isEmpty())
+        poser(erreurs, QStringLiteral("lieuNaissance"),
+              QStringLiteral("Le lieu de naissance est obligatoire."));
+    if (eleve.dateNaissance > async::clock().nowUtc()) {
+        poser(erreurs, QStringLiteral("dateNaissance"),
+              QStringLiteral("La date de naissance ne peut pas être dans le futur."));
+    } else {
+        const int age = eleve.age();
+        if (age < 3)
+            poser(erreurs, QStringLiteral("dateNaissance"),
+                  QStringLiteral("L'élève doit avoir au moins 3 ans."));
+        else if (age > 80)
+            poser(erreurs, QStringLiteral("dateNaissance"),
+                  QStringLiteral("Date de naissance invalide (âge > 80 ans)."));
+    }
+    if (eleve.parents.empty()) {
+        poser(erreurs, QStringLiteral("parents"),
+              QStringLiteral("Au moins un parent ou tuteur doit être renseigné."));
+    } else {
+        const auto principaux = std::count_if(eleve.parents.begin(), eleve.parents.end(),
+                                              [](const ParentEleve& p) { return p.estPrincipal; });
+        if (principaux == 0)
+            poser(erreurs, QStringLiteral("parents"), QStringLiteral("Désignez un parent principal."));
+        else if (principaux > 1)
+            poser(erreurs, QStringLiteral("parents"), QStringLiteral("Un seul parent principal autorisé."));
+    }
+    if (eleve.etablissementId.trimmed().isEmpty())
+        poser(erreurs, QStringLiteral("etablissementId"), QStringLiteral("Établissement non renseigné."));
+    limitesDuStockage(erreurs, eleve);
+    return erreurs;
+}
+
+QCoro::Task<Result<Eleve>> InscrireEleveUseCase::call(Eleve eleve) const {
+    FieldErrors erreurs = verifier(eleve);
+    if (!erreurs.empty())
+        co_return refus(std::move(erreurs));
+    auto repository = repository_;
+    auto awaited1 = repository->inscrire(std::move(eleve));
+    co_return co_await std::move(awaited1);
+}
+
+QCoro::Task<Result<Eleve>> ModifierEleveUseCase::call(Eleve eleve) const {
+    FieldErrors erreurs;
+    limitesDuStockage(erreurs, eleve);
+    if (!erreurs.empty())
+        co_return refus(std::move(erreurs));
+    auto repository = repository_;
+    auto awaited2 = repository->modifier(std::move(eleve));
+    co_return co_await std::move(awaited2);
+}
+
+QCoro::Task<Result<Unit>> ArchiverEleveUseCase::call(ArchiverEleveParams params) const {
+    return repository_->archiver(std::move(params.eleveId), params.statut);
+}
+
+QCoro::Task<Result<std::vector<Classe>>> ObtenirClassesUseCase::call() const {
+    return repository_->obtenirClasses();
+}
+
+} // namespace korvane

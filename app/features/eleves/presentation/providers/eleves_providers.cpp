@@ -1,0 +1,72 @@
+#include "features/eleves/presentation/providers/eleves_providers.h"
+
+#include "core/core_providers.h"
+#include "features/eleves/data/repositories/eleve_repository_impl.h"
+
+namespace korvane {
+
+namespace {
+
+const state::Provider<std::shared_ptr<EleveRemoteDataSource>>
+    eleveRemoteDataSourceProvider([](state::Ref& ref) -> std::shared_ptr<EleveRemoteDataSource> {
+        return std::make_shared<EleveRemoteDataSourceImpl>(ref.watch(apiClientProvider));
+    });
+
+const state::Provider<std::shared_ptr<EleveLocalDataSource>>
+    eleveLocalDataSourceProvider([](state::Ref& ref) -> std::shared_ptr<EleveLocalDataSource> {
+        return std::make_shared<EleveLocalDataSourceImpl>(ref.watch(databaseProvider));
+    });
+
+template <typename UseCase> state::Provider<std::shared_ptr<UseCase>> useCase() {
+    return state::Provider<std::shared_ptr<UseCase>>(
+        [](state::Ref& ref) { return std::make_shared<UseCase>(ref.watch(eleveRepositoryProvider)); });
+}
+
+} // namespace
+
+const state::Provider<std::shared_ptr<EleveRepository>>
+    eleveRepositoryProvider([](state::Ref& ref) -> std::shared_ptr<EleveRepository> {
+        return std::make_shared<EleveRepositoryImpl>(
+            ref.watch(eleveRemoteDataSourceProvider), ref.watch(eleveLocalDataSourceProvider),
+            ref.watch(connectivityServiceProvider), ref.watch(syncQueueDaoProvider));
+    });
+
+const state::Provider<std::shared_ptr<RechercherElevesUseCase>> rechercherElevesUseCaseProvider =
+    useCase<RechercherElevesUseCase>();
+const state::Provider<std::shared_ptr<ObtenirEleveUseCase>> obtenirEleveUseCaseProvider =
+    useCase<ObtenirEleveUseCase>();
+const state::Provider<std::shared_ptr<InscrireEleveUseCase>> inscrireEleveUseCaseProvider =
+    useCase<InscrireEleveUseCase>();
+const state::Provider<std::shared_ptr<ModifierEleveUseCase>> modifierEleveUseCaseProvider =
+    useCase<ModifierEleveUseCase>();
+const state::Provider<std::shared_ptr<ArchiverEleveUseCase>> archiverEleveUseCaseProvider =
+    useCase<ArchiverEleveUseCase>();
+const state::Provider<std::shared_ptr<ObtenirClassesUseCase>> obtenirClassesUseCaseProvider =
+    useCase<ObtenirClassesUseCase>();
+
+const state::NotifierProvider<FiltreElevesNotifier> filtreElevesProvider;
+
+const state::FutureProvider<Result<std::vector<Eleve>>>
+    elevesListeProvider([](state::Ref& ref) -> QCoro::Task<Result<std::vector<Eleve>>> {
+        const FiltreEleves filtre = ref.watch(filtreElevesProvider);
+        const auto cas = ref.watch(rechercherElevesUseCaseProvider);
+        auto awaited1 = cas->call(filtre);
+        co_return co_await std::move(awaited1);
+    });
+
+const state::FutureProvider<Result<std::vector<Classe>>>
+    classesProvider([](state::Ref& ref) -> QCoro::Task<Result<std::vector<Classe>>> {
+        const auto cas = ref.watch(obtenirClassesUseCaseProvider);
+        auto awaited2 = cas->call();
+        co_return co_await std::move(awaited2);
+    });
+
+const state::Family<state::FutureProvider<Result<Eleve>>, QString>
+    eleveDetailProvider([](state::Ref& ref, const QString& id) -> QCoro::Task<Result<Eleve>> {
+        const QString eleveId = id;
+        const auto cas = ref.watch(obtenirEleveUseCaseProvider);
+        auto awaited3 = cas->call(eleveId);
+        co_return co_await std::move(awaited3);
+    });
+
+} // namespace korvane
