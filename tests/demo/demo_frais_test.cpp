@@ -42,8 +42,8 @@ protected:
     DemoFrais() {
         shared = std::shared_ptr<ApiClient>(api.get(), [](ApiClient*) {});
         remote = std::make_shared<FraisRemoteDataSourceImpl>(shared);
-        repository = std::make_unique<FraisRepositoryImpl>(remote, std::make_shared<FraisLocalDataSourceImpl>(db),
-                                                           connectivity, queue);
+        repository = std::make_unique<FraisRepositoryImpl>(
+            remote, std::make_shared<FraisLocalDataSourceImpl>(db), connectivity, queue);
     }
     ~DemoFrais() override {
         repository.reset();
@@ -119,8 +119,8 @@ TEST_F(DemoFrais, TheServiceChecksRightsStudentsSchedulesAndAllocations) {
     EXPECT_EQ(refusal(client().get("/frais/paiements")).first, 403);
 
     signIn("comptable@korvane.test");
-    Json corps = PaiementEntityMapper::toDto(paiement(annee, QStringLiteral("x"), 1000).copyWith(QStringLiteral("pai_t1"),
-                                                                                                 QStringLiteral("P")))
+    Json corps = PaiementEntityMapper::toDto(paiement(annee, QStringLiteral("x"), 1000)
+                                                 .copyWith(QStringLiteral("pai_t1"), QStringLiteral("P")))
                      .toJson();
     Json faux = corps;
     faux["allocations"][0]["montant"] = 999;
@@ -146,9 +146,8 @@ TEST_F(DemoFrais, TheServiceChecksRightsStudentsSchedulesAndAllocations) {
 
     const auto grilles = run(remote->listerGrilles(annee));
     EXPECT_EQ(grilles.size(), 14u);
-    const auto precedentes = run(remote->listerGrilles(QStringLiteral("%1-%2")
-                                                           .arg(annee.left(4).toInt() - 1)
-                                                           .arg(annee.left(4).toInt())));
+    const auto precedentes = run(remote->listerGrilles(
+        QStringLiteral("%1-%2").arg(annee.left(4).toInt() - 1).arg(annee.left(4).toInt())));
     EXPECT_EQ(precedentes.size(), 14u);
 }
 

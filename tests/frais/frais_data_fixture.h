@@ -120,7 +120,8 @@ public:
     }
 
     FraisRepositoryImpl& repo(bool withQueue = true) {
-        repository = std::make_unique<FraisRepositoryImpl>(remote, local, connectivity, withQueue ? queue : nullptr);
+        repository =
+            std::make_unique<FraisRepositoryImpl>(remote, local, connectivity, withQueue ? queue : nullptr);
         return *repository;
     }
 
@@ -142,7 +143,9 @@ public:
         run(ElevesDao(*db).upsert(EleveDtoMapper::toCompanion(dto)));
     }
 
-    std::string filePath() const { return QDir(dir.path()).filePath(QStringLiteral("korvane.sqlite")).toStdString(); }
+    std::string filePath() const {
+        return QDir(dir.path()).filePath(QStringLiteral("korvane.sqlite")).toStdString();
+    }
     std::vector<std::string> column(const std::string& sql) { return rawColumn(filePath(), sql); }
     std::string scalar(const std::string& sql) { return rawScalar(filePath(), sql); }
     bool logged(const QString& debut) const {
@@ -158,7 +161,8 @@ public:
     log::ScopedLogCapture log;
     StandInServer server;
     QNetworkAccessManager network;
-    std::shared_ptr<TokenStorage> tokens = std::make_shared<TokenStorage>(std::make_shared<InMemorySecureStorage>());
+    std::shared_ptr<TokenStorage> tokens =
+        std::make_shared<TokenStorage>(std::make_shared<InMemorySecureStorage>());
     std::shared_ptr<ApiClient> api;
     std::shared_ptr<AppDatabase> db = std::make_shared<AppDatabase>([folder = dir.path()] { return folder; });
     std::shared_ptr<FraisConnectivity> source = std::make_shared<FraisConnectivity>();

@@ -23,7 +23,8 @@ TEST_F(FraisSources, ListingSchedulesWithoutYearSendsOnlyActif) {
 TEST_F(FraisSources, CreatingAScheduleAsksTheInstalmentsOfTheAnswersClassAndIgnoresTheirFailure) {
     server.on("POST", "/frais/grilles", Reply::json(201, grilleJson(grille("srv_g", "classe_du_service"))));
     server.on("POST", "/frais/echeanciers/generer", Reply::json(500, {{"message", "panne"}}));
-    const GrilleTarifaireDto recue = run(remote->creerGrille(GrilleTarifaireEntityMapper::toDto(grille("g1", "c1"))));
+    const GrilleTarifaireDto recue =
+        run(remote->creerGrille(GrilleTarifaireEntityMapper::toDto(grille("g1", "c1"))));
     EXPECT_EQ(recue.id, "srv_g");
     const auto requetes = server.requests();
     ASSERT_EQ(requetes.size(), 2u);
@@ -38,7 +39,8 @@ TEST_F(FraisSources, IdsInPathsAreEncoded) {
     server.onPrefix("GET", "/eleves/", Reply::json({{"id", "e/1"}, {"classeId", "c1"}}));
     run(remote->modifierGrille(GrilleTarifaireEntityMapper::toDto(grille("g/1", "c1"))));
     EXPECT_EQ(server.count("PUT", "/frais/grilles/g%2F1"), 1);
-    EXPECT_EQ(run(remote->classeIdEleve(QStringLiteral("e/1"))), std::optional<QString>(QStringLiteral("c1")));
+    EXPECT_EQ(run(remote->classeIdEleve(QStringLiteral("e/1"))),
+              std::optional<QString>(QStringLiteral("c1")));
     EXPECT_EQ(server.count("GET", "/eleves/e%2F1"), 1);
 }
 
@@ -51,7 +53,8 @@ TEST_F(FraisSources, AStudentWithoutClassGivesNothing) {
 
 TEST_F(FraisSources, APaymentCarriesItsNineteenKeysAndTheQueriesTheirOrder) {
     const Paiement p = paiement("p1", "PROV-1");
-    server.on("POST", "/frais/paiements", Reply::json(201, paiementJson(p.copyWith(std::nullopt, QStringLiteral("R-1")))));
+    server.on("POST", "/frais/paiements",
+              Reply::json(201, paiementJson(p.copyWith(std::nullopt, QStringLiteral("R-1")))));
     server.on("GET", "/frais/grilles/par-classe", Reply::json(grilleJson(grille("g1", "c1"))));
     server.on("GET", "/frais/paiements", Reply::json(Json::array()));
     server.on("GET", "/frais/bourses-remises", Reply::json(Json::array()));
@@ -63,9 +66,12 @@ TEST_F(FraisSources, APaymentCarriesItsNineteenKeysAndTheQueriesTheirOrder) {
     run(remote->obtenirGrillePourClasse(QStringLiteral("2025-2026"), QStringLiteral("c1")));
     run(remote->rechercherPaiements(QStringLiteral("2025-2026"), QStringLiteral("e1")));
     run(remote->listerBoursesRemises(QStringLiteral("2025-2026"), QStringLiteral("e1")));
-    EXPECT_EQ(server.requestsTo("GET", "/frais/grilles/par-classe").at(0).query, "classeId=c1&anneeAcademique=2025-2026");
-    EXPECT_EQ(server.requestsTo("GET", "/frais/paiements").at(0).query, "eleveId=e1&anneeAcademique=2025-2026");
-    EXPECT_EQ(server.requestsTo("GET", "/frais/bourses-remises").at(0).query, "eleveId=e1&anneeAcademique=2025-2026");
+    EXPECT_EQ(server.requestsTo("GET", "/frais/grilles/par-classe").at(0).query,
+              "classeId=c1&anneeAcademique=2025-2026");
+    EXPECT_EQ(server.requestsTo("GET", "/frais/paiements").at(0).query,
+              "eleveId=e1&anneeAcademique=2025-2026");
+    EXPECT_EQ(server.requestsTo("GET", "/frais/bourses-remises").at(0).query,
+              "eleveId=e1&anneeAcademique=2025-2026");
 }
 
 TEST_F(FraisSources, AListAnsweredAsAnObjectIsAReadingError) {
@@ -87,7 +93,8 @@ TEST_F(FraisSources, CachingAScheduleReplacesAllItsLines) {
 }
 
 TEST_F(FraisSources, SchedulesComeWithTheirLinesInOrderByClass) {
-    run(local->cacherGrilles({grille("g2", "c2", 3), grille("g1", "c1", 2), grille("g3", "c3", 1, "2024-2025")}));
+    run(local->cacherGrilles(
+        {grille("g2", "c2", 3), grille("g1", "c1", 2), grille("g3", "c3", 1, "2024-2025")}));
     const auto grilles = run(local->listerGrilles(QStringLiteral("2025-2026")));
     ASSERT_EQ(grilles.size(), 2u);
     EXPECT_EQ(grilles[0].id, "g1");
@@ -96,11 +103,13 @@ TEST_F(FraisSources, SchedulesComeWithTheirLinesInOrderByClass) {
 
 TEST_F(FraisSources, CachingAPaymentAgainWithFewerAllocationsKeepsOnlyTheNewOnes) {
     Paiement p = paiement("p1", "PROV-1", 30000);
-    p.allocations = {{QStringLiteral("l1"), 10000}, {QStringLiteral("l2"), 10000}, {QStringLiteral("l3"), 10000}};
+    p.allocations = {
+        {QStringLiteral("l1"), 10000}, {QStringLiteral("l2"), 10000}, {QStringLiteral("l3"), 10000}};
     run(local->cacherPaiement(p));
     p.allocations = {{QStringLiteral("l9"), 30000}};
     run(local->cacherPaiement(p));
-    const auto paiements = run(local->obtenirPaiementsEleve(QStringLiteral("e1"), QStringLiteral("2025-2026")));
+    const auto paiements =
+        run(local->obtenirPaiementsEleve(QStringLiteral("e1"), QStringLiteral("2025-2026")));
     ASSERT_EQ(paiements.size(), 1u);
     EXPECT_EQ(paiements[0].allocations, p.allocations);
     EXPECT_EQ(scalar("SELECT count(*) FROM imputations_paiements"), "1");

@@ -74,7 +74,8 @@ protected:
                          minuteurMinuitProvider.overrideWithValue(timers.armer())}};
 
     template <typename P> void waitData(const P& provider) {
-        ASSERT_TRUE(spinUntil([&] { return scope.read(provider).hasValue() && !scope.read(provider).isLoading(); }));
+        ASSERT_TRUE(
+            spinUntil([&] { return scope.read(provider).hasValue() && !scope.read(provider).isLoading(); }));
     }
 };
 

@@ -74,7 +74,8 @@ TEST_F(FraisRepo, AnAcceptedPaymentWithAnUnreadableAnswerKeepsItsProvisionalNumb
     const auto result = run(repo().enregistrerPaiement(paiement()));
     ASSERT_TRUE(result.isSuccess());
     EXPECT_TRUE(result.value().numeroRecu.startsWith("PROV-"));
-    EXPECT_EQ(rowsOf(*this, "SELECT numero_recu FROM paiements"), result.value().numeroRecu.toStdString() + ";");
+    EXPECT_EQ(rowsOf(*this, "SELECT numero_recu FROM paiements"),
+              result.value().numeroRecu.toStdString() + ";");
     EXPECT_EQ(scalar("SELECT count(*) FROM sync_queue"), "0");
 }
 
@@ -97,7 +98,8 @@ TEST_F(FraisRepo, UnansweredOrRetryablePaymentsAreQueuedSuccesses) {
         const auto result = run(repo().enregistrerPaiement(paiement()));
         ASSERT_TRUE(result.isSuccess());
         EXPECT_TRUE(result.value().numeroRecu.startsWith("PROV-"));
-        EXPECT_EQ(scalar("SELECT count(*) FROM sync_queue WHERE entity_id = '" + result.value().id.toStdString() + "'"),
+        EXPECT_EQ(scalar("SELECT count(*) FROM sync_queue WHERE entity_id = '" +
+                         result.value().id.toStdString() + "'"),
                   "1");
     }
     EXPECT_TRUE(logged(QStringLiteral("Push paiement API échoué, enqueue pour retry: ")));
@@ -117,9 +119,12 @@ TEST_F(FraisRepo, OfflineSchedulesAreQueuedCreateOrUpdate) {
     EXPECT_TRUE(creee.value().id.startsWith("grille_"));
     const auto modifiee = run(repo().modifierGrille(grille("g9", "c1")));
     ASSERT_TRUE(modifiee.isSuccess());
-    EXPECT_EQ(rowsOf(*this, "SELECT entity_id || '|' || entity_type || '|' || operation FROM sync_queue ORDER BY id"),
-              creee.value().id.toStdString() + "|grille|create;g9|grille|update;");
-    EXPECT_EQ(Json::parse(column("SELECT payload FROM sync_queue ORDER BY id").at(1)), grilleJson(grille("g9", "c1")));
+    EXPECT_EQ(
+        rowsOf(*this,
+               "SELECT entity_id || '|' || entity_type || '|' || operation FROM sync_queue ORDER BY id"),
+        creee.value().id.toStdString() + "|grille|create;g9|grille|update;");
+    EXPECT_EQ(Json::parse(column("SELECT payload FROM sync_queue ORDER BY id").at(1)),
+              grilleJson(grille("g9", "c1")));
 }
 
 TEST_F(FraisRepo, RefusedOrUnreachableSchedulesMapByTheFeesTable) {
@@ -175,7 +180,8 @@ TEST_F(FraisRepo, AnOnlineScheduleIsCachedAsTheServiceAnswersIt) {
 TEST_F(FraisRepo, ListingSchedulesOnlineAnswersFromTheStoreWhileTheServiceHoldsItsAnswer) {
     run(local->cacherGrille(grille("g1", "c1")));
     auto gate = std::make_shared<AnswerGate>();
-    server.on("GET", "/frais/grilles", Reply::json(Json::array({grilleJson(grille("g2", "c2"))})).heldBy(gate));
+    server.on("GET", "/frais/grilles",
+              Reply::json(Json::array({grilleJson(grille("g2", "c2"))})).heldBy(gate));
     const auto result = run(repo().listerGrilles(QStringLiteral("2025-2026")));
     ASSERT_TRUE(result.isSuccess());
     ASSERT_EQ(result.value().size(), 1u);
@@ -201,7 +207,8 @@ TEST_F(FraisRepo, AVirementSearchHasOneModeNoStatusNewestFirstWithInclusiveBound
         p.datePaiement = date;
         return p;
     };
-    run(local->cacherPaiement(mk("avant", ModePaiement::virement, StatutPaiement::enregistre, debut.addSecs(-1))));
+    run(local->cacherPaiement(
+        mk("avant", ModePaiement::virement, StatutPaiement::enregistre, debut.addSecs(-1))));
     run(local->cacherPaiement(mk("debut", ModePaiement::virement, StatutPaiement::annule, debut)));
     run(local->cacherPaiement(mk("fin", ModePaiement::virement, StatutPaiement::valide, fin)));
     run(local->cacherPaiement(mk("cheque", ModePaiement::cheque, StatutPaiement::valide, fin.addSecs(-5))));
@@ -216,6 +223,8 @@ TEST_F(FraisRepo, AVirementSearchHasOneModeNoStatusNewestFirstWithInclusiveBound
     for (const Paiement& p : result.value())
         ids.push_back(p.id);
     EXPECT_EQ(ids, (std::vector<QString>{"fin", "debut"}));
+    for (const Paiement& p : result.value())
+        EXPECT_EQ(p.allocations, paiement().allocations) << p.id.toStdString();
 }
 
 // ---- the financial file ----
@@ -247,9 +256,14 @@ TEST_F(FraisRepo, OnlineAClassWithoutScheduleNamesTheYear) {
 
 TEST_F(FraisRepo, OnlineInactiveAidsChangeNothing) {
     serviceDossier(server, {{"id", "e1"}, {"classeId", "c1"}});
-    const Json inactive = {{"id", "b1"},        {"categorie", "bourse"}, {"type", "etat"},
-                           {"eleveId", "e1"},   {"etablissementId", "etab_1"},
-                           {"anneeAcademique", "2025-2026"}, {"montant", 5000}, {"actif", false}};
+    const Json inactive = {{"id", "b1"},
+                           {"categorie", "bourse"},
+                           {"type", "etat"},
+                           {"eleveId", "e1"},
+                           {"etablissementId", "etab_1"},
+                           {"anneeAcademique", "2025-2026"},
+                           {"montant", 5000},
+                           {"actif", false}};
     Json active = inactive;
     active["id"] = "r1";
     active["categorie"] = "remise";
@@ -286,9 +300,9 @@ TEST_F(FraisRepo, OfflineNeverAnotherClassesSchedule) {
         const char* eleve;
         const char* message;
     };
-    for (const Case& c : {Case{"eB", "Aucune grille tarifaire 2025-2026 pour la classe de cet élève."},
-                          Case{"eSans", "Cet élève n'est affecté à aucune classe."},
-                          Case{"inconnu", "Élève introuvable."}}) {
+    for (const Case& c :
+         {Case{"eB", "Aucune grille tarifaire 2025-2026 pour la classe de cet élève."},
+          Case{"eSans", "Cet élève n'est affecté à aucune classe."}, Case{"inconnu", "Élève introuvable."}}) {
         SCOPED_TRACE(c.eleve);
         const auto result =
             run(repo().obtenirDossierEleve(QStringLiteral("2025-2026"), QString::fromLatin1(c.eleve)));

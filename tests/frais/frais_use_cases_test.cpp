@@ -65,7 +65,8 @@ TEST_F(FraisUseCases, PaymentRules) {
              p.allocations.clear();
          },
          {{"montantTotal", "Le montant doit être supérieur à 0 FCFA."},
-          {"allocations", "Au moins une allocation est requise (à quel frais ce paiement s'applique-t-il ?)."}}},
+          {"allocations",
+           "Au moins une allocation est requise (à quel frais ce paiement s'applique-t-il ?)."}}},
         {"allocation of 0 on a blank line",
          [](Paiement& p) {
              p.montantTotal = 10000;
@@ -146,7 +147,8 @@ TEST_F(FraisUseCases, ScheduleRules) {
     auto ligne = [](TypeFrais type, const char* libelle, qint64 montant) {
         return LigneTarifaire{.type = type, .libelle = QString::fromUtf8(libelle), .montant = montant};
     };
-    g.lignes = {ligne(TypeFrais::scolarite, "Tranche 1", 1000), ligne(TypeFrais::scolarite, "  tranche 1 ", 1000),
+    g.lignes = {ligne(TypeFrais::scolarite, "Tranche 1", 1000),
+                ligne(TypeFrais::scolarite, "  tranche 1 ", 1000),
                 ligne(TypeFrais::inscription, "Tranche 1", 1000), ligne(TypeFrais::autre, " ", 0)};
     const Fields attendues{{"lignes[1]", "Doublon : «   tranche 1  » (Scolarité) existe déjà."},
                            {"lignes[3].libelle", "Le libellé est obligatoire."},
@@ -167,10 +169,13 @@ TEST_F(FraisUseCases, ScheduleRules) {
 TEST_F(FraisUseCases, AScheduleWithAnIdIsModifiedWithoutOneCreated) {
     ASSERT_TRUE(run(CreerOuModifierGrilleUseCase(recording).call(grille("", "c1"))).isSuccess());
     ASSERT_TRUE(run(CreerOuModifierGrilleUseCase(recording).call(grille("g1", "c1"))).isSuccess());
-    run(ListerGrillesUseCase(recording).call({.anneeAcademique = QStringLiteral("2025-2026"), .actif = false}));
-    run(ObtenirDossierEleveUseCase(recording).call({.eleveId = QStringLiteral("e1"), .anneeAcademique = QStringLiteral("2025-2026")}));
-    EXPECT_EQ(recording->calls, (std::vector<QString>{"creerGrille", "modifierGrille g1", "listerGrilles 2025-2026 actif",
-                                                      "obtenirDossierEleve e1 2025-2026"}));
+    run(ListerGrillesUseCase(recording).call(
+        {.anneeAcademique = QStringLiteral("2025-2026"), .actif = false}));
+    run(ObtenirDossierEleveUseCase(recording).call(
+        {.eleveId = QStringLiteral("e1"), .anneeAcademique = QStringLiteral("2025-2026")}));
+    EXPECT_EQ(recording->calls,
+              (std::vector<QString>{"creerGrille", "modifierGrille g1", "listerGrilles 2025-2026 actif",
+                                    "obtenirDossierEleve e1 2025-2026"}));
 }
 
 } // namespace

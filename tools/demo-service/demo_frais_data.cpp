@@ -38,8 +38,8 @@ struct Ligne {
     bool obligatoire;
 };
 
-Json ligne(const QString& id, const QString& grilleId, const char* type, const QString& libelle, qint64 montant,
-           std::optional<QDateTime> echeance, bool obligatoire, int ordre) {
+Json ligne(const QString& id, const QString& grilleId, const char* type, const QString& libelle,
+           qint64 montant, std::optional<QDateTime> echeance, bool obligatoire, int ordre) {
     return {{"id", text(id)},
             {"grilleId", text(grilleId)},
             {"type", type},
@@ -62,7 +62,8 @@ std::vector<Ligne> ajouterGrille(DemoSchool& school, const QDateTime& now, const
     auto push = [&](const char* suffixe, const char* type, const QString& libelle, qint64 montant,
                     std::optional<QDateTime> echeance, bool obligatoire) {
         const QString ligneId = id + QLatin1String("_") + QLatin1String(suffixe);
-        lignes.push_back(ligne(ligneId, id, type, libelle, montant, echeance, obligatoire, int(lignes.size())));
+        lignes.push_back(
+            ligne(ligneId, id, type, libelle, montant, echeance, obligatoire, int(lignes.size())));
         if (obligatoire)
             obligatoires.push_back({ligneId, montant, true});
     };
@@ -72,42 +73,47 @@ std::vector<Ligne> ajouterGrille(DemoSchool& school, const QDateTime& now, const
     push("t3", "scolarite", QStringLiteral("Scolarité — 3ᵉ tranche"), tranche, date(debut + 1, 4, 15), true);
     push("can", "cantine", QStringLiteral("Cantine"), 25000, std::nullopt, false);
     push("tra", "transport", QStringLiteral("Transport"), 30000, std::nullopt, false);
-    school.putRecord(grilles,
-                     {{"id", text(id)},
-                      {"classeId", text(classeId)},
-                      {"anneeAcademique", text(annee)},
-                      {"etablissementId", textOf(classe, "etablissementId") ? Json(text(*textOf(classe, "etablissementId")))
-                                                                           : Json(nullptr)},
-                      {"actif", true},
-                      {"observations", nullptr},
-                      {"lignes", std::move(lignes)}},
-                     now);
+    school.putRecord(
+        grilles,
+        {{"id", text(id)},
+         {"classeId", text(classeId)},
+         {"anneeAcademique", text(annee)},
+         {"etablissementId",
+          textOf(classe, "etablissementId") ? Json(text(*textOf(classe, "etablissementId"))) : Json(nullptr)},
+         {"actif", true},
+         {"observations", nullptr},
+         {"lignes", std::move(lignes)}},
+        now);
     return obligatoires;
 }
 
-Json paiement(const QString& id, const QString& numero, const Json& eleve, const QString& annee, qint64 montant,
-              const char* mode, const char* statut, const QDateTime& date, const Json& allocations) {
+Json paiement(const QString& id, const QString& numero, const Json& eleve, const QString& annee,
+              qint64 montant, const char* mode, const char* statut, const QDateTime& date,
+              const Json& allocations) {
     const bool banque = QByteArray(mode) == "cheque" || QByteArray(mode) == "virement";
     const bool mobile = QByteArray(mode) == "airtel_money" || QByteArray(mode) == "amanata";
-    Json p{{"id", text(id)},
-           {"numeroRecu", text(numero)},
-           {"eleveId", eleve["id"]},
-           {"anneeAcademique", text(annee)},
-           {"etablissementId", eleve["etablissementId"]},
-           {"montantTotal", montant},
-           {"mode", mode},
-           {"statut", statut},
-           {"datePaiement", text(iso(date))},
-           {"encaissePar", "usr_caissier"},
-           {"creePar", "usr_caissier"},
-           {"allocations", allocations},
-           {"referenceTransaction", banque || mobile ? Json(utf8(QStringLiteral("REF-%1").arg(id))) : Json(nullptr)},
-           {"numeroTelephoneEmetteur", mobile ? Json("96112233") : Json(nullptr)},
-           {"observations", nullptr},
-           {"dateValidation", QByteArray(statut) == "valide" ? Json(text(iso(date.addDays(1)))) : Json(nullptr)},
-           {"validePar", QByteArray(statut) == "valide" ? Json("usr_comptable") : Json(nullptr)},
-           {"dateAnnulation", QByteArray(statut) == "annule" ? Json(text(iso(date.addDays(2)))) : Json(nullptr)},
-           {"motifAnnulation", QByteArray(statut) == "annule" ? Json("Erreur de saisie du montant") : Json(nullptr)}};
+    Json p{
+        {"id", text(id)},
+        {"numeroRecu", text(numero)},
+        {"eleveId", eleve["id"]},
+        {"anneeAcademique", text(annee)},
+        {"etablissementId", eleve["etablissementId"]},
+        {"montantTotal", montant},
+        {"mode", mode},
+        {"statut", statut},
+        {"datePaiement", text(iso(date))},
+        {"encaissePar", "usr_caissier"},
+        {"creePar", "usr_caissier"},
+        {"allocations", allocations},
+        {"referenceTransaction",
+         banque || mobile ? Json(utf8(QStringLiteral("REF-%1").arg(id))) : Json(nullptr)},
+        {"numeroTelephoneEmetteur", mobile ? Json("96112233") : Json(nullptr)},
+        {"observations", nullptr},
+        {"dateValidation", QByteArray(statut) == "valide" ? Json(text(iso(date.addDays(1)))) : Json(nullptr)},
+        {"validePar", QByteArray(statut) == "valide" ? Json("usr_comptable") : Json(nullptr)},
+        {"dateAnnulation", QByteArray(statut) == "annule" ? Json(text(iso(date.addDays(2)))) : Json(nullptr)},
+        {"motifAnnulation",
+         QByteArray(statut) == "annule" ? Json("Erreur de saisie du montant") : Json(nullptr)}};
     return p;
 }
 
@@ -153,6 +159,8 @@ void seedFrais(DemoSchool& school, const QDateTime& now) {
     const std::vector<DemoRecord> classes = school.records(QStringLiteral("classes"));
     std::map<QString, std::map<int, std::vector<Ligne>>> lignesParClasse;
     for (const DemoRecord& classe : classes) {
+        if (!classe.data.value("actif", true))
+            continue;
         for (const int debut : {debutCourant - 1, debutCourant})
             lignesParClasse[classe.id()][debut] = ajouterGrille(school, now, classe.data, debut);
     }
@@ -175,8 +183,10 @@ void seedFrais(DemoSchool& school, const QDateTime& now) {
             const QDateTime debutAnnee(QDate(debut, 9, 20), QTime(9, 0), Qt::UTC);
             for (std::size_t i = 0; i < payees && i < lignes.size(); ++i) {
                 QDateTime date = debutAnnee.addDays(qint64(i) * 75 + n % 20).addSecs(qint64(n % 50) * 600);
+                // A payment the calendar puts after today was taken in the last days, to the second.
                 if (date > now)
-                    date = now.addSecs(-3600 * qint64(1 + n % 24));
+                    date = QDateTime::fromSecsSinceEpoch(
+                        now.toSecsSinceEpoch() - 3600 * qint64(1 + n % 24) - 86400 * qint64(i), Qt::UTC);
                 const char* modes[] = {"especes", "especes", "airtel_money", "amanata", "cheque", "virement"};
                 const char* mode = modes[(n + int(i)) % 6];
                 const char* statut = passee || (n + int(i)) % 2 == 0 ? "valide" : "enregistre";
@@ -185,11 +195,15 @@ void seedFrais(DemoSchool& school, const QDateTime& now) {
                 if (!passee && i == 0 && n % 43 == 8)
                     statut = "rembourse";
                 const QString id = QStringLiteral("pai_%1_%2_%3").arg(record.id()).arg(debut).arg(i);
-                Json allocations = Json::array({{{"ligneTarifaireId", text(lignes[i].id)}, {"montant", lignes[i].montant}}});
-                school.putRecord(paiements,
-                                 paiement(id, QStringLiteral("REC-%1-%2").arg(debut).arg(++numeros[annee], 5, 10, QLatin1Char('0')), eleve, annee, lignes[i].montant, mode,
-                                          statut, date, allocations),
-                                 now);
+                Json allocations =
+                    Json::array({{{"ligneTarifaireId", text(lignes[i].id)}, {"montant", lignes[i].montant}}});
+                school.putRecord(
+                    paiements,
+                    paiement(
+                        id,
+                        QStringLiteral("REC-%1-%2").arg(debut).arg(++numeros[annee], 5, 10, QLatin1Char('0')),
+                        eleve, annee, lignes[i].montant, mode, statut, date, allocations),
+                    now);
             }
         }
     }
@@ -205,18 +219,28 @@ void seedFrais(DemoSchool& school, const QDateTime& now) {
         ++k;
         const QString id = record.id();
         if (k == 2)
-            school.putRecord(aides, aide(QStringLiteral("aid_") + id + QStringLiteral("_b"), "bourse", "etat", eleve, annee,
-                                         std::nullopt, 50.0, Json::array(), true, "Bourse d'État"), now);
+            school.putRecord(aides,
+                             aide(QStringLiteral("aid_") + id + QStringLiteral("_b"), "bourse", "etat", eleve,
+                                  annee, std::nullopt, 50.0, Json::array(), true, "Bourse d'État"),
+                             now);
         else if (k == 5)
-            school.putRecord(aides, aide(QStringLiteral("aid_") + id + QStringLiteral("_b"), "bourse", "fille", eleve, annee,
-                                         20000, std::nullopt, Json::array(), false, "Bourse fille (suspendue)"), now);
+            school.putRecord(aides,
+                             aide(QStringLiteral("aid_") + id + QStringLiteral("_b"), "bourse", "fille",
+                                  eleve, annee, 20000, std::nullopt, Json::array(), false,
+                                  "Bourse fille (suspendue)"),
+                             now);
         else if (k == 8)
-            school.putRecord(aides, aide(QStringLiteral("aid_") + id + QStringLiteral("_r"), "remise", "fratrie", eleve,
-                                         annee, 10000, std::nullopt, Json::array(), true, "Réduction fratrie"), now);
+            school.putRecord(aides,
+                             aide(QStringLiteral("aid_") + id + QStringLiteral("_r"), "remise", "fratrie",
+                                  eleve, annee, 10000, std::nullopt, Json::array(), true,
+                                  "Réduction fratrie"),
+                             now);
         else if (k == 11)
-            school.putRecord(aides, aide(QStringLiteral("aid_") + id + QStringLiteral("_r"), "remise", "personnel", eleve,
-                                         annee, std::nullopt, 25.0, Json::array({"scolarite"}), true,
-                                         "Enfant du personnel"), now);
+            school.putRecord(aides,
+                             aide(QStringLiteral("aid_") + id + QStringLiteral("_r"), "remise", "personnel",
+                                  eleve, annee, std::nullopt, 25.0, Json::array({"scolarite"}), true,
+                                  "Enfant du personnel"),
+                             now);
         if (k > 11)
             break;
     }

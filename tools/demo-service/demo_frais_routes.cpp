@@ -5,6 +5,7 @@
 #include "demo-service/demo_school.h"
 
 #include <algorithm>
+#include <set>
 
 namespace korvane::demo {
 
@@ -15,8 +16,9 @@ const QString paiements = QStringLiteral("paiements");
 const QString aides = QStringLiteral("boursesRemises");
 
 bool gereLesFrais(const DemoUser& user) {
-    return user.role == QLatin1String("super_admin") || user.role == QLatin1String("directeur_etablissement") ||
-           user.role == QLatin1String("comptable") || user.role == QLatin1String("caissier");
+    return user.role == QLatin1String("super_admin") ||
+           user.role == QLatin1String("directeur_etablissement") || user.role == QLatin1String("comptable") ||
+           user.role == QLatin1String("caissier");
 }
 
 bool voit(const DemoUser& user, const Json& record) {
@@ -36,7 +38,8 @@ DemoReply autreEtablissement() {
 }
 
 DemoReply invalide(Json details) {
-    return DemoReply::error(422, "VALIDATION_ERROR", QStringLiteral("Données invalides."), std::move(details));
+    return DemoReply::error(422, "VALIDATION_ERROR", QStringLiteral("Données invalides."),
+                            std::move(details));
 }
 
 DemoReply cree(Json body) {
@@ -159,21 +162,39 @@ DemoReply modifierGrille(DemoCall& call) {
     return DemoReply::ok(std::move(grille));
 }
 
+// The instalments of a class ("classeId"), or of the classes of students ("eleveIds") as the class
+// page asks after moving them; the class writers may ask too.
 DemoReply genererEcheances(DemoCall& call) {
-    if (auto refus = refusAcces(call))
-        return *refus;
+    const QString& role = call.caller->role;
+    if (!gereLesFrais(*call.caller) && role != QLatin1String("censeur"))
+        return DemoReply::forbidden(QStringLiteral("Accès réservé à la comptabilité de l'établissement."));
     const auto body = call.request.json();
-    const QString classeId = body ? textOf(*body, "classeId").value_or(QString()) : QString();
-    if (classeId.isEmpty())
+    std::set<QString> classes;
+    if (body && body->is_object()) {
+        if (const auto classeId = textOf(*body, "classeId"); classeId && !classeId->isEmpty())
+            classes.insert(*classeId);
+        for (const Json& id : body->value("eleveIds", Json::array())) {
+            const DemoRecord* eleve =
+                id.is_string() ? call.school.findRecord(QStringLiteral("eleves"),
+                                                        QString::fromStdString(id.get<std::string>()))
+                               : nullptr;
+            if (eleve && voit(*call.caller, eleve->data))
+                if (const auto classeId = textOf(eleve->data, "classeId"))
+                    classes.insert(*classeId);
+        }
+    }
+    if (classes.empty() && !(body && body->is_object() && body->contains("eleveIds")))
         return invalide({{"classeId", "Ce champ est requis."}});
     int echeances = 0;
     for (const DemoRecord& record : call.school.records(grilles)) {
-        if (textOf(record.data, "classeId") != classeId || !voit(*call.caller, record.data))
+        if (!classes.count(textOf(record.data, "classeId").value_or(QString())) ||
+            !voit(*call.caller, record.data))
             continue;
         for (const Json& ligne : record.data.value("lignes", Json::array()))
-            echeances += ligne.is_object() && ligne.contains("dateEcheance") && !ligne["dateEcheance"].is_null();
+            echeances +=
+                ligne.is_object() && ligne.contains("dateEcheance") && !ligne["dateEcheance"].is_null();
     }
-    return DemoReply::ok({{"classeId", utf8(classeId)}, {"echeances", echeances}});
+    return DemoReply::ok({{"echeances", echeances}});
 }
 
 DemoReply creerPaiement(DemoCall& call) {
@@ -182,7 +203,8 @@ DemoReply creerPaiement(DemoCall& call) {
     const auto body = call.request.json();
     if (!body || !body->is_object())
         return DemoReply::validation(QStringLiteral("Corps JSON attendu."));
-    Json details = champsManquants(*body, {"id", "eleveId", "anneeAcademique", "etablissementId", "mode", "encaissePar"});
+    Json details = champsManquants(
+        *body, {"id", "eleveId", "anneeAcademique", "etablissementId", "mode", "encaissePar"});
     if (!details.empty())
         return invalide(std::move(details));
     if (!voit(*call.caller, *body))
@@ -194,14 +216,16 @@ DemoReply creerPaiement(DemoCall& call) {
         return DemoReply::notFound(QStringLiteral("Élève introuvable."));
     const auto classeId = textOf(eleve->data, "classeId");
     if (!classeId || !grilleActive(call.school, *classeId, annee))
-        return DemoReply::notFound(QStringLiteral("Aucune grille tarifaire %1 pour la classe de cet élève.").arg(annee));
+        return DemoReply::notFound(
+            QStringLiteral("Aucune grille tarifaire %1 pour la classe de cet élève.").arg(annee));
     const Json montant = body->value("montantTotal", Json());
     const Json allocations = body->value("allocations", Json());
     qint64 somme = 0;
     bool lisible = montant.is_number_integer() && allocations.is_array() && !allocations.empty();
     if (lisible) {
         for (const Json& a : allocations) {
-            if (!a.is_object() || !a.value("montant", Json()).is_number_integer() || a["montant"].get<qint64>() < 1) {
+            if (!a.is_object() || !a.value("montant", Json()).is_number_integer() ||
+                a["montant"].get<qint64>() < 1) {
                 lisible = false;
                 break;
             }
@@ -257,10 +281,12 @@ DemoReply boursesRemises(DemoCall& call) {
 void addFraisRoutes(DemoRouter& router) {
     using A = DemoRouter::Access;
     router.add(QStringLiteral("GET"), QStringLiteral("/frais/grilles"), A::SignedIn, listerGrilles);
-    router.add(QStringLiteral("GET"), QStringLiteral("/frais/grilles/par-classe"), A::SignedIn, grilleParClasse);
+    router.add(QStringLiteral("GET"), QStringLiteral("/frais/grilles/par-classe"), A::SignedIn,
+               grilleParClasse);
     router.add(QStringLiteral("POST"), QStringLiteral("/frais/grilles"), A::SignedIn, creerGrille);
     router.add(QStringLiteral("PUT"), QStringLiteral("/frais/grilles/{id}"), A::SignedIn, modifierGrille);
-    router.add(QStringLiteral("POST"), QStringLiteral("/frais/echeanciers/generer"), A::SignedIn, genererEcheances);
+    router.add(QStringLiteral("POST"), QStringLiteral("/frais/echeanciers/generer"), A::SignedIn,
+               genererEcheances);
     router.add(QStringLiteral("POST"), QStringLiteral("/frais/paiements"), A::SignedIn, creerPaiement);
     router.add(QStringLiteral("GET"), QStringLiteral("/frais/paiements"), A::SignedIn, rechercherPaiements);
     router.add(QStringLiteral("GET"), QStringLiteral("/frais/bourses-remises"), A::SignedIn, boursesRemises);

@@ -61,8 +61,8 @@ void addEtablissementsRoutes(DemoRouter& router);
 void addSyncRoutes(DemoRouter& router);
 void addUsersRoutes(DemoRouter& router);
 void addElevesRoutes(DemoRouter& router);
+void addClassesRoutes(DemoRouter& router);
 void addFraisRoutes(DemoRouter& router);
 void addCompteEleveRoutes(DemoRouter& router);
-void addClassesRoutes(DemoRouter& router);
 
 } // namespace korvane::demo

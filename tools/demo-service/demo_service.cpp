@@ -48,9 +48,9 @@ struct DemoService::State {
         addSyncRoutes(router);
         addUsersRoutes(router);
         addElevesRoutes(router);
+        addClassesRoutes(router);
         addFraisRoutes(router);
         addCompteEleveRoutes(router);
-        addClassesRoutes(router);
     }
 
     DemoReply answer(const DemoRequest& request) {

@@ -192,6 +192,34 @@ std::vector<ImputationPaiementRow> FraisDao::findImputationsPaiement(sql::Connec
                                                {sql::asc(QStringLiteral("ordre"))});
 }
 
+namespace {
+
+// Bound values stay well under SQLite's limit on parameters.
+constexpr qsizetype kParLot = 500;
+
+template <typename Table>
+std::vector<typename Table::Row> parLots(sql::Connection& c, const QString& colonne, const QStringList& ids) {
+    std::vector<typename Table::Row> rows;
+    for (qsizetype debut = 0; debut < ids.size(); debut += kParLot) {
+        auto lot = c.select<Table>(sql::in(colonne, valeurs(ids.mid(debut, kParLot))),
+                                   {sql::asc(colonne), sql::asc(QStringLiteral("ordre"))});
+        rows.insert(rows.end(), std::make_move_iterator(lot.begin()), std::make_move_iterator(lot.end()));
+    }
+    return rows;
+}
+
+} // namespace
+
+std::vector<ImputationPaiementRow> FraisDao::findImputationsPaiements(sql::Connection& c,
+                                                                      const QStringList& paiementIds) const {
+    return parLots<ImputationsPaiementsTable>(c, QStringLiteral("paiement_id"), paiementIds);
+}
+
+std::vector<GrilleLigneRow> FraisDao::findLignesGrilles(sql::Connection& c,
+                                                        const QStringList& grilleIds) const {
+    return parLots<GrillesLignesTable>(c, QStringLiteral("grille_id"), grilleIds);
+}
+
 QCoro::Task<std::optional<PaiementRow>> FraisDao::findPaiementById(QString id) const {
     return db_->run(
         [self = *this, id = std::move(id)](sql::Connection& c) { return self.findPaiementById(c, id); });

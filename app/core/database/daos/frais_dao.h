@@ -104,6 +104,12 @@ public:
     std::vector<ImputationPaiementRow> findImputationsPaiement(sql::Connection& c,
                                                                const QString& paiementId) const;
 
+    // The allocations of several payments in one pass, by payment then ordre.
+    std::vector<ImputationPaiementRow> findImputationsPaiements(sql::Connection& c,
+                                                                const QStringList& paiementIds) const;
+    // The lines of several schedules in one pass, by schedule then ordre.
+    std::vector<GrilleLigneRow> findLignesGrilles(sql::Connection& c, const QStringList& grilleIds) const;
+
     QCoro::Task<std::optional<PaiementRow>> findPaiementById(QString id) const;
     std::optional<PaiementRow> findPaiementById(sql::Connection& c, const QString& id) const;
 

@@ -4,6 +4,8 @@
 #include "features/frais/data/models/grille_tarifaire_mapper.h"
 #include "features/frais/data/models/paiement_mapper.h"
 
+#include <QHash>
+
 namespace korvane {
 
 // (Every await is on a named task: g++ 12 destroys temporaries of an awaited expression twice.)
@@ -25,16 +27,35 @@ GrilleTarifaire hydraterGrille(const FraisDao& dao, sql::Connection& c, const Gr
     return GrilleTarifaireRowMapper::toEntity(row, std::move(lignes));
 }
 
-std::vector<Paiement> hydraterPaiements(const FraisDao& dao, sql::Connection& c, const std::vector<PaiementRow>& rows) {
+std::vector<Paiement> hydraterPaiements(const FraisDao& dao, sql::Connection& c,
+                                        const std::vector<PaiementRow>& rows) {
+    QStringList ids;
+    ids.reserve(qsizetype(rows.size()));
+    for (const PaiementRow& row : rows)
+        ids.push_back(row.id());
+    QHash<QString, std::vector<AllocationPaiement>> parPaiement;
+    for (const ImputationPaiementRow& imputation : dao.findImputationsPaiements(c, ids))
+        parPaiement[imputation.paiementId()].push_back(ImputationRowMapper::toEntity(imputation));
     std::vector<Paiement> paiements;
     paiements.reserve(rows.size());
-    for (const PaiementRow& row : rows) {
-        std::vector<AllocationPaiement> allocations;
-        for (const ImputationPaiementRow& imputation : dao.findImputationsPaiement(c, row.id()))
-            allocations.push_back(ImputationRowMapper::toEntity(imputation));
-        paiements.push_back(PaiementRowMapper::toEntity(row, std::move(allocations)));
-    }
+    for (const PaiementRow& row : rows)
+        paiements.push_back(PaiementRowMapper::toEntity(row, parPaiement.take(row.id())));
     return paiements;
+}
+
+std::vector<GrilleTarifaire> hydraterGrilles(const FraisDao& dao, sql::Connection& c,
+                                             const std::vector<GrilleTarifaireRow>& rows) {
+    QStringList ids;
+    for (const GrilleTarifaireRow& row : rows)
+        ids.push_back(row.id());
+    QHash<QString, std::vector<LigneTarifaire>> parGrille;
+    for (const GrilleLigneRow& ligne : dao.findLignesGrilles(c, ids))
+        parGrille[ligne.grilleId()].push_back(GrilleLigneRowMapper::toEntity(ligne));
+    std::vector<GrilleTarifaire> grilles;
+    grilles.reserve(rows.size());
+    for (const GrilleTarifaireRow& row : rows)
+        grilles.push_back(GrilleTarifaireRowMapper::toEntity(row, parGrille.take(row.id())));
+    return grilles;
 }
 
 } // namespace
@@ -45,7 +66,7 @@ FraisLocalDataSourceImpl::FraisLocalDataSourceImpl(std::shared_ptr<AppDatabase> 
     , elevesDao_(*database_) {}
 
 QCoro::Task<void> FraisLocalDataSourceImpl::cacherGrille(GrilleTarifaire grille, MemeTransaction aussi,
-                                                        std::optional<QString> remplace) {
+                                                         std::optional<QString> remplace) {
     auto db = database_;
     const FraisDao dao = dao_;
     auto awaited1 = db->transaction([dao, grille = std::move(grille), aussi = std::move(aussi),
@@ -64,7 +85,8 @@ QCoro::Task<void> FraisLocalDataSourceImpl::cacherGrilles(std::vector<GrilleTari
     const FraisDao dao = dao_;
     auto awaited2 = db->transaction([dao, grilles = std::move(grilles)](sql::Connection& c) {
         for (const GrilleTarifaire& grille : grilles)
-            dao.enregistrerGrille(c, GrilleTarifaireEntityMapper::toCompanion(grille), lignesCompanions(grille));
+            dao.enregistrerGrille(c, GrilleTarifaireEntityMapper::toCompanion(grille),
+                                  lignesCompanions(grille));
     });
     co_await std::move(awaited2);
 }
@@ -84,25 +106,23 @@ QCoro::Task<std::optional<GrilleTarifaire>> FraisLocalDataSourceImpl::obtenirGri
 QCoro::Task<void> FraisLocalDataSourceImpl::supprimerGrille(QString id) {
     auto db = database_;
     const FraisDao dao = dao_;
-    auto awaited4 = db->run([dao, id = std::move(id)](sql::Connection& c) { dao.supprimerGrilleComplete(c, id); });
+    auto awaited4 =
+        db->run([dao, id = std::move(id)](sql::Connection& c) { dao.supprimerGrilleComplete(c, id); });
     co_await std::move(awaited4);
 }
 
-QCoro::Task<std::vector<GrilleTarifaire>> FraisLocalDataSourceImpl::listerGrilles(std::optional<QString> anneeAcademique,
-                                                                                 bool) {
+QCoro::Task<std::vector<GrilleTarifaire>>
+FraisLocalDataSourceImpl::listerGrilles(std::optional<QString> anneeAcademique, bool) {
     auto db = database_;
     const FraisDao dao = dao_;
     auto awaited5 = db->run([dao, anneeAcademique = std::move(anneeAcademique)](sql::Connection& c) {
-        std::vector<GrilleTarifaire> grilles;
-        for (const GrilleTarifaireRow& row : dao.listerGrilles(c, anneeAcademique))
-            grilles.push_back(hydraterGrille(dao, c, row));
-        return grilles;
+        return hydraterGrilles(dao, c, dao.listerGrilles(c, anneeAcademique));
     });
     co_return co_await std::move(awaited5);
 }
 
 QCoro::Task<void> FraisLocalDataSourceImpl::cacherPaiement(Paiement paiement, MemeTransaction aussi,
-                                                          std::optional<QString> remplace) {
+                                                           std::optional<QString> remplace) {
     auto db = database_;
     const FraisDao dao = dao_;
     auto awaited6 = db->transaction([dao, paiement = std::move(paiement), aussi = std::move(aussi),
@@ -120,11 +140,13 @@ QCoro::Task<void> FraisLocalDataSourceImpl::cacherPaiement(Paiement paiement, Me
 QCoro::Task<void> FraisLocalDataSourceImpl::supprimerPaiement(QString id) {
     auto db = database_;
     const FraisDao dao = dao_;
-    auto awaited7 = db->run([dao, id = std::move(id)](sql::Connection& c) { dao.supprimerPaiementComplet(c, id); });
+    auto awaited7 =
+        db->run([dao, id = std::move(id)](sql::Connection& c) { dao.supprimerPaiementComplet(c, id); });
     co_await std::move(awaited7);
 }
 
-QCoro::Task<std::vector<Paiement>> FraisLocalDataSourceImpl::rechercherPaiements(PaiementFilterCriteria criteres) {
+QCoro::Task<std::vector<Paiement>>
+FraisLocalDataSourceImpl::rechercherPaiements(PaiementFilterCriteria criteres) {
     auto db = database_;
     const FraisDao dao = dao_;
     auto awaited8 = db->run([dao, criteres = std::move(criteres)](sql::Connection& c) {
@@ -134,20 +156,21 @@ QCoro::Task<std::vector<Paiement>> FraisLocalDataSourceImpl::rechercherPaiements
 }
 
 QCoro::Task<std::vector<Paiement>> FraisLocalDataSourceImpl::obtenirPaiementsEleve(QString eleveId,
-                                                                                  QString anneeAcademique) {
+                                                                                   QString anneeAcademique) {
     auto db = database_;
     const FraisDao dao = dao_;
-    auto awaited9 = db->run([dao, eleveId = std::move(eleveId), anneeAcademique = std::move(anneeAcademique)](
-                                sql::Connection& c) {
+    auto awaited9 = db->run([dao, eleveId = std::move(eleveId),
+                             anneeAcademique = std::move(anneeAcademique)](sql::Connection& c) {
         return hydraterPaiements(dao, c, dao.findPaiementsEleve(c, eleveId, anneeAcademique));
     });
     co_return co_await std::move(awaited9);
 }
 
 QCoro::Task<std::vector<BourseElement>> FraisLocalDataSourceImpl::listerBourses(QString eleveId,
-                                                                               QString anneeAcademique) {
+                                                                                QString anneeAcademique) {
     const FraisDao dao = dao_;
-    auto awaited10 = dao.findBoursesRemises(std::move(eleveId), std::move(anneeAcademique), QStringLiteral("bourse"));
+    auto awaited10 =
+        dao.findBoursesRemises(std::move(eleveId), std::move(anneeAcademique), QStringLiteral("bourse"));
     const std::vector<BourseRemiseRow> rows = co_await std::move(awaited10);
     std::vector<BourseElement> bourses;
     for (const BourseRemiseRow& row : rows)
@@ -156,9 +179,10 @@ QCoro::Task<std::vector<BourseElement>> FraisLocalDataSourceImpl::listerBourses(
 }
 
 QCoro::Task<std::vector<RemiseElement>> FraisLocalDataSourceImpl::listerRemises(QString eleveId,
-                                                                               QString anneeAcademique) {
+                                                                                QString anneeAcademique) {
     const FraisDao dao = dao_;
-    auto awaited11 = dao.findBoursesRemises(std::move(eleveId), std::move(anneeAcademique), QStringLiteral("remise"));
+    auto awaited11 =
+        dao.findBoursesRemises(std::move(eleveId), std::move(anneeAcademique), QStringLiteral("remise"));
     const std::vector<BourseRemiseRow> rows = co_await std::move(awaited11);
     std::vector<RemiseElement> remises;
     for (const BourseRemiseRow& row : rows)

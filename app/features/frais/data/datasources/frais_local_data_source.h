@@ -45,7 +45,7 @@ public:
     // Active schedules (of every year when none is given) by class id, each with its lines by
     // order; `actif` adds nothing.
     virtual QCoro::Task<std::vector<GrilleTarifaire>> listerGrilles(std::optional<QString> anneeAcademique,
-                                                                   bool actif = true) = 0;
+                                                                    bool actif = true) = 0;
 
     // The payment row with its allocations replaced, then `aussi`, in one transaction; `remplace`
     // (another id) is deleted with its allocations in the same transaction.
@@ -54,10 +54,13 @@ public:
     virtual QCoro::Task<void> supprimerPaiement(QString id) = 0;
     // Newest first, each with its allocations.
     virtual QCoro::Task<std::vector<Paiement>> rechercherPaiements(PaiementFilterCriteria criteres) = 0;
-    virtual QCoro::Task<std::vector<Paiement>> obtenirPaiementsEleve(QString eleveId, QString anneeAcademique) = 0;
+    virtual QCoro::Task<std::vector<Paiement>> obtenirPaiementsEleve(QString eleveId,
+                                                                     QString anneeAcademique) = 0;
     // The student's active aids of the year, newest first.
-    virtual QCoro::Task<std::vector<BourseElement>> listerBourses(QString eleveId, QString anneeAcademique) = 0;
-    virtual QCoro::Task<std::vector<RemiseElement>> listerRemises(QString eleveId, QString anneeAcademique) = 0;
+    virtual QCoro::Task<std::vector<BourseElement>> listerBourses(QString eleveId,
+                                                                  QString anneeAcademique) = 0;
+    virtual QCoro::Task<std::vector<RemiseElement>> listerRemises(QString eleveId,
+                                                                  QString anneeAcademique) = 0;
     virtual QCoro::Task<ClasseEleveLocale> classeEleve(QString eleveId) = 0;
 };
 
@@ -71,12 +74,13 @@ public:
     QCoro::Task<std::optional<GrilleTarifaire>> obtenirGrille(QString id) override;
     QCoro::Task<void> supprimerGrille(QString id) override;
     QCoro::Task<std::vector<GrilleTarifaire>> listerGrilles(std::optional<QString> anneeAcademique,
-                                                           bool actif = true) override;
+                                                            bool actif = true) override;
     QCoro::Task<void> cacherPaiement(Paiement paiement, MemeTransaction aussi = {},
                                      std::optional<QString> remplace = {}) override;
     QCoro::Task<void> supprimerPaiement(QString id) override;
     QCoro::Task<std::vector<Paiement>> rechercherPaiements(PaiementFilterCriteria criteres) override;
-    QCoro::Task<std::vector<Paiement>> obtenirPaiementsEleve(QString eleveId, QString anneeAcademique) override;
+    QCoro::Task<std::vector<Paiement>> obtenirPaiementsEleve(QString eleveId,
+                                                             QString anneeAcademique) override;
     QCoro::Task<std::vector<BourseElement>> listerBourses(QString eleveId, QString anneeAcademique) override;
     QCoro::Task<std::vector<RemiseElement>> listerRemises(QString eleveId, QString anneeAcademique) override;
     QCoro::Task<ClasseEleveLocale> classeEleve(QString eleveId) override;

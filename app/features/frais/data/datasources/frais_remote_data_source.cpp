@@ -41,7 +41,8 @@ FraisRemoteDataSourceImpl::listerGrilles(std::optional<QString> anneeAcademique,
     http::RequestParams params;
     if (anneeAcademique)
         params.query.emplace_back(QStringLiteral("anneeAcademique"), *anneeAcademique);
-    params.query.emplace_back(QStringLiteral("actif"), actif ? QStringLiteral("true") : QStringLiteral("false"));
+    params.query.emplace_back(QStringLiteral("actif"),
+                              actif ? QStringLiteral("true") : QStringLiteral("false"));
     auto awaited1 = api->client().get(QStringLiteral("/frais/grilles"), std::move(params));
     const http::Response answer = co_await std::move(awaited1);
     co_return listOf<GrilleTarifaireDto>(answer, "grilles");
@@ -76,20 +77,22 @@ QCoro::Task<PaiementDto> FraisRemoteDataSourceImpl::creerPaiement(PaiementDto pa
 }
 
 QCoro::Task<std::vector<PaiementDto>> FraisRemoteDataSourceImpl::rechercherPaiements(QString anneeAcademique,
-                                                                                   QString eleveId) {
+                                                                                     QString eleveId) {
     auto api = apiClient_;
     http::RequestParams params;
-    params.query = {{QStringLiteral("eleveId"), eleveId}, {QStringLiteral("anneeAcademique"), anneeAcademique}};
+    params.query = {{QStringLiteral("eleveId"), eleveId},
+                    {QStringLiteral("anneeAcademique"), anneeAcademique}};
     auto awaited7 = api->client().get(QStringLiteral("/frais/paiements"), std::move(params));
     const http::Response answer = co_await std::move(awaited7);
     co_return listOf<PaiementDto>(answer, "paiements");
 }
 
-QCoro::Task<std::vector<BourseRemiseDto>> FraisRemoteDataSourceImpl::listerBoursesRemises(QString anneeAcademique,
-                                                                                        QString eleveId) {
+QCoro::Task<std::vector<BourseRemiseDto>>
+FraisRemoteDataSourceImpl::listerBoursesRemises(QString anneeAcademique, QString eleveId) {
     auto api = apiClient_;
     http::RequestParams params;
-    params.query = {{QStringLiteral("eleveId"), eleveId}, {QStringLiteral("anneeAcademique"), anneeAcademique}};
+    params.query = {{QStringLiteral("eleveId"), eleveId},
+                    {QStringLiteral("anneeAcademique"), anneeAcademique}};
     auto awaited8 = api->client().get(QStringLiteral("/frais/bourses-remises"), std::move(params));
     const http::Response answer = co_await std::move(awaited8);
     co_return listOf<BourseRemiseDto>(answer, "bourses et remises");
@@ -99,7 +102,8 @@ QCoro::Task<GrilleTarifaireDto> FraisRemoteDataSourceImpl::obtenirGrillePourClas
                                                                                    QString classeId) {
     auto api = apiClient_;
     http::RequestParams params;
-    params.query = {{QStringLiteral("classeId"), classeId}, {QStringLiteral("anneeAcademique"), anneeAcademique}};
+    params.query = {{QStringLiteral("classeId"), classeId},
+                    {QStringLiteral("anneeAcademique"), anneeAcademique}};
     auto awaited9 = api->client().get(QStringLiteral("/frais/grilles/par-classe"), std::move(params));
     const http::Response answer = co_await std::move(awaited9);
     co_return recordOf<GrilleTarifaireDto>(answer, "grille");

@@ -24,16 +24,18 @@ public:
 
     // Query "anneeAcademique" (only when given), then "actif".
     virtual QCoro::Task<std::vector<GrilleTarifaireDto>> listerGrilles(std::optional<QString> anneeAcademique,
-                                                                     bool actif = true) = 0;
+                                                                       bool actif = true) = 0;
     // Both ask the instalments of the answer's class afterwards; that request's failure is ignored.
     virtual QCoro::Task<GrilleTarifaireDto> creerGrille(GrilleTarifaireDto grille) = 0;
     virtual QCoro::Task<GrilleTarifaireDto> modifierGrille(GrilleTarifaireDto grille) = 0;
     // The answer carries the service's receipt number.
     virtual QCoro::Task<PaiementDto> creerPaiement(PaiementDto paiement) = 0;
-    virtual QCoro::Task<std::vector<PaiementDto>> rechercherPaiements(QString anneeAcademique, QString eleveId) = 0;
+    virtual QCoro::Task<std::vector<PaiementDto>> rechercherPaiements(QString anneeAcademique,
+                                                                      QString eleveId) = 0;
     virtual QCoro::Task<std::vector<BourseRemiseDto>> listerBoursesRemises(QString anneeAcademique,
-                                                                          QString eleveId) = 0;
-    virtual QCoro::Task<GrilleTarifaireDto> obtenirGrillePourClasse(QString anneeAcademique, QString classeId) = 0;
+                                                                           QString eleveId) = 0;
+    virtual QCoro::Task<GrilleTarifaireDto> obtenirGrillePourClasse(QString anneeAcademique,
+                                                                    QString classeId) = 0;
     // The student's "classeId"; nothing when absent or null.
     virtual QCoro::Task<std::optional<QString>> classeIdEleve(QString eleveId) = 0;
 };
@@ -43,14 +45,16 @@ public:
     explicit FraisRemoteDataSourceImpl(std::shared_ptr<ApiClient> apiClient);
 
     QCoro::Task<std::vector<GrilleTarifaireDto>> listerGrilles(std::optional<QString> anneeAcademique,
-                                                             bool actif = true) override;
+                                                               bool actif = true) override;
     QCoro::Task<GrilleTarifaireDto> creerGrille(GrilleTarifaireDto grille) override;
     QCoro::Task<GrilleTarifaireDto> modifierGrille(GrilleTarifaireDto grille) override;
     QCoro::Task<PaiementDto> creerPaiement(PaiementDto paiement) override;
-    QCoro::Task<std::vector<PaiementDto>> rechercherPaiements(QString anneeAcademique, QString eleveId) override;
+    QCoro::Task<std::vector<PaiementDto>> rechercherPaiements(QString anneeAcademique,
+                                                              QString eleveId) override;
     QCoro::Task<std::vector<BourseRemiseDto>> listerBoursesRemises(QString anneeAcademique,
-                                                                  QString eleveId) override;
-    QCoro::Task<GrilleTarifaireDto> obtenirGrillePourClasse(QString anneeAcademique, QString classeId) override;
+                                                                   QString eleveId) override;
+    QCoro::Task<GrilleTarifaireDto> obtenirGrillePourClasse(QString anneeAcademique,
+                                                            QString classeId) override;
     QCoro::Task<std::optional<QString>> classeIdEleve(QString eleveId) override;
 
 private:

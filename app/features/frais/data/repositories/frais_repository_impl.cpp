@@ -104,9 +104,9 @@ FraisRepositoryImpl::FraisRepositoryImpl(std::shared_ptr<FraisRemoteDataSource> 
                                          std::shared_ptr<SyncQueueDao> syncQueueDao)
     : parts_{std::move(remote), std::move(local), std::move(connectivity), std::move(syncQueueDao)} {}
 
-FraisLocalDataSource::MemeTransaction FraisRepositoryImpl::_enqueue(const std::shared_ptr<SyncQueueDao>& queue,
-                                                                   QString entityId, QString entityType,
-                                                                   QString operation, const Json& payload) {
+FraisLocalDataSource::MemeTransaction
+FraisRepositoryImpl::_enqueue(const std::shared_ptr<SyncQueueDao>& queue, QString entityId,
+                              QString entityType, QString operation, const Json& payload) {
     if (!queue)
         return {};
     SyncQueueDao::NewOperation entree{.entityId = std::move(entityId),
@@ -116,7 +116,8 @@ FraisLocalDataSource::MemeTransaction FraisRepositoryImpl::_enqueue(const std::s
     return [queue, entree = std::move(entree)](sql::Connection& c) { queue->enqueue(c, entree); };
 }
 
-QCoro::Task<Result<std::vector<GrilleTarifaire>>> FraisRepositoryImpl::listerGrilles(QString anneeAcademique, bool) {
+QCoro::Task<Result<std::vector<GrilleTarifaire>>> FraisRepositoryImpl::listerGrilles(QString anneeAcademique,
+                                                                                     bool) {
     const Parts parts = parts_;
     std::exception_ptr echec;
     try {
@@ -125,7 +126,8 @@ QCoro::Task<Result<std::vector<GrilleTarifaire>>> FraisRepositoryImpl::listerGri
         auto awaited9 = parts.connectivity->isConnected();
         const bool enLigne = co_await std::move(awaited9);
         if (enLigne)
-            async::fireAndForget(rafraichirGrilles(parts, anneeAcademique), QStringLiteral("unawaited future error"));
+            async::fireAndForget(rafraichirGrilles(parts, anneeAcademique),
+                                 QStringLiteral("unawaited future error"));
         co_return Result<std::vector<GrilleTarifaire>>::success(std::move(locales));
     } catch (...) {
         echec = std::current_exception();
@@ -141,7 +143,8 @@ QCoro::Task<Result<GrilleTarifaire>> FraisRepositoryImpl::modifierGrille(GrilleT
     return enregistrerGrille(std::move(grille), false);
 }
 
-QCoro::Task<Result<GrilleTarifaire>> FraisRepositoryImpl::enregistrerGrille(GrilleTarifaire grille, bool creation) {
+QCoro::Task<Result<GrilleTarifaire>> FraisRepositoryImpl::enregistrerGrille(GrilleTarifaire grille,
+                                                                            bool creation) {
     const Parts parts = parts_;
     if (grille.id.isEmpty())
         grille.id = ClockIdGenerator::milliseconds(QStringLiteral("grille_"));
@@ -155,8 +158,8 @@ QCoro::Task<Result<GrilleTarifaire>> FraisRepositoryImpl::enregistrerGrille(Gril
         const bool enLigne = co_await std::move(awaited11);
         if (!enLigne) {
             const Json payload = GrilleTarifaireEntityMapper::toDto(grille).toJson();
-            auto awaited12 =
-                parts.local->cacherGrille(grille, _enqueue(parts.queue, grille.id, entiteGrille, operation, payload));
+            auto awaited12 = parts.local->cacherGrille(
+                grille, _enqueue(parts.queue, grille.id, entiteGrille, operation, payload));
             co_await std::move(awaited12);
             co_return Result<GrilleTarifaire>::success(std::move(grille));
         }
@@ -184,7 +187,8 @@ QCoro::Task<Result<GrilleTarifaire>> FraisRepositoryImpl::enregistrerGrille(Gril
         }
     } catch (const http::HttpError& e) {
         if (estAccepte(e))
-            appLogger().w(QStringLiteral("Réponse illisible du service pour la grille ") + grille.id, texteErreur(std::current_exception()));
+            appLogger().w(QStringLiteral("Réponse illisible du service pour la grille ") + grille.id,
+                          texteErreur(std::current_exception()));
         else
             refus = e;
     } catch (const json::JsonShapeError& e) {
@@ -194,7 +198,8 @@ QCoro::Task<Result<GrilleTarifaire>> FraisRepositoryImpl::enregistrerGrille(Gril
         echec = std::current_exception();
     }
     if (echec)
-        co_return fail(echecLocal(echec, QStringLiteral("Envoi de la grille ") + grille.id + QStringLiteral(" échoué")));
+        co_return fail(
+            echecLocal(echec, QStringLiteral("Envoi de la grille ") + grille.id + QStringLiteral(" échoué")));
 
     if (refus) {
         // A refusal undoes the local change; without an answer the local copy stays.
@@ -212,7 +217,8 @@ QCoro::Task<Result<GrilleTarifaire>> FraisRepositoryImpl::enregistrerGrille(Gril
                 retour = std::current_exception();
             }
             if (retour)
-                appLogger().e(QStringLiteral("Grille ") + grille.id + QStringLiteral(" refusée, copie locale non rétablie"),
+                appLogger().e(QStringLiteral("Grille ") + grille.id +
+                                  QStringLiteral(" refusée, copie locale non rétablie"),
                               texteErreur(retour));
         }
         co_return fail(failureFor(fraisFailures(), *refus));
@@ -228,7 +234,8 @@ QCoro::Task<Result<GrilleTarifaire>> FraisRepositoryImpl::enregistrerGrille(Gril
         echec = std::current_exception();
     }
     if (echec) {
-        appLogger().w(QStringLiteral("Grille ") + grille.id + QStringLiteral(" enregistrée par le service, non mise en cache"),
+        appLogger().w(QStringLiteral("Grille ") + grille.id +
+                          QStringLiteral(" enregistrée par le service, non mise en cache"),
                       texteErreur(echec));
         co_return Result<GrilleTarifaire>::success(std::move(grille));
     }
@@ -241,7 +248,8 @@ QCoro::Task<Result<Paiement>> FraisRepositoryImpl::enregistrerPaiement(Paiement 
         paiement.id = ClockIdGenerator::microseconds(QStringLiteral("pmt_"));
     if (paiement.numeroRecu.isEmpty())
         paiement.numeroRecu = ClockIdGenerator::microseconds(QStringLiteral("PROV-"));
-    const QString contexte = QStringLiteral("Enregistrement du paiement ") + paiement.id + QStringLiteral(" échoué");
+    const QString contexte =
+        QStringLiteral("Enregistrement du paiement ") + paiement.id + QStringLiteral(" échoué");
     const auto entree = [&parts, &paiement] {
         return _enqueue(parts.queue, paiement.id, entitePaiement, QStringLiteral("create"),
                         PaiementEntityMapper::toDto(paiement).toJson());
@@ -328,7 +336,8 @@ QCoro::Task<Result<Paiement>> FraisRepositoryImpl::enregistrerPaiement(Paiement 
         echec = std::current_exception();
     }
     if (echec) {
-        appLogger().w(QStringLiteral("Paiement ") + paiement.id + QStringLiteral(" accepté par le service, non mis en cache"),
+        appLogger().w(QStringLiteral("Paiement ") + paiement.id +
+                          QStringLiteral(" accepté par le service, non mis en cache"),
                       texteErreur(echec));
         co_return Result<Paiement>::success(std::move(paiement));
     }
@@ -397,9 +406,9 @@ QCoro::Task<Result<DossierFinancier>> FraisRepositoryImpl::obtenirDossierEleve(Q
             paiements.reserve(recus.size());
             for (const PaiementDto& dto : recus)
                 paiements.push_back(PaiementDtoMapper::toEntity(dto));
-            co_return Result<DossierFinancier>::success(DossierFinancier(GrilleTarifaireDtoMapper::toEntity(*grille),
-                                                                         std::move(bourses), std::move(remises),
-                                                                         std::move(paiements)));
+            co_return Result<DossierFinancier>::success(
+                DossierFinancier(GrilleTarifaireDtoMapper::toEntity(*grille), std::move(bourses),
+                                 std::move(remises), std::move(paiements)));
         } catch (const http::HttpError& e) {
             appLogger().w(QStringLiteral("Dossier serveur indisponible, cache utilisé : ") +
                           texteErreur(std::current_exception()));

@@ -18,17 +18,19 @@ namespace korvane {
 // from the web service first and from the store otherwise. Without a queue nothing is queued.
 class FraisRepositoryImpl final : public FraisRepository {
 public:
-    FraisRepositoryImpl(std::shared_ptr<FraisRemoteDataSource> remote, std::shared_ptr<FraisLocalDataSource> local,
+    FraisRepositoryImpl(std::shared_ptr<FraisRemoteDataSource> remote,
+                        std::shared_ptr<FraisLocalDataSource> local,
                         std::shared_ptr<ConnectivityService> connectivity,
                         std::shared_ptr<SyncQueueDao> syncQueueDao);
 
     QCoro::Task<Result<std::vector<GrilleTarifaire>>> listerGrilles(QString anneeAcademique,
-                                                                  bool actif = true) override;
+                                                                    bool actif = true) override;
     QCoro::Task<Result<GrilleTarifaire>> creerGrille(GrilleTarifaire grille) override;
     QCoro::Task<Result<GrilleTarifaire>> modifierGrille(GrilleTarifaire grille) override;
     QCoro::Task<Result<Paiement>> enregistrerPaiement(Paiement paiement) override;
     QCoro::Task<Result<std::vector<Paiement>>> rechercherPaiements(FiltrePaiements filtre) override;
-    QCoro::Task<Result<DossierFinancier>> obtenirDossierEleve(QString anneeAcademique, QString eleveId) override;
+    QCoro::Task<Result<DossierFinancier>> obtenirDossierEleve(QString anneeAcademique,
+                                                              QString eleveId) override;
 
     struct Parts {
         std::shared_ptr<FraisRemoteDataSource> remote;
@@ -41,7 +43,8 @@ public:
     // local change; nothing without a queue.
     static FraisLocalDataSource::MemeTransaction _enqueue(const std::shared_ptr<SyncQueueDao>& queue,
                                                           QString entityId, QString entityType,
-                                                          QString operation, const nlohmann::ordered_json& payload);
+                                                          QString operation,
+                                                          const nlohmann::ordered_json& payload);
 
 private:
     QCoro::Task<Result<GrilleTarifaire>> enregistrerGrille(GrilleTarifaire grille, bool creation);

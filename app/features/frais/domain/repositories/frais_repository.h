@@ -23,12 +23,13 @@ public:
 
     // `actif` is accepted; only active schedules are listed.
     virtual QCoro::Task<Result<std::vector<GrilleTarifaire>>> listerGrilles(QString anneeAcademique,
-                                                                          bool actif = true) = 0;
+                                                                            bool actif = true) = 0;
     virtual QCoro::Task<Result<GrilleTarifaire>> creerGrille(GrilleTarifaire grille) = 0;
     virtual QCoro::Task<Result<GrilleTarifaire>> modifierGrille(GrilleTarifaire grille) = 0;
     virtual QCoro::Task<Result<Paiement>> enregistrerPaiement(Paiement paiement) = 0;
     virtual QCoro::Task<Result<std::vector<Paiement>>> rechercherPaiements(FiltrePaiements filtre) = 0;
-    virtual QCoro::Task<Result<DossierFinancier>> obtenirDossierEleve(QString anneeAcademique, QString eleveId) = 0;
+    virtual QCoro::Task<Result<DossierFinancier>> obtenirDossierEleve(QString anneeAcademique,
+                                                                      QString eleveId) = 0;
 };
 
 } // namespace korvane

@@ -38,7 +38,8 @@ QString indice(const char* avant, qsizetype i, const char* apres = "") {
 
 } // namespace
 
-QCoro::Task<Result<std::vector<GrilleTarifaire>>> ListerGrillesUseCase::call(ListerGrillesParams params) const {
+QCoro::Task<Result<std::vector<GrilleTarifaire>>>
+ListerGrillesUseCase::call(ListerGrillesParams params) const {
     auto repository = repository_;
     auto awaited1 = repository->listerGrilles(params.anneeAcademique, true);
     co_return co_await std::move(awaited1);
@@ -49,7 +50,8 @@ FieldErrors CreerOuModifierGrilleUseCase::valider(const GrilleTarifaire& grille)
     if (vide(grille.classeId))
         poser(erreurs, QStringLiteral("classeId"), QStringLiteral("La classe est obligatoire."));
     if (vide(grille.anneeAcademique))
-        poser(erreurs, QStringLiteral("anneeAcademique"), QStringLiteral("L'année académique est obligatoire."));
+        poser(erreurs, QStringLiteral("anneeAcademique"),
+              QStringLiteral("L'année académique est obligatoire."));
     if (vide(grille.etablissementId))
         poser(erreurs, QStringLiteral("etablissementId"), QStringLiteral("L'établissement est obligatoire."));
     if (grille.lignes.empty())
@@ -64,8 +66,8 @@ FieldErrors CreerOuModifierGrilleUseCase::valider(const GrilleTarifaire& grille)
         const QString cle = ligne.type.code() + QLatin1Char('|') + ligne.libelle.trimmed().toLower();
         if (vues.contains(cle))
             poser(erreurs, indice("lignes[", i, "]"),
-                  QStringLiteral("Doublon : « ") + ligne.libelle + QStringLiteral(" » (") + ligne.type.libelle() +
-                      QStringLiteral(") existe déjà."));
+                  QStringLiteral("Doublon : « ") + ligne.libelle + QStringLiteral(" » (") +
+                      ligne.type.libelle() + QStringLiteral(") existe déjà."));
         vues.insert(cle);
     }
     return erreurs;
@@ -92,20 +94,25 @@ FieldErrors EncaisserPaiementUseCase::valider(const Paiement& paiement, const QD
     if (vide(paiement.etablissementId))
         poser(erreurs, QStringLiteral("etablissementId"), QStringLiteral("L'établissement est obligatoire."));
     if (vide(paiement.anneeAcademique))
-        poser(erreurs, QStringLiteral("anneeAcademique"), QStringLiteral("L'année académique est obligatoire."));
+        poser(erreurs, QStringLiteral("anneeAcademique"),
+              QStringLiteral("L'année académique est obligatoire."));
     if (vide(paiement.encaissePar))
-        poser(erreurs, QStringLiteral("encaissePar"), QStringLiteral("L'identifiant du caissier est obligatoire."));
+        poser(erreurs, QStringLiteral("encaissePar"),
+              QStringLiteral("L'identifiant du caissier est obligatoire."));
     if (paiement.montantTotal < 1)
-        poser(erreurs, QStringLiteral("montantTotal"), QStringLiteral("Le montant doit être supérieur à 0 FCFA."));
+        poser(erreurs, QStringLiteral("montantTotal"),
+              QStringLiteral("Le montant doit être supérieur à 0 FCFA."));
     if (paiement.allocations.empty())
         poser(erreurs, QStringLiteral("allocations"),
-              QStringLiteral("Au moins une allocation est requise (à quel frais ce paiement s'applique-t-il ?)."));
+              QStringLiteral(
+                  "Au moins une allocation est requise (à quel frais ce paiement s'applique-t-il ?)."));
     __int128 somme = 0;
     for (qsizetype i = 0; i < qsizetype(paiement.allocations.size()); ++i) {
         const AllocationPaiement& allocation = paiement.allocations[std::size_t(i)];
         somme += allocation.montant;
         if (allocation.montant < 1)
-            poser(erreurs, indice("allocations[", i, "]"), QStringLiteral("Le montant alloué doit être supérieur à 0."));
+            poser(erreurs, indice("allocations[", i, "]"),
+                  QStringLiteral("Le montant alloué doit être supérieur à 0."));
         if (vide(allocation.ligneTarifaireId))
             poser(erreurs, indice("allocations[", i, "].ligne"),
                   QStringLiteral("La ligne tarifaire ciblée est obligatoire."));
@@ -113,10 +120,11 @@ FieldErrors EncaisserPaiementUseCase::valider(const Paiement& paiement, const QD
     if (somme != __int128(paiement.montantTotal))
         poser(erreurs, QStringLiteral("allocations"),
               QStringLiteral("La somme des allocations (") + QString::number(saturate(somme)) +
-                  QStringLiteral(") ne correspond pas au montant total (") + QString::number(paiement.montantTotal) +
-                  QStringLiteral(" FCFA)."));
+                  QStringLiteral(") ne correspond pas au montant total (") +
+                  QString::number(paiement.montantTotal) + QStringLiteral(" FCFA)."));
     if (paiement.datePaiement > maintenant)
-        poser(erreurs, QStringLiteral("datePaiement"), QStringLiteral("La date de paiement ne peut pas être dans le futur."));
+        poser(erreurs, QStringLiteral("datePaiement"),
+              QStringLiteral("La date de paiement ne peut pas être dans le futur."));
     if (paiement.mode != ModePaiement::especes && vide(paiement.referenceTransaction))
         poser(erreurs, QStringLiteral("referenceTransaction"),
               QStringLiteral("La référence de transaction est obligatoire pour ") + paiement.mode.libelle() +
@@ -126,8 +134,8 @@ FieldErrors EncaisserPaiementUseCase::valider(const Paiement& paiement, const QD
         static const QRegularExpression huitChiffres(QStringLiteral("^[0-9]{8}$"));
         if (telephone.isEmpty())
             poser(erreurs, QStringLiteral("numeroTelephoneEmetteur"),
-                  QStringLiteral("Le numéro de téléphone émetteur est obligatoire pour ") + paiement.mode.libelle() +
-                      QStringLiteral("."));
+                  QStringLiteral("Le numéro de téléphone émetteur est obligatoire pour ") +
+                      paiement.mode.libelle() + QStringLiteral("."));
         else if (telephone.size() != 8 || !huitChiffres.match(telephone).hasMatch())
             poser(erreurs, QStringLiteral("numeroTelephoneEmetteur"),
                   QStringLiteral("Le téléphone doit comporter exactement 8 chiffres."));
@@ -138,7 +146,8 @@ FieldErrors EncaisserPaiementUseCase::valider(const Paiement& paiement, const QD
 QCoro::Task<Result<Paiement>> EncaisserPaiementUseCase::call(Paiement paiement) const {
     FieldErrors erreurs = valider(paiement, async::clock().nowUtc());
     if (!erreurs.empty())
-        co_return fail(ValidationFailure::make(QStringLiteral("Le paiement contient des erreurs."), std::move(erreurs)));
+        co_return fail(
+            ValidationFailure::make(QStringLiteral("Le paiement contient des erreurs."), std::move(erreurs)));
     auto repository = repository_;
     auto awaited4 = repository->enregistrerPaiement(std::move(paiement));
     co_return co_await std::move(awaited4);
@@ -150,7 +159,8 @@ QCoro::Task<Result<std::vector<Paiement>>> RechercherPaiementsUseCase::call(Filt
     co_return co_await std::move(awaited5);
 }
 
-QCoro::Task<Result<DossierFinancier>> ObtenirDossierEleveUseCase::call(ObtenirDossierEleveParams params) const {
+QCoro::Task<Result<DossierFinancier>>
+ObtenirDossierEleveUseCase::call(ObtenirDossierEleveParams params) const {
     auto repository = repository_;
     auto awaited6 = repository->obtenirDossierEleve(params.anneeAcademique, params.eleveId);
     co_return co_await std::move(awaited6);

@@ -17,7 +17,8 @@ const state::Provider<std::shared_ptr<FraisRemoteDataSource>> fraisRemoteDataSou
 });
 
 const state::Provider<std::shared_ptr<FraisLocalDataSource>> fraisLocalDataSourceProvider([](Ref& ref) {
-    return std::shared_ptr<FraisLocalDataSource>(std::make_shared<FraisLocalDataSourceImpl>(ref.watch(databaseProvider)));
+    return std::shared_ptr<FraisLocalDataSource>(
+        std::make_shared<FraisLocalDataSourceImpl>(ref.watch(databaseProvider)));
 });
 
 const state::Provider<std::shared_ptr<FraisRepository>> fraisRepositoryProvider([](Ref& ref) {
@@ -26,16 +27,23 @@ const state::Provider<std::shared_ptr<FraisRepository>> fraisRepositoryProvider(
         ref.watch(connectivityServiceProvider), ref.watch(syncQueueDaoProvider)));
 });
 
-const state::Provider<std::shared_ptr<ListerGrillesUseCase>> listerGrillesUseCaseProvider(
-    [](Ref& ref) { return std::make_shared<ListerGrillesUseCase>(ref.watch(fraisRepositoryProvider)); });
-const state::Provider<std::shared_ptr<CreerOuModifierGrilleUseCase>> creerOuModifierGrilleUseCaseProvider(
-    [](Ref& ref) { return std::make_shared<CreerOuModifierGrilleUseCase>(ref.watch(fraisRepositoryProvider)); });
+const state::Provider<std::shared_ptr<ListerGrillesUseCase>> listerGrillesUseCaseProvider([](Ref& ref) {
+    return std::make_shared<ListerGrillesUseCase>(ref.watch(fraisRepositoryProvider));
+});
+const state::Provider<std::shared_ptr<CreerOuModifierGrilleUseCase>>
+    creerOuModifierGrilleUseCaseProvider([](Ref& ref) {
+        return std::make_shared<CreerOuModifierGrilleUseCase>(ref.watch(fraisRepositoryProvider));
+    });
 const state::Provider<std::shared_ptr<EncaisserPaiementUseCase>> encaisserPaiementUseCaseProvider(
     [](Ref& ref) { return std::make_shared<EncaisserPaiementUseCase>(ref.watch(fraisRepositoryProvider)); });
-const state::Provider<std::shared_ptr<RechercherPaiementsUseCase>> rechercherPaiementsUseCaseProvider(
-    [](Ref& ref) { return std::make_shared<RechercherPaiementsUseCase>(ref.watch(fraisRepositoryProvider)); });
-const state::Provider<std::shared_ptr<ObtenirDossierEleveUseCase>> obtenirDossierEleveUseCaseProvider(
-    [](Ref& ref) { return std::make_shared<ObtenirDossierEleveUseCase>(ref.watch(fraisRepositoryProvider)); });
+const state::Provider<std::shared_ptr<RechercherPaiementsUseCase>>
+    rechercherPaiementsUseCaseProvider([](Ref& ref) {
+        return std::make_shared<RechercherPaiementsUseCase>(ref.watch(fraisRepositoryProvider));
+    });
+const state::Provider<std::shared_ptr<ObtenirDossierEleveUseCase>>
+    obtenirDossierEleveUseCaseProvider([](Ref& ref) {
+        return std::make_shared<ObtenirDossierEleveUseCase>(ref.watch(fraisRepositoryProvider));
+    });
 
 const state::Provider<ArmerMinuteur> minuteurMinuitProvider([](Ref&) -> ArmerMinuteur {
     return [](std::chrono::milliseconds delai, std::function<void()> action) -> std::shared_ptr<void> {
@@ -81,8 +89,8 @@ const state::Provider<QString> anneeAcademiqueCouranteProvider([](Ref& ref) {
     return annee;
 });
 
-const state::FutureProvider<Result<std::vector<GrilleTarifaire>>> grillesListeProvider(
-    [](Ref& ref) -> QCoro::Task<Result<std::vector<GrilleTarifaire>>> {
+const state::FutureProvider<Result<std::vector<GrilleTarifaire>>>
+    grillesListeProvider([](Ref& ref) -> QCoro::Task<Result<std::vector<GrilleTarifaire>>> {
         const QString annee = ref.watch(anneeAcademiqueCouranteProvider);
         const auto useCase = ref.watch(listerGrillesUseCaseProvider);
         auto awaited1 = useCase->call(ListerGrillesParams{.anneeAcademique = annee, .actif = true});
@@ -91,18 +99,20 @@ const state::FutureProvider<Result<std::vector<GrilleTarifaire>>> grillesListePr
 
 const state::NotifierProvider<FiltrePaiementsNotifier> filtrePaiementsProvider;
 
-const state::FutureProvider<Result<std::vector<Paiement>>> paiementsListeProvider(
-    [](Ref& ref) -> QCoro::Task<Result<std::vector<Paiement>>> {
+const state::FutureProvider<Result<std::vector<Paiement>>>
+    paiementsListeProvider([](Ref& ref) -> QCoro::Task<Result<std::vector<Paiement>>> {
         const FiltrePaiements filtre = ref.watch(filtrePaiementsProvider);
         const auto useCase = ref.watch(rechercherPaiementsUseCaseProvider);
         auto awaited2 = useCase->call(filtre);
         co_return co_await std::move(awaited2);
     });
 
-const state::Family<state::FutureProvider<Result<DossierFinancier>>, DossierEleveKey> dossierFinancierProvider(
-    [](Ref& ref, const DossierEleveKey& cle) -> QCoro::Task<Result<DossierFinancier>> {
+const state::Family<state::FutureProvider<Result<DossierFinancier>>, DossierEleveKey>
+    dossierFinancierProvider([](Ref& ref,
+                                const DossierEleveKey& cle) -> QCoro::Task<Result<DossierFinancier>> {
         const auto useCase = ref.watch(obtenirDossierEleveUseCaseProvider);
-        auto awaited3 = useCase->call(ObtenirDossierEleveParams{.eleveId = cle.eleveId, .anneeAcademique = cle.anneeAcademique});
+        auto awaited3 = useCase->call(
+            ObtenirDossierEleveParams{.eleveId = cle.eleveId, .anneeAcademique = cle.anneeAcademique});
         co_return co_await std::move(awaited3);
     });
 

@@ -27,13 +27,15 @@ extern const state::Provider<std::shared_ptr<FraisLocalDataSource>> fraisLocalDa
 extern const state::Provider<std::shared_ptr<FraisRepository>> fraisRepositoryProvider;
 
 extern const state::Provider<std::shared_ptr<ListerGrillesUseCase>> listerGrillesUseCaseProvider;
-extern const state::Provider<std::shared_ptr<CreerOuModifierGrilleUseCase>> creerOuModifierGrilleUseCaseProvider;
+extern const state::Provider<std::shared_ptr<CreerOuModifierGrilleUseCase>>
+    creerOuModifierGrilleUseCaseProvider;
 extern const state::Provider<std::shared_ptr<EncaisserPaiementUseCase>> encaisserPaiementUseCaseProvider;
 extern const state::Provider<std::shared_ptr<RechercherPaiementsUseCase>> rechercherPaiementsUseCaseProvider;
 extern const state::Provider<std::shared_ptr<ObtenirDossierEleveUseCase>> obtenirDossierEleveUseCaseProvider;
 
 // Arms a one-shot timer: `action` runs after `delai` unless the handle was dropped first.
-using ArmerMinuteur = std::function<std::shared_ptr<void>(std::chrono::milliseconds delai, std::function<void()> action)>;
+using ArmerMinuteur =
+    std::function<std::shared_ptr<void>(std::chrono::milliseconds delai, std::function<void()> action)>;
 // A QTimer by default; tests fire their own.
 extern const state::Provider<ArmerMinuteur> minuteurMinuitProvider;
 
@@ -56,7 +58,8 @@ extern const state::NotifierProvider<FiltrePaiementsNotifier> filtrePaiementsPro
 extern const state::FutureProvider<Result<std::vector<Paiement>>> paiementsListeProvider;
 
 // One financial file per student and year.
-extern const state::Family<state::FutureProvider<Result<DossierFinancier>>, DossierEleveKey> dossierFinancierProvider;
+extern const state::Family<state::FutureProvider<Result<DossierFinancier>>, DossierEleveKey>
+    dossierFinancierProvider;
 
 extern const state::NotifierProvider<PaiementFormNotifier> paiementFormProvider;
 

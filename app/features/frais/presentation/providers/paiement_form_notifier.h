@@ -25,10 +25,13 @@ struct PaiementFormSuccess {
 };
 struct PaiementFormError {
     FailurePtr failure;
-    friend bool operator==(const PaiementFormError& a, const PaiementFormError& b) { return a.failure == b.failure; }
+    friend bool operator==(const PaiementFormError& a, const PaiementFormError& b) {
+        return a.failure == b.failure;
+    }
 };
 
-using PaiementFormState = std::variant<PaiementFormIdle, PaiementFormSubmitting, PaiementFormSuccess, PaiementFormError>;
+using PaiementFormState =
+    std::variant<PaiementFormIdle, PaiementFormSubmitting, PaiementFormSuccess, PaiementFormError>;
 
 // The payment being taken at the cash desk.
 class PaiementFormNotifier : public state::Notifier<PaiementFormState> {
