@@ -37,8 +37,7 @@ const std::vector<CasLecture> kLectures = {
      [](const CompteEleve& c) { EXPECT_EQ(c.matricule, ""); }},
     {"sans echeances", [](Json& j) { j.erase("echeances"); },
      [](const CompteEleve& c) { EXPECT_TRUE(c.echeances.empty()); }},
-    {"date de la prochaine illisible",
-     [](Json& j) { j["prochaineEcheance"]["dateEcheance"] = "bientôt"; },
+    {"date de la prochaine illisible", [](Json& j) { j["prochaineEcheance"]["dateEcheance"] = "bientôt"; },
      [](const CompteEleve& c) {
          ASSERT_TRUE(c.prochaineEcheance);
          EXPECT_EQ(c.prochaineEcheance->numeroTranche, 1);
@@ -48,8 +47,15 @@ const std::vector<CasLecture> kLectures = {
      [](const CompteEleve& c) { EXPECT_FALSE(c.paiements[0].datePaiement); }},
     {"total réel tronqué", [](Json& j) { j["totaux"]["brut"] = 1500.9; },
      [](const CompteEleve& c) { EXPECT_EQ(c.brut, 1500); }},
-    {"total absent ou nul", [](Json& j) { j["totaux"].erase("paye"); j["totaux"]["reste"] = nullptr; },
-     [](const CompteEleve& c) { EXPECT_EQ(c.paye, 0); EXPECT_EQ(c.reste, 0); }},
+    {"total absent ou nul",
+     [](Json& j) {
+         j["totaux"].erase("paye");
+         j["totaux"]["reste"] = nullptr;
+     },
+     [](const CompteEleve& c) {
+         EXPECT_EQ(c.paye, 0);
+         EXPECT_EQ(c.reste, 0);
+     }},
     {"réduction complète",
      [](Json& j) {
          j["reductions"][0] = Json::parse(R"({"id": "br_2", "categorie": "bourse", "type": "etat",
@@ -77,7 +83,10 @@ const std::vector<CasRefus> kRefus = {
     {"total en texte", [](Json& j) { j["totaux"]["net"] = "145000"; }, "net"},
     {"sans totaux", [](Json& j) { j.erase("totaux"); }, "totaux"},
     {"sans nom", [](Json& j) { j["eleve"].erase("nom"); }, "nom"},
-    {"code de frais non texte", [](Json& j) { j["reductions"][0]["limitesAuxTypes"] = {"scolarite", 3}; },
+    {"code de frais non texte",
+     [](Json& j) {
+         j["reductions"][0]["limitesAuxTypes"] = {"scolarite", 3};
+     },
      "limitesAuxTypes"},
 };
 
@@ -128,12 +137,22 @@ TEST_F(CompteEleveSource, AsksForTheIdAsOnePathSegment) {
 
 TEST_F(CompteEleveSource, ReductionBodyKeepsItsKeyOrderAndLeavesOutWhatIsEmpty) {
     server.on("POST", "/frais/bourses-remises", Reply::json(201, Json::object()));
-    NouvelleReduction complete{.anneeAcademique = "2025-2026", .categorie = "bourse", .eleveId = "e1",
-                               .etablissementId = "etab-1", .libelle = "Bourse d'État",
-                               .limitesAuxTypes = {"scolarite", "inscription"}, .montant = 1500,
-                               .organismeFinanceur = "Ministère", .pourcentage = 12.5, .type = "etat"};
-    NouvelleReduction minimale{.anneeAcademique = "2025-2026", .categorie = "remise", .eleveId = "e1",
-                               .etablissementId = "etab-1", .organismeFinanceur = "", .pourcentage = 10,
+    NouvelleReduction complete{.anneeAcademique = "2025-2026",
+                               .categorie = "bourse",
+                               .eleveId = "e1",
+                               .etablissementId = "etab-1",
+                               .libelle = "Bourse d'État",
+                               .limitesAuxTypes = {"scolarite", "inscription"},
+                               .montant = 1500,
+                               .organismeFinanceur = "Ministère",
+                               .pourcentage = 12.5,
+                               .type = "etat"};
+    NouvelleReduction minimale{.anneeAcademique = "2025-2026",
+                               .categorie = "remise",
+                               .eleveId = "e1",
+                               .etablissementId = "etab-1",
+                               .organismeFinanceur = "",
+                               .pourcentage = 10,
                                .type = "fratrie"};
     run(source().ajouterReduction(complete));
     run(source().ajouterReduction(minimale));
@@ -148,15 +167,20 @@ TEST_F(CompteEleveSource, ReductionBodyKeepsItsKeyOrderAndLeavesOutWhatIsEmpty) 
               R"("limitesAuxTypes":["scolarite","inscription"],"organismeFinanceur":"Ministère"})");
     Json second = envois[1].json();
     second.erase("id");
-    EXPECT_EQ(second.dump(), R"({"categorie":"remise","type":"fratrie","eleveId":"e1","etablissementId":"etab-1",)"
-                             R"("anneeAcademique":"2025-2026","pourcentage":10.0})");
+    EXPECT_EQ(second.dump(),
+              R"({"categorie":"remise","type":"fratrie","eleveId":"e1","etablissementId":"etab-1",)"
+              R"("anneeAcademique":"2025-2026","pourcentage":10.0})");
 }
 
 // Two reductions added while the clock stands still still carry distinct ids.
 TEST_F(CompteEleveSource, ReductionIdsStayDistinctUnderAFrozenClock) {
     server.on("POST", "/frais/bourses-remises", Reply::json(201, Json::object()));
-    NouvelleReduction r{.anneeAcademique = "2025-2026", .categorie = "remise", .eleveId = "e1",
-                        .etablissementId = "etab-1", .pourcentage = 10, .type = "fratrie"};
+    NouvelleReduction r{.anneeAcademique = "2025-2026",
+                        .categorie = "remise",
+                        .eleveId = "e1",
+                        .etablissementId = "etab-1",
+                        .pourcentage = 10,
+                        .type = "fratrie"};
     run(source().ajouterReduction(r));
     run(source().ajouterReduction(r));
     const auto envois = server.requestsTo("POST", "/frais/bourses-remises");
@@ -191,8 +215,9 @@ TEST_F(CompteEleveSource, ErrorMessagesInTheirOrder) {
     http::Response corps;
     corps.statusCode = 500;
     corps.data = {{"message", "Panne du service"}};
-    EXPECT_EQ(messageErreur(std::make_exception_ptr(http::HttpError(http::ErrorKind::BadResponse, {}, corps))),
-              "Panne du service");
+    EXPECT_EQ(
+        messageErreur(std::make_exception_ptr(http::HttpError(http::ErrorKind::BadResponse, {}, corps))),
+        "Panne du service");
     EXPECT_EQ(messageErreur(std::make_exception_ptr(
                   http::HttpError(http::ErrorKind::Unknown, {}, std::nullopt, QStringLiteral("Refusé")))),
               "Refusé");
@@ -204,7 +229,8 @@ TEST_F(CompteEleveSource, AReloadKeepsThePreviousAccountUntilTheNewOneArrives) {
     server.on("GET", "/frais/comptes/e1", Reply::json(compteJson()));
     const auto membre = compteEleveProvider(QStringLiteral("e1"));
     auto abonnement = scope->listen(membre, [](const auto&) {});
-    ASSERT_TRUE(spinUntil([&] { return scope->read(membre).hasValue() && !scope->read(membre).isLoading(); }));
+    ASSERT_TRUE(
+        spinUntil([&] { return scope->read(membre).hasValue() && !scope->read(membre).isLoading(); }));
 
     auto porte = std::make_shared<AnswerGate>();
     Json autre = compteJson();

@@ -2,11 +2,11 @@
 #include "core/routing/app_routes.h"
 #include "core/theme/palette.h"
 #include "core/utils/currency_formatter.h"
-#include "framework/ui/app_bar.h"
 #include "dashboard/app_fixture.h"
 #include "features/frais/presentation/pages/compte_eleve_page.h"
 #include "features/frais/presentation/widgets/compte_eleve_widgets.h"
 #include "features/frais/presentation/widgets/reduction_dialog.h"
+#include "framework/ui/app_bar.h"
 #include "framework/ui/busy_button.h"
 #include "framework/ui/confirm_dialog.h"
 #include "framework/ui/snack_bar.h"
@@ -90,15 +90,30 @@ TEST_F(PageCompte, SummaryFiguresAndTheirBoundaries) {
         QString tropPercu;
     };
     const std::vector<Cas> cas = {
-        {"rien à payer", {{"brut", 0}, {"net", 0}, {"paye", 5000}, {"reste", 0}, {"tropPercu", 5000}},
-         "100 % payé", kVertSucces, "<absent>", fcfa("5 000")},
-        {"payé au-delà du net", {{"brut", 10000}, {"net", 10000}, {"paye", 12000}, {"reste", 0}},
-         "100 % payé", kVertSucces, "<absent>", "<absent>"},
+        {"rien à payer",
+         {{"brut", 0}, {"net", 0}, {"paye", 5000}, {"reste", 0}, {"tropPercu", 5000}},
+         "100 % payé",
+         kVertSucces,
+         "<absent>",
+         fcfa("5 000")},
+        {"payé au-delà du net",
+         {{"brut", 10000}, {"net", 10000}, {"paye", 12000}, {"reste", 0}},
+         "100 % payé",
+         kVertSucces,
+         "<absent>",
+         "<absent>"},
         {"en cours",
          {{"brut", 150000}, {"reductions", 5000}, {"net", 145000}, {"paye", 60000}, {"reste", 85000}},
-         "41 % payé", korvane::palette::green, QStringLiteral("\u2212 ") + fcfa("5 000"), "<absent>"},
-        {"réduction sous 1 franc", {{"brut", 1000}, {"reductions", 0.5}, {"net", 1000}, {"paye", 1}, {"reste", 999}},
-         "0 % payé", korvane::palette::green, "<absent>", "<absent>"},
+         "41 % payé",
+         korvane::palette::green,
+         QStringLiteral("\u2212 ") + fcfa("5 000"),
+         "<absent>"},
+        {"réduction sous 1 franc",
+         {{"brut", 1000}, {"reductions", 0.5}, {"net", 1000}, {"paye", 1}, {"reste", 999}},
+         "0 % payé",
+         korvane::palette::green,
+         "<absent>",
+         "<absent>"},
     };
     Json compte = compteJson();
     compte["totaux"] = cas[0].totaux;
@@ -128,8 +143,9 @@ TEST_F(PageCompte, HeaderStatusChipsAndNextInstalment) {
               "Prochaine échéance : tranche 1, " + fcfa("12 500") + " avant le 15 oct. 2025");
 
     const std::vector<std::pair<const char*, const char*>> statuts = {
-        {"solde", "Soldé"}, {"exonere", "Exonéré"}, {"en_retard", "En retard"},
-        {"sans_echeancier", "Sans échéancier"}, {"a_jour", "À jour"}, {"inconnu", "À jour"}};
+        {"solde", "Soldé"},         {"exonere", "Exonéré"},
+        {"en_retard", "En retard"}, {"sans_echeancier", "Sans échéancier"},
+        {"a_jour", "À jour"},       {"inconnu", "À jour"}};
     for (const auto& [code, texte] : statuts) {
         Json j = compteJson();
         j["statut"] = code;
@@ -148,8 +164,9 @@ TEST_F(PageCompte, WithoutScheduleShowsTheNoticeButStillReductionsAndPayments) {
     Json j = compteJson();
     j["statut"] = "sans_echeancier";
     auto* page = ouvrirCompte(j);
-    EXPECT_EQ(enfant<Info>(page, "infoSansEcheancier")->texte(),
-              "Aucun échéancier : l'élève n'a pas de classe, ou sa classe n'a pas encore de grille tarifaire.");
+    EXPECT_EQ(
+        enfant<Info>(page, "infoSansEcheancier")->texte(),
+        "Aucun échéancier : l'élève n'a pas de classe, ou sa classe n'a pas encore de grille tarifaire.");
     EXPECT_FALSE(enfant(page, "carteResume"));
     EXPECT_TRUE(tous<QWidget>(page, "trancheCard").empty());
     EXPECT_EQ(tous<ReductionTile>(page, "reductionTile").size(), 1u);
@@ -172,9 +189,14 @@ TEST_F(PageCompte, InstalmentCardsAndPaymentTiles) {
     Json j = compteJson();
     j["echeances"] = Json::array();
     for (const char* statut : {"soldee", "partielle", "en_retard", "a_venir"})
-        j["echeances"].push_back({{"numeroTranche", 1}, {"libelle", statut}, {"dateEcheance", "2025-10-15"},
-                                  {"brut", 75000}, {"reduction", statut == std::string("soldee") ? 1 : 0.9},
-                                  {"net", 75000}, {"paye", 0}, {"reste", statut == std::string("partielle") ? 0 : 500},
+        j["echeances"].push_back({{"numeroTranche", 1},
+                                  {"libelle", statut},
+                                  {"dateEcheance", "2025-10-15"},
+                                  {"brut", 75000},
+                                  {"reduction", statut == std::string("soldee") ? 1 : 0.9},
+                                  {"net", 75000},
+                                  {"paye", 0},
+                                  {"reste", statut == std::string("partielle") ? 0 : 500},
                                   {"statut", statut}});
     j["paiements"] = Json::parse(R"([
         {"id": "p1", "montant": 1000, "mode": "mobile_money", "statut": "rembourse"},
@@ -187,13 +209,16 @@ TEST_F(PageCompte, InstalmentCardsAndPaymentTiles) {
     const char* puces[] = {"Soldée", "Partielle", "En retard", "À venir"};
     for (int i = 0; i < 4; ++i)
         EXPECT_EQ(cartes[i]->findChild<Puce*>("puceTranche")->texte(), QString::fromUtf8(puces[i]));
-    EXPECT_EQ(texteDe(cartes[0], "reductionTranche"), fcfa("75 000") + " \u2212 " + fcfa("1") + " de réduction");
+    EXPECT_EQ(texteDe(cartes[0], "reductionTranche"),
+              fcfa("75 000") + " \u2212 " + fcfa("1") + " de réduction");
     EXPECT_EQ(texteDe(cartes[1], "reductionTranche"), "<absent>");
     EXPECT_EQ(cartes[0]->findChild<QLabel*>("dateTranche")->text(), "Échéance : 15 oct. 2025");
     // A remainder of 0 is green whatever the status; otherwise the status colour.
     auto couleurReste = [](Carte* c) {
-        return c->findChild<QWidget*>("resteTranche")->findChild<QLabel*>("montant")->palette().color(
-            QPalette::WindowText);
+        return c->findChild<QWidget*>("resteTranche")
+            ->findChild<QLabel*>("montant")
+            ->palette()
+            .color(QPalette::WindowText);
     };
     EXPECT_EQ(couleurReste(cartes[1]), kVertSucces);
     EXPECT_EQ(couleurReste(cartes[2]), korvane::palette::red);
@@ -293,8 +318,13 @@ TEST_F(PageCompte, ValueFieldCheckedByMode) {
         QString erreur;
     };
     const std::vector<Cas> cas = {
-        {true, "12,5", ""}, {true, "100", ""}, {true, "0", "Entre 0 et 100 %"}, {true, "100,5", "Entre 0 et 100 %"},
-        {true, "abc", "Entre 0 et 100 %"}, {false, "1 500", ""}, {false, "12,5", "Montant entier positif"},
+        {true, "12,5", ""},
+        {true, "100", ""},
+        {true, "0", "Entre 0 et 100 %"},
+        {true, "100,5", "Entre 0 et 100 %"},
+        {true, "abc", "Entre 0 et 100 %"},
+        {false, "1 500", ""},
+        {false, "12,5", "Montant entier positif"},
         {false, "0", "Montant entier positif"},
     };
     for (const Cas& c : cas) {
@@ -342,15 +372,18 @@ TEST_F(PageCompte, CategorySwitchResetsTheTypeAndDropsTheFinancingBody) {
     ASSERT_TRUE(spinUntil([&] { return !garde; }));
     Json corps = server.requestsTo("POST", "/frais/bourses-remises").at(0).json();
     corps.erase("id");
-    EXPECT_EQ(corps.dump(), R"({"categorie":"remise","type":"fratrie","eleveId":"e1","etablissementId":"etab-1",)"
-                            R"("anneeAcademique":"2025-2026","pourcentage":12.5,"limitesAuxTypes":["scolarite","examen"]})");
+    EXPECT_EQ(
+        corps.dump(),
+        R"({"categorie":"remise","type":"fratrie","eleveId":"e1","etablissementId":"etab-1",)"
+        R"("anneeAcademique":"2025-2026","pourcentage":12.5,"limitesAuxTypes":["scolarite","examen"]})");
 }
 
 TEST_F(PageCompte, AnAdditionReloadsAndARefusalKeepsTheDialog) {
     auto* page = ouvrirCompte(compteJson());
     auto* d = ouvrirDialogue(page);
     server.once("POST", "/frais/bourses-remises",
-                Reply::json(422, {{"message", "Pourcentage invalide"}, {"details", {{"pourcentage", "Trop grand"}}}}));
+                Reply::json(422, {{"message", "Pourcentage invalide"},
+                                  {"details", {{"pourcentage", "Trop grand"}}}}));
     QTest::mouseClick(d->segment("montant"), Qt::LeftButton);
     d->champValeur()->edit()->setText("1 500");
     d->champLibelle()->edit()->setText(" Remise 2e enfant ");
@@ -394,7 +427,8 @@ TEST_F(PageCompte, WithdrawalAsksThenDeletes) {
     EXPECT_EQ(server.count("DELETE", "/frais/bourses-remises/br_1"), 0);
 
     // A refused withdrawal: the error in red, no reload.
-    server.once("DELETE", "/frais/bourses-remises/br_1", Reply::json(404, {{"message", "Réduction introuvable"}}));
+    server.once("DELETE", "/frais/bourses-remises/br_1",
+                Reply::json(404, {{"message", "Réduction introuvable"}}));
     const int lectures = server.count("GET", "/frais/comptes/e1");
     confirmation = retirer();
     QTest::mouseClick(confirmation->actionButton(), Qt::LeftButton);
@@ -422,4 +456,3 @@ TEST_F(PageCompte, BackAndCashDesk) {
     QTest::mouseClick(seule->findChild<QToolButton*>("boutonRetour"), Qt::LeftButton);
     ASSERT_TRUE(spinUntil([&] { return router()->location() == AppRoutes::frais; }));
 }
-

@@ -98,7 +98,8 @@ TEST_F(DemoCompteEleve, AnAccountantAddsAndWithdrawsADiscount) {
 
     QTest::mouseClick(tile(sousTitre)->boutonRetirer(), Qt::LeftButton);
     ui::ConfirmDialog* confirmation = nullptr;
-    ASSERT_TRUE(spinUntil([&] { return (confirmation = p->findChild<ui::ConfirmDialog*>()) && confirmation->isVisible(); }));
+    ASSERT_TRUE(spinUntil(
+        [&] { return (confirmation = p->findChild<ui::ConfirmDialog*>()) && confirmation->isVisible(); }));
     QTest::mouseClick(confirmation->actionButton(), Qt::LeftButton);
     ASSERT_TRUE(spinUntil([&] { return tile(sousTitre) == nullptr; }));
     EXPECT_EQ(net(), avant);
@@ -110,16 +111,22 @@ TEST_F(DemoCompteEleve, ACashierSeesTheAccountWithoutChangingIt) {
     for (auto* t : p->contenu()->findChildren<ReductionTile*>("reductionTile"))
         EXPECT_FALSE(t->boutonRetirer());
     // The service refuses a cashier's reduction as well.
-    const auto [statut, corps] = refusal(client().post(
-        "/frais/bourses-remises", {{"categorie", "remise"}, {"type", "fratrie"}, {"eleveId", eleveId.toStdString()},
-                                   {"anneeAcademique", "2025-2026"}, {"pourcentage", 10}}));
+    const auto [statut, corps] =
+        refusal(client().post("/frais/bourses-remises", {{"categorie", "remise"},
+                                                         {"type", "fratrie"},
+                                                         {"eleveId", eleveId.toStdString()},
+                                                         {"anneeAcademique", "2025-2026"},
+                                                         {"pourcentage", 10}}));
     EXPECT_EQ(statut, 403);
 }
 
 TEST_F(DemoCompteEleve, TheServiceChecksReductions) {
     signIn("comptable@korvane.test");
-    const Json base = {{"categorie", "remise"}, {"type", "fratrie"}, {"eleveId", eleveId.toStdString()},
-                       {"anneeAcademique", "2025-2026"}, {"pourcentage", 10}};
+    const Json base = {{"categorie", "remise"},
+                       {"type", "fratrie"},
+                       {"eleveId", eleveId.toStdString()},
+                       {"anneeAcademique", "2025-2026"},
+                       {"pourcentage", 10}};
     Json sansType = base;
     sansType.erase("type");
     auto [statut, corps] = refusal(client().post("/frais/bourses-remises", sansType));

@@ -71,7 +71,8 @@ struct Tranche {
 
 // What an aid takes off: a fixed amount up to its base, else its percentage of the base, the base
 // being the compulsory lines of its fee types (all of them without types).
-qint64 montantCalcule(const Json& aide, const std::vector<Tranche>& tranches, std::vector<qint64>* parTranche) {
+qint64 montantCalcule(const Json& aide, const std::vector<Tranche>& tranches,
+                      std::vector<qint64>* parTranche) {
     QStringList limites;
     for (const Json& code : aide.value("limitesAuxTypes", Json::array()))
         if (code.is_string())
@@ -93,7 +94,8 @@ qint64 montantCalcule(const Json& aide, const std::vector<Tranche>& tranches, st
         qint64 reparti = 0;
         for (std::size_t k = 0; k < visees.size(); ++k) {
             const std::size_t i = visees[k];
-            const qint64 part = k + 1 == visees.size() ? montant - reparti : montant * tranches[i].brut / base;
+            const qint64 part =
+                k + 1 == visees.size() ? montant - reparti : montant * tranches[i].brut / base;
             (*parTranche)[i] += part;
             reparti += part;
         }
@@ -116,7 +118,8 @@ Json reductionJson(const Json& aide, qint64 calcule) {
 DemoReply compteEleve(DemoCall& call) {
     if (!litLesComptes(*call.caller))
         return DemoReply::forbidden(QStringLiteral("Accès réservé à la comptabilité de l'établissement."));
-    const DemoRecord* eleve = call.school.findRecord(QStringLiteral("eleves"), call.param(QStringLiteral("id")));
+    const DemoRecord* eleve =
+        call.school.findRecord(QStringLiteral("eleves"), call.param(QStringLiteral("id")));
     if (!eleve)
         return DemoReply::notFound(QStringLiteral("Élève introuvable."));
     if (!voit(*call.caller, eleve->data))
@@ -125,7 +128,8 @@ DemoReply compteEleve(DemoCall& call) {
     const QString annee =
         call.request.queryValue(QStringLiteral("anneeAcademique")).value_or(anneeAcademiqueDe(call.now));
     const auto classeId = textOf(eleve->data, "classeId");
-    const DemoRecord* classe = classeId ? call.school.findRecord(QStringLiteral("classes"), *classeId) : nullptr;
+    const DemoRecord* classe =
+        classeId ? call.school.findRecord(QStringLiteral("classes"), *classeId) : nullptr;
     const Json* grille = classeId ? grilleActive(call.school, *classeId, annee) : nullptr;
 
     Json corps = Json::object();
@@ -215,9 +219,10 @@ DemoReply compteEleve(DemoCall& call) {
         brut += t.brut;
         const qint64 net = t.brut - t.reduction;
         const qint64 reste = std::max<qint64>(0, net - t.paye);
-        const char* statut = reste == 0 ? "soldee" : t.date.date() < call.now.date() ? "en_retard"
-                                                   : t.paye > 0                       ? "partielle"
-                                                                                      : "a_venir";
+        const char* statut = reste == 0                        ? "soldee"
+                             : t.date.date() < call.now.date() ? "en_retard"
+                             : t.paye > 0                      ? "partielle"
+                                                               : "a_venir";
         enRetard = enRetard || QByteArray(statut) == "en_retard";
         echeances.push_back({{"numeroTranche", int(i) + 1},
                              {"libelle", utf8(t.libelle)},
@@ -229,21 +234,20 @@ DemoReply compteEleve(DemoCall& call) {
                              {"reste", reste},
                              {"statut", statut}});
         if (reste > 0 && !prochaine)
-            prochaine = Json{{"numeroTranche", int(i) + 1}, {"reste", reste}, {"dateEcheance", utf8(iso(t.date))}};
+            prochaine =
+                Json{{"numeroTranche", int(i) + 1}, {"reste", reste}, {"dateEcheance", utf8(iso(t.date))}};
     }
     const qint64 reductionsRetenues = std::min(totalReductions, brut);
     const qint64 net = std::max<qint64>(0, brut - reductionsRetenues);
     const qint64 reste = std::max<qint64>(0, net - paye);
-    corps["totaux"] = {{"brut", brut},
-                       {"reductions", reductionsRetenues},
-                       {"net", net},
-                       {"paye", paye},
-                       {"reste", reste},
-                       {"tropPercu", std::max<qint64>(0, paye - net)}};
+    corps["totaux"] = {{"brut", brut},   {"reductions", reductionsRetenues},
+                       {"net", net},     {"paye", paye},
+                       {"reste", reste}, {"tropPercu", std::max<qint64>(0, paye - net)}};
     if (!grille) {
         corps["statut"] = "sans_echeancier";
-        corps["message"] = classeId ? utf8(QStringLiteral("La classe de l'élève n'a pas de grille tarifaire %1.").arg(annee))
-                                    : utf8(QStringLiteral("L'élève n'est inscrit dans aucune classe."));
+        corps["message"] =
+            classeId ? utf8(QStringLiteral("La classe de l'élève n'a pas de grille tarifaire %1.").arg(annee))
+                     : utf8(QStringLiteral("L'élève n'est inscrit dans aucune classe."));
     } else {
         corps["statut"] = net == 0 ? "exonere" : reste == 0 ? "solde" : enRetard ? "en_retard" : "a_jour";
     }
@@ -255,12 +259,14 @@ DemoReply compteEleve(DemoCall& call) {
 }
 
 DemoReply invalide(Json details) {
-    return DemoReply::error(422, "VALIDATION_ERROR", QStringLiteral("Données invalides."), std::move(details));
+    return DemoReply::error(422, "VALIDATION_ERROR", QStringLiteral("Données invalides."),
+                            std::move(details));
 }
 
 DemoReply ajouterReduction(DemoCall& call) {
     if (!accordeDesReductions(*call.caller))
-        return DemoReply::forbidden(QStringLiteral("Seuls la direction et la comptabilité accordent des réductions."));
+        return DemoReply::forbidden(
+            QStringLiteral("Seuls la direction et la comptabilité accordent des réductions."));
     const auto body = call.request.json();
     if (!body || !body->is_object())
         return DemoReply::validation(QStringLiteral("Corps JSON attendu."));
@@ -274,8 +280,8 @@ DemoReply ajouterReduction(DemoCall& call) {
     if (categorie != QStringLiteral("bourse") && categorie != QStringLiteral("remise"))
         details["categorie"] = "Catégorie attendue : bourse ou remise.";
     const Json pourcentage = body->value("pourcentage", Json());
-    if (!pourcentage.is_null() && (!pourcentage.is_number() || pourcentage.get<double>() <= 0 ||
-                                   pourcentage.get<double>() > 100))
+    if (!pourcentage.is_null() &&
+        (!pourcentage.is_number() || pourcentage.get<double>() <= 0 || pourcentage.get<double>() > 100))
         details["pourcentage"] = "Le pourcentage doit être compris entre 0 et 100.";
     const Json montant = body->value("montant", Json());
     if (!montant.is_null() && (!montant.is_number_integer() || montant.get<qint64>() < 1))
@@ -305,7 +311,8 @@ DemoReply ajouterReduction(DemoCall& call) {
 
 DemoReply retirerReduction(DemoCall& call) {
     if (!accordeDesReductions(*call.caller))
-        return DemoReply::forbidden(QStringLiteral("Seuls la direction et la comptabilité retirent des réductions."));
+        return DemoReply::forbidden(
+            QStringLiteral("Seuls la direction et la comptabilité retirent des réductions."));
     DemoRecord* aide = call.school.findRecord(aides, call.param(QStringLiteral("id")));
     if (!aide)
         return DemoReply::notFound(QStringLiteral("Réduction introuvable."));
@@ -325,8 +332,10 @@ DemoReply retirerReduction(DemoCall& call) {
 void addCompteEleveRoutes(DemoRouter& router) {
     using A = DemoRouter::Access;
     router.add(QStringLiteral("GET"), QStringLiteral("/frais/comptes/{id}"), A::SignedIn, compteEleve);
-    router.add(QStringLiteral("POST"), QStringLiteral("/frais/bourses-remises"), A::SignedIn, ajouterReduction);
-    router.add(QStringLiteral("DELETE"), QStringLiteral("/frais/bourses-remises/{id}"), A::SignedIn, retirerReduction);
+    router.add(QStringLiteral("POST"), QStringLiteral("/frais/bourses-remises"), A::SignedIn,
+               ajouterReduction);
+    router.add(QStringLiteral("DELETE"), QStringLiteral("/frais/bourses-remises/{id}"), A::SignedIn,
+               retirerReduction);
 }
 
 } // namespace korvane::demo

@@ -56,9 +56,9 @@ QString libelleReduction(const ReductionCompte& reduction) {
 
 QString libelleFrais(const QString& code) {
     static const std::pair<const char*, const char*> table[] = {
-        {"inscription", "Inscription"}, {"scolarite", "Scolarité"},     {"cantine", "Cantine"},
-        {"transport", "Transport"},     {"uniforme", "Uniforme"},       {"fournitures", "Fournitures"},
-        {"examen", "Examen"},           {"sortie", "Sortie"},           {"autre", "Autre"},
+        {"inscription", "Inscription"}, {"scolarite", "Scolarité"}, {"cantine", "Cantine"},
+        {"transport", "Transport"},     {"uniforme", "Uniforme"},   {"fournitures", "Fournitures"},
+        {"examen", "Examen"},           {"sortie", "Sortie"},       {"autre", "Autre"},
     };
     for (const auto& [c, libelle] : table)
         if (code == QLatin1String(c))
@@ -68,9 +68,14 @@ QString libelleFrais(const QString& code) {
 
 QString libelleMode(const QString& code) {
     static const std::pair<const char*, const char*> table[] = {
-        {"especes", "Espèces"},   {"mobile_money", "Mobile Money"}, {"nita_transfert", "Nita transfert"},
-        {"amanata", "Amanata"},   {"airtel_money", "Airtel Money"}, {"cheque", "Chèque"},
-        {"virement", "Virement"}, {"carte", "Carte"},
+        {"especes", "Espèces"},
+        {"mobile_money", "Mobile Money"},
+        {"nita_transfert", "Nita transfert"},
+        {"amanata", "Amanata"},
+        {"airtel_money", "Airtel Money"},
+        {"cheque", "Chèque"},
+        {"virement", "Virement"},
+        {"carte", "Carte"},
     };
     for (const auto& [c, libelle] : table)
         if (code == QLatin1String(c))
@@ -116,9 +121,10 @@ QString sousTitreReduction(const ReductionCompte& r) {
 
 QString montantSigne(qint64 montant) {
     if (montant < 0)
-        return QStringLiteral("\u2212 ") + CurrencyFormatter::format(montant == std::numeric_limits<qint64>::min()
-                                                                        ? std::numeric_limits<qint64>::max()
-                                                                        : -montant);
+        return QStringLiteral("\u2212 ") +
+               CurrencyFormatter::format(montant == std::numeric_limits<qint64>::min()
+                                             ? std::numeric_limits<qint64>::max()
+                                             : -montant);
     return CurrencyFormatter::format(montant);
 }
 
@@ -236,10 +242,10 @@ QWidget* resume(const CompteEleve& c) {
     col->setContentsMargins(16, 14, 16, 14);
     col->setSpacing(6);
     col->addWidget(texte(ui::Text::Caption, QStringLiteral("Reste à payer"), {.tone = ui::Tone::Muted}));
-    col->addWidget(texte(ui::Text::Figure, CurrencyFormatter::format(c.reste),
-                         {.size = ui::TextSize::Large, .strong = true,
-                          .color = c.reste != 0 ? palette::green : kVertSucces},
-                         "resteAPayer"));
+    col->addWidget(texte(
+        ui::Text::Figure, CurrencyFormatter::format(c.reste),
+        {.size = ui::TextSize::Large, .strong = true, .color = c.reste != 0 ? palette::green : kVertSucces},
+        "resteAPayer"));
     auto* barre = new BarreProgression(c.progression());
     barre->setObjectName(QStringLiteral("barreProgression"));
     col->addWidget(barre);
@@ -249,13 +255,13 @@ QWidget* resume(const CompteEleve& c) {
     col->addWidget(new Separateur);
     col->addWidget(ligneMontant(QStringLiteral("Total des frais"), c.brut, false, {}, "ligneBrut"));
     if (c.reductions >= 1)
-        col->addWidget(ligneMontant(QStringLiteral("Réductions"), -c.reductions, false, kVertSucces,
-                                    "ligneReductions"));
+        col->addWidget(
+            ligneMontant(QStringLiteral("Réductions"), -c.reductions, false, kVertSucces, "ligneReductions"));
     col->addWidget(ligneMontant(QStringLiteral("Net à payer"), c.net, true, {}, "ligneNet"));
     col->addWidget(ligneMontant(QStringLiteral("Déjà payé"), c.paye, false, {}, "lignePaye"));
     if (c.tropPercu > 0)
-        col->addWidget(ligneMontant(QStringLiteral("Trop-perçu"), c.tropPercu, false, palette::amber,
-                                    "ligneTropPercu"));
+        col->addWidget(
+            ligneMontant(QStringLiteral("Trop-perçu"), c.tropPercu, false, palette::amber, "ligneTropPercu"));
     if (c.prochaineEcheance && c.prochaineEcheance->dateEcheance) {
         col->addWidget(new Separateur);
         const ProchaineEcheance& p = *c.prochaineEcheance;
@@ -331,7 +337,8 @@ QWidget* paiementTile(const PaiementCompte& p) {
     ligne->addLayout(gauche, 1);
     auto* droite = new QVBoxLayout;
     droite->setSpacing(4);
-    auto* montant = texte(ui::Text::Body, CurrencyFormatter::format(p.montant), {.strong = true}, "montantPaiement");
+    auto* montant =
+        texte(ui::Text::Body, CurrencyFormatter::format(p.montant), {.strong = true}, "montantPaiement");
     if (p.statut == QLatin1String("annule")) {
         QFont barre = montant->font();
         barre.setStrikeOut(true);
@@ -353,7 +360,8 @@ CompteElevePage::CompteElevePage(state::ProviderScope& scope, QString eleveId, Q
     , eleveId_(std::move(eleveId))
     , appBar_(new ui::AppBar(QStringLiteral("Compte élève"), this))
     , retour_(nommer(appBarButton(QStringLiteral("arrow_back"), QStringLiteral("Retour")), "boutonRetour"))
-    , actualiser_(nommer(appBarButton(QStringLiteral("refresh"), QStringLiteral("Actualiser")), "boutonActualiser"))
+    , actualiser_(
+          nommer(appBarButton(QStringLiteral("refresh"), QStringLiteral("Actualiser")), "boutonActualiser"))
     , corps_(new QStackedWidget)
     , chargement_(centre({new ui::Spinner(40, 4)}))
     , texteErreur_(ui::makeText(ui::Text::Body, {}, {.size = ui::TextSize::Large}))
@@ -468,9 +476,10 @@ void CompteElevePage::afficher(const CompteEleve& compte) {
     colonne->addWidget(entete(compte));
     if (compte.statut == QLatin1String("sans_echeancier")) {
         colonne->addWidget(new Info(
-            compte.message ? *compte.message
-                           : QStringLiteral("Aucun échéancier : l'élève n'a pas de classe, ou sa classe n'a pas "
-                                            "encore de grille tarifaire."),
+            compte.message
+                ? *compte.message
+                : QStringLiteral("Aucun échéancier : l'élève n'a pas de classe, ou sa classe n'a pas "
+                                 "encore de grille tarifaire."),
             "infoSansEcheancier"));
     } else {
         colonne->addWidget(resume(compte));
@@ -481,14 +490,16 @@ void CompteElevePage::afficher(const CompteEleve& compte) {
 
     QPushButton* ajouter = nullptr;
     if (peutModifier && compte.anneeAcademique) {
-        ajouter = new QPushButton(korvane::icone(QStringLiteral("add"), palette::green, 18), QStringLiteral("Ajouter"));
+        ajouter = new QPushButton(korvane::icone(QStringLiteral("add"), palette::green, 18),
+                                  QStringLiteral("Ajouter"));
         ajouter->setObjectName(QStringLiteral("boutonAjouterReduction"));
         ajouter->setProperty("variant", QStringLiteral("text"));
         connect(ajouter, &QPushButton::clicked, this, [this, compte] { ajouterReduction(compte); });
     }
     colonne->addWidget(new Titre(QStringLiteral("Réductions (bourses et remises)"), ajouter));
     if (compte.reductionsAccordees.empty())
-        colonne->addWidget(new Info(QStringLiteral("Aucune réduction pour cette année."), "infoSansReduction"));
+        colonne->addWidget(
+            new Info(QStringLiteral("Aucune réduction pour cette année."), "infoSansReduction"));
     for (const ReductionCompte& r : compte.reductionsAccordees) {
         auto* tile = new ReductionTile(r, peutModifier);
         connect(tile, &ReductionTile::retraitDemande, this, [this, r] { supprimerReduction(r); });
@@ -497,7 +508,8 @@ void CompteElevePage::afficher(const CompteEleve& compte) {
 
     colonne->addWidget(new Titre(QStringLiteral("Paiements")));
     if (compte.paiements.empty())
-        colonne->addWidget(new Info(QStringLiteral("Aucun paiement enregistré pour cette année."), "infoSansPaiement"));
+        colonne->addWidget(
+            new Info(QStringLiteral("Aucun paiement enregistré pour cette année."), "infoSansPaiement"));
     for (const PaiementCompte& p : compte.paiements)
         colonne->addWidget(paiementTile(p));
     colonne->addStretch(1);
@@ -536,7 +548,8 @@ void CompteElevePage::supprimerReduction(const ReductionCompte& reduction) {
     QPointer<CompteElevePage> moi(this);
     ui::ConfirmDialog::ask(
         this, QStringLiteral("Retirer cette réduction ?"),
-        libelleReduction(reduction) + QStringLiteral(" (\u2212 ") + CurrencyFormatter::format(reduction.montantCalcule) +
+        libelleReduction(reduction) + QStringLiteral(" (\u2212 ") +
+            CurrencyFormatter::format(reduction.montantCalcule) +
             QStringLiteral(") ne sera plus appliquée. Elle reste dans l'historique."),
         QStringLiteral("Retirer"),
         [moi, id = reduction.id] {
@@ -547,8 +560,8 @@ void CompteElevePage::supprimerReduction(const ReductionCompte& reduction) {
         ui::ConfirmDialog::Kind::Destructive);
 }
 
-QCoro::Task<> CompteElevePage::retirer(QPointer<CompteElevePage> moi, std::shared_ptr<CompteEleveDataSource> source,
-                                       QString reductionId) {
+QCoro::Task<> CompteElevePage::retirer(QPointer<CompteElevePage> moi,
+                                       std::shared_ptr<CompteEleveDataSource> source, QString reductionId) {
     std::exception_ptr erreur;
     try {
         co_await source->supprimerReduction(reductionId);

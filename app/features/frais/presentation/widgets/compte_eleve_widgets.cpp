@@ -142,8 +142,10 @@ void Separateur::paintEvent(QPaintEvent*) {
 ReductionTile::ReductionTile(const ReductionCompte& r, bool retirable, QWidget* parent)
     : Carte({}, parent)
     , titre_(ui::makeText(ui::Text::Body, compte_eleve::libelleReduction(r), {.strong = true}, this))
-    , sousTitre_(ui::makeText(ui::Text::Caption, compte_eleve::sousTitreReduction(r), {.tone = ui::Tone::Muted}, this))
-    , montant_(ui::makeText(ui::Text::Body, QStringLiteral("\u2212 ") + CurrencyFormatter::format(r.montantCalcule),
+    , sousTitre_(ui::makeText(ui::Text::Caption, compte_eleve::sousTitreReduction(r),
+                              {.tone = ui::Tone::Muted}, this))
+    , montant_(ui::makeText(ui::Text::Body,
+                            QStringLiteral("\u2212 ") + CurrencyFormatter::format(r.montantCalcule),
                             {.strong = true, .color = kVertSucces}, this)) {
     setObjectName(QStringLiteral("reductionTile"));
     sousTitre_->setWordWrap(true);
@@ -151,9 +153,9 @@ ReductionTile::ReductionTile(const ReductionCompte& r, bool retirable, QWidget* 
     ligne->setContentsMargins(16, 10, 8, 10);
     ligne->setSpacing(12);
     auto* icone = new QLabel(this);
-    icone->setPixmap(pixmapIcone(r.categorie == QLatin1String("bourse") ? QStringLiteral("school")
-                                                                        : QStringLiteral("tag"),
-                                 kVertSucces, 24));
+    icone->setPixmap(
+        pixmapIcone(r.categorie == QLatin1String("bourse") ? QStringLiteral("school") : QStringLiteral("tag"),
+                    kVertSucces, 24));
     ligne->addWidget(icone, 0, Qt::AlignVCenter);
     auto* col = new QVBoxLayout;
     col->setSpacing(2);

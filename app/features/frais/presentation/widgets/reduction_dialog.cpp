@@ -274,12 +274,13 @@ void ReductionDialog::valider() {
     if (categorie_ == QLatin1String("bourse"))
         r.organismeFinanceur = organisme_->text().trimmed();
     r.type = type_;
-    async::fireAndForget(envoyer(QPointer<ReductionDialog>(this), scope_.read(compteEleveDataSourceProvider),
-                                 std::move(r)),
-                         QStringLiteral("Ajout d'une réduction"));
+    async::fireAndForget(
+        envoyer(QPointer<ReductionDialog>(this), scope_.read(compteEleveDataSourceProvider), std::move(r)),
+        QStringLiteral("Ajout d'une réduction"));
 }
 
-QCoro::Task<> ReductionDialog::envoyer(QPointer<ReductionDialog> moi, std::shared_ptr<CompteEleveDataSource> source,
+QCoro::Task<> ReductionDialog::envoyer(QPointer<ReductionDialog> moi,
+                                       std::shared_ptr<CompteEleveDataSource> source,
                                        NouvelleReduction reduction) {
     std::exception_ptr erreur;
     try {
