@@ -63,5 +63,6 @@ void addUsersRoutes(DemoRouter& router);
 void addElevesRoutes(DemoRouter& router);
 void addClassesRoutes(DemoRouter& router);
 void addFraisRoutes(DemoRouter& router);
+void addCompteEleveRoutes(DemoRouter& router);
 
 } // namespace korvane::demo

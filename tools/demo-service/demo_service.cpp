@@ -50,6 +50,7 @@ struct DemoService::State {
         addElevesRoutes(router);
         addClassesRoutes(router);
         addFraisRoutes(router);
+        addCompteEleveRoutes(router);
     }
 
     DemoReply answer(const DemoRequest& request) {

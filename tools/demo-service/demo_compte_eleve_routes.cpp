@@ -1,0 +1,341 @@
+// The student account, worked out from the demo schedules, aids and payments, and the
+// reductions that the account page adds and withdraws.
+
+#include "demo-service/demo_frais.h"
+#include "demo-service/demo_router.h"
+#include "demo-service/demo_school.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace korvane::demo {
+
+namespace {
+
+const QString grilles = QStringLiteral("grilles");
+const QString paiements = QStringLiteral("paiements");
+const QString aides = QStringLiteral("boursesRemises");
+
+bool role(const DemoUser& user, std::initializer_list<const char*> roles) {
+    for (const char* r : roles)
+        if (user.role == QLatin1String(r))
+            return true;
+    return false;
+}
+
+bool litLesComptes(const DemoUser& user) {
+    return role(user, {"super_admin", "directeur_etablissement", "comptable", "caissier"});
+}
+
+bool accordeDesReductions(const DemoUser& user) {
+    return role(user, {"super_admin", "directeur_etablissement", "comptable"});
+}
+
+bool voit(const DemoUser& user, const Json& record) {
+    if (!user.etablissementId || user.etablissementId->isEmpty())
+        return true;
+    return textOf(record, "etablissementId") == *user.etablissementId;
+}
+
+qint64 entier(const Json& object, const char* key) {
+    const Json v = object.value(key, Json());
+    return v.is_number() ? qint64(v.get<double>()) : 0;
+}
+
+QString iso(const QDateTime& when) {
+    return when.toUTC().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")) + QLatin1Char('Z');
+}
+
+bool compte(const Json& paiement) {
+    const auto statut = textOf(paiement, "statut").value_or(QString());
+    return statut == QLatin1String("enregistre") || statut == QLatin1String("valide");
+}
+
+const Json* grilleActive(DemoSchool& school, const QString& classeId, const QString& annee) {
+    for (const DemoRecord& record : school.records(grilles))
+        if (textOf(record.data, "classeId") == classeId && textOf(record.data, "anneeAcademique") == annee &&
+            record.data.value("actif", true))
+            return &record.data;
+    return nullptr;
+}
+
+struct Tranche {
+    QString ligneId;
+    QString type;
+    QString libelle;
+    QDateTime date;
+    qint64 brut = 0;
+    qint64 reduction = 0;
+    qint64 paye = 0;
+};
+
+// What an aid takes off: a fixed amount up to its base, else its percentage of the base, the base
+// being the compulsory lines of its fee types (all of them without types).
+qint64 montantCalcule(const Json& aide, const std::vector<Tranche>& tranches,
+                      std::vector<qint64>* parTranche) {
+    QStringList limites;
+    for (const Json& code : aide.value("limitesAuxTypes", Json::array()))
+        if (code.is_string())
+            limites << QString::fromStdString(code.get<std::string>());
+    qint64 base = 0;
+    std::vector<std::size_t> visees;
+    for (std::size_t i = 0; i < tranches.size(); ++i)
+        if (limites.isEmpty() || limites.contains(tranches[i].type)) {
+            base += tranches[i].brut;
+            visees.push_back(i);
+        }
+    qint64 montant = 0;
+    if (aide.value("montant", Json()).is_number())
+        montant = std::min(base, entier(aide, "montant"));
+    else if (aide.value("pourcentage", Json()).is_number())
+        montant = qint64(std::floor(double(base) * aide["pourcentage"].get<double>() / 100.0));
+    if (parTranche && base > 0) {
+        // Spread over the lines in proportion, the remainder on the last one.
+        qint64 reparti = 0;
+        for (std::size_t k = 0; k < visees.size(); ++k) {
+            const std::size_t i = visees[k];
+            const qint64 part =
+                k + 1 == visees.size() ? montant - reparti : montant * tranches[i].brut / base;
+            (*parTranche)[i] += part;
+            reparti += part;
+        }
+    }
+    return montant;
+}
+
+Json reductionJson(const Json& aide, qint64 calcule) {
+    return {{"id", aide.value("id", Json())},
+            {"categorie", aide.value("categorie", Json())},
+            {"type", aide.value("type", Json())},
+            {"libelle", aide.value("libelle", Json())},
+            {"pourcentage", aide.value("pourcentage", Json())},
+            {"montant", aide.value("montant", Json())},
+            {"montantCalcule", calcule},
+            {"limitesAuxTypes", aide.value("limitesAuxTypes", Json::array())},
+            {"organismeFinanceur", aide.value("organismeFinanceur", Json())}};
+}
+
+DemoReply compteEleve(DemoCall& call) {
+    if (!litLesComptes(*call.caller))
+        return DemoReply::forbidden(QStringLiteral("Accès réservé à la comptabilité de l'établissement."));
+    const DemoRecord* eleve =
+        call.school.findRecord(QStringLiteral("eleves"), call.param(QStringLiteral("id")));
+    if (!eleve)
+        return DemoReply::notFound(QStringLiteral("Élève introuvable."));
+    if (!voit(*call.caller, eleve->data))
+        return DemoReply::forbidden(QStringLiteral("Cet élève appartient à un autre établissement."));
+    const QString eleveId = eleve->id();
+    const QString annee =
+        call.request.queryValue(QStringLiteral("anneeAcademique")).value_or(anneeAcademiqueDe(call.now));
+    const auto classeId = textOf(eleve->data, "classeId");
+    const DemoRecord* classe =
+        classeId ? call.school.findRecord(QStringLiteral("classes"), *classeId) : nullptr;
+    const Json* grille = classeId ? grilleActive(call.school, *classeId, annee) : nullptr;
+
+    Json corps = Json::object();
+    corps["eleve"] = {{"id", utf8(eleveId)},
+                      {"etablissementId", eleve->data.value("etablissementId", Json())},
+                      {"prenoms", eleve->data.value("prenoms", Json())},
+                      {"nom", eleve->data.value("nom", Json())},
+                      {"matricule", eleve->data.value("matricule", Json())},
+                      {"classeNom", classe ? classe->data.value("nom", Json()) : Json(nullptr)}};
+    corps["anneeAcademique"] = utf8(annee);
+
+    // The instalments: the compulsory lines of the class's schedule, in order.
+    std::vector<Tranche> tranches;
+    const QDateTime rentree(QDate(annee.left(4).toInt(), 9, 1), QTime(0, 0), Qt::UTC);
+    if (grille)
+        for (const Json& ligne : grille->value("lignes", Json::array())) {
+            if (!ligne.is_object() || !ligne.value("obligatoire", true))
+                continue;
+            Tranche t;
+            t.ligneId = textOf(ligne, "id").value_or(QString());
+            t.type = textOf(ligne, "type").value_or(QString());
+            t.libelle = textOf(ligne, "libelle").value_or(QString());
+            const auto date = textOf(ligne, "dateEcheance");
+            t.date = date ? QDateTime::fromString(*date, Qt::ISODateWithMs) : rentree;
+            if (!t.date.isValid())
+                t.date = rentree;
+            t.brut = entier(ligne, "montant");
+            tranches.push_back(t);
+        }
+
+    // Active aids of the year; withdrawn ones stay in the history and no longer count.
+    std::vector<qint64> reductionsParTranche(tranches.size(), 0);
+    Json reductions = Json::array();
+    qint64 totalReductions = 0;
+    for (const DemoRecord& record : call.school.records(aides)) {
+        if (textOf(record.data, "eleveId") != eleveId || textOf(record.data, "anneeAcademique") != annee ||
+            !record.data.value("actif", true))
+            continue;
+        const qint64 calcule = montantCalcule(record.data, tranches, &reductionsParTranche);
+        totalReductions += calcule;
+        reductions.push_back(reductionJson(record.data, calcule));
+    }
+
+    std::vector<Json> recus;
+    qint64 paye = 0;
+    for (const DemoRecord& record : call.school.records(paiements)) {
+        if (textOf(record.data, "eleveId") != eleveId || textOf(record.data, "anneeAcademique") != annee)
+            continue;
+        recus.push_back(record.data);
+        if (!compte(record.data))
+            continue;
+        paye += entier(record.data, "montantTotal");
+        for (const Json& a : record.data.value("allocations", Json::array()))
+            for (Tranche& t : tranches)
+                if (a.is_object() && textOf(a, "ligneTarifaireId") == t.ligneId)
+                    t.paye += entier(a, "montant");
+    }
+    std::stable_sort(recus.begin(), recus.end(), [](const Json& a, const Json& b) {
+        return textOf(a, "datePaiement").value_or(QString()) > textOf(b, "datePaiement").value_or(QString());
+    });
+    Json listePaiements = Json::array();
+    for (const Json& p : recus)
+        listePaiements.push_back({{"id", p.value("id", Json())},
+                                  {"numeroRecu", p.value("numeroRecu", Json())},
+                                  {"datePaiement", p.value("datePaiement", Json())},
+                                  {"montant", entier(p, "montantTotal")},
+                                  {"mode", p.value("mode", Json())},
+                                  {"statut", p.value("statut", Json())}});
+
+    // What was paid beyond a line's net goes to the next lines still due, in order.
+    qint64 surplus = 0;
+    for (std::size_t i = 0; i < tranches.size(); ++i) {
+        Tranche& t = tranches[i];
+        const qint64 du = t.brut - std::min(reductionsParTranche[i], t.brut);
+        t.paye += surplus;
+        surplus = std::max<qint64>(0, t.paye - du);
+        t.paye -= surplus;
+    }
+
+    qint64 brut = 0;
+    Json echeances = Json::array();
+    bool enRetard = false;
+    std::optional<Json> prochaine;
+    for (std::size_t i = 0; i < tranches.size(); ++i) {
+        Tranche& t = tranches[i];
+        t.reduction = std::min(reductionsParTranche[i], t.brut);
+        brut += t.brut;
+        const qint64 net = t.brut - t.reduction;
+        const qint64 reste = std::max<qint64>(0, net - t.paye);
+        const char* statut = reste == 0                        ? "soldee"
+                             : t.date.date() < call.now.date() ? "en_retard"
+                             : t.paye > 0                      ? "partielle"
+                                                               : "a_venir";
+        enRetard = enRetard || QByteArray(statut) == "en_retard";
+        echeances.push_back({{"numeroTranche", int(i) + 1},
+                             {"libelle", utf8(t.libelle)},
+                             {"dateEcheance", utf8(iso(t.date))},
+                             {"brut", t.brut},
+                             {"reduction", t.reduction},
+                             {"net", net},
+                             {"paye", t.paye},
+                             {"reste", reste},
+                             {"statut", statut}});
+        if (reste > 0 && !prochaine)
+            prochaine =
+                Json{{"numeroTranche", int(i) + 1}, {"reste", reste}, {"dateEcheance", utf8(iso(t.date))}};
+    }
+    const qint64 reductionsRetenues = std::min(totalReductions, brut);
+    const qint64 net = std::max<qint64>(0, brut - reductionsRetenues);
+    const qint64 reste = std::max<qint64>(0, net - paye);
+    corps["totaux"] = {{"brut", brut},   {"reductions", reductionsRetenues},
+                       {"net", net},     {"paye", paye},
+                       {"reste", reste}, {"tropPercu", std::max<qint64>(0, paye - net)}};
+    if (!grille) {
+        corps["statut"] = "sans_echeancier";
+        corps["message"] =
+            classeId ? utf8(QStringLiteral("La classe de l'élève n'a pas de grille tarifaire %1.").arg(annee))
+                     : utf8(QStringLiteral("L'élève n'est inscrit dans aucune classe."));
+    } else {
+        corps["statut"] = net == 0 ? "exonere" : reste == 0 ? "solde" : enRetard ? "en_retard" : "a_jour";
+    }
+    corps["echeances"] = std::move(echeances);
+    corps["reductions"] = std::move(reductions);
+    corps["paiements"] = std::move(listePaiements);
+    corps["prochaineEcheance"] = prochaine ? *prochaine : Json(nullptr);
+    return DemoReply::ok(std::move(corps));
+}
+
+DemoReply invalide(Json details) {
+    return DemoReply::error(422, "VALIDATION_ERROR", QStringLiteral("Données invalides."),
+                            std::move(details));
+}
+
+DemoReply ajouterReduction(DemoCall& call) {
+    if (!accordeDesReductions(*call.caller))
+        return DemoReply::forbidden(
+            QStringLiteral("Seuls la direction et la comptabilité accordent des réductions."));
+    const auto body = call.request.json();
+    if (!body || !body->is_object())
+        return DemoReply::validation(QStringLiteral("Corps JSON attendu."));
+    Json details = Json::object();
+    for (const char* cle : {"type", "eleveId", "anneeAcademique"}) {
+        const auto v = textOf(*body, cle);
+        if (!v || v->trimmed().isEmpty())
+            details[cle] = "Ce champ est requis.";
+    }
+    const auto categorie = textOf(*body, "categorie");
+    if (categorie != QStringLiteral("bourse") && categorie != QStringLiteral("remise"))
+        details["categorie"] = "Catégorie attendue : bourse ou remise.";
+    const Json pourcentage = body->value("pourcentage", Json());
+    if (!pourcentage.is_null() &&
+        (!pourcentage.is_number() || pourcentage.get<double>() <= 0 || pourcentage.get<double>() > 100))
+        details["pourcentage"] = "Le pourcentage doit être compris entre 0 et 100.";
+    const Json montant = body->value("montant", Json());
+    if (!montant.is_null() && (!montant.is_number_integer() || montant.get<qint64>() < 1))
+        details["montant"] = "Le montant doit être un entier positif.";
+    if (pourcentage.is_null() && montant.is_null())
+        details["montant"] = "Un pourcentage ou un montant est requis.";
+    if (!details.empty())
+        return invalide(std::move(details));
+    const DemoRecord* eleve = call.school.findRecord(QStringLiteral("eleves"), *textOf(*body, "eleveId"));
+    if (!eleve)
+        return DemoReply::notFound(QStringLiteral("Élève introuvable."));
+    if (!voit(*call.caller, eleve->data))
+        return DemoReply::forbidden(QStringLiteral("Cet élève appartient à un autre établissement."));
+    QString id = textOf(*body, "id").value_or(QString());
+    if (id.isEmpty())
+        id = QStringLiteral("br_srv_%1").arg(call.school.records(aides).size() + 1);
+    if (call.school.findRecord(aides, id))
+        return DemoReply::error(409, "CONFLICT", QStringLiteral("Cette réduction a déjà été enregistrée."));
+    Json aide = *body;
+    aide["id"] = utf8(id);
+    aide["etablissementId"] = eleve->data.value("etablissementId", Json());
+    aide["actif"] = true;
+    aide["accordePar"] = utf8(call.caller->id);
+    call.school.putRecord(aides, aide, call.now);
+    return {201, std::move(aide)};
+}
+
+DemoReply retirerReduction(DemoCall& call) {
+    if (!accordeDesReductions(*call.caller))
+        return DemoReply::forbidden(
+            QStringLiteral("Seuls la direction et la comptabilité retirent des réductions."));
+    DemoRecord* aide = call.school.findRecord(aides, call.param(QStringLiteral("id")));
+    if (!aide)
+        return DemoReply::notFound(QStringLiteral("Réduction introuvable."));
+    if (!voit(*call.caller, aide->data))
+        return DemoReply::forbidden(QStringLiteral("Cette réduction appartient à un autre établissement."));
+    // Kept in the history, no longer counted.
+    Json retiree = aide->data;
+    retiree["actif"] = false;
+    retiree["dateRetrait"] = utf8(iso(call.now));
+    retiree["retirePar"] = utf8(call.caller->id);
+    call.school.putRecord(aides, retiree, call.now);
+    return DemoReply::ok(std::move(retiree));
+}
+
+} // namespace
+
+void addCompteEleveRoutes(DemoRouter& router) {
+    using A = DemoRouter::Access;
+    router.add(QStringLiteral("GET"), QStringLiteral("/frais/comptes/{id}"), A::SignedIn, compteEleve);
+    router.add(QStringLiteral("POST"), QStringLiteral("/frais/bourses-remises"), A::SignedIn,
+               ajouterReduction);
+    router.add(QStringLiteral("DELETE"), QStringLiteral("/frais/bourses-remises/{id}"), A::SignedIn,
+               retirerReduction);
+}
+
+} // namespace korvane::demo
