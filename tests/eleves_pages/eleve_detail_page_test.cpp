@@ -5,6 +5,9 @@
 #include "core/pdf/en_tete_etablissement.h"
 #include "support/pdf_reader.h"
 
+#include "framework/routing/router.h"
+#include "framework/routing/router_view.h"
+
 #include <QTest>
 #include <QToolButton>
 
@@ -107,6 +110,37 @@ TEST_F(DetailPage, RecordSheetPrintsTheLoadedHeaderNeverTheRawId) {
         tout += pdf.text(i);
     EXPECT_TRUE(tout.contains("Lycée X")) << tout.toStdString();
     EXPECT_FALSE(tout.contains("Établissement 42"));
+}
+
+TEST_F(DetailPage, WalletPushesTheFeesAccountAndBackShowsTheRecordAsItWas) {
+    server.on("GET", "/eleves/e1", Reply::json(eleveJson("e1", "25-0042", "Diallo")));
+    creerScope();
+    state::ProviderScope* s = scope.get();
+    const auto etiquette = [](const routing::RouteMatch& m) -> QWidget* { return new QLabel(m.location); };
+    routing::Router router({.routes = {{"/inscriptions",
+                                        etiquette,
+                                        {{":id",
+                                          [s](const routing::RouteMatch& m) -> QWidget* {
+                                              return new EleveDetailPage(*s, m.pathParameters.value("id"));
+                                          },
+                                          {{"modifier", etiquette}}}}},
+                                       {"/frais", etiquette, {{"dossier/:id", etiquette}}}}});
+    routing::RouterView view(&router);
+    view.resize(1280, 720);
+    view.show();
+    router.go("/inscriptions/e1");
+    auto* page = qobject_cast<EleveDetailPage*>(view.currentPage());
+    ASSERT_TRUE(page);
+    ASSERT_TRUE(spinUntil([&] { return page->etatCorps() == "fiche"; }));
+    QTest::mouseClick(page->boutonCompte(), Qt::LeftButton);
+    EXPECT_EQ(router.location(), "/frais/dossier/e1");
+    EXPECT_TRUE(router.pop());
+    EXPECT_EQ(view.currentPage(), page);
+    EXPECT_EQ(page->etatCorps(), "fiche");
+    EXPECT_EQ(server.count("GET", "/eleves/e1"), 1);
+
+    QTest::mouseClick(page->boutonModifier(), Qt::LeftButton);
+    EXPECT_EQ(router.location(), "/inscriptions/e1/modifier");
 }
 
 } // namespace
