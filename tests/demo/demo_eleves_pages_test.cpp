@@ -39,11 +39,12 @@ class DemoElevesPages : public DemoFixture {
 protected:
     DemoElevesPages() {
         shared = std::shared_ptr<ApiClient>(api.get(), [](ApiClient*) {});
-        repository = std::make_shared<EleveRepositoryImpl>(std::make_shared<EleveRemoteDataSourceImpl>(shared),
-                                                           std::make_shared<EleveLocalDataSourceImpl>(db),
-                                                           connectivity, queue);
-        scope = std::make_unique<state::ProviderScope>(std::vector<state::Override>{
-            eleveRepositoryProvider.overrideWithValue(repository), apiClientProvider.overrideWithValue(shared)});
+        repository = std::make_shared<EleveRepositoryImpl>(
+            std::make_shared<EleveRemoteDataSourceImpl>(shared),
+            std::make_shared<EleveLocalDataSourceImpl>(db), connectivity, queue);
+        scope = std::make_unique<state::ProviderScope>(
+            std::vector<state::Override>{eleveRepositoryProvider.overrideWithValue(repository),
+                                         apiClientProvider.overrideWithValue(shared)});
     }
     ~DemoElevesPages() override {
         detail.reset();
@@ -65,9 +66,7 @@ protected:
         }));
         return d;
     }
-    bool listeChargee() {
-        return scope->read(elevesListeProvider).isData() && liste->etatCorps() == "liste";
-    }
+    bool listeChargee() { return scope->read(elevesListeProvider).isData() && liste->etatCorps() == "liste"; }
 
     QTemporaryDir dir;
     std::shared_ptr<ApiClient> shared;

@@ -22,28 +22,31 @@ QString sortie(const char* nom) {
 
 TEST_F(Capture, ListeEtFiche) {
     AppTheme::light().applyTo(*qApp);
-    static const char* noms[] = {"Abdou",  "Diallo", "Issoufou", "Mahamadou", "Oumarou",  "Saidou",
-                                 "Garba",  "Hamani", "Moussa",   "Souley",    "Yacouba",  "Boubacar",
-                                 "Kountché", "Idrissa", "Tahirou", "Zakari", "Adamou", "Seyni"};
+    static const char* noms[] = {"Abdou",    "Diallo",  "Issoufou", "Mahamadou", "Oumarou", "Saidou",
+                                 "Garba",    "Hamani",  "Moussa",   "Souley",    "Yacouba", "Boubacar",
+                                 "Kountché", "Idrissa", "Tahirou",  "Zakari",    "Adamou",  "Seyni"};
     static const char* prenoms[] = {"Aïcha", "Issa", "Mariama", "Ibrahim", "Fatouma Zeinabou", "Ali"};
     static const char* statuts[] = {"inscrit", "inscrit", "redoublant", "inscrit", "transfere",
-                                    "inscrit", "abandon", "inscrit", "diplome"};
+                                    "inscrit", "abandon", "inscrit",    "diplome"};
     Json donnees = Json::array();
     for (int i = 0; i < 30; ++i) {
         const std::string id = "e" + std::to_string(i + 1);
-        Json e = eleveJson(id.c_str(), ("25-0" + std::to_string(101 + i)).c_str(), noms[i % 18], prenoms[i % 6]);
+        Json e =
+            eleveJson(id.c_str(), ("25-0" + std::to_string(101 + i)).c_str(), noms[i % 18], prenoms[i % 6]);
         e["sexe"] = i % 2 ? "M" : "F";
         e["statut"] = statuts[i % 9];
         if (i % 5 != 4)
             e["classeId"] = i % 2 ? "c1" : "c2";
         if (i == 0)
-            e["parents"] = Json::array({parentJson("p1", "pere", true, "Abdou"), parentJson("p2", "mere", false, "Abdou")});
+            e["parents"] = Json::array(
+                {parentJson("p1", "pere", true, "Abdou"), parentJson("p2", "mere", false, "Abdou")});
         donnees.push_back(std::move(e));
     }
     parcours = {{"e5", "L2 · INFO · 2025-2026"}};
     server.on("GET", "/eleves/e1", Reply::json(donnees[0]));
     ElevesListPage* page = ouvrirListe(donnees);
-    ASSERT_TRUE(spinUntil([&] { return page->modele()->rowCount() == 30 && scope->read(classesProvider).isData(); }));
+    ASSERT_TRUE(
+        spinUntil([&] { return page->modele()->rowCount() == 30 && scope->read(classesProvider).isData(); }));
     drainEvents();
     ASSERT_TRUE(page->grab().save(sortie("eleves_liste.png")));
 

@@ -24,11 +24,14 @@ bool actionsVisibles(EleveDetailPage* page) {
 }
 
 TEST_F(DetailPage, OnlyTitleAndBackWhileLoading) {
-    server.on("GET", "/eleves/e1", Reply::noAnswer());
+    server.on("GET", "/eleves/e1", Reply::json(eleveJson("e1", "25-0042", "Diallo")).after(300ms));
     EleveDetailPage* page = ouvrirDetail("e1");
     drainEvents();
     EXPECT_EQ(page->etatCorps(), "chargement");
     EXPECT_FALSE(actionsVisibles(page));
+    // Nothing is left waiting when the test ends.
+    ASSERT_TRUE(spinUntil([&] { return page->etatCorps() == "fiche"; }));
+    EXPECT_TRUE(actionsVisibles(page));
 }
 
 TEST_F(DetailPage, RecordWithoutParentsNorObservations) {

@@ -61,7 +61,8 @@ TEST_F(ListePage, ClassLabelIsTheClassElseTheTrackOnlyWithoutClass) {
     donnees[2] = avecClasse(donnees[2], "c1");
     ElevesListPage* page = ouvrirListe(donnees);
     ASSERT_TRUE(spinUntil([&] { return page->modele()->rowCount() == 3; }));
-    ASSERT_TRUE(spinUntil([&] { return page->modele()->classeLabel(ligneDe(page, "e3")) != "Classe non affectée"; }));
+    ASSERT_TRUE(
+        spinUntil([&] { return page->modele()->classeLabel(ligneDe(page, "e3")) != "Classe non affectée"; }));
     EXPECT_EQ(page->modele()->classeLabel(ligneDe(page, "e1")), "L2 · INFO · 2025-2026");
     EXPECT_EQ(page->modele()->classeLabel(ligneDe(page, "e2")), "Classe non affectée");
     EXPECT_EQ(page->modele()->classeLabel(ligneDe(page, "e3")), "6e A · 2025-2026");
@@ -76,13 +77,14 @@ TEST_F(ListePage, ClassesChipFollowsTheClassListAndTheOtherChipsWorkThroughout) 
     const std::vector<Cas> cas{
         {"chargement",
          [this]() -> QCoro::Task<Result<std::vector<Classe>>> {
-             server.on("GET", "/classes-attente", Reply::noAnswer());
+             server.on("GET", "/classes-attente", Reply::json(Json::array()).after(300ms));
              auto attente = api->client().get(QStringLiteral("/classes-attente"));
              co_await std::move(attente);
              co_return Result<std::vector<Classe>>::success({});
          },
          "Classes…"},
-        {"échec", []() -> QCoro::Task<Result<std::vector<Classe>>> { co_return fail(NetworkFailure::standard()); },
+        {"échec",
+         []() -> QCoro::Task<Result<std::vector<Classe>>> { co_return fail(NetworkFailure::standard()); },
          "Classes (offline)"},
         {"erreur",
          []() -> QCoro::Task<Result<std::vector<Classe>>> {
@@ -115,6 +117,9 @@ TEST_F(ListePage, ClassesChipFollowsTheClassListAndTheOtherChipsWorkThroughout) 
         EXPECT_EQ(filtre().sexe, Sexe::feminin);
         ASSERT_TRUE(spinUntil([&] { return barre->statutChip()->isSet() && barre->sexeChip()->isSet(); }));
         EXPECT_TRUE(barre->effacerButton()->isVisible());
+        // Nothing is left waiting when the case ends.
+        ASSERT_TRUE(spinUntil([&] { return !scope->read(classesProvider).isLoading(); }));
+        ASSERT_TRUE(spinUntil([&] { return liste->etatCorps() != "chargement"; }));
     }
 }
 
@@ -204,7 +209,8 @@ TEST_F(ListePage, SameStatusSendsNothingAndAbandonIsSentThenReloads) {
     ASSERT_TRUE(spinUntil([&] { return !server.requestsTo("PUT", "/eleves/e1").empty(); }));
     const auto put = server.requestsTo("PUT", "/eleves/e1").front();
     EXPECT_EQ(put.json(), Json({{"statut", "abandon"}}));
-    ASSERT_TRUE(spinUntil([&] { return snack(page) == "Statut modifié : Abandon"; })) << snack(page).toStdString();
+    ASSERT_TRUE(spinUntil([&] { return snack(page) == "Statut modifié : Abandon"; }))
+        << snack(page).toStdString();
     EXPECT_EQ(ui::currentSnackBar(page)->kind(), ui::SnackBarKind::Default);
     EXPECT_TRUE(spinUntil([&] { return server.count("GET", "/eleves") > gets; }));
     EXPECT_TRUE(spinUntil([&] {
@@ -213,8 +219,9 @@ TEST_F(ListePage, SameStatusSendsNothingAndAbandonIsSentThenReloads) {
 }
 
 TEST_F(ListePage, RefusedStatusShowsTheMessageInRedAndKeepsTheCard) {
-    server.on("PUT", "/eleves/e1",
-              Reply::json(422, {{"message", "Statut refusé"}, {"details", {{"statut", "Transition interdite"}}}}));
+    server.on(
+        "PUT", "/eleves/e1",
+        Reply::json(422, {{"message", "Statut refusé"}, {"details", {{"statut", "Transition interdite"}}}}));
     ElevesListPage* page = ouvrirListe(eleves(1));
     page->actionCarte(0, "archive");
     ChoixDialog* d = dialogue();
@@ -246,7 +253,8 @@ TEST_F(ListePage, DisplayedListPrintsByTheFilter) {
     enClasse[0] = avecClasse(enClasse[0], "c1");
     server.on("GET", "/eleves", Reply::json(enClasse));
     scope->read(filtreElevesProvider.notifier()).set(FiltreEleves{.classeId = QStringLiteral("c1")});
-    ASSERT_TRUE(spinUntil([&] { return page->etatCorps() == "liste" && scope->read(elevesListeProvider).isData(); }));
+    ASSERT_TRUE(
+        spinUntil([&] { return page->etatCorps() == "liste" && scope->read(elevesListeProvider).isData(); }));
     page->imprimer("affichee");
     ASSERT_TRUE(attendreImpression(2));
     EXPECT_EQ(sink->printed[1].jobName, "Liste 6e A · 2025-2026");
@@ -276,7 +284,7 @@ TEST_F(ListePage, GlobalListPrintsEvenWhenTheClassListFailed) {
 }
 
 TEST_F(ListePage, DisplayedListWaitsForTheStudents) {
-    server.on("GET", "/eleves", Reply::noAnswer());
+    server.on("GET", "/eleves", Reply::json(eleves(1)).after(300ms));
     creerScope();
     liste = std::make_unique<ElevesListPage>(*scope);
     liste->show();
@@ -286,6 +294,7 @@ TEST_F(ListePage, DisplayedListWaitsForTheStudents) {
     liste->imprimer("affichee");
     EXPECT_EQ(snack(liste.get()), "Données indisponibles");
     EXPECT_TRUE(sink->printed.empty());
+    ASSERT_TRUE(spinUntil([&] { return liste->etatCorps() == "liste"; }));
 }
 
 TEST_F(ListePage, AlphabeticalYearsTurnOnTheFirstOfSeptember) {
@@ -318,11 +327,15 @@ TEST_F(ListePage, AlphabeticalListAnswers) {
     const std::vector<Cas> cas{
         {"vide", Reply::json({{"anneeAcademique", "2025-2026"}, {"groupes", Json::array()}}),
          "Aucun élève inscrit en 2025-2026.", ui::SnackBarKind::Default, false},
-        {"refus", Reply::json(403, {{"message", "Accès refusé"}}), "Accès refusé", ui::SnackBarKind::Error, false},
+        {"refus", Reply::json(403, {{"message", "Accès refusé"}}), "Accès refusé", ui::SnackBarKind::Error,
+         false},
         {"connexion", Reply::dropConnection(), "Impossible de charger la liste (connexion ?).",
          ui::SnackBarKind::Error, false},
-        {"liste", Reply::json({{"anneeAcademique", "2025-2026"}, {"groupes", Json::array({groupe})}}), {},
-         ui::SnackBarKind::Default, true},
+        {"liste",
+         Reply::json({{"anneeAcademique", "2025-2026"}, {"groupes", Json::array({groupe})}}),
+         {},
+         ui::SnackBarKind::Default,
+         true},
     };
     ElevesListPage* page = ouvrirListe(eleves(1));
     for (const Cas& c : cas) {
@@ -348,4 +361,3 @@ TEST_F(ListePage, AlphabeticalListAnswers) {
 }
 
 } // namespace
-

@@ -40,12 +40,19 @@ inline Json eleves(int n) {
 class ElevesPagesTest : public ClassesTest {
 protected:
     ElevesPagesTest() {
-        server.on("GET", "/classes",
-                  Reply::json(Json::array({classeJson("c1", "6e A"), classeJson("c2", "5e B", "college_5e")})));
+        server.on(
+            "GET", "/classes",
+            Reply::json(Json::array({classeJson("c1", "6e A"), classeJson("c2", "5e B", "college_5e")})));
     }
     ~ElevesPagesTest() override {
+        // No search is left running against the store when the scope goes.
+        if (liste)
+            spinUntil([&] { return !scope->read(elevesListeProvider).isLoading(); });
         detail.reset();
         liste.reset();
+        // Let the searches' background refreshes end before the store and the service go.
+        for (int i = 0; i < 5; ++i)
+            drainEvents();
         for (QWidget* w : QApplication::topLevelWidgets())
             if (qobject_cast<QDialog*>(w))
                 delete w;

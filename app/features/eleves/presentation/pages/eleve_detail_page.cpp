@@ -41,7 +41,8 @@ const QString nomEtablissementDocuments = QStringLiteral("Établissement Scolair
 
 QColor plusClair(const QColor& c, double delta) {
     const QColor hsl = c.toHsl();
-    return QColor::fromHslF(hsl.hslHueF(), hsl.hslSaturationF(), std::min(1.0, double(hsl.lightnessF()) + delta));
+    return QColor::fromHslF(hsl.hslHueF(), hsl.hslSaturationF(),
+                            std::min(1.0, double(hsl.lightnessF()) + delta));
 }
 
 QFont monospace(QFont f) {
@@ -65,7 +66,11 @@ QLabel* puce(const QString& texte, bool mono) {
 
 class BadgeIcone : public QWidget {
 public:
-    BadgeIcone(const QString& icone, const QColor& couleur) : icone_(icone), couleur_(couleur) { setFixedSize(32, 32); }
+    BadgeIcone(const QString& icone, const QColor& couleur)
+        : icone_(icone)
+        , couleur_(couleur) {
+        setFixedSize(32, 32);
+    }
 
 protected:
     void paintEvent(QPaintEvent*) override {
@@ -86,7 +91,8 @@ private:
 
 class Tuile : public QWidget {
 public:
-    explicit Tuile(const QColor& couleur) : couleur_(couleur) {}
+    explicit Tuile(const QColor& couleur)
+        : couleur_(couleur) {}
 
 protected:
     void paintEvent(QPaintEvent*) override {
@@ -103,7 +109,10 @@ private:
 
 class AvatarParent : public QWidget {
 public:
-    explicit AvatarParent(bool principal) : principal_(principal) { setFixedSize(36, 36); }
+    explicit AvatarParent(bool principal)
+        : principal_(principal) {
+        setFixedSize(36, 36);
+    }
 
 protected:
     void paintEvent(QPaintEvent*) override {
@@ -112,15 +121,17 @@ protected:
         p.setPen(Qt::NoPen);
         p.setBrush(principal_ ? orVif : vertPale);
         p.drawEllipse(rect());
-        p.drawPixmap(8, 8, pixmapIcone(principal_ ? QStringLiteral("star") : QStringLiteral("person"),
-                                       principal_ ? palette::white : palette::green, 20));
+        p.drawPixmap(8, 8,
+                     pixmapIcone(principal_ ? QStringLiteral("star") : QStringLiteral("person"),
+                                 principal_ ? palette::white : palette::green, 20));
     }
 
 private:
     bool principal_;
 };
 
-QVBoxLayout* section(QVBoxLayout* colonne, const QString& icone, const QColor& couleur, const QString& titre) {
+QVBoxLayout* section(QVBoxLayout* colonne, const QString& icone, const QColor& couleur,
+                     const QString& titre) {
     auto* carte = new ui::Card;
     carte->setRadius(12);
     auto* interieur = new QVBoxLayout(carte);
@@ -171,10 +182,11 @@ QWidget* tuileParent(const ParentEleve& parent) {
     premiere->setSpacing(6);
     const QString nom = (parent.civilite() + QLatin1Char(' ') + parent.nomComplet()).trimmed();
     premiere->addWidget(ui::makeText(ui::Text::Body, nom, {.strong = true}));
-    premiere->addWidget(
-        ui::makeText(ui::Text::Body, QStringLiteral("— ") + parent.lien.libelle(), {.tone = ui::Tone::Muted}));
+    premiere->addWidget(ui::makeText(ui::Text::Body, QStringLiteral("— ") + parent.lien.libelle(),
+                                     {.tone = ui::Tone::Muted}));
     if (parent.estPrincipal)
-        premiere->addWidget(ui::makeText(ui::Text::Caption, QStringLiteral("PRINCIPAL"), {.strong = true, .color = palette::gold}));
+        premiere->addWidget(ui::makeText(ui::Text::Caption, QStringLiteral("PRINCIPAL"),
+                                         {.strong = true, .color = palette::gold}));
     premiere->addStretch(1);
     colonne->addLayout(premiere);
     auto* seconde = new QHBoxLayout;
@@ -196,8 +208,9 @@ QWidget* tuileParent(const ParentEleve& parent) {
     seconde->addStretch(1);
     colonne->addLayout(seconde);
     if (parent.profession && !parent.profession->isEmpty())
-        colonne->addWidget(
-            ui::makeText(ui::Text::Caption, QStringLiteral("Profession : ") + *parent.profession, {.tone = ui::Tone::Muted}));
+        colonne->addWidget(ui::makeText(ui::Text::Caption,
+                                        QStringLiteral("Profession : ") + *parent.profession,
+                                        {.tone = ui::Tone::Muted}));
     rangee->addLayout(colonne, 1);
     return tuile;
 }
@@ -211,12 +224,14 @@ QCoro::Task<> previsualiser(pdf::LaidOutDocument document, QString nomTache) {
 } // namespace
 
 EnTeteEleve::EnTeteEleve(const Eleve& eleve, QWidget* parent)
-    : QWidget(parent), couleur_(eleve.sexe == Sexe::feminin ? palette::gold : palette::green) {
+    : QWidget(parent)
+    , couleur_(eleve.sexe == Sexe::feminin ? palette::gold : palette::green) {
     setObjectName(QStringLiteral("enTeteEleve"));
     auto* rangee = new QHBoxLayout(this);
     rangee->setContentsMargins(20, 20, 20, 20);
     rangee->setSpacing(16);
-    auto* initiales = ui::makeText(ui::Text::Title, initialesEleve(eleve), {.tone = ui::Tone::OnPrimary, .size = ui::TextSize::Large});
+    auto* initiales = ui::makeText(ui::Text::Title, initialesEleve(eleve),
+                                   {.tone = ui::Tone::OnPrimary, .size = ui::TextSize::Large});
     initiales->setObjectName(QStringLiteral("initiales"));
     initiales->setFixedSize(72, 72);
     initiales->setAlignment(Qt::AlignCenter);
@@ -375,11 +390,12 @@ void EleveDetailPage::remplir(const Eleve& e, const QString& classe) {
     ligne(scolarite, QStringLiteral("Date d'inscription"), DateUtils::formatLongDate(e.dateInscription));
     ligne(scolarite, QStringLiteral("Classe"), classe);
 
-    auto* parents = section(colonne, QStringLiteral("groups"), palette::gold,
-                            QStringLiteral("Parents / Tuteurs (") + QString::number(e.parents.size()) +
-                                QLatin1Char(')'));
+    auto* parents =
+        section(colonne, QStringLiteral("groups"), palette::gold,
+                QStringLiteral("Parents / Tuteurs (") + QString::number(e.parents.size()) + QLatin1Char(')'));
     if (e.parents.empty()) {
-        QLabel* aucun = ui::makeText(ui::Text::Body, QStringLiteral("Aucun parent renseigné"), {.tone = ui::Tone::Muted});
+        QLabel* aucun =
+            ui::makeText(ui::Text::Body, QStringLiteral("Aucun parent renseigné"), {.tone = ui::Tone::Muted});
         QFont f = aucun->font();
         f.setItalic(true);
         aucun->setFont(f);

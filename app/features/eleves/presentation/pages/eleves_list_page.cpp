@@ -129,14 +129,15 @@ ElevesListPage::ElevesListPage(state::ProviderScope& scope, QWidget* parent)
     appBar_->addAction(imprimer_);
     appBar_->addAction(rafraichir_);
     connect(retour_, &QToolButton::clicked, this, [this] { aller(AppRoutes::dashboard); });
-    connect(rafraichir_, &QToolButton::clicked, this, [this] { this->scope().invalidate(elevesListeProvider); });
+    connect(rafraichir_, &QToolButton::clicked, this,
+            [this] { this->scope().invalidate(elevesListeProvider); });
 
     auto* alpha = menuImpression_->addAction(icone(QStringLiteral("sort_alpha"), gris, 20),
                                              QStringLiteral("Liste alphabétique de tous les élèves"));
     alpha->setToolTip(QStringLiteral("Par classe, avec effectifs"));
     alpha->setData(QStringLiteral("alpha"));
-    auto* affichee = menuImpression_->addAction(icone(QStringLiteral("list"), gris, 20),
-                                                QStringLiteral("Liste affichée"));
+    auto* affichee =
+        menuImpression_->addAction(icone(QStringLiteral("list"), gris, 20), QStringLiteral("Liste affichée"));
     affichee->setToolTip(QStringLiteral("Classe filtrée ou liste globale"));
     affichee->setData(QStringLiteral("affichee"));
     menuImpression_->setToolTipsVisible(true);
@@ -159,10 +160,11 @@ ElevesListPage::ElevesListPage(state::ProviderScope& scope, QWidget* parent)
     auto* colonneVide = new QVBoxLayout(vide_);
     auto* iconeVide = new QLabel;
     iconeVide->setPixmap(pixmapIcone(QStringLiteral("school"), grisClair, 80));
-    auto* videTitre = ui::makeText(ui::Text::Section, QStringLiteral("Aucun élève trouvé"), {.tone = ui::Tone::Muted});
-    auto* videAide = ui::makeText(ui::Text::Body,
-                                  QStringLiteral("Essayez de modifier les filtres ou d'inscrire un nouvel élève."),
-                                  {.tone = ui::Tone::Muted});
+    auto* videTitre =
+        ui::makeText(ui::Text::Section, QStringLiteral("Aucun élève trouvé"), {.tone = ui::Tone::Muted});
+    auto* videAide = ui::makeText(
+        ui::Text::Body, QStringLiteral("Essayez de modifier les filtres ou d'inscrire un nouvel élève."),
+        {.tone = ui::Tone::Muted});
     videTitre->setAlignment(Qt::AlignCenter);
     videAide->setAlignment(Qt::AlignCenter);
     videAide->setWordWrap(true);
@@ -242,7 +244,8 @@ void ElevesListPage::render() {
     }
 
     const auto parcoursValeur = watch(parcoursLmdProvider);
-    const QHash<QString, QString> parcours = parcoursValeur.isData() ? parcoursValeur.value() : QHash<QString, QString>{};
+    const QHash<QString, QString> parcours =
+        parcoursValeur.isData() ? parcoursValeur.value() : QHash<QString, QString>{};
     classesDeLaListe_.reset();
     QHash<QString, QString> libelles;
     if (classes.isData() && classes.value().isSuccess()) {
@@ -284,7 +287,8 @@ void ElevesListPage::ouvrirCarte(int row) {
 void ElevesListPage::ouvrirMenuActions(int row, QPoint global) {
     auto* menu = new QMenu(this);
     menu->setAttribute(Qt::WA_DeleteOnClose);
-    menu->addAction(icone(QStringLiteral("edit"), gris, 20), QStringLiteral("Modifier"))->setData(QStringLiteral("edit"));
+    menu->addAction(icone(QStringLiteral("edit"), gris, 20), QStringLiteral("Modifier"))
+        ->setData(QStringLiteral("edit"));
     menu->addAction(icone(QStringLiteral("picture_as_pdf"), gris, 20), QStringLiteral("Imprimer la fiche"))
         ->setData(QStringLiteral("print"));
     menu->addAction(icone(QStringLiteral("archive"), palette::amber, 20), QStringLiteral("Changer le statut"))
@@ -343,7 +347,8 @@ QCoro::Task<> ElevesListPage::appliquerStatut(QPointer<ElevesListPage> moi, Elev
     if (!moi)
         co_return;
     if (resultat.isFailure()) {
-        ui::showSnackBar(moi, QStringLiteral("Erreur : ") + resultat.failure()->message(), ui::SnackBarKind::Error);
+        ui::showSnackBar(moi, QStringLiteral("Erreur : ") + resultat.failure()->message(),
+                         ui::SnackBarKind::Error);
         co_return;
     }
     ui::showSnackBar(moi, QStringLiteral("Statut modifié : ") + statut.libelle());
@@ -373,7 +378,8 @@ void ElevesListPage::_imprimerListeClasse() {
         classes.value().isSuccess() ? classes.value().value() : std::vector<Classe>{};
     const FiltreEleves filtre = scope().read(filtreElevesProvider);
     if (!filtre.classeId) {
-        auto document = ListeClassePdfGenerator().genererListeGlobale(lesClasses, liste, nomEtablissementDocuments);
+        auto document =
+            ListeClassePdfGenerator().genererListeGlobale(lesClasses, liste, nomEtablissementDocuments);
         async::fireAndForget(previsualiser(std::move(document), QStringLiteral("Liste globale des élèves")),
                              QStringLiteral("Impression de la liste globale"));
         return;
@@ -385,8 +391,9 @@ void ElevesListPage::_imprimerListeClasse() {
         return;
     }
     auto document = ListeClassePdfGenerator().generer(*it, liste, nomEtablissementDocuments);
-    async::fireAndForget(previsualiser(std::move(document), QStringLiteral("Liste ") + it->libelleAffichage()),
-                         QStringLiteral("Impression d'une liste de classe"));
+    async::fireAndForget(
+        previsualiser(std::move(document), QStringLiteral("Liste ") + it->libelleAffichage()),
+        QStringLiteral("Impression d'une liste de classe"));
 }
 
 QStringList ElevesListPage::anneesProposees() {

@@ -9,7 +9,8 @@
 namespace korvane {
 
 ChoixDialog::ChoixDialog(QWidget* parent, const QString& titre, const std::vector<Option>& options)
-    : QDialog(parent), titre_(titre) {
+    : QDialog(parent)
+    , titre_(titre) {
     setWindowTitle(titre);
     setObjectName(QStringLiteral("choixDialog"));
     auto* colonne = new QVBoxLayout(this);

@@ -45,7 +45,10 @@ void peindrePilule(QWidget* w, const QColor& fill, const QColor& border, qreal w
 } // namespace
 
 _FilterChipBox::_FilterChipBox(const QString& icon, QComboBox* box, QWidget* parent)
-    : QWidget(parent), icon_(icon), iconLabel_(new QLabel), dropdown_(box) {
+    : QWidget(parent)
+    , icon_(icon)
+    , iconLabel_(new QLabel)
+    , dropdown_(box) {
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(12, 2, 8, 2);
     row->setSpacing(4);
@@ -64,7 +67,9 @@ void _FilterChipBox::paintEvent(QPaintEvent*) {
     peindrePilule(this, set_ ? chipSetFill : chipFill, set_ ? palette::green : chipBorder, set_ ? 1.2 : 1.0);
 }
 
-_LoadingChip::_LoadingChip(QWidget* parent) : QWidget(parent), label_(ui::makeText(ui::Text::Body)) {
+_LoadingChip::_LoadingChip(QWidget* parent)
+    : QWidget(parent)
+    , label_(ui::makeText(ui::Text::Body)) {
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(10, 6, 12, 6);
     row->setSpacing(6);
