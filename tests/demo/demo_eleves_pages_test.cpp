@@ -1,0 +1,147 @@
+// The student pages through the real client against the demonstration service, signed in as the
+// director: the register of 486, a search, the class chip, a record with its parents, a status
+// change the service keeps, and the alphabetical list reaching the print sink.
+
+#include "demo_fixture.h"
+
+#include "support/fake_connectivity.h"
+
+#include "core/core_providers.h"
+#include "core/database/app_database.h"
+#include "core/database/daos/sync_queue_dao.h"
+#include "core/network/connectivity_service.h"
+#include "features/eleves/data/datasources/eleve_local_data_source.h"
+#include "features/eleves/data/datasources/eleve_remote_data_source.h"
+#include "features/eleves/data/repositories/eleve_repository_impl.h"
+#include "features/eleves/presentation/pages/eleve_detail_page.h"
+#include "features/eleves/presentation/pages/eleves_list_page.h"
+#include "features/eleves/presentation/providers/eleves_providers.h"
+#include "features/eleves/presentation/widgets/choix_dialog.h"
+#include "features/eleves/presentation/widgets/eleve_card.h"
+#include "features/eleves/presentation/widgets/filtre_eleves_bar.h"
+#include "framework/pdf/memory_print_sink.h"
+#include "framework/state/provider_scope.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace korvane;
+using namespace korvane::test;
+
+namespace {
+
+class DemoElevesPages : public DemoFixture {
+protected:
+    DemoElevesPages() {
+        shared = std::shared_ptr<ApiClient>(api.get(), [](ApiClient*) {});
+        repository = std::make_shared<EleveRepositoryImpl>(
+            std::make_shared<EleveRemoteDataSourceImpl>(shared),
+            std::make_shared<EleveLocalDataSourceImpl>(db), connectivity, queue);
+        scope = std::make_unique<state::ProviderScope>(
+            std::vector<state::Override>{eleveRepositoryProvider.overrideWithValue(repository),
+                                         apiClientProvider.overrideWithValue(shared)});
+    }
+    ~DemoElevesPages() override {
+        detail.reset();
+        liste.reset();
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (qobject_cast<QDialog*>(w))
+                delete w;
+        scope.reset();
+        repository.reset();
+        drainEvents();
+    }
+    static ChoixDialog* dialogue() {
+        ChoixDialog* d = nullptr;
+        EXPECT_TRUE(spinUntil([&] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* c = qobject_cast<ChoixDialog*>(w); c && c->isVisible())
+                    return (d = c) != nullptr;
+            return false;
+        }));
+        return d;
+    }
+    bool listeChargee() { return scope->read(elevesListeProvider).isData() && liste->etatCorps() == "liste"; }
+
+    QTemporaryDir dir;
+    std::shared_ptr<ApiClient> shared;
+    std::shared_ptr<AppDatabase> db = std::make_shared<AppDatabase>([folder = dir.path()] { return folder; });
+    std::shared_ptr<SyncQueueDao> queue = std::make_shared<SyncQueueDao>(*db);
+    std::shared_ptr<FakeConnectivitySource> source = std::make_shared<FakeConnectivitySource>();
+    std::shared_ptr<ConnectivityService> connectivity = std::make_shared<ConnectivityService>(source);
+    std::shared_ptr<EleveRepositoryImpl> repository;
+    std::shared_ptr<pdf::MemoryPrintSink> sink = std::make_shared<pdf::MemoryPrintSink>();
+    pdf::ScopedPrintSink useSink{sink};
+    std::unique_ptr<state::ProviderScope> scope;
+    std::unique_ptr<ElevesListPage> liste;
+    std::unique_ptr<EleveDetailPage> detail;
+};
+
+TEST_F(DemoElevesPages, TheDirectorBrowsesFiltersOpensChangesAndPrints) {
+    signIn("directeur@korvane.test");
+    liste = std::make_unique<ElevesListPage>(*scope);
+    liste->resize(1280, 720);
+    liste->show();
+    ASSERT_TRUE(spinUntil([&] { return liste->compteur()->text() == "486 élèves trouvés"; }, 30000))
+        << liste->compteur()->text().toStdString();
+
+    // A family name narrows the list.
+    const QString famille = liste->modele()->eleve(0).nom;
+    QTest::keyClicks(liste->filtreBar()->searchField(), famille);
+    ASSERT_TRUE(spinUntil([&] { return listeChargee() && liste->modele()->rowCount() < 486; }, 30000));
+    EXPECT_GT(liste->modele()->rowCount(), 0);
+    QTest::mouseClick(liste->filtreBar()->effacerButton(), Qt::LeftButton);
+
+    // The class chip lists the demo classes and filters by one.
+    FiltreElevesBar* barre = liste->filtreBar();
+    ASSERT_TRUE(spinUntil([&] { return barre->classeChip()->isVisible(); }, 30000));
+    QComboBox* classes = barre->classeChip()->dropdown();
+    ASSERT_GT(classes->count(), 1);
+    classes->setCurrentIndex(1);
+    emit classes->activated(1);
+    const QString classeId = *scope->read(filtreElevesProvider).classeId;
+    ASSERT_TRUE(spinUntil([&] { return listeChargee() && liste->modele()->rowCount() < 486; }, 30000));
+    ASSERT_GT(liste->modele()->rowCount(), 0);
+    for (int r = 0; r < liste->modele()->rowCount(); ++r)
+        EXPECT_EQ(liste->modele()->eleve(r).classeId, classeId);
+
+    // A card opens the record with its parents.
+    const Eleve eleve = liste->modele()->eleve(0);
+    detail = std::make_unique<EleveDetailPage>(*scope, eleve.id);
+    detail->show();
+    ASSERT_TRUE(spinUntil([&] { return detail->etatCorps() == "fiche"; }, 30000));
+    EXPECT_TRUE(detail->textes().contains(QStringLiteral("Parents / Tuteurs (") +
+                                          QString::number(eleve.parents.size()) + QLatin1Char(')')));
+    EXPECT_FALSE(eleve.parents.empty());
+    detail.reset();
+
+    // "Abandon" is kept by the service.
+    liste->actionCarte(0, "archive");
+    QTest::mouseClick(dialogue()->options()[3], Qt::LeftButton);
+    ASSERT_TRUE(spinUntil(
+        [&] {
+            for (int r = 0; r < liste->modele()->rowCount(); ++r)
+                if (liste->modele()->eleve(r).id == eleve.id)
+                    return liste->modele()->eleve(r).statut == StatutEleve::abandon;
+            return false;
+        },
+        30000));
+    const auto relu = run(client().get(QStringLiteral("/eleves/") + eleve.id));
+    EXPECT_EQ(relu.data["statut"], "abandon");
+
+    // The alphabetical list of 2025-2026 reaches the print sink.
+    clock.set(QDateTime(QDate(2026, 3, 2), QTime(9, 0), Qt::UTC));
+    liste->imprimer("alpha");
+    ChoixDialog* annees = dialogue();
+    ASSERT_EQ(annees->options()[0]->text(), "2025-2026 (en cours)");
+    QTest::mouseClick(annees->options()[0], Qt::LeftButton);
+    ASSERT_TRUE(spinUntil([&] { return !sink->printed.empty(); }, 30000));
+    EXPECT_EQ(sink->printed[0].jobName, "Liste alphabétique des élèves 2025-2026");
+}
+
+} // namespace
