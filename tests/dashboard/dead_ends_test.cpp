@@ -1,4 +1,4 @@
-// No page is a dead end: every stand-in page leads back to the dashboard, and Alt+Left and the
+// No page is a dead end: every built page's back arrow and every stand-in page lead back to the dashboard, and Alt+Left and the
 // mouse's back button pop a stacked page anywhere in the application.
 #include "app_fixture.h"
 #include "core/routing/placeholder_page.h"
@@ -23,6 +23,16 @@ protected:
     PlaceholderPage* remplacante() const {
         return qobject_cast<PlaceholderPage*>(app->routerView()->currentPage());
     }
+    // The back arrow of a page that is no longer a stand-in.
+    QAbstractButton* retourDePage() const {
+        QWidget* courante = app->routerView()->currentPage();
+        if (!courante)
+            return nullptr;
+        for (QToolButton* b : courante->findChildren<QToolButton*>())
+            if (b->accessibleName() == QStringLiteral("Retour") && b->isVisible())
+                return b;
+        return nullptr;
+    }
     // Follows the page's own way out (back arrow, else "Tableau de bord") until the dashboard.
     bool revenir() {
         for (int pas = 0; pas < 3; ++pas) {
@@ -30,8 +40,13 @@ protected:
             if (router()->location() == "/dashboard")
                 return attendreCorps("zoneDonnees");
             PlaceholderPage* p = remplacante();
-            if (!p)
-                return false;
+            if (!p) {
+                QAbstractButton* retour = retourDePage();
+                if (!retour)
+                    return false;
+                QTest::mouseClick(retour, Qt::LeftButton);
+                continue;
+            }
             EXPECT_NE(p->backButton()->isVisible(), p->homeButton()->isVisible()) << p->title().toStdString();
             QTest::mouseClick(p->backButton()->isVisible() ? p->backButton() : p->homeButton(),
                               Qt::LeftButton);
@@ -51,9 +66,9 @@ TEST_F(SansImpasse, EveryModuleEntryAndTheTilesLeadToAPageThatComesBackToTheDash
         SCOPED_TRACE(chip->text().toStdString());
         QTest::mouseClick(chip, Qt::LeftButton);
         drainEvents();
-        ASSERT_TRUE(remplacante());
+        ASSERT_TRUE(remplacante() || retourDePage());
         // Replaced pages offer the way home, not a back arrow leading nowhere.
-        if (router()->stack().size() == 1) {
+        if (remplacante() && router()->stack().size() == 1) {
             EXPECT_TRUE(remplacante()->homeButton()->isVisible());
             EXPECT_EQ(remplacante()->homeButton()->text(), "Tableau de bord");
         }
