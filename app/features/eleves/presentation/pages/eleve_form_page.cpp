@@ -290,12 +290,6 @@ QWidget* EleveFormPage::carteEtatCivil() {
 
     nom_ = champTexte(QStringLiteral("nom"), QStringLiteral("Nom *"), grille);
     nom_->setValidator([](const QString& t) { return Validators::requis(t, QStringLiteral("Le nom")); });
-    // Family names are written in capitals.
-    connect(nom_->edit(), &QLineEdit::textEdited, this, [this](const QString& t) {
-        const int position = nom_->edit()->cursorPosition();
-        nom_->edit()->setText(t.toUpper());
-        nom_->edit()->setCursorPosition(position);
-    });
     prenoms_ = champTexte(QStringLiteral("prenoms"), QStringLiteral("Prénoms *"), grille);
     prenoms_->setValidator([](const QString& t) { return Validators::requis(t, QStringLiteral("Les prénoms")); });
     g->addWidget(libelle(QStringLiteral("Nom *"), nom_, grille), 0, 0);
