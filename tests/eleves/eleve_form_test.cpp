@@ -1,3 +1,4 @@
+#include "core/theme/app_theme.h"
 #include "dashboard/dashboard_fixture.h"
 #include "features/eleves/presentation/pages/eleve_form_page.h"
 #include "features/eleves/presentation/providers/eleve_form_notifier.h"
@@ -10,6 +11,7 @@
 #include "framework/ui/snack_bar.h"
 #include "framework/ui/text_field.h"
 
+#include <QApplication>
 #include <QBuffer>
 #include <QCalendarWidget>
 #include <QComboBox>
@@ -18,6 +20,8 @@
 #include <QLineEdit>
 #include <QStandardItemModel>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
@@ -138,6 +142,8 @@ protected:
     EleveFormPage* ouvrir(std::optional<QString> id = std::nullopt,
                           std::optional<User> user = utilisateur(QStringLiteral("u1"))) {
         demarrer(std::move(user));
+        // The application's looks, as the shell installs them.
+        AppTheme::light().applyTo(*qApp);
         hote = std::make_unique<QWidget>();
         hote->resize(1280, 720);
         auto* colonne = new QVBoxLayout(hote.get());
@@ -176,6 +182,18 @@ protected:
         spinUntil([&] { return !scope->read(eleveFormProvider).is<EleveFormSubmitting>(); });
         drainEvents();
     }
+    // With KORVANE_CAPTURE_DIR set, saves the window as <nom>.png there (for looking at the page).
+    void capture(const QString& nom, QWidget* fenetre = nullptr) {
+        const QString dossier = qEnvironmentVariable("KORVANE_CAPTURE_DIR");
+        if (dossier.isEmpty())
+            return;
+        drainEvents();
+        (fenetre ? fenetre : hote.get())->grab().save(dossier + "/" + nom + ".png");
+    }
+    void defiler(int valeur) {
+        auto* zone = page->findChild<QScrollArea*>("formulaire");
+        zone->verticalScrollBar()->setValue(valeur < 0 ? zone->verticalScrollBar()->maximum() : valeur);
+    }
     QString snack() const {
         auto* s = ui::currentSnackBar(hote.get());
         return s && s->isVisible() ? s->text() : QString();
@@ -212,6 +230,11 @@ TEST_F(FormulaireEleve, ANewEnrolmentOpensWithItsDefaults) {
     EXPECT_FALSE(page->sections()[0]->boutonPrincipal());
     EXPECT_EQ(page->boutonSoumettre()->text(), "Inscrire l'élève");
     EXPECT_FALSE(page->boutonSupprimerPhoto()->isVisible());
+    capture("formulaire_haut");
+    defiler(560);
+    capture("formulaire_milieu");
+    defiler(-1);
+    capture("formulaire_bas");
 }
 
 TEST_F(FormulaireEleve, SubmissionStopsAtTheFirstFailingStepAndSendsNothing) {
@@ -278,6 +301,8 @@ TEST_F(FormulaireEleve, AServiceFieldErrorShowsUnderTheSecondParentsTelephoneOnl
     EXPECT_EQ(page->sections()[1]->champ("telephone")->errorText(), "Numéro déjà utilisé");
     EXPECT_EQ(page->sections()[0]->champ("telephone")->errorText(), "");
     EXPECT_EQ(page->sections()[1]->champ("prenoms")->text(), "Fatou");
+    defiler(700);
+    capture("erreur_parent");
 
     // Reopened, the form still shows the error of the last submission.
     hote.reset();
@@ -482,6 +507,7 @@ TEST_F(FormulaireEleve, QuickClassDialog) {
     ASSERT_TRUE(modele);
     EXPECT_EQ(modele->item(0)->flags(), Qt::NoItemFlags);
     EXPECT_EQ(d->niveauChoisi(), "college_6e");
+    capture("classe_rapide", d);
 
     // A refusal keeps the dialog open.
     repo->reponseClasse = Result<Classe>(fail(ValidationFailure::make(QStringLiteral("Classe déjà existante"))));
@@ -523,6 +549,7 @@ TEST_F(FormulaireEleve, PhotoSources) {
     QTest::mouseClick(page->boutonGalerie(), Qt::LeftButton);
     ASSERT_TRUE(page->photo());
     EXPECT_TRUE(page->boutonSupprimerPhoto()->isVisible());
+    capture("photo");
     const QByteArray jpeg = QByteArray::fromBase64(page->photo()->toLatin1());
     EXPECT_TRUE(jpeg.startsWith("\xFF\xD8\xFF"));
     EXPECT_EQ(QImage::fromData(jpeg).size(), QSize(512, 384));
