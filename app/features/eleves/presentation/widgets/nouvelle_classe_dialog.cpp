@@ -130,6 +130,22 @@ void NouvelleClasseDialog::setCreation(bool enCours) {
     annuler_->setEnabled(!enCours);
 }
 
+// A coroutine of its own, its arguments held by value in its frame: it outlives the dialog.
+QCoro::Task<> NouvelleClasseDialog::envoyer(std::shared_ptr<EleveRepository> repository, QString annee,
+                                           QString etablissementId, QString niveau, QString nom,
+                                           QPointer<NouvelleClasseDialog> self) {
+    const Result<Classe> r = co_await repository->creerClasse(annee, etablissementId, niveau, nom);
+    if (!self || !self->isVisible())
+        co_return;
+    if (r.isFailure()) {
+        self->setCreation(false);
+        ui::showSnackBar(self, r.failure()->message(), ui::SnackBarKind::Error);
+        co_return;
+    }
+    self->classeCreee_ = r.value().id;
+    self->accept();
+}
+
 void NouvelleClasseDialog::creer() {
     if (enCours_ || !nom_->validate())
         return;
@@ -143,21 +159,8 @@ void NouvelleClasseDialog::creer() {
     const QString annee = anneeAcademique(async::clock().nowLocal().date());
     auto repository = scope_.read(eleveRepositoryProvider);
     QPointer<NouvelleClasseDialog> self(this);
-    async::fireAndForget(
-        [repository, annee, etablissementId, niveau = niveauChoisi(), nom = nom_->text().trimmed(),
-         self]() -> QCoro::Task<> {
-            const Result<Classe> r = co_await repository->creerClasse(annee, etablissementId, niveau, nom);
-            if (!self || !self->isVisible())
-                co_return;
-            if (r.isFailure()) {
-                self->setCreation(false);
-                ui::showSnackBar(self, r.failure()->message(), ui::SnackBarKind::Error);
-                co_return;
-            }
-            self->classeCreee_ = r.value().id;
-            self->accept();
-        },
-        QStringLiteral("Création de classe"));
+    async::fireAndForget(envoyer(repository, annee, etablissementId, niveauChoisi(), nom_->text().trimmed(), self),
+                         QStringLiteral("Création de classe"));
 }
 
 NouvelleClasseDialog* NouvelleClasseDialog::ouvrir(state::ProviderScope& scope, QWidget* parent,

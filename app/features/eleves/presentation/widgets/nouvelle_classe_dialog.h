@@ -2,6 +2,11 @@
 
 #include <QDate>
 #include <QDialog>
+#include <QPointer>
+
+#include <qcoro/qcorotask.h>
+
+#include <memory>
 
 #include <functional>
 #include <optional>
@@ -11,6 +16,7 @@ class QPushButton;
 
 namespace korvane {
 
+class EleveRepository;
 namespace state {
 class ProviderScope;
 }
@@ -43,6 +49,8 @@ public:
 
 private:
     void creer();
+    static QCoro::Task<> envoyer(std::shared_ptr<EleveRepository> repository, QString annee, QString etablissementId,
+                                 QString niveau, QString nom, QPointer<NouvelleClasseDialog> self);
     void setCreation(bool enCours);
 
     state::ProviderScope& scope_;
