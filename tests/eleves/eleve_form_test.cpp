@@ -1,5 +1,7 @@
 #include "core/theme/app_theme.h"
 #include "dashboard/dashboard_fixture.h"
+#include "eleves_fixture.h"
+#include "support/fake_connectivity.h"
 #include "features/eleves/presentation/pages/eleve_form_page.h"
 #include "features/eleves/presentation/providers/eleve_form_notifier.h"
 #include "features/eleves/presentation/providers/eleves_providers.h"
@@ -600,4 +602,87 @@ TEST(GalleryPicker, AsksTheFileSelectorForImages) {
 TEST(QuickClassYear, AugustBelongsToTheYearBegunInSeptember) {
     EXPECT_EQ(NouvelleClasseDialog::anneeAcademique(QDate(2026, 8, 31)), "2025-2026");
     EXPECT_EQ(NouvelleClasseDialog::anneeAcademique(QDate(2026, 9, 1)), "2026-2027");
+}
+
+namespace {
+
+// The real repository against the stand-in web service, its store in a temporary folder.
+struct Dossier {
+    QTemporaryDir dir;
+    std::shared_ptr<FakeConnectivitySource> reseau = std::make_shared<FakeConnectivitySource>();
+};
+
+class FormulaireEleveEnLigne : protected Dossier, protected Horloge, public ScopeFixture {
+protected:
+    FormulaireEleveEnLigne()
+        : ScopeFixture({documentsFolderProvider.overrideWithValue([d = dir.path()] { return d; }),
+                        connectivitySourceProvider.overrideWith(
+                            [r = reseau](state::Ref&) -> std::shared_ptr<ConnectivitySource> { return r; })}) {
+        server.on("GET", "/classes", Reply::json(Json::array()));
+    }
+    ~FormulaireEleveEnLigne() override {
+        hote.reset();
+        drainEvents();
+    }
+    void ouvrir() {
+        demarrer(utilisateur(QStringLiteral("u1")));
+        hote = std::make_unique<QWidget>();
+        hote->resize(1280, 720);
+        auto* colonne = new QVBoxLayout(hote.get());
+        page = new EleveFormPage(*scope, std::nullopt, hote.get());
+        colonne->addWidget(page);
+        hote->show();
+        ASSERT_TRUE(spinUntil([&] { return page->classe()->count() > 0; }));
+        page->champ("nom")->edit()->setText("Diallo");
+        page->champ("prenoms")->edit()->setText("Awa");
+        page->champ("lieuNaissance")->edit()->setText("Niamey");
+        page->champ("nationalite")->edit()->setText("");
+        QTest::mouseClick(page->boutonDateNaissance(), Qt::LeftButton);
+        ui::DatePickerDialog* d = nullptr;
+        ASSERT_TRUE(spinUntil([&] { return (d = hote->findChild<ui::DatePickerDialog*>()) && d->isVisible(); }));
+        QTest::mouseClick(d->okButton(), Qt::LeftButton);
+        auto* s = page->sections().front();
+        s->champ("nom")->edit()->setText("Diallo");
+        s->champ("prenoms")->edit()->setText("Moussa");
+        s->champ("telephone")->edit()->setText("90123456");
+    }
+    QString snack() const {
+        auto* s = ui::currentSnackBar(hote.get());
+        return s ? s->text() : QString();
+    }
+
+    async::ScopedClock installe{horloge};
+    std::unique_ptr<QWidget> hote;
+    EleveFormPage* page = nullptr;
+};
+
+} // namespace
+
+TEST_F(FormulaireEleveEnLigne, AnOnlineEnrolmentPostsTheWholeStudentAndShowsTheServicesMatricule) {
+    ouvrir();
+    server.on("POST", "/eleves", Reply::json(201, [&] {
+                  Json e = eleveJson("eleve_x", "24-001", "Diallo");
+                  return e;
+              }()));
+    QTest::mouseClick(page->boutonSoumettre(), Qt::LeftButton);
+    ASSERT_TRUE(spinUntil([&] { return snack().startsWith("Élève inscrit"); }));
+    EXPECT_EQ(snack(), "Élève inscrit avec succès — matricule 24-001");
+    EXPECT_EQ(page->derniereNavigation(), "/inscriptions");
+    const auto envois = server.requestsTo("POST", "/eleves");
+    ASSERT_EQ(envois.size(), 1u);
+    const Json corps = envois.front().json();
+    EXPECT_EQ(corps.size(), 16u);
+    EXPECT_EQ(corps["matricule"], "");
+    EXPECT_TRUE(QString::fromStdString(corps["id"].get<std::string>()).startsWith("eleve_"));
+    EXPECT_EQ(corps["nationalite"], "Nigérienne");
+    EXPECT_EQ(corps["parentPrincipalId"], corps["parents"][0]["id"]);
+}
+
+TEST_F(FormulaireEleveEnLigne, OfflineTheMessageEndsWithTheEmptyMatricule) {
+    reseau->setOnline(false);
+    ouvrir();
+    QTest::mouseClick(page->boutonSoumettre(), Qt::LeftButton);
+    ASSERT_TRUE(spinUntil([&] { return snack().startsWith("Élève inscrit"); }));
+    EXPECT_EQ(snack(), "Élève inscrit avec succès — matricule ");
+    EXPECT_EQ(server.count("POST", "/eleves"), 0);
 }
