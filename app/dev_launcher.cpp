@@ -31,7 +31,8 @@ int main(int argc, char** argv) {
     using namespace korvane;
     std::vector<state::Override> platform;
     platform.push_back(secureStorageProvider.overrideWithValue(makePlatformSecureStorage()));
-    platform.push_back(connectivitySourceProvider.overrideWithValue(std::make_shared<PlatformConnectivitySource>()));
+    platform.push_back(
+        connectivitySourceProvider.overrideWithValue(std::make_shared<PlatformConnectivitySource>()));
     platform.push_back(fileSelectorProvider.overrideWithValue(std::make_shared<DevFileSelector>()));
     return korvaneMain(argc, argv, std::move(platform));
 }

@@ -26,7 +26,8 @@ QByteArray photo12Mpx() {
     g.setColorAt(1, QColor(230, 200, 80));
     p.fillRect(image.rect(), g);
     for (int i = 0; i < 200; ++i)
-        p.fillRect((i * 97) % 3800, (i * 53) % 2800, 180, 140, QColor((i * 31) % 255, (i * 17) % 255, (i * 7) % 255));
+        p.fillRect((i * 97) % 3800, (i * 53) % 2800, 180, 140,
+                   QColor((i * 31) % 255, (i * 17) % 255, (i * 7) % 255));
     p.end();
     QByteArray out;
     QBuffer b(&out);

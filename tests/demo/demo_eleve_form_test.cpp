@@ -39,9 +39,9 @@ class DemoFormulaireEleve : public DemoFixture {
 protected:
     DemoFormulaireEleve() {
         shared = std::shared_ptr<ApiClient>(api.get(), [](ApiClient*) {});
-        repository = std::make_shared<EleveRepositoryImpl>(std::make_shared<EleveRemoteDataSourceImpl>(shared),
-                                                           std::make_shared<EleveLocalDataSourceImpl>(db),
-                                                           connectivity, queue);
+        repository = std::make_shared<EleveRepositoryImpl>(
+            std::make_shared<EleveRemoteDataSourceImpl>(shared),
+            std::make_shared<EleveLocalDataSourceImpl>(db), connectivity, queue);
         scope = std::make_unique<state::ProviderScope>(std::vector<state::Override>{
             eleveRepositoryProvider.overrideWith(
                 [r = repository](state::Ref&) -> std::shared_ptr<EleveRepository> { return r; }),
@@ -75,7 +75,8 @@ protected:
         page = new EleveFormPage(*scope, std::move(id), hote.get());
         colonne->addWidget(page);
         hote->show();
-        EXPECT_TRUE(spinUntil([&] { return page->etatCorps() == "formulaire" && page->classe()->count() > 1; }));
+        EXPECT_TRUE(
+            spinUntil([&] { return page->etatCorps() == "formulaire" && page->classe()->count() > 1; }));
         return page;
     }
     QString snack() const {
@@ -118,13 +119,15 @@ TEST_F(DemoFormulaireEleve, EnrolsChangesATelephoneAndCreatesAQuickClass) {
     s->champ("prenoms")->edit()->setText("Issoufou");
     s->champ("telephone")->edit()->setText("96 11 22 33");
     QTest::mouseClick(page->boutonSoumettre(), Qt::LeftButton);
-    ASSERT_TRUE(spinUntil([&] { return snack().startsWith("Élève inscrit avec succès — matricule "); }, 10000))
+    ASSERT_TRUE(
+        spinUntil([&] { return snack().startsWith("Élève inscrit avec succès — matricule "); }, 10000))
         << snack().toStdString();
     const QString matricule = snack().section(QStringLiteral("matricule "), 1);
     EXPECT_FALSE(matricule.isEmpty());
     const auto liste = tous();
     EXPECT_EQ(liste.size(), 487u);
-    const auto inscrit = std::find_if(liste.begin(), liste.end(), [&](const Eleve& e) { return e.matricule == matricule; });
+    const auto inscrit =
+        std::find_if(liste.begin(), liste.end(), [&](const Eleve& e) { return e.matricule == matricule; });
     ASSERT_NE(inscrit, liste.end());
     EXPECT_EQ(inscrit->nom, "Zakari");
 
@@ -133,7 +136,8 @@ TEST_F(DemoFormulaireEleve, EnrolsChangesATelephoneAndCreatesAQuickClass) {
     ASSERT_EQ(page->sections().size(), 1u);
     page->sections().front()->champ("telephone")->edit()->setText("97445566");
     QTest::mouseClick(page->boutonSoumettre(), Qt::LeftButton);
-    ASSERT_TRUE(spinUntil([&] { return snack() == "Modifications enregistrées"; }, 10000)) << snack().toStdString();
+    ASSERT_TRUE(spinUntil([&] { return snack() == "Modifications enregistrées"; }, 10000))
+        << snack().toStdString();
     const auto relu = run(client().get("/eleves/" + inscrit->id));
     EXPECT_EQ(relu.data["parents"][0]["telephone"], "97445566");
 
@@ -141,7 +145,8 @@ TEST_F(DemoFormulaireEleve, EnrolsChangesATelephoneAndCreatesAQuickClass) {
     ouvrir();
     QTest::mouseClick(page->boutonNouvelleClasse(), Qt::LeftButton);
     NouvelleClasseDialog* dialogue = nullptr;
-    ASSERT_TRUE(spinUntil([&] { return (dialogue = hote->findChild<NouvelleClasseDialog*>()) && dialogue->isVisible(); }));
+    ASSERT_TRUE(spinUntil(
+        [&] { return (dialogue = hote->findChild<NouvelleClasseDialog*>()) && dialogue->isVisible(); }));
     dialogue->nom()->edit()->setText("6e Z");
     QTest::mouseClick(dialogue->boutonCreer(), Qt::LeftButton);
     ASSERT_TRUE(spinUntil([&] { return page->classeChoisie().has_value(); }, 10000))
@@ -149,6 +154,7 @@ TEST_F(DemoFormulaireEleve, EnrolsChangesATelephoneAndCreatesAQuickClass) {
     const QString id = *page->classeChoisie();
     ASSERT_TRUE(spinUntil([&] { return page->classe()->currentData().toString() == id; }, 10000));
     const auto classes = run(client().get("/classes"));
-    EXPECT_TRUE(std::any_of(classes.data.begin(), classes.data.end(),
-                            [&](const Json& c) { return c["id"] == id.toStdString() && c["nom"] == "6e Z"; }));
+    EXPECT_TRUE(std::any_of(classes.data.begin(), classes.data.end(), [&](const Json& c) {
+        return c["id"] == id.toStdString() && c["nom"] == "6e Z";
+    }));
 }

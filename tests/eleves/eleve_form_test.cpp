@@ -1,7 +1,6 @@
 #include "core/theme/app_theme.h"
 #include "dashboard/dashboard_fixture.h"
 #include "eleves_fixture.h"
-#include "support/fake_connectivity.h"
 #include "features/eleves/presentation/pages/eleve_form_page.h"
 #include "features/eleves/presentation/providers/eleve_form_notifier.h"
 #include "features/eleves/presentation/providers/eleves_providers.h"
@@ -12,6 +11,7 @@
 #include "framework/ui/date_picker_dialog.h"
 #include "framework/ui/snack_bar.h"
 #include "framework/ui/text_field.h"
+#include "support/fake_connectivity.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -20,10 +20,10 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
-#include <QStandardItemModel>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QStandardItemModel>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
@@ -80,7 +80,8 @@ public:
         ++lecturesClasses;
         co_return Success<std::vector<Classe>>{classes};
     }
-    QCoro::Task<Result<Classe>> creerClasse(QString annee, QString etab, QString niveau, QString nom) override {
+    QCoro::Task<Result<Classe>> creerClasse(QString annee, QString etab, QString niveau,
+                                            QString nom) override {
         classesCreees.push_back({annee, etab, niveau, nom});
         if (reponseClasse)
             co_return *reponseClasse;
@@ -134,8 +135,10 @@ struct Horloge {
 class FormulaireEleve : protected Horloge, public ScopeFixture {
 protected:
     FormulaireEleve()
-        : ScopeFixture({eleveRepositoryProvider.overrideWith([r = repo](state::Ref&) -> std::shared_ptr<EleveRepository> { return r; }),
-                        imagePickerProvider.overrideWith([p = picker](state::Ref&) -> std::shared_ptr<ImagePicker> { return p; })}) {}
+        : ScopeFixture({eleveRepositoryProvider.overrideWith(
+                            [r = repo](state::Ref&) -> std::shared_ptr<EleveRepository> { return r; }),
+                        imagePickerProvider.overrideWith(
+                            [p = picker](state::Ref&) -> std::shared_ptr<ImagePicker> { return p; })}) {}
     ~FormulaireEleve() override {
         hote.reset();
         drainEvents();
@@ -153,7 +156,8 @@ protected:
         page = new EleveFormPage(*scope, std::move(id), hote.get());
         colonne->addWidget(page);
         hote->show();
-        EXPECT_TRUE(spinUntil([&] { return page->etatCorps() == "formulaire" && page->classe()->count() > 0; }));
+        EXPECT_TRUE(
+            spinUntil([&] { return page->etatCorps() == "formulaire" && page->classe()->count() > 0; }));
         return page;
     }
     void remplir(const QDate& naissance = QDate(2014, 5, 3)) {
@@ -169,7 +173,8 @@ protected:
     ui::DatePickerDialog* ouvrirDate(QPushButton* bouton) {
         QTest::mouseClick(bouton, Qt::LeftButton);
         ui::DatePickerDialog* d = nullptr;
-        EXPECT_TRUE(spinUntil([&] { return (d = hote->findChild<ui::DatePickerDialog*>()) && d->isVisible(); }));
+        EXPECT_TRUE(
+            spinUntil([&] { return (d = hote->findChild<ui::DatePickerDialog*>()) && d->isVisible(); }));
         return d;
     }
     void choisirDate(QPushButton* bouton, const QDate& date) {
@@ -204,7 +209,8 @@ protected:
     NouvelleClasseDialog* dialogueClasse() {
         QTest::mouseClick(page->boutonNouvelleClasse(), Qt::LeftButton);
         NouvelleClasseDialog* d = nullptr;
-        EXPECT_TRUE(spinUntil([&] { return (d = hote->findChild<NouvelleClasseDialog*>()) && d->isVisible(); }));
+        EXPECT_TRUE(
+            spinUntil([&] { return (d = hote->findChild<NouvelleClasseDialog*>()) && d->isVisible(); }));
         return d;
     }
 
@@ -295,8 +301,8 @@ TEST_F(FormulaireEleve, AServiceFieldErrorShowsUnderTheSecondParentsTelephoneOnl
     s->champ("prenoms")->edit()->setText("Fatou");
     s->champ("telephone")->edit()->setText("96000000");
     repo->reponse = Result<Eleve>(fail(ValidationFailure::make(
-        QStringLiteral("Données invalides"), FieldErrors{{QStringLiteral("parents[1].telephone"),
-                                                           QStringLiteral("Numéro déjà utilisé")}})));
+        QStringLiteral("Données invalides"),
+        FieldErrors{{QStringLiteral("parents[1].telephone"), QStringLiteral("Numéro déjà utilisé")}})));
     soumettre();
     EXPECT_EQ(snack(), "Données invalides");
     ASSERT_EQ(page->sections().size(), 2u);
@@ -441,9 +447,10 @@ TEST_F(FormulaireEleve, ParentFieldRules) {
         const char* attenduTel;
         const char* attenduEmail;
     };
-    for (const Cas& c : {Cas{"90 12 34 56", "", "", ""}, Cas{"9012345", "   ", "Numéro invalide (8 chiffres attendus)",
-                                                                "Adresse email invalide"},
-                         Cas{"", "a@b.ne", "Le numéro de téléphone est requis", ""}}) {
+    for (const Cas& c :
+         {Cas{"90 12 34 56", "", "", ""},
+          Cas{"9012345", "   ", "Numéro invalide (8 chiffres attendus)", "Adresse email invalide"},
+          Cas{"", "a@b.ne", "Le numéro de téléphone est requis", ""}}) {
         s->champ("telephone")->edit()->setText(QString::fromUtf8(c.telephone));
         s->champ("email")->edit()->setText(QString::fromUtf8(c.email));
         s->validate();
@@ -512,7 +519,8 @@ TEST_F(FormulaireEleve, QuickClassDialog) {
     capture("classe_rapide", d);
 
     // A refusal keeps the dialog open.
-    repo->reponseClasse = Result<Classe>(fail(ValidationFailure::make(QStringLiteral("Classe déjà existante"))));
+    repo->reponseClasse =
+        Result<Classe>(fail(ValidationFailure::make(QStringLiteral("Classe déjà existante"))));
     d->nom()->edit()->setText(" 6e B ");
     QTest::mouseClick(d->boutonCreer(), Qt::LeftButton);
     ASSERT_TRUE(spinUntil([&] { return d->boutonCreer()->isEnabled(); }));
@@ -615,9 +623,10 @@ struct Dossier {
 class FormulaireEleveEnLigne : protected Dossier, protected Horloge, public ScopeFixture {
 protected:
     FormulaireEleveEnLigne()
-        : ScopeFixture({documentsFolderProvider.overrideWithValue([d = dir.path()] { return d; }),
-                        connectivitySourceProvider.overrideWith(
-                            [r = reseau](state::Ref&) -> std::shared_ptr<ConnectivitySource> { return r; })}) {
+        : ScopeFixture(
+              {documentsFolderProvider.overrideWithValue([d = dir.path()] { return d; }),
+               connectivitySourceProvider.overrideWith(
+                   [r = reseau](state::Ref&) -> std::shared_ptr<ConnectivitySource> { return r; })}) {
         server.on("GET", "/classes", Reply::json(Json::array()));
     }
     ~FormulaireEleveEnLigne() override {
@@ -639,7 +648,8 @@ protected:
         page->champ("nationalite")->edit()->setText("");
         QTest::mouseClick(page->boutonDateNaissance(), Qt::LeftButton);
         ui::DatePickerDialog* d = nullptr;
-        ASSERT_TRUE(spinUntil([&] { return (d = hote->findChild<ui::DatePickerDialog*>()) && d->isVisible(); }));
+        ASSERT_TRUE(
+            spinUntil([&] { return (d = hote->findChild<ui::DatePickerDialog*>()) && d->isVisible(); }));
         QTest::mouseClick(d->okButton(), Qt::LeftButton);
         auto* s = page->sections().front();
         s->champ("nom")->edit()->setText("Diallo");

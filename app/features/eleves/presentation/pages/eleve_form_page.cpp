@@ -48,9 +48,13 @@ const QColor kGrisAvatar(0x9C, 0xA3, 0xAF);
 const QColor kFondAvatar(0xE5, 0xE7, 0xEB);
 constexpr int kMaxParents = 4;
 
-QString nationaliteParDefaut() { return QStringLiteral("Nigérienne"); }
+QString nationaliteParDefaut() {
+    return QStringLiteral("Nigérienne");
+}
 
-QDateTime minuit(const QDate& date) { return QDateTime(date, QTime(0, 0)); }
+QDateTime minuit(const QDate& date) {
+    return QDateTime(date, QTime(0, 0));
+}
 
 // A caption above a control, the two in one column.
 QWidget* libelle(const QString& texte, QWidget* controle, QWidget* parent) {
@@ -91,6 +95,9 @@ EleveFormPage::EleveFormPage(state::ProviderScope& scope, std::optional<QString>
     , pile_(new QStackedWidget(this)) {
     setObjectName(QStringLiteral("eleveFormPage"));
     initialise_ = !modification();
+    // The title is there before the first frame.
+    appBar_->setTitle(modification() ? QStringLiteral("Modifier l'élève") : QStringLiteral("Inscrire un nouvel élève"));
+    setWindowTitle(appBar_->title());
 
     auto* colonne = new QVBoxLayout(this);
     colonne->setContentsMargins(0, 0, 0, 0);
@@ -135,10 +142,12 @@ QString EleveFormPage::etatCorps() const {
     }
 }
 
-QString EleveFormPage::messageCorps() const { return erreurCorps_->text(); }
+QString EleveFormPage::messageCorps() const {
+    return erreurCorps_->text();
+}
 
-QWidget* EleveFormPage::carte(const QString& titre, const QString& nomIcone, QWidget* contenu, QLabel** titreLabel,
-                              QWidget* action) {
+QWidget* EleveFormPage::carte(const QString& titre, const QString& nomIcone, QWidget* contenu,
+                              QLabel** titreLabel, QWidget* action) {
     auto* c = new ui::Card;
     c->setObjectName(QStringLiteral("card"));
     auto* colonne = new QVBoxLayout(c);
@@ -194,10 +203,11 @@ QWidget* EleveFormPage::construireFormulaire() {
     photoColonne->addWidget(avatar_, 0, Qt::AlignHCenter);
     auto* boutonsPhoto = new QHBoxLayout;
     boutonsPhoto->addStretch(1);
-    camera_ = new QPushButton(icone(QStringLiteral("camera"), palette::green, 18), QStringLiteral("Caméra"), photo);
+    camera_ =
+        new QPushButton(icone(QStringLiteral("camera"), palette::green, 18), QStringLiteral("Caméra"), photo);
     camera_->setObjectName(QStringLiteral("boutonCamera"));
-    galerie_ = new QPushButton(icone(QStringLiteral("photo_library"), palette::green, 18), QStringLiteral("Galerie"),
-                               photo);
+    galerie_ = new QPushButton(icone(QStringLiteral("photo_library"), palette::green, 18),
+                               QStringLiteral("Galerie"), photo);
     galerie_->setObjectName(QStringLiteral("boutonGalerie"));
     for (QPushButton* b : {camera_, galerie_}) {
         b->setProperty("variant", QStringLiteral("outlined"));
@@ -229,11 +239,13 @@ QWidget* EleveFormPage::construireFormulaire() {
     listeParents_ = new QVBoxLayout(parents);
     listeParents_->setContentsMargins(0, 0, 0, 0);
     listeParents_->setSpacing(12);
-    erreurParents_ = ui::makeText(ui::Text::Caption, {}, {.tone = ui::Tone::Error, .size = ui::TextSize::Small});
+    erreurParents_ =
+        ui::makeText(ui::Text::Caption, {}, {.tone = ui::Tone::Error, .size = ui::TextSize::Small});
     erreurParents_->setObjectName(QStringLiteral("erreurParents"));
     erreurParents_->setWordWrap(true);
     erreurParents_->hide();
-    ajouterParent_ = new QPushButton(icone(QStringLiteral("add"), palette::green, 18), QStringLiteral("Ajouter"));
+    ajouterParent_ =
+        new QPushButton(icone(QStringLiteral("add"), palette::green, 18), QStringLiteral("Ajouter"));
     ajouterParent_->setObjectName(QStringLiteral("boutonAjouterParent"));
     ajouterParent_->setProperty("variant", QStringLiteral("text"));
     ajouterParent_->setCursor(Qt::PointingHandCursor);
@@ -243,8 +255,8 @@ QWidget* EleveFormPage::construireFormulaire() {
     parentsColonne->setContentsMargins(0, 0, 0, 0);
     parentsColonne->addWidget(parents);
     parentsColonne->addWidget(erreurParents_);
-    colonne->addWidget(carte(QStringLiteral("Parents / Tuteurs (0)"), QStringLiteral("groups"), parentsConteneur,
-                             &titreParents_, ajouterParent_));
+    colonne->addWidget(carte(QStringLiteral("Parents / Tuteurs (0)"), QStringLiteral("groups"),
+                             parentsConteneur, &titreParents_, ajouterParent_));
 
     // 5. Observations.
     observations_ = new QTextEdit;
@@ -263,11 +275,12 @@ QWidget* EleveFormPage::construireFormulaire() {
     annuler_->setObjectName(QStringLiteral("boutonAnnuler"));
     annuler_->setProperty("variant", QStringLiteral("text"));
     connect(annuler_, &QPushButton::clicked, this, [this] { aller(AppRoutes::inscriptions); });
-    soumettre_ = new ui::BusyButton(modification() ? QStringLiteral("Enregistrer") : QStringLiteral("Inscrire l'élève"),
-                                    corps);
+    soumettre_ = new ui::BusyButton(
+        modification() ? QStringLiteral("Enregistrer") : QStringLiteral("Inscrire l'élève"), corps);
     soumettre_->setObjectName(QStringLiteral("boutonSoumettre"));
     soumettre_->setProperty("variant", QStringLiteral("prominent"));
-    soumettre_->setIcon(icone(modification() ? QStringLiteral("save") : QStringLiteral("person_add"), palette::white, 18));
+    soumettre_->setIcon(
+        icone(modification() ? QStringLiteral("save") : QStringLiteral("person_add"), palette::white, 18));
     soumettre_->setSpinnerColor(palette::white);
     soumettre_->setCursor(Qt::PointingHandCursor);
     soumettre_->setMinimumWidth(180);
@@ -291,7 +304,8 @@ QWidget* EleveFormPage::carteEtatCivil() {
     nom_ = champTexte(QStringLiteral("nom"), QStringLiteral("Nom *"), grille);
     nom_->setValidator([](const QString& t) { return Validators::requis(t, QStringLiteral("Le nom")); });
     prenoms_ = champTexte(QStringLiteral("prenoms"), QStringLiteral("Prénoms *"), grille);
-    prenoms_->setValidator([](const QString& t) { return Validators::requis(t, QStringLiteral("Les prénoms")); });
+    prenoms_->setValidator(
+        [](const QString& t) { return Validators::requis(t, QStringLiteral("Les prénoms")); });
     g->addWidget(libelle(QStringLiteral("Nom *"), nom_, grille), 0, 0);
     g->addWidget(libelle(QStringLiteral("Prénoms *"), prenoms_, grille), 0, 1);
 
@@ -302,7 +316,8 @@ QWidget* EleveFormPage::carteEtatCivil() {
     dateNaissance_ = boutonDate(QStringLiteral("dateNaissance"), date);
     dateNaissance_->setAccessibleName(QStringLiteral("Date de naissance *"));
     connect(dateNaissance_, &QPushButton::clicked, this, &EleveFormPage::choisirDateNaissance);
-    erreurDate_ = ui::makeText(ui::Text::Caption, {}, {.tone = ui::Tone::Error, .size = ui::TextSize::Small}, date);
+    erreurDate_ =
+        ui::makeText(ui::Text::Caption, {}, {.tone = ui::Tone::Error, .size = ui::TextSize::Small}, date);
     erreurDate_->setObjectName(QStringLiteral("erreurDateNaissance"));
     erreurDate_->hide();
     dateColonne->addWidget(dateNaissance_);
@@ -318,11 +333,15 @@ QWidget* EleveFormPage::carteEtatCivil() {
             [this](int i) { sexeValeur_ = Sexe::values().at(std::size_t(i)); });
     g->addWidget(libelle(QStringLiteral("Sexe *"), sexe_, grille), 1, 1, Qt::AlignTop);
 
-    lieuNaissance_ = champTexte(QStringLiteral("lieuNaissance"), QStringLiteral("Lieu de naissance *"), grille);
-    lieuNaissance_->edit()->addAction(icone(QStringLiteral("place"), palette::green, 18), QLineEdit::LeadingPosition);
-    lieuNaissance_->setValidator([](const QString& t) { return Validators::requis(t, QStringLiteral("Le lieu")); });
+    lieuNaissance_ =
+        champTexte(QStringLiteral("lieuNaissance"), QStringLiteral("Lieu de naissance *"), grille);
+    lieuNaissance_->edit()->addAction(icone(QStringLiteral("place"), palette::green, 18),
+                                      QLineEdit::LeadingPosition);
+    lieuNaissance_->setValidator(
+        [](const QString& t) { return Validators::requis(t, QStringLiteral("Le lieu")); });
     nationalite_ = champTexte(QStringLiteral("nationalite"), QStringLiteral("Nationalité"), grille);
-    nationalite_->edit()->addAction(icone(QStringLiteral("flag"), palette::green, 18), QLineEdit::LeadingPosition);
+    nationalite_->edit()->addAction(icone(QStringLiteral("flag"), palette::green, 18),
+                                    QLineEdit::LeadingPosition);
     auto* ligne = new QHBoxLayout;
     ligne->setSpacing(16);
     ligne->addWidget(libelle(QStringLiteral("Lieu de naissance *"), lieuNaissance_, grille), 2);
@@ -345,8 +364,8 @@ QWidget* EleveFormPage::carteScolarite() {
     chargementClasses_->setTextVisible(false);
     chargementClasses_->setFixedHeight(4);
     zoneClasses_->addWidget(chargementClasses_);
-    messageClasses_ = ui::makeText(ui::Text::Caption, {}, {.tone = ui::Tone::Error, .size = ui::TextSize::Small},
-                                   zoneClasses_);
+    messageClasses_ = ui::makeText(ui::Text::Caption, {},
+                                   {.tone = ui::Tone::Error, .size = ui::TextSize::Small}, zoneClasses_);
     messageClasses_->setObjectName(QStringLiteral("messageClasses"));
     messageClasses_->setWordWrap(true);
     zoneClasses_->addWidget(messageClasses_);
@@ -445,6 +464,7 @@ void EleveFormPage::render() {
     else
         appBar_->setTitle(eleveCharge_ ? QStringLiteral("Modifier ") + eleveCharge_->nomComplet()
                                        : QStringLiteral("Modifier l'élève"));
+    setWindowTitle(appBar_->title());
 
     const EleveFormState etat = watch(eleveFormProvider);
     setSoumission(etat.is<EleveFormSubmitting>());
@@ -461,7 +481,8 @@ void EleveFormPage::render() {
 void EleveFormPage::afficherClasses() {
     const auto classes = watch(classesProvider);
     if (classes.hasError()) {
-        messageClasses_->setText(QStringLiteral("Erreur classes : ") + http::errorTextForUsers(classes.error()));
+        messageClasses_->setText(QStringLiteral("Erreur classes : ") +
+                                 http::errorTextForUsers(classes.error()));
         zoneClasses_->setCurrentIndex(1);
         return;
     }
@@ -477,8 +498,8 @@ void EleveFormPage::afficherClasses() {
     }
     const QSignalBlocker bloque(classe_);
     classe_->clear();
-    classe_->addItem(icone(QStringLiteral("classes"), palette::green, 18), QStringLiteral("Aucune (à affecter)"),
-                     QString());
+    classe_->addItem(icone(QStringLiteral("classes"), palette::green, 18),
+                     QStringLiteral("Aucune (à affecter)"), QString());
     for (const Classe& c : r->value())
         classe_->addItem(icone(QStringLiteral("classes"), palette::green, 18), c.libelleAffichage(), c.id);
     // A class missing from the list (an archived one) shows nothing selected and stays held.
@@ -509,7 +530,8 @@ void EleveFormPage::initialiserDepuisEleve(const Eleve& eleve) {
     lieuNaissance_->edit()->setText(eleve.lieuNaissance);
     nationalite_->edit()->setText(eleve.nationalite);
     observations_->setPlainText(eleve.observations.value_or(QString()));
-    dateNaissanceValeur_ = eleve.dateNaissance.isValid() ? std::optional<QDateTime>(eleve.dateNaissance) : std::nullopt;
+    dateNaissanceValeur_ =
+        eleve.dateNaissance.isValid() ? std::optional<QDateTime>(eleve.dateNaissance) : std::nullopt;
     sexeValeur_ = eleve.sexe;
     classeId_ = eleve.classeId;
     statutValeur_ = eleve.statut;
@@ -562,7 +584,8 @@ void EleveFormPage::retirerParent(int index) {
     parents_.erase(parents_.begin() + index);
     if (parents_.size() == 1)
         parents_.front().estPrincipal = true;
-    const bool aucun = std::none_of(parents_.begin(), parents_.end(), [](const auto& p) { return p.estPrincipal; });
+    const bool aucun =
+        std::none_of(parents_.begin(), parents_.end(), [](const auto& p) { return p.estPrincipal; });
     if (!parents_.empty() && aucun)
         parents_.front().estPrincipal = true;
     reconstruireParents();
@@ -646,7 +669,8 @@ void EleveFormPage::choisirImage(SourceImage source) {
     } catch (const ImagePickerError& e) {
         ui::showSnackBar(this, QStringLiteral("Erreur lors de la sélection : ") + e.text());
     } catch (const std::exception& e) {
-        ui::showSnackBar(this, QStringLiteral("Erreur lors de la sélection : ") + QString::fromUtf8(e.what()));
+        ui::showSnackBar(this,
+                         QStringLiteral("Erreur lors de la sélection : ") + QString::fromUtf8(e.what()));
     }
 }
 
@@ -682,8 +706,9 @@ void EleveFormPage::soumettre() {
     const std::optional<User> user = read(currentUserProvider);
     const QString etablissementId = user && user->etablissementId ? *user->etablissementId : QString();
     if (etablissementId.isEmpty()) {
-        ui::showSnackBar(this, QStringLiteral("Aucun établissement associé à votre compte. Contactez l'administrateur."),
-                         ui::SnackBarKind::Error);
+        ui::showSnackBar(
+            this, QStringLiteral("Aucun établissement associé à votre compte. Contactez l'administrateur."),
+            ui::SnackBarKind::Error);
         return;
     }
     // 4. The parents; ids from the shared generator, so that two never meet within a tick.
@@ -733,13 +758,15 @@ void EleveFormPage::surEtat(const EleveFormState& etat) {
     if (const auto* succes = etat.as<EleveFormSuccess>()) {
         const Eleve eleve = succes->eleve;
         ui::showSnackBar(this,
-                         modification() ? QStringLiteral("Modifications enregistrées")
-                                        : QStringLiteral("Élève inscrit avec succès — matricule ") + eleve.matricule,
+                         modification()
+                             ? QStringLiteral("Modifications enregistrées")
+                             : QStringLiteral("Élève inscrit avec succès — matricule ") + eleve.matricule,
                          ui::SnackBarKind::Success);
         scope().read(eleveFormProvider.notifier()).reset();
         aller(modification() ? AppRoutes::inscriptionsDetail(eleve.id) : AppRoutes::inscriptions);
     } else if (const auto* erreur = etat.as<EleveFormError>()) {
-        ui::showSnackBar(this, erreur->failure ? erreur->failure->message() : QString(), ui::SnackBarKind::Error);
+        ui::showSnackBar(this, erreur->failure ? erreur->failure->message() : QString(),
+                         ui::SnackBarKind::Error);
     }
 }
 

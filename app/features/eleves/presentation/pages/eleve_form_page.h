@@ -85,8 +85,8 @@ protected:
 
 private:
     QWidget* construireFormulaire();
-    QWidget* carte(const QString& titre, const QString& icone, QWidget* contenu, QLabel** titreLabel = nullptr,
-                   QWidget* action = nullptr);
+    QWidget* carte(const QString& titre, const QString& icone, QWidget* contenu,
+                   QLabel** titreLabel = nullptr, QWidget* action = nullptr);
     QWidget* carteEtatCivil();
     QWidget* carteScolarite();
     void initialiserDepuisEleve(const Eleve& eleve);

@@ -1,7 +1,7 @@
 #include "features/eleves/presentation/providers/eleve_form_notifier.h"
 
-#include "features/eleves/presentation/providers/eleves_providers.h"
 #include "core/utils/app_logger.h"
+#include "features/eleves/presentation/providers/eleves_providers.h"
 #include "framework/sql/sql_exception.h"
 
 namespace korvane {
@@ -38,7 +38,8 @@ QCoro::Task<> EleveFormNotifier::soumettre(Eleve eleve, bool modification) {
             resultat = co_await cas->call(std::move(eleve));
         }
     } catch (const sql::SqlException& e) {
-        appLogger().e(QStringLiteral("Formulaire élève : erreur du stockage local"), QString::fromUtf8(e.what()));
+        appLogger().e(QStringLiteral("Formulaire élève : erreur du stockage local"),
+                      QString::fromUtf8(e.what()));
         resultat = fail(CacheFailure::standard());
     } catch (const std::exception& e) {
         appLogger().e(QStringLiteral("Formulaire élève : erreur inattendue"), QString::fromUtf8(e.what()));

@@ -31,10 +31,14 @@ struct EleveFormError {
 class EleveFormState {
 public:
     using Variant = std::variant<EleveFormIdle, EleveFormSubmitting, EleveFormSuccess, EleveFormError>;
-    EleveFormState(EleveFormIdle s = {}) : state_(s) {}
-    EleveFormState(EleveFormSubmitting s) : state_(s) {}
-    EleveFormState(EleveFormSuccess s) : state_(std::move(s)) {}
-    EleveFormState(EleveFormError s) : state_(std::move(s)) {}
+    EleveFormState(EleveFormIdle s = {})
+        : state_(s) {}
+    EleveFormState(EleveFormSubmitting s)
+        : state_(s) {}
+    EleveFormState(EleveFormSuccess s)
+        : state_(std::move(s)) {}
+    EleveFormState(EleveFormError s)
+        : state_(std::move(s)) {}
 
     template <typename S> bool is() const { return std::holds_alternative<S>(state_); }
     template <typename S> const S* as() const { return std::get_if<S>(&state_); }

@@ -18,7 +18,8 @@ enum class SourceImage { camera, galerie };
 // A source refused or failed; the text is shown after "Erreur lors de la sélection : ".
 class ImagePickerError : public std::runtime_error {
 public:
-    explicit ImagePickerError(const QString& text) : std::runtime_error(text.toStdString()) {}
+    explicit ImagePickerError(const QString& text)
+        : std::runtime_error(text.toStdString()) {}
     QString text() const { return QString::fromStdString(what()); }
 };
 

@@ -33,15 +33,22 @@ const std::vector<Groupe>& groupes() {
     static const std::vector<Groupe> g = {
         {"Prescolaire", {{"prescolaire", "Prescolaire"}}},
         {"Primaire",
-         {{"primaire_ci", "CI"}, {"primaire_cp", "CP"}, {"primaire_ce1", "CE1"}, {"primaire_ce2", "CE2"},
-          {"primaire_cm1", "CM1"}, {"primaire_cm2", "CM2"}}},
+         {{"primaire_ci", "CI"},
+          {"primaire_cp", "CP"},
+          {"primaire_ce1", "CE1"},
+          {"primaire_ce2", "CE2"},
+          {"primaire_cm1", "CM1"},
+          {"primaire_cm2", "CM2"}}},
         {"College", {{"college_6e", "6e"}, {"college_5e", "5e"}, {"college_4e", "4e"}, {"college_3e", "3e"}}},
         {"Lycee", {{"lycee_2nd", "2nde"}, {"lycee_1ere", "1ere"}, {"lycee_terminale", "Terminale"}}},
         {"Formation professionnelle",
          {{"formation_elementaire", "Niveau élémentaire"}, {"formation_moyen", "Niveau moyen"}}},
         {"Superieur",
-         {{"superieur_l1", "Licence 1"}, {"superieur_l2", "Licence 2"}, {"superieur_l3", "Licence 3"},
-          {"superieur_m1", "Master 1"}, {"superieur_m2", "Master 2"}}},
+         {{"superieur_l1", "Licence 1"},
+          {"superieur_l2", "Licence 2"},
+          {"superieur_l3", "Licence 3"},
+          {"superieur_m1", "Master 1"},
+          {"superieur_m2", "Master 2"}}},
     };
     return g;
 }
@@ -132,8 +139,8 @@ void NouvelleClasseDialog::setCreation(bool enCours) {
 
 // A coroutine of its own, its arguments held by value in its frame: it outlives the dialog.
 QCoro::Task<> NouvelleClasseDialog::envoyer(std::shared_ptr<EleveRepository> repository, QString annee,
-                                           QString etablissementId, QString niveau, QString nom,
-                                           QPointer<NouvelleClasseDialog> self) {
+                                            QString etablissementId, QString niveau, QString nom,
+                                            QPointer<NouvelleClasseDialog> self) {
     const Result<Classe> r = co_await repository->creerClasse(annee, etablissementId, niveau, nom);
     if (!self || !self->isVisible())
         co_return;
@@ -159,8 +166,9 @@ void NouvelleClasseDialog::creer() {
     const QString annee = anneeAcademique(async::clock().nowLocal().date());
     auto repository = scope_.read(eleveRepositoryProvider);
     QPointer<NouvelleClasseDialog> self(this);
-    async::fireAndForget(envoyer(repository, annee, etablissementId, niveauChoisi(), nom_->text().trimmed(), self),
-                         QStringLiteral("Création de classe"));
+    async::fireAndForget(
+        envoyer(repository, annee, etablissementId, niveauChoisi(), nom_->text().trimmed(), self),
+        QStringLiteral("Création de classe"));
 }
 
 NouvelleClasseDialog* NouvelleClasseDialog::ouvrir(state::ProviderScope& scope, QWidget* parent,

@@ -38,7 +38,7 @@ public:
 
     // Opens the dialog window-modal; `onFerme` gets the created class's id or nothing.
     static NouvelleClasseDialog* ouvrir(state::ProviderScope& scope, QWidget* parent,
-                                         std::function<void(std::optional<QString>)> onFerme);
+                                        std::function<void(std::optional<QString>)> onFerme);
 
     ui::TextField* nom() const { return nom_; }
     QComboBox* niveau() const { return niveau_; }
@@ -49,8 +49,9 @@ public:
 
 private:
     void creer();
-    static QCoro::Task<> envoyer(std::shared_ptr<EleveRepository> repository, QString annee, QString etablissementId,
-                                 QString niveau, QString nom, QPointer<NouvelleClasseDialog> self);
+    static QCoro::Task<> envoyer(std::shared_ptr<EleveRepository> repository, QString annee,
+                                 QString etablissementId, QString niveau, QString nom,
+                                 QPointer<NouvelleClasseDialog> self);
     void setCreation(bool enCours);
 
     state::ProviderScope& scope_;

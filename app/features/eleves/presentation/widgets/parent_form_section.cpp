@@ -33,7 +33,8 @@ std::optional<QString> texteOuRien(const QString& texte) {
 // The small gold tag of the principal parent.
 class Etiquette : public QLabel {
 public:
-    Etiquette(const QString& texte, QWidget* parent) : QLabel(texte, parent) {
+    Etiquette(const QString& texte, QWidget* parent)
+        : QLabel(texte, parent) {
         setTextFormat(Qt::PlainText);
         QFont f = font();
         f.setPointSize(11);
@@ -110,7 +111,8 @@ ParentFormSection::ParentFormSection(int index, ParentFormData* data, std::funct
     auto* entete = new QHBoxLayout;
     entete->setSpacing(8);
     auto* personne = new QLabel(this);
-    personne->setPixmap(pixmapIcone(QStringLiteral("person"), data->estPrincipal ? palette::gold : palette::green, 20));
+    personne->setPixmap(
+        pixmapIcone(QStringLiteral("person"), data->estPrincipal ? palette::gold : palette::green, 20));
     entete->addWidget(personne);
     entete->addWidget(ui::makeText(ui::Text::Body, QStringLiteral("Parent / tuteur %1").arg(index + 1),
                                    {.strong = true}, this));
@@ -136,7 +138,8 @@ ParentFormSection::ParentFormSection(int index, ParentFormData* data, std::funct
         retirer_->setAccessibleName(QStringLiteral("Retirer ce parent"));
         retirer_->setCursor(Qt::PointingHandCursor);
         // Queued: the click removes this very section.
-        connect(retirer_, &QToolButton::clicked, this, [onRetirer] { onRetirer(); }, Qt::QueuedConnection);
+        connect(
+            retirer_, &QToolButton::clicked, this, [onRetirer] { onRetirer(); }, Qt::QueuedConnection);
         entete->addWidget(retirer_);
     }
     colonne->addLayout(entete);
@@ -162,18 +165,22 @@ ParentFormSection::ParentFormSection(int index, ParentFormData* data, std::funct
     nom->setValidator([](const QString& t) { return Validators::requis(t, QStringLiteral("Le nom")); });
     connect(nom->edit(), &QLineEdit::textChanged, this, [this](const QString& t) { data_->nom = t; });
     auto* prenoms = ajouterChamp(QStringLiteral("prenoms"), QStringLiteral("Prénoms *"), data->prenoms);
-    prenoms->setValidator([](const QString& t) { return Validators::requis(t, QStringLiteral("Les prénoms")); });
+    prenoms->setValidator(
+        [](const QString& t) { return Validators::requis(t, QStringLiteral("Les prénoms")); });
     connect(prenoms->edit(), &QLineEdit::textChanged, this, [this](const QString& t) { data_->prenoms = t; });
     noms->addWidget(nom->parentWidget(), 1);
     noms->addWidget(prenoms->parentWidget(), 1);
     colonne->addLayout(noms);
 
-    auto* telephone = ajouterChamp(QStringLiteral("telephone"), QStringLiteral("Téléphone *"), data->telephone);
+    auto* telephone =
+        ajouterChamp(QStringLiteral("telephone"), QStringLiteral("Téléphone *"), data->telephone);
     telephone->edit()->setPlaceholderText(QStringLiteral("8 chiffres (ex. 90123456)"));
     telephone->edit()->setInputMethodHints(Qt::ImhDialableCharactersOnly);
-    telephone->edit()->addAction(icone(QStringLiteral("phone"), palette::green, 18), QLineEdit::LeadingPosition);
+    telephone->edit()->addAction(icone(QStringLiteral("phone"), palette::green, 18),
+                                 QLineEdit::LeadingPosition);
     telephone->setValidator([](const QString& t) { return Validators::telephone(t); });
-    connect(telephone->edit(), &QLineEdit::textChanged, this, [this](const QString& t) { data_->telephone = t; });
+    connect(telephone->edit(), &QLineEdit::textChanged, this,
+            [this](const QString& t) { data_->telephone = t; });
     colonne->addWidget(telephone->parentWidget());
 
     auto* contacts = new QHBoxLayout;
@@ -183,9 +190,12 @@ ParentFormSection::ParentFormSection(int index, ParentFormData* data, std::funct
     email->edit()->addAction(icone(QStringLiteral("email"), palette::green, 18), QLineEdit::LeadingPosition);
     email->setValidator([](const QString& t) { return Validators::email(t); });
     connect(email->edit(), &QLineEdit::textChanged, this, [this](const QString& t) { data_->email = t; });
-    auto* profession = ajouterChamp(QStringLiteral("profession"), QStringLiteral("Profession"), data->profession);
-    profession->edit()->addAction(icone(QStringLiteral("work"), palette::green, 18), QLineEdit::LeadingPosition);
-    connect(profession->edit(), &QLineEdit::textChanged, this, [this](const QString& t) { data_->profession = t; });
+    auto* profession =
+        ajouterChamp(QStringLiteral("profession"), QStringLiteral("Profession"), data->profession);
+    profession->edit()->addAction(icone(QStringLiteral("work"), palette::green, 18),
+                                  QLineEdit::LeadingPosition);
+    connect(profession->edit(), &QLineEdit::textChanged, this,
+            [this](const QString& t) { data_->profession = t; });
     contacts->addWidget(email->parentWidget(), 1);
     contacts->addWidget(profession->parentWidget(), 1);
     colonne->addLayout(contacts);
@@ -196,7 +206,8 @@ ParentFormSection::ParentFormSection(int index, ParentFormData* data, std::funct
             champ->setErrorText(*message);
 }
 
-ui::TextField* ParentFormSection::ajouterChamp(const QString& cle, const QString& libelle, const QString& texte) {
+ui::TextField* ParentFormSection::ajouterChamp(const QString& cle, const QString& libelle,
+                                               const QString& texte) {
     // A caption above the field, both in one small column.
     auto* boite = new QWidget(this);
     auto* colonne = new QVBoxLayout(boite);
