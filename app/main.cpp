@@ -1,6 +1,7 @@
 #include "main.h"
 
 #include "app.h"
+#include "framework/async/local_time_zone.h"
 #include "framework/pdf/dialog_print_sink.h"
 #include "framework/ui/guarded_application.h"
 #include "sync_scope.h"
@@ -40,6 +41,7 @@ std::unique_ptr<KorvaneRun> startKorvane(std::vector<state::Override> overrides,
 }
 
 int korvaneMain(int argc, char** argv, std::vector<state::Override> overrides) {
+    async::pinLocalTimeZone();
     ui::GuardedApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("korvane"));
     QApplication::setApplicationDisplayName(KorvaneApp::kTitle);

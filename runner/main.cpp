@@ -5,10 +5,12 @@
 #include "runner/qt_window_system.h"
 #include "runner/runner.h"
 
+#include "framework/async/local_time_zone.h"
 #include "framework/ui/guarded_application.h"
 
 int main(int argc, char** argv) {
     using namespace korvane::runner;
+    korvane::async::pinLocalTimeZone();
     PosixPlatform platform(argc, argv);
     // An error escaping an event handler is logged and the program goes on, as without the runner.
     korvane::ui::GuardedApplication application(argc, argv);

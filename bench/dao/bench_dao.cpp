@@ -1,15 +1,20 @@
 // The data-access objects against the same SQL written by hand over SQLiteCpp: a student search
 // over 50 000 local students and a batch of 2 000 grades. Both sides produce the same rows, or
 // write the same values; the ratio is the cost of the worker hop, the checks and the mapping.
+// The full sorted list is also measured against its floor: the same SELECT stepped through the
+// sqlite3 C interface, each column read as a plain C value (what mapping to Qt types costs).
+#include "bench/support/bench_support.h"
 #include "core/database/app_database.h"
 #include "core/database/daos/bulletins_dao.h"
 #include "core/database/daos/eleves_dao.h"
-#include "bench/support/bench_support.h"
+#include "framework/async/local_time_zone.h"
 #include "support/async_test.h"
 
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
 #include <SQLiteCpp/Transaction.h>
+
+#include <sqlite3.h>
 
 #include <QCoreApplication>
 #include <QDir>
@@ -18,6 +23,7 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <map>
 #include <memory>
@@ -187,12 +193,51 @@ void BM_Raw_ListeComplete(benchmark::State& state) {
     state.counters["rows"] = double(n);
 }
 
+void BM_C_ListeComplete(benchmark::State& state) {
+    sqlite3* raw = nullptr;
+    const QByteArray path = QDir(fx->folder("dao")).filePath(QStringLiteral("korvane.sqlite")).toUtf8();
+    if (sqlite3_open_v2(path.constData(), &raw, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+        state.SkipWithError("cannot open the file");
+        return;
+    }
+    std::size_t n = 0;
+    std::int64_t checksum = 0;
+    timed(state, "c_liste", [&] {
+        sqlite3_stmt* st = nullptr;
+        sqlite3_prepare_v2(raw, "SELECT * FROM eleves ORDER BY nom ASC, prenoms ASC", -1, &st, nullptr);
+        n = 0;
+        const int columns = sqlite3_column_count(st);
+        while (sqlite3_step(st) == SQLITE_ROW) {
+            for (int i = 0; i < columns; ++i) {
+                switch (sqlite3_column_type(st, i)) {
+                case SQLITE_INTEGER:
+                    checksum += sqlite3_column_int64(st, i);
+                    break;
+                case SQLITE_TEXT:
+                    checksum += reinterpret_cast<const char*>(sqlite3_column_text(st, i))[0];
+                    checksum += sqlite3_column_bytes(st, i);
+                    break;
+                default:
+                    break;
+                }
+            }
+            ++n;
+        }
+        sqlite3_finalize(st);
+    });
+    benchmark::DoNotOptimize(checksum);
+    sqlite3_close(raw);
+    state.counters["rows"] = double(n);
+}
+
 void BM_Dao_ListeComplete(benchmark::State& state) {
     ElevesDao dao(*fx->db);
     std::size_t n = 0;
     timed(state, "dao_liste", [&] { n = test::run(dao.rechercher({})).size(); });
     state.counters["rows"] = double(n);
     ratio(state, "dao_liste", "raw_liste");
+    if (nsPerIteration.count("c_liste"))
+        state.counters["ratio_vs_c"] = nsPerIteration["dao_liste"] / nsPerIteration["c_liste"];
 }
 
 // ---- batch of grades ----
@@ -232,6 +277,7 @@ void BM_Dao_NotesEnLot(benchmark::State& state) {
 BENCHMARK(BM_Raw_RechercheTexte)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_Dao_RechercheTexte)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_Raw_ListeComplete)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_C_ListeComplete)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_Dao_ListeComplete)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_Raw_NotesEnLot)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_Dao_NotesEnLot)->Unit(benchmark::kMillisecond)->MinTime(2.0);
@@ -245,10 +291,16 @@ void report(const char* what, const std::string& dao, const std::string& raw) {
 } // namespace
 
 int main(int argc, char** argv) {
+    // As the application does at its start.
+    async::pinLocalTimeZone();
     QCoreApplication app(argc, argv);
     bench::runWithShared(argc, argv, fx);
     report("Student search \"hadiza\" over 50 000", "dao_texte", "raw_texte");
     report("Every student of 50 000, sorted", "dao_liste", "raw_liste");
+    if (nsPerIteration.count("dao_liste") && nsPerIteration.count("c_liste"))
+        std::printf("Every student of 50 000, sorted: DAO %.2f ms, sqlite3 C interface %.2f ms, ratio %.2f\n",
+                    nsPerIteration["dao_liste"] / 1e6, nsPerIteration["c_liste"] / 1e6,
+                    nsPerIteration["dao_liste"] / nsPerIteration["c_liste"]);
     report("Batch of 2 000 grades", "dao_notes", "raw_notes");
     return 0;
 }

@@ -2,6 +2,8 @@
 // happens once the engine has drawn its first frame.
 #include "first_frame_probe.h"
 
+#include "framework/async/local_time_zone.h"
+
 #include "runner/engine_api.h"
 #include "runner/native_plugins.h"
 #include "runner/posix_platform.h"
@@ -51,6 +53,7 @@ private:
 } // namespace
 
 int main(int argc, char** argv) {
+    korvane::async::pinLocalTimeZone();
     PosixPlatform platform(argc, argv);
     QApplication application(argc, argv);
     ProbedWindowSystem windows;

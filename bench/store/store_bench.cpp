@@ -115,6 +115,9 @@ void BM_InsertDirect(benchmark::State& state) {
         QTemporaryDir dir;
         SQLite::Database db((dir.path() + QStringLiteral("/direct.sqlite")).toStdString(),
                             SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+        // The journal the application's database uses.
+        db.exec("PRAGMA journal_mode = WAL");
+        db.exec("PRAGMA synchronous = FULL");
         db.exec(NotesTable::info().createTableSql().toStdString());
         state.ResumeTiming();
 

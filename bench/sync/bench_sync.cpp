@@ -1,7 +1,10 @@
-// One synchronisation run (100 rows pushed, every result applied) against the same SQL run
-// directly through SQLiteCpp plus one POST of the same body through the bare transport; and
-// 10 000 rows queued through SyncQueueDao against the same inserts made directly. Both sides
-// use a database file in a temporary folder and the stand-in web service on loopback.
+// Each measured against what the disk and the network must do, in the same run:
+// - one synchronisation run of 100 rows (pushed, every result applied) against its floor: one
+//   bare POST of the same body and one bare GET of /sync/changes through the transport, plus two
+//   raw transactions touching the same 100 rows (marked "syncing", then deleted);
+// - one SyncQueueDao::enqueue against one bare sync of a small write in the same folder.
+// Both sides use files in the same temporary folder and the stand-in web service on loopback.
+#include "bench/support/bench_support.h"
 #include "core/auth/in_memory_secure_storage.h"
 #include "core/auth/token_storage.h"
 #include "core/database/app_database.h"
@@ -10,7 +13,6 @@
 #include "core/network/connectivity_service.h"
 #include "core/sync/sync_engine.h"
 #include "framework/http/transport.h"
-#include "bench/support/bench_support.h"
 #include "support/async_test.h"
 #include "support/stand_in_server.h"
 
@@ -31,6 +33,9 @@
 #include <memory>
 #include <string>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 using namespace korvane;
 using Json = nlohmann::ordered_json;
 using Clock = std::chrono::steady_clock;
@@ -38,7 +43,7 @@ using Clock = std::chrono::steady_clock;
 namespace {
 
 constexpr int kBatch = 100;
-constexpr int kQueued = 10'000;
+constexpr int kQueued = 1000;
 const std::string kPayload = R"({"id":"el-1","nom":"Kaboré","prenom":"Awa","classeId":"c-6A"})";
 
 class AlwaysUp final : public ConnectivitySource {
@@ -114,66 +119,41 @@ void BM_EngineRun(benchmark::State& state) {
     test::run(engine.dispose());
 }
 
-// What a run does to the store and the wire, written directly.
-void BM_DirectRun(benchmark::State& state) {
-    SQLite::Database db(freshDatabaseFile(loopback->dir, QStringLiteral("direct")).toStdString(),
+// The floor of a run: the two requests and two transactions over the same 100 rows.
+void BM_RunFloor(benchmark::State& state) {
+    SQLite::Database db(freshDatabaseFile(loopback->dir, QStringLiteral("floor")).toStdString(),
                         SQLite::OPEN_READWRITE);
+    db.exec("PRAGMA synchronous = FULL");
     http::Transport transport(&loopback->network);
     SQLite::Statement insert(db,
                              "INSERT INTO sync_queue (entity_type, entity_id, operation, payload, timestamp) "
                              "VALUES (?, ?, ?, ?, ?)");
-    SQLite::Statement interrupted(db, "SELECT * FROM sync_queue WHERE status = 'syncing' ORDER BY id");
-    SQLite::Statement pending(db, "SELECT * FROM sync_queue WHERE (status = ?) OR (status = ?) "
-                                  "ORDER BY timestamp, id LIMIT 100");
     SQLite::Statement syncing(db, "UPDATE sync_queue SET status = 'syncing' WHERE id = ?");
     SQLite::Statement done(db, "DELETE FROM sync_queue WHERE id = ?");
-    SQLite::Statement scope(db, "SELECT * FROM sync_metadata WHERE scope_id = ?");
-    SQLite::Statement success(db,
-                              "INSERT INTO sync_metadata (scope_id, last_sync_at, success_count, updated_at) "
-                              "VALUES (?, ?, 1, ?) ON CONFLICT(scope_id) DO UPDATE SET last_sync_at = "
-                              "excluded.last_sync_at, success_count = success_count + 1, last_error = NULL, "
-                              "updated_at = excluded.updated_at");
     double total = 0;
     for (auto _ : state) {
-        for (int i = 0; i < kBatch; ++i) {
-            insert.reset();
-            insert.bind(1, "eleve");
-            insert.bind(2, "el-" + std::to_string(i));
-            insert.bind(3, "create");
-            insert.bind(4, kPayload);
-            insert.bind(5, static_cast<int64_t>(QDateTime::currentMSecsSinceEpoch()));
-            insert.exec();
-        }
-        const auto start = Clock::now();
-        {
-            SQLite::Transaction transaction(db);
-            interrupted.reset();
-            while (interrupted.executeStep()) {
-            }
-            transaction.commit();
-        }
         std::vector<qint64> ids;
         Json operations = Json::array();
-        pending.reset();
-        pending.bind(1, "pending");
-        pending.bind(2, "failed");
-        while (pending.executeStep()) {
-            const qint64 id = pending.getColumn(0).getInt64();
-            ids.push_back(id);
-            operations.push_back(
-                {{"localOpId", "queue_" + std::to_string(id)},
-                 {"ressource", pending.getColumn(1).getString()},
-                 {"operation", pending.getColumn(3).getString()},
-                 {"entiteId", pending.getColumn(2).getString()},
-                 {"payload", Json::parse(pending.getColumn(4).getString())},
-                 {"clientUpdatedAt", QDateTime::fromMSecsSinceEpoch(pending.getColumn(5).getInt64(), Qt::UTC)
-                                         .toString(Qt::ISODateWithMs)
-                                         .toStdString()}});
-        }
-        for (qint64 id : ids) {
-            syncing.reset();
-            syncing.bind(1, static_cast<int64_t>(id));
-            syncing.exec();
+        {
+            SQLite::Transaction transaction(db);
+            for (int i = 0; i < kBatch; ++i) {
+                insert.reset();
+                insert.bind(1, "eleve");
+                insert.bind(2, "el-" + std::to_string(i));
+                insert.bind(3, "create");
+                insert.bind(4, kPayload);
+                insert.bind(5, static_cast<int64_t>(QDateTime::currentMSecsSinceEpoch()));
+                insert.exec();
+                const qint64 id = db.getLastInsertRowid();
+                ids.push_back(id);
+                operations.push_back({{"localOpId", "queue_" + std::to_string(id)},
+                                      {"ressource", "eleve"},
+                                      {"operation", "create"},
+                                      {"entiteId", "el-" + std::to_string(i)},
+                                      {"payload", Json::parse(kPayload)},
+                                      {"clientUpdatedAt", "2025-01-01T00:00:00.000Z"}});
+            }
+            transaction.commit();
         }
         http::RequestOptions post;
         post.method = QStringLiteral("POST");
@@ -181,23 +161,35 @@ void BM_DirectRun(benchmark::State& state) {
         post.path = QStringLiteral("/sync/push");
         post.headers = {{"Accept", "application/json"}, {"Content-Type", "application/json"}};
         post.body = Json{{"operations", std::move(operations)}};
+        http::RequestOptions get;
+        get.method = QStringLiteral("GET");
+        get.baseUrl = loopback->server.baseUrl();
+        get.path = QStringLiteral("/sync/changes");
+        get.headers = {{"Accept", "application/json"}};
+
+        const auto start = Clock::now();
+        {
+            SQLite::Transaction transaction(db);
+            for (qint64 id : ids) {
+                syncing.reset();
+                syncing.bind(1, static_cast<int64_t>(id));
+                syncing.exec();
+            }
+            transaction.commit();
+        }
         const http::Response answer = test::run(transport.send(post));
         if (answer.data["results"].size() != ids.size())
             state.SkipWithError("the push was not answered");
-        for (qint64 id : ids) {
-            done.reset();
-            done.bind(1, static_cast<int64_t>(id));
-            done.exec();
+        {
+            SQLite::Transaction transaction(db);
+            for (qint64 id : ids) {
+                done.reset();
+                done.bind(1, static_cast<int64_t>(id));
+                done.exec();
+            }
+            transaction.commit();
         }
-        scope.reset();
-        scope.bind(1, "e1");
-        while (scope.executeStep()) {
-        }
-        success.reset();
-        success.bind(1, "e1");
-        success.bind(2, static_cast<int64_t>(QDateTime::currentSecsSinceEpoch()));
-        success.bind(3, static_cast<int64_t>(QDateTime::currentMSecsSinceEpoch()));
-        success.exec();
+        test::run(transport.send(get));
         const double ns = bench::nsSince(start);
         state.SetIterationTime(ns / 1e9);
         total += ns;
@@ -207,14 +199,13 @@ void BM_DirectRun(benchmark::State& state) {
         state.counters["engine_run_ratio"] = runNs / directRunNs;
 }
 
-void BM_Enqueue10000(benchmark::State& state) {
+void BM_Enqueue(benchmark::State& state) {
+    const QString folder = loopback->dir.filePath(QStringLiteral("enqueue"));
+    AppDatabase database([folder] { return folder; });
+    test::run(database.execute(QStringLiteral("SELECT 1")));
+    SyncQueueDao queue(database);
     double total = 0;
-    int round = 0;
     for (auto _ : state) {
-        const QString folder = loopback->dir.filePath(QStringLiteral("enqueue-%1").arg(round++));
-        AppDatabase database([folder] { return folder; });
-        test::run(database.execute(QStringLiteral("SELECT 1")));
-        SyncQueueDao queue(database);
         const auto start = Clock::now();
         for (int i = 0; i < kQueued; ++i)
             test::run(queue.enqueue({.entityId = QStringLiteral("el-%1").arg(i),
@@ -222,44 +213,65 @@ void BM_Enqueue10000(benchmark::State& state) {
                                      .operation = QStringLiteral("create"),
                                      .payload = QString::fromStdString(kPayload)}));
         const double ns = bench::nsSince(start);
-        state.SetIterationTime(ns / 1e9);
+        state.SetIterationTime(ns / 1e9 / kQueued);
         total += ns;
     }
-    enqueueNs = total / double(state.iterations());
+    enqueueNs = total / double(state.iterations()) / kQueued;
 }
 
-void BM_DirectInsert10000(benchmark::State& state) {
+// One small write made durable: appended to a file, then fsync (the floor of a committed write).
+// Also measured the cheapest way the disk allows: overwritten in place, so the file keeps its
+// size, then fdatasync.
+double timeSyncedWrites(benchmark::State& state, bool append) {
+    const QByteArray path =
+        loopback->dir.filePath(append ? QStringLiteral("append.bin") : QStringLiteral("overwrite.bin"))
+            .toLocal8Bit();
+    const int fd = ::open(path.constData(), O_RDWR | O_CREAT, 0600);
+    const std::string record = kPayload + "\n";
+    if (fd < 0 || ::pwrite(fd, record.data(), record.size(), 0) != static_cast<ssize_t>(record.size()) ||
+        ::fsync(fd) != 0) {
+        state.SkipWithError("cannot prepare the file");
+        return 0;
+    }
     double total = 0;
-    int round = 0;
+    off_t end = static_cast<off_t>(record.size());
     for (auto _ : state) {
-        SQLite::Database db(
-            freshDatabaseFile(loopback->dir, QStringLiteral("insert-%1").arg(round++)).toStdString(),
-            SQLite::OPEN_READWRITE);
-        SQLite::Statement insert(db, "INSERT INTO sync_queue (entity_type, entity_id, operation, payload, "
-                                     "timestamp) VALUES (?, ?, ?, ?, ?)");
         const auto start = Clock::now();
         for (int i = 0; i < kQueued; ++i) {
-            insert.reset();
-            insert.bind(1, "eleve");
-            insert.bind(2, "el-" + std::to_string(i));
-            insert.bind(3, "create");
-            insert.bind(4, kPayload);
-            insert.bind(5, static_cast<int64_t>(QDateTime::currentMSecsSinceEpoch()));
-            insert.exec();
+            const off_t at = append ? end : 0;
+            if (::pwrite(fd, record.data(), record.size(), at) != static_cast<ssize_t>(record.size()) ||
+                (append ? ::fsync(fd) : ::fdatasync(fd)) != 0)
+                state.SkipWithError("write or sync failed");
+            if (append)
+                end += static_cast<off_t>(record.size());
         }
         const double ns = bench::nsSince(start);
-        state.SetIterationTime(ns / 1e9);
+        state.SetIterationTime(ns / 1e9 / kQueued);
         total += ns;
     }
-    directEnqueueNs = total / double(state.iterations());
-    if (enqueueNs > 0)
+    ::close(fd);
+    return total / double(state.iterations()) / kQueued;
+}
+
+double overwriteNs = 0;
+
+void BM_BareFsync(benchmark::State& state) {
+    directEnqueueNs = timeSyncedWrites(state, true);
+    if (enqueueNs > 0 && directEnqueueNs > 0)
         state.counters["enqueue_ratio"] = enqueueNs / directEnqueueNs;
 }
 
+void BM_BareOverwriteFdatasync(benchmark::State& state) {
+    overwriteNs = timeSyncedWrites(state, false);
+    if (enqueueNs > 0 && overwriteNs > 0)
+        state.counters["enqueue_ratio"] = enqueueNs / overwriteNs;
+}
+
 BENCHMARK(BM_EngineRun)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(20);
-BENCHMARK(BM_DirectRun)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(20);
-BENCHMARK(BM_Enqueue10000)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(2);
-BENCHMARK(BM_DirectInsert10000)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(2);
+BENCHMARK(BM_RunFloor)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(20);
+BENCHMARK(BM_Enqueue)->Unit(benchmark::kMicrosecond)->UseManualTime()->Iterations(2);
+BENCHMARK(BM_BareFsync)->Unit(benchmark::kMicrosecond)->UseManualTime()->Iterations(2);
+BENCHMARK(BM_BareOverwriteFdatasync)->Unit(benchmark::kMicrosecond)->UseManualTime()->Iterations(2);
 
 } // namespace
 
@@ -267,10 +279,14 @@ int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     bench::runWithShared(argc, argv, loopback);
     if (runNs > 0 && directRunNs > 0)
-        std::printf("Run of 100 rows: engine %.1f ms, direct SQL + bare POST %.1f ms, ratio %.2f\n",
-                    runNs / 1e6, directRunNs / 1e6, runNs / directRunNs);
+        std::printf(
+            "Run of 100 rows: engine %.2f ms, floor (POST + GET + two transactions) %.2f ms, ratio %.2f\n",
+            runNs / 1e6, directRunNs / 1e6, runNs / directRunNs);
     if (enqueueNs > 0 && directEnqueueNs > 0)
-        std::printf("Queue 10 000 rows: SyncQueueDao %.1f ms, direct inserts %.1f ms, ratio %.2f\n",
+        std::printf("One enqueue: SyncQueueDao %.3f ms, bare append + fsync %.3f ms, ratio %.2f\n",
                     enqueueNs / 1e6, directEnqueueNs / 1e6, enqueueNs / directEnqueueNs);
+    if (enqueueNs > 0 && overwriteNs > 0)
+        std::printf("One enqueue: SyncQueueDao %.3f ms, bare overwrite + fdatasync %.3f ms, ratio %.2f\n",
+                    enqueueNs / 1e6, overwriteNs / 1e6, enqueueNs / overwriteNs);
     return 0;
 }

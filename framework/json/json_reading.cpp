@@ -163,6 +163,25 @@ Json dateTimeValue(const std::optional<QDateTime>& when) {
     return when ? Json(writeDateTime(*when).toStdString()) : Json(nullptr);
 }
 
+Json textValue(const std::optional<QString>& text) {
+    return text ? Json(text->toStdString()) : Json(nullptr);
+}
+
+std::vector<QString> textList(const Json& json, const char* key) {
+    std::vector<QString> texts;
+    const Json* list = optionalKey(json, key);
+    if (!list)
+        return texts;
+    const QByteArray what = QByteArray("Clé « ") + key + " »";
+    for (const Json& element : array(*list, what.constData())) {
+        if (!element.is_string())
+            throw JsonShapeError(
+                QStringLiteral("%1 : liste de textes attendue").arg(QString::fromUtf8(what)));
+        texts.push_back(QString::fromStdString(element.get<std::string>()));
+    }
+    return texts;
+}
+
 std::optional<QString> lenientText(const Json& json, const char* key) {
     if (!json.is_object())
         return std::nullopt;

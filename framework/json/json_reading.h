@@ -63,6 +63,13 @@ QString writeDateTime(const QDateTime& when);
 // The same as a JSON value; nothing gives null.
 Json dateTimeValue(const std::optional<QDateTime>& when);
 
+// A text as a JSON value; nothing gives null.
+Json textValue(const std::optional<QString>& text);
+
+// The texts under `key`, an array whose every element is a text ("Clé « x » : liste de textes
+// attendue"); absent or null is an empty list.
+std::vector<QString> textList(const Json& json, const char* key);
+
 // The text under `key`, or nothing for anything else: not an object, absent, null, another type.
 // For bodies read only in passing (error answers, token answers), where a stray type counts as absent.
 std::optional<QString> lenientText(const Json& json, const char* key);

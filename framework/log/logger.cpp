@@ -17,16 +17,22 @@ QString levelName(Level level) {
     return {};
 }
 
-QString describeError(const std::exception_ptr& error) {
+std::optional<QString> exceptionText(const std::exception_ptr& error) {
     if (!error)
-        return {};
+        return std::nullopt;
     try {
         std::rethrow_exception(error);
     } catch (const std::exception& e) {
         return QString::fromUtf8(e.what());
     } catch (...) {
-        return QStringLiteral("Erreur inconnue");
+        return std::nullopt;
     }
+}
+
+QString describeError(const std::exception_ptr& error) {
+    if (!error)
+        return {};
+    return exceptionText(error).value_or(QStringLiteral("Erreur inconnue"));
 }
 
 bool Logger::prints() {

@@ -5,6 +5,7 @@
 #include <exception>
 #include <functional>
 #include <mutex>
+#include <optional>
 
 namespace korvane::log {
 
@@ -12,6 +13,8 @@ enum class Level { Debug, Info, Warning, Error };
 
 QString levelName(Level level);
 
+// what() of an error held as a standard exception; nothing for anything else or no error.
+std::optional<QString> exceptionText(const std::exception_ptr& error);
 // The text of an error held as an exception: what() of a standard exception, "Erreur inconnue"
 // for anything else, empty for no error.
 QString describeError(const std::exception_ptr& error);

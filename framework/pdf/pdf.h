@@ -8,6 +8,7 @@
 #include "framework/pdf/flex.h"
 #include "framework/pdf/fonts.h"
 #include "framework/pdf/image.h"
+#include "framework/pdf/keep_with_next.h"
 #include "framework/pdf/laid_out_document.h"
 #include "framework/pdf/page_format.h"
 #include "framework/pdf/print_sink.h"

@@ -8,6 +8,9 @@
 
 #include <QStringList>
 
+#include <deque>
+#include <string>
+
 #include <sqlite3.h>
 
 namespace korvane::sql {
@@ -122,7 +125,8 @@ SQLite::Statement& Connection::typedStatement(const TableInfo& table, int op, co
 
 namespace {
 
-void bindValue(SQLite::Statement& st, int index, const SqlValue& v) {
+// Texts are bound without a copy by SQLite: `texts` keeps them until the statement has run.
+void bindValue(SQLite::Statement& st, int index, const SqlValue& v, std::deque<std::string>& texts) {
     switch (v.variant().index()) {
     case 0:
         st.bind(index);
@@ -134,7 +138,7 @@ void bindValue(SQLite::Statement& st, int index, const SqlValue& v) {
         st.bind(index, v.real());
         break;
     case 3:
-        st.bind(index, v.text().toStdString());
+        st.bindNoCopy(index, texts.emplace_back(v.text().toStdString()));
         break;
     case 4:
         st.bind(index, v.blob().constData(), static_cast<int>(v.blob().size()));
@@ -161,11 +165,15 @@ SqlValue columnValue(SQLite::Statement& st, int i) {
 } // namespace
 
 void Connection::bindAll(SQLite::Statement& st, const ColumnMap& map, const std::vector<SqlValue>& extra) {
+    // A connection is used by one thread at a time, and every statement runs to its end before
+    // the next one is bound.
+    thread_local std::deque<std::string> boundTexts;
+    boundTexts.clear();
     int index = 1;
     for (const auto& e : map)
-        bindValue(st, index++, e.value);
+        bindValue(st, index++, e.value, boundTexts);
     for (const auto& v : extra)
-        bindValue(st, index++, v);
+        bindValue(st, index++, v, boundTexts);
 }
 
 void Connection::runToEnd(SQLite::Statement& st) {

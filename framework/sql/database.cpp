@@ -49,6 +49,16 @@ void Database::workerLoop() {
         QMetaObject::invokeMethod(
             home_.get(), [h = job.handle] { h.resume(); }, Qt::QueuedConnection);
     }
+    if (connection_) {
+        // Leaves everything in the database file itself. Best effort: SQLite checkpoints again
+        // when the connection closes, and the journal is replayed at the next opening.
+        try {
+            connection_->raw().exec("PRAGMA wal_checkpoint(TRUNCATE)");
+        } catch (const std::exception& e) {
+            log::logger().w(QStringLiteral("Point de reprise de la base locale impossible : %1")
+                                .arg(QString::fromUtf8(e.what())));
+        }
+    }
     connection_.reset();
 }
 
@@ -76,7 +86,10 @@ void Database::open() {
             throw SqlException(SqlException::Kind::Open, QStringLiteral("Aucun fichier de base de données"));
         auto db = std::make_unique<SQLite::Database>(path.toStdString(),
                                                      SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+        db->setBusyTimeout(static_cast<int>(options_.busyTimeout.count()));
         auto connection = std::make_unique<Connection>(std::move(db), &statements_);
+        if (options_.configure)
+            options_.configure(*connection);
         const MigrationStrategy& m = options_.migration;
         const int stored = connection->userVersion();
         if (stored == 0) {

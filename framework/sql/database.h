@@ -9,6 +9,7 @@
 #include <qcoro/qcorotask.h>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <coroutine>
 #include <deque>
@@ -35,7 +36,11 @@ struct DatabaseOptions {
     // Gives the file to open. Called once, on the worker, at the first statement; it throws a
     // SqlException to fail the opening.
     std::function<QString()> filePath;
+    // Every opening, first, outside any transaction (journal mode, synchronous level).
+    std::function<void(Connection&)> configure;
     MigrationStrategy migration;
+    // How long a statement waits for a lock held by another connection to the file.
+    std::chrono::milliseconds busyTimeout{5000};
 };
 
 namespace detail {
@@ -174,8 +179,9 @@ public:
     QCoro::Task<qint64> execute(QString sql, std::vector<SqlValue> args = {});
     QCoro::Task<std::vector<ResultRow>> query(QString sql, std::vector<SqlValue> args = {});
 
-    // Closes the connection and ends the worker, after the jobs already given have run. Later
-    // jobs fail with a Closed error. Blocks until the worker has ended.
+    // Closes the connection and ends the worker, after the jobs already given have run; a
+    // write-ahead journal is checkpointed into the file first. Later jobs fail with a Closed
+    // error. Blocks until the worker has ended.
     void close();
     bool isClosed() const;
     // Statements run so far (tests use it to tell that nothing ran).

@@ -21,14 +21,17 @@ struct StatutsSync {
 // The whole application against the stand-in service, without a synchronisation engine.
 class AppFixture : protected StatutsSync, public ScopeFixture {
 protected:
-    AppFixture()
-        : ScopeFixture({
-              syncEngineProvider.overrideWithValue(nullptr),
-              syncStatusProvider.overrideWith([s = statuts](state::Ref&) { return s->stream(); }),
-          }) {
+    explicit AppFixture(std::vector<state::Override> autres = {})
+        : ScopeFixture(avec(std::move(autres), statuts)) {
         server.on("GET", "/annonces/non-lues", Reply::json({{"nonLues", 0}}));
         server.on("GET", "/annees-academiques", Reply::json(Json::array()));
         server.onPrefix("GET", "/etablissements/", Reply::json({{"nom", "Lycée de la Paix"}}));
+    }
+    static std::vector<state::Override> avec(std::vector<state::Override> autres,
+                                             std::shared_ptr<state::StreamController<SyncStatus>> s) {
+        autres.push_back(syncEngineProvider.overrideWithValue(nullptr));
+        autres.push_back(syncStatusProvider.overrideWith([s](state::Ref&) { return s->stream(); }));
+        return autres;
     }
     ~AppFixture() override {
         app.reset();

@@ -5,7 +5,7 @@
 #include "features/auth/presentation/providers/auth_notifier.h"
 #include "features/auth/presentation/providers/auth_providers.h"
 #include "framework/state/provider.h"
-#include "http/http_fixture.h"
+#include "support/app_scope.h"
 
 #include <memory>
 #include <optional>
@@ -46,19 +46,12 @@ inline User utilisateur(const QString& id, UserRole role = UserRole::directeurEt
     return u;
 }
 
-// A provider scope whose ApiClient talks to the stand-in service and whose session comes from
-// a FakeAuthRepository.
-class ScopeFixture : public ApiFixture {
+// The application's provider scope over the stand-in service, whose session comes from a
+// FakeAuthRepository.
+class ScopeFixture : public AppScopeFixture {
 protected:
-    explicit ScopeFixture(std::vector<state::Override> autres = {}) {
-        autres.push_back(apiClientProvider.overrideWithValue(sharedApi));
-        autres.push_back(authRepositoryProvider.overrideWithValue(auth));
-        scope = std::make_unique<state::ProviderScope>(std::move(autres));
-    }
-    ~ScopeFixture() override {
-        scope.reset();
-        drainEvents();
-    }
+    explicit ScopeFixture(std::vector<state::Override> autres = {})
+        : AppScopeFixture(withSession(this, std::move(autres))) {}
 
     // Starts the session as the start-up check would find it.
     void demarrer(std::optional<User> user) {
@@ -71,9 +64,16 @@ protected:
         run(scope->read(authNotifierProvider.notifier()).login(QStringLiteral("x"), QStringLiteral("y")));
     }
 
-    std::shared_ptr<ApiClient> sharedApi{makeApi()};
     std::shared_ptr<FakeAuthRepository> auth = std::make_shared<FakeAuthRepository>();
-    std::unique_ptr<state::ProviderScope> scope;
+    std::shared_ptr<ApiClient> sharedApi = api();
+
+private:
+    // The repository is a member: the recipe reads it once the fixture is built.
+    static std::vector<state::Override> withSession(ScopeFixture* self, std::vector<state::Override> autres) {
+        autres.push_back(authRepositoryProvider.overrideWith(
+            [self](state::Ref&) -> std::shared_ptr<AuthRepository> { return self->auth; }));
+        return autres;
+    }
 };
 
 } // namespace korvane::test

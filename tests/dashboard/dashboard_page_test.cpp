@@ -1,5 +1,4 @@
 #include "app_fixture.h"
-#include "core/network/connectivity_source.h"
 #include "features/communication/presentation/widgets/cloche_annonces.h"
 #include "features/dashboard/presentation/widgets/avatar_button.h"
 #include "features/dashboard/presentation/widgets/kpi_card.h"
@@ -15,7 +14,6 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
 #include <QWheelEvent>
@@ -320,26 +318,11 @@ TEST_F(PageTableau, WithNobodySignedInTheAvatarShowsAQuestionMark) {
 
 namespace {
 
-// Interfaces that are always up.
-class ToujoursConnecte final : public ConnectivitySource {
-public:
-    QCoro::Task<ConnectivityKinds> current() override { co_return ConnectivityKinds{ConnectivityKind::wifi}; }
-    state::Stream<ConnectivityKinds> changes() override { return {}; }
-};
-
-struct DossierTemporaire {
-    QTemporaryDir dossier_;
-};
-
 // The application with the signed-in user's real synchronisation engine over a temporary store.
-class PageAvecMoteur : protected DossierTemporaire, public ScopeFixture {
+class PageAvecMoteur : public ScopeFixture {
 protected:
     PageAvecMoteur()
-        : ScopeFixture({
-              documentsFolderProvider.overrideWithValue([dossier = dossier_.path()] { return dossier; }),
-              connectivitySourceProvider.overrideWithValue(std::make_shared<ToujoursConnecte>()),
-              syncScopeIdProvider.overrideWith(syncScopeOverride),
-          }) {
+        : ScopeFixture({syncScopeIdProvider.overrideWith(syncScopeOverride)}) {
         server.on("GET", "/dashboard/snapshot", Reply::json(Json::object()));
         server.on("GET", "/sync/changes", Reply::json(Json::object()).after(150ms));
     }

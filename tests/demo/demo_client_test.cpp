@@ -6,7 +6,6 @@
 #include "core/auth/in_memory_secure_storage.h"
 #include "core/core_providers.h"
 #include "core/database/daos/sync_queue_dao.h"
-#include "core/network/connectivity_source.h"
 #include "core/pdf/en_tete_etablissement.h"
 #include "core/sync/sync_providers.h"
 #include "core/utils/currency_formatter.h"
@@ -19,11 +18,11 @@
 #include "features/dashboard/presentation/widgets/kpi_card.h"
 #include "framework/routing/router.h"
 #include "framework/routing/router_view.h"
-#include "framework/state/stream.h"
 #include "framework/ui/busy_button.h"
 #include "framework/ui/text_field.h"
 #include "main.h"
 #include "support/async_test.h"
+#include "support/fake_connectivity.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -39,18 +38,6 @@ using namespace korvane::test;
 
 namespace {
 
-// A machine whose network is up, as far as the client can tell.
-class ConnectedSource final : public ConnectivitySource {
-public:
-    QCoro::Task<ConnectivityKinds> current() override {
-        co_return ConnectivityKinds{ConnectivityKind::ethernet};
-    }
-    state::Stream<ConnectivityKinds> changes() override { return changes_.stream(); }
-
-private:
-    state::StreamController<ConnectivityKinds> changes_;
-};
-
 // The demonstration service and the platform's edges of one client run.
 struct DemoClient {
     DemoClient() {
@@ -64,7 +51,7 @@ struct DemoClient {
         auto run =
             startKorvane({secureStorageProvider.overrideWithValue(secure),
                           documentsFolderProvider.overrideWithValue([folder = dir.path()] { return folder; }),
-                          connectivitySourceProvider.overrideWithValue(std::make_shared<ConnectedSource>()),
+                          connectivitySourceProvider.overrideWithValue(connectivity),
                           apiClientConfigProvider.overrideWithValue(config)});
         run->root()->resize(1280, 720);
         run->root()->show();
@@ -87,6 +74,7 @@ struct DemoClient {
     QNetworkAccessManager network;
     QTemporaryDir dir;
     std::shared_ptr<InMemorySecureStorage> secure = std::make_shared<InMemorySecureStorage>();
+    std::shared_ptr<FakeConnectivitySource> connectivity = std::make_shared<FakeConnectivitySource>();
     ApiClientConfig config;
 };
 
@@ -168,13 +156,13 @@ TEST(DemoClient, AQueuedChangeIsPushedByASyncRunAndApplied) {
     EXPECT_EQ(report.pushedCount, 1);
     EXPECT_EQ(report.failedCount, 0);
     EXPECT_EQ(report.conflictCount, 0);
-    // The pull lists the school's demo records, the establishment and the payment just applied.
+    // The pull lists the school's records (the payment just applied among them) and the establishment.
     qint64 demoRecords = 0;
-    for (const char* collection : {"eleves", "parents", "classes"}) {
+    for (const char* collection : {"eleves", "parents", "classes", "grilles", "paiements", "boursesRemises"}) {
         for (const demo::DemoRecord& record : client.service.school().records(QString::fromLatin1(collection)))
             demoRecords += record.data["etablissementId"] == "etab_lespalmiers" ? 1 : 0;
     }
-    EXPECT_EQ(report.pulledCount, 2 + demoRecords);
+    EXPECT_EQ(report.pulledCount, 1 + demoRecords);
     const demo::DemoRecord* applied =
         client.service.school().findRecord(QStringLiteral("paiements"), "pmt_1");
     ASSERT_TRUE(applied);
@@ -226,7 +214,10 @@ TEST(DemoClient, ABatchSentAgainAfterItsAnswerWasLostIsAppliedOnce) {
     EXPECT_EQ(report.pushedCount, 1);
     EXPECT_EQ(report.conflictCount, 0);
     EXPECT_TRUE(test::run(queue->findPending()).empty());
-    EXPECT_EQ(client.service.school().records(QStringLiteral("paiements")).size(), 1u);
+    const auto& paiements = client.service.school().records(QStringLiteral("paiements"));
+    EXPECT_EQ(std::count_if(paiements.begin(), paiements.end(),
+                            [](const demo::DemoRecord& r) { return r.id() == QStringLiteral("pmt_9"); }),
+              1);
     EXPECT_EQ(client.service.school().findRecord(QStringLiteral("paiements"), QStringLiteral("pmt_9"))->data["montant"],
               27500);
 }

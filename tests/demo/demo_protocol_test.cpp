@@ -285,14 +285,23 @@ TEST_F(DemoProtocolTest, PushAppliesEachOperationAndChangesListWhatChanged) {
     EXPECT_EQ(all["eleves"].back().dump(),
               R"({"id":"el_1","nom":"Issa Garba","prenoms":"Amina","etablissementId":"etab_lespalmiers",)"
               R"("matricule":"25-0487"})");
-    EXPECT_EQ(all["paiements"].size(), 1u);
+    // The fees seeded for the school, and the payment pushed.
+    const auto seeded = [&](const char* collection) {
+        std::size_t n = 0;
+        for (const demo::DemoRecord& record : service().school().records(QString::fromLatin1(collection)))
+            n += record.data["etablissementId"] == etab.toStdString() ? 1 : 0;
+        return n;
+    };
+    EXPECT_EQ(all["paiements"].size(), seeded("paiements"));
+    EXPECT_EQ(all["grilles"].size(), 28u);
+    EXPECT_EQ(all["boursesRemises"].size(), seeded("boursesRemises"));
     EXPECT_EQ(all["etablissements"].size(), 1u);
     // The fourteen classes of 2025-2026 and the two archived classes of 2024-2025.
     EXPECT_EQ(all["classes"].size(), 16u);
     EXPECT_FALSE(all["parents"].empty());
     for (const Json& parent : all["parents"])
         EXPECT_EQ(parent["etablissementId"], etab.toStdString());
-    for (const char* key : {"grilles", "boursesRemises", "matieres", "matieresClasses", "periodes", "notes"})
+    for (const char* key : {"matieres", "matieresClasses", "periodes", "notes"})
         EXPECT_EQ(all[key], Json::array()) << key;
 
     // "since" is local time without a zone, to the second, as the client sends it.
@@ -331,14 +340,19 @@ TEST_F(DemoProtocolTest, ARepeatedPushIsAppliedOnceAndAnsweredAlike) {
                       {{"operations", Json::array({op("queue_4", "update", "pmt_1", {{"montant", 35000}})})}}));
     const Json again = run(client().post("/sync/push", batch)).data;
     EXPECT_EQ(again, first);
+    const auto montantDe = [&](const Json& changes) {
+        for (const Json& p : changes["paiements"])
+            if (p["id"] == "pmt_1")
+                return p["montant"];
+        return Json();
+    };
     const auto paiements = run(client().get("/sync/changes", {.query = {{"etablissementId", etab}}})).data;
-    ASSERT_EQ(paiements["paiements"].size(), 1u);
-    EXPECT_EQ(paiements["paiements"][0]["montant"], 35000);
+    EXPECT_EQ(montantDe(paiements), 35000);
 
     // A known id carrying another operation (another device, a reinstalled client) is applied.
     const Json other = run(client().post(
         "/sync/push", {{"operations", Json::array({op("queue_2", "update", "pmt_1", {{"montant", 40000}})})}}))
                            .data;
     EXPECT_EQ(other["results"][0]["status"], "success");
-    EXPECT_EQ(run(client().get("/sync/changes")).data["paiements"][0]["montant"], 40000);
+    EXPECT_EQ(montantDe(run(client().get("/sync/changes")).data), 40000);
 }

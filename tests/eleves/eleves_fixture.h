@@ -1,7 +1,5 @@
 #pragma once
 
-#include "core/auth/in_memory_secure_storage.h"
-#include "core/auth/token_storage.h"
 #include "core/database/app_database.h"
 #include "core/database/daos/sync_queue_dao.h"
 #include "core/network/api_client.h"
@@ -10,16 +8,11 @@
 #include "features/eleves/data/datasources/eleve_remote_data_source.h"
 #include "features/eleves/data/models/eleve_dto.h"
 #include "features/eleves/data/repositories/eleve_repository_impl.h"
-#include "framework/async/clock.h"
 #include "framework/log/logger.h"
-#include "support/async_test.h"
-#include "support/fake_connectivity.h"
+#include "support/app_scope.h"
 #include "support/raw_sqlite.h"
-#include "support/stand_in_server.h"
 
 #include <QDir>
-#include <QNetworkAccessManager>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -28,9 +21,6 @@
 #include <vector>
 
 namespace korvane::test {
-
-using Json = nlohmann::ordered_json;
-using namespace std::chrono_literals;
 
 // The student record the service would send.
 inline Json eleveJson(const char* id, const char* matricule, const char* nom, const char* prenoms = "Awa",
@@ -73,18 +63,14 @@ inline EleveDto eleveDto(const char* id, const char* matricule, const char* nom,
 
 // The stand-in web service, a database in a temporary folder, a switchable network, a fixed
 // clock and the log; the repository is built over them with a short wait.
-class ElevesTest : public ::testing::Test {
+class ElevesTest : public ::testing::Test, public StandInEdges {
 public:
     // 2025-03-10T08:00:00Z
     static constexpr qint64 kNow = 1741593600;
 
 protected:
-    ElevesTest() {
-        ApiClientConfig config;
-        config.baseUrl = ApiBaseUrl::check(server.baseUrl());
-        config.network = &network;
-        config.connectTimeout = config.sendTimeout = config.receiveTimeout = 10s;
-        api = std::make_shared<ApiClient>(tokens, config);
+    ElevesTest()
+        : StandInEdges(QDateTime::fromSecsSinceEpoch(kNow, Qt::UTC)) {
         remote = std::make_shared<EleveRemoteDataSourceImpl>(api);
         local = std::make_shared<EleveLocalDataSourceImpl>(db);
         queue = std::make_shared<SyncQueueDao>(*db);
@@ -107,17 +93,11 @@ protected:
     std::string scalar(const std::string& sql) { return rawScalar(filePath(), sql); }
     bool logged(const QString& message) const { return log.messages().contains(message); }
 
-    QTemporaryDir dir;
-    async::FixedClock clock{QDateTime::fromSecsSinceEpoch(kNow, Qt::UTC)};
-    async::ScopedClock useClock{clock};
     log::ScopedLogCapture log;
-    StandInServer server;
-    QNetworkAccessManager network;
-    std::shared_ptr<TokenStorage> tokens =
-        std::make_shared<TokenStorage>(std::make_shared<InMemorySecureStorage>());
-    std::shared_ptr<ApiClient> api;
-    std::shared_ptr<AppDatabase> db = std::make_shared<AppDatabase>([folder = dir.path()] { return folder; });
-    std::shared_ptr<FakeConnectivitySource> source = std::make_shared<FakeConnectivitySource>();
+    std::shared_ptr<ApiClient> api = std::make_shared<ApiClient>(tokens, apiConfig());
+    std::shared_ptr<AppDatabase> db = std::make_shared<AppDatabase>(documentsFolder());
+    // The tests call the fake interfaces `source` and the service over them `connectivity`.
+    std::shared_ptr<FakeConnectivitySource>& source = StandInEdges::connectivity;
     std::shared_ptr<ConnectivityService> connectivity = std::make_shared<ConnectivityService>(source);
     std::shared_ptr<EleveRemoteDataSourceImpl> remote;
     std::shared_ptr<EleveLocalDataSourceImpl> local;

@@ -183,6 +183,24 @@ TEST(JsonReading, ObjectsListsAndLenientText) {
     EXPECT_EQ(names({{"eleves", {{{"nom", "Awa"}}, {{"nom", 3}}}}}),
               "!Clé « nom » : texte attendu, reçu number");
 
+    const auto texts = [](const Json& j) {
+        return outcome(
+            [](const Json& o) {
+                QStringList out;
+                for (const QString& t : json::textList(o, "classes"))
+                    out << t;
+                return out.join(QLatin1Char(','));
+            },
+            j);
+    };
+    EXPECT_EQ(texts({{"classes", {"6A", "5B"}}}), "6A,5B");
+    EXPECT_EQ(texts(Json::object()), "");
+    EXPECT_EQ(texts({{"classes", nullptr}}), "");
+    EXPECT_EQ(texts({{"classes", "6A"}}), "!Clé « classes » : tableau JSON (array) attendu, reçu string");
+    EXPECT_EQ(texts({{"classes", {"6A", 5}}}), "!Clé « classes » : liste de textes attendue");
+    EXPECT_EQ(json::textValue(QStringLiteral("6A")), Json("6A"));
+    EXPECT_EQ(json::textValue(std::nullopt), Json(nullptr));
+
     const auto mapped = json::mapObjects(Json::array({{{"n", 1}}, {{"n", 2}}}), "Liste",
                                          [](const Json& e) { return json::requiredInt64(e, "n"); });
     EXPECT_EQ(mapped, (std::vector<qint64>{1, 2}));

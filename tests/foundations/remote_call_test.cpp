@@ -1,13 +1,10 @@
-#include "core/auth/in_memory_secure_storage.h"
 #include "core/network/api_client.h"
 #include "core/network/interceptors/error_interceptor.h"
 #include "core/network/remote_call.h"
 #include "framework/json/json_reading.h"
 #include "framework/log/logger.h"
+#include "support/app_scope.h"
 #include "support/async_test.h"
-#include "support/stand_in_server.h"
-
-#include <QNetworkAccessManager>
 
 #include <gtest/gtest.h>
 
@@ -178,16 +175,8 @@ TEST(FailureTable, OtherErrorsAreLoggedAndUnknown) {
 
 namespace {
 
-class RemoteCall : public ::testing::Test {
+class RemoteCall : public ::testing::Test, public StandInEdges {
 protected:
-    RemoteCall() {
-        ApiClientConfig config;
-        config.baseUrl = ApiBaseUrl::check(server.baseUrl());
-        config.network = &network;
-        api = std::make_shared<ApiClient>(
-            std::make_shared<TokenStorage>(std::make_shared<InMemorySecureStorage>()), config);
-    }
-
     // GET "/eleves/e1" read as the student's name.
     QCoro::Task<QString> nom() {
         const auto client = api;
@@ -204,9 +193,7 @@ protected:
         {onStatus(409), FailureKind::Validation, Wording::DetailOrMessage, QStringLiteral("Conflit.")},
         {onAnyHttpError(), FailureKind::Server, Wording::Message, QStringLiteral("Erreur serveur.")},
     }};
-    StandInServer server;
-    QNetworkAccessManager network;
-    std::shared_ptr<ApiClient> api;
+    std::shared_ptr<ApiClient> api = std::make_shared<ApiClient>(tokens, apiConfig());
 };
 
 } // namespace

@@ -154,6 +154,28 @@ TEST(PdfLayout, TableHeadNeverEndsAPageAlone) {
     EXPECT_EQ(countOnPage(laid.pages[1], QStringLiteral("L3")), 1);
 }
 
+TEST(PdfLayout, ALeadKeptWithATableFollowsItsFirstRowAndIsNotRepeated) {
+    const double headHeight = table(numberedTable(0, true))->layout(300, 0, kUnbounded)->height();
+    const double captionHeight = text(QStringLiteral("Légende"))->layout(300, 0, kUnbounded)->height();
+    const PageFormat format = PageFormat::a5();
+    const double body = format.size.height() - 40;
+    Document document;
+    MultiPage pages;
+    pages.format = format;
+    pages.margins = Margins::all(20);
+    // Room for the caption and the head, not for a body row under them.
+    pages.body = {vspace(body - headHeight - captionHeight - 1),
+                  keepWithNext(text(QStringLiteral("Légende")), table(numberedTable(60, true)))};
+    document.addMultiPage(pages);
+    const LaidOutDocument laid = document.layout();
+    ASSERT_GE(laid.pageCount(), 3);
+    EXPECT_EQ(countOnPage(laid.pages[0], QStringLiteral("Légende")), 0);
+    EXPECT_EQ(countOnPage(laid.pages[1], QStringLiteral("Légende")), 1);
+    EXPECT_EQ(countOnPage(laid.pages[1], QStringLiteral("L1")), 1);
+    EXPECT_EQ(countOnPage(laid.pages[2], QStringLiteral("Légende")), 0);
+    EXPECT_EQ(countOnPage(laid.pages[2], QStringLiteral("Tête")), 1);
+}
+
 TEST(PdfLayout, BlockTallerThanAPageGoesOnItsOwnPageWithoutEndlessPages) {
     Document document;
     MultiPage pages;

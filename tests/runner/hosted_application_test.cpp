@@ -7,7 +7,7 @@
 #include "main.h"
 
 #include "published_services.h"
-#include "session/app_scope_fixture.h"
+#include "support/app_scope.h"
 
 #include <QWidget>
 
@@ -41,24 +41,13 @@ TEST(HostedApplicationTest, RunsOnThePublishedServicesAndGivesThePrintSinkBackWh
 // documents folder, tokens in memory and a connectivity the test sets; no synchronisation scope
 // among them.
 TEST(EntryPointTest, InstallsTheSynchronisationScopeOfTheSignedInUser) {
-    StandInServer server;
-    QNetworkAccessManager network;
-    QTemporaryDir dir;
-    ApiClientConfig config;
-    config.baseUrl = ApiBaseUrl::check(server.baseUrl());
-    config.network = &network;
-    auto source = std::make_shared<FakeConnectivitySource>();
-    const auto running = startKorvane({
-        secureStorageProvider.overrideWithValue(std::make_shared<InMemorySecureStorage>()),
-        documentsFolderProvider.overrideWithValue([folder = dir.path()] { return folder; }),
-        apiClientConfigProvider.overrideWithValue(config),
-        connectivitySourceProvider.overrideWithValue(source),
-    });
+    StandInEdges edges;
+    const auto running = startKorvane(edges.overrides());
     state::ProviderScope& scope = running->scope();
     ASSERT_TRUE(spinUntil([&] { return !scope.read(authNotifierProvider).is<AuthChecking>(); }));
     EXPECT_EQ(scope.read(syncEngineProvider), nullptr);
 
-    server.once(
+    edges.server.once(
         "POST", "/auth/login",
         Reply::json(
             {{"tokens", {{"accessToken", makeJwt({{"sub", "u7"}}).toStdString()}, {"refreshToken", "r-7"}}},
@@ -75,15 +64,10 @@ TEST(EntryPointTest, InstallsTheSynchronisationScopeOfTheSignedInUser) {
 // Without a host publishing them, the application keeps its own defaults: tokens in memory for
 // the run, the network taken as up, and the system's dialogs for documents.
 TEST(EntryPointTest, WithoutPublishedServicesKeepsTheApplicationsDefaults) {
-    StandInServer server;
-    QNetworkAccessManager network;
-    QTemporaryDir dir;
-    ApiClientConfig config;
-    config.baseUrl = ApiBaseUrl::check(server.baseUrl());
-    config.network = &network;
+    StandInEdges edges;
     const auto running = startKorvane({
-        documentsFolderProvider.overrideWithValue([folder = dir.path()] { return folder; }),
-        apiClientConfigProvider.overrideWithValue(config),
+        documentsFolderProvider.overrideWithValue(edges.documentsFolder()),
+        apiClientConfigProvider.overrideWithValue(edges.apiConfig()),
     });
     state::ProviderScope& scope = running->scope();
     EXPECT_NE(dynamic_cast<InMemorySecureStorage*>(scope.read(secureStorageProvider).get()), nullptr);

@@ -28,13 +28,13 @@ TEST_F(Scope, SignInAndOutThroughTheSession) {
     settleCheck();
     EXPECT_EQ(authState(), AuthState::unauthenticated());
 
-    source->kinds = {ConnectivityKind::none};
+    connectivity->kinds = {ConnectivityKind::none};
     run(auth().login(QStringLiteral("awa@ecole.ne"), QStringLiteral("secret")));
     ASSERT_TRUE(authState().is<AuthError>());
     EXPECT_TRUE(authState().as<AuthError>()->failure->is<OfflineFailure>());
     EXPECT_TRUE(server.requests().empty());
 
-    source->kinds = {ConnectivityKind::none, ConnectivityKind::wifi};
+    connectivity->kinds = {ConnectivityKind::none, ConnectivityKind::wifi};
     signInAs(userJson("u1", "awa@ecole.ne"));
     EXPECT_EQ(scope->read(currentUserProvider)->id, "u1");
     EXPECT_EQ(secure->size(), 3);
@@ -74,7 +74,7 @@ TEST_F(Scope, NobodySignedInMeansOneOfflineAndNoEngine) {
     drainEvents();
     EXPECT_EQ(statuses, std::vector<SyncStatus>{SyncStatus::offline});
     EXPECT_EQ(scope->read(syncEngineProvider), nullptr);
-    EXPECT_EQ(source->listeners(), 0);
+    EXPECT_EQ(connectivity->listeners(), 0);
 }
 
 TEST_F(Scope, OneEnginePerSignedInScope) {
@@ -84,7 +84,7 @@ TEST_F(Scope, OneEnginePerSignedInScope) {
     ASSERT_TRUE(first);
     EXPECT_EQ(first->scopeId(), "etab_1");
     EXPECT_EQ(scope->read(syncEngineProvider), first);
-    EXPECT_EQ(source->listeners(), 1);
+    EXPECT_EQ(connectivity->listeners(), 1);
 
     // The engine's statuses reach the dashboard's provider.
     std::vector<SyncStatus> statuses;
@@ -92,14 +92,14 @@ TEST_F(Scope, OneEnginePerSignedInScope) {
         if (v.isData())
             statuses.push_back(v.value());
     });
-    source->report({ConnectivityKind::none});
+    connectivity->report({ConnectivityKind::none});
     ASSERT_TRUE(spinUntil([&] { return !statuses.empty(); }));
     EXPECT_EQ(statuses, std::vector<SyncStatus>{SyncStatus::offline});
-    source->kinds = {ConnectivityKind::wifi};
+    connectivity->kinds = {ConnectivityKind::wifi};
 
     signOut();
     EXPECT_TRUE(first->isDisposed());
-    EXPECT_EQ(source->listeners(), 0);
+    EXPECT_EQ(connectivity->listeners(), 0);
     EXPECT_EQ(scope->read(syncEngineProvider), nullptr);
 
     signInAs(userJson("u2", "ali@ecole.ne", "etab_2"));
@@ -108,7 +108,7 @@ TEST_F(Scope, OneEnginePerSignedInScope) {
     EXPECT_NE(second, first);
     EXPECT_EQ(second->scopeId(), "etab_2");
     EXPECT_FALSE(second->isDisposed());
-    EXPECT_EQ(source->listeners(), 1);
+    EXPECT_EQ(connectivity->listeners(), 1);
 }
 
 TEST_F(Scope, EndingTheScopeStopsTheEngineBeforeClosingTheDatabase) {
@@ -117,7 +117,7 @@ TEST_F(Scope, EndingTheScopeStopsTheEngineBeforeClosingTheDatabase) {
     const auto engine = scope->read(syncEngineProvider);
     const auto database = scope->read(databaseProvider);
     std::optional<bool> closedWhenStopped;
-    source->onCancel = [&] { closedWhenStopped = database->isClosed(); };
+    connectivity->onCancel = [&] { closedWhenStopped = database->isClosed(); };
 
     scope.reset();
 

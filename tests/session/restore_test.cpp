@@ -80,7 +80,7 @@ TEST_F(Restore, MatrixOfTheCachedAccount) {
         run(database->execute(QStringLiteral("DELETE FROM users")));
         cache(userJson("u1", "awa@ecole.ne"));
         storeSession(tokenFor(c.subject));
-        connectivity.connected = c.interfaceUp;
+        connectivity->setOnline(c.interfaceUp);
 
         const auto user = restore();
 
@@ -102,7 +102,7 @@ TEST_F(Restore, MatrixOfTheCachedAccount) {
 
 TEST_F(Restore, ATokenWithoutSubjectIsNobody) {
     cache(userJson("u1", "awa@ecole.ne"));
-    connectivity.connected = false;
+    connectivity->setOnline(false);
     for (const QString& token :
          {makeJwt({{"exp", 2000000000}}), makeJwt({{"sub", 42}}), QStringLiteral("pas-un-jeton")}) {
         storeSession(token);
@@ -129,7 +129,7 @@ TEST_F(Restore, SignOutOfflineDropsTheAccountAndTheTokens) {
     cache(userJson("u1", "awa@ecole.ne"));
     cache(userJson("u2", "ali@ecole.ne"));
     storeSession(tokenFor("u1"), QStringLiteral("r-1"));
-    connectivity.connected = false;
+    connectivity->setOnline(false);
     ASSERT_TRUE(restore());
     server.close();
 

@@ -52,7 +52,7 @@ TEST_F(SignIn, EmptyFieldsAreRefusedWithoutARequest) {
         EXPECT_EQ(result.failure()->message(), "Email et mot de passe requis.");
         EXPECT_FALSE(result.failure()->as<ValidationFailure>()->fieldErrors());
     }
-    EXPECT_EQ(connectivity.checks, 0);
+    EXPECT_EQ(connectivity->questions, 0);
     EXPECT_TRUE(server.requests().empty());
 
     // A password of spaces is a password.
@@ -62,7 +62,7 @@ TEST_F(SignIn, EmptyFieldsAreRefusedWithoutARequest) {
 
 TEST_F(SignIn, OfflineIsRefusedWithoutARequestEvenWithACachedAccount) {
     cache(userJson("u1", "awa@ecole.ne"));
-    connectivity.connected = false;
+    connectivity->setOnline(false);
 
     const auto result = signIn(QStringLiteral("awa@ecole.ne"), QStringLiteral("secret"));
 
@@ -140,7 +140,7 @@ TEST_F(SignIn, AnEmailCachedUnderAnotherIdLeavesOneRow) {
     EXPECT_EQ(cachedIds(), QStringList{"u-new"});
 
     // The next start without a network finds the account again.
-    connectivity.connected = false;
+    connectivity->setOnline(false);
     rebuild();
     const auto restored = run(repository->getCurrentUser());
     ASSERT_TRUE(restored.value().has_value());
@@ -166,7 +166,7 @@ TEST_F(SignIn, AnAccountThatCannotBeCachedStillSignsIn) {
                             [](const auto& e) { return e.level == log::Level::Warning; }));
 
     // Only the offline restore is lost.
-    connectivity.connected = false;
+    connectivity->setOnline(false);
     rebuild();
     const auto restored = run(repository->getCurrentUser());
     ASSERT_FALSE(restored.isFailure());

@@ -1,5 +1,4 @@
 #include "app.h"
-#include "core/auth/in_memory_secure_storage.h"
 #include "core/core_providers.h"
 #include "app_router.h"
 #include "features/auth/data/datasources/auth_local_data_source.h"
@@ -12,16 +11,14 @@
 #include "framework/ui/spinner.h"
 #include "main.h"
 #include "shell_fixture.h"
+#include "support/app_scope.h"
 #include "support/async_test.h"
 #include "support/pixels.h"
-#include "support/stand_in_server.h"
 
 #include <QApplication>
 #include <QDialogButtonBox>
 #include <QLabel>
-#include <QNetworkAccessManager>
 #include <QPushButton>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -62,37 +59,14 @@ TEST(Boot, TheSplashPageShowsUntilTheCheckEndsThenTheSignInPage) {
 
 // The real sign-in stack over the edges a test controls: tokens in memory, the database in a
 // temporary folder, the web service played by the stand-in.
-struct PlatformEdges {
-    PlatformEdges() {
-        config.baseUrl = ApiBaseUrl::check(server.baseUrl());
-        config.network = &network;
-    }
-    std::vector<state::Override> overrides() {
-        return {secureStorageProvider.overrideWithValue(secure),
-                documentsFolderProvider.overrideWithValue([folder = dir.path()] { return folder; }),
-                apiClientConfigProvider.overrideWithValue(config)};
-    }
+struct PlatformEdges : test::StandInEdges {
     // What a previous run left: the tokens of `user`, and the account in the local cache.
     void leaveSession(const nlohmann::ordered_json& user) {
-        const QDateTime expires = QDateTime::currentDateTimeUtc().addSecs(3600);
-        const nlohmann::ordered_json claims{{"sub", user["id"]}, {"exp", expires.toSecsSinceEpoch()}};
-        const auto part = [](const QByteArray& raw) {
-            return QString::fromLatin1(
-                raw.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
-        };
-        const QString access = part(R"({"alg":"HS256","typ":"JWT"})") + '.' +
-                               part(QByteArray::fromStdString(claims.dump())) + QStringLiteral(".c2ln");
-        test::run(TokenStorage(secure).save(access, expires, QStringLiteral("r-1")));
-        auto database = std::make_shared<AppDatabase>([folder = dir.path()] { return folder; });
+        storeSession(tokenFor(user["id"].get<std::string>().c_str()));
+        auto database = std::make_shared<AppDatabase>(documentsFolder());
         test::run(AuthLocalDataSourceImpl(database).cacheUser(UserDto::fromJson(user)));
         database->close();
     }
-
-    test::StandInServer server;
-    QNetworkAccessManager network;
-    QTemporaryDir dir;
-    std::shared_ptr<InMemorySecureStorage> secure = std::make_shared<InMemorySecureStorage>();
-    ApiClientConfig config;
 };
 
 TEST(Boot, NoStoredTokenGoesToTheSignInPageWithoutAskingTheService) {

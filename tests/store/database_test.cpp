@@ -60,6 +60,7 @@ TEST_F(Opening, BuildingTouchesNoFileAndTheFirstStatementCreatesFolderAndFile) {
     EXPECT_TRUE(QFile::exists(filePath()));
     EXPECT_EQ(tableNames(), kTablesInSchemaOrder);
     EXPECT_EQ(scalar("PRAGMA user_version"), "5");
+    EXPECT_EQ(scalar("PRAGMA journal_mode"), "wal");
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM sqlite_master WHERE type <> 'table' "
                      "AND name NOT LIKE 'sqlite_autoindex_%'"),
               "0");

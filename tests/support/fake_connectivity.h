@@ -13,9 +13,9 @@
 namespace korvane::test {
 
 // The platform's network interfaces as a test sets them.
-//   connectivity->setOnline(false);            // what the next question answers, reported too
-//   connectivity->kinds = {ConnectivityKind::none};   // answered, not reported
-//   connectivity->report({ConnectivityKind::wifi});   // a change the platform reports
+//   connectivity->setOnline(false);                  // answered from now on, and reported
+//   connectivity->kinds = {ConnectivityKind::none};  // answered, not reported
+//   connectivity->report({ConnectivityKind::wifi});  // a change the platform reports
 //   connectivity->questions, connectivity->listeners()
 // While `hold()` is on, a question is only answered after `release()`; `onCancel` runs when a
 // listener goes away.

@@ -282,8 +282,17 @@ TEST_P(EngineWrongShape, EndsTheRunInErrorAndTheNextRunSendsTheRowsAgain) {
     EXPECT_EQ(meta->successCount(), 0);
     drainEvents();
     EXPECT_EQ(statusesOf(), kFailed);
+    // When the run returns, no row is left "syncing": results read before the fault are dropped
+    // with the answer, and every row taken is failed with the error's text.
+    auto taken = storedById();
+    ASSERT_EQ(taken.size(), 2u);
+    for (qint64 id : {a, b}) {
+        EXPECT_EQ(taken[id].status, "failed");
+        EXPECT_EQ(taken[id].lastError, expected.toStdString());
+        EXPECT_EQ(taken[id].retryCount, 1);
+    }
 
-    // The next run brings them back (retry 1) and sends them; the answer lists nothing (retry 2).
+    // The next run sends them again (retry 1); the answer lists nothing (retry 2).
     server.once("POST", "/sync/push", Reply::json(200, {{"results", Json::array()}}));
     run(e.synchronize());
     ASSERT_EQ(pushes().size(), 2u);
@@ -310,5 +319,16 @@ INSTANTIATE_TEST_SUITE_P(
         WrongShape{"ErrorNotText",
                    {{"results", {{{"localOpId", "queue_2"}, {"status", "failed"}, {"error", 42}}}}},
                    "« error » n'est pas un texte"},
+        WrongShape{"SuccessThenAnEntryNotAnObject",
+                   {{"results",
+                     {{{"localOpId", "queue_1"}, {"status", "success"}},
+                      "",
+                      {{"localOpId", "queue_2"}, {"status", Json::object()}}}}},
+                   "un résultat n'est pas un objet"},
+        WrongShape{"SuccessThenAStatusNotText",
+                   {{"results",
+                     {{{"localOpId", "queue_1"}, {"status", "success"}},
+                      {{"localOpId", "queue_2"}, {"status", Json::object()}}}}},
+                   "« status » absent ou pas un texte"},
         WrongShape{"NotAnObject", Json::array({1}), "la réponse n'est pas un objet"}),
     [](const auto& info) { return std::string(info.param.name); });

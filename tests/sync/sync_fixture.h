@@ -1,84 +1,26 @@
 #pragma once
 
-#include "core/auth/in_memory_secure_storage.h"
-#include "core/auth/token_storage.h"
 #include "core/database/app_database.h"
 #include "core/database/daos/sync_metadata_dao.h"
 #include "core/database/daos/sync_queue_dao.h"
 #include "core/network/api_client.h"
 #include "core/network/connectivity_service.h"
 #include "core/sync/sync_engine.h"
-#include "framework/async/clock.h"
-#include "support/async_test.h"
-#include "support/stand_in_server.h"
+#include "support/app_scope.h"
 
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
 
-#include <QCoreApplication>
 #include <QDir>
-#include <QNetworkAccessManager>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
-#include <coroutine>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 namespace korvane::test {
-
-using Json = nlohmann::ordered_json;
-using namespace std::chrono_literals;
-
-// The platform's interfaces as a test sets them. While `hold()` is on, the current list is
-// only given after `release()`.
-class FakeConnectivitySource final : public ConnectivitySource {
-public:
-    ConnectivityKinds kinds{ConnectivityKind::wifi};
-    int questions = 0;
-
-    QCoro::Task<ConnectivityKinds> current() override {
-        ++questions;
-        if (held_) {
-            Waiter waiter{this};
-            co_await waiter;
-        }
-        // A copy: QCoro moves from a non-const lvalue given to co_return.
-        ConnectivityKinds now = kinds;
-        co_return now;
-    }
-    state::Stream<ConnectivityKinds> changes() override { return controller_.stream(); }
-
-    // A change the platform reports.
-    void report(ConnectivityKinds now) {
-        kinds = now;
-        controller_.add(now);
-    }
-    int listeners() const { return controller_.listenerCount(); }
-
-    void hold() { held_ = true; }
-    void release() {
-        held_ = false;
-        for (auto h : std::exchange(waiting_, {}))
-            QMetaObject::invokeMethod(
-                QCoreApplication::instance(), [h] { h.resume(); }, Qt::QueuedConnection);
-    }
-    std::size_t waiting() const { return waiting_.size(); }
-
-private:
-    struct Waiter {
-        FakeConnectivitySource* source;
-        bool await_ready() const noexcept { return false; }
-        void await_suspend(std::coroutine_handle<> h) { source->waiting_.push_back(h); }
-        void await_resume() const noexcept {}
-    };
-    state::StreamController<ConnectivityKinds> controller_;
-    bool held_ = false;
-    std::vector<std::coroutine_handle<>> waiting_;
-};
 
 // One queue row as stored.
 struct StoredRow {
@@ -95,14 +37,10 @@ struct StoredRow {
 
 // The stand-in web service, a database in a temporary folder, a fake interface source and a
 // fixed clock; engines are built over them.
-class SyncFixture : public ::testing::Test {
+class SyncFixture : public ::testing::Test, public StandInEdges {
 protected:
-    SyncFixture() {
-        ApiClientConfig config;
-        config.baseUrl = ApiBaseUrl::check(server.baseUrl());
-        config.network = &network;
-        config.connectTimeout = config.sendTimeout = config.receiveTimeout = 10s;
-        api = std::make_shared<ApiClient>(tokens, config);
+    SyncFixture()
+        : StandInEdges(QDateTime(QDate(2025, 3, 1), QTime(8, 15, 30, 250), Qt::UTC)) {
         // An empty answer by default: each test scripts what it looks at.
         server.on("GET", "/sync/changes", Reply::json(200, Json::object()));
     }
@@ -116,7 +54,7 @@ protected:
 
     // A started engine for `scope` whose statuses are recorded in statuses[scope].
     SyncEngine& engine(const QString& scope = QStringLiteral("e1"), std::chrono::milliseconds period = 1h) {
-        auto e = std::make_shared<SyncEngine>(api, connectivity, database, scope, period);
+        auto e = std::make_shared<SyncEngine>(api, connectivityService, database, scope, period);
         subscriptions.push_back(
             e->statusStream().listen([this, scope](SyncStatus s) { statuses[scope].push_back(s); }));
         engines.push_back(e);
@@ -182,18 +120,13 @@ protected:
                               {QString::fromUtf8(status), id}));
     }
 
-    QTemporaryDir dir;
-    StandInServer server;
-    QNetworkAccessManager network;
-    std::shared_ptr<InMemorySecureStorage> secure = std::make_shared<InMemorySecureStorage>();
-    std::shared_ptr<TokenStorage> tokens = std::make_shared<TokenStorage>(secure);
-    async::FixedClock clock{QDateTime(QDate(2025, 3, 1), QTime(8, 15, 30, 250), Qt::UTC)};
-    async::ScopedClock useClock{clock};
-    std::shared_ptr<ApiClient> api;
+    std::shared_ptr<ApiClient> api = std::make_shared<ApiClient>(tokens, apiConfig());
     std::shared_ptr<AppDatabase> database = std::make_shared<AppDatabase>(
         [folder = dir.filePath(QStringLiteral("Documents"))] { return folder; });
-    std::shared_ptr<FakeConnectivitySource> source = std::make_shared<FakeConnectivitySource>();
-    std::shared_ptr<ConnectivityService> connectivity = std::make_shared<ConnectivityService>(source);
+    // The engine tests call the fake interfaces `source`.
+    std::shared_ptr<FakeConnectivitySource>& source = connectivity;
+    std::shared_ptr<ConnectivityService> connectivityService =
+        std::make_shared<ConnectivityService>(connectivity);
     SyncQueueDao queue{*database};
     SyncMetadataDao metadata{*database};
     std::map<QString, std::vector<SyncStatus>> statuses;

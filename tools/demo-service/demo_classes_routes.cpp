@@ -267,13 +267,6 @@ DemoReply deplacer(DemoCall& call, bool affecter) {
     return DemoReply::ok({{"classeId", utf8(classeId)}, {"nombre", ids.size()}});
 }
 
-// The fee instalments are the fees area's; until it is built the request is taken and done.
-DemoReply genererEcheanciers(DemoCall& call) {
-    if (auto refus = refusEcriture(call))
-        return *refus;
-    return {204, nullptr};
-}
-
 } // namespace
 
 void addClassesRoutes(DemoRouter& router) {
@@ -287,8 +280,6 @@ void addClassesRoutes(DemoRouter& router) {
                [](DemoCall& call) { return deplacer(call, true); });
     router.add(QStringLiteral("POST"), QStringLiteral("/classes/{id}/desaffecter-eleves"), A::SignedIn,
                [](DemoCall& call) { return deplacer(call, false); });
-    router.add(QStringLiteral("POST"), QStringLiteral("/frais/echeanciers/generer"), A::SignedIn,
-               genererEcheanciers);
 }
 
 } // namespace korvane::demo

@@ -4,6 +4,8 @@
 #include "demo-service/demo_router.h"
 #include "demo-service/demo_school.h"
 
+#include <QRegularExpression>
+
 #include <algorithm>
 
 namespace korvane::demo {
@@ -292,10 +294,95 @@ DemoReply lierParent(DemoCall& call) {
              {"estPrincipal", principal}}};
 }
 
+// Levels from the youngest to the oldest, by the service's codes.
+int rangNiveau(const QString& code) {
+    static const QStringList ordre{
+        QStringLiteral("prescolaire"),  QStringLiteral("primaire_ci"),  QStringLiteral("primaire_cp"),
+        QStringLiteral("primaire_ce1"), QStringLiteral("primaire_ce2"), QStringLiteral("primaire_cm1"),
+        QStringLiteral("primaire_cm2"), QStringLiteral("college_6e"),   QStringLiteral("college_5e"),
+        QStringLiteral("college_4e"),   QStringLiteral("college_3e"),   QStringLiteral("lycee_2nd"),
+        QStringLiteral("lycee_1ere"),   QStringLiteral("lycee_terminale")};
+    const qsizetype rang = ordre.indexOf(code);
+    return rang < 0 ? int(ordre.size()) : int(rang);
+}
+
+bool anneeValide(const QString& annee) {
+    static const QRegularExpression forme(QStringLiteral("^(\\d{4})-(\\d{4})$"));
+    const auto m = forme.match(annee);
+    return m.hasMatch() && m.captured(2).toInt() == m.captured(1).toInt() + 1;
+}
+
+// The register of one year: the caller's establishment, its classes of the year by level, each
+// with its students by name.
+DemoReply listeAlphabetique(DemoCall& call) {
+    if (auto refus = refusParent(call))
+        return *refus;
+    const QString annee = call.request.queryValue(QStringLiteral("anneeAcademique")).value_or(QString()).trimmed();
+    if (!anneeValide(annee))
+        return invalide({{"anneeAcademique", "Année académique attendue au format AAAA-AAAA."}});
+    const QString etablissementId = call.caller->etablissementId.value_or(QString());
+    const DemoRecord* etablissement = call.school.findRecord(QStringLiteral("etablissements"), etablissementId);
+    if (!etablissement)
+        return invalide({{"etablissementId", "Aucun établissement n'est associé à ce compte."}});
+
+    std::vector<const Json*> classesAnnee;
+    for (const DemoRecord& record : call.school.records(classes))
+        if (textOf(record.data, "etablissementId") == etablissementId &&
+            textOf(record.data, "anneeAcademique") == annee)
+            classesAnnee.push_back(&record.data);
+    std::stable_sort(classesAnnee.begin(), classesAnnee.end(), [](const Json* a, const Json* b) {
+        const int ra = rangNiveau(textOf(*a, "niveau").value_or(QString()));
+        const int rb = rangNiveau(textOf(*b, "niveau").value_or(QString()));
+        if (ra != rb)
+            return ra < rb;
+        return textOf(*a, "nom").value_or(QString()) < textOf(*b, "nom").value_or(QString());
+    });
+
+    int filles = 0;
+    int garcons = 0;
+    Json groupes = Json::array();
+    for (const Json* classe : classesAnnee) {
+        std::vector<const Json*> membres;
+        for (const DemoRecord& record : call.school.records(eleves))
+            if (textOf(record.data, "classeId") == textOf(*classe, "id"))
+                membres.push_back(&record.data);
+        if (membres.empty())
+            continue;
+        std::stable_sort(membres.begin(), membres.end(), [](const Json* a, const Json* b) {
+            const QString na = textOf(*a, "nom").value_or(QString());
+            const QString nb = textOf(*b, "nom").value_or(QString());
+            if (na != nb)
+                return na < nb;
+            return textOf(*a, "prenoms").value_or(QString()) < textOf(*b, "prenoms").value_or(QString());
+        });
+        Json lignes = Json::array();
+        for (const Json* e : membres) {
+            (textOf(*e, "sexe") == QStringLiteral("F") ? filles : garcons) += 1;
+            lignes.push_back({{"nomComplet", (textOf(*e, "nom").value_or(QString()).toUpper() + QLatin1Char(' ') +
+                                              textOf(*e, "prenoms").value_or(QString()))
+                                                 .toStdString()},
+                              {"matricule", (*e)["matricule"]},
+                              {"dateInscription", (*e)["dateInscription"]}});
+        }
+        groupes.push_back({{"classe", (*classe)["nom"]}, {"eleves", std::move(lignes)}});
+    }
+
+    const Json& etab = etablissement->data;
+    Json entete = Json::object();
+    for (const char* cle : {"nom", "code", "adresse", "telephone", "email", "siteWeb", "sousTitre"})
+        entete[cle] = etab.contains(cle) ? etab[cle] : Json(nullptr);
+    return DemoReply::ok({{"etablissement", std::move(entete)},
+                          {"anneeAcademique", annee.toStdString()},
+                          {"filles", filles},
+                          {"garcons", garcons},
+                          {"groupes", std::move(groupes)}});
+}
+
 } // namespace
 
 void addElevesRoutes(DemoRouter& router) {
     using A = DemoRouter::Access;
+    router.add(QStringLiteral("GET"), QStringLiteral("/eleves/liste-alphabetique"), A::SignedIn, listeAlphabetique);
     router.add(QStringLiteral("GET"), QStringLiteral("/eleves"), A::SignedIn, rechercher);
     router.add(QStringLiteral("POST"), QStringLiteral("/eleves"), A::SignedIn, creer);
     router.add(QStringLiteral("GET"), QStringLiteral("/eleves/{id}"), A::SignedIn, obtenir);

@@ -59,7 +59,9 @@ void addAuthRoutes(DemoRouter& router);
 void addSchoolRoutes(DemoRouter& router);
 void addEtablissementsRoutes(DemoRouter& router);
 void addSyncRoutes(DemoRouter& router);
+void addUsersRoutes(DemoRouter& router);
 void addElevesRoutes(DemoRouter& router);
 void addClassesRoutes(DemoRouter& router);
+void addFraisRoutes(DemoRouter& router);
 
 } // namespace korvane::demo

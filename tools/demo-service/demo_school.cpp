@@ -1,6 +1,7 @@
 #include "demo-service/demo_school.h"
 
 #include "demo-service/demo_eleves.h"
+#include "demo-service/demo_frais.h"
 
 #include <QCryptographicHash>
 #include <QRandomGenerator>
@@ -92,6 +93,41 @@ DemoSchool::DemoSchool(const QDateTime& now) {
         makeUser("usr_caissier", "caissier@korvane.test", "Idrissa", "Oumarou", "caissier", true, "98667788"),
         makeUser("usr_parent", "parent@korvane.test", "Mahamadou", "Fatouma", "parent", true, "99778899"),
     };
+    // More accounts across the network's three schools, so every role shows up.
+    struct Extra {
+        const char *id, *email, *nom, *prenom, *role, *etablissement, *telephone;
+        bool actif;
+    };
+    const Extra extras[] = {
+        {"usr_ministre", "ministre@korvane.test", "Adamou", "Halima", "ministre", nullptr, "90001122", true},
+        {"usr_inspecteur", "inspecteur@korvane.test", "Seyni", "Moctar", "inspecteur", nullptr, "", true},
+        {"usr_surveillant", "surveillant@korvane.test", "Tahirou", "Issoufou", "surveillant_general",
+         "etab_lespalmiers", "96112200", true},
+        {"usr_enseignante2", "a.kountche@korvane.test", "Kountché", "Aminata", "enseignant", "etab_lespalmiers",
+         "", true},
+        {"usr_ancien", "ancien.caissier@korvane.test", "Djibo", "Salifou", "caissier", "etab_lespalmiers",
+         "97001133", false},
+        {"usr_parent2", "r.alzouma@korvane.test", "Alzouma", "Ramatou", "parent", "etab_lespalmiers", "", true},
+        {"usr_fleuve_dir", "direction@lyceedufleuve.test", "Hassane", "Boureima", "directeur_etablissement",
+         "etab_lyceedufleuve", "20711891", true},
+        {"usr_fleuve_ens", "s.maiga@lyceedufleuve.test", "Maïga", "Safiatou", "enseignant", "etab_lyceedufleuve",
+         "", true},
+        {"usr_fleuve_compta", "compta@lyceedufleuve.test", "Yacouba", "Nafissa", "comptable", "etab_lyceedufleuve",
+         "", true},
+        {"usr_sahel_dir", "direction@collegesahel.test", "Amadou", "Rakiatou", "directeur_etablissement",
+         "etab_collegesahel", "", true},
+        {"usr_sahel_censeur", "censeur@collegesahel.test", "Oumarou", "Ibrahim", "censeur", "etab_collegesahel",
+         "", true},
+    };
+    for (const Extra& e : extras) {
+        DemoUser user = makeUser(e.id, e.email, e.nom, e.prenom, e.role, false, e.telephone);
+        if (e.etablissement)
+            user.etablissementId = QString::fromUtf8(e.etablissement);
+        if (user.telephone->isEmpty())
+            user.telephone.reset();
+        user.actif = e.actif;
+        users_.push_back(std::move(user));
+    }
 
     putRecord(QStringLiteral("etablissements"),
               {{"id", utf8(etablissementId)},
@@ -199,6 +235,12 @@ DemoSchool::DemoSchool(const QDateTime& now) {
             "Le calendrier des examens de fin d'année est publié. Les inscriptions ouvrent le 2 février.",
             false, {}, 8);
     seedEleves(*this, now);
+    seedFrais(*this, now);
+}
+
+DemoUser& DemoSchool::addUser(DemoUser user) {
+    users_.push_back(std::move(user));
+    return users_.back();
 }
 
 DemoUser* DemoSchool::findUserById(const QString& id) {

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <deque>
 #include <map>
 #include <optional>
 #include <set>
@@ -76,7 +77,9 @@ public:
 
     DemoUser* findUserById(const QString& id);
     DemoUser* findUserByEmail(const QString& email);
-    const std::vector<DemoUser>& users() const { return users_; }
+    // Stable addresses: a call's caller stays valid while accounts are added.
+    const std::deque<DemoUser>& users() const { return users_; }
+    DemoUser& addUser(DemoUser user);
 
     const std::vector<DemoRecord>& records(const QString& collection) const;
     DemoRecord* findRecord(const QString& collection, const QString& id);
@@ -96,7 +99,7 @@ public:
     std::vector<DemoAnnonce>& annonces() { return annonces_; }
 
 private:
-    std::vector<DemoUser> users_;
+    std::deque<DemoUser> users_;
     std::map<QString, std::vector<DemoRecord>> collections_;
     std::map<QString, Json> snapshots_;
     std::vector<DemoAnnonce> annonces_;

@@ -46,8 +46,10 @@ struct DemoService::State {
         addSchoolRoutes(router);
         addEtablissementsRoutes(router);
         addSyncRoutes(router);
+        addUsersRoutes(router);
         addElevesRoutes(router);
         addClassesRoutes(router);
+        addFraisRoutes(router);
     }
 
     DemoReply answer(const DemoRequest& request) {

@@ -1,5 +1,7 @@
 #include "core/database/app_database.h"
 
+#include "core/utils/app_logger.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -118,6 +120,16 @@ sql::DatabaseOptions AppDatabase::openConnection(DocumentsFolder documentsFolder
         const QString file = QDir(folder).filePath(QString::fromLatin1(fileName));
         keepToOwner(file);
         return file;
+    };
+    // The write-ahead journal with full sync: a committed write survives a power cut, at one
+    // disk sync per commit instead of several. A clean close checkpoints it into the file, so the
+    // file alone is the database once the program has ended.
+    options.configure = [](sql::Connection& c) {
+        const sql::SqlValue mode = c.queryValue(QStringLiteral("PRAGMA journal_mode = WAL"));
+        if (!mode.isText() || mode.text() != QStringLiteral("wal"))
+            appLogger().w(QStringLiteral("Journal de la base locale : mode « %1 » au lieu de « wal »")
+                              .arg(mode.isText() ? mode.text() : QString()));
+        c.execute(QStringLiteral("PRAGMA synchronous = FULL"));
     };
     options.migration = migration();
     return options;

@@ -107,17 +107,6 @@ FailurePtr make(FailureKind kind, QString text, std::optional<FieldErrors> field
     return UnknownFailure::make(std::move(text));
 }
 
-// what() of a standard exception.
-std::optional<QString> whatOf(const std::exception_ptr& error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return std::nullopt;
-    }
-}
-
 } // namespace
 
 When onStatus(int status) {
@@ -169,7 +158,7 @@ FailurePtr failureFor(const FailureTable& table, const std::exception_ptr& error
     for (const FailureRow& row : table.rows) {
         if (row.when.on != When::On::OtherError)
             continue;
-        const auto described = row.wording == Wording::Description ? whatOf(error) : std::nullopt;
+        const auto described = row.wording == Wording::Description ? log::exceptionText(error) : std::nullopt;
         return make(row.kind, described.value_or(row.text), std::nullopt);
     }
     return UnknownFailure::standard();

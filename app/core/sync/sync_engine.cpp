@@ -127,6 +127,16 @@ QString extractError(const http::HttpError& error) {
     return kNetworkError;
 }
 
+// Outside the coroutines: g++ 12 destroys a braced temporary twice inside one.
+void addMark(std::vector<SyncQueueDao::RowMark>& marks, qint64 id, SyncQueueDao::Mark mark,
+             std::optional<QString> error = std::nullopt) {
+    SyncQueueDao::RowMark m;
+    m.id = id;
+    m.mark = mark;
+    m.error = std::move(error);
+    marks.push_back(std::move(m));
+}
+
 QString errorText(const std::exception& e) {
     return QString::fromUtf8(e.what());
 }
@@ -268,7 +278,8 @@ QCoro::Task<SyncReport> SyncEngine::Core::synchronize(std::shared_ptr<Core> core
     stopwatch.start();
     SyncReport report;
     std::optional<QString> runError;
-    std::vector<qint64> held; // rows marked "syncing" by this run
+    std::vector<qint64> held;      // rows marked "syncing" by this run
+    std::vector<qint64> unsettled; // of those, the rows whose outcome is not written yet
     const void* databaseKey = core->database.get();
 
     try {
@@ -281,27 +292,30 @@ QCoro::Task<SyncReport> SyncEngine::Core::synchronize(std::shared_ptr<Core> core
 
         if (!rows.empty() && !core->disposed) {
             // Every operation is built before any row is marked; a row that cannot be sent
-            // fails alone and the others go out.
-            std::vector<std::optional<Json>> built;
-            built.reserve(rows.size());
-            for (const SyncQueueRow& row : rows)
-                built.push_back(operationFor(row));
-
+            // fails alone and the others go out. The rows are taken in one transaction.
+            std::vector<SyncQueueDao::RowMark> taking;
             std::vector<Json> operations;
-            for (std::size_t i = 0; i < rows.size(); ++i) {
-                const qint64 id = rows[i].id();
-                if (!built[i]) {
-                    auto mark = core->queue.markFailed(id, kInvalidPayload);
-                    co_await std::move(mark);
-                    ++report.failedCount;
+            std::vector<qint64> toSend;
+            qint64 invalid = 0;
+            for (const SyncQueueRow& row : rows) {
+                std::optional<Json> operation = operationFor(row);
+                if (!operation) {
+                    addMark(taking, row.id(), SyncQueueDao::Mark::failed, kInvalidPayload);
+                    ++invalid;
                     continue;
                 }
-                RowsInFlight::instance().add(databaseKey, id);
-                held.push_back(id);
-                auto mark = core->queue.markSyncing(id);
-                co_await std::move(mark);
-                operations.push_back(std::move(*built[i]));
+                addMark(taking, row.id(), SyncQueueDao::Mark::syncing);
+                toSend.push_back(row.id());
+                operations.push_back(std::move(*operation));
             }
+            for (qint64 id : toSend)
+                RowsInFlight::instance().add(databaseKey, id);
+            held = toSend;
+            auto take = core->queue.markAll(std::move(taking));
+            co_await std::move(take);
+            // A take that failed was rolled back: no row of it is "syncing".
+            unsettled = toSend;
+            report.failedCount += invalid;
 
             if (!held.empty()) {
                 std::map<qint64, PushResultEntry> results;
@@ -313,12 +327,14 @@ QCoro::Task<SyncReport> SyncEngine::Core::synchronize(std::shared_ptr<Core> core
                     pushError = extractError(e);
                 }
 
+                // All outcomes are written in one transaction.
+                std::vector<SyncQueueDao::RowMark> outcomes;
+                SyncReport counted;
                 if (pushError) {
                     appLogger().w(QStringLiteral("Push bulk échoué : ") + *pushError);
                     for (qint64 id : held) {
-                        auto mark = core->queue.markFailed(id, *pushError);
-                        co_await std::move(mark);
-                        ++report.failedCount;
+                        addMark(outcomes, id, SyncQueueDao::Mark::failed, *pushError);
+                        ++counted.failedCount;
                     }
                     // A push that did not go through is no success: the run ends as an error.
                     runError = pushError;
@@ -326,26 +342,28 @@ QCoro::Task<SyncReport> SyncEngine::Core::synchronize(std::shared_ptr<Core> core
                     for (qint64 id : held) {
                         const auto found = results.find(id);
                         if (found == results.end()) {
-                            auto mark = core->queue.markFailed(id, kNoResult);
-                            co_await std::move(mark);
-                            ++report.failedCount;
+                            addMark(outcomes, id, SyncQueueDao::Mark::failed, kNoResult);
+                            ++counted.failedCount;
                         } else if (found->second.succeeded) {
-                            auto mark = core->queue.markDone(id);
-                            co_await std::move(mark);
-                            ++report.pushedCount;
+                            addMark(outcomes, id, SyncQueueDao::Mark::done);
+                            ++counted.pushedCount;
                         } else if (found->second.isConflict) {
-                            auto mark = core->queue.markConflict(
-                                id, found->second.serverError.value_or(QStringLiteral("Conflit")));
-                            co_await std::move(mark);
-                            ++report.conflictCount;
+                            addMark(outcomes, id, SyncQueueDao::Mark::conflict,
+                                    found->second.serverError.value_or(QStringLiteral("Conflit")));
+                            ++counted.conflictCount;
                         } else {
-                            auto mark = core->queue.markFailed(
-                                id, found->second.serverError.value_or(QStringLiteral("Échec")));
-                            co_await std::move(mark);
-                            ++report.failedCount;
+                            addMark(outcomes, id, SyncQueueDao::Mark::failed,
+                                    found->second.serverError.value_or(QStringLiteral("Échec")));
+                            ++counted.failedCount;
                         }
                     }
                 }
+                auto apply = core->queue.markAll(std::move(outcomes));
+                co_await std::move(apply);
+                unsettled.clear();
+                report.pushedCount += counted.pushedCount;
+                report.failedCount += counted.failedCount;
+                report.conflictCount += counted.conflictCount;
             }
         }
 
@@ -366,6 +384,23 @@ QCoro::Task<SyncReport> SyncEngine::Core::synchronize(std::shared_ptr<Core> core
     } catch (...) {
         appLogger().e(QStringLiteral("Synchronisation en échec"));
         runError = QStringLiteral("Erreur inconnue");
+    }
+
+    // A run that ended early (an answer of the wrong shape, a store error) gives its rows back
+    // to the queue as failed with the error's text, so that the next run sends them again;
+    // results read before the fault are dropped with the answer.
+    if (runError && !unsettled.empty()) {
+        std::vector<SyncQueueDao::RowMark> giveBack;
+        for (qint64 id : unsettled)
+            addMark(giveBack, id, SyncQueueDao::Mark::failed, *runError);
+        try {
+            auto mark = core->queue.markAll(std::move(giveBack));
+            co_await std::move(mark);
+            report.failedCount += static_cast<qint64>(unsettled.size());
+        } catch (const std::exception& e) {
+            // The rows stay "syncing": the next run's recovery brings them back.
+            appLogger().e(QStringLiteral("Opérations non remises en file"), errorText(e));
+        }
     }
 
     std::exception_ptr recordError;

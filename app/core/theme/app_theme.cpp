@@ -82,9 +82,21 @@ QPushButton[variant="link"]:hover { background-color: @{primaryOverlayHover}; }
 QPushButton[variant="link"]:disabled { background-color: transparent; color: @{disabledText}; }
 QPushButton[variant="danger"] { background-color: @{error}; color: @{onError}; }
 QPushButton[variant="danger"]:hover { background-color: @{errorHover}; }
+QPushButton[variant="warning"] { background-color: @{warning}; color: @{onError}; }
+QPushButton[variant="warning"]:hover { background-color: @{warningHover}; }
+QPushButton[variant="warning"]:disabled { background-color: @{disabledFill}; color: @{disabledText}; }
 QPushButton[variant="prominent"] { min-height: 50px; max-height: 50px; font-size: 15px; font-weight: 600; }
 QPushButton[variant="prominent"]:disabled { background-color: @{primaryMuted}; color: @{onPrimary}; }
 QDialogButtonBox QPushButton:hover { background-color: @{primaryOverlayHover}; }
+QPushButton[variant="textWarning"] {
+    background-color: transparent;
+    color: @{warning};
+    border: none;
+    min-height: 40px;
+    padding: 0px 12px;
+}
+QPushButton[variant="textWarning"]:hover { background-color: @{warningOverlay}; }
+QPushButton[variant="textWarning"]:disabled { background-color: transparent; color: @{disabledText}; }
 
 QLineEdit, QPlainTextEdit, QTextEdit, QSpinBox, QDoubleSpinBox, QDateEdit, QDateTimeEdit, QComboBox {
     background-color: @{inputFill};
@@ -100,6 +112,7 @@ QDateEdit:focus, QDateTimeEdit:focus, QComboBox:focus {
     border: 2px solid @{primary};
     padding: 10px 11px;
 }
+QLineEdit:disabled { color: @{onSurfaceVariant}; background-color: @{surfaceContainerHighest}; }
 QComboBox::drop-down, QDateEdit::drop-down, QDateTimeEdit::drop-down { border: none; width: 32px; }
 QComboBox::down-arrow, QDateEdit::down-arrow, QDateTimeEdit::down-arrow {
     image: url(:/korvane/ui/chevron_down.svg);
@@ -359,6 +372,11 @@ QString AppTheme::styleSheet() const {
         {QStringLiteral("surfaceContainerHighest"), c.surfaceContainerHighest},
         {QStringLiteral("outline"), c.outline},
         {QStringLiteral("inputFill"), c.inputFill},
+        {QStringLiteral("onSurfaceVariant"), c.onSurfaceVariant},
+        // The amber of warnings, as the warning snack bar has it.
+        {QStringLiteral("warning"), QColor(0xD9, 0x77, 0x06)},
+        {QStringLiteral("warningOverlay"), QColor(0xD9, 0x77, 0x06, 20)},
+        {QStringLiteral("warningHover"), blend(QColor(0xD9, 0x77, 0x06), c.onError, 0.08)},
     };
     QString sheet = QString::fromUtf8(styleTemplate);
     for (auto it = tokens.cbegin(); it != tokens.cend(); ++it)

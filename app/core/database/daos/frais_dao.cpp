@@ -66,6 +66,17 @@ void FraisDao::enregistrerGrille(sql::Connection& c, const GrillesTarifairesTabl
     ecrireGrille(c, map, Lignes{grille.id.value(), dao::checkedInsertMaps(lignes)});
 }
 
+std::optional<GrilleTarifaireRow> FraisDao::findGrilleById(sql::Connection& c, const QString& id) const {
+    return c.selectSingle<GrillesTarifairesTable>(parId(id));
+}
+
+void FraisDao::supprimerGrilleComplete(sql::Connection& c, const QString& id) const {
+    c.transaction([&](sql::Connection& c) {
+        c.deleteWhere<GrillesLignesTable>(sql::eq(QStringLiteral("grille_id"), id));
+        c.deleteWhere<GrillesTarifairesTable>(parId(id));
+    });
+}
+
 QCoro::Task<std::vector<GrilleTarifaireRow>>
 FraisDao::listerGrilles(std::optional<QString> anneeAcademique) const {
     return db_->run([self = *this, anneeAcademique = std::move(anneeAcademique)](sql::Connection& c) {
@@ -125,6 +136,13 @@ void FraisDao::enregistrerPaiementComplet(
     ecrirePaiement(c, checkedPaiement(paiement, imputations));
 }
 
+void FraisDao::supprimerPaiementComplet(sql::Connection& c, const QString& id) const {
+    c.transaction([&](sql::Connection& c) {
+        c.deleteWhere<ImputationsPaiementsTable>(sql::eq(QStringLiteral("paiement_id"), id));
+        c.deleteWhere<PaiementsTable>(parId(id));
+    });
+}
+
 QCoro::Task<std::vector<PaiementRow>> FraisDao::rechercherPaiements(PaiementFilterCriteria criteres) const {
     return db_->run([self = *this, criteres = std::move(criteres)](sql::Connection& c) {
         return self.rechercherPaiements(c, criteres);
@@ -172,6 +190,34 @@ std::vector<ImputationPaiementRow> FraisDao::findImputationsPaiement(sql::Connec
                                                                      const QString& paiementId) const {
     return c.select<ImputationsPaiementsTable>(sql::eq(QStringLiteral("paiement_id"), paiementId),
                                                {sql::asc(QStringLiteral("ordre"))});
+}
+
+namespace {
+
+// Bound values stay well under SQLite's limit on parameters.
+constexpr qsizetype kParLot = 500;
+
+template <typename Table>
+std::vector<typename Table::Row> parLots(sql::Connection& c, const QString& colonne, const QStringList& ids) {
+    std::vector<typename Table::Row> rows;
+    for (qsizetype debut = 0; debut < ids.size(); debut += kParLot) {
+        auto lot = c.select<Table>(sql::in(colonne, valeurs(ids.mid(debut, kParLot))),
+                                   {sql::asc(colonne), sql::asc(QStringLiteral("ordre"))});
+        rows.insert(rows.end(), std::make_move_iterator(lot.begin()), std::make_move_iterator(lot.end()));
+    }
+    return rows;
+}
+
+} // namespace
+
+std::vector<ImputationPaiementRow> FraisDao::findImputationsPaiements(sql::Connection& c,
+                                                                      const QStringList& paiementIds) const {
+    return parLots<ImputationsPaiementsTable>(c, QStringLiteral("paiement_id"), paiementIds);
+}
+
+std::vector<GrilleLigneRow> FraisDao::findLignesGrilles(sql::Connection& c,
+                                                        const QStringList& grilleIds) const {
+    return parLots<GrillesLignesTable>(c, QStringLiteral("grille_id"), grilleIds);
 }
 
 QCoro::Task<std::optional<PaiementRow>> FraisDao::findPaiementById(QString id) const {

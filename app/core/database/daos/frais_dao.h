@@ -61,6 +61,12 @@ public:
     void enregistrerGrille(sql::Connection& c, const GrillesTarifairesTableCompanion& grille,
                            const std::vector<GrillesLignesTableCompanion>& lignes) const;
 
+    // The schedule row, active or not.
+    std::optional<GrilleTarifaireRow> findGrilleById(sql::Connection& c, const QString& id) const;
+
+    // The schedule and its lines, in one transaction.
+    void supprimerGrilleComplete(sql::Connection& c, const QString& id) const;
+
     // Active schedules, of one year when one is given, by classe_id.
     QCoro::Task<std::vector<GrilleTarifaireRow>>
     listerGrilles(std::optional<QString> anneeAcademique = {}) const;
@@ -80,6 +86,9 @@ public:
     void enregistrerPaiementComplet(sql::Connection& c, const PaiementsTableCompanion& paiement,
                                     const std::vector<ImputationsPaiementsTableCompanion>& imputations) const;
 
+    // The payment and its allocations, in one transaction.
+    void supprimerPaiementComplet(sql::Connection& c, const QString& id) const;
+
     // Newest first.
     QCoro::Task<std::vector<PaiementRow>> rechercherPaiements(PaiementFilterCriteria criteres) const;
     std::vector<PaiementRow> rechercherPaiements(sql::Connection& c,
@@ -94,6 +103,12 @@ public:
     QCoro::Task<std::vector<ImputationPaiementRow>> findImputationsPaiement(QString paiementId) const;
     std::vector<ImputationPaiementRow> findImputationsPaiement(sql::Connection& c,
                                                                const QString& paiementId) const;
+
+    // The allocations of several payments in one pass, by payment then ordre.
+    std::vector<ImputationPaiementRow> findImputationsPaiements(sql::Connection& c,
+                                                                const QStringList& paiementIds) const;
+    // The lines of several schedules in one pass, by schedule then ordre.
+    std::vector<GrilleLigneRow> findLignesGrilles(sql::Connection& c, const QStringList& grilleIds) const;
 
     QCoro::Task<std::optional<PaiementRow>> findPaiementById(QString id) const;
     std::optional<PaiementRow> findPaiementById(sql::Connection& c, const QString& id) const;

@@ -29,6 +29,40 @@ void failRow(sql::Connection& c, qint64 id, const std::optional<QString>& error)
     c.update(change, byId(id));
 }
 
+void applyMark(sql::Connection& c, const SyncQueueDao::RowMark& m) {
+    switch (m.mark) {
+    case SyncQueueDao::Mark::syncing: {
+        SyncQueueTableCompanion change;
+        change.status = kSyncing;
+        c.update(change, byId(m.id));
+        break;
+    }
+    case SyncQueueDao::Mark::done:
+        c.deleteWhere<SyncQueueTable>(byId(m.id));
+        break;
+    case SyncQueueDao::Mark::failed:
+        failRow(c, m.id, m.error);
+        break;
+    case SyncQueueDao::Mark::conflict: {
+        SyncQueueTableCompanion change;
+        change.lastError = m.error;
+        change.status = kConflict;
+        c.update(change, byId(m.id));
+        break;
+    }
+    }
+}
+
+// Built outside the coroutines: g++ 12 destroys a braced temporary twice inside one.
+std::vector<SyncQueueDao::RowMark> oneMark(qint64 id, SyncQueueDao::Mark mark,
+                                           std::optional<QString> error = std::nullopt) {
+    SyncQueueDao::RowMark m;
+    m.id = id;
+    m.mark = mark;
+    m.error = std::move(error);
+    return {std::move(m)};
+}
+
 } // namespace
 
 SyncQueueDao::SyncQueueDao(AppDatabase& database)
@@ -59,29 +93,34 @@ QCoro::Task<std::vector<SyncQueueRow>> SyncQueueDao::findPending(qint64 limit) {
 }
 
 QCoro::Task<void> SyncQueueDao::markSyncing(qint64 id) {
-    SyncQueueTableCompanion change;
-    change.status = kSyncing;
-    auto update = database_.update(std::move(change), byId(id));
-    co_await std::move(update);
+    auto run = markAll(oneMark(id, Mark::syncing));
+    co_await std::move(run);
 }
 
 QCoro::Task<void> SyncQueueDao::markDone(qint64 id) {
-    auto remove = database_.deleteWhere(syncQueueTable(), byId(id));
-    co_await std::move(remove);
+    auto run = markAll(oneMark(id, Mark::done));
+    co_await std::move(run);
 }
 
 QCoro::Task<void> SyncQueueDao::markFailed(qint64 id, std::optional<QString> error) {
-    auto job = [id, error = std::move(error)](sql::Connection& c) { failRow(c, id, error); };
-    auto run = database_.run(std::move(job));
+    auto run = markAll(oneMark(id, Mark::failed, std::move(error)));
     co_await std::move(run);
 }
 
 QCoro::Task<void> SyncQueueDao::markConflict(qint64 id, std::optional<QString> error) {
-    SyncQueueTableCompanion change;
-    change.lastError = std::move(error);
-    change.status = kConflict;
-    auto update = database_.update(std::move(change), byId(id));
-    co_await std::move(update);
+    auto run = markAll(oneMark(id, Mark::conflict, std::move(error)));
+    co_await std::move(run);
+}
+
+QCoro::Task<void> SyncQueueDao::markAll(std::vector<RowMark> marks) {
+    if (marks.empty())
+        co_return;
+    auto job = [marks = std::move(marks)](sql::Connection& c) {
+        for (const RowMark& m : marks)
+            applyMark(c, m);
+    };
+    auto transaction = database_.transaction(std::move(job));
+    co_await std::move(transaction);
 }
 
 QCoro::Task<std::vector<qint64>> SyncQueueDao::failInterrupted(QString error, StillHeld stillHeld) {

@@ -46,6 +46,15 @@ public:
     QCoro::Task<void> markFailed(qint64 id, std::optional<QString> error);
     // last_error = error, status "conflict"; retry_count is kept.
     QCoro::Task<void> markConflict(qint64 id, std::optional<QString> error);
+    // One row's new state for `markAll`, applied as the single-row mark of the same name does.
+    enum class Mark { syncing, done, failed, conflict };
+    struct RowMark {
+        qint64 id = 0;
+        Mark mark = Mark::failed;
+        std::optional<QString> error{}; // for failed and conflict
+    };
+    // Applies every mark in one transaction, in list order; an error rolls them all back.
+    QCoro::Task<void> markAll(std::vector<RowMark> marks);
     // Tells, on the database's worker, which "syncing" rows a live run still holds.
     using StillHeld = std::function<bool(qint64 id)>;
     // Every "syncing" row that `stillHeld` does not claim goes through markFailed with `error`,

@@ -6,14 +6,6 @@ namespace korvane {
 
 using namespace json;
 
-namespace {
-
-Json textOrNull(const std::optional<QString>& text) {
-    return text ? Json(text->toStdString()) : Json(nullptr);
-}
-
-} // namespace
-
 UserDto UserDto::fromJson(const Json& json) {
     object(json, "user");
     UserDto dto;
@@ -37,9 +29,9 @@ Json UserDto::toJson() const {
         {"nom", nom.toStdString()},
         {"prenom", prenom.toStdString()},
         {"role", role.toStdString()},
-        {"etablissementId", textOrNull(etablissementId)},
-        {"telephone", textOrNull(telephone)},
-        {"photoUrl", textOrNull(photoUrl)},
+        {"etablissementId", textValue(etablissementId)},
+        {"telephone", textValue(telephone)},
+        {"photoUrl", textValue(photoUrl)},
         {"actif", actif},
         {"derniereConnexion", dateTimeValue(derniereConnexion)},
     };

@@ -1,10 +1,458 @@
 #include "features/classes/presentation/pages/classe_form_page.h"
 
+#include "core/routing/app_routes.h"
+#include "core/theme/app_theme.h"
+#include "core/utils/clock_id_generator.h"
+#include "core/utils/date_utils.h"
+#include "core/utils/validators.h"
+#include "core/widgets/icone.h"
+#include "features/auth/presentation/providers/auth_notifier.h"
+#include "features/classes/presentation/providers/classes_action_notifiers.h"
+#include "features/classes/presentation/providers/classes_providers.h"
+#include "features/etablissements/presentation/providers/etablissements_providers.h"
+#include "framework/async/fire_and_forget.h"
+#include "framework/routing/router.h"
+#include "framework/routing/router_view.h"
+#include "framework/ui/app_bar.h"
+#include "framework/ui/busy_button.h"
+#include "framework/ui/card.h"
+#include "framework/ui/snack_bar.h"
+#include "framework/ui/spinner.h"
+#include "framework/ui/text.h"
+#include "framework/ui/text_field.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <chrono>
+
 namespace korvane {
 
-ClasseFormPage::ClasseFormPage(state::ProviderScope&, std::optional<QString> classeId, QWidget* parent)
-    : PlaceholderPage(classeId ? QStringLiteral("Modifier la classe") : QStringLiteral("Nouvelle classe"),
-                      parent)
-    , classeId_(std::move(classeId)) {}
+namespace {
+
+bool prendFiliere(NiveauScolaire niveau) {
+    for (const auto& groupe : {NiveauScolaire::lycee(), NiveauScolaire::superieur()})
+        for (NiveauScolaire n : groupe)
+            if (n == niveau)
+                return true;
+    return false;
+}
+
+// A field's label with its icon before it.
+QWidget* libelle(const QString& icone, const QString& texte) {
+    auto* ligne = new QWidget;
+    auto* l = new QHBoxLayout(ligne);
+    l->setContentsMargins(0, 6, 0, 0);
+    l->setSpacing(6);
+    auto* image = new QLabel;
+    image->setPixmap(pixmapIcone(icone, AppTheme::light().colors().primary, 18));
+    l->addWidget(image);
+    l->addWidget(ui::makeText(ui::Text::Body, texte, {.strong = true}));
+    l->addStretch(1);
+    return ligne;
+}
+
+QWidget* bloc(std::initializer_list<QWidget*> elements) {
+    auto* b = new QWidget;
+    auto* l = new QVBoxLayout(b);
+    l->setContentsMargins(0, 0, 0, 0);
+    l->setSpacing(4);
+    for (QWidget* e : elements)
+        l->addWidget(e);
+    return b;
+}
+
+QWidget* centre(QWidget* element) {
+    auto* page = new QWidget;
+    auto* colonne = new QVBoxLayout(page);
+    colonne->addStretch(1);
+    colonne->addWidget(element, 0, Qt::AlignHCenter);
+    colonne->addStretch(1);
+    return page;
+}
+
+} // namespace
+
+std::optional<QString> ClasseFormPage::verifierEffectif(const QString& texte) {
+    const QString t = texte.trimmed();
+    if (t.isEmpty())
+        return QStringLiteral("Effectif requis");
+    bool entier = false;
+    const qint64 n = t.toLongLong(&entier);
+    if (!entier || n <= 0)
+        return QStringLiteral("Entier > 0");
+    if (n > 200)
+        return QStringLiteral("Max 200");
+    return std::nullopt;
+}
+
+ClasseFormPage::ClasseFormPage(state::ProviderScope& scope, std::optional<QString> classeId, QWidget* parent)
+    : ConsumerWidget(scope, parent)
+    , classeId_(std::move(classeId))
+    , appBar_(new ui::AppBar(
+          classeId_ ? QStringLiteral("Modifier la classe") : QStringLiteral("Nouvelle classe"), this))
+    , fermer_(appBarButton(QStringLiteral("arrow_back"), QStringLiteral("Fermer")))
+    , corps_(new QStackedWidget)
+    , chargement_(centre(new ui::Spinner(40, 4)))
+    , texteErreur_(ui::makeText(ui::Text::Body, {}, {.tone = ui::Tone::Error, .size = ui::TextSize::Large}))
+    , nom_(new ui::TextField)
+    , annee_(new ui::TextField)
+    , effectif_(new ui::TextField)
+    , niveau_(new QComboBox)
+    , filiere_(new QComboBox)
+    , annuler_(new QPushButton(QStringLiteral("Annuler")))
+    , soumettre_(
+          new ui::BusyButton(classeId_ ? QStringLiteral("Enregistrer") : QStringLiteral("Créer la classe"))) {
+    setObjectName(QStringLiteral("classeFormPage"));
+    const AppColorScheme couleurs = AppTheme::light().colors();
+    const auto user = scope.read(currentUserProvider);
+    superAdmin_ = user && user->role == UserRole::superAdmin;
+
+    fermer_->setObjectName(QStringLiteral("boutonFermer"));
+    appBar_->setLeading(fermer_);
+    connect(fermer_, &QToolButton::clicked, this, [this] { aller(AppRoutes::classes); });
+
+    texteErreur_->setObjectName(QStringLiteral("texteErreur"));
+    texteErreur_->setAlignment(Qt::AlignCenter);
+    texteErreur_->setWordWrap(true);
+    erreur_ = centre(texteErreur_);
+    chargement_->setObjectName(QStringLiteral("chargement"));
+    erreur_->setObjectName(QStringLiteral("erreur"));
+
+    // The card and its fields.
+    auto* carte = new ui::Card;
+    carte->setObjectName(QStringLiteral("card"));
+    auto* champs = new QVBoxLayout(carte);
+    champs->setContentsMargins(24, 20, 24, 20);
+    champs->setSpacing(6);
+    auto* entete = new QHBoxLayout;
+    auto* iconeCarte = new QLabel;
+    iconeCarte->setPixmap(pixmapIcone(QStringLiteral("classes"), couleurs.primary, 22));
+    entete->addWidget(iconeCarte);
+    entete->addWidget(ui::makeText(ui::Text::Section, QStringLiteral("Informations de la classe")));
+    entete->addStretch(1);
+    champs->addLayout(entete);
+
+    if (superAdmin_) {
+        etablissement_ = new QComboBox;
+        etablissement_->setObjectName(QStringLiteral("choixEtablissement"));
+        etablissement_->setAccessibleName(QStringLiteral("Établissement *"));
+        chargementEtablissements_ = new QProgressBar;
+        chargementEtablissements_->setRange(0, 0);
+        chargementEtablissements_->setTextVisible(false);
+        chargementEtablissements_->setFixedHeight(4);
+        texteEtablissement_ = ui::makeText(ui::Text::Caption, {}, {.tone = ui::Tone::Error});
+        texteEtablissement_->setObjectName(QStringLiteral("texteEtablissement"));
+        texteEtablissement_->setWordWrap(true);
+        erreurEtablissement_ = ui::makeText(ui::Text::Caption, QStringLiteral("Choisissez un établissement"),
+                                            {.tone = ui::Tone::Error});
+        erreurEtablissement_->setObjectName(QStringLiteral("erreurEtablissement"));
+        erreurEtablissement_->hide();
+        blocEtablissement_ = bloc({libelle(QStringLiteral("business"), QStringLiteral("Établissement *")),
+                                   etablissement_, erreurEtablissement_});
+        champs->addWidget(chargementEtablissements_);
+        champs->addWidget(texteEtablissement_);
+        champs->addWidget(blocEtablissement_);
+        connect(etablissement_, &QComboBox::activated, this, [this](int index) {
+            etablissementChoisi_ = etablissement_->itemData(index).toString();
+            erreurEtablissement_->hide();
+        });
+    }
+
+    nom_->edit()->setPlaceholderText(QStringLiteral("ex. 6e A, Tle C2, L1 Info"));
+    nom_->edit()->setAccessibleName(QStringLiteral("Nom de la classe *"));
+    nom_->edit()->setInputMethodHints(Qt::ImhPreferUppercase);
+    nom_->setValidator([](const QString& t) { return Validators::requis(t, QStringLiteral("Le nom")); });
+    champs->addWidget(bloc({libelle(QStringLiteral("badge"), QStringLiteral("Nom de la classe *")), nom_}));
+
+    niveau_->setObjectName(QStringLiteral("choixNiveau"));
+    niveau_->setAccessibleName(QStringLiteral("Niveau *"));
+    for (NiveauScolaire n : NiveauScolaire::values())
+        niveau_->addItem(n.abreviation() + QStringLiteral(" — ") + n.libelle(), n.index());
+    niveau_->setCurrentIndex(NiveauScolaire(NiveauScolaire::sixieme).index());
+    champs->addWidget(bloc({libelle(QStringLiteral("school"), QStringLiteral("Niveau *")), niveau_}));
+    connect(niveau_, &QComboBox::currentIndexChanged, this, &ClasseFormPage::niveauChoisi);
+
+    filiere_->setObjectName(QStringLiteral("choixFiliere"));
+    filiere_->setAccessibleName(QStringLiteral("Filière"));
+    filiere_->addItem(QStringLiteral("Aucune"), -1);
+    for (FiliereClasse f : FiliereClasse::values())
+        filiere_->addItem(f.libelle(), f.index());
+    blocFiliere_ = bloc({libelle(QStringLiteral("grid"), QStringLiteral("Filière")), filiere_});
+    champs->addWidget(blocFiliere_);
+
+    annee_->edit()->setPlaceholderText(QStringLiteral("2025-2026"));
+    annee_->edit()->setAccessibleName(QStringLiteral("Année académique *"));
+    annee_->edit()->setText(DateUtils::anneeAcademiqueCourante());
+    annee_->setValidator([](const QString& t) { return Validators::requis(t, QStringLiteral("L'année")); });
+    effectif_->edit()->setPlaceholderText(QStringLiteral("60"));
+    effectif_->edit()->setAccessibleName(QStringLiteral("Effectif max *"));
+    effectif_->edit()->setInputMethodHints(Qt::ImhDigitsOnly);
+    effectif_->edit()->setText(QStringLiteral("60"));
+    effectif_->setValidator(&ClasseFormPage::verifierEffectif);
+    auto* rangee = new QHBoxLayout;
+    rangee->setSpacing(16);
+    rangee->addWidget(
+        bloc({libelle(QStringLiteral("calendar"), QStringLiteral("Année académique *")), annee_}), 1);
+    rangee->addWidget(bloc({libelle(QStringLiteral("groups"), QStringLiteral("Effectif max *")), effectif_}),
+                      1);
+    champs->addLayout(rangee);
+
+    if (classeId_) {
+        blocActif_ = new ui::Card;
+        auto* l = new QVBoxLayout(blocActif_);
+        l->setContentsMargins(16, 10, 16, 10);
+        actif_ = new QCheckBox(QStringLiteral("Classe active"));
+        actif_->setObjectName(QStringLiteral("interrupteurActif"));
+        actif_->setChecked(true);
+        sousTitreActif_ = ui::makeText(ui::Text::Caption, {}, {.tone = ui::Tone::Muted});
+        l->addWidget(actif_);
+        l->addWidget(sousTitreActif_);
+        champs->addSpacing(8);
+        champs->addWidget(blocActif_);
+        connect(actif_, &QCheckBox::toggled, this, &ClasseFormPage::afficherActif);
+        afficherActif();
+    }
+
+    annuler_->setObjectName(QStringLiteral("boutonAnnuler"));
+    annuler_->setProperty("variant", QStringLiteral("text"));
+    soumettre_->setObjectName(QStringLiteral("boutonSoumettre"));
+    soumettre_->setIcon(icone(classeId_ ? QStringLiteral("check") : QStringLiteral("add"), Qt::white, 18));
+    connect(annuler_, &QPushButton::clicked, this, [this] { aller(AppRoutes::classes); });
+    connect(soumettre_, &QPushButton::clicked, this, &ClasseFormPage::soumettre);
+    auto* boutons = new QHBoxLayout;
+    boutons->addStretch(1);
+    boutons->addWidget(annuler_);
+    boutons->addWidget(soumettre_);
+    champs->addSpacing(12);
+    champs->addLayout(boutons);
+
+    auto* contenu = new QWidget;
+    auto* ligne = new QHBoxLayout(contenu);
+    ligne->setContentsMargins(24, 20, 24, 24);
+    auto* colonneCarte = new QVBoxLayout;
+    carte->setMaximumWidth(760);
+    colonneCarte->addWidget(carte);
+    colonneCarte->addStretch(1);
+    ligne->addStretch(1);
+    ligne->addLayout(colonneCarte, 100);
+    ligne->addStretch(1);
+    auto* defilement = new QScrollArea;
+    defilement->setFrameShape(QFrame::NoFrame);
+    defilement->setWidgetResizable(true);
+    defilement->setWidget(contenu);
+    formulaire_ = defilement;
+    formulaire_->setObjectName(QStringLiteral("formulaire"));
+
+    for (QWidget* w : {chargement_, erreur_, formulaire_})
+        corps_->addWidget(w);
+    auto* colonne = new QVBoxLayout(this);
+    colonne->setContentsMargins(0, 0, 0, 0);
+    colonne->setSpacing(0);
+    colonne->addWidget(appBar_);
+    colonne->addWidget(corps_, 1);
+    niveauChoisi();
+    corps_->setCurrentWidget(classeId_ ? chargement_ : formulaire_);
+
+    scope.listen(classeFormProvider, this, [this](const ClasseFormState&) { reagir(); });
+    if (superAdmin_)
+        scope.listen(
+            etablissementsListeProvider, this, [this](const auto&) { afficherEtablissements(); }, true);
+}
+
+QString ClasseFormPage::etatCorps() const {
+    return corps_->currentWidget()->objectName();
+}
+
+QString ClasseFormPage::texteErreur() const {
+    return texteErreur_->text();
+}
+
+bool ClasseFormPage::filiereVisible() const {
+    return blocFiliere_->isVisibleTo(this);
+}
+
+bool ClasseFormPage::etablissementVisible() const {
+    return blocEtablissement_ && blocEtablissement_->isVisibleTo(this);
+}
+
+void ClasseFormPage::render() {
+    const ClasseFormState etat = watch(classeFormProvider);
+    const bool enCours = std::holds_alternative<ClasseFormSubmitting>(etat);
+    annuler_->setEnabled(!enCours);
+    soumettre_->setBusy(enCours);
+
+    if (classeId_ && !initialise_) {
+        const auto valeur = watch(classeDetailProvider(*classeId_));
+        if (valeur.hasError()) {
+            texteErreur_->setText(QStringLiteral("Erreur : ") + valeur.errorMessage());
+            corps_->setCurrentWidget(erreur_);
+            return;
+        }
+        if (!valeur.isData()) {
+            corps_->setCurrentWidget(chargement_);
+            return;
+        }
+        if (valeur.value().isFailure()) {
+            texteErreur_->setText(QStringLiteral("Erreur : ") + valeur.value().failure()->message());
+            corps_->setCurrentWidget(erreur_);
+            return;
+        }
+        remplir(valeur.value().value());
+    }
+    corps_->setCurrentWidget(formulaire_);
+}
+
+void ClasseFormPage::remplir(const Classe& classe) {
+    // Once: a later reload of the class leaves the user's input alone.
+    initialise_ = true;
+    classeEditee_ = classe;
+    nom_->edit()->setText(classe.nom);
+    annee_->edit()->setText(classe.anneeAcademique);
+    effectif_->edit()->setText(QString::number(classe.effectifMax));
+    niveau_->setCurrentIndex(classe.niveau.index());
+    filiere_->setCurrentIndex(classe.filiere ? classe.filiere->index() + 1 : 0);
+    niveauChoisi();
+    actif_->setChecked(classe.actif);
+    if (!classe.etablissementId.isEmpty())
+        etablissementChoisi_ = classe.etablissementId;
+    appBar_->setTitle(QStringLiteral("Modifier ") + classe.nom);
+    if (superAdmin_)
+        afficherEtablissements();
+}
+
+void ClasseFormPage::afficherEtablissements() {
+    const auto valeur = scope().read(etablissementsListeProvider);
+    chargementEtablissements_->setVisible(valeur.isLoading());
+    const bool liste = valeur.isData() && valeur.value().isSuccess();
+    blocEtablissement_->setVisible(liste);
+    QString raison;
+    if (valeur.hasError())
+        raison = QStringLiteral("Erreur établissements : ") + valeur.errorMessage();
+    else if (valeur.isData() && valeur.value().isFailure())
+        raison = QStringLiteral("Établissements indisponibles : ") + valeur.value().failure()->message();
+    texteEtablissement_->setText(raison);
+    texteEtablissement_->setVisible(!raison.isEmpty());
+    etablissement_->clear();
+    if (liste) {
+        const QFontMetrics mesure(etablissement_->font());
+        for (const Etablissement& e : valeur.value().value()) {
+            etablissement_->addItem(mesure.elidedText(e.nom, Qt::ElideRight, 420), e.id);
+            etablissement_->setItemData(etablissement_->count() - 1, e.nom, Qt::ToolTipRole);
+        }
+    }
+    // An id that no listed establishment has shows as no choice.
+    etablissement_->setCurrentIndex(etablissementChoisi_ ? etablissement_->findData(*etablissementChoisi_)
+                                                         : -1);
+}
+
+void ClasseFormPage::niveauChoisi() {
+    const NiveauScolaire niveau = NiveauScolaire::values().at(niveau_->currentIndex());
+    const bool avecFiliere = prendFiliere(niveau);
+    if (!avecFiliere)
+        filiere_->setCurrentIndex(0);
+    blocFiliere_->setVisible(avecFiliere);
+}
+
+void ClasseFormPage::afficherActif() {
+    sousTitreActif_->setText(actif_->isChecked() ? QStringLiteral("Visible pour les inscriptions")
+                                                 : QStringLiteral("Archivée — masquée par défaut"));
+}
+
+void ClasseFormPage::appliquerErreursDeChamps() {
+    const ClasseFormState etat = scope().read(classeFormProvider);
+    const auto* erreur = std::get_if<ClasseFormError>(&etat);
+    if (!erreur)
+        return;
+    const auto* validation = dynamic_cast<const ValidationFailure*>(erreur->failure.get());
+    if (!validation || !validation->fieldErrors())
+        return;
+    const FieldErrors& erreurs = *validation->fieldErrors();
+    nom_->setErrorText(fieldError(erreurs, QStringLiteral("nom")).value_or(QString()));
+    annee_->setErrorText(fieldError(erreurs, QStringLiteral("anneeAcademique")).value_or(QString()));
+    effectif_->setErrorText(fieldError(erreurs, QStringLiteral("effectifMax")).value_or(QString()));
+}
+
+void ClasseFormPage::reagir() {
+    if (corps_->currentWidget() != formulaire_)
+        return;
+    const ClasseFormState etat = scope().read(classeFormProvider);
+    if (const auto* succes = std::get_if<ClasseFormSuccess>(&etat)) {
+        const Classe classe = succes->classe;
+        ui::showSnackBar(this,
+                         classeId_ ? QStringLiteral("Modifications enregistrées")
+                                   : QStringLiteral("Classe « ") + classe.nom + QStringLiteral(" » créée"),
+                         ui::SnackBarKind::Success);
+        scope().read(classeFormProvider.notifier()).reset();
+        aller(classeId_ ? AppRoutes::classeDetail(classe.id) : AppRoutes::classes);
+        return;
+    }
+    if (const auto* erreur = std::get_if<ClasseFormError>(&etat)) {
+        ui::showSnackBar(this, erreur->failure ? erreur->failure->message() : QString(),
+                         ui::SnackBarKind::Error);
+        appliquerErreursDeChamps();
+    }
+}
+
+void ClasseFormPage::soumettre() {
+    bool valide = ui::validateAll({nom_, annee_, effectif_});
+    if (etablissementVisible()) {
+        const bool choisi = etablissement_->currentIndex() >= 0;
+        erreurEtablissement_->setVisible(!choisi);
+        valide = valide && choisi;
+    }
+    if (!valide) {
+        ui::showSnackBar(this, QStringLiteral("Veuillez corriger les erreurs avant d'envoyer."),
+                         ui::SnackBarKind::Error, std::chrono::seconds(4));
+        return;
+    }
+    const auto user = scope().read(currentUserProvider);
+    const std::optional<QString> etablissementId =
+        superAdmin_ ? etablissementChoisi_ : (user ? user->etablissementId : std::nullopt);
+    if (!etablissementId || etablissementId->isEmpty()) {
+        ui::showSnackBar(this,
+                         superAdmin_ ? QStringLiteral("Choisissez un établissement.")
+                                     : QStringLiteral("Aucun établissement associé à votre compte."),
+                         ui::SnackBarKind::Error);
+        return;
+    }
+    if (classeId_ && !classeEditee_)
+        return;
+    bool lu = false;
+    const qint64 effectifMax = effectif_->text().trimmed().toLongLong(&lu);
+    const int indexFiliere = filiere_->currentData().toInt();
+    Classe classe{
+        .id = classeEditee_ ? classeEditee_->id : ClockIdGenerator::microseconds(QStringLiteral("classe_")),
+        .nom = nom_->text().trimmed(),
+        .niveau = NiveauScolaire::values().at(niveau_->currentIndex()),
+        .filiere = indexFiliere >= 0 && blocFiliere_->isVisibleTo(this)
+                       ? std::optional<FiliereClasse>(FiliereClasse::values().at(indexFiliere))
+                       : std::nullopt,
+        .anneeAcademique = annee_->text().trimmed(),
+        .etablissementId = *etablissementId,
+        .effectifMax = lu ? effectifMax : 60,
+        .effectifActuel = classeEditee_ ? classeEditee_->effectifActuel : 0,
+        .actif = classeId_ ? actif_->isChecked() : true,
+    };
+    auto& notifier = scope().read(classeFormProvider.notifier());
+    if (classeId_)
+        async::fireAndForget(notifier.modifier(std::move(classe)),
+                             QStringLiteral("Modification d'une classe"));
+    else
+        async::fireAndForget(notifier.creer(std::move(classe)), QStringLiteral("Création d'une classe"));
+}
+
+void ClasseFormPage::aller(const QString& location) {
+    if (routing::Router* router = routing::RouterView::routerOf(this))
+        router->go(location);
+}
 
 } // namespace korvane

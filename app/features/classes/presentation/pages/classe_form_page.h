@@ -1,16 +1,29 @@
 #pragma once
 
-#include "core/routing/placeholder_page.h"
+#include "features/classes/domain/entities/classe.h"
+#include "framework/state/consumer_widget.h"
 
 #include <optional>
 
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QProgressBar;
+class QPushButton;
+class QStackedWidget;
+class QToolButton;
+
 namespace korvane {
 
-namespace state {
-class ProviderScope;
-}
+namespace ui {
+class AppBar;
+class BusyButton;
+class TextField;
+} // namespace ui
 
-class ClasseFormPage : public PlaceholderPage {
+// Creates a class ("/classes/creer") or edits one ("/classes/<id>/modifier") through
+// classeFormProvider; the super administrator picks the establishment, everybody else uses their own.
+class ClasseFormPage : public state::ConsumerWidget {
     Q_OBJECT
 public:
     // Without an id: a new record; with one: that record, to edit.
@@ -18,8 +31,70 @@ public:
 
     std::optional<QString> classeId() const { return classeId_; }
 
+    // "chargement", "erreur" or "formulaire".
+    QString etatCorps() const;
+    QString texteErreur() const;
+    ui::AppBar* appBar() const { return appBar_; }
+    QToolButton* boutonFermer() const { return fermer_; }
+    ui::TextField* champNom() const { return nom_; }
+    ui::TextField* champAnnee() const { return annee_; }
+    ui::TextField* champEffectif() const { return effectif_; }
+    QComboBox* choixNiveau() const { return niveau_; }
+    QComboBox* choixFiliere() const { return filiere_; }
+    // Null unless the signed-in user is the super administrator.
+    QComboBox* choixEtablissement() const { return etablissement_; }
+    QLabel* texteEtablissement() const { return texteEtablissement_; }
+    bool filiereVisible() const;
+    bool etablissementVisible() const;
+    QCheckBox* interrupteurActif() const { return actif_; }
+    QPushButton* boutonAnnuler() const { return annuler_; }
+    ui::BusyButton* boutonSoumettre() const { return soumettre_; }
+
+    // The capacity field's check.
+    static std::optional<QString> verifierEffectif(const QString& texte);
+
+protected:
+    void render() override;
+
 private:
+    void remplir(const Classe& classe);
+    void afficherEtablissements();
+    void niveauChoisi();
+    void afficherActif();
+    void reagir();
+    void appliquerErreursDeChamps();
+    void soumettre();
+    void aller(const QString& location);
+
     std::optional<QString> classeId_;
+    bool superAdmin_ = false;
+    bool initialise_ = false;
+    std::optional<Classe> classeEditee_;
+    std::optional<QString> etablissementChoisi_;
+
+    ui::AppBar* appBar_;
+    QToolButton* fermer_;
+    QStackedWidget* corps_;
+    QWidget* chargement_;
+    QWidget* erreur_;
+    QLabel* texteErreur_;
+    QWidget* formulaire_;
+    ui::TextField* nom_;
+    ui::TextField* annee_;
+    ui::TextField* effectif_;
+    QComboBox* niveau_;
+    QWidget* blocFiliere_;
+    QComboBox* filiere_;
+    QWidget* blocEtablissement_ = nullptr;
+    QComboBox* etablissement_ = nullptr;
+    QProgressBar* chargementEtablissements_ = nullptr;
+    QLabel* texteEtablissement_ = nullptr;
+    QLabel* erreurEtablissement_ = nullptr;
+    QWidget* blocActif_ = nullptr;
+    QCheckBox* actif_ = nullptr;
+    QLabel* sousTitreActif_ = nullptr;
+    QPushButton* annuler_;
+    ui::BusyButton* soumettre_;
 };
 
 } // namespace korvane

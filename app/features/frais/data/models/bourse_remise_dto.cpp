@@ -6,30 +6,6 @@ namespace korvane {
 
 using namespace json;
 
-namespace {
-
-Json textOrNull(const std::optional<QString>& text) {
-    return text ? Json(text->toStdString()) : Json(nullptr);
-}
-
-// Absent or null is no text; otherwise an array whose every element is a text.
-std::vector<QString> textList(const Json& json, const char* key) {
-    std::vector<QString> texts;
-    const Json* list = optionalKey(json, key);
-    if (!list)
-        return texts;
-    const QByteArray what = QByteArray("Clé « ") + key + " »";
-    for (const Json& element : array(*list, what.constData())) {
-        if (!element.is_string())
-            throw JsonShapeError(
-                QStringLiteral("%1 : liste de textes attendue").arg(QString::fromUtf8(what)));
-        texts.push_back(QString::fromStdString(element.get<std::string>()));
-    }
-    return texts;
-}
-
-} // namespace
-
 BourseRemiseDto BourseRemiseDto::fromJson(const Json& json) {
     object(json, "bourse ou remise");
     BourseRemiseDto dto;
@@ -60,12 +36,12 @@ Json BourseRemiseDto::toJson() const {
         {"eleveId", eleveId.toStdString()},
         {"etablissementId", etablissementId.toStdString()},
         {"anneeAcademique", anneeAcademique.toStdString()},
-        {"libelle", textOrNull(libelle)},
+        {"libelle", textValue(libelle)},
         {"montant", montant ? Json(*montant) : Json(nullptr)},
         {"pourcentage", pourcentage ? Json(*pourcentage) : Json(nullptr)},
         {"limitesAuxTypes", std::move(limites)},
-        {"organismeFinanceur", textOrNull(organismeFinanceur)},
-        {"observations", textOrNull(observations)},
+        {"organismeFinanceur", textValue(organismeFinanceur)},
+        {"observations", textValue(observations)},
         {"actif", actif},
     };
 }

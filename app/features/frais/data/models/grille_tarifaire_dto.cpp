@@ -6,14 +6,6 @@ namespace korvane {
 
 using namespace json;
 
-namespace {
-
-Json textOrNull(const std::optional<QString>& text) {
-    return text ? Json(text->toStdString()) : Json(nullptr);
-}
-
-} // namespace
-
 LigneTarifaireDto LigneTarifaireDto::fromJson(const Json& json) {
     object(json, "ligne tarifaire");
     LigneTarifaireDto dto;
@@ -60,7 +52,7 @@ Json GrilleTarifaireDto::toJson() const {
         {"anneeAcademique", anneeAcademique.toStdString()},
         {"etablissementId", etablissementId.toStdString()},
         {"actif", actif},
-        {"observations", textOrNull(observations)},
+        {"observations", textValue(observations)},
         {"lignes", std::move(lignesJson)},
     };
 }

@@ -6,14 +6,6 @@ namespace korvane {
 
 using namespace json;
 
-namespace {
-
-Json textOrNull(const std::optional<QString>& text) {
-    return text ? Json(text->toStdString()) : Json(nullptr);
-}
-
-} // namespace
-
 AllocationPaiementDto AllocationPaiementDto::fromJson(const Json& json) {
     object(json, "allocation");
     return AllocationPaiementDto{requiredText(json, "ligneTarifaireId"),
@@ -64,15 +56,15 @@ Json PaiementDto::toJson() const {
         {"statut", statut.toStdString()},
         {"datePaiement", dateTimeValue(std::optional(datePaiement))},
         {"encaissePar", encaissePar.toStdString()},
-        {"creePar", textOrNull(creePar)},
+        {"creePar", textValue(creePar)},
         {"allocations", std::move(allocationsJson)},
-        {"referenceTransaction", textOrNull(referenceTransaction)},
-        {"numeroTelephoneEmetteur", textOrNull(numeroTelephoneEmetteur)},
-        {"observations", textOrNull(observations)},
+        {"referenceTransaction", textValue(referenceTransaction)},
+        {"numeroTelephoneEmetteur", textValue(numeroTelephoneEmetteur)},
+        {"observations", textValue(observations)},
         {"dateValidation", dateTimeValue(dateValidation)},
-        {"validePar", textOrNull(validePar)},
+        {"validePar", textValue(validePar)},
         {"dateAnnulation", dateTimeValue(dateAnnulation)},
-        {"motifAnnulation", textOrNull(motifAnnulation)},
+        {"motifAnnulation", textValue(motifAnnulation)},
     };
 }
 

@@ -6,6 +6,7 @@
 #include "framework/ui/spinner.h"
 #include "framework/ui/text.h"
 
+#include <QImageReader>
 #include <QLabel>
 #include <QPixmap>
 #include <QVBoxLayout>
@@ -36,7 +37,11 @@ SplashPage::SplashPage(state::ProviderScope&, QWidget* parent)
     logo->setObjectName(QStringLiteral("splashLogo"));
     logo->setFixedSize(120, 120);
     logo->setAlignment(Qt::AlignCenter);
-    const QPixmap image(kLogoPath);
+    // Read as the PNG it is: probing the format would load every image plug-in (and their
+    // libraries) before the first frame.
+    QImageReader reader(kLogoPath, "png");
+    reader.setAutoDetectImageFormat(false);
+    const QPixmap image = QPixmap::fromImage(reader.read());
     if (!image.isNull()) {
         QPixmap scaled = image.scaled(QSize(120, 120) * devicePixelRatioF(), Qt::KeepAspectRatio,
                                       Qt::SmoothTransformation);

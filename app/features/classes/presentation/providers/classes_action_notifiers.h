@@ -1,0 +1,78 @@
+#pragma once
+
+#include "core/errors/failures.h"
+#include "features/classes/domain/entities/classe.h"
+#include "framework/state/notifier.h"
+#include "framework/state/provider.h"
+
+#include <QStringList>
+
+#include <qcoro/qcorotask.h>
+
+#include <variant>
+
+namespace korvane {
+
+struct ClasseFormIdle {
+    friend bool operator==(const ClasseFormIdle&, const ClasseFormIdle&) = default;
+};
+struct ClasseFormSubmitting {
+    friend bool operator==(const ClasseFormSubmitting&, const ClasseFormSubmitting&) = default;
+};
+// The class the use case gave back.
+struct ClasseFormSuccess {
+    Classe classe;
+    friend bool operator==(const ClasseFormSuccess& a, const ClasseFormSuccess& b) {
+        return a.classe.id == b.classe.id && a.classe.nom == b.classe.nom;
+    }
+};
+struct ClasseFormError {
+    FailurePtr failure;
+    friend bool operator==(const ClasseFormError&, const ClasseFormError&) = default;
+};
+using ClasseFormState =
+    std::variant<ClasseFormIdle, ClasseFormSubmitting, ClasseFormSuccess, ClasseFormError>;
+
+// One notifier for the whole scope: its outcome outlives the page that asked for it.
+class ClasseFormNotifier final : public state::Notifier<ClasseFormState> {
+public:
+    ClasseFormState build() override { return ClasseFormIdle{}; }
+    QCoro::Task<> creer(Classe classe);
+    QCoro::Task<> modifier(Classe classe);
+    void reset() { setState(ClasseFormIdle{}); }
+};
+
+struct AffectationIdle {
+    friend bool operator==(const AffectationIdle&, const AffectationIdle&) = default;
+};
+struct AffectationEnCours {
+    friend bool operator==(const AffectationEnCours&, const AffectationEnCours&) = default;
+};
+// How many student ids were sent.
+struct AffectationSucces {
+    int nombre = 0;
+    friend bool operator==(const AffectationSucces&, const AffectationSucces&) = default;
+};
+struct AffectationErreur {
+    FailurePtr failure;
+    friend bool operator==(const AffectationErreur&, const AffectationErreur&) = default;
+};
+using AffectationState =
+    std::variant<AffectationIdle, AffectationEnCours, AffectationSucces, AffectationErreur>;
+
+// Assignments and removals; the lists are reloaded after a success only.
+class AffectationNotifier final : public state::Notifier<AffectationState> {
+public:
+    AffectationState build() override { return AffectationIdle{}; }
+    QCoro::Task<> affecter(QString classeId, QStringList eleveIds);
+    QCoro::Task<> desaffecter(QString classeId, QStringList eleveIds);
+    void reset() { setState(AffectationIdle{}); }
+
+private:
+    void invaliderApresSucces(const QString& classeId);
+};
+
+extern const state::NotifierProvider<ClasseFormNotifier> classeFormProvider;
+extern const state::NotifierProvider<AffectationNotifier> affectationProvider;
+
+} // namespace korvane

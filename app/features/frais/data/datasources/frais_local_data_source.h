@@ -1,0 +1,94 @@
+#pragma once
+
+#include "core/database/app_database.h"
+#include "core/database/daos/eleves_dao.h"
+#include "core/database/daos/frais_dao.h"
+#include "features/frais/domain/entities/bourse_element.h"
+#include "features/frais/domain/entities/grille_tarifaire.h"
+#include "features/frais/domain/entities/paiement.h"
+#include "features/frais/domain/entities/remise_element.h"
+
+#include <qcoro/qcorotask.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace korvane {
+
+// What the store knows of a student's class.
+struct ClasseEleveLocale {
+    // False when the store has no such student.
+    bool eleveConnu = false;
+    std::optional<QString> classeId;
+};
+
+// The fees kept in the local store. Operations raise the store's error (sql::SqlException).
+class FraisLocalDataSource {
+public:
+    // Run inside the transaction of a local change, so that what it writes (a queue entry)
+    // commits or rolls back with it.
+    using MemeTransaction = std::function<void(sql::Connection&)>;
+
+    virtual ~FraisLocalDataSource() = default;
+
+    // The schedule row and all its lines, then `aussi`, in one transaction; `remplace` (another
+    // id) is deleted with its lines in the same transaction.
+    virtual QCoro::Task<void> cacherGrille(GrilleTarifaire grille, MemeTransaction aussi = {},
+                                           std::optional<QString> remplace = {}) = 0;
+    // Each schedule in turn, all in one transaction.
+    virtual QCoro::Task<void> cacherGrilles(std::vector<GrilleTarifaire> grilles) = 0;
+    // The schedule with its lines, active or not.
+    virtual QCoro::Task<std::optional<GrilleTarifaire>> obtenirGrille(QString id) = 0;
+    virtual QCoro::Task<void> supprimerGrille(QString id) = 0;
+    // Active schedules (of every year when none is given) by class id, each with its lines by
+    // order; `actif` adds nothing.
+    virtual QCoro::Task<std::vector<GrilleTarifaire>> listerGrilles(std::optional<QString> anneeAcademique,
+                                                                    bool actif = true) = 0;
+
+    // The payment row with its allocations replaced, then `aussi`, in one transaction; `remplace`
+    // (another id) is deleted with its allocations in the same transaction.
+    virtual QCoro::Task<void> cacherPaiement(Paiement paiement, MemeTransaction aussi = {},
+                                             std::optional<QString> remplace = {}) = 0;
+    virtual QCoro::Task<void> supprimerPaiement(QString id) = 0;
+    // Newest first, each with its allocations.
+    virtual QCoro::Task<std::vector<Paiement>> rechercherPaiements(PaiementFilterCriteria criteres) = 0;
+    virtual QCoro::Task<std::vector<Paiement>> obtenirPaiementsEleve(QString eleveId,
+                                                                     QString anneeAcademique) = 0;
+    // The student's active aids of the year, newest first.
+    virtual QCoro::Task<std::vector<BourseElement>> listerBourses(QString eleveId,
+                                                                  QString anneeAcademique) = 0;
+    virtual QCoro::Task<std::vector<RemiseElement>> listerRemises(QString eleveId,
+                                                                  QString anneeAcademique) = 0;
+    virtual QCoro::Task<ClasseEleveLocale> classeEleve(QString eleveId) = 0;
+};
+
+class FraisLocalDataSourceImpl : public FraisLocalDataSource {
+public:
+    explicit FraisLocalDataSourceImpl(std::shared_ptr<AppDatabase> database);
+
+    QCoro::Task<void> cacherGrille(GrilleTarifaire grille, MemeTransaction aussi = {},
+                                   std::optional<QString> remplace = {}) override;
+    QCoro::Task<void> cacherGrilles(std::vector<GrilleTarifaire> grilles) override;
+    QCoro::Task<std::optional<GrilleTarifaire>> obtenirGrille(QString id) override;
+    QCoro::Task<void> supprimerGrille(QString id) override;
+    QCoro::Task<std::vector<GrilleTarifaire>> listerGrilles(std::optional<QString> anneeAcademique,
+                                                            bool actif = true) override;
+    QCoro::Task<void> cacherPaiement(Paiement paiement, MemeTransaction aussi = {},
+                                     std::optional<QString> remplace = {}) override;
+    QCoro::Task<void> supprimerPaiement(QString id) override;
+    QCoro::Task<std::vector<Paiement>> rechercherPaiements(PaiementFilterCriteria criteres) override;
+    QCoro::Task<std::vector<Paiement>> obtenirPaiementsEleve(QString eleveId,
+                                                             QString anneeAcademique) override;
+    QCoro::Task<std::vector<BourseElement>> listerBourses(QString eleveId, QString anneeAcademique) override;
+    QCoro::Task<std::vector<RemiseElement>> listerRemises(QString eleveId, QString anneeAcademique) override;
+    QCoro::Task<ClasseEleveLocale> classeEleve(QString eleveId) override;
+
+private:
+    std::shared_ptr<AppDatabase> database_;
+    FraisDao dao_;
+    ElevesDao elevesDao_;
+};
+
+} // namespace korvane

@@ -1,0 +1,119 @@
+#include "features/frais/data/datasources/frais_remote_data_source.h"
+
+#include "framework/http/path_segment.h"
+#include "framework/json/json_reading.h"
+
+namespace korvane {
+
+// (Every await is on a named task: g++ 12 destroys temporaries of an awaited expression twice.)
+
+using Json = nlohmann::ordered_json;
+
+namespace {
+
+template <typename Dto> std::vector<Dto> listOf(const http::Response& answer, const char* what) {
+    return json::mapObjects(answer.data, what, Dto::fromJson);
+}
+
+template <typename Dto> Dto recordOf(const http::Response& answer, const char* what) {
+    return Dto::fromJson(json::object(answer.data, what));
+}
+
+// Asks the instalments of a class; whatever happens, the schedule stands.
+QCoro::Task<void> genererEcheances(std::shared_ptr<ApiClient> api, QString classeId) {
+    Json body = Json::object();
+    body["classeId"] = classeId.toStdString();
+    try {
+        auto awaited = api->client().post(QStringLiteral("/frais/echeanciers/generer"), std::move(body));
+        co_await std::move(awaited);
+    } catch (...) {
+    }
+}
+
+} // namespace
+
+FraisRemoteDataSourceImpl::FraisRemoteDataSourceImpl(std::shared_ptr<ApiClient> apiClient)
+    : apiClient_(std::move(apiClient)) {}
+
+QCoro::Task<std::vector<GrilleTarifaireDto>>
+FraisRemoteDataSourceImpl::listerGrilles(std::optional<QString> anneeAcademique, bool actif) {
+    auto api = apiClient_;
+    http::RequestParams params;
+    if (anneeAcademique)
+        params.query.emplace_back(QStringLiteral("anneeAcademique"), *anneeAcademique);
+    params.query.emplace_back(QStringLiteral("actif"),
+                              actif ? QStringLiteral("true") : QStringLiteral("false"));
+    auto awaited1 = api->client().get(QStringLiteral("/frais/grilles"), std::move(params));
+    const http::Response answer = co_await std::move(awaited1);
+    co_return listOf<GrilleTarifaireDto>(answer, "grilles");
+}
+
+QCoro::Task<GrilleTarifaireDto> FraisRemoteDataSourceImpl::creerGrille(GrilleTarifaireDto grille) {
+    auto api = apiClient_;
+    auto awaited2 = api->client().post(QStringLiteral("/frais/grilles"), grille.toJson());
+    const http::Response answer = co_await std::move(awaited2);
+    GrilleTarifaireDto recue = recordOf<GrilleTarifaireDto>(answer, "grille");
+    auto awaited3 = genererEcheances(api, recue.classeId);
+    co_await std::move(awaited3);
+    co_return recue;
+}
+
+QCoro::Task<GrilleTarifaireDto> FraisRemoteDataSourceImpl::modifierGrille(GrilleTarifaireDto grille) {
+    auto api = apiClient_;
+    auto awaited4 =
+        api->client().put(QStringLiteral("/frais/grilles/") + http::pathSegment(grille.id), grille.toJson());
+    const http::Response answer = co_await std::move(awaited4);
+    GrilleTarifaireDto recue = recordOf<GrilleTarifaireDto>(answer, "grille");
+    auto awaited5 = genererEcheances(api, recue.classeId);
+    co_await std::move(awaited5);
+    co_return recue;
+}
+
+QCoro::Task<PaiementDto> FraisRemoteDataSourceImpl::creerPaiement(PaiementDto paiement) {
+    auto api = apiClient_;
+    auto awaited6 = api->client().post(QStringLiteral("/frais/paiements"), paiement.toJson());
+    const http::Response answer = co_await std::move(awaited6);
+    co_return recordOf<PaiementDto>(answer, "paiement");
+}
+
+QCoro::Task<std::vector<PaiementDto>> FraisRemoteDataSourceImpl::rechercherPaiements(QString anneeAcademique,
+                                                                                     QString eleveId) {
+    auto api = apiClient_;
+    http::RequestParams params;
+    params.query = {{QStringLiteral("eleveId"), eleveId},
+                    {QStringLiteral("anneeAcademique"), anneeAcademique}};
+    auto awaited7 = api->client().get(QStringLiteral("/frais/paiements"), std::move(params));
+    const http::Response answer = co_await std::move(awaited7);
+    co_return listOf<PaiementDto>(answer, "paiements");
+}
+
+QCoro::Task<std::vector<BourseRemiseDto>>
+FraisRemoteDataSourceImpl::listerBoursesRemises(QString anneeAcademique, QString eleveId) {
+    auto api = apiClient_;
+    http::RequestParams params;
+    params.query = {{QStringLiteral("eleveId"), eleveId},
+                    {QStringLiteral("anneeAcademique"), anneeAcademique}};
+    auto awaited8 = api->client().get(QStringLiteral("/frais/bourses-remises"), std::move(params));
+    const http::Response answer = co_await std::move(awaited8);
+    co_return listOf<BourseRemiseDto>(answer, "bourses et remises");
+}
+
+QCoro::Task<GrilleTarifaireDto> FraisRemoteDataSourceImpl::obtenirGrillePourClasse(QString anneeAcademique,
+                                                                                   QString classeId) {
+    auto api = apiClient_;
+    http::RequestParams params;
+    params.query = {{QStringLiteral("classeId"), classeId},
+                    {QStringLiteral("anneeAcademique"), anneeAcademique}};
+    auto awaited9 = api->client().get(QStringLiteral("/frais/grilles/par-classe"), std::move(params));
+    const http::Response answer = co_await std::move(awaited9);
+    co_return recordOf<GrilleTarifaireDto>(answer, "grille");
+}
+
+QCoro::Task<std::optional<QString>> FraisRemoteDataSourceImpl::classeIdEleve(QString eleveId) {
+    auto api = apiClient_;
+    auto awaited10 = api->client().get(QStringLiteral("/eleves/") + http::pathSegment(eleveId));
+    const http::Response answer = co_await std::move(awaited10);
+    co_return json::optionalText(json::object(answer.data, "élève"), "classeId");
+}
+
+} // namespace korvane

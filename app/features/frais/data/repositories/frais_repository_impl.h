@@ -1,0 +1,55 @@
+#pragma once
+
+#include "core/database/daos/sync_queue_dao.h"
+#include "core/network/connectivity_service.h"
+#include "features/frais/data/datasources/frais_local_data_source.h"
+#include "features/frais/data/datasources/frais_remote_data_source.h"
+#include "features/frais/domain/repositories/frais_repository.h"
+
+#include <nlohmann/json.hpp>
+
+#include <memory>
+
+namespace korvane {
+
+// Schedules are read locally and refreshed in the background; a schedule change is stored
+// locally, then sent when online and queued otherwise; a payment is stored locally, sent when
+// online and queued when it cannot be sent; payments are searched locally; a financial file comes
+// from the web service first and from the store otherwise. Without a queue nothing is queued.
+class FraisRepositoryImpl final : public FraisRepository {
+public:
+    FraisRepositoryImpl(std::shared_ptr<FraisRemoteDataSource> remote,
+                        std::shared_ptr<FraisLocalDataSource> local,
+                        std::shared_ptr<ConnectivityService> connectivity,
+                        std::shared_ptr<SyncQueueDao> syncQueueDao);
+
+    QCoro::Task<Result<std::vector<GrilleTarifaire>>> listerGrilles(QString anneeAcademique,
+                                                                    bool actif = true) override;
+    QCoro::Task<Result<GrilleTarifaire>> creerGrille(GrilleTarifaire grille) override;
+    QCoro::Task<Result<GrilleTarifaire>> modifierGrille(GrilleTarifaire grille) override;
+    QCoro::Task<Result<Paiement>> enregistrerPaiement(Paiement paiement) override;
+    QCoro::Task<Result<std::vector<Paiement>>> rechercherPaiements(FiltrePaiements filtre) override;
+    QCoro::Task<Result<DossierFinancier>> obtenirDossierEleve(QString anneeAcademique,
+                                                              QString eleveId) override;
+
+    struct Parts {
+        std::shared_ptr<FraisRemoteDataSource> remote;
+        std::shared_ptr<FraisLocalDataSource> local;
+        std::shared_ptr<ConnectivityService> connectivity;
+        std::shared_ptr<SyncQueueDao> queue;
+    };
+
+    // The queue entry (entity id, type, operation, payload) written inside the transaction of a
+    // local change; nothing without a queue.
+    static FraisLocalDataSource::MemeTransaction _enqueue(const std::shared_ptr<SyncQueueDao>& queue,
+                                                          QString entityId, QString entityType,
+                                                          QString operation,
+                                                          const nlohmann::ordered_json& payload);
+
+private:
+    QCoro::Task<Result<GrilleTarifaire>> enregistrerGrille(GrilleTarifaire grille, bool creation);
+
+    Parts parts_;
+};
+
+} // namespace korvane

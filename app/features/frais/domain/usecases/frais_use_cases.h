@@ -1,0 +1,76 @@
+#pragma once
+
+#include "features/frais/domain/repositories/frais_repository.h"
+
+#include <memory>
+
+namespace korvane {
+
+struct ListerGrillesParams {
+    QString anneeAcademique;
+    bool actif = true;
+};
+
+struct ObtenirDossierEleveParams {
+    QString eleveId;
+    QString anneeAcademique;
+};
+
+class ListerGrillesUseCase {
+public:
+    explicit ListerGrillesUseCase(std::shared_ptr<FraisRepository> repository)
+        : repository_(std::move(repository)) {}
+    // Always active schedules only.
+    QCoro::Task<Result<std::vector<GrilleTarifaire>>> call(ListerGrillesParams params) const;
+
+private:
+    std::shared_ptr<FraisRepository> repository_;
+};
+
+// Checks a schedule, then creates it (empty id) or modifies it.
+class CreerOuModifierGrilleUseCase {
+public:
+    explicit CreerOuModifierGrilleUseCase(std::shared_ptr<FraisRepository> repository)
+        : repository_(std::move(repository)) {}
+    QCoro::Task<Result<GrilleTarifaire>> call(GrilleTarifaire grille) const;
+    // The field errors of a schedule, in rule order; empty when it is valid.
+    static FieldErrors valider(const GrilleTarifaire& grille);
+
+private:
+    std::shared_ptr<FraisRepository> repository_;
+};
+
+// Checks a payment, then takes it.
+class EncaisserPaiementUseCase {
+public:
+    explicit EncaisserPaiementUseCase(std::shared_ptr<FraisRepository> repository)
+        : repository_(std::move(repository)) {}
+    QCoro::Task<Result<Paiement>> call(Paiement paiement) const;
+    // The field errors of a payment at `maintenant`, in rule order; empty when it is valid.
+    static FieldErrors valider(const Paiement& paiement, const QDateTime& maintenant);
+
+private:
+    std::shared_ptr<FraisRepository> repository_;
+};
+
+class RechercherPaiementsUseCase {
+public:
+    explicit RechercherPaiementsUseCase(std::shared_ptr<FraisRepository> repository)
+        : repository_(std::move(repository)) {}
+    QCoro::Task<Result<std::vector<Paiement>>> call(FiltrePaiements filtre) const;
+
+private:
+    std::shared_ptr<FraisRepository> repository_;
+};
+
+class ObtenirDossierEleveUseCase {
+public:
+    explicit ObtenirDossierEleveUseCase(std::shared_ptr<FraisRepository> repository)
+        : repository_(std::move(repository)) {}
+    QCoro::Task<Result<DossierFinancier>> call(ObtenirDossierEleveParams params) const;
+
+private:
+    std::shared_ptr<FraisRepository> repository_;
+};
+
+} // namespace korvane

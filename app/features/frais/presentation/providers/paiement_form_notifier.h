@@ -1,0 +1,47 @@
+#pragma once
+
+#include "core/errors/failures.h"
+#include "features/frais/domain/entities/paiement.h"
+#include "framework/state/notifier.h"
+
+#include <qcoro/qcorotask.h>
+
+#include <variant>
+
+namespace korvane {
+
+struct PaiementFormIdle {
+    friend bool operator==(const PaiementFormIdle&, const PaiementFormIdle&) = default;
+};
+struct PaiementFormSubmitting {
+    friend bool operator==(const PaiementFormSubmitting&, const PaiementFormSubmitting&) = default;
+};
+// The payment the repository returned, with its id and receipt number.
+struct PaiementFormSuccess {
+    Paiement paiement;
+    friend bool operator==(const PaiementFormSuccess& a, const PaiementFormSuccess& b) {
+        return a.paiement == b.paiement && a.paiement.numeroRecu == b.paiement.numeroRecu;
+    }
+};
+struct PaiementFormError {
+    FailurePtr failure;
+    friend bool operator==(const PaiementFormError& a, const PaiementFormError& b) {
+        return a.failure == b.failure;
+    }
+};
+
+using PaiementFormState =
+    std::variant<PaiementFormIdle, PaiementFormSubmitting, PaiementFormSuccess, PaiementFormError>;
+
+// The payment being taken at the cash desk.
+class PaiementFormNotifier : public state::Notifier<PaiementFormState> {
+public:
+    PaiementFormState build() override { return PaiementFormIdle{}; }
+
+    // Submitting, then the use case; on success the payment list and every financial file are
+    // invalidated before the final state is published.
+    QCoro::Task<void> encaisser(Paiement paiement);
+    PaiementFormState reset();
+};
+
+} // namespace korvane

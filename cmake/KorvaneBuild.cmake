@@ -1,0 +1,41 @@
+# Build speed: a compiler cache whose keys do not depend on the clone's folder, and one place that
+# decides which targets share precompiled headers.
+
+# ccache is driven through the environment (this ccache takes no key=value on its command line).
+# Paths under the source folder are hashed relative to it and the working folder is left out, so a
+# second clone in another folder hits the objects of the first; the debug paths are mapped to match.
+# The sloppiness lets ccache cache the objects that use a precompiled header.
+find_program(CCACHE_PROGRAM ccache)
+if(CCACHE_PROGRAM AND NOT KORVANE_NO_CCACHE)
+  set(CMAKE_CXX_COMPILER_LAUNCHER
+    ${CMAKE_COMMAND} -E env
+      CCACHE_BASEDIR=${PROJECT_SOURCE_DIR}
+      CCACHE_NOHASHDIR=1
+      CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
+      ${CCACHE_PROGRAM})
+endif()
+add_compile_options(-ffile-prefix-map=${PROJECT_SOURCE_DIR}/=)
+
+# Linking the many test programs of a debug build is a large share of its time; lld is much
+# faster than the default linker.
+include(CheckLinkerFlag)
+check_linker_flag(CXX -fuse-ld=lld KORVANE_HAS_LLD)
+if(KORVANE_HAS_LLD)
+  add_link_options(-fuse-ld=lld)
+endif()
+
+# korvane_use_pch(<target> [REUSE_FROM <donor>] [HEADERS <extra headers...>])
+# The heavy shared headers (Qt, QCoro, nlohmann/json), compiled once for the target, or taken
+# from <donor> (which must have been given the same headers and compile flags).
+set(KORVANE_PCH_HEADERS
+  <QString> <QObject> <QDateTime> <QPointer> <QVariant> <QList> <QHash>
+  <memory> <functional> <optional> <vector> <string>
+  <nlohmann/json.hpp> <qcoro/qcorotask.h>)
+function(korvane_use_pch target)
+  cmake_parse_arguments(P "" "REUSE_FROM" "HEADERS" ${ARGN})
+  if(P_REUSE_FROM)
+    target_precompile_headers(${target} REUSE_FROM ${P_REUSE_FROM})
+  else()
+    target_precompile_headers(${target} PRIVATE ${KORVANE_PCH_HEADERS} ${P_HEADERS})
+  endif()
+endfunction()

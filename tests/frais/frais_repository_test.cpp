@@ -1,0 +1,321 @@
+// The offline-first fees repository over the stand-in web service, a store in a temporary folder,
+// a switchable network and a fixed clock.
+
+#include "frais_data_fixture.h"
+
+using namespace korvane;
+using namespace korvane::test;
+
+namespace {
+
+using FraisRepo = FraisDataTest;
+
+std::string rowsOf(FraisRepo& t, const std::string& sql) {
+    std::string out;
+    for (const std::string& v : t.column(sql))
+        out += v + ";";
+    return out;
+}
+
+TEST_F(FraisRepo, AnOfflinePaymentGetsLocalNumbersAndOneQueueRowWithItsStoredJson) {
+    source->up = false;
+    const auto result = run(repo().enregistrerPaiement(paiement()));
+    ASSERT_TRUE(result.isSuccess());
+    const Paiement p = result.value();
+    EXPECT_TRUE(p.id.startsWith("pmt_"));
+    EXPECT_TRUE(p.numeroRecu.startsWith("PROV-"));
+    EXPECT_EQ(rowsOf(*this, "SELECT entity_id || '|' || entity_type || '|' || operation FROM sync_queue"),
+              p.id.toStdString() + "|paiement|create;");
+    const auto stockes = run(local->obtenirPaiementsEleve(QStringLiteral("e1"), QStringLiteral("2025-2026")));
+    ASSERT_EQ(stockes.size(), 1u);
+    const Json payload = Json::parse(scalar("SELECT payload FROM sync_queue"));
+    EXPECT_EQ(payload.size(), 19u);
+    EXPECT_EQ(payload, paiementJson(p));
+    EXPECT_EQ(stockes[0].numeroRecu, p.numeroRecu);
+    EXPECT_TRUE(server.requests().empty());
+}
+
+TEST_F(FraisRepo, APaymentWhoseIdIsSetKeepsItAndItsNumber) {
+    source->up = false;
+    const auto result = run(repo().enregistrerPaiement(paiement("p1", "R-7")));
+    EXPECT_EQ(result.value().id, "p1");
+    EXPECT_EQ(result.value().numeroRecu, "R-7");
+}
+
+TEST_F(FraisRepo, PaymentsUnderAFrozenClockGetDistinctIdsAndNumbers) {
+    source->up = false;
+    const Paiement a = run(repo().enregistrerPaiement(paiement())).value();
+    const Paiement b = run(repo().enregistrerPaiement(paiement())).value();
+    EXPECT_NE(a.id, b.id);
+    EXPECT_NE(a.numeroRecu, b.numeroRecu);
+    EXPECT_EQ(scalar("SELECT count(*) FROM paiements"), "2");
+}
+
+TEST_F(FraisRepo, OnlineTheServiceReceiptNumberIsStoredAndReturnedUnderOneRow) {
+    server.handle([](const RecordedRequest& r) -> std::optional<Reply> {
+        if (r.path != "/frais/paiements")
+            return std::nullopt;
+        Json answer = r.json();
+        answer["id"] = "srv-1";
+        answer["numeroRecu"] = "REC-2025-0001";
+        return Reply::json(201, answer);
+    });
+    const auto result = run(repo().enregistrerPaiement(paiement()));
+    ASSERT_TRUE(result.isSuccess());
+    EXPECT_EQ(result.value().id, "srv-1");
+    EXPECT_EQ(result.value().numeroRecu, "REC-2025-0001");
+    EXPECT_EQ(rowsOf(*this, "SELECT id || '|' || numero_recu FROM paiements"), "srv-1|REC-2025-0001;");
+    EXPECT_EQ(rowsOf(*this, "SELECT paiement_id FROM imputations_paiements"), "srv-1;");
+    EXPECT_EQ(scalar("SELECT count(*) FROM sync_queue"), "0");
+}
+
+TEST_F(FraisRepo, AnAcceptedPaymentWithAnUnreadableAnswerKeepsItsProvisionalNumberUnqueued) {
+    server.on("POST", "/frais/paiements", Reply::json(201, {{"id", 12}}));
+    const auto result = run(repo().enregistrerPaiement(paiement()));
+    ASSERT_TRUE(result.isSuccess());
+    EXPECT_TRUE(result.value().numeroRecu.startsWith("PROV-"));
+    EXPECT_EQ(rowsOf(*this, "SELECT numero_recu FROM paiements"),
+              result.value().numeroRecu.toStdString() + ";");
+    EXPECT_EQ(scalar("SELECT count(*) FROM sync_queue"), "0");
+}
+
+TEST_F(FraisRepo, ARefusedPaymentLeavesNoRowAndNoQueueEntry) {
+    server.on("POST", "/frais/paiements", Reply::json(400, {{"message", "Montant incohérent"}}));
+    const auto result = run(repo().enregistrerPaiement(paiement()));
+    ASSERT_TRUE(result.isFailure());
+    EXPECT_TRUE(result.failure()->is<ServerFailure>());
+    EXPECT_EQ(result.failure()->message(), "Erreur serveur");
+    EXPECT_EQ(scalar("SELECT count(*) FROM paiements"), "0");
+    EXPECT_EQ(scalar("SELECT count(*) FROM imputations_paiements"), "0");
+    EXPECT_EQ(scalar("SELECT count(*) FROM sync_queue"), "0");
+}
+
+TEST_F(FraisRepo, UnansweredOrRetryablePaymentsAreQueuedSuccesses) {
+    for (const int status : {401, 429, 503}) {
+        SCOPED_TRACE(status);
+        server.clearRules();
+        server.on("POST", "/frais/paiements", Reply::json(status, {{"message", "plus tard"}}));
+        const auto result = run(repo().enregistrerPaiement(paiement()));
+        ASSERT_TRUE(result.isSuccess());
+        EXPECT_TRUE(result.value().numeroRecu.startsWith("PROV-"));
+        EXPECT_EQ(scalar("SELECT count(*) FROM sync_queue WHERE entity_id = '" +
+                         result.value().id.toStdString() + "'"),
+                  "1");
+    }
+    EXPECT_TRUE(logged(QStringLiteral("Push paiement API échoué, enqueue pour retry: ")));
+    const QString ferme = server.baseUrl();
+    server.close();
+    connect(10s, ferme);
+    const auto result = run(repo().enregistrerPaiement(paiement()));
+    ASSERT_TRUE(result.isSuccess());
+    EXPECT_EQ(scalar("SELECT count(*) FROM sync_queue"), "4");
+    EXPECT_EQ(scalar("SELECT count(*) FROM paiements"), "4");
+}
+
+TEST_F(FraisRepo, OfflineSchedulesAreQueuedCreateOrUpdate) {
+    source->up = false;
+    const auto creee = run(repo().creerGrille(grille("", "c1")));
+    ASSERT_TRUE(creee.isSuccess());
+    EXPECT_TRUE(creee.value().id.startsWith("grille_"));
+    const auto modifiee = run(repo().modifierGrille(grille("g9", "c1")));
+    ASSERT_TRUE(modifiee.isSuccess());
+    EXPECT_EQ(
+        rowsOf(*this,
+               "SELECT entity_id || '|' || entity_type || '|' || operation FROM sync_queue ORDER BY id"),
+        creee.value().id.toStdString() + "|grille|create;g9|grille|update;");
+    EXPECT_EQ(Json::parse(column("SELECT payload FROM sync_queue ORDER BY id").at(1)),
+              grilleJson(grille("g9", "c1")));
+}
+
+TEST_F(FraisRepo, RefusedOrUnreachableSchedulesMapByTheFeesTable) {
+    struct Case {
+        Reply reply;
+        const char* kind;
+        const char* message;
+    };
+    const std::vector<Case> cases{
+        {Reply::json(422, {{"message", "invalide"}}), "SERVER_ERROR", "Erreur serveur"},
+        {Reply::json(403, {{"message", "interdit"}}), "AUTH_ERROR", "Identifiants incorrects."},
+        {Reply::json(404, {{"message", "?"}}), "NOT_FOUND", "Ressource introuvable."},
+        {Reply::noAnswer(), "NETWORK_ERROR", "Problème de connexion. Vérifiez votre réseau."},
+    };
+    connect(300ms);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        server.clearRules();
+        server.on("POST", "/frais/grilles", c.reply);
+        const auto result = run(repo().creerGrille(grille("", "c1")));
+        ASSERT_TRUE(result.isFailure());
+        EXPECT_EQ(result.failure()->code(), c.kind);
+        EXPECT_EQ(result.failure()->message(), c.message);
+    }
+    // Refused creations were undone; the unanswered one stays, unqueued.
+    EXPECT_EQ(scalar("SELECT count(*) FROM grilles_tarifaires"), "1");
+    EXPECT_EQ(scalar("SELECT count(*) FROM sync_queue"), "0");
+}
+
+TEST_F(FraisRepo, ARefusedCreationLeavesNoScheduleAndARefusedChangeBringsThePreviousLinesBack) {
+    server.on("POST", "/frais/grilles", Reply::json(409, {{"message", "existe"}}));
+    ASSERT_TRUE(run(repo().creerGrille(grille("g1", "c1"))).isFailure());
+    EXPECT_EQ(scalar("SELECT count(*) FROM grilles_tarifaires"), "0");
+    EXPECT_EQ(scalar("SELECT count(*) FROM grilles_lignes"), "0");
+
+    run(local->cacherGrille(grille("g2", "c2", 3)));
+    server.onPrefix("PUT", "/frais/grilles/", Reply::json(422, {{"message", "non"}}));
+    ASSERT_TRUE(run(repo().modifierGrille(grille("g2", "c2", 1))).isFailure());
+    const auto apres = run(local->obtenirGrille(QStringLiteral("g2")));
+    ASSERT_TRUE(apres);
+    EXPECT_EQ(apres->lignes, grille("g2", "c2", 3).lignes);
+}
+
+TEST_F(FraisRepo, AnOnlineScheduleIsCachedAsTheServiceAnswersIt) {
+    server.on("POST", "/frais/grilles", Reply::json(201, grilleJson(grille("srv_g", "c1", 2))));
+    server.on("POST", "/frais/echeanciers/generer", Reply::empty(204));
+    const auto result = run(repo().creerGrille(grille("", "c1", 2)));
+    ASSERT_TRUE(result.isSuccess());
+    EXPECT_EQ(result.value().id, "srv_g");
+    EXPECT_EQ(rowsOf(*this, "SELECT id FROM grilles_tarifaires"), "srv_g;");
+}
+
+TEST_F(FraisRepo, ListingSchedulesOnlineAnswersFromTheStoreWhileTheServiceHoldsItsAnswer) {
+    run(local->cacherGrille(grille("g1", "c1")));
+    auto gate = std::make_shared<AnswerGate>();
+    server.on("GET", "/frais/grilles",
+              Reply::json(Json::array({grilleJson(grille("g2", "c2"))})).heldBy(gate));
+    const auto result = run(repo().listerGrilles(QStringLiteral("2025-2026")));
+    ASSERT_TRUE(result.isSuccess());
+    ASSERT_EQ(result.value().size(), 1u);
+    ASSERT_TRUE(server.waitForRequests(1));
+    gate->release();
+    ASSERT_TRUE(spinUntil([&] { return local->listesCachees == 1; }));
+    EXPECT_EQ(scalar("SELECT count(*) FROM grilles_tarifaires"), "2");
+}
+
+TEST_F(FraisRepo, AFailedBackgroundRefreshIsLogged) {
+    server.on("GET", "/frais/grilles", Reply::json({{"items", Json::array()}}));
+    ASSERT_TRUE(run(repo().listerGrilles(QStringLiteral("2025-2026"))).isSuccess());
+    ASSERT_TRUE(spinUntil([&] { return logged(QStringLiteral("Refresh grilles API échoué: ")); }));
+}
+
+TEST_F(FraisRepo, AVirementSearchHasOneModeNoStatusNewestFirstWithInclusiveBounds) {
+    const QDateTime debut(QDate(2025, 10, 1), QTime(0, 0), Qt::UTC);
+    const QDateTime fin(QDate(2025, 10, 5), QTime(23, 59, 59), Qt::UTC);
+    auto mk = [](const char* id, ModePaiement mode, StatutPaiement statut, QDateTime date) {
+        Paiement p = paiement(id, id);
+        p.mode = mode;
+        p.statut = statut;
+        p.datePaiement = date;
+        return p;
+    };
+    run(local->cacherPaiement(
+        mk("avant", ModePaiement::virement, StatutPaiement::enregistre, debut.addSecs(-1))));
+    run(local->cacherPaiement(mk("debut", ModePaiement::virement, StatutPaiement::annule, debut)));
+    run(local->cacherPaiement(mk("fin", ModePaiement::virement, StatutPaiement::valide, fin)));
+    run(local->cacherPaiement(mk("cheque", ModePaiement::cheque, StatutPaiement::valide, fin.addSecs(-5))));
+    run(local->cacherPaiement(mk("apres", ModePaiement::virement, StatutPaiement::valide, fin.addSecs(1))));
+    FiltrePaiements filtre;
+    filtre.mode = ModePaiement::virement;
+    filtre.dateDebut = debut;
+    filtre.dateFin = fin;
+    const auto result = run(repo().rechercherPaiements(filtre));
+    ASSERT_TRUE(result.isSuccess());
+    std::vector<QString> ids;
+    for (const Paiement& p : result.value())
+        ids.push_back(p.id);
+    EXPECT_EQ(ids, (std::vector<QString>{"fin", "debut"}));
+    for (const Paiement& p : result.value())
+        EXPECT_EQ(p.allocations, paiement().allocations) << p.id.toStdString();
+}
+
+// ---- the financial file ----
+
+void serviceDossier(StandInServer& server, Json eleve) {
+    server.onPrefix("GET", "/eleves/", Reply::json(std::move(eleve)));
+    server.on("GET", "/frais/grilles/par-classe", Reply::json(grilleJson(grille("g1", "c1"))));
+    server.on("GET", "/frais/paiements", Reply::json(Json::array()));
+    server.on("GET", "/frais/bourses-remises", Reply::json(Json::array()));
+}
+
+TEST_F(FraisRepo, OnlineAStudentWithoutClassHasNoFileEvenWithLocalData) {
+    eleveLocal("e1", QStringLiteral("c1"));
+    run(local->cacherGrille(grille("g1", "c1")));
+    serviceDossier(server, {{"id", "e1"}, {"classeId", nullptr}});
+    const auto result = run(repo().obtenirDossierEleve(QStringLiteral("2025-2026"), QStringLiteral("e1")));
+    ASSERT_TRUE(result.isFailure());
+    EXPECT_EQ(result.failure()->code(), "NOT_FOUND");
+    EXPECT_EQ(result.failure()->message(), "Cet élève n'est affecté à aucune classe.");
+}
+
+TEST_F(FraisRepo, OnlineAClassWithoutScheduleNamesTheYear) {
+    serviceDossier(server, {{"id", "e1"}, {"classeId", "c1"}});
+    server.on("GET", "/frais/grilles/par-classe", Reply::json(404, {{"message", "?"}}));
+    const auto result = run(repo().obtenirDossierEleve(QStringLiteral("2025-2026"), QStringLiteral("e1")));
+    ASSERT_TRUE(result.isFailure());
+    EXPECT_EQ(result.failure()->message(), "Aucune grille tarifaire 2025-2026 pour la classe de cet élève.");
+}
+
+TEST_F(FraisRepo, OnlineInactiveAidsChangeNothing) {
+    serviceDossier(server, {{"id", "e1"}, {"classeId", "c1"}});
+    const Json inactive = {{"id", "b1"},
+                           {"categorie", "bourse"},
+                           {"type", "etat"},
+                           {"eleveId", "e1"},
+                           {"etablissementId", "etab_1"},
+                           {"anneeAcademique", "2025-2026"},
+                           {"montant", 5000},
+                           {"actif", false}};
+    Json active = inactive;
+    active["id"] = "r1";
+    active["categorie"] = "remise";
+    active["type"] = "fratrie";
+    active["actif"] = true;
+    server.on("GET", "/frais/bourses-remises", Reply::json(Json::array({inactive, active})));
+    const auto result = run(repo().obtenirDossierEleve(QStringLiteral("2025-2026"), QStringLiteral("e1")));
+    ASSERT_TRUE(result.isSuccess());
+    EXPECT_TRUE(result.value().bourses().empty());
+    EXPECT_EQ(result.value().remises().size(), 1u);
+    EXPECT_EQ(result.value().totalBourses(), 0);
+    EXPECT_EQ(result.value().montantNet(), 30000 - 5000);
+}
+
+TEST_F(FraisRepo, AnotherHttpErrorTakesTheLocalRoadOnTheStudentsOwnClass) {
+    eleveLocal("e1", QStringLiteral("c2"));
+    run(local->cacherGrille(grille("g1", "c1")));
+    run(local->cacherGrille(grille("g2", "c2", 3)));
+    run(local->cacherPaiement(paiement("p1", "R-1")));
+    server.onPrefix("GET", "/eleves/", Reply::json(500, {{"message", "panne"}}));
+    const auto result = run(repo().obtenirDossierEleve(QStringLiteral("2025-2026"), QStringLiteral("e1")));
+    ASSERT_TRUE(result.isSuccess());
+    EXPECT_EQ(result.value().grille().id, "g2");
+    EXPECT_EQ(result.value().paiements().size(), 1u);
+    EXPECT_TRUE(logged(QStringLiteral("Dossier serveur indisponible, cache utilisé : ")));
+}
+
+TEST_F(FraisRepo, OfflineNeverAnotherClassesSchedule) {
+    source->up = false;
+    run(local->cacherGrille(grille("gA", "A")));
+    eleveLocal("eB", QStringLiteral("B"));
+    eleveLocal("eSans", std::nullopt);
+    struct Case {
+        const char* eleve;
+        const char* message;
+    };
+    for (const Case& c :
+         {Case{"eB", "Aucune grille tarifaire 2025-2026 pour la classe de cet élève."},
+          Case{"eSans", "Cet élève n'est affecté à aucune classe."}, Case{"inconnu", "Élève introuvable."}}) {
+        SCOPED_TRACE(c.eleve);
+        const auto result =
+            run(repo().obtenirDossierEleve(QStringLiteral("2025-2026"), QString::fromLatin1(c.eleve)));
+        ASSERT_TRUE(result.isFailure());
+        EXPECT_EQ(result.failure()->code(), "NOT_FOUND");
+        EXPECT_EQ(result.failure()->message(), c.message);
+    }
+}
+
+TEST_F(FraisRepo, AMalformedOnlineAnswerEndsTheRead) {
+    serviceDossier(server, {{"id", "e1"}, {"classeId", "c1"}});
+    server.on("GET", "/frais/paiements", Reply::json({{"items", Json::array()}}));
+    EXPECT_ANY_THROW(run(repo().obtenirDossierEleve(QStringLiteral("2025-2026"), QStringLiteral("e1"))));
+}
+
+} // namespace

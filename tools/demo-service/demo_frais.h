@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+
+namespace korvane::demo {
+
+class DemoSchool;
+
+// The academic year of a moment, as the client works it out ("2026-2027" from 1 September 2026).
+QString anneeAcademiqueDe(const QDateTime& now);
+
+// Fee schedules of every demo class for the current year and the year before, payments for about
+// two thirds of the students, and a few scholarships and discounts.
+void seedFrais(DemoSchool& school, const QDateTime& now);
+
+// The service's next receipt number of a year: "REC-2026-00042".
+QString prochainNumeroRecu(DemoSchool& school, const QString& anneeAcademique);
+
+} // namespace korvane::demo
