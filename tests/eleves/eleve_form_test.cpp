@@ -616,7 +616,7 @@ namespace {
 
 // The real repository against the stand-in web service, its store in a temporary folder.
 struct Dossier {
-    QTemporaryDir dir;
+    QTemporaryDir dossier;
     std::shared_ptr<FakeConnectivitySource> reseau = std::make_shared<FakeConnectivitySource>();
 };
 
@@ -624,7 +624,7 @@ class FormulaireEleveEnLigne : protected Dossier, protected Horloge, public Scop
 protected:
     FormulaireEleveEnLigne()
         : ScopeFixture(
-              {documentsFolderProvider.overrideWithValue([d = dir.path()] { return d; }),
+              {documentsFolderProvider.overrideWithValue([d = dossier.path()] { return d; }),
                connectivitySourceProvider.overrideWith(
                    [r = reseau](state::Ref&) -> std::shared_ptr<ConnectivitySource> { return r; })}) {
         server.on("GET", "/classes", Reply::json(Json::array()));
