@@ -23,6 +23,9 @@ public:
 const state::Provider<std::shared_ptr<SecureStorage>> secureStorageProvider(
     [](Ref&) -> std::shared_ptr<SecureStorage> { return std::make_shared<InMemorySecureStorage>(); });
 
+const state::Provider<std::shared_ptr<services::FileSelector>> fileSelectorProvider(
+    [](Ref&) -> std::shared_ptr<services::FileSelector> { return nullptr; });
+
 const state::Provider<AppDatabase::DocumentsFolder> documentsFolderProvider(
     [](Ref&) -> AppDatabase::DocumentsFolder { return &AppDatabase::platformDocumentsFolder; });
 

@@ -17,6 +17,7 @@
 #include "core/network/connectivity_service.h"
 #include "core/network/connectivity_source.h"
 #include "framework/state/provider.h"
+#include "plugins/api/file_selector.h"
 
 #include <memory>
 
@@ -30,6 +31,8 @@ extern const state::Provider<AppDatabase::DocumentsFolder> documentsFolderProvid
 // The platform's report of the network interfaces that are up, as the entry point installs it;
 // without one, the network is taken as up.
 extern const state::Provider<std::shared_ptr<ConnectivitySource>> connectivitySourceProvider;
+// The system's file dialogs, as the entry point installs them; null when none was installed.
+extern const state::Provider<std::shared_ptr<services::FileSelector>> fileSelectorProvider;
 // The web service's address and the client's time-outs.
 extern const state::Provider<ApiClientConfig> apiClientConfigProvider;
 

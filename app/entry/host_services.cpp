@@ -21,6 +21,7 @@ HostServices lookUpHostServices(const KvAppHost& host) {
     services.connectivity = borrow<ConnectivitySource>(host, plugins::kConnectivityPlugin);
     services.secureStorage = borrow<SecureStorage>(host, plugins::kSecureStoragePlugin);
     services.printSink = borrow<pdf::PrintSink>(host, plugins::kPrintingPlugin);
+    services.fileSelector = borrow<services::FileSelector>(host, plugins::kFileSelectorPlugin);
     return services;
 }
 
@@ -30,6 +31,8 @@ std::vector<state::Override> serviceOverrides(const HostServices& services) {
         overrides.push_back(secureStorageProvider.overrideWithValue(services.secureStorage));
     if (services.connectivity)
         overrides.push_back(connectivitySourceProvider.overrideWithValue(services.connectivity));
+    if (services.fileSelector)
+        overrides.push_back(fileSelectorProvider.overrideWithValue(services.fileSelector));
     return overrides;
 }
 

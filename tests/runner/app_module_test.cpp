@@ -3,6 +3,7 @@
 #include "core/auth/token_storage.h"
 #include "core/theme/app_theme.h"
 #include "engine/app_abi.h"
+#include "plugins/api/file_selector.h"
 #include "plugins/api/plugin_names.h"
 
 #include "published_services.h"
@@ -50,13 +51,14 @@ protected:
     KvAppHost host{};
 };
 
-TEST_F(AppModuleTest, LooksUpExactlyTheSecureStorageConnectivityAndPrintingServices) {
+TEST_F(AppModuleTest, LooksUpExactlyTheSecureStorageConnectivityPrintingAndFileSelectorServices) {
     void* app = start(&host);
     ASSERT_NE(app, nullptr);
 
     EXPECT_THAT(services.lookups, ElementsAre(Pair("connectivity", engine::serviceType<ConnectivitySource>),
                                               Pair("secure_storage", engine::serviceType<SecureStorage>),
-                                              Pair("printing", engine::serviceType<pdf::PrintSink>)));
+                                              Pair("printing", engine::serviceType<pdf::PrintSink>),
+                                              Pair("file_selector", services::FileSelector::kServiceType)));
     stop(app);
 }
 
