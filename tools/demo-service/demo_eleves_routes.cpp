@@ -327,7 +327,7 @@ DemoReply listeAlphabetique(DemoCall& call) {
         return invalide({{"etablissementId", "Aucun établissement n'est associé à ce compte."}});
 
     std::vector<const Json*> classesAnnee;
-    for (const DemoRecord& record : call.school.records(QStringLiteral("classes")))
+    for (const DemoRecord& record : call.school.records(classes))
         if (textOf(record.data, "etablissementId") == etablissementId &&
             textOf(record.data, "anneeAcademique") == annee)
             classesAnnee.push_back(&record.data);
