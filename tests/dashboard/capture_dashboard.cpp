@@ -3,44 +3,20 @@
 //   xvfb-run -s "-screen 0 1280x720x24" build/tests/dashboard/capture_dashboard tableau.png [/parametres
 //   [1000x720]]
 #include "app.h"
-#include "core/auth/in_memory_secure_storage.h"
 #include "core/core_providers.h"
 #include "core/network/api_client.h"
-#include "sync_scope.h"
-#include "features/auth/presentation/providers/auth_providers.h"
 #include "features/dashboard/presentation/pages/dashboard_page.h"
 #include "support/async_test.h"
+#include "support/capture_window.h"
 #include "support/stand_in_server.h"
 
 #include <QApplication>
-#include <QNetworkAccessManager>
 #include <QStackedWidget>
-#include <QTemporaryDir>
 
 #include <cstdio>
 
 using namespace korvane;
 using Json = nlohmann::ordered_json;
-
-namespace {
-
-class SessionOuverte final : public AuthRepository {
-public:
-    explicit SessionOuverte(User user)
-        : user_(std::move(user)) {}
-    QCoro::Task<Result<AuthSession>> login(QString, QString) override {
-        co_return Success{AuthSession{user_}};
-    }
-    QCoro::Task<Result<Unit>> logout() override { co_return success(); }
-    QCoro::Task<Result<std::optional<User>>> getCurrentUser() override {
-        co_return Success<std::optional<User>>{user_};
-    }
-
-private:
-    User user_;
-};
-
-} // namespace
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
@@ -87,22 +63,8 @@ int main(int argc, char** argv) {
     user.etablissementId = QStringLiteral("etab-1");
     user.telephone = QStringLiteral("+227 90 12 34 56");
 
-    QNetworkAccessManager reseau;
-    ApiClientConfig config;
-    config.baseUrl = ApiBaseUrl::check(server.baseUrl());
-    config.network = &reseau;
-    auto api = std::make_shared<ApiClient>(
-        std::make_shared<TokenStorage>(std::make_shared<InMemorySecureStorage>()), config);
-
-    // The user's synchronisation engine over a throw-away store, as the application has it.
-    QTemporaryDir dossier;
-    state::ProviderScope scope({
-        syncScopeIdProvider.overrideWith(syncScopeOverride),
-        documentsFolderProvider.overrideWithValue([chemin = dossier.path()] { return chemin; }),
-        apiClientProvider.overrideWithValue(api),
-        authRepositoryProvider.overrideWithValue(std::make_shared<SessionOuverte>(user)),
-    });
-    KorvaneApp fenetre(scope);
+    test::CaptureWindow capture(server.baseUrl(), user);
+    KorvaneApp& fenetre = capture.fenetre();
     fenetre.resize(dimensions.isValid() ? dimensions : QSize(1280, 720));
     fenetre.show();
 

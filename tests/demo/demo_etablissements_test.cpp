@@ -6,6 +6,7 @@
 #include "core/core_providers.h"
 #include "core/network/connectivity_source.h"
 #include "demo-service/demo_service.h"
+#include "demo_app_fixture.h"
 #include "demo_fixture.h"
 #include "features/annees_academiques/presentation/pages/annees_academiques_page.h"
 #include "features/annees_academiques/presentation/widgets/annee_academique_form_dialog.h"
@@ -94,45 +95,8 @@ TEST_F(DemoEtablissements, TheServiceChecksWhoMayDoWhat) {
 
 namespace {
 
-// A machine whose network is up, as far as the client can tell.
-class ConnectedSource final : public ConnectivitySource {
-public:
-    QCoro::Task<ConnectivityKinds> current() override {
-        co_return ConnectivityKinds{ConnectivityKind::ethernet};
-    }
-    state::Stream<ConnectivityKinds> changes() override { return changes_.stream(); }
-
-private:
-    state::StreamController<ConnectivityKinds> changes_;
-};
-
-// The whole client against the demonstration service, signed in on its sign-in page.
-class ClientDemo : public ::testing::Test {
+class ClientDemo : public DemoAppFixture {
 protected:
-    ClientDemo() {
-        if (service.listen(0) == 0)
-            throw std::runtime_error("demo service: cannot listen");
-        config.baseUrl = ApiBaseUrl::check(service.baseUrl());
-        config.network = &network;
-    }
-
-    void demarrer(const QString& email) {
-        run_ =
-            startKorvane({secureStorageProvider.overrideWithValue(secure),
-                          documentsFolderProvider.overrideWithValue([d = dir.path()] { return d; }),
-                          connectivitySourceProvider.overrideWithValue(std::make_shared<ConnectedSource>()),
-                          apiClientConfigProvider.overrideWithValue(config)});
-        app()->resize(1280, 720);
-        app()->show();
-        ASSERT_TRUE(spinUntil([&] { return qobject_cast<LoginPage*>(app()->routerView()->currentPage()); }));
-        auto* login = qobject_cast<LoginPage*>(app()->routerView()->currentPage());
-        login->emailField()->edit()->setText(email);
-        login->passwordField()->edit()->setText(QStringLiteral("demo2026"));
-        QTest::mouseClick(login->submitButton(), Qt::LeftButton);
-        ASSERT_TRUE(
-            spinUntil([&] { return app()->router()->location() == QLatin1String("/dashboard"); }, 15000));
-    }
-    KorvaneApp* app() const { return run_->root(); }
     template <typename P> P* aller(const QString& route) {
         app()->router()->push(route);
         P* page = nullptr;
@@ -166,12 +130,6 @@ protected:
         QTest::mouseClick(d->boutonCreer(), Qt::LeftButton);
     }
 
-    demo::DemoService service;
-    QNetworkAccessManager network;
-    QTemporaryDir dir;
-    std::shared_ptr<InMemorySecureStorage> secure = std::make_shared<InMemorySecureStorage>();
-    ApiClientConfig config;
-    std::unique_ptr<KorvaneRun> run_;
 };
 
 } // namespace

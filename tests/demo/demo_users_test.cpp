@@ -6,6 +6,7 @@
 #include "core/core_providers.h"
 #include "core/network/connectivity_source.h"
 #include "demo-service/demo_service.h"
+#include "demo_app_fixture.h"
 #include "demo_fixture.h"
 #include "features/auth/presentation/pages/login_page.h"
 #include "features/utilisateurs/presentation/pages/utilisateurs_page.h"
@@ -100,45 +101,11 @@ TEST_F(DemoUsers, TheServiceChecksWhoManagesWhichAccounts) {
 
 namespace {
 
-class ConnectedSource final : public ConnectivitySource {
-public:
-    QCoro::Task<ConnectivityKinds> current() override {
-        co_return ConnectivityKinds{ConnectivityKind::ethernet};
-    }
-    state::Stream<ConnectivityKinds> changes() override { return changes_.stream(); }
-
-private:
-    state::StreamController<ConnectivityKinds> changes_;
-};
-
-// The whole client against the demonstration service, signed in through its sign-in page.
-class ClientUsers : public ::testing::Test {
+class ClientUsers : public DemoAppFixture {
 protected:
     ClientUsers() {
-        if (service.listen(0) == 0)
-            throw std::runtime_error("demo service: cannot listen");
-        config.baseUrl = ApiBaseUrl::check(service.baseUrl());
-        config.network = &network;
         raw = std::make_unique<http::HttpClient>(http::ClientOptions{.baseUrl = service.baseUrl()}, &network);
     }
-
-    void demarrer(const QString& email) {
-        run_ =
-            startKorvane({secureStorageProvider.overrideWithValue(secure),
-                          documentsFolderProvider.overrideWithValue([d = dir.path()] { return d; }),
-                          connectivitySourceProvider.overrideWithValue(std::make_shared<ConnectedSource>()),
-                          apiClientConfigProvider.overrideWithValue(config)});
-        app()->resize(1280, 720);
-        app()->show();
-        ASSERT_TRUE(spinUntil([&] { return qobject_cast<LoginPage*>(app()->routerView()->currentPage()); }));
-        auto* login = qobject_cast<LoginPage*>(app()->routerView()->currentPage());
-        login->emailField()->edit()->setText(email);
-        login->passwordField()->edit()->setText(QStringLiteral("demo2026"));
-        QTest::mouseClick(login->submitButton(), Qt::LeftButton);
-        ASSERT_TRUE(
-            spinUntil([&] { return app()->router()->location() == QLatin1String("/dashboard"); }, 15000));
-    }
-    KorvaneApp* app() const { return run_->root(); }
 
     // The status of a sign-in through the service.
     int signInStatus(const QString& email, const QString& motDePasse) {
@@ -173,13 +140,7 @@ protected:
         return d;
     }
 
-    demo::DemoService service;
-    QNetworkAccessManager network;
-    QTemporaryDir dir;
-    std::shared_ptr<InMemorySecureStorage> secure = std::make_shared<InMemorySecureStorage>();
-    ApiClientConfig config;
     std::unique_ptr<http::HttpClient> raw;
-    std::unique_ptr<KorvaneRun> run_;
 };
 
 } // namespace

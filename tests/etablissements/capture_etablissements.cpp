@@ -4,32 +4,27 @@
 // dialogue: creation, modification, refus (etablissements); annee, choixDate, suppression
 // (annees-academiques).
 #include "app.h"
-#include "core/auth/in_memory_secure_storage.h"
 #include "core/core_providers.h"
 #include "core/network/api_client.h"
 #include "core/sync/sync_providers.h"
 #include "features/annees_academiques/presentation/pages/annees_academiques_page.h"
 #include "features/annees_academiques/presentation/widgets/annee_academique_form_dialog.h"
 #include "features/annees_academiques/presentation/widgets/annee_card.h"
-#include "features/auth/presentation/providers/auth_providers.h"
 #include "features/etablissements/presentation/pages/etablissements_page.h"
 #include "features/etablissements/presentation/widgets/etablissement_card.h"
 #include "features/etablissements/presentation/widgets/etablissement_edit_dialog.h"
 #include "framework/ui/date_picker_dialog.h"
 #include "framework/ui/text_field.h"
 #include "support/async_test.h"
+#include "support/capture_window.h"
 #include "support/stand_in_server.h"
-#include "sync_scope.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QMenu>
-#include <QNetworkAccessManager>
-#include <QPainter>
 #include <QPushButton>
-#include <QTemporaryDir>
 
 #include <cstdio>
 
@@ -38,35 +33,12 @@ using Json = nlohmann::ordered_json;
 
 namespace {
 
-class SessionOuverte final : public AuthRepository {
-public:
-    explicit SessionOuverte(User user)
-        : user_(std::move(user)) {}
-    QCoro::Task<Result<AuthSession>> login(QString, QString) override {
-        co_return Success{AuthSession{user_}};
-    }
-    QCoro::Task<Result<Unit>> logout() override { co_return success(); }
-    QCoro::Task<Result<std::optional<User>>> getCurrentUser() override {
-        co_return Success<std::optional<User>>{user_};
-    }
-
-private:
-    User user_;
-};
-
 Json annee(const char* id, const char* libelle, const char* debut, const char* fin) {
     return {{"id", id},
             {"etablissementId", "etab-1"},
             {"libelle", libelle},
             {"dateDebut", debut},
             {"dateFin", fin}};
-}
-
-QDialog* dialogueOuvert() {
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (auto* d = qobject_cast<QDialog*>(w); d && d->isVisible() && !d->findChild<QDialog*>())
-            return d;
-    return nullptr;
 }
 
 } // namespace
@@ -127,20 +99,8 @@ int main(int argc, char** argv) {
     user.nom = QStringLiteral("Garba");
     user.role = UserRole::superAdmin;
 
-    QNetworkAccessManager reseau;
-    ApiClientConfig config;
-    config.baseUrl = ApiBaseUrl::check(server.baseUrl());
-    config.network = &reseau;
-    auto api = std::make_shared<ApiClient>(
-        std::make_shared<TokenStorage>(std::make_shared<InMemorySecureStorage>()), config);
-    QTemporaryDir dossier;
-    state::ProviderScope scope({
-        syncScopeIdProvider.overrideWith(syncScopeOverride),
-        documentsFolderProvider.overrideWithValue([chemin = dossier.path()] { return chemin; }),
-        apiClientProvider.overrideWithValue(api),
-        authRepositoryProvider.overrideWithValue(std::make_shared<SessionOuverte>(user)),
-    });
-    KorvaneApp fenetre(scope);
+    test::CaptureWindow capture(server.baseUrl(), user);
+    KorvaneApp& fenetre = capture.fenetre();
     fenetre.resize(1280, 720);
     fenetre.show();
     if (!test::spinUntil([&] { return fenetre.router()->location() == QStringLiteral("/dashboard"); })) {
@@ -157,16 +117,16 @@ int main(int argc, char** argv) {
                  !page->cartes().empty())
             page->ouvrirModification(page->cartes().front()->etablissement());
         if (quoi == QLatin1String("refus")) {
-            test::spinUntil([] { return dialogueOuvert() != nullptr; });
-            if (auto* d = qobject_cast<EtablissementEditDialog*>(dialogueOuvert()))
+            test::spinUntil([] { return test::dialogueOuvert() != nullptr; });
+            if (auto* d = qobject_cast<EtablissementEditDialog*>(test::dialogueOuvert()))
                 d->findChild<QPushButton*>(QStringLiteral("boutonEnregistrer"))->click();
         }
     }
     if (auto* page = fenetre.findChild<AnneesAcademiquesPage*>()) {
         if (quoi == QLatin1String("annee") || quoi == QLatin1String("choixDate")) {
             page->ouvrirCreation();
-            test::spinUntil([] { return dialogueOuvert() != nullptr; });
-            if (auto* d = qobject_cast<AnneeAcademiqueFormDialog*>(dialogueOuvert())) {
+            test::spinUntil([] { return test::dialogueOuvert() != nullptr; });
+            if (auto* d = qobject_cast<AnneeAcademiqueFormDialog*>(test::dialogueOuvert())) {
                 d->champLibelle()->edit()->setText(QStringLiteral("2027-2028"));
                 test::spinUntil(
                     [&] { return d->choixEtablissement() && d->choixEtablissement()->count() > 0; });
@@ -181,31 +141,7 @@ int main(int argc, char** argv) {
     }
     test::spinUntil([] { return false; }, 800);
 
-    QImage image = fenetre.grab().toImage();
-    std::vector<QDialog*> dialogues;
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (auto* d = qobject_cast<QDialog*>(w); d && d->isVisible())
-            dialogues.push_back(d);
-    // Parents before their children, as they stack on screen.
-    const auto profondeur = [](QWidget* w) {
-        int n = 0;
-        for (; w; w = w->parentWidget())
-            ++n;
-        return n;
-    };
-    std::sort(dialogues.begin(), dialogues.end(),
-              [&](QDialog* a, QDialog* b) { return profondeur(a) < profondeur(b); });
-    if (!dialogues.empty()) {
-        QPainter p(&image);
-        p.fillRect(image.rect(), QColor(0, 0, 0, 90));
-        for (QDialog* d : dialogues) {
-            const QImage vue = d->grab().toImage();
-            const QSizeF logique = QSizeF(vue.size()) / vue.devicePixelRatio();
-            const QPointF coin((fenetre.width() - logique.width()) / 2,
-                               (fenetre.height() - logique.height()) / 2);
-            p.drawImage(QRectF(coin, logique), vue);
-        }
-    }
+    const QImage image = test::imageAvecDialogues(fenetre);
     if (!image.save(fichier)) {
         std::fprintf(stderr, "impossible d'écrire %s\n", argv[1]);
         return 1;

@@ -3,26 +3,21 @@
 //   build/tests/utilisateurs/capture_utilisateurs sortie.png [dialogue]
 // dialogue: creation, modification, motDePasse.
 #include "app.h"
-#include "core/auth/in_memory_secure_storage.h"
 #include "core/core_providers.h"
 #include "core/network/api_client.h"
 #include "core/sync/sync_providers.h"
-#include "features/auth/presentation/providers/auth_providers.h"
 #include "features/utilisateurs/presentation/pages/utilisateurs_page.h"
 #include "features/utilisateurs/presentation/widgets/user_form_dialog.h"
 #include "features/utilisateurs/presentation/widgets/user_tile.h"
 #include "framework/ui/busy_button.h"
 #include "framework/ui/text_field.h"
 #include "support/async_test.h"
+#include "support/capture_window.h"
 #include "support/stand_in_server.h"
-#include "sync_scope.h"
 
 #include <QApplication>
 #include <QLineEdit>
-#include <QNetworkAccessManager>
-#include <QPainter>
 #include <QPushButton>
-#include <QTemporaryDir>
 
 #include <cstdio>
 
@@ -31,33 +26,10 @@ using Json = nlohmann::ordered_json;
 
 namespace {
 
-class SessionOuverte final : public AuthRepository {
-public:
-    explicit SessionOuverte(User user)
-        : user_(std::move(user)) {}
-    QCoro::Task<Result<AuthSession>> login(QString, QString) override {
-        co_return Success{AuthSession{user_}};
-    }
-    QCoro::Task<Result<Unit>> logout() override { co_return success(); }
-    QCoro::Task<Result<std::optional<User>>> getCurrentUser() override {
-        co_return Success<std::optional<User>>{user_};
-    }
-
-private:
-    User user_;
-};
-
 Json compte(const char* id, const char* email, const char* prenom, const char* nom, const char* role,
             bool actif = true) {
     return {{"id", id},       {"email", email},         {"nom", nom}, {"prenom", prenom}, {"role", role},
             {"actif", actif}, {"telephone", "96451278"}};
-}
-
-QDialog* dialogueOuvert() {
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (auto* d = qobject_cast<QDialog*>(w); d && d->isVisible() && !d->findChild<QDialog*>())
-            return d;
-    return nullptr;
 }
 
 } // namespace
@@ -100,20 +72,8 @@ int main(int argc, char** argv) {
     user.nom = QStringLiteral("Garba");
     user.role = UserRole::superAdmin;
 
-    QNetworkAccessManager reseau;
-    ApiClientConfig config;
-    config.baseUrl = ApiBaseUrl::check(server.baseUrl());
-    config.network = &reseau;
-    auto api = std::make_shared<ApiClient>(
-        std::make_shared<TokenStorage>(std::make_shared<InMemorySecureStorage>()), config);
-    QTemporaryDir dossier;
-    state::ProviderScope scope({
-        syncScopeIdProvider.overrideWith(syncScopeOverride),
-        documentsFolderProvider.overrideWithValue([chemin = dossier.path()] { return chemin; }),
-        apiClientProvider.overrideWithValue(api),
-        authRepositoryProvider.overrideWithValue(std::make_shared<SessionOuverte>(user)),
-    });
-    KorvaneApp fenetre(scope);
+    test::CaptureWindow capture(server.baseUrl(), user);
+    KorvaneApp& fenetre = capture.fenetre();
     fenetre.resize(1280, 720);
     fenetre.show();
     if (!test::spinUntil([&] { return fenetre.router()->location() == QStringLiteral("/dashboard"); })) {
@@ -126,8 +86,8 @@ int main(int argc, char** argv) {
     if (auto* page = fenetre.findChild<UtilisateursPage*>()) {
         if (quoi == QLatin1String("creation")) {
             page->ouvrirCreation();
-            test::spinUntil([] { return dialogueOuvert() != nullptr; });
-            if (auto* d = qobject_cast<UserFormDialog*>(dialogueOuvert())) {
+            test::spinUntil([] { return test::dialogueOuvert() != nullptr; });
+            if (auto* d = qobject_cast<UserFormDialog*>(test::dialogueOuvert())) {
                 d->champEmail()->edit()->setText(QStringLiteral("awa.moussa@korvane"));
                 d->boutonValider()->click();
             }
@@ -135,39 +95,15 @@ int main(int argc, char** argv) {
                    page->tuiles().size() > 1) {
             page->ouvrirModification(page->tuiles()[1]->user());
             if (quoi == QLatin1String("motDePasse")) {
-                test::spinUntil([] { return dialogueOuvert() != nullptr; });
-                if (auto* d = qobject_cast<UserFormDialog*>(dialogueOuvert()))
+                test::spinUntil([] { return test::dialogueOuvert() != nullptr; });
+                if (auto* d = qobject_cast<UserFormDialog*>(test::dialogueOuvert()))
                     d->boutonReinitialiser()->click();
             }
         }
     }
     test::spinUntil([] { return false; }, 800);
 
-    QImage image = fenetre.grab().toImage();
-    std::vector<QDialog*> dialogues;
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (auto* d = qobject_cast<QDialog*>(w); d && d->isVisible())
-            dialogues.push_back(d);
-    // Parents before their children, as they stack on screen.
-    const auto profondeur = [](QWidget* w) {
-        int n = 0;
-        for (; w; w = w->parentWidget())
-            ++n;
-        return n;
-    };
-    std::sort(dialogues.begin(), dialogues.end(),
-              [&](QDialog* a, QDialog* b) { return profondeur(a) < profondeur(b); });
-    if (!dialogues.empty()) {
-        QPainter p(&image);
-        p.fillRect(image.rect(), QColor(0, 0, 0, 90));
-        for (QDialog* d : dialogues) {
-            const QImage vue = d->grab().toImage();
-            const QSizeF logique = QSizeF(vue.size()) / vue.devicePixelRatio();
-            const QPointF coin((fenetre.width() - logique.width()) / 2,
-                               (fenetre.height() - logique.height()) / 2);
-            p.drawImage(QRectF(coin, logique), vue);
-        }
-    }
+    const QImage image = test::imageAvecDialogues(fenetre);
     if (!image.save(fichier)) {
         std::fprintf(stderr, "impossible d'écrire %s\n", argv[1]);
         return 1;

@@ -2,10 +2,10 @@
 // with the head counts kept in step. The two rosters are the student search of
 // demo_eleves_routes.cpp ("classeId", or "etablissementId" with "sansClasse").
 
+#include "demo-service/demo_access.h"
 #include "demo-service/demo_router.h"
 #include "demo-service/demo_school.h"
 
-#include <QRegularExpression>
 
 #include <set>
 #include <variant>
@@ -16,22 +16,6 @@ namespace {
 
 const QString classes = QStringLiteral("classes");
 const QString eleves = QStringLiteral("eleves");
-
-bool estParent(const DemoUser& user) {
-    return user.role == QLatin1String("parent");
-}
-
-bool mayWrite(const DemoUser& user) {
-    return user.role == QLatin1String("super_admin") ||
-           user.role == QLatin1String("directeur_etablissement") || user.role == QLatin1String("censeur");
-}
-
-// A user of an establishment sees only its records; a user above establishments sees them all.
-bool voit(const DemoUser& user, const Json& record) {
-    if (!user.etablissementId || user.etablissementId->isEmpty())
-        return true;
-    return textOf(record, "etablissementId") == *user.etablissementId;
-}
 
 std::optional<DemoReply> refusLecture(const DemoCall& call) {
     if (estParent(*call.caller))
@@ -49,27 +33,6 @@ std::optional<DemoReply> refusEcriture(const DemoCall& call) {
 
 DemoReply introuvable() {
     return DemoReply::notFound(QStringLiteral("Classe introuvable."));
-}
-
-DemoReply invalide(Json details) {
-    return DemoReply::error(422, "VALIDATION_ERROR", QStringLiteral("Données invalides."),
-                            std::move(details));
-}
-
-QString plie(const QString& text) {
-    const QString decomposed = text.normalized(QString::NormalizationForm_D);
-    QString plain;
-    for (const QChar c : decomposed) {
-        if (c.category() != QChar::Mark_NonSpacing)
-            plain += c;
-    }
-    return plain.toLower();
-}
-
-bool anneeValide(const QString& annee) {
-    static const QRegularExpression format(QStringLiteral("^([0-9]{4})-([0-9]{4})$"));
-    const auto m = format.match(annee);
-    return m.hasMatch() && m.captured(2).toInt() == m.captured(1).toInt() + 1;
 }
 
 qint64 nombre(const Json& body, const char* key, qint64 defaut) {

@@ -1,6 +1,7 @@
 // The student account, worked out from the demo schedules, aids and payments, and the
 // reductions that the account page adds and withdraws.
 
+#include "demo-service/demo_access.h"
 #include "demo-service/demo_frais.h"
 #include "demo-service/demo_router.h"
 #include "demo-service/demo_school.h"
@@ -12,29 +13,15 @@ namespace korvane::demo {
 
 namespace {
 
-const QString grilles = QStringLiteral("grilles");
 const QString paiements = QStringLiteral("paiements");
 const QString aides = QStringLiteral("boursesRemises");
 
-bool role(const DemoUser& user, std::initializer_list<const char*> roles) {
-    for (const char* r : roles)
-        if (user.role == QLatin1String(r))
-            return true;
-    return false;
-}
-
 bool litLesComptes(const DemoUser& user) {
-    return role(user, {"super_admin", "directeur_etablissement", "comptable", "caissier"});
+    return hasRole(user, {"super_admin", "directeur_etablissement", "comptable", "caissier"});
 }
 
 bool accordeDesReductions(const DemoUser& user) {
-    return role(user, {"super_admin", "directeur_etablissement", "comptable"});
-}
-
-bool voit(const DemoUser& user, const Json& record) {
-    if (!user.etablissementId || user.etablissementId->isEmpty())
-        return true;
-    return textOf(record, "etablissementId") == *user.etablissementId;
+    return hasRole(user, {"super_admin", "directeur_etablissement", "comptable"});
 }
 
 qint64 entier(const Json& object, const char* key) {
@@ -49,14 +36,6 @@ QString iso(const QDateTime& when) {
 bool compte(const Json& paiement) {
     const auto statut = textOf(paiement, "statut").value_or(QString());
     return statut == QLatin1String("enregistre") || statut == QLatin1String("valide");
-}
-
-const Json* grilleActive(DemoSchool& school, const QString& classeId, const QString& annee) {
-    for (const DemoRecord& record : school.records(grilles))
-        if (textOf(record.data, "classeId") == classeId && textOf(record.data, "anneeAcademique") == annee &&
-            record.data.value("actif", true))
-            return &record.data;
-    return nullptr;
 }
 
 struct Tranche {
@@ -256,11 +235,6 @@ DemoReply compteEleve(DemoCall& call) {
     corps["paiements"] = std::move(listePaiements);
     corps["prochaineEcheance"] = prochaine ? *prochaine : Json(nullptr);
     return DemoReply::ok(std::move(corps));
-}
-
-DemoReply invalide(Json details) {
-    return DemoReply::error(422, "VALIDATION_ERROR", QStringLiteral("Données invalides."),
-                            std::move(details));
 }
 
 DemoReply ajouterReduction(DemoCall& call) {

@@ -1,10 +1,10 @@
 // Students and their parents (the classes: demo_classes_routes.cpp).
 
 #include "demo-service/demo_eleves.h"
+#include "demo-service/demo_access.h"
 #include "demo-service/demo_router.h"
 #include "demo-service/demo_school.h"
 
-#include <QRegularExpression>
 
 #include <algorithm>
 
@@ -15,34 +15,6 @@ namespace {
 const QString eleves = QStringLiteral("eleves");
 const QString parents = QStringLiteral("parents");
 const QString classes = QStringLiteral("classes");
-
-bool estParent(const DemoUser& user) {
-    return user.role == QLatin1String("parent");
-}
-
-bool mayWrite(const DemoUser& user) {
-    return user.role == QLatin1String("super_admin") ||
-           user.role == QLatin1String("directeur_etablissement") || user.role == QLatin1String("censeur");
-}
-
-// A user of an establishment sees only its records; a user above establishments sees them all.
-bool voit(const DemoUser& user, const Json& record) {
-    if (!user.etablissementId || user.etablissementId->isEmpty())
-        return true;
-    return textOf(record, "etablissementId") == *user.etablissementId;
-}
-
-// Lower case without accents, so "Maiga" finds "Maïga".
-QString plie(const QString& text) {
-    const QString decomposed = text.normalized(QString::NormalizationForm_D);
-    QString plain;
-    plain.reserve(decomposed.size());
-    for (const QChar c : decomposed) {
-        if (c.category() != QChar::Mark_NonSpacing)
-            plain += c;
-    }
-    return plain.toLower();
-}
 
 std::optional<DemoReply> refusParent(const DemoCall& call) {
     if (estParent(*call.caller))
@@ -61,19 +33,8 @@ DemoReply introuvable() {
 }
 
 // The fields a student record needs, as the service checks them.
-Json champsManquants(const Json& body) {
-    Json details = Json::object();
-    for (const char* key : {"nom", "prenoms", "dateNaissance", "sexe", "etablissementId"}) {
-        const auto value = textOf(body, key);
-        if (!value || value->trimmed().isEmpty())
-            details[key] = "Ce champ est requis.";
-    }
-    return details;
-}
-
-DemoReply invalide(Json details) {
-    return DemoReply::error(422, "VALIDATION_ERROR", QStringLiteral("Données invalides."),
-                            std::move(details));
+Json champsEleveManquants(const Json& body) {
+    return champsManquants(body, {"nom", "prenoms", "dateNaissance", "sexe", "etablissementId"});
 }
 
 DemoReply rechercher(DemoCall& call) {
@@ -142,7 +103,7 @@ DemoReply creer(DemoCall& call) {
     if (call.school.findRecord(eleves, id))
         return DemoReply::error(409, "CONFLICT", QStringLiteral("Un élève avec cet identifiant existe déjà."),
                                 {{"id", "Identifiant déjà utilisé."}});
-    Json details = champsManquants(eleve);
+    Json details = champsEleveManquants(eleve);
     if (!details.empty())
         return invalide(std::move(details));
     if (!voit(*call.caller, eleve))
@@ -174,7 +135,7 @@ DemoReply modifier(DemoCall& call) {
             return invalide({{"statut", "Statut inconnu."}});
         eleve["statut"] = statut.toStdString();
     } else {
-        Json details = champsManquants(*body);
+        Json details = champsEleveManquants(*body);
         if (!details.empty())
             return invalide(std::move(details));
         if (!voit(*call.caller, *body))
@@ -305,12 +266,6 @@ int rangNiveau(const QString& code) {
         QStringLiteral("lycee_1ere"),   QStringLiteral("lycee_terminale")};
     const qsizetype rang = ordre.indexOf(code);
     return rang < 0 ? int(ordre.size()) : int(rang);
-}
-
-bool anneeValide(const QString& annee) {
-    static const QRegularExpression forme(QStringLiteral("^(\\d{4})-(\\d{4})$"));
-    const auto m = forme.match(annee);
-    return m.hasMatch() && m.captured(2).toInt() == m.captured(1).toInt() + 1;
 }
 
 // The register of one year: the caller's establishment, its classes of the year by level, each

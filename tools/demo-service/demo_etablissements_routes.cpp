@@ -1,6 +1,7 @@
 // The establishments of the network and their academic years: listing, creating and changing
 // them, for the super administrator and, within their own establishment, its head.
 
+#include "demo-service/demo_access.h"
 #include "demo-service/demo_router.h"
 #include "demo-service/demo_school.h"
 
@@ -36,13 +37,6 @@ bool mayManage(const DemoUser& caller, const QString& etablissementId) {
 DemoReply refusedRole() {
     return DemoReply::forbidden(
         QStringLiteral("Action réservée au super administrateur et au chef d'établissement."));
-}
-
-std::optional<QString> nonBlank(const Json& body, const char* key) {
-    auto text = textOf(body, key);
-    if (!text || text->trimmed().isEmpty())
-        return std::nullopt;
-    return text->trimmed();
 }
 
 QString newId(const char* prefix) {

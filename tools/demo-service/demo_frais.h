@@ -1,5 +1,7 @@
 #pragma once
 
+#include "demo-service/demo_http.h"
+
 #include <QDateTime>
 #include <QString>
 
@@ -16,5 +18,8 @@ void seedFrais(DemoSchool& school, const QDateTime& now);
 
 // The service's next receipt number of a year: "REC-2026-00042".
 QString prochainNumeroRecu(DemoSchool& school, const QString& anneeAcademique);
+
+// The fee schedule in force for a class and a year, or null.
+const Json* grilleActive(DemoSchool& school, const QString& classeId, const QString& annee);
 
 } // namespace korvane::demo

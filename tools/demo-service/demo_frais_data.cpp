@@ -246,4 +246,13 @@ void seedFrais(DemoSchool& school, const QDateTime& now) {
     }
 }
 
+const Json* grilleActive(DemoSchool& school, const QString& classeId, const QString& annee) {
+    for (const DemoRecord& record : school.records(grilles)) {
+        if (textOf(record.data, "classeId") == classeId && textOf(record.data, "anneeAcademique") == annee &&
+            record.data.value("actif", true))
+            return &record.data;
+    }
+    return nullptr;
+}
+
 } // namespace korvane::demo

@@ -1,5 +1,6 @@
 // Fee schedules, payments and aids of the fees feature.
 
+#include "demo-service/demo_access.h"
 #include "demo-service/demo_frais.h"
 #include "demo-service/demo_router.h"
 #include "demo-service/demo_school.h"
@@ -21,12 +22,6 @@ bool gereLesFrais(const DemoUser& user) {
            user.role == QLatin1String("caissier");
 }
 
-bool voit(const DemoUser& user, const Json& record) {
-    if (!user.etablissementId || user.etablissementId->isEmpty())
-        return true;
-    return textOf(record, "etablissementId") == *user.etablissementId;
-}
-
 std::optional<DemoReply> refusAcces(const DemoCall& call) {
     if (!gereLesFrais(*call.caller))
         return DemoReply::forbidden(QStringLiteral("Accès réservé à la comptabilité de l'établissement."));
@@ -37,11 +32,6 @@ DemoReply autreEtablissement() {
     return DemoReply::forbidden(QStringLiteral("Cet enregistrement appartient à un autre établissement."));
 }
 
-DemoReply invalide(Json details) {
-    return DemoReply::error(422, "VALIDATION_ERROR", QStringLiteral("Données invalides."),
-                            std::move(details));
-}
-
 DemoReply cree(Json body) {
     return {201, std::move(body)};
 }
@@ -49,25 +39,6 @@ DemoReply cree(Json body) {
 bool correspond(const DemoCall& call, const Json& record, const char* key) {
     const auto attendu = call.request.queryValue(QString::fromLatin1(key));
     return !attendu || textOf(record, key) == *attendu;
-}
-
-Json champsManquants(const Json& body, std::initializer_list<const char*> keys) {
-    Json details = Json::object();
-    for (const char* key : keys) {
-        const auto value = textOf(body, key);
-        if (!value || value->trimmed().isEmpty())
-            details[key] = "Ce champ est requis.";
-    }
-    return details;
-}
-
-const Json* grilleActive(DemoSchool& school, const QString& classeId, const QString& annee) {
-    for (const DemoRecord& record : school.records(grilles)) {
-        if (textOf(record.data, "classeId") == classeId && textOf(record.data, "anneeAcademique") == annee &&
-            record.data.value("actif", true))
-            return &record.data;
-    }
-    return nullptr;
 }
 
 DemoReply listerGrilles(DemoCall& call) {

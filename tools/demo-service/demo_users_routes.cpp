@@ -1,6 +1,7 @@
 // The accounts of the network: listing, creating, changing them and making new passwords, for
 // the super administrator and, within their own establishment, its head.
 
+#include "demo-service/demo_access.h"
 #include "demo-service/demo_router.h"
 #include "demo-service/demo_school.h"
 
@@ -45,13 +46,6 @@ QString newPassword() {
     for (int i = 0; i < 10; ++i)
         password += alphabet.at(int(QRandomGenerator::system()->bounded(alphabet.size())));
     return password;
-}
-
-std::optional<QString> nonBlank(const Json& body, const char* key) {
-    auto text = textOf(body, key);
-    if (!text || text->trimmed().isEmpty())
-        return std::nullopt;
-    return text->trimmed();
 }
 
 // The role of a body when it is known; an absent role keeps `current`.

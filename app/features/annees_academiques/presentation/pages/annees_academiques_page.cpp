@@ -143,13 +143,7 @@ void AnneesAcademiquesPage::render() {
         return;
     }
     auto* contenu = new QWidget;
-    auto* ligne = new QHBoxLayout(contenu);
-    ligne->setContentsMargins(24, 20, 24, 96); // room for the floating button
-    auto* colonneWidget = new QWidget;
-    colonneWidget->setMaximumWidth(820);
-    auto* colonne = new QVBoxLayout(colonneWidget);
-    colonne->setContentsMargins(0, 0, 0, 0);
-    colonne->setSpacing(8);
+    QVBoxLayout* colonne = etab_ui::colonneCentree(contenu, 8);
     for (const AnneeAcademique& annee : annees) {
         auto* carte = new AnneeCard(annee);
         connect(carte, &AnneeCard::modifierDemande, this, &AnneesAcademiquesPage::ouvrirModification);
@@ -157,13 +151,7 @@ void AnneesAcademiquesPage::render() {
         colonne->addWidget(carte);
     }
     colonne->addStretch(1);
-    ligne->addStretch(1);
-    ligne->addWidget(colonneWidget, 100);
-    ligne->addStretch(1);
-    const int position = liste_->verticalScrollBar()->value();
-    delete liste_->takeWidget();
-    liste_->setWidget(contenu);
-    liste_->verticalScrollBar()->setValue(position);
+    etab_ui::remplacerContenu(liste_, contenu);
     corps_->setCurrentWidget(liste_);
 }
 

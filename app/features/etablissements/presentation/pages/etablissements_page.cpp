@@ -125,27 +125,14 @@ void EtablissementsPage::render() {
     }
 
     auto* contenu = new QWidget;
-    auto* centre = new QHBoxLayout(contenu);
-    centre->setContentsMargins(24, 20, 24, 96); // room for the floating button
-    auto* colonneWidget = new QWidget;
-    colonneWidget->setMaximumWidth(820);
-    auto* colonne = new QVBoxLayout(colonneWidget);
-    colonne->setContentsMargins(0, 0, 0, 0);
-    colonne->setSpacing(12);
+    QVBoxLayout* colonne = etab_ui::colonneCentree(contenu, 12);
     for (const Etablissement& e : resultat.value()) {
         auto* carte = new EtablissementCard(e);
         connect(carte, &EtablissementCard::modifierDemande, this, &EtablissementsPage::ouvrirModification);
         colonne->addWidget(carte);
     }
     colonne->addStretch(1);
-    centre->addStretch(1);
-    centre->addWidget(colonneWidget, 100);
-    centre->addStretch(1);
-
-    const int position = liste_->verticalScrollBar()->value();
-    delete liste_->takeWidget();
-    liste_->setWidget(contenu);
-    liste_->verticalScrollBar()->setValue(position);
+    etab_ui::remplacerContenu(liste_, contenu);
     corps_->setCurrentWidget(liste_);
 }
 

@@ -9,6 +9,8 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 namespace korvane::etab_ui {
@@ -30,6 +32,27 @@ void placerBoutonFlottant(QPushButton* bouton, QWidget* page) {
     bouton->resize(std::max(bouton->width() + 16, 140), std::max(bouton->height(), 48));
     bouton->move(page->width() - bouton->width() - 24, page->height() - bouton->height() - 24);
     bouton->raise();
+}
+
+QVBoxLayout* colonneCentree(QWidget* contenu, int espacement) {
+    auto* ligne = new QHBoxLayout(contenu);
+    ligne->setContentsMargins(24, 20, 24, 96); // room for the floating button
+    auto* colonneWidget = new QWidget;
+    colonneWidget->setMaximumWidth(820);
+    auto* colonne = new QVBoxLayout(colonneWidget);
+    colonne->setContentsMargins(0, 0, 0, 0);
+    colonne->setSpacing(espacement);
+    ligne->addStretch(1);
+    ligne->addWidget(colonneWidget, 100);
+    ligne->addStretch(1);
+    return colonne;
+}
+
+void remplacerContenu(QScrollArea* liste, QWidget* contenu) {
+    const int position = liste->verticalScrollBar()->value();
+    delete liste->takeWidget();
+    liste->setWidget(contenu);
+    liste->verticalScrollBar()->setValue(position);
 }
 
 IconeRonde::IconeRonde(const QString& icone, const QColor& couleur, int diametre, QWidget* parent)

@@ -8,12 +8,20 @@
 
 class QLabel;
 class QPushButton;
+class QScrollArea;
+class QVBoxLayout;
 
 namespace korvane::etab_ui {
 
 // The rounded button floating at the bottom right of a page, with a plus icon.
 QPushButton* boutonFlottant(const QString& libelle, QWidget* page);
 void placerBoutonFlottant(QPushButton* bouton, QWidget* page);
+
+// The content of a list page: a column at most 820 wide, centred, with room under it for the
+// floating button. Gives the column's layout; its widget is `contenu`.
+QVBoxLayout* colonneCentree(QWidget* contenu, int espacement);
+// Puts a new content in the list, where the old one was scrolled to.
+void remplacerContenu(QScrollArea* liste, QWidget* contenu);
 
 // An icon, large, in a lightly tinted circle of the same colour.
 class IconeRonde : public QWidget {

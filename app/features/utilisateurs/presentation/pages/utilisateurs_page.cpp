@@ -107,27 +107,14 @@ void UtilisateursPage::render() {
     }
 
     auto* contenu = new QWidget;
-    auto* ligne = new QHBoxLayout(contenu);
-    ligne->setContentsMargins(24, 20, 24, 96); // room for the floating button
-    auto* colonneWidget = new QWidget;
-    colonneWidget->setMaximumWidth(820);
-    auto* colonne = new QVBoxLayout(colonneWidget);
-    colonne->setContentsMargins(0, 0, 0, 0);
-    colonne->setSpacing(10);
+    QVBoxLayout* colonne = etab_ui::colonneCentree(contenu, 10);
     for (const AppUser& user : resultat.value()) {
         auto* tuile = new UserTile(user);
         connect(tuile, &UserTile::ouvrir, this, &UtilisateursPage::ouvrirModification);
         colonne->addWidget(tuile);
     }
     colonne->addStretch(1);
-    ligne->addStretch(1);
-    ligne->addWidget(colonneWidget, 100);
-    ligne->addStretch(1);
-
-    const int position = liste_->verticalScrollBar()->value();
-    delete liste_->takeWidget();
-    liste_->setWidget(contenu);
-    liste_->verticalScrollBar()->setValue(position);
+    etab_ui::remplacerContenu(liste_, contenu);
     corps_->setCurrentWidget(liste_);
 }
 
