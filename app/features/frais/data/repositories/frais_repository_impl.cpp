@@ -274,21 +274,17 @@ QCoro::Task<Result<Paiement>> FraisRepositoryImpl::enregistrerPaiement(Paiement 
 
     std::optional<PaiementDto> reponse;
     std::optional<http::HttpError> erreur;
-    bool accepte = false;
     try {
         auto awaited22 = parts.remote->creerPaiement(PaiementEntityMapper::toDto(paiement));
         reponse = co_await std::move(awaited22);
-        accepte = true;
     } catch (const http::HttpError& e) {
         if (estAccepte(e)) {
-            accepte = true;
             appLogger().w(QStringLiteral("Réponse illisible du service pour le paiement ") + paiement.id,
                           texteErreur(std::current_exception()));
         } else {
             erreur = e;
         }
     } catch (const json::JsonShapeError& e) {
-        accepte = true;
         appLogger().w(QStringLiteral("Réponse illisible du service pour le paiement ") + paiement.id,
                       QString::fromUtf8(e.what()));
     } catch (...) {
