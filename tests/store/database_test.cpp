@@ -358,9 +358,11 @@ TEST_F(Opening, TheFileAndTheFolderItMakesAreTheOwnersOnly) {
     EXPECT_EQ(modeOf(filePath()), 0600);
     // A journal made during a write takes the file's mode.
     test::run(db().execute(QStringLiteral("CREATE TABLE essai (x)")));
-    for (const char* suffix : {"-journal", "-wal", "-shm"})
-        if (QFile::exists(filePath() + suffix))
+    for (const char* suffix : {"-journal", "-wal", "-shm"}) {
+        if (QFile::exists(filePath() + suffix)) {
             EXPECT_EQ(modeOf(filePath() + suffix), 0600) << suffix;
+        }
+    }
     ::umask(before);
 }
 
