@@ -1,11 +1,11 @@
 #include "features/classes/data/repositories/classe_repository_impl.h"
 
 #include "core/utils/app_logger.h"
+#include "core/utils/bounded_wait.h"
 #include "features/classes/data/models/classe_mappers.h"
 #include "features/eleves/data/models/eleve_mappers.h"
 #include "features/eleves/data/repositories/eleve_failures.h"
 #include "framework/async/fire_and_forget.h"
-#include "framework/async/wait_at_most.h"
 #include "framework/json/json_error.h"
 #include "framework/sql/sql_exception.h"
 
@@ -114,14 +114,6 @@ QCoro::Task<void> refreshDepuisApi(Parts parts, FiltreClasses filtre) {
         appLogger().w(QStringLiteral("Refresh API classes échoué (mode offline ?) : ") + describe(echec));
 }
 
-// Waits for `travail` at most `attente`; true when it ended in time. Past the wait it goes on
-// alone (it never fails).
-QCoro::Task<bool> attendreAuPlus(QCoro::Task<void> travail, std::chrono::milliseconds attente) {
-    auto awaited8 = async::waitAtMost(std::move(travail), attente);
-    const std::optional<bool> fini = co_await std::move(awaited8);
-    co_return fini.has_value();
-}
-
 QCoro::Task<> rafraichirUneClasse(Parts parts, QString id) {
     std::exception_ptr echec;
     try {
@@ -184,7 +176,7 @@ QCoro::Task<Result<std::vector<Classe>>> ClasseRepositoryImpl::rechercher(Filtre
             auto awaited14 = refreshDepuisApi(parts, filtre);
             co_await std::move(awaited14);
         } else {
-            auto awaited15 = attendreAuPlus(refreshDepuisApi(parts, filtre), attente);
+            auto awaited15 = finishedWithin(refreshDepuisApi(parts, filtre), attente);
             const bool aTemps = co_await std::move(awaited15);
             if (!aTemps)
                 co_return Result<std::vector<Classe>>::success(std::move(locales));

@@ -1,10 +1,10 @@
 #include "features/eleves/data/repositories/eleve_repository_impl.h"
 
 #include "core/utils/app_logger.h"
+#include "core/utils/bounded_wait.h"
 #include "features/classes/data/models/classe_mappers.h"
 #include "features/eleves/data/models/eleve_mappers.h"
 #include "features/eleves/data/repositories/eleve_failures.h"
-#include "framework/async/wait_at_most.h"
 #include "framework/json/json_error.h"
 
 #include <QSet>
@@ -126,34 +126,6 @@ QCoro::Task<void> refreshClasses(Parts parts) {
     }
 }
 
-// Work that a caller waits for only a while: an error it ends with after the caller stopped
-// waiting is logged as a warning instead of being lost.
-QCoro::Task<void> suiviEnArrierePlan(QCoro::Task<void> travail, std::shared_ptr<bool> abandonne) {
-    std::exception_ptr echec;
-    try {
-        co_await std::move(travail);
-    } catch (...) {
-        echec = std::current_exception();
-    }
-    if (!echec)
-        co_return;
-    if (*abandonne) {
-        appLogger().w(QStringLiteral("unawaited future error: ") + describe(echec));
-        co_return;
-    }
-    std::rethrow_exception(echec);
-}
-
-// Waits for `travail` at most `attente`; true when it ended in time.
-QCoro::Task<bool> attendreAuPlus(QCoro::Task<void> travail, std::chrono::milliseconds attente) {
-    auto abandonne = std::make_shared<bool>(false);
-    auto awaited9 = async::waitAtMost(suiviEnArrierePlan(std::move(travail), abandonne), attente);
-    const std::optional<bool> fini = co_await std::move(awaited9);
-    if (!fini)
-        *abandonne = true;
-    co_return fini.has_value();
-}
-
 // Sends the parents; an error is logged and changes nothing for the caller.
 QCoro::Task<void> envoyerParents(Parts parts, QString eleveId, std::vector<ParentDto> parents) {
     if (parents.empty())
@@ -196,7 +168,7 @@ QCoro::Task<Result<std::vector<Eleve>>> EleveRepositoryImpl::rechercher(FiltreEl
             auto awaited13 = refreshFromApi(parts, filtre);
             co_await std::move(awaited13);
         } else {
-            auto awaited14 = attendreAuPlus(refreshFromApi(parts, filtre), attente);
+            auto awaited14 = finishedWithin(refreshFromApi(parts, filtre), attente);
             const bool aTemps = co_await std::move(awaited14);
             if (!aTemps)
                 co_return Result<std::vector<Eleve>>::success(std::move(locaux));
@@ -389,7 +361,7 @@ QCoro::Task<Result<std::vector<Classe>>> EleveRepositoryImpl::obtenirClasses() {
         const bool enLigne = co_await std::move(awaited33);
         if (!enLigne)
             co_return Result<std::vector<Classe>>::success(std::move(locales));
-        auto awaited34 = attendreAuPlus(refreshClasses(parts), attente);
+        auto awaited34 = finishedWithin(refreshClasses(parts), attente);
         const bool aTemps = co_await std::move(awaited34);
         if (!aTemps)
             co_return Result<std::vector<Classe>>::success(std::move(locales));
