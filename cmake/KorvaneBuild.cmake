@@ -24,6 +24,13 @@ if(KORVANE_HAS_LLD)
   add_link_options(-fuse-ld=lld)
 endif()
 
+# Each test program carries the debug information of every library it links; compressed, a debug
+# build needs about half the disk (lld compresses on all cores).
+check_linker_flag(CXX -Wl,--compress-debug-sections=zlib KORVANE_HAS_COMPRESSED_DEBUG)
+if(KORVANE_HAS_COMPRESSED_DEBUG AND CMAKE_BUILD_TYPE STREQUAL "Debug")
+  add_link_options(-Wl,--compress-debug-sections=zlib)
+endif()
+
 # korvane_use_pch(<target> [REUSE_FROM <donor>] [HEADERS <extra headers...>])
 # The heavy shared headers (Qt, QCoro, nlohmann/json), compiled once for the target, or taken
 # from <donor> (which must have been given the same headers and compile flags).
