@@ -79,6 +79,7 @@ QFont documentFont(const TextStyle& style) {
     font.setWeight(style.bold ? QFont::Bold : QFont::Normal);
     font.setItalic(style.italic);
     font.setUnderline(style.underline);
+    font.setStrikeOut(style.strikeOut);
     if (style.letterSpacing != 0)
         font.setLetterSpacing(QFont::AbsoluteSpacing,
                               style.letterSpacing * kLayoutScale / letterSpacingUnit());

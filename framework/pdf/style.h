@@ -109,6 +109,8 @@ struct TextStyle {
     bool bold = false;
     bool italic = false;
     bool underline = false;
+    // A line through the middle of the text, in its colour.
+    bool strikeOut = false;
     QColor color = Qt::black;
     // Extra space after each character.
     double letterSpacing = 0;

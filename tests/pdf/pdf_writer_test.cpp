@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using namespace korvane::pdf;
 using korvane::test::PdfReader;
 
@@ -126,6 +128,49 @@ TEST(PdfWriter, QrCodeOfAUrlDecodesBackToIt) {
 
     // More than a QR code holds fails where the document is built, not later.
     EXPECT_THROW(qrCode(QString(4000, QLatin1Char('x')), 70), PdfError);
+}
+
+// The longest run of dark pixels along row `y` of `image` between `left` and `right`.
+int longestDarkRun(const QImage& image, int y, int left, int right) {
+    int best = 0;
+    int run = 0;
+    for (int x = left; x <= right; ++x) {
+        run = qGray(image.pixel(x, y)) < 128 ? run + 1 : 0;
+        best = std::max(best, run);
+    }
+    return best;
+}
+
+TEST(PdfWriter, StruckTextKeepsItsWordsWithALineAcrossTheirMiddle) {
+    TextStyle struck;
+    struck.size = 20;
+    struck.strikeOut = true;
+    TextStyle plain = struck;
+    plain.strikeOut = false;
+    Document document;
+    Page page;
+    page.margins = Margins::all(36);
+    page.content = column({text(QStringLiteral("ooooo"), plain), vspace(20), text(QStringLiteral("ccccc"), struck)});
+    document.addPage(page);
+    const PdfReader pdf(document.layout().toPdf());
+    ASSERT_EQ(pdf.find(0, QStringLiteral("ooooo")).size(), 1u);
+    ASSERT_EQ(pdf.find(0, QStringLiteral("ccccc")).size(), 1u);
+
+    constexpr double dpi = 144;
+    const QImage image = pdf.render(0, dpi);
+    const auto longest = [&](const QString& word) {
+        const QRectF box = pdf.find(0, word)[0].box;
+        const double scale = dpi / 72;
+        int best = 0;
+        for (int y = int(box.top() * scale); y <= int(box.bottom() * scale); ++y)
+            best = std::max(best, longestDarkRun(image, y, int(box.left() * scale), int(box.right() * scale)));
+        return std::pair(best, box.width() * scale);
+    };
+    // Round letters give short runs; a line through them runs across nearly the whole word.
+    const auto [plainRun, plainWidth] = longest(QStringLiteral("ooooo"));
+    const auto [struckRun, struckWidth] = longest(QStringLiteral("ccccc"));
+    EXPECT_LT(plainRun, plainWidth * 0.3);
+    EXPECT_GT(struckRun, struckWidth * 0.9);
 }
 
 } // namespace
