@@ -1,7 +1,7 @@
 // The A4 cash report, read back with poppler: its frame and cards, the modes table, the payments
 // table with cancelled rows, what counts as takings, and a long report over several pages.
 
-#include "rapport_caisse_fixtures.h"
+#include "frais_hub_fixtures.h"
 
 #include "features/frais/presentation/pdf/rapport_caisse_pdf_generator.h"
 #include "framework/async/clock.h"

@@ -1,7 +1,7 @@
 // Printing the cash report from the journal's loaded payments, offscreen against the stand-in web
 // service: the missing list, the name look-ups, the job name, the period and the errors.
 
-#include "rapport_caisse_fixtures.h"
+#include "frais_hub_fixtures.h"
 
 #include "eleves/eleves_fixture.h"
 #include "features/frais/presentation/pdf/rapport_caisse_print.h"
@@ -10,10 +10,7 @@
 #include "framework/ui/snack_bar.h"
 #include "recu/recu_fixtures.h"
 
-#include <QTimer>
 #include <QWidget>
-
-#include <qcoro/qcorosignal.h>
 
 #include <gtest/gtest.h>
 
@@ -21,38 +18,6 @@ using namespace korvane;
 using namespace korvane::test;
 
 namespace {
-
-// The local payments the journal would list; held back while `retenir` is set.
-class DepotPaiements final : public FraisRepository {
-public:
-    std::vector<Paiement> paiements;
-    bool echec = false;
-    bool retenir = false;
-    QTimer porte;
-
-    QCoro::Task<Result<std::vector<GrilleTarifaire>>> listerGrilles(QString, bool) override {
-        co_return Result<std::vector<GrilleTarifaire>>::success({});
-    }
-    QCoro::Task<Result<GrilleTarifaire>> creerGrille(GrilleTarifaire g) override {
-        co_return Result<GrilleTarifaire>::success(std::move(g));
-    }
-    QCoro::Task<Result<GrilleTarifaire>> modifierGrille(GrilleTarifaire g) override {
-        co_return Result<GrilleTarifaire>::success(std::move(g));
-    }
-    QCoro::Task<Result<Paiement>> enregistrerPaiement(Paiement p) override {
-        co_return Result<Paiement>::success(std::move(p));
-    }
-    QCoro::Task<Result<std::vector<Paiement>>> rechercherPaiements(FiltrePaiements) override {
-        if (retenir)
-            co_await qCoro(&porte, &QTimer::timeout);
-        if (echec)
-            co_return fail(CacheFailure::make(QStringLiteral("Erreur d'accès à la base de données locale.")));
-        co_return Result<std::vector<Paiement>>::success(paiements);
-    }
-    QCoro::Task<Result<DossierFinancier>> obtenirDossierEleve(QString, QString) override {
-        co_return fail(NotFoundFailure::make(QStringLiteral("Introuvable")));
-    }
-};
 
 class RapportCaissePrint : public AppScopeFixture {
 protected:
