@@ -162,7 +162,9 @@ FraisHubPage::FraisHubPage(state::ProviderScope& scope, QWidget* parent)
     auto* defilant = new QWidget;
     auto* centrage = new QHBoxLayout(defilant);
     centrage->setContentsMargins(24, 20, 24, 24);
-    centrage->addWidget(contenu, 1, Qt::AlignHCenter);
+    centrage->addStretch(1);
+    centrage->addWidget(contenu, 100);
+    centrage->addStretch(1);
     auto* defilement = new QScrollArea;
     defilement->setObjectName(QStringLiteral("defilement"));
     defilement->setFrameShape(QFrame::NoFrame);

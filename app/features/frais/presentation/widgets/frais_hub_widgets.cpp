@@ -29,6 +29,10 @@ constexpr int kRayonCarte = 16;
 constexpr int kMargeCarte = 14;
 constexpr int kTailleIcone = 22;
 constexpr int kCarreTile = 48;
+constexpr int kCarreCompact = 36;
+constexpr int kChevron = 20;
+// Below this width the texts go under the icon.
+constexpr int kLargeurCompacte = 200;
 
 // The icon in the tile's colour on a square of that colour at 12 %.
 class CarreIcone : public QWidget {
@@ -192,36 +196,21 @@ ActionTile::ActionTile(QString icone, QString titre, QString sousTitre, QColor c
     , titre_(std::move(titre))
     , sousTitre_(std::move(sousTitre))
     , couleur_(couleur)
-    , titreLabel_(ui::makeText(ui::Text::Body, {}, {.strong = true}))
-    , sousTitreLabel_(ui::makeText(ui::Text::Caption, {}, {.tone = ui::Tone::Muted})) {
+    , carre_(new CarreIcone(std::move(icone), couleur_, this))
+    , titreLabel_(ui::makeText(ui::Text::Body, {}, {.strong = true}, this))
+    , sousTitreLabel_(ui::makeText(ui::Text::Caption, {}, {.tone = ui::Tone::Muted}, this))
+    , chevron_(new QLabel(this)) {
     setAccessibleName(titre_);
     setAccessibleDescription(sousTitre_);
     setOnClick(std::move(action));
     setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
     setMinimumSize(0, 0);
-
     titreLabel_->setObjectName(QStringLiteral("titreTile"));
     sousTitreLabel_->setObjectName(QStringLiteral("sousTitreTile"));
-    for (QLabel* l : {titreLabel_, sousTitreLabel_}) {
-        l->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-        l->setMinimumWidth(0);
-    }
-
-    auto* ligne = new QHBoxLayout(this);
-    ligne->setContentsMargins(16, 12, 10, 12);
-    ligne->setSpacing(12);
-    ligne->addWidget(new CarreIcone(std::move(icone), couleur_), 0, Qt::AlignVCenter);
-    auto* textes = new QVBoxLayout;
-    textes->setSpacing(4);
-    textes->addStretch(1);
-    textes->addWidget(titreLabel_);
-    textes->addWidget(sousTitreLabel_);
-    textes->addStretch(1);
-    ligne->addLayout(textes, 1);
-    auto* chevron = new QLabel;
-    chevron->setPixmap(pixmapIcone(QStringLiteral("chevron_right"), ui::textColor({.tone = ui::Tone::Muted}), 20));
-    ligne->addWidget(chevron, 0, Qt::AlignVCenter);
-    couper();
+    chevron_->setPixmap(
+        pixmapIcone(QStringLiteral("chevron_right"), ui::textColor({.tone = ui::Tone::Muted}), kChevron));
+    chevron_->setFixedSize(kChevron, kChevron);
+    placer();
 }
 
 QString ActionTile::titreAffiche() const {
@@ -232,16 +221,46 @@ QString ActionTile::sousTitreAffiche() const {
     return sousTitreLabel_->text();
 }
 
-void ActionTile::resizeEvent(QResizeEvent* event) {
-    ui::ClickableCard::resizeEvent(event);
-    couper();
+bool ActionTile::compacte() const {
+    return width() < kLargeurCompacte;
 }
 
-void ActionTile::couper() {
-    // The room beside the icon and the chevron.
-    const int largeur = std::max(0, width() - 16 - kCarreTile - 12 - 12 - 20 - 10);
-    titreLabel_->setText(QFontMetrics(titreLabel_->font()).elidedText(titre_, Qt::ElideRight, largeur));
-    sousTitreLabel_->setText(couperLignes(sousTitre_, sousTitreLabel_->font(), largeur, 2));
+void ActionTile::resizeEvent(QResizeEvent* event) {
+    ui::ClickableCard::resizeEvent(event);
+    placer();
+}
+
+// Wide enough, the texts stand at the right of the icon; in a narrow tile, below it.
+void ActionTile::placer() {
+    const QFontMetrics mt(titreLabel_->font());
+    const QFontMetrics ms(sousTitreLabel_->font());
+    const bool etroite = compacte();
+    const int marge = etroite ? 12 : 16;
+    const int cote = etroite ? kCarreCompact : kCarreTile;
+    carre_->setFixedSize(cote, cote);
+    const int largeurTexte = etroite ? width() - 2 * marge
+                                     : width() - marge - cote - 12 - 8 - kChevron - 10;
+    const int largeur = std::max(0, largeurTexte);
+    titreLabel_->setText(mt.elidedText(titre_, Qt::ElideRight, largeur));
+    // A narrow tile has room for one line of subtitle.
+    const int lignes = etroite && height() < marge + cote + 6 + mt.height() + 2 * ms.height() + marge ? 1 : 2;
+    sousTitreLabel_->setText(couperLignes(sousTitre_, sousTitreLabel_->font(), largeur, lignes));
+    const int hauteurSous = ms.height() * int(sousTitreLabel_->text().count(QLatin1Char('\n')) + 1);
+    if (etroite) {
+        carre_->move(marge, marge);
+        chevron_->move(width() - marge - kChevron + 4, marge + (cote - kChevron) / 2);
+        const int y = marge + cote + 6;
+        titreLabel_->setGeometry(marge, y, largeur, mt.height());
+        sousTitreLabel_->setGeometry(marge, y + mt.height() + 2, largeur, hauteurSous);
+    } else {
+        carre_->move(marge, (height() - cote) / 2);
+        chevron_->move(width() - 10 - kChevron, (height() - kChevron) / 2);
+        const int x = marge + cote + 12;
+        const int bloc = mt.height() + 4 + hauteurSous;
+        const int y = (height() - bloc) / 2;
+        titreLabel_->setGeometry(x, y, largeur, mt.height());
+        sousTitreLabel_->setGeometry(x, y + mt.height() + 4, largeur, hauteurSous);
+    }
 }
 
 // ----- ErreurBox

@@ -77,18 +77,22 @@ public:
     // What the labels show once cut to the tile's width.
     QString titreAffiche() const;
     QString sousTitreAffiche() const;
+    // Too narrow for the texts beside the icon: they stand below it.
+    bool compacte() const;
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    void couper();
+    void placer();
 
     QString titre_;
     QString sousTitre_;
     QColor couleur_;
+    QWidget* carre_;
     QLabel* titreLabel_;
     QLabel* sousTitreLabel_;
+    QLabel* chevron_;
 };
 
 // The given text in small red type beside a red error icon, in a pale red box with a red border.

@@ -1,0 +1,107 @@
+// The fees hub of the real client against the demonstration service: two payments taken by the
+// accountant show in today's figures, the journal tile opens the journal, and the cash report
+// printed from there names the demo students.
+
+#include "demo_app_fixture.h"
+
+#include "core/pdf/en_tete_etablissement.h"
+#include "core/utils/currency_formatter.h"
+#include "core/utils/date_utils.h"
+#include "features/auth/presentation/providers/auth_notifier.h"
+#include "features/eleves/presentation/providers/eleves_providers.h"
+#include "features/frais/presentation/pages/frais_hub_page.h"
+#include "features/frais/presentation/pages/journal_caisse_page.h"
+#include "features/frais/presentation/pdf/rapport_caisse_print.h"
+#include "features/frais/presentation/providers/frais_providers.h"
+#include "features/frais/presentation/widgets/frais_hub_widgets.h"
+#include "framework/async/clock.h"
+#include "framework/pdf/memory_print_sink.h"
+#include "support/pdf_reader.h"
+
+using namespace korvane;
+using namespace korvane::test;
+
+namespace {
+
+class DemoFraisHub : public DemoAppFixture {
+protected:
+    Eleve eleve(const QString& id) {
+        const auto trouve = run(run_->scope().read(obtenirEleveUseCaseProvider)->call(id));
+        if (!trouve.isSuccess())
+            throw std::runtime_error("élève de démonstration introuvable");
+        return trouve.value();
+    }
+
+    // A payment of today on the optional line `suffixe` of the student's class schedule.
+    Paiement paiement(const Eleve& e, qint64 montant, ModePaiement mode, const char* suffixe) {
+        const QString annee = DateUtils::anneeAcademiqueCourante();
+        Paiement p;
+        p.eleveId = e.id;
+        p.anneeAcademique = annee;
+        p.etablissementId = QStringLiteral("etab_lespalmiers");
+        p.montantTotal = montant;
+        p.mode = mode;
+        p.datePaiement = async::clock().nowUtc();
+        p.encaissePar = QStringLiteral("usr_comptable");
+        if (mode != ModePaiement::especes) {
+            p.referenceTransaction = QStringLiteral("AM-20417");
+            p.numeroTelephoneEmetteur = QStringLiteral("96 11 22 33");
+        }
+        p.allocations = {AllocationPaiement{
+            QStringLiteral("grl_%1_%2_%3").arg(e.classeId.value_or(QString()), annee.left(4), QLatin1String(suffixe)),
+            montant}};
+        return p;
+    }
+
+    template <typename P> P* page() const { return qobject_cast<P*>(app()->routerView()->currentPage()); }
+};
+
+TEST_F(DemoFraisHub, TodaysPaymentsShowOnTheHubAndTheReportNamesTheStudents) {
+    demarrer(QStringLiteral("comptable@korvane.test"));
+    ASSERT_TRUE(spinUntil([] { return EnTeteEtablissement::courant.has_value(); }, 15000));
+    state::ProviderScope& scope = run_->scope();
+    const Eleve premier = eleve(QStringLiteral("eleve_lp_0014"));
+    const Eleve second = eleve(QStringLiteral("eleve_lp_0028"));
+    const auto repository = scope.read(fraisRepositoryProvider);
+    for (const Paiement& p : {paiement(premier, 25000, ModePaiement::especes, "can"),
+                              paiement(second, 30000, ModePaiement::airtelMoney, "tra")}) {
+        const auto pris = run(repository->enregistrerPaiement(p));
+        ASSERT_TRUE(pris.isSuccess()) << pris.failure()->message().toStdString();
+    }
+
+    app()->router()->go(QStringLiteral("/frais"));
+    ASSERT_TRUE(spinUntil([&] { return page<FraisHubPage>() != nullptr; }));
+    FraisHubPage* hub = page<FraisHubPage>();
+    const auto chiffres = [&] {
+        return QStringList{hub->stats()->total()->valeur(), hub->stats()->especes()->valeur(),
+                           hub->stats()->mobileMoney()->valeur()};
+    };
+    EXPECT_TRUE(spinUntil([&] {
+        return chiffres() == QStringList{CurrencyFormatter::formatCompact(55000), "1", "1"};
+    })) << chiffres().join(" | ").toStdString();
+
+    frais_hub::ActionTile* journal = hub->tuiles()[1];
+    ASSERT_EQ(journal->titre(), "Journal");
+    QTest::mouseClick(journal, Qt::LeftButton, {}, journal->rect().center());
+    ASSERT_TRUE(spinUntil([&] { return page<JournalCaissePage>() != nullptr; }));
+    EXPECT_EQ(app()->router()->location(), "/frais/journal");
+
+    auto sink = std::make_shared<pdf::MemoryPrintSink>();
+    pdf::ScopedPrintSink installe(sink);
+    ASSERT_TRUE(spinUntil([&] { return scope.read(paiementsListeProvider).hasValue(); }));
+    run(imprimerRapportCaisse(scope, page<JournalCaissePage>()));
+    ASSERT_EQ(sink->printed.size(), 1u);
+    const QDate aujourdhui = async::clock().nowLocal().date();
+    EXPECT_EQ(sink->printed[0].jobName,
+              QStringLiteral("Rapport_caisse_") + aujourdhui.toString(QStringLiteral("yyyy-MM-dd")));
+    const PdfReader pdf(sink->printed[0].pdf);
+    QString texte = pdf.text(0);
+    texte.replace(QChar(0x00A0), QLatin1Char(' '));
+    texte = texte.simplified();
+    for (const QString& attendu : {premier.nomComplet(), second.nomComplet(),
+                                   QStringLiteral("TOTAL ENCAISSÉ 55 000 FCFA"),
+                                   QStringLiteral("Complexe scolaire Les Palmiers")})
+        EXPECT_TRUE(texte.contains(attendu)) << attendu.toStdString() << "\n in: " << texte.toStdString();
+}
+
+} // namespace
