@@ -144,7 +144,7 @@ QCoro::Task<std::optional<GrilleTarifaire>> GrillesDataSource::creer(QString ann
         const std::optional<int> statut = e.statusCode();
         if (!statut || *statut < 200 || *statut > 299)
             throw;
-        illisible = QString::fromUtf8(e.what());
+        illisible = QStringLiteral("corps qui n'est pas du JSON");
     }
 
     std::exception_ptr echecEcheances;
