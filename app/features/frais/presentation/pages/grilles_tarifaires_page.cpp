@@ -88,7 +88,6 @@ GrilleTile::GrilleTile(const GrilleTarifaire& grille, QWidget* parent)
                               {.tone = ui::Tone::Muted}))
     , chevron_(new QLabel)
     , details_(new QWidget) {
-    setObjectName(QStringLiteral("grilleTile"));
     const AppColorScheme couleurs = AppTheme::light().colors();
     auto* colonne = new QVBoxLayout(this);
     colonne->setContentsMargins(16, 10, 16, 10);
@@ -106,7 +105,7 @@ GrilleTile::GrilleTile(const GrilleTarifaire& grille, QWidget* parent)
     textes->addWidget(titre_);
     textes->addWidget(sousTitre_);
     rangee->addLayout(textes, 1);
-    chevron_->setPixmap(pixmapIcone(QStringLiteral("expand_more"), couleurs.outline, 24));
+    chevron_->setPixmap(pixmapIcone(QStringLiteral("expand_more"), couleurs.onSurfaceVariant, 24));
     rangee->addWidget(chevron_);
     ui::setClickAction(entete, [this] { basculer(); });
     colonne->addWidget(entete);
@@ -136,7 +135,7 @@ bool GrilleTile::deplie() const {
 void GrilleTile::basculer() {
     details_->setVisible(!details_->isVisibleTo(this));
     const AppColorScheme couleurs = AppTheme::light().colors();
-    QPixmap fleche = pixmapIcone(QStringLiteral("expand_more"), couleurs.outline, 24);
+    QPixmap fleche = pixmapIcone(QStringLiteral("expand_more"), couleurs.onSurfaceVariant, 24);
     if (deplie())
         fleche = fleche.transformed(QTransform().rotate(180));
     chevron_->setPixmap(fleche);

@@ -347,23 +347,28 @@ void GrilleFormDialog::ajouterLigne(const QString& libelle, const QString& code)
     avecSuffixe->setSpacing(4);
     avecSuffixe->addWidget(ligne.montant, 1);
     auto* suffixe = ui::makeText(ui::Text::Caption, QStringLiteral("FCFA"), {.tone = ui::Tone::Muted});
+    // Level with the input, whatever shows under it.
+    const int hauteur = ligne.montant->edit()->sizeHint().height();
+    suffixe->setFixedHeight(hauteur);
+    suffixe->setAlignment(Qt::AlignVCenter);
     avecSuffixe->addWidget(suffixe, 0, Qt::AlignTop);
-    suffixe->setContentsMargins(0, 8, 0, 0);
     ligne.supprimer = new QToolButton;
     ligne.supprimer->setObjectName(QStringLiteral("supprimer"));
     ligne.supprimer->setIcon(icone(QStringLiteral("delete"), palette::red, 20));
     ligne.supprimer->setToolTip(QStringLiteral("Supprimer"));
     ligne.supprimer->setAccessibleName(QStringLiteral("Supprimer"));
     ligne.supprimer->setAutoRaise(true);
+    ligne.supprimer->setFixedHeight(hauteur);
     ligne.supprimer->setCursor(Qt::PointingHandCursor);
 
     auto* champType = champ(QStringLiteral("Type"), ligne.type);
-    champType->setFixedWidth(120);
+    champType->setFixedWidth(140);
     rangee->addWidget(champType, 0, Qt::AlignTop);
     rangee->addWidget(champ(QStringLiteral("Libelle"), ligne.libelle), 3, Qt::AlignTop);
     auto* champMontant = champ(QStringLiteral("Montant"), montant);
     rangee->addWidget(champMontant, 2, Qt::AlignTop);
-    rangee->addWidget(ligne.supprimer, 0, Qt::AlignBottom);
+    // Under an empty caption, so that it stays level with the inputs when a message shows.
+    rangee->addWidget(champ(QString(), ligne.supprimer), 0, Qt::AlignTop);
 
     QWidget* cle = ligne.rangee;
     connect(ligne.type, qOverload<int>(&QComboBox::activated), this, [this, cle](int i) {
