@@ -325,3 +325,22 @@ TEST_F(PageGrilles, AnAcceptedCreationClosesTheDialogWhateverItsAnswer) {
     }
     EXPECT_EQ(server.count("POST", "/frais/grilles"), 2);
 }
+
+TEST_F(PageGrilles, LinesReleaseTheirInputsWhenRemovedAndWhenTheDialogCloses) {
+    ouvrir();
+    GrilleFormDialog* d = dialoguePret(false);
+    QPointer<ui::TextField> retiree(d->lignes()[1].montant);
+    QPointer<QComboBox> type(d->lignes()[1].type);
+    QTest::mouseClick(d->lignes()[1].supprimer, Qt::LeftButton);
+    ASSERT_EQ(d->lignes().size(), 2u);
+    EXPECT_EQ(d->lignes()[1].libelle->text(), "Frais d'examen");
+    drainEvents();
+    EXPECT_FALSE(retiree);
+    EXPECT_FALSE(type);
+
+    QPointer<ui::TextField> restante(d->lignes()[0].libelle);
+    QPointer<GrilleFormDialog> garde(d);
+    QTest::keyClick(d, Qt::Key_Escape);
+    ASSERT_TRUE(spinUntil([&] { return !garde; }));
+    EXPECT_FALSE(restante);
+}
