@@ -192,11 +192,19 @@ GrillesTarifairesPage::GrillesTarifairesPage(state::ProviderScope& scope, QWidge
     champ->setSpacing(2);
     champ->addWidget(ui::makeText(ui::Text::Caption, QStringLiteral("Etablissement *"), {.tone = ui::Tone::Muted}));
     champ->addWidget(etablissement_);
-    auto* zone = new QVBoxLayout(zoneEtablissement_);
-    zone->setContentsMargins(16, 12, 16, 4);
+    // In line with the list's column.
+    auto* cadre = new QHBoxLayout(zoneEtablissement_);
+    cadre->setContentsMargins(24, 16, 24, 0);
+    auto* colonneZone = new QWidget;
+    colonneZone->setMaximumWidth(820);
+    auto* zone = new QVBoxLayout(colonneZone);
+    zone->setContentsMargins(0, 0, 0, 0);
     zone->addWidget(chargementEtablissements_);
     zone->addWidget(texteEtablissement_);
     zone->addWidget(champEtablissement_, 0, Qt::AlignLeft);
+    cadre->addStretch(1);
+    cadre->addWidget(colonneZone, 100);
+    cadre->addStretch(1);
     zoneEtablissement_->hide();
     connect(etablissement_, qOverload<int>(&QComboBox::activated), this, [this](int i) {
         choisi_ = etablissement_->itemData(i).toString();
