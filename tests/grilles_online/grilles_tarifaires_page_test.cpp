@@ -344,3 +344,27 @@ TEST_F(PageGrilles, LinesReleaseTheirInputsWhenRemovedAndWhenTheDialogCloses) {
     ASSERT_TRUE(spinUntil([&] { return !garde; }));
     EXPECT_FALSE(restante);
 }
+
+TEST_F(PageGrilles, WhileACreationRunsTheDialogCannotBeLeft) {
+    auto gate = std::make_shared<AnswerGate>();
+    server.on("POST", "/frais/grilles",
+              Reply::json(201, grilleJson("grille_1", "c2", "etab-1", Json::array())).heldBy(gate));
+    ouvrir();
+    GrilleFormDialog* d = dialoguePret();
+    montant(d, 0, "5000");
+    QTest::mouseClick(d->boutonCreer(), Qt::LeftButton);
+    ASSERT_TRUE(spinUntil([&] { return gate->waiting() == 1; }));
+    EXPECT_TRUE(d->occupe());
+    EXPECT_FALSE(d->boutonAnnuler()->isEnabled());
+    EXPECT_FALSE(d->boutonCreer()->isEnabled());
+    QTest::keyClick(d, Qt::Key_Escape);
+    drainEvents();
+    EXPECT_TRUE(d->isVisible());
+
+    const int lectures = server.count("GET", "/frais/grilles");
+    QPointer<GrilleFormDialog> garde(d);
+    gate->release();
+    ASSERT_TRUE(spinUntil([&] { return !garde; }));
+    ASSERT_TRUE(spinUntil([&] { return server.count("GET", "/frais/grilles") == lectures + 1; }));
+    EXPECT_EQ(server.count("POST", "/frais/grilles"), 1);
+}
