@@ -35,9 +35,9 @@ User caissier() {
 
 // A month of a large school: 5 000 payments of 400 students over every mode, one in 20 cancelled.
 std::vector<Paiement> paiements() {
-    static constexpr ModePaiement modes[] = {ModePaiement::especes, ModePaiement::airtelMoney,
+    static constexpr ModePaiement modes[] = {ModePaiement::especes,       ModePaiement::airtelMoney,
                                              ModePaiement::nitaTransfert, ModePaiement::amanata,
-                                             ModePaiement::cheque, ModePaiement::virement};
+                                             ModePaiement::cheque,        ModePaiement::virement};
     std::vector<Paiement> liste;
     liste.reserve(kPaiements);
     for (int i = 0; i < kPaiements; ++i) {
@@ -66,7 +66,8 @@ void BM_RapportGenerer(benchmark::State& state) {
     const auto n = noms();
     const auto p = paiements();
     for (auto _ : state)
-        benchmark::DoNotOptimize(QCoro::waitFor(RapportCaissePdfGenerator::generer(user, n, p, kDebut, kFin)));
+        benchmark::DoNotOptimize(
+            QCoro::waitFor(RapportCaissePdfGenerator::generer(user, n, p, kDebut, kFin)));
 }
 BENCHMARK(BM_RapportGenerer)->Unit(benchmark::kMillisecond);
 
@@ -81,7 +82,8 @@ void BM_RapportMiseEnPage(benchmark::State& state) {
 BENCHMARK(BM_RapportMiseEnPage)->Unit(benchmark::kMillisecond);
 
 void BM_LignesPeintesBrutes(benchmark::State& state) {
-    const auto document = RapportCaissePdfGenerator::mettreEnPage(caissier(), noms(), paiements(), kDebut, kFin);
+    const auto document =
+        RapportCaissePdfGenerator::mettreEnPage(caissier(), noms(), paiements(), kDebut, kFin);
     std::vector<std::vector<pdf::TextItem>> pages;
     for (const pdf::LaidOutPage& page : document.pages)
         pages.push_back(page.textItems());

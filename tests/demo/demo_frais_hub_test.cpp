@@ -48,7 +48,8 @@ protected:
             p.numeroTelephoneEmetteur = QStringLiteral("96 11 22 33");
         }
         p.allocations = {AllocationPaiement{
-            QStringLiteral("grl_%1_%2_%3").arg(e.classeId.value_or(QString()), annee.left(4), QLatin1String(suffixe)),
+            QStringLiteral("grl_%1_%2_%3")
+                .arg(e.classeId.value_or(QString()), annee.left(4), QLatin1String(suffixe)),
             montant}};
         return p;
     }
@@ -98,9 +99,9 @@ TEST_F(DemoFraisHub, TodaysPaymentsShowOnTheHubAndTheReportNamesTheStudents) {
     QString texte = pdf.text(0);
     texte.replace(QChar(0x00A0), QLatin1Char(' '));
     texte = texte.simplified();
-    for (const QString& attendu : {premier.nomComplet(), second.nomComplet(),
-                                   QStringLiteral("TOTAL ENCAISSÉ 55 000 FCFA"),
-                                   QStringLiteral("Complexe scolaire Les Palmiers")})
+    for (const QString& attendu :
+         {premier.nomComplet(), second.nomComplet(), QStringLiteral("TOTAL ENCAISSÉ 55 000 FCFA"),
+          QStringLiteral("Complexe scolaire Les Palmiers")})
         EXPECT_TRUE(texte.contains(attendu)) << attendu.toStdString() << "\n in: " << texte.toStdString();
 }
 

@@ -20,7 +20,8 @@ namespace korvane::test {
 
 // A payment of 1 March 2025 at `heure`:`minute`, local time.
 inline Paiement paiementDuJour(const QString& id, qint64 montant, ModePaiement mode, StatutPaiement statut,
-                               const QString& eleveId = QStringLiteral("eleve_1"), int heure = 9, int minute = 0) {
+                               const QString& eleveId = QStringLiteral("eleve_1"), int heure = 9,
+                               int minute = 0) {
     Paiement p;
     p.id = id;
     p.numeroRecu = QStringLiteral("REC-") + id;

@@ -44,7 +44,8 @@ protected:
         return *page;
     }
     static std::vector<QString> chiffres(const FraisHubPage& p) {
-        return {p.stats()->total()->valeur(), p.stats()->especes()->valeur(), p.stats()->mobileMoney()->valeur()};
+        return {p.stats()->total()->valeur(), p.stats()->especes()->valeur(),
+                p.stats()->mobileMoney()->valeur()};
     }
 
     std::shared_ptr<DepotPaiements> depot = std::make_shared<DepotPaiements>();

@@ -28,8 +28,10 @@ User caissierAvecEmail() {
 
 class RapportCaissePdf : public ::testing::Test {
 protected:
-    PdfReader rapport(const std::vector<Paiement>& paiements, const RapportCaissePdfGenerator::Noms& noms = {}) {
-        return PdfReader(run(RapportCaissePdfGenerator::generer(caissierAvecEmail(), noms, paiements, kDebut, kFin)));
+    PdfReader rapport(const std::vector<Paiement>& paiements,
+                      const RapportCaissePdfGenerator::Noms& noms = {}) {
+        return PdfReader(
+            run(RapportCaissePdfGenerator::generer(caissierAvecEmail(), noms, paiements, kDebut, kFin)));
     }
 
     async::FixedClock horloge{QDateTime(QDate(2025, 3, 15), QTime(17, 30), Qt::LocalTime)};
@@ -78,13 +80,15 @@ TEST_F(RapportCaissePdf, AnEmptyPeriodGivesZeroFiguresAndTheEmptyFrame) {
     EXPECT_EQ(pdf.info(QStringLiteral("Subject")), "Rapport de caisse — frais de scolarité");
 
     const QString texte = texteAplati(pdf, 0);
-    attendTout(texte, {QStringLiteral("RAPPORT DE CAISSE"), kPeriode, QStringLiteral("Établissement"),
-                       QStringLiteral("Caissier : Oumarou Idrissa"), QStringLiteral("Email : caisse@ecole.ne"),
-                       QStringLiteral("Émis le : 15/03/2025 17:30"), QStringLiteral("Paiements valides : 0"),
-                       QStringLiteral("Total enregistrés : 0"), QStringLiteral("ESPÈCES MOBILE MONEY BANQUE / CHÈQUE"),
-                       QStringLiteral("Détail des paiements (0) Aucun paiement sur cette période."),
-                       QStringLiteral("TOTAL ENCAISSÉ 0 FCFA"), QStringLiteral("Caissier Responsable / Comptable"),
-                       QStringLiteral("Page 1 / 1")});
+    attendTout(texte,
+               {QStringLiteral("RAPPORT DE CAISSE"), kPeriode, QStringLiteral("Établissement"),
+                QStringLiteral("Caissier : Oumarou Idrissa"), QStringLiteral("Email : caisse@ecole.ne"),
+                QStringLiteral("Émis le : 15/03/2025 17:30"), QStringLiteral("Paiements valides : 0"),
+                QStringLiteral("Total enregistrés : 0"),
+                QStringLiteral("ESPÈCES MOBILE MONEY BANQUE / CHÈQUE"),
+                QStringLiteral("Détail des paiements (0) Aucun paiement sur cette période."),
+                QStringLiteral("TOTAL ENCAISSÉ 0 FCFA"), QStringLiteral("Caissier Responsable / Comptable"),
+                QStringLiteral("Page 1 / 1")});
     EXPECT_EQ(texte.count(QStringLiteral("0 FCFA")), 4) << texte.toStdString();
     EXPECT_FALSE(texte.contains(QStringLiteral("Détail par mode")));
     EXPECT_FALSE(texte.contains(QStringLiteral("Annulés")));
@@ -98,9 +102,10 @@ TEST_F(RapportCaissePdf, OnlyCancelledPaymentsGiveStruckRedRowsAndZeroTotals) {
                        QStringLiteral("eleve_1"), 10),
     });
     const QString texte = texteAplati(pdf, 0);
-    attendTout(texte, {QStringLiteral("Paiements valides : 0"), QStringLiteral("Total enregistrés : 2"),
-                       QStringLiteral("Annulés : 2"), QStringLiteral("Détail des paiements (2)"),
-                       QStringLiteral("Espèces (annulé) 7 000 FCFA"), QStringLiteral("TOTAL ENCAISSÉ 0 FCFA")});
+    attendTout(texte,
+               {QStringLiteral("Paiements valides : 0"), QStringLiteral("Total enregistrés : 2"),
+                QStringLiteral("Annulés : 2"), QStringLiteral("Détail des paiements (2)"),
+                QStringLiteral("Espèces (annulé) 7 000 FCFA"), QStringLiteral("TOTAL ENCAISSÉ 0 FCFA")});
     // "Airtel Money (annulé)" takes two lines of its cell.
     EXPECT_EQ(texte.count(QStringLiteral("(annulé)")), 2);
     EXPECT_FALSE(texte.contains(QStringLiteral("Détail par mode")));
@@ -156,7 +161,8 @@ TEST_F(RapportCaissePdf, ModesGoByTotalAndEqualTotalsKeepTheirFirstOccurrence) {
     EXPECT_EQ(entre(texte, QStringLiteral("Mode Nombre Montant"), QStringLiteral("Détail des paiements")),
               QStringLiteral("Espèces — 10 000 FCFA Chèque — 5 000 FCFA Airtel Money — 5 000 FCFA "
                              "Virement — 1 000 FCFA TOTAL 21 000 FCFA"));
-    attendTout(texte, {QStringLiteral("10 000 FCFA 5 000 FCFA 6 000 FCFA"), QStringLiteral("TOTAL ENCAISSÉ 21 000 FCFA")});
+    attendTout(texte, {QStringLiteral("10 000 FCFA 5 000 FCFA 6 000 FCFA"),
+                       QStringLiteral("TOTAL ENCAISSÉ 21 000 FCFA")});
 }
 
 TEST_F(RapportCaissePdf, PaymentsFollowTheirDatesWithTheNamesGivenOrTheStudentId) {
@@ -169,9 +175,10 @@ TEST_F(RapportCaissePdf, PaymentsFollowTheirDatesWithTheNamesGivenOrTheStudentId
         },
         {{QStringLiteral("eleve_1"), QStringLiteral("Aïcha Mariam ISSOUFOU")}});
     const QString texte = texteAplati(pdf, 0);
-    EXPECT_EQ(entre(texte, QStringLiteral("N° Reçu Date Élève Mode Montant"), QStringLiteral("TOTAL ENCAISSÉ")),
-              QStringLiteral("REC-p2 01/03/2025 08:30 Aïcha Mariam ISSOUFOU Amanata 25 000 FCFA "
-                             "REC-p1 01/03/2025 14:05 eleve_inconnu Espèces 5 000 FCFA"));
+    EXPECT_EQ(
+        entre(texte, QStringLiteral("N° Reçu Date Élève Mode Montant"), QStringLiteral("TOTAL ENCAISSÉ")),
+        QStringLiteral("REC-p2 01/03/2025 08:30 Aïcha Mariam ISSOUFOU Amanata 25 000 FCFA "
+                       "REC-p1 01/03/2025 14:05 eleve_inconnu Espèces 5 000 FCFA"));
 }
 
 TEST_F(RapportCaissePdf, ThreeHundredPaymentsRepeatHeaderAndFooterOnEveryPage) {
@@ -188,7 +195,8 @@ TEST_F(RapportCaissePdf, ThreeHundredPaymentsRepeatHeaderAndFooterOnEveryPage) {
         EXPECT_EQ(texte.count(QStringLiteral("RAPPORT DE CAISSE")), 1) << page;
         EXPECT_EQ(texte.count(kPeriode), 1) << page;
         EXPECT_EQ(texte.count(QStringLiteral("N° Reçu")), 1) << page;
-        EXPECT_TRUE(texte.contains(QStringLiteral("Page %1 / %2").arg(page + 1).arg(pdf.pageCount()))) << page;
+        EXPECT_TRUE(texte.contains(QStringLiteral("Page %1 / %2").arg(page + 1).arg(pdf.pageCount())))
+            << page;
         lignes += int(texte.count(QStringLiteral("REC-n")));
     }
     EXPECT_EQ(lignes, 300);

@@ -22,9 +22,8 @@ namespace {
 class RapportCaissePrint : public AppScopeFixture {
 protected:
     RapportCaissePrint()
-        : AppScopeFixture({fraisRepositoryProvider.overrideWith([this](state::Ref&) {
-              return std::shared_ptr<FraisRepository>(depot);
-          })}) {
+        : AppScopeFixture({fraisRepositoryProvider.overrideWith(
+              [this](state::Ref&) { return std::shared_ptr<FraisRepository>(depot); })}) {
         hote.resize(640, 480);
         hote.show();
     }
@@ -99,8 +98,9 @@ TEST_F(RapportCaissePrint, NamesAreLookedUpOncePerStudentOneAfterTheOther) {
     for (const RecordedRequest& r : server.requests())
         if (r.path.startsWith(QStringLiteral("/eleves/")))
             chemins.push_back(r.path);
-    EXPECT_EQ(chemins, (std::vector<QString>{QStringLiteral("/eleves/eleve_1"), QStringLiteral("/eleves/eleve_2"),
-                                             QStringLiteral("/eleves/eleve_parti")}));
+    EXPECT_EQ(chemins,
+              (std::vector<QString>{QStringLiteral("/eleves/eleve_1"), QStringLiteral("/eleves/eleve_2"),
+                                    QStringLiteral("/eleves/eleve_parti")}));
     ASSERT_EQ(sink->printed.size(), 1u);
     EXPECT_EQ(sink->printed[0].jobName, "Rapport_caisse_2025-03-01");
     const QString texte = texteAplati(PdfReader(sink->printed[0].pdf), 0);
@@ -144,7 +144,8 @@ TEST_F(RapportCaissePrint, NothingIsPrintedOnceThePageIsGoneOrWithoutAUser) {
     EXPECT_TRUE(sink->printed.empty());
 
     signInAs(userJson("u1", "caisse@ecole.ne"));
-    depot->paiements = {paiementDuJour(QStringLiteral("p1"), 5000, ModePaiement::especes, StatutPaiement::valide)};
+    depot->paiements = {
+        paiementDuJour(QStringLiteral("p1"), 5000, ModePaiement::especes, StatutPaiement::valide)};
     scope->invalidate(paiementsListeProvider);
     chargerListe();
     auto porte = std::make_shared<AnswerGate>();

@@ -150,7 +150,8 @@ TEST(PdfWriter, StruckTextKeepsItsWordsWithALineAcrossTheirMiddle) {
     Document document;
     Page page;
     page.margins = Margins::all(36);
-    page.content = column({text(QStringLiteral("ooooo"), plain), vspace(20), text(QStringLiteral("ccccc"), struck)});
+    page.content =
+        column({text(QStringLiteral("ooooo"), plain), vspace(20), text(QStringLiteral("ccccc"), struck)});
     document.addPage(page);
     const PdfReader pdf(document.layout().toPdf());
     ASSERT_EQ(pdf.find(0, QStringLiteral("ooooo")).size(), 1u);
@@ -163,7 +164,8 @@ TEST(PdfWriter, StruckTextKeepsItsWordsWithALineAcrossTheirMiddle) {
         const double scale = dpi / 72;
         int best = 0;
         for (int y = int(box.top() * scale); y <= int(box.bottom() * scale); ++y)
-            best = std::max(best, longestDarkRun(image, y, int(box.left() * scale), int(box.right() * scale)));
+            best =
+                std::max(best, longestDarkRun(image, y, int(box.left() * scale), int(box.right() * scale)));
         return std::pair(best, box.width() * scale);
     };
     // Round letters give short runs; a line through them runs across nearly the whole word.

@@ -104,7 +104,8 @@ FraisHubPage::FraisHubPage(state::ProviderScope& scope, QWidget* parent)
     appBar_->setLeading(retour_);
     appBar_->addAction(actualiser_);
     connect(retour_, &QToolButton::clicked, this, &FraisHubPage::retour);
-    connect(actualiser_, &QToolButton::clicked, this, [this] { this->scope().invalidate(paiementsListeProvider); });
+    connect(actualiser_, &QToolButton::clicked, this,
+            [this] { this->scope().invalidate(paiementsListeProvider); });
     auto* f5 = new QShortcut(QKeySequence::Refresh, this);
     f5->setContext(Qt::WidgetWithChildrenShortcut);
     connect(f5, &QShortcut::activated, actualiser_, &QToolButton::click);
@@ -133,16 +134,18 @@ FraisHubPage::FraisHubPage(state::ProviderScope& scope, QWidget* parent)
         QString location;
         bool empiler;
     } actions[] = {
-        {"cash_register", "Encaisser", "Saisir un paiement", palette::green, AppRoutes::fraisEncaissement, false},
+        {"cash_register", "Encaisser", "Saisir un paiement", palette::green, AppRoutes::fraisEncaissement,
+         false},
         {"document", "Journal", "Historique des paiements", palette::blue, AppRoutes::fraisJournal, false},
-        {"fact_check", "Statistiques", "Recouvrement en %", palette::green, AppRoutes::fraisStatistiques, true},
+        {"fact_check", "Statistiques", "Recouvrement en %", palette::green, AppRoutes::fraisStatistiques,
+         true},
         {"grid", "Grilles tarifaires", "Frais par classe", palette::gold, AppRoutes::fraisGrilles, false},
         {"search", "Dossier élève", "Consulter une situation", kVertFonce, AppRoutes::inscriptions, false},
     };
     for (const auto& a : actions) {
-        auto* tuile = new ActionTile(QString::fromLatin1(a.icone), QString::fromUtf8(a.titre),
-                                     QString::fromUtf8(a.sousTitre), a.couleur,
-                                     [this, location = a.location, empiler = a.empiler] { aller(location, empiler); });
+        auto* tuile = new ActionTile(
+            QString::fromLatin1(a.icone), QString::fromUtf8(a.titre), QString::fromUtf8(a.sousTitre),
+            a.couleur, [this, location = a.location, empiler = a.empiler] { aller(location, empiler); });
         tuiles_.push_back(tuile);
         grille_->ajouter(tuile);
     }

@@ -12,14 +12,14 @@ namespace korvane {
 namespace ui {
 class AppBar;
 class Spinner;
-}
+} // namespace ui
 
 namespace frais_hub {
 class ActionTile;
 class ErreurBox;
 class StatsBloc;
 class GrilleTuiles;
-}
+} // namespace frais_hub
 
 // The entry page of the fees: today's takings from the local store, and tiles to the cash desk, the
 // journal, the statistics, the fee schedules and the students' files. Opening it sets the shared

@@ -32,7 +32,8 @@ const QColor kRougePale = rgb(0xFFE5E5);
 constexpr double kTrait = 0.5;
 constexpr double kLargeurLibelle = 100;
 
-TextStyle style(double taille, QColor couleur = pdf_couleurs::encre(), bool gras = false, bool italique = false) {
+TextStyle style(double taille, QColor couleur = pdf_couleurs::encre(), bool gras = false,
+                bool italique = false) {
     TextStyle s;
     s.size = taille;
     s.color = couleur;
@@ -92,7 +93,8 @@ Chiffres chiffres(const std::vector<Paiement>& paiements) {
         if (!p->compte())
             continue;
         ++c.encaisses;
-        auto it = std::find_if(sommes.begin(), sommes.end(), [p](const auto& s) { return s.first == p->mode; });
+        auto it =
+            std::find_if(sommes.begin(), sommes.end(), [p](const auto& s) { return s.first == p->mode; });
         if (it == sommes.end())
             sommes.emplace_back(p->mode, p->montantTotal);
         else
@@ -177,10 +179,12 @@ TableSpec tableVide(std::vector<TableColumn> colonnes) {
 }
 
 ElementPtr tableModes(const Chiffres& c) {
-    TableSpec spec = tableVide({TableColumn::flexible(3), TableColumn::flexible(1.2), TableColumn::flexible(2)});
-    spec.rows.push_back({.cells = {celluleEntete(QStringLiteral("Mode")), celluleEntete(QStringLiteral("Nombre")),
-                                   celluleEntete(QStringLiteral("Montant"), TextAlign::Right)},
-                         .fill = kFondEntete});
+    TableSpec spec =
+        tableVide({TableColumn::flexible(3), TableColumn::flexible(1.2), TableColumn::flexible(2)});
+    spec.rows.push_back(
+        {.cells = {celluleEntete(QStringLiteral("Mode")), celluleEntete(QStringLiteral("Nombre")),
+                   celluleEntete(QStringLiteral("Montant"), TextAlign::Right)},
+         .fill = kFondEntete});
     bool clair = false;
     for (const auto& [mode, total] : c.parMode) {
         TableRow ligne{.cells = {textCell(mode.libelle(), style(9)), textCell(QStringLiteral("—"), style(9)),
@@ -198,8 +202,9 @@ ElementPtr tableModes(const Chiffres& c) {
 }
 
 ElementPtr tablePaiements(const Chiffres& c, const RapportCaissePdfGenerator::Noms& noms) {
-    TableSpec spec = tableVide({TableColumn::flexible(2.2), TableColumn::flexible(2.4), TableColumn::flexible(3.2),
-                                TableColumn::flexible(2), TableColumn::flexible(2)});
+    TableSpec spec =
+        tableVide({TableColumn::flexible(2.2), TableColumn::flexible(2.4), TableColumn::flexible(3.2),
+                   TableColumn::flexible(2), TableColumn::flexible(2)});
     spec.rows.reserve(c.tries.size() + 1);
     spec.rows.push_back(
         {.cells = {celluleEntete(QStringLiteral("N° Reçu")), celluleEntete(QStringLiteral("Date")),
@@ -259,8 +264,9 @@ ElementPtr cadreSignature(const QString& role, const QString& nom) {
 
 } // namespace
 
-QCoro::Task<QByteArray> RapportCaissePdfGenerator::generer(User user, Noms noms, std::vector<Paiement> paiements,
-                                                           QDateTime debut, QDateTime fin) {
+QCoro::Task<QByteArray> RapportCaissePdfGenerator::generer(User user, Noms noms,
+                                                           std::vector<Paiement> paiements, QDateTime debut,
+                                                           QDateTime fin) {
     co_return mettreEnPage(user, noms, paiements, debut, fin).toPdf();
 }
 
@@ -271,8 +277,8 @@ pdf::LaidOutDocument RapportCaissePdfGenerator::mettreEnPage(const User& user, c
 }
 
 pdf::Document RapportCaissePdfGenerator::document(const User& user, const Noms& noms,
-                                                  const std::vector<Paiement>& paiements, const QDateTime& debut,
-                                                  const QDateTime& fin) {
+                                                  const std::vector<Paiement>& paiements,
+                                                  const QDateTime& debut, const QDateTime& fin) {
     const Chiffres c = chiffres(paiements);
     const QDateTime emission = async::clock().nowLocal();
 
@@ -287,9 +293,10 @@ pdf::Document RapportCaissePdfGenerator::document(const User& user, const Noms& 
     pages.crossAlign = CrossAlign::Stretch;
     const QString sousTitre = QStringLiteral("Du ") + date(debut) + QStringLiteral(" au ") + date(fin);
     pages.header = [sousTitre](const PageContext&) {
-        return column({buildPdfHeader(QStringLiteral("Établissement"), sousTitre, QStringLiteral("RAPPORT DE CAISSE")),
-                       vspace(12)},
-                      {.cross = CrossAlign::Stretch});
+        return column(
+            {buildPdfHeader(QStringLiteral("Établissement"), sousTitre, QStringLiteral("RAPPORT DE CAISSE")),
+             vspace(12)},
+            {.cross = CrossAlign::Stretch});
     };
     pages.footer = [](const PageContext& page) {
         return column({vspace(8), buildPdfFooter(page)}, {.cross = CrossAlign::Stretch});
@@ -304,18 +311,18 @@ pdf::Document RapportCaissePdfGenerator::document(const User& user, const Noms& 
                         {.spacing = 10}));
     corps.push_back(vspace(16));
     if (c.encaisses > 0) {
-        corps.push_back(keepWithNext(column({titreSection(QStringLiteral("Détail par mode de paiement")), vspace(6)}),
-                                     tableModes(c)));
+        corps.push_back(keepWithNext(
+            column({titreSection(QStringLiteral("Détail par mode de paiement")), vspace(6)}), tableModes(c)));
         corps.push_back(vspace(16));
     }
-    ElementPtr titrePaiements = column(
-        {titreSection(QStringLiteral("Détail des paiements (%1)").arg(paiements.size())), vspace(6)});
+    ElementPtr titrePaiements =
+        column({titreSection(QStringLiteral("Détail des paiements (%1)").arg(paiements.size())), vspace(6)});
     if (c.tries.empty())
-        corps.push_back(column({titrePaiements, container(text(QStringLiteral("Aucun paiement sur cette période."),
-                                                               style(10, pdf_couleurs::gris()),
-                                                               {.align = TextAlign::Center}),
-                                                          cadreClair())},
-                               {.cross = CrossAlign::Stretch}));
+        corps.push_back(column(
+            {titrePaiements, container(text(QStringLiteral("Aucun paiement sur cette période."),
+                                            style(10, pdf_couleurs::gris()), {.align = TextAlign::Center}),
+                                       cadreClair())},
+            {.cross = CrossAlign::Stretch}));
     else
         corps.push_back(keepWithNext(titrePaiements, tablePaiements(c, noms)));
     corps.push_back(vspace(16));

@@ -36,7 +36,8 @@ QCoro::Task<void> imprimerRapportCaisse(state::ProviderScope& scope, QWidget* pa
         co_return;
     if (!valeur.hasValue() || valeur.value().isFailure()) {
         if (affichee(vivante))
-            ui::showSnackBar(vivante, QStringLiteral("Aucun paiement chargé."), ui::SnackBarKind::Warning, 4s);
+            ui::showSnackBar(vivante, QStringLiteral("Aucun paiement chargé."), ui::SnackBarKind::Warning,
+                             4s);
         co_return;
     }
     const std::vector<Paiement> paiements = valeur.value().value();
@@ -63,10 +64,11 @@ QCoro::Task<void> imprimerRapportCaisse(state::ProviderScope& scope, QWidget* pa
 
     std::optional<QString> erreur;
     try {
-        pdf::LaidOutDocument document = RapportCaissePdfGenerator::mettreEnPage(*user, noms, paiements, debut, fin);
-        auto impression = PdfService().previsualiser(std::move(document),
-                                                     QStringLiteral("Rapport_caisse_") +
-                                                         debut.toLocalTime().toString(QStringLiteral("yyyy-MM-dd")));
+        pdf::LaidOutDocument document =
+            RapportCaissePdfGenerator::mettreEnPage(*user, noms, paiements, debut, fin);
+        auto impression = PdfService().previsualiser(
+            std::move(document),
+            QStringLiteral("Rapport_caisse_") + debut.toLocalTime().toString(QStringLiteral("yyyy-MM-dd")));
         co_await std::move(impression);
     } catch (const std::exception& e) {
         erreur = QString::fromUtf8(e.what());

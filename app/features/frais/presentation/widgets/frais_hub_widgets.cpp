@@ -116,7 +116,8 @@ void KpiCard::setValeur(const QString& valeur) {
 
 QColor KpiCard::teinteClaire(const QColor& couleur) {
     const QColor hsl = couleur.toHsl();
-    return QColor::fromHslF(hsl.hslHueF(), hsl.hslSaturationF(), std::clamp(hsl.lightnessF() + 0.1f, 0.f, 1.f))
+    return QColor::fromHslF(hsl.hslHueF(), hsl.hslSaturationF(),
+                            std::clamp(hsl.lightnessF() + 0.1f, 0.f, 1.f))
         .toRgb();
 }
 
@@ -238,8 +239,7 @@ void ActionTile::placer() {
     const int marge = etroite ? 12 : 16;
     const int cote = etroite ? kCarreCompact : kCarreTile;
     carre_->setFixedSize(cote, cote);
-    const int largeurTexte = etroite ? width() - 2 * marge
-                                     : width() - marge - cote - 12 - 8 - kChevron - 10;
+    const int largeurTexte = etroite ? width() - 2 * marge : width() - marge - cote - 12 - 8 - kChevron - 10;
     const int largeur = std::max(0, largeurTexte);
     titreLabel_->setText(mt.elidedText(titre_, Qt::ElideRight, largeur));
     // A narrow tile has room for one line of subtitle.
