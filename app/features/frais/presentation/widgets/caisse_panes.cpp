@@ -289,8 +289,7 @@ RechercheElevePane::RechercheElevePane(state::ProviderScope& scope, std::functio
 void RechercheElevePane::setRecherche(const QString& texte, bool active) {
     texte_ = texte;
     active_ = active;
-    if (isVisible())
-        renderNow();
+    renderNow();
 }
 
 void RechercheElevePane::effacer() {

@@ -105,6 +105,13 @@ const std::vector<ModePaiement>& PaiementFormWidget::modesProposes() {
     return modes;
 }
 
+QString PaiementFormWidget::libelleLigne(const DossierFinancier& dossier, const QString& ligneId) {
+    for (const EtatLigneTarifaire& e : dossier.etats())
+        if (e.ligne.id == ligneId)
+            return e.ligne.libelle;
+    return ligneId;
+}
+
 PaiementFormWidget::PaiementFormWidget(DossierFinancier dossier, OnSubmit onSubmit, std::function<void()> onCancel,
                                        bool enCours, std::optional<FieldErrors> fieldErrors, QWidget* parent)
     : QWidget(parent)
@@ -364,12 +371,7 @@ void PaiementFormWidget::construireApercu() {
     if (allocations.empty())
         return;
     for (const AllocationPaiement& a : allocations) {
-        QString libelle = a.ligneTarifaireId;
-        for (const EtatLigneTarifaire& e : dossier_.etats())
-            if (e.ligne.id == a.ligneTarifaireId) {
-                libelle = e.ligne.libelle;
-                break;
-            }
+        const QString libelle = libelleLigne(dossier_, a.ligneTarifaireId);
         auto* ligne = new QWidget;
         ligne->setObjectName(QStringLiteral("ligneApercu"));
         auto* h = new QHBoxLayout(ligne);

@@ -47,6 +47,8 @@ public:
 
     // The modes the cash desk offers, in display order.
     static const std::vector<ModePaiement>& modesProposes();
+    // The label of the file's line `ligneId`, the id itself when the file has no such line.
+    static QString libelleLigne(const DossierFinancier& dossier, const QString& ligneId);
 
     PaiementFormWidget(DossierFinancier dossier, OnSubmit onSubmit, std::function<void()> onCancel,
                        bool enCours, std::optional<FieldErrors> fieldErrors, QWidget* parent = nullptr);
