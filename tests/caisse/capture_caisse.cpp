@@ -27,7 +27,7 @@ TEST_F(Capture, PaiementSixLignes) {
                                                                   paiementCaisseJson("p1", "l2", 15000)})));
     server.on("GET", "/frais/bourses-remises",
               Reply::json(Json::array({{{"id", "br1"}, {"eleveId", "e1"}, {"anneeAcademique", "2024-2025"},
-                                        {"categorie", "remise"}, {"type", "fratrie"}, {"montant", 5000},
+                                        {"etablissementId", "etab_1"}, {"categorie", "remise"}, {"type", "fratrie"}, {"montant", 5000},
                                         {"actif", true}}})));
     PaiementPane* pane = ouvrirDossier();
     ASSERT_TRUE(pane && pane->formulaire());

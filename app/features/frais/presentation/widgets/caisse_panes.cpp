@@ -382,7 +382,7 @@ PaiementPane::PaiementPane(state::ProviderScope& scope, Eleve eleve, bool enCour
     auto* bandeau = new Bandeau;
     bandeau->setObjectName(QStringLiteral("bandeauEleve"));
     auto* ligneBandeau = new QHBoxLayout(bandeau);
-    ligneBandeau->setContentsMargins(24, 10, 24, 10);
+    ligneBandeau->setContentsMargins(24, 8, 24, 8);
     ligneBandeau->setSpacing(14);
     avatar_->setObjectName(QStringLiteral("avatarEleve"));
     ligneBandeau->addWidget(avatar_);
@@ -408,7 +408,7 @@ PaiementPane::PaiementPane(state::ProviderScope& scope, Eleve eleve, bool enCour
     defilement_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto* contenu = new QWidget;
     auto* colonnes = new QHBoxLayout(contenu);
-    colonnes->setContentsMargins(20, 14, 20, 20);
+    colonnes->setContentsMargins(20, 12, 20, 20);
     colonnes->setSpacing(20);
     auto* colG = new QVBoxLayout(gauche_);
     colG->setContentsMargins(0, 0, 0, 0);

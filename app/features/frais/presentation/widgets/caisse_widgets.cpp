@@ -181,7 +181,7 @@ SectionTitle::SectionTitle(const QString& titre, const QString& action, std::fun
     , titre_(etiquette(ui::Text::Section, titre, {.strong = true}, "texteTitre", this)) {
     setObjectName(QStringLiteral("titreSection"));
     auto* ligne = new QHBoxLayout(this);
-    ligne->setContentsMargins(2, 10, 0, 2);
+    ligne->setContentsMargins(2, 6, 0, 0);
     ligne->addWidget(titre_, 1);
     if (!action.isEmpty() && surAction) {
         bouton_ = new QPushButton(action, this);
@@ -268,8 +268,8 @@ DossierFinancierCard::DossierFinancierCard(const DossierFinancier& dossier, QWid
     exterieur->addWidget(carte);
 
     auto* col = new QVBoxLayout(carte);
-    col->setContentsMargins(18, 18, 18, 14);
-    col->setSpacing(10);
+    col->setContentsMargins(18, 14, 18, 12);
+    col->setSpacing(7);
 
     auto* haut = new QHBoxLayout;
     haut->addWidget(etiquette(ui::Text::Section, QStringLiteral("Situation financière"), {.strong = true}), 1);
@@ -364,7 +364,7 @@ LigneEtatTile::LigneEtatTile(const EtatLigneTarifaire& etat, QWidget* parent)
     exterieur->addWidget(carte);
 
     auto* ligne = new QHBoxLayout(carte->corps());
-    ligne->setContentsMargins(18, 8, 14, 8);
+    ligne->setContentsMargins(18, 5, 14, 5);
     ligne->setSpacing(12);
     const QString nomIcone = solde ? QStringLiteral("check_circle")
                              : etat.estEnRetard() ? QStringLiteral("warning")
@@ -372,7 +372,7 @@ LigneEtatTile::LigneEtatTile(const EtatLigneTarifaire& etat, QWidget* parent)
     ligne->addWidget(icone(nomIcone, couleur_, 22), 0, Qt::AlignVCenter);
 
     auto* gauche = new QVBoxLayout;
-    gauche->setSpacing(1);
+    gauche->setSpacing(0);
     libelle_ = new LibelleElide(etat.ligne.libelle);
     libelle_->setObjectName(QStringLiteral("libelleLigne"));
     ui::setTextLook(libelle_, ui::Text::Body, {.strong = true});
@@ -405,7 +405,7 @@ LigneEtatTile::LigneEtatTile(const EtatLigneTarifaire& etat, QWidget* parent)
     ligne->addLayout(gauche, 1);
 
     auto* droite = new QVBoxLayout;
-    droite->setSpacing(1);
+    droite->setSpacing(0);
     montant_ = etiquette(ui::Text::Body, CurrencyFormatter::format(etat.montant),
                      solde ? ui::TextLook{.color = kGrisBarre} : ui::TextLook{.strong = true}, "montantLigne");
     if (solde) {

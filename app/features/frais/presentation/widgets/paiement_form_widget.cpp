@@ -133,7 +133,7 @@ PaiementFormWidget::PaiementFormWidget(DossierFinancier dossier, OnSubmit onSubm
     , apercu_(new QWidget)
     , lignesApercu_(new QVBoxLayout)
     , annuler_(new QPushButton(QStringLiteral("Annuler")))
-    , encaisser_(new QPushButton(QStringLiteral("Encaisser & imprimer reçu")))
+    , encaisser_(new QPushButton(QStringLiteral("Encaisser && imprimer reçu")))
     , anneau_(new ui::Spinner(16, 2, encaisser_)) {
     setObjectName(QStringLiteral("paiementForm"));
     auto* col = new QVBoxLayout(this);
@@ -201,7 +201,7 @@ PaiementFormWidget::PaiementFormWidget(DossierFinancier dossier, OnSubmit onSubm
     });
     ligneMontant->addWidget(montantChamp_, 1);
     auto* suffixe = ui::makeText(ui::Text::Body, QStringLiteral("FCFA"), {.tone = ui::Tone::Muted, .strong = true});
-    suffixe->setContentsMargins(0, 8, 0, 0);
+    suffixe->setContentsMargins(0, 12, 0, 0);
     ligneMontant->addWidget(suffixe, 0, Qt::AlignTop);
     col->addLayout(ligneMontant);
 
@@ -312,7 +312,7 @@ void PaiementFormWidget::setEnCours(bool enCours) {
     enCours_ = enCours;
     annuler_->setEnabled(!enCours);
     encaisser_->setEnabled(!enCours);
-    encaisser_->setText(enCours ? QStringLiteral("Enregistrement...") : QStringLiteral("Encaisser & imprimer reçu"));
+    encaisser_->setText(enCours ? QStringLiteral("Enregistrement...") : QStringLiteral("Encaisser && imprimer reçu"));
     encaisser_->setIcon(enCours ? QIcon() : icone(QStringLiteral("check"), palette::white, 18));
     anneau_->setVisible(enCours);
     if (enCours) {
