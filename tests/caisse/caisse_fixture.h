@@ -94,7 +94,8 @@ protected:
     }
 
     void grilleServie(const GrilleTarifaire& g) {
-        server.on("GET", "/frais/grilles/par-classe", Reply::json(GrilleTarifaireEntityMapper::toDto(g).toJson()));
+        server.on("GET", "/frais/grilles/par-classe",
+                  Reply::json(GrilleTarifaireEntityMapper::toDto(g).toJson()));
     }
 
     // Signs in and opens the cash desk at `location`.
@@ -119,7 +120,8 @@ protected:
     }
     RecuPaiementDialog* recu() {
         RecuPaiementDialog* d = nullptr;
-        EXPECT_TRUE(spinUntil([&] { return (d = page->findChild<RecuPaiementDialog*>()) && d->isVisible(); }));
+        EXPECT_TRUE(
+            spinUntil([&] { return (d = page->findChild<RecuPaiementDialog*>()) && d->isVisible(); }));
         return d;
     }
     static void saisir(PaiementFormWidget* f, const QString& montant) {

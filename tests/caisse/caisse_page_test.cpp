@@ -5,6 +5,8 @@
 #include "features/frais/data/repositories/frais_repository_impl.h"
 #include "features/frais/presentation/providers/frais_providers.h"
 
+#include <QToolButton>
+
 using namespace korvane;
 using namespace korvane::test;
 using namespace korvane::caisse_ui;
@@ -14,18 +16,17 @@ namespace {
 const QString kInvite = QStringLiteral("Saisissez au moins 2 caractères pour démarrer la recherche");
 
 std::vector<LigneCaisse> sixLignes() {
-    return {{"l1", "Inscription", 25000, QDate(2024, 9, 15)},
-            {"l2", "Tranche 1", 40000, QDate(2024, 10, 15)},
-            {"l3", "Tranche 2", 40000, QDate(2025, 1, 15)},
-            {"l4", "Tranche 3", 40000, QDate(2025, 4, 15)},
-            {"l5", "Cantine", 15000, std::nullopt, false},
-            {"l6", "Transport", 12000, std::nullopt, false}};
+    return {
+        {"l1", "Inscription", 25000, QDate(2024, 9, 15)}, {"l2", "Tranche 1", 40000, QDate(2024, 10, 15)},
+        {"l3", "Tranche 2", 40000, QDate(2025, 1, 15)},   {"l4", "Tranche 3", 40000, QDate(2025, 4, 15)},
+        {"l5", "Cantine", 15000, std::nullopt, false},    {"l6", "Transport", 12000, std::nullopt, false}};
 }
 
 using PageCaisse = CaisseFixture;
 
 TEST_F(PageCaisse, TheSearchStartsAtTwoTrimmedCharactersAndShowsTheTextAsTyped) {
-    Json trouves = Json::array({eleveJson("e1", "25-0101", "Abdou", "Awa"), eleveJson("e2", "25-0102", "Garba", "Abiba")});
+    Json trouves = Json::array(
+        {eleveJson("e1", "25-0101", "Abdou", "Awa"), eleveJson("e2", "25-0102", "Garba", "Abiba")});
     server.handle([&](const RecordedRequest& r) -> std::optional<Reply> {
         if (r.method != "GET" || r.path != "/eleves")
             return std::nullopt;
@@ -89,6 +90,11 @@ TEST_F(PageCaisse, AStudentIdOpensThePaymentPaneAfterTheFirstFrameAndAnUnknownOn
     EXPECT_EQ(pane->carte()->alerte(), "3 lignes en retard de paiement");
     QTest::mouseClick(pane->boutonVoirTout(), Qt::LeftButton);
     EXPECT_EQ(router()->location(), AppRoutes::fraisDossier(QStringLiteral("e1")));
+    router()->go(AppRoutes::caisse);
+    page = qobject_cast<EncaissementPage*>(app->routerView()->currentPage());
+    ASSERT_TRUE(page);
+    QTest::mouseClick(page->findChild<QToolButton*>("boutonRetour"), Qt::LeftButton);
+    EXPECT_EQ(router()->location(), AppRoutes::frais);
 }
 
 TEST_F(PageCaisse, AStudentWithoutFamilyNameShowsAQuestionMark) {
@@ -128,7 +134,8 @@ TEST_F(PageCaisse, AnOnlinePaymentShowsTheReceiptThenTheServiceNumberAndSendsNoH
     QTest::keyClicks(form->champTelephone()->edit(), QStringLiteral("90123456"));
     QTest::mouseClick(form->puceMode(ModePaiement::especes), Qt::LeftButton);
     saisir(form, QStringLiteral("10000"));
-    server.on("GET", "/frais/paiements", Reply::json(Json::array({paiementCaisseJson("srv-1", "l1", 10000)})));
+    server.on("GET", "/frais/paiements",
+              Reply::json(Json::array({paiementCaisseJson("srv-1", "l1", 10000)})));
     QTest::mouseClick(form->boutonEncaisser(), Qt::LeftButton);
 
     RecuPaiementDialog* d = recu();
@@ -151,11 +158,14 @@ TEST_F(PageCaisse, AnOnlinePaymentShowsTheReceiptThenTheServiceNumberAndSendsNoH
     EXPECT_TRUE(d->isVisible());
     EXPECT_EQ(snackBar(page), "");
     // The file reloads behind it with the payment; the form keeps what was typed.
-    ASSERT_TRUE(spinUntil([&] { return pane->carte() && pane->carte()->montant("blocPaye") == CurrencyFormatter::formatCompact(10000); }));
+    ASSERT_TRUE(spinUntil([&] {
+        return pane->carte() && pane->carte()->montant("blocPaye") == CurrencyFormatter::formatCompact(10000);
+    }));
     EXPECT_EQ(pane->formulaire(), form);
     EXPECT_EQ(form->champMontant()->text(), "10000");
     QTest::mouseClick(d->boutonFermer(), Qt::LeftButton);
-    ASSERT_TRUE(spinUntil([&] { return snackBar(page) == "Paiement REC-2025-0042 enregistré"; })) << snackBar(page).toStdString();
+    ASSERT_TRUE(spinUntil([&] { return snackBar(page) == "Paiement REC-2025-0042 enregistré"; }))
+        << snackBar(page).toStdString();
     EXPECT_EQ(ui::currentSnackBar(page)->kind(), ui::SnackBarKind::Success);
     EXPECT_TRUE(std::holds_alternative<PaiementFormIdle>(scope->read(paiementFormProvider)));
 }
@@ -172,7 +182,9 @@ TEST_F(PageCaisse, AnOfflinePaymentShowsItsProvisionalNumber) {
     EXPECT_TRUE(d->numero()->text().startsWith("PROV-")) << d->numero()->text().toStdString();
     const QString numero = d->numero()->text();
     d->reject();
-    ASSERT_TRUE(spinUntil([&] { return snackBar(page) == QStringLiteral("Paiement ") + numero + QStringLiteral(" enregistré"); }));
+    ASSERT_TRUE(spinUntil([&] {
+        return snackBar(page) == QStringLiteral("Paiement ") + numero + QStringLiteral(" enregistré");
+    }));
     EXPECT_EQ(server.count("POST", "/frais/paiements"), 0);
 }
 
@@ -252,7 +264,9 @@ public:
     QCoro::Task<Result<std::vector<GrilleTarifaire>>> listerGrilles(QString annee, bool actif) override {
         return reel_->listerGrilles(std::move(annee), actif);
     }
-    QCoro::Task<Result<GrilleTarifaire>> creerGrille(GrilleTarifaire g) override { return reel_->creerGrille(std::move(g)); }
+    QCoro::Task<Result<GrilleTarifaire>> creerGrille(GrilleTarifaire g) override {
+        return reel_->creerGrille(std::move(g));
+    }
     QCoro::Task<Result<GrilleTarifaire>> modifierGrille(GrilleTarifaire g) override {
         return reel_->modifierGrille(std::move(g));
     }
@@ -265,7 +279,8 @@ public:
     QCoro::Task<Result<Paiement>> enregistrerPaiement(Paiement) override {
         co_return fail(ValidationFailure::make(
             QStringLiteral("Le paiement contient des erreurs."),
-            FieldErrors{{QStringLiteral("montantTotal"), QStringLiteral("Le montant doit être supérieur à 0 FCFA.")}}));
+            FieldErrors{{QStringLiteral("montantTotal"),
+                         QStringLiteral("Le montant doit être supérieur à 0 FCFA.")}}));
     }
 
 private:
@@ -280,11 +295,12 @@ TEST_F(PageCaisse, AValidationRefusalShowsItsMessageAndItsFieldErrors) {
             all.push_back(std::move(o));
         all.push_back(authRepositoryProvider.overrideWith(
             [this](state::Ref&) -> std::shared_ptr<AuthRepository> { return auth; }));
-        all.push_back(fraisRepositoryProvider.overrideWith([](state::Ref& ref) -> std::shared_ptr<FraisRepository> {
-            return std::make_shared<RepositoryRefusant>(std::make_shared<FraisRepositoryImpl>(
-                ref.watch(fraisRemoteDataSourceProvider), ref.watch(fraisLocalDataSourceProvider),
-                ref.watch(connectivityServiceProvider), ref.watch(syncQueueDaoProvider)));
-        }));
+        all.push_back(
+            fraisRepositoryProvider.overrideWith([](state::Ref& ref) -> std::shared_ptr<FraisRepository> {
+                return std::make_shared<RepositoryRefusant>(std::make_shared<FraisRepositoryImpl>(
+                    ref.watch(fraisRemoteDataSourceProvider), ref.watch(fraisLocalDataSourceProvider),
+                    ref.watch(connectivityServiceProvider), ref.watch(syncQueueDaoProvider)));
+            }));
         return all;
     }());
     grilleServie(grilleCaisse(sixLignes()));

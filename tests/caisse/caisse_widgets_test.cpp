@@ -47,8 +47,8 @@ TEST_F(Caisse, TheCardRoundsTheShareHalfUpAndKeepsThePartialChipBelowAHundred) {
         qint64 du, paye;
         const char* acquitte;
     };
-    for (const Cas c : {Cas{2000, 1330, "67% acquitté"}, Cas{10000, 9960, "100% acquitté"},
-                        Cas{10000, 0, "0% acquitté"}}) {
+    for (const Cas c :
+         {Cas{2000, 1330, "67% acquitté"}, Cas{10000, 9960, "100% acquitté"}, Cas{10000, 0, "0% acquitté"}}) {
         const DossierFinancierCard carte(dossier({{"l1", "Scolarité", c.du}}, {paye("l1", c.paye)}));
         EXPECT_EQ(carte.acquitte(), QString::fromUtf8(c.acquitte)) << c.paye;
         EXPECT_EQ(carte.statut(), "Paiement partiel");
@@ -58,12 +58,14 @@ TEST_F(Caisse, TheCardRoundsTheShareHalfUpAndKeepsThePartialChipBelowAHundred) {
 
 TEST_F(Caisse, TheAlertLineCountsLateLinesOrNamesTheNextInstalment) {
     const QDate passe(2024, 10, 15), futur(2025, 4, 15);
-    const DossierFinancierCard une(dossier({{"a", "Tranche 1", 1000, passe}, {"b", "Tranche 2", 1000, futur}}));
+    const DossierFinancierCard une(
+        dossier({{"a", "Tranche 1", 1000, passe}, {"b", "Tranche 2", 1000, futur}}));
     EXPECT_EQ(une.alerte(), "1 ligne en retard de paiement");
     EXPECT_EQ(une.couleur(), palette::red);
     EXPECT_EQ(une.statut(), "En retard");
-    const DossierFinancierCard trois(dossier(
-        {{"a", "T1", 1000, passe}, {"b", "T2", 1000, passe.addMonths(1)}, {"c", "T3", 1000, passe.addMonths(2)}}));
+    const DossierFinancierCard trois(dossier({{"a", "T1", 1000, passe},
+                                              {"b", "T2", 1000, passe.addMonths(1)},
+                                              {"c", "T3", 1000, passe.addMonths(2)}}));
     EXPECT_EQ(trois.alerte(), "3 lignes en retard de paiement");
     const DossierFinancierCard aucune(
         dossier({{"a", "Tranche 1", 1000, passe}, {"b", "Tranche 2", 1000, futur}}, {paye("a", 1000)}));
@@ -85,8 +87,13 @@ TEST_F(Caisse, AnExemptFileIsBlueAtAHundredAndShowsItsScholarshipChip) {
 // ---- line tile ----
 
 TEST_F(Caisse, LineTilesShowStateLatenessSharesAndWhatRemains) {
-    EtatLigneTarifaire tard{.ligne = {.id = "a", .libelle = "Tranche 1", .dateEcheance = QDateTime(QDate(2024, 10, 5), QTime(0, 0))},
-                            .montant = 30000, .bourse = 5000, .remise = 2000, .paye = 3000};
+    EtatLigneTarifaire tard{.ligne = {.id = "a",
+                                      .libelle = "Tranche 1",
+                                      .dateEcheance = QDateTime(QDate(2024, 10, 5), QTime(0, 0))},
+                            .montant = 30000,
+                            .bourse = 5000,
+                            .remise = 2000,
+                            .paye = 3000};
     const LigneEtatTile t(tard);
     EXPECT_EQ(t.couleur(), palette::red);
     EXPECT_EQ(t.echeance(), "Échéance : 05/10/2024 — DÉPASSÉE");
@@ -104,7 +111,8 @@ TEST_F(Caisse, LineTilesShowStateLatenessSharesAndWhatRemains) {
     EXPECT_TRUE(s.montantBarre());
     EXPECT_EQ(s.reste(), "");
 
-    const LigneEtatTile avenir(EtatLigneTarifaire{.ligne = {.id = "b", .libelle = "Cantine"}, .montant = 8000});
+    const LigneEtatTile avenir(
+        EtatLigneTarifaire{.ligne = {.id = "b", .libelle = "Cantine"}, .montant = 8000});
     EXPECT_EQ(avenir.couleur(), palette::amber);
     EXPECT_EQ(avenir.echeance(), "");
     EXPECT_EQ(avenir.aides(), "");
@@ -114,8 +122,9 @@ TEST_F(Caisse, LineTilesShowStateLatenessSharesAndWhatRemains) {
 
 struct Formulaire {
     explicit Formulaire(DossierFinancier d)
-        : widget(std::move(d), [this](const PaiementFormData& data) { envois.push_back(data); }, [this] { ++annulations; },
-                 false, std::nullopt) {
+        : widget(
+              std::move(d), [this](const PaiementFormData& data) { envois.push_back(data); },
+              [this] { ++annulations; }, false, std::nullopt) {
         widget.resize(600, 800);
         widget.show();
     }
@@ -218,7 +227,8 @@ TEST_F(Caisse, SettleAllWritesTheBalanceAndIsAbsentWhenNothingIsOwed) {
     EXPECT_EQ(f.widget.montant(), 100000);
 
     // Optional lines lie outside the balance.
-    Formulaire zero(dossier({{"a", "Scolarité", 1000}, {"o", "Cantine", 500, std::nullopt, false}}, {paye("a", 1000)}));
+    Formulaire zero(
+        dossier({{"a", "Scolarité", 1000}, {"o", "Cantine", 500, std::nullopt, false}}, {paye("a", 1000)}));
     EXPECT_EQ(zero.widget.solde(), fcfa("0"));
     EXPECT_FALSE(zero.widget.boutonSolderTout()->isVisibleTo(&zero.widget));
 }
@@ -249,9 +259,9 @@ TEST_F(Caisse, AFileWithNothingOpenStopsAtTheRedMessage) {
     QWidget fenetre;
     fenetre.resize(700, 900);
     std::vector<PaiementFormData> envois;
-    auto* w = new PaiementFormWidget(dossier({{"a", "Scolarité", 1000}}, {paye("a", 1000)}),
-                                     [&](const PaiementFormData& d) { envois.push_back(d); }, {}, false,
-                                     std::nullopt, &fenetre);
+    auto* w = new PaiementFormWidget(
+        dossier({{"a", "Scolarité", 1000}}, {paye("a", 1000)}),
+        [&](const PaiementFormData& d) { envois.push_back(d); }, {}, false, std::nullopt, &fenetre);
     fenetre.show();
     w->champMontant()->edit()->setText(QStringLiteral("500"));
     w->soumettre();

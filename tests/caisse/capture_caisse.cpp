@@ -23,11 +23,17 @@ TEST_F(Capture, PaiementSixLignes) {
                                {"l4", "Scolarité — tranche 3", 40000, QDate(2025, 4, 15)},
                                {"l5", "Cantine", 15000, std::nullopt, false},
                                {"l6", "Transport", 12000, std::nullopt, false}}));
-    server.on("GET", "/frais/paiements", Reply::json(Json::array({paiementCaisseJson("p0", "l1", 25000),
-                                                                  paiementCaisseJson("p1", "l2", 15000)})));
+    server.on("GET", "/frais/paiements",
+              Reply::json(Json::array(
+                  {paiementCaisseJson("p0", "l1", 25000), paiementCaisseJson("p1", "l2", 15000)})));
     server.on("GET", "/frais/bourses-remises",
-              Reply::json(Json::array({{{"id", "br1"}, {"eleveId", "e1"}, {"anneeAcademique", "2024-2025"},
-                                        {"etablissementId", "etab_1"}, {"categorie", "remise"}, {"type", "fratrie"}, {"montant", 5000},
+              Reply::json(Json::array({{{"id", "br1"},
+                                        {"eleveId", "e1"},
+                                        {"anneeAcademique", "2024-2025"},
+                                        {"etablissementId", "etab_1"},
+                                        {"categorie", "remise"},
+                                        {"type", "fratrie"},
+                                        {"montant", 5000},
                                         {"actif", true}}})));
     PaiementPane* pane = ouvrirDossier();
     ASSERT_TRUE(pane && pane->formulaire());

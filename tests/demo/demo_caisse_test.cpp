@@ -57,7 +57,8 @@ TEST_F(DemoCaisse, TheCashierTakesACashPaymentFromTheSearchToTheReceipt) {
     }));
     QTest::mouseClick(caisse, Qt::LeftButton);
     EncaissementPage* page = nullptr;
-    ASSERT_TRUE(spinUntil([&] { return (page = qobject_cast<EncaissementPage*>(app()->routerView()->currentPage())); }));
+    ASSERT_TRUE(spinUntil(
+        [&] { return (page = qobject_cast<EncaissementPage*>(app()->routerView()->currentPage())); }));
 
     const QString nom = QString::fromStdString(eleve->data["nom"].get<std::string>());
     RechercheElevePane* recherche = page->recherche();
@@ -78,7 +79,8 @@ TEST_F(DemoCaisse, TheCashierTakesACashPaymentFromTheSearchToTheReceipt) {
     liste->scrollTo(index);
     QTest::mouseClick(liste->viewport(), Qt::LeftButton, {}, liste->visualRect(index).center());
 
-    ASSERT_TRUE(spinUntil([&] { return page->paiement() && page->paiement()->etat() != "chargement"; }, 15000));
+    ASSERT_TRUE(
+        spinUntil([&] { return page->paiement() && page->paiement()->etat() != "chargement"; }, 15000));
     PaiementPane* pane = page->paiement();
     ASSERT_EQ(pane->etat(), "dossier");
     ASSERT_TRUE(pane->carte());
@@ -90,17 +92,22 @@ TEST_F(DemoCaisse, TheCashierTakesACashPaymentFromTheSearchToTheReceipt) {
     QTest::mouseClick(form->boutonEncaisser(), Qt::LeftButton);
 
     RecuPaiementDialog* recu = nullptr;
-    ASSERT_TRUE(spinUntil([&] { return (recu = page->findChild<RecuPaiementDialog*>()) && recu->isVisible(); }, 15000));
+    ASSERT_TRUE(spinUntil(
+        [&] { return (recu = page->findChild<RecuPaiementDialog*>()) && recu->isVisible(); }, 15000));
     const QString numero = recu->numero()->text();
     EXPECT_TRUE(numero.startsWith(QStringLiteral("REC-"))) << numero.toStdString();
     EXPECT_FALSE(numero.startsWith(QStringLiteral("PROV-")));
     ASSERT_TRUE(spinUntil(
-        [&] { return pane->carte() && pane->carte()->montant("blocPaye") == CurrencyFormatter::formatCompact(10000); },
+        [&] {
+            return pane->carte() &&
+                   pane->carte()->montant("blocPaye") == CurrencyFormatter::formatCompact(10000);
+        },
         15000));
     QTest::mouseClick(recu->boutonFermer(), Qt::LeftButton);
     ASSERT_TRUE(spinUntil([&] {
         auto* s = ui::currentSnackBar(page);
-        return s && s->isVisible() && s->text() == QStringLiteral("Paiement ") + numero + QStringLiteral(" enregistré");
+        return s && s->isVisible() &&
+               s->text() == QStringLiteral("Paiement ") + numero + QStringLiteral(" enregistré");
     }));
 }
 

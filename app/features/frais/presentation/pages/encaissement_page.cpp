@@ -34,14 +34,16 @@ std::optional<QString> texteOuRien(const QString& texte) {
 
 } // namespace
 
-EncaissementPage::EncaissementPage(state::ProviderScope& scope, std::optional<QString> eleveId, QWidget* parent)
+EncaissementPage::EncaissementPage(state::ProviderScope& scope, std::optional<QString> eleveId,
+                                   QWidget* parent)
     : ConsumerWidget(scope, parent)
     , eleveId_(std::move(eleveId))
     , appBar_(new ui::AppBar(QStringLiteral("Encaissement"), this))
     , retour_(appBarButton(QStringLiteral("arrow_back"), QStringLiteral("Retour")))
     , corps_(new QStackedWidget)
     , recherche_(new RechercheElevePane(
-          scope, [this](const QString& t) { rechercherEleves(t); }, [this](const Eleve& e) { selectionner(e); })) {
+          scope, [this](const QString& t) { rechercherEleves(t); },
+          [this](const Eleve& e) { selectionner(e); })) {
     setObjectName(QStringLiteral("encaissementPage"));
     retour_->setObjectName(QStringLiteral("boutonRetour"));
     appBar_->setLeading(retour_);
@@ -130,7 +132,11 @@ void EncaissementPage::changerEleve() {
 }
 
 void EncaissementPage::encaisser(const PaiementFormData& data) {
-    async::fireAndForget(prendrePaiement(QPointer<EncaissementPage>(this), data), QStringLiteral("Encaissement"));
+    // A second press before the form shows it is busy.
+    if (std::holds_alternative<PaiementFormSubmitting>(scope().read(paiementFormProvider)))
+        return;
+    async::fireAndForget(prendrePaiement(QPointer<EncaissementPage>(this), data),
+                         QStringLiteral("Encaissement"));
 }
 
 QCoro::Task<> EncaissementPage::prendrePaiement(QPointer<EncaissementPage> moi, PaiementFormData data) {

@@ -113,8 +113,9 @@ public:
         p->drawText(QRect(x, int(carte.top()) + 34, largeur, 20), Qt::AlignLeft | Qt::AlignVCenter,
                     QFontMetrics(petit).elidedText(index.data(Qt::AccessibleDescriptionRole).toString(),
                                                    Qt::ElideRight, largeur));
-        p->drawPixmap(int(carte.right()) - 34, int(carte.center().y()) - 10,
-                      pixmapIcone(QStringLiteral("chevron_right"), ui::textColor({.tone = ui::Tone::Muted}), 20));
+        p->drawPixmap(
+            int(carte.right()) - 34, int(carte.center().y()) - 10,
+            pixmapIcone(QStringLiteral("chevron_right"), ui::textColor({.tone = ui::Tone::Muted}), 20));
         p->restore();
     }
 };
@@ -208,14 +209,16 @@ using namespace caisse_ui;
 
 // ---- search pane ----
 
-RechercheElevePane::RechercheElevePane(state::ProviderScope& scope, std::function<void(const QString&)> surTexte,
+RechercheElevePane::RechercheElevePane(state::ProviderScope& scope,
+                                       std::function<void(const QString&)> surTexte,
                                        std::function<void(const Eleve&)> surChoix, QWidget* parent)
     : ConsumerWidget(scope, parent)
     , surTexte_(std::move(surTexte))
     , surChoix_(std::move(surChoix))
     , champ_(new QLineEdit)
     , corps_(new QStackedWidget)
-    , texteInvite_(ui::makeText(ui::Text::Body, QStringLiteral("Saisissez au moins 2 caractères pour démarrer la recherche"),
+    , texteInvite_(ui::makeText(ui::Text::Body,
+                                QStringLiteral("Saisissez au moins 2 caractères pour démarrer la recherche"),
                                 {.tone = ui::Tone::Muted}))
     , chargement_(centre({new ui::Spinner(36, 4)}))
     , erreur_(ui::makeText(ui::Text::Body, {}, {.color = palette::red}))
@@ -231,8 +234,9 @@ RechercheElevePane::RechercheElevePane(state::ProviderScope& scope, std::functio
     col->setContentsMargins(0, 0, 0, 0);
     col->setSpacing(8);
     col->addWidget(ui::makeText(ui::Text::Title, QStringLiteral("Rechercher un élève")));
-    auto* aide = ui::makeText(ui::Text::Body, QStringLiteral("Tapez le matricule ou le nom de l'élève pour ouvrir son dossier."),
-                              {.tone = ui::Tone::Muted});
+    auto* aide = ui::makeText(
+        ui::Text::Body, QStringLiteral("Tapez le matricule ou le nom de l'élève pour ouvrir son dossier."),
+        {.tone = ui::Tone::Muted});
     aide->setWordWrap(true);
     col->addWidget(aide);
     col->addSpacing(6);
@@ -254,7 +258,6 @@ RechercheElevePane::RechercheElevePane(state::ProviderScope& scope, std::functio
     auto* loupe = new QLabel;
     loupe->setPixmap(pixmapIcone(QStringLiteral("search"), QColor(0x9C, 0xA3, 0xAF), 64));
     texteInvite_->setObjectName(QStringLiteral("texteInvite"));
-    texteInvite_->setWordWrap(true);
     texteInvite_->setAlignment(Qt::AlignCenter);
     invite_ = centre({loupe, texteInvite_});
     invite_->setObjectName(QStringLiteral("invite"));
@@ -366,7 +369,8 @@ PaiementPane::PaiementPane(state::ProviderScope& scope, Eleve eleve, bool enCour
     , surChanger_(std::move(surChanger))
     , surEncaisser_(std::move(surEncaisser))
     , avatar_(new AvatarCarre(initialeEleve(eleve_)))
-    , nom_(ui::makeText(ui::Text::Title, eleve_.nomComplet(), {.tone = ui::Tone::OnPrimary, .size = ui::TextSize::Small}))
+    , nom_(ui::makeText(ui::Text::Title, eleve_.nomComplet(),
+                        {.tone = ui::Tone::OnPrimary, .size = ui::TextSize::Small}))
     , ligne_(ui::makeText(ui::Text::Caption, {}, {.tone = ui::Tone::OnPrimaryMuted, .strong = true}))
     , changer_(new BoutonBandeau(QStringLiteral("Changer")))
     , corps_(new QStackedWidget)
@@ -467,10 +471,14 @@ void PaiementPane::render() {
         const Result<DossierFinancier>& resultat = valeur.value();
         if (resultat.isFailure()) {
             const FailurePtr echec = resultat.failure();
-            const QString raison = echec && !echec->message().isEmpty() ? echec->message() : QStringLiteral("Erreur inconnue");
-            afficherMessage(QStringLiteral("indisponible"), palette::amber, QStringLiteral("warning"),
-                            QStringLiteral("Dossier indisponible"),
-                            raison + QStringLiteral("\n\nVérifiez qu'une grille tarifaire est définie pour la classe de cet élève."));
+            const QString raison =
+                echec && !echec->message().isEmpty() ? echec->message() : QStringLiteral("Erreur inconnue");
+            afficherMessage(
+                QStringLiteral("indisponible"), palette::amber, QStringLiteral("warning"),
+                QStringLiteral("Dossier indisponible"),
+                raison +
+                    QStringLiteral(
+                        "\n\nVérifiez qu'une grille tarifaire est définie pour la classe de cet élève."));
         } else {
             afficherDossier(resultat.value());
         }
@@ -489,8 +497,8 @@ void PaiementPane::render() {
     corps_->setCurrentWidget(chargement_);
 }
 
-void PaiementPane::afficherMessage(const QString& etat, QColor couleur, const QString& nomIcone, const QString& titre,
-                                   const QString& texte) {
+void PaiementPane::afficherMessage(const QString& etat, QColor couleur, const QString& nomIcone,
+                                   const QString& titre, const QString& texte) {
     viderColonnes();
     delete formulaire_;
     formulaire_ = nullptr;
@@ -521,8 +529,9 @@ void PaiementPane::afficherDossier(const DossierFinancier& dossier) {
         formulaire_ = nullptr;
         viderLayout(droite_->layout());
         droite_->hide();
-        message_ = new MessageCard(kVertSucces, QStringLiteral("check_circle"), QStringLiteral("Dossier soldé"),
-                                   QStringLiteral("Dossier entièrement soldé pour cette année."));
+        message_ =
+            new MessageCard(kVertSucces, QStringLiteral("check_circle"), QStringLiteral("Dossier soldé"),
+                            QStringLiteral("Dossier entièrement soldé pour cette année."));
         message_->setObjectName(QStringLiteral("carteMessage"));
         colG->addSpacing(6);
         colG->addWidget(message_);
@@ -531,10 +540,11 @@ void PaiementPane::afficherDossier(const DossierFinancier& dossier) {
         return;
     }
 
-    auto* titre = new SectionTitle(QStringLiteral("Lignes à payer"), QStringLiteral("Voir tout le détail"), [this] {
-        if (routing::Router* router = routing::RouterView::routerOf(this))
-            router->push(AppRoutes::fraisDossier(eleve_.id));
-    });
+    auto* titre =
+        new SectionTitle(QStringLiteral("Lignes à payer"), QStringLiteral("Voir tout le détail"), [this] {
+            if (routing::Router* router = routing::RouterView::routerOf(this))
+                router->push(AppRoutes::fraisDossier(eleve_.id));
+        });
     voirTout_ = titre->bouton();
     colG->addWidget(titre);
     for (std::size_t i = 0; i < ouvertes.size() && i < 5; ++i)

@@ -25,7 +25,8 @@ class QStackedWidget;
 namespace korvane {
 
 // The cash desk's student search, by the trimmed text; released once nothing shows its results.
-extern const state::Family<state::FutureProvider<Result<std::vector<Eleve>>>, QString> elevesRechercheProvider;
+extern const state::Family<state::FutureProvider<Result<std::vector<Eleve>>>, QString>
+    elevesRechercheProvider;
 
 namespace caisse_ui {
 class DossierFinancierCard;
@@ -80,9 +81,9 @@ private:
 class PaiementPane : public state::ConsumerWidget {
     Q_OBJECT
 public:
-    PaiementPane(state::ProviderScope& scope, Eleve eleve, bool enCours, std::optional<FieldErrors> fieldErrors,
-                 std::function<void()> surChanger, PaiementFormWidget::OnSubmit surEncaisser,
-                 QWidget* parent = nullptr);
+    PaiementPane(state::ProviderScope& scope, Eleve eleve, bool enCours,
+                 std::optional<FieldErrors> fieldErrors, std::function<void()> surChanger,
+                 PaiementFormWidget::OnSubmit surEncaisser, QWidget* parent = nullptr);
 
     const Eleve& eleve() const { return eleve_; }
     void setEnCours(bool enCours);

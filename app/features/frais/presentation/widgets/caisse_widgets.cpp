@@ -25,7 +25,7 @@ const QColor kGrisBarre(0x9C, 0xA3, 0xAF);
 const QColor kTexteFonce(0x11, 0x18, 0x27);
 
 QLabel* etiquette(ui::Text role, const QString& t, ui::TextLook look = {}, const char* nom = nullptr,
-              QWidget* parent = nullptr) {
+                  QWidget* parent = nullptr) {
     auto* l = ui::makeText(role, t, look, parent);
     if (nom)
         l->setObjectName(QString::fromLatin1(nom));
@@ -75,7 +75,7 @@ QWidget* blocMontant(const QString& libelle, qint64 montant, QColor couleur, con
     col->setSpacing(2);
     col->addWidget(etiquette(ui::Text::Caption, libelle, {.tone = ui::Tone::Muted}));
     col->addWidget(etiquette(ui::Text::Body, CurrencyFormatter::formatCompact(montant),
-                         {.size = ui::TextSize::Large, .strong = true, .color = couleur}, "montant"));
+                             {.size = ui::TextSize::Large, .strong = true, .color = couleur}, "montant"));
     return w;
 }
 
@@ -272,7 +272,8 @@ DossierFinancierCard::DossierFinancierCard(const DossierFinancier& dossier, QWid
     col->setSpacing(7);
 
     auto* haut = new QHBoxLayout;
-    haut->addWidget(etiquette(ui::Text::Section, QStringLiteral("Situation financière"), {.strong = true}), 1);
+    haut->addWidget(etiquette(ui::Text::Section, QStringLiteral("Situation financière"), {.strong = true}),
+                    1);
     auto* puce = new compte_eleve_ui::Puce(statut.libelle(), couleur_);
     puce->setObjectName(QStringLiteral("puceStatut"));
     statut_ = puce->findChild<QLabel*>();
@@ -282,17 +283,20 @@ DossierFinancierCard::DossierFinancierCard(const DossierFinancier& dossier, QWid
     auto* montants = new QHBoxLayout;
     montants->setSpacing(12);
     const qint64 reste = dossier.soldeRestant();
-    montants->addWidget(blocMontant(QStringLiteral("Net dû"), dossier.montantNet(), kTexteFonce, "blocNet"), 1);
-    montants->addWidget(blocMontant(QStringLiteral("Payé"), dossier.montantPaye(), kVertSucces, "blocPaye"), 1);
+    montants->addWidget(blocMontant(QStringLiteral("Net dû"), dossier.montantNet(), kTexteFonce, "blocNet"),
+                        1);
+    montants->addWidget(blocMontant(QStringLiteral("Payé"), dossier.montantPaye(), kVertSucces, "blocPaye"),
+                        1);
     montants->addWidget(
-        blocMontant(QStringLiteral("Reste"), reste, reste == 0 ? kVertSucces : palette::amber, "blocReste"), 1);
+        blocMontant(QStringLiteral("Reste"), reste, reste == 0 ? kVertSucces : palette::amber, "blocReste"),
+        1);
     col->addLayout(montants);
 
     barre_ = new BarreCaisse(dossier.pourcentagePaiement() / 100.0, couleur_);
     barre_->setObjectName(QStringLiteral("barreProgression"));
     col->addWidget(barre_);
-    acquitte_ = etiquette(ui::Text::Caption, texteAcquitte(dossier.pourcentagePaiement()), {.tone = ui::Tone::Muted},
-                      "pourcentageAcquitte");
+    acquitte_ = etiquette(ui::Text::Caption, texteAcquitte(dossier.pourcentagePaiement()),
+                          {.tone = ui::Tone::Muted}, "pourcentageAcquitte");
     col->addWidget(acquitte_);
 
     const qint64 bourses = dossier.totalBourses();
@@ -320,7 +324,8 @@ DossierFinancierCard::DossierFinancierCard(const DossierFinancier& dossier, QWid
         alerte = texteRetard(qsizetype(enRetard.size()));
         couleurAlerte = palette::red;
         nomIcone = QStringLiteral("warning");
-    } else if (const auto prochaine = dossier.prochaineEcheance(); prochaine && prochaine->ligne.dateEcheance) {
+    } else if (const auto prochaine = dossier.prochaineEcheance();
+               prochaine && prochaine->ligne.dateEcheance) {
         alerte = QStringLiteral("Prochaine échéance : ") + prochaine->ligne.libelle + QStringLiteral(" (") +
                  dateCourte(*prochaine->ligne.dateEcheance) + QStringLiteral(")");
         couleurAlerte = palette::blue;
@@ -366,7 +371,7 @@ LigneEtatTile::LigneEtatTile(const EtatLigneTarifaire& etat, QWidget* parent)
     auto* ligne = new QHBoxLayout(carte->corps());
     ligne->setContentsMargins(18, 5, 14, 5);
     ligne->setSpacing(12);
-    const QString nomIcone = solde ? QStringLiteral("check_circle")
+    const QString nomIcone = solde                ? QStringLiteral("check_circle")
                              : etat.estEnRetard() ? QStringLiteral("warning")
                                                   : QStringLiteral("horloge");
     ligne->addWidget(icone(nomIcone, couleur_, 22), 0, Qt::AlignVCenter);
@@ -380,13 +385,13 @@ LigneEtatTile::LigneEtatTile(const EtatLigneTarifaire& etat, QWidget* parent)
     if (etat.ligne.dateEcheance) {
         auto* dates = new QHBoxLayout;
         dates->setSpacing(0);
-        echeance_ = etiquette(ui::Text::Caption,
-                          QStringLiteral("Échéance : ") + dateCourte(*etat.ligne.dateEcheance),
-                          {.tone = ui::Tone::Muted}, "echeanceLigne");
+        echeance_ =
+            etiquette(ui::Text::Caption, QStringLiteral("Échéance : ") + dateCourte(*etat.ligne.dateEcheance),
+                      {.tone = ui::Tone::Muted}, "echeanceLigne");
         dates->addWidget(echeance_);
         if (etat.estEnRetard()) {
             depassee_ = etiquette(ui::Text::Caption, QStringLiteral(" — DÉPASSÉE"),
-                              {.strong = true, .color = palette::red}, "depassee");
+                                  {.strong = true, .color = palette::red}, "depassee");
             dates->addWidget(depassee_);
         }
         dates->addStretch(1);
@@ -399,15 +404,16 @@ LigneEtatTile::LigneEtatTile(const EtatLigneTarifaire& etat, QWidget* parent)
         parts << QStringLiteral("Remise ") + CurrencyFormatter::formatCompact(etat.remise);
     if (!parts.isEmpty()) {
         aides_ = etiquette(ui::Text::Caption, parts.join(QStringLiteral(" • ")), {.color = palette::blue},
-                       "aidesLigne");
+                           "aidesLigne");
         gauche->addWidget(aides_);
     }
     ligne->addLayout(gauche, 1);
 
     auto* droite = new QVBoxLayout;
     droite->setSpacing(0);
-    montant_ = etiquette(ui::Text::Body, CurrencyFormatter::format(etat.montant),
-                     solde ? ui::TextLook{.color = kGrisBarre} : ui::TextLook{.strong = true}, "montantLigne");
+    montant_ =
+        etiquette(ui::Text::Body, CurrencyFormatter::format(etat.montant),
+                  solde ? ui::TextLook{.color = kGrisBarre} : ui::TextLook{.strong = true}, "montantLigne");
     if (solde) {
         QFont barre = montant_->font();
         barre.setStrikeOut(true);
@@ -415,8 +421,9 @@ LigneEtatTile::LigneEtatTile(const EtatLigneTarifaire& etat, QWidget* parent)
     }
     droite->addWidget(montant_, 0, Qt::AlignRight);
     if (!solde) {
-        reste_ = etiquette(ui::Text::Caption, QStringLiteral("Reste : ") + CurrencyFormatter::format(etat.remainingDue()),
-                       {.strong = true, .color = couleur_}, "resteLigne");
+        reste_ = etiquette(ui::Text::Caption,
+                           QStringLiteral("Reste : ") + CurrencyFormatter::format(etat.remainingDue()),
+                           {.strong = true, .color = couleur_}, "resteLigne");
         droite->addWidget(reste_, 0, Qt::AlignRight);
     }
     ligne->addLayout(droite);

@@ -68,9 +68,7 @@ public:
         setFont(ui::textFont(ui::Text::Body, ui::TextSize::Regular, true));
         setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     }
-    QSize sizeHint() const override {
-        return {fontMetrics().horizontalAdvance(text()) + 18 + 8 + 28, 38};
-    }
+    QSize sizeHint() const override { return {fontMetrics().horizontalAdvance(text()) + 18 + 8 + 28, 38}; }
     QSize minimumSizeHint() const override { return sizeHint(); }
 
 protected:
@@ -81,7 +79,8 @@ protected:
         QColor fond = couleur_;
         if (!isChecked())
             fond.setAlphaF(underMouse() ? 0.16 : 0.08);
-        p.setPen(isChecked() ? Qt::NoPen : QPen(QColor(couleur_.red(), couleur_.green(), couleur_.blue(), 90), 1));
+        p.setPen(isChecked() ? Qt::NoPen
+                             : QPen(QColor(couleur_.red(), couleur_.green(), couleur_.blue(), 90), 1));
         p.setBrush(fond);
         p.drawRoundedRect(r, r.height() / 2, r.height() / 2);
         const QColor encre = isChecked() ? palette::white : couleur_;
@@ -89,7 +88,8 @@ protected:
         p.drawPixmap(x, (height() - 18) / 2, pixmapIcone(caisse_ui::iconeMode(mode_), encre, 18));
         p.setPen(isChecked() ? palette::white : kTexteFonce);
         p.setFont(font());
-        p.drawText(QRect(x + 18 + 8, 0, width() - x - 26, height()), Qt::AlignLeft | Qt::AlignVCenter, text());
+        p.drawText(QRect(x + 18 + 8, 0, width() - x - 26, height()), Qt::AlignLeft | Qt::AlignVCenter,
+                   text());
     }
 
 private:
@@ -112,8 +112,9 @@ QString PaiementFormWidget::libelleLigne(const DossierFinancier& dossier, const 
     return ligneId;
 }
 
-PaiementFormWidget::PaiementFormWidget(DossierFinancier dossier, OnSubmit onSubmit, std::function<void()> onCancel,
-                                       bool enCours, std::optional<FieldErrors> fieldErrors, QWidget* parent)
+PaiementFormWidget::PaiementFormWidget(DossierFinancier dossier, OnSubmit onSubmit,
+                                       std::function<void()> onCancel, bool enCours,
+                                       std::optional<FieldErrors> fieldErrors, QWidget* parent)
     : QWidget(parent)
     , dossier_(std::move(dossier))
     , onSubmit_(std::move(onSubmit))
@@ -151,8 +152,8 @@ PaiementFormWidget::PaiementFormWidget(DossierFinancier dossier, OnSubmit onSubm
     ligneSolde->setContentsMargins(14, 10, 10, 10);
     auto* colSolde = new QVBoxLayout;
     colSolde->setSpacing(0);
-    colSolde->addWidget(ui::makeText(ui::Text::Caption, QStringLiteral("Solde restant à payer"),
-                                     {.tone = ui::Tone::Muted}));
+    colSolde->addWidget(
+        ui::makeText(ui::Text::Caption, QStringLiteral("Solde restant à payer"), {.tone = ui::Tone::Muted}));
     solde_->setObjectName(QStringLiteral("solde"));
     colSolde->addWidget(solde_);
     ligneSolde->addLayout(colSolde, 1);
@@ -200,7 +201,8 @@ PaiementFormWidget::PaiementFormWidget(DossierFinancier dossier, OnSubmit onSubm
         construireApercu();
     });
     ligneMontant->addWidget(montantChamp_, 1);
-    auto* suffixe = ui::makeText(ui::Text::Body, QStringLiteral("FCFA"), {.tone = ui::Tone::Muted, .strong = true});
+    auto* suffixe =
+        ui::makeText(ui::Text::Body, QStringLiteral("FCFA"), {.tone = ui::Tone::Muted, .strong = true});
     suffixe->setContentsMargins(0, 12, 0, 0);
     ligneMontant->addWidget(suffixe, 0, Qt::AlignTop);
     col->addLayout(ligneMontant);
@@ -312,12 +314,14 @@ void PaiementFormWidget::setEnCours(bool enCours) {
     enCours_ = enCours;
     annuler_->setEnabled(!enCours);
     encaisser_->setEnabled(!enCours);
-    encaisser_->setText(enCours ? QStringLiteral("Enregistrement...") : QStringLiteral("Encaisser && imprimer reçu"));
+    encaisser_->setText(enCours ? QStringLiteral("Enregistrement...")
+                                : QStringLiteral("Encaisser && imprimer reçu"));
     encaisser_->setIcon(enCours ? QIcon() : icone(QStringLiteral("check"), palette::white, 18));
     anneau_->setVisible(enCours);
     if (enCours) {
         const int largeurTexte = encaisser_->fontMetrics().horizontalAdvance(encaisser_->text());
-        anneau_->move(std::max(8, (encaisser_->width() - largeurTexte) / 2 - 26), (encaisser_->height() - 16) / 2);
+        anneau_->move(std::max(8, (encaisser_->width() - largeurTexte) / 2 - 26),
+                      (encaisser_->height() - 16) / 2);
         anneau_->raise();
     }
 }
@@ -366,7 +370,8 @@ void PaiementFormWidget::construireApercu() {
     }
     tropPercu_ = nullptr;
     const std::vector<AllocationPaiement> allocations =
-        montant_ > 0 ? VentilationAutomatique::ventiler(dossier_, montant_) : std::vector<AllocationPaiement>{};
+        montant_ > 0 ? VentilationAutomatique::ventiler(dossier_, montant_)
+                     : std::vector<AllocationPaiement>{};
     apercu_->setVisible(!allocations.empty());
     if (allocations.empty())
         return;
@@ -385,7 +390,8 @@ void PaiementFormWidget::construireApercu() {
     const qint64 surplus = VentilationAutomatique::surplus(allocations, montant_);
     if (surplus > 0) {
         // The surplus is refused at submission: the row only warns.
-        tropPercu_ = ui::makeText(ui::Text::Caption, QStringLiteral("Trop-perçu : ") + CurrencyFormatter::format(surplus),
+        tropPercu_ = ui::makeText(ui::Text::Caption,
+                                  QStringLiteral("Trop-perçu : ") + CurrencyFormatter::format(surplus),
                                   {.strong = true, .color = palette::amber});
         tropPercu_->setObjectName(QStringLiteral("tropPercu"));
         lignesApercu_->addWidget(tropPercu_);
@@ -428,9 +434,11 @@ void PaiementFormWidget::soumettre() {
         const QString tel = telephoneChamp_->text().trimmed();
         static const QRegularExpression huitChiffres(QStringLiteral("^[0-9]{8}$"));
         if (tel.isEmpty())
-            erreursLocales_.emplace_back(kCleTelephone, QStringLiteral("Téléphone obligatoire pour Mobile Money"));
+            erreursLocales_.emplace_back(kCleTelephone,
+                                         QStringLiteral("Téléphone obligatoire pour Mobile Money"));
         else if (!huitChiffres.match(tel).hasMatch())
-            erreursLocales_.emplace_back(kCleTelephone, QStringLiteral("Doit contenir exactement 8 chiffres"));
+            erreursLocales_.emplace_back(kCleTelephone,
+                                         QStringLiteral("Doit contenir exactement 8 chiffres"));
     }
     afficherErreurs();
     if (!erreursLocales_.empty())
