@@ -1,6 +1,6 @@
 // Saves the cash desk's payment pane for a six-line file, 1280 × 720, as a PNG:
 //   QT_QPA_PLATFORM=offscreen build/tests/caisse/capture_caisse
-// writes caisse_paiement.png into KORVANE_CAPTURES (else the current folder).
+// writes caisse_paiement.png (and caisse_recherche.png, the empty search) into KORVANE_CAPTURES (else the current folder).
 // Not a test: ctest does not run it.
 #include "caisse_fixture.h"
 
@@ -41,6 +41,14 @@ TEST_F(Capture, PaiementSixLignes) {
     drainEvents();
     const QString dossier = qEnvironmentVariable("KORVANE_CAPTURES", QDir::currentPath());
     ASSERT_TRUE(app->grab().save(QDir(dossier).filePath(QStringLiteral("caisse_paiement.png"))));
+}
+
+TEST_F(Capture, RechercheVide) {
+    AppTheme::light().applyTo(*qApp);
+    ouvrirCaisse();
+    drainEvents();
+    const QString dossier = qEnvironmentVariable("KORVANE_CAPTURES", QDir::currentPath());
+    ASSERT_TRUE(app->grab().save(QDir(dossier).filePath(QStringLiteral("caisse_recherche.png"))));
 }
 
 } // namespace
