@@ -45,11 +45,15 @@ TEST_F(PageCaisse, TheSearchStartsAtTwoTrimmedCharactersAndShowsTheTextAsTyped) 
     ASSERT_EQ(server.requestsTo("GET", "/eleves").size(), 1u);
     EXPECT_EQ(server.requestsTo("GET", "/eleves")[0].queryItems.queryItemValue("q"), "ab");
     ASSERT_EQ(pane->resultats().size(), 2u);
-    EXPECT_EQ(pane->liste()->model()->index(1, 0).data(Qt::DecorationRole + 100).toString(), "G");
+    EXPECT_EQ(pane->liste()->model()->index(1, 0).data(kRoleInitiale).toString(), "G");
 
     pane->champ()->setText(QStringLiteral(" zz"));
     ASSERT_TRUE(spinUntil([&] { return pane->etat() == "vide"; })) << pane->etat().toStdString();
     EXPECT_EQ(pane->message(), QStringLiteral("Aucun élève trouvé pour «  zz »"));
+    // Keyed by the trimmed text; the earlier search is released once nothing shows it.
+    drainEvents();
+    EXPECT_TRUE(scope->contains(elevesRechercheProvider(QStringLiteral("zz"))));
+    EXPECT_FALSE(scope->contains(elevesRechercheProvider(QStringLiteral("ab"))));
 
     // Choosing one opens the payment pane; "Changer" empties the search.
     pane->champ()->setText(QStringLiteral("ab"));

@@ -1,7 +1,7 @@
 // Saves the cash desk's payment pane for a six-line file, 1280 × 720, as a PNG:
 //   QT_QPA_PLATFORM=offscreen build/tests/caisse/capture_caisse
-// writes caisse_paiement.png (and caisse_recherche.png, the empty search) into KORVANE_CAPTURES (else the current folder).
-// Not a test: ctest does not run it.
+// writes caisse_paiement.png (and caisse_recherche.png, the empty search) into KORVANE_CAPTURES (else the
+// current folder). Not a test: ctest does not run it.
 #include "caisse_fixture.h"
 
 #include "core/theme/app_theme.h"

@@ -69,7 +69,7 @@ public:
             return e.nomComplet();
         if (role == Qt::AccessibleDescriptionRole)
             return QStringLiteral("Matricule : ") + e.matricule;
-        if (role == Qt::DecorationRole + 100)
+        if (role == kRoleInitiale)
             return initialeEleve(e);
         return {};
     }
@@ -98,7 +98,7 @@ public:
         p->drawEllipse(rond);
         p->setPen(palette::green);
         p->setFont(ui::textFont(ui::Text::Section, ui::TextSize::Regular, true));
-        p->drawText(rond, Qt::AlignCenter, index.data(Qt::DecorationRole + 100).toString());
+        p->drawText(rond, Qt::AlignCenter, index.data(kRoleInitiale).toString());
         const int x = int(rond.right()) + 14;
         const int largeur = int(carte.right()) - x - 40;
         const QFont nomFont = ui::textFont(ui::Text::Body, ui::TextSize::Regular, true);

@@ -35,6 +35,9 @@ class MessageCard;
 class ResultatsElevesModel;
 } // namespace caisse_ui
 
+// The search results' role holding a student's initial.
+inline constexpr int kRoleInitiale = Qt::UserRole + 1;
+
 // The first letter of the family name in upper case, "?" when there is none.
 QString initialeEleve(const Eleve& eleve);
 
