@@ -34,6 +34,8 @@ TEST_F(PageCaisse, TheSearchStartsAtTwoTrimmedCharactersAndShowsTheTextAsTyped) 
     });
     page = ouvrirCaisse();
     RechercheElevePane* pane = page->recherche();
+    app->activateWindow();
+    EXPECT_TRUE(spinUntil([&] { return pane->champ()->hasFocus(); })) << "the field takes the focus";
     for (const char* t : {"a", "  "}) {
         pane->champ()->setText(QString::fromUtf8(t));
         drainEvents();
