@@ -47,6 +47,7 @@ namespace caisse_ui {
 
 const QColor kFondAvatar(0xE6, 0xF0, 0xEB);
 const QColor kTrait(0xE5, 0xE7, 0xEB);
+const QColor kGrisLoupe(0x9C, 0xA3, 0xAF);
 
 // The students found, for the result list.
 class ResultatsElevesModel : public QAbstractListModel {
@@ -256,7 +257,7 @@ RechercheElevePane::RechercheElevePane(state::ProviderScope& scope,
     col->addSpacing(6);
 
     auto* loupe = new QLabel;
-    loupe->setPixmap(pixmapIcone(QStringLiteral("search"), QColor(0x9C, 0xA3, 0xAF), 64));
+    loupe->setPixmap(pixmapIcone(QStringLiteral("search"), kGrisLoupe, 64));
     texteInvite_->setObjectName(QStringLiteral("texteInvite"));
     texteInvite_->setAlignment(Qt::AlignCenter);
     invite_ = centre({loupe, texteInvite_});

@@ -23,6 +23,9 @@ namespace {
 const QColor kPiste(0xF1, 0xF4, 0xF8);
 const QColor kGrisBarre(0x9C, 0xA3, 0xAF);
 const QColor kTexteFonce(0x11, 0x18, 0x27);
+const QColor kNitaTransfert(0x2E, 0x7D, 0x32);
+const QColor kAmanata(0x6A, 0x1B, 0x9A);
+const QColor kAirtelMoney(0xE6, 0x00, 0x00);
 
 QLabel* etiquette(ui::Text role, const QString& t, ui::TextLook look = {}, const char* nom = nullptr,
                   QWidget* parent = nullptr) {
@@ -131,11 +134,11 @@ QColor couleurMode(ModePaiement mode) {
     case ModePaiement::especes:
         return palette::green;
     case ModePaiement::nitaTransfert:
-        return QColor(0x2E, 0x7D, 0x32);
+        return kNitaTransfert;
     case ModePaiement::amanata:
-        return QColor(0x6A, 0x1B, 0x9A);
+        return kAmanata;
     case ModePaiement::airtelMoney:
-        return QColor(0xE6, 0x00, 0x00);
+        return kAirtelMoney;
     case ModePaiement::cheque:
     case ModePaiement::virement:
         return palette::blue;
