@@ -44,6 +44,8 @@ public:
     std::vector<FiltrePaiements> filtres;
     bool echec = false;
     bool retenir = false;
+    // Only the payments inside the filter's dates, as the store answers.
+    bool selonLesDates = false;
     std::optional<QString> erreur;
     QTimer porte;
 
@@ -67,7 +69,12 @@ public:
             throw std::runtime_error(erreur->toStdString());
         if (echec)
             co_return fail(CacheFailure::make(QStringLiteral("Erreur d'accès à la base de données locale.")));
-        co_return Result<std::vector<Paiement>>::success(paiements);
+        std::vector<Paiement> retenus;
+        for (const Paiement& p : paiements)
+            if (!selonLesDates || ((!filtre.dateDebut || p.datePaiement >= *filtre.dateDebut) &&
+                                   (!filtre.dateFin || p.datePaiement <= *filtre.dateFin)))
+                retenus.push_back(p);
+        co_return Result<std::vector<Paiement>>::success(std::move(retenus));
     }
     QCoro::Task<Result<DossierFinancier>> obtenirDossierEleve(QString, QString) override {
         co_return fail(NotFoundFailure::make(QStringLiteral("Introuvable")));

@@ -238,4 +238,36 @@ TEST_F(HubNavigation, StatisticsArePushedAndTheOtherTilesReplaceTheLocation) {
     }
 }
 
+// Payments taken on a page above the hub, and a period chosen in the journal, would leave
+// "Aujourd'hui" stale: coming back sets the day again, up to the moment of return.
+TEST_F(HubNavigation, ComingBackToTheHubShowsTodayUpToTheMomentOfReturn) {
+    ouvrir();
+    depot->selonLesDates = true;
+    router()->push(AppRoutes::frais);
+    ASSERT_TRUE(spinUntil([&] { return hub() != nullptr; }));
+    FraisHubPage* premier = hub();
+    const QDateTime ouverture = now().toLocalTime();
+    ASSERT_TRUE(spinUntil([&] { return read(filtrePaiementsProvider).dateFin == ouverture; }));
+
+    router()->push(AppRoutes::fraisStatistiques);
+    ASSERT_TRUE(spinUntil([&] { return hub() == nullptr; }));
+    clock.set(now().addSecs(3600));
+    depot->paiements = {paiementDuJour("a", 10000, ModePaiement::especes, StatutPaiement::valide,
+                                       QStringLiteral("eleve_1"), 0, 0)};
+    depot->paiements[0].datePaiement = now().addSecs(-60);
+    FiltrePaiements mars;
+    mars.dateDebut = QDateTime(QDate(2025, 2, 1), QTime(0, 0), Qt::LocalTime);
+    mars.dateFin = QDateTime(QDate(2025, 2, 28), QTime(23, 59, 59), Qt::LocalTime);
+    read(filtrePaiementsProvider.notifier()).definir(mars);
+
+    ASSERT_TRUE(router()->pop());
+    ASSERT_TRUE(spinUntil([&] { return hub() == premier; }));
+    FiltrePaiements aujourdhui;
+    aujourdhui.dateDebut = now().toLocalTime().date().startOfDay();
+    aujourdhui.dateFin = now().toLocalTime();
+    ASSERT_TRUE(spinUntil([&] { return read(filtrePaiementsProvider) == aujourdhui; }));
+    EXPECT_TRUE(spinUntil([&] { return premier->stats()->especes()->valeur() == "1"; }));
+    EXPECT_EQ(premier->stats()->total()->valeur(), CurrencyFormatter::formatCompact(10000));
+}
+
 } // namespace

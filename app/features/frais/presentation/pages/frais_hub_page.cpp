@@ -15,6 +15,7 @@
 #include <QLabel>
 #include <QScrollArea>
 #include <QShortcut>
+#include <QShowEvent>
 #include <QStackedWidget>
 #include <QTimer>
 #include <QToolButton>
@@ -209,10 +210,11 @@ void FraisHubPage::render() {
 
 void FraisHubPage::showEvent(QShowEvent* event) {
     ConsumerWidget::showEvent(event);
-    if (ouverte_)
+    // Once the first frame is out, and again each time the user comes back from a page above: the
+    // payments taken there, and a period chosen in the journal, would otherwise leave "Aujourd'hui"
+    // on an older end or on another period. A window brought back from the task bar changes nothing.
+    if (event->spontaneous())
         return;
-    ouverte_ = true;
-    // Once the first frame is out.
     QTimer::singleShot(0, this, &FraisHubPage::filtrerAujourdhui);
 }
 

@@ -22,8 +22,8 @@ class GrilleTuiles;
 } // namespace frais_hub
 
 // The entry page of the fees: today's takings from the local store, and tiles to the cash desk, the
-// journal, the statistics, the fee schedules and the students' files. Opening it sets the shared
-// payment filter to today, from midnight to the moment of opening.
+// journal, the statistics, the fee schedules and the students' files. Opening it, and coming back to
+// it from a page above, sets the shared payment filter to today, from midnight to that moment.
 class FraisHubPage : public state::ConsumerWidget {
     Q_OBJECT
 public:
@@ -59,7 +59,6 @@ private:
     frais_hub::StatsBloc* stats_;
     frais_hub::GrilleTuiles* grille_;
     std::vector<frais_hub::ActionTile*> tuiles_;
-    bool ouverte_ = false;
 };
 
 } // namespace korvane
