@@ -123,22 +123,27 @@ std::vector<LigneListeClasses> grouperClasses(const std::vector<Classe>& classes
         return QString::compare(ca.anneeAcademique, cb.anneeAcademique) < 0;
     });
 
+    // Groups by level index: the group names are made once, not once per class.
+    const auto& niveaux = NiveauScolaire::values();
+    std::vector<QString> groupeDe(niveaux.size());
+    for (std::size_t n = 0; n < niveaux.size(); ++n)
+        groupeDe[n] = niveaux[n].groupe();
     QHash<QString, int> parGroupe;
     for (const Classe& c : classes)
-        ++parGroupe[c.niveau.groupe()];
+        ++parGroupe[groupeDe[std::size_t(c.niveau.index())]];
 
     std::vector<LigneListeClasses> lignes;
-    lignes.reserve(classes.size() + parGroupe.size());
-    QString groupePrecedent;
+    lignes.reserve(classes.size() + std::size_t(parGroupe.size()));
+    const QString* groupePrecedent = nullptr;
     for (std::size_t i : ordre) {
         const Classe& c = classes[i];
-        const QString groupe = c.niveau.groupe();
-        if (lignes.empty() || groupe != groupePrecedent) {
+        const QString& groupe = groupeDe[std::size_t(c.niveau.index())];
+        if (!groupePrecedent || groupe != *groupePrecedent) {
             const int k = parGroupe.value(groupe);
             lignes.push_back({groupe + QStringLiteral("  ·  ") + QString::number(k) + QStringLiteral(" classe") +
                                   (k >= 2 ? QStringLiteral("s") : QString()),
                               std::nullopt});
-            groupePrecedent = groupe;
+            groupePrecedent = &groupe;
         }
         lignes.push_back({QString(), c});
     }
