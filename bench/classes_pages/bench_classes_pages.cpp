@@ -34,7 +34,8 @@ std::vector<Classe> classes() {
         const NiveauScolaire n = niveaux[alea() % niveaux.size()];
         Classe c;
         c.id = QStringLiteral("cls_") + QString::number(i);
-        c.nom = n.abreviation() + QLatin1Char(' ') + QLatin1Char(lettres[alea() % 52]) + QString::number(alea() % 40);
+        c.nom = n.abreviation() + QLatin1Char(' ') + QLatin1Char(lettres[alea() % 52]) +
+                QString::number(alea() % 40);
         c.niveau = n;
         const int annee = 2020 + int(alea() % 7);
         c.anneeAcademique = QString::number(annee) + QLatin1Char('-') + QString::number(annee + 1);

@@ -27,7 +27,8 @@ TEST_F(Capture, ListeEtDetail) {
     const Json classes = Json::array({
         classeJson("ci", "CI A", "primaire_ci", "2025-2026", true, 28, 40),
         classeJson("c6", "6e A", "college_6e", "2025-2026", true, 45, 45),
-        classeJson("c5", "5e B — classe bilingue à horaires aménagés", "college_5e", "2024-2025", false, 12, 50),
+        classeJson("c5", "5e B — classe bilingue à horaires aménagés", "college_5e", "2024-2025", false, 12,
+                   50),
         tle,
     });
     Json eleves = Json::array();

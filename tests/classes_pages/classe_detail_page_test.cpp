@@ -131,7 +131,8 @@ TEST_F(DetailClasse, ActionsOnlyAfterASuccessfulLoad) {
     EXPECT_EQ(p->boutonModifier()->toolTip(), "Modifier");
     EXPECT_EQ(p->boutonAffecter()->text(), "Affecter des élèves");
 
-    server.on("GET", "/classes/c404", Reply::json(404, {{"message", "Classe introuvable."}, {"code", "NOT_FOUND"}}));
+    server.on("GET", "/classes/c404",
+              Reply::json(404, {{"message", "Classe introuvable."}, {"code", "NOT_FOUND"}}));
     p = detail(QStringLiteral("c404"));
     ASSERT_EQ(p->etatCorps(), "erreur");
     EXPECT_EQ(p->texteErreur(), "Classe introuvable.");
@@ -144,7 +145,8 @@ TEST_F(DetailClasse, RosterRowsNumberedWithMatriculeAndAgeAndOpenTheStudent) {
     classeLocale(QStringLiteral("c1"), 2, 45);
     Json sansMatricule = eleveJson("e2", "", "Zakari", "Ali");
     sansMatricule["sexe"] = "M";
-    server.on("GET", "/eleves", Reply::json(Json::array({eleveJson("e1", "25-0001", "Abdou"), sansMatricule})));
+    server.on("GET", "/eleves",
+              Reply::json(Json::array({eleveJson("e1", "25-0001", "Abdou"), sansMatricule})));
     auto* p = detail(QStringLiteral("c1"));
     ASSERT_TRUE(spinUntil([&] { return p->etatRoster() == "liste"; }));
     ASSERT_EQ(p->roster()->rowCount(), 2);
@@ -164,11 +166,12 @@ TEST_F(DetailClasse, RosterRowsNumberedWithMatriculeAndAgeAndOpenTheStudent) {
 TEST_F(DetailClasse, RosterFailureStaysInTheRosterAndRefusesToPrint) {
     scope = std::make_unique<state::ProviderScope>(std::vector<state::Override>{
         apiClientProvider.overrideWithValue(api), databaseProvider.overrideWithValue(db),
-        connectivityServiceProvider.overrideWithValue(connectivity), syncQueueDaoProvider.overrideWithValue(queue),
-        authRepositoryProvider.overrideWithValue(auth),
+        connectivityServiceProvider.overrideWithValue(connectivity),
+        syncQueueDaoProvider.overrideWithValue(queue), authRepositoryProvider.overrideWithValue(auth),
         elevesDeClasseProvider.overrideWith(
             [](state::Ref&, const QString&) -> QCoro::Task<Result<std::vector<Eleve>>> {
-                co_return fail(ForbiddenFailure::make(QStringLiteral("Vous n'avez pas les permissions nécessaires.")));
+                co_return fail(
+                    ForbiddenFailure::make(QStringLiteral("Vous n'avez pas les permissions nécessaires.")));
             })});
     classeLocale(QStringLiteral("c1"), 2, 45);
     auto* p = detail(QStringLiteral("c1"));
@@ -183,9 +186,10 @@ TEST_F(DetailClasse, RosterFailureStaysInTheRosterAndRefusesToPrint) {
 
 TEST_F(DetailClasse, DocumentsBeforeTheRosterAreRefusedThenPrintUnderTheirJobNames) {
     classeLocale(QStringLiteral("c1"), 2, 45);
-    server.on("GET", "/eleves",
-              Reply::json(Json::array({eleveJson("e1", "25-0001", "Abdou"), eleveJson("e2", "25-0002", "Garba")}))
-                  .after(400ms));
+    server.on(
+        "GET", "/eleves",
+        Reply::json(Json::array({eleveJson("e1", "25-0001", "Abdou"), eleveJson("e2", "25-0002", "Garba")}))
+            .after(400ms));
     auto* p = detail(QStringLiteral("c1"));
     ASSERT_EQ(p->etatRoster(), "chargement");
     p->imprimer("presence");

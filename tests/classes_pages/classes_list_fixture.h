@@ -2,16 +2,16 @@
 
 #include "../classes/classes_pages_fixture.h"
 
+#include "core/routing/app_routes.h"
+#include "core/theme/palette.h"
 #include "features/classes/presentation/pages/classe_detail_page.h"
 #include "features/classes/presentation/pages/classes_list_page.h"
 #include "features/classes/presentation/widgets/classe_card.h"
 #include "features/classes/presentation/widgets/filtre_classes_bar.h"
-#include "core/routing/app_routes.h"
-#include "core/theme/palette.h"
 #include "features/eleves/presentation/pages/eleves_list_page.h"
 #include "features/eleves/presentation/widgets/filtre_eleves_bar.h"
-#include "framework/ui/text.h"
 #include "framework/pdf/memory_print_sink.h"
+#include "framework/ui/text.h"
 
 #include <QApplication>
 

@@ -80,10 +80,10 @@ TEST_F(ListeClasses, LevelOrderThenLowerCaseNameThenYearUnderGroupHeadings) {
     });
     auto* p = liste(classes);
     ASSERT_EQ(p->etatCorps(), "liste");
-    EXPECT_EQ(lignes(p), QStringList({"Primaire  ·  1 classe", "CI A", "Collège  ·  4 classes", "6e a", "6e A",
-                                      "6e B", "5e A", "Lycée  ·  1 classe", "Tle C",
-                                      "Niveau élémentaire  ·  1 classe", "ELEM 1", "Licence  ·  1 classe",
-                                      "L1 Info", "Master  ·  2 classes", "M1 A", "M2 A"}));
+    EXPECT_EQ(lignes(p),
+              QStringList({"Primaire  ·  1 classe", "CI A", "Collège  ·  4 classes", "6e a", "6e A", "6e B",
+                           "5e A", "Lycée  ·  1 classe", "Tle C", "Niveau élémentaire  ·  1 classe", "ELEM 1",
+                           "Licence  ·  1 classe", "L1 Info", "Master  ·  2 classes", "M1 A", "M2 A"}));
     EXPECT_EQ(p->compteur()->text(), "10 classes trouvées");
     // One blank row after the last card, clear of the floating button.
     EXPECT_EQ(p->modele()->rowCount(), 17);
@@ -96,8 +96,8 @@ TEST_F(ListeClasses, FailureThenErrorThenRetry) {
     int appels = 0;
     scope = std::make_unique<state::ProviderScope>(std::vector<state::Override>{
         apiClientProvider.overrideWithValue(api), databaseProvider.overrideWithValue(db),
-        connectivityServiceProvider.overrideWithValue(connectivity), syncQueueDaoProvider.overrideWithValue(queue),
-        authRepositoryProvider.overrideWithValue(auth),
+        connectivityServiceProvider.overrideWithValue(connectivity),
+        syncQueueDaoProvider.overrideWithValue(queue), authRepositoryProvider.overrideWithValue(auth),
         classesListeProvider.overrideWith([&appels](state::Ref&) -> QCoro::Task<Result<std::vector<Classe>>> {
             ++appels;
             if (appels == 1)
@@ -254,7 +254,7 @@ TEST_F(ListeClasses, IncludeArchivedListsOnlyArchivedClassesAndUnselectingListsA
         const Json archivee = classeJson("c9", "6e Z", "college_6e", "2024-2025", false);
         if (r.queryItems.hasQueryItem("actif"))
             return Reply::json(r.queryItems.queryItemValue("actif") == "false" ? Json::array({archivee})
-                                                                                : Json::array({active}));
+                                                                               : Json::array({active}));
         return Reply::json(Json::array({active, archivee}));
     });
     ouvrir(QStringLiteral("/classes"), directeur());
@@ -265,8 +265,9 @@ TEST_F(ListeClasses, IncludeArchivedListsOnlyArchivedClassesAndUnselectingListsA
 
     QTest::mouseClick(archivees, Qt::LeftButton);
     EXPECT_EQ(filtre().actif, false);
-    ASSERT_TRUE(spinUntil([&] { return lignes(p) == QStringList({"Collège  ·  1 classe", "6e Z"}); }))
-        << lignes(p).join('|').toStdString();
+    ASSERT_TRUE(spinUntil([&] {
+        return lignes(p) == QStringList({"Collège  ·  1 classe", "6e Z"});
+    })) << lignes(p).join('|').toStdString();
     EXPECT_TRUE(server.requestsTo("GET", "/classes").back().query.contains("actif=false"));
     EXPECT_TRUE(archivees->isChecked());
     EXPECT_TRUE(p->filtreBar()->effacerButton()->isVisible());
@@ -323,9 +324,9 @@ TEST_F(ListeClasses, CardStatesByOccupancy) {
     };
     const QColor vert(0x15, 0x80, 0x3D);
     const Cas cas[] = {
-        {30, 30, EtatOccupation::plein, palette::red},        {0, 0, EtatOccupation::plein, palette::red},
-        {27, 30, EtatOccupation::normal, vert},               {28, 30, EtatOccupation::presquePlein, palette::amber},
-        {33, 30, EtatOccupation::plein, palette::red},        {0, 30, EtatOccupation::normal, vert},
+        {30, 30, EtatOccupation::plein, palette::red}, {0, 0, EtatOccupation::plein, palette::red},
+        {27, 30, EtatOccupation::normal, vert},        {28, 30, EtatOccupation::presquePlein, palette::amber},
+        {33, 30, EtatOccupation::plein, palette::red}, {0, 30, EtatOccupation::normal, vert},
     };
     for (const Cas& c : cas) {
         SCOPED_TRACE(std::to_string(c.effectif) + "/" + std::to_string(c.max));

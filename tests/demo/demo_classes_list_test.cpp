@@ -59,7 +59,9 @@ class Session final : public AuthRepository {
 public:
     explicit Session(User user)
         : user_(std::move(user)) {}
-    QCoro::Task<Result<AuthSession>> login(QString, QString) override { co_return Success{AuthSession{user_}}; }
+    QCoro::Task<Result<AuthSession>> login(QString, QString) override {
+        co_return Success{AuthSession{user_}};
+    }
     QCoro::Task<Result<Unit>> logout() override { co_return success(); }
     QCoro::Task<Result<std::optional<User>>> getCurrentUser() override {
         co_return Success<std::optional<User>>{user_};
@@ -124,7 +126,8 @@ protected:
     std::shared_ptr<ApiClient> shared{api.get(), [](ApiClient*) {}};
     std::shared_ptr<AppDatabase> db = std::make_shared<AppDatabase>([folder = dir.path()] { return folder; });
     std::shared_ptr<SyncQueueDao> queue = std::make_shared<SyncQueueDao>(*db);
-    std::shared_ptr<ConnectivityService> connectivity = std::make_shared<ConnectivityService>(std::make_shared<Online>());
+    std::shared_ptr<ConnectivityService> connectivity =
+        std::make_shared<ConnectivityService>(std::make_shared<Online>());
     std::shared_ptr<pdf::MemoryPrintSink> sink = std::make_shared<pdf::MemoryPrintSink>();
     pdf::ScopedPrintSink useSink{sink};
     std::unique_ptr<state::ProviderScope> scope;
@@ -183,7 +186,8 @@ TEST_F(DemoClassesList, TheDirectorBrowsesTheClassesOpensOnePrintsItsListAndArch
     for (int i = 0; i < pdf.pageCount(); ++i)
         texte += pdf.text(i);
     for (int r = 0; r < d->roster()->rowCount(); ++r)
-        EXPECT_TRUE(texte.contains(d->roster()->eleve(r).matricule)) << d->roster()->eleve(r).matricule.toStdString();
+        EXPECT_TRUE(texte.contains(d->roster()->eleve(r).matricule))
+            << d->roster()->eleve(r).matricule.toStdString();
 
     // Back to the list; archiving CI A takes it out of the service's active classes.
     QTest::mouseClick(d->boutonRetour(), Qt::LeftButton);
@@ -207,7 +211,8 @@ TEST_F(DemoClassesList, TheDirectorBrowsesTheClassesOpensOnePrintsItsListAndArch
         },
         30000));
     EXPECT_FALSE(lire(QStringLiteral("/classes/cls_lp_ci"))["actif"].get<bool>());
-    const Json actives = lire(QStringLiteral("/classes"), {{QStringLiteral("actif"), QStringLiteral("true")}});
+    const Json actives =
+        lire(QStringLiteral("/classes"), {{QStringLiteral("actif"), QStringLiteral("true")}});
     for (const Json& c : actives)
         EXPECT_NE(c["id"], "cls_lp_ci");
     EXPECT_EQ(actives.size(), 13u);

@@ -284,7 +284,8 @@ void _RosterTile::paint(QPainter* p, const QStyleOptionViewItem& option, const Q
     p->setFont(mono);
     p->setPen(gris);
     const QRect numero(r.left() + 16, r.top(), 36, r.height());
-    p->drawText(numero, Qt::AlignRight | Qt::AlignVCenter, QString::number(index.row() + 1) + QLatin1Char('.'));
+    p->drawText(numero, Qt::AlignRight | Qt::AlignVCenter,
+                QString::number(index.row() + 1) + QLatin1Char('.'));
 
     const QRect avatar(numero.right() + 12, r.center().y() - 20, 40, 40);
     p->setPen(Qt::NoPen);
@@ -337,10 +338,10 @@ FeuilleDocuments::FeuilleDocuments(QWidget* parent)
         QString reponse;
     };
     const Entree entrees[] = {
-        {"list", QStringLiteral("Liste de classe"), QStringLiteral("Tableau des élèves avec parents principaux"),
-         QStringLiteral("liste")},
-        {"fact_check", QStringLiteral("Feuille de présence"), QStringLiteral("Appel papier vierge (4 séances)"),
-         QStringLiteral("presence")},
+        {"list", QStringLiteral("Liste de classe"),
+         QStringLiteral("Tableau des élèves avec parents principaux"), QStringLiteral("liste")},
+        {"fact_check", QStringLiteral("Feuille de présence"),
+         QStringLiteral("Appel papier vierge (4 séances)"), QStringLiteral("presence")},
     };
     for (const Entree& e : entrees) {
         auto* ligne = new ui::ClickableCard;
@@ -413,7 +414,8 @@ ClasseDetailPage::ClasseDetailPage(state::ProviderScope& scope, QString classeId
     connect(documents_, &QToolButton::clicked, this, &ClasseDetailPage::_afficherMenuPdf);
     connect(modifier_, &QToolButton::clicked, this, [this] { aller(AppRoutes::classeModifier(classeId_)); });
     affecter_->setIcon(icone(QStringLiteral("group_add"), AppTheme::light().colors().onPrimary, 20));
-    connect(affecter_, &QPushButton::clicked, this, [this] { aller(AppRoutes::classeAffectation(classeId_)); });
+    connect(affecter_, &QPushButton::clicked, this,
+            [this] { aller(AppRoutes::classeAffectation(classeId_)); });
 
     chargement_->setObjectName(QStringLiteral("chargement"));
     texteErreur_->setAlignment(Qt::AlignCenter);
@@ -436,9 +438,9 @@ ClasseDetailPage::ClasseDetailPage(state::ProviderScope& scope, QString classeId
     iconeVide->setPixmap(pixmapIcone(QStringLiteral("person_off"), grisClair, 56));
     auto* videTitre = ui::makeText(ui::Text::Section, QStringLiteral("Aucun élève dans cette classe"),
                                    {.tone = ui::Tone::Muted});
-    auto* videAide = ui::makeText(ui::Text::Body,
-                                  QStringLiteral("Cliquez sur « Affecter des élèves » pour démarrer."),
-                                  {.tone = ui::Tone::Muted});
+    auto* videAide =
+        ui::makeText(ui::Text::Body, QStringLiteral("Cliquez sur « Affecter des élèves » pour démarrer."),
+                     {.tone = ui::Tone::Muted});
     videTitre->setAlignment(Qt::AlignCenter);
     videAide->setAlignment(Qt::AlignCenter);
     videAide->setWordWrap(true);
@@ -460,7 +462,8 @@ ClasseDetailPage::ClasseDetailPage(state::ProviderScope& scope, QString classeId
     // One state shown at a time; the hidden ones take no room.
     auto* etats = new QVBoxLayout(corpsRoster_);
     etats->setContentsMargins(0, 0, 0, 0);
-    for (QWidget* w : std::initializer_list<QWidget*>{chargementRoster_, erreurRoster_, videRoster_, vueRoster_}) {
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{chargementRoster_, erreurRoster_, videRoster_, vueRoster_}) {
         etats->addWidget(w);
         w->setVisible(w == chargementRoster_);
     }
@@ -525,14 +528,16 @@ QString ClasseDetailPage::texteErreur() const {
 }
 
 QString ClasseDetailPage::etatRoster() const {
-    for (QWidget* w : std::initializer_list<QWidget*>{chargementRoster_, erreurRoster_, videRoster_, vueRoster_})
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{chargementRoster_, erreurRoster_, videRoster_, vueRoster_})
         if (!w->isHidden())
             return w->objectName();
     return {};
 }
 
 void ClasseDetailPage::montrerRoster(QWidget* etat) {
-    for (QWidget* w : std::initializer_list<QWidget*>{chargementRoster_, erreurRoster_, videRoster_, vueRoster_})
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{chargementRoster_, erreurRoster_, videRoster_, vueRoster_})
         w->setVisible(w == etat);
 }
 
@@ -633,9 +638,11 @@ void ClasseDetailPage::_imprimerListe() {
         ui::showSnackBar(this, QStringLiteral("Liste des élèves indisponible"));
         return;
     }
-    auto document = ListeClassePdfGenerator().generer(*classe_, eleves.value().value(), nomEtablissementDocuments);
-    async::fireAndForget(previsualiser(std::move(document), QStringLiteral("Liste de classe ") + classe_->nom),
-                         QStringLiteral("Impression d'une liste de classe"));
+    auto document =
+        ListeClassePdfGenerator().generer(*classe_, eleves.value().value(), nomEtablissementDocuments);
+    async::fireAndForget(
+        previsualiser(std::move(document), QStringLiteral("Liste de classe ") + classe_->nom),
+        QStringLiteral("Impression d'une liste de classe"));
 }
 
 void ClasseDetailPage::_imprimerPresence() {

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "core/errors/result.h"
 #include "features/classes/domain/entities/classe.h"
 #include "features/eleves/domain/entities/eleve.h"
-#include "core/errors/result.h"
 #include "framework/state/async_value.h"
 #include "framework/state/consumer_widget.h"
 
@@ -119,7 +119,8 @@ class _RosterTile : public QStyledItemDelegate {
 public:
     static constexpr int hauteur = 64;
     using QStyledItemDelegate::QStyledItemDelegate;
-    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override;
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     bool editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
                      const QModelIndex& index) override;

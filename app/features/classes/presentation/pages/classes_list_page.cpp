@@ -212,10 +212,9 @@ void ClassesListPage::actionCarte(int row, const QString& valeur) {
 }
 
 void ClassesListPage::_archiver(const Classe& classe) {
-    auto* dialogue = new ui::ConfirmDialog(QStringLiteral("Archiver la classe « ") + classe.nom +
-                                               QStringLiteral(" » ?"),
-                                           texteArchivage(classe), QStringLiteral("Archiver"),
-                                           ui::ConfirmDialog::Kind::Normal, this);
+    auto* dialogue = new ui::ConfirmDialog(
+        QStringLiteral("Archiver la classe « ") + classe.nom + QStringLiteral(" » ?"), texteArchivage(classe),
+        QStringLiteral("Archiver"), ui::ConfirmDialog::Kind::Normal, this);
     dialogue->setObjectName(QStringLiteral("dialogueArchivage"));
     dialogue->actionButton()->setProperty("variant", QStringLiteral("warning"));
     dialogue->setAttribute(Qt::WA_DeleteOnClose);

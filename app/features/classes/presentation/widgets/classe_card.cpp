@@ -140,8 +140,8 @@ std::vector<LigneListeClasses> grouperClasses(const std::vector<Classe>& classes
         const QString& groupe = groupeDe[std::size_t(c.niveau.index())];
         if (!groupePrecedent || groupe != *groupePrecedent) {
             const int k = parGroupe.value(groupe);
-            lignes.push_back({groupe + QStringLiteral("  ·  ") + QString::number(k) + QStringLiteral(" classe") +
-                                  (k >= 2 ? QStringLiteral("s") : QString()),
+            lignes.push_back({groupe + QStringLiteral("  ·  ") + QString::number(k) +
+                                  QStringLiteral(" classe") + (k >= 2 ? QStringLiteral("s") : QString()),
                               std::nullopt});
             groupePrecedent = &groupe;
         }
@@ -287,7 +287,8 @@ void ClasseCard::peindreCarte(QPainter* p, const QStyleOptionViewItem& option, c
     p->setFont(petit);
     p->setPen(gris);
     const QRect ligne2(gauche, ligne1.bottom() + 2, droite - gauche, 20);
-    p->drawText(ligne2, Qt::AlignLeft | Qt::AlignVCenter, fmPetit.elidedText(niveau, Qt::ElideRight, ligne2.width()));
+    p->drawText(ligne2, Qt::AlignLeft | Qt::AlignVCenter,
+                fmPetit.elidedText(niveau, Qt::ElideRight, ligne2.width()));
 
     // Occupancy: people, count, bar, then the year at the end.
     const EtatOccupation etat = etatOccupation(c);
@@ -298,7 +299,8 @@ void ClasseCard::peindreCarte(QPainter* p, const QStyleOptionViewItem& option, c
     x += 22;
     QFont compteFont = petit;
     compteFont.setWeight(QFont::DemiBold);
-    const QString compte = QString::number(c.effectifActuel) + QStringLiteral(" / ") + QString::number(c.effectifMax);
+    const QString compte =
+        QString::number(c.effectifActuel) + QStringLiteral(" / ") + QString::number(c.effectifMax);
     p->setFont(compteFont);
     p->setPen(couleurEffectif(etat));
     const int largeurCompte = QFontMetrics(compteFont).horizontalAdvance(compte);
@@ -316,7 +318,8 @@ void ClasseCard::peindreCarte(QPainter* p, const QStyleOptionViewItem& option, c
         const double occupation = occupationClasse(c);
         if (occupation > 0) {
             p->setBrush(couleurBarreCarte(etat));
-            p->drawRoundedRect(QRectF(piste.left(), piste.top(), piste.width() * occupation, piste.height()), 3, 3);
+            p->drawRoundedRect(QRectF(piste.left(), piste.top(), piste.width() * occupation, piste.height()),
+                               3, 3);
         }
     }
     p->drawPixmap(debutAnnee, y3 + 2, pixmapIcone(QStringLiteral("calendar"), gris, 16));
