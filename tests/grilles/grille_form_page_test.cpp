@@ -63,7 +63,7 @@ TEST_F(EditeurGrille, ANewScheduleStartsWithFourEmptyLinesThatMustBeFilledThenSa
         EXPECT_TRUE(l.obligatoire);
         EXPECT_FALSE(l.dateEcheance);
         EXPECT_TRUE(p->editeurs()[i]->champMontant()->text().isEmpty());
-        EXPECT_EQ(p->editeurs()[i]->boutonEcheance()->text(), "Aucune");
+        EXPECT_EQ(p->editeurs()[i]->texteEcheance(), "Aucune");
         ids.insert(l.id);
     }
     EXPECT_EQ(ids.size(), 4u);
@@ -200,7 +200,7 @@ TEST_F(EditeurGrille, AStoredScheduleLoadsWithItsLinesAndDatesAndTheChangeIsSave
         EXPECT_EQ(p->lignes()[i]->ordre, qint64(i));
         EXPECT_EQ(p->lignes()[i]->dateEcheance, g.lignes[i].dateEcheance);
     }
-    EXPECT_EQ(p->editeurs()[1]->boutonEcheance()->text(), "15/11/2025");
+    EXPECT_EQ(p->editeurs()[1]->texteEcheance(), "15/11/2025");
     EXPECT_EQ(p->editeurs()[0]->champMontant()->text(), "30000");
     EXPECT_FALSE(p->editeurs()[2]->caseObligatoire()->isChecked());
     EXPECT_EQ(p->texteTotal(), CurrencyFormatter::format(70000));
@@ -249,7 +249,7 @@ TEST_F(EditeurGrille, TheDueDateIsPickedInTheBoundsAndCanBeReplacedButNotRemoved
     d->calendar()->setSelectedDate(QDate(2025, 10, 5));
     d->okButton()->click();
     drainEvents();
-    EXPECT_EQ(e->boutonEcheance()->text(), "05/10/2025");
+    EXPECT_EQ(e->texteEcheance(), "05/10/2025");
     ASSERT_TRUE(p->lignes()[2]->dateEcheance);
     EXPECT_EQ(p->lignes()[2]->dateEcheance->date(), QDate(2025, 10, 5));
 
@@ -258,7 +258,7 @@ TEST_F(EditeurGrille, TheDueDateIsPickedInTheBoundsAndCanBeReplacedButNotRemoved
     EXPECT_EQ(d->date(), QDate(2025, 10, 5));
     d->cancelButton()->click();
     drainEvents();
-    EXPECT_EQ(e->boutonEcheance()->text(), "05/10/2025");
+    EXPECT_EQ(e->texteEcheance(), "05/10/2025");
 }
 
 TEST_F(EditeurGrille, ClosingTheEditorReleasesItsLineEditors) {
@@ -272,4 +272,30 @@ TEST_F(EditeurGrille, ClosingTheEditorReleasesItsLineEditors) {
     EXPECT_FALSE(page_);
     EXPECT_FALSE(ligne);
     EXPECT_EQ(router->location(), "/frais/grilles");
+}
+
+// Shown without a router to pop, the page stays on the saved schedule: saving again modifies
+// it rather than creating a second one.
+TEST_F(EditeurGrille, ASecondSaveOfAPageThatStaysOpenModifiesTheSameSchedule) {
+    ouvrir(QStringLiteral("/frais/grilles"), directeur());
+    GrilleFormPage p(*scope, std::nullopt);
+    p.resize(1000, 700);
+    p.show();
+    ASSERT_TRUE(spinUntil([&] { return p.choixClasse()->count() > 0; }));
+    auto snack = [&] {
+        auto* s = ui::currentSnackBar(&p);
+        return s ? s->text() : QString();
+    };
+    choisirClasse(&p, "cls_6a");
+    for (std::size_t i = 0; i < 4; ++i)
+        saisir(&p, i, "1000");
+    enregistrer(&p);
+    ASSERT_TRUE(spinUntil([&] { return snack() == "Grille tarifaire enregistrée." && !p.occupe(); }));
+    saisir(&p, 0, "2000");
+    ui::hideSnackBar(&p);
+    enregistrer(&p);
+    ASSERT_TRUE(spinUntil([&] { return !snack().isEmpty() && !p.occupe(); }));
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM grilles_tarifaires"), "1");
+    EXPECT_EQ(file(), (std::vector<std::string>{"grille|create", "grille|update"}));
+    EXPECT_EQ(scalar("SELECT montant FROM grilles_lignes ORDER BY ordre LIMIT 1"), "2000");
 }

@@ -436,6 +436,8 @@ QCoro::Task<> GrilleFormPage::enregistrer(QPointer<GrilleFormPage> moi,
         moi->afficherErreur(texte);
         co_return;
     }
+    // When the page stays open, a second save modifies this schedule instead of making another.
+    moi->grilleChargee_ = resultat.value();
     moi->scope().invalidate(grillesListeProvider);
     ui::showSnackBar(moi,
                      creation ? QStringLiteral("Grille tarifaire enregistrée.")

@@ -159,6 +159,7 @@ LigneEditeur::LigneEditeur(std::shared_ptr<LigneEditable> ligne, std::function<v
     , libelle_(new ui::TextField)
     , montant_(new ui::TextField)
     , echeance_(new QPushButton)
+    , texteEcheance_(ui::makeText(ui::Text::Body))
     , obligatoire_(new QCheckBox(QStringLiteral("Obligatoire (compté dans le total)"))) {
     setObjectName(QStringLiteral("ligneEditeur"));
     const AppColorScheme couleurs = AppTheme::light().colors();
@@ -207,8 +208,21 @@ LigneEditeur::LigneEditeur(std::shared_ptr<LigneEditable> ligne, std::function<v
     montant_->setValidator(&verifierMontant);
     echeance_->setObjectName(QStringLiteral("boutonEcheance"));
     echeance_->setProperty("variant", QStringLiteral("outlined"));
-    echeance_->setIcon(icone(QStringLiteral("event"), couleurs.primary, 18));
     echeance_->setAccessibleName(QStringLiteral("Échéance (facultatif)"));
+    echeance_->setMinimumHeight(44);
+    {
+        // A field-like button: the calendar icon, then the date or a grey "Aucune".
+        auto* dedans = new QHBoxLayout(echeance_);
+        dedans->setContentsMargins(12, 0, 12, 0);
+        dedans->setSpacing(8);
+        auto* image = new QLabel;
+        image->setPixmap(pixmapIcone(QStringLiteral("event"), couleurs.primary, 18));
+        image->setAttribute(Qt::WA_TransparentForMouseEvents);
+        texteEcheance_->setObjectName(QStringLiteral("texteEcheance"));
+        texteEcheance_->setAttribute(Qt::WA_TransparentForMouseEvents);
+        dedans->addWidget(image);
+        dedans->addWidget(texteEcheance_, 1);
+    }
     auto* rangee = new QHBoxLayout;
     rangee->setSpacing(12);
     auto* blocMontant = new QVBoxLayout;
@@ -260,8 +274,14 @@ bool LigneEditeur::valider() {
     return ui::validateAll({libelle_, montant_});
 }
 
+QString LigneEditeur::texteEcheance() const {
+    return texteEcheance_->text();
+}
+
 void LigneEditeur::afficherEcheance() {
-    echeance_->setText(texteEcheance(ligne_->dateEcheance));
+    texteEcheance_->setText(grilles_ui::texteEcheance(ligne_->dateEcheance));
+    ui::setTextLook(texteEcheance_, ui::Text::Body,
+                    {.tone = ligne_->dateEcheance ? ui::Tone::Normal : ui::Tone::Muted});
 }
 
 void LigneEditeur::choisirEcheance() {

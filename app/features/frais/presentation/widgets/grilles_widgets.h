@@ -96,6 +96,7 @@ public:
     ui::TextField* champLibelle() const { return libelle_; }
     ui::TextField* champMontant() const { return montant_; }
     QPushButton* boutonEcheance() const { return echeance_; }
+    QString texteEcheance() const;
     QCheckBox* caseObligatoire() const { return obligatoire_; }
 
     // Opens the French calendar on the line's date, or today.
@@ -112,6 +113,7 @@ private:
     ui::TextField* libelle_;
     ui::TextField* montant_;
     QPushButton* echeance_;
+    QLabel* texteEcheance_;
     QCheckBox* obligatoire_;
 };
 
