@@ -14,6 +14,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QWheelEvent>
 
 #include <set>
 
@@ -298,4 +299,16 @@ TEST_F(EditeurGrille, ASecondSaveOfAPageThatStaysOpenModifiesTheSameSchedule) {
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM grilles_tarifaires"), "1");
     EXPECT_EQ(file(), (std::vector<std::string>{"grille|create", "grille|update"}));
     EXPECT_EQ(scalar("SELECT montant FROM grilles_lignes ORDER BY ordre LIMIT 1"), "2000");
+}
+
+// Scrolling the form with the wheel over a drop-down leaves the line's type alone.
+TEST_F(EditeurGrille, TheWheelOverAnUnfocusedTypeLeavesItAlone) {
+    auto* p = editeur();
+    QComboBox* type = p->editeurs()[1]->choixType();
+    const int avant = type->currentIndex();
+    QWheelEvent molette(QPointF(10, 10), type->mapToGlobal(QPointF(10, 10)), QPoint(), QPoint(0, -120),
+                        Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(type, &molette);
+    EXPECT_EQ(type->currentIndex(), avant);
+    EXPECT_EQ(p->lignes()[1]->type, TypeFrais::scolarite);
 }

@@ -123,7 +123,7 @@ GrilleFormPage::GrilleFormPage(state::ProviderScope& scope, std::optional<QStrin
     , chargement_(centre(new ui::Spinner(40, 4)))
     , chargementClasses_(new QProgressBar)
     , erreurClasses_(ui::makeText(ui::Text::Caption, {}, {.tone = ui::Tone::Error}))
-    , choixClasse_(new QComboBox)
+    , choixClasse_(new grilles_ui::FocusedWheelComboBox)
     , erreurClasse_(ui::makeText(ui::Text::Caption, {}, {.tone = ui::Tone::Error}))
     , annee_(new QLineEdit)
     , ajouter_(new QPushButton(QStringLiteral("Ajouter")))

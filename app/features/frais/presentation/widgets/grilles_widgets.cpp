@@ -20,6 +20,7 @@
 #include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 
 namespace korvane::grilles_ui {
 
@@ -109,6 +110,19 @@ QString texteEcheance(const std::optional<QDateTime>& date) {
     return date->date().toString(QStringLiteral("dd/MM/yyyy"));
 }
 
+FocusedWheelComboBox::FocusedWheelComboBox(QWidget* parent)
+    : QComboBox(parent) {
+    setFocusPolicy(Qt::StrongFocus);
+}
+
+void FocusedWheelComboBox::wheelEvent(QWheelEvent* event) {
+    if (!hasFocus()) {
+        event->ignore();
+        return;
+    }
+    QComboBox::wheelEvent(event);
+}
+
 // ---- SectionCard
 
 SectionCard::SectionCard(const QString& icone, const QColor& couleur, const QString& titre, QWidget* parent)
@@ -154,7 +168,7 @@ LigneEditeur::LigneEditeur(std::shared_ptr<LigneEditable> ligne, std::function<v
     , ligne_(std::move(ligne))
     , onRemove_(std::move(onRemove))
     , onChange_(std::move(onChange))
-    , type_(new QComboBox)
+    , type_(new FocusedWheelComboBox)
     , supprimer_(new QToolButton)
     , libelle_(new ui::TextField)
     , montant_(new ui::TextField)

@@ -7,6 +7,7 @@
 #include "framework/ui/card.h"
 #include "framework/ui/clickable.h"
 
+#include <QComboBox>
 #include <QDate>
 #include <QHash>
 
@@ -15,7 +16,6 @@
 #include <optional>
 
 class QCheckBox;
-class QComboBox;
 class QLabel;
 class QPushButton;
 class QToolButton;
@@ -56,6 +56,17 @@ struct LigneEditable {
 std::optional<QString> verifierMontant(const QString& texte);
 // "Aucune" or dd/MM/yyyy.
 QString texteEcheance(const std::optional<QDateTime>& date);
+
+// A drop-down that the wheel changes only once it has the focus: scrolling the form over it
+// scrolls the form instead of changing the choice.
+class FocusedWheelComboBox : public QComboBox {
+    Q_OBJECT
+public:
+    explicit FocusedWheelComboBox(QWidget* parent = nullptr);
+
+protected:
+    void wheelEvent(QWheelEvent* event) override;
+};
 
 // A titled white card: the icon in a square tinted with the section's colour, the title, an
 // optional action at the right, a divider, then the content.
