@@ -99,7 +99,8 @@ protected:
     }
     Json grillesDuService(const QString& annee) {
         http::RequestParams params;
-        params.query = {{QStringLiteral("anneeAcademique"), annee}, {QStringLiteral("actif"), QStringLiteral("true")}};
+        params.query = {{QStringLiteral("anneeAcademique"), annee},
+                        {QStringLiteral("actif"), QStringLiteral("true")}};
         return run(client().get(QStringLiteral("/frais/grilles"), params)).data;
     }
 

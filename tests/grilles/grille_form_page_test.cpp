@@ -53,7 +53,8 @@ TEST_F(EditeurGrille, ANewScheduleStartsWithFourEmptyLinesThatMustBeFilledThenSa
     EXPECT_TRUE(p->choixClasse()->isEnabled());
     ASSERT_EQ(p->lignes().size(), 4u);
     const char* libelles[] = {"Inscription", "Scolarit\u00e9 \u2014 1\u02b3\u1d49 tranche",
-                              "Scolarit\u00e9 \u2014 2\u1d49 tranche", "Scolarit\u00e9 \u2014 3\u1d49 tranche"};
+                              "Scolarit\u00e9 \u2014 2\u1d49 tranche",
+                              "Scolarit\u00e9 \u2014 3\u1d49 tranche"};
     std::set<QString> ids;
     for (std::size_t i = 0; i < 4; ++i) {
         const LigneEditable& l = *p->lignes()[i];
@@ -73,7 +74,8 @@ TEST_F(EditeurGrille, ANewScheduleStartsWithFourEmptyLinesThatMustBeFilledThenSa
     std::vector<QString> titres;
     for (auto* s : p->sections())
         titres.push_back(s->titre());
-    EXPECT_EQ(titres, (std::vector<QString>{"Classe & année", "Lignes tarifaires", "Observations (facultatif)"}));
+    EXPECT_EQ(titres,
+              (std::vector<QString>{"Classe & année", "Lignes tarifaires", "Observations (facultatif)"}));
 
     choisirClasse(p, "cls_6a");
     enregistrer(p);
@@ -179,7 +181,8 @@ TEST_F(EditeurGrille, AUserWithoutEstablishmentIsRefusedByTheUseCase) {
         saisir(p, i, "1000");
     enregistrer(p);
     ASSERT_TRUE(spinUntil([&] { return !dernierSnack().isEmpty(); }));
-    EXPECT_EQ(dernierSnack(), "La grille tarifaire contient des erreurs.\n• L'établissement est obligatoire.");
+    EXPECT_EQ(dernierSnack(),
+              "La grille tarifaire contient des erreurs.\n• L'établissement est obligatoire.");
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM grilles_tarifaires"), "0");
 }
 
@@ -239,7 +242,8 @@ TEST_F(EditeurGrille, TheDueDateIsPickedInTheBoundsAndCanBeReplacedButNotRemoved
     auto ouvrir = [&] {
         QTest::mouseClick(e->boutonEcheance(), Qt::LeftButton);
         ui::DatePickerDialog* d = nullptr;
-        EXPECT_TRUE(spinUntil([&] { return (d = p->window()->findChild<ui::DatePickerDialog*>()) != nullptr; }));
+        EXPECT_TRUE(
+            spinUntil([&] { return (d = p->window()->findChild<ui::DatePickerDialog*>()) != nullptr; }));
         return d;
     };
     auto* d = ouvrir();

@@ -32,9 +32,11 @@ TEST_F(ListeGrilles, CardsNameTheirClassOrTheIdPrefixAndCountLinesAndTheCompulso
     ASSERT_EQ(cartes.size(), 3u);
     EXPECT_EQ(cartes["g_connue"]->titre(), QStringLiteral("6e A · ") + annee);
     EXPECT_EQ(cartes["g_courte"]->titre(), QStringLiteral("Classe ab12\u2026"));
-    EXPECT_EQ(cartes["g_courte"]->sousTitre(), QStringLiteral("1 ligne · ") + CurrencyFormatter::format(30000));
+    EXPECT_EQ(cartes["g_courte"]->sousTitre(),
+              QStringLiteral("1 ligne · ") + CurrencyFormatter::format(30000));
     EXPECT_EQ(cartes["g_longue"]->titre(), QStringLiteral("Classe abcdef\u2026"));
-    EXPECT_EQ(cartes["g_longue"]->sousTitre(), QStringLiteral("2 lignes · ") + CurrencyFormatter::format(150000));
+    EXPECT_EQ(cartes["g_longue"]->sousTitre(),
+              QStringLiteral("2 lignes · ") + CurrencyFormatter::format(150000));
     EXPECT_TRUE(cartes["g_connue"]->badge().isEmpty());
     capture("grilles_liste");
 
@@ -58,7 +60,8 @@ TEST_F(ListeGrilles, NoScheduleOffersACreationAndAStoreFailureShowsItsMessageWit
     for (const QLabel* l : vide->findChildren<QLabel*>())
         textes << l->text();
     EXPECT_TRUE(textes.contains("Aucune grille tarifaire"));
-    EXPECT_TRUE(textes.contains("Créez une grille pour chaque classe afin de pouvoir\nencaisser des paiements."));
+    EXPECT_TRUE(
+        textes.contains("Créez une grille pour chaque classe afin de pouvoir\nencaisser des paiements."));
     EXPECT_EQ(p->boutonCreer()->text(), "Créer une grille");
     QTest::mouseClick(p->boutonCreer(), Qt::LeftButton);
     EXPECT_EQ(router->location(), "/frais/grilles/creer");

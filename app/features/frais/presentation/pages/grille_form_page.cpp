@@ -103,8 +103,8 @@ std::vector<std::shared_ptr<LigneEditable>> lignesParDefaut() {
     std::vector<std::shared_ptr<LigneEditable>> lignes;
     qint64 ordre = 0;
     for (const auto& [type, texte] : defauts)
-        lignes.push_back(
-            std::make_shared<LigneEditable>(LigneEditable::nouvelle(QString::fromUtf8(texte), 0, ordre++, type)));
+        lignes.push_back(std::make_shared<LigneEditable>(
+            LigneEditable::nouvelle(QString::fromUtf8(texte), 0, ordre++, type)));
     return lignes;
 }
 
@@ -145,7 +145,8 @@ GrilleFormPage::GrilleFormPage(state::ProviderScope& scope, std::optional<QStrin
     chargement_->setObjectName(QStringLiteral("chargement"));
 
     // "Classe & année"
-    auto* carteClasse = new SectionCard(QStringLiteral("classes"), palette::green, QStringLiteral("Classe & année"));
+    auto* carteClasse =
+        new SectionCard(QStringLiteral("classes"), palette::green, QStringLiteral("Classe & année"));
     chargementClasses_->setRange(0, 0);
     chargementClasses_->setTextVisible(false);
     chargementClasses_->setFixedHeight(4);
@@ -173,11 +174,13 @@ GrilleFormPage::GrilleFormPage(state::ProviderScope& scope, std::optional<QStrin
     carteClasse->contenu()->addWidget(erreurClasses_);
     carteClasse->contenu()->addWidget(choixClasse_);
     carteClasse->contenu()->addWidget(erreurClasse_);
-    carteClasse->contenu()->addWidget(libelle(QStringLiteral("calendar"), QStringLiteral("Année académique")));
+    carteClasse->contenu()->addWidget(
+        libelle(QStringLiteral("calendar"), QStringLiteral("Année académique")));
     carteClasse->contenu()->addWidget(annee_);
 
     // "Lignes tarifaires"
-    auto* carteLignes = new SectionCard(QStringLiteral("list"), palette::blue, QStringLiteral("Lignes tarifaires"));
+    auto* carteLignes =
+        new SectionCard(QStringLiteral("list"), palette::blue, QStringLiteral("Lignes tarifaires"));
     ajouter_->setObjectName(QStringLiteral("boutonAjouter"));
     ajouter_->setProperty("variant", QStringLiteral("text"));
     ajouter_->setIcon(icone(QStringLiteral("add"), couleurs.primary, 18));
@@ -412,9 +415,9 @@ void GrilleFormPage::soumettre() {
 
     occupe_ = true;
     afficherOccupe();
-    async::fireAndForget(enregistrer(this, scope().read(creerOuModifierGrilleUseCaseProvider), std::move(grille),
-                                     !grilleId_),
-                         QStringLiteral("Enregistrement d'une grille tarifaire"));
+    async::fireAndForget(
+        enregistrer(this, scope().read(creerOuModifierGrilleUseCaseProvider), std::move(grille), !grilleId_),
+        QStringLiteral("Enregistrement d'une grille tarifaire"));
 }
 
 QCoro::Task<> GrilleFormPage::enregistrer(QPointer<GrilleFormPage> moi,
@@ -450,8 +453,9 @@ QCoro::Task<> GrilleFormPage::enregistrer(QPointer<GrilleFormPage> moi,
 void GrilleFormPage::chargerApresPremiereImage() {
     occupe_ = true;
     afficherOccupe();
-    async::fireAndForget(chargerGrille(this, scope().read(listerGrillesUseCaseProvider), anneeAcademique_, *grilleId_),
-                         QStringLiteral("Chargement d'une grille tarifaire"));
+    async::fireAndForget(
+        chargerGrille(this, scope().read(listerGrillesUseCaseProvider), anneeAcademique_, *grilleId_),
+        QStringLiteral("Chargement d'une grille tarifaire"));
 }
 
 QCoro::Task<> GrilleFormPage::chargerGrille(QPointer<GrilleFormPage> moi,

@@ -82,11 +82,12 @@ private:
     void afficherErreur(const QString& texte);
     void retour();
     void chargerApresPremiereImage();
-    static QCoro::Task<> chargerGrille(QPointer<GrilleFormPage> moi, std::shared_ptr<ListerGrillesUseCase> useCase,
-                                       QString annee, QString id);
+    static QCoro::Task<> chargerGrille(QPointer<GrilleFormPage> moi,
+                                       std::shared_ptr<ListerGrillesUseCase> useCase, QString annee,
+                                       QString id);
     static QCoro::Task<> enregistrer(QPointer<GrilleFormPage> moi,
-                                     std::shared_ptr<CreerOuModifierGrilleUseCase> useCase, GrilleTarifaire grille,
-                                     bool creation);
+                                     std::shared_ptr<CreerOuModifierGrilleUseCase> useCase,
+                                     GrilleTarifaire grille, bool creation);
 
     std::optional<QString> grilleId_;
     std::optional<QString> classeChoisie_;

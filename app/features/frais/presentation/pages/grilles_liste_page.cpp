@@ -52,14 +52,15 @@ QLabel* centree(QLabel* l) {
 
 GrillesListePage::GrillesListePage(state::ProviderScope& scope, QWidget* parent)
     : ConsumerWidget(scope, parent)
-    , appBar_(new ui::AppBar(QStringLiteral("Grilles tarifaires · ") + scope.read(anneeAcademiqueCouranteProvider),
-                             this))
+    , appBar_(new ui::AppBar(
+          QStringLiteral("Grilles tarifaires · ") + scope.read(anneeAcademiqueCouranteProvider), this))
     , retour_(nommer(appBarButton(QStringLiteral("arrow_back"), QStringLiteral("Retour")), "boutonRetour"))
     , actualiser_(
           nommer(appBarButton(QStringLiteral("refresh"), QStringLiteral("Actualiser")), "boutonActualiser"))
     , corps_(new QStackedWidget)
     , chargement_(centre({new ui::Spinner(40, 4)}))
-    , texteErreur_(centree(ui::makeText(ui::Text::Body, {}, {.tone = ui::Tone::Error, .size = ui::TextSize::Large})))
+    , texteErreur_(
+          centree(ui::makeText(ui::Text::Body, {}, {.tone = ui::Tone::Error, .size = ui::TextSize::Large})))
     , creer_(new QPushButton(QStringLiteral("Créer une grille")))
     , liste_(new QScrollArea)
     , nouvelle_(etab_ui::boutonFlottant(QStringLiteral("Nouvelle grille"), this)) {
@@ -68,7 +69,8 @@ GrillesListePage::GrillesListePage(state::ProviderScope& scope, QWidget* parent)
     appBar_->setLeading(retour_);
     appBar_->addAction(actualiser_);
     connect(retour_, &QToolButton::clicked, this, &GrillesListePage::retour);
-    connect(actualiser_, &QToolButton::clicked, this, [this] { this->scope().invalidate(grillesListeProvider); });
+    connect(actualiser_, &QToolButton::clicked, this,
+            [this] { this->scope().invalidate(grillesListeProvider); });
     // The desktop's pull-to-refresh.
     auto* f5 = new QShortcut(QKeySequence::Refresh, this);
     f5->setContext(Qt::WidgetWithChildrenShortcut);
@@ -84,14 +86,15 @@ GrillesListePage::GrillesListePage(state::ProviderScope& scope, QWidget* parent)
     auto* texteVide = centree(ui::makeText(ui::Text::Section, QStringLiteral("Aucune grille tarifaire")));
     texteVide->setObjectName(QStringLiteral("texteVide"));
     auto* explication = centree(ui::makeText(
-        ui::Text::Body, QStringLiteral("Créez une grille pour chaque classe afin de pouvoir\nencaisser des paiements."),
+        ui::Text::Body,
+        QStringLiteral("Créez une grille pour chaque classe afin de pouvoir\nencaisser des paiements."),
         {.tone = ui::Tone::Muted}));
     explication->setObjectName(QStringLiteral("explicationVide"));
     creer_->setObjectName(QStringLiteral("boutonCreer"));
     creer_->setIcon(icone(QStringLiteral("add"), couleurs.onPrimary, 18));
     connect(creer_, &QPushButton::clicked, this, [this] { pousser(AppRoutes::fraisGrillesCreer); });
-    vide_ = centre({new etab_ui::IconeRonde(QStringLiteral("list"), couleurs.primary, 96), texteVide, explication,
-                    creer_});
+    vide_ = centre({new etab_ui::IconeRonde(QStringLiteral("list"), couleurs.primary, 96), texteVide,
+                    explication, creer_});
 
     chargement_->setObjectName(QStringLiteral("chargement"));
     erreur_->setObjectName(QStringLiteral("erreur"));

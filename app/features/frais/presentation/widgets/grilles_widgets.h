@@ -132,7 +132,8 @@ private:
 class GrilleCard : public ui::ClickableCard {
     Q_OBJECT
 public:
-    GrilleCard(const GrilleTarifaire& grille, const QHash<QString, Classe>& classes, QWidget* parent = nullptr);
+    GrilleCard(const GrilleTarifaire& grille, const QHash<QString, Classe>& classes,
+               QWidget* parent = nullptr);
 
     QString grilleId() const { return grilleId_; }
     QString titre() const;
