@@ -125,9 +125,16 @@ QCoro::Task<Result<std::vector<GrilleTarifaire>>> FraisRepositoryImpl::listerGri
         std::vector<GrilleTarifaire> locales = co_await std::move(awaited8);
         auto awaited9 = parts.connectivity->isConnected();
         const bool enLigne = co_await std::move(awaited9);
-        if (enLigne)
+        if (enLigne && locales.empty()) {
+            // A first opening would otherwise show "no schedule" until the next reload.
+            auto awaitedRefresh = rafraichirGrilles(parts, anneeAcademique);
+            co_await std::move(awaitedRefresh);
+            auto awaitedRelu = parts.local->listerGrilles(anneeAcademique, true);
+            locales = co_await std::move(awaitedRelu);
+        } else if (enLigne) {
             async::fireAndForget(rafraichirGrilles(parts, anneeAcademique),
                                  QStringLiteral("unawaited future error"));
+        }
         co_return Result<std::vector<GrilleTarifaire>>::success(std::move(locales));
     } catch (...) {
         echec = std::current_exception();
