@@ -338,3 +338,14 @@ TEST_F(PageStatistiques, TheAppBarOffersPrintAndRefresh) {
     EXPECT_TRUE(page->boutonSituation()->isEnabled());
     EXPECT_FALSE(page->boutonSituation()->spinner()->isVisible());
 }
+
+TEST_F(PageStatistiques, AWideWindowPutsTheBarsBesideTheFiguresANarrowOneBelow) {
+    auto* page = ouvrirStatistiques();
+    auto* recouvrement = dans(page->donnees(), "recouvrement");
+    auto* classes = dans(page->donnees(), "parClasse");
+    const auto position = [&](QWidget* w) { return w->mapTo(page, QPoint(0, 0)); };
+    EXPECT_GT(position(classes).x(), position(recouvrement).x() + recouvrement->width() / 2);
+    app->resize(1000, 720);
+    ASSERT_TRUE(spinUntil([&] { return position(classes).y() > position(recouvrement).y() + 200; }));
+    EXPECT_EQ(position(classes).x(), position(recouvrement).x());
+}

@@ -17,6 +17,7 @@
 #include "framework/ui/spinner.h"
 #include "framework/ui/text.h"
 
+#include <QBoxLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QScrollBar>
@@ -32,6 +33,9 @@ using namespace statistiques_ui;
 namespace {
 
 constexpr int kIcone = 18;
+constexpr int kLargeurDeuxColonnes = 1100;
+constexpr int kLargeurEtroite = 820;
+constexpr int kLargeurLarge = 1200;
 
 QToolButton* nommer(QToolButton* bouton, const char* nom) {
     bouton->setObjectName(QString::fromLatin1(nom));
@@ -184,29 +188,38 @@ StatistiquesPaiementsPage::StatistiquesPaiementsPage(state::ProviderScope& scope
     erreur_->setObjectName(QStringLiteral("erreur"));
 
     donnees_->setObjectName(QStringLiteral("donnees"));
-    sections_ = new QVBoxLayout(donnees_);
-    sections_->setContentsMargins(0, 0, 0, 0);
-    sections_->setSpacing(8);
+    colonnes_ = new QBoxLayout(QBoxLayout::TopToBottom, donnees_);
+    colonnes_->setContentsMargins(0, 0, 0, 0);
+    colonnes_->setSpacing(16);
+    for (QVBoxLayout** c : {&gauche_, &droite_}) {
+        auto* w = new QWidget;
+        *c = new QVBoxLayout(w);
+        (*c)->setContentsMargins(0, 0, 0, 0);
+        (*c)->setSpacing(8);
+        colonnes_->addWidget(w, 1, Qt::AlignTop);
+    }
 
     auto* interieur = new QWidget;
     interieur->setObjectName(QStringLiteral("contenuStatistiques"));
     auto* ligne = new QHBoxLayout(interieur);
-    ligne->setContentsMargins(24, 20, 24, 32);
-    auto* colonneWidget = new QWidget;
-    colonneWidget->setMaximumWidth(820);
-    auto* colonne = new QVBoxLayout(colonneWidget);
+    ligne->setContentsMargins(24, 16, 24, 32);
+    colonne_ = new QWidget;
+    colonne_->setMaximumWidth(kLargeurEtroite);
+    auto* colonne = new QVBoxLayout(colonne_);
     colonne->setContentsMargins(0, 0, 0, 0);
     colonne->setSpacing(12);
-    colonne->addWidget(selecteur_);
-    auto* ligneBouton = new QHBoxLayout;
-    ligneBouton->addStretch(1);
-    ligneBouton->addWidget(situation_);
-    colonne->addLayout(ligneBouton);
+    auto* haut = new QHBoxLayout;
+    haut->setSpacing(16);
+    selecteur_->setFixedWidth(320);
+    haut->addWidget(selecteur_);
+    haut->addStretch(1);
+    haut->addWidget(situation_, 0, Qt::AlignBottom);
+    colonne->addLayout(haut);
     for (QWidget* w : {chargement_, erreur_, donnees_})
         colonne->addWidget(w);
     colonne->addStretch(1);
     ligne->addStretch(1);
-    ligne->addWidget(colonneWidget, 100);
+    ligne->addWidget(colonne_, 100);
     ligne->addStretch(1);
 
     zone_->setObjectName(QStringLiteral("zone"));
@@ -278,59 +291,77 @@ void StatistiquesPaiementsPage::render() {
 
 void StatistiquesPaiementsPage::afficher(const StatistiquesPaiements& s) {
     const int position = zone_->verticalScrollBar()->value();
-    while (QLayoutItem* item = sections_->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
-    if (s.totalEleves == 0) {
-        sections_->addWidget(
+    for (QVBoxLayout* c : {gauche_, droite_})
+        while (QLayoutItem* item = c->takeAt(0)) {
+            delete item->widget();
+            delete item;
+        }
+    vide_ = s.totalEleves == 0;
+    if (vide_) {
+        gauche_->addWidget(
             carteGrise(QStringLiteral("Aucun élève dans une classe ") + s.anneeAcademique + QLatin1Char('.'),
                        "aucunEleve"));
+        disposer();
         return;
     }
-    sections_->addWidget(new Recouvrement(s));
-    sections_->addWidget(new ChiffresCles(s));
-    sections_->addWidget(new Titre(QStringLiteral("Situation des élèves")));
-    sections_->addWidget(new SituationEleves(s));
-    sections_->addWidget(new Titre(QStringLiteral("Par classe")));
-    sections_->addWidget(barresParClasse(s));
-    sections_->addWidget(new Titre(QStringLiteral("Par tranche")));
-    sections_->addWidget(barresParTranche(s));
-    sections_->addWidget(new Titre(QStringLiteral("Par mode de paiement (") +
-                                   compte(s.nombrePaiements, QStringLiteral("paiement")) + QLatin1Char(')')));
-    sections_->addWidget(barresParMode(s));
+    gauche_->addWidget(new Recouvrement(s));
+    gauche_->addWidget(new ChiffresCles(s));
+    gauche_->addWidget(new Titre(QStringLiteral("Situation des élèves")));
+    gauche_->addWidget(new SituationEleves(s));
+    droite_->addWidget(new Titre(QStringLiteral("Par classe")));
+    droite_->addWidget(barresParClasse(s));
+    droite_->addWidget(new Titre(QStringLiteral("Par tranche")));
+    droite_->addWidget(barresParTranche(s));
+    droite_->addWidget(new Titre(QStringLiteral("Par mode de paiement (") +
+                                 compte(s.nombrePaiements, QStringLiteral("paiement")) + QLatin1Char(')')));
+    droite_->addWidget(barresParMode(s));
     if (!s.elevesEnRetard.empty()) {
         const auto enRetard = s.parStatut.find(QStringLiteral("en_retard"));
         const qint64 n =
             enRetard != s.parStatut.end() ? enRetard->second.nombre : qint64(s.elevesEnRetard.size());
         auto* titre = new Titre(QStringLiteral("Élèves en retard (%1)").arg(n));
         titre->setObjectName(QStringLiteral("titreRetard"));
-        sections_->addWidget(titre);
+        droite_->addWidget(titre);
         auto* carte = new Carte(6);
         carte->setObjectName(QStringLiteral("elevesEnRetard"));
         carte->corps()->setSpacing(0);
-        for (const EleveEnRetard& e : s.elevesEnRetard) {
-            auto* rangee = new QWidget;
-            rangee->setObjectName(QStringLiteral("eleveEnRetard"));
-            auto* h = new QHBoxLayout(rangee);
-            h->setContentsMargins(10, 8, 10, 8);
-            h->setSpacing(12);
-            auto* icone = new QLabel;
-            icone->setPixmap(pixmapIcone(QStringLiteral("warning"), palette::red, 22));
-            h->addWidget(icone);
-            auto* v = new QVBoxLayout;
-            v->setSpacing(0);
-            v->addWidget(texte(ui::Text::Body, e.nomComplet, {}, "nomComplet"));
-            v->addWidget(texte(ui::Text::Caption, e.classe, {.tone = ui::Tone::Muted}, "classe"));
-            h->addLayout(v, 1);
-            h->addWidget(
-                texte(ui::Text::Body, CurrencyFormatter::format(e.reste), {.strong = true}, "reste"));
-            ui::setClickAction(rangee, [this, id = e.eleveId] { ouvrirDossier(id); });
-            carte->corps()->addWidget(rangee);
-        }
-        sections_->addWidget(carte);
+        for (const EleveEnRetard& e : s.elevesEnRetard)
+            carte->corps()->addWidget(ligneEnRetard(e));
+        droite_->addWidget(carte);
     }
+    disposer();
     zone_->verticalScrollBar()->setValue(position);
+}
+
+QWidget* StatistiquesPaiementsPage::ligneEnRetard(const EleveEnRetard& e) {
+    auto* rangee = new QWidget;
+    rangee->setObjectName(QStringLiteral("eleveEnRetard"));
+    auto* h = new QHBoxLayout(rangee);
+    h->setContentsMargins(10, 8, 10, 8);
+    h->setSpacing(12);
+    auto* icone = new QLabel;
+    icone->setPixmap(pixmapIcone(QStringLiteral("warning"), palette::red, 22));
+    h->addWidget(icone);
+    auto* v = new QVBoxLayout;
+    v->setSpacing(0);
+    v->addWidget(texte(ui::Text::Body, e.nomComplet, {}, "nomComplet"));
+    v->addWidget(texte(ui::Text::Caption, e.classe, {.tone = ui::Tone::Muted}, "classe"));
+    h->addLayout(v, 1);
+    h->addWidget(texte(ui::Text::Body, CurrencyFormatter::format(e.reste), {.strong = true}, "reste"));
+    ui::setClickAction(rangee, [this, id = e.eleveId] { ouvrirDossier(id); });
+    return rangee;
+}
+
+void StatistiquesPaiementsPage::resizeEvent(QResizeEvent* event) {
+    ConsumerWidget::resizeEvent(event);
+    disposer();
+}
+
+void StatistiquesPaiementsPage::disposer() {
+    // A wide window puts the bars beside the figures, in the same reading order.
+    const bool large = width() >= kLargeurDeuxColonnes && !vide_;
+    colonnes_->setDirection(large ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
+    colonne_->setMaximumWidth(width() >= kLargeurDeuxColonnes ? kLargeurLarge : kLargeurEtroite);
 }
 
 void StatistiquesPaiementsPage::ouvrirDossier(const QString& eleveId) {

@@ -10,6 +10,7 @@
 
 #include <optional>
 
+class QBoxLayout;
 class QLabel;
 class QToolButton;
 class QVBoxLayout;
@@ -71,9 +72,12 @@ public:
 
 protected:
     void render() override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void afficher(const statistiques::StatistiquesPaiements& s);
+    QWidget* ligneEnRetard(const statistiques::EleveEnRetard& e);
+    void disposer();
     void ouvrirDossier(const QString& eleveId);
     void retour();
     void imprimerSituation();
@@ -94,7 +98,11 @@ private:
     QWidget* erreur_;
     QLabel* texteErreur_;
     QWidget* donnees_;
-    QVBoxLayout* sections_;
+    QWidget* colonne_;
+    QBoxLayout* colonnes_;
+    QVBoxLayout* gauche_;
+    QVBoxLayout* droite_;
+    bool vide_ = false;
     std::optional<statistiques::StatistiquesPaiements> affiche_;
 };
 
