@@ -2,8 +2,10 @@
 #include "features/frais/presentation/widgets/selecteur_annee.h"
 #include "support/app_scope.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QLabel>
+#include <QWheelEvent>
 
 using namespace korvane;
 using namespace korvane::test;
@@ -92,4 +94,19 @@ TEST_F(Selecteur, ChoosingCallsBackAndTheYearSetBackIsSelected) {
     s->setAnnee(QStringLiteral("2030-2031"));
     EXPECT_EQ(s->choix(), (QStringList{"2030-2031", "2025-2026", "2024-2025"}));
     EXPECT_EQ(s->liste()->currentText(), "2030-2031");
+}
+
+TEST_F(Selecteur, TheWheelScrollsPastAListWithoutFocus) {
+    server.on("GET", "/annees-academiques",
+              Reply::json(Json::array({annee("a1", "2024-2025"), annee("a2", "2025-2026")})));
+    auto s = ouvrir(QStringLiteral("2025-2026"));
+    s->liste()->clearFocus();
+    ASSERT_FALSE(s->liste()->hasFocus());
+    const QPointF centre(s->liste()->rect().center());
+    QWheelEvent roue(centre, s->liste()->mapToGlobal(centre), {}, {0, -120}, Qt::NoButton, Qt::NoModifier,
+                     Qt::NoScrollPhase, false);
+    QApplication::sendEvent(s->liste(), &roue);
+    EXPECT_FALSE(roue.isAccepted());
+    EXPECT_EQ(s->liste()->currentText(), "2025-2026");
+    EXPECT_TRUE(choisis.isEmpty());
 }

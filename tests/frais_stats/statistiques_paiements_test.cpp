@@ -8,6 +8,8 @@
 #include "statistiques_fixture.h"
 
 #include <QComboBox>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QToolButton>
 
@@ -348,4 +350,16 @@ TEST_F(PageStatistiques, AWideWindowPutsTheBarsBesideTheFiguresANarrowOneBelow) 
     app->resize(1000, 720);
     ASSERT_TRUE(spinUntil([&] { return position(classes).y() > position(recouvrement).y() + 200; }));
     EXPECT_EQ(position(classes).x(), position(recouvrement).x());
+}
+
+TEST_F(PageStatistiques, PrintingFromTheButtonKeepsThePageWhereItWas) {
+    auto* page = ouvrirStatistiques();
+    app->activateWindow();
+    auto* barre = page->findChild<QScrollArea*>("zone")->verticalScrollBar();
+    ASSERT_TRUE(spinUntil([&] { return barre->maximum() > 0; }));
+    barre->setValue(0);
+    page->boutonSituation()->setFocus();
+    QTest::mouseClick(page->boutonSituation(), Qt::LeftButton);
+    drainEvents();
+    EXPECT_EQ(barre->value(), 0);
 }

@@ -379,6 +379,10 @@ void StatistiquesPaiementsPage::retour() {
 
 void StatistiquesPaiementsPage::setImpression(bool enCours) {
     impression_ = enCours;
+    // A disabled button passes its focus on to the next widget, which the scroll area would then
+    // scroll to; the area keeps it instead.
+    if (enCours && (situation_->hasFocus() || imprimer_->hasFocus()))
+        zone_->setFocus(Qt::OtherFocusReason);
     imprimer_->setEnabled(!enCours);
     situation_->setOccupe(enCours);
 }

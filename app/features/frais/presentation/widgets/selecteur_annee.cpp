@@ -6,6 +6,7 @@
 #include "framework/ui/text.h"
 
 #include <QComboBox>
+#include <QEvent>
 #include <QLabel>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
@@ -37,6 +38,9 @@ SelecteurAnnee::SelecteurAnnee(state::ProviderScope& scope, QString annee, SurCh
     liste_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     liste_->setMinimumHeight(40);
     libelle->setBuddy(liste_);
+    // The wheel scrolls the page under the pointer; it turns the years only once the list has the focus.
+    liste_->setFocusPolicy(Qt::StrongFocus);
+    liste_->installEventFilter(this);
     connect(liste_, &QComboBox::activated, this, [this](int index) {
         const QString choisi = liste_->itemText(index);
         if (!choisi.isEmpty() && surChoix_)
@@ -48,6 +52,14 @@ SelecteurAnnee::SelecteurAnnee(state::ProviderScope& scope, QString annee, SurCh
     colonne->addWidget(libelle);
     colonne->addWidget(liste_);
     remplir(annees(annee_, {}));
+}
+
+bool SelecteurAnnee::eventFilter(QObject* objet, QEvent* evenement) {
+    if (objet == liste_ && evenement->type() == QEvent::Wheel && !liste_->hasFocus()) {
+        evenement->ignore();
+        return true;
+    }
+    return ConsumerWidget::eventFilter(objet, evenement);
 }
 
 void SelecteurAnnee::setAnnee(const QString& annee) {

@@ -31,6 +31,7 @@ public:
 
 protected:
     void render() override;
+    bool eventFilter(QObject* objet, QEvent* evenement) override;
 
 private:
     void remplir(const QStringList& textes);
