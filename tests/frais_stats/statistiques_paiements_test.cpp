@@ -7,6 +7,7 @@
 #include "framework/ui/spinner.h"
 #include "statistiques_fixture.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -362,4 +363,30 @@ TEST_F(PageStatistiques, PrintingFromTheButtonKeepsThePageWhereItWas) {
     QTest::mouseClick(page->boutonSituation(), Qt::LeftButton);
     drainEvents();
     EXPECT_EQ(barre->value(), 0);
+}
+
+TEST_F(PageStatistiques, TheYearListOpensUnderTheFieldWithEveryYearInSight) {
+    server.on("GET", "/annees-academiques",
+              Reply::json(Json::array({{{"id", "a1"},
+                                        {"etablissementId", "etab-1"},
+                                        {"libelle", "2023-2024"},
+                                        {"dateDebut", "2023-09-01"},
+                                        {"dateFin", "2024-07-31"}},
+                                       {{"id", "a2"},
+                                        {"etablissementId", "etab-1"},
+                                        {"libelle", "2025-2026"},
+                                        {"dateDebut", "2025-09-01"},
+                                        {"dateFin", "2026-07-31"}}})));
+    auto* page = ouvrirStatistiques();
+    QComboBox* liste = page->selecteur()->liste();
+    ASSERT_TRUE(spinUntil([&] { return liste->count() == 3; }));
+    liste->showPopup();
+    QAbstractItemView* vue = liste->view();
+    ASSERT_TRUE(spinUntil([&] { return vue->isVisible(); }));
+    drainEvents();
+    // Below the field's text, not a menu laid over it.
+    EXPECT_GT(vue->mapToGlobal(QPoint(0, 0)).y(), liste->mapToGlobal(QPoint(0, liste->height() * 3 / 4)).y());
+    for (int i = 0; i < 3; ++i)
+        EXPECT_TRUE(vue->viewport()->rect().contains(vue->visualRect(vue->model()->index(i, 0)))) << i;
+    liste->hidePopup();
 }
