@@ -1,6 +1,7 @@
 // Shows the payment statistics page with a full answer of the stand-in web service and saves the
 // window as a PNG, scrolled down by the given number of pixels:
-//   xvfb-run -s "-screen 0 1280x720x24" build/tests/frais_stats/capture_statistiques stats.png [600]
+//   xvfb-run -s "-screen 0 1280x720x24" build/tests/frais_stats/capture_statistiques stats.png [600
+//   [900x720]]
 #include "app.h"
 #include "core/routing/app_routes.h"
 #include "features/frais/presentation/pages/statistiques_paiements_page.h"
@@ -27,6 +28,9 @@ int main(int argc, char** argv) {
     }
     const QString fichier = QString::fromLocal8Bit(argv[1]);
     const int defilement = argc > 2 ? QString::fromLocal8Bit(argv[2]).toInt() : 0;
+    const QStringList taille =
+        (argc > 3 ? QString::fromLocal8Bit(argv[3]) : QStringLiteral("1280x720")).split('x');
+    const QSize dimensions(taille.value(0).toInt(), taille.value(1).toInt());
 
     test::StandInServer server;
     server.on("GET", "/dashboard/snapshot", test::Reply::json(Json::object()));
@@ -52,7 +56,7 @@ int main(int argc, char** argv) {
 
     test::CaptureWindow capture(server.baseUrl(), user);
     KorvaneApp& fenetre = capture.fenetre();
-    fenetre.resize(1280, 720);
+    fenetre.resize(dimensions.isValid() && !dimensions.isEmpty() ? dimensions : QSize(1280, 720));
     fenetre.show();
     if (!test::spinUntil([&] { return fenetre.router()->location() == AppRoutes::dashboard; })) {
         std::fprintf(stderr, "le tableau de bord ne s'est pas ouvert\n");

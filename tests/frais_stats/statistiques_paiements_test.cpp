@@ -390,3 +390,22 @@ TEST_F(PageStatistiques, TheYearListOpensUnderTheFieldWithEveryYearInSight) {
         EXPECT_TRUE(vue->viewport()->rect().contains(vue->visualRect(vue->model()->index(i, 0)))) << i;
     liste->hidePopup();
 }
+
+TEST(StatistiquesVue, AFigureShrinksToItsWidthAndGaugesStayWithinTheirTrack) {
+    ValeurAjustee valeur(QStringLiteral("123 456 789 012 FCFA"));
+    const QFont base = valeur.font();
+    valeur.resize(QFontMetrics(base).horizontalAdvance(valeur.text()) / 2, 40);
+    valeur.show();
+    drainEvents();
+    EXPECT_LT(QFontMetrics(valeur.font()).horizontalAdvance(valeur.text()),
+              valeur.contentsRect().width() + 2);
+    EXPECT_LT(valeur.font().pixelSize() > 0 ? valeur.font().pixelSize() : valeur.font().pointSizeF(),
+              base.pixelSize() > 0 ? base.pixelSize() : base.pointSizeF());
+    valeur.resize(2000, 40);
+    drainEvents();
+    EXPECT_EQ(valeur.font(), base);
+
+    for (const auto& [pourcentage, rempli] : std::vector<std::pair<double, double>>{
+             {104.2, 1.0}, {-5, 0.0}, {50, 0.5}, {std::numeric_limits<double>::quiet_NaN(), 0.0}})
+        EXPECT_DOUBLE_EQ(Jauge(pourcentage, 8).remplissage(), rempli) << pourcentage;
+}

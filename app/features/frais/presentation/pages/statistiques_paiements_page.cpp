@@ -210,8 +210,9 @@ StatistiquesPaiementsPage::StatistiquesPaiementsPage(state::ProviderScope& scope
     colonne->setSpacing(12);
     auto* haut = new QHBoxLayout;
     haut->setSpacing(16);
-    selecteur_->setFixedWidth(320);
-    haut->addWidget(selecteur_);
+    selecteur_->setMinimumWidth(180);
+    selecteur_->setMaximumWidth(320);
+    haut->addWidget(selecteur_, 1);
     haut->addStretch(1);
     haut->addWidget(situation_, 0, Qt::AlignBottom);
     colonne->addLayout(haut);
