@@ -55,10 +55,13 @@ TEST_F(DemoStatistiques, TheFiguresOfAYearAddUpAndMatchTheStudentsAccounts) {
     for (const auto& [code, v] : s["eleves"]["parStatut"].items())
         parStatut += n(v, "nombre");
     EXPECT_EQ(parStatut, total);
-    EXPECT_EQ(s["parClasse"].size(), 14u);
+    // Thirteen classes with a schedule this year; the students of the fourteenth have none.
+    EXPECT_EQ(s["parClasse"].size(), 13u);
     for (const Json& c : s["parClasse"])
         parClasse += n(c, "eleves");
-    EXPECT_EQ(parClasse, total);
+    const qint64 sansEcheancier = n(s["eleves"]["parStatut"]["sans_echeancier"], "nombre");
+    EXPECT_GT(sansEcheancier, 0);
+    EXPECT_EQ(parClasse + sansEcheancier, total);
     for (const Json& m : s["parMode"]) {
         modes += n(m, "montant");
         nombre += n(m, "nombre");
@@ -141,15 +144,16 @@ TEST_F(ClientStatistiques, TheRecoveryTileOpensTheYearsFiguresAndTheYearBefore) 
     EXPECT_EQ(page()->annee(), courante);
     EXPECT_EQ(page()->selecteur()->liste()->currentText(), courante);
 
-    // The demo school's figures: its fourteen classes, students in arrears listed.
+    // The demo school's figures: its classes with a schedule, students without one, those in arrears.
     const QString taux = texte("recouvrement", "tauxRecouvrement");
     EXPECT_TRUE(taux.endsWith(" %")) << taux.toStdString();
     auto* classes = page()->donnees()->findChild<QWidget*>("parClasse");
     QStringList noms;
     for (auto* l : classes->findChildren<QLabel*>("titre"))
         noms << l->text();
-    EXPECT_EQ(noms.size(), 14);
-    EXPECT_TRUE(noms.contains("6e A") && noms.contains("Tle C")) << noms.join('|').toStdString();
+    EXPECT_EQ(noms.size(), 13);
+    EXPECT_TRUE(noms.contains("6e A") && noms.contains("Tle A")) << noms.join('|').toStdString();
+    EXPECT_TRUE(page()->donnees()->findChild<QWidget*>("statut_sans_echeancier"));
     auto* titreRetard = page()->donnees()->findChild<QLabel*>("titreRetard");
     ASSERT_TRUE(titreRetard);
     EXPECT_TRUE(titreRetard->text().startsWith("Élèves en retard (")) << titreRetard->text().toStdString();
@@ -166,6 +170,7 @@ TEST_F(ClientStatistiques, TheRecoveryTileOpensTheYearsFiguresAndTheYearBefore) 
     EXPECT_TRUE(spinUntil([&] { return texte("recouvrement", "tauxRecouvrement") != taux; }, 15000));
     EXPECT_EQ(liste->currentText(), avant);
     EXPECT_EQ(page()->donnees()->findChild<QWidget*>("parClasse")->findChildren<QLabel*>("titre").size(), 14);
+    EXPECT_FALSE(page()->donnees()->findChild<QWidget*>("statut_sans_echeancier"));
 
     // Back to the current year, then a student in arrears opens their account.
     liste->activated(liste->findText(courante));

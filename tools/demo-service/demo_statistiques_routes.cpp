@@ -78,20 +78,23 @@ DemoReply statistiques(DemoCall& call) {
         if (textOf(r.data, "anneeAcademique") == annee)
             paiementsDe[textOf(r.data, "eleveId").value_or(QString())].push_back(&r.data);
 
-    // The students placed in a class of the establishment that has a schedule that year.
+    // The students placed in an active class of the establishment, once the year has a schedule;
+    // those of a class still without one count as "sans_echeancier", in no class bar.
     std::map<QString, std::size_t> rangClasse;
     std::vector<ParClasse> classes;
     std::vector<const Json*> grilles;
+    bool anneeTarifee = false;
     for (const DemoRecord& r : call.school.records(QStringLiteral("classes"))) {
-        if (textOf(r.data, "etablissementId") != etablissementId)
+        if (textOf(r.data, "etablissementId") != etablissementId || !r.data.value("actif", true))
             continue;
         const Json* grille = grilleActive(call.school, r.id(), annee);
-        if (!grille)
-            continue;
+        anneeTarifee = anneeTarifee || grille;
         rangClasse[r.id()] = classes.size();
         classes.push_back({textOf(r.data, "nom").value_or(QString())});
         grilles.push_back(grille);
     }
+    if (!anneeTarifee)
+        rangClasse.clear();
 
     qint64 brut = 0, reductions = 0, net = 0, encaisse = 0, reste = 0, total = 0;
     std::map<QString, qint64> parStatut;
@@ -175,7 +178,10 @@ DemoReply statistiques(DemoCall& call) {
     for (const auto& [code, nombre] : parStatut)
         statuts[utf8(code)] = {{"nombre", nombre}, {"part", taux(nombre, total)}};
     Json listeClasses = Json::array();
-    for (const ParClasse& c : classes)
+    for (std::size_t i = 0; i < classes.size(); ++i) {
+        const ParClasse& c = classes[i];
+        if (!grilles[i])
+            continue;
         listeClasses.push_back({{"nom", utf8(c.nom)},
                                 {"eleves", c.eleves},
                                 {"net", c.net},
@@ -183,6 +189,7 @@ DemoReply statistiques(DemoCall& call) {
                                 {"reste", c.reste},
                                 {"enRetard", c.enRetard},
                                 {"taux", taux(c.encaisse, c.net)}});
+    }
     Json listeTranches = Json::array();
     for (const ParTranche& t : tranches)
         listeTranches.push_back({{"libelle", utf8(t.libelle)},
