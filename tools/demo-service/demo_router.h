@@ -63,6 +63,7 @@ void addUsersRoutes(DemoRouter& router);
 void addElevesRoutes(DemoRouter& router);
 void addClassesRoutes(DemoRouter& router);
 void addFraisRoutes(DemoRouter& router);
+void addStatistiquesRoutes(DemoRouter& router);
 void addCompteEleveRoutes(DemoRouter& router);
 
 } // namespace korvane::demo

@@ -50,6 +50,7 @@ struct DemoService::State {
         addElevesRoutes(router);
         addClassesRoutes(router);
         addFraisRoutes(router);
+        addStatistiquesRoutes(router);
         addCompteEleveRoutes(router);
     }
 
