@@ -426,6 +426,7 @@ QCoro::Task<> JournalCaissePage::annuler(QPointer<JournalCaissePage> moi, Paieme
 
 void JournalCaissePage::annoncerResultat(JournalCaissePage* moi, const QString& succes) {
     const PaiementFormState etat = moi->scope().read(paiementFormProvider);
+
     if (std::holds_alternative<PaiementFormSuccess>(etat)) {
         ui::showSnackBar(moi, succes, ui::SnackBarKind::Success, 4s);
     } else if (const auto* erreur = std::get_if<PaiementFormError>(&etat)) {
@@ -435,7 +436,9 @@ void JournalCaissePage::annoncerResultat(JournalCaissePage* moi, const QString& 
 }
 
 void JournalCaissePage::retour() {
-    routing::RouterView::navigateFrom(this, AppRoutes::frais, false);
+    routing::Router* router = routing::RouterView::routerOf(this);
+    if (router && !router->pop())
+        router->go(AppRoutes::frais);
 }
 
 void JournalCaissePage::resizeEvent(QResizeEvent* event) {

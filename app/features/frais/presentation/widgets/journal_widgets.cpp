@@ -45,7 +45,7 @@ StatItem::StatItem(const QString& label, const QString& value, const QColor& col
                    const std::optional<QString>& caption, QWidget* parent)
     : QWidget(parent)
     , label_(ui::makeText(ui::Text::Caption, label, {.tone = ui::Tone::Muted, .size = ui::TextSize::Small}))
-    , value_(ui::makeText(ui::Text::Body, value, {.strong = true, .color = color}))
+    , value_(ui::makeText(ui::Text::Body, value, {.size = ui::TextSize::Large, .strong = true, .color = color}))
     , fullValue_(value)
     , color_(color) {
     setObjectName(QStringLiteral("statItem"));
@@ -60,6 +60,8 @@ StatItem::StatItem(const QString& label, const QString& value, const QColor& col
         caption_ = ui::makeText(ui::Text::Caption, *caption, {.tone = ui::Tone::Muted, .size = ui::TextSize::Small});
         colonne->addWidget(caption_);
     }
+    // Items with and without a caption line up at the top.
+    colonne->addStretch(1);
 }
 
 QString StatItem::label() const {
