@@ -205,6 +205,18 @@ JournalCaissePage::JournalCaissePage(state::ProviderScope& scope, QWidget* paren
         menu->setAttribute(Qt::WA_DeleteOnClose);
         menu->popup(global);
     });
+    // The same menu from a right click or the menu key.
+    liste_->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(liste_, &QWidget::customContextMenuRequested, this, [this](QPoint pos) {
+        QModelIndex index = liste_->indexAt(pos);
+        if (!index.isValid())
+            index = liste_->currentIndex();
+        if (!index.isValid())
+            return;
+        QMenu* menu = menuPaiement(index.row());
+        menu->setAttribute(Qt::WA_DeleteOnClose);
+        menu->popup(liste_->viewport()->mapToGlobal(pos));
+    });
     for (QWidget* w : {chargement_, pageErreur, pageEchec, vide_, static_cast<QWidget*>(liste_)})
         corps_->addWidget(w);
 
