@@ -297,6 +297,7 @@ TEST_F(JournalPage, TheCancellationDialogNeedsAMotiveAndTheUseCaseItsLength) {
 class CountingRepository final : public FraisRepository {
 public:
     int recherches = 0;
+    bool echec = false;
     int dossiers = 0;
     QCoro::Task<Result<std::vector<GrilleTarifaire>>> listerGrilles(QString, bool) override {
         co_return Result<std::vector<GrilleTarifaire>>::success({});
@@ -312,6 +313,8 @@ public:
     }
     QCoro::Task<Result<std::vector<Paiement>>> rechercherPaiements(FiltrePaiements) override {
         ++recherches;
+        if (echec)
+            co_return fail(CacheFailure::standard());
         co_return Result<std::vector<Paiement>>::success({});
     }
     QCoro::Task<Result<DossierFinancier>> obtenirDossierEleve(QString, QString) override {
@@ -342,6 +345,20 @@ TEST(JournalNotifier, ASuccessfulActionReloadsTheListOnly) {
     ASSERT_TRUE(spinUntil([&] { return counting->recherches == 3; }));
     drainEvents();
     EXPECT_EQ(counting->dossiers, 1);
+}
+
+TEST(JournalNotifier, AFailedListShowsItsMessageOverAnEmptyBar) {
+    auto counting = std::make_shared<CountingRepository>();
+    counting->echec = true;
+    state::ProviderScope scope{{fraisRepositoryProvider.overrideWithValue(
+        std::shared_ptr<FraisRepository>(counting))}};
+    JournalCaissePage page(scope);
+    page.show();
+    ASSERT_TRUE(spinUntil([&] { return page.etatCorps() == "echec"; }));
+    EXPECT_EQ(page.texteCorps(), "Erreur d'accès à la base de données locale.");
+    ASSERT_NE(page.barreStats(), nullptr);
+    EXPECT_EQ(page.barreStats()->items().size(), 3u);
+    EXPECT_EQ(page.barreStats()->items()[0]->caption(), "0 paiement");
 }
 
 } // namespace
