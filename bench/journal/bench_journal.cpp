@@ -58,25 +58,27 @@ struct Fixture {
         auto api = std::make_shared<ApiClient>(tokens, config);
         repository = std::make_unique<FraisRepositoryImpl>(
             std::make_shared<FraisRemoteDataSourceImpl>(api), std::make_shared<FraisLocalDataSourceImpl>(db),
-            std::make_shared<ConnectivityService>(std::make_shared<Offline>()), std::make_shared<SyncQueueDao>(*db));
+            std::make_shared<ConnectivityService>(std::make_shared<Offline>()),
+            std::make_shared<SyncQueueDao>(*db));
 
         // A busy week: payments every two minutes, two allocations each, statuses and modes mixed.
         const FraisDao dao(*db);
         test::run(db->transaction([dao](sql::Connection& c) {
             for (int i = 0; i < kPaiements; ++i) {
                 const qint64 montant = 1000 + i;
-                Paiement p{.id = QStringLiteral("p_%1").arg(i),
-                           .numeroRecu = QStringLiteral("REC-2025-%1").arg(i, 5, 10, QLatin1Char('0')),
-                           .eleveId = QStringLiteral("e_%1").arg(i % 700),
-                           .anneeAcademique = QStringLiteral("2025-2026"),
-                           .etablissementId = QStringLiteral("etab_1"),
-                           .montantTotal = montant,
-                           .mode = ModePaiement(ModePaiement::Value(i % 6)),
-                           .statut = StatutPaiement(StatutPaiement::Value(i % 4)),
-                           .datePaiement = kDebut.addSecs(i * 120),
-                           .encaissePar = QStringLiteral("u1"),
-                           .allocations = {AllocationPaiement{QStringLiteral("g1_l0"), montant / 2},
-                                           AllocationPaiement{QStringLiteral("g1_l1"), montant - montant / 2}}};
+                Paiement p{
+                    .id = QStringLiteral("p_%1").arg(i),
+                    .numeroRecu = QStringLiteral("REC-2025-%1").arg(i, 5, 10, QLatin1Char('0')),
+                    .eleveId = QStringLiteral("e_%1").arg(i % 700),
+                    .anneeAcademique = QStringLiteral("2025-2026"),
+                    .etablissementId = QStringLiteral("etab_1"),
+                    .montantTotal = montant,
+                    .mode = ModePaiement(ModePaiement::Value(i % 6)),
+                    .statut = StatutPaiement(StatutPaiement::Value(i % 4)),
+                    .datePaiement = kDebut.addSecs(i * 120),
+                    .encaissePar = QStringLiteral("u1"),
+                    .allocations = {AllocationPaiement{QStringLiteral("g1_l0"), montant / 2},
+                                    AllocationPaiement{QStringLiteral("g1_l1"), montant - montant / 2}}};
                 dao.enregistrerPaiementComplet(c, PaiementEntityMapper::toCompanion(p),
                                                PaiementEntityMapper::imputationsCompanions(p));
             }
@@ -102,9 +104,7 @@ void BM_Dao_RechercherPaiements(benchmark::State& state) {
     criteres.dateDebut = fx->filtre.dateDebut;
     criteres.dateFin = fx->filtre.dateFin;
     std::size_t n = 0;
-    timed(state, "dao", [&] {
-        n = test::run(dao.rechercherPaiements(criteres)).size();
-    });
+    timed(state, "dao", [&] { n = test::run(dao.rechercherPaiements(criteres)).size(); });
     state.counters["rows"] = double(n);
 }
 
@@ -128,8 +128,8 @@ int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     bench::runWithShared(argc, argv, fx);
     if (nsPerIteration.count("repo") && nsPerIteration.count("dao"))
-        std::printf("Journal of %d payments: repository %.3f ms, DAO search %.3f ms, ratio %.2f\n", kPaiements,
-                    nsPerIteration["repo"] / 1e6, nsPerIteration["dao"] / 1e6,
+        std::printf("Journal of %d payments: repository %.3f ms, DAO search %.3f ms, ratio %.2f\n",
+                    kPaiements, nsPerIteration["repo"] / 1e6, nsPerIteration["dao"] / 1e6,
                     nsPerIteration["repo"] / nsPerIteration["dao"]);
     return 0;
 }

@@ -68,7 +68,8 @@ DateRangePickerDialog::DateRangePickerDialog(const DateRangePickerOptions& optio
     if (last_.isValid())
         calendar_->setMaximumDate(last_);
 
-    if (options.initialRange && options.initialRange->start.isValid() && options.initialRange->end.isValid()) {
+    if (options.initialRange && options.initialRange->start.isValid() &&
+        options.initialRange->end.isValid()) {
         start_ = DatePickerDialog::clamp(options.initialRange->start, first_, last_);
         end_ = DatePickerDialog::clamp(options.initialRange->end, first_, last_);
         if (end_ < start_)

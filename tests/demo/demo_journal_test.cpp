@@ -73,8 +73,8 @@ protected:
                    .mode = ModePaiement::especes,
                    .datePaiement = clock.nowUtc(),
                    .encaissePar = user.id,
-                   .allocations = {AllocationPaiement{QStringLiteral("grl_cls_lp_cp_%1_can").arg(annee.left(4)),
-                                                      25000}}};
+                   .allocations = {
+                       AllocationPaiement{QStringLiteral("grl_cls_lp_cp_%1_can").arg(annee.left(4)), 25000}}};
         const auto pris = run(scope->read(fraisRepositoryProvider)->enregistrerPaiement(p));
         EXPECT_TRUE(pris.isSuccess()) << pris.failure()->message().toStdString();
         return pris.value();
@@ -113,7 +113,8 @@ TEST_F(DemoJournal, TheAccountantValidatesThenCancelsTodaysPaymentFromItsCard) {
     ASSERT_TRUE(spinUntil([&] { return ligne(p.id) >= 0; }));
 
     page->executerAction(ligne(p.id), QStringLiteral("valider"));
-    ASSERT_TRUE(spinUntil([&] { return annonce() == QStringLiteral("Paiement validé"); })) << annonce().toStdString();
+    ASSERT_TRUE(spinUntil([&] { return annonce() == QStringLiteral("Paiement validé"); }))
+        << annonce().toStdString();
     EXPECT_EQ(enregistrement(p.id)["statut"], "valide");
     EXPECT_EQ(enregistrement(p.id)["validePar"], user.id.toStdString());
     ASSERT_TRUE(spinUntil([&] {
@@ -148,10 +149,13 @@ TEST_F(DemoJournal, TheServiceRefusesWhatCannotChange) {
     EXPECT_EQ(corps422["details"]["motif"], "Le motif d'annulation doit faire au moins 10 caractères.");
     EXPECT_EQ(enregistrement(p.id)["statut"], "enregistre");
 
-    ASSERT_EQ(run(client().patch(chemin + "/annuler", {{"motif", "Erreur de saisie"}, {"annulePar", "u"}})).statusCode,
+    ASSERT_EQ(run(client().patch(chemin + "/annuler", {{"motif", "Erreur de saisie"}, {"annulePar", "u"}}))
+                  .statusCode,
               200);
-    EXPECT_EQ(refusal(client().patch(chemin + "/annuler", {{"motif", "Erreur de saisie"}, {"annulePar", "u"}})).first,
-              409);
+    EXPECT_EQ(
+        refusal(client().patch(chemin + "/annuler", {{"motif", "Erreur de saisie"}, {"annulePar", "u"}}))
+            .first,
+        409);
     EXPECT_EQ(refusal(client().patch(chemin + "/valider", {{"validePar", "u"}})).first, 409);
 
     signIn("parent@korvane.test");
@@ -169,7 +173,8 @@ TEST_F(DemoJournal, AnOfflineCancellationReachesTheRecordThroughTheSynchronisati
 
     source->up = true;
     SyncEngine engine(scope->read(apiClientProvider), scope->read(connectivityServiceProvider),
-                      scope->read(databaseProvider), QStringLiteral("etab_lespalmiers"), std::chrono::hours(1));
+                      scope->read(databaseProvider), QStringLiteral("etab_lespalmiers"),
+                      std::chrono::hours(1));
     const SyncReport report = run(engine.synchronize());
     EXPECT_EQ(report.pushedCount, 1);
     run(engine.dispose());

@@ -56,7 +56,8 @@ protected:
         auto page = std::make_unique<JournalCaissePage>(*scope);
         page->resize(1000, 700);
         page->show();
-        EXPECT_TRUE(spinUntil([&] { return filtre() == FiltrePaiements(JournalCaissePage::filtreDuJour()); }));
+        EXPECT_TRUE(
+            spinUntil([&] { return filtre() == FiltrePaiements(JournalCaissePage::filtreDuJour()); }));
         EXPECT_TRUE(attendreListe(*page));
         return page;
     }
@@ -75,7 +76,8 @@ protected:
     static QStringList figures(JournalCaissePage& page) {
         QStringList out;
         for (StatItem* item : page.barreStats()->items())
-            out << item->label() + "=" + item->value() + (item->caption().isEmpty() ? "" : "/" + item->caption());
+            out << item->label() + "=" + item->value() +
+                       (item->caption().isEmpty() ? "" : "/" + item->caption());
         return out;
     }
 };
@@ -193,8 +195,9 @@ TEST_F(JournalPage, TheBarSumsTheListedPayments) {
 
     emit page->filtreStatut()->combo()->activated(page->filtreStatut()->combo()->findText("Validé"));
     ASSERT_TRUE(spinUntil([&] { return page->modele()->rowCount() == 2; }));
-    EXPECT_EQ(figures(*page), (QStringList{"Total=" + C::formatCompact(30000) + "/2 paiements",
-                                           "Espèces=" + C::formatCompact(10000), "Transferts=" + C::formatCompact(0)}));
+    EXPECT_EQ(figures(*page),
+              (QStringList{"Total=" + C::formatCompact(30000) + "/2 paiements",
+                           "Espèces=" + C::formatCompact(10000), "Transferts=" + C::formatCompact(0)}));
     emit page->filtreMode()->combo()->activated(page->filtreMode()->combo()->findText("Chèque"));
     ASSERT_TRUE(spinUntil([&] { return page->modele()->rowCount() == 1; }));
     EXPECT_EQ(figures(*page).front(), "Total=" + C::formatCompact(20000) + "/1 paiement");
@@ -238,18 +241,19 @@ TEST_F(JournalPage, TheDetailLineShowsAReferenceOnlyWhenThereIsOne) {
 TEST_F(JournalPage, ValidatingFromATileReloadsTheListAndSaysSo) {
     stocker(unPaiement("p1", ModePaiement::especes, StatutPaiement::enregistre, 1000));
     signInAs(userJson("u9", "awa@ecole.ne"));
-    server.on("POST", "/frais/paiements/p1/valider",
-              Reply::json(200, {{"id", "p1"}, {"statut", "valide"}}));
+    server.on("POST", "/frais/paiements/p1/valider", Reply::json(200, {{"id", "p1"}, {"statut", "valide"}}));
     auto page = ouvrir();
     page->executerAction(0, QStringLiteral("valider"));
     ASSERT_TRUE(spinUntil([&] { return ui::currentSnackBar(page.get()) != nullptr; }));
     EXPECT_EQ(ui::currentSnackBar(page.get())->text(), "Paiement validé");
     EXPECT_EQ(ui::currentSnackBar(page.get())->kind(), ui::SnackBarKind::Success);
     ASSERT_TRUE(spinUntil([&] {
-        return page->modele()->rowCount() == 1 && page->modele()->paiement(0).statut == StatutPaiement::valide;
+        return page->modele()->rowCount() == 1 &&
+               page->modele()->paiement(0).statut == StatutPaiement::valide;
     }));
     EXPECT_EQ(page->modele()->paiement(0).validePar, QStringLiteral("u9"));
-    EXPECT_EQ(server.requestsTo("POST", "/frais/paiements/p1/valider").front().json(), Json({{"validePar", "u9"}}));
+    EXPECT_EQ(server.requestsTo("POST", "/frais/paiements/p1/valider").front().json(),
+              Json({{"validePar", "u9"}}));
 }
 
 TEST_F(JournalPage, NothingHappensWithoutASignedInUser) {
@@ -331,11 +335,12 @@ public:
 
 TEST(JournalNotifier, ASuccessfulActionReloadsTheListOnly) {
     auto counting = std::make_shared<CountingRepository>();
-    state::ProviderScope scope{{fraisRepositoryProvider.overrideWithValue(
-        std::shared_ptr<FraisRepository>(counting))}};
+    state::ProviderScope scope{
+        {fraisRepositoryProvider.overrideWithValue(std::shared_ptr<FraisRepository>(counting))}};
     auto s1 = scope.listen(paiementsListeProvider, [](auto&&...) {});
-    auto s2 = scope.listen(dossierFinancierProvider(DossierEleveKey{QStringLiteral("e1"), QStringLiteral("2024-2025")}),
-                           [](auto&&...) {});
+    auto s2 = scope.listen(
+        dossierFinancierProvider(DossierEleveKey{QStringLiteral("e1"), QStringLiteral("2024-2025")}),
+        [](auto&&...) {});
     ASSERT_TRUE(spinUntil([&] { return counting->recherches == 1 && counting->dossiers == 1; }));
     run(scope.read(paiementFormProvider.notifier()).valider(QStringLiteral("p1"), QStringLiteral("u1")));
     EXPECT_TRUE(std::holds_alternative<PaiementFormSuccess>(scope.read(paiementFormProvider)));
@@ -350,8 +355,8 @@ TEST(JournalNotifier, ASuccessfulActionReloadsTheListOnly) {
 TEST(JournalNotifier, AFailedListShowsItsMessageOverAnEmptyBar) {
     auto counting = std::make_shared<CountingRepository>();
     counting->echec = true;
-    state::ProviderScope scope{{fraisRepositoryProvider.overrideWithValue(
-        std::shared_ptr<FraisRepository>(counting))}};
+    state::ProviderScope scope{
+        {fraisRepositoryProvider.overrideWithValue(std::shared_ptr<FraisRepository>(counting))}};
     JournalCaissePage page(scope);
     page.show();
     ASSERT_TRUE(spinUntil([&] { return page.etatCorps() == "echec"; }));

@@ -24,12 +24,13 @@ protected:
         return p;
     }
     std::string etat(const char* id) {
-        return scalar("SELECT statut || '|' || IFNULL(date_validation, 'NULL') || '|' || IFNULL(valide_par, 'NULL') "
-                      "|| '|' || IFNULL(date_annulation, 'NULL') || '|' || IFNULL(motif_annulation, 'NULL') "
-                      "FROM paiements WHERE id = '" +
-                      std::string(id) + "'");
+        return scalar(
+            "SELECT statut || '|' || IFNULL(date_validation, 'NULL') || '|' || IFNULL(valide_par, 'NULL') "
+            "|| '|' || IFNULL(date_annulation, 'NULL') || '|' || IFNULL(motif_annulation, 'NULL') "
+            "FROM paiements WHERE id = '" +
+            std::string(id) + "'");
     }
-    std::string queue() {
+    std::string entrees() {
         std::string out;
         for (const std::string& v : column("SELECT entity_id || '|' || entity_type || '|' || operation FROM "
                                            "sync_queue ORDER BY id"))
@@ -74,8 +75,8 @@ TEST_F(JournalRepository, OnlineBothChangesGoOutAsOverriddenPatchesAndQueueNothi
     ASSERT_TRUE(valide.isSuccess());
     EXPECT_EQ(valide.value().statut, StatutPaiement::valide);
     EXPECT_EQ(valide.value().validePar, QStringLiteral("u2"));
-    const auto annule =
-        run(repo().annulerPaiement(QStringLiteral("u3"), QStringLiteral("Erreur de saisie"), QStringLiteral("p1")));
+    const auto annule = run(repo().annulerPaiement(QStringLiteral("u3"), QStringLiteral("Erreur de saisie"),
+                                                   QStringLiteral("p1")));
     ASSERT_TRUE(annule.isSuccess());
     EXPECT_EQ(annule.value().statut, StatutPaiement::annule);
 
@@ -88,7 +89,7 @@ TEST_F(JournalRepository, OnlineBothChangesGoOutAsOverriddenPatchesAndQueueNothi
     EXPECT_EQ(requetes[1].path, "/frais/paiements/p1/annuler");
     EXPECT_EQ(requetes[1].header("X-HTTP-Method-Override"), QStringLiteral("PATCH"));
     EXPECT_EQ(requetes[1].json(), Json({{"motif", "Erreur de saisie"}, {"annulePar", "u3"}}));
-    EXPECT_EQ(queue(), "");
+    EXPECT_EQ(entrees(), "");
     // Cancelling keeps the validation.
     EXPECT_EQ(etat("p1").substr(0, 7), "annule|");
     EXPECT_NE(etat("p1").find("|u2|"), std::string::npos);
@@ -108,12 +109,12 @@ TEST_F(JournalRepository, OfflineValidationThenCancellationQueueTwoUpdatesInOrde
     stocke("p1");
     source->up = false;
     ASSERT_TRUE(run(repo().validerPaiement(QStringLiteral("p1"), QStringLiteral("u2"))).isSuccess());
-    const auto annule =
-        run(repo().annulerPaiement(QStringLiteral("u3"), QStringLiteral("Erreur de saisie"), QStringLiteral("p1")));
+    const auto annule = run(repo().annulerPaiement(QStringLiteral("u3"), QStringLiteral("Erreur de saisie"),
+                                                   QStringLiteral("p1")));
     ASSERT_TRUE(annule.isSuccess());
     EXPECT_EQ(annule.value().statut, StatutPaiement::annule);
     EXPECT_TRUE(server.requests().empty());
-    EXPECT_EQ(queue(), "p1|paiement|update;p1|paiement|update;");
+    EXPECT_EQ(entrees(), "p1|paiement|update;p1|paiement|update;");
     const auto p = payloads();
     ASSERT_EQ(p.size(), 2u);
     EXPECT_EQ(cles(p[0]), (std::vector<std::string>{"id", "statut", "dateValidation", "validePar"}));
@@ -148,11 +149,11 @@ TEST_F(JournalRepository, PassingErrorsQueueTheChangeWithTheirWarning) {
             server.onPrefix("POST", "/frais/paiements/", *c.reponse);
         else
             connect(10s, portFerme());
-        const auto r =
-            run(repo().annulerPaiement(QStringLiteral("u3"), QStringLiteral("Erreur de saisie"), QStringLiteral("p1")));
+        const auto r = run(repo().annulerPaiement(QStringLiteral("u3"), QStringLiteral("Erreur de saisie"),
+                                                  QStringLiteral("p1")));
         ASSERT_TRUE(r.isSuccess());
         EXPECT_EQ(r.value().statut, StatutPaiement::annule);
-        EXPECT_EQ(queue(), "p1|paiement|update;");
+        EXPECT_EQ(entrees(), "p1|paiement|update;");
         EXPECT_TRUE(logged(QStringLiteral("Annulation API échouée, enqueue: ")));
         connect(10s);
     }
@@ -160,7 +161,7 @@ TEST_F(JournalRepository, PassingErrorsQueueTheChangeWithTheirWarning) {
     connect(10s, portFerme());
     ASSERT_TRUE(run(repo().validerPaiement(QStringLiteral("p1"), QStringLiteral("u2"))).isSuccess());
     EXPECT_TRUE(logged(QStringLiteral("Validation API échouée, enqueue: ")));
-    EXPECT_EQ(queue(), "p1|paiement|update;");
+    EXPECT_EQ(entrees(), "p1|paiement|update;");
 }
 
 TEST_F(JournalRepository, ARefusedValidationPutsTheRowBackAndQueuesNothing) {
@@ -172,7 +173,7 @@ TEST_F(JournalRepository, ARefusedValidationPutsTheRowBackAndQueuesNothing) {
     EXPECT_EQ(r.failure()->message(), "Identifiants incorrects.");
     EXPECT_EQ(etat("p1"), avant);
     EXPECT_EQ(etat("p1").substr(0, 11), "enregistre|");
-    EXPECT_EQ(queue(), "");
+    EXPECT_EQ(entrees(), "");
 }
 
 TEST_F(JournalRepository, ARefusedCancellationOfAValidatedPaymentKeepsItValidated) {
@@ -180,12 +181,12 @@ TEST_F(JournalRepository, ARefusedCancellationOfAValidatedPaymentKeepsItValidate
     const std::string avant = etat("p1");
     ASSERT_EQ(avant.substr(0, 7), "valide|");
     server.on("POST", "/frais/paiements/p1/annuler", Reply::json(409, {{"message", "Déjà annulé"}}));
-    const auto r =
-        run(repo().annulerPaiement(QStringLiteral("u3"), QStringLiteral("Erreur de saisie"), QStringLiteral("p1")));
+    const auto r = run(repo().annulerPaiement(QStringLiteral("u3"), QStringLiteral("Erreur de saisie"),
+                                              QStringLiteral("p1")));
     ASSERT_TRUE(r.isFailure());
     EXPECT_EQ(r.failure()->message(), "Erreur serveur");
     EXPECT_EQ(etat("p1"), avant);
-    EXPECT_EQ(queue(), "");
+    EXPECT_EQ(entrees(), "");
 }
 
 TEST_F(JournalRepository, APaymentStillWaitingForItsCreationQueuesItsCancellationBehindIt) {
@@ -197,23 +198,47 @@ TEST_F(JournalRepository, APaymentStillWaitingForItsCreationQueuesItsCancellatio
     ASSERT_TRUE(r.isSuccess());
     EXPECT_EQ(r.value().statut, StatutPaiement::annule);
     EXPECT_TRUE(server.requests().empty());
-    EXPECT_EQ(queue(), "p1|paiement|create;p1|paiement|update;");
+    EXPECT_EQ(entrees(), "p1|paiement|create;p1|paiement|update;");
+}
+
+TEST_F(JournalRepository, OnlyAPendingOrFailedCreationHoldsAChangeBack) {
+    run(queue->enqueue({.entityId = QStringLiteral("p1"),
+                        .entityType = QStringLiteral("paiement"),
+                        .operation = QStringLiteral("create"),
+                        .payload = QStringLiteral("{}")}));
+    for (const char* statut : {"pending", "failed", "syncing", "conflict"}) {
+        run(db->run([statut](sql::Connection& c) {
+            c.execute(QStringLiteral("UPDATE sync_queue SET status = ?"),
+                      {sql::SqlValue(QString::fromLatin1(statut))});
+        }));
+        const bool attend = std::string(statut) == "pending" || std::string(statut) == "failed";
+        EXPECT_EQ(run(queue->hasWaiting(QStringLiteral("paiement"), QStringLiteral("p1"),
+                                        QStringLiteral("create"))),
+                  attend)
+            << statut;
+    }
+    EXPECT_FALSE(
+        run(queue->hasWaiting(QStringLiteral("paiement"), QStringLiteral("p1"), QStringLiteral("update"))));
+    EXPECT_FALSE(
+        run(queue->hasWaiting(QStringLiteral("paiement"), QStringLiteral("p2"), QStringLiteral("create"))));
+    EXPECT_FALSE(
+        run(queue->hasWaiting(QStringLiteral("eleve"), QStringLiteral("p1"), QStringLiteral("create"))));
 }
 
 TEST_F(JournalRepository, AnAcceptedChangeWithAnUnreadableAnswerIsASuccess) {
     stocke("p1");
     server.on("POST", "/frais/paiements/p1/annuler", Reply::json(200, {{"id", 12}}));
-    const auto r =
-        run(repo().annulerPaiement(QStringLiteral("u3"), QStringLiteral("Erreur de saisie"), QStringLiteral("p1")));
+    const auto r = run(repo().annulerPaiement(QStringLiteral("u3"), QStringLiteral("Erreur de saisie"),
+                                              QStringLiteral("p1")));
     ASSERT_TRUE(r.isSuccess());
     EXPECT_EQ(r.value().statut, StatutPaiement::annule);
-    EXPECT_EQ(queue(), "");
+    EXPECT_EQ(entrees(), "");
 }
 
 TEST_F(JournalRepository, APaymentMissingFromTheStoreIsNotFoundAfterTheChange) {
     source->up = false;
-    const auto annule =
-        run(repo().annulerPaiement(QStringLiteral("u3"), QStringLiteral("Erreur de saisie"), QStringLiteral("px")));
+    const auto annule = run(repo().annulerPaiement(QStringLiteral("u3"), QStringLiteral("Erreur de saisie"),
+                                                   QStringLiteral("px")));
     ASSERT_TRUE(annule.isFailure());
     EXPECT_TRUE(annule.failure()->is<NotFoundFailure>());
     EXPECT_EQ(annule.failure()->message(), "Paiement introuvable après annulation.");
@@ -221,7 +246,7 @@ TEST_F(JournalRepository, APaymentMissingFromTheStoreIsNotFoundAfterTheChange) {
     ASSERT_TRUE(valide.isFailure());
     EXPECT_EQ(valide.failure()->message(), "Paiement introuvable après validation.");
     // The changes still go out.
-    EXPECT_EQ(queue(), "px|paiement|update;px|paiement|update;");
+    EXPECT_EQ(entrees(), "px|paiement|update;px|paiement|update;");
 }
 
 TEST_F(JournalRepository, AStoreErrorIsACacheFailure) {

@@ -32,7 +32,8 @@ public:
     QCoro::Task<Result<DossierFinancier>> obtenirDossierEleve(QString, QString) override {
         co_return fail(NotFoundFailure::standard());
     }
-    QCoro::Task<Result<Paiement>> annulerPaiement(QString annulePar, QString motif, QString paiementId) override {
+    QCoro::Task<Result<Paiement>> annulerPaiement(QString annulePar, QString motif,
+                                                  QString paiementId) override {
         calls << QStringLiteral("annuler|%1|%2|%3").arg(annulePar, motif, paiementId);
         co_return Result<Paiement>::success(Paiement{.id = paiementId});
     }
@@ -130,8 +131,9 @@ TEST(JournalStatistics, CountsCancelledSumsRecordedAndValidAndIgnoresRefunded) {
     EXPECT_EQ(stats.montantMode(ModePaiement::cheque), 20000);
     EXPECT_FALSE(stats.parMode.contains(ModePaiement::airtelMoney));
 
-    const auto annules = journal::StatistiquesPaiements::depuis(
-        {p(ModePaiement::especes, StatutPaiement::annule, 1000), p(ModePaiement::cheque, StatutPaiement::annule, 1)});
+    const auto annules =
+        journal::StatistiquesPaiements::depuis({p(ModePaiement::especes, StatutPaiement::annule, 1000),
+                                                p(ModePaiement::cheque, StatutPaiement::annule, 1)});
     EXPECT_EQ(annules.total, 0);
     EXPECT_TRUE(annules.parMode.empty());
     EXPECT_EQ(annules.annules, 2);

@@ -42,7 +42,8 @@ DemoReply valider(DemoCall& call) {
         return invalide(manquants);
     Json paiement = std::get<DemoRecord*>(trouve)->data;
     if (textOf(paiement, "statut") != QStringLiteral("enregistre"))
-        return DemoReply::error(409, "CONFLICT", QStringLiteral("Seul un paiement enregistré peut être validé."));
+        return DemoReply::error(409, "CONFLICT",
+                                QStringLiteral("Seul un paiement enregistré peut être validé."));
     paiement["statut"] = "valide";
     paiement["validePar"] = utf8(*nonBlank(corps, "validePar"));
     paiement["dateValidation"] = utf8(horodatage(call.now));
@@ -75,8 +76,10 @@ DemoReply annuler(DemoCall& call) {
 
 void addJournalRoutes(DemoRouter& router) {
     using A = DemoRouter::Access;
-    router.add(QStringLiteral("PATCH"), QStringLiteral("/frais/paiements/{id}/valider"), A::SignedIn, valider);
-    router.add(QStringLiteral("PATCH"), QStringLiteral("/frais/paiements/{id}/annuler"), A::SignedIn, annuler);
+    router.add(QStringLiteral("PATCH"), QStringLiteral("/frais/paiements/{id}/valider"), A::SignedIn,
+               valider);
+    router.add(QStringLiteral("PATCH"), QStringLiteral("/frais/paiements/{id}/annuler"), A::SignedIn,
+               annuler);
 }
 
 } // namespace korvane::demo

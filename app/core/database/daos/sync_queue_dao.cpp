@@ -95,17 +95,18 @@ QCoro::Task<std::vector<SyncQueueRow>> SyncQueueDao::findPending(qint64 limit) {
 bool SyncQueueDao::hasWaiting(sql::Connection& c, const QString& entityType, const QString& entityId,
                               const QString& operation) const {
     const sql::Condition where =
-        sql::eq(QStringLiteral("entity_type"), entityType) && sql::eq(QStringLiteral("entity_id"), entityId) &&
-        sql::eq(QStringLiteral("operation"), operation) &&
+        sql::eq(QStringLiteral("entity_type"), entityType) &&
+        sql::eq(QStringLiteral("entity_id"), entityId) && sql::eq(QStringLiteral("operation"), operation) &&
         (sql::eq(QStringLiteral("status"), kPending) || sql::eq(QStringLiteral("status"), kFailed));
     return !c.select<SyncQueueTable>(where, {}, 1).empty();
 }
 
 QCoro::Task<bool> SyncQueueDao::hasWaiting(QString entityType, QString entityId, QString operation) {
-    auto job = database_.run([self = *this, entityType = std::move(entityType), entityId = std::move(entityId),
-                              operation = std::move(operation)](sql::Connection& c) {
-        return self.hasWaiting(c, entityType, entityId, operation);
-    });
+    auto job =
+        database_.run([self = *this, entityType = std::move(entityType), entityId = std::move(entityId),
+                       operation = std::move(operation)](sql::Connection& c) {
+            return self.hasWaiting(c, entityType, entityId, operation);
+        });
     co_return co_await std::move(job);
 }
 

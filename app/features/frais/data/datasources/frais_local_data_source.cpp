@@ -207,27 +207,30 @@ QCoro::Task<ClasseEleveLocale> FraisLocalDataSourceImpl::classeEleve(QString ele
 QCoro::Task<std::optional<Paiement>> FraisLocalDataSourceImpl::obtenirPaiement(QString paiementId) {
     auto db = database_;
     const FraisDao dao = dao_;
-    auto awaited13 = db->run([dao, paiementId = std::move(paiementId)](sql::Connection& c) -> std::optional<Paiement> {
-        const std::optional<PaiementRow> row = dao.findPaiementById(c, paiementId);
-        if (!row)
-            return std::nullopt;
-        return std::move(hydraterPaiements(dao, c, {*row}).front());
-    });
+    auto awaited13 =
+        db->run([dao, paiementId = std::move(paiementId)](sql::Connection& c) -> std::optional<Paiement> {
+            const std::optional<PaiementRow> row = dao.findPaiementById(c, paiementId);
+            if (!row)
+                return std::nullopt;
+            return std::move(hydraterPaiements(dao, c, {*row}).front());
+        });
     co_return co_await std::move(awaited13);
 }
 
-QCoro::Task<void> FraisLocalDataSourceImpl::mettreAJourStatutPaiement(StatutPaiement statut, QString paiementId,
+QCoro::Task<void> FraisLocalDataSourceImpl::mettreAJourStatutPaiement(StatutPaiement statut,
+                                                                      QString paiementId,
                                                                       ValeursStatutPaiement valeurs,
                                                                       MemeTransaction aussi) {
     auto db = database_;
     const FraisDao dao = dao_;
-    auto awaited14 = db->transaction([dao, statut, paiementId = std::move(paiementId), valeurs = std::move(valeurs),
-                                      aussi = std::move(aussi)](sql::Connection& c) {
-        dao.mettreAJourStatutPaiement(c, paiementId, statut.code(), valeurs.dateValidation, valeurs.validePar,
-                                      valeurs.dateAnnulation, valeurs.motifAnnulation);
-        if (aussi)
-            aussi(c);
-    });
+    auto awaited14 =
+        db->transaction([dao, statut, paiementId = std::move(paiementId), valeurs = std::move(valeurs),
+                         aussi = std::move(aussi)](sql::Connection& c) {
+            dao.mettreAJourStatutPaiement(c, paiementId, statut.code(), valeurs.dateValidation,
+                                          valeurs.validePar, valeurs.dateAnnulation, valeurs.motifAnnulation);
+            if (aussi)
+                aussi(c);
+        });
     co_await std::move(awaited14);
 }
 

@@ -122,9 +122,9 @@ QCoro::Task<PaiementDto> FraisRemoteDataSourceImpl::annulerPaiement(QString paie
     Json body = Json::object();
     body["motif"] = motif.toStdString();
     body["annulePar"] = annulePar.toStdString();
-    auto awaited11 = api->client().patch(
-        QStringLiteral("/frais/paiements/") + http::pathSegment(paiementId) + QStringLiteral("/annuler"),
-        std::move(body));
+    auto awaited11 = api->client().patch(QStringLiteral("/frais/paiements/") + http::pathSegment(paiementId) +
+                                             QStringLiteral("/annuler"),
+                                         std::move(body));
     const http::Response answer = co_await std::move(awaited11);
     co_return recordOf<PaiementDto>(answer, "paiement");
 }
@@ -133,9 +133,9 @@ QCoro::Task<PaiementDto> FraisRemoteDataSourceImpl::validerPaiement(QString paie
     auto api = apiClient_;
     Json body = Json::object();
     body["validePar"] = validePar.toStdString();
-    auto awaited12 = api->client().patch(
-        QStringLiteral("/frais/paiements/") + http::pathSegment(paiementId) + QStringLiteral("/valider"),
-        std::move(body));
+    auto awaited12 = api->client().patch(QStringLiteral("/frais/paiements/") + http::pathSegment(paiementId) +
+                                             QStringLiteral("/valider"),
+                                         std::move(body));
     const http::Response answer = co_await std::move(awaited12);
     co_return recordOf<PaiementDto>(answer, "paiement");
 }

@@ -6,8 +6,8 @@
 #include "features/frais/data/models/grille_tarifaire_mapper.h"
 #include "features/frais/data/models/paiement_mapper.h"
 #include "features/frais/data/repositories/frais_failures.h"
-#include "framework/async/fire_and_forget.h"
 #include "framework/async/clock.h"
+#include "framework/async/fire_and_forget.h"
 #include "framework/json/json_error.h"
 
 namespace korvane {
@@ -113,8 +113,8 @@ std::string heureLocale(const QDateTime& moment) {
 }
 
 QCoro::Task<Result<Paiement>> changerStatut(Parts parts, QString paiementId, ChangementStatut changement) {
-    const QString contexte = QStringLiteral("Changement de statut du paiement ") + paiementId +
-                             QStringLiteral(" échoué");
+    const QString contexte =
+        QStringLiteral("Changement de statut du paiement ") + paiementId + QStringLiteral(" échoué");
     std::optional<Paiement> avant;
     bool enLigne = false;
     bool derriereCreation = false;

@@ -7,7 +7,8 @@ namespace korvane {
 FieldErrors AnnulerPaiementUseCase::valider(const AnnulerPaiementParams& params) {
     FieldErrors erreurs;
     if (params.paiementId.trimmed().isEmpty())
-        erreurs.emplace_back(QStringLiteral("paiementId"), QStringLiteral("Identifiant de paiement manquant."));
+        erreurs.emplace_back(QStringLiteral("paiementId"),
+                             QStringLiteral("Identifiant de paiement manquant."));
     if (params.motif.trimmed().size() < 10)
         erreurs.emplace_back(QStringLiteral("motif"),
                              QStringLiteral("Le motif d'annulation doit faire au moins 10 caractères."));

@@ -107,8 +107,9 @@ JournalCaissePage::JournalCaissePage(state::ProviderScope& scope, QWidget* paren
     : ConsumerWidget(scope, parent)
     , appBar_(new ui::AppBar(QStringLiteral("Journal de caisse"), this))
     , retour_(nommer(appBarButton(QStringLiteral("arrow_back"), QStringLiteral("Retour")), "boutonRetour"))
-    , imprimer_(nommer(appBarButton(QStringLiteral("picture_as_pdf"), QStringLiteral("Rapport de caisse PDF")),
-                       "boutonImprimer"))
+    , imprimer_(
+          nommer(appBarButton(QStringLiteral("picture_as_pdf"), QStringLiteral("Rapport de caisse PDF")),
+                 "boutonImprimer"))
     , actualiser_(
           nommer(appBarButton(QStringLiteral("refresh"), QStringLiteral("Actualiser")), "boutonActualiser"))
     , plage_(new QPushButton)
@@ -187,8 +188,9 @@ JournalCaissePage::JournalCaissePage(state::ProviderScope& scope, QWidget* paren
     echec_->setWordWrap(true);
     auto* pageEchec = centre({echec_});
     pageEchec->setObjectName(QStringLiteral("echec"));
-    vide_ = centre({pastilleVide(), ui::makeText(ui::Text::Body, QStringLiteral("Aucun paiement sur cette période"),
-                                                 {.tone = ui::Tone::Muted})});
+    vide_ = centre(
+        {pastilleVide(), ui::makeText(ui::Text::Body, QStringLiteral("Aucun paiement sur cette période"),
+                                      {.tone = ui::Tone::Muted})});
     vide_->setObjectName(QStringLiteral("vide"));
     liste_->setObjectName(QStringLiteral("liste"));
     liste_->setModel(modele_);
@@ -442,8 +444,8 @@ void JournalCaissePage::annoncerResultat(JournalCaissePage* moi, const QString& 
     if (std::holds_alternative<PaiementFormSuccess>(etat)) {
         ui::showSnackBar(moi, succes, ui::SnackBarKind::Success, 4s);
     } else if (const auto* erreur = std::get_if<PaiementFormError>(&etat)) {
-        ui::showSnackBar(moi, erreur->failure ? erreur->failure->message() : QString(), ui::SnackBarKind::Error,
-                         4s);
+        ui::showSnackBar(moi, erreur->failure ? erreur->failure->message() : QString(),
+                         ui::SnackBarKind::Error, 4s);
     }
 }
 

@@ -13,9 +13,9 @@ namespace korvane {
 
 AnnulationPaiementDialog::AnnulationPaiementDialog(const QString& numeroRecu, QWidget* parent)
     : QDialog(parent)
-    , texte_(ui::makeText(ui::Text::Body,
-                          QStringLiteral("Voulez-vous vraiment annuler le reçu ") + numeroRecu +
-                              QStringLiteral(" ? Cette action est irréversible.")))
+    , texte_(ui::makeText(ui::Text::Body, QStringLiteral("Voulez-vous vraiment annuler le reçu ") +
+                                              numeroRecu +
+                                              QStringLiteral(" ? Cette action est irréversible.")))
     , motif_(new QPlainTextEdit)
     , retour_(new QPushButton(QStringLiteral("Retour")))
     , confirmer_(new QPushButton(QStringLiteral("Annuler le paiement"))) {

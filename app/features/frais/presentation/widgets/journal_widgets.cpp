@@ -45,7 +45,8 @@ StatItem::StatItem(const QString& label, const QString& value, const QColor& col
                    const std::optional<QString>& caption, QWidget* parent)
     : QWidget(parent)
     , label_(ui::makeText(ui::Text::Caption, label, {.tone = ui::Tone::Muted, .size = ui::TextSize::Small}))
-    , value_(ui::makeText(ui::Text::Body, value, {.size = ui::TextSize::Large, .strong = true, .color = color}))
+    , value_(
+          ui::makeText(ui::Text::Body, value, {.size = ui::TextSize::Large, .strong = true, .color = color}))
     , fullValue_(value)
     , color_(color) {
     setObjectName(QStringLiteral("statItem"));
@@ -57,7 +58,8 @@ StatItem::StatItem(const QString& label, const QString& value, const QColor& col
     colonne->addWidget(label_);
     colonne->addWidget(value_);
     if (caption) {
-        caption_ = ui::makeText(ui::Text::Caption, *caption, {.tone = ui::Tone::Muted, .size = ui::TextSize::Small});
+        caption_ =
+            ui::makeText(ui::Text::Caption, *caption, {.tone = ui::Tone::Muted, .size = ui::TextSize::Small});
         colonne->addWidget(caption_);
     }
     // Items with and without a caption line up at the top.
@@ -107,16 +109,18 @@ void BarreStats::afficher(const std::vector<Paiement>& paiements) {
     const qint64 transferts = stats.montantMode(ModePaiement::nitaTransfert) +
                               stats.montantMode(ModePaiement::amanata) +
                               stats.montantMode(ModePaiement::airtelMoney);
-    ligne_->addWidget(
-        new StatItem(QStringLiteral("Total"), CurrencyFormatter::formatCompact(stats.total), palette::green, legende), 1);
+    ligne_->addWidget(new StatItem(QStringLiteral("Total"), CurrencyFormatter::formatCompact(stats.total),
+                                   palette::green, legende),
+                      1);
     ligne_->addWidget(new StatItem(QStringLiteral("Espèces"),
                                    CurrencyFormatter::formatCompact(stats.montantMode(ModePaiement::especes)),
                                    kVertSucces),
                       1);
-    ligne_->addWidget(new StatItem(QStringLiteral("Transferts"), CurrencyFormatter::formatCompact(transferts), kOrange),
-                      1);
+    ligne_->addWidget(
+        new StatItem(QStringLiteral("Transferts"), CurrencyFormatter::formatCompact(transferts), kOrange), 1);
     if (stats.annules > 0)
-        ligne_->addWidget(new StatItem(QStringLiteral("Annulés"), QString::number(stats.annules), palette::red), 1);
+        ligne_->addWidget(
+            new StatItem(QStringLiteral("Annulés"), QString::number(stats.annules), palette::red), 1);
 }
 
 std::vector<StatItem*> BarreStats::items() const {
@@ -151,8 +155,8 @@ StatutFilterDropdown::StatutFilterDropdown(OnChanged onChanged, QWidget* parent)
     , combo_(filtre(this, QStringLiteral("Statut"), QStringLiteral("check_circle")))
     , onChanged_(std::move(onChanged)) {
     combo_->addItem(QStringLiteral("Tous"));
-    for (StatutPaiement statut :
-         {StatutPaiement::enregistre, StatutPaiement::valide, StatutPaiement::annule, StatutPaiement::rembourse})
+    for (StatutPaiement statut : {StatutPaiement::enregistre, StatutPaiement::valide, StatutPaiement::annule,
+                                  StatutPaiement::rembourse})
         combo_->addItem(statut.libelle(), statut.code());
     connect(combo_, &QComboBox::activated, this, [this](int index) {
         if (onChanged_)

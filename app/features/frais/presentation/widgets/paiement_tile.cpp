@@ -145,7 +145,8 @@ void PaiementTile::paint(QPainter* p, const QStyleOptionViewItem& option, const 
     p->setPen(Qt::NoPen);
     p->setBrush(teinte(couleurMode, 31));
     p->drawRoundedRect(pastille, 10, 10);
-    p->drawPixmap(pastille.center() - QPoint(12, 12), pixmapIcone(iconeModePaiement(paiement.mode), couleurMode, 24));
+    p->drawPixmap(pastille.center() - QPoint(12, 12),
+                  pixmapIcone(iconeModePaiement(paiement.mode), couleurMode, 24));
 
     // Menu button and amount on the right.
     const QRect menu = zoneMenu(option.rect);
@@ -170,8 +171,8 @@ void PaiementTile::paint(QPainter* p, const QStyleOptionViewItem& option, const 
     const QString statut = paiement.statut.libelle();
     const int largeurBadge = QFontMetrics(badgeFont).horizontalAdvance(statut) + 16;
     const int haut = carte.top() + 14;
-    const QString numero = fmNumero.elidedText(paiement.numeroRecu, Qt::ElideRight,
-                                               std::max(0, largeur - largeurBadge - 8));
+    const QString numero =
+        fmNumero.elidedText(paiement.numeroRecu, Qt::ElideRight, std::max(0, largeur - largeurBadge - 8));
     p->setFont(numeroFont);
     p->setPen(ui::textColor({}));
     const QRect ligneNumero(gauche, haut, fmNumero.horizontalAdvance(numero), 22);
