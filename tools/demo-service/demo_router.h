@@ -65,5 +65,6 @@ void addClassesRoutes(DemoRouter& router);
 void addFraisRoutes(DemoRouter& router);
 void addStatistiquesRoutes(DemoRouter& router);
 void addCompteEleveRoutes(DemoRouter& router);
+void addJournalRoutes(DemoRouter& router);
 
 } // namespace korvane::demo
