@@ -50,7 +50,9 @@ struct DemoService::State {
         addElevesRoutes(router);
         addClassesRoutes(router);
         addFraisRoutes(router);
+        addStatistiquesRoutes(router);
         addCompteEleveRoutes(router);
+        addJournalRoutes(router);
     }
 
     DemoReply answer(const DemoRequest& request) {
