@@ -1,6 +1,6 @@
 // The fees hub of the real client against the demonstration service: two payments taken by the
 // accountant show in today's figures, the journal tile opens the journal, and the cash report
-// printed from there names the demo students.
+// printed from its print button names the demo students.
 
 #include "demo_app_fixture.h"
 
@@ -11,12 +11,13 @@
 #include "features/eleves/presentation/providers/eleves_providers.h"
 #include "features/frais/presentation/pages/frais_hub_page.h"
 #include "features/frais/presentation/pages/journal_caisse_page.h"
-#include "features/frais/presentation/pdf/rapport_caisse_print.h"
 #include "features/frais/presentation/providers/frais_providers.h"
 #include "features/frais/presentation/widgets/frais_hub_widgets.h"
 #include "framework/async/clock.h"
 #include "framework/pdf/memory_print_sink.h"
 #include "support/pdf_reader.h"
+
+#include <QToolButton>
 
 using namespace korvane;
 using namespace korvane::test;
@@ -90,7 +91,9 @@ TEST_F(DemoFraisHub, TodaysPaymentsShowOnTheHubAndTheReportNamesTheStudents) {
     auto sink = std::make_shared<pdf::MemoryPrintSink>();
     pdf::ScopedPrintSink installe(sink);
     ASSERT_TRUE(spinUntil([&] { return scope.read(paiementsListeProvider).hasValue(); }));
-    run(imprimerRapportCaisse(scope, page<JournalCaissePage>()));
+    QToolButton* imprimer = page<JournalCaissePage>()->boutonImprimer();
+    QTest::mouseClick(imprimer, Qt::LeftButton);
+    ASSERT_TRUE(spinUntil([&] { return !sink->printed.empty(); }, 15000));
     ASSERT_EQ(sink->printed.size(), 1u);
     const QDate aujourdhui = async::clock().nowLocal().date();
     EXPECT_EQ(sink->printed[0].jobName,

@@ -79,6 +79,12 @@ public:
     QCoro::Task<Result<DossierFinancier>> obtenirDossierEleve(QString, QString) override {
         co_return fail(NotFoundFailure::make(QStringLiteral("Introuvable")));
     }
+    QCoro::Task<Result<Paiement>> annulerPaiement(QString, QString, QString) override {
+        co_return fail(NotFoundFailure::make(QStringLiteral("Introuvable")));
+    }
+    QCoro::Task<Result<Paiement>> validerPaiement(QString, QString) override {
+        co_return fail(NotFoundFailure::make(QStringLiteral("Introuvable")));
+    }
 };
 
 } // namespace korvane::test

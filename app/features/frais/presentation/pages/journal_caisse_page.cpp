@@ -354,7 +354,8 @@ void JournalCaissePage::actualiser() {
 
 void JournalCaissePage::imprimerRapport() {
     // The print stops on its own once the page is gone or hidden.
-    async::fireAndForget(imprimerRapportCaisse(scope(), this), QStringLiteral("Impression du rapport de caisse"));
+    async::fireAndForget(imprimerRapportCaisse(scope(), this),
+                         QStringLiteral("Impression du rapport de caisse"));
 }
 
 QMenu* JournalCaissePage::menuPaiement(int row) {
