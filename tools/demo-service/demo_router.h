@@ -64,5 +64,6 @@ void addElevesRoutes(DemoRouter& router);
 void addClassesRoutes(DemoRouter& router);
 void addFraisRoutes(DemoRouter& router);
 void addCompteEleveRoutes(DemoRouter& router);
+void addSituationComptableRoutes(DemoRouter& router);
 
 } // namespace korvane::demo

@@ -51,6 +51,7 @@ struct DemoService::State {
         addClassesRoutes(router);
         addFraisRoutes(router);
         addCompteEleveRoutes(router);
+        addSituationComptableRoutes(router);
     }
 
     DemoReply answer(const DemoRequest& request) {
