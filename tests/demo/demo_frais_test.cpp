@@ -145,7 +145,7 @@ TEST_F(DemoFrais, TheServiceChecksRightsStudentsSchedulesAndAllocations) {
     EXPECT_EQ(refusal(client().get("/frais/grilles/par-classe", sansGrille)).first, 404);
 
     const auto grilles = run(remote->listerGrilles(annee));
-    EXPECT_EQ(grilles.size(), 14u);
+    EXPECT_EQ(grilles.size(), 13u); // Tle C has none yet
     const auto precedentes = run(remote->listerGrilles(
         QStringLiteral("%1-%2").arg(annee.left(4).toInt() - 1).arg(annee.left(4).toInt())));
     EXPECT_EQ(precedentes.size(), 14u);

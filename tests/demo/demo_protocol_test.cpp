@@ -293,7 +293,7 @@ TEST_F(DemoProtocolTest, PushAppliesEachOperationAndChangesListWhatChanged) {
         return n;
     };
     EXPECT_EQ(all["paiements"].size(), seeded("paiements"));
-    EXPECT_EQ(all["grilles"].size(), 28u);
+    EXPECT_EQ(all["grilles"].size(), 27u); // none yet for Tle C this year
     EXPECT_EQ(all["boursesRemises"].size(), seeded("boursesRemises"));
     EXPECT_EQ(all["etablissements"].size(), 1u);
     // The fourteen classes of 2025-2026 and the two archived classes of 2024-2025.

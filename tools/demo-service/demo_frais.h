@@ -12,7 +12,10 @@ class DemoSchool;
 // The academic year of a moment, as the client works it out ("2026-2027" from 1 September 2026).
 QString anneeAcademiqueDe(const QDateTime& now);
 
-// Fee schedules of every demo class for the current year and the year before, payments for about
+// The demo class without a schedule of the current year.
+inline const QString classeSansGrille = QStringLiteral("cls_lp_tlc");
+
+// Fee schedules of every demo class for the current year (but classeSansGrille) and the year before, payments for about
 // two thirds of the students, and a few scholarships and discounts.
 void seedFrais(DemoSchool& school, const QDateTime& now);
 

@@ -161,8 +161,12 @@ void seedFrais(DemoSchool& school, const QDateTime& now) {
     for (const DemoRecord& classe : classes) {
         if (!classe.data.value("actif", true))
             continue;
-        for (const int debut : {debutCourant - 1, debutCourant})
+        for (const int debut : {debutCourant - 1, debutCourant}) {
+            // One class waits for this year's schedule, so that creating one can be shown.
+            if (debut == debutCourant && classe.id() == classeSansGrille)
+                continue;
             lignesParClasse[classe.id()][debut] = ajouterGrille(school, now, classe.data, debut);
+        }
     }
 
     const std::vector<DemoRecord> eleves = school.records(QStringLiteral("eleves"));

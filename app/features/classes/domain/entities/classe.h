@@ -2,6 +2,7 @@
 
 #include "features/classes/domain/entities/niveau_scolaire.h"
 
+#include <QHash>
 #include <QString>
 
 #include <functional>

@@ -1,16 +1,31 @@
 #pragma once
 
-#include "core/routing/placeholder_page.h"
+#include "features/auth/domain/entities/user.h"
+#include "features/eleves/domain/entities/eleve.h"
+#include "features/frais/domain/entities/paiement.h"
+#include "features/frais/presentation/widgets/paiement_form_widget.h"
+#include "framework/state/consumer_widget.h"
+
+#include <QPointer>
+
+#include <qcoro/qcorotask.h>
 
 #include <optional>
 
+class QStackedWidget;
+class QToolButton;
+
 namespace korvane {
 
-namespace state {
-class ProviderScope;
+namespace ui {
+class AppBar;
 }
+class PaiementPane;
+class RechercheElevePane;
 
-class EncaissementPage : public PlaceholderPage {
+// The cash desk: find a student, see the file for the current year, take a payment and hand
+// over the receipt.
+class EncaissementPage : public state::ConsumerWidget {
     Q_OBJECT
 public:
     // Without a student: none is chosen yet.
@@ -18,8 +33,42 @@ public:
 
     std::optional<QString> eleveId() const { return eleveId_; }
 
+    // For tests: the shown pane (the payment pane only while a student is chosen).
+    ui::AppBar* appBar() const { return appBar_; }
+    RechercheElevePane* recherche() const { return recherche_; }
+    PaiementPane* paiement() const { return paiement_; }
+    const std::optional<Eleve>& eleve() const { return eleve_; }
+    QString texteRecherche() const { return texte_; }
+    bool rechercheActive() const { return active_; }
+
+    void rechercherEleves(const QString& texte);
+    void selectionner(const Eleve& eleve);
+    void changerEleve();
+    void encaisser(const PaiementFormData& data);
+
+protected:
+    void render() override;
+    void showEvent(QShowEvent* event) override;
+
 private:
+    static QCoro::Task<> ouvrirEleve(QPointer<EncaissementPage> moi, QString eleveId);
+    static QCoro::Task<> prendrePaiement(QPointer<EncaissementPage> moi, PaiementFormData data);
+    void toast(const QString& message, bool erreur = false);
+    void afficherRecu(const Paiement& paiement, const User& user);
+
     std::optional<QString> eleveId_;
+    std::optional<Eleve> eleve_;
+    QString texte_;
+    bool active_ = false;
+    bool ouvert_ = false;
+    bool enCours_ = false;
+    std::optional<FieldErrors> fieldErrors_;
+
+    ui::AppBar* appBar_;
+    QToolButton* retour_;
+    QStackedWidget* corps_;
+    RechercheElevePane* recherche_;
+    PaiementPane* paiement_ = nullptr;
 };
 
 } // namespace korvane
