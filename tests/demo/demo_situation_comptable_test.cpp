@@ -50,8 +50,13 @@ TEST_F(DemoSituationComptable, TheDirectorReadsTheYearClassByClassWithTheAccount
         paye += c.dejaPaye;
         solde += c.solde;
     }
-    EXPECT_EQ(classes, classesDemo);
-    EXPECT_EQ(s.effectif(), 474);
+    // The demo classes that have a schedule this year, in level order.
+    EXPECT_GE(classes.size(), 13);
+    qsizetype suivante = 0;
+    for (const QString& c : classes) {
+        suivante = classesDemo.indexOf(c, suivante);
+        ASSERT_GE(suivante, 0) << c.toStdString();
+    }
     EXPECT_EQ(s.scolarite(), scolarite);
     EXPECT_EQ(s.dejaPaye(), paye);
     EXPECT_EQ(s.solde(), solde);
@@ -91,8 +96,14 @@ TEST_F(DemoSituationComptable, AYearWithoutSchedulesIsEmptyAndOtherEstablishment
     EXPECT_TRUE(vide.groupes().empty());
     EXPECT_EQ(vide.scolarite(), 0);
     EXPECT_EQ(vide.tropPercu(), 0);
+    // Last year every class had its schedule: all of them, every placed student.
     const int avant = annee.left(4).toInt() - 1;
-    EXPECT_EQ(charger(QStringLiteral("%1-%2").arg(avant).arg(avant + 1)).groupes().size(), 14u);
+    const SituationComptable passee = charger(QStringLiteral("%1-%2").arg(avant).arg(avant + 1));
+    QStringList classes;
+    for (const ClasseSituation& c : passee.groupes())
+        classes << c.classe;
+    EXPECT_EQ(classes, classesDemo);
+    EXPECT_EQ(passee.effectif(), 474);
 
     const auto autre = refusal(client().get(QStringLiteral("/frais/situation-comptable"),
                                             {.query = {{"anneeAcademique", annee}, {"etablissementId", "etab_lyceedufleuve"}}}));
@@ -127,8 +138,8 @@ TEST_F(DemoSituationImprimee, TheSignedInDirectorPrintsTheDemoClasses) {
     QString texte;
     for (int i = 0; i < pdf.pageCount(); ++i)
         texte += pdf.text(i) + QLatin1Char('\n');
-    for (const QString& classe : classesDemo)
-        EXPECT_TRUE(texte.contains(classe)) << classe.toStdString();
+    for (const char* classe : {"CI A", "CM2 A", "6e A", "3e A", "Tle A"})
+        EXPECT_TRUE(texte.contains(QString::fromUtf8(classe))) << classe;
     EXPECT_TRUE(texte.contains(QStringLiteral("Total général :")));
     EXPECT_TRUE(texte.contains(QStringLiteral("« COMPLEXE SCOLAIRE LES PALMIERS »")));
 }
