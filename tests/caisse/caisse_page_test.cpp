@@ -288,6 +288,12 @@ public:
             FieldErrors{{QStringLiteral("montantTotal"),
                          QStringLiteral("Le montant doit être supérieur à 0 FCFA.")}}));
     }
+    QCoro::Task<Result<Paiement>> annulerPaiement(QString annulePar, QString motif, QString paiementId) override {
+        return reel_->annulerPaiement(std::move(annulePar), std::move(motif), std::move(paiementId));
+    }
+    QCoro::Task<Result<Paiement>> validerPaiement(QString paiementId, QString validePar) override {
+        return reel_->validerPaiement(std::move(paiementId), std::move(validePar));
+    }
 
 private:
     std::shared_ptr<FraisRepository> reel_;

@@ -197,7 +197,7 @@ TEST_F(FraisPaiements, SearchAsATableOfCases) {
     EXPECT_EQ(ids(test::run(dao.findPaiementsEleve(q("el1"), q("2024-2025")))), (QStringList{"pb", "pa"}));
 }
 
-TEST_F(FraisPaiements, AStatusChangeWritesAllFourValidationAndCancellationColumns) {
+TEST_F(FraisPaiements, AStatusChangeWritesOnlyTheColumnsItIsGiven) {
     test::run(dao.enregistrerPaiementComplet(unPaiement("p1", "PROV-1"), {}));
     auto etat = [&] {
         return scalar(
@@ -215,14 +215,15 @@ TEST_F(FraisPaiements, AStatusChangeWritesAllFourValidationAndCancellationColumn
     EXPECT_EQ(test::run(dao.mettreAJourStatutPaiement(q("p1"), q("annule"), std::nullopt, std::nullopt,
                                                       test::at(kNow + 60), q("Erreur de saisie"))),
               1);
-    EXPECT_EQ(etat(), "annule|NULL|NULL|" + later + "|Erreur de saisie|" + later);
+    // The validation survives the cancellation.
+    EXPECT_EQ(etat(), "annule|" + now + "|u2|" + later + "|Erreur de saisie|" + later);
 
     // A status of 21 characters is refused before any SQL; one of 20 passes.
     const qint64 before = db().statementCount();
     EXPECT_THROW(test::run(dao.mettreAJourStatutPaiement(q("p1"), QString(21, QLatin1Char('x')))),
                  sql::InvalidDataException);
     EXPECT_EQ(db().statementCount(), before);
-    EXPECT_EQ(etat(), "annule|NULL|NULL|" + later + "|Erreur de saisie|" + later);
+    EXPECT_EQ(etat(), "annule|" + now + "|u2|" + later + "|Erreur de saisie|" + later);
     EXPECT_EQ(test::run(dao.mettreAJourStatutPaiement(q("p1"), QString(20, QLatin1Char('x')))), 1);
 
     EXPECT_EQ(test::run(dao.mettreAJourStatutPaiement(q("nobody"), q("valide"))), 0);

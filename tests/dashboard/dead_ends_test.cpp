@@ -1,11 +1,12 @@
-// No page is a dead end: every built page's back arrow and every stand-in page lead back to the dashboard, and Alt+Left and the
-// mouse's back button pop a stacked page anywhere in the application.
+// No page is a dead end: every built page's back arrow and every stand-in page lead back to the dashboard,
+// and Alt+Left and the mouse's back button pop a stacked page anywhere in the application.
 #include "app_fixture.h"
 #include "core/routing/placeholder_page.h"
 #include "features/dashboard/presentation/widgets/kpi_card.h"
 #include "features/dashboard/presentation/widgets/module_chip.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QTest>
 #include <QToolButton>
 
@@ -80,8 +81,10 @@ TEST_F(SansImpasse, EveryModuleEntryAndTheTilesLeadToAPageThatComesBackToTheDash
         drainEvents();
         if (router()->location() == "/dashboard")
             continue; // an inert tile
-        ASSERT_TRUE(remplacante());
-        EXPECT_TRUE(remplacante()->backButton()->isVisible());
+        ASSERT_TRUE(remplacante() || retourDePage());
+        if (remplacante()) {
+            EXPECT_TRUE(remplacante()->backButton()->isVisible());
+        }
         ASSERT_TRUE(revenir());
         EXPECT_EQ(router()->stack().size(), 1u);
     }
@@ -101,7 +104,7 @@ TEST_F(SansImpasse, AltLeftAndTheMouseBackButtonPopAStackedPage) {
     router()->push("/frais/statistiques");
     drainEvents();
     // Pressed over a child of the page, which does not handle that button itself.
-    QWidget* dessous = remplacante()->findChild<QWidget*>("placeholderNotice");
+    QWidget* dessous = app->routerView()->currentPage()->findChild<QLabel*>();
     ASSERT_TRUE(dessous);
     QTest::mousePress(dessous, Qt::BackButton);
     QTest::mouseRelease(dessous, Qt::BackButton);

@@ -46,6 +46,12 @@ public:
         ++dossiers;
         co_return Result<DossierFinancier>::success(DossierFinancier(grille("g1", "c1"), {}, {}, {}));
     }
+    QCoro::Task<Result<Paiement>> annulerPaiement(QString, QString, QString) override {
+        co_return fail(NotFoundFailure::standard());
+    }
+    QCoro::Task<Result<Paiement>> validerPaiement(QString, QString) override {
+        co_return fail(NotFoundFailure::standard());
+    }
 };
 
 // One-shot timers the test fires.

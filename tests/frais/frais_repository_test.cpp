@@ -191,6 +191,14 @@ TEST_F(FraisRepo, ListingSchedulesOnlineAnswersFromTheStoreWhileTheServiceHoldsI
     EXPECT_EQ(scalar("SELECT count(*) FROM grilles_tarifaires"), "2");
 }
 
+TEST_F(FraisRepo, AnEmptyStoreWaitsForTheServiceBeforeAnswering) {
+    server.on("GET", "/frais/grilles", Reply::json(Json::array({grilleJson(grille("g2", "c2"))})));
+    const auto result = run(repo().listerGrilles(QStringLiteral("2025-2026")));
+    ASSERT_TRUE(result.isSuccess());
+    ASSERT_EQ(result.value().size(), 1u);
+    EXPECT_EQ(result.value()[0].id, "g2");
+}
+
 TEST_F(FraisRepo, AFailedBackgroundRefreshIsLogged) {
     server.on("GET", "/frais/grilles", Reply::json({{"items", Json::array()}}));
     ASSERT_TRUE(run(repo().listerGrilles(QStringLiteral("2025-2026"))).isSuccess());

@@ -37,6 +37,12 @@ public:
         calls.push_back(QStringLiteral("obtenirDossierEleve ") + eleveId + " " + annee);
         co_return fail(NotFoundFailure::standard());
     }
+    QCoro::Task<Result<Paiement>> annulerPaiement(QString, QString, QString) override {
+        co_return fail(NotFoundFailure::standard());
+    }
+    QCoro::Task<Result<Paiement>> validerPaiement(QString, QString) override {
+        co_return fail(NotFoundFailure::standard());
+    }
 };
 
 using Fields = std::vector<std::pair<QString, QString>>;

@@ -1,4 +1,5 @@
 #include "app_router.h"
+#include "core/utils/date_utils.h"
 #include "core/routing/app_routes.h"
 #include "core/routing/placeholder_page.h"
 #include "features/bulletins/presentation/pages/consultation_bulletin_page.h"
@@ -207,7 +208,7 @@ TEST(AppRouter, EveryAddressBuildsItsPageWithItsTitleAndArguments) {
         {"/frais/journal", "JournalCaissePage", "Journal de caisse"},
         {"/frais/statistiques", "StatistiquesPaiementsPage", "Statistiques de paiement"},
         {"/frais/dossier/e1", "CompteElevePage", "Compte élève", {"/frais", "/frais/dossier/e1"}},
-        {"/frais/grilles", "GrillesListePage", "Grilles tarifaires"},
+        {"/frais/grilles", "GrillesListePage", "Grilles tarifaires · " + DateUtils::anneeAcademiqueCourante()},
         {"/frais/grilles/creer",
          "GrilleFormPage",
          "Nouvelle grille tarifaire",
@@ -288,6 +289,7 @@ TEST(AppRoutes, BuildersEncodeTheIdAndTheRouterHandsItBackDecoded) {
     EXPECT_EQ(AppRoutes::inscriptionsDetail(id), "/inscriptions/a%2Fb%3Fc");
     EXPECT_EQ(AppRoutes::inscriptionsModifier(id), "/inscriptions/a%2Fb%3Fc/modifier");
     EXPECT_EQ(AppRoutes::fraisDossier(id), "/frais/dossier/a%2Fb%3Fc");
+    EXPECT_EQ(AppRoutes::fraisGrilleModifier(id), "/frais/grilles/a%2Fb%3Fc/modifier");
     EXPECT_EQ(AppRoutes::classeDetail("c9"), "/classes/c9");
 
     RoutedScope routed(signedIn);

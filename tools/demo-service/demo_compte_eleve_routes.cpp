@@ -2,6 +2,7 @@
 // reductions that the account page adds and withdraws.
 
 #include "demo-service/demo_access.h"
+#include "demo-service/demo_comptes.h"
 #include "demo-service/demo_frais.h"
 #include "demo-service/demo_router.h"
 #include "demo-service/demo_school.h"
@@ -33,24 +34,9 @@ QString iso(const QDateTime& when) {
     return when.toUTC().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")) + QLatin1Char('Z');
 }
 
-bool compte(const Json& paiement) {
-    const auto statut = textOf(paiement, "statut").value_or(QString());
-    return statut == QLatin1String("enregistre") || statut == QLatin1String("valide");
-}
-
-struct Tranche {
-    QString ligneId;
-    QString type;
-    QString libelle;
-    QDateTime date;
-    qint64 brut = 0;
-    qint64 reduction = 0;
-    qint64 paye = 0;
-};
-
 // What an aid takes off: a fixed amount up to its base, else its percentage of the base, the base
 // being the compulsory lines of its fee types (all of them without types).
-qint64 montantCalcule(const Json& aide, const std::vector<Tranche>& tranches,
+qint64 montantCalcule(const Json& aide, const std::vector<TrancheDemo>& tranches,
                       std::vector<qint64>* parTranche) {
     QStringList limites;
     for (const Json& code : aide.value("limitesAuxTypes", Json::array()))
@@ -120,118 +106,57 @@ DemoReply compteEleve(DemoCall& call) {
                       {"classeNom", classe ? classe->data.value("nom", Json()) : Json(nullptr)}};
     corps["anneeAcademique"] = utf8(annee);
 
-    // The instalments: the compulsory lines of the class's schedule, in order.
-    std::vector<Tranche> tranches;
-    const QDateTime rentree(QDate(annee.left(4).toInt(), 9, 1), QTime(0, 0), Qt::UTC);
-    if (grille)
-        for (const Json& ligne : grille->value("lignes", Json::array())) {
-            if (!ligne.is_object() || !ligne.value("obligatoire", true))
-                continue;
-            Tranche t;
-            t.ligneId = textOf(ligne, "id").value_or(QString());
-            t.type = textOf(ligne, "type").value_or(QString());
-            t.libelle = textOf(ligne, "libelle").value_or(QString());
-            const auto date = textOf(ligne, "dateEcheance");
-            t.date = date ? QDateTime::fromString(*date, Qt::ISODateWithMs) : rentree;
-            if (!t.date.isValid())
-                t.date = rentree;
-            t.brut = entier(ligne, "montant");
-            tranches.push_back(t);
-        }
+    const auto deLEleve = [&](const QString& collection) {
+        std::vector<const Json*> out;
+        for (const DemoRecord& record : call.school.records(collection))
+            if (textOf(record.data, "eleveId") == eleveId && textOf(record.data, "anneeAcademique") == annee)
+                out.push_back(&record.data);
+        return out;
+    };
+    const std::vector<const Json*> recusDeLAnnee = deLEleve(paiements);
+    const CompteDemo compte = compteDemo(grille, deLEleve(aides), recusDeLAnnee, annee, call.now);
 
-    // Active aids of the year; withdrawn ones stay in the history and no longer count.
-    std::vector<qint64> reductionsParTranche(tranches.size(), 0);
-    Json reductions = Json::array();
-    qint64 totalReductions = 0;
-    for (const DemoRecord& record : call.school.records(aides)) {
-        if (textOf(record.data, "eleveId") != eleveId || textOf(record.data, "anneeAcademique") != annee ||
-            !record.data.value("actif", true))
-            continue;
-        const qint64 calcule = montantCalcule(record.data, tranches, &reductionsParTranche);
-        totalReductions += calcule;
-        reductions.push_back(reductionJson(record.data, calcule));
-    }
-
-    std::vector<Json> recus;
-    qint64 paye = 0;
-    for (const DemoRecord& record : call.school.records(paiements)) {
-        if (textOf(record.data, "eleveId") != eleveId || textOf(record.data, "anneeAcademique") != annee)
-            continue;
-        recus.push_back(record.data);
-        if (!compte(record.data))
-            continue;
-        paye += entier(record.data, "montantTotal");
-        for (const Json& a : record.data.value("allocations", Json::array()))
-            for (Tranche& t : tranches)
-                if (a.is_object() && textOf(a, "ligneTarifaireId") == t.ligneId)
-                    t.paye += entier(a, "montant");
-    }
-    std::stable_sort(recus.begin(), recus.end(), [](const Json& a, const Json& b) {
-        return textOf(a, "datePaiement").value_or(QString()) > textOf(b, "datePaiement").value_or(QString());
+    std::vector<const Json*> recus = recusDeLAnnee;
+    std::stable_sort(recus.begin(), recus.end(), [](const Json* a, const Json* b) {
+        return textOf(*a, "datePaiement").value_or(QString()) >
+               textOf(*b, "datePaiement").value_or(QString());
     });
     Json listePaiements = Json::array();
-    for (const Json& p : recus)
-        listePaiements.push_back({{"id", p.value("id", Json())},
-                                  {"numeroRecu", p.value("numeroRecu", Json())},
-                                  {"datePaiement", p.value("datePaiement", Json())},
-                                  {"montant", entier(p, "montantTotal")},
-                                  {"mode", p.value("mode", Json())},
-                                  {"statut", p.value("statut", Json())}});
+    for (const Json* p : recus)
+        listePaiements.push_back({{"id", p->value("id", Json())},
+                                  {"numeroRecu", p->value("numeroRecu", Json())},
+                                  {"datePaiement", p->value("datePaiement", Json())},
+                                  {"montant", entier(*p, "montantTotal")},
+                                  {"mode", p->value("mode", Json())},
+                                  {"statut", p->value("statut", Json())}});
 
-    // What was paid beyond a line's net goes to the next lines still due, in order.
-    qint64 surplus = 0;
-    for (std::size_t i = 0; i < tranches.size(); ++i) {
-        Tranche& t = tranches[i];
-        const qint64 du = t.brut - std::min(reductionsParTranche[i], t.brut);
-        t.paye += surplus;
-        surplus = std::max<qint64>(0, t.paye - du);
-        t.paye -= surplus;
-    }
-
-    qint64 brut = 0;
     Json echeances = Json::array();
-    bool enRetard = false;
     std::optional<Json> prochaine;
-    for (std::size_t i = 0; i < tranches.size(); ++i) {
-        Tranche& t = tranches[i];
-        t.reduction = std::min(reductionsParTranche[i], t.brut);
-        brut += t.brut;
-        const qint64 net = t.brut - t.reduction;
-        const qint64 reste = std::max<qint64>(0, net - t.paye);
-        const char* statut = reste == 0                        ? "soldee"
-                             : t.date.date() < call.now.date() ? "en_retard"
-                             : t.paye > 0                      ? "partielle"
-                                                               : "a_venir";
-        enRetard = enRetard || QByteArray(statut) == "en_retard";
+    for (std::size_t i = 0; i < compte.tranches.size(); ++i) {
+        const TrancheDemo& t = compte.tranches[i];
         echeances.push_back({{"numeroTranche", int(i) + 1},
                              {"libelle", utf8(t.libelle)},
                              {"dateEcheance", utf8(iso(t.date))},
                              {"brut", t.brut},
                              {"reduction", t.reduction},
-                             {"net", net},
+                             {"net", t.net},
                              {"paye", t.paye},
-                             {"reste", reste},
-                             {"statut", statut}});
-        if (reste > 0 && !prochaine)
+                             {"reste", t.reste},
+                             {"statut", t.statut}});
+        if (t.reste > 0 && !prochaine)
             prochaine =
-                Json{{"numeroTranche", int(i) + 1}, {"reste", reste}, {"dateEcheance", utf8(iso(t.date))}};
+                Json{{"numeroTranche", int(i) + 1}, {"reste", t.reste}, {"dateEcheance", utf8(iso(t.date))}};
     }
-    const qint64 reductionsRetenues = std::min(totalReductions, brut);
-    const qint64 net = std::max<qint64>(0, brut - reductionsRetenues);
-    const qint64 reste = std::max<qint64>(0, net - paye);
-    corps["totaux"] = {{"brut", brut},   {"reductions", reductionsRetenues},
-                       {"net", net},     {"paye", paye},
-                       {"reste", reste}, {"tropPercu", std::max<qint64>(0, paye - net)}};
-    if (!grille) {
-        corps["statut"] = "sans_echeancier";
+    corps["totaux"] = {{"brut", compte.brut},   {"reductions", compte.reductionsRetenues},
+                       {"net", compte.net},     {"paye", compte.paye},
+                       {"reste", compte.reste}, {"tropPercu", compte.tropPercu}};
+    corps["statut"] = compte.statut;
+    if (!grille)
         corps["message"] =
             classeId ? utf8(QStringLiteral("La classe de l'élève n'a pas de grille tarifaire %1.").arg(annee))
                      : utf8(QStringLiteral("L'élève n'est inscrit dans aucune classe."));
-    } else {
-        corps["statut"] = net == 0 ? "exonere" : reste == 0 ? "solde" : enRetard ? "en_retard" : "a_jour";
-    }
     corps["echeances"] = std::move(echeances);
-    corps["reductions"] = std::move(reductions);
+    corps["reductions"] = compte.reductions;
     corps["paiements"] = std::move(listePaiements);
     corps["prochaineEcheance"] = prochaine ? *prochaine : Json(nullptr);
     return DemoReply::ok(std::move(corps));
@@ -302,6 +227,90 @@ DemoReply retirerReduction(DemoCall& call) {
 }
 
 } // namespace
+
+bool paiementCompte(const Json& paiement) {
+    const auto statut = textOf(paiement, "statut").value_or(QString());
+    return statut == QLatin1String("enregistre") || statut == QLatin1String("valide");
+}
+
+CompteDemo compteDemo(const Json* grille, const std::vector<const Json*>& aidesDeLEleve,
+                      const std::vector<const Json*>& paiementsDeLEleve, const QString& annee,
+                      const QDateTime& now) {
+    CompteDemo compte;
+    // The instalments: the compulsory lines of the class's schedule, in order.
+    std::vector<TrancheDemo>& tranches = compte.tranches;
+    const QDateTime rentree(QDate(annee.left(4).toInt(), 9, 1), QTime(0, 0), Qt::UTC);
+    if (grille)
+        for (const Json& ligne : grille->value("lignes", Json::array())) {
+            if (!ligne.is_object() || !ligne.value("obligatoire", true))
+                continue;
+            TrancheDemo t;
+            t.ligneId = textOf(ligne, "id").value_or(QString());
+            t.type = textOf(ligne, "type").value_or(QString());
+            t.libelle = textOf(ligne, "libelle").value_or(QString());
+            const auto date = textOf(ligne, "dateEcheance");
+            t.date = date ? QDateTime::fromString(*date, Qt::ISODateWithMs) : rentree;
+            if (!t.date.isValid())
+                t.date = rentree;
+            t.brut = entier(ligne, "montant");
+            tranches.push_back(t);
+        }
+
+    // Active aids of the year; withdrawn ones stay in the history and no longer count.
+    std::vector<qint64> reductionsParTranche(tranches.size(), 0);
+    qint64 totalReductions = 0;
+    for (const Json* aide : aidesDeLEleve) {
+        if (!aide->value("actif", true))
+            continue;
+        const qint64 calcule = montantCalcule(*aide, tranches, &reductionsParTranche);
+        totalReductions += calcule;
+        compte.reductions.push_back(reductionJson(*aide, calcule));
+    }
+
+    for (const Json* p : paiementsDeLEleve) {
+        if (!paiementCompte(*p))
+            continue;
+        compte.paye += entier(*p, "montantTotal");
+        for (const Json& a : p->value("allocations", Json::array()))
+            for (TrancheDemo& t : tranches)
+                if (a.is_object() && textOf(a, "ligneTarifaireId") == t.ligneId)
+                    t.paye += entier(a, "montant");
+    }
+
+    // What was paid beyond a line's net goes to the next lines still due, in order.
+    qint64 surplus = 0;
+    for (std::size_t i = 0; i < tranches.size(); ++i) {
+        TrancheDemo& t = tranches[i];
+        const qint64 du = t.brut - std::min(reductionsParTranche[i], t.brut);
+        t.paye += surplus;
+        surplus = std::max<qint64>(0, t.paye - du);
+        t.paye -= surplus;
+    }
+
+    bool enRetard = false;
+    for (std::size_t i = 0; i < tranches.size(); ++i) {
+        TrancheDemo& t = tranches[i];
+        t.reduction = std::min(reductionsParTranche[i], t.brut);
+        compte.brut += t.brut;
+        t.net = t.brut - t.reduction;
+        t.reste = std::max<qint64>(0, t.net - t.paye);
+        t.statut = t.reste == 0                 ? "soldee"
+                   : t.date.date() < now.date() ? "en_retard"
+                   : t.paye > 0                 ? "partielle"
+                                                : "a_venir";
+        enRetard = enRetard || QByteArray(t.statut) == "en_retard";
+    }
+    compte.reductionsRetenues = std::min(totalReductions, compte.brut);
+    compte.net = std::max<qint64>(0, compte.brut - compte.reductionsRetenues);
+    compte.reste = std::max<qint64>(0, compte.net - compte.paye);
+    compte.tropPercu = std::max<qint64>(0, compte.paye - compte.net);
+    if (grille)
+        compte.statut = compte.net == 0     ? "exonere"
+                        : compte.reste == 0 ? "solde"
+                        : enRetard          ? "en_retard"
+                                            : "a_jour";
+    return compte;
+}
 
 void addCompteEleveRoutes(DemoRouter& router) {
     using A = DemoRouter::Access;

@@ -63,7 +63,9 @@ void addUsersRoutes(DemoRouter& router);
 void addElevesRoutes(DemoRouter& router);
 void addClassesRoutes(DemoRouter& router);
 void addFraisRoutes(DemoRouter& router);
+void addStatistiquesRoutes(DemoRouter& router);
 void addCompteEleveRoutes(DemoRouter& router);
 void addSituationComptableRoutes(DemoRouter& router);
+void addJournalRoutes(DemoRouter& router);
 
 } // namespace korvane::demo

@@ -50,8 +50,10 @@ struct DemoService::State {
         addElevesRoutes(router);
         addClassesRoutes(router);
         addFraisRoutes(router);
+        addStatistiquesRoutes(router);
         addCompteEleveRoutes(router);
         addSituationComptableRoutes(router);
+        addJournalRoutes(router);
     }
 
     DemoReply answer(const DemoRequest& request) {

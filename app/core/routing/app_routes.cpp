@@ -28,4 +28,8 @@ QString AppRoutes::fraisDossier(const QString& id) {
     return QStringLiteral("/frais/dossier/") + http::pathSegment(id);
 }
 
+QString AppRoutes::fraisGrilleModifier(const QString& id) {
+    return fraisGrilles + QLatin1Char('/') + http::pathSegment(id) + QStringLiteral("/modifier");
+}
+
 } // namespace korvane

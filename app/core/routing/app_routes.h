@@ -48,6 +48,7 @@ public:
     static QString inscriptionsDetail(const QString& id);
     static QString inscriptionsModifier(const QString& id);
     static QString fraisDossier(const QString& id);
+    static QString fraisGrilleModifier(const QString& id);
 };
 
 } // namespace korvane

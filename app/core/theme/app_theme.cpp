@@ -122,12 +122,17 @@ QComboBox::down-arrow, QDateEdit::down-arrow, QDateTimeEdit::down-arrow {
 QAbstractSpinBox::up-button, QAbstractSpinBox::down-button { border: none; width: 24px; }
 QAbstractSpinBox::up-arrow { image: url(:/korvane/ui/chevron_up.svg); width: 10px; height: 7px; }
 QAbstractSpinBox::down-arrow { image: url(:/korvane/ui/chevron_down.svg); width: 10px; height: 7px; }
+/* A plain list below the field: the menu-like popup measures its rows without the padding above and
+   opened too short, with scroll arrows over two items. */
+QComboBox { combobox-popup: 0; }
 QComboBox QAbstractItemView {
     background-color: @{surface};
     color: @{onSurface};
+    border: 1px solid @{outline};
     selection-background-color: @{primaryOverlayPressed};
     selection-color: @{onSurface};
 }
+QComboBox QAbstractItemView::item { padding: 6px 12px; min-height: 24px; }
 QLineEdit[error="true"], QPlainTextEdit[error="true"], QTextEdit[error="true"], QComboBox[error="true"] {
     border: 1.5px solid @{error};
 }

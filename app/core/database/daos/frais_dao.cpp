@@ -233,6 +233,26 @@ PaiementsTableCompanion FraisDao::changementStatut(const QString& statut,
                                                    const std::optional<QString>& validePar,
                                                    const std::optional<QDateTime>& dateAnnulation,
                                                    const std::optional<QString>& motifAnnulation) {
+    // Only the columns given: cancelling a validated payment keeps who validated it and when.
+    PaiementsTableCompanion change;
+    change.statut = statut;
+    if (dateValidation)
+        change.dateValidation = dateValidation;
+    if (validePar)
+        change.validePar = validePar;
+    if (dateAnnulation)
+        change.dateAnnulation = dateAnnulation;
+    if (motifAnnulation)
+        change.motifAnnulation = motifAnnulation;
+    change.updatedAt = dao::maintenant();
+    return change;
+}
+
+qint64 FraisDao::retablirStatutPaiement(sql::Connection& c, const QString& id, const QString& statut,
+                                        const std::optional<QDateTime>& dateValidation,
+                                        const std::optional<QString>& validePar,
+                                        const std::optional<QDateTime>& dateAnnulation,
+                                        const std::optional<QString>& motifAnnulation) const {
     PaiementsTableCompanion change;
     change.statut = statut;
     change.dateValidation = dateValidation;
@@ -240,7 +260,7 @@ PaiementsTableCompanion FraisDao::changementStatut(const QString& statut,
     change.dateAnnulation = dateAnnulation;
     change.motifAnnulation = motifAnnulation;
     change.updatedAt = dao::maintenant();
-    return change;
+    return c.update(change, parId(id));
 }
 
 QCoro::Task<qint64> FraisDao::mettreAJourStatutPaiement(QString id, QString statut,

@@ -113,8 +113,8 @@ public:
     QCoro::Task<std::optional<PaiementRow>> findPaiementById(QString id) const;
     std::optional<PaiementRow> findPaiementById(sql::Connection& c, const QString& id) const;
 
-    // Writes the status, all four validation and cancellation columns (those not given become
-    // NULL) and updated_at = now. A status outside 1 to 20 characters is refused before any SQL.
+    // Writes the status, the validation and cancellation columns given (the others keep their
+    // value) and updated_at = now. A status outside 1 to 20 characters is refused before any SQL.
     // 0 for an unknown id.
     QCoro::Task<qint64> mettreAJourStatutPaiement(QString id, QString statut,
                                                   std::optional<QDateTime> dateValidation = {},
@@ -126,6 +126,14 @@ public:
                                      const std::optional<QString>& validePar = {},
                                      const std::optional<QDateTime>& dateAnnulation = {},
                                      const std::optional<QString>& motifAnnulation = {}) const;
+
+    // Puts back a status with all four validation and cancellation columns as given, NULLs
+    // included, and updated_at = now. 0 for an unknown id.
+    qint64 retablirStatutPaiement(sql::Connection& c, const QString& id, const QString& statut,
+                                  const std::optional<QDateTime>& dateValidation,
+                                  const std::optional<QString>& validePar,
+                                  const std::optional<QDateTime>& dateAnnulation,
+                                  const std::optional<QString>& motifAnnulation) const;
 
     // ---- scholarships and discounts ----
     // The student's active aids of the category and year, newest first.

@@ -92,6 +92,24 @@ QCoro::Task<std::vector<SyncQueueRow>> SyncQueueDao::findPending(qint64 limit) {
     co_return co_await std::move(select);
 }
 
+bool SyncQueueDao::hasWaiting(sql::Connection& c, const QString& entityType, const QString& entityId,
+                              const QString& operation) const {
+    const sql::Condition where =
+        sql::eq(QStringLiteral("entity_type"), entityType) &&
+        sql::eq(QStringLiteral("entity_id"), entityId) && sql::eq(QStringLiteral("operation"), operation) &&
+        (sql::eq(QStringLiteral("status"), kPending) || sql::eq(QStringLiteral("status"), kFailed));
+    return !c.select<SyncQueueTable>(where, {}, 1).empty();
+}
+
+QCoro::Task<bool> SyncQueueDao::hasWaiting(QString entityType, QString entityId, QString operation) {
+    auto job =
+        database_.run([self = *this, entityType = std::move(entityType), entityId = std::move(entityId),
+                       operation = std::move(operation)](sql::Connection& c) {
+            return self.hasWaiting(c, entityType, entityId, operation);
+        });
+    co_return co_await std::move(job);
+}
+
 QCoro::Task<void> SyncQueueDao::markSyncing(qint64 id) {
     auto run = markAll(oneMark(id, Mark::syncing));
     co_await std::move(run);

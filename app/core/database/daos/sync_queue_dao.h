@@ -39,6 +39,11 @@ public:
     qint64 enqueue(sql::Connection& c, const NewOperation& operation) const;
     // The rows "pending" or "failed", oldest first (by timestamp, then id), at most `limit`.
     QCoro::Task<std::vector<SyncQueueRow>> findPending(qint64 limit = defaultLimit);
+    // Whether a row of that entity and operation still waits ("pending" or "failed"): a change
+    // of a record not yet created on the service must go out behind its creation.
+    QCoro::Task<bool> hasWaiting(QString entityType, QString entityId, QString operation);
+    bool hasWaiting(sql::Connection& c, const QString& entityType, const QString& entityId,
+                    const QString& operation) const;
     QCoro::Task<void> markSyncing(qint64 id);
     // Deletes the row: the web service applied it.
     QCoro::Task<void> markDone(qint64 id);

@@ -204,4 +204,44 @@ QCoro::Task<ClasseEleveLocale> FraisLocalDataSourceImpl::classeEleve(QString ele
     co_return out;
 }
 
+QCoro::Task<std::optional<Paiement>> FraisLocalDataSourceImpl::obtenirPaiement(QString paiementId) {
+    auto db = database_;
+    const FraisDao dao = dao_;
+    auto awaited13 =
+        db->run([dao, paiementId = std::move(paiementId)](sql::Connection& c) -> std::optional<Paiement> {
+            const std::optional<PaiementRow> row = dao.findPaiementById(c, paiementId);
+            if (!row)
+                return std::nullopt;
+            return std::move(hydraterPaiements(dao, c, {*row}).front());
+        });
+    co_return co_await std::move(awaited13);
+}
+
+QCoro::Task<void> FraisLocalDataSourceImpl::mettreAJourStatutPaiement(StatutPaiement statut,
+                                                                      QString paiementId,
+                                                                      ValeursStatutPaiement valeurs,
+                                                                      MemeTransaction aussi) {
+    auto db = database_;
+    const FraisDao dao = dao_;
+    auto awaited14 =
+        db->transaction([dao, statut, paiementId = std::move(paiementId), valeurs = std::move(valeurs),
+                         aussi = std::move(aussi)](sql::Connection& c) {
+            dao.mettreAJourStatutPaiement(c, paiementId, statut.code(), valeurs.dateValidation,
+                                          valeurs.validePar, valeurs.dateAnnulation, valeurs.motifAnnulation);
+            if (aussi)
+                aussi(c);
+        });
+    co_await std::move(awaited14);
+}
+
+QCoro::Task<void> FraisLocalDataSourceImpl::retablirStatutPaiement(Paiement avant) {
+    auto db = database_;
+    const FraisDao dao = dao_;
+    auto awaited15 = db->run([dao, avant = std::move(avant)](sql::Connection& c) {
+        dao.retablirStatutPaiement(c, avant.id, avant.statut.code(), avant.dateValidation, avant.validePar,
+                                   avant.dateAnnulation, avant.motifAnnulation);
+    });
+    co_await std::move(awaited15);
+}
+
 } // namespace korvane

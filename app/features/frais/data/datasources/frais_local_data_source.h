@@ -24,6 +24,14 @@ struct ClasseEleveLocale {
     std::optional<QString> classeId;
 };
 
+// The values a status change writes besides the status; those left empty keep their value.
+struct ValeursStatutPaiement {
+    std::optional<QDateTime> dateValidation{};
+    std::optional<QString> validePar{};
+    std::optional<QDateTime> dateAnnulation{};
+    std::optional<QString> motifAnnulation{};
+};
+
 // The fees kept in the local store. Operations raise the store's error (sql::SqlException).
 class FraisLocalDataSource {
 public:
@@ -62,6 +70,16 @@ public:
     virtual QCoro::Task<std::vector<RemiseElement>> listerRemises(QString eleveId,
                                                                   QString anneeAcademique) = 0;
     virtual QCoro::Task<ClasseEleveLocale> classeEleve(QString eleveId) = 0;
+
+    // The payment with its allocations; nothing when no row has that id.
+    virtual QCoro::Task<std::optional<Paiement>> obtenirPaiement(QString paiementId) = 0;
+    // The status and the values given, then `aussi`, in one transaction; an unknown id changes
+    // nothing and is no error.
+    virtual QCoro::Task<void> mettreAJourStatutPaiement(StatutPaiement statut, QString paiementId,
+                                                        ValeursStatutPaiement valeurs = {},
+                                                        MemeTransaction aussi = {}) = 0;
+    // Puts back the status and the four validation and cancellation values of `avant`.
+    virtual QCoro::Task<void> retablirStatutPaiement(Paiement avant) = 0;
 };
 
 class FraisLocalDataSourceImpl : public FraisLocalDataSource {
@@ -84,6 +102,11 @@ public:
     QCoro::Task<std::vector<BourseElement>> listerBourses(QString eleveId, QString anneeAcademique) override;
     QCoro::Task<std::vector<RemiseElement>> listerRemises(QString eleveId, QString anneeAcademique) override;
     QCoro::Task<ClasseEleveLocale> classeEleve(QString eleveId) override;
+    QCoro::Task<std::optional<Paiement>> obtenirPaiement(QString paiementId) override;
+    QCoro::Task<void> mettreAJourStatutPaiement(StatutPaiement statut, QString paiementId,
+                                                ValeursStatutPaiement valeurs = {},
+                                                MemeTransaction aussi = {}) override;
+    QCoro::Task<void> retablirStatutPaiement(Paiement avant) override;
 
 private:
     std::shared_ptr<AppDatabase> database_;

@@ -116,4 +116,28 @@ QCoro::Task<std::optional<QString>> FraisRemoteDataSourceImpl::classeIdEleve(QSt
     co_return json::optionalText(json::object(answer.data, "élève"), "classeId");
 }
 
+QCoro::Task<PaiementDto> FraisRemoteDataSourceImpl::annulerPaiement(QString paiementId, QString motif,
+                                                                    QString annulePar) {
+    auto api = apiClient_;
+    Json body = Json::object();
+    body["motif"] = motif.toStdString();
+    body["annulePar"] = annulePar.toStdString();
+    auto awaited11 = api->client().patch(QStringLiteral("/frais/paiements/") + http::pathSegment(paiementId) +
+                                             QStringLiteral("/annuler"),
+                                         std::move(body));
+    const http::Response answer = co_await std::move(awaited11);
+    co_return recordOf<PaiementDto>(answer, "paiement");
+}
+
+QCoro::Task<PaiementDto> FraisRemoteDataSourceImpl::validerPaiement(QString paiementId, QString validePar) {
+    auto api = apiClient_;
+    Json body = Json::object();
+    body["validePar"] = validePar.toStdString();
+    auto awaited12 = api->client().patch(QStringLiteral("/frais/paiements/") + http::pathSegment(paiementId) +
+                                             QStringLiteral("/valider"),
+                                         std::move(body));
+    const http::Response answer = co_await std::move(awaited12);
+    co_return recordOf<PaiementDto>(answer, "paiement");
+}
+
 } // namespace korvane

@@ -38,6 +38,9 @@ public:
                                                                     QString classeId) = 0;
     // The student's "classeId"; nothing when absent or null.
     virtual QCoro::Task<std::optional<QString>> classeIdEleve(QString eleveId) = 0;
+    // PATCH ".../annuler" {"motif", "annulePar"} and ".../valider" {"validePar"}; the changed payment.
+    virtual QCoro::Task<PaiementDto> annulerPaiement(QString paiementId, QString motif, QString annulePar) = 0;
+    virtual QCoro::Task<PaiementDto> validerPaiement(QString paiementId, QString validePar) = 0;
 };
 
 class FraisRemoteDataSourceImpl final : public FraisRemoteDataSource {
@@ -56,6 +59,8 @@ public:
     QCoro::Task<GrilleTarifaireDto> obtenirGrillePourClasse(QString anneeAcademique,
                                                             QString classeId) override;
     QCoro::Task<std::optional<QString>> classeIdEleve(QString eleveId) override;
+    QCoro::Task<PaiementDto> annulerPaiement(QString paiementId, QString motif, QString annulePar) override;
+    QCoro::Task<PaiementDto> validerPaiement(QString paiementId, QString validePar) override;
 
 private:
     std::shared_ptr<ApiClient> apiClient_;

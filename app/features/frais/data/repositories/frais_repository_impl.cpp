@@ -6,6 +6,7 @@
 #include "features/frais/data/models/grille_tarifaire_mapper.h"
 #include "features/frais/data/models/paiement_mapper.h"
 #include "features/frais/data/repositories/frais_failures.h"
+#include "framework/async/clock.h"
 #include "framework/async/fire_and_forget.h"
 #include "framework/json/json_error.h"
 
@@ -96,6 +97,122 @@ QCoro::Task<Result<DossierFinancier>> dossierLocal(Parts parts, QString anneeAca
                                          QStringLiteral(" échouée")));
 }
 
+// One status change of a payment: what is written, sent and queued, and its texts.
+struct ChangementStatut {
+    StatutPaiement statut = StatutPaiement::enregistre;
+    ValeursStatutPaiement valeurs;
+    Json payload;
+    QString avertissement;
+    QString introuvable;
+    std::function<QCoro::Task<PaiementDto>(FraisRemoteDataSource&)> envoyer;
+};
+
+// Local time without a zone, as the queue's readers expect it.
+std::string heureLocale(const QDateTime& moment) {
+    return moment.toLocalTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")).toStdString();
+}
+
+QCoro::Task<Result<Paiement>> changerStatut(Parts parts, QString paiementId, ChangementStatut changement) {
+    const QString contexte =
+        QStringLiteral("Changement de statut du paiement ") + paiementId + QStringLiteral(" échoué");
+    std::optional<Paiement> avant;
+    bool enLigne = false;
+    bool derriereCreation = false;
+    std::exception_ptr echec;
+    try {
+        auto awaited33 = parts.local->obtenirPaiement(paiementId);
+        avant = co_await std::move(awaited33);
+        auto awaited34 = parts.connectivity->isConnected();
+        enLigne = co_await std::move(awaited34);
+        // A payment the service has not received yet cannot be changed there: its change goes
+        // into the queue behind its creation.
+        if (enLigne && parts.queue) {
+            auto awaited35 = parts.queue->hasWaiting(entitePaiement, paiementId, QStringLiteral("create"));
+            derriereCreation = co_await std::move(awaited35);
+        }
+        FraisLocalDataSource::MemeTransaction entree;
+        if (!enLigne || derriereCreation)
+            entree = FraisRepositoryImpl::_enqueue(parts.queue, paiementId, entitePaiement,
+                                                   QStringLiteral("update"), changement.payload);
+        auto awaited36 = parts.local->mettreAJourStatutPaiement(changement.statut, paiementId,
+                                                                changement.valeurs, std::move(entree));
+        co_await std::move(awaited36);
+    } catch (...) {
+        echec = std::current_exception();
+    }
+    if (echec)
+        co_return fail(echecLocal(echec, contexte));
+
+    if (enLigne && !derriereCreation) {
+        std::optional<http::HttpError> erreur;
+        try {
+            auto awaited37 = changement.envoyer(*parts.remote);
+            co_await std::move(awaited37);
+        } catch (const http::HttpError& e) {
+            if (estAccepte(e))
+                appLogger().w(QStringLiteral("Réponse illisible du service pour le paiement ") + paiementId,
+                              texteErreur(std::current_exception()));
+            else
+                erreur = e;
+        } catch (const json::JsonShapeError& e) {
+            // Accepted all the same: the local row already holds the change.
+            appLogger().w(QStringLiteral("Réponse illisible du service pour le paiement ") + paiementId,
+                          QString::fromUtf8(e.what()));
+        } catch (...) {
+            echec = std::current_exception();
+        }
+        if (echec)
+            co_return fail(echecLocal(echec, contexte));
+        if (erreur && estRefusPaiement(*erreur)) {
+            if (avant) {
+                try {
+                    auto awaited38 = parts.local->retablirStatutPaiement(*avant);
+                    co_await std::move(awaited38);
+                } catch (...) {
+                    echec = std::current_exception();
+                }
+                if (echec)
+                    appLogger().e(QStringLiteral("Paiement ") + paiementId +
+                                      QStringLiteral(" refusé, statut local non rétabli"),
+                                  texteErreur(echec));
+            }
+            appLogger().w(QStringLiteral("Changement de statut du paiement ") + paiementId +
+                              QStringLiteral(" refusé par le service"),
+                          texteErreur(std::make_exception_ptr(*erreur)));
+            co_return fail(failureFor(fraisFailures(), *erreur));
+        }
+        if (erreur) {
+            appLogger().w(changement.avertissement + texteErreur(std::make_exception_ptr(*erreur)));
+            try {
+                if (parts.queue) {
+                    SyncQueueDao::NewOperation operation;
+                    operation.entityId = paiementId;
+                    operation.entityType = entitePaiement;
+                    operation.operation = QStringLiteral("update");
+                    operation.payload = QString::fromStdString(changement.payload.dump());
+                    auto awaited39 = parts.queue->enqueue(std::move(operation));
+                    co_await std::move(awaited39);
+                }
+            } catch (...) {
+                echec = std::current_exception();
+            }
+            if (echec)
+                co_return fail(echecLocal(echec, contexte));
+        }
+    }
+
+    try {
+        auto awaited40 = parts.local->obtenirPaiement(paiementId);
+        std::optional<Paiement> apres = co_await std::move(awaited40);
+        if (!apres)
+            co_return fail(NotFoundFailure::make(changement.introuvable));
+        co_return Result<Paiement>::success(std::move(*apres));
+    } catch (...) {
+        echec = std::current_exception();
+    }
+    co_return fail(echecLocal(echec, contexte));
+}
+
 } // namespace
 
 FraisRepositoryImpl::FraisRepositoryImpl(std::shared_ptr<FraisRemoteDataSource> remote,
@@ -125,9 +242,16 @@ QCoro::Task<Result<std::vector<GrilleTarifaire>>> FraisRepositoryImpl::listerGri
         std::vector<GrilleTarifaire> locales = co_await std::move(awaited8);
         auto awaited9 = parts.connectivity->isConnected();
         const bool enLigne = co_await std::move(awaited9);
-        if (enLigne)
+        if (enLigne && locales.empty()) {
+            // A first opening would otherwise show "no schedule" until the next reload.
+            auto awaitedRefresh = rafraichirGrilles(parts, anneeAcademique);
+            co_await std::move(awaitedRefresh);
+            auto awaitedRelu = parts.local->listerGrilles(anneeAcademique, true);
+            locales = co_await std::move(awaitedRelu);
+        } else if (enLigne) {
             async::fireAndForget(rafraichirGrilles(parts, anneeAcademique),
                                  QStringLiteral("unawaited future error"));
+        }
         co_return Result<std::vector<GrilleTarifaire>>::success(std::move(locales));
     } catch (...) {
         echec = std::current_exception();
@@ -412,6 +536,47 @@ QCoro::Task<Result<DossierFinancier>> FraisRepositoryImpl::obtenirDossierEleve(Q
     }
     auto awaited32 = dossierLocal(parts, anneeAcademique, eleveId);
     co_return co_await std::move(awaited32);
+}
+
+QCoro::Task<Result<Paiement>> FraisRepositoryImpl::annulerPaiement(QString annulePar, QString motif,
+                                                                   QString paiementId) {
+    const QDateTime maintenant = async::clock().nowLocal();
+    ChangementStatut changement;
+    changement.statut = StatutPaiement::annule;
+    changement.valeurs.dateAnnulation = maintenant;
+    changement.valeurs.motifAnnulation = motif;
+    changement.payload = Json::object();
+    changement.payload["id"] = paiementId.toStdString();
+    changement.payload["statut"] = "annule";
+    changement.payload["dateAnnulation"] = heureLocale(maintenant);
+    changement.payload["motifAnnulation"] = motif.toStdString();
+    // Who cancelled travels too, so the service records it as it does for a direct request.
+    changement.payload["annulePar"] = annulePar.toStdString();
+    changement.avertissement = QStringLiteral("Annulation API échouée, enqueue: ");
+    changement.introuvable = QStringLiteral("Paiement introuvable après annulation.");
+    changement.envoyer = [paiementId, motif, annulePar](FraisRemoteDataSource& remote) {
+        return remote.annulerPaiement(paiementId, motif, annulePar);
+    };
+    return changerStatut(parts_, std::move(paiementId), std::move(changement));
+}
+
+QCoro::Task<Result<Paiement>> FraisRepositoryImpl::validerPaiement(QString paiementId, QString validePar) {
+    const QDateTime maintenant = async::clock().nowLocal();
+    ChangementStatut changement;
+    changement.statut = StatutPaiement::valide;
+    changement.valeurs.dateValidation = maintenant;
+    changement.valeurs.validePar = validePar;
+    changement.payload = Json::object();
+    changement.payload["id"] = paiementId.toStdString();
+    changement.payload["statut"] = "valide";
+    changement.payload["dateValidation"] = heureLocale(maintenant);
+    changement.payload["validePar"] = validePar.toStdString();
+    changement.avertissement = QStringLiteral("Validation API échouée, enqueue: ");
+    changement.introuvable = QStringLiteral("Paiement introuvable après validation.");
+    changement.envoyer = [paiementId, validePar](FraisRemoteDataSource& remote) {
+        return remote.validerPaiement(paiementId, validePar);
+    };
+    return changerStatut(parts_, std::move(paiementId), std::move(changement));
 }
 
 } // namespace korvane

@@ -31,6 +31,11 @@ public:
     QCoro::Task<Result<std::vector<Paiement>>> rechercherPaiements(FiltrePaiements filtre) override;
     QCoro::Task<Result<DossierFinancier>> obtenirDossierEleve(QString anneeAcademique,
                                                               QString eleveId) override;
+    // The local row changes first. Online the request follows: a refusal puts the row back and
+    // returns the mapped failure; no answer, a time-out or a passing error (401, 408, 429, 5xx)
+    // queues the change. Offline, or behind a creation still queued, the change is queued at once.
+    QCoro::Task<Result<Paiement>> annulerPaiement(QString annulePar, QString motif, QString paiementId) override;
+    QCoro::Task<Result<Paiement>> validerPaiement(QString paiementId, QString validePar) override;
 
     struct Parts {
         std::shared_ptr<FraisRemoteDataSource> remote;

@@ -30,6 +30,10 @@ public:
     virtual QCoro::Task<Result<std::vector<Paiement>>> rechercherPaiements(FiltrePaiements filtre) = 0;
     virtual QCoro::Task<Result<DossierFinancier>> obtenirDossierEleve(QString anneeAcademique,
                                                                       QString eleveId) = 0;
+    // The payment as stored after the change.
+    virtual QCoro::Task<Result<Paiement>> annulerPaiement(QString annulePar, QString motif,
+                                                          QString paiementId) = 0;
+    virtual QCoro::Task<Result<Paiement>> validerPaiement(QString paiementId, QString validePar) = 0;
 };
 
 } // namespace korvane

@@ -1,25 +1,118 @@
 #pragma once
 
-#include "core/routing/placeholder_page.h"
+#include "features/frais/domain/entities/grille_tarifaire.h"
+#include "framework/state/consumer_widget.h"
 
+#include <QCoroTask>
+#include <QHash>
+#include <QPointer>
+
+#include <memory>
 #include <optional>
+#include <vector>
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QProgressBar;
+class QPushButton;
+class QStackedWidget;
+class QToolButton;
+class QVBoxLayout;
 
 namespace korvane {
 
-namespace state {
-class ProviderScope;
-}
+class CreerOuModifierGrilleUseCase;
+class ListerGrillesUseCase;
 
-class GrilleFormPage : public PlaceholderPage {
+namespace ui {
+class AppBar;
+}
+namespace grilles_ui {
+struct LigneEditable;
+class LigneEditeur;
+class SectionCard;
+} // namespace grilles_ui
+
+// Creates ("/frais/grilles/creer") or modifies ("/frais/grilles/<id>/modifier") the fee schedule
+// of one class for the current year, line by line; saved through the offline-capable use case.
+class GrilleFormPage : public state::ConsumerWidget {
     Q_OBJECT
 public:
     // Without an id: a new record; with one: that record, to edit.
     GrilleFormPage(state::ProviderScope& scope, std::optional<QString> grilleId, QWidget* parent = nullptr);
+    ~GrilleFormPage() override;
 
     std::optional<QString> grilleId() const { return grilleId_; }
 
+    void ajouterLigne();
+    // Removes the line at `position` and renumbers the others from 0.
+    void supprimerLigne(int position);
+    void soumettre();
+
+    // For tests.
+    // "chargement" while busy, else "formulaire".
+    QString etatCorps() const;
+    bool occupe() const { return occupe_; }
+    ui::AppBar* appBar() const { return appBar_; }
+    QPushButton* boutonEnregistrer() const { return enregistrer_; }
+    QPushButton* boutonAjouter() const { return ajouter_; }
+    QComboBox* choixClasse() const { return choixClasse_; }
+    QString erreurClasse() const;
+    QString texteErreurClasses() const;
+    std::optional<QString> classeChoisie() const { return classeChoisie_; }
+    QLineEdit* champAnnee() const { return annee_; }
+    QPlainTextEdit* champObservations() const { return observations_; }
+    QString texteTotal() const;
+    QString texteAucuneLigne() const;
+    const std::vector<std::shared_ptr<grilles_ui::LigneEditable>>& lignes() const { return lignes_; }
+    // In line order.
+    std::vector<grilles_ui::LigneEditeur*> editeurs() const;
+    std::vector<grilles_ui::SectionCard*> sections() const;
+
+protected:
+    void render() override;
+
 private:
+    void afficherClasses();
+    void afficherLignes();
+    void afficherTotal();
+    void afficherOccupe();
+    void afficherErreur(const QString& texte);
+    void retour();
+    void chargerApresPremiereImage();
+    static QCoro::Task<> chargerGrille(QPointer<GrilleFormPage> moi,
+                                       std::shared_ptr<ListerGrillesUseCase> useCase, QString annee,
+                                       QString id);
+    static QCoro::Task<> enregistrer(QPointer<GrilleFormPage> moi,
+                                     std::shared_ptr<CreerOuModifierGrilleUseCase> useCase,
+                                     GrilleTarifaire grille, bool creation);
+
     std::optional<QString> grilleId_;
+    std::optional<QString> classeChoisie_;
+    QString anneeAcademique_;
+    std::vector<std::shared_ptr<grilles_ui::LigneEditable>> lignes_;
+    QHash<QString, grilles_ui::LigneEditeur*> editeursParId_;
+    bool occupe_ = false;
+    std::optional<GrilleTarifaire> grilleChargee_;
+
+    ui::AppBar* appBar_;
+    QToolButton* retour_;
+    QPushButton* enregistrer_;
+    QStackedWidget* corps_;
+    QWidget* chargement_;
+    QWidget* formulaire_;
+    QProgressBar* chargementClasses_;
+    QLabel* erreurClasses_;
+    QComboBox* choixClasse_;
+    QLabel* erreurClasse_;
+    QLineEdit* annee_;
+    QPushButton* ajouter_;
+    QVBoxLayout* colonneLignes_;
+    QLabel* aucuneLigne_;
+    QLabel* total_;
+    QPlainTextEdit* observations_;
 };
 
 } // namespace korvane

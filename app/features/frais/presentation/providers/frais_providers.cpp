@@ -45,6 +45,11 @@ const state::Provider<std::shared_ptr<ObtenirDossierEleveUseCase>>
         return std::make_shared<ObtenirDossierEleveUseCase>(ref.watch(fraisRepositoryProvider));
     });
 
+const state::Provider<std::shared_ptr<AnnulerPaiementUseCase>> annulerPaiementUseCaseProvider(
+    [](Ref& ref) { return std::make_shared<AnnulerPaiementUseCase>(ref.watch(fraisRepositoryProvider)); });
+const state::Provider<std::shared_ptr<ValiderPaiementUseCase>> validerPaiementUseCaseProvider(
+    [](Ref& ref) { return std::make_shared<ValiderPaiementUseCase>(ref.watch(fraisRepositoryProvider)); });
+
 const state::Provider<ArmerMinuteur> minuteurMinuitProvider([](Ref&) -> ArmerMinuteur {
     return [](std::chrono::milliseconds delai, std::function<void()> action) -> std::shared_ptr<void> {
         auto timer = std::make_shared<QTimer>();

@@ -5,6 +5,7 @@
 #include "features/frais/domain/entities/dossier_eleve_key.h"
 #include "features/frais/domain/repositories/frais_repository.h"
 #include "features/frais/domain/usecases/frais_use_cases.h"
+#include "features/frais/domain/usecases/statut_paiement_use_cases.h"
 #include "features/frais/presentation/providers/paiement_form_notifier.h"
 #include "framework/state/family.h"
 #include "framework/state/notifier.h"
@@ -32,6 +33,8 @@ extern const state::Provider<std::shared_ptr<CreerOuModifierGrilleUseCase>>
 extern const state::Provider<std::shared_ptr<EncaisserPaiementUseCase>> encaisserPaiementUseCaseProvider;
 extern const state::Provider<std::shared_ptr<RechercherPaiementsUseCase>> rechercherPaiementsUseCaseProvider;
 extern const state::Provider<std::shared_ptr<ObtenirDossierEleveUseCase>> obtenirDossierEleveUseCaseProvider;
+extern const state::Provider<std::shared_ptr<AnnulerPaiementUseCase>> annulerPaiementUseCaseProvider;
+extern const state::Provider<std::shared_ptr<ValiderPaiementUseCase>> validerPaiementUseCaseProvider;
 
 // Arms a one-shot timer: `action` runs after `delai` unless the handle was dropped first.
 using ArmerMinuteur =

@@ -23,6 +23,45 @@ QCoro::Task<void> PaiementFormNotifier::encaisser(Paiement paiement) {
     setState(PaiementFormSuccess{resultat.value()});
 }
 
+QCoro::Task<void> PaiementFormNotifier::annuler(QString annulePar, QString motif, QString paiementId) {
+    setState(PaiementFormSubmitting{});
+    const auto vivant = lifeline();
+    const std::shared_ptr<AnnulerPaiementUseCase> useCase = ref().read(annulerPaiementUseCaseProvider);
+    AnnulerPaiementParams params;
+    params.paiementId = std::move(paiementId);
+    params.motif = std::move(motif);
+    params.annulePar = std::move(annulePar);
+    auto awaited2 = useCase->call(std::move(params));
+    const Result<Paiement> resultat = co_await std::move(awaited2);
+    if (!vivant)
+        co_return;
+    if (resultat.isFailure()) {
+        setState(PaiementFormError{resultat.failure()});
+        co_return;
+    }
+    ref().invalidate(paiementsListeProvider);
+    setState(PaiementFormSuccess{resultat.value()});
+}
+
+QCoro::Task<void> PaiementFormNotifier::valider(QString paiementId, QString validePar) {
+    setState(PaiementFormSubmitting{});
+    const auto vivant = lifeline();
+    const std::shared_ptr<ValiderPaiementUseCase> useCase = ref().read(validerPaiementUseCaseProvider);
+    ValiderPaiementParams params;
+    params.paiementId = std::move(paiementId);
+    params.validePar = std::move(validePar);
+    auto awaited3 = useCase->call(std::move(params));
+    const Result<Paiement> resultat = co_await std::move(awaited3);
+    if (!vivant)
+        co_return;
+    if (resultat.isFailure()) {
+        setState(PaiementFormError{resultat.failure()});
+        co_return;
+    }
+    ref().invalidate(paiementsListeProvider);
+    setState(PaiementFormSuccess{resultat.value()});
+}
+
 PaiementFormState PaiementFormNotifier::reset() {
     setState(PaiementFormIdle{});
     return PaiementFormIdle{};

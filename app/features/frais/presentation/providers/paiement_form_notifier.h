@@ -42,6 +42,11 @@ public:
     // invalidated before the final state is published.
     QCoro::Task<void> encaisser(Paiement paiement);
     PaiementFormState reset();
+
+    // The journal's actions: Submitting, then the use case; on success only the payment list is
+    // invalidated (the cash desk's financial files stay as loaded).
+    QCoro::Task<void> annuler(QString annulePar, QString motif, QString paiementId);
+    QCoro::Task<void> valider(QString paiementId, QString validePar);
 };
 
 } // namespace korvane

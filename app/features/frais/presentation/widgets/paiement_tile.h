@@ -1,0 +1,74 @@
+#pragma once
+
+#include "features/frais/domain/entities/paiement.h"
+
+#include <QAbstractListModel>
+#include <QColor>
+#include <QStyledItemDelegate>
+
+#include <vector>
+
+namespace korvane {
+
+// How the journal draws a mode and a status.
+QString iconeModePaiement(ModePaiement mode);
+QColor couleurModePaiement(ModePaiement mode);
+QColor couleurStatutPaiement(StatutPaiement statut);
+
+// The line under the receipt number: "Espèces • 03/03 10:00", then " • Réf <ref>" when the
+// payment carries a non-empty reference.
+QString ligneDetailPaiement(const Paiement& paiement);
+
+// One entry of a tile's menu: its value ("valider", "annuler", "voir_eleve") and its text.
+struct ActionPaiement {
+    QString valeur;
+    QString libelle;
+    friend bool operator==(const ActionPaiement&, const ActionPaiement&) = default;
+};
+// "Valider" only for a recorded payment, "Annuler" unless cancelled, "Voir le dossier" always.
+std::vector<ActionPaiement> actionsPaiement(StatutPaiement statut);
+
+// The payments of the journal, in the list's order.
+class PaiementsListModel : public QAbstractListModel {
+    Q_OBJECT
+public:
+    using QAbstractListModel::QAbstractListModel;
+
+    void setPaiements(std::vector<Paiement> paiements);
+    int rowCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    const Paiement& paiement(int row) const { return paiements_[std::size_t(row)]; }
+
+private:
+    std::vector<Paiement> paiements_;
+};
+
+// One payment drawn as a journal card (_PaiementTile): the mode's icon on a tint of its colour,
+// the receipt number (struck through when cancelled) with the status badge, the detail line,
+// the amount (green, or grey and struck through when cancelled) and the menu button. It only
+// draws and reports presses.
+class PaiementTile : public QStyledItemDelegate {
+    Q_OBJECT
+public:
+    static constexpr int hauteur = 76;
+
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override;
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    bool editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
+                     const QModelIndex& index) override;
+    bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                   const QModelIndex& index) override;
+
+    // Where the menu button of a card drawn in `rect` lies.
+    static QRect zoneMenu(const QRect& rect);
+
+signals:
+    void ouvrir(int row);
+    // The menu of a row, to open at `global`.
+    void menu(int row, QPoint global);
+};
+
+} // namespace korvane

@@ -1,0 +1,172 @@
+#include "framework/ui/date_range_picker_dialog.h"
+
+#include "framework/ui/date_picker_dialog.h"
+#include "framework/ui/resources.h"
+
+#include <QCalendarWidget>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLocale>
+#include <QPushButton>
+#include <QTextCharFormat>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace korvane::ui {
+
+namespace {
+
+const QLocale& francais() {
+    static const QLocale locale(QLocale::French, QLocale::France);
+    return locale;
+}
+
+QLabel* texteSimple(const QString& texte) {
+    auto* label = new QLabel(texte);
+    label->setTextFormat(Qt::PlainText);
+    return label;
+}
+
+QString jour(QDate d) {
+    return d.toString(QStringLiteral("dd/MM/yyyy"));
+}
+
+} // namespace
+
+DateRangePickerDialog::DateRangePickerDialog(const DateRangePickerOptions& options, QWidget* parent)
+    : QDialog(parent)
+    , first_(options.firstDate)
+    , last_(options.lastDate)
+    , help_(texteSimple(options.helpText))
+    , shown_(texteSimple({}))
+    , calendar_(new QCalendarWidget)
+    , ok_(new QPushButton(QStringLiteral("OK")))
+    , cancel_(new QPushButton(QStringLiteral("Annuler"))) {
+    setObjectName(QStringLiteral("dateRangePicker"));
+    setWindowTitle(options.helpText);
+    setLocale(francais());
+    help_->setProperty("textRole", QStringLiteral("labelLarge"));
+    shown_->setObjectName(QStringLiteral("dateRangePickerRange"));
+    shown_->setProperty("textRole", QStringLiteral("headlineMedium"));
+
+    calendar_->setLocale(francais());
+    calendar_->setFirstDayOfWeek(Qt::Monday);
+    calendar_->setGridVisible(false);
+    calendar_->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
+    calendar_->setHorizontalHeaderFormat(QCalendarWidget::ShortDayNames);
+    QTextCharFormat semaine;
+    semaine.setForeground(palette().color(QPalette::Text));
+    calendar_->setWeekdayTextFormat(Qt::Saturday, semaine);
+    calendar_->setWeekdayTextFormat(Qt::Sunday, semaine);
+    initResources();
+    for (auto [nom, image] : {std::pair{"qt_calendar_prevmonth", ":/korvane/ui/chevron_left_light.svg"},
+                              std::pair{"qt_calendar_nextmonth", ":/korvane/ui/chevron_right_light.svg"}})
+        if (auto* fleche = calendar_->findChild<QToolButton*>(QString::fromLatin1(nom)))
+            fleche->setIcon(QIcon(QString::fromLatin1(image)));
+    if (first_.isValid())
+        calendar_->setMinimumDate(first_);
+    if (last_.isValid())
+        calendar_->setMaximumDate(last_);
+
+    if (options.initialRange && options.initialRange->start.isValid() &&
+        options.initialRange->end.isValid()) {
+        start_ = DatePickerDialog::clamp(options.initialRange->start, first_, last_);
+        end_ = DatePickerDialog::clamp(options.initialRange->end, first_, last_);
+        if (end_ < start_)
+            std::swap(start_, end_);
+        calendar_->setSelectedDate(end_);
+    } else {
+        calendar_->setSelectedDate(DatePickerDialog::clamp(QDate(), first_, last_));
+    }
+    // A click and Return on a day both pick it.
+    connect(calendar_, &QCalendarWidget::clicked, this, &DateRangePickerDialog::pickDay);
+    connect(calendar_, &QCalendarWidget::activated, this, &DateRangePickerDialog::pickDay);
+
+    ok_->setObjectName(QStringLiteral("dateRangePickerOk"));
+    cancel_->setObjectName(QStringLiteral("dateRangePickerCancel"));
+    cancel_->setProperty("variant", QStringLiteral("text"));
+    ok_->setProperty("variant", QStringLiteral("text"));
+    ok_->setAutoDefault(false);
+    cancel_->setAutoDefault(false);
+    connect(ok_, &QPushButton::clicked, this, &QDialog::accept);
+    connect(cancel_, &QPushButton::clicked, this, &QDialog::reject);
+
+    auto* boutons = new QHBoxLayout;
+    boutons->addStretch(1);
+    boutons->addWidget(cancel_);
+    boutons->addWidget(ok_);
+
+    auto* colonne = new QVBoxLayout(this);
+    colonne->setContentsMargins(24, 20, 24, 16);
+    colonne->setSpacing(8);
+    colonne->addWidget(help_);
+    colonne->addWidget(shown_);
+    colonne->addSpacing(8);
+    calendar_->setMinimumSize(320, 240);
+    colonne->addWidget(calendar_, 1);
+    colonne->addLayout(boutons);
+    showRange();
+}
+
+void DateRangePickerDialog::pickDay(QDate day) {
+    if (!day.isValid() || (first_.isValid() && day < first_) || (last_.isValid() && day > last_))
+        return;
+    if (!start_.isValid() || end_.isValid() || day < start_) {
+        start_ = day;
+        end_ = {};
+    } else {
+        end_ = day;
+    }
+    showRange();
+}
+
+std::optional<DateRange> DateRangePickerDialog::range() const {
+    if (!start_.isValid() || !end_.isValid())
+        return std::nullopt;
+    return DateRange{start_, end_};
+}
+
+QString DateRangePickerDialog::rangeText() const {
+    return shown_->text();
+}
+
+void DateRangePickerDialog::showRange() {
+    // Clear the previous shading, then shade the days of the range.
+    for (QDate d = shadedStart_; d.isValid() && d <= shadedEnd_; d = d.addDays(1))
+        calendar_->setDateTextFormat(d, QTextCharFormat());
+    shadedStart_ = start_;
+    shadedEnd_ = end_.isValid() ? end_ : start_;
+    QTextCharFormat plage;
+    QColor fond = palette().color(QPalette::Highlight);
+    fond.setAlpha(60);
+    plage.setBackground(fond);
+    for (QDate d = shadedStart_; d.isValid() && d <= shadedEnd_; d = d.addDays(1))
+        calendar_->setDateTextFormat(d, plage);
+
+    if (!start_.isValid())
+        shown_->setText(QStringLiteral("Début → Fin"));
+    else if (!end_.isValid())
+        shown_->setText(jour(start_) + QStringLiteral(" → …"));
+    else
+        shown_->setText(jour(start_) + QStringLiteral(" → ") + jour(end_));
+    ok_->setEnabled(range().has_value());
+}
+
+void DateRangePickerDialog::done(int result) {
+    chosen_ = result == QDialog::Accepted ? range() : std::nullopt;
+    QDialog::done(result);
+}
+
+DateRangePickerDialog* pickDateRange(QWidget* parent, const DateRangePickerOptions& options,
+                                     std::function<void(std::optional<DateRange>)> onDone) {
+    auto* dialog = new DateRangePickerDialog(options, parent);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    QObject::connect(dialog, &QDialog::finished, dialog, [dialog, onDone = std::move(onDone)](int) {
+        if (onDone)
+            onDone(dialog->chosenRange());
+    });
+    dialog->open();
+    return dialog;
+}
+
+} // namespace korvane::ui

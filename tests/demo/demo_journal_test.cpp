@@ -1,0 +1,188 @@
+// The cash journal against the demonstration service: a payment taken through the repository,
+// then validated and cancelled from its card; the service's checks of both changes; and a
+// cancellation made offline, pushed by a synchronisation run.
+
+#include "demo_fixture.h"
+
+#include "core/core_providers.h"
+#include "core/network/connectivity_source.h"
+#include "core/sync/sync_engine.h"
+#include "core/utils/date_utils.h"
+#include "demo-service/demo_school.h"
+#include "features/auth/presentation/providers/auth_notifier.h"
+#include "features/frais/presentation/pages/journal_caisse_page.h"
+#include "features/frais/presentation/providers/frais_providers.h"
+#include "features/frais/presentation/widgets/annulation_paiement_dialog.h"
+#include "features/frais/presentation/widgets/paiement_tile.h"
+#include "framework/state/provider_scope.h"
+#include "framework/state/stream.h"
+#include "framework/ui/snack_bar.h"
+
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+
+using namespace korvane;
+using namespace korvane::test;
+
+namespace {
+
+class UpOrDown final : public ConnectivitySource {
+public:
+    bool up = true;
+    QCoro::Task<ConnectivityKinds> current() override {
+        ConnectivityKinds kinds{up ? ConnectivityKind::ethernet : ConnectivityKind::none};
+        co_return kinds;
+    }
+    state::Stream<ConnectivityKinds> changes() override { return changes_.stream(); }
+
+private:
+    state::StreamController<ConnectivityKinds> changes_;
+};
+
+// In CP A of Les Palmiers, with a schedule for the year.
+const QString eleveId = QStringLiteral("eleve_lp_0014");
+
+class DemoJournal : public DemoFixture {
+protected:
+    ~DemoJournal() override {
+        page.reset();
+        scope.reset();
+        drainEvents();
+    }
+
+    void entrer(const char* email) {
+        const Json session = signIn(email);
+        user.id = QString::fromStdString(session["user"]["id"].get<std::string>());
+        user.role = UserRole::comptable;
+        scope = std::make_unique<state::ProviderScope>(std::vector<state::Override>{
+            apiClientProvider.overrideWithValue(std::shared_ptr<ApiClient>(api.get(), [](ApiClient*) {})),
+            currentUserProvider.overrideWithValue(std::optional<User>(user)),
+            documentsFolderProvider.overrideWithValue([d = dir.path()] { return d; }),
+            connectivitySourceProvider.overrideWithValue(source),
+        });
+    }
+
+    // A canteen payment of today, taken through the client's repository.
+    Paiement encaisser() {
+        const QString annee = DateUtils::anneeAcademiqueCourante();
+        Paiement p{.eleveId = eleveId,
+                   .anneeAcademique = annee,
+                   .etablissementId = QStringLiteral("etab_lespalmiers"),
+                   .montantTotal = 25000,
+                   .mode = ModePaiement::especes,
+                   .datePaiement = clock.nowUtc(),
+                   .encaissePar = user.id,
+                   .allocations = {
+                       AllocationPaiement{QStringLiteral("grl_cls_lp_cp_%1_can").arg(annee.left(4)), 25000}}};
+        const auto pris = run(scope->read(fraisRepositoryProvider)->enregistrerPaiement(p));
+        EXPECT_TRUE(pris.isSuccess()) << pris.failure()->message().toStdString();
+        return pris.value();
+    }
+
+    int ligne(const QString& id) const {
+        for (int r = 0; r < page->modele()->rowCount(); ++r)
+            if (page->modele()->paiement(r).id == id)
+                return r;
+        return -1;
+    }
+    Json enregistrement(const QString& id) {
+        const demo::DemoRecord* r = service().school().findRecord(QStringLiteral("paiements"), id);
+        return r ? r->data : Json();
+    }
+    QString annonce() const {
+        const ui::SnackBar* s = ui::currentSnackBar(page.get());
+        return s ? s->text() : QString();
+    }
+
+    QTemporaryDir dir;
+    std::shared_ptr<UpOrDown> source = std::make_shared<UpOrDown>();
+    User user;
+    std::unique_ptr<state::ProviderScope> scope;
+    std::unique_ptr<JournalCaissePage> page;
+};
+
+TEST_F(DemoJournal, TheAccountantValidatesThenCancelsTodaysPaymentFromItsCard) {
+    entrer("comptable@korvane.test");
+    const Paiement p = encaisser();
+    EXPECT_EQ(enregistrement(p.id)["statut"], "enregistre");
+
+    page = std::make_unique<JournalCaissePage>(*scope);
+    page->resize(1280, 720);
+    page->show();
+    ASSERT_TRUE(spinUntil([&] { return ligne(p.id) >= 0; }));
+
+    page->executerAction(ligne(p.id), QStringLiteral("valider"));
+    ASSERT_TRUE(spinUntil([&] { return annonce() == QStringLiteral("Paiement validé"); }))
+        << annonce().toStdString();
+    EXPECT_EQ(enregistrement(p.id)["statut"], "valide");
+    EXPECT_EQ(enregistrement(p.id)["validePar"], user.id.toStdString());
+    ASSERT_TRUE(spinUntil([&] {
+        return ligne(p.id) >= 0 && page->modele()->paiement(ligne(p.id)).statut == StatutPaiement::valide;
+    }));
+
+    page->executerAction(ligne(p.id), QStringLiteral("annuler"));
+    auto* dialogue = page->findChild<AnnulationPaiementDialog*>();
+    ASSERT_NE(dialogue, nullptr);
+    dialogue->champMotif()->setPlainText(QStringLiteral("Erreur de saisie du montant"));
+    dialogue->boutonConfirmer()->click();
+    ASSERT_TRUE(spinUntil([&] { return annonce() == QStringLiteral("Paiement annulé"); }));
+    const Json annule = enregistrement(p.id);
+    EXPECT_EQ(annule["statut"], "annule");
+    EXPECT_EQ(annule["annulePar"], user.id.toStdString());
+    EXPECT_EQ(annule["motifAnnulation"], "Erreur de saisie du montant");
+    ASSERT_TRUE(spinUntil([&] {
+        return ligne(p.id) >= 0 && page->modele()->paiement(ligne(p.id)).statut == StatutPaiement::annule;
+    }));
+    EXPECT_EQ(actionsPaiement(page->modele()->paiement(ligne(p.id)).statut).size(), 1u);
+}
+
+TEST_F(DemoJournal, TheServiceRefusesWhatCannotChange) {
+    entrer("comptable@korvane.test");
+    const Paiement p = encaisser();
+    const QString chemin = QStringLiteral("/frais/paiements/") + p.id;
+
+    EXPECT_EQ(refusal(client().patch("/frais/paiements/inconnu/valider", {{"validePar", "u"}})).first, 404);
+    const auto [statut422, corps422] =
+        refusal(client().patch(chemin + "/annuler", {{"motif", " trop  "}, {"annulePar", "u"}}));
+    EXPECT_EQ(statut422, 422);
+    EXPECT_EQ(corps422["details"]["motif"], "Le motif d'annulation doit faire au moins 10 caractères.");
+    EXPECT_EQ(enregistrement(p.id)["statut"], "enregistre");
+
+    ASSERT_EQ(run(client().patch(chemin + "/annuler", {{"motif", "Erreur de saisie"}, {"annulePar", "u"}}))
+                  .statusCode,
+              200);
+    EXPECT_EQ(
+        refusal(client().patch(chemin + "/annuler", {{"motif", "Erreur de saisie"}, {"annulePar", "u"}}))
+            .first,
+        409);
+    EXPECT_EQ(refusal(client().patch(chemin + "/valider", {{"validePar", "u"}})).first, 409);
+
+    signIn("parent@korvane.test");
+    EXPECT_EQ(refusal(client().patch(chemin + "/valider", {{"validePar", "u"}})).first, 403);
+}
+
+TEST_F(DemoJournal, AnOfflineCancellationReachesTheRecordThroughTheSynchronisation) {
+    entrer("comptable@korvane.test");
+    const Paiement p = encaisser();
+    source->up = false;
+    const auto annule = run(scope->read(fraisRepositoryProvider)
+                                ->annulerPaiement(user.id, QStringLiteral("Erreur de saisie"), p.id));
+    ASSERT_TRUE(annule.isSuccess());
+    EXPECT_EQ(enregistrement(p.id)["statut"], "enregistre");
+
+    source->up = true;
+    SyncEngine engine(scope->read(apiClientProvider), scope->read(connectivityServiceProvider),
+                      scope->read(databaseProvider), QStringLiteral("etab_lespalmiers"),
+                      std::chrono::hours(1));
+    const SyncReport report = run(engine.synchronize());
+    EXPECT_EQ(report.pushedCount, 1);
+    run(engine.dispose());
+    const Json record = enregistrement(p.id);
+    EXPECT_EQ(record["statut"], "annule");
+    EXPECT_EQ(record["motifAnnulation"], "Erreur de saisie");
+    EXPECT_EQ(record["annulePar"], user.id.toStdString());
+    EXPECT_EQ(record["numeroRecu"], p.numeroRecu.toStdString());
+}
+
+} // namespace
