@@ -28,10 +28,11 @@ SituationComptable grandeSituation() {
         qint64 cPaye = 0;
         for (int e = 0; e < 50; ++e) {
             const qint64 p = 25000 * ((c + e) % 8);
-            eleves.push_back({{"nomComplet", QStringLiteral("ÉLÈVE%1 Aïcha Mariam").arg(c * 50 + e).toStdString()},
-                              {"scolarite", 175000},
-                              {"dejaPaye", p},
-                              {"solde", 175000 - p}});
+            eleves.push_back(
+                {{"nomComplet", QStringLiteral("ÉLÈVE%1 Aïcha Mariam").arg(c * 50 + e).toStdString()},
+                 {"scolarite", 175000},
+                 {"dejaPaye", p},
+                 {"solde", 175000 - p}});
             cPaye += p;
         }
         groupes.push_back({{"classe", QStringLiteral("Classe %1").arg(c + 1).toStdString()},
@@ -44,7 +45,8 @@ SituationComptable grandeSituation() {
         paye += cPaye;
     }
     return SituationComptable::fromJson(
-        {{"etablissement", {{"nom", "Complexe scolaire Les Palmiers"}, {"code", "CSP-NIA-01"}, {"adresse", "BP 2417"}}},
+        {{"etablissement",
+          {{"nom", "Complexe scolaire Les Palmiers"}, {"code", "CSP-NIA-01"}, {"adresse", "BP 2417"}}},
          {"anneeAcademique", "2025-2026"},
          {"totaux",
           {{"scolarite", total}, {"dejaPaye", paye}, {"solde", total - paye}, {"moyenneScolarite", 175000}}},

@@ -4,19 +4,24 @@
 #include "demo_app_fixture.h"
 #include "demo_fixture.h"
 
+#include "core/routing/app_routes.h"
 #include "demo-service/demo_frais.h"
+#include "features/dashboard/presentation/pages/dashboard_page.h"
+#include "features/dashboard/presentation/widgets/kpi_card.h"
 #include "features/frais/data/datasources/situation_comptable_service.h"
-#include "features/frais/presentation/pdf/situation_comptable_print.h"
+#include "features/frais/presentation/pages/statistiques_paiements_page.h"
 #include "framework/pdf/memory_print_sink.h"
 #include "support/pdf_reader.h"
+
+#include <QTest>
 
 using namespace korvane;
 using namespace korvane::test;
 
 namespace {
 
-const QStringList classesDemo{"CI A", "CP A", "CE1 A", "CE2 A", "CM1 A", "CM2 A", "6e A",
-                              "5e A", "4e A", "3e A", "2nde A", "1ère A", "Tle A", "Tle C"};
+const QStringList classesDemo{"CI A", "CP A", "CE1 A", "CE2 A",  "CM1 A",  "CM2 A", "6e A",
+                              "5e A", "4e A", "3e A",  "2nde A", "1ère A", "Tle A", "Tle C"};
 
 class DemoSituationComptable : public DemoFixture {
 protected:
@@ -105,34 +110,50 @@ TEST_F(DemoSituationComptable, AYearWithoutSchedulesIsEmptyAndOtherEstablishment
     EXPECT_EQ(classes, classesDemo);
     EXPECT_EQ(passee.effectif(), 474);
 
-    const auto autre = refusal(client().get(QStringLiteral("/frais/situation-comptable"),
-                                            {.query = {{"anneeAcademique", annee}, {"etablissementId", "etab_lyceedufleuve"}}}));
+    const auto autre = refusal(
+        client().get(QStringLiteral("/frais/situation-comptable"),
+                     {.query = {{"anneeAcademique", annee}, {"etablissementId", "etab_lyceedufleuve"}}}));
     EXPECT_EQ(autre.first, 403);
-    EXPECT_EQ(refusal(client().get(QStringLiteral("/frais/situation-comptable"), {.query = {{"anneeAcademique", "2025"}}}))
+    EXPECT_EQ(refusal(client().get(QStringLiteral("/frais/situation-comptable"),
+                                   {.query = {{"anneeAcademique", "2025"}}}))
                   .first,
               422);
 
     signIn("parent@korvane.test");
-    EXPECT_EQ(refusal(client().get(QStringLiteral("/frais/situation-comptable"), {.query = {{"anneeAcademique", annee}}}))
+    EXPECT_EQ(refusal(client().get(QStringLiteral("/frais/situation-comptable"),
+                                   {.query = {{"anneeAcademique", annee}}}))
                   .first,
               403);
 
     signIn("admin@korvane.test");
-    const Json fleuve = run(client().get(QStringLiteral("/frais/situation-comptable"),
-                                         {.query = {{"anneeAcademique", annee}, {"etablissementId", "etab_lyceedufleuve"}}}))
-                            .data;
+    const Json fleuve =
+        run(client().get(QStringLiteral("/frais/situation-comptable"),
+                         {.query = {{"anneeAcademique", annee}, {"etablissementId", "etab_lyceedufleuve"}}}))
+            .data;
     EXPECT_EQ(fleuve["etablissement"]["nom"], "Lycée du Fleuve");
 }
 
 class DemoSituationImprimee : public DemoAppFixture {};
 
-TEST_F(DemoSituationImprimee, TheSignedInDirectorPrintsTheDemoClasses) {
-    demarrer(QStringLiteral("directeur@korvane.test"));
-    const QString annee = demo::anneeAcademiqueDe(QDateTime::currentDateTimeUtc());
+TEST_F(DemoSituationImprimee, TheStatisticsPagePrintsTheDemoClassesOfTheYear) {
     auto memoire = std::make_shared<pdf::MemoryPrintSink>();
     pdf::ScopedPrintSink sink(memoire);
-    EXPECT_EQ(run(imprimerSituationComptable(run_->scope(), annee)), std::nullopt);
-    ASSERT_EQ(memoire->printed.size(), 1u);
+    demarrer(QStringLiteral("directeur@korvane.test"));
+    auto* tableau = qobject_cast<DashboardPage*>(app()->routerView()->currentPage());
+    ASSERT_TRUE(tableau);
+    QTest::mouseClick(tableau->tuiles()[1], Qt::LeftButton);
+    StatistiquesPaiementsPage* page = nullptr;
+    ASSERT_TRUE(spinUntil(
+        [&] {
+            page = qobject_cast<StatistiquesPaiementsPage*>(app()->routerView()->currentPage());
+            return page && page->etatContenu() == "donnees";
+        },
+        15000));
+    const QString annee = demo::anneeAcademiqueDe(QDateTime::currentDateTimeUtc());
+    EXPECT_EQ(page->annee(), annee);
+
+    QTest::mouseClick(page->boutonSituation(), Qt::LeftButton);
+    ASSERT_TRUE(spinUntil([&] { return memoire->printed.size() == 1 && !page->impressionEnCours(); }, 15000));
     EXPECT_EQ(memoire->printed[0].jobName, QStringLiteral("Situation comptable détaillée ") + annee);
     const PdfReader pdf(memoire->printed[0].pdf);
     QString texte;
@@ -142,6 +163,7 @@ TEST_F(DemoSituationImprimee, TheSignedInDirectorPrintsTheDemoClasses) {
         EXPECT_TRUE(texte.contains(QString::fromUtf8(classe))) << classe;
     EXPECT_TRUE(texte.contains(QStringLiteral("Total général :")));
     EXPECT_TRUE(texte.contains(QStringLiteral("« COMPLEXE SCOLAIRE LES PALMIERS »")));
+    EXPECT_TRUE(page->boutonSituation()->isEnabled());
 }
 
 } // namespace

@@ -17,10 +17,11 @@ namespace korvane::test {
 inline nlohmann::ordered_json classeJson(const char* nom, int eleves) {
     nlohmann::ordered_json lignes = nlohmann::ordered_json::array();
     for (int i = 0; i < eleves; ++i)
-        lignes.push_back({{"nomComplet", QStringLiteral("ELEVE%1 Awa").arg(i + 1, 3, 10, QLatin1Char('0')).toStdString()},
-                          {"scolarite", 150000},
-                          {"dejaPaye", 100000},
-                          {"solde", 50000}});
+        lignes.push_back(
+            {{"nomComplet", QStringLiteral("ELEVE%1 Awa").arg(i + 1, 3, 10, QLatin1Char('0')).toStdString()},
+             {"scolarite", 150000},
+             {"dejaPaye", 100000},
+             {"solde", 50000}});
     return {{"classe", nom},
             {"eleves", std::move(lignes)},
             {"scolarite", 150000 * eleves},
@@ -55,7 +56,8 @@ inline nlohmann::ordered_json situationJson(nlohmann::ordered_json groupes, qint
             {"groupes", std::move(groupes)}};
 }
 
-inline SituationComptable situation(nlohmann::ordered_json groupes, qint64 tropPercu = 0, const char* code = "CSP-01") {
+inline SituationComptable situation(nlohmann::ordered_json groupes, qint64 tropPercu = 0,
+                                    const char* code = "CSP-01") {
     return SituationComptable::fromJson(situationJson(std::move(groupes), tropPercu, code));
 }
 

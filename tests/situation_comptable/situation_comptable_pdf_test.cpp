@@ -31,7 +31,8 @@ protected:
 };
 
 TEST_F(SituationComptableDoc, ThreePagesRepeatTheColumnHeadsAndKeepTheHeadingOnTheFirst) {
-    const PdfReader pdf = relire(situation({classeJson("6e A", 45), classeJson("5e A", 45), classeJson("4e A", 40)}));
+    const PdfReader pdf =
+        relire(situation({classeJson("6e A", 45), classeJson("5e A", 45), classeJson("4e A", 40)}));
     ASSERT_EQ(pdf.pageCount(), 3);
     EXPECT_NEAR(pdf.pageSize(0).width(), 595.28, 0.5);
     EXPECT_NEAR(pdf.pageSize(0).height(), 841.89, 0.5);
@@ -60,16 +61,18 @@ TEST_F(SituationComptableDoc, ThreePagesRepeatTheColumnHeadsAndKeepTheHeadingOnT
     }
 
     const QString t1 = texte(pdf, 0);
-    for (const QString& attendu : {QStringLiteral("ENSEIGNEMENT GÉNÉRAL"), QStringLiteral("Adresse : BP 2417 Niamey"),
-                                   QStringLiteral("Tél : 20 73 41 52"),
-                                   QStringLiteral("E-mail : contact@lespalmiers.test"),
-                                   QStringLiteral("1 ELEVE001 Awa 150 000 100 000 50 000 66,67%")})
+    for (const QString& attendu :
+         {QStringLiteral("ENSEIGNEMENT GÉNÉRAL"), QStringLiteral("Adresse : BP 2417 Niamey"),
+          QStringLiteral("Tél : 20 73 41 52"), QStringLiteral("E-mail : contact@lespalmiers.test"),
+          QStringLiteral("1 ELEVE001 Awa 150 000 100 000 50 000 66,67%")})
         EXPECT_TRUE(t1.contains(attendu)) << attendu.toStdString() << "\n in: " << t1.toStdString();
     EXPECT_FALSE(t1.contains(QStringLiteral("Site web")));
 
     const QString fin = tout(pdf);
-    EXPECT_TRUE(fin.contains(QStringLiteral("6e A 45 6 750 000 150 000 4 500 000 2 250 000 66,67%"))) << fin.toStdString();
-    EXPECT_TRUE(fin.contains(QStringLiteral("Total général : 130 19 500 000 150 000 13 000 000 6 500 000 66,67%")));
+    EXPECT_TRUE(fin.contains(QStringLiteral("6e A 45 6 750 000 150 000 4 500 000 2 250 000 66,67%")))
+        << fin.toStdString();
+    EXPECT_TRUE(
+        fin.contains(QStringLiteral("Total général : 130 19 500 000 150 000 13 000 000 6 500 000 66,67%")));
     EXPECT_FALSE(fin.contains(QStringLiteral("Trop-perçu")));
 }
 
@@ -77,7 +80,8 @@ TEST_F(SituationComptableDoc, AnEmptyYearPrintsItsSentenceAndNoTotal) {
     const PdfReader pdf = relire(situation(Json::array(), 0, ""));
     ASSERT_EQ(pdf.pageCount(), 1);
     const QString t = texte(pdf, 0);
-    EXPECT_TRUE(t.contains(QStringLiteral("Aucun élève inscrit dans une classe pour 2025 - 2026."))) << t.toStdString();
+    EXPECT_TRUE(t.contains(QStringLiteral("Aucun élève inscrit dans une classe pour 2025 - 2026.")))
+        << t.toStdString();
     EXPECT_TRUE(t.contains(QStringLiteral("SITUATION COMPTABLE DÉTAILLÉE")));
     EXPECT_TRUE(t.contains(QStringLiteral("Déjà payé")));
     EXPECT_FALSE(t.contains(QStringLiteral("Total général")));
@@ -88,13 +92,14 @@ TEST_F(SituationComptableDoc, AnEmptyYearPrintsItsSentenceAndNoTotal) {
 TEST_F(SituationComptableDoc, EdgeLinesOfAClassAndOfTheTotal) {
     Json vide = classeJson("CI A", 0);
     Json speciale = classeJson("CP A", 0);
-    speciale["eleves"] = {{{"nomComplet", "BOUBACAR Ali"}, {"scolarite", 0}, {"dejaPaye", 0}, {"solde", 0}},
-                          {{"nomComplet", "SANI Omar"}, {"scolarite", 100000}, {"dejaPaye", 120000}, {"solde", -20000}}};
+    speciale["eleves"] = {
+        {{"nomComplet", "BOUBACAR Ali"}, {"scolarite", 0}, {"dejaPaye", 0}, {"solde", 0}},
+        {{"nomComplet", "SANI Omar"}, {"scolarite", 100000}, {"dejaPaye", 120000}, {"solde", -20000}}};
     const PdfReader pdf = relire(situation({vide, speciale}, 20000));
     const QString t = tout(pdf);
     for (const QString& attendu : {
-             QStringLiteral("CI A CI A 0 0 150 000 0 0"),          // title then a subtotal of no one
-             QStringLiteral("1 BOUBACAR Ali 0 0 0 2 SANI Omar"),   // no rate when nothing is due
+             QStringLiteral("CI A CI A 0 0 150 000 0 0"),        // title then a subtotal of no one
+             QStringLiteral("1 BOUBACAR Ali 0 0 0 2 SANI Omar"), // no rate when nothing is due
              QStringLiteral("SANI Omar 100 000 120 000 -20 000 120,00%"),
              QStringLiteral("Trop-perçu (non compté dans le déjà payé) : 20 000 FCFA"),
          })

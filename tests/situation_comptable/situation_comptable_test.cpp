@@ -31,7 +31,10 @@ TEST(SituationComptableLecture, ReadsTheAnswerByItsTable) {
         {"etablissement", {{"nom", "Les Palmiers"}, {"code", "CSP-01"}, {"adresse", "BP 2417"}}},
         {"anneeAcademique", "2025-2026"},
         {"totaux",
-         {{"scolarite", 3000000}, {"dejaPaye", 1800000.9}, {"solde", "1200000"}, {"moyenneScolarite", "150 000"},
+         {{"scolarite", 3000000},
+          {"dejaPaye", 1800000.9},
+          {"solde", "1200000"},
+          {"moyenneScolarite", "150 000"},
           {"tropPercu", nullptr}}},
         {"groupes",
          {{{"classe", "6e A"},
@@ -87,9 +90,20 @@ TEST(SituationComptableLecture, NumbersFromAnyValue) {
         Json valeur;
         qint64 attendu;
     } cas[] = {
-        {1500, 1500},       {"1500", 1500},     {"1 500", 0},     {"1.500", 0},   {" 1500", 0},
-        {"-2500", -2500},   {"", 0},            {"-", 0},         {nullptr, 0},   {12.99, 12},
-        {-12.99, -12},      {1e30, 0},          {"99999999999999999999", 0},      {Json::object(), 0},
+        {1500, 1500},
+        {"1500", 1500},
+        {"1 500", 0},
+        {"1.500", 0},
+        {" 1500", 0},
+        {"-2500", -2500},
+        {"", 0},
+        {"-", 0},
+        {nullptr, 0},
+        {12.99, 12},
+        {-12.99, -12},
+        {1e30, 0},
+        {"99999999999999999999", 0},
+        {Json::object(), 0},
         {std::numeric_limits<std::uint64_t>::max(), 0},
     };
     for (const auto& c : cas)
@@ -100,8 +114,12 @@ TEST(SituationComptableTextes, AmountsWithPlainSpaces) {
     const struct {
         qint64 n;
         const char* texte;
-    } cas[] = {{0, "0"},         {999, "999"},         {1000, "1 000"},
-               {1234567, "1 234 567"}, {-2500, "-2 500"}, {-100, "-100"},
+    } cas[] = {{0, "0"},
+               {999, "999"},
+               {1000, "1 000"},
+               {1234567, "1 234 567"},
+               {-2500, "-2 500"},
+               {-100, "-100"},
                {std::numeric_limits<qint64>::min(), "-9 223 372 036 854 775 808"}};
     for (const auto& c : cas)
         EXPECT_EQ(Gen::_m(c.n), QString::fromUtf8(c.texte)) << c.n;
@@ -114,8 +132,14 @@ TEST(SituationComptableTextes, RatesWithTwoDecimalsAndNothingWithoutDues) {
         qint64 du;
         const char* texte;
     } cas[] = {
-        {455, 1000, "45,50%"}, {1000, 1000, "100,00%"}, {1200, 1000, "120,00%"}, {0, 1000, "0,00%"},
-        {5, 0, ""},            {5, -10, ""},             {1, 3, "33,33%"},         {-1, 1000000, "0,00%"},
+        {455, 1000, "45,50%"},
+        {1000, 1000, "100,00%"},
+        {1200, 1000, "120,00%"},
+        {0, 1000, "0,00%"},
+        {5, 0, ""},
+        {5, -10, ""},
+        {1, 3, "33,33%"},
+        {-1, 1000000, "0,00%"},
         {std::numeric_limits<qint64>::max(), 1, "922337203685477580700,00%"},
     };
     for (const auto& c : cas)
@@ -128,8 +152,8 @@ TEST(SituationComptableTextes, AHalfRoundsAwayFromZero) {
     EXPECT_EQ(Gen::_taux(2, 3), QStringLiteral("66,67%"));
     EXPECT_EQ(Gen::_taux(-970, 8000), QStringLiteral("-12,13%"));
     EXPECT_EQ(Gen::_taux(1, 8), QStringLiteral("12,50%"));
-    EXPECT_EQ(Gen::_taux(1, 80000), QStringLiteral("0,00%"));  // 0.00125
-    EXPECT_EQ(Gen::_taux(1, 20000), QStringLiteral("0,01%"));  // 0.005 exactly
+    EXPECT_EQ(Gen::_taux(1, 80000), QStringLiteral("0,00%")); // 0.00125
+    EXPECT_EQ(Gen::_taux(1, 20000), QStringLiteral("0,01%")); // 0.005 exactly
 }
 
 TEST(SituationComptableService, SendsTheYearAloneAndPassesErrorsOn) {
@@ -139,8 +163,8 @@ TEST(SituationComptableService, SendsTheYearAloneAndPassesErrorsOn) {
     config.baseUrl = ApiBaseUrl::check(server.baseUrl());
     config.network = &network;
     config.connectTimeout = config.sendTimeout = config.receiveTimeout = 10s;
-    auto api = std::make_shared<ApiClient>(std::make_shared<TokenStorage>(std::make_shared<InMemorySecureStorage>()),
-                                           config);
+    auto api = std::make_shared<ApiClient>(
+        std::make_shared<TokenStorage>(std::make_shared<InMemorySecureStorage>()), config);
 
     server.once("GET", "/frais/situation-comptable",
                 Reply::json({{"anneeAcademique", "2025-2026"}, {"groupes", {{{"classe", "6e A"}}}}}));

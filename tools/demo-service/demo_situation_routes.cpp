@@ -24,10 +24,10 @@ qint64 entier(const Json& object, const char* key) {
 
 int rangNiveau(const QString& code) {
     static const QStringList ordre{
-        QStringLiteral("prescolaire"),  QStringLiteral("primaire_ci"),  QStringLiteral("primaire_cp"),
-        QStringLiteral("primaire_ce1"), QStringLiteral("primaire_ce2"), QStringLiteral("primaire_cm1"),
-        QStringLiteral("primaire_cm2"), QStringLiteral("college_6e"),   QStringLiteral("college_5e"),
-        QStringLiteral("college_4e"),   QStringLiteral("college_3e"),   QStringLiteral("lycee_2nd"),
+        QStringLiteral("prescolaire"),  QStringLiteral("primaire_ci"),    QStringLiteral("primaire_cp"),
+        QStringLiteral("primaire_ce1"), QStringLiteral("primaire_ce2"),   QStringLiteral("primaire_cm1"),
+        QStringLiteral("primaire_cm2"), QStringLiteral("college_6e"),     QStringLiteral("college_5e"),
+        QStringLiteral("college_4e"),   QStringLiteral("college_3e"),     QStringLiteral("lycee_2nd"),
         QStringLiteral("lycee_1ere"),   QStringLiteral("lycee_terminale")};
     const qsizetype rang = ordre.indexOf(code);
     return rang < 0 ? int(ordre.size()) : int(rang);
@@ -88,7 +88,8 @@ qint64 moyenne(qint64 total, qint64 effectif) {
 DemoReply situationComptable(DemoCall& call) {
     if (!litLaComptabilite(*call.caller))
         return DemoReply::forbidden(QStringLiteral("Accès réservé à la comptabilité de l'établissement."));
-    const QString annee = call.request.queryValue(QStringLiteral("anneeAcademique")).value_or(QString()).trimmed();
+    const QString annee =
+        call.request.queryValue(QStringLiteral("anneeAcademique")).value_or(QString()).trimmed();
     if (!anneeValide(annee))
         return invalide({{"anneeAcademique", "Année académique attendue au format AAAA-AAAA."}});
     // Each establishment reads its own figures; only the super administrator names another one.
@@ -97,7 +98,8 @@ DemoReply situationComptable(DemoCall& call) {
     if (demande && !global && *demande != call.caller->etablissementId)
         return DemoReply::forbidden(QStringLiteral("Ces chiffres appartiennent à un autre établissement."));
     const QString etablissementId = demande.value_or(call.caller->etablissementId.value_or(QString()));
-    const DemoRecord* etablissement = call.school.findRecord(QStringLiteral("etablissements"), etablissementId);
+    const DemoRecord* etablissement =
+        call.school.findRecord(QStringLiteral("etablissements"), etablissementId);
     if (!etablissement)
         return invalide({{"etablissementId", "Aucun établissement n'est associé à ce compte."}});
 
@@ -138,11 +140,12 @@ DemoReply situationComptable(DemoCall& call) {
             cScolarite += compte.net;
             cPaye += dejaPaye;
             cSolde += compte.net - dejaPaye;
-            eleves.push_back({{"nomComplet", utf8(textOf(*e, "nom").value_or(QString()).toUpper() + QLatin1Char(' ') +
-                                                  textOf(*e, "prenoms").value_or(QString()))},
-                              {"scolarite", compte.net},
-                              {"dejaPaye", dejaPaye},
-                              {"solde", compte.net - dejaPaye}});
+            eleves.push_back(
+                {{"nomComplet", utf8(textOf(*e, "nom").value_or(QString()).toUpper() + QLatin1Char(' ') +
+                                     textOf(*e, "prenoms").value_or(QString()))},
+                 {"scolarite", compte.net},
+                 {"dejaPaye", dejaPaye},
+                 {"solde", compte.net - dejaPaye}});
         }
         const auto nombre = qint64(membres.size());
         groupes.push_back({{"classe", classe->data.value("nom", Json(""))},
@@ -175,8 +178,8 @@ DemoReply situationComptable(DemoCall& call) {
 } // namespace
 
 void addSituationComptableRoutes(DemoRouter& router) {
-    router.add(QStringLiteral("GET"), QStringLiteral("/frais/situation-comptable"), DemoRouter::Access::SignedIn,
-               situationComptable);
+    router.add(QStringLiteral("GET"), QStringLiteral("/frais/situation-comptable"),
+               DemoRouter::Access::SignedIn, situationComptable);
 }
 
 } // namespace korvane::demo

@@ -21,7 +21,8 @@ SituationComptable lire(const http::Response& reponse) {
 
 } // namespace
 
-QCoro::Task<SituationComptable> chargerSituationComptable(std::shared_ptr<ApiClient> api, QString anneeAcademique) {
+QCoro::Task<SituationComptable> chargerSituationComptable(std::shared_ptr<ApiClient> api,
+                                                          QString anneeAcademique) {
     auto requete = api->client().get(chemin(), parametres(anneeAcademique));
     const http::Response reponse = co_await std::move(requete);
     co_return lire(reponse);

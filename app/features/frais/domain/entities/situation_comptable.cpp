@@ -47,7 +47,8 @@ qint64 SituationComptable::lireMontant(const Json& objet, const char* cle) {
         return 0;
     const Json& valeur = *it;
     if (valeur.is_number_integer())
-        return valeur.is_number_unsigned() && valeur.get<quint64>() > quint64(std::numeric_limits<qint64>::max())
+        return valeur.is_number_unsigned() &&
+                       valeur.get<quint64>() > quint64(std::numeric_limits<qint64>::max())
                    ? 0
                    : valeur.get<qint64>();
     if (valeur.is_number_float()) {

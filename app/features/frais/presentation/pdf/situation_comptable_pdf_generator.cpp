@@ -95,15 +95,17 @@ pdf::ElementPtr SituationComptablePdfGenerator::ligne(const std::array<QString, 
     const TextStyle corps = options.style.value_or(style(8));
     Elements cases;
     cases.reserve(8);
-    cases.push_back(sizedBox(kLargeurNumero, std::nullopt, text(cellules[0], style(6.5, kGris), {.maxLines = 1})));
-    cases.push_back(expanded(text(cellules[1], corps,
-                                  {.align = options.nomADroite ? TextAlign::Right : TextAlign::Left, .maxLines = 1})));
+    cases.push_back(
+        sizedBox(kLargeurNumero, std::nullopt, text(cellules[0], style(6.5, kGris), {.maxLines = 1})));
+    cases.push_back(
+        expanded(text(cellules[1], corps,
+                      {.align = options.nomADroite ? TextAlign::Right : TextAlign::Left, .maxLines = 1})));
     for (std::size_t i = 0; i < kLargeursChiffres.size(); ++i) {
         const QString& texte = cellules[i + 2];
-        cases.push_back(sizedBox(kLargeursChiffres[i], std::nullopt,
-                                 text(texte, corps,
-                                      {.align = TextAlign::Right,
-                                       .maxLines = texte.contains(QLatin1Char('\n')) ? 2 : 1})));
+        cases.push_back(sizedBox(
+            kLargeursChiffres[i], std::nullopt,
+            text(texte, corps,
+                 {.align = TextAlign::Right, .maxLines = texte.contains(QLatin1Char('\n')) ? 2 : 1})));
     }
     BoxStyle boite;
     boite.padding = EdgeInsets{0, options.haut, 0, options.haut};
@@ -120,7 +122,8 @@ pdf::LaidOutDocument SituationComptablePdfGenerator::generer(const SituationComp
 pdf::Document SituationComptablePdfGenerator::document(const SituationComptable& situation) const {
     using namespace pdf;
     static const QLocale francais(QLocale::French, QLocale::France);
-    const QString date = francais.toString(async::clock().nowLocal().date(), QStringLiteral("dddd d MMMM yyyy"));
+    const QString date =
+        francais.toString(async::clock().nowLocal().date(), QStringLiteral("dddd d MMMM yyyy"));
     QString anneeEspacee = situation.anneeAcademique();
     anneeEspacee.replace(QLatin1Char('-'), QStringLiteral(" - "));
 
@@ -135,7 +138,8 @@ pdf::Document SituationComptablePdfGenerator::document(const SituationComptable&
     const ElementPtr tetes = _tetesDeColonnes();
     const ElementPtr premiereTete = column(
         {_blocEtablissement(situation.etablissement()), vspace(8),
-         text(QStringLiteral("SITUATION COMPTABLE DÉTAILLÉE"), style(16, kVert, true), {.align = TextAlign::Center}),
+         text(QStringLiteral("SITUATION COMPTABLE DÉTAILLÉE"), style(16, kVert, true),
+              {.align = TextAlign::Center}),
          vspace(6),
          row({expanded(text(date, style(9, kGris), {.maxLines = 1})), text(annee, style(10, kEncre, true))},
              {.cross = CrossAlign::End}),
@@ -151,13 +155,14 @@ pdf::Document SituationComptablePdfGenerator::document(const SituationComptable&
         return page.pageNumber == 1 ? premiereTete : autreTete;
     };
     pages.footer = [date](const PageContext& page) {
-        return column({vspace(4), hrule(0.5, kGrisClair), vspace(3),
-                       row({expanded(text(date, style(7.5, kGris), {.maxLines = 1})),
-                            text(QStringLiteral("KORVANE"), style(6.5, kGrisRegle)),
-                            expanded(text(QStringLiteral("Page %1 sur %2").arg(page.pageNumber).arg(page.pageCount),
-                                          style(7.5, kGris), {.align = TextAlign::Right, .maxLines = 1}))},
-                           {.cross = CrossAlign::Center})},
-                      {.cross = CrossAlign::Stretch});
+        return column(
+            {vspace(4), hrule(0.5, kGrisClair), vspace(3),
+             row({expanded(text(date, style(7.5, kGris), {.maxLines = 1})),
+                  text(QStringLiteral("KORVANE"), style(6.5, kGrisRegle)),
+                  expanded(text(QStringLiteral("Page %1 sur %2").arg(page.pageNumber).arg(page.pageCount),
+                                style(7.5, kGris), {.align = TextAlign::Right, .maxLines = 1}))},
+                 {.cross = CrossAlign::Center})},
+            {.cross = CrossAlign::Stretch});
     };
     pages.body = _corps(situation, anneeEspacee);
     doc.addMultiPage(std::move(pages));
@@ -168,7 +173,8 @@ pdf::ElementPtr SituationComptablePdfGenerator::_blocEtablissement(const EnTeteE
     using namespace pdf;
     Elements lignes{text(QStringLiteral("« ") + etablissement.nom.toUpper() + QStringLiteral(" »"),
                          style(17, kBleuFonce, true), {.align = TextAlign::Center})};
-    for (ElementPtr l : lignesEnTete(etablissement, {.align = TextAlign::Center, .contacts = false, .tailleSousTitre = 9.5}))
+    for (ElementPtr l :
+         lignesEnTete(etablissement, {.align = TextAlign::Center, .contacts = false, .tailleSousTitre = 9.5}))
         lignes.push_back(std::move(l));
 
     const TextStyle contact = style(8, kGris);
@@ -179,31 +185,34 @@ pdf::ElementPtr SituationComptablePdfGenerator::_blocEtablissement(const EnTeteE
         gauche.push_back(text(QStringLiteral("Tél :  ") + *etablissement.telephone, contact));
     Elements droite;
     if (rempli(etablissement.email))
-        droite.push_back(text(QStringLiteral("E-mail :  ") + *etablissement.email, contact, {.align = TextAlign::Right}));
-    if (rempli(etablissement.siteWeb))
         droite.push_back(
-            text(QStringLiteral("Site web :  ") + *etablissement.siteWeb, contact, {.align = TextAlign::Right}));
+            text(QStringLiteral("E-mail :  ") + *etablissement.email, contact, {.align = TextAlign::Right}));
+    if (rempli(etablissement.siteWeb))
+        droite.push_back(text(QStringLiteral("Site web :  ") + *etablissement.siteWeb, contact,
+                              {.align = TextAlign::Right}));
     if (!gauche.empty() || !droite.empty()) {
         lignes.push_back(vspace(4));
-        lignes.push_back(row({expanded(column(std::move(gauche))), column(std::move(droite), {.cross = CrossAlign::End})}));
+        lignes.push_back(row(
+            {expanded(column(std::move(gauche))), column(std::move(droite), {.cross = CrossAlign::End})}));
     }
     return column(std::move(lignes), {.cross = CrossAlign::Stretch});
 }
 
 pdf::ElementPtr SituationComptablePdfGenerator::_tetesDeColonnes() {
-    return ligne({QString(), QStringLiteral("Classe"), QStringLiteral("Effectif"), QStringLiteral("Scolarité"),
-                  QStringLiteral("Moyenne\nScolarité"), QStringLiteral("Déjà payé"), QStringLiteral("Solde"),
-                  QStringLiteral("Taux\nrecouvr")},
+    return ligne({QString(), QStringLiteral("Classe"), QStringLiteral("Effectif"),
+                  QStringLiteral("Scolarité"), QStringLiteral("Moyenne\nScolarité"),
+                  QStringLiteral("Déjà payé"), QStringLiteral("Solde"), QStringLiteral("Taux\nrecouvr")},
                  {.style = style(8, kEncre, true), .bord = bordBas(kGrisRegle)});
 }
 
-pdf::Elements SituationComptablePdfGenerator::_corps(const SituationComptable& situation, const QString& anneeEspacee) {
+pdf::Elements SituationComptablePdfGenerator::_corps(const SituationComptable& situation,
+                                                     const QString& anneeEspacee) {
     using namespace pdf;
     Elements corps;
     if (situation.groupes().empty()) {
         corps.push_back(padding(EdgeInsets{0, 10, 0, 0},
-                                text(QStringLiteral("Aucun élève inscrit dans une classe pour ") + anneeEspacee +
-                                         QLatin1Char('.'),
+                                text(QStringLiteral("Aucun élève inscrit dans une classe pour ") +
+                                         anneeEspacee + QLatin1Char('.'),
                                      style(9, kGris))));
         return corps;
     }
@@ -214,23 +223,25 @@ pdf::Elements SituationComptablePdfGenerator::_corps(const SituationComptable& s
         lignes.reserve(classe.eleves.size() + 1);
         int numero = 0;
         for (const LigneSituation& eleve : classe.eleves)
-            lignes.push_back(ligne({QString::number(++numero), eleve.nomComplet, QString(), _m(eleve.scolarite),
-                                    QString(), _m(eleve.dejaPaye), _m(eleve.solde),
-                                    _taux(eleve.dejaPaye, eleve.scolarite)}));
-        lignes.push_back(ligne({QString(), classe.classe, QString::number(classe.eleves.size()), _m(classe.scolarite),
-                                _m(classe.moyenneScolarite), _m(classe.dejaPaye), _m(classe.solde),
-                                _taux(classe.dejaPaye, classe.scolarite)},
-                               {.style = style(8, kEncre, true), .nomADroite = true, .bord = bordHaut(kGrisClair)}));
+            lignes.push_back(
+                ligne({QString::number(++numero), eleve.nomComplet, QString(), _m(eleve.scolarite), QString(),
+                       _m(eleve.dejaPaye), _m(eleve.solde), _taux(eleve.dejaPaye, eleve.scolarite)}));
+        lignes.push_back(
+            ligne({QString(), classe.classe, QString::number(classe.eleves.size()), _m(classe.scolarite),
+                   _m(classe.moyenneScolarite), _m(classe.dejaPaye), _m(classe.solde),
+                   _taux(classe.dejaPaye, classe.scolarite)},
+                  {.style = style(8, kEncre, true), .nomADroite = true, .bord = bordHaut(kGrisClair)}));
         // A class title never ends a page without the first line below it.
         corps.push_back(keepWithNext(titre, lignes.front()));
         for (std::size_t i = 1; i < lignes.size(); ++i)
             corps.push_back(std::move(lignes[i]));
     }
     corps.push_back(vspace(6));
-    corps.push_back(ligne({QString(), QStringLiteral("Total général :"), QString::number(situation.effectif()),
-                           _m(situation.scolarite()), _m(situation.moyenneScolarite()), _m(situation.dejaPaye()),
-                           _m(situation.solde()), _taux(situation.dejaPaye(), situation.scolarite())},
-                          {.style = style(8.5, kEncre, true), .nomADroite = true, .haut = 4, .fond = kFondTotal}));
+    corps.push_back(
+        ligne({QString(), QStringLiteral("Total général :"), QString::number(situation.effectif()),
+               _m(situation.scolarite()), _m(situation.moyenneScolarite()), _m(situation.dejaPaye()),
+               _m(situation.solde()), _taux(situation.dejaPaye(), situation.scolarite())},
+              {.style = style(8.5, kEncre, true), .nomADroite = true, .haut = 4, .fond = kFondTotal}));
     if (situation.tropPercu() > 0)
         corps.push_back(padding(EdgeInsets{0, 4, 0, 0},
                                 text(QStringLiteral("Trop-perçu (non compté dans le déjà payé) : ") +

@@ -35,7 +35,9 @@ public:
     };
     // A table row of eight cells: number, name, then six right-aligned figures.
     static pdf::ElementPtr ligne(const std::array<QString, 8>& cellules, const LigneOptions& options);
-    static pdf::ElementPtr ligne(const std::array<QString, 8>& cellules) { return ligne(cellules, LigneOptions{}); }
+    static pdf::ElementPtr ligne(const std::array<QString, 8>& cellules) {
+        return ligne(cellules, LigneOptions{});
+    }
 
 private:
     static pdf::ElementPtr _blocEtablissement(const EnTeteEtablissement& etablissement);

@@ -24,7 +24,8 @@ QString nomTache(const QString& anneeAcademique) {
 
 } // namespace
 
-QCoro::Task<std::optional<QString>> imprimerSituationComptable(state::ProviderScope& scope, QString anneeAcademique) {
+QCoro::Task<std::optional<QString>> imprimerSituationComptable(state::ProviderScope& scope,
+                                                               QString anneeAcademique) {
     // Read once, before any wait: the scope may be gone by the time the answer arrives.
     std::shared_ptr<ApiClient> api = scope.read(apiClientProvider);
     std::optional<SituationComptable> situation;

@@ -14,6 +14,7 @@ namespace korvane {
 // dialog as "Situation comptable détaillée <year>". Gives the red text to show when the web
 // service could not be read (its own "message" when it sent one), nothing otherwise. Any other
 // failure (a malformed answer, the print dialog) reaches the caller.
-QCoro::Task<std::optional<QString>> imprimerSituationComptable(state::ProviderScope& scope, QString anneeAcademique);
+QCoro::Task<std::optional<QString>> imprimerSituationComptable(state::ProviderScope& scope,
+                                                               QString anneeAcademique);
 
 } // namespace korvane
