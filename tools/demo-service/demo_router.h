@@ -65,6 +65,7 @@ void addClassesRoutes(DemoRouter& router);
 void addFraisRoutes(DemoRouter& router);
 void addStatistiquesRoutes(DemoRouter& router);
 void addCompteEleveRoutes(DemoRouter& router);
+void addSituationComptableRoutes(DemoRouter& router);
 void addJournalRoutes(DemoRouter& router);
 
 } // namespace korvane::demo

@@ -52,6 +52,7 @@ struct DemoService::State {
         addFraisRoutes(router);
         addStatistiquesRoutes(router);
         addCompteEleveRoutes(router);
+        addSituationComptableRoutes(router);
         addJournalRoutes(router);
     }
 

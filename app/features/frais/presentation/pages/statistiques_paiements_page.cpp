@@ -7,6 +7,7 @@
 #include "features/dashboard/presentation/widgets/pull_to_refresh_area.h"
 #include "features/frais/data/compte_eleve_data.h"
 #include "features/frais/domain/entities/mode_paiement.h"
+#include "features/frais/presentation/pdf/situation_comptable_print.h"
 #include "features/frais/presentation/providers/frais_providers.h"
 #include "features/frais/presentation/widgets/selecteur_annee.h"
 #include "features/frais/presentation/widgets/statistiques_widgets.h"
@@ -14,6 +15,7 @@
 #include "framework/routing/router_view.h"
 #include "framework/ui/app_bar.h"
 #include "framework/ui/clickable.h"
+#include "framework/ui/snack_bar.h"
 #include "framework/ui/spinner.h"
 #include "framework/ui/text.h"
 
@@ -397,12 +399,23 @@ void StatistiquesPaiementsPage::imprimerSituation() {
 }
 
 QCoro::Task<> StatistiquesPaiementsPage::imprimer(QPointer<StatistiquesPaiementsPage> moi, QString annee) {
-    Q_UNUSED(annee);
-    // The situation is fetched, laid out and printed here; the flag is cleared only while the
-    // page is shown, whatever happened.
-    if (moi)
+    std::optional<QString> erreur;
+    std::exception_ptr echec;
+    try {
+        auto impression = imprimerSituationComptable(moi->scope(), annee);
+        erreur = co_await std::move(impression);
+    } catch (...) {
+        echec = std::current_exception();
+    }
+    // The flag is cleared only while the page is shown, whatever happened; other failures go on
+    // to the application's error handler.
+    if (moi) {
         moi->setImpression(false);
-    co_return;
+        if (erreur)
+            ui::showSnackBar(moi, *erreur, ui::SnackBarKind::Error);
+    }
+    if (echec)
+        std::rethrow_exception(echec);
 }
 
 } // namespace korvane

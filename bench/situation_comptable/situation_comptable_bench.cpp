@@ -1,0 +1,135 @@
+// The accounting situation of 3 000 students in 60 classes, laid out and written to PDF, against
+// the raw floor: painting the same lines of text, at the places the layout gave them, straight
+// onto a QPdfWriter, page after page.
+#include "features/frais/presentation/pdf/situation_comptable_pdf_generator.h"
+#include "framework/pdf/fonts.h"
+#include "framework/pdf/page_format.h"
+
+#include <QApplication>
+#include <QBuffer>
+#include <QPainter>
+#include <QPdfWriter>
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <map>
+
+using namespace korvane;
+using Json = nlohmann::ordered_json;
+
+namespace {
+
+SituationComptable grandeSituation() {
+    Json groupes = Json::array();
+    qint64 total = 0, paye = 0;
+    for (int c = 0; c < 60; ++c) {
+        Json eleves = Json::array();
+        qint64 cPaye = 0;
+        for (int e = 0; e < 50; ++e) {
+            const qint64 p = 25000 * ((c + e) % 8);
+            eleves.push_back(
+                {{"nomComplet", QStringLiteral("ÉLÈVE%1 Aïcha Mariam").arg(c * 50 + e).toStdString()},
+                 {"scolarite", 175000},
+                 {"dejaPaye", p},
+                 {"solde", 175000 - p}});
+            cPaye += p;
+        }
+        groupes.push_back({{"classe", QStringLiteral("Classe %1").arg(c + 1).toStdString()},
+                           {"eleves", std::move(eleves)},
+                           {"scolarite", 175000 * 50},
+                           {"dejaPaye", cPaye},
+                           {"solde", 175000 * 50 - cPaye},
+                           {"moyenneScolarite", 175000}});
+        total += 175000 * 50;
+        paye += cPaye;
+    }
+    return SituationComptable::fromJson(
+        {{"etablissement",
+          {{"nom", "Complexe scolaire Les Palmiers"}, {"code", "CSP-NIA-01"}, {"adresse", "BP 2417"}}},
+         {"anneeAcademique", "2025-2026"},
+         {"totaux",
+          {{"scolarite", total}, {"dejaPaye", paye}, {"solde", total - paye}, {"moyenneScolarite", 175000}}},
+         {"groupes", std::move(groupes)}});
+}
+
+const SituationComptable& situation() {
+    static const SituationComptable s = grandeSituation();
+    return s;
+}
+
+void BM_SituationGenerer(benchmark::State& state) {
+    for (auto _ : state)
+        benchmark::DoNotOptimize(SituationComptablePdfGenerator().generer(situation()).toPdf());
+}
+BENCHMARK(BM_SituationGenerer)->Unit(benchmark::kMillisecond);
+
+// The tree and its layout alone, without writing the PDF.
+void BM_SituationMiseEnPage(benchmark::State& state) {
+    for (auto _ : state)
+        benchmark::DoNotOptimize(SituationComptablePdfGenerator().generer(situation()));
+}
+BENCHMARK(BM_SituationMiseEnPage)->Unit(benchmark::kMillisecond);
+
+void BM_LignesPeintesBrutes(benchmark::State& state) {
+    const pdf::LaidOutDocument doc = SituationComptablePdfGenerator().generer(situation());
+    std::vector<std::vector<pdf::TextItem>> pages;
+    for (const pdf::LaidOutPage& page : doc.pages)
+        pages.push_back(page.textItems());
+    pdf::TextStyle corps;
+    corps.size = 8;
+    const QFont police = pdf::documentFont(corps);
+    state.counters["pages"] = double(pages.size());
+    for (auto _ : state) {
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        QPdfWriter writer(&buffer);
+        writer.setResolution(72);
+        writer.setPageLayout(pdf::PageFormat::a4().pageLayout());
+        QPainter painter(&writer);
+        painter.setFont(police);
+        for (std::size_t p = 0; p < pages.size(); ++p) {
+            if (p > 0)
+                writer.newPage();
+            for (const pdf::TextItem& item : pages[p])
+                painter.drawText(item.rect.bottomLeft(), item.text);
+        }
+        painter.end();
+        benchmark::DoNotOptimize(bytes);
+    }
+}
+BENCHMARK(BM_LignesPeintesBrutes)->Unit(benchmark::kMillisecond);
+
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& run : runs)
+            times_[run.benchmark_name()] = run.GetAdjustedRealTime();
+    }
+    void Finalize() override {
+        ConsoleReporter::Finalize();
+        const double situation = times_["BM_SituationGenerer"];
+        const double brut = times_["BM_LignesPeintesBrutes"];
+        if (situation > 0 && brut > 0)
+            std::printf("ratio situation PDF / raw text painting: %.2f (%.2f ms against %.2f ms)\n",
+                        situation / brut, situation, brut);
+    }
+
+private:
+    std::map<std::string, double> times_;
+};
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return 0;
+}
