@@ -8,6 +8,7 @@
 #include "core/core_providers.h"
 #include "core/network/api_client.h"
 #include "features/auth/presentation/providers/auth_providers.h"
+#include "support/open_session.h"
 #include "sync_scope.h"
 
 #include <QApplication>
@@ -23,23 +24,6 @@
 
 namespace korvane::test {
 
-// A session already open for one user, so the window starts on its dashboard.
-class SessionOuverte final : public AuthRepository {
-public:
-    explicit SessionOuverte(User user)
-        : user_(std::move(user)) {}
-    QCoro::Task<Result<AuthSession>> login(QString, QString) override {
-        co_return Success{AuthSession{user_}};
-    }
-    QCoro::Task<Result<Unit>> logout() override { co_return success(); }
-    QCoro::Task<Result<std::optional<User>>> getCurrentUser() override {
-        co_return Success<std::optional<User>>{user_};
-    }
-
-private:
-    User user_;
-};
-
 // The application window signed in as `user`, talking to `baseUrl`, with the user's
 // synchronisation engine over a throw-away store, as the application has it.
 class CaptureWindow {
@@ -50,7 +34,7 @@ public:
               syncScopeIdProvider.overrideWith(syncScopeOverride),
               documentsFolderProvider.overrideWithValue([chemin = dossier_.path()] { return chemin; }),
               apiClientProvider.overrideWithValue(api_),
-              authRepositoryProvider.overrideWithValue(std::make_shared<SessionOuverte>(user)),
+              authRepositoryProvider.overrideWithValue(std::make_shared<OpenSession>(user)),
           }),
           fenetre_(scope_) {}
 
