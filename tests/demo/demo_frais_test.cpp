@@ -11,7 +11,6 @@
 #include "features/frais/data/models/paiement_mapper.h"
 #include "features/frais/data/repositories/frais_repository_impl.h"
 
-
 using namespace korvane;
 using namespace korvane::test;
 
