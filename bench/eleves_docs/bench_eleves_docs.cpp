@@ -145,8 +145,7 @@ BENCHMARK(BM_ListeGlobaleDirecte)->Unit(benchmark::kMillisecond);
 } // namespace
 
 int main(int argc, char** argv) {
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    bench::preferOffscreen();
     QApplication app(argc, argv);
     bench::TimesReporter reporter([](const bench::TimesReporter& times) {
         const auto ratio = [&](const char* what, const char* couche, const char* directe) {

@@ -84,8 +84,7 @@ BENCHMARK(BM_TextesPeintsBruts)->Unit(benchmark::kMillisecond);
 } // namespace
 
 int main(int argc, char** argv) {
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    bench::preferOffscreen();
     QApplication app(argc, argv);
     EnTeteEtablissement::courant =
         EnTeteEtablissement{.nom = QStringLiteral("Complexe scolaire Les Palmiers"),

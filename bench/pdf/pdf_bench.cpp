@@ -101,8 +101,7 @@ BENCHMARK(BM_DirectPainting)->Unit(benchmark::kMillisecond);
 } // namespace
 
 int main(int argc, char** argv) {
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    korvane::bench::preferOffscreen();
     QApplication app(argc, argv);
     korvane::bench::TimesReporter reporter([](const korvane::bench::TimesReporter& times) {
         const double layer = times.time("BM_LayerLayoutAndWrite");

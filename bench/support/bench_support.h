@@ -1,6 +1,9 @@
 // Pieces every benchmark program repeats.
 #pragma once
 
+#include <QByteArray>
+#include <QtGlobal>
+
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -11,6 +14,12 @@
 #include <vector>
 
 namespace korvane::bench {
+
+// Programs that draw run without a display unless the caller chose a platform.
+inline void preferOffscreen() {
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+}
 
 // Wall time since `start`, in nanoseconds.
 inline double nsSince(std::chrono::steady_clock::time_point start) {

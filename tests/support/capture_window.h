@@ -16,6 +16,8 @@
 #include <QImage>
 #include <QNetworkAccessManager>
 #include <QPainter>
+#include <QSize>
+#include <QStringList>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -55,6 +57,13 @@ private:
     state::ProviderScope scope_;
     KorvaneApp fenetre_;
 };
+
+// The "<width>x<height>" a capture program reads as its argument `index`, 1280x720 when absent.
+inline QSize tailleDemandee(int argc, char** argv, int index) {
+    const QStringList taille =
+        (argc > index ? QString::fromLocal8Bit(argv[index]) : QStringLiteral("1280x720")).split('x');
+    return QSize(taille.value(0).toInt(), taille.value(1).toInt());
+}
 
 // The innermost visible dialog.
 inline QDialog* dialogueOuvert() {
