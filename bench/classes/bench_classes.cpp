@@ -182,22 +182,16 @@ struct Fixture {
 Fixture* fx = nullptr;
 std::map<std::string, double> nsPerIteration;
 
-template <typename Body> void timed(benchmark::State& state, const std::string& name, Body body) {
-    const auto start = std::chrono::steady_clock::now();
-    for (auto _ : state)
-        body();
-    nsPerIteration[name] = bench::nsSince(start) / double(state.iterations());
-}
-
 void BM_Raw_RefreshClasses(benchmark::State& state) {
     std::size_t n = 0;
-    timed(state, "raw", [&] { n = fx->rawRefresh(); });
+    bench::timed(state, nsPerIteration, "raw", [&] { n = fx->rawRefresh(); });
     state.counters["rows"] = double(n);
 }
 
 void BM_Repository_RefreshClasses(benchmark::State& state) {
     std::size_t n = 0;
-    timed(state, "repo", [&] { n = test::run(fx->repository->rechercher({})).value().size(); });
+    bench::timed(state, nsPerIteration, "repo",
+                 [&] { n = test::run(fx->repository->rechercher({})).value().size(); });
     state.counters["rows"] = double(n);
     if (nsPerIteration.count("raw"))
         state.counters["ratio_vs_raw"] = nsPerIteration["repo"] / nsPerIteration["raw"];

@@ -69,17 +69,10 @@ std::vector<Classe> trier(const std::vector<Classe>& source) {
     return out;
 }
 
-template <typename Body> void timed(benchmark::State& state, const std::string& name, Body body) {
-    const auto start = std::chrono::steady_clock::now();
-    for (auto _ : state)
-        body();
-    nsPerIteration[name] = bench::nsSince(start) / double(state.iterations());
-}
-
 void BM_TriSeul(benchmark::State& state) {
     const std::vector<Classe> source = classes();
     std::size_t n = 0;
-    timed(state, "tri", [&] {
+    bench::timed(state, nsPerIteration, "tri", [&] {
         const auto tries = trier(source);
         n = tries.size();
         benchmark::DoNotOptimize(tries.data());
@@ -90,7 +83,7 @@ void BM_TriSeul(benchmark::State& state) {
 void BM_ModeleListe(benchmark::State& state) {
     const std::vector<Classe> source = classes();
     ClassesListModel modele;
-    timed(state, "modele", [&] { modele.setClasses(source); });
+    bench::timed(state, nsPerIteration, "modele", [&] { modele.setClasses(source); });
     state.counters["rows"] = double(modele.rowCount());
     if (nsPerIteration.count("tri"))
         state.counters["ratio_vs_sort"] = nsPerIteration["modele"] / nsPerIteration["tri"];

@@ -107,13 +107,6 @@ struct Fixture {
 Fixture* fx = nullptr;
 std::map<std::string, double> nsPerIteration;
 
-template <typename Body> void timed(benchmark::State& state, const std::string& name, Body body) {
-    const auto start = std::chrono::steady_clock::now();
-    for (auto _ : state)
-        body();
-    nsPerIteration[name] = bench::nsSince(start) / double(state.iterations());
-}
-
 void ratio(benchmark::State& state, const std::string& dao, const std::string& raw) {
     if (nsPerIteration.count(dao) && nsPerIteration.count(raw))
         state.counters["ratio_vs_raw"] = nsPerIteration[dao] / nsPerIteration[raw];
@@ -173,14 +166,15 @@ void BM_Raw_RechercheTexte(benchmark::State& state) {
     SQLite::Database raw(QDir(fx->folder("dao")).filePath(QStringLiteral("korvane.sqlite")).toStdString(),
                          SQLite::OPEN_READONLY);
     std::size_t n = 0;
-    timed(state, "raw_texte", [&] { n = rawSearch(raw, kRecherche).size(); });
+    bench::timed(state, nsPerIteration, "raw_texte", [&] { n = rawSearch(raw, kRecherche).size(); });
     state.counters["rows"] = double(n);
 }
 
 void BM_Dao_RechercheTexte(benchmark::State& state) {
     ElevesDao dao(*fx->db);
     std::size_t n = 0;
-    timed(state, "dao_texte", [&] { n = test::run(dao.rechercher({.recherche = kRecherche})).size(); });
+    bench::timed(state, nsPerIteration, "dao_texte",
+                 [&] { n = test::run(dao.rechercher({.recherche = kRecherche})).size(); });
     state.counters["rows"] = double(n);
     ratio(state, "dao_texte", "raw_texte");
 }
@@ -189,7 +183,7 @@ void BM_Raw_ListeComplete(benchmark::State& state) {
     SQLite::Database raw(QDir(fx->folder("dao")).filePath(QStringLiteral("korvane.sqlite")).toStdString(),
                          SQLite::OPEN_READONLY);
     std::size_t n = 0;
-    timed(state, "raw_liste", [&] { n = rawSearch(raw, QString()).size(); });
+    bench::timed(state, nsPerIteration, "raw_liste", [&] { n = rawSearch(raw, QString()).size(); });
     state.counters["rows"] = double(n);
 }
 
@@ -202,7 +196,7 @@ void BM_C_ListeComplete(benchmark::State& state) {
     }
     std::size_t n = 0;
     std::int64_t checksum = 0;
-    timed(state, "c_liste", [&] {
+    bench::timed(state, nsPerIteration, "c_liste", [&] {
         sqlite3_stmt* st = nullptr;
         sqlite3_prepare_v2(raw, "SELECT * FROM eleves ORDER BY nom ASC, prenoms ASC", -1, &st, nullptr);
         n = 0;
@@ -233,7 +227,7 @@ void BM_C_ListeComplete(benchmark::State& state) {
 void BM_Dao_ListeComplete(benchmark::State& state) {
     ElevesDao dao(*fx->db);
     std::size_t n = 0;
-    timed(state, "dao_liste", [&] { n = test::run(dao.rechercher({})).size(); });
+    bench::timed(state, nsPerIteration, "dao_liste", [&] { n = test::run(dao.rechercher({})).size(); });
     state.counters["rows"] = double(n);
     ratio(state, "dao_liste", "raw_liste");
     if (nsPerIteration.count("c_liste"))
@@ -248,7 +242,7 @@ void BM_Raw_NotesEnLot(benchmark::State& state) {
         raw, "INSERT OR REPLACE INTO notes (id, eleve_id, matiere_classe_id, periode_id, valeur, "
              "date_attribution, encodee_par, observation, absent, updated_at) "
              "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
-    timed(state, "raw_notes", [&] {
+    bench::timed(state, nsPerIteration, "raw_notes", [&] {
         SQLite::Transaction tx(raw);
         for (const NotesTableCompanion& n : fx->notes) {
             ins.bind(1, n.id.value().toStdString());
@@ -270,7 +264,7 @@ void BM_Raw_NotesEnLot(benchmark::State& state) {
 
 void BM_Dao_NotesEnLot(benchmark::State& state) {
     BulletinsDao dao(*fx->db);
-    timed(state, "dao_notes", [&] { test::run(dao.upsertNotesEnLot(fx->notes)); });
+    bench::timed(state, nsPerIteration, "dao_notes", [&] { test::run(dao.upsertNotesEnLot(fx->notes)); });
     ratio(state, "dao_notes", "raw_notes");
 }
 

@@ -28,13 +28,6 @@ using Fixture = bench::StudentsStore;
 Fixture* fx = nullptr;
 std::map<std::string, double> nsPerIteration;
 
-template <typename Body> void timed(benchmark::State& state, const std::string& name, Body body) {
-    const auto start = std::chrono::steady_clock::now();
-    for (auto _ : state)
-        body();
-    nsPerIteration[name] = bench::nsSince(start) / double(state.iterations());
-}
-
 void ratio(benchmark::State& state, const std::string& repo, const std::string& dao) {
     if (nsPerIteration.count(repo) && nsPerIteration.count(dao))
         state.counters["ratio_vs_dao"] = nsPerIteration[repo] / nsPerIteration[dao];
@@ -50,14 +43,15 @@ std::size_t parentsOf(const std::vector<Eleve>& eleves) {
 void BM_Dao_RechercheTexte(benchmark::State& state) {
     ElevesDao dao(*fx->db);
     std::size_t n = 0;
-    timed(state, "dao_texte", [&] { n = test::run(dao.rechercher({.recherche = kRecherche})).size(); });
+    bench::timed(state, nsPerIteration, "dao_texte",
+                 [&] { n = test::run(dao.rechercher({.recherche = kRecherche})).size(); });
     state.counters["rows"] = double(n);
 }
 
 void BM_Repository_RechercheTexte(benchmark::State& state) {
     std::size_t n = 0;
     std::size_t parents = 0;
-    timed(state, "repo_texte", [&] {
+    bench::timed(state, nsPerIteration, "repo_texte", [&] {
         const auto result = test::run(fx->repository->rechercher({.recherche = kRecherche}));
         n = result.value().size();
         parents = parentsOf(result.value());
@@ -70,14 +64,14 @@ void BM_Repository_RechercheTexte(benchmark::State& state) {
 void BM_Dao_ListeComplete(benchmark::State& state) {
     ElevesDao dao(*fx->db);
     std::size_t n = 0;
-    timed(state, "dao_liste", [&] { n = test::run(dao.rechercher({})).size(); });
+    bench::timed(state, nsPerIteration, "dao_liste", [&] { n = test::run(dao.rechercher({})).size(); });
     state.counters["rows"] = double(n);
 }
 
 void BM_Repository_ListeComplete(benchmark::State& state) {
     std::size_t n = 0;
     std::size_t parents = 0;
-    timed(state, "repo_liste", [&] {
+    bench::timed(state, nsPerIteration, "repo_liste", [&] {
         const auto result = test::run(fx->repository->rechercher({}));
         n = result.value().size();
         parents = parentsOf(result.value());

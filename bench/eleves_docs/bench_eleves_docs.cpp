@@ -1,6 +1,7 @@
 // A 2 000-student alphabetical list (20 groups) and a 2 000-student global class list, each laid
 // out and written through the PDF layer, against painting the same text lines straight onto a
 // QPdfWriter. Prints the four timings and the two ratios.
+#include "bench/support/bench_support.h"
 #include "features/eleves/presentation/pdf/liste_alphabetique_pdf_generator.h"
 #include "features/eleves/presentation/pdf/liste_classe_pdf_generator.h"
 #include "framework/pdf/fonts.h"
@@ -14,7 +15,6 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
-#include <map>
 
 using namespace korvane;
 
@@ -142,39 +142,23 @@ void BM_ListeGlobaleDirecte(benchmark::State& state) {
 }
 BENCHMARK(BM_ListeGlobaleDirecte)->Unit(benchmark::kMillisecond);
 
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs)
-            times_[run.benchmark_name()] = run.GetAdjustedRealTime();
-    }
-    void Finalize() override {
-        ConsoleReporter::Finalize();
-        ratio("alphabetical list", "BM_ListeAlphabetiqueCouche", "BM_ListeAlphabetiqueDirecte");
-        ratio("global class list", "BM_ListeGlobaleCouche", "BM_ListeGlobaleDirecte");
-    }
-
-private:
-    void ratio(const char* what, const char* couche, const char* directe) {
-        const double a = times_[couche];
-        const double b = times_[directe];
-        if (a > 0 && b > 0)
-            std::printf("ratio layer / direct painting, %s (2 000 students): %.2f (%.1f ms against %.1f ms)\n",
-                        what, a / b, a, b);
-    }
-    std::map<std::string, double> times_;
-};
-
 } // namespace
 
 int main(int argc, char** argv) {
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    bench::preferOffscreen();
     QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
+    bench::TimesReporter reporter([](const bench::TimesReporter& times) {
+        const auto ratio = [&](const char* what, const char* couche, const char* directe) {
+            const double a = times.time(couche);
+            const double b = times.time(directe);
+            if (a > 0 && b > 0)
+                std::printf(
+                    "ratio layer / direct painting, %s (2 000 students): %.2f (%.1f ms against %.1f ms)\n",
+                    what, a / b, a, b);
+        };
+        ratio("alphabetical list", "BM_ListeAlphabetiqueCouche", "BM_ListeAlphabetiqueDirecte");
+        ratio("global class list", "BM_ListeGlobaleCouche", "BM_ListeGlobaleDirecte");
+    });
+    bench::runReported(argc, argv, reporter);
     return 0;
 }

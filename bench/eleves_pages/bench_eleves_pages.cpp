@@ -32,17 +32,11 @@ using Fixture = bench::StudentsStore;
 Fixture* fx = nullptr;
 std::map<std::string, double> nsPerIteration;
 
-template <typename Body> void timed(benchmark::State& state, const std::string& name, Body body) {
-    const auto start = std::chrono::steady_clock::now();
-    for (auto _ : state)
-        body();
-    nsPerIteration[name] = bench::nsSince(start) / double(state.iterations());
-}
-
 void BM_Repository_Recherche(benchmark::State& state) {
     std::size_t n = 0;
-    timed(state, "repo",
-          [&] { n = test::run(fx->repository->rechercher({.recherche = kRecherche})).value().size(); });
+    bench::timed(state, nsPerIteration, "repo", [&] {
+        n = test::run(fx->repository->rechercher({.recherche = kRecherche})).value().size();
+    });
     state.counters["rows"] = double(n);
 }
 
@@ -55,7 +49,7 @@ void BM_Page_CaractereTape(benchmark::State& state) {
     auto& filtre = scope.read(filtreElevesProvider.notifier());
     bool court = false;
     int rows = 0;
-    timed(state, "page", [&] {
+    bench::timed(state, nsPerIteration, "page", [&] {
         // "hadiz" and "hadiza" in turn: one character typed or erased.
         court = !court;
         QEventLoop boucle;

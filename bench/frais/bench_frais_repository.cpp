@@ -3,14 +3,11 @@
 // SQLiteCpp, and the local road of a financial file with 500 payments against the data-access
 // object's reads alone.
 #include "bench/support/bench_support.h"
-#include "core/auth/in_memory_secure_storage.h"
-#include "core/auth/token_storage.h"
+#include "bench/support/offline_client.h"
 #include "core/database/app_database.h"
 #include "core/database/daos/eleves_dao.h"
 #include "core/database/daos/frais_dao.h"
 #include "core/database/daos/sync_queue_dao.h"
-#include "core/network/api_client.h"
-#include "core/network/connectivity_service.h"
 #include "features/eleves/data/models/eleve_dto.h"
 #include "features/eleves/data/models/eleve_mappers.h"
 #include "features/frais/data/datasources/frais_local_data_source.h"
@@ -40,18 +37,6 @@ namespace {
 constexpr int kPaiementsDossier = 500;
 const QString kAnnee = QStringLiteral("2025-2026");
 
-class Offline final : public ConnectivitySource {
-public:
-    QCoro::Task<ConnectivityKinds> current() override {
-        ConnectivityKinds none{ConnectivityKind::none};
-        co_return none;
-    }
-    state::Stream<ConnectivityKinds> changes() override { return changes_.stream(); }
-
-private:
-    state::StreamController<ConnectivityKinds> changes_;
-};
-
 Paiement paiement(const QString& eleveId, qint64 montant, const QDateTime& date) {
     return Paiement{.eleveId = eleveId,
                     .anneeAcademique = kAnnee,
@@ -74,14 +59,10 @@ struct Fixture {
         db = std::make_shared<AppDatabase>([f = dir.path()] { return f; });
         path = QDir(dir.path()).filePath(QStringLiteral("korvane.sqlite")).toStdString();
         local = std::make_shared<FraisLocalDataSourceImpl>(db);
-        auto tokens = std::make_shared<TokenStorage>(std::make_shared<InMemorySecureStorage>());
-        ApiClientConfig config;
-        config.baseUrl = ApiBaseUrl::check(QStringLiteral("http://127.0.0.1:9/"));
-        auto api = std::make_shared<ApiClient>(tokens, config);
-        repository = std::make_unique<FraisRepositoryImpl>(
-            std::make_shared<FraisRemoteDataSourceImpl>(api), local,
-            std::make_shared<ConnectivityService>(std::make_shared<Offline>()),
-            std::make_shared<SyncQueueDao>(*db));
+        auto api = bench::unreachableApi();
+        repository = std::make_unique<FraisRepositoryImpl>(std::make_shared<FraisRemoteDataSourceImpl>(api),
+                                                           local, bench::offlineConnectivity(),
+                                                           std::make_shared<SyncQueueDao>(*db));
 
         EleveDto eleve;
         eleve.id = QStringLiteral("dossier");
@@ -121,13 +102,6 @@ struct Fixture {
 Fixture* fx = nullptr;
 std::map<std::string, double> nsPerIteration;
 
-template <typename Body> void timed(benchmark::State& state, const std::string& name, Body body) {
-    const auto start = std::chrono::steady_clock::now();
-    for (auto _ : state)
-        body();
-    nsPerIteration[name] = bench::nsSince(start) / double(state.iterations());
-}
-
 void ratio(benchmark::State& state, const std::string& mine, const std::string& floor) {
     if (nsPerIteration.count(mine) && nsPerIteration.count(floor))
         state.counters["ratio"] = nsPerIteration[mine] / nsPerIteration[floor];
@@ -160,7 +134,7 @@ void BM_Raw_PaiementHorsLigne(benchmark::State& state) {
                            "VALUES ('paiement', ?, 'create', ?, ?)");
     const std::string payload(620, 'x');
     int n = 0;
-    timed(state, "raw_paiement", [&] {
+    bench::timed(state, nsPerIteration, "raw_paiement", [&] {
         const std::string id = "raw_" + std::to_string(n++);
         const int64_t now = 1760083200 + n;
         SQLite::Transaction tx(raw);
@@ -202,7 +176,7 @@ void BM_Raw_PaiementHorsLigne(benchmark::State& state) {
 
 void BM_Repository_PaiementHorsLigne(benchmark::State& state) {
     const QDateTime date(QDate(2025, 10, 1), QTime(8, 0), Qt::UTC);
-    timed(state, "repo_paiement", [&] {
+    bench::timed(state, nsPerIteration, "repo_paiement", [&] {
         const auto result =
             test::run(fx->repository->enregistrerPaiement(paiement(QStringLiteral("e1"), 10000, date)));
         benchmark::DoNotOptimize(result.isSuccess());
@@ -215,7 +189,7 @@ void BM_Dao_DossierLocal(benchmark::State& state) {
     const FraisDao frais(*fx->db);
     const ElevesDao eleves(*fx->db);
     std::size_t n = 0;
-    timed(state, "dao_dossier", [&] {
+    bench::timed(state, nsPerIteration, "dao_dossier", [&] {
         n = test::run(fx->db->run([&](sql::Connection& c) {
             std::size_t lus = 0;
             const auto eleve = eleves.findById(c, QStringLiteral("dossier"));
@@ -239,7 +213,7 @@ void BM_Dao_DossierLocal(benchmark::State& state) {
 
 void BM_Repository_DossierLocal(benchmark::State& state) {
     std::size_t n = 0;
-    timed(state, "repo_dossier", [&] {
+    bench::timed(state, nsPerIteration, "repo_dossier", [&] {
         const auto result = test::run(fx->repository->obtenirDossierEleve(kAnnee, QStringLiteral("dossier")));
         n = result.value().paiements().size();
     });

@@ -3,13 +3,13 @@
 //   amount over each, against the same greedy fill over plain pre-sorted arrays of remaining dues;
 // - spelling 1 000 000 amounts, against QString::number of them.
 // Prints both timings of each pair and their ratio.
+#include "bench/support/bench_support.h"
 #include "core/utils/montant_en_lettres.h"
 #include "features/frais/domain/entities/ventilation_automatique.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
-#include <map>
 #include <random>
 
 using namespace korvane;
@@ -183,37 +183,21 @@ void BM_QStringNumber(benchmark::State& state) {
 }
 BENCHMARK(BM_QStringNumber)->Unit(benchmark::kMillisecond);
 
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs)
-            times_[run.benchmark_name()] = run.GetAdjustedRealTime();
-    }
-    void Finalize() override {
-        ConsoleReporter::Finalize();
+} // namespace
+
+int main(int argc, char** argv) {
+    bench::TimesReporter reporter([](const bench::TimesReporter& times) {
+        const auto ratio = [&](const char* what, const std::string& ours, const std::string& raw) {
+            const double a = times.time(ours);
+            const double b = times.time(raw);
+            if (a > 0 && b > 0)
+                std::printf("ratio %s: %.1f (%.2f ms against %.2f ms)\n", what, a / b, a, b);
+        };
         ratio("files and allocation / raw greedy fill (10 000 files)", "BM_DossiersEtVentilation",
               "BM_RemplissageBrut");
         ratio("amount in words / QString::number (1 000 000 amounts)", "BM_MontantEnLettres",
               "BM_QStringNumber");
-    }
-
-private:
-    void ratio(const char* what, const std::string& ours, const std::string& raw) {
-        const double a = times_[ours];
-        const double b = times_[raw];
-        if (a > 0 && b > 0)
-            std::printf("ratio %s: %.1f (%.2f ms against %.2f ms)\n", what, a / b, a, b);
-    }
-    std::map<std::string, double> times_;
-};
-
-} // namespace
-
-int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
+    });
+    bench::runReported(argc, argv, reporter);
     return 0;
 }

@@ -1,21 +1,19 @@
 // The cash report of 5 000 payments (tree, layout, PDF writing) against the raw floor: painting the
 // same lines of text, at the places the layout gave them, page after page on one A4 QPdfWriter.
+#include "bench/support/bench_support.h"
+#include "bench/support/raw_pdf_text.h"
 #include "core/pdf/en_tete_etablissement.h"
 #include "features/frais/presentation/pdf/rapport_caisse_pdf_generator.h"
 #include "framework/pdf/fonts.h"
 #include "framework/pdf/page_format.h"
 
 #include <QApplication>
-#include <QBuffer>
-#include <QPainter>
-#include <QPdfWriter>
 
 #include <qcoro/qcorotask.h>
 
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
-#include <map>
 
 using namespace korvane;
 
@@ -82,69 +80,33 @@ void BM_RapportMiseEnPage(benchmark::State& state) {
 BENCHMARK(BM_RapportMiseEnPage)->Unit(benchmark::kMillisecond);
 
 void BM_LignesPeintesBrutes(benchmark::State& state) {
-    const auto document =
-        RapportCaissePdfGenerator::mettreEnPage(caissier(), noms(), paiements(), kDebut, kFin);
-    std::vector<std::vector<pdf::TextItem>> pages;
-    for (const pdf::LaidOutPage& page : document.pages)
-        pages.push_back(page.textItems());
+    const auto pages = bench::pageTexts(
+        RapportCaissePdfGenerator::mettreEnPage(caissier(), noms(), paiements(), kDebut, kFin));
     pdf::TextStyle corps;
     corps.size = 8.5;
     const QFont police = pdf::documentFont(corps);
-    for (auto _ : state) {
-        QByteArray bytes;
-        QBuffer buffer(&bytes);
-        buffer.open(QIODevice::WriteOnly);
-        QPdfWriter writer(&buffer);
-        writer.setResolution(72);
-        writer.setPageLayout(pdf::PageFormat::a4().pageLayout());
-        QPainter painter(&writer);
-        painter.setFont(police);
-        for (size_t i = 0; i < pages.size(); ++i) {
-            if (i > 0)
-                writer.newPage();
-            for (const pdf::TextItem& item : pages[i])
-                painter.drawText(item.rect.bottomLeft(), item.text);
-        }
-        painter.end();
-        benchmark::DoNotOptimize(bytes);
-    }
+    for (auto _ : state)
+        benchmark::DoNotOptimize(bench::paintTextsRaw(pages, police, pdf::PageFormat::a4()));
     state.counters["pages"] = double(pages.size());
 }
 BENCHMARK(BM_LignesPeintesBrutes)->Unit(benchmark::kMillisecond);
 
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs)
-            times_[run.benchmark_name()] = run.GetAdjustedRealTime();
-    }
-    void Finalize() override {
-        ConsoleReporter::Finalize();
-        const double rapport = times_["BM_RapportGenerer"];
-        const double brut = times_["BM_LignesPeintesBrutes"];
-        if (rapport > 0 && brut > 0)
-            std::printf("ratio cash report bytes / raw A4 text painting: %.2f (%.1f ms against %.1f ms)\n",
-                        rapport / brut, rapport, brut);
-    }
-
-private:
-    std::map<std::string, double> times_;
-};
-
 } // namespace
 
 int main(int argc, char** argv) {
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    bench::preferOffscreen();
     QApplication app(argc, argv);
     EnTeteEtablissement::courant =
         EnTeteEtablissement{.nom = QStringLiteral("Complexe scolaire Les Palmiers"),
                             .sousTitre = QStringLiteral("Enseignement général"),
                             .telephone = QStringLiteral("20 73 41 52")};
-    benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
+    bench::TimesReporter reporter([](const bench::TimesReporter& times) {
+        const double rapport = times.time("BM_RapportGenerer");
+        const double brut = times.time("BM_LignesPeintesBrutes");
+        if (rapport > 0 && brut > 0)
+            std::printf("ratio cash report bytes / raw A4 text painting: %.2f (%.1f ms against %.1f ms)\n",
+                        rapport / brut, rapport, brut);
+    });
+    bench::runReported(argc, argv, reporter);
     return 0;
 }

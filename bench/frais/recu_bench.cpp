@@ -1,21 +1,19 @@
 // Generating the receipt bytes (tree, layout, PDF writing) against the raw floor: painting the
 // same lines of text, at the places the layout gave them, on one A5 QPdfWriter page.
+#include "bench/support/bench_support.h"
+#include "bench/support/raw_pdf_text.h"
 #include "core/pdf/en_tete_etablissement.h"
 #include "features/frais/presentation/pdf/recu_paiement_pdf_generator.h"
 #include "framework/pdf/fonts.h"
 #include "framework/pdf/page_format.h"
 
 #include <QApplication>
-#include <QBuffer>
-#include <QPainter>
-#include <QPdfWriter>
 
 #include <qcoro/qcorotask.h>
 
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
-#include <map>
 
 using namespace korvane;
 
@@ -73,61 +71,32 @@ void BM_RecuMiseEnPage(benchmark::State& state) {
 BENCHMARK(BM_RecuMiseEnPage)->Unit(benchmark::kMillisecond);
 
 void BM_TextesPeintsBruts(benchmark::State& state) {
-    const auto textes =
-        RecuPaiementPdfGenerator::mettreEnPage(caissier(), eleve(), paiement()).pages[0].textItems();
+    const bench::PageTexts textes{
+        RecuPaiementPdfGenerator::mettreEnPage(caissier(), eleve(), paiement()).pages[0].textItems()};
     pdf::TextStyle corps;
     corps.size = 9;
     const QFont police = pdf::documentFont(corps);
-    for (auto _ : state) {
-        QByteArray bytes;
-        QBuffer buffer(&bytes);
-        buffer.open(QIODevice::WriteOnly);
-        QPdfWriter writer(&buffer);
-        writer.setResolution(72);
-        writer.setPageLayout(pdf::PageFormat::a5().pageLayout());
-        QPainter painter(&writer);
-        painter.setFont(police);
-        for (const pdf::TextItem& item : textes)
-            painter.drawText(item.rect.bottomLeft(), item.text);
-        painter.end();
-        benchmark::DoNotOptimize(bytes);
-    }
+    for (auto _ : state)
+        benchmark::DoNotOptimize(bench::paintTextsRaw(textes, police, pdf::PageFormat::a5()));
 }
 BENCHMARK(BM_TextesPeintsBruts)->Unit(benchmark::kMillisecond);
-
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs)
-            times_[run.benchmark_name()] = run.GetAdjustedRealTime();
-    }
-    void Finalize() override {
-        ConsoleReporter::Finalize();
-        const double recu = times_["BM_RecuGenerer"];
-        const double brut = times_["BM_TextesPeintsBruts"];
-        if (recu > 0 && brut > 0)
-            std::printf("ratio receipt bytes / raw A5 text painting: %.2f (%.2f ms against %.2f ms)\n",
-                        recu / brut, recu, brut);
-    }
-
-private:
-    std::map<std::string, double> times_;
-};
 
 } // namespace
 
 int main(int argc, char** argv) {
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    bench::preferOffscreen();
     QApplication app(argc, argv);
     EnTeteEtablissement::courant =
         EnTeteEtablissement{.nom = QStringLiteral("Complexe scolaire Les Palmiers"),
                             .sousTitre = QStringLiteral("Enseignement général"),
                             .telephone = QStringLiteral("20 73 41 52")};
-    benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
+    bench::TimesReporter reporter([](const bench::TimesReporter& times) {
+        const double recu = times.time("BM_RecuGenerer");
+        const double brut = times.time("BM_TextesPeintsBruts");
+        if (recu > 0 && brut > 0)
+            std::printf("ratio receipt bytes / raw A5 text painting: %.2f (%.2f ms against %.2f ms)\n",
+                        recu / brut, recu, brut);
+    });
+    bench::runReported(argc, argv, reporter);
     return 0;
 }

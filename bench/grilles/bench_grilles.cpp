@@ -1,13 +1,10 @@
 // The schedule list's read: 500 local schedules of 10 lines each through the listing use case
 // (offline, so the store alone answers) against the data-access object's schedule and line reads.
 #include "bench/support/bench_support.h"
-#include "core/auth/in_memory_secure_storage.h"
-#include "core/auth/token_storage.h"
+#include "bench/support/offline_client.h"
 #include "core/database/app_database.h"
 #include "core/database/daos/frais_dao.h"
 #include "core/database/daos/sync_queue_dao.h"
-#include "core/network/api_client.h"
-#include "core/network/connectivity_service.h"
 #include "features/frais/data/datasources/frais_local_data_source.h"
 #include "features/frais/data/datasources/frais_remote_data_source.h"
 #include "features/frais/data/repositories/frais_repository_impl.h"
@@ -32,18 +29,6 @@ constexpr int kGrilles = 500;
 constexpr int kLignes = 10;
 const QString kAnnee = QStringLiteral("2025-2026");
 
-class Offline final : public ConnectivitySource {
-public:
-    QCoro::Task<ConnectivityKinds> current() override {
-        ConnectivityKinds none{ConnectivityKind::none};
-        co_return none;
-    }
-    state::Stream<ConnectivityKinds> changes() override { return changes_.stream(); }
-
-private:
-    state::StreamController<ConnectivityKinds> changes_;
-};
-
 struct Fixture {
     QTemporaryDir dir;
     std::shared_ptr<AppDatabase> db;
@@ -53,13 +38,9 @@ struct Fixture {
     Fixture() {
         db = std::make_shared<AppDatabase>([f = dir.path()] { return f; });
         local = std::make_shared<FraisLocalDataSourceImpl>(db);
-        auto tokens = std::make_shared<TokenStorage>(std::make_shared<InMemorySecureStorage>());
-        ApiClientConfig config;
-        config.baseUrl = ApiBaseUrl::check(QStringLiteral("http://127.0.0.1:9/"));
-        auto api = std::make_shared<ApiClient>(tokens, config);
+        auto api = bench::unreachableApi();
         useCase = std::make_unique<ListerGrillesUseCase>(std::make_shared<FraisRepositoryImpl>(
-            std::make_shared<FraisRemoteDataSourceImpl>(api), local,
-            std::make_shared<ConnectivityService>(std::make_shared<Offline>()),
+            std::make_shared<FraisRemoteDataSourceImpl>(api), local, bench::offlineConnectivity(),
             std::make_shared<SyncQueueDao>(*db)));
         std::vector<GrilleTarifaire> grilles;
         for (int g = 0; g < kGrilles; ++g) {
@@ -85,18 +66,11 @@ struct Fixture {
 Fixture* fx = nullptr;
 std::map<std::string, double> nsPerIteration;
 
-template <typename Body> void timed(benchmark::State& state, const std::string& name, Body body) {
-    const auto start = std::chrono::steady_clock::now();
-    for (auto _ : state)
-        body();
-    nsPerIteration[name] = bench::nsSince(start) / double(state.iterations());
-}
-
 // The schedule rows of the year and all their lines, read in one job: the floor.
 void BM_Dao_ListerGrilles(benchmark::State& state) {
     const FraisDao frais(*fx->db);
     std::size_t n = 0;
-    timed(state, "dao", [&] {
+    bench::timed(state, nsPerIteration, "dao", [&] {
         n = test::run(fx->db->run([&](sql::Connection& c) {
             QStringList ids;
             for (const GrilleTarifaireRow& g : frais.listerGrilles(c, kAnnee))
@@ -109,7 +83,7 @@ void BM_Dao_ListerGrilles(benchmark::State& state) {
 
 void BM_UseCase_ListerGrilles(benchmark::State& state) {
     std::size_t n = 0;
-    timed(state, "usecase", [&] {
+    bench::timed(state, nsPerIteration, "usecase", [&] {
         ListerGrillesParams params;
         params.anneeAcademique = kAnnee;
         const auto result = test::run(fx->useCase->call(params));

@@ -2,13 +2,10 @@
 // then every allocation in one pass, mapped to payments) against the data-access object's search
 // alone (the payment rows, unmapped), each in one job.
 #include "bench/support/bench_support.h"
-#include "core/auth/in_memory_secure_storage.h"
-#include "core/auth/token_storage.h"
+#include "bench/support/offline_client.h"
 #include "core/database/app_database.h"
 #include "core/database/daos/frais_dao.h"
 #include "core/database/daos/sync_queue_dao.h"
-#include "core/network/api_client.h"
-#include "core/network/connectivity_service.h"
 #include "features/frais/data/datasources/frais_local_data_source.h"
 #include "features/frais/data/datasources/frais_remote_data_source.h"
 #include "features/frais/data/models/paiement_mapper.h"
@@ -32,18 +29,6 @@ namespace {
 constexpr int kPaiements = 5000;
 const QDateTime kDebut(QDate(2025, 10, 6), QTime(0, 0), Qt::UTC);
 
-class Offline final : public ConnectivitySource {
-public:
-    QCoro::Task<ConnectivityKinds> current() override {
-        ConnectivityKinds none{ConnectivityKind::none};
-        co_return none;
-    }
-    state::Stream<ConnectivityKinds> changes() override { return changes_.stream(); }
-
-private:
-    state::StreamController<ConnectivityKinds> changes_;
-};
-
 struct Fixture {
     QTemporaryDir dir;
     std::shared_ptr<AppDatabase> db;
@@ -52,14 +37,10 @@ struct Fixture {
 
     Fixture() {
         db = std::make_shared<AppDatabase>([f = dir.path()] { return f; });
-        auto tokens = std::make_shared<TokenStorage>(std::make_shared<InMemorySecureStorage>());
-        ApiClientConfig config;
-        config.baseUrl = ApiBaseUrl::check(QStringLiteral("http://127.0.0.1:9/"));
-        auto api = std::make_shared<ApiClient>(tokens, config);
+        auto api = bench::unreachableApi();
         repository = std::make_unique<FraisRepositoryImpl>(
             std::make_shared<FraisRemoteDataSourceImpl>(api), std::make_shared<FraisLocalDataSourceImpl>(db),
-            std::make_shared<ConnectivityService>(std::make_shared<Offline>()),
-            std::make_shared<SyncQueueDao>(*db));
+            bench::offlineConnectivity(), std::make_shared<SyncQueueDao>(*db));
 
         // A busy week: payments every two minutes, two allocations each, statuses and modes mixed.
         const FraisDao dao(*db);
@@ -91,26 +72,20 @@ struct Fixture {
 Fixture* fx = nullptr;
 std::map<std::string, double> nsPerIteration;
 
-template <typename Body> void timed(benchmark::State& state, const std::string& name, Body body) {
-    const auto start = std::chrono::steady_clock::now();
-    for (auto _ : state)
-        body();
-    nsPerIteration[name] = bench::nsSince(start) / double(state.iterations());
-}
-
 void BM_Dao_RechercherPaiements(benchmark::State& state) {
     const FraisDao dao(*fx->db);
     PaiementFilterCriteria criteres;
     criteres.dateDebut = fx->filtre.dateDebut;
     criteres.dateFin = fx->filtre.dateFin;
     std::size_t n = 0;
-    timed(state, "dao", [&] { n = test::run(dao.rechercherPaiements(criteres)).size(); });
+    bench::timed(state, nsPerIteration, "dao",
+                 [&] { n = test::run(dao.rechercherPaiements(criteres)).size(); });
     state.counters["rows"] = double(n);
 }
 
 void BM_Repository_JournalDeCaisse(benchmark::State& state) {
     std::size_t n = 0;
-    timed(state, "repo", [&] {
+    bench::timed(state, nsPerIteration, "repo", [&] {
         const auto result = test::run(fx->repository->rechercherPaiements(fx->filtre));
         n = result.value().size();
     });

@@ -1,5 +1,6 @@
 // Laying out and writing a 500-row table document through the PDF layer, against painting
 // the same rows of text straight onto a QPdfWriter. Prints both timings and their ratio.
+#include "bench/support/bench_support.h"
 #include "framework/pdf/pdf.h"
 
 #include <QApplication>
@@ -10,7 +11,6 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
-#include <map>
 
 using namespace korvane::pdf;
 
@@ -98,36 +98,18 @@ void BM_DirectPainting(benchmark::State& state) {
 }
 BENCHMARK(BM_DirectPainting)->Unit(benchmark::kMillisecond);
 
-// The console report, then the ratio of the two real times.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs)
-            times_[run.benchmark_name()] = run.GetAdjustedRealTime();
-    }
-    void Finalize() override {
-        ConsoleReporter::Finalize();
-        const double layer = times_["BM_LayerLayoutAndWrite"];
-        const double direct = times_["BM_DirectPainting"];
-        if (layer > 0 && direct > 0)
-            std::printf("ratio layer / direct painting (500 rows): %.2f (%.1f ms against %.1f ms)\n",
-                        layer / direct, layer, direct);
-    }
-
-private:
-    std::map<std::string, double> times_;
-};
-
 } // namespace
 
 int main(int argc, char** argv) {
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    korvane::bench::preferOffscreen();
     QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
+    korvane::bench::TimesReporter reporter([](const korvane::bench::TimesReporter& times) {
+        const double layer = times.time("BM_LayerLayoutAndWrite");
+        const double direct = times.time("BM_DirectPainting");
+        if (layer > 0 && direct > 0)
+            std::printf("ratio layer / direct painting (500 rows): %.2f (%.1f ms against %.1f ms)\n",
+                        layer / direct, layer, direct);
+    });
+    korvane::bench::runReported(argc, argv, reporter);
     return 0;
 }

@@ -1,19 +1,17 @@
 // The accounting situation of 3 000 students in 60 classes, laid out and written to PDF, against
 // the raw floor: painting the same lines of text, at the places the layout gave them, straight
 // onto a QPdfWriter, page after page.
+#include "bench/support/bench_support.h"
+#include "bench/support/raw_pdf_text.h"
 #include "features/frais/presentation/pdf/situation_comptable_pdf_generator.h"
 #include "framework/pdf/fonts.h"
 #include "framework/pdf/page_format.h"
 
 #include <QApplication>
-#include <QBuffer>
-#include <QPainter>
-#include <QPdfWriter>
 
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
-#include <map>
 
 using namespace korvane;
 using Json = nlohmann::ordered_json;
@@ -72,64 +70,28 @@ void BM_SituationMiseEnPage(benchmark::State& state) {
 BENCHMARK(BM_SituationMiseEnPage)->Unit(benchmark::kMillisecond);
 
 void BM_LignesPeintesBrutes(benchmark::State& state) {
-    const pdf::LaidOutDocument doc = SituationComptablePdfGenerator().generer(situation());
-    std::vector<std::vector<pdf::TextItem>> pages;
-    for (const pdf::LaidOutPage& page : doc.pages)
-        pages.push_back(page.textItems());
+    const auto pages = bench::pageTexts(SituationComptablePdfGenerator().generer(situation()));
     pdf::TextStyle corps;
     corps.size = 8;
     const QFont police = pdf::documentFont(corps);
     state.counters["pages"] = double(pages.size());
-    for (auto _ : state) {
-        QByteArray bytes;
-        QBuffer buffer(&bytes);
-        buffer.open(QIODevice::WriteOnly);
-        QPdfWriter writer(&buffer);
-        writer.setResolution(72);
-        writer.setPageLayout(pdf::PageFormat::a4().pageLayout());
-        QPainter painter(&writer);
-        painter.setFont(police);
-        for (std::size_t p = 0; p < pages.size(); ++p) {
-            if (p > 0)
-                writer.newPage();
-            for (const pdf::TextItem& item : pages[p])
-                painter.drawText(item.rect.bottomLeft(), item.text);
-        }
-        painter.end();
-        benchmark::DoNotOptimize(bytes);
-    }
+    for (auto _ : state)
+        benchmark::DoNotOptimize(bench::paintTextsRaw(pages, police, pdf::PageFormat::a4()));
 }
 BENCHMARK(BM_LignesPeintesBrutes)->Unit(benchmark::kMillisecond);
-
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs)
-            times_[run.benchmark_name()] = run.GetAdjustedRealTime();
-    }
-    void Finalize() override {
-        ConsoleReporter::Finalize();
-        const double situation = times_["BM_SituationGenerer"];
-        const double brut = times_["BM_LignesPeintesBrutes"];
-        if (situation > 0 && brut > 0)
-            std::printf("ratio situation PDF / raw text painting: %.2f (%.2f ms against %.2f ms)\n",
-                        situation / brut, situation, brut);
-    }
-
-private:
-    std::map<std::string, double> times_;
-};
 
 } // namespace
 
 int main(int argc, char** argv) {
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    bench::preferOffscreen();
     QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
+    bench::TimesReporter reporter([](const bench::TimesReporter& times) {
+        const double situation = times.time("BM_SituationGenerer");
+        const double brut = times.time("BM_LignesPeintesBrutes");
+        if (situation > 0 && brut > 0)
+            std::printf("ratio situation PDF / raw text painting: %.2f (%.2f ms against %.2f ms)\n",
+                        situation / brut, situation, brut);
+    });
+    bench::runReported(argc, argv, reporter);
     return 0;
 }

@@ -2,12 +2,9 @@
 // offline student repository over it: the data the student benchmarks measure against.
 #pragma once
 
-#include "core/auth/in_memory_secure_storage.h"
-#include "core/auth/token_storage.h"
+#include "bench/support/offline_client.h"
 #include "core/database/app_database.h"
 #include "core/database/daos/sync_queue_dao.h"
-#include "core/network/api_client.h"
-#include "core/network/connectivity_service.h"
 #include "features/eleves/data/datasources/eleve_local_data_source.h"
 #include "features/eleves/data/datasources/eleve_remote_data_source.h"
 #include "features/eleves/data/repositories/eleve_repository_impl.h"
@@ -34,18 +31,6 @@ const char* const kPrenoms[] = {"Awa",      "Aïchatou", "Fatouma", "Hadiza",   
                                 "Rakia",    "Zeinabou", "Ali",     "Amadou",     "Boureima",
                                 "Ousmane",  "Salou",    "Hamidou", "Rabiou",     "Nafissa",
                                 "Balkissa", "Safiatou", "Abdoul",  "Souleymane", "Moctar"};
-
-class Offline final : public ConnectivitySource {
-public:
-    QCoro::Task<ConnectivityKinds> current() override {
-        ConnectivityKinds none{ConnectivityKind::none};
-        co_return none;
-    }
-    state::Stream<ConnectivityKinds> changes() override { return changes_.stream(); }
-
-private:
-    state::StreamController<ConnectivityKinds> changes_;
-};
 
 struct StudentsStore {
     QTemporaryDir dir;
@@ -101,14 +86,10 @@ struct StudentsStore {
             }
             tx.commit();
         }
-        auto tokens = std::make_shared<TokenStorage>(std::make_shared<InMemorySecureStorage>());
-        ApiClientConfig config;
-        config.baseUrl = ApiBaseUrl::check(QStringLiteral("http://127.0.0.1:9/"));
-        auto api = std::make_shared<ApiClient>(tokens, config);
+        auto api = unreachableApi();
         repository = std::make_shared<EleveRepositoryImpl>(
             std::make_shared<EleveRemoteDataSourceImpl>(api), std::make_shared<EleveLocalDataSourceImpl>(db),
-            std::make_shared<ConnectivityService>(std::make_shared<Offline>()),
-            std::make_shared<SyncQueueDao>(*db));
+            offlineConnectivity(), std::make_shared<SyncQueueDao>(*db));
     }
 };
 

@@ -1,19 +1,32 @@
 #pragma once
 
+#include "demo_fixture.h"
+
 #include "app.h"
+#include "app_router.h"
 #include "core/auth/in_memory_secure_storage.h"
 #include "core/core_providers.h"
+#include "core/database/app_database.h"
+#include "core/database/daos/sync_queue_dao.h"
 #include "core/network/api_client.h"
+#include "core/network/connectivity_service.h"
 #include "core/network/connectivity_source.h"
 #include "demo-service/demo_service.h"
+#include "features/auth/data/models/user_dto.h"
+#include "features/auth/data/models/user_dto_mapper.h"
 #include "features/auth/presentation/pages/login_page.h"
+#include "features/auth/presentation/providers/auth_notifier.h"
+#include "features/auth/presentation/providers/auth_providers.h"
 #include "framework/routing/router.h"
 #include "framework/routing/router_view.h"
+#include "framework/state/provider_scope.h"
 #include "framework/state/stream.h"
 #include "framework/ui/busy_button.h"
+#include "framework/ui/snack_bar.h"
 #include "framework/ui/text_field.h"
 #include "main.h"
 #include "support/async_test.h"
+#include "support/open_session.h"
 
 #include <QLineEdit>
 #include <QNetworkAccessManager>
@@ -25,6 +38,7 @@
 
 #include <memory>
 #include <stdexcept>
+#include <vector>
 
 namespace korvane::test {
 
@@ -38,6 +52,70 @@ public:
 
 private:
     state::StreamController<ConnectivityKinds> changes_;
+};
+
+// A network the test cuts and brings back.
+class DemoSwitchableSource final : public ConnectivitySource {
+public:
+    bool up = true;
+    QCoro::Task<ConnectivityKinds> current() override {
+        ConnectivityKinds kinds{up ? ConnectivityKind::ethernet : ConnectivityKind::none};
+        co_return kinds;
+    }
+    state::Stream<ConnectivityKinds> changes() override { return changes_.stream(); }
+
+private:
+    state::StreamController<ConnectivityKinds> changes_;
+};
+
+// The client's own store, outbox and connectivity beside the demonstration service, for
+// repositories built over them without the whole application.
+class DemoStoreFixture : public DemoFixture {
+protected:
+    QTemporaryDir dir;
+    std::shared_ptr<ApiClient> shared{api.get(), [](ApiClient*) {}};
+    std::shared_ptr<AppDatabase> db = std::make_shared<AppDatabase>([folder = dir.path()] { return folder; });
+    std::shared_ptr<SyncQueueDao> queue = std::make_shared<SyncQueueDao>(*db);
+    std::shared_ptr<DemoSwitchableSource> source = std::make_shared<DemoSwitchableSource>();
+    std::shared_ptr<ConnectivityService> connectivity = std::make_shared<ConnectivityService>(source);
+};
+
+// The route table over that store, opened at one location for a user the service signed in.
+class DemoRoutedFixture : public DemoStoreFixture {
+protected:
+    ~DemoRoutedFixture() override {
+        view.reset();
+        router.reset();
+        scope.reset();
+        drainEvents();
+    }
+
+    void ouvrir(const char* email, const QString& location) {
+        const Json answer = signIn(email);
+        const User user = UserDtoMapper::toEntity(UserDto::fromJson(answer["user"]));
+        scope = std::make_unique<state::ProviderScope>(std::vector<state::Override>{
+            apiClientProvider.overrideWithValue(shared), databaseProvider.overrideWithValue(db),
+            connectivityServiceProvider.overrideWithValue(connectivity),
+            syncQueueDaoProvider.overrideWithValue(queue),
+            authRepositoryProvider.overrideWithValue(std::make_shared<OpenSession>(user))});
+        scope->read(authNotifierProvider);
+        ASSERT_TRUE(spinUntil([&] { return !scope->read(authNotifierProvider).is<AuthChecking>(); }));
+        router = std::make_unique<routing::Router>(
+            routing::RouterConfig{.routes = appRouteTable(*scope), .initialLocation = location});
+        view = std::make_unique<routing::RouterView>(router.get());
+        view->resize(1280, 720);
+        view->show();
+        drainEvents();
+    }
+    template <typename P> P* page() const { return qobject_cast<P*>(view->currentPage()); }
+    QString snackBar() const {
+        auto* s = ui::currentSnackBar(view.get());
+        return s ? s->text() : QString();
+    }
+
+    std::unique_ptr<state::ProviderScope> scope;
+    std::unique_ptr<routing::Router> router;
+    std::unique_ptr<routing::RouterView> view;
 };
 
 // The whole client against the demonstration service, signed in through its sign-in page.

@@ -2,33 +2,19 @@
 // signed in as the director: the level groups, the archived classes, a collège class with its
 // roster and occupancy, its class list on the print sink, and an archive the service keeps.
 
-#include "demo_fixture.h"
+#include "demo_app_fixture.h"
 
 #include "support/pdf_reader.h"
 
-#include "app_router.h"
-#include "core/core_providers.h"
-#include "core/database/app_database.h"
-#include "core/database/daos/sync_queue_dao.h"
-#include "core/network/connectivity_service.h"
 #include "core/routing/app_routes.h"
-#include "features/auth/data/models/user_dto.h"
-#include "features/auth/data/models/user_dto_mapper.h"
-#include "features/auth/domain/repositories/auth_repository.h"
-#include "features/auth/presentation/providers/auth_notifier.h"
-#include "features/auth/presentation/providers/auth_providers.h"
 #include "features/classes/presentation/pages/classe_detail_page.h"
 #include "features/classes/presentation/pages/classes_list_page.h"
 #include "features/classes/presentation/providers/classes_providers.h"
 #include "features/classes/presentation/widgets/classe_card.h"
 #include "features/classes/presentation/widgets/filtre_classes_bar.h"
 #include "framework/pdf/memory_print_sink.h"
-#include "framework/routing/router.h"
-#include "framework/routing/router_view.h"
-#include "framework/state/provider_scope.h"
 #include "framework/ui/confirm_dialog.h"
 #include "framework/ui/list_view.h"
-#include "framework/ui/snack_bar.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -43,35 +29,7 @@ using namespace korvane::test;
 
 namespace {
 
-class Online final : public ConnectivitySource {
-public:
-    QCoro::Task<ConnectivityKinds> current() override {
-        ConnectivityKinds kinds{ConnectivityKind::ethernet};
-        co_return kinds;
-    }
-    state::Stream<ConnectivityKinds> changes() override { return changes_.stream(); }
-
-private:
-    state::StreamController<ConnectivityKinds> changes_;
-};
-
-class Session final : public AuthRepository {
-public:
-    explicit Session(User user)
-        : user_(std::move(user)) {}
-    QCoro::Task<Result<AuthSession>> login(QString, QString) override {
-        co_return Success{AuthSession{user_}};
-    }
-    QCoro::Task<Result<Unit>> logout() override { co_return success(); }
-    QCoro::Task<Result<std::optional<User>>> getCurrentUser() override {
-        co_return Success<std::optional<User>>{user_};
-    }
-
-private:
-    User user_;
-};
-
-class DemoClassesList : public DemoFixture {
+class DemoClassesList : public DemoRoutedFixture {
 protected:
     ~DemoClassesList() override {
         for (int i = 0; i < 5; ++i)
@@ -82,24 +40,6 @@ protected:
         drainEvents();
     }
 
-    void ouvrir(const char* email, const QString& location) {
-        const Json answer = signIn(email);
-        const User user = UserDtoMapper::toEntity(UserDto::fromJson(answer["user"]));
-        scope = std::make_unique<state::ProviderScope>(std::vector<state::Override>{
-            apiClientProvider.overrideWithValue(shared), databaseProvider.overrideWithValue(db),
-            connectivityServiceProvider.overrideWithValue(connectivity),
-            syncQueueDaoProvider.overrideWithValue(queue),
-            authRepositoryProvider.overrideWithValue(std::make_shared<Session>(user))});
-        scope->read(authNotifierProvider);
-        ASSERT_TRUE(spinUntil([&] { return !scope->read(authNotifierProvider).is<AuthChecking>(); }));
-        router = std::make_unique<routing::Router>(
-            routing::RouterConfig{.routes = appRouteTable(*scope), .initialLocation = location});
-        view = std::make_unique<routing::RouterView>(router.get());
-        view->resize(1280, 720);
-        view->show();
-        drainEvents();
-    }
-    template <typename P> P* page() const { return qobject_cast<P*>(view->currentPage()); }
     static QStringList lignes(ClassesListPage* p) {
         QStringList out;
         for (const LigneListeClasses& l : p->modele()->lignes())
@@ -122,17 +62,8 @@ protected:
         return data.is_object() && data.contains("data") ? data["data"] : data;
     }
 
-    QTemporaryDir dir;
-    std::shared_ptr<ApiClient> shared{api.get(), [](ApiClient*) {}};
-    std::shared_ptr<AppDatabase> db = std::make_shared<AppDatabase>([folder = dir.path()] { return folder; });
-    std::shared_ptr<SyncQueueDao> queue = std::make_shared<SyncQueueDao>(*db);
-    std::shared_ptr<ConnectivityService> connectivity =
-        std::make_shared<ConnectivityService>(std::make_shared<Online>());
     std::shared_ptr<pdf::MemoryPrintSink> sink = std::make_shared<pdf::MemoryPrintSink>();
     pdf::ScopedPrintSink useSink{sink};
-    std::unique_ptr<state::ProviderScope> scope;
-    std::unique_ptr<routing::Router> router;
-    std::unique_ptr<routing::RouterView> view;
 };
 
 TEST_F(DemoClassesList, TheDirectorBrowsesTheClassesOpensOnePrintsItsListAndArchivesAnother) {

@@ -2,26 +2,10 @@
 // a class created, filled with students without class, partly emptied, and the super
 // administrator's establishment picker.
 
-#include "demo_fixture.h"
+#include "demo_app_fixture.h"
 
-#include "app_router.h"
-#include "core/core_providers.h"
-#include "core/database/app_database.h"
-#include "core/database/daos/sync_queue_dao.h"
-#include "core/network/connectivity_service.h"
-#include "features/auth/data/models/user_dto.h"
-#include "features/auth/data/models/user_dto_mapper.h"
-#include "features/auth/domain/repositories/auth_repository.h"
-#include "features/auth/presentation/providers/auth_notifier.h"
-#include "features/auth/presentation/providers/auth_providers.h"
 #include "features/classes/presentation/pages/affectation_eleves_page.h"
 #include "features/classes/presentation/pages/classe_form_page.h"
-#include "framework/routing/router.h"
-#include "framework/routing/router_view.h"
-#include "framework/state/provider_scope.h"
-#include "framework/ui/busy_button.h"
-#include "framework/ui/snack_bar.h"
-#include "framework/ui/text_field.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -35,66 +19,8 @@ using namespace korvane::test;
 
 namespace {
 
-class Connected final : public ConnectivitySource {
-public:
-    QCoro::Task<ConnectivityKinds> current() override {
-        ConnectivityKinds kinds{ConnectivityKind::ethernet};
-        co_return kinds;
-    }
-    state::Stream<ConnectivityKinds> changes() override { return changes_.stream(); }
-
-private:
-    state::StreamController<ConnectivityKinds> changes_;
-};
-
-// The user the service signed in, as the start-up check finds them.
-class SignedIn final : public AuthRepository {
-public:
-    explicit SignedIn(User user)
-        : user_(std::move(user)) {}
-    QCoro::Task<Result<AuthSession>> login(QString, QString) override {
-        co_return Success{AuthSession{user_}};
-    }
-    QCoro::Task<Result<Unit>> logout() override { co_return success(); }
-    QCoro::Task<Result<std::optional<User>>> getCurrentUser() override {
-        co_return Success<std::optional<User>>{user_};
-    }
-
-private:
-    User user_;
-};
-
-class DemoClassesPages : public DemoFixture {
+class DemoClassesPages : public DemoRoutedFixture {
 protected:
-    ~DemoClassesPages() override {
-        view.reset();
-        router.reset();
-        scope.reset();
-        drainEvents();
-    }
-
-    void ouvrir(const char* email, const QString& location) {
-        const Json answer = signIn(email);
-        const User user = UserDtoMapper::toEntity(UserDto::fromJson(answer["user"]));
-        scope = std::make_unique<state::ProviderScope>(std::vector<state::Override>{
-            apiClientProvider.overrideWithValue(shared), databaseProvider.overrideWithValue(db),
-            connectivityServiceProvider.overrideWithValue(connectivity),
-            syncQueueDaoProvider.overrideWithValue(queue),
-            authRepositoryProvider.overrideWithValue(std::make_shared<SignedIn>(user))});
-        scope->read(authNotifierProvider);
-        ASSERT_TRUE(spinUntil([&] { return !scope->read(authNotifierProvider).is<AuthChecking>(); }));
-        router = std::make_unique<routing::Router>(
-            routing::RouterConfig{.routes = appRouteTable(*scope), .initialLocation = location});
-        view = std::make_unique<routing::RouterView>(router.get());
-        view->resize(1280, 720);
-        view->show();
-        drainEvents();
-    }
-    QString snackBar() const {
-        auto* s = ui::currentSnackBar(view.get());
-        return s ? s->text() : QString();
-    }
-    template <typename P> P* page() const { return qobject_cast<P*>(view->currentPage()); }
     Json roster(const QString& classeId) {
         http::RequestParams params;
         params.query = {{QStringLiteral("classeId"), classeId}};
@@ -109,16 +35,6 @@ protected:
             drainEvents();
         }
     }
-
-    QTemporaryDir dir;
-    std::shared_ptr<ApiClient> shared{api.get(), [](ApiClient*) {}};
-    std::shared_ptr<AppDatabase> db = std::make_shared<AppDatabase>([folder = dir.path()] { return folder; });
-    std::shared_ptr<SyncQueueDao> queue = std::make_shared<SyncQueueDao>(*db);
-    std::shared_ptr<ConnectivityService> connectivity =
-        std::make_shared<ConnectivityService>(std::make_shared<Connected>());
-    std::unique_ptr<state::ProviderScope> scope;
-    std::unique_ptr<routing::Router> router;
-    std::unique_ptr<routing::RouterView> view;
 };
 
 } // namespace

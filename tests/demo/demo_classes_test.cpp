@@ -1,18 +1,13 @@
 // The class repository and use cases, for real, against the demonstration service: the demo
 // classes, a class created and filled with students without class, its archive, and the rights.
 
-#include "demo_fixture.h"
+#include "demo_app_fixture.h"
 
-#include "core/database/app_database.h"
-#include "core/database/daos/sync_queue_dao.h"
-#include "core/network/connectivity_service.h"
 #include "core/utils/clock_id_generator.h"
 #include "features/classes/data/datasources/classe_local_data_source.h"
 #include "features/classes/data/datasources/classe_remote_data_source.h"
 #include "features/classes/data/repositories/classe_repository_impl.h"
 #include "features/classes/domain/usecases/classes_usecases.h"
-
-#include <QTemporaryDir>
 
 #include <algorithm>
 
@@ -21,22 +16,9 @@ using namespace korvane::test;
 
 namespace {
 
-class AlwaysUp final : public ConnectivitySource {
-public:
-    QCoro::Task<ConnectivityKinds> current() override {
-        ConnectivityKinds kinds{ConnectivityKind::ethernet};
-        co_return kinds;
-    }
-    state::Stream<ConnectivityKinds> changes() override { return changes_.stream(); }
-
-private:
-    state::StreamController<ConnectivityKinds> changes_;
-};
-
-class DemoClasses : public DemoFixture {
+class DemoClasses : public DemoStoreFixture {
 protected:
     DemoClasses() {
-        shared = std::shared_ptr<ApiClient>(api.get(), [](ApiClient*) {});
         repository = std::make_shared<ClasseRepositoryImpl>(
             std::make_shared<ClasseRemoteDataSourceImpl>(shared),
             std::make_shared<ClasseLocalDataSourceImpl>(db), connectivity, queue);
@@ -55,12 +37,6 @@ protected:
         return ok(run(ListerClassesUseCase(repository).call(filtre)));
     }
 
-    QTemporaryDir dir;
-    std::shared_ptr<ApiClient> shared;
-    std::shared_ptr<AppDatabase> db = std::make_shared<AppDatabase>([folder = dir.path()] { return folder; });
-    std::shared_ptr<SyncQueueDao> queue = std::make_shared<SyncQueueDao>(*db);
-    std::shared_ptr<ConnectivityService> connectivity =
-        std::make_shared<ConnectivityService>(std::make_shared<AlwaysUp>());
     std::shared_ptr<ClasseRepositoryImpl> repository;
 };
 

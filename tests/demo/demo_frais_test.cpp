@@ -2,11 +2,8 @@
 // a payment taken online and one taken offline then pushed by a synchronisation run; and the
 // service's own checks on fees.
 
-#include "demo_fixture.h"
+#include "demo_app_fixture.h"
 
-#include "core/database/app_database.h"
-#include "core/database/daos/sync_queue_dao.h"
-#include "core/network/connectivity_service.h"
 #include "core/sync/sync_engine.h"
 #include "core/utils/date_utils.h"
 #include "features/frais/data/datasources/frais_local_data_source.h"
@@ -14,33 +11,17 @@
 #include "features/frais/data/models/paiement_mapper.h"
 #include "features/frais/data/repositories/frais_repository_impl.h"
 
-#include <QTemporaryDir>
-
 using namespace korvane;
 using namespace korvane::test;
 
 namespace {
 
-class FraisUpOrDown final : public ConnectivitySource {
-public:
-    bool up = true;
-    QCoro::Task<ConnectivityKinds> current() override {
-        ConnectivityKinds kinds{up ? ConnectivityKind::ethernet : ConnectivityKind::none};
-        co_return kinds;
-    }
-    state::Stream<ConnectivityKinds> changes() override { return changes_.stream(); }
-
-private:
-    state::StreamController<ConnectivityKinds> changes_;
-};
-
 // eleve_lp_0014 is in CP A, has paid part of the year and holds a State scholarship.
 const QString eleveId = QStringLiteral("eleve_lp_0014");
 
-class DemoFrais : public DemoFixture {
+class DemoFrais : public DemoStoreFixture {
 protected:
     DemoFrais() {
-        shared = std::shared_ptr<ApiClient>(api.get(), [](ApiClient*) {});
         remote = std::make_shared<FraisRemoteDataSourceImpl>(shared);
         repository = std::make_unique<FraisRepositoryImpl>(
             remote, std::make_shared<FraisLocalDataSourceImpl>(db), connectivity, queue);
@@ -68,12 +49,6 @@ protected:
         return ids;
     }
 
-    QTemporaryDir dir;
-    std::shared_ptr<ApiClient> shared;
-    std::shared_ptr<AppDatabase> db = std::make_shared<AppDatabase>([folder = dir.path()] { return folder; });
-    std::shared_ptr<SyncQueueDao> queue = std::make_shared<SyncQueueDao>(*db);
-    std::shared_ptr<FraisUpOrDown> source = std::make_shared<FraisUpOrDown>();
-    std::shared_ptr<ConnectivityService> connectivity = std::make_shared<ConnectivityService>(source);
     std::shared_ptr<FraisRemoteDataSourceImpl> remote;
     std::unique_ptr<FraisRepositoryImpl> repository;
 };

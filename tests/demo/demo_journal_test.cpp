@@ -2,7 +2,7 @@
 // then validated and cancelled from its card; the service's checks of both changes; and a
 // cancellation made offline, pushed by a synchronisation run.
 
-#include "demo_fixture.h"
+#include "demo_app_fixture.h"
 
 #include "core/core_providers.h"
 #include "core/network/connectivity_source.h"
@@ -26,19 +26,6 @@ using namespace korvane;
 using namespace korvane::test;
 
 namespace {
-
-class UpOrDown final : public ConnectivitySource {
-public:
-    bool up = true;
-    QCoro::Task<ConnectivityKinds> current() override {
-        ConnectivityKinds kinds{up ? ConnectivityKind::ethernet : ConnectivityKind::none};
-        co_return kinds;
-    }
-    state::Stream<ConnectivityKinds> changes() override { return changes_.stream(); }
-
-private:
-    state::StreamController<ConnectivityKinds> changes_;
-};
 
 // In CP A of Les Palmiers, with a schedule for the year.
 const QString eleveId = QStringLiteral("eleve_lp_0014");
@@ -96,7 +83,7 @@ protected:
     }
 
     QTemporaryDir dir;
-    std::shared_ptr<UpOrDown> source = std::make_shared<UpOrDown>();
+    std::shared_ptr<DemoSwitchableSource> source = std::make_shared<DemoSwitchableSource>();
     User user;
     std::unique_ptr<state::ProviderScope> scope;
     std::unique_ptr<JournalCaissePage> page;

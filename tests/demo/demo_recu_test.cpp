@@ -2,6 +2,8 @@
 // demonstration service, the establishment header loaded by the dashboard, then the receipt
 // dialog's print read back from a memory sink.
 
+#include "demo_app_fixture.h"
+
 #include "app.h"
 #include "core/auth/in_memory_secure_storage.h"
 #include "core/core_providers.h"
@@ -35,17 +37,6 @@ using namespace korvane::test;
 
 namespace {
 
-class Connecte final : public ConnectivitySource {
-public:
-    QCoro::Task<ConnectivityKinds> current() override {
-        co_return ConnectivityKinds{ConnectivityKind::ethernet};
-    }
-    state::Stream<ConnectivityKinds> changes() override { return changes_.stream(); }
-
-private:
-    state::StreamController<ConnectivityKinds> changes_;
-};
-
 QString aplati(const PdfReader& pdf, int page) {
     QString t = pdf.text(page);
     t.replace(QChar(0x00A0), QLatin1Char(' '));
@@ -68,7 +59,7 @@ TEST(DemoRecu, TheCashiersReceiptCarriesTheDemoEstablishmentAndTheCashiersName) 
     auto run =
         startKorvane({secureStorageProvider.overrideWithValue(std::make_shared<InMemorySecureStorage>()),
                       documentsFolderProvider.overrideWithValue([d = dossier.path()] { return d; }),
-                      connectivitySourceProvider.overrideWithValue(std::make_shared<Connecte>()),
+                      connectivitySourceProvider.overrideWithValue(std::make_shared<DemoConnectedSource>()),
                       apiClientConfigProvider.overrideWithValue(config)});
     run->root()->resize(1280, 720);
     run->root()->show();

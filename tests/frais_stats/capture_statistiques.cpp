@@ -28,9 +28,7 @@ int main(int argc, char** argv) {
     }
     const QString fichier = QString::fromLocal8Bit(argv[1]);
     const int defilement = argc > 2 ? QString::fromLocal8Bit(argv[2]).toInt() : 0;
-    const QStringList taille =
-        (argc > 3 ? QString::fromLocal8Bit(argv[3]) : QStringLiteral("1280x720")).split('x');
-    const QSize dimensions(taille.value(0).toInt(), taille.value(1).toInt());
+    const QSize dimensions = test::tailleDemandee(argc, argv, 3);
 
     test::StandInServer server;
     server.on("GET", "/dashboard/snapshot", test::Reply::json(Json::object()));

@@ -8,6 +8,7 @@
 #include "core/core_providers.h"
 #include "core/network/api_client.h"
 #include "features/auth/presentation/providers/auth_providers.h"
+#include "support/open_session.h"
 #include "sync_scope.h"
 
 #include <QApplication>
@@ -15,6 +16,8 @@
 #include <QImage>
 #include <QNetworkAccessManager>
 #include <QPainter>
+#include <QSize>
+#include <QStringList>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -22,23 +25,6 @@
 #include <vector>
 
 namespace korvane::test {
-
-// A session already open for one user, so the window starts on its dashboard.
-class SessionOuverte final : public AuthRepository {
-public:
-    explicit SessionOuverte(User user)
-        : user_(std::move(user)) {}
-    QCoro::Task<Result<AuthSession>> login(QString, QString) override {
-        co_return Success{AuthSession{user_}};
-    }
-    QCoro::Task<Result<Unit>> logout() override { co_return success(); }
-    QCoro::Task<Result<std::optional<User>>> getCurrentUser() override {
-        co_return Success<std::optional<User>>{user_};
-    }
-
-private:
-    User user_;
-};
 
 // The application window signed in as `user`, talking to `baseUrl`, with the user's
 // synchronisation engine over a throw-away store, as the application has it.
@@ -50,7 +36,7 @@ public:
               syncScopeIdProvider.overrideWith(syncScopeOverride),
               documentsFolderProvider.overrideWithValue([chemin = dossier_.path()] { return chemin; }),
               apiClientProvider.overrideWithValue(api_),
-              authRepositoryProvider.overrideWithValue(std::make_shared<SessionOuverte>(user)),
+              authRepositoryProvider.overrideWithValue(std::make_shared<OpenSession>(user)),
           }),
           fenetre_(scope_) {}
 
@@ -71,6 +57,13 @@ private:
     state::ProviderScope scope_;
     KorvaneApp fenetre_;
 };
+
+// The "<width>x<height>" a capture program reads as its argument `index`, 1280x720 when absent.
+inline QSize tailleDemandee(int argc, char** argv, int index) {
+    const QStringList taille =
+        (argc > index ? QString::fromLocal8Bit(argv[index]) : QStringLiteral("1280x720")).split('x');
+    return QSize(taille.value(0).toInt(), taille.value(1).toInt());
+}
 
 // The innermost visible dialog.
 inline QDialog* dialogueOuvert() {

@@ -1,5 +1,6 @@
 #include "demo-service/demo_access.h"
 
+#include "demo-service/demo_router.h"
 #include "demo-service/demo_school.h"
 
 #include <QRegularExpression>
@@ -64,6 +65,19 @@ bool anneeValide(const QString& annee) {
     static const QRegularExpression format(QStringLiteral("^([0-9]{4})-([0-9]{4})$"));
     const auto m = format.match(annee);
     return m.hasMatch() && m.captured(2).toInt() == m.captured(1).toInt() + 1;
+}
+
+EtablissementDesChiffres etablissementDesChiffres(const DemoCall& call) {
+    // Each establishment reads its own figures; only the super administrator names another one.
+    const auto demande = call.request.queryValue(QStringLiteral("etablissementId"));
+    if (demande && call.caller->role != QLatin1String("super_admin") &&
+        demande != call.caller->etablissementId)
+        return {.refus = DemoReply::forbidden(
+                    QStringLiteral("Ces chiffres appartiennent à un autre établissement."))};
+    const std::optional<QString> id = demande ? demande : call.caller->etablissementId;
+    if (!id)
+        return {.refus = invalide({{"etablissementId", "Aucun établissement n'est associé à ce compte."}})};
+    return {.id = id};
 }
 
 } // namespace korvane::demo

@@ -9,6 +9,7 @@
 
 namespace korvane::demo {
 
+struct DemoCall;
 struct DemoUser;
 
 // Whether the user holds one of the roles, by wire code.
@@ -35,5 +36,13 @@ QString plie(const QString& text);
 
 // "2025-2026": two years that follow each other.
 bool anneeValide(const QString& annee);
+
+// The establishment whose figures the caller reads: its own, or the one a super administrator
+// names in "etablissementId"; else the refusal to answer with.
+struct EtablissementDesChiffres {
+    std::optional<QString> id;
+    std::optional<DemoReply> refus;
+};
+EtablissementDesChiffres etablissementDesChiffres(const DemoCall& call);
 
 } // namespace korvane::demo

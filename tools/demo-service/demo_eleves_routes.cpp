@@ -256,18 +256,6 @@ DemoReply lierParent(DemoCall& call) {
              {"estPrincipal", principal}}};
 }
 
-// Levels from the youngest to the oldest, by the service's codes.
-int rangNiveau(const QString& code) {
-    static const QStringList ordre{
-        QStringLiteral("prescolaire"),  QStringLiteral("primaire_ci"),  QStringLiteral("primaire_cp"),
-        QStringLiteral("primaire_ce1"), QStringLiteral("primaire_ce2"), QStringLiteral("primaire_cm1"),
-        QStringLiteral("primaire_cm2"), QStringLiteral("college_6e"),   QStringLiteral("college_5e"),
-        QStringLiteral("college_4e"),   QStringLiteral("college_3e"),   QStringLiteral("lycee_2nd"),
-        QStringLiteral("lycee_1ere"),   QStringLiteral("lycee_terminale")};
-    const qsizetype rang = ordre.indexOf(code);
-    return rang < 0 ? int(ordre.size()) : int(rang);
-}
-
 // The register of one year: the caller's establishment, its classes of the year by level, each
 // with its students by name.
 DemoReply listeAlphabetique(DemoCall& call) {
@@ -286,13 +274,8 @@ DemoReply listeAlphabetique(DemoCall& call) {
         if (textOf(record.data, "etablissementId") == etablissementId &&
             textOf(record.data, "anneeAcademique") == annee)
             classesAnnee.push_back(&record.data);
-    std::stable_sort(classesAnnee.begin(), classesAnnee.end(), [](const Json* a, const Json* b) {
-        const int ra = rangNiveau(textOf(*a, "niveau").value_or(QString()));
-        const int rb = rangNiveau(textOf(*b, "niveau").value_or(QString()));
-        if (ra != rb)
-            return ra < rb;
-        return textOf(*a, "nom").value_or(QString()) < textOf(*b, "nom").value_or(QString());
-    });
+    std::stable_sort(classesAnnee.begin(), classesAnnee.end(),
+                     [](const Json* a, const Json* b) { return classeAvant(*a, *b); });
 
     int filles = 0;
     int garcons = 0;

@@ -58,6 +58,9 @@ struct DemoRecord {
     QString id() const { return textOf(data, "id").value_or(QString()); }
 };
 
+// Classes from the youngest level to the oldest, then by name: the order of the printed lists.
+bool classeAvant(const Json& a, const Json& b);
+
 // A pushed operation as first received, and the result it was answered with.
 struct DemoPushedOperation {
     Json operation;

@@ -22,17 +22,6 @@ qint64 entier(const Json& object, const char* key) {
     return v.is_number() ? qint64(v.get<double>()) : 0;
 }
 
-int rangNiveau(const QString& code) {
-    static const QStringList ordre{
-        QStringLiteral("prescolaire"),  QStringLiteral("primaire_ci"),    QStringLiteral("primaire_cp"),
-        QStringLiteral("primaire_ce1"), QStringLiteral("primaire_ce2"),   QStringLiteral("primaire_cm1"),
-        QStringLiteral("primaire_cm2"), QStringLiteral("college_6e"),     QStringLiteral("college_5e"),
-        QStringLiteral("college_4e"),   QStringLiteral("college_3e"),     QStringLiteral("lycee_2nd"),
-        QStringLiteral("lycee_1ere"),   QStringLiteral("lycee_terminale")};
-    const qsizetype rang = ordre.indexOf(code);
-    return rang < 0 ? int(ordre.size()) : int(rang);
-}
-
 struct Compte {
     qint64 net = 0;
     qint64 paye = 0;
@@ -92,12 +81,10 @@ DemoReply situationComptable(DemoCall& call) {
         call.request.queryValue(QStringLiteral("anneeAcademique")).value_or(QString()).trimmed();
     if (!anneeValide(annee))
         return invalide({{"anneeAcademique", "Année académique attendue au format AAAA-AAAA."}});
-    // Each establishment reads its own figures; only the super administrator names another one.
-    const auto demande = call.request.queryValue(QStringLiteral("etablissementId"));
-    const bool global = call.caller->role == QLatin1String("super_admin");
-    if (demande && !global && *demande != call.caller->etablissementId)
-        return DemoReply::forbidden(QStringLiteral("Ces chiffres appartiennent à un autre établissement."));
-    const QString etablissementId = demande.value_or(call.caller->etablissementId.value_or(QString()));
+    const auto [demande, refus] = etablissementDesChiffres(call);
+    if (refus)
+        return *refus;
+    const QString etablissementId = *demande;
     const DemoRecord* etablissement =
         call.school.findRecord(QStringLiteral("etablissements"), etablissementId);
     if (!etablissement)
@@ -108,13 +95,8 @@ DemoReply situationComptable(DemoCall& call) {
         if (textOf(record.data, "etablissementId") == etablissementId &&
             grilleActive(call.school, record.id(), annee))
             classes.push_back(&record);
-    std::stable_sort(classes.begin(), classes.end(), [](const DemoRecord* a, const DemoRecord* b) {
-        const int ra = rangNiveau(textOf(a->data, "niveau").value_or(QString()));
-        const int rb = rangNiveau(textOf(b->data, "niveau").value_or(QString()));
-        if (ra != rb)
-            return ra < rb;
-        return textOf(a->data, "nom").value_or(QString()) < textOf(b->data, "nom").value_or(QString());
-    });
+    std::stable_sort(classes.begin(), classes.end(),
+                     [](const DemoRecord* a, const DemoRecord* b) { return classeAvant(a->data, b->data); });
 
     qint64 scolarite = 0, paye = 0, solde = 0, tropPercu = 0, effectif = 0;
     Json groupes = Json::array();

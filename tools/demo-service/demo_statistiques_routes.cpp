@@ -60,14 +60,9 @@ DemoReply statistiques(DemoCall& call) {
                               .trimmed();
     if (!anneeValide(annee))
         return invalide({{"anneeAcademique", "Année académique attendue au format AAAA-AAAA."}});
-    // Each establishment reads its own figures; only the super administrator names another one.
-    const auto demande = call.request.queryValue(QStringLiteral("etablissementId"));
-    if (demande && call.caller->role != QLatin1String("super_admin") &&
-        demande != call.caller->etablissementId)
-        return DemoReply::forbidden(QStringLiteral("Ces chiffres appartiennent à un autre établissement."));
-    const std::optional<QString> etablissementId = demande ? demande : call.caller->etablissementId;
-    if (!etablissementId)
-        return invalide({{"etablissementId", "Aucun établissement n'est associé à ce compte."}});
+    const auto [etablissementId, refus] = etablissementDesChiffres(call);
+    if (refus)
+        return *refus;
 
     // The year's records of each student, gathered once.
     std::map<QString, std::vector<const Json*>> aidesDe, paiementsDe;

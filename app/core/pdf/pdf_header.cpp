@@ -2,6 +2,7 @@
 
 #include "core/pdf/en_tete_etablissement.h"
 #include "core/pdf/pdf_couleurs.h"
+#include "core/pdf/pdf_text_style.h"
 #include "framework/pdf/box.h"
 #include "framework/pdf/flex.h"
 #include "framework/pdf/text.h"
@@ -10,14 +11,7 @@ namespace korvane {
 
 namespace {
 
-pdf::TextStyle style(double size, QColor color, bool bold = false, bool italic = false) {
-    pdf::TextStyle s;
-    s.size = size;
-    s.color = color;
-    s.bold = bold;
-    s.italic = italic;
-    return s;
-}
+using pdf_couleurs::style;
 
 } // namespace
 

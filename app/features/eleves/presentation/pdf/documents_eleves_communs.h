@@ -4,6 +4,7 @@
 // attendance sheet).
 
 #include "core/pdf/pdf_couleurs.h"
+#include "core/pdf/pdf_text_style.h"
 #include "features/eleves/domain/entities/eleve.h"
 #include "framework/pdf/box.h"
 #include "framework/pdf/flex.h"
@@ -23,15 +24,7 @@ inline QColor fondClair() {
     return pdf::rgb(0xF7F8FA);
 }
 
-inline pdf::TextStyle style(double taille, QColor couleur = pdf_couleurs::encre(), bool gras = false,
-                            bool italique = false) {
-    pdf::TextStyle s;
-    s.size = taille;
-    s.color = couleur;
-    s.bold = gras;
-    s.italic = italique;
-    return s;
-}
+using pdf_couleurs::style;
 
 // A framed box; `fond` fills it.
 inline pdf::ElementPtr cadre(pdf::ElementPtr contenu, std::optional<QColor> fond,

@@ -1,5 +1,6 @@
 #include "features/eleves/presentation/pdf/liste_alphabetique_pdf_generator.h"
 
+#include "core/pdf/pdf_text_style.h"
 #include "core/utils/date_utils.h"
 #include "framework/async/clock.h"
 #include "framework/pdf/box.h"
@@ -32,13 +33,7 @@ constexpr double kHauteurTotal = 30;
 constexpr double kLargeurDate = 58;
 constexpr double kEcartColonnes = 16;
 
-pdf::TextStyle style(double taille, QColor couleur, bool gras = false) {
-    pdf::TextStyle s;
-    s.size = taille;
-    s.color = couleur;
-    s.bold = gras;
-    return s;
-}
+using pdf_couleurs::style;
 
 bool rempli(const std::optional<QString>& valeur) {
     return valeur && !valeur->isEmpty();

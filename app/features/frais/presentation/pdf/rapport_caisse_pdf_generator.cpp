@@ -2,6 +2,7 @@
 
 #include "core/pdf/pdf_couleurs.h"
 #include "core/pdf/pdf_header.h"
+#include "core/pdf/pdf_text_style.h"
 #include "core/utils/currency_formatter.h"
 #include "features/frais/domain/entities/saturating_amount.h"
 #include "framework/async/clock.h"
@@ -32,15 +33,7 @@ const QColor kRougePale = rgb(0xFFE5E5);
 constexpr double kTrait = 0.5;
 constexpr double kLargeurLibelle = 100;
 
-TextStyle style(double taille, QColor couleur = pdf_couleurs::encre(), bool gras = false,
-                bool italique = false) {
-    TextStyle s;
-    s.size = taille;
-    s.color = couleur;
-    s.bold = gras;
-    s.italic = italique;
-    return s;
-}
+using pdf_couleurs::style;
 
 BoxStyle cadreClair() {
     BoxStyle s;

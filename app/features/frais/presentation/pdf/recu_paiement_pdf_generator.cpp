@@ -2,6 +2,7 @@
 
 #include "core/pdf/en_tete_etablissement.h"
 #include "core/pdf/pdf_couleurs.h"
+#include "core/pdf/pdf_text_style.h"
 #include "core/utils/currency_formatter.h"
 #include "core/utils/montant_en_lettres.h"
 #include "framework/pdf/box.h"
@@ -24,15 +25,7 @@ constexpr double kMarge = 20;
 constexpr double kTrait = 0.5;
 constexpr double kPaddingCellule = 8;
 
-pdf::TextStyle style(double taille, QColor couleur = pdf_couleurs::encre(), bool gras = false,
-                     bool italique = false) {
-    pdf::TextStyle s;
-    s.size = taille;
-    s.color = couleur;
-    s.bold = gras;
-    s.italic = italique;
-    return s;
-}
+using pdf_couleurs::style;
 
 pdf::BoxStyle cadre(std::optional<QColor> fond) {
     pdf::BoxStyle s;

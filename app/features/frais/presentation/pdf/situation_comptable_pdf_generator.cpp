@@ -1,5 +1,6 @@
 #include "features/frais/presentation/pdf/situation_comptable_pdf_generator.h"
 
+#include "core/pdf/pdf_text_style.h"
 #include "framework/async/clock.h"
 #include "framework/pdf/box.h"
 #include "framework/pdf/flex.h"
@@ -23,13 +24,7 @@ const QColor kFondTotal = pdf::rgb(0xEEEEEE);
 constexpr double kLargeurNumero = 18;
 constexpr std::array<double, 6> kLargeursChiffres{38, 60, 56, 60, 60, 46};
 
-pdf::TextStyle style(double taille, QColor couleur = kEncre, bool gras = false) {
-    pdf::TextStyle s;
-    s.size = taille;
-    s.color = couleur;
-    s.bold = gras;
-    return s;
-}
+using pdf_couleurs::style;
 
 bool rempli(const std::optional<QString>& valeur) {
     return valeur && !valeur->trimmed().isEmpty();
