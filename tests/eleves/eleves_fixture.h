@@ -78,6 +78,17 @@ protected:
     ~ElevesTest() override {
         repository.reset();
         drainEvents();
+        // A search still running on the store's worker when the test ends would otherwise outlive
+        // the fixture; the jobs run in order, so a trivial one waits for them (and for the ones
+        // their continuations start).
+        try {
+            for (int i = 0; i < 3; ++i) {
+                run(db->execute(QStringLiteral("SELECT 1"), {}));
+                drainEvents();
+            }
+        } catch (const std::exception&) {
+            // A store a test closed or failed to open has no job left either.
+        }
     }
 
     EleveRepositoryImpl& repo(std::chrono::milliseconds wait = 5000ms, bool withQueue = true) {
