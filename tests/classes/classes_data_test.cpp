@@ -117,7 +117,8 @@ TEST_F(ClasseRepository_, WithLocalClassesTheListComesBackWhenTheWaitEnds) {
               Reply::json(Json::array({classeJson("c1"), classeJson("c2", "6e B")})).heldBy(gate));
     const auto first = run(classesRepo(10ms).rechercher({}));
     EXPECT_EQ(idsOf(first.value()), std::vector<QString>{"c1"});
-    EXPECT_EQ(gate->waiting(), 1);
+    // The answer is still held: the list came back without it (the request may still be on its way).
+    ASSERT_TRUE(spinUntil([&] { return gate->waiting() == 1; }));
     gate->release();
     ASSERT_TRUE(spinUntil([&] { return run(classeLocal->rechercher({})).size() == 2; }));
 }

@@ -194,6 +194,8 @@ TEST_F(PageTableau, PullingPastTheTopReloads) {
 TEST_F(PageTableau, TheSyncButtonFollowsTheStatusAndDoesNothingWithoutAnEngine) {
     server.on("GET", "/dashboard/snapshot", Reply::json(Json::object()));
     ouvrir();
+    // The page's own first load, so that it is not taken for one the button sent.
+    ASSERT_TRUE(server.waitForRequests(1));
     SyncButton* bouton = page()->boutonSync();
     // No status yet: idle.
     EXPECT_EQ(bouton->toolTip(), "Synchronisé");

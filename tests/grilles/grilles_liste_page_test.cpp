@@ -27,10 +27,17 @@ TEST_F(ListeGrilles, CardsNameTheirClassOrTheIdPrefixAndCountLinesAndTheCompulso
     ASSERT_EQ(p->etatCorps(), "liste");
     EXPECT_EQ(p->appBar()->title(), QStringLiteral("Grilles tarifaires · ") + annee);
     std::map<QString, GrilleCard*> cartes;
-    for (GrilleCard* c : p->cartes())
-        cartes[c->grilleId()] = c;
-    ASSERT_EQ(cartes.size(), 3u);
-    EXPECT_EQ(cartes["g_connue"]->titre(), QStringLiteral("6e A · ") + annee);
+    const auto lireCartes = [&] {
+        cartes.clear();
+        for (GrilleCard* c : p->cartes())
+            cartes[c->grilleId()] = c;
+        return cartes.size() == 3u;
+    };
+    ASSERT_TRUE(lireCartes());
+    // The class names come with the class list, which loads beside the schedules.
+    ASSERT_TRUE(spinUntil([&] {
+        return lireCartes() && cartes["g_connue"]->titre() == QStringLiteral("6e A · ") + annee;
+    }));
     EXPECT_EQ(cartes["g_courte"]->titre(), QStringLiteral("Classe ab12\u2026"));
     EXPECT_EQ(cartes["g_courte"]->sousTitre(),
               QStringLiteral("1 ligne · ") + CurrencyFormatter::format(30000));
