@@ -65,7 +65,7 @@ TEST(WaitAtMost, ValueInTimeNothingOtherwiseWorkGoesOn) {
 
     bool finished = false;
     auto slow = [&]() -> QCoro::Task<int> {
-        co_await QCoro::sleepFor(50ms);
+        co_await QCoro::sleepFor(500ms); // far past the limit, even on a loaded machine
         finished = true;
         co_return 1;
     };
