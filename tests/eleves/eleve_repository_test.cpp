@@ -101,7 +101,8 @@ TEST_F(EleveRepository_, WithLocalRowsTheSearchStopsWaitingAndTheRefreshGoesOn) 
     const auto first = run(repo(10ms).rechercher({}));
     ASSERT_FALSE(first.isFailure());
     EXPECT_EQ(ids(first.value()), std::vector<QString>{"e1"});
-    EXPECT_EQ(gate->waiting(), 1);
+    // The answer is still held: the list came back without it (the request may still be on its way).
+    ASSERT_TRUE(spinUntil([&] { return gate->waiting() == 1; }));
 
     gate->release();
     ASSERT_TRUE(

@@ -129,8 +129,8 @@ TEST_F(EngineRuns, ThePullAsksSinceTheLastCompletedRunForTheScopeAndCountsTheLis
 }
 
 TEST_F(EngineRuns, ThePeriodAndAReconnectionStartRunsAndDisposeStopsBoth) {
-    auto& ticking = engine(QStringLiteral("e1"), 20ms);
-    auto& witness = engine(QStringLiteral("w"), 20ms);
+    auto& ticking = engine(QStringLiteral("e1"), 100ms);
+    auto& witness = engine(QStringLiteral("w"), 100ms);
     auto& listening = engine(QStringLiteral("e2"));
     ticking.startPeriodicSync();
     drainEvents();
