@@ -9,6 +9,7 @@
 #include "framework/async/fire_and_forget.h"
 #include "framework/routing/router_view.h"
 #include "framework/ui/app_bar.h"
+#include "framework/ui/centered_column.h"
 #include "framework/ui/confirm_dialog.h"
 #include "framework/ui/snack_bar.h"
 #include "framework/ui/spinner.h"
@@ -31,34 +32,17 @@ namespace korvane {
 
 namespace {
 
-QToolButton* nommer(QToolButton* bouton, const char* nom) {
-    bouton->setObjectName(QString::fromLatin1(nom));
-    return bouton;
-}
-
 using namespace std::chrono_literals;
-
-QWidget* centre(std::initializer_list<QWidget*> elements) {
-    auto* page = new QWidget;
-    auto* colonne = new QVBoxLayout(page);
-    colonne->setSpacing(12);
-    colonne->addStretch(1);
-    for (QWidget* e : elements)
-        colonne->addWidget(e, 0, Qt::AlignHCenter);
-    colonne->addStretch(1);
-    return page;
-}
 
 } // namespace
 
 AnneesAcademiquesPage::AnneesAcademiquesPage(state::ProviderScope& scope, QWidget* parent)
     : ConsumerWidget(scope, parent)
     , appBar_(new ui::AppBar(QStringLiteral("Annees academiques"), this))
-    , retour_(nommer(appBarButton(QStringLiteral("arrow_back"), QStringLiteral("Retour")), "boutonRetour"))
-    , actualiser_(
-          nommer(appBarButton(QStringLiteral("refresh"), QStringLiteral("Actualiser")), "boutonActualiser"))
+    , retour_(appBarButton(QStringLiteral("arrow_back"), QStringLiteral("Retour"), "boutonRetour"))
+    , actualiser_(appBarButton(QStringLiteral("refresh"), QStringLiteral("Actualiser"), "boutonActualiser"))
     , corps_(new QStackedWidget)
-    , chargement_(centre({new ui::Spinner(40, 4)}))
+    , chargement_(ui::centeredColumn({new ui::Spinner(40, 4)}))
     , texteErreur_(ui::makeText(ui::Text::Body, {}, {.tone = ui::Tone::Error, .size = ui::TextSize::Large}))
     , liste_(new QScrollArea)
     , ajouter_(etab_ui::boutonFlottant(QStringLiteral("Annee"), this)) {
@@ -78,7 +62,7 @@ AnneesAcademiquesPage::AnneesAcademiquesPage(state::ProviderScope& scope, QWidge
     texteErreur_->setObjectName(QStringLiteral("texteErreur"));
     texteErreur_->setAlignment(Qt::AlignCenter);
     texteErreur_->setWordWrap(true);
-    erreur_ = centre({texteErreur_});
+    erreur_ = ui::centeredColumn({texteErreur_});
     auto* iconeVide = new QLabel;
     iconeVide->setPixmap(pixmapIcone(QStringLiteral("calendar"), couleurs.outline, 72));
     auto* texteVide = ui::makeText(
@@ -86,7 +70,7 @@ AnneesAcademiquesPage::AnneesAcademiquesPage(state::ProviderScope& scope, QWidge
         {.tone = ui::Tone::Muted, .size = ui::TextSize::Large});
     texteVide->setObjectName(QStringLiteral("texteVide"));
     texteVide->setAlignment(Qt::AlignCenter);
-    vide_ = centre({iconeVide, texteVide});
+    vide_ = ui::centeredColumn({iconeVide, texteVide});
 
     chargement_->setObjectName(QStringLiteral("chargement"));
     erreur_->setObjectName(QStringLiteral("erreur"));

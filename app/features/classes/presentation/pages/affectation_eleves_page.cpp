@@ -12,6 +12,7 @@
 #include "framework/routing/router_view.h"
 #include "framework/ui/app_bar.h"
 #include "framework/ui/busy_button.h"
+#include "framework/ui/centered_column.h"
 #include "framework/ui/clickable.h"
 #include "framework/ui/snack_bar.h"
 #include "framework/ui/spinner.h"
@@ -68,17 +69,6 @@ QPixmap avatar(const Eleve& eleve, int taille) {
     p.setPen(palette::white);
     p.drawText(QRectF(0, 0, taille, taille), Qt::AlignCenter, initiales);
     return image;
-}
-
-QWidget* centre(std::initializer_list<QWidget*> elements) {
-    auto* page = new QWidget;
-    auto* colonne = new QVBoxLayout(page);
-    colonne->setSpacing(8);
-    colonne->addStretch(1);
-    for (QWidget* e : elements)
-        colonne->addWidget(e, 0, Qt::AlignHCenter);
-    colonne->addStretch(1);
-    return page;
 }
 
 } // namespace
@@ -212,7 +202,7 @@ AffectationElevesPage::AffectationElevesPage(state::ProviderScope& scope, QStrin
     , appBar_(new ui::AppBar(QStringLiteral("Affectation"), this))
     , fermer_(appBarButton(QStringLiteral("arrow_back"), QStringLiteral("Fermer")))
     , corps_(new QStackedWidget)
-    , chargement_(centre({new ui::Spinner(40, 4)}))
+    , chargement_(ui::centeredColumn({new ui::Spinner(40, 4)}, 8))
     , texteErreur_(ui::makeText(ui::Text::Body, {}, {.tone = ui::Tone::Error, .size = ui::TextSize::Large}))
     , onglets_(new QTabWidget)
     , pileAjout_(new QStackedWidget)
@@ -228,7 +218,7 @@ AffectationElevesPage::AffectationElevesPage(state::ProviderScope& scope, QStrin
     texteErreur_->setObjectName(QStringLiteral("texteErreur"));
     texteErreur_->setAlignment(Qt::AlignCenter);
     texteErreur_->setWordWrap(true);
-    erreur_ = centre({texteErreur_});
+    erreur_ = ui::centeredColumn({texteErreur_}, 8);
     chargement_->setObjectName(QStringLiteral("chargement"));
     erreur_->setObjectName(QStringLiteral("erreur"));
     onglets_->setObjectName(QStringLiteral("onglets"));
@@ -239,7 +229,7 @@ AffectationElevesPage::AffectationElevesPage(state::ProviderScope& scope, QStrin
     sansEtablissement_->setObjectName(QStringLiteral("sansEtablissement"));
     sansEtablissement_->setAlignment(Qt::AlignCenter);
     pileAjout_->addWidget(ajout_.racine);
-    pileAjout_->addWidget(centre({sansEtablissement_}));
+    pileAjout_->addWidget(ui::centeredColumn({sansEtablissement_}, 8));
     const QColor couleurOnglet = palette::white;
     onglets_->addTab(pileAjout_, icone(QStringLiteral("person_add"), couleurOnglet, 18),
                      QStringLiteral("Ajouter à la classe"));
@@ -276,10 +266,10 @@ AffectationElevesPage::Onglet AffectationElevesPage::construireOnglet(bool ajout
     o.message->setObjectName(QStringLiteral("message"));
     o.message->setAlignment(Qt::AlignCenter);
     o.message->setWordWrap(true);
-    auto* spinner = centre({new ui::Spinner(36, 4)});
+    auto* spinner = ui::centeredColumn({new ui::Spinner(36, 4)}, 8);
     spinner->setObjectName(QStringLiteral("chargement"));
     o.iconeMessage = new QLabel;
-    auto* messages = centre({o.iconeMessage, o.message});
+    auto* messages = ui::centeredColumn({o.iconeMessage, o.message}, 8);
     messages->setObjectName(QStringLiteral("message"));
     o.liste = new QScrollArea;
     o.liste->setObjectName(QStringLiteral("liste"));

@@ -15,6 +15,7 @@
 #include "framework/routing/router_view.h"
 #include "framework/ui/app_bar.h"
 #include "framework/ui/card.h"
+#include "framework/ui/centered_column.h"
 #include "framework/ui/clickable.h"
 #include "framework/ui/snack_bar.h"
 #include "framework/ui/spinner.h"
@@ -63,15 +64,6 @@ QLabel* puce(const QString& texte = {}) {
     p.setColor(QPalette::Window, palette::whiteAt(56));
     l->setPalette(p);
     return l;
-}
-
-QWidget* centre(QWidget* element) {
-    auto* page = new QWidget;
-    auto* colonne = new QVBoxLayout(page);
-    colonne->addStretch(1);
-    colonne->addWidget(element, 0, Qt::AlignHCenter);
-    colonne->addStretch(1);
-    return page;
 }
 
 // A large number over its label, in its colour.
@@ -393,7 +385,7 @@ ClasseDetailPage::ClasseDetailPage(state::ProviderScope& scope, QString classeId
     , modifier_(appBarButton(QStringLiteral("edit"), QStringLiteral("Modifier")))
     , affecter_(etab_ui::boutonFlottant(QStringLiteral("Affecter des élèves"), this))
     , corps_(new QStackedWidget)
-    , chargement_(centre(new ui::Spinner(40, 4)))
+    , chargement_(ui::centeredColumn({new ui::Spinner(40, 4)}))
     , texteErreur_(ui::makeText(ui::Text::Body, {}, {.tone = ui::Tone::Error}))
     , detail_(new QScrollArea)
     , enTete_(new EnTeteClasse)
@@ -420,7 +412,7 @@ ClasseDetailPage::ClasseDetailPage(state::ProviderScope& scope, QString classeId
     chargement_->setObjectName(QStringLiteral("chargement"));
     texteErreur_->setAlignment(Qt::AlignCenter);
     texteErreur_->setWordWrap(true);
-    erreur_ = centre(texteErreur_);
+    erreur_ = ui::centeredColumn({texteErreur_});
     erreur_->setObjectName(QStringLiteral("erreur"));
 
     // The roster's states.

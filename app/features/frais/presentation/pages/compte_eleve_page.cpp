@@ -12,6 +12,7 @@
 #include "framework/async/fire_and_forget.h"
 #include "framework/routing/router_view.h"
 #include "framework/ui/app_bar.h"
+#include "framework/ui/centered_column.h"
 #include "framework/ui/confirm_dialog.h"
 #include "framework/ui/snack_bar.h"
 #include "framework/ui/spinner.h"
@@ -138,22 +139,6 @@ QString dateCourte(const QDateTime& date) {
 using namespace compte_eleve;
 
 namespace {
-
-QToolButton* nommer(QToolButton* bouton, const char* nom) {
-    bouton->setObjectName(QString::fromLatin1(nom));
-    return bouton;
-}
-
-QWidget* centre(std::initializer_list<QWidget*> elements) {
-    auto* page = new QWidget;
-    auto* colonne = new QVBoxLayout(page);
-    colonne->setSpacing(12);
-    colonne->addStretch(1);
-    for (QWidget* e : elements)
-        colonne->addWidget(e, 0, Qt::AlignHCenter);
-    colonne->addStretch(1);
-    return page;
-}
 
 struct Statut {
     QString texte;
@@ -359,11 +344,10 @@ CompteElevePage::CompteElevePage(state::ProviderScope& scope, QString eleveId, Q
     : ConsumerWidget(scope, parent)
     , eleveId_(std::move(eleveId))
     , appBar_(new ui::AppBar(QStringLiteral("Compte élève"), this))
-    , retour_(nommer(appBarButton(QStringLiteral("arrow_back"), QStringLiteral("Retour")), "boutonRetour"))
-    , actualiser_(
-          nommer(appBarButton(QStringLiteral("refresh"), QStringLiteral("Actualiser")), "boutonActualiser"))
+    , retour_(appBarButton(QStringLiteral("arrow_back"), QStringLiteral("Retour"), "boutonRetour"))
+    , actualiser_(appBarButton(QStringLiteral("refresh"), QStringLiteral("Actualiser"), "boutonActualiser"))
     , corps_(new QStackedWidget)
-    , chargement_(centre({new ui::Spinner(40, 4)}))
+    , chargement_(ui::centeredColumn({new ui::Spinner(40, 4)}))
     , texteErreur_(ui::makeText(ui::Text::Body, {}, {.size = ui::TextSize::Large}))
     , reessayer_(new QPushButton(QStringLiteral("Réessayer")))
     , liste_(new QScrollArea)
@@ -387,7 +371,7 @@ CompteElevePage::CompteElevePage(state::ProviderScope& scope, QString eleveId, Q
     reessayer_->setObjectName(QStringLiteral("boutonReessayer"));
     reessayer_->setProperty("variant", QStringLiteral("outlined"));
     connect(reessayer_, &QPushButton::clicked, this, &CompteElevePage::recharger);
-    erreur_ = centre({icone, texteErreur_, reessayer_});
+    erreur_ = ui::centeredColumn({icone, texteErreur_, reessayer_});
 
     chargement_->setObjectName(QStringLiteral("chargement"));
     erreur_->setObjectName(QStringLiteral("erreur"));

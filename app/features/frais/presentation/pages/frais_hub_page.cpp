@@ -83,19 +83,13 @@ const QColor kVertFonce(0x00, 0x4D, 0x2A);
 constexpr int kLargeurFenetreLarge = 700;
 constexpr int kLargeurContenu = 1000;
 
-QToolButton* nommer(QToolButton* bouton, const char* nom) {
-    bouton->setObjectName(QString::fromLatin1(nom));
-    return bouton;
-}
-
 } // namespace
 
 FraisHubPage::FraisHubPage(state::ProviderScope& scope, QWidget* parent)
     : ConsumerWidget(scope, parent)
     , appBar_(new ui::AppBar(QStringLiteral("Frais de scolarité"), this))
-    , retour_(nommer(appBarButton(QStringLiteral("arrow_back"), QStringLiteral("Retour")), "boutonRetour"))
-    , actualiser_(
-          nommer(appBarButton(QStringLiteral("refresh"), QStringLiteral("Actualiser")), "boutonActualiser"))
+    , retour_(appBarButton(QStringLiteral("arrow_back"), QStringLiteral("Retour"), "boutonRetour"))
+    , actualiser_(appBarButton(QStringLiteral("refresh"), QStringLiteral("Actualiser"), "boutonActualiser"))
     , chiffres_(new QStackedWidget)
     , chargement_(new QWidget)
     , erreur_(new ErreurBox)

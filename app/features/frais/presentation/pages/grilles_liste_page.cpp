@@ -10,6 +10,7 @@
 #include "framework/routing/router.h"
 #include "framework/routing/router_view.h"
 #include "framework/ui/app_bar.h"
+#include "framework/ui/centered_column.h"
 #include "framework/ui/spinner.h"
 #include "framework/ui/text.h"
 
@@ -26,22 +27,6 @@ namespace korvane {
 
 namespace {
 
-QToolButton* nommer(QToolButton* bouton, const char* nom) {
-    bouton->setObjectName(QString::fromLatin1(nom));
-    return bouton;
-}
-
-QWidget* centre(std::initializer_list<QWidget*> elements) {
-    auto* page = new QWidget;
-    auto* colonne = new QVBoxLayout(page);
-    colonne->setSpacing(12);
-    colonne->addStretch(1);
-    for (QWidget* e : elements)
-        colonne->addWidget(e, 0, Qt::AlignHCenter);
-    colonne->addStretch(1);
-    return page;
-}
-
 QLabel* centree(QLabel* l) {
     l->setAlignment(Qt::AlignCenter);
     l->setWordWrap(true);
@@ -54,11 +39,10 @@ GrillesListePage::GrillesListePage(state::ProviderScope& scope, QWidget* parent)
     : ConsumerWidget(scope, parent)
     , appBar_(new ui::AppBar(
           QStringLiteral("Grilles tarifaires · ") + scope.read(anneeAcademiqueCouranteProvider), this))
-    , retour_(nommer(appBarButton(QStringLiteral("arrow_back"), QStringLiteral("Retour")), "boutonRetour"))
-    , actualiser_(
-          nommer(appBarButton(QStringLiteral("refresh"), QStringLiteral("Actualiser")), "boutonActualiser"))
+    , retour_(appBarButton(QStringLiteral("arrow_back"), QStringLiteral("Retour"), "boutonRetour"))
+    , actualiser_(appBarButton(QStringLiteral("refresh"), QStringLiteral("Actualiser"), "boutonActualiser"))
     , corps_(new QStackedWidget)
-    , chargement_(centre({new ui::Spinner(40, 4)}))
+    , chargement_(ui::centeredColumn({new ui::Spinner(40, 4)}))
     , texteErreur_(
           centree(ui::makeText(ui::Text::Body, {}, {.tone = ui::Tone::Error, .size = ui::TextSize::Large})))
     , creer_(new QPushButton(QStringLiteral("Créer une grille")))
@@ -81,7 +65,7 @@ GrillesListePage::GrillesListePage(state::ProviderScope& scope, QWidget* parent)
     texteErreur_->setObjectName(QStringLiteral("texteErreur"));
     auto* iconeErreur = new QLabel;
     iconeErreur->setPixmap(pixmapIcone(QStringLiteral("error"), couleurs.error, 56));
-    erreur_ = centre({iconeErreur, texteErreur_});
+    erreur_ = ui::centeredColumn({iconeErreur, texteErreur_});
 
     auto* texteVide = centree(ui::makeText(ui::Text::Section, QStringLiteral("Aucune grille tarifaire")));
     texteVide->setObjectName(QStringLiteral("texteVide"));
@@ -93,8 +77,8 @@ GrillesListePage::GrillesListePage(state::ProviderScope& scope, QWidget* parent)
     creer_->setObjectName(QStringLiteral("boutonCreer"));
     creer_->setIcon(icone(QStringLiteral("add"), couleurs.onPrimary, 18));
     connect(creer_, &QPushButton::clicked, this, [this] { pousser(AppRoutes::fraisGrillesCreer); });
-    vide_ = centre({new etab_ui::IconeRonde(QStringLiteral("list"), couleurs.primary, 96), texteVide,
-                    explication, creer_});
+    vide_ = ui::centeredColumn({new etab_ui::IconeRonde(QStringLiteral("list"), couleurs.primary, 96),
+                                texteVide, explication, creer_});
 
     chargement_->setObjectName(QStringLiteral("chargement"));
     erreur_->setObjectName(QStringLiteral("erreur"));

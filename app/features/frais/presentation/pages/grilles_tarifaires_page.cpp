@@ -10,6 +10,7 @@
 #include "features/frais/presentation/widgets/grille_form_dialog.h"
 #include "framework/routing/router_view.h"
 #include "framework/ui/app_bar.h"
+#include "framework/ui/centered_column.h"
 #include "framework/ui/clickable.h"
 #include "framework/ui/snack_bar.h"
 #include "framework/ui/spinner.h"
@@ -36,22 +37,6 @@ namespace {
 using namespace std::chrono_literals;
 using grilles_online::GrilleTarifaire;
 using grilles_online::LigneFrais;
-
-QToolButton* nommer(QToolButton* bouton, const char* nom) {
-    bouton->setObjectName(QString::fromLatin1(nom));
-    return bouton;
-}
-
-QWidget* centre(std::initializer_list<QWidget*> elements) {
-    auto* page = new QWidget;
-    auto* colonne = new QVBoxLayout(page);
-    colonne->setSpacing(12);
-    colonne->addStretch(1);
-    for (QWidget* e : elements)
-        colonne->addWidget(e, 0, Qt::AlignHCenter);
-    colonne->addStretch(1);
-    return page;
-}
 
 // One line of an unfolded schedule: its label and code, its amount at the right.
 QWidget* rangeeLigne(const LigneFrais& ligne) {
@@ -153,16 +138,15 @@ QStringList GrilleTile::lignes() const {
 GrillesTarifairesPage::GrillesTarifairesPage(state::ProviderScope& scope, QWidget* parent)
     : ConsumerWidget(scope, parent)
     , appBar_(new ui::AppBar(QStringLiteral("Grilles tarifaires"), this))
-    , retour_(nommer(appBarButton(QStringLiteral("arrow_back"), QStringLiteral("Retour")), "boutonRetour"))
-    , actualiser_(
-          nommer(appBarButton(QStringLiteral("refresh"), QStringLiteral("Actualiser")), "boutonActualiser"))
+    , retour_(appBarButton(QStringLiteral("arrow_back"), QStringLiteral("Retour"), "boutonRetour"))
+    , actualiser_(appBarButton(QStringLiteral("refresh"), QStringLiteral("Actualiser"), "boutonActualiser"))
     , zoneEtablissement_(new QWidget)
     , chargementEtablissements_(new QProgressBar)
     , texteEtablissement_(ui::makeText(ui::Text::Body, {}, {.tone = ui::Tone::Error}))
     , champEtablissement_(new QWidget)
     , etablissement_(new QComboBox)
     , corps_(new QStackedWidget)
-    , chargement_(centre({new ui::Spinner(40, 4)}))
+    , chargement_(ui::centeredColumn({new ui::Spinner(40, 4)}))
     , texteErreur_(ui::makeText(ui::Text::Body, {}, {.tone = ui::Tone::Error, .size = ui::TextSize::Large}))
     , texteVide_(ui::makeText(ui::Text::Body, {}, {.tone = ui::Tone::Muted, .size = ui::TextSize::Large}))
     , liste_(new QScrollArea)
@@ -214,10 +198,10 @@ GrillesTarifairesPage::GrillesTarifairesPage(state::ProviderScope& scope, QWidge
     texteErreur_->setObjectName(QStringLiteral("texteErreur"));
     texteErreur_->setAlignment(Qt::AlignCenter);
     texteErreur_->setWordWrap(true);
-    erreur_ = centre({texteErreur_});
+    erreur_ = ui::centeredColumn({texteErreur_});
     texteVide_->setObjectName(QStringLiteral("texteVide"));
     texteVide_->setAlignment(Qt::AlignCenter);
-    vide_ = centre({texteVide_});
+    vide_ = ui::centeredColumn({texteVide_});
     chargement_->setObjectName(QStringLiteral("chargement"));
     erreur_->setObjectName(QStringLiteral("erreur"));
     vide_->setObjectName(QStringLiteral("vide"));

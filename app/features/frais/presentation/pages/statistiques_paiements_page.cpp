@@ -39,11 +39,6 @@ constexpr int kLargeurDeuxColonnes = 1100;
 constexpr int kLargeurEtroite = 820;
 constexpr int kLargeurLarge = 1200;
 
-QToolButton* nommer(QToolButton* bouton, const char* nom) {
-    bouton->setObjectName(QString::fromLatin1(nom));
-    return bouton;
-}
-
 QLabel* texte(ui::Text role, const QString& t, ui::TextLook look, const char* nom) {
     auto* l = ui::makeText(role, t, look);
     l->setObjectName(QString::fromLatin1(nom));
@@ -153,11 +148,10 @@ void BoutonSituation::placerSpinner() {
 StatistiquesPaiementsPage::StatistiquesPaiementsPage(state::ProviderScope& scope, QWidget* parent)
     : ConsumerWidget(scope, parent)
     , appBar_(new ui::AppBar(QStringLiteral("Statistiques de paiement"), this))
-    , retour_(nommer(appBarButton(QStringLiteral("arrow_back"), QStringLiteral("Retour")), "boutonRetour"))
-    , imprimer_(nommer(appBarButton(QStringLiteral("print"), QStringLiteral("Situation comptable détaillée")),
-                       "boutonImprimer"))
-    , actualiser_(
-          nommer(appBarButton(QStringLiteral("refresh"), QStringLiteral("Actualiser")), "boutonActualiser"))
+    , retour_(appBarButton(QStringLiteral("arrow_back"), QStringLiteral("Retour"), "boutonRetour"))
+    , imprimer_(appBarButton(QStringLiteral("print"), QStringLiteral("Situation comptable détaillée"),
+                             "boutonImprimer"))
+    , actualiser_(appBarButton(QStringLiteral("refresh"), QStringLiteral("Actualiser"), "boutonActualiser"))
     , zone_(new PullToRefreshArea)
     , selecteur_(new SelecteurAnnee(scope, QString(), [this](const QString& a) { choisirAnnee(a); }))
     , situation_(new BoutonSituation)
