@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QDate>
+
+class QCalendarWidget;
+class QDialog;
+class QLabel;
+class QLocale;
+class QPushButton;
+class QString;
+
+namespace korvane::ui::calendar_parts {
+
+// What the day picker and the period picker share: French calendar, same look, same layout.
+const QLocale& frenchLocale();
+QLabel* plainLabel(const QString& text);
+
+// French, weeks from Monday, weekends drawn like other days, light arrows on the coloured bar,
+// days outside [first, last] (an invalid bound is open) not selectable.
+void setUpCalendar(QCalendarWidget* calendar, const QDialog* dialog, QDate first, QDate last);
+
+// The help line, the chosen value in large, the calendar, then Annuler and OK at the end.
+void layOut(QDialog* dialog, QLabel* help, QLabel* shown, QCalendarWidget* calendar, QPushButton* cancel,
+            QPushButton* ok);
+
+} // namespace korvane::ui::calendar_parts
