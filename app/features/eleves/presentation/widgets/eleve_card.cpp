@@ -7,11 +7,8 @@
 
 #include <QAbstractItemView>
 #include <QFontMetrics>
-#include <QHelpEvent>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
-#include <QToolTip>
 
 namespace korvane {
 
@@ -173,30 +170,6 @@ void EleveCard::paint(QPainter* p, const QStyleOptionViewItem& option, const QMo
     Q_UNUSED(fmPetit);
     Q_UNUSED(fmMono);
     p->restore();
-}
-
-bool EleveCard::editorEvent(QEvent* event, QAbstractItemModel*, const QStyleOptionViewItem& option,
-                            const QModelIndex& index) {
-    if (event->type() != QEvent::MouseButtonRelease)
-        return false;
-    auto* souris = static_cast<QMouseEvent*>(event);
-    if (souris->button() != Qt::LeftButton)
-        return false;
-    const QPoint pos = souris->position().toPoint();
-    if (zoneActions(option.rect).contains(pos))
-        emit actions(index.row(), souris->globalPosition().toPoint());
-    else if (option.rect.adjusted(8, 4, -8, -4).contains(pos))
-        emit ouvrir(index.row());
-    return true;
-}
-
-bool EleveCard::helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
-                          const QModelIndex& index) {
-    if (event->type() == QEvent::ToolTip && zoneActions(option.rect).contains(event->pos())) {
-        QToolTip::showText(event->globalPos(), QStringLiteral("Actions"), view);
-        return true;
-    }
-    return QStyledItemDelegate::helpEvent(event, view, option, index);
 }
 
 } // namespace korvane
