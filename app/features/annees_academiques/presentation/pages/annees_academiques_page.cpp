@@ -11,6 +11,7 @@
 #include "framework/ui/app_bar.h"
 #include "framework/ui/centered_column.h"
 #include "framework/ui/confirm_dialog.h"
+#include "framework/ui/page_layout.h"
 #include "framework/ui/snack_bar.h"
 #include "framework/ui/spinner.h"
 #include "framework/ui/text.h"
@@ -53,10 +54,7 @@ AnneesAcademiquesPage::AnneesAcademiquesPage(state::ProviderScope& scope, QWidge
     connect(retour_, &QToolButton::clicked, this, &AnneesAcademiquesPage::retour);
     connect(actualiser_, &QToolButton::clicked, this,
             [this] { this->scope().invalidate(anneesAcademiquesListeProvider); });
-    // The desktop's pull-to-refresh.
-    auto* f5 = new QShortcut(QKeySequence::Refresh, this);
-    f5->setContext(Qt::WidgetWithChildrenShortcut);
-    connect(f5, &QShortcut::activated, actualiser_, &QToolButton::click);
+    ui::onRefreshKey(this, actualiser_, &QToolButton::click);
     connect(ajouter_, &QPushButton::clicked, this, &AnneesAcademiquesPage::ouvrirCreation);
 
     texteErreur_->setObjectName(QStringLiteral("texteErreur"));
@@ -76,17 +74,11 @@ AnneesAcademiquesPage::AnneesAcademiquesPage(state::ProviderScope& scope, QWidge
     erreur_->setObjectName(QStringLiteral("erreur"));
     vide_->setObjectName(QStringLiteral("vide"));
     liste_->setObjectName(QStringLiteral("liste"));
-    liste_->setFrameShape(QFrame::NoFrame);
-    liste_->setWidgetResizable(true);
-    liste_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    ui::setUpVerticalScroll(liste_);
     for (QWidget* w : {chargement_, erreur_, vide_, static_cast<QWidget*>(liste_)})
         corps_->addWidget(w);
 
-    auto* colonne = new QVBoxLayout(this);
-    colonne->setContentsMargins(0, 0, 0, 0);
-    colonne->setSpacing(0);
-    colonne->addWidget(appBar_);
-    colonne->addWidget(corps_, 1);
+    ui::layOutUnderAppBar(this, appBar_, corps_);
 }
 
 QString AnneesAcademiquesPage::etatCorps() const {

@@ -14,6 +14,7 @@
 #include "framework/ui/busy_button.h"
 #include "framework/ui/centered_column.h"
 #include "framework/ui/clickable.h"
+#include "framework/ui/page_layout.h"
 #include "framework/ui/snack_bar.h"
 #include "framework/ui/spinner.h"
 #include "framework/ui/text.h"
@@ -273,9 +274,7 @@ AffectationElevesPage::Onglet AffectationElevesPage::construireOnglet(bool ajout
     messages->setObjectName(QStringLiteral("message"));
     o.liste = new QScrollArea;
     o.liste->setObjectName(QStringLiteral("liste"));
-    o.liste->setFrameShape(QFrame::NoFrame);
-    o.liste->setWidgetResizable(true);
-    o.liste->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    ui::setUpVerticalScroll(o.liste);
     o.zone->addWidget(spinner);
     o.zone->addWidget(messages);
     o.zone->addWidget(o.liste);

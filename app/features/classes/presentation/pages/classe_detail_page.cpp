@@ -17,6 +17,7 @@
 #include "framework/ui/card.h"
 #include "framework/ui/centered_column.h"
 #include "framework/ui/clickable.h"
+#include "framework/ui/page_layout.h"
 #include "framework/ui/snack_bar.h"
 #include "framework/ui/spinner.h"
 #include "framework/ui/text.h"
@@ -491,9 +492,7 @@ ClasseDetailPage::ClasseDetailPage(state::ProviderScope& scope, QString classeId
     ligne->addWidget(colonneWidget, 100);
     ligne->addStretch(1);
     detail_->setObjectName(QStringLiteral("detail"));
-    detail_->setFrameShape(QFrame::NoFrame);
-    detail_->setWidgetResizable(true);
-    detail_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    ui::setUpVerticalScroll(detail_);
     detail_->viewport()->setAutoFillBackground(false);
     detail_->setWidget(contenu);
 

@@ -13,6 +13,7 @@
 #include "framework/routing/router_view.h"
 #include "framework/ui/app_bar.h"
 #include "framework/ui/card.h"
+#include "framework/ui/page_layout.h"
 #include "framework/ui/spinner.h"
 #include "framework/ui/text.h"
 
@@ -303,9 +304,7 @@ EleveDetailPage::EleveDetailPage(state::ProviderScope& scope, QString eleveId, Q
     connect(erreur_->reessayer(), &QPushButton::clicked, this,
             [this] { this->scope().invalidate(eleveDetailProvider(eleveId_)); });
     fiche_->setObjectName(QStringLiteral("fiche"));
-    fiche_->setFrameShape(QFrame::NoFrame);
-    fiche_->setWidgetResizable(true);
-    fiche_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    ui::setUpVerticalScroll(fiche_);
     fiche_->viewport()->setAutoFillBackground(false);
     corps_->addWidget(chargement_);
     corps_->addWidget(erreur_);

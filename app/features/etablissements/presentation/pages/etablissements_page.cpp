@@ -11,6 +11,7 @@
 #include "features/etablissements/presentation/widgets/etablissements_ui.h"
 #include "framework/routing/router_view.h"
 #include "framework/ui/app_bar.h"
+#include "framework/ui/page_layout.h"
 #include "framework/ui/snack_bar.h"
 #include "framework/ui/spinner.h"
 
@@ -51,10 +52,7 @@ EtablissementsPage::EtablissementsPage(state::ProviderScope& scope, QWidget* par
     connect(retour_, &QToolButton::clicked, this, &EtablissementsPage::retour);
     connect(actualiser_, &QToolButton::clicked, this,
             [this] { this->scope().invalidate(etablissementsListeProvider); });
-    // The desktop's pull-to-refresh.
-    auto* f5 = new QShortcut(QKeySequence::Refresh, this);
-    f5->setContext(Qt::WidgetWithChildrenShortcut);
-    connect(f5, &QShortcut::activated, actualiser_, &QToolButton::click);
+    ui::onRefreshKey(this, actualiser_, &QToolButton::click);
     connect(ajouter_, &QPushButton::clicked, this, &EtablissementsPage::ouvrirCreation);
 
     auto* centre = new QVBoxLayout(chargement_);
@@ -62,9 +60,7 @@ EtablissementsPage::EtablissementsPage(state::ProviderScope& scope, QWidget* par
     chargement_->setObjectName(QStringLiteral("chargement"));
     message_->setObjectName(QStringLiteral("message"));
     liste_->setObjectName(QStringLiteral("liste"));
-    liste_->setFrameShape(QFrame::NoFrame);
-    liste_->setWidgetResizable(true);
-    liste_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    ui::setUpVerticalScroll(liste_);
     corps_->setObjectName(QStringLiteral("corps"));
     corps_->addWidget(chargement_);
     corps_->addWidget(message_);

@@ -14,6 +14,7 @@
 #include "framework/ui/app_bar.h"
 #include "framework/ui/centered_column.h"
 #include "framework/ui/confirm_dialog.h"
+#include "framework/ui/page_layout.h"
 #include "framework/ui/snack_bar.h"
 #include "framework/ui/spinner.h"
 #include "framework/ui/text.h"
@@ -357,10 +358,7 @@ CompteElevePage::CompteElevePage(state::ProviderScope& scope, QString eleveId, Q
     appBar_->addAction(actualiser_);
     connect(retour_, &QToolButton::clicked, this, &CompteElevePage::retour);
     connect(actualiser_, &QToolButton::clicked, this, &CompteElevePage::recharger);
-    // The desktop's pull-down reload.
-    auto* f5 = new QShortcut(QKeySequence::Refresh, this);
-    f5->setContext(Qt::WidgetWithChildrenShortcut);
-    connect(f5, &QShortcut::activated, this, &CompteElevePage::recharger);
+    ui::onRefreshKey(this, this, &CompteElevePage::recharger);
 
     auto* icone = new QLabel;
     icone->setPixmap(pixmapIcone(QStringLiteral("error"), palette::red, 48));
@@ -376,9 +374,7 @@ CompteElevePage::CompteElevePage(state::ProviderScope& scope, QString eleveId, Q
     chargement_->setObjectName(QStringLiteral("chargement"));
     erreur_->setObjectName(QStringLiteral("erreur"));
     liste_->setObjectName(QStringLiteral("liste"));
-    liste_->setFrameShape(QFrame::NoFrame);
-    liste_->setWidgetResizable(true);
-    liste_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    ui::setUpVerticalScroll(liste_);
     for (QWidget* w : {chargement_, erreur_, static_cast<QWidget*>(liste_)})
         corps_->addWidget(w);
 

@@ -9,6 +9,7 @@
 #include "framework/http/error_text.h"
 #include "framework/routing/router_view.h"
 #include "framework/ui/app_bar.h"
+#include "framework/ui/page_layout.h"
 #include "framework/ui/spinner.h"
 #include "framework/ui/text.h"
 
@@ -101,9 +102,7 @@ FraisHubPage::FraisHubPage(state::ProviderScope& scope, QWidget* parent)
     connect(retour_, &QToolButton::clicked, this, &FraisHubPage::retour);
     connect(actualiser_, &QToolButton::clicked, this,
             [this] { this->scope().invalidate(paiementsListeProvider); });
-    auto* f5 = new QShortcut(QKeySequence::Refresh, this);
-    f5->setContext(Qt::WidgetWithChildrenShortcut);
-    connect(f5, &QShortcut::activated, actualiser_, &QToolButton::click);
+    ui::onRefreshKey(this, actualiser_, &QToolButton::click);
 
     chargement_->setObjectName(QStringLiteral("chargement"));
     auto* centre = new QVBoxLayout(chargement_);
@@ -165,16 +164,10 @@ FraisHubPage::FraisHubPage(state::ProviderScope& scope, QWidget* parent)
     centrage->addStretch(1);
     auto* defilement = new QScrollArea;
     defilement->setObjectName(QStringLiteral("defilement"));
-    defilement->setFrameShape(QFrame::NoFrame);
-    defilement->setWidgetResizable(true);
-    defilement->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    ui::setUpVerticalScroll(defilement);
     defilement->setWidget(defilant);
 
-    auto* page = new QVBoxLayout(this);
-    page->setContentsMargins(0, 0, 0, 0);
-    page->setSpacing(0);
-    page->addWidget(appBar_);
-    page->addWidget(defilement, 1);
+    ui::layOutUnderAppBar(this, appBar_, defilement);
 }
 
 QString FraisHubPage::etatChiffres() const {

@@ -11,6 +11,7 @@
 #include "framework/routing/router_view.h"
 #include "framework/ui/app_bar.h"
 #include "framework/ui/centered_column.h"
+#include "framework/ui/page_layout.h"
 #include "framework/ui/spinner.h"
 #include "framework/ui/text.h"
 
@@ -55,10 +56,7 @@ GrillesListePage::GrillesListePage(state::ProviderScope& scope, QWidget* parent)
     connect(retour_, &QToolButton::clicked, this, &GrillesListePage::retour);
     connect(actualiser_, &QToolButton::clicked, this,
             [this] { this->scope().invalidate(grillesListeProvider); });
-    // The desktop's pull-to-refresh.
-    auto* f5 = new QShortcut(QKeySequence::Refresh, this);
-    f5->setContext(Qt::WidgetWithChildrenShortcut);
-    connect(f5, &QShortcut::activated, actualiser_, &QToolButton::click);
+    ui::onRefreshKey(this, actualiser_, &QToolButton::click);
     nouvelle_->setObjectName(QStringLiteral("boutonNouvelle"));
     connect(nouvelle_, &QPushButton::clicked, this, [this] { pousser(AppRoutes::fraisGrillesCreer); });
 
@@ -84,17 +82,11 @@ GrillesListePage::GrillesListePage(state::ProviderScope& scope, QWidget* parent)
     erreur_->setObjectName(QStringLiteral("erreur"));
     vide_->setObjectName(QStringLiteral("vide"));
     liste_->setObjectName(QStringLiteral("liste"));
-    liste_->setFrameShape(QFrame::NoFrame);
-    liste_->setWidgetResizable(true);
-    liste_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    ui::setUpVerticalScroll(liste_);
     for (QWidget* w : {chargement_, erreur_, vide_, static_cast<QWidget*>(liste_)})
         corps_->addWidget(w);
 
-    auto* colonne = new QVBoxLayout(this);
-    colonne->setContentsMargins(0, 0, 0, 0);
-    colonne->setSpacing(0);
-    colonne->addWidget(appBar_);
-    colonne->addWidget(corps_, 1);
+    ui::layOutUnderAppBar(this, appBar_, corps_);
 }
 
 QString GrillesListePage::etatCorps() const {

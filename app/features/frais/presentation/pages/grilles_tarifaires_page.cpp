@@ -12,6 +12,7 @@
 #include "framework/ui/app_bar.h"
 #include "framework/ui/centered_column.h"
 #include "framework/ui/clickable.h"
+#include "framework/ui/page_layout.h"
 #include "framework/ui/snack_bar.h"
 #include "framework/ui/spinner.h"
 #include "framework/ui/text.h"
@@ -157,9 +158,7 @@ GrillesTarifairesPage::GrillesTarifairesPage(state::ProviderScope& scope, QWidge
     connect(retour_, &QToolButton::clicked, this, &GrillesTarifairesPage::retour);
     connect(actualiser_, &QToolButton::clicked, this,
             [this] { this->scope().invalidate(grilles_online::grillesListeProvider); });
-    auto* f5 = new QShortcut(QKeySequence::Refresh, this);
-    f5->setContext(Qt::WidgetWithChildrenShortcut);
-    connect(f5, &QShortcut::activated, actualiser_, &QToolButton::click);
+    ui::onRefreshKey(this, actualiser_, &QToolButton::click);
     connect(ajouter_, &QPushButton::clicked, this, &GrillesTarifairesPage::nouvelleGrille);
 
     // The super administrator's picker, above the list.
@@ -206,9 +205,7 @@ GrillesTarifairesPage::GrillesTarifairesPage(state::ProviderScope& scope, QWidge
     erreur_->setObjectName(QStringLiteral("erreur"));
     vide_->setObjectName(QStringLiteral("vide"));
     liste_->setObjectName(QStringLiteral("liste"));
-    liste_->setFrameShape(QFrame::NoFrame);
-    liste_->setWidgetResizable(true);
-    liste_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    ui::setUpVerticalScroll(liste_);
     for (QWidget* w : {chargement_, erreur_, vide_, static_cast<QWidget*>(liste_)})
         corps_->addWidget(w);
 

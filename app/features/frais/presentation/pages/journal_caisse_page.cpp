@@ -17,6 +17,7 @@
 #include "framework/ui/card.h"
 #include "framework/ui/centered_column.h"
 #include "framework/ui/date_range_picker_dialog.h"
+#include "framework/ui/page_layout.h"
 #include "framework/ui/snack_bar.h"
 #include "framework/ui/spinner.h"
 #include "framework/ui/text.h"
@@ -117,9 +118,7 @@ JournalCaissePage::JournalCaissePage(state::ProviderScope& scope, QWidget* paren
     connect(retour_, &QToolButton::clicked, this, &JournalCaissePage::retour);
     connect(imprimer_, &QToolButton::clicked, this, &JournalCaissePage::imprimerRapport);
     connect(actualiser_, &QToolButton::clicked, this, &JournalCaissePage::actualiser);
-    auto* f5 = new QShortcut(QKeySequence::Refresh, this);
-    f5->setContext(Qt::WidgetWithChildrenShortcut);
-    connect(f5, &QShortcut::activated, this, &JournalCaissePage::actualiser);
+    ui::onRefreshKey(this, this, &JournalCaissePage::actualiser);
 
     // Filter card.
     plage_->setObjectName(QStringLiteral("boutonPlage"));

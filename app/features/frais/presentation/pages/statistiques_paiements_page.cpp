@@ -15,6 +15,7 @@
 #include "framework/routing/router_view.h"
 #include "framework/ui/app_bar.h"
 #include "framework/ui/clickable.h"
+#include "framework/ui/page_layout.h"
 #include "framework/ui/snack_bar.h"
 #include "framework/ui/spinner.h"
 #include "framework/ui/text.h"
@@ -166,10 +167,7 @@ StatistiquesPaiementsPage::StatistiquesPaiementsPage(state::ProviderScope& scope
     connect(situation_, &QPushButton::clicked, this, &StatistiquesPaiementsPage::imprimerSituation);
     connect(actualiser_, &QToolButton::clicked, this, &StatistiquesPaiementsPage::actualiser);
     connect(zone_, &PullToRefreshArea::actualisationDemandee, this, &StatistiquesPaiementsPage::actualiser);
-    // The desktop's pull-down reload.
-    auto* f5 = new QShortcut(QKeySequence::Refresh, this);
-    f5->setContext(Qt::WidgetWithChildrenShortcut);
-    connect(f5, &QShortcut::activated, this, &StatistiquesPaiementsPage::actualiser);
+    ui::onRefreshKey(this, this, &StatistiquesPaiementsPage::actualiser);
 
     chargement_ = new QWidget;
     chargement_->setObjectName(QStringLiteral("chargement"));
@@ -220,9 +218,7 @@ StatistiquesPaiementsPage::StatistiquesPaiementsPage(state::ProviderScope& scope
     ligne->addStretch(1);
 
     zone_->setObjectName(QStringLiteral("zone"));
-    zone_->setFrameShape(QFrame::NoFrame);
-    zone_->setWidgetResizable(true);
-    zone_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    ui::setUpVerticalScroll(zone_);
     zone_->setWidget(interieur);
 
     auto* page = new QVBoxLayout(this);

@@ -9,6 +9,7 @@
 #include "framework/routing/router_view.h"
 #include "framework/ui/card.h"
 #include "framework/ui/centered_column.h"
+#include "framework/ui/page_layout.h"
 #include "framework/ui/spinner.h"
 #include "framework/ui/text.h"
 
@@ -398,9 +399,7 @@ PaiementPane::PaiementPane(state::ProviderScope& scope, Eleve eleve, bool enCour
 
     chargement_->setObjectName(QStringLiteral("chargement"));
     defilement_->setObjectName(QStringLiteral("defilement"));
-    defilement_->setFrameShape(QFrame::NoFrame);
-    defilement_->setWidgetResizable(true);
-    defilement_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    ui::setUpVerticalScroll(defilement_);
     auto* contenu = new QWidget;
     auto* colonnes = new QHBoxLayout(contenu);
     colonnes->setContentsMargins(20, 12, 20, 20);
