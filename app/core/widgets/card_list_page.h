@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QColor>
-#include <QStackedWidget>
 #include <QString>
 
 #include <cstddef>
@@ -38,26 +37,5 @@ struct MenuEntry {
 };
 void popupActions(QWidget* parent, QPoint global, std::initializer_list<MenuEntry> entries,
                   std::function<void(const QString&)> onChosen);
-
-// Shows the loading or error state of a provider's value and returns null, or returns its data.
-template <class Value, class ErrorBlock>
-auto shownData(const Value& value, QStackedWidget* body, QWidget* loading, ErrorBlock* error)
-    -> decltype(&value.value().value()) {
-    if (value.hasError()) {
-        error->setMessage(QStringLiteral("Erreur de chargement : ") + value.errorMessage());
-        body->setCurrentWidget(error);
-        return nullptr;
-    }
-    if (!value.isData()) {
-        body->setCurrentWidget(loading);
-        return nullptr;
-    }
-    if (value.value().isFailure()) {
-        error->setMessage(value.value().failure()->message());
-        body->setCurrentWidget(error);
-        return nullptr;
-    }
-    return &value.value().value();
-}
 
 } // namespace korvane::card_list

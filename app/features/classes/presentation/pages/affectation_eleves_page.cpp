@@ -4,6 +4,7 @@
 #include "core/theme/app_theme.h"
 #include "core/theme/palette.h"
 #include "core/widgets/icone.h"
+#include "core/widgets/page_states.h"
 #include "features/auth/presentation/providers/auth_notifier.h"
 #include "features/classes/presentation/providers/classes_action_notifiers.h"
 #include "features/classes/presentation/providers/classes_providers.h"
@@ -325,24 +326,13 @@ void AffectationElevesPage::render() {
     const AffectationState etat = watch(affectationProvider);
     const bool enCours = std::holds_alternative<AffectationEnCours>(etat);
     const auto valeur = watch(classeDetailProvider(classeId_));
-    if (valeur.hasError()) {
+    const Classe* trouvee = shownData(valeur, corps_, chargement_, erreur_, QStringLiteral("Erreur : "),
+                                      [this](const QString& m) { texteErreur_->setText(m); });
+    if (!trouvee) {
         appBar_->setTitle(QStringLiteral("Affectation"));
-        texteErreur_->setText(QStringLiteral("Erreur : ") + valeur.errorMessage());
-        corps_->setCurrentWidget(erreur_);
         return;
     }
-    if (!valeur.isData()) {
-        appBar_->setTitle(QStringLiteral("Affectation"));
-        corps_->setCurrentWidget(chargement_);
-        return;
-    }
-    if (valeur.value().isFailure()) {
-        appBar_->setTitle(QStringLiteral("Affectation"));
-        texteErreur_->setText(valeur.value().failure()->message());
-        corps_->setCurrentWidget(erreur_);
-        return;
-    }
-    const Classe classe = valeur.value().value();
+    const Classe classe = *trouvee;
     nomClasse_ = classe.nom;
     appBar_->setTitle(QStringLiteral("Affecter à ") + classe.nom);
     corps_->setCurrentWidget(onglets_);

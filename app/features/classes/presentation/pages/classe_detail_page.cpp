@@ -5,6 +5,7 @@
 #include "core/theme/app_theme.h"
 #include "core/theme/palette.h"
 #include "core/widgets/icone.h"
+#include "core/widgets/page_states.h"
 #include "features/classes/presentation/providers/classes_providers.h"
 #include "features/classes/presentation/widgets/classe_card.h"
 #include "features/eleves/presentation/pdf/feuille_presence_pdf_generator.h"
@@ -545,23 +546,14 @@ void ClasseDetailPage::render() {
         w->setVisible(charge);
     if (charge)
         affecter_->raise();
-    if (valeur.hasError()) {
-        classe_.reset();
-        texteErreur_->setText(QStringLiteral("Erreur : ") + valeur.errorMessage());
-        corps_->setCurrentWidget(erreur_);
+    const Classe* trouvee = shownData(valeur, corps_, chargement_, erreur_, QStringLiteral("Erreur : "),
+                                      [this](const QString& m) {
+                                          classe_.reset();
+                                          texteErreur_->setText(m);
+                                      });
+    if (!trouvee)
         return;
-    }
-    if (!valeur.isData()) {
-        corps_->setCurrentWidget(chargement_);
-        return;
-    }
-    if (valeur.value().isFailure()) {
-        classe_.reset();
-        texteErreur_->setText(valeur.value().failure()->message());
-        corps_->setCurrentWidget(erreur_);
-        return;
-    }
-    classe_ = valeur.value().value();
+    classe_ = *trouvee;
     enTete_->setClasse(*classe_);
     occupation_->setClasse(*classe_);
     afficherRoster(eleves);

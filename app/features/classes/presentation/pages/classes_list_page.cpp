@@ -5,6 +5,7 @@
 #include "core/theme/palette.h"
 #include "core/widgets/card_list_page.h"
 #include "core/widgets/icone.h"
+#include "core/widgets/page_states.h"
 #include "features/classes/presentation/providers/classes_providers.h"
 #include "features/classes/presentation/widgets/classe_card.h"
 #include "features/classes/presentation/widgets/filtre_classes_bar.h"
@@ -102,7 +103,9 @@ void ClassesListPage::render() {
     const auto classes = watch(classesListeProvider);
     const bool charge = classes.isData() && classes.value().isSuccess();
     compteur_->setVisible(charge);
-    const std::vector<Classe>* donnees = card_list::shownData(classes, corps_, chargement_, erreur_);
+    const std::vector<Classe>* donnees =
+        shownData(classes, corps_, chargement_, erreur_, QStringLiteral("Erreur de chargement : "),
+                  [this](const QString& m) { erreur_->setMessage(m); });
     if (!donnees)
         return;
     const std::vector<Classe>& liste = *donnees;

@@ -5,6 +5,7 @@
 #include "core/theme/palette.h"
 #include "core/utils/date_utils.h"
 #include "core/widgets/icone.h"
+#include "core/widgets/page_states.h"
 #include "features/eleves/presentation/pages/eleves_list_page.h"
 #include "features/eleves/presentation/pdf/fiche_eleve_pdf_generator.h"
 #include "features/eleves/presentation/providers/eleves_providers.h"
@@ -338,23 +339,14 @@ void EleveDetailPage::render() {
     const bool charge = valeur.isData() && valeur.value().isSuccess();
     for (QToolButton* b : {compte_, imprimer_, modifier_})
         b->setVisible(charge);
-    if (valeur.hasError()) {
-        eleve_.reset();
-        erreur_->setMessage(QStringLiteral("Erreur : ") + valeur.errorMessage());
-        corps_->setCurrentWidget(erreur_);
+    const Eleve* trouve = shownData(valeur, corps_, chargement_, erreur_, QStringLiteral("Erreur : "),
+                                    [this](const QString& m) {
+                                        eleve_.reset();
+                                        erreur_->setMessage(m);
+                                    });
+    if (!trouve)
         return;
-    }
-    if (!valeur.isData()) {
-        corps_->setCurrentWidget(chargement_);
-        return;
-    }
-    if (valeur.value().isFailure()) {
-        eleve_.reset();
-        erreur_->setMessage(valeur.value().failure()->message());
-        corps_->setCurrentWidget(erreur_);
-        return;
-    }
-    const Eleve& eleve = valeur.value().value();
+    const Eleve& eleve = *trouve;
     QString classe = QStringLiteral("Non affecté");
     if (eleve.classeId && classes.isData() && classes.value().isSuccess())
         for (const Classe& c : classes.value().value())

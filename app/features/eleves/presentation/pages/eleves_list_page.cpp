@@ -7,6 +7,7 @@
 #include "core/theme/palette.h"
 #include "core/widgets/card_list_page.h"
 #include "core/widgets/icone.h"
+#include "core/widgets/page_states.h"
 #include "features/eleves/data/datasources/liste_alphabetique_service.h"
 #include "features/eleves/presentation/pdf/fiche_eleve_pdf_generator.h"
 #include "features/eleves/presentation/pdf/liste_alphabetique_pdf_generator.h"
@@ -184,7 +185,9 @@ void ElevesListPage::render() {
     const auto classes = watch(classesProvider);
     const bool charge = eleves.isData() && eleves.value().isSuccess();
     compteur_->setVisible(charge);
-    const std::vector<Eleve>* donnees = card_list::shownData(eleves, corps_, chargement_, erreur_);
+    const std::vector<Eleve>* donnees =
+        shownData(eleves, corps_, chargement_, erreur_, QStringLiteral("Erreur de chargement : "),
+                  [this](const QString& m) { erreur_->setMessage(m); });
     if (!donnees)
         return;
     const std::vector<Eleve>& liste = *donnees;
