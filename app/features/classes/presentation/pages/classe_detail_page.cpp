@@ -4,6 +4,7 @@
 #include "core/routing/app_routes.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/palette.h"
+#include "core/widgets/header_parts.h"
 #include "core/widgets/icone.h"
 #include "core/widgets/page_states.h"
 #include "features/classes/presentation/providers/classes_providers.h"
@@ -51,23 +52,6 @@ const QColor separateur(0xF1, 0xF4, 0xF8);
 // prints whatever the form of the user's establishment id.
 const QString nomEtablissementDocuments = QStringLiteral("Établissement Scolaire");
 
-QFont monospace(QFont f) {
-    f.setFamily(QStringLiteral("monospace"));
-    f.setStyleHint(QFont::Monospace);
-    return f;
-}
-
-// A translucent pill on the header.
-QLabel* puce(const QString& texte = {}) {
-    auto* l = ui::makeText(ui::Text::Caption, texte, {.tone = ui::Tone::OnPrimary, .strong = true});
-    l->setContentsMargins(10, 3, 10, 3);
-    l->setAutoFillBackground(true);
-    QPalette p = l->palette();
-    p.setColor(QPalette::Window, palette::whiteAt(56));
-    l->setPalette(p);
-    return l;
-}
-
 // A large number over its label, in its colour.
 QLabel* boiteChiffre(QHBoxLayout* ligne, const QString& libelle, const QString& nom) {
     auto* boite = new QWidget;
@@ -100,16 +84,13 @@ EnTeteClasse::EnTeteClasse(QWidget* parent)
     , nom_(ui::makeText(ui::Text::Title, {}, {.tone = ui::Tone::OnPrimary, .size = ui::TextSize::Large}))
     , niveau_(ui::makeText(ui::Text::Body, {}, {.tone = ui::Tone::OnPrimary}))
     , filiere_(ui::makeText(ui::Text::Body, {}, {.tone = ui::Tone::OnPrimaryMuted}))
-    , annee_(puce())
-    , archivee_(puce(QStringLiteral("ARCHIVÉE"))) {
+    , annee_(headerPill({}, true, false))
+    , archivee_(headerPill(QStringLiteral("ARCHIVÉE"), true, false)) {
     setObjectName(QStringLiteral("enTeteClasse"));
     badge_->setObjectName(QStringLiteral("badgeNiveau"));
     badge_->setFixedSize(72, 72);
     badge_->setAlignment(Qt::AlignCenter);
-    badge_->setAutoFillBackground(true);
-    QPalette pal = badge_->palette();
-    pal.setColor(QPalette::Window, palette::whiteAt(56));
-    badge_->setPalette(pal);
+    fillTranslucent(badge_);
     nom_->setWordWrap(true);
     auto* rangee = new QHBoxLayout(this);
     rangee->setContentsMargins(20, 20, 20, 20);
@@ -274,7 +255,7 @@ void _RosterTile::paint(QPainter* p, const QStyleOptionViewItem& option, const Q
 
     QFont petit = ui::textFont(ui::Text::Caption);
     petit.setPixelSize(12);
-    const QFont mono = monospace(petit);
+    const QFont mono = monospaceFont(petit);
     p->setFont(mono);
     p->setPen(gris);
     const QRect numero(r.left() + 16, r.top(), 36, r.height());

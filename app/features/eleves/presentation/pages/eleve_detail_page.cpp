@@ -4,6 +4,7 @@
 #include "core/routing/app_routes.h"
 #include "core/theme/palette.h"
 #include "core/utils/date_utils.h"
+#include "core/widgets/header_parts.h"
 #include "core/widgets/icone.h"
 #include "core/widgets/page_states.h"
 #include "features/eleves/presentation/pages/eleves_list_page.h"
@@ -45,25 +46,6 @@ QColor plusClair(const QColor& c, double delta) {
     const QColor hsl = c.toHsl();
     return QColor::fromHslF(hsl.hslHueF(), hsl.hslSaturationF(),
                             std::min(1.0, double(hsl.lightnessF()) + delta));
-}
-
-QFont monospace(QFont f) {
-    f.setFamily(QStringLiteral("monospace"));
-    f.setStyleHint(QFont::Monospace);
-    return f;
-}
-
-// A translucent pill on the header.
-QLabel* puce(const QString& texte, bool mono) {
-    auto* l = ui::makeText(ui::Text::Caption, texte, {.tone = ui::Tone::OnPrimary});
-    if (mono)
-        l->setFont(monospace(l->font()));
-    l->setContentsMargins(10, 3, 10, 3);
-    l->setAutoFillBackground(true);
-    QPalette p = l->palette();
-    p.setColor(QPalette::Window, palette::whiteAt(56));
-    l->setPalette(p);
-    return l;
 }
 
 class BadgeIcone : public QWidget {
@@ -166,7 +148,7 @@ void ligne(QVBoxLayout* section, const QString& label, const QString& valeur, bo
     QLabel* v = ui::makeText(ui::Text::Body, valeur, {.strong = true});
     v->setWordWrap(true);
     if (mono)
-        v->setFont(monospace(v->font()));
+        v->setFont(monospaceFont(v->font()));
     rangee->addWidget(l);
     rangee->addWidget(v, 1);
     section->addLayout(rangee);
@@ -237,10 +219,7 @@ EnTeteEleve::EnTeteEleve(const Eleve& eleve, QWidget* parent)
     initiales->setObjectName(QStringLiteral("initiales"));
     initiales->setFixedSize(72, 72);
     initiales->setAlignment(Qt::AlignCenter);
-    initiales->setAutoFillBackground(true);
-    QPalette pal = initiales->palette();
-    pal.setColor(QPalette::Window, palette::whiteAt(56));
-    initiales->setPalette(pal);
+    fillTranslucent(initiales);
     rangee->addWidget(initiales);
     auto* colonne = new QVBoxLayout;
     colonne->setSpacing(8);
@@ -249,8 +228,8 @@ EnTeteEleve::EnTeteEleve(const Eleve& eleve, QWidget* parent)
     colonne->addWidget(nom);
     auto* puces = new QHBoxLayout;
     puces->setSpacing(8);
-    puces->addWidget(puce(eleve.matricule, true));
-    puces->addWidget(puce(eleve.statut.libelle(), false));
+    puces->addWidget(headerPill(eleve.matricule, false, true));
+    puces->addWidget(headerPill(eleve.statut.libelle(), false, false));
     puces->addStretch(1);
     colonne->addLayout(puces);
     rangee->addLayout(colonne, 1);

@@ -2,6 +2,7 @@
 
 #include "core/theme/palette.h"
 #include "core/utils/date_utils.h"
+#include "core/widgets/header_parts.h"
 #include "core/widgets/icone.h"
 #include "framework/ui/text.h"
 
@@ -143,9 +144,7 @@ void EleveCard::paint(QPainter* p, const QStyleOptionViewItem& option, const QMo
 
     QFont petit = ui::textFont(ui::Text::Caption);
     petit.setPixelSize(12);
-    QFont mono = petit;
-    mono.setFamily(QStringLiteral("monospace"));
-    mono.setStyleHint(QFont::Monospace);
+    const QFont mono = monospaceFont(petit);
     const QFontMetrics fmPetit(petit);
     const QFontMetrics fmMono(mono);
     auto morceau = [&](int& x, int y, const QString& icone, const QString& texte, const QFont& font) {
