@@ -4,6 +4,7 @@
 #include "framework/ui/text.h"
 
 #include <QLabel>
+#include <QPainter>
 
 namespace korvane {
 
@@ -27,6 +28,16 @@ QLabel* headerPill(const QString& text, bool strong, bool mono) {
     l->setContentsMargins(10, 3, 10, 3);
     fillTranslucent(l);
     return l;
+}
+
+void paintInitialsDisc(QPainter* p, const QRectF& disc, const QColor& fill, const QFont& font,
+                       const QString& initials) {
+    p->setPen(Qt::NoPen);
+    p->setBrush(fill);
+    p->drawEllipse(disc);
+    p->setPen(palette::white);
+    p->setFont(font);
+    p->drawText(disc, Qt::AlignCenter, initials);
 }
 
 } // namespace korvane

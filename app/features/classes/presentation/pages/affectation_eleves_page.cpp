@@ -3,6 +3,7 @@
 #include "core/routing/app_routes.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/palette.h"
+#include "core/widgets/header_parts.h"
 #include "core/widgets/icone.h"
 #include "core/widgets/page_states.h"
 #include "features/auth/presentation/providers/auth_notifier.h"
@@ -62,14 +63,10 @@ QPixmap avatar(const Eleve& eleve, int taille) {
     image.fill(Qt::transparent);
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(Qt::NoPen);
-    p.setBrush(eleve.sexe == Sexe::feminin ? palette::gold : palette::green);
-    p.drawEllipse(QRectF(0, 0, taille, taille));
     QFont police = ui::textFont(ui::Text::Body, ui::TextSize::Small, true);
     police.setBold(true);
-    p.setFont(police);
-    p.setPen(palette::white);
-    p.drawText(QRectF(0, 0, taille, taille), Qt::AlignCenter, initiales);
+    paintInitialsDisc(&p, QRectF(0, 0, taille, taille),
+                      eleve.sexe == Sexe::feminin ? palette::gold : palette::green, police, initiales);
     return image;
 }
 

@@ -263,12 +263,8 @@ void _RosterTile::paint(QPainter* p, const QStyleOptionViewItem& option, const Q
                 QString::number(index.row() + 1) + QLatin1Char('.'));
 
     const QRect avatar(numero.right() + 12, r.center().y() - 20, 40, 40);
-    p->setPen(Qt::NoPen);
-    p->setBrush(e.sexe == Sexe::feminin ? palette::gold : palette::green);
-    p->drawEllipse(avatar);
-    p->setPen(palette::white);
-    p->setFont(ui::textFont(ui::Text::Body, ui::TextSize::Regular, true));
-    p->drawText(avatar, Qt::AlignCenter, initialesEleve(e));
+    paintInitialsDisc(p, avatar, e.sexe == Sexe::feminin ? palette::gold : palette::green,
+                      ui::textFont(ui::Text::Body, ui::TextSize::Regular, true), initialesEleve(e));
 
     const QRect chevron(r.right() - 40, r.center().y() - 10, 20, 20);
     p->drawPixmap(chevron.topLeft(), pixmapIcone(QStringLiteral("chevron_right"), grisClair, 20));

@@ -108,12 +108,8 @@ void EleveCard::paint(QPainter* p, const QStyleOptionViewItem& option, const QMo
 
     // Avatar.
     const QRect avatar(carte.left() + 16, carte.center().y() - 26, 52, 52);
-    p->setPen(Qt::NoPen);
-    p->setBrush(e.sexe == Sexe::feminin ? avatarFille : palette::green);
-    p->drawEllipse(avatar);
-    p->setPen(palette::white);
-    p->setFont(ui::textFont(ui::Text::Body, ui::TextSize::Large, true));
-    p->drawText(avatar, Qt::AlignCenter, initialesEleve(e));
+    paintInitialsDisc(p, avatar, e.sexe == Sexe::feminin ? avatarFille : palette::green,
+                      ui::textFont(ui::Text::Body, ui::TextSize::Large, true), initialesEleve(e));
 
     // Badge and actions on the right.
     const QRect actions = zoneActions(option.rect);
