@@ -7,6 +7,7 @@
 #include "features/auth/presentation/providers/auth_notifier.h"
 #include "features/frais/domain/entities/type_bourse.h"
 #include "features/frais/domain/entities/type_remise.h"
+#include "features/frais/presentation/widgets/caisse_widgets.h"
 #include "features/frais/presentation/widgets/compte_eleve_widgets.h"
 #include "features/frais/presentation/widgets/reduction_dialog.h"
 #include "framework/async/fire_and_forget.h"
@@ -232,7 +233,7 @@ QWidget* resume(const CompteEleve& c) {
         ui::Text::Figure, CurrencyFormatter::format(c.reste),
         {.size = ui::TextSize::Large, .strong = true, .color = c.reste != 0 ? palette::green : kVertSucces},
         "resteAPayer"));
-    auto* barre = new BarreProgression(c.progression());
+    auto* barre = new caisse_ui::BarreCaisse(c.progression(), kVertSucces);
     barre->setObjectName(QStringLiteral("barreProgression"));
     col->addWidget(barre);
     const long long p = std::llround(c.progression() * 100.0);
