@@ -5,6 +5,18 @@
 
 namespace korvane {
 
+// Stacks a page's four states in `body` under the names its tests look for: "chargement",
+// "erreur", "vide" and "liste".
+inline void stackStates(QStackedWidget* body, QWidget* loading, QWidget* error, QWidget* empty,
+                        QWidget* list) {
+    loading->setObjectName(QStringLiteral("chargement"));
+    error->setObjectName(QStringLiteral("erreur"));
+    empty->setObjectName(QStringLiteral("vide"));
+    list->setObjectName(QStringLiteral("liste"));
+    for (QWidget* w : {loading, error, empty, list})
+        body->addWidget(w);
+}
+
 // For a page whose body is a stack of states fed by one provider's value (an AsyncValue of a
 // Result): puts the body on `loading` while the value loads; on an error or a failed result hands
 // `showError` the message (an error's after `errorPrefix`), puts the body on `error` and returns

@@ -3,6 +3,7 @@
 #include "core/routing/app_routes.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/icone.h"
+#include "core/widgets/page_states.h"
 #include "features/annees_academiques/presentation/widgets/annee_academique_form_dialog.h"
 #include "features/annees_academiques/presentation/widgets/annee_card.h"
 #include "features/etablissements/presentation/widgets/etablissements_ui.h"
@@ -70,13 +71,8 @@ AnneesAcademiquesPage::AnneesAcademiquesPage(state::ProviderScope& scope, QWidge
     texteVide->setAlignment(Qt::AlignCenter);
     vide_ = ui::centeredColumn({iconeVide, texteVide});
 
-    chargement_->setObjectName(QStringLiteral("chargement"));
-    erreur_->setObjectName(QStringLiteral("erreur"));
-    vide_->setObjectName(QStringLiteral("vide"));
-    liste_->setObjectName(QStringLiteral("liste"));
     ui::setUpVerticalScroll(liste_);
-    for (QWidget* w : {chargement_, erreur_, vide_, static_cast<QWidget*>(liste_)})
-        corps_->addWidget(w);
+    stackStates(corps_, chargement_, erreur_, vide_, liste_);
 
     ui::layOutUnderAppBar(this, appBar_, corps_);
 }

@@ -71,25 +71,18 @@ ClassesListPage::ClassesListPage(state::ProviderScope& scope, QWidget* parent)
     connect(nouvelle_, &QPushButton::clicked, this, [this] { aller(AppRoutes::classesCreer); });
 
     card_list::fillLoading(chargement_);
-    chargement_->setObjectName(QStringLiteral("chargement"));
-    erreur_->setObjectName(QStringLiteral("erreur"));
     connect(erreur_->reessayer(), &QPushButton::clicked, this,
             [this] { this->scope().invalidate(classesListeProvider); });
 
-    vide_->setObjectName(QStringLiteral("vide"));
     card_list::fillEmpty(vide_, QStringLiteral("classes"), QStringLiteral("Aucune classe trouvée"),
                          QStringLiteral("Modifiez les filtres ou créez une nouvelle classe."));
 
-    liste_->setObjectName(QStringLiteral("liste"));
     liste_->setModel(modele_);
     card_list::setUpCardView(liste_->view(), carte_);
     connect(carte_, &ClasseCard::ouvrir, this, &ClassesListPage::ouvrirCarte);
     connect(carte_, &ClasseCard::actions, this, &ClassesListPage::ouvrirMenuActions);
 
-    corps_->addWidget(chargement_);
-    corps_->addWidget(erreur_);
-    corps_->addWidget(vide_);
-    corps_->addWidget(liste_);
+    stackStates(corps_, chargement_, erreur_, vide_, liste_);
 
     card_list::layOut(this, appBar_, filtre_, compteur_, 4, corps_);
     nouvelle_->raise();

@@ -151,26 +151,19 @@ ElevesListPage::ElevesListPage(state::ProviderScope& scope, QWidget* parent)
     connect(inscrire_, &QPushButton::clicked, this, [this] { aller(AppRoutes::inscriptionsCreer); });
 
     card_list::fillLoading(chargement_);
-    chargement_->setObjectName(QStringLiteral("chargement"));
-    erreur_->setObjectName(QStringLiteral("erreur"));
     connect(erreur_->reessayer(), &QPushButton::clicked, this,
             [this] { this->scope().invalidate(elevesListeProvider); });
 
-    vide_->setObjectName(QStringLiteral("vide"));
     card_list::fillEmpty(vide_, QStringLiteral("school"), QStringLiteral("Aucun élève trouvé"),
                          QStringLiteral("Essayez de modifier les filtres ou d'inscrire un nouvel élève."));
 
-    liste_->setObjectName(QStringLiteral("liste"));
     liste_->setModel(modele_);
     card_list::setUpCardView(liste_->view(), carte_);
     liste_->view()->setUniformItemSizes(true);
     connect(carte_, &EleveCard::ouvrir, this, &ElevesListPage::ouvrirCarte);
     connect(carte_, &EleveCard::actions, this, &ElevesListPage::ouvrirMenuActions);
 
-    corps_->addWidget(chargement_);
-    corps_->addWidget(erreur_);
-    corps_->addWidget(vide_);
-    corps_->addWidget(liste_);
+    stackStates(corps_, chargement_, erreur_, vide_, liste_);
 
     card_list::layOut(this, appBar_, filtre_, compteur_, 8, corps_);
     inscrire_->raise();

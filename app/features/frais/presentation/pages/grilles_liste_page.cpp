@@ -3,6 +3,7 @@
 #include "core/routing/app_routes.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/icone.h"
+#include "core/widgets/page_states.h"
 #include "features/classes/presentation/providers/classes_providers.h"
 #include "features/etablissements/presentation/widgets/etablissements_ui.h"
 #include "features/frais/presentation/providers/frais_providers.h"
@@ -78,13 +79,8 @@ GrillesListePage::GrillesListePage(state::ProviderScope& scope, QWidget* parent)
     vide_ = ui::centeredColumn({new etab_ui::IconeRonde(QStringLiteral("list"), couleurs.primary, 96),
                                 texteVide, explication, creer_});
 
-    chargement_->setObjectName(QStringLiteral("chargement"));
-    erreur_->setObjectName(QStringLiteral("erreur"));
-    vide_->setObjectName(QStringLiteral("vide"));
-    liste_->setObjectName(QStringLiteral("liste"));
     ui::setUpVerticalScroll(liste_);
-    for (QWidget* w : {chargement_, erreur_, vide_, static_cast<QWidget*>(liste_)})
-        corps_->addWidget(w);
+    stackStates(corps_, chargement_, erreur_, vide_, liste_);
 
     ui::layOutUnderAppBar(this, appBar_, corps_);
 }

@@ -4,6 +4,7 @@
 #include "core/theme/app_theme.h"
 #include "core/theme/palette.h"
 #include "core/widgets/icone.h"
+#include "core/widgets/page_states.h"
 #include "features/auth/presentation/providers/auth_notifier.h"
 #include "features/etablissements/presentation/providers/etablissements_providers.h"
 #include "features/etablissements/presentation/widgets/etablissements_ui.h"
@@ -201,13 +202,8 @@ GrillesTarifairesPage::GrillesTarifairesPage(state::ProviderScope& scope, QWidge
     texteVide_->setObjectName(QStringLiteral("texteVide"));
     texteVide_->setAlignment(Qt::AlignCenter);
     vide_ = ui::centeredColumn({texteVide_});
-    chargement_->setObjectName(QStringLiteral("chargement"));
-    erreur_->setObjectName(QStringLiteral("erreur"));
-    vide_->setObjectName(QStringLiteral("vide"));
-    liste_->setObjectName(QStringLiteral("liste"));
     ui::setUpVerticalScroll(liste_);
-    for (QWidget* w : {chargement_, erreur_, vide_, static_cast<QWidget*>(liste_)})
-        corps_->addWidget(w);
+    stackStates(corps_, chargement_, erreur_, vide_, liste_);
 
     auto* colonne = new QVBoxLayout(this);
     colonne->setContentsMargins(0, 0, 0, 0);
