@@ -3,6 +3,7 @@
 #include "core/routing/app_routes.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/icone.h"
+#include "core/widgets/page_navigation.h"
 #include "core/widgets/page_states.h"
 #include "features/annees_academiques/presentation/widgets/annee_academique_form_dialog.h"
 #include "features/annees_academiques/presentation/widgets/annee_card.h"
@@ -187,11 +188,7 @@ QCoro::Task<> AnneesAcademiquesPage::supprimer(QPointer<AnneesAcademiquesPage> m
 }
 
 void AnneesAcademiquesPage::retour() {
-    routing::Router* router = routing::RouterView::routerOf(this);
-    if (!router)
-        return;
-    if (!router->pop())
-        router->go(AppRoutes::parametres);
+    goBackOr(this, AppRoutes::parametres);
 }
 
 } // namespace korvane

@@ -4,6 +4,7 @@
 #include "core/theme/app_theme.h"
 #include "core/theme/palette.h"
 #include "core/widgets/icone.h"
+#include "core/widgets/page_navigation.h"
 #include "features/etablissements/presentation/providers/etablissements_providers.h"
 #include "features/etablissements/presentation/widgets/etablissement_card.h"
 #include "features/etablissements/presentation/widgets/etablissement_edit_dialog.h"
@@ -150,11 +151,7 @@ void EtablissementsPage::ouvrirModification(const Etablissement& etablissement) 
 }
 
 void EtablissementsPage::retour() {
-    routing::Router* router = routing::RouterView::routerOf(this);
-    if (!router)
-        return;
-    if (!router->pop())
-        router->go(AppRoutes::dashboard);
+    goBackOr(this, AppRoutes::dashboard);
 }
 
 } // namespace korvane

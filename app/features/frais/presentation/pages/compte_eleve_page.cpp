@@ -4,6 +4,7 @@
 #include "core/theme/palette.h"
 #include "core/utils/currency_formatter.h"
 #include "core/widgets/icone.h"
+#include "core/widgets/page_navigation.h"
 #include "features/auth/presentation/providers/auth_notifier.h"
 #include "features/frais/domain/entities/type_bourse.h"
 #include "features/frais/domain/entities/type_remise.h"
@@ -559,11 +560,7 @@ QCoro::Task<> CompteElevePage::retirer(QPointer<CompteElevePage> moi,
 }
 
 void CompteElevePage::retour() {
-    routing::Router* router = routing::RouterView::routerOf(this);
-    if (!router)
-        return;
-    if (!router->pop())
-        router->go(AppRoutes::frais);
+    goBackOr(this, AppRoutes::frais);
 }
 
 } // namespace korvane

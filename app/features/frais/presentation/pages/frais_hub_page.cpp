@@ -3,6 +3,7 @@
 #include "core/routing/app_routes.h"
 #include "core/theme/palette.h"
 #include "core/widgets/icone.h"
+#include "core/widgets/page_navigation.h"
 #include "features/frais/presentation/providers/frais_providers.h"
 #include "features/frais/presentation/widgets/frais_hub_widgets.h"
 #include "framework/async/clock.h"
@@ -219,11 +220,7 @@ void FraisHubPage::filtrerAujourdhui() {
 }
 
 void FraisHubPage::retour() {
-    routing::Router* router = routing::RouterView::routerOf(this);
-    if (!router)
-        return;
-    if (!router->pop())
-        router->go(AppRoutes::dashboard);
+    goBackOr(this, AppRoutes::dashboard);
 }
 
 void FraisHubPage::aller(const QString& location, bool empiler) {

@@ -3,6 +3,7 @@
 #include "core/routing/app_routes.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/icone.h"
+#include "core/widgets/page_navigation.h"
 #include "core/widgets/page_states.h"
 #include "features/classes/presentation/providers/classes_providers.h"
 #include "features/etablissements/presentation/widgets/etablissements_ui.h"
@@ -153,11 +154,7 @@ void GrillesListePage::pousser(const QString& location) {
 }
 
 void GrillesListePage::retour() {
-    routing::Router* router = routing::RouterView::routerOf(this);
-    if (!router)
-        return;
-    if (!router->pop())
-        router->go(AppRoutes::dashboard);
+    goBackOr(this, AppRoutes::dashboard);
 }
 
 } // namespace korvane

@@ -4,6 +4,7 @@
 #include "core/theme/app_theme.h"
 #include "core/theme/palette.h"
 #include "core/widgets/icone.h"
+#include "core/widgets/page_navigation.h"
 #include "core/widgets/page_states.h"
 #include "features/auth/presentation/providers/auth_notifier.h"
 #include "features/etablissements/presentation/providers/etablissements_providers.h"
@@ -347,11 +348,7 @@ void GrillesTarifairesPage::nouvelleGrille() {
 }
 
 void GrillesTarifairesPage::retour() {
-    routing::Router* router = routing::RouterView::routerOf(this);
-    if (!router)
-        return;
-    if (!router->pop())
-        router->go(AppRoutes::parametres);
+    goBackOr(this, AppRoutes::parametres);
 }
 
 } // namespace korvane

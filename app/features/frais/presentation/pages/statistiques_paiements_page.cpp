@@ -4,6 +4,7 @@
 #include "core/theme/palette.h"
 #include "core/utils/currency_formatter.h"
 #include "core/widgets/icone.h"
+#include "core/widgets/page_navigation.h"
 #include "features/dashboard/presentation/widgets/pull_to_refresh_area.h"
 #include "features/frais/data/compte_eleve_data.h"
 #include "features/frais/domain/entities/mode_paiement.h"
@@ -363,11 +364,7 @@ void StatistiquesPaiementsPage::ouvrirDossier(const QString& eleveId) {
 }
 
 void StatistiquesPaiementsPage::retour() {
-    routing::Router* router = routing::RouterView::routerOf(this);
-    if (!router)
-        return;
-    if (!router->pop())
-        router->go(AppRoutes::frais);
+    goBackOr(this, AppRoutes::frais);
 }
 
 void StatistiquesPaiementsPage::setImpression(bool enCours) {

@@ -3,6 +3,7 @@
 #include "core/routing/app_routes.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/icone.h"
+#include "core/widgets/page_navigation.h"
 #include "features/etablissements/presentation/widgets/etablissements_ui.h"
 #include "features/utilisateurs/presentation/providers/users_providers.h"
 #include "features/utilisateurs/presentation/widgets/user_form_dialog.h"
@@ -128,11 +129,7 @@ void UtilisateursPage::ouvrirModification(const AppUser& user) {
 }
 
 void UtilisateursPage::retour() {
-    routing::Router* router = routing::RouterView::routerOf(this);
-    if (!router)
-        return;
-    if (!router->pop())
-        router->go(AppRoutes::parametres);
+    goBackOr(this, AppRoutes::parametres);
 }
 
 } // namespace korvane
