@@ -1,9 +1,12 @@
 #pragma once
 
 #include <QDate>
+#include <QDialog>
+
+#include <functional>
+#include <utility>
 
 class QCalendarWidget;
-class QDialog;
 class QLabel;
 class QLocale;
 class QPushButton;
@@ -22,5 +25,18 @@ void setUpCalendar(QCalendarWidget* calendar, const QDialog* dialog, QDate first
 // The help line, the chosen value in large, the calendar, then Annuler and OK at the end.
 void layOut(QDialog* dialog, QLabel* help, QLabel* shown, QCalendarWidget* calendar, QPushButton* cancel,
             QPushButton* ok);
+
+// Opens `dialog` without blocking, deleted once closed, and calls `onDone` once with what `chosen`
+// returns then (nothing after a cancel).
+template <class Dialog, class Value>
+Dialog* openForChoice(Dialog* dialog, std::function<void(Value)> onDone, Value (Dialog::*chosen)() const) {
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    QObject::connect(dialog, &QDialog::finished, dialog, [dialog, chosen, onDone = std::move(onDone)](int) {
+        if (onDone)
+            onDone((dialog->*chosen)());
+    });
+    dialog->open();
+    return dialog;
+}
 
 } // namespace korvane::ui::calendar_parts

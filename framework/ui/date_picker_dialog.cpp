@@ -69,14 +69,8 @@ void DatePickerDialog::done(int result) {
 
 DatePickerDialog* pickDate(QWidget* parent, const DatePickerOptions& options,
                            std::function<void(std::optional<QDate>)> onDone) {
-    auto* dialog = new DatePickerDialog(options, parent);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    QObject::connect(dialog, &QDialog::finished, dialog, [dialog, onDone = std::move(onDone)](int) {
-        if (onDone)
-            onDone(dialog->chosenDate());
-    });
-    dialog->open();
-    return dialog;
+    return openForChoice(new DatePickerDialog(options, parent), std::move(onDone),
+                         &DatePickerDialog::chosenDate);
 }
 
 } // namespace korvane::ui

@@ -110,14 +110,8 @@ void DateRangePickerDialog::done(int result) {
 
 DateRangePickerDialog* pickDateRange(QWidget* parent, const DateRangePickerOptions& options,
                                      std::function<void(std::optional<DateRange>)> onDone) {
-    auto* dialog = new DateRangePickerDialog(options, parent);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    QObject::connect(dialog, &QDialog::finished, dialog, [dialog, onDone = std::move(onDone)](int) {
-        if (onDone)
-            onDone(dialog->chosenRange());
-    });
-    dialog->open();
-    return dialog;
+    return openForChoice(new DateRangePickerDialog(options, parent), std::move(onDone),
+                         &DateRangePickerDialog::chosenRange);
 }
 
 } // namespace korvane::ui
