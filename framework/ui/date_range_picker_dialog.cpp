@@ -1,31 +1,19 @@
 #include "framework/ui/date_range_picker_dialog.h"
 
+#include "framework/ui/calendar_dialog_parts.h"
 #include "framework/ui/date_picker_dialog.h"
-#include "framework/ui/resources.h"
 
 #include <QCalendarWidget>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLocale>
 #include <QPushButton>
 #include <QTextCharFormat>
-#include <QToolButton>
-#include <QVBoxLayout>
 
 namespace korvane::ui {
 
+using namespace calendar_parts;
+
 namespace {
-
-const QLocale& francais() {
-    static const QLocale locale(QLocale::French, QLocale::France);
-    return locale;
-}
-
-QLabel* texteSimple(const QString& texte) {
-    auto* label = new QLabel(texte);
-    label->setTextFormat(Qt::PlainText);
-    return label;
-}
 
 QString jour(QDate d) {
     return d.toString(QStringLiteral("dd/MM/yyyy"));
@@ -37,36 +25,17 @@ DateRangePickerDialog::DateRangePickerDialog(const DateRangePickerOptions& optio
     : QDialog(parent)
     , first_(options.firstDate)
     , last_(options.lastDate)
-    , help_(texteSimple(options.helpText))
-    , shown_(texteSimple({}))
+    , help_(plainLabel(options.helpText))
+    , shown_(plainLabel({}))
     , calendar_(new QCalendarWidget)
     , ok_(new QPushButton(QStringLiteral("OK")))
     , cancel_(new QPushButton(QStringLiteral("Annuler"))) {
     setObjectName(QStringLiteral("dateRangePicker"));
     setWindowTitle(options.helpText);
-    setLocale(francais());
-    help_->setProperty("textRole", QStringLiteral("labelLarge"));
+    setLocale(frenchLocale());
     shown_->setObjectName(QStringLiteral("dateRangePickerRange"));
-    shown_->setProperty("textRole", QStringLiteral("headlineMedium"));
 
-    calendar_->setLocale(francais());
-    calendar_->setFirstDayOfWeek(Qt::Monday);
-    calendar_->setGridVisible(false);
-    calendar_->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
-    calendar_->setHorizontalHeaderFormat(QCalendarWidget::ShortDayNames);
-    QTextCharFormat semaine;
-    semaine.setForeground(palette().color(QPalette::Text));
-    calendar_->setWeekdayTextFormat(Qt::Saturday, semaine);
-    calendar_->setWeekdayTextFormat(Qt::Sunday, semaine);
-    initResources();
-    for (auto [nom, image] : {std::pair{"qt_calendar_prevmonth", ":/korvane/ui/chevron_left_light.svg"},
-                              std::pair{"qt_calendar_nextmonth", ":/korvane/ui/chevron_right_light.svg"}})
-        if (auto* fleche = calendar_->findChild<QToolButton*>(QString::fromLatin1(nom)))
-            fleche->setIcon(QIcon(QString::fromLatin1(image)));
-    if (first_.isValid())
-        calendar_->setMinimumDate(first_);
-    if (last_.isValid())
-        calendar_->setMaximumDate(last_);
+    setUpCalendar(calendar_, this, first_, last_);
 
     if (options.initialRange && options.initialRange->start.isValid() &&
         options.initialRange->end.isValid()) {
@@ -84,27 +53,9 @@ DateRangePickerDialog::DateRangePickerDialog(const DateRangePickerOptions& optio
 
     ok_->setObjectName(QStringLiteral("dateRangePickerOk"));
     cancel_->setObjectName(QStringLiteral("dateRangePickerCancel"));
-    cancel_->setProperty("variant", QStringLiteral("text"));
-    ok_->setProperty("variant", QStringLiteral("text"));
     ok_->setAutoDefault(false);
     cancel_->setAutoDefault(false);
-    connect(ok_, &QPushButton::clicked, this, &QDialog::accept);
-    connect(cancel_, &QPushButton::clicked, this, &QDialog::reject);
-
-    auto* boutons = new QHBoxLayout;
-    boutons->addStretch(1);
-    boutons->addWidget(cancel_);
-    boutons->addWidget(ok_);
-
-    auto* colonne = new QVBoxLayout(this);
-    colonne->setContentsMargins(24, 20, 24, 16);
-    colonne->setSpacing(8);
-    colonne->addWidget(help_);
-    colonne->addWidget(shown_);
-    colonne->addSpacing(8);
-    calendar_->setMinimumSize(320, 240);
-    colonne->addWidget(calendar_, 1);
-    colonne->addLayout(boutons);
+    layOut(this, help_, shown_, calendar_, cancel_, ok_);
     showRange();
 }
 
@@ -159,14 +110,8 @@ void DateRangePickerDialog::done(int result) {
 
 DateRangePickerDialog* pickDateRange(QWidget* parent, const DateRangePickerOptions& options,
                                      std::function<void(std::optional<DateRange>)> onDone) {
-    auto* dialog = new DateRangePickerDialog(options, parent);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    QObject::connect(dialog, &QDialog::finished, dialog, [dialog, onDone = std::move(onDone)](int) {
-        if (onDone)
-            onDone(dialog->chosenRange());
-    });
-    dialog->open();
-    return dialog;
+    return openForChoice(new DateRangePickerDialog(options, parent), std::move(onDone),
+                         &DateRangePickerDialog::chosenRange);
 }
 
 } // namespace korvane::ui

@@ -66,4 +66,10 @@ QToolButton* appBarButton(const QString& nomIcone, const QString& nom, QWidget* 
     return b;
 }
 
+QToolButton* appBarButton(const QString& nomIcone, const QString& nom, const char* objectName) {
+    QToolButton* b = appBarButton(nomIcone, nom);
+    b->setObjectName(QString::fromLatin1(objectName));
+    return b;
+}
+
 } // namespace korvane

@@ -17,5 +17,7 @@ QPixmap pixmapIcone(const QString& nom, const QColor& couleur, int taille = 24, 
 
 // A button of the app bar: the icon in white at 24 px, `nom` as its tooltip and accessible name.
 QToolButton* appBarButton(const QString& icone, const QString& nom, QWidget* parent = nullptr);
+// The same, named `objectName` so that tests and the style sheet find it.
+QToolButton* appBarButton(const QString& icone, const QString& nom, const char* objectName);
 
 } // namespace korvane

@@ -3,13 +3,17 @@
 #include "core/routing/app_routes.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/icone.h"
+#include "core/widgets/page_navigation.h"
+#include "core/widgets/page_states.h"
 #include "features/annees_academiques/presentation/widgets/annee_academique_form_dialog.h"
 #include "features/annees_academiques/presentation/widgets/annee_card.h"
 #include "features/etablissements/presentation/widgets/etablissements_ui.h"
 #include "framework/async/fire_and_forget.h"
 #include "framework/routing/router_view.h"
 #include "framework/ui/app_bar.h"
+#include "framework/ui/centered_column.h"
 #include "framework/ui/confirm_dialog.h"
+#include "framework/ui/page_layout.h"
 #include "framework/ui/snack_bar.h"
 #include "framework/ui/spinner.h"
 #include "framework/ui/text.h"
@@ -31,34 +35,17 @@ namespace korvane {
 
 namespace {
 
-QToolButton* nommer(QToolButton* bouton, const char* nom) {
-    bouton->setObjectName(QString::fromLatin1(nom));
-    return bouton;
-}
-
 using namespace std::chrono_literals;
-
-QWidget* centre(std::initializer_list<QWidget*> elements) {
-    auto* page = new QWidget;
-    auto* colonne = new QVBoxLayout(page);
-    colonne->setSpacing(12);
-    colonne->addStretch(1);
-    for (QWidget* e : elements)
-        colonne->addWidget(e, 0, Qt::AlignHCenter);
-    colonne->addStretch(1);
-    return page;
-}
 
 } // namespace
 
 AnneesAcademiquesPage::AnneesAcademiquesPage(state::ProviderScope& scope, QWidget* parent)
     : ConsumerWidget(scope, parent)
     , appBar_(new ui::AppBar(QStringLiteral("Annees academiques"), this))
-    , retour_(nommer(appBarButton(QStringLiteral("arrow_back"), QStringLiteral("Retour")), "boutonRetour"))
-    , actualiser_(
-          nommer(appBarButton(QStringLiteral("refresh"), QStringLiteral("Actualiser")), "boutonActualiser"))
+    , retour_(appBarButton(QStringLiteral("arrow_back"), QStringLiteral("Retour"), "boutonRetour"))
+    , actualiser_(appBarButton(QStringLiteral("refresh"), QStringLiteral("Actualiser"), "boutonActualiser"))
     , corps_(new QStackedWidget)
-    , chargement_(centre({new ui::Spinner(40, 4)}))
+    , chargement_(ui::centeredColumn({new ui::Spinner(40, 4)}))
     , texteErreur_(ui::makeText(ui::Text::Body, {}, {.tone = ui::Tone::Error, .size = ui::TextSize::Large}))
     , liste_(new QScrollArea)
     , ajouter_(etab_ui::boutonFlottant(QStringLiteral("Annee"), this)) {
@@ -69,16 +56,13 @@ AnneesAcademiquesPage::AnneesAcademiquesPage(state::ProviderScope& scope, QWidge
     connect(retour_, &QToolButton::clicked, this, &AnneesAcademiquesPage::retour);
     connect(actualiser_, &QToolButton::clicked, this,
             [this] { this->scope().invalidate(anneesAcademiquesListeProvider); });
-    // The desktop's pull-to-refresh.
-    auto* f5 = new QShortcut(QKeySequence::Refresh, this);
-    f5->setContext(Qt::WidgetWithChildrenShortcut);
-    connect(f5, &QShortcut::activated, actualiser_, &QToolButton::click);
+    ui::onRefreshKey(this, actualiser_, &QToolButton::click);
     connect(ajouter_, &QPushButton::clicked, this, &AnneesAcademiquesPage::ouvrirCreation);
 
     texteErreur_->setObjectName(QStringLiteral("texteErreur"));
     texteErreur_->setAlignment(Qt::AlignCenter);
     texteErreur_->setWordWrap(true);
-    erreur_ = centre({texteErreur_});
+    erreur_ = ui::centeredColumn({texteErreur_});
     auto* iconeVide = new QLabel;
     iconeVide->setPixmap(pixmapIcone(QStringLiteral("calendar"), couleurs.outline, 72));
     auto* texteVide = ui::makeText(
@@ -86,23 +70,12 @@ AnneesAcademiquesPage::AnneesAcademiquesPage(state::ProviderScope& scope, QWidge
         {.tone = ui::Tone::Muted, .size = ui::TextSize::Large});
     texteVide->setObjectName(QStringLiteral("texteVide"));
     texteVide->setAlignment(Qt::AlignCenter);
-    vide_ = centre({iconeVide, texteVide});
+    vide_ = ui::centeredColumn({iconeVide, texteVide});
 
-    chargement_->setObjectName(QStringLiteral("chargement"));
-    erreur_->setObjectName(QStringLiteral("erreur"));
-    vide_->setObjectName(QStringLiteral("vide"));
-    liste_->setObjectName(QStringLiteral("liste"));
-    liste_->setFrameShape(QFrame::NoFrame);
-    liste_->setWidgetResizable(true);
-    liste_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    for (QWidget* w : {chargement_, erreur_, vide_, static_cast<QWidget*>(liste_)})
-        corps_->addWidget(w);
+    ui::setUpVerticalScroll(liste_);
+    stackStates(corps_, chargement_, erreur_, vide_, liste_);
 
-    auto* colonne = new QVBoxLayout(this);
-    colonne->setContentsMargins(0, 0, 0, 0);
-    colonne->setSpacing(0);
-    colonne->addWidget(appBar_);
-    colonne->addWidget(corps_, 1);
+    ui::layOutUnderAppBar(this, appBar_, corps_);
 }
 
 QString AnneesAcademiquesPage::etatCorps() const {
@@ -215,11 +188,7 @@ QCoro::Task<> AnneesAcademiquesPage::supprimer(QPointer<AnneesAcademiquesPage> m
 }
 
 void AnneesAcademiquesPage::retour() {
-    routing::Router* router = routing::RouterView::routerOf(this);
-    if (!router)
-        return;
-    if (!router->pop())
-        router->go(AppRoutes::parametres);
+    goBackOr(this, AppRoutes::parametres);
 }
 
 } // namespace korvane

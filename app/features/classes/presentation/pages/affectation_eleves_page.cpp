@@ -3,7 +3,9 @@
 #include "core/routing/app_routes.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/palette.h"
+#include "core/widgets/header_parts.h"
 #include "core/widgets/icone.h"
+#include "core/widgets/page_states.h"
 #include "features/auth/presentation/providers/auth_notifier.h"
 #include "features/classes/presentation/providers/classes_action_notifiers.h"
 #include "features/classes/presentation/providers/classes_providers.h"
@@ -12,7 +14,9 @@
 #include "framework/routing/router_view.h"
 #include "framework/ui/app_bar.h"
 #include "framework/ui/busy_button.h"
+#include "framework/ui/centered_column.h"
 #include "framework/ui/clickable.h"
+#include "framework/ui/page_layout.h"
 #include "framework/ui/snack_bar.h"
 #include "framework/ui/spinner.h"
 #include "framework/ui/text.h"
@@ -59,26 +63,11 @@ QPixmap avatar(const Eleve& eleve, int taille) {
     image.fill(Qt::transparent);
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(Qt::NoPen);
-    p.setBrush(eleve.sexe == Sexe::feminin ? palette::gold : palette::green);
-    p.drawEllipse(QRectF(0, 0, taille, taille));
     QFont police = ui::textFont(ui::Text::Body, ui::TextSize::Small, true);
     police.setBold(true);
-    p.setFont(police);
-    p.setPen(palette::white);
-    p.drawText(QRectF(0, 0, taille, taille), Qt::AlignCenter, initiales);
+    paintInitialsDisc(&p, QRectF(0, 0, taille, taille),
+                      eleve.sexe == Sexe::feminin ? palette::gold : palette::green, police, initiales);
     return image;
-}
-
-QWidget* centre(std::initializer_list<QWidget*> elements) {
-    auto* page = new QWidget;
-    auto* colonne = new QVBoxLayout(page);
-    colonne->setSpacing(8);
-    colonne->addStretch(1);
-    for (QWidget* e : elements)
-        colonne->addWidget(e, 0, Qt::AlignHCenter);
-    colonne->addStretch(1);
-    return page;
 }
 
 } // namespace
@@ -212,7 +201,7 @@ AffectationElevesPage::AffectationElevesPage(state::ProviderScope& scope, QStrin
     , appBar_(new ui::AppBar(QStringLiteral("Affectation"), this))
     , fermer_(appBarButton(QStringLiteral("arrow_back"), QStringLiteral("Fermer")))
     , corps_(new QStackedWidget)
-    , chargement_(centre({new ui::Spinner(40, 4)}))
+    , chargement_(ui::centeredColumn({new ui::Spinner(40, 4)}, 8))
     , texteErreur_(ui::makeText(ui::Text::Body, {}, {.tone = ui::Tone::Error, .size = ui::TextSize::Large}))
     , onglets_(new QTabWidget)
     , pileAjout_(new QStackedWidget)
@@ -228,7 +217,7 @@ AffectationElevesPage::AffectationElevesPage(state::ProviderScope& scope, QStrin
     texteErreur_->setObjectName(QStringLiteral("texteErreur"));
     texteErreur_->setAlignment(Qt::AlignCenter);
     texteErreur_->setWordWrap(true);
-    erreur_ = centre({texteErreur_});
+    erreur_ = ui::centeredColumn({texteErreur_}, 8);
     chargement_->setObjectName(QStringLiteral("chargement"));
     erreur_->setObjectName(QStringLiteral("erreur"));
     onglets_->setObjectName(QStringLiteral("onglets"));
@@ -239,7 +228,7 @@ AffectationElevesPage::AffectationElevesPage(state::ProviderScope& scope, QStrin
     sansEtablissement_->setObjectName(QStringLiteral("sansEtablissement"));
     sansEtablissement_->setAlignment(Qt::AlignCenter);
     pileAjout_->addWidget(ajout_.racine);
-    pileAjout_->addWidget(centre({sansEtablissement_}));
+    pileAjout_->addWidget(ui::centeredColumn({sansEtablissement_}, 8));
     const QColor couleurOnglet = palette::white;
     onglets_->addTab(pileAjout_, icone(QStringLiteral("person_add"), couleurOnglet, 18),
                      QStringLiteral("Ajouter à la classe"));
@@ -276,16 +265,14 @@ AffectationElevesPage::Onglet AffectationElevesPage::construireOnglet(bool ajout
     o.message->setObjectName(QStringLiteral("message"));
     o.message->setAlignment(Qt::AlignCenter);
     o.message->setWordWrap(true);
-    auto* spinner = centre({new ui::Spinner(36, 4)});
+    auto* spinner = ui::centeredColumn({new ui::Spinner(36, 4)}, 8);
     spinner->setObjectName(QStringLiteral("chargement"));
     o.iconeMessage = new QLabel;
-    auto* messages = centre({o.iconeMessage, o.message});
+    auto* messages = ui::centeredColumn({o.iconeMessage, o.message}, 8);
     messages->setObjectName(QStringLiteral("message"));
     o.liste = new QScrollArea;
     o.liste->setObjectName(QStringLiteral("liste"));
-    o.liste->setFrameShape(QFrame::NoFrame);
-    o.liste->setWidgetResizable(true);
-    o.liste->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    ui::setUpVerticalScroll(o.liste);
     o.zone->addWidget(spinner);
     o.zone->addWidget(messages);
     o.zone->addWidget(o.liste);
@@ -336,24 +323,13 @@ void AffectationElevesPage::render() {
     const AffectationState etat = watch(affectationProvider);
     const bool enCours = std::holds_alternative<AffectationEnCours>(etat);
     const auto valeur = watch(classeDetailProvider(classeId_));
-    if (valeur.hasError()) {
+    const Classe* trouvee = shownData(valeur, corps_, chargement_, erreur_, QStringLiteral("Erreur : "),
+                                      [this](const QString& m) { texteErreur_->setText(m); });
+    if (!trouvee) {
         appBar_->setTitle(QStringLiteral("Affectation"));
-        texteErreur_->setText(QStringLiteral("Erreur : ") + valeur.errorMessage());
-        corps_->setCurrentWidget(erreur_);
         return;
     }
-    if (!valeur.isData()) {
-        appBar_->setTitle(QStringLiteral("Affectation"));
-        corps_->setCurrentWidget(chargement_);
-        return;
-    }
-    if (valeur.value().isFailure()) {
-        appBar_->setTitle(QStringLiteral("Affectation"));
-        texteErreur_->setText(valeur.value().failure()->message());
-        corps_->setCurrentWidget(erreur_);
-        return;
-    }
-    const Classe classe = valeur.value().value();
+    const Classe classe = *trouvee;
     nomClasse_ = classe.nom;
     appBar_->setTitle(QStringLiteral("Affecter à ") + classe.nom);
     corps_->setCurrentWidget(onglets_);

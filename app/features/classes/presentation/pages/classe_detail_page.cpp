@@ -4,7 +4,9 @@
 #include "core/routing/app_routes.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/palette.h"
+#include "core/widgets/header_parts.h"
 #include "core/widgets/icone.h"
+#include "core/widgets/page_states.h"
 #include "features/classes/presentation/providers/classes_providers.h"
 #include "features/classes/presentation/widgets/classe_card.h"
 #include "features/eleves/presentation/pdf/feuille_presence_pdf_generator.h"
@@ -15,7 +17,9 @@
 #include "framework/routing/router_view.h"
 #include "framework/ui/app_bar.h"
 #include "framework/ui/card.h"
+#include "framework/ui/centered_column.h"
 #include "framework/ui/clickable.h"
+#include "framework/ui/page_layout.h"
 #include "framework/ui/snack_bar.h"
 #include "framework/ui/spinner.h"
 #include "framework/ui/text.h"
@@ -47,32 +51,6 @@ const QColor separateur(0xF1, 0xF4, 0xF8);
 // The student documents name the establishment generically, so the loaded establishment header
 // prints whatever the form of the user's establishment id.
 const QString nomEtablissementDocuments = QStringLiteral("Établissement Scolaire");
-
-QFont monospace(QFont f) {
-    f.setFamily(QStringLiteral("monospace"));
-    f.setStyleHint(QFont::Monospace);
-    return f;
-}
-
-// A translucent pill on the header.
-QLabel* puce(const QString& texte = {}) {
-    auto* l = ui::makeText(ui::Text::Caption, texte, {.tone = ui::Tone::OnPrimary, .strong = true});
-    l->setContentsMargins(10, 3, 10, 3);
-    l->setAutoFillBackground(true);
-    QPalette p = l->palette();
-    p.setColor(QPalette::Window, palette::whiteAt(56));
-    l->setPalette(p);
-    return l;
-}
-
-QWidget* centre(QWidget* element) {
-    auto* page = new QWidget;
-    auto* colonne = new QVBoxLayout(page);
-    colonne->addStretch(1);
-    colonne->addWidget(element, 0, Qt::AlignHCenter);
-    colonne->addStretch(1);
-    return page;
-}
 
 // A large number over its label, in its colour.
 QLabel* boiteChiffre(QHBoxLayout* ligne, const QString& libelle, const QString& nom) {
@@ -106,16 +84,13 @@ EnTeteClasse::EnTeteClasse(QWidget* parent)
     , nom_(ui::makeText(ui::Text::Title, {}, {.tone = ui::Tone::OnPrimary, .size = ui::TextSize::Large}))
     , niveau_(ui::makeText(ui::Text::Body, {}, {.tone = ui::Tone::OnPrimary}))
     , filiere_(ui::makeText(ui::Text::Body, {}, {.tone = ui::Tone::OnPrimaryMuted}))
-    , annee_(puce())
-    , archivee_(puce(QStringLiteral("ARCHIVÉE"))) {
+    , annee_(headerPill({}, true, false))
+    , archivee_(headerPill(QStringLiteral("ARCHIVÉE"), true, false)) {
     setObjectName(QStringLiteral("enTeteClasse"));
     badge_->setObjectName(QStringLiteral("badgeNiveau"));
     badge_->setFixedSize(72, 72);
     badge_->setAlignment(Qt::AlignCenter);
-    badge_->setAutoFillBackground(true);
-    QPalette pal = badge_->palette();
-    pal.setColor(QPalette::Window, palette::whiteAt(56));
-    badge_->setPalette(pal);
+    fillTranslucent(badge_);
     nom_->setWordWrap(true);
     auto* rangee = new QHBoxLayout(this);
     rangee->setContentsMargins(20, 20, 20, 20);
@@ -280,7 +255,7 @@ void _RosterTile::paint(QPainter* p, const QStyleOptionViewItem& option, const Q
 
     QFont petit = ui::textFont(ui::Text::Caption);
     petit.setPixelSize(12);
-    const QFont mono = monospace(petit);
+    const QFont mono = monospaceFont(petit);
     p->setFont(mono);
     p->setPen(gris);
     const QRect numero(r.left() + 16, r.top(), 36, r.height());
@@ -288,12 +263,8 @@ void _RosterTile::paint(QPainter* p, const QStyleOptionViewItem& option, const Q
                 QString::number(index.row() + 1) + QLatin1Char('.'));
 
     const QRect avatar(numero.right() + 12, r.center().y() - 20, 40, 40);
-    p->setPen(Qt::NoPen);
-    p->setBrush(e.sexe == Sexe::feminin ? palette::gold : palette::green);
-    p->drawEllipse(avatar);
-    p->setPen(palette::white);
-    p->setFont(ui::textFont(ui::Text::Body, ui::TextSize::Regular, true));
-    p->drawText(avatar, Qt::AlignCenter, initialesEleve(e));
+    paintInitialsDisc(p, avatar, e.sexe == Sexe::feminin ? palette::gold : palette::green,
+                      ui::textFont(ui::Text::Body, ui::TextSize::Regular, true), initialesEleve(e));
 
     const QRect chevron(r.right() - 40, r.center().y() - 10, 20, 20);
     p->drawPixmap(chevron.topLeft(), pixmapIcone(QStringLiteral("chevron_right"), grisClair, 20));
@@ -393,7 +364,7 @@ ClasseDetailPage::ClasseDetailPage(state::ProviderScope& scope, QString classeId
     , modifier_(appBarButton(QStringLiteral("edit"), QStringLiteral("Modifier")))
     , affecter_(etab_ui::boutonFlottant(QStringLiteral("Affecter des élèves"), this))
     , corps_(new QStackedWidget)
-    , chargement_(centre(new ui::Spinner(40, 4)))
+    , chargement_(ui::centeredColumn({new ui::Spinner(40, 4)}))
     , texteErreur_(ui::makeText(ui::Text::Body, {}, {.tone = ui::Tone::Error}))
     , detail_(new QScrollArea)
     , enTete_(new EnTeteClasse)
@@ -420,7 +391,7 @@ ClasseDetailPage::ClasseDetailPage(state::ProviderScope& scope, QString classeId
     chargement_->setObjectName(QStringLiteral("chargement"));
     texteErreur_->setAlignment(Qt::AlignCenter);
     texteErreur_->setWordWrap(true);
-    erreur_ = centre(texteErreur_);
+    erreur_ = ui::centeredColumn({texteErreur_});
     erreur_->setObjectName(QStringLiteral("erreur"));
 
     // The roster's states.
@@ -499,9 +470,7 @@ ClasseDetailPage::ClasseDetailPage(state::ProviderScope& scope, QString classeId
     ligne->addWidget(colonneWidget, 100);
     ligne->addStretch(1);
     detail_->setObjectName(QStringLiteral("detail"));
-    detail_->setFrameShape(QFrame::NoFrame);
-    detail_->setWidgetResizable(true);
-    detail_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    ui::setUpVerticalScroll(detail_);
     detail_->viewport()->setAutoFillBackground(false);
     detail_->setWidget(contenu);
 
@@ -554,23 +523,14 @@ void ClasseDetailPage::render() {
         w->setVisible(charge);
     if (charge)
         affecter_->raise();
-    if (valeur.hasError()) {
-        classe_.reset();
-        texteErreur_->setText(QStringLiteral("Erreur : ") + valeur.errorMessage());
-        corps_->setCurrentWidget(erreur_);
+    const Classe* trouvee = shownData(valeur, corps_, chargement_, erreur_, QStringLiteral("Erreur : "),
+                                      [this](const QString& m) {
+                                          classe_.reset();
+                                          texteErreur_->setText(m);
+                                      });
+    if (!trouvee)
         return;
-    }
-    if (!valeur.isData()) {
-        corps_->setCurrentWidget(chargement_);
-        return;
-    }
-    if (valeur.value().isFailure()) {
-        classe_.reset();
-        texteErreur_->setText(valeur.value().failure()->message());
-        corps_->setCurrentWidget(erreur_);
-        return;
-    }
-    classe_ = valeur.value().value();
+    classe_ = *trouvee;
     enTete_->setClasse(*classe_);
     occupation_->setClasse(*classe_);
     afficherRoster(eleves);

@@ -16,6 +16,7 @@
 #include "framework/ui/app_bar.h"
 #include "framework/ui/busy_button.h"
 #include "framework/ui/card.h"
+#include "framework/ui/centered_column.h"
 #include "framework/ui/snack_bar.h"
 #include "framework/ui/spinner.h"
 #include "framework/ui/text.h"
@@ -70,15 +71,6 @@ QWidget* bloc(std::initializer_list<QWidget*> elements) {
     return b;
 }
 
-QWidget* centre(QWidget* element) {
-    auto* page = new QWidget;
-    auto* colonne = new QVBoxLayout(page);
-    colonne->addStretch(1);
-    colonne->addWidget(element, 0, Qt::AlignHCenter);
-    colonne->addStretch(1);
-    return page;
-}
-
 } // namespace
 
 std::optional<QString> ClasseFormPage::verifierEffectif(const QString& texte) {
@@ -101,7 +93,7 @@ ClasseFormPage::ClasseFormPage(state::ProviderScope& scope, std::optional<QStrin
           classeId_ ? QStringLiteral("Modifier la classe") : QStringLiteral("Nouvelle classe"), this))
     , fermer_(appBarButton(QStringLiteral("arrow_back"), QStringLiteral("Fermer")))
     , corps_(new QStackedWidget)
-    , chargement_(centre(new ui::Spinner(40, 4)))
+    , chargement_(ui::centeredColumn({new ui::Spinner(40, 4)}))
     , texteErreur_(ui::makeText(ui::Text::Body, {}, {.tone = ui::Tone::Error, .size = ui::TextSize::Large}))
     , nom_(new ui::TextField)
     , annee_(new ui::TextField)
@@ -123,7 +115,7 @@ ClasseFormPage::ClasseFormPage(state::ProviderScope& scope, std::optional<QStrin
     texteErreur_->setObjectName(QStringLiteral("texteErreur"));
     texteErreur_->setAlignment(Qt::AlignCenter);
     texteErreur_->setWordWrap(true);
-    erreur_ = centre(texteErreur_);
+    erreur_ = ui::centeredColumn({texteErreur_});
     chargement_->setObjectName(QStringLiteral("chargement"));
     erreur_->setObjectName(QStringLiteral("erreur"));
 

@@ -3,7 +3,9 @@
 #include "core/routing/app_routes.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/palette.h"
+#include "core/widgets/card_list_page.h"
 #include "core/widgets/icone.h"
+#include "core/widgets/page_states.h"
 #include "features/classes/presentation/providers/classes_providers.h"
 #include "features/classes/presentation/widgets/classe_card.h"
 #include "features/classes/presentation/widgets/filtre_classes_bar.h"
@@ -31,7 +33,6 @@ namespace korvane {
 namespace {
 
 const QColor gris(0x4B, 0x55, 0x63);
-const QColor grisClair(0x9C, 0xA3, 0xAF);
 
 } // namespace
 
@@ -69,63 +70,21 @@ ClassesListPage::ClassesListPage(state::ProviderScope& scope, QWidget* parent)
             [this] { this->scope().invalidate(classesListeProvider); });
     connect(nouvelle_, &QPushButton::clicked, this, [this] { aller(AppRoutes::classesCreer); });
 
-    auto* centre = new QVBoxLayout(chargement_);
-    centre->addWidget(new ui::Spinner(40, 4), 0, Qt::AlignCenter);
-    chargement_->setObjectName(QStringLiteral("chargement"));
-    erreur_->setObjectName(QStringLiteral("erreur"));
+    card_list::fillLoading(chargement_);
     connect(erreur_->reessayer(), &QPushButton::clicked, this,
             [this] { this->scope().invalidate(classesListeProvider); });
 
-    vide_->setObjectName(QStringLiteral("vide"));
-    auto* colonneVide = new QVBoxLayout(vide_);
-    auto* iconeVide = new QLabel;
-    iconeVide->setPixmap(pixmapIcone(QStringLiteral("classes"), grisClair, 80));
-    auto* videTitre =
-        ui::makeText(ui::Text::Section, QStringLiteral("Aucune classe trouvée"), {.tone = ui::Tone::Muted});
-    auto* videAide =
-        ui::makeText(ui::Text::Body, QStringLiteral("Modifiez les filtres ou créez une nouvelle classe."),
-                     {.tone = ui::Tone::Muted});
-    videTitre->setAlignment(Qt::AlignCenter);
-    videAide->setAlignment(Qt::AlignCenter);
-    videAide->setWordWrap(true);
-    colonneVide->addStretch(1);
-    colonneVide->addWidget(iconeVide, 0, Qt::AlignHCenter);
-    colonneVide->addWidget(videTitre);
-    colonneVide->addWidget(videAide);
-    colonneVide->addStretch(1);
+    card_list::fillEmpty(vide_, QStringLiteral("classes"), QStringLiteral("Aucune classe trouvée"),
+                         QStringLiteral("Modifiez les filtres ou créez une nouvelle classe."));
 
-    liste_->setObjectName(QStringLiteral("liste"));
     liste_->setModel(modele_);
-    QListView* vue = liste_->view();
-    vue->setItemDelegate(carte_);
-    vue->setFrameShape(QFrame::NoFrame);
-    vue->setMouseTracking(true);
-    vue->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    vue->setSelectionMode(QAbstractItemView::NoSelection);
-    vue->viewport()->setAutoFillBackground(false);
-    vue->setAutoFillBackground(false);
+    card_list::setUpCardView(liste_->view(), carte_);
     connect(carte_, &ClasseCard::ouvrir, this, &ClassesListPage::ouvrirCarte);
     connect(carte_, &ClasseCard::actions, this, &ClassesListPage::ouvrirMenuActions);
 
-    corps_->addWidget(chargement_);
-    corps_->addWidget(erreur_);
-    corps_->addWidget(vide_);
-    corps_->addWidget(liste_);
+    stackStates(corps_, chargement_, erreur_, vide_, liste_);
 
-    auto* contenu = new QVBoxLayout;
-    contenu->setContentsMargins(16, 16, 16, 0);
-    contenu->setSpacing(0);
-    contenu->addWidget(filtre_);
-    contenu->addSpacing(12);
-    contenu->addWidget(compteur_);
-    contenu->addSpacing(4);
-    contenu->addWidget(corps_, 1);
-
-    auto* colonne = new QVBoxLayout(this);
-    colonne->setContentsMargins(0, 0, 0, 0);
-    colonne->setSpacing(0);
-    colonne->addWidget(appBar_);
-    colonne->addLayout(contenu, 1);
+    card_list::layOut(this, appBar_, filtre_, compteur_, 4, corps_);
     nouvelle_->raise();
 }
 
@@ -137,24 +96,14 @@ void ClassesListPage::render() {
     const auto classes = watch(classesListeProvider);
     const bool charge = classes.isData() && classes.value().isSuccess();
     compteur_->setVisible(charge);
-    if (classes.hasError()) {
-        erreur_->setMessage(QStringLiteral("Erreur de chargement : ") + classes.errorMessage());
-        corps_->setCurrentWidget(erreur_);
+    const std::vector<Classe>* donnees =
+        shownData(classes, corps_, chargement_, erreur_, QStringLiteral("Erreur de chargement : "),
+                  [this](const QString& m) { erreur_->setMessage(m); });
+    if (!donnees)
         return;
-    }
-    if (!classes.isData()) {
-        corps_->setCurrentWidget(chargement_);
-        return;
-    }
-    if (classes.value().isFailure()) {
-        erreur_->setMessage(classes.value().failure()->message());
-        corps_->setCurrentWidget(erreur_);
-        return;
-    }
-    const std::vector<Classe>& liste = classes.value().value();
-    const auto n = liste.size();
-    const QString s = n >= 2 ? QStringLiteral("s") : QString();
-    compteur_->setText(QString::number(n) + QStringLiteral(" classe") + s + QStringLiteral(" trouvée") + s);
+    const std::vector<Classe>& liste = *donnees;
+    compteur_->setText(
+        card_list::foundCount(liste.size(), QStringLiteral("classe"), QStringLiteral("trouvée")));
     modele_->setClasses(liste);
     corps_->setCurrentWidget(liste.empty() ? vide_ : static_cast<QWidget*>(liste_));
 }
@@ -178,24 +127,21 @@ void ClassesListPage::ouvrirMenuActions(int row, QPoint global) {
     const Classe* c = modele_->classe(row);
     if (!c)
         return;
-    auto* menu = new QMenu(this);
-    menu->setAttribute(Qt::WA_DeleteOnClose);
-    menu->addAction(icone(QStringLiteral("edit"), gris, 20), QStringLiteral("Modifier"))
-        ->setData(QStringLiteral("edit"));
-    menu->addAction(icone(QStringLiteral("group_add"), gris, 20), QStringLiteral("Affecter des élèves"))
-        ->setData(QStringLiteral("affecter"));
-    menu->addAction(icone(QStringLiteral("archive"), palette::red, 20), QStringLiteral("Désactiver"))
-        ->setData(QStringLiteral("delete"));
     const QString id = c->id;
-    connect(menu, &QMenu::triggered, this, [this, id](QAction* action) {
-        // The list may have been rebuilt while the menu was open: find the class again.
-        for (int r = 0; r < modele_->rowCount(); ++r)
-            if (const Classe* c = modele_->classe(r); c && c->id == id) {
-                actionCarte(r, action->data().toString());
-                return;
-            }
-    });
-    menu->popup(global);
+    card_list::popupActions(
+        this, global,
+        {{QStringLiteral("edit"), gris, QStringLiteral("Modifier"), QStringLiteral("edit")},
+         {QStringLiteral("group_add"), gris, QStringLiteral("Affecter des élèves"),
+          QStringLiteral("affecter")},
+         {QStringLiteral("archive"), palette::red, QStringLiteral("Désactiver"), QStringLiteral("delete")}},
+        [this, id](const QString& valeur) {
+            // The list may have been rebuilt while the menu was open: find the class again.
+            for (int r = 0; r < modele_->rowCount(); ++r)
+                if (const Classe* c = modele_->classe(r); c && c->id == id) {
+                    actionCarte(r, valeur);
+                    return;
+                }
+        });
 }
 
 void ClassesListPage::actionCarte(int row, const QString& valeur) {

@@ -7,11 +7,8 @@
 #include <QAbstractItemView>
 #include <QFontMetrics>
 #include <QHash>
-#include <QHelpEvent>
 #include <QLinearGradient>
-#include <QMouseEvent>
 #include <QPainter>
-#include <QToolTip>
 
 #include <algorithm>
 #include <numeric>
@@ -330,33 +327,9 @@ void ClasseCard::peindreCarte(QPainter* p, const QStyleOptionViewItem& option, c
     p->restore();
 }
 
-bool ClasseCard::editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
-                             const QModelIndex& index) {
-    if (event->type() != QEvent::MouseButtonRelease)
-        return false;
-    const auto* classes = qobject_cast<const ClassesListModel*>(model);
-    if (!classes || !classes->classe(index.row()))
-        return true;
-    auto* souris = static_cast<QMouseEvent*>(event);
-    if (souris->button() != Qt::LeftButton)
-        return false;
-    const QPoint pos = souris->position().toPoint();
-    if (zoneActions(option.rect).contains(pos))
-        emit actions(index.row(), souris->globalPosition().toPoint());
-    else if (carteDans(option.rect).contains(pos))
-        emit ouvrir(index.row());
-    return true;
-}
-
-bool ClasseCard::helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
-                           const QModelIndex& index) {
+bool ClasseCard::isCard(const QModelIndex& index) const {
     const auto* classes = qobject_cast<const ClassesListModel*>(index.model());
-    if (event->type() == QEvent::ToolTip && classes && classes->classe(index.row()) &&
-        zoneActions(option.rect).contains(event->pos())) {
-        QToolTip::showText(event->globalPos(), QStringLiteral("Actions"), view);
-        return true;
-    }
-    return QStyledItemDelegate::helpEvent(event, view, option, index);
+    return classes && classes->classe(index.row());
 }
 
 } // namespace korvane

@@ -1,10 +1,10 @@
 #pragma once
 
+#include "core/widgets/card_delegate.h"
 #include "features/classes/domain/entities/classe.h"
 
 #include <QAbstractListModel>
 #include <QColor>
-#include <QStyledItemDelegate>
 
 #include <optional>
 #include <vector>
@@ -66,30 +66,31 @@ private:
 // A class drawn as a card (level badge, name with "INACTIF", level and stream, the "Actions"
 // button, the occupancy line), and the level-group headings between them. It only draws and
 // reports presses: the page runs the actions.
-class ClasseCard : public QStyledItemDelegate {
+class ClasseCard : public CardDelegate {
     Q_OBJECT
 public:
     static constexpr int hauteurCarte = 104;
     static constexpr int hauteurEntete = 40;
     static constexpr int hauteurFin = 88;
 
-    using QStyledItemDelegate::QStyledItemDelegate;
+    explicit ClasseCard(QObject* parent = nullptr)
+        : CardDelegate(8, false, parent) {}
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
                const QModelIndex& index) const override;
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
-    bool editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
-                     const QModelIndex& index) override;
-    bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
-                   const QModelIndex& index) override;
 
     // Where the "Actions" button of a card drawn in `rect` lies.
     static QRect zoneActions(const QRect& rect);
 
 signals:
-    void ouvrir(int row);
     // The "Actions" menu of a row, to open at `global`.
     void actions(int row, QPoint global);
+
+protected:
+    QRect buttonZone(const QRect& rect) const override { return zoneActions(rect); }
+    void buttonPressed(int row, QPoint global) override { emit actions(row, global); }
+    bool isCard(const QModelIndex& index) const override;
 
 private:
     void peindreCarte(QPainter* p, const QStyleOptionViewItem& option, const Classe& c) const;

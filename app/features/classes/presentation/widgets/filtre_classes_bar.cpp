@@ -2,6 +2,7 @@
 
 #include "core/theme/palette.h"
 #include "core/utils/date_utils.h"
+#include "core/widgets/filter_bar_parts.h"
 #include "core/widgets/icone.h"
 #include "features/classes/presentation/providers/classes_providers.h"
 #include "features/eleves/presentation/widgets/filtre_eleves_bar.h"
@@ -18,20 +19,9 @@
 
 namespace korvane {
 
+using filter_bar::dropdown;
+
 namespace {
-
-const QColor chipSetFill(0xE6, 0xF2, 0xEC);
-const QColor chipFill(0xF1, 0xF4, 0xF8);
-const QColor chipBorder(0xE5, 0xE7, 0xEB);
-const QColor grey(0x4B, 0x55, 0x63);
-
-QComboBox* dropdown(const QString& name) {
-    auto* box = new QComboBox;
-    box->setObjectName(name);
-    box->setFrame(false);
-    box->setSizeAdjustPolicy(QComboBox::AdjustToContents);
-    return box;
-}
 
 QString libelleNiveau(NiveauScolaire n) {
     if (n == NiveauScolaire::elementaire || n == NiveauScolaire::moyen)
@@ -57,16 +47,11 @@ QSize _SelectChip::sizeHint() const {
 
 void _SelectChip::paintEvent(QPaintEvent*) {
     QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
     const bool choisi = isChecked();
-    const qreal w = choisi ? 1.2 : 1.0;
-    const QRectF r = QRectF(rect()).adjusted(w / 2, w / 2, -w / 2, -w / 2);
-    p.setPen(QPen(choisi ? palette::green : chipBorder, w));
-    p.setBrush(choisi ? chipSetFill : chipFill);
-    p.drawRoundedRect(r, r.height() / 2, r.height() / 2);
+    const QRectF r = filter_bar::paintChip(p, rect(), choisi);
     p.drawPixmap(12, (height() - 18) / 2,
                  pixmapIcone(choisi ? QStringLiteral("check") : QStringLiteral("archive"),
-                             choisi ? palette::green : grey, 18));
+                             filter_bar::chipIconColour(choisi), 18));
     p.setFont(font());
     p.setPen(choisi ? palette::green : ui::textColor({}));
     p.drawText(rect().adjusted(36, 0, -10, 0), Qt::AlignLeft | Qt::AlignVCenter, text());
@@ -102,10 +87,7 @@ FiltreClassesBar::FiltreClassesBar(state::ProviderScope& scope, QWidget* parent)
     , effacer_(new QPushButton(QStringLiteral("Effacer")))
     , annees_(anneesProposees()) {
     setObjectName(QStringLiteral("filtreClassesBar"));
-    _searchCtrl->setPlaceholderText(QStringLiteral("Rechercher une classe (ex. 6e A, Tle)…"));
-    _searchCtrl->addAction(icone(QStringLiteral("search"), grey, 18), QLineEdit::LeadingPosition);
-    // The field's own clear icon shows while it holds any character.
-    _searchCtrl->setClearButtonEnabled(true);
+    filter_bar::setUpSearch(_searchCtrl, QStringLiteral("Rechercher une classe (ex. 6e A, Tle)…"));
     // Read once: later changes of the filter do not rewrite what is being typed.
     _searchCtrl->setText(scope.read(filtreClassesProvider).recherche.value_or(QString()));
     connect(_searchCtrl, &QLineEdit::textChanged, this, [this](const QString& texte) {
@@ -152,10 +134,7 @@ FiltreClassesBar::FiltreClassesBar(state::ProviderScope& scope, QWidget* parent)
         ecrire(c);
     });
 
-    effacer_->setObjectName(QStringLiteral("effacer"));
-    effacer_->setProperty("variant", QStringLiteral("danger"));
-    effacer_->setFlat(true);
-    effacer_->setIcon(icone(QStringLiteral("filter_off"), palette::red, 18));
+    filter_bar::setUpClear(effacer_);
     connect(effacer_, &QPushButton::clicked, this, [this] {
         {
             const QSignalBlocker bloque(_searchCtrl);
@@ -164,19 +143,7 @@ FiltreClassesBar::FiltreClassesBar(state::ProviderScope& scope, QWidget* parent)
         this->scope().read(filtreClassesProvider.notifier()).set(FiltreClasses());
     });
 
-    auto* chips = new QHBoxLayout;
-    chips->setSpacing(8);
-    chips->addWidget(niveauChip_);
-    chips->addWidget(anneeChip_);
-    chips->addWidget(archivees_);
-    chips->addWidget(effacer_);
-    chips->addStretch(1);
-
-    auto* colonne = new QVBoxLayout(this);
-    colonne->setContentsMargins(12, 12, 12, 12);
-    colonne->setSpacing(12);
-    colonne->addWidget(_searchCtrl);
-    colonne->addLayout(chips);
+    filter_bar::layOut(this, _searchCtrl, {niveauChip_, anneeChip_, archivees_, effacer_});
 }
 
 void FiltreClassesBar::ecrire(const FiltreClasses::Changes& changes) {
@@ -214,10 +181,7 @@ void FiltreClassesBar::render() {
 
 void FiltreClassesBar::paintEvent(QPaintEvent*) {
     QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(chipBorder, 1));
-    p.setBrush(palette::white);
-    p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
+    filter_bar::paintBar(p, rect());
 }
 
 } // namespace korvane

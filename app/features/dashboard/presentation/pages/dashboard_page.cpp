@@ -25,6 +25,7 @@
 #include "framework/ui/app_bar.h"
 #include "framework/ui/async_value_view.h"
 #include "framework/ui/card.h"
+#include "framework/ui/page_layout.h"
 #include "framework/ui/text.h"
 
 #include <QComboBox>
@@ -124,9 +125,7 @@ DashboardPage::DashboardPage(state::ProviderScope& scope, QWidget* parent)
 QWidget* DashboardPage::construireDonnees() {
     zoneDonnees_ = new PullToRefreshArea;
     zoneDonnees_->setObjectName(QStringLiteral("zoneDonnees"));
-    zoneDonnees_->setFrameShape(QFrame::NoFrame);
-    zoneDonnees_->setWidgetResizable(true);
-    zoneDonnees_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    ui::setUpVerticalScroll(zoneDonnees_);
     connect(zoneDonnees_, &PullToRefreshArea::actualisationDemandee, this, &DashboardPage::rafraichir);
 
     auto* contenu = new QWidget;

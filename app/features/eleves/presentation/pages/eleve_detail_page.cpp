@@ -4,7 +4,9 @@
 #include "core/routing/app_routes.h"
 #include "core/theme/palette.h"
 #include "core/utils/date_utils.h"
+#include "core/widgets/header_parts.h"
 #include "core/widgets/icone.h"
+#include "core/widgets/page_states.h"
 #include "features/eleves/presentation/pages/eleves_list_page.h"
 #include "features/eleves/presentation/pdf/fiche_eleve_pdf_generator.h"
 #include "features/eleves/presentation/providers/eleves_providers.h"
@@ -13,6 +15,7 @@
 #include "framework/routing/router_view.h"
 #include "framework/ui/app_bar.h"
 #include "framework/ui/card.h"
+#include "framework/ui/page_layout.h"
 #include "framework/ui/spinner.h"
 #include "framework/ui/text.h"
 
@@ -43,25 +46,6 @@ QColor plusClair(const QColor& c, double delta) {
     const QColor hsl = c.toHsl();
     return QColor::fromHslF(hsl.hslHueF(), hsl.hslSaturationF(),
                             std::min(1.0, double(hsl.lightnessF()) + delta));
-}
-
-QFont monospace(QFont f) {
-    f.setFamily(QStringLiteral("monospace"));
-    f.setStyleHint(QFont::Monospace);
-    return f;
-}
-
-// A translucent pill on the header.
-QLabel* puce(const QString& texte, bool mono) {
-    auto* l = ui::makeText(ui::Text::Caption, texte, {.tone = ui::Tone::OnPrimary});
-    if (mono)
-        l->setFont(monospace(l->font()));
-    l->setContentsMargins(10, 3, 10, 3);
-    l->setAutoFillBackground(true);
-    QPalette p = l->palette();
-    p.setColor(QPalette::Window, palette::whiteAt(56));
-    l->setPalette(p);
-    return l;
 }
 
 class BadgeIcone : public QWidget {
@@ -164,7 +148,7 @@ void ligne(QVBoxLayout* section, const QString& label, const QString& valeur, bo
     QLabel* v = ui::makeText(ui::Text::Body, valeur, {.strong = true});
     v->setWordWrap(true);
     if (mono)
-        v->setFont(monospace(v->font()));
+        v->setFont(monospaceFont(v->font()));
     rangee->addWidget(l);
     rangee->addWidget(v, 1);
     section->addLayout(rangee);
@@ -235,10 +219,7 @@ EnTeteEleve::EnTeteEleve(const Eleve& eleve, QWidget* parent)
     initiales->setObjectName(QStringLiteral("initiales"));
     initiales->setFixedSize(72, 72);
     initiales->setAlignment(Qt::AlignCenter);
-    initiales->setAutoFillBackground(true);
-    QPalette pal = initiales->palette();
-    pal.setColor(QPalette::Window, palette::whiteAt(56));
-    initiales->setPalette(pal);
+    fillTranslucent(initiales);
     rangee->addWidget(initiales);
     auto* colonne = new QVBoxLayout;
     colonne->setSpacing(8);
@@ -247,8 +228,8 @@ EnTeteEleve::EnTeteEleve(const Eleve& eleve, QWidget* parent)
     colonne->addWidget(nom);
     auto* puces = new QHBoxLayout;
     puces->setSpacing(8);
-    puces->addWidget(puce(eleve.matricule, true));
-    puces->addWidget(puce(eleve.statut.libelle(), false));
+    puces->addWidget(headerPill(eleve.matricule, false, true));
+    puces->addWidget(headerPill(eleve.statut.libelle(), false, false));
     puces->addStretch(1);
     colonne->addLayout(puces);
     rangee->addLayout(colonne, 1);
@@ -303,9 +284,7 @@ EleveDetailPage::EleveDetailPage(state::ProviderScope& scope, QString eleveId, Q
     connect(erreur_->reessayer(), &QPushButton::clicked, this,
             [this] { this->scope().invalidate(eleveDetailProvider(eleveId_)); });
     fiche_->setObjectName(QStringLiteral("fiche"));
-    fiche_->setFrameShape(QFrame::NoFrame);
-    fiche_->setWidgetResizable(true);
-    fiche_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    ui::setUpVerticalScroll(fiche_);
     fiche_->viewport()->setAutoFillBackground(false);
     corps_->addWidget(chargement_);
     corps_->addWidget(erreur_);
@@ -339,23 +318,14 @@ void EleveDetailPage::render() {
     const bool charge = valeur.isData() && valeur.value().isSuccess();
     for (QToolButton* b : {compte_, imprimer_, modifier_})
         b->setVisible(charge);
-    if (valeur.hasError()) {
-        eleve_.reset();
-        erreur_->setMessage(QStringLiteral("Erreur : ") + valeur.errorMessage());
-        corps_->setCurrentWidget(erreur_);
+    const Eleve* trouve = shownData(valeur, corps_, chargement_, erreur_, QStringLiteral("Erreur : "),
+                                    [this](const QString& m) {
+                                        eleve_.reset();
+                                        erreur_->setMessage(m);
+                                    });
+    if (!trouve)
         return;
-    }
-    if (!valeur.isData()) {
-        corps_->setCurrentWidget(chargement_);
-        return;
-    }
-    if (valeur.value().isFailure()) {
-        eleve_.reset();
-        erreur_->setMessage(valeur.value().failure()->message());
-        corps_->setCurrentWidget(erreur_);
-        return;
-    }
-    const Eleve& eleve = valeur.value().value();
+    const Eleve& eleve = *trouve;
     QString classe = QStringLiteral("Non affecté");
     if (eleve.classeId && classes.isData() && classes.value().isSuccess())
         for (const Classe& c : classes.value().value())

@@ -18,6 +18,7 @@
 #include "framework/ui/busy_button.h"
 #include "framework/ui/card.h"
 #include "framework/ui/date_picker_dialog.h"
+#include "framework/ui/page_layout.h"
 #include "framework/ui/snack_bar.h"
 #include "framework/ui/spinner.h"
 #include "framework/ui/text.h"
@@ -178,9 +179,7 @@ QWidget* EleveFormPage::carte(const QString& titre, const QString& nomIcone, QWi
 QWidget* EleveFormPage::construireFormulaire() {
     auto* scroll = new QScrollArea(pile_);
     scroll->setObjectName(QStringLiteral("formulaire"));
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    ui::setUpVerticalScroll(scroll);
     auto* contenu = new QWidget;
     auto* centre = new QHBoxLayout(contenu);
     centre->setContentsMargins(24, 20, 24, 24);

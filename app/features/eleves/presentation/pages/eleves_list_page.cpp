@@ -5,7 +5,9 @@
 #include "core/routing/app_routes.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/palette.h"
+#include "core/widgets/card_list_page.h"
 #include "core/widgets/icone.h"
+#include "core/widgets/page_states.h"
 #include "features/eleves/data/datasources/liste_alphabetique_service.h"
 #include "features/eleves/presentation/pdf/fiche_eleve_pdf_generator.h"
 #include "features/eleves/presentation/pdf/liste_alphabetique_pdf_generator.h"
@@ -40,7 +42,6 @@ namespace korvane {
 namespace {
 
 const QColor gris(0x4B, 0x55, 0x63);
-const QColor grisClair(0x9C, 0xA3, 0xAF);
 
 // Every student document printed from these pages names the establishment generically, so the
 // loaded establishment header prints whatever the form of the user's establishment id.
@@ -149,64 +150,22 @@ ElevesListPage::ElevesListPage(state::ProviderScope& scope, QWidget* parent)
     inscrire_->setIcon(icone(QStringLiteral("person_add"), AppTheme::light().colors().onPrimary, 20));
     connect(inscrire_, &QPushButton::clicked, this, [this] { aller(AppRoutes::inscriptionsCreer); });
 
-    auto* centre = new QVBoxLayout(chargement_);
-    centre->addWidget(new ui::Spinner(40, 4), 0, Qt::AlignCenter);
-    chargement_->setObjectName(QStringLiteral("chargement"));
-    erreur_->setObjectName(QStringLiteral("erreur"));
+    card_list::fillLoading(chargement_);
     connect(erreur_->reessayer(), &QPushButton::clicked, this,
             [this] { this->scope().invalidate(elevesListeProvider); });
 
-    vide_->setObjectName(QStringLiteral("vide"));
-    auto* colonneVide = new QVBoxLayout(vide_);
-    auto* iconeVide = new QLabel;
-    iconeVide->setPixmap(pixmapIcone(QStringLiteral("school"), grisClair, 80));
-    auto* videTitre =
-        ui::makeText(ui::Text::Section, QStringLiteral("Aucun élève trouvé"), {.tone = ui::Tone::Muted});
-    auto* videAide = ui::makeText(
-        ui::Text::Body, QStringLiteral("Essayez de modifier les filtres ou d'inscrire un nouvel élève."),
-        {.tone = ui::Tone::Muted});
-    videTitre->setAlignment(Qt::AlignCenter);
-    videAide->setAlignment(Qt::AlignCenter);
-    videAide->setWordWrap(true);
-    colonneVide->addStretch(1);
-    colonneVide->addWidget(iconeVide, 0, Qt::AlignHCenter);
-    colonneVide->addWidget(videTitre);
-    colonneVide->addWidget(videAide);
-    colonneVide->addStretch(1);
+    card_list::fillEmpty(vide_, QStringLiteral("school"), QStringLiteral("Aucun élève trouvé"),
+                         QStringLiteral("Essayez de modifier les filtres ou d'inscrire un nouvel élève."));
 
-    liste_->setObjectName(QStringLiteral("liste"));
     liste_->setModel(modele_);
-    QListView* vue = liste_->view();
-    vue->setItemDelegate(carte_);
-    vue->setFrameShape(QFrame::NoFrame);
-    vue->setMouseTracking(true);
-    vue->setUniformItemSizes(true);
-    vue->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    vue->setSelectionMode(QAbstractItemView::NoSelection);
-    vue->viewport()->setAutoFillBackground(false);
-    vue->setAutoFillBackground(false);
+    card_list::setUpCardView(liste_->view(), carte_);
+    liste_->view()->setUniformItemSizes(true);
     connect(carte_, &EleveCard::ouvrir, this, &ElevesListPage::ouvrirCarte);
     connect(carte_, &EleveCard::actions, this, &ElevesListPage::ouvrirMenuActions);
 
-    corps_->addWidget(chargement_);
-    corps_->addWidget(erreur_);
-    corps_->addWidget(vide_);
-    corps_->addWidget(liste_);
+    stackStates(corps_, chargement_, erreur_, vide_, liste_);
 
-    auto* contenu = new QVBoxLayout;
-    contenu->setContentsMargins(16, 16, 16, 0);
-    contenu->setSpacing(0);
-    contenu->addWidget(filtre_);
-    contenu->addSpacing(12);
-    contenu->addWidget(compteur_);
-    contenu->addSpacing(8);
-    contenu->addWidget(corps_, 1);
-
-    auto* colonne = new QVBoxLayout(this);
-    colonne->setContentsMargins(0, 0, 0, 0);
-    colonne->setSpacing(0);
-    colonne->addWidget(appBar_);
-    colonne->addLayout(contenu, 1);
+    card_list::layOut(this, appBar_, filtre_, compteur_, 8, corps_);
     inscrire_->raise();
 }
 
@@ -219,24 +178,14 @@ void ElevesListPage::render() {
     const auto classes = watch(classesProvider);
     const bool charge = eleves.isData() && eleves.value().isSuccess();
     compteur_->setVisible(charge);
-    if (eleves.hasError()) {
-        erreur_->setMessage(QStringLiteral("Erreur de chargement : ") + eleves.errorMessage());
-        corps_->setCurrentWidget(erreur_);
+    const std::vector<Eleve>* donnees =
+        shownData(eleves, corps_, chargement_, erreur_, QStringLiteral("Erreur de chargement : "),
+                  [this](const QString& m) { erreur_->setMessage(m); });
+    if (!donnees)
         return;
-    }
-    if (!eleves.isData()) {
-        corps_->setCurrentWidget(chargement_);
-        return;
-    }
-    if (eleves.value().isFailure()) {
-        erreur_->setMessage(eleves.value().failure()->message());
-        corps_->setCurrentWidget(erreur_);
-        return;
-    }
-    const std::vector<Eleve>& liste = eleves.value().value();
+    const std::vector<Eleve>& liste = *donnees;
     const auto n = liste.size();
-    const QString s = n >= 2 ? QStringLiteral("s") : QString();
-    compteur_->setText(QString::number(n) + QStringLiteral(" élève") + s + QStringLiteral(" trouvé") + s);
+    compteur_->setText(card_list::foundCount(n, QStringLiteral("élève"), QStringLiteral("trouvé")));
     if (liste.empty()) {
         modele_->setEleves({}, {});
         corps_->setCurrentWidget(vide_);
@@ -285,24 +234,22 @@ void ElevesListPage::ouvrirCarte(int row) {
 }
 
 void ElevesListPage::ouvrirMenuActions(int row, QPoint global) {
-    auto* menu = new QMenu(this);
-    menu->setAttribute(Qt::WA_DeleteOnClose);
-    menu->addAction(icone(QStringLiteral("edit"), gris, 20), QStringLiteral("Modifier"))
-        ->setData(QStringLiteral("edit"));
-    menu->addAction(icone(QStringLiteral("picture_as_pdf"), gris, 20), QStringLiteral("Imprimer la fiche"))
-        ->setData(QStringLiteral("print"));
-    menu->addAction(icone(QStringLiteral("archive"), palette::amber, 20), QStringLiteral("Changer le statut"))
-        ->setData(QStringLiteral("archive"));
     const QString id = modele_->eleve(row).id;
-    connect(menu, &QMenu::triggered, this, [this, id](QAction* action) {
-        // The list may have been rebuilt while the menu was open: find the student again.
-        for (int r = 0; r < modele_->rowCount(); ++r)
-            if (modele_->eleve(r).id == id) {
-                actionCarte(r, action->data().toString());
-                return;
-            }
-    });
-    menu->popup(global);
+    card_list::popupActions(
+        this, global,
+        {{QStringLiteral("edit"), gris, QStringLiteral("Modifier"), QStringLiteral("edit")},
+         {QStringLiteral("picture_as_pdf"), gris, QStringLiteral("Imprimer la fiche"),
+          QStringLiteral("print")},
+         {QStringLiteral("archive"), palette::amber, QStringLiteral("Changer le statut"),
+          QStringLiteral("archive")}},
+        [this, id](const QString& valeur) {
+            // The list may have been rebuilt while the menu was open: find the student again.
+            for (int r = 0; r < modele_->rowCount(); ++r)
+                if (modele_->eleve(r).id == id) {
+                    actionCarte(r, valeur);
+                    return;
+                }
+        });
 }
 
 void ElevesListPage::actionCarte(int row, const QString& valeur) {

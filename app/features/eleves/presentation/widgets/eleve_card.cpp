@@ -2,16 +2,14 @@
 
 #include "core/theme/palette.h"
 #include "core/utils/date_utils.h"
+#include "core/widgets/header_parts.h"
 #include "core/widgets/icone.h"
 #include "framework/ui/text.h"
 
 #include <QAbstractItemView>
 #include <QFontMetrics>
-#include <QHelpEvent>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
-#include <QToolTip>
 
 namespace korvane {
 
@@ -110,12 +108,8 @@ void EleveCard::paint(QPainter* p, const QStyleOptionViewItem& option, const QMo
 
     // Avatar.
     const QRect avatar(carte.left() + 16, carte.center().y() - 26, 52, 52);
-    p->setPen(Qt::NoPen);
-    p->setBrush(e.sexe == Sexe::feminin ? avatarFille : palette::green);
-    p->drawEllipse(avatar);
-    p->setPen(palette::white);
-    p->setFont(ui::textFont(ui::Text::Body, ui::TextSize::Large, true));
-    p->drawText(avatar, Qt::AlignCenter, initialesEleve(e));
+    paintInitialsDisc(p, avatar, e.sexe == Sexe::feminin ? avatarFille : palette::green,
+                      ui::textFont(ui::Text::Body, ui::TextSize::Large, true), initialesEleve(e));
 
     // Badge and actions on the right.
     const QRect actions = zoneActions(option.rect);
@@ -146,9 +140,7 @@ void EleveCard::paint(QPainter* p, const QStyleOptionViewItem& option, const QMo
 
     QFont petit = ui::textFont(ui::Text::Caption);
     petit.setPixelSize(12);
-    QFont mono = petit;
-    mono.setFamily(QStringLiteral("monospace"));
-    mono.setStyleHint(QFont::Monospace);
+    const QFont mono = monospaceFont(petit);
     const QFontMetrics fmPetit(petit);
     const QFontMetrics fmMono(mono);
     auto morceau = [&](int& x, int y, const QString& icone, const QString& texte, const QFont& font) {
@@ -173,30 +165,6 @@ void EleveCard::paint(QPainter* p, const QStyleOptionViewItem& option, const QMo
     Q_UNUSED(fmPetit);
     Q_UNUSED(fmMono);
     p->restore();
-}
-
-bool EleveCard::editorEvent(QEvent* event, QAbstractItemModel*, const QStyleOptionViewItem& option,
-                            const QModelIndex& index) {
-    if (event->type() != QEvent::MouseButtonRelease)
-        return false;
-    auto* souris = static_cast<QMouseEvent*>(event);
-    if (souris->button() != Qt::LeftButton)
-        return false;
-    const QPoint pos = souris->position().toPoint();
-    if (zoneActions(option.rect).contains(pos))
-        emit actions(index.row(), souris->globalPosition().toPoint());
-    else if (option.rect.adjusted(8, 4, -8, -4).contains(pos))
-        emit ouvrir(index.row());
-    return true;
-}
-
-bool EleveCard::helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
-                          const QModelIndex& index) {
-    if (event->type() == QEvent::ToolTip && zoneActions(option.rect).contains(event->pos())) {
-        QToolTip::showText(event->globalPos(), QStringLiteral("Actions"), view);
-        return true;
-    }
-    return QStyledItemDelegate::helpEvent(event, view, option, index);
 }
 
 } // namespace korvane

@@ -1,10 +1,10 @@
 #pragma once
 
+#include "core/widgets/card_delegate.h"
 #include "features/eleves/domain/entities/eleve.h"
 
 #include <QAbstractListModel>
 #include <QColor>
-#include <QStyledItemDelegate>
 
 #include <optional>
 #include <vector>
@@ -39,28 +39,28 @@ private:
 
 // One student drawn as a card: initials avatar, name, matricule and age, class and enrolment date,
 // the status badge (_StatutBadge) and the "Actions" button. It only draws and reports presses.
-class EleveCard : public QStyledItemDelegate {
+class EleveCard : public CardDelegate {
     Q_OBJECT
 public:
     static constexpr int hauteur = 92;
 
-    using QStyledItemDelegate::QStyledItemDelegate;
+    explicit EleveCard(QObject* parent = nullptr)
+        : CardDelegate(8, false, parent) {}
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
                const QModelIndex& index) const override;
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
-    bool editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
-                     const QModelIndex& index) override;
-    bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
-                   const QModelIndex& index) override;
 
     // Where the "Actions" button of a card drawn in `rect` lies.
     static QRect zoneActions(const QRect& rect);
 
 signals:
-    void ouvrir(int row);
     // The "Actions" menu of a row, to open at `global`.
     void actions(int row, QPoint global);
+
+protected:
+    QRect buttonZone(const QRect& rect) const override { return zoneActions(rect); }
+    void buttonPressed(int row, QPoint global) override { emit actions(row, global); }
 };
 
 } // namespace korvane

@@ -1,6 +1,7 @@
 #include "features/eleves/presentation/widgets/filtre_eleves_bar.h"
 
 #include "core/theme/palette.h"
+#include "core/widgets/filter_bar_parts.h"
 #include "core/widgets/icone.h"
 #include "features/eleves/presentation/providers/eleves_providers.h"
 #include "framework/ui/spinner.h"
@@ -18,31 +19,7 @@
 
 namespace korvane {
 
-namespace {
-
-const QColor chipSetFill(0xE6, 0xF2, 0xEC);
-const QColor chipFill(0xF1, 0xF4, 0xF8);
-const QColor chipBorder(0xE5, 0xE7, 0xEB);
-const QColor grey(0x4B, 0x55, 0x63);
-
-QComboBox* dropdown(const QString& name) {
-    auto* box = new QComboBox;
-    box->setObjectName(name);
-    box->setFrame(false);
-    box->setSizeAdjustPolicy(QComboBox::AdjustToContents);
-    return box;
-}
-
-void peindrePilule(QWidget* w, const QColor& fill, const QColor& border, qreal width) {
-    QPainter p(w);
-    p.setRenderHint(QPainter::Antialiasing);
-    const QRectF r = QRectF(w->rect()).adjusted(width / 2, width / 2, -width / 2, -width / 2);
-    p.setPen(QPen(border, width));
-    p.setBrush(fill);
-    p.drawRoundedRect(r, r.height() / 2, r.height() / 2);
-}
-
-} // namespace
+using filter_bar::dropdown;
 
 _FilterChipBox::_FilterChipBox(const QString& icon, QComboBox* box, QWidget* parent)
     : QWidget(parent)
@@ -59,12 +36,13 @@ _FilterChipBox::_FilterChipBox(const QString& icon, QComboBox* box, QWidget* par
 
 void _FilterChipBox::setSet(bool set) {
     set_ = set;
-    iconLabel_->setPixmap(pixmapIcone(icon_, set ? palette::green : grey, 16));
+    iconLabel_->setPixmap(pixmapIcone(icon_, filter_bar::chipIconColour(set), 16));
     update();
 }
 
 void _FilterChipBox::paintEvent(QPaintEvent*) {
-    peindrePilule(this, set_ ? chipSetFill : chipFill, set_ ? palette::green : chipBorder, set_ ? 1.2 : 1.0);
+    QPainter p(this);
+    filter_bar::paintChip(p, rect(), set_);
 }
 
 _LoadingChip::_LoadingChip(QWidget* parent)
@@ -88,7 +66,8 @@ QString _LoadingChip::text() const {
 }
 
 void _LoadingChip::paintEvent(QPaintEvent*) {
-    peindrePilule(this, chipFill, chipBorder, 1.0);
+    QPainter p(this);
+    filter_bar::paintChip(p, rect(), false);
 }
 
 FiltreElevesBar::FiltreElevesBar(state::ProviderScope& scope, QWidget* parent)
@@ -100,10 +79,7 @@ FiltreElevesBar::FiltreElevesBar(state::ProviderScope& scope, QWidget* parent)
     , sexeChip_(new _FilterChipBox(QStringLiteral("wc"), dropdown(QStringLiteral("sexe"))))
     , effacer_(new QPushButton(QStringLiteral("Effacer"))) {
     setObjectName(QStringLiteral("filtreElevesBar"));
-    _searchCtrl->setPlaceholderText(QStringLiteral("Rechercher par matricule, nom ou prénoms…"));
-    _searchCtrl->addAction(icone(QStringLiteral("search"), grey, 18), QLineEdit::LeadingPosition);
-    // The field's own clear icon shows while it holds any character, spaces included.
-    _searchCtrl->setClearButtonEnabled(true);
+    filter_bar::setUpSearch(_searchCtrl, QStringLiteral("Rechercher par matricule, nom ou prénoms…"));
     _searchCtrl->setText(scope.read(filtreElevesProvider).recherche.value_or(QString()));
     connect(_searchCtrl, &QLineEdit::textChanged, this, [this](const QString& texte) {
         FiltreEleves::Changes changes;
@@ -142,10 +118,7 @@ FiltreElevesBar::FiltreElevesBar(state::ProviderScope& scope, QWidget* parent)
         ecrire(c);
     });
 
-    effacer_->setObjectName(QStringLiteral("effacer"));
-    effacer_->setProperty("variant", QStringLiteral("danger"));
-    effacer_->setFlat(true);
-    effacer_->setIcon(icone(QStringLiteral("filter_off"), palette::red, 18));
+    filter_bar::setUpClear(effacer_);
     connect(effacer_, &QPushButton::clicked, this, [this] {
         {
             const QSignalBlocker bloque(_searchCtrl);
@@ -154,20 +127,7 @@ FiltreElevesBar::FiltreElevesBar(state::ProviderScope& scope, QWidget* parent)
         this->scope().read(filtreElevesProvider.notifier()).set(FiltreEleves());
     });
 
-    auto* chips = new QHBoxLayout;
-    chips->setSpacing(8);
-    chips->addWidget(loadingChip_);
-    chips->addWidget(classeChip_);
-    chips->addWidget(statutChip_);
-    chips->addWidget(sexeChip_);
-    chips->addWidget(effacer_);
-    chips->addStretch(1);
-
-    auto* colonne = new QVBoxLayout(this);
-    colonne->setContentsMargins(12, 12, 12, 12);
-    colonne->setSpacing(12);
-    colonne->addWidget(_searchCtrl);
-    colonne->addLayout(chips);
+    filter_bar::layOut(this, _searchCtrl, {loadingChip_, classeChip_, statutChip_, sexeChip_, effacer_});
 }
 
 void FiltreElevesBar::ecrire(const FiltreEleves::Changes& changes) {
@@ -218,10 +178,7 @@ void FiltreElevesBar::render() {
 
 void FiltreElevesBar::paintEvent(QPaintEvent*) {
     QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(chipBorder, 1));
-    p.setBrush(palette::white);
-    p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
+    filter_bar::paintBar(p, rect());
 }
 
 } // namespace korvane

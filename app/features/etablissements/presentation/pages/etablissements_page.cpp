@@ -4,6 +4,7 @@
 #include "core/theme/app_theme.h"
 #include "core/theme/palette.h"
 #include "core/widgets/icone.h"
+#include "core/widgets/page_navigation.h"
 #include "features/etablissements/presentation/providers/etablissements_providers.h"
 #include "features/etablissements/presentation/widgets/etablissement_card.h"
 #include "features/etablissements/presentation/widgets/etablissement_edit_dialog.h"
@@ -11,6 +12,7 @@
 #include "features/etablissements/presentation/widgets/etablissements_ui.h"
 #include "framework/routing/router_view.h"
 #include "framework/ui/app_bar.h"
+#include "framework/ui/page_layout.h"
 #include "framework/ui/snack_bar.h"
 #include "framework/ui/spinner.h"
 
@@ -51,10 +53,7 @@ EtablissementsPage::EtablissementsPage(state::ProviderScope& scope, QWidget* par
     connect(retour_, &QToolButton::clicked, this, &EtablissementsPage::retour);
     connect(actualiser_, &QToolButton::clicked, this,
             [this] { this->scope().invalidate(etablissementsListeProvider); });
-    // The desktop's pull-to-refresh.
-    auto* f5 = new QShortcut(QKeySequence::Refresh, this);
-    f5->setContext(Qt::WidgetWithChildrenShortcut);
-    connect(f5, &QShortcut::activated, actualiser_, &QToolButton::click);
+    ui::onRefreshKey(this, actualiser_, &QToolButton::click);
     connect(ajouter_, &QPushButton::clicked, this, &EtablissementsPage::ouvrirCreation);
 
     auto* centre = new QVBoxLayout(chargement_);
@@ -62,9 +61,7 @@ EtablissementsPage::EtablissementsPage(state::ProviderScope& scope, QWidget* par
     chargement_->setObjectName(QStringLiteral("chargement"));
     message_->setObjectName(QStringLiteral("message"));
     liste_->setObjectName(QStringLiteral("liste"));
-    liste_->setFrameShape(QFrame::NoFrame);
-    liste_->setWidgetResizable(true);
-    liste_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    ui::setUpVerticalScroll(liste_);
     corps_->setObjectName(QStringLiteral("corps"));
     corps_->addWidget(chargement_);
     corps_->addWidget(message_);
@@ -154,11 +151,7 @@ void EtablissementsPage::ouvrirModification(const Etablissement& etablissement) 
 }
 
 void EtablissementsPage::retour() {
-    routing::Router* router = routing::RouterView::routerOf(this);
-    if (!router)
-        return;
-    if (!router->pop())
-        router->go(AppRoutes::dashboard);
+    goBackOr(this, AppRoutes::dashboard);
 }
 
 } // namespace korvane

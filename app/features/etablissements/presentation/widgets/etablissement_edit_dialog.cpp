@@ -7,6 +7,7 @@
 #include "features/etablissements/presentation/widgets/etablissements_ui.h"
 #include "framework/async/fire_and_forget.h"
 #include "framework/ui/busy_button.h"
+#include "framework/ui/page_layout.h"
 #include "framework/ui/text.h"
 
 #include <QFontMetrics>
@@ -156,9 +157,7 @@ EtablissementEditDialog::EtablissementEditDialog(state::ProviderScope& scope, Et
     champs->addStretch(1);
 
     auto* defilement = new QScrollArea;
-    defilement->setFrameShape(QFrame::NoFrame);
-    defilement->setWidgetResizable(true);
-    defilement->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    ui::setUpVerticalScroll(defilement);
     defilement->setWidget(formulaire);
 
     annuler_->setObjectName(QStringLiteral("boutonAnnuler"));

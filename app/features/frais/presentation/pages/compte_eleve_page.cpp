@@ -4,15 +4,19 @@
 #include "core/theme/palette.h"
 #include "core/utils/currency_formatter.h"
 #include "core/widgets/icone.h"
+#include "core/widgets/page_navigation.h"
 #include "features/auth/presentation/providers/auth_notifier.h"
 #include "features/frais/domain/entities/type_bourse.h"
 #include "features/frais/domain/entities/type_remise.h"
+#include "features/frais/presentation/widgets/caisse_widgets.h"
 #include "features/frais/presentation/widgets/compte_eleve_widgets.h"
 #include "features/frais/presentation/widgets/reduction_dialog.h"
 #include "framework/async/fire_and_forget.h"
 #include "framework/routing/router_view.h"
 #include "framework/ui/app_bar.h"
+#include "framework/ui/centered_column.h"
 #include "framework/ui/confirm_dialog.h"
+#include "framework/ui/page_layout.h"
 #include "framework/ui/snack_bar.h"
 #include "framework/ui/spinner.h"
 #include "framework/ui/text.h"
@@ -139,22 +143,6 @@ using namespace compte_eleve;
 
 namespace {
 
-QToolButton* nommer(QToolButton* bouton, const char* nom) {
-    bouton->setObjectName(QString::fromLatin1(nom));
-    return bouton;
-}
-
-QWidget* centre(std::initializer_list<QWidget*> elements) {
-    auto* page = new QWidget;
-    auto* colonne = new QVBoxLayout(page);
-    colonne->setSpacing(12);
-    colonne->addStretch(1);
-    for (QWidget* e : elements)
-        colonne->addWidget(e, 0, Qt::AlignHCenter);
-    colonne->addStretch(1);
-    return page;
-}
-
 struct Statut {
     QString texte;
     QColor couleur;
@@ -246,7 +234,7 @@ QWidget* resume(const CompteEleve& c) {
         ui::Text::Figure, CurrencyFormatter::format(c.reste),
         {.size = ui::TextSize::Large, .strong = true, .color = c.reste != 0 ? palette::green : kVertSucces},
         "resteAPayer"));
-    auto* barre = new BarreProgression(c.progression());
+    auto* barre = new caisse_ui::BarreCaisse(c.progression(), kVertSucces);
     barre->setObjectName(QStringLiteral("barreProgression"));
     col->addWidget(barre);
     const long long p = std::llround(c.progression() * 100.0);
@@ -359,11 +347,10 @@ CompteElevePage::CompteElevePage(state::ProviderScope& scope, QString eleveId, Q
     : ConsumerWidget(scope, parent)
     , eleveId_(std::move(eleveId))
     , appBar_(new ui::AppBar(QStringLiteral("Compte élève"), this))
-    , retour_(nommer(appBarButton(QStringLiteral("arrow_back"), QStringLiteral("Retour")), "boutonRetour"))
-    , actualiser_(
-          nommer(appBarButton(QStringLiteral("refresh"), QStringLiteral("Actualiser")), "boutonActualiser"))
+    , retour_(appBarButton(QStringLiteral("arrow_back"), QStringLiteral("Retour"), "boutonRetour"))
+    , actualiser_(appBarButton(QStringLiteral("refresh"), QStringLiteral("Actualiser"), "boutonActualiser"))
     , corps_(new QStackedWidget)
-    , chargement_(centre({new ui::Spinner(40, 4)}))
+    , chargement_(ui::centeredColumn({new ui::Spinner(40, 4)}))
     , texteErreur_(ui::makeText(ui::Text::Body, {}, {.size = ui::TextSize::Large}))
     , reessayer_(new QPushButton(QStringLiteral("Réessayer")))
     , liste_(new QScrollArea)
@@ -373,10 +360,7 @@ CompteElevePage::CompteElevePage(state::ProviderScope& scope, QString eleveId, Q
     appBar_->addAction(actualiser_);
     connect(retour_, &QToolButton::clicked, this, &CompteElevePage::retour);
     connect(actualiser_, &QToolButton::clicked, this, &CompteElevePage::recharger);
-    // The desktop's pull-down reload.
-    auto* f5 = new QShortcut(QKeySequence::Refresh, this);
-    f5->setContext(Qt::WidgetWithChildrenShortcut);
-    connect(f5, &QShortcut::activated, this, &CompteElevePage::recharger);
+    ui::onRefreshKey(this, this, &CompteElevePage::recharger);
 
     auto* icone = new QLabel;
     icone->setPixmap(pixmapIcone(QStringLiteral("error"), palette::red, 48));
@@ -387,14 +371,12 @@ CompteElevePage::CompteElevePage(state::ProviderScope& scope, QString eleveId, Q
     reessayer_->setObjectName(QStringLiteral("boutonReessayer"));
     reessayer_->setProperty("variant", QStringLiteral("outlined"));
     connect(reessayer_, &QPushButton::clicked, this, &CompteElevePage::recharger);
-    erreur_ = centre({icone, texteErreur_, reessayer_});
+    erreur_ = ui::centeredColumn({icone, texteErreur_, reessayer_});
 
     chargement_->setObjectName(QStringLiteral("chargement"));
     erreur_->setObjectName(QStringLiteral("erreur"));
     liste_->setObjectName(QStringLiteral("liste"));
-    liste_->setFrameShape(QFrame::NoFrame);
-    liste_->setWidgetResizable(true);
-    liste_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    ui::setUpVerticalScroll(liste_);
     for (QWidget* w : {chargement_, erreur_, static_cast<QWidget*>(liste_)})
         corps_->addWidget(w);
 
@@ -578,11 +560,7 @@ QCoro::Task<> CompteElevePage::retirer(QPointer<CompteElevePage> moi,
 }
 
 void CompteElevePage::retour() {
-    routing::Router* router = routing::RouterView::routerOf(this);
-    if (!router)
-        return;
-    if (!router->pop())
-        router->go(AppRoutes::frais);
+    goBackOr(this, AppRoutes::frais);
 }
 
 } // namespace korvane

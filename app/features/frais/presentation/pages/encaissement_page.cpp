@@ -11,6 +11,7 @@
 #include "framework/async/fire_and_forget.h"
 #include "framework/routing/router_view.h"
 #include "framework/ui/app_bar.h"
+#include "framework/ui/page_layout.h"
 #include "framework/ui/snack_bar.h"
 
 #include <QLineEdit>
@@ -52,11 +53,7 @@ EncaissementPage::EncaissementPage(state::ProviderScope& scope, std::optional<QS
             router->go(AppRoutes::frais);
     });
     corps_->addWidget(recherche_);
-    auto* colonne = new QVBoxLayout(this);
-    colonne->setContentsMargins(0, 0, 0, 0);
-    colonne->setSpacing(0);
-    colonne->addWidget(appBar_);
-    colonne->addWidget(corps_, 1);
+    ui::layOutUnderAppBar(this, appBar_, corps_);
 }
 
 void EncaissementPage::showEvent(QShowEvent* event) {

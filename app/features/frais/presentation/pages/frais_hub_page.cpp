@@ -3,12 +3,14 @@
 #include "core/routing/app_routes.h"
 #include "core/theme/palette.h"
 #include "core/widgets/icone.h"
+#include "core/widgets/page_navigation.h"
 #include "features/frais/presentation/providers/frais_providers.h"
 #include "features/frais/presentation/widgets/frais_hub_widgets.h"
 #include "framework/async/clock.h"
 #include "framework/http/error_text.h"
 #include "framework/routing/router_view.h"
 #include "framework/ui/app_bar.h"
+#include "framework/ui/page_layout.h"
 #include "framework/ui/spinner.h"
 #include "framework/ui/text.h"
 
@@ -83,19 +85,13 @@ const QColor kVertFonce(0x00, 0x4D, 0x2A);
 constexpr int kLargeurFenetreLarge = 700;
 constexpr int kLargeurContenu = 1000;
 
-QToolButton* nommer(QToolButton* bouton, const char* nom) {
-    bouton->setObjectName(QString::fromLatin1(nom));
-    return bouton;
-}
-
 } // namespace
 
 FraisHubPage::FraisHubPage(state::ProviderScope& scope, QWidget* parent)
     : ConsumerWidget(scope, parent)
     , appBar_(new ui::AppBar(QStringLiteral("Frais de scolarité"), this))
-    , retour_(nommer(appBarButton(QStringLiteral("arrow_back"), QStringLiteral("Retour")), "boutonRetour"))
-    , actualiser_(
-          nommer(appBarButton(QStringLiteral("refresh"), QStringLiteral("Actualiser")), "boutonActualiser"))
+    , retour_(appBarButton(QStringLiteral("arrow_back"), QStringLiteral("Retour"), "boutonRetour"))
+    , actualiser_(appBarButton(QStringLiteral("refresh"), QStringLiteral("Actualiser"), "boutonActualiser"))
     , chiffres_(new QStackedWidget)
     , chargement_(new QWidget)
     , erreur_(new ErreurBox)
@@ -107,9 +103,7 @@ FraisHubPage::FraisHubPage(state::ProviderScope& scope, QWidget* parent)
     connect(retour_, &QToolButton::clicked, this, &FraisHubPage::retour);
     connect(actualiser_, &QToolButton::clicked, this,
             [this] { this->scope().invalidate(paiementsListeProvider); });
-    auto* f5 = new QShortcut(QKeySequence::Refresh, this);
-    f5->setContext(Qt::WidgetWithChildrenShortcut);
-    connect(f5, &QShortcut::activated, actualiser_, &QToolButton::click);
+    ui::onRefreshKey(this, actualiser_, &QToolButton::click);
 
     chargement_->setObjectName(QStringLiteral("chargement"));
     auto* centre = new QVBoxLayout(chargement_);
@@ -171,16 +165,10 @@ FraisHubPage::FraisHubPage(state::ProviderScope& scope, QWidget* parent)
     centrage->addStretch(1);
     auto* defilement = new QScrollArea;
     defilement->setObjectName(QStringLiteral("defilement"));
-    defilement->setFrameShape(QFrame::NoFrame);
-    defilement->setWidgetResizable(true);
-    defilement->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    ui::setUpVerticalScroll(defilement);
     defilement->setWidget(defilant);
 
-    auto* page = new QVBoxLayout(this);
-    page->setContentsMargins(0, 0, 0, 0);
-    page->setSpacing(0);
-    page->addWidget(appBar_);
-    page->addWidget(defilement, 1);
+    ui::layOutUnderAppBar(this, appBar_, defilement);
 }
 
 QString FraisHubPage::etatChiffres() const {
@@ -232,11 +220,7 @@ void FraisHubPage::filtrerAujourdhui() {
 }
 
 void FraisHubPage::retour() {
-    routing::Router* router = routing::RouterView::routerOf(this);
-    if (!router)
-        return;
-    if (!router->pop())
-        router->go(AppRoutes::dashboard);
+    goBackOr(this, AppRoutes::dashboard);
 }
 
 void FraisHubPage::aller(const QString& location, bool empiler) {

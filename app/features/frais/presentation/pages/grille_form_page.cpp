@@ -12,6 +12,7 @@
 #include "framework/routing/router.h"
 #include "framework/routing/router_view.h"
 #include "framework/ui/app_bar.h"
+#include "framework/ui/centered_column.h"
 #include "framework/ui/snack_bar.h"
 #include "framework/ui/spinner.h"
 #include "framework/ui/text.h"
@@ -66,15 +67,6 @@ protected:
     }
 };
 
-QWidget* centre(QWidget* element) {
-    auto* page = new QWidget;
-    auto* colonne = new QVBoxLayout(page);
-    colonne->addStretch(1);
-    colonne->addWidget(element, 0, Qt::AlignHCenter);
-    colonne->addStretch(1);
-    return page;
-}
-
 QLabel* legende(const QString& texte) {
     return ui::makeText(ui::Text::Caption, texte, {.tone = ui::Tone::Muted});
 }
@@ -120,7 +112,7 @@ GrilleFormPage::GrilleFormPage(state::ProviderScope& scope, std::optional<QStrin
     , retour_(appBarButton(QStringLiteral("arrow_back"), QStringLiteral("Retour")))
     , enregistrer_(new QPushButton(QStringLiteral("Enregistrer")))
     , corps_(new QStackedWidget)
-    , chargement_(centre(new ui::Spinner(40, 4)))
+    , chargement_(ui::centeredColumn({new ui::Spinner(40, 4)}))
     , chargementClasses_(new QProgressBar)
     , erreurClasses_(ui::makeText(ui::Text::Caption, {}, {.tone = ui::Tone::Error}))
     , choixClasse_(new grilles_ui::FocusedWheelComboBox)

@@ -3,6 +3,8 @@
 #include "core/routing/app_routes.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/icone.h"
+#include "core/widgets/page_navigation.h"
+#include "core/widgets/page_states.h"
 #include "features/classes/presentation/providers/classes_providers.h"
 #include "features/etablissements/presentation/widgets/etablissements_ui.h"
 #include "features/frais/presentation/providers/frais_providers.h"
@@ -10,6 +12,8 @@
 #include "framework/routing/router.h"
 #include "framework/routing/router_view.h"
 #include "framework/ui/app_bar.h"
+#include "framework/ui/centered_column.h"
+#include "framework/ui/page_layout.h"
 #include "framework/ui/spinner.h"
 #include "framework/ui/text.h"
 
@@ -26,22 +30,6 @@ namespace korvane {
 
 namespace {
 
-QToolButton* nommer(QToolButton* bouton, const char* nom) {
-    bouton->setObjectName(QString::fromLatin1(nom));
-    return bouton;
-}
-
-QWidget* centre(std::initializer_list<QWidget*> elements) {
-    auto* page = new QWidget;
-    auto* colonne = new QVBoxLayout(page);
-    colonne->setSpacing(12);
-    colonne->addStretch(1);
-    for (QWidget* e : elements)
-        colonne->addWidget(e, 0, Qt::AlignHCenter);
-    colonne->addStretch(1);
-    return page;
-}
-
 QLabel* centree(QLabel* l) {
     l->setAlignment(Qt::AlignCenter);
     l->setWordWrap(true);
@@ -54,11 +42,10 @@ GrillesListePage::GrillesListePage(state::ProviderScope& scope, QWidget* parent)
     : ConsumerWidget(scope, parent)
     , appBar_(new ui::AppBar(
           QStringLiteral("Grilles tarifaires · ") + scope.read(anneeAcademiqueCouranteProvider), this))
-    , retour_(nommer(appBarButton(QStringLiteral("arrow_back"), QStringLiteral("Retour")), "boutonRetour"))
-    , actualiser_(
-          nommer(appBarButton(QStringLiteral("refresh"), QStringLiteral("Actualiser")), "boutonActualiser"))
+    , retour_(appBarButton(QStringLiteral("arrow_back"), QStringLiteral("Retour"), "boutonRetour"))
+    , actualiser_(appBarButton(QStringLiteral("refresh"), QStringLiteral("Actualiser"), "boutonActualiser"))
     , corps_(new QStackedWidget)
-    , chargement_(centre({new ui::Spinner(40, 4)}))
+    , chargement_(ui::centeredColumn({new ui::Spinner(40, 4)}))
     , texteErreur_(
           centree(ui::makeText(ui::Text::Body, {}, {.tone = ui::Tone::Error, .size = ui::TextSize::Large})))
     , creer_(new QPushButton(QStringLiteral("Créer une grille")))
@@ -71,17 +58,14 @@ GrillesListePage::GrillesListePage(state::ProviderScope& scope, QWidget* parent)
     connect(retour_, &QToolButton::clicked, this, &GrillesListePage::retour);
     connect(actualiser_, &QToolButton::clicked, this,
             [this] { this->scope().invalidate(grillesListeProvider); });
-    // The desktop's pull-to-refresh.
-    auto* f5 = new QShortcut(QKeySequence::Refresh, this);
-    f5->setContext(Qt::WidgetWithChildrenShortcut);
-    connect(f5, &QShortcut::activated, actualiser_, &QToolButton::click);
+    ui::onRefreshKey(this, actualiser_, &QToolButton::click);
     nouvelle_->setObjectName(QStringLiteral("boutonNouvelle"));
     connect(nouvelle_, &QPushButton::clicked, this, [this] { pousser(AppRoutes::fraisGrillesCreer); });
 
     texteErreur_->setObjectName(QStringLiteral("texteErreur"));
     auto* iconeErreur = new QLabel;
     iconeErreur->setPixmap(pixmapIcone(QStringLiteral("error"), couleurs.error, 56));
-    erreur_ = centre({iconeErreur, texteErreur_});
+    erreur_ = ui::centeredColumn({iconeErreur, texteErreur_});
 
     auto* texteVide = centree(ui::makeText(ui::Text::Section, QStringLiteral("Aucune grille tarifaire")));
     texteVide->setObjectName(QStringLiteral("texteVide"));
@@ -93,24 +77,13 @@ GrillesListePage::GrillesListePage(state::ProviderScope& scope, QWidget* parent)
     creer_->setObjectName(QStringLiteral("boutonCreer"));
     creer_->setIcon(icone(QStringLiteral("add"), couleurs.onPrimary, 18));
     connect(creer_, &QPushButton::clicked, this, [this] { pousser(AppRoutes::fraisGrillesCreer); });
-    vide_ = centre({new etab_ui::IconeRonde(QStringLiteral("list"), couleurs.primary, 96), texteVide,
-                    explication, creer_});
+    vide_ = ui::centeredColumn({new etab_ui::IconeRonde(QStringLiteral("list"), couleurs.primary, 96),
+                                texteVide, explication, creer_});
 
-    chargement_->setObjectName(QStringLiteral("chargement"));
-    erreur_->setObjectName(QStringLiteral("erreur"));
-    vide_->setObjectName(QStringLiteral("vide"));
-    liste_->setObjectName(QStringLiteral("liste"));
-    liste_->setFrameShape(QFrame::NoFrame);
-    liste_->setWidgetResizable(true);
-    liste_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    for (QWidget* w : {chargement_, erreur_, vide_, static_cast<QWidget*>(liste_)})
-        corps_->addWidget(w);
+    ui::setUpVerticalScroll(liste_);
+    stackStates(corps_, chargement_, erreur_, vide_, liste_);
 
-    auto* colonne = new QVBoxLayout(this);
-    colonne->setContentsMargins(0, 0, 0, 0);
-    colonne->setSpacing(0);
-    colonne->addWidget(appBar_);
-    colonne->addWidget(corps_, 1);
+    ui::layOutUnderAppBar(this, appBar_, corps_);
 }
 
 QString GrillesListePage::etatCorps() const {
@@ -181,11 +154,7 @@ void GrillesListePage::pousser(const QString& location) {
 }
 
 void GrillesListePage::retour() {
-    routing::Router* router = routing::RouterView::routerOf(this);
-    if (!router)
-        return;
-    if (!router->pop())
-        router->go(AppRoutes::dashboard);
+    goBackOr(this, AppRoutes::dashboard);
 }
 
 } // namespace korvane

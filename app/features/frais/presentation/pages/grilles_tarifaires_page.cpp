@@ -4,13 +4,17 @@
 #include "core/theme/app_theme.h"
 #include "core/theme/palette.h"
 #include "core/widgets/icone.h"
+#include "core/widgets/page_navigation.h"
+#include "core/widgets/page_states.h"
 #include "features/auth/presentation/providers/auth_notifier.h"
 #include "features/etablissements/presentation/providers/etablissements_providers.h"
 #include "features/etablissements/presentation/widgets/etablissements_ui.h"
 #include "features/frais/presentation/widgets/grille_form_dialog.h"
 #include "framework/routing/router_view.h"
 #include "framework/ui/app_bar.h"
+#include "framework/ui/centered_column.h"
 #include "framework/ui/clickable.h"
+#include "framework/ui/page_layout.h"
 #include "framework/ui/snack_bar.h"
 #include "framework/ui/spinner.h"
 #include "framework/ui/text.h"
@@ -36,22 +40,6 @@ namespace {
 using namespace std::chrono_literals;
 using grilles_online::GrilleTarifaire;
 using grilles_online::LigneFrais;
-
-QToolButton* nommer(QToolButton* bouton, const char* nom) {
-    bouton->setObjectName(QString::fromLatin1(nom));
-    return bouton;
-}
-
-QWidget* centre(std::initializer_list<QWidget*> elements) {
-    auto* page = new QWidget;
-    auto* colonne = new QVBoxLayout(page);
-    colonne->setSpacing(12);
-    colonne->addStretch(1);
-    for (QWidget* e : elements)
-        colonne->addWidget(e, 0, Qt::AlignHCenter);
-    colonne->addStretch(1);
-    return page;
-}
 
 // One line of an unfolded schedule: its label and code, its amount at the right.
 QWidget* rangeeLigne(const LigneFrais& ligne) {
@@ -153,16 +141,15 @@ QStringList GrilleTile::lignes() const {
 GrillesTarifairesPage::GrillesTarifairesPage(state::ProviderScope& scope, QWidget* parent)
     : ConsumerWidget(scope, parent)
     , appBar_(new ui::AppBar(QStringLiteral("Grilles tarifaires"), this))
-    , retour_(nommer(appBarButton(QStringLiteral("arrow_back"), QStringLiteral("Retour")), "boutonRetour"))
-    , actualiser_(
-          nommer(appBarButton(QStringLiteral("refresh"), QStringLiteral("Actualiser")), "boutonActualiser"))
+    , retour_(appBarButton(QStringLiteral("arrow_back"), QStringLiteral("Retour"), "boutonRetour"))
+    , actualiser_(appBarButton(QStringLiteral("refresh"), QStringLiteral("Actualiser"), "boutonActualiser"))
     , zoneEtablissement_(new QWidget)
     , chargementEtablissements_(new QProgressBar)
     , texteEtablissement_(ui::makeText(ui::Text::Body, {}, {.tone = ui::Tone::Error}))
     , champEtablissement_(new QWidget)
     , etablissement_(new QComboBox)
     , corps_(new QStackedWidget)
-    , chargement_(centre({new ui::Spinner(40, 4)}))
+    , chargement_(ui::centeredColumn({new ui::Spinner(40, 4)}))
     , texteErreur_(ui::makeText(ui::Text::Body, {}, {.tone = ui::Tone::Error, .size = ui::TextSize::Large}))
     , texteVide_(ui::makeText(ui::Text::Body, {}, {.tone = ui::Tone::Muted, .size = ui::TextSize::Large}))
     , liste_(new QScrollArea)
@@ -173,9 +160,7 @@ GrillesTarifairesPage::GrillesTarifairesPage(state::ProviderScope& scope, QWidge
     connect(retour_, &QToolButton::clicked, this, &GrillesTarifairesPage::retour);
     connect(actualiser_, &QToolButton::clicked, this,
             [this] { this->scope().invalidate(grilles_online::grillesListeProvider); });
-    auto* f5 = new QShortcut(QKeySequence::Refresh, this);
-    f5->setContext(Qt::WidgetWithChildrenShortcut);
-    connect(f5, &QShortcut::activated, actualiser_, &QToolButton::click);
+    ui::onRefreshKey(this, actualiser_, &QToolButton::click);
     connect(ajouter_, &QPushButton::clicked, this, &GrillesTarifairesPage::nouvelleGrille);
 
     // The super administrator's picker, above the list.
@@ -214,19 +199,12 @@ GrillesTarifairesPage::GrillesTarifairesPage(state::ProviderScope& scope, QWidge
     texteErreur_->setObjectName(QStringLiteral("texteErreur"));
     texteErreur_->setAlignment(Qt::AlignCenter);
     texteErreur_->setWordWrap(true);
-    erreur_ = centre({texteErreur_});
+    erreur_ = ui::centeredColumn({texteErreur_});
     texteVide_->setObjectName(QStringLiteral("texteVide"));
     texteVide_->setAlignment(Qt::AlignCenter);
-    vide_ = centre({texteVide_});
-    chargement_->setObjectName(QStringLiteral("chargement"));
-    erreur_->setObjectName(QStringLiteral("erreur"));
-    vide_->setObjectName(QStringLiteral("vide"));
-    liste_->setObjectName(QStringLiteral("liste"));
-    liste_->setFrameShape(QFrame::NoFrame);
-    liste_->setWidgetResizable(true);
-    liste_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    for (QWidget* w : {chargement_, erreur_, vide_, static_cast<QWidget*>(liste_)})
-        corps_->addWidget(w);
+    vide_ = ui::centeredColumn({texteVide_});
+    ui::setUpVerticalScroll(liste_);
+    stackStates(corps_, chargement_, erreur_, vide_, liste_);
 
     auto* colonne = new QVBoxLayout(this);
     colonne->setContentsMargins(0, 0, 0, 0);
@@ -370,11 +348,7 @@ void GrillesTarifairesPage::nouvelleGrille() {
 }
 
 void GrillesTarifairesPage::retour() {
-    routing::Router* router = routing::RouterView::routerOf(this);
-    if (!router)
-        return;
-    if (!router->pop())
-        router->go(AppRoutes::parametres);
+    goBackOr(this, AppRoutes::parametres);
 }
 
 } // namespace korvane

@@ -15,7 +15,9 @@
 #include "framework/routing/router_view.h"
 #include "framework/ui/app_bar.h"
 #include "framework/ui/card.h"
+#include "framework/ui/centered_column.h"
 #include "framework/ui/date_range_picker_dialog.h"
+#include "framework/ui/page_layout.h"
 #include "framework/ui/snack_bar.h"
 #include "framework/ui/spinner.h"
 #include "framework/ui/text.h"
@@ -42,22 +44,6 @@ namespace {
 
 const QColor kVertPale(0xE6, 0xF4, 0xEC);
 const QColor kVertSucces(0x15, 0x80, 0x3D);
-
-QToolButton* nommer(QToolButton* bouton, const char* nom) {
-    bouton->setObjectName(QString::fromLatin1(nom));
-    return bouton;
-}
-
-QWidget* centre(std::initializer_list<QWidget*> elements) {
-    auto* page = new QWidget;
-    auto* colonne = new QVBoxLayout(page);
-    colonne->setSpacing(12);
-    colonne->addStretch(1);
-    for (QWidget* e : elements)
-        colonne->addWidget(e, 0, Qt::AlignHCenter);
-    colonne->addStretch(1);
-    return page;
-}
 
 QString jour(const QDateTime& moment) {
     return moment.toLocalTime().toString(QStringLiteral("dd/MM/yyyy"));
@@ -107,12 +93,10 @@ FiltrePaiements JournalCaissePage::filtreDuJour() {
 JournalCaissePage::JournalCaissePage(state::ProviderScope& scope, QWidget* parent)
     : ConsumerWidget(scope, parent)
     , appBar_(new ui::AppBar(QStringLiteral("Journal de caisse"), this))
-    , retour_(nommer(appBarButton(QStringLiteral("arrow_back"), QStringLiteral("Retour")), "boutonRetour"))
-    , imprimer_(
-          nommer(appBarButton(QStringLiteral("picture_as_pdf"), QStringLiteral("Rapport de caisse PDF")),
-                 "boutonImprimer"))
-    , actualiser_(
-          nommer(appBarButton(QStringLiteral("refresh"), QStringLiteral("Actualiser")), "boutonActualiser"))
+    , retour_(appBarButton(QStringLiteral("arrow_back"), QStringLiteral("Retour"), "boutonRetour"))
+    , imprimer_(appBarButton(QStringLiteral("picture_as_pdf"), QStringLiteral("Rapport de caisse PDF"),
+                             "boutonImprimer"))
+    , actualiser_(appBarButton(QStringLiteral("refresh"), QStringLiteral("Actualiser"), "boutonActualiser"))
     , plage_(new QPushButton)
     , reinitialiser_(new QToolButton)
     , filtreMode_(new ModeFilterDropdown([this](std::optional<ModePaiement> mode) { choisirMode(mode); }))
@@ -120,7 +104,7 @@ JournalCaissePage::JournalCaissePage(state::ProviderScope& scope, QWidget* paren
           new StatutFilterDropdown([this](std::optional<StatutPaiement> statut) { choisirStatut(statut); }))
     , barre_(nullptr)
     , corps_(new QStackedWidget)
-    , chargement_(centre({new ui::Spinner(40, 4)}))
+    , chargement_(ui::centeredColumn({new ui::Spinner(40, 4)}))
     , erreur_(ui::makeText(ui::Text::Body, {}, {.color = palette::red}))
     , echec_(ui::makeText(ui::Text::Body, {}))
     , liste_(new ListeJournal)
@@ -134,9 +118,7 @@ JournalCaissePage::JournalCaissePage(state::ProviderScope& scope, QWidget* paren
     connect(retour_, &QToolButton::clicked, this, &JournalCaissePage::retour);
     connect(imprimer_, &QToolButton::clicked, this, &JournalCaissePage::imprimerRapport);
     connect(actualiser_, &QToolButton::clicked, this, &JournalCaissePage::actualiser);
-    auto* f5 = new QShortcut(QKeySequence::Refresh, this);
-    f5->setContext(Qt::WidgetWithChildrenShortcut);
-    connect(f5, &QShortcut::activated, this, &JournalCaissePage::actualiser);
+    ui::onRefreshKey(this, this, &JournalCaissePage::actualiser);
 
     // Filter card.
     plage_->setObjectName(QStringLiteral("boutonPlage"));
@@ -183,13 +165,13 @@ JournalCaissePage::JournalCaissePage(state::ProviderScope& scope, QWidget* paren
     chargement_->setObjectName(QStringLiteral("chargement"));
     erreur_->setAlignment(Qt::AlignCenter);
     erreur_->setWordWrap(true);
-    auto* pageErreur = centre({erreur_});
+    auto* pageErreur = ui::centeredColumn({erreur_});
     pageErreur->setObjectName(QStringLiteral("erreur"));
     echec_->setAlignment(Qt::AlignCenter);
     echec_->setWordWrap(true);
-    auto* pageEchec = centre({echec_});
+    auto* pageEchec = ui::centeredColumn({echec_});
     pageEchec->setObjectName(QStringLiteral("echec"));
-    vide_ = centre(
+    vide_ = ui::centeredColumn(
         {pastilleVide(), ui::makeText(ui::Text::Body, QStringLiteral("Aucun paiement sur cette période"),
                                       {.tone = ui::Tone::Muted})});
     vide_->setObjectName(QStringLiteral("vide"));

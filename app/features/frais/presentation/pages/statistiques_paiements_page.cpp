@@ -4,6 +4,7 @@
 #include "core/theme/palette.h"
 #include "core/utils/currency_formatter.h"
 #include "core/widgets/icone.h"
+#include "core/widgets/page_navigation.h"
 #include "features/dashboard/presentation/widgets/pull_to_refresh_area.h"
 #include "features/frais/data/compte_eleve_data.h"
 #include "features/frais/domain/entities/mode_paiement.h"
@@ -15,6 +16,7 @@
 #include "framework/routing/router_view.h"
 #include "framework/ui/app_bar.h"
 #include "framework/ui/clickable.h"
+#include "framework/ui/page_layout.h"
 #include "framework/ui/snack_bar.h"
 #include "framework/ui/spinner.h"
 #include "framework/ui/text.h"
@@ -38,11 +40,6 @@ constexpr int kIcone = 18;
 constexpr int kLargeurDeuxColonnes = 1100;
 constexpr int kLargeurEtroite = 820;
 constexpr int kLargeurLarge = 1200;
-
-QToolButton* nommer(QToolButton* bouton, const char* nom) {
-    bouton->setObjectName(QString::fromLatin1(nom));
-    return bouton;
-}
 
 QLabel* texte(ui::Text role, const QString& t, ui::TextLook look, const char* nom) {
     auto* l = ui::makeText(role, t, look);
@@ -153,11 +150,10 @@ void BoutonSituation::placerSpinner() {
 StatistiquesPaiementsPage::StatistiquesPaiementsPage(state::ProviderScope& scope, QWidget* parent)
     : ConsumerWidget(scope, parent)
     , appBar_(new ui::AppBar(QStringLiteral("Statistiques de paiement"), this))
-    , retour_(nommer(appBarButton(QStringLiteral("arrow_back"), QStringLiteral("Retour")), "boutonRetour"))
-    , imprimer_(nommer(appBarButton(QStringLiteral("print"), QStringLiteral("Situation comptable détaillée")),
-                       "boutonImprimer"))
-    , actualiser_(
-          nommer(appBarButton(QStringLiteral("refresh"), QStringLiteral("Actualiser")), "boutonActualiser"))
+    , retour_(appBarButton(QStringLiteral("arrow_back"), QStringLiteral("Retour"), "boutonRetour"))
+    , imprimer_(appBarButton(QStringLiteral("print"), QStringLiteral("Situation comptable détaillée"),
+                             "boutonImprimer"))
+    , actualiser_(appBarButton(QStringLiteral("refresh"), QStringLiteral("Actualiser"), "boutonActualiser"))
     , zone_(new PullToRefreshArea)
     , selecteur_(new SelecteurAnnee(scope, QString(), [this](const QString& a) { choisirAnnee(a); }))
     , situation_(new BoutonSituation)
@@ -172,10 +168,7 @@ StatistiquesPaiementsPage::StatistiquesPaiementsPage(state::ProviderScope& scope
     connect(situation_, &QPushButton::clicked, this, &StatistiquesPaiementsPage::imprimerSituation);
     connect(actualiser_, &QToolButton::clicked, this, &StatistiquesPaiementsPage::actualiser);
     connect(zone_, &PullToRefreshArea::actualisationDemandee, this, &StatistiquesPaiementsPage::actualiser);
-    // The desktop's pull-down reload.
-    auto* f5 = new QShortcut(QKeySequence::Refresh, this);
-    f5->setContext(Qt::WidgetWithChildrenShortcut);
-    connect(f5, &QShortcut::activated, this, &StatistiquesPaiementsPage::actualiser);
+    ui::onRefreshKey(this, this, &StatistiquesPaiementsPage::actualiser);
 
     chargement_ = new QWidget;
     chargement_->setObjectName(QStringLiteral("chargement"));
@@ -226,9 +219,7 @@ StatistiquesPaiementsPage::StatistiquesPaiementsPage(state::ProviderScope& scope
     ligne->addStretch(1);
 
     zone_->setObjectName(QStringLiteral("zone"));
-    zone_->setFrameShape(QFrame::NoFrame);
-    zone_->setWidgetResizable(true);
-    zone_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    ui::setUpVerticalScroll(zone_);
     zone_->setWidget(interieur);
 
     auto* page = new QVBoxLayout(this);
@@ -373,11 +364,7 @@ void StatistiquesPaiementsPage::ouvrirDossier(const QString& eleveId) {
 }
 
 void StatistiquesPaiementsPage::retour() {
-    routing::Router* router = routing::RouterView::routerOf(this);
-    if (!router)
-        return;
-    if (!router->pop())
-        router->go(AppRoutes::frais);
+    goBackOr(this, AppRoutes::frais);
 }
 
 void StatistiquesPaiementsPage::setImpression(bool enCours) {

@@ -8,6 +8,8 @@
 #include "features/frais/presentation/widgets/caisse_widgets.h"
 #include "framework/routing/router_view.h"
 #include "framework/ui/card.h"
+#include "framework/ui/centered_column.h"
+#include "framework/ui/page_layout.h"
 #include "framework/ui/spinner.h"
 #include "framework/ui/text.h"
 
@@ -181,17 +183,6 @@ protected:
     }
 };
 
-QWidget* centre(std::initializer_list<QWidget*> elements) {
-    auto* page = new QWidget;
-    auto* colonne = new QVBoxLayout(page);
-    colonne->setSpacing(12);
-    colonne->addStretch(1);
-    for (QWidget* e : elements)
-        colonne->addWidget(e, 0, Qt::AlignHCenter);
-    colonne->addStretch(2);
-    return page;
-}
-
 void viderLayout(QLayout* layout) {
     while (QLayoutItem* item = layout->takeAt(0)) {
         if (QWidget* w = item->widget())
@@ -221,7 +212,7 @@ RechercheElevePane::RechercheElevePane(state::ProviderScope& scope,
     , texteInvite_(ui::makeText(ui::Text::Body,
                                 QStringLiteral("Saisissez au moins 2 caractères pour démarrer la recherche"),
                                 {.tone = ui::Tone::Muted}))
-    , chargement_(centre({new ui::Spinner(36, 4)}))
+    , chargement_(ui::centeredColumn({new ui::Spinner(36, 4)}, 12, 2))
     , erreur_(ui::makeText(ui::Text::Body, {}, {.color = palette::red}))
     , vide_(ui::makeText(ui::Text::Body, {}, {.tone = ui::Tone::Muted}))
     , liste_(new QListView)
@@ -260,7 +251,7 @@ RechercheElevePane::RechercheElevePane(state::ProviderScope& scope,
     loupe->setPixmap(pixmapIcone(QStringLiteral("search"), kGrisLoupe, 64));
     texteInvite_->setObjectName(QStringLiteral("texteInvite"));
     texteInvite_->setAlignment(Qt::AlignCenter);
-    invite_ = centre({loupe, texteInvite_});
+    invite_ = ui::centeredColumn({loupe, texteInvite_}, 12, 2);
     invite_->setObjectName(QStringLiteral("invite"));
     chargement_->setObjectName(QStringLiteral("chargement"));
     erreur_->setObjectName(QStringLiteral("erreur"));
@@ -375,7 +366,7 @@ PaiementPane::PaiementPane(state::ProviderScope& scope, Eleve eleve, bool enCour
     , ligne_(ui::makeText(ui::Text::Caption, {}, {.tone = ui::Tone::OnPrimaryMuted, .strong = true}))
     , changer_(new BoutonBandeau(QStringLiteral("Changer")))
     , corps_(new QStackedWidget)
-    , chargement_(centre({new ui::Spinner(40, 4)}))
+    , chargement_(ui::centeredColumn({new ui::Spinner(40, 4)}, 12, 2))
     , defilement_(new QScrollArea)
     , gauche_(new QWidget)
     , droite_(new QWidget) {
@@ -408,9 +399,7 @@ PaiementPane::PaiementPane(state::ProviderScope& scope, Eleve eleve, bool enCour
 
     chargement_->setObjectName(QStringLiteral("chargement"));
     defilement_->setObjectName(QStringLiteral("defilement"));
-    defilement_->setFrameShape(QFrame::NoFrame);
-    defilement_->setWidgetResizable(true);
-    defilement_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    ui::setUpVerticalScroll(defilement_);
     auto* contenu = new QWidget;
     auto* colonnes = new QHBoxLayout(contenu);
     colonnes->setContentsMargins(20, 12, 20, 20);

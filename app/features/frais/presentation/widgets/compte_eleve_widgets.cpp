@@ -109,26 +109,6 @@ void Puce::paintEvent(QPaintEvent*) {
     p.drawRoundedRect(QRectF(rect()), r, r);
 }
 
-BarreProgression::BarreProgression(double valeur, QWidget* parent)
-    : QWidget(parent)
-    , valeur_(std::clamp(valeur, 0.0, 1.0)) {
-    setFixedHeight(8);
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-}
-
-void BarreProgression::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(Qt::NoPen);
-    const qreal r = height() / 2.0;
-    p.setBrush(kPiste);
-    p.drawRoundedRect(QRectF(rect()), r, r);
-    if (valeur_ <= 0)
-        return;
-    p.setBrush(kVertSucces);
-    p.drawRoundedRect(QRectF(0, 0, std::max<qreal>(height(), width() * valeur_), height()), r, r);
-}
-
 Separateur::Separateur(QWidget* parent)
     : QWidget(parent) {
     setFixedHeight(9);

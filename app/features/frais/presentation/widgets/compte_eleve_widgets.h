@@ -66,20 +66,6 @@ private:
     QColor couleur_;
 };
 
-class BarreProgression : public QWidget {
-    Q_OBJECT
-public:
-    explicit BarreProgression(double valeur, QWidget* parent = nullptr);
-    double valeur() const { return valeur_; }
-    QSize sizeHint() const override { return {200, 8}; }
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-
-private:
-    double valeur_;
-};
-
 class Separateur : public QWidget {
     Q_OBJECT
 public:

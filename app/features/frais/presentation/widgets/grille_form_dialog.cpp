@@ -13,6 +13,7 @@
 #include "framework/http/http_error.h"
 #include "framework/state/provider_scope.h"
 #include "framework/ui/busy_button.h"
+#include "framework/ui/page_layout.h"
 #include "framework/ui/snack_bar.h"
 #include "framework/ui/text.h"
 #include "framework/ui/text_field.h"
@@ -193,9 +194,7 @@ GrilleFormDialog::GrilleFormDialog(state::ProviderScope& scope, QString etabliss
     colonne->addStretch(1);
 
     auto* defilement = new QScrollArea;
-    defilement->setFrameShape(QFrame::NoFrame);
-    defilement->setWidgetResizable(true);
-    defilement->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    ui::setUpVerticalScroll(defilement);
     defilement->setWidget(formulaire);
     defilement->setMinimumWidth(480 + 24);
 

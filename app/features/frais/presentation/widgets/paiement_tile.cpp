@@ -3,23 +3,17 @@
 #include "core/theme/palette.h"
 #include "core/utils/currency_formatter.h"
 #include "core/widgets/icone.h"
+#include "features/frais/presentation/widgets/caisse_widgets.h"
 #include "framework/ui/text.h"
 
 #include <QAbstractItemView>
 #include <QFontMetrics>
-#include <QHelpEvent>
-#include <QKeyEvent>
-#include <QMouseEvent>
 #include <QPainter>
-#include <QToolTip>
 
 namespace korvane {
 
 namespace {
 
-const QColor kVertNita(0x2E, 0x7D, 0x32);
-const QColor kViolet(0x6A, 0x1B, 0x9A);
-const QColor kRougeAirtel(0xE6, 0x00, 0x00);
 const QColor kVertSucces(0x15, 0x80, 0x3D);
 const QColor kGris(0x4B, 0x55, 0x63);
 const QColor kGrisClair(0x9C, 0xA3, 0xAF);
@@ -46,23 +40,6 @@ QString iconeModePaiement(ModePaiement mode) {
         return QStringLiteral("account_balance");
     }
     return QStringLiteral("payments");
-}
-
-QColor couleurModePaiement(ModePaiement mode) {
-    switch (mode.value()) {
-    case ModePaiement::especes:
-        return palette::green;
-    case ModePaiement::nitaTransfert:
-        return kVertNita;
-    case ModePaiement::amanata:
-        return kViolet;
-    case ModePaiement::airtelMoney:
-        return kRougeAirtel;
-    case ModePaiement::cheque:
-    case ModePaiement::virement:
-        return palette::blue;
-    }
-    return palette::green;
 }
 
 QColor couleurStatutPaiement(StatutPaiement statut) {
@@ -140,7 +117,7 @@ void PaiementTile::paint(QPainter* p, const QStyleOptionViewItem& option, const 
     p->drawRoundedRect(QRectF(carte).adjusted(0.5, 0.5, -0.5, -0.5), 10, 10);
 
     // Mode icon on a tint of its colour.
-    const QColor couleurMode = couleurModePaiement(paiement.mode);
+    const QColor couleurMode = caisse_ui::couleurMode(paiement.mode);
     const QRect pastille(carte.left() + 14, carte.center().y() - 22, 44, 44);
     p->setPen(Qt::NoPen);
     p->setBrush(teinte(couleurMode, 31));
@@ -193,38 +170,6 @@ void PaiementTile::paint(QPainter* p, const QStyleOptionViewItem& option, const 
     p->drawText(QRect(gauche, ligneNumero.bottom() + 6, largeur, 18), Qt::AlignLeft | Qt::AlignVCenter,
                 fmPetit.elidedText(ligneDetailPaiement(paiement), Qt::ElideRight, largeur));
     p->restore();
-}
-
-bool PaiementTile::editorEvent(QEvent* event, QAbstractItemModel*, const QStyleOptionViewItem& option,
-                               const QModelIndex& index) {
-    if (event->type() == QEvent::KeyPress) {
-        const int touche = static_cast<QKeyEvent*>(event)->key();
-        if (touche == Qt::Key_Return || touche == Qt::Key_Enter) {
-            emit ouvrir(index.row());
-            return true;
-        }
-        return false;
-    }
-    if (event->type() != QEvent::MouseButtonRelease)
-        return false;
-    auto* souris = static_cast<QMouseEvent*>(event);
-    if (souris->button() != Qt::LeftButton)
-        return false;
-    const QPoint pos = souris->position().toPoint();
-    if (zoneMenu(option.rect).contains(pos))
-        emit menu(index.row(), souris->globalPosition().toPoint());
-    else if (option.rect.adjusted(12, 4, -12, -4).contains(pos))
-        emit ouvrir(index.row());
-    return true;
-}
-
-bool PaiementTile::helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
-                             const QModelIndex& index) {
-    if (event->type() == QEvent::ToolTip && zoneMenu(option.rect).contains(event->pos())) {
-        QToolTip::showText(event->globalPos(), QStringLiteral("Actions"), view);
-        return true;
-    }
-    return QStyledItemDelegate::helpEvent(event, view, option, index);
 }
 
 } // namespace korvane

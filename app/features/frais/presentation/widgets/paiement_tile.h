@@ -1,18 +1,17 @@
 #pragma once
 
+#include "core/widgets/card_delegate.h"
 #include "features/frais/domain/entities/paiement.h"
 
 #include <QAbstractListModel>
 #include <QColor>
-#include <QStyledItemDelegate>
 
 #include <vector>
 
 namespace korvane {
 
-// How the journal draws a mode and a status.
+// How the journal draws a mode and a status (its colour: caisse_ui::couleurMode).
 QString iconeModePaiement(ModePaiement mode);
-QColor couleurModePaiement(ModePaiement mode);
 QColor couleurStatutPaiement(StatutPaiement statut);
 
 // The line under the receipt number: "Espèces • 03/03 10:00", then " • Réf <ref>" when the
@@ -47,28 +46,28 @@ private:
 // the receipt number (struck through when cancelled) with the status badge, the detail line,
 // the amount (green, or grey and struck through when cancelled) and the menu button. It only
 // draws and reports presses.
-class PaiementTile : public QStyledItemDelegate {
+class PaiementTile : public CardDelegate {
     Q_OBJECT
 public:
     static constexpr int hauteur = 76;
 
-    using QStyledItemDelegate::QStyledItemDelegate;
+    explicit PaiementTile(QObject* parent = nullptr)
+        : CardDelegate(12, true, parent) {}
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
                const QModelIndex& index) const override;
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
-    bool editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
-                     const QModelIndex& index) override;
-    bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
-                   const QModelIndex& index) override;
 
     // Where the menu button of a card drawn in `rect` lies.
     static QRect zoneMenu(const QRect& rect);
 
 signals:
-    void ouvrir(int row);
     // The menu of a row, to open at `global`.
     void menu(int row, QPoint global);
+
+protected:
+    QRect buttonZone(const QRect& rect) const override { return zoneMenu(rect); }
+    void buttonPressed(int row, QPoint global) override { emit menu(row, global); }
 };
 
 } // namespace korvane

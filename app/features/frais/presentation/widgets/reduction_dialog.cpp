@@ -7,6 +7,7 @@
 #include "framework/async/fire_and_forget.h"
 #include "framework/state/provider_scope.h"
 #include "framework/ui/busy_button.h"
+#include "framework/ui/page_layout.h"
 #include "framework/ui/text.h"
 #include "framework/ui/text_field.h"
 
@@ -155,9 +156,7 @@ ReductionDialog::ReductionDialog(state::ProviderScope& scope, CompteEleve compte
     col->addStretch(1);
 
     auto* defilement = new QScrollArea;
-    defilement->setFrameShape(QFrame::NoFrame);
-    defilement->setWidgetResizable(true);
-    defilement->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    ui::setUpVerticalScroll(defilement);
     defilement->setWidget(formulaire);
 
     annuler_->setObjectName(QStringLiteral("boutonAnnuler"));

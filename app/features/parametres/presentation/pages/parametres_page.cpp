@@ -10,6 +10,7 @@
 #include "framework/routing/router_view.h"
 #include "framework/ui/app_bar.h"
 #include "framework/ui/card.h"
+#include "framework/ui/page_layout.h"
 #include "framework/ui/snack_bar.h"
 #include "framework/ui/text.h"
 
@@ -159,15 +160,9 @@ ParametresPage::ParametresPage(state::ProviderScope& scope, QWidget* parent)
     appBar_->setLeading(retour_);
 
     defilement_->setObjectName(QStringLiteral("defilementParametres"));
-    defilement_->setFrameShape(QFrame::NoFrame);
-    defilement_->setWidgetResizable(true);
-    defilement_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    ui::setUpVerticalScroll(defilement_);
 
-    auto* colonne = new QVBoxLayout(this);
-    colonne->setContentsMargins(0, 0, 0, 0);
-    colonne->setSpacing(0);
-    colonne->addWidget(appBar_);
-    colonne->addWidget(defilement_, 1);
+    ui::layOutUnderAppBar(this, appBar_, defilement_);
 }
 
 std::vector<LigneParametre*> ParametresPage::lignes() const {

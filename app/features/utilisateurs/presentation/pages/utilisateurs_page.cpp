@@ -3,12 +3,14 @@
 #include "core/routing/app_routes.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/icone.h"
+#include "core/widgets/page_navigation.h"
 #include "features/etablissements/presentation/widgets/etablissements_ui.h"
 #include "features/utilisateurs/presentation/providers/users_providers.h"
 #include "features/utilisateurs/presentation/widgets/user_form_dialog.h"
 #include "features/utilisateurs/presentation/widgets/user_tile.h"
 #include "framework/routing/router_view.h"
 #include "framework/ui/app_bar.h"
+#include "framework/ui/page_layout.h"
 #include "framework/ui/spinner.h"
 
 #include <QHBoxLayout>
@@ -41,10 +43,7 @@ UtilisateursPage::UtilisateursPage(state::ProviderScope& scope, QWidget* parent)
     connect(retour_, &QToolButton::clicked, this, &UtilisateursPage::retour);
     connect(actualiser_, &QToolButton::clicked, this,
             [this] { this->scope().invalidate(usersListeProvider); });
-    // The desktop's pull-to-refresh.
-    auto* f5 = new QShortcut(QKeySequence::Refresh, this);
-    f5->setContext(Qt::WidgetWithChildrenShortcut);
-    connect(f5, &QShortcut::activated, actualiser_, &QToolButton::click);
+    ui::onRefreshKey(this, actualiser_, &QToolButton::click);
     connect(nouveau_, &QPushButton::clicked, this, &UtilisateursPage::ouvrirCreation);
 
     auto* centre = new QVBoxLayout(chargement_);
@@ -52,19 +51,13 @@ UtilisateursPage::UtilisateursPage(state::ProviderScope& scope, QWidget* parent)
     chargement_->setObjectName(QStringLiteral("chargement"));
     message_->setObjectName(QStringLiteral("message"));
     liste_->setObjectName(QStringLiteral("liste"));
-    liste_->setFrameShape(QFrame::NoFrame);
-    liste_->setWidgetResizable(true);
-    liste_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    ui::setUpVerticalScroll(liste_);
     corps_->setObjectName(QStringLiteral("corps"));
     corps_->addWidget(chargement_);
     corps_->addWidget(message_);
     corps_->addWidget(liste_);
 
-    auto* colonne = new QVBoxLayout(this);
-    colonne->setContentsMargins(0, 0, 0, 0);
-    colonne->setSpacing(0);
-    colonne->addWidget(appBar_);
-    colonne->addWidget(corps_, 1);
+    ui::layOutUnderAppBar(this, appBar_, corps_);
 }
 
 QString UtilisateursPage::etatCorps() const {
@@ -136,11 +129,7 @@ void UtilisateursPage::ouvrirModification(const AppUser& user) {
 }
 
 void UtilisateursPage::retour() {
-    routing::Router* router = routing::RouterView::routerOf(this);
-    if (!router)
-        return;
-    if (!router->pop())
-        router->go(AppRoutes::parametres);
+    goBackOr(this, AppRoutes::parametres);
 }
 
 } // namespace korvane

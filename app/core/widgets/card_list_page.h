@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QColor>
+#include <QString>
+
+#include <cstddef>
+#include <functional>
+#include <initializer_list>
+
+class QAbstractItemDelegate;
+class QListView;
+class QPoint;
+class QWidget;
+
+namespace korvane::card_list {
+
+// The parts the list pages of cards (students, classes) share: the filter bar, a count line,
+// then a stack showing the loading, error, empty or list state.
+
+// A spinner in the middle of `page`.
+void fillLoading(QWidget* page);
+// A large grey icon over a title and a line of help, in the middle of `page`.
+void fillEmpty(QWidget* page, const QString& icon, const QString& title, const QString& help);
+// Cards drawn by `delegate`, scrolled by the pixel, no selection, on the page's own background.
+void setUpCardView(QListView* view, QAbstractItemDelegate* delegate);
+// The app bar across the top, then the filter, the count line `counterGap` above the body.
+void layOut(QWidget* page, QWidget* appBar, QWidget* filter, QWidget* counter, int counterGap, QWidget* body);
+// "3 classes trouvées", "1 élève trouvé".
+QString foundCount(std::size_t n, const QString& noun, const QString& participle);
+
+// One entry of a card's action menu; `data` is what `onChosen` receives.
+struct MenuEntry {
+    QString icon;
+    QColor colour;
+    QString text;
+    QString data;
+};
+void popupActions(QWidget* parent, QPoint global, std::initializer_list<MenuEntry> entries,
+                  std::function<void(const QString&)> onChosen);
+
+} // namespace korvane::card_list

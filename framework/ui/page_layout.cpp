@@ -1,0 +1,22 @@
+#include "framework/ui/page_layout.h"
+
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace korvane::ui {
+
+void layOutUnderAppBar(QWidget* page, QWidget* appBar, QWidget* body) {
+    auto* column = new QVBoxLayout(page);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addWidget(appBar);
+    column->addWidget(body, 1);
+}
+
+void setUpVerticalScroll(QScrollArea* area) {
+    area->setFrameShape(QFrame::NoFrame);
+    area->setWidgetResizable(true);
+    area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+}
+
+} // namespace korvane::ui
