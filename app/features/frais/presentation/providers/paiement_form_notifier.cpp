@@ -25,33 +25,28 @@ QCoro::Task<void> PaiementFormNotifier::encaisser(Paiement paiement) {
 
 QCoro::Task<void> PaiementFormNotifier::annuler(QString annulePar, QString motif, QString paiementId) {
     setState(PaiementFormSubmitting{});
-    const auto vivant = lifeline();
     const std::shared_ptr<AnnulerPaiementUseCase> useCase = ref().read(annulerPaiementUseCaseProvider);
     AnnulerPaiementParams params;
     params.paiementId = std::move(paiementId);
     params.motif = std::move(motif);
     params.annulePar = std::move(annulePar);
-    auto awaited2 = useCase->call(std::move(params));
-    const Result<Paiement> resultat = co_await std::move(awaited2);
-    if (!vivant)
-        co_return;
-    if (resultat.isFailure()) {
-        setState(PaiementFormError{resultat.failure()});
-        co_return;
-    }
-    ref().invalidate(paiementsListeProvider);
-    setState(PaiementFormSuccess{resultat.value()});
+    auto awaited2 = publierChangementStatut(useCase->call(std::move(params)));
+    co_await std::move(awaited2);
 }
 
 QCoro::Task<void> PaiementFormNotifier::valider(QString paiementId, QString validePar) {
     setState(PaiementFormSubmitting{});
-    const auto vivant = lifeline();
     const std::shared_ptr<ValiderPaiementUseCase> useCase = ref().read(validerPaiementUseCaseProvider);
     ValiderPaiementParams params;
     params.paiementId = std::move(paiementId);
     params.validePar = std::move(validePar);
-    auto awaited3 = useCase->call(std::move(params));
-    const Result<Paiement> resultat = co_await std::move(awaited3);
+    auto awaited3 = publierChangementStatut(useCase->call(std::move(params)));
+    co_await std::move(awaited3);
+}
+
+QCoro::Task<void> PaiementFormNotifier::publierChangementStatut(QCoro::Task<Result<Paiement>> changement) {
+    const auto vivant = lifeline();
+    const Result<Paiement> resultat = co_await std::move(changement);
     if (!vivant)
         co_return;
     if (resultat.isFailure()) {

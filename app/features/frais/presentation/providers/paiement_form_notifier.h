@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/errors/failures.h"
+#include "core/errors/result.h"
 #include "features/frais/domain/entities/paiement.h"
 #include "framework/state/notifier.h"
 
@@ -47,6 +48,9 @@ public:
     // invalidated (the cash desk's financial files stay as loaded).
     QCoro::Task<void> annuler(QString annulePar, QString motif, QString paiementId);
     QCoro::Task<void> valider(QString paiementId, QString validePar);
+
+private:
+    QCoro::Task<void> publierChangementStatut(QCoro::Task<Result<Paiement>> changement);
 };
 
 } // namespace korvane
