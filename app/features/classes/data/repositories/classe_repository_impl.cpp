@@ -1,7 +1,7 @@
 #include "features/classes/data/repositories/classe_repository_impl.h"
 
 #include "core/utils/app_logger.h"
-#include "core/utils/bounded_wait.h"
+#include "core/utils/read_through_refresh.h"
 #include "features/classes/data/models/classe_mappers.h"
 #include "features/eleves/data/models/eleve_mappers.h"
 #include "features/eleves/data/repositories/eleve_failures.h"
@@ -166,24 +166,12 @@ QCoro::Task<Result<std::vector<Classe>>> ClasseRepositoryImpl::rechercher(Filtre
     const ClasseFilterCriteria criteres = criteresDe(filtre);
     std::exception_ptr echec;
     try {
-        auto awaited12 = parts.local->rechercher(criteres);
-        std::vector<Classe> locales = co_await std::move(awaited12);
-        auto awaited13 = parts.connectivity->isConnected();
-        const bool enLigne = co_await std::move(awaited13);
-        if (!enLigne)
-            co_return Result<std::vector<Classe>>::success(std::move(locales));
-        if (locales.empty()) {
-            auto awaited14 = refreshDepuisApi(parts, filtre);
-            co_await std::move(awaited14);
-        } else {
-            auto awaited15 = finishedWithin(refreshDepuisApi(parts, filtre), attente);
-            const bool aTemps = co_await std::move(awaited15);
-            if (!aTemps)
-                co_return Result<std::vector<Classe>>::success(std::move(locales));
-        }
-        auto awaited16 = parts.local->rechercher(criteres);
-        std::vector<Classe> apres = co_await std::move(awaited16);
-        co_return Result<std::vector<Classe>>::success(std::move(apres));
+        auto lecture = readThroughRefresh<Classe>([parts, criteres] { return parts.local->rechercher(criteres); },
+                                                  *parts.connectivity,
+                                                  [parts, filtre] { return refreshDepuisApi(parts, filtre); },
+                                                  attente);
+        std::vector<Classe> lues = co_await std::move(lecture);
+        co_return Result<std::vector<Classe>>::success(std::move(lues));
     } catch (...) {
         echec = std::current_exception();
     }

@@ -2,6 +2,7 @@
 
 #include "core/utils/app_logger.h"
 #include "core/utils/bounded_wait.h"
+#include "core/utils/read_through_refresh.h"
 #include "features/classes/data/models/classe_mappers.h"
 #include "features/eleves/data/models/eleve_mappers.h"
 #include "features/eleves/data/repositories/eleve_failures.h"
@@ -158,24 +159,12 @@ QCoro::Task<Result<std::vector<Eleve>>> EleveRepositoryImpl::rechercher(FiltreEl
     const EleveFilterCriteria criteres = criteresDe(filtre);
     std::exception_ptr echec;
     try {
-        auto awaited11 = parts.local->rechercher(criteres);
-        std::vector<Eleve> locaux = co_await std::move(awaited11);
-        auto awaited12 = parts.connectivity->isConnected();
-        const bool enLigne = co_await std::move(awaited12);
-        if (!enLigne)
-            co_return Result<std::vector<Eleve>>::success(std::move(locaux));
-        if (locaux.empty()) {
-            auto awaited13 = refreshFromApi(parts, filtre);
-            co_await std::move(awaited13);
-        } else {
-            auto awaited14 = finishedWithin(refreshFromApi(parts, filtre), attente);
-            const bool aTemps = co_await std::move(awaited14);
-            if (!aTemps)
-                co_return Result<std::vector<Eleve>>::success(std::move(locaux));
-        }
-        auto awaited15 = parts.local->rechercher(criteres);
-        std::vector<Eleve> apres = co_await std::move(awaited15);
-        co_return Result<std::vector<Eleve>>::success(std::move(apres));
+        auto lecture = readThroughRefresh<Eleve>([parts, criteres] { return parts.local->rechercher(criteres); },
+                                                 *parts.connectivity,
+                                                 [parts, filtre] { return refreshFromApi(parts, filtre); },
+                                                 attente);
+        std::vector<Eleve> lues = co_await std::move(lecture);
+        co_return Result<std::vector<Eleve>>::success(std::move(lues));
     } catch (...) {
         echec = std::current_exception();
     }

@@ -2,12 +2,12 @@
 
 #include "core/utils/app_logger.h"
 #include "core/utils/clock_id_generator.h"
+#include "core/utils/read_through_refresh.h"
 #include "features/frais/data/models/bourse_remise_mapper.h"
 #include "features/frais/data/models/grille_tarifaire_mapper.h"
 #include "features/frais/data/models/paiement_mapper.h"
 #include "features/frais/data/repositories/frais_failures.h"
 #include "framework/async/clock.h"
-#include "framework/async/fire_and_forget.h"
 #include "framework/json/json_error.h"
 
 namespace korvane {
@@ -238,21 +238,14 @@ QCoro::Task<Result<std::vector<GrilleTarifaire>>> FraisRepositoryImpl::listerGri
     const Parts parts = parts_;
     std::exception_ptr echec;
     try {
-        auto awaited8 = parts.local->listerGrilles(anneeAcademique, true);
-        std::vector<GrilleTarifaire> locales = co_await std::move(awaited8);
-        auto awaited9 = parts.connectivity->isConnected();
-        const bool enLigne = co_await std::move(awaited9);
-        if (enLigne && locales.empty()) {
-            // A first opening would otherwise show "no schedule" until the next reload.
-            auto awaitedRefresh = rafraichirGrilles(parts, anneeAcademique);
-            co_await std::move(awaitedRefresh);
-            auto awaitedRelu = parts.local->listerGrilles(anneeAcademique, true);
-            locales = co_await std::move(awaitedRelu);
-        } else if (enLigne) {
-            async::fireAndForget(rafraichirGrilles(parts, anneeAcademique),
-                                 QStringLiteral("unawaited future error"));
-        }
-        co_return Result<std::vector<GrilleTarifaire>>::success(std::move(locales));
+        // Stored schedules are answered at once; an empty store waits for the service, or a first
+        // opening would show "no schedule" until the next reload.
+        auto lecture = readThroughRefresh<GrilleTarifaire>(
+            [parts, anneeAcademique] { return parts.local->listerGrilles(anneeAcademique, true); },
+            *parts.connectivity, [parts, anneeAcademique] { return rafraichirGrilles(parts, anneeAcademique); },
+            std::chrono::milliseconds::zero());
+        std::vector<GrilleTarifaire> grilles = co_await std::move(lecture);
+        co_return Result<std::vector<GrilleTarifaire>>::success(std::move(grilles));
     } catch (...) {
         echec = std::current_exception();
     }

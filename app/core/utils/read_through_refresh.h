@@ -1,0 +1,41 @@
+#pragma once
+
+#include "core/network/connectivity_service.h"
+#include "core/utils/bounded_wait.h"
+
+#include <qcoro/qcorotask.h>
+
+#include <chrono>
+#include <utility>
+#include <vector>
+
+namespace korvane {
+
+// What the store holds, brought up to date from the service when connected. With nothing stored
+// the refresh is awaited whole; otherwise for at most `wait`, after which the stored rows are
+// answered and the refresh goes on alone. `readLocal()` and `refresh()` each give a new task; their
+// errors reach the caller (a refresh left to run alone logs its own).
+template <typename T, typename ReadLocal, typename Refresh>
+QCoro::Task<std::vector<T>> readThroughRefresh(ReadLocal readLocal, const ConnectivityService& connectivity,
+                                               Refresh refresh, std::chrono::milliseconds wait) {
+    auto lecture = readLocal();
+    std::vector<T> locales = co_await std::move(lecture);
+    auto connexion = connectivity.isConnected();
+    const bool enLigne = co_await std::move(connexion);
+    if (!enLigne)
+        co_return locales;
+    if (locales.empty()) {
+        auto complet = refresh();
+        co_await std::move(complet);
+    } else {
+        auto borne = finishedWithin(refresh(), wait);
+        const bool aTemps = co_await std::move(borne);
+        if (!aTemps)
+            co_return locales;
+    }
+    auto relecture = readLocal();
+    std::vector<T> apres = co_await std::move(relecture);
+    co_return apres;
+}
+
+} // namespace korvane
