@@ -150,6 +150,37 @@ bool aRepondu(const http::HttpError& e) {
     return e.statusCode().has_value();
 }
 
+// Sends a change already made locally when connected. A refusal by the service puts the class
+// back as read before the change; no answer at all leaves the local change to the next run.
+template <typename Send>
+QCoro::Task<Result<Unit>> envoyerOuRetablir(Parts parts, std::optional<EtatClasse> avant, Send envoyer,
+                                            QString contexte) {
+    std::optional<http::HttpError> refus;
+    std::exception_ptr echec;
+    try {
+        auto connexion = parts.connectivity->isConnected();
+        const bool enLigne = co_await std::move(connexion);
+        if (!enLigne)
+            co_return success();
+        auto envoi = envoyer();
+        co_await std::move(envoi);
+        co_return success();
+    } catch (const http::HttpError& e) {
+        refus = e;
+    } catch (...) {
+        echec = std::current_exception();
+    }
+    if (!refus) {
+        appLogger().e(contexte, describe(echec));
+        co_return fail(UnknownFailure::standard());
+    }
+    if (aRepondu(*refus)) {
+        auto retour = retablir(parts, std::move(avant));
+        co_await std::move(retour);
+    }
+    co_return fail(failureFor(elevesFailures(), *refus));
+}
+
 } // namespace
 
 ClasseRepositoryImpl::ClasseRepositoryImpl(std::shared_ptr<ClasseRemoteDataSource> remote,
@@ -302,31 +333,11 @@ QCoro::Task<Result<Unit>> ClasseRepositoryImpl::supprimer(QString id, bool force
     if (echec)
         appLogger().w(QStringLiteral("Suppression locale classe échouée : ") + describe(echec));
 
-    std::optional<http::HttpError> refus;
-    echec = nullptr;
-    try {
-        auto awaited28 = parts.connectivity->isConnected();
-        const bool enLigne = co_await std::move(awaited28);
-        if (!enLigne)
-            co_return success();
-        auto awaited29 = parts.remote->supprimer(id, forcer);
-        co_await std::move(awaited29);
-        co_return success();
-    } catch (const http::HttpError& e) {
-        refus = e;
-    } catch (...) {
-        echec = std::current_exception();
-    }
-    if (!refus) {
-        appLogger().e(QStringLiteral("Archivage de la classe ") + id + QStringLiteral(" échoué"),
-                      describe(echec));
-        co_return fail(UnknownFailure::standard());
-    }
-    if (aRepondu(*refus)) {
-        auto awaited30 = retablir(parts, std::move(avant));
-        co_await std::move(awaited30);
-    }
-    co_return fail(failureFor(elevesFailures(), *refus));
+    auto envoi = envoyerOuRetablir(
+        parts, std::move(avant), [parts, id, forcer] { return parts.remote->supprimer(id, forcer); },
+        QStringLiteral("Archivage de la classe ") + id + QStringLiteral(" échoué"));
+    Result<Unit> resultat = co_await std::move(envoi);
+    co_return resultat;
 }
 
 QCoro::Task<Result<Unit>> ClasseRepositoryImpl::affecterEleves(QString classeId, QStringList eleveIds) {
@@ -362,35 +373,15 @@ QCoro::Task<Result<Unit>> ClasseRepositoryImpl::deplacer(QString classeId, QStri
         co_return fail(CacheFailure::standard());
     }
 
-    std::optional<http::HttpError> refus;
-    try {
-        auto awaited34 = parts.connectivity->isConnected();
-        const bool enLigne = co_await std::move(awaited34);
-        if (!enLigne)
-            co_return success();
-        if (affecter) {
-            auto awaited35 = parts.remote->affecterEleves(classeId, eleveIds);
-            co_await std::move(awaited35);
-        } else {
-            auto awaited36 = parts.remote->desaffecterEleves(classeId, eleveIds);
-            co_await std::move(awaited36);
-        }
-        co_return success();
-    } catch (const http::HttpError& e) {
-        refus = e;
-    } catch (...) {
-        echec = std::current_exception();
-    }
-    if (!refus) {
-        appLogger().e(QStringLiteral("Affectation à la classe ") + classeId + QStringLiteral(" échouée"),
-                      describe(echec));
-        co_return fail(UnknownFailure::standard());
-    }
-    if (aRepondu(*refus)) {
-        auto awaited37 = retablir(parts, std::move(avant));
-        co_await std::move(awaited37);
-    }
-    co_return fail(failureFor(elevesFailures(), *refus));
+    auto envoi = envoyerOuRetablir(
+        parts, std::move(avant),
+        [parts, classeId, eleveIds, affecter] {
+            return affecter ? parts.remote->affecterEleves(classeId, eleveIds)
+                            : parts.remote->desaffecterEleves(classeId, eleveIds);
+        },
+        QStringLiteral("Affectation à la classe ") + classeId + QStringLiteral(" échouée"));
+    Result<Unit> resultat = co_await std::move(envoi);
+    co_return resultat;
 }
 
 QCoro::Task<Result<std::vector<Eleve>>> ClasseRepositoryImpl::obtenirElevesDeClasse(QString classeId) {
