@@ -25,7 +25,7 @@ run: build
 
 bench: deps
 	cmake -S . -B $(BENCH_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release $(CMAKE_FLAGS)
-	cmake --build $(BENCH_DIR) -j $(JOBS)
+	cmake --build $(BENCH_DIR) -j $(JOBS) --target korvane_benches
 	bash scripts/run-bench.sh $(BENCH_DIR)
 
 format:

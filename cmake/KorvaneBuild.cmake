@@ -46,3 +46,33 @@ function(korvane_use_pch target)
     target_precompile_headers(${target} PRIVATE ${KORVANE_PCH_HEADERS} ${P_HEADERS})
   endif()
 endfunction()
+
+# Debug trees (`make test`, CI) build the project's own libraries shared: every test, capture and
+# benchmark program would otherwise carry its own copy of them, about 120 MB each, and relinking
+# them all is most of an incremental build. Release trees (`make bench`, the shipped module) keep
+# them static: the loadable module then holds everything it runs, and benchmarks measure the code
+# as it ships. A shared library must resolve every symbol from its own link line (-z defs), so a
+# layer that uses something it does not link fails its own link, as the static layers' whole-
+# archive probes do.
+if(CMAKE_BUILD_TYPE STREQUAL "Debug")
+  set(_korvane_shared_default ON)
+else()
+  set(_korvane_shared_default OFF)
+endif()
+option(KORVANE_SHARED_LIBS "Build the project's libraries shared (default: Debug only)" ${_korvane_shared_default})
+if(KORVANE_SHARED_LIBS)
+  set(KORVANE_LIBRARY_TYPE SHARED)
+else()
+  set(KORVANE_LIBRARY_TYPE STATIC)
+endif()
+
+# korvane_add_library(<name> <sources...>): one of the project's libraries, of KORVANE_LIBRARY_TYPE.
+function(korvane_add_library name)
+  add_library(${name} ${KORVANE_LIBRARY_TYPE} ${ARGN})
+  if(KORVANE_SHARED_LIBS)
+    target_link_options(${name} PRIVATE -Wl,-z,defs)
+    # No <name>_EXPORTS definition (nothing reads it): the objects compile exactly as the static
+    # library's do, so either kind of tree hits the other's compiler cache.
+    set_target_properties(${name} PROPERTIES DEFINE_SYMBOL "")
+  endif()
+endfunction()
