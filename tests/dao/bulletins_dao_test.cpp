@@ -8,12 +8,9 @@
 
 using namespace korvane;
 using test::ids;
+using test::q;
 
 namespace {
-
-QString q(const char* s) {
-    return QString::fromUtf8(s);
-}
 
 NotesTableCompanion uneNote(const char* id, const char* eleve, const char* affectation, const char* periode,
                             double valeur, bool absent = false) {

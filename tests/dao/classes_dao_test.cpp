@@ -5,12 +5,9 @@
 using namespace korvane;
 using test::ids;
 using test::unEleve;
+using test::q;
 
 namespace {
-
-QString q(const char* s) {
-    return QString::fromUtf8(s);
-}
 
 ClassesTableCompanion uneClasse(const char* id, const char* nom, const char* niveau, qint64 effectif = 0,
                                 bool actif = true, const char* annee = "2024-2025") {

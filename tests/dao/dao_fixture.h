@@ -20,6 +20,11 @@
 
 namespace korvane::test {
 
+// Texts written in the source with their accents.
+inline QString q(const char* s) {
+    return QString::fromUtf8(s);
+}
+
 // A database of its own per test under a fixed clock, and a second connection to read the file
 // behind the layer's back.
 class DaoTest : public ::testing::Test {

@@ -7,12 +7,9 @@
 using namespace korvane;
 using test::ids;
 using test::unEleve;
+using test::q;
 
 namespace {
-
-QString q(const char* s) {
-    return QString::fromUtf8(s);
-}
 
 ParentsTableCompanion unParent(const char* id, const char* nom, const char* telephone = "90000001") {
     ParentsTableCompanion p;

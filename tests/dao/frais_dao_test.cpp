@@ -7,12 +7,9 @@
 
 using namespace korvane;
 using test::ids;
+using test::q;
 
 namespace {
-
-QString q(const char* s) {
-    return QString::fromUtf8(s);
-}
 
 constexpr qint64 kJour = 86400;
 

@@ -13,6 +13,11 @@
 
 namespace korvane::test {
 
+// Texts written in the source with their accents.
+inline QString u(const char* s) {
+    return QString::fromUtf8(s);
+}
+
 inline QDateTime le(int annee, int mois, int jour, int heure = 0, int minute = 0) {
     return QDateTime(QDate(annee, mois, jour), QTime(heure, minute), Qt::LocalTime);
 }

@@ -14,10 +14,6 @@ using Json = nlohmann::ordered_json;
 
 namespace {
 
-QString u(const char* s) {
-    return QString::fromUtf8(s);
-}
-
 Json paiementJson() {
     return Json::parse(
         R"({"id": "p1", "numeroRecu": "R-001", "eleveId": "el1", "anneeAcademique": "2024-2025",

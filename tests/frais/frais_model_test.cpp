@@ -17,10 +17,6 @@ using namespace korvane::test;
 
 namespace {
 
-QString u(const char* s) {
-    return QString::fromUtf8(s);
-}
-
 TEST(FraisEnumerations, FromCodeIsExact) {
     EXPECT_EQ(ModePaiement::fromCode(u("especes")), ModePaiement::especes);
     for (const char* code : {"Especes", " especes", "especes ", "ESPECES", ""})

@@ -10,18 +10,18 @@ using namespace korvane::routing;
 
 namespace {
 
-const PageBuilder page = [](const RouteMatch&) -> QWidget* { return nullptr; };
+const PageBuilder nullPage = [](const RouteMatch&) -> QWidget* { return nullptr; };
 
-std::vector<Route> table() {
+std::vector<Route> routerTable() {
     std::vector<Route> routes = {
-        {"/", page, {}},
-        {"/login", page, {}},
-        {"/dashboard", page, {}},
-        {"/classes", page, {{":id", page, {{"affectation", page, {}}}}}},
-        {"/frais", page, {{"encaissement", page, {}}}},
+        {"/", nullPage, {}},
+        {"/login", nullPage, {}},
+        {"/dashboard", nullPage, {}},
+        {"/classes", nullPage, {{":id", nullPage, {{"affectation", nullPage, {}}}}}},
+        {"/frais", nullPage, {{"encaissement", nullPage, {}}}},
     };
     for (int i = 0; i <= 8; ++i)
-        routes.push_back({QStringLiteral("/r%1").arg(i), page, {}});
+        routes.push_back({QStringLiteral("/r%1").arg(i), nullPage, {}});
     return routes;
 }
 
@@ -52,7 +52,7 @@ Redirect sessionRedirect(const Session& session, int* runs = nullptr) {
 } // namespace
 
 TEST(Router, GoReplacesTheStackWithTheNestedPages) {
-    Router router({.routes = table()});
+    Router router({.routes = routerTable()});
     EXPECT_EQ(locations(router), QStringList({"/"}));
     EXPECT_FALSE(router.canPop());
 
@@ -77,7 +77,7 @@ TEST(Router, GoReplacesTheStackWithTheNestedPages) {
 }
 
 TEST(Router, PushStacksTheInnermostPageAndPopReturns) {
-    Router router({.routes = table(), .initialLocation = "/dashboard"});
+    Router router({.routes = routerTable(), .initialLocation = "/dashboard"});
     QSignalSpy changed(&router, &Router::changed);
 
     router.push("/frais/encaissement?eleve=e1");
@@ -106,7 +106,7 @@ TEST(Router, PushStacksTheInnermostPageAndPopReturns) {
 
 TEST(Router, UnknownAddressGivesTheErrorPage) {
     const PageBuilder errorPage = [](const RouteMatch&) -> QWidget* { return nullptr; };
-    Router router({.routes = table(), .initialLocation = "/nulle-part?x=1", .errorBuilder = errorPage});
+    Router router({.routes = routerTable(), .initialLocation = "/nulle-part?x=1", .errorBuilder = errorPage});
     ASSERT_EQ(router.stack().size(), 1u);
     EXPECT_EQ(router.current().error, RouteErrorKind::NotFound);
     EXPECT_EQ(router.current().location, "/nulle-part?x=1");
@@ -124,7 +124,7 @@ TEST(Router, RedirectRunsOnEveryNavigationAndOnRefresh) {
     int runs = 0;
     test::ChangeSource source;
     Router router(
-        {.routes = table(), .initialLocation = "/dashboard", .redirect = sessionRedirect(session, &runs)});
+        {.routes = routerTable(), .initialLocation = "/dashboard", .redirect = sessionRedirect(session, &runs)});
     router.refreshOn(&source, &test::ChangeSource::changed);
     EXPECT_EQ(router.location(), "/");
     EXPECT_GT(runs, 0);
@@ -175,7 +175,7 @@ TEST(Router, AChangeReportedWhileTheRedirectRunsIsFollowedAfterwards) {
     test::ChangeSource source;
     bool changeDuringRedirect = false;
     const Redirect inner = sessionRedirect(session);
-    Router router({.routes = table(), .initialLocation = "/", .redirect = [&](const RouteMatchList& target) {
+    Router router({.routes = routerTable(), .initialLocation = "/", .redirect = [&](const RouteMatchList& target) {
                        const auto result = inner(target);
                        // The state changes just after this run read it.
                        if (changeDuringRedirect && !result) {
@@ -202,7 +202,7 @@ TEST(Router, AllowsFiveRedirectsPerNavigation) {
             return std::nullopt;
         return QStringLiteral("/r%1").arg(n + 1);
     };
-    Router router({.routes = table(), .initialLocation = "/dashboard", .redirect = chain});
+    Router router({.routes = routerTable(), .initialLocation = "/dashboard", .redirect = chain});
 
     last = 5;
     router.go("/r0");
@@ -225,7 +225,7 @@ TEST(Router, ARedirectLoopEndsOnTheErrorPage) {
             return QStringLiteral("/r1");
         return std::nullopt;
     };
-    Router router({.routes = table(), .initialLocation = "/dashboard", .redirect = loop});
+    Router router({.routes = routerTable(), .initialLocation = "/dashboard", .redirect = loop});
     router.go("/r1");
     EXPECT_EQ(router.current().error, RouteErrorKind::TooManyRedirects);
     EXPECT_EQ(router.location(), "/r1");
@@ -235,7 +235,7 @@ TEST(Router, ARedirectLoopEndsOnTheErrorPage) {
 
 TEST(Router, RedirectSeesThePathWithoutItsQuery) {
     QStringList seen;
-    Router router({.routes = table(),
+    Router router({.routes = routerTable(),
                    .initialLocation = "/",
                    .redirect = [&seen](const RouteMatchList& target) -> std::optional<QString> {
                        seen << target.path + " | " + target.queryParameters.value("eleve");

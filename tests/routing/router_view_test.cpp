@@ -33,7 +33,7 @@ QWidget* withBackButton(const RouteMatch&) {
     return page;
 }
 
-std::vector<Route> table() {
+std::vector<Route> viewTable() {
     return {
         {"/", describe, {}},
         {"/classes",
@@ -52,7 +52,7 @@ QString textOf(QWidget* page) {
 } // namespace
 
 TEST(RouterView, ShowsTheStackedPagesWithTheirArguments) {
-    Router router({.routes = table()});
+    Router router({.routes = viewTable()});
     RouterView view(&router);
     view.resize(400, 300);
     view.show();
@@ -72,7 +72,7 @@ TEST(RouterView, ShowsTheStackedPagesWithTheirArguments) {
 }
 
 TEST(RouterView, KeepsThePagesThatStayAndDeletesThoseThatLeave) {
-    Router router({.routes = table(), .initialLocation = "/classes/c1"});
+    Router router({.routes = viewTable(), .initialLocation = "/classes/c1"});
     RouterView view(&router);
     QPointer<QWidget> list = view.page(0);
     QPointer<QWidget> detail = view.page(1);
@@ -110,7 +110,7 @@ TEST(RouterView, KeepsThePagesThatStayAndDeletesThoseThatLeave) {
 }
 
 TEST(RouterView, APageCanPopItselfFromItsOwnButton) {
-    Router router({.routes = table(), .initialLocation = "/classes"});
+    Router router({.routes = viewTable(), .initialLocation = "/classes"});
     RouterView view(&router);
     view.resize(400, 300);
     view.show();
@@ -126,7 +126,7 @@ TEST(RouterView, APageCanPopItselfFromItsOwnButton) {
 }
 
 TEST(RouterView, ShowsTheErrorPageForAnUnknownAddress) {
-    Router router({.routes = table(), .initialLocation = "/inconnu/x?y=1"});
+    Router router({.routes = viewTable(), .initialLocation = "/inconnu/x?y=1"});
     RouterView view(&router);
     auto* page = qobject_cast<ErrorPage*>(view.currentPage());
     ASSERT_NE(page, nullptr);
@@ -136,7 +136,7 @@ TEST(RouterView, ShowsTheErrorPageForAnUnknownAddress) {
     const Redirect loop = [](const RouteMatchList& target) -> std::optional<QString> {
         return target.path == "/classes" ? QStringLiteral("/frais") : QStringLiteral("/classes");
     };
-    Router looping({.routes = table(), .initialLocation = "/classes", .redirect = loop});
+    Router looping({.routes = viewTable(), .initialLocation = "/classes", .redirect = loop});
     RouterView loopView(&looping);
     auto* loopPage = qobject_cast<ErrorPage*>(loopView.currentPage());
     ASSERT_NE(loopPage, nullptr);
@@ -144,7 +144,7 @@ TEST(RouterView, ShowsTheErrorPageForAnUnknownAddress) {
 }
 
 TEST(RouterView, UsesTheErrorBuilderOfTheConfiguration) {
-    RouterConfig config{.routes = table(), .initialLocation = "/inconnu"};
+    RouterConfig config{.routes = viewTable(), .initialLocation = "/inconnu"};
     config.errorBuilder = [](const RouteMatch& match) -> QWidget* {
         return new QLabel("perdu : " + match.location);
     };
@@ -154,7 +154,7 @@ TEST(RouterView, UsesTheErrorBuilderOfTheConfiguration) {
 }
 
 TEST(RouterView, FollowsANavigationMadeWhileAPageIsBuilt) {
-    RouterConfig config{.routes = table(), .initialLocation = "/"};
+    RouterConfig config{.routes = viewTable(), .initialLocation = "/"};
     Router* routerPtr = nullptr;
     // A page that, as soon as it is built, sends the user elsewhere.
     config.routes.push_back({"/tremplin", [&routerPtr](const RouteMatch&) -> QWidget* {

@@ -14,7 +14,7 @@ using namespace korvane::state;
 
 namespace {
 
-class Counter : public Notifier<int> {
+class PageCounter : public Notifier<int> {
 public:
     int build() override { return 0; }
     void set(int v) { setState(v); }
@@ -23,8 +23,8 @@ public:
 // Shows "<title> : <count>", or only the title while hidden is set.
 class CountPage : public ConsumerWidget {
 public:
-    CountPage(ProviderScope& scope, const NotifierProvider<Counter>& counter, const Provider<QString>& title,
-              const NotifierProvider<Counter>& hidden)
+    CountPage(ProviderScope& scope, const NotifierProvider<PageCounter>& counter, const Provider<QString>& title,
+              const NotifierProvider<PageCounter>& hidden)
         : ConsumerWidget(scope)
         , counter_(counter)
         , title_(title)
@@ -45,17 +45,17 @@ protected:
     }
 
 private:
-    NotifierProvider<Counter> counter_;
+    NotifierProvider<PageCounter> counter_;
     Provider<QString> title_;
-    NotifierProvider<Counter> hidden_;
+    NotifierProvider<PageCounter> hidden_;
     QLabel* label_;
 };
 
 } // namespace
 
 TEST(ConsumerWidget, ReRendersWhenAWatchedProviderChangesAndStopsListeningWhenDestroyed) {
-    NotifierProvider<Counter> counter(Lifetime::AutoDispose);
-    NotifierProvider<Counter> hidden;
+    NotifierProvider<PageCounter> counter(Lifetime::AutoDispose);
+    NotifierProvider<PageCounter> hidden;
     Provider<QString> title([](Ref&) { return QStringLiteral("Élèves"); });
     ProviderScope scope;
     auto page = std::make_unique<CountPage>(scope, counter, title, hidden);
@@ -75,8 +75,8 @@ TEST(ConsumerWidget, ReRendersWhenAWatchedProviderChangesAndStopsListeningWhenDe
 }
 
 TEST(ConsumerWidget, StopsListeningToWhatTheLatestRenderNoLongerWatches) {
-    NotifierProvider<Counter> counter(Lifetime::AutoDispose);
-    NotifierProvider<Counter> hidden;
+    NotifierProvider<PageCounter> counter(Lifetime::AutoDispose);
+    NotifierProvider<PageCounter> hidden;
     Provider<QString> title([](Ref&) { return QStringLiteral("Classes"); });
     ProviderScope scope;
     CountPage page(scope, counter, title, hidden);

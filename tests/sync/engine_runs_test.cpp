@@ -9,7 +9,7 @@ using namespace korvane::test;
 using K = ConnectivityKind;
 
 namespace {
-const std::vector<SyncStatus> kCompleted{SyncStatus::syncing, SyncStatus::idle};
+const std::vector<SyncStatus> kRunCompleted{SyncStatus::syncing, SyncStatus::idle};
 }
 
 class EngineRuns : public SyncFixture {
