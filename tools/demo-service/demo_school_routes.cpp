@@ -7,6 +7,8 @@
 
 #include <QRegularExpression>
 
+#include <cmath>
+
 namespace korvane::demo {
 
 namespace {
@@ -64,7 +66,8 @@ DemoReply snapshot(DemoCall& call) {
     if (personnel)
         figures["elevesInscrits"] = inscrits;
     if (finances)
-        figures["tauxRecouvrement"] = taux(encaisse, net) / 100.0;
+        // The statistics' rate to one decimal of a percent, as a fraction: 41.5 % is 0.415.
+        figures["tauxRecouvrement"] = net > 0 ? std::round(double(encaisse) * 1000.0 / double(net)) / 1000.0 : 0.0;
     if (personnel)
         figures["tauxPresence"] = ecole ? call.school.tauxPresence(annee) : 0.0;
     figures["alertesNonLues"] = call.school.nonLues(*call.caller);
