@@ -100,8 +100,8 @@ TEST(DemoClient, SigningInShowsTheDashboardWithTheDemoFiguresAndLoadsTheHeader) 
     const QDateTime maintenant = QDateTime::currentDateTimeUtc();
     const QString courante = demo::anneeAcademiqueDe(maintenant);
     EXPECT_EQ(page->anneeSelectionnee(), courante);
-    const demo::StatistiquesDemo chiffres =
-        demo::statistiquesDemo(client.service.school(), demo::DemoSchool::etablissementId, courante, maintenant);
+    const demo::StatistiquesDemo chiffres = demo::statistiquesDemo(
+        client.service.school(), demo::DemoSchool::etablissementId, courante, maintenant);
     ASSERT_TRUE(spinUntil([&] { return !page->tuiles()[0]->valeur().isEmpty(); }, 15000));
     EXPECT_EQ(page->tuiles()[0]->valeur(), DashboardPage::formaterEntier(chiffres.elevesInscrits));
     EXPECT_EQ(page->tuiles()[1]->valeur(),

@@ -27,9 +27,7 @@ const QString etab = demo::DemoSchool::etablissementId;
 
 class DemoDashboard : public DemoFixture {
 protected:
-    DashboardSnapshot snapshot(const QString& annee) {
-        return run(source.obtenirSnapshot(annee, etab));
-    }
+    DashboardSnapshot snapshot(const QString& annee) { return run(source.obtenirSnapshot(annee, etab)); }
     Json lire(const QString& chemin, const QString& annee) {
         http::RequestParams params;
         params.query = {{QStringLiteral("anneeAcademique"), annee}};
@@ -77,17 +75,15 @@ TEST_F(DemoDashboard, AnEnrolmentRaisesTheEnrolledStudentsByOne) {
         const char* id;
         std::optional<const char*> classeId;
     };
-    for (const Cas& cas : {Cas{"eleve_nouveau_classe", "cls_lp_6a"}, Cas{"eleve_nouveau_seul", std::nullopt}}) {
+    for (const Cas& cas :
+         {Cas{"eleve_nouveau_classe", "cls_lp_6a"}, Cas{"eleve_nouveau_seul", std::nullopt}}) {
         SCOPED_TRACE(cas.id);
         const qint64 avant = snapshot(anneeCourante()).elevesInscrits;
-        Json eleve{{"id", cas.id},
-                   {"nom", "Zodi"},
-                   {"prenoms", "Balkissa"},
-                   {"dateNaissance", "2014-03-12T00:00:00.000"},
-                   {"sexe", "F"},
-                   {"etablissementId", etab.toStdString()},
-                   {"statut", "inscrit"},
-                   {"dateInscription", json::writeDateTime(clock.nowUtc()).toStdString()}};
+        Json eleve{
+            {"id", cas.id},          {"nom", "Zodi"},
+            {"prenoms", "Balkissa"}, {"dateNaissance", "2014-03-12T00:00:00.000"},
+            {"sexe", "F"},           {"etablissementId", etab.toStdString()},
+            {"statut", "inscrit"},   {"dateInscription", json::writeDateTime(clock.nowUtc()).toStdString()}};
         if (cas.classeId)
             eleve["classeId"] = *cas.classeId;
         ASSERT_EQ(run(client().post("/eleves", eleve)).statusCode, 201);
@@ -124,7 +120,8 @@ TEST_F(ClientDashboard, TheParentsDashboardShowsNoSchoolTakings) {
     EXPECT_EQ(page->tuiles()[3]->valeur(), "3"); // the parent's own unread announcements
     EXPECT_EQ(page->tuiles()[0]->valeur(), DashboardPage::formaterEntier(0));
     EXPECT_EQ(page->tuiles()[1]->valeur(), DashboardPage::formaterPourcentage(0.0));
-    EXPECT_EQ(page->findChild<QLabel*>(QStringLiteral("recettesMois"))->text(), CurrencyFormatter::format(0.0));
+    EXPECT_EQ(page->findChild<QLabel*>(QStringLiteral("recettesMois"))->text(),
+              CurrencyFormatter::format(0.0));
     EXPECT_EQ(page->findChild<QLabel*>(QStringLiteral("resteARecouvrer"))->text(),
               CurrencyFormatter::format(0.0));
 }

@@ -76,10 +76,9 @@ TEST_F(DemoEtablissements, TheServiceChecksWhoMayDoWhat) {
                            {"etablissementId", "etab_lyceedufleuve"}}))
             .data;
     EXPECT_EQ(annee["etablissementId"], "etab_lespalmiers");
-    const auto dates =
-        refusal(client().put("/annees-academiques/" + QString::fromStdString(annee["id"]),
-                             {{"libelle", libelle},
-                              {"dateDebut", QStringLiteral("%1-07-31").arg(suivante + 1).toStdString()}}));
+    const auto dates = refusal(client().put(
+        "/annees-academiques/" + QString::fromStdString(annee["id"]),
+        {{"libelle", libelle}, {"dateDebut", QStringLiteral("%1-07-31").arg(suivante + 1).toStdString()}}));
     EXPECT_EQ(dates.first, 422);
     EXPECT_TRUE(dates.second["details"].is_object());
     const int avant = anneePrecedente().left(4).toInt();

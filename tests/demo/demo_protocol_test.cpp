@@ -72,7 +72,8 @@ TEST_F(DemoProtocolTest, SignInThenMeThenSnapshotInTheClientsFormats) {
     EXPECT_GT(snapshot.data["elevesInscrits"].get<qint64>(), 400);
     EXPECT_EQ(snapshot.data["tauxPresence"], 0.937);
     EXPECT_EQ(snapshot.data["alertesNonLues"], 4);
-    const auto previous = run(client().get("/dashboard/snapshot", {.query = snapshotQuery(anneePrecedente())}));
+    const auto previous =
+        run(client().get("/dashboard/snapshot", {.query = snapshotQuery(anneePrecedente())}));
     EXPECT_EQ(previous.data["tauxPresence"], 0.952);
     // A year the school holds nothing for reads as zeros; the alerts are still the user's.
     const int loin = anneeCourante().left(4).toInt() + 4;
@@ -222,15 +223,17 @@ TEST_F(DemoProtocolTest, EstablishmentAndYearsReadAsTheClientReadsThem) {
     ASSERT_TRUE(years.is_array());
     ASSERT_EQ(years.size(), 2u);
     const int avant = anneePrecedente().left(4).toInt();
-    EXPECT_EQ(years[0].dump(), QStringLiteral(R"({"id":"ann_%1","etablissementId":"etab_lespalmiers",)"
-                                              R"("libelle":"%1","dateDebut":"%2-09-01","dateFin":"%3-07-31"})")
-                                   .arg(anneePrecedente())
-                                   .arg(avant)
-                                   .arg(avant + 1)
-                                   .toStdString());
+    EXPECT_EQ(years[0].dump(),
+              QStringLiteral(R"({"id":"ann_%1","etablissementId":"etab_lespalmiers",)"
+                             R"("libelle":"%1","dateDebut":"%2-09-01","dateFin":"%3-07-31"})")
+                  .arg(anneePrecedente())
+                  .arg(avant)
+                  .arg(avant + 1)
+                  .toStdString());
     EXPECT_EQ(years[1]["libelle"], anneeCourante().toStdString());
 
-    const auto badYear = refusal(client().get("/dashboard/snapshot", {.query = snapshotQuery(QStringLiteral("2026"))}));
+    const auto badYear =
+        refusal(client().get("/dashboard/snapshot", {.query = snapshotQuery(QStringLiteral("2026"))}));
     EXPECT_EQ(badYear.first, 400);
     EXPECT_EQ(badYear.second["details"], Json({{"anneeAcademique", "Format attendu : 2025-2026."}}));
     EXPECT_EQ(
@@ -307,7 +310,8 @@ TEST_F(DemoProtocolTest, PushAppliesEachOperationAndChangesListWhatChanged) {
     ASSERT_EQ(all["eleves"].size(), 487u);
     EXPECT_EQ(all["eleves"].back().dump(),
               R"({"id":"el_1","nom":"Issa Garba","prenoms":"Amina","etablissementId":"etab_lespalmiers",)"
-              R"("matricule":")" + anneeCourante().mid(2, 2).toStdString() + R"(-0487"})");
+              R"("matricule":")" +
+                  anneeCourante().mid(2, 2).toStdString() + R"(-0487"})");
     // The fees seeded for the school, and the payment pushed.
     const auto seeded = [&](const char* collection) {
         std::size_t n = 0;

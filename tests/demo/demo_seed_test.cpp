@@ -29,7 +29,8 @@ TEST(DemoSeed, TheSchoolLivesInTheYearOfTheClockWhichTurnsOnTheFirstOfSeptember)
         const auto libelles = [&](const char* collection, const char* cle) {
             std::set<QString> out;
             for (const demo::DemoRecord& r : school.records(QString::fromLatin1(collection)))
-                if (r.data.value("etablissementId", Json()) == demo::DemoSchool::etablissementId.toStdString())
+                if (r.data.value("etablissementId", Json()) ==
+                    demo::DemoSchool::etablissementId.toStdString())
                     out.insert(textOf(r.data, cle).value_or(QString()));
             return out;
         };
@@ -46,7 +47,8 @@ TEST(DemoSeed, TheSchoolLivesInTheYearOfTheClockWhichTurnsOnTheFirstOfSeptember)
         EXPECT_EQ(actives, 14);
         for (const demo::DemoRecord& e : school.records(QStringLiteral("eleves")))
             if (e.id().startsWith(QLatin1String("eleve_lp_"))) {
-                EXPECT_TRUE(textOf(e.data, "matricule").value_or(QString()).startsWith(courante.mid(2, 2) + '-'));
+                EXPECT_TRUE(
+                    textOf(e.data, "matricule").value_or(QString()).startsWith(courante.mid(2, 2) + '-'));
                 EXPECT_TRUE(textOf(e.data, "dateInscription")
                                 .value_or(QString())
                                 .startsWith(courante.left(4) + QStringLiteral("-09-")));
@@ -65,7 +67,8 @@ TEST(DemoSeed, NoClassListRepeatsAName) {
         ++places;
         const QString nom = textOf(e.data, "nom").value_or(QString()) + QLatin1Char('|') +
                             textOf(e.data, "prenoms").value_or(QString());
-        EXPECT_TRUE(parClasse[*classe].insert(nom).second) << classe->toStdString() << " " << nom.toStdString();
+        EXPECT_TRUE(parClasse[*classe].insert(nom).second)
+            << classe->toStdString() << " " << nom.toStdString();
     }
     EXPECT_EQ(places, 474u);
 }

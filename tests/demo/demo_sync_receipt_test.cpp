@@ -53,8 +53,8 @@ protected:
                    .mode = ModePaiement::especes,
                    .datePaiement = clock.nowUtc(),
                    .encaissePar = user.id,
-                   .allocations = {
-                       AllocationPaiement{QStringLiteral("grl_cls_lp_cp_%1_can").arg(annee.left(4)), montant}}};
+                   .allocations = {AllocationPaiement{
+                       QStringLiteral("grl_cls_lp_cp_%1_can").arg(annee.left(4)), montant}}};
         const auto pris = run(scope->read(fraisRepositoryProvider)->enregistrerPaiement(p));
         EXPECT_TRUE(pris.isSuccess());
         return pris.isSuccess() ? pris.value() : p;
@@ -71,11 +71,13 @@ TEST_F(DemoSyncReceipt, AnOfflinePaymentReadsBackWithTheServicesReceiptNumber) {
     entrer();
     source->up = false;
     const Paiement horsLigne = encaisser(10000);
-    ASSERT_TRUE(horsLigne.numeroRecu.startsWith(QLatin1String("PROV-"))) << horsLigne.numeroRecu.toStdString();
+    ASSERT_TRUE(horsLigne.numeroRecu.startsWith(QLatin1String("PROV-")))
+        << horsLigne.numeroRecu.toStdString();
 
     source->up = true;
     SyncEngine engine(scope->read(apiClientProvider), scope->read(connectivityServiceProvider),
-                      scope->read(databaseProvider), demo::DemoSchool::etablissementId, std::chrono::hours(1));
+                      scope->read(databaseProvider), demo::DemoSchool::etablissementId,
+                      std::chrono::hours(1));
     const SyncReport report = run(engine.synchronize());
     EXPECT_EQ(report.pushedCount, 1);
     run(engine.dispose());

@@ -41,29 +41,29 @@ constexpr std::array<ClasseDemo, 14> classes{{
 }};
 
 constexpr std::array<const char*, 60> nomsFamille{{
-    "Abdou",    "Adamou",   "Alzouma",  "Amadou",  "Bako",     "Boubacar", "Chaibou",  "Dan Baba", "Daouda",
-    "Djibo",    "Garba",    "Gado",     "Hama",    "Hamidou",  "Harouna",  "Ibrahim",  "Idé",      "Illo",
-    "Issaka",   "Kanta",    "Kountché", "Laouali", "Mahaman",  "Maïga",    "Malam",    "Moumouni", "Moussa",
-    "Nouhou",   "Oumarou",  "Saidou",   "Salifou", "Sani",     "Seyni",    "Soumana",  "Tahirou",  "Tanimoun",
-    "Yacouba",  "Zakari",   "Zibo",     "Souley",  "Abarchi",  "Alou",     "Bawa",     "Dandobi",  "Elhadji",
-    "Gambo",    "Habou",    "Issoufou", "Kadri",   "Mamane",   "Mounkaila", "Nomao",   "Ousmane",  "Rabiou",
-    "Sabo",     "Tchiana",  "Wonkoye",  "Yahaya",  "Zodi",     "Hassane",
+    "Abdou",   "Adamou",  "Alzouma",  "Amadou",  "Bako",    "Boubacar",  "Chaibou", "Dan Baba", "Daouda",
+    "Djibo",   "Garba",   "Gado",     "Hama",    "Hamidou", "Harouna",   "Ibrahim", "Idé",      "Illo",
+    "Issaka",  "Kanta",   "Kountché", "Laouali", "Mahaman", "Maïga",     "Malam",   "Moumouni", "Moussa",
+    "Nouhou",  "Oumarou", "Saidou",   "Salifou", "Sani",    "Seyni",     "Soumana", "Tahirou",  "Tanimoun",
+    "Yacouba", "Zakari",  "Zibo",     "Souley",  "Abarchi", "Alou",      "Bawa",    "Dandobi",  "Elhadji",
+    "Gambo",   "Habou",   "Issoufou", "Kadri",   "Mamane",  "Mounkaila", "Nomao",   "Ousmane",  "Rabiou",
+    "Sabo",    "Tchiana", "Wonkoye",  "Yahaya",  "Zodi",    "Hassane",
 }};
 
 constexpr std::array<const char*, 40> prenomsGarcons{{
-    "Abdoul Aziz", "Aboubacar", "Adam",     "Alassane",  "Aliou",      "Bachir",   "Boureima", "Djibrilla",
-    "Elhadj",      "Hamza",     "Habibou",  "Ismaël",    "Karim",      "Lawali",   "Mahamadou", "Moctar",
-    "Nafiou",      "Omar",      "Rachid",   "Salissou",  "Souleymane", "Tidjani",  "Yacine",   "Zakaria",
-    "Abdoulaye",   "Amadou",    "Chérif",   "Daouda",    "Farouk",     "Hachimou", "Idrissa",  "Kabirou",
-    "Mamoudou",    "Nassirou",  "Ousseini", "Rabiou",    "Sani",       "Tahirou",  "Yahaya",   "Zoubeirou",
+    "Abdoul Aziz", "Aboubacar", "Adam",     "Alassane", "Aliou",      "Bachir",   "Boureima",  "Djibrilla",
+    "Elhadj",      "Hamza",     "Habibou",  "Ismaël",   "Karim",      "Lawali",   "Mahamadou", "Moctar",
+    "Nafiou",      "Omar",      "Rachid",   "Salissou", "Souleymane", "Tidjani",  "Yacine",    "Zakaria",
+    "Abdoulaye",   "Amadou",    "Chérif",   "Daouda",   "Farouk",     "Hachimou", "Idrissa",   "Kabirou",
+    "Mamoudou",    "Nassirou",  "Ousseini", "Rabiou",   "Sani",       "Tahirou",  "Yahaya",    "Zoubeirou",
 }};
 
 constexpr std::array<const char*, 40> prenomsFilles{{
-    "Aïcha",     "Amina",   "Balkissa", "Djamila",   "Fati",      "Fatouma",   "Hadiza",  "Hawa",
-    "Kadidja",   "Laïla",   "Mariama",  "Nafissa",   "Oumou",     "Rahinatou", "Ramatou", "Safiatou",
-    "Salamatou", "Sakina",  "Souad",    "Zalika",    "Zeinabou",  "Aminatou",  "Hassana", "Rakia",
-    "Adama",     "Bibata",  "Delphine", "Esther",    "Halimatou", "Habsatou",  "Maimouna", "Nana",
-    "Ouma",      "Rabi",    "Sahadatou", "Téné",     "Zara",      "Firdaous",  "Hamsatou", "Samira",
+    "Aïcha",     "Amina",  "Balkissa",  "Djamila", "Fati",      "Fatouma",   "Hadiza",   "Hawa",
+    "Kadidja",   "Laïla",  "Mariama",   "Nafissa", "Oumou",     "Rahinatou", "Ramatou",  "Safiatou",
+    "Salamatou", "Sakina", "Souad",     "Zalika",  "Zeinabou",  "Aminatou",  "Hassana",  "Rakia",
+    "Adama",     "Bibata", "Delphine",  "Esther",  "Halimatou", "Habsatou",  "Maimouna", "Nana",
+    "Ouma",      "Rabi",   "Sahadatou", "Téné",    "Zara",      "Firdaous",  "Hamsatou", "Samira",
 }};
 
 constexpr std::array<const char*, 8> professions{{
@@ -87,7 +87,8 @@ std::pair<QString, QString> nomEtPrenoms(int n) {
     const auto& prenoms = fille ? prenomsFilles : prenomsGarcons;
     const int famille = int((rang * 7) % int(nomsFamille.size()));
     const int prenom = int((rang / int(nomsFamille.size()) + rang) % int(prenoms.size()));
-    return {QString::fromUtf8(nomsFamille[std::size_t(famille)]), QString::fromUtf8(prenoms[std::size_t(prenom)])};
+    return {QString::fromUtf8(nomsFamille[std::size_t(famille)]),
+            QString::fromUtf8(prenoms[std::size_t(prenom)])};
 }
 
 std::string text(const QString& value) {
@@ -151,7 +152,8 @@ void ajouter(DemoSchool& school, const QDateTime& now, int n, const QString& id,
                       {"etablissementId", text(etablissementId)},
                       {"classeId", classe ? Json(classe->id) : Json(nullptr)},
                       {"statut", statut},
-                      {"dateInscription", text(QDate(rentree, 9, 15).toString(Qt::ISODate) + QStringLiteral("T08:00:00.000"))},
+                      {"dateInscription",
+                       text(QDate(rentree, 9, 15).toString(Qt::ISODate) + QStringLiteral("T08:00:00.000"))},
                       {"parentPrincipalId", text(pere)},
                       {"parents", std::move(parents)},
                       {"photoUrl", nullptr},
@@ -182,8 +184,7 @@ void seedEleves(DemoSchool& school, const QDateTime& now) {
             statut = "redoublant";
         ajouter(school, now, n, QStringLiteral("eleve_lp_%1").arg(n + 1, 4, 10, QLatin1Char('0')),
                 prefixeMatricule(now) + QStringLiteral("%1").arg(n + 1, 4, 10, QLatin1Char('0')),
-                DemoSchool::etablissementId,
-                classe, statut);
+                DemoSchool::etablissementId, classe, statut);
     }
     for (std::size_t i = 0; i < classes.size(); ++i) {
         const ClasseDemo& c = classes[i];

@@ -221,9 +221,11 @@ void seedFrais(DemoSchool& school, const QDateTime& now) {
             // so that no account is paid beyond its due.
             std::vector<const Json*> aidesDeLEleve;
             for (const DemoRecord& a : school.records(aides))
-                if (textOf(a.data, "eleveId") == record.id() && textOf(a.data, "anneeAcademique") == anneePayee)
+                if (textOf(a.data, "eleveId") == record.id() &&
+                    textOf(a.data, "anneeAcademique") == anneePayee)
                     aidesDeLEleve.push_back(&a.data);
-            const std::vector<TrancheDemo> tranches = compteDemo(grille, aidesDeLEleve, {}, anneePayee, now).tranches;
+            const std::vector<TrancheDemo> tranches =
+                compteDemo(grille, aidesDeLEleve, {}, anneePayee, now).tranches;
             const bool passee = debut < debutCourant;
             // Last year's files are settled; this year's go from the registration alone to settled.
             const std::size_t payees = passee || n % 7 == 1 ? tranches.size() : 1 + std::size_t(n % 3);
@@ -251,7 +253,8 @@ void seedFrais(DemoSchool& school, const QDateTime& now) {
                                           QStringLiteral("REC-%1-%2")
                                               .arg(debut)
                                               .arg(++numeros[anneePayee], 5, 10, QLatin1Char('0')),
-                                          eleve, anneePayee, tranches[i].net, mode, statut, date, allocations),
+                                          eleve, anneePayee, tranches[i].net, mode, statut, date,
+                                          allocations),
                                  now);
             }
         }

@@ -184,10 +184,10 @@ DemoSchool::DemoSchool(const QDateTime& now) {
                {"commune", "Dosso"},
                {"sousTitre", "Collège d'enseignement général"}},
               now);
-    annee(QStringLiteral("ann_lyceedufleuve_"), QStringLiteral("etab_lyceedufleuve"), debut, QDate(debut, 10, 1),
-          QDate(debut + 1, 7, 15));
-    annee(QStringLiteral("ann_collegesahel_"), QStringLiteral("etab_collegesahel"), debut, QDate(debut, 10, 1),
-          QDate(debut + 1, 6, 30));
+    annee(QStringLiteral("ann_lyceedufleuve_"), QStringLiteral("etab_lyceedufleuve"), debut,
+          QDate(debut, 10, 1), QDate(debut + 1, 7, 15));
+    annee(QStringLiteral("ann_collegesahel_"), QStringLiteral("etab_collegesahel"), debut,
+          QDate(debut, 10, 1), QDate(debut + 1, 6, 30));
 
     // Attendance is not recorded yet: each year of the school has a set rate.
     tauxPresence_[anneeAvant(courante)] = 0.952;

@@ -32,8 +32,7 @@ DemoReply snapshot(DemoCall& call) {
     if (!isYearLabel(annee))
         return DemoReply::validation(QStringLiteral("Année académique invalide."),
                                      {{"anneeAcademique", "Format attendu : 2025-2026."}});
-    QString etablissementId =
-        call.request.queryValue(QStringLiteral("etablissementId")).value_or(QString());
+    QString etablissementId = call.request.queryValue(QStringLiteral("etablissementId")).value_or(QString());
     if (!etablissementId.isEmpty()) {
         if (!call.school.findRecord(etablissements, etablissementId))
             return DemoReply::notFound(QStringLiteral("Établissement introuvable."));
@@ -62,12 +61,14 @@ DemoReply snapshot(DemoCall& call) {
     // shows as zero. The parent sees only their own unread announcements.
     Json figures = Json::object();
     const bool personnel = !estParent(*call.caller);
-    const bool finances = hasRole(*call.caller, {"super_admin", "directeur_etablissement", "comptable", "caissier"});
+    const bool finances =
+        hasRole(*call.caller, {"super_admin", "directeur_etablissement", "comptable", "caissier"});
     if (personnel)
         figures["elevesInscrits"] = inscrits;
     if (finances)
         // The statistics' rate to one decimal of a percent, as a fraction: 41.5 % is 0.415.
-        figures["tauxRecouvrement"] = net > 0 ? std::round(double(encaisse) * 1000.0 / double(net)) / 1000.0 : 0.0;
+        figures["tauxRecouvrement"] =
+            net > 0 ? std::round(double(encaisse) * 1000.0 / double(net)) / 1000.0 : 0.0;
     if (personnel)
         figures["tauxPresence"] = ecole ? call.school.tauxPresence(annee) : 0.0;
     figures["alertesNonLues"] = call.school.nonLues(*call.caller);

@@ -348,7 +348,8 @@ QCoro::Task<SyncReport> SyncEngine::Core::synchronize(std::shared_ptr<Core> core
                             row.operation() != QLatin1String("create"))
                             continue;
                         const ReceiptNumber& receipt = *found->second.receipt;
-                        auto replace = frais.remplacerNumeroRecu(row.entityId(), receipt.provisional, receipt.final);
+                        auto replace =
+                            frais.remplacerNumeroRecu(row.entityId(), receipt.provisional, receipt.final);
                         co_await std::move(replace);
                     }
                 }
