@@ -79,7 +79,7 @@ TEST_F(Parametres, ShowsTheProfileAndTheFixedSettings) {
     EXPECT_EQ(p.ligne("Rôle")->sousTitre(), "Comptable");
     EXPECT_EQ(p.ligne("Téléphone")->sousTitre(), "Non renseigné");
     EXPECT_EQ(p.ligne("Établissement actif")->sousTitre(), "Aucun établissement assigné");
-    EXPECT_EQ(p.ligne("Année académique")->sousTitre(), "2025-2026"); // whatever the date
+    EXPECT_EQ(p.ligne("Année académique")->sousTitre(), "2026-2027"); // the clock's year
     EXPECT_EQ(p.ligne("Langue")->sousTitre(), "Français");
     EXPECT_EQ(p.ligne("Thème")->sousTitre(), "Clair");
     EXPECT_EQ(p.ligne("Synchronisation")->sousTitre(), "Automatique à la reconnexion");

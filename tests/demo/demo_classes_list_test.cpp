@@ -83,7 +83,8 @@ TEST_F(DemoClassesList, TheDirectorBrowsesTheClassesOpensOnePrintsItsListAndArch
     QTest::mouseClick(p->filtreBar()->archiveesChip(), Qt::LeftButton);
     ASSERT_TRUE(spinUntil([&] { return listeChargee(p) && p->modele()->lignes().size() == 3; }, 30000))
         << lignes(p).join('|').toStdString();
-    EXPECT_EQ(lignes(p), QStringList({"Collège  ·  2 classes", "6e A 2024-2025", "3e A 2024-2025"}));
+    EXPECT_EQ(lignes(p), QStringList({"Collège  ·  2 classes", "6e A " + anneePrecedente(),
+                                      "3e A " + anneePrecedente()}));
     EXPECT_EQ(p->compteur()->text(), "2 classes trouvées");
     QTest::mouseClick(p->filtreBar()->archiveesChip(), Qt::LeftButton);
     ASSERT_TRUE(spinUntil([&] { return listeChargee(p) && p->modele()->lignes().size() == 19; }, 30000));

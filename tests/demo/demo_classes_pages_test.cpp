@@ -44,7 +44,7 @@ TEST_F(DemoClassesPages, TheDirectorCreatesAClassAndFillsItThroughThePages) {
     auto* form = page<ClasseFormPage>();
     ASSERT_TRUE(form);
     form->champNom()->edit()->setText(QStringLiteral("6e C"));
-    form->champAnnee()->edit()->setText(QStringLiteral("2025-2026"));
+    form->champAnnee()->edit()->setText(anneeCourante());
     form->champEffectif()->edit()->setText(QStringLiteral("30"));
     QTest::mouseClick(form->boutonSoumettre(), Qt::LeftButton);
     ASSERT_TRUE(spinUntil([&] { return router->location() == "/classes"; }));

@@ -42,7 +42,7 @@ protected:
 
 TEST_F(DemoClasses, TheDirectorCreatesAClassFillsItAndArchivesIt) {
     signIn("directeur@korvane.test");
-    const auto annee = FiltreClasses{.anneeAcademique = QStringLiteral("2025-2026"), .actif = true};
+    const auto annee = FiltreClasses{.anneeAcademique = anneeCourante(), .actif = true};
     const auto demo = lister(annee);
     ASSERT_EQ(demo.size(), 14u);
     EXPECT_TRUE(std::any_of(demo.begin(), demo.end(), [](const Classe& c) {
@@ -54,7 +54,7 @@ TEST_F(DemoClasses, TheDirectorCreatesAClassFillsItAndArchivesIt) {
     const Classe nouvelle{.id = ClockIdGenerator::milliseconds(QStringLiteral("cls_")),
                           .nom = QStringLiteral("6e D"),
                           .niveau = NiveauScolaire::sixieme,
-                          .anneeAcademique = QStringLiteral("2025-2026"),
+                          .anneeAcademique = anneeCourante(),
                           .etablissementId = QStringLiteral("etab_lespalmiers"),
                           .effectifMax = 40};
     ok(run(CreerClasseUseCase(repository).call(nouvelle)));
@@ -85,7 +85,7 @@ TEST_F(DemoClasses, TheTeacherReadsButCannotCreateAndTheParentCannotRead) {
     const auto refus = run(CreerClasseUseCase(repository)
                                .call(Classe{.id = QStringLiteral("cls_prof"),
                                             .nom = QStringLiteral("6e P"),
-                                            .anneeAcademique = QStringLiteral("2025-2026"),
+                                            .anneeAcademique = anneeCourante(),
                                             .etablissementId = QStringLiteral("etab_lespalmiers")}));
     ASSERT_TRUE(refus.isFailure());
     EXPECT_EQ(refus.failure()->message(), QStringLiteral("Vous n'avez pas les permissions nécessaires."));

@@ -9,8 +9,10 @@
 #include "core/pdf/en_tete_etablissement.h"
 #include "core/sync/sync_providers.h"
 #include "core/utils/currency_formatter.h"
+#include "demo-service/demo_frais.h"
 #include "demo-service/demo_school.h"
 #include "demo-service/demo_service.h"
+#include "demo-service/demo_statistiques.h"
 #include "features/auth/presentation/pages/login_page.h"
 #include "features/auth/presentation/providers/auth_notifier.h"
 #include "features/communication/presentation/widgets/cloche_annonces.h"
@@ -93,22 +95,28 @@ TEST(DemoClient, SigningInShowsTheDashboardWithTheDemoFiguresAndLoadsTheHeader) 
 
     auto* page = qobject_cast<DashboardPage*>(run->root()->routerView()->currentPage());
     ASSERT_TRUE(page);
-    // The year is the one the calendar says; show the demo's current year whatever the date.
-    page->choisirAnnee(QStringLiteral("2026-2027"));
+    // The dashboard opens on the year of the clock, the demo school's current year, with the
+    // figures its fees give.
+    const QDateTime maintenant = QDateTime::currentDateTimeUtc();
+    const QString courante = demo::anneeAcademiqueDe(maintenant);
+    EXPECT_EQ(page->anneeSelectionnee(), courante);
+    const demo::StatistiquesDemo chiffres = demo::statistiquesDemo(
+        client.service.school(), demo::DemoSchool::etablissementId, courante, maintenant);
     ASSERT_TRUE(spinUntil([&] { return !page->tuiles()[0]->valeur().isEmpty(); }, 15000));
-    EXPECT_EQ(page->tuiles()[0]->valeur(), DashboardPage::formaterEntier(486));
-    EXPECT_EQ(page->tuiles()[1]->valeur(), DashboardPage::formaterPourcentage(0.412));
+    EXPECT_EQ(page->tuiles()[0]->valeur(), DashboardPage::formaterEntier(chiffres.elevesInscrits));
+    EXPECT_EQ(page->tuiles()[1]->valeur(),
+              DashboardPage::formaterPourcentage(demo::taux(chiffres.encaisse, chiffres.net) / 100.0));
     EXPECT_EQ(page->tuiles()[2]->valeur(), DashboardPage::formaterPourcentage(0.937));
     EXPECT_EQ(page->tuiles()[3]->valeur(), "4");
     EXPECT_EQ(page->findChild<QLabel*>(QStringLiteral("recettesMois"))->text(),
-              CurrencyFormatter::format(2875000.0));
+              CurrencyFormatter::format(double(chiffres.encaisseMois)));
     EXPECT_EQ(page->findChild<QLabel*>(QStringLiteral("resteARecouvrer"))->text(),
-              CurrencyFormatter::format(14350000.0));
+              CurrencyFormatter::format(double(chiffres.reste)));
 
     // The year selector offers the demo's years; the bell counts the unread announcements.
-    ASSERT_TRUE(
-        spinUntil([&] { return page->selecteurAnnee()->findText(QStringLiteral("2025-2026")) >= 0; }));
-    EXPECT_GE(page->selecteurAnnee()->findText(QStringLiteral("2026-2027")), 0);
+    const QString avant = demo::anneeAvant(courante);
+    ASSERT_TRUE(spinUntil([&] { return page->selecteurAnnee()->findText(avant) >= 0; }));
+    EXPECT_GE(page->selecteurAnnee()->findText(courante), 0);
     ASSERT_TRUE(spinUntil([&] { return page->cloche()->nombre() == 4; }));
 
     // The establishment's header, loaded for the documents.
@@ -116,9 +124,12 @@ TEST(DemoClient, SigningInShowsTheDashboardWithTheDemoFiguresAndLoadsTheHeader) 
     EXPECT_EQ(EnTeteEtablissement::courant->nom, "Complexe scolaire Les Palmiers");
     EXPECT_EQ(EnTeteEtablissement::courant->sousTitre, "Établissement privé d'enseignement général");
 
-    page->choisirAnnee(QStringLiteral("2025-2026"));
-    ASSERT_TRUE(
-        spinUntil([&] { return page->tuiles()[0]->valeur() == DashboardPage::formaterEntier(463); }, 15000));
+    page->choisirAnnee(avant);
+    const qint64 inscritsAvant =
+        demo::statistiquesDemo(client.service.school(), demo::DemoSchool::etablissementId, avant, maintenant)
+            .elevesInscrits;
+    ASSERT_TRUE(spinUntil(
+        [&] { return page->tuiles()[0]->valeur() == DashboardPage::formaterEntier(inscritsAvant); }, 15000));
 }
 
 TEST(DemoClient, AWrongPasswordStaysOnTheSignInPage) {

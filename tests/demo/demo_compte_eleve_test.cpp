@@ -115,7 +115,7 @@ TEST_F(DemoCompteEleve, ACashierSeesTheAccountWithoutChangingIt) {
         refusal(client().post("/frais/bourses-remises", {{"categorie", "remise"},
                                                          {"type", "fratrie"},
                                                          {"eleveId", eleveId.toStdString()},
-                                                         {"anneeAcademique", "2025-2026"},
+                                                         {"anneeAcademique", anneeCourante().toStdString()},
                                                          {"pourcentage", 10}}));
     EXPECT_EQ(statut, 403);
 }
@@ -125,7 +125,7 @@ TEST_F(DemoCompteEleve, TheServiceChecksReductions) {
     const Json base = {{"categorie", "remise"},
                        {"type", "fratrie"},
                        {"eleveId", eleveId.toStdString()},
-                       {"anneeAcademique", "2025-2026"},
+                       {"anneeAcademique", anneeCourante().toStdString()},
                        {"pourcentage", 10}};
     Json sansType = base;
     sansType.erase("type");

@@ -134,14 +134,13 @@ TEST_F(DemoElevesPages, TheDirectorBrowsesFiltersOpensChangesAndPrints) {
     const auto relu = run(client().get(QStringLiteral("/eleves/") + eleve.id));
     EXPECT_EQ(relu.data["statut"], "abandon");
 
-    // The alphabetical list of 2025-2026 reaches the print sink.
-    clock.set(QDateTime(QDate(2026, 3, 2), QTime(9, 0), Qt::UTC));
+    // The alphabetical list of the current year reaches the print sink.
     liste->imprimer("alpha");
     ChoixDialog* annees = dialogue();
-    ASSERT_EQ(annees->options()[0]->text(), "2025-2026 (en cours)");
+    ASSERT_EQ(annees->options()[0]->text(), anneeCourante() + " (en cours)");
     QTest::mouseClick(annees->options()[0], Qt::LeftButton);
     ASSERT_TRUE(spinUntil([&] { return !sink->printed.empty(); }, 30000));
-    EXPECT_EQ(sink->printed[0].jobName, "Liste alphabétique des élèves 2025-2026");
+    EXPECT_EQ(sink->printed[0].jobName, "Liste alphabétique des élèves " + anneeCourante());
 }
 
 } // namespace

@@ -92,7 +92,7 @@ TEST_F(DemoEleves, TheDirectorGetsTheDemoStudentsFindsAFamilyAndPushesAnOfflineE
 
     const auto apres = rechercher({.recherche = QStringLiteral("Zanguina")});
     ASSERT_EQ(apres.size(), 1u);
-    EXPECT_EQ(apres[0].matricule, QStringLiteral("25-0487"));
+    EXPECT_EQ(apres[0].matricule, anneeCourante().mid(2, 2) + QStringLiteral("-0487"));
 }
 
 TEST_F(DemoEleves, TheParentAccountIsRefused) {

@@ -66,28 +66,35 @@ TEST_F(DemoEtablissements, TheServiceChecksWhoMayDoWhat) {
               403);
     EXPECT_EQ(refusal(client().put("/etablissements/etab_lyceedufleuve", {{"nom", "X"}})).first, 404);
     // The head's years always belong to their own establishment.
-    const auto annee = run(client().post("/annees-academiques", {{"libelle", "2027-2028"},
-                                                                 {"dateDebut", "2027-09-01"},
-                                                                 {"dateFin", "2028-07-31"},
-                                                                 {"etablissementId", "etab_lyceedufleuve"}}))
-                           .data;
+    const int suivante = anneeCourante().left(4).toInt() + 1;
+    const std::string libelle = QStringLiteral("%1-%2").arg(suivante).arg(suivante + 1).toStdString();
+    const auto annee =
+        run(client().post("/annees-academiques",
+                          {{"libelle", libelle},
+                           {"dateDebut", QStringLiteral("%1-09-01").arg(suivante).toStdString()},
+                           {"dateFin", QStringLiteral("%1-07-31").arg(suivante + 1).toStdString()},
+                           {"etablissementId", "etab_lyceedufleuve"}}))
+            .data;
     EXPECT_EQ(annee["etablissementId"], "etab_lespalmiers");
-    const auto dates = refusal(client().put("/annees-academiques/" + QString::fromStdString(annee["id"]),
-                                            {{"libelle", "2027-2028"}, {"dateDebut", "2028-07-31"}}));
+    const auto dates = refusal(client().put(
+        "/annees-academiques/" + QString::fromStdString(annee["id"]),
+        {{"libelle", libelle}, {"dateDebut", QStringLiteral("%1-07-31").arg(suivante + 1).toStdString()}}));
     EXPECT_EQ(dates.first, 422);
     EXPECT_TRUE(dates.second["details"].is_object());
-    EXPECT_EQ(refusal(client().post(
-                          "/annees-academiques",
-                          {{"libelle", "2025-2026"}, {"dateDebut", "2025-09-01"}, {"dateFin", "2026-07-31"}}))
+    const int avant = anneePrecedente().left(4).toInt();
+    EXPECT_EQ(refusal(client().post("/annees-academiques",
+                                    {{"libelle", anneePrecedente().toStdString()},
+                                     {"dateDebut", QStringLiteral("%1-09-01").arg(avant).toStdString()},
+                                     {"dateFin", QStringLiteral("%1-07-31").arg(avant + 1).toStdString()}}))
                   .first,
               409);
-    EXPECT_EQ(refusal(client().del("/annees-academiques/ann_lyceedufleuve_2025-2026")).first, 404);
+    EXPECT_EQ(refusal(client().del("/annees-academiques/ann_lyceedufleuve_" + anneeCourante())).first, 404);
 
     run(tokens->clear());
     signIn("enseignant@korvane.test");
     for (auto [statut, corps] : {refusal(client().post("/annees-academiques", {{"libelle", "x"}})),
                                  refusal(client().put("/etablissements/etab_lespalmiers", {{"nom", "x"}})),
-                                 refusal(client().del("/annees-academiques/ann_2025-2026"))}) {
+                                 refusal(client().del("/annees-academiques/ann_" + anneePrecedente()))}) {
         EXPECT_EQ(statut, 403);
         EXPECT_EQ(corps["code"], "FORBIDDEN");
     }
@@ -161,15 +168,21 @@ TEST_F(ClientDemo, TheHeadOfEstablishmentManagesTheirYears) {
     demarrer(QStringLiteral("directeur@korvane.test"));
     auto* page = aller<AnneesAcademiquesPage>(QStringLiteral("/annees-academiques"));
     ASSERT_TRUE(spinUntil([&] { return page->etatCorps() == "liste"; }, 15000));
-    EXPECT_EQ(libelles(page), (QStringList{"2025-2026", "2026-2027"}));
+    // The demo school's two years: the clock's and the one before.
+    const QString courante = demo::anneeAcademiqueDe(QDateTime::currentDateTimeUtc());
+    const int debut = courante.left(4).toInt();
+    const QStringList annees{demo::anneeAvant(courante), courante};
+    EXPECT_EQ(libelles(page), annees);
 
+    const QString suivante = QStringLiteral("%1-%2").arg(debut + 1).arg(debut + 2);
     QTest::mouseClick(page->boutonAjouter(), Qt::LeftButton);
     auto* d = dialogue<AnneeAcademiqueFormDialog>(page);
-    d->champLibelle()->edit()->setText(QStringLiteral("2027-2028"));
-    d->setDates(QDate(2027, 9, 1), QDate(2028, 7, 31));
+    d->champLibelle()->edit()->setText(suivante);
+    d->setDates(QDate(debut + 1, 9, 1), QDate(debut + 2, 7, 31));
     QTest::mouseClick(d->boutonPrincipal(), Qt::LeftButton);
-    ASSERT_TRUE(spinUntil([&] { return libelles(page).contains("2027-2028"); }, 15000));
-    EXPECT_EQ(page->cartes().back()->periode(), "Du 01/09/2027 au 31/07/2028");
+    ASSERT_TRUE(spinUntil([&] { return libelles(page).contains(suivante); }, 15000));
+    EXPECT_EQ(page->cartes().back()->periode(),
+              QStringLiteral("Du 01/09/%1 au 31/07/%2").arg(debut + 1).arg(debut + 2));
 
     // A label already used stays in the dialog with the service's words.
     QTest::mouseClick(page->boutonAjouter(), Qt::LeftButton);
@@ -180,11 +193,11 @@ TEST_F(ClientDemo, TheHeadOfEstablishmentManagesTheirYears) {
                 doublon = x;
         return doublon != nullptr;
     }));
-    doublon->champLibelle()->edit()->setText(QStringLiteral("2026-2027"));
-    doublon->setDates(QDate(2026, 9, 1), QDate(2027, 7, 31));
+    doublon->champLibelle()->edit()->setText(courante);
+    doublon->setDates(QDate(debut, 9, 1), QDate(debut + 1, 7, 31));
     QTest::mouseClick(doublon->boutonPrincipal(), Qt::LeftButton);
     ASSERT_TRUE(spinUntil([&] { return !snackBar(doublon).isEmpty(); }, 15000));
-    EXPECT_EQ(snackBar(doublon), "Erreur : L'année « 2026-2027 » existe déjà dans cet établissement.");
+    EXPECT_EQ(snackBar(doublon), "Erreur : L'année « " + courante + " » existe déjà dans cet établissement.");
     doublon->reject();
 
     AnneeCard* carte = page->cartes().back();
@@ -193,6 +206,6 @@ TEST_F(ClientDemo, TheHeadOfEstablishmentManagesTheirYears) {
             a->trigger();
     auto* confirmation = dialogue<ui::ConfirmDialog>(page);
     QTest::mouseClick(confirmation->actionButton(), Qt::LeftButton);
-    ASSERT_TRUE(spinUntil([&] { return !libelles(page).contains("2027-2028"); }, 15000));
-    EXPECT_EQ(libelles(page), (QStringList{"2025-2026", "2026-2027"}));
+    ASSERT_TRUE(spinUntil([&] { return !libelles(page).contains(suivante); }, 15000));
+    EXPECT_EQ(libelles(page), annees);
 }

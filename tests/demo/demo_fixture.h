@@ -6,6 +6,7 @@
 #include "core/errors/exceptions.h"
 #include "core/network/api_client.h"
 #include "core/network/api_error.h"
+#include "demo-service/demo_frais.h"
 #include "demo-service/demo_service.h"
 #include "framework/async/clock.h"
 #include "framework/http/http_client.h"
@@ -40,6 +41,10 @@ protected:
     }
 
     demo::DemoService& service() { return service_; }
+    // The academic year of the shared clock, as the service and the client work it out, and the
+    // year before: the demo school's data lives in these two.
+    QString anneeCourante() const { return demo::anneeAcademiqueDe(clock.nowUtc()); }
+    QString anneePrecedente() const { return demo::anneeAvant(anneeCourante()); }
     http::HttpClient& client() { return api->client(); }
 
     // Signs in through the service and stores the pair as the client's sign-in does.

@@ -74,7 +74,7 @@ TEST_F(DemoGrillesTarifaires, AHeadOfEstablishmentCreatesTheMissingSchedule) {
     GrilleFormDialog* d = nullptr;
     ASSERT_TRUE(spinUntil([&] { return (d = p->findChild<GrilleFormDialog*>()) && d->isVisible(); }));
     ASSERT_TRUE(spinUntil([&] { return d->choixClasse() && d->choixAnnee(); }));
-    const int classe = d->choixClasse()->findText("Tle C (2025-2026)");
+    const int classe = d->choixClasse()->findText("Tle C (" + annee + ")");
     ASSERT_GE(classe, 0);
     d->choixClasse()->setCurrentIndex(classe);
     emit d->choixClasse()->activated(classe);

@@ -18,7 +18,7 @@ protected:
 
 TEST_F(DemoListeAlphabetique, TheDirectorLoadsTheYearGroupedByTheDemoClassesAndLaysItOut) {
     signIn("directeur@korvane.test");
-    const ListeAlphabetique liste = run(service.charger(QStringLiteral("2025-2026")));
+    const ListeAlphabetique liste = run(service.charger(anneeCourante()));
 
     QStringList classes;
     for (const GroupeListe& g : liste.groupes)
@@ -28,7 +28,7 @@ TEST_F(DemoListeAlphabetique, TheDirectorLoadsTheYearGroupedByTheDemoClassesAndL
     // 486 students of the school, 12 of them without a class.
     EXPECT_EQ(liste.effectifTotal(), 474);
     EXPECT_EQ(liste.filles + liste.garcons, 474);
-    EXPECT_EQ(liste.anneeAcademique, QStringLiteral("2025-2026"));
+    EXPECT_EQ(liste.anneeAcademique, anneeCourante());
     const auto& premier = liste.groupes.front().eleves.front();
     EXPECT_FALSE(premier.nomComplet.isEmpty());
     EXPECT_TRUE(premier.dateInscription.has_value());
@@ -39,7 +39,8 @@ TEST_F(DemoListeAlphabetique, TheDirectorLoadsTheYearGroupedByTheDemoClassesAndL
     EXPECT_TRUE(derniere.contains(QStringLiteral("Effectif total : 474 élèves"))) << derniere.toStdString();
     EXPECT_TRUE(derniere.contains(QStringLiteral("14 rubriques")));
 
-    EXPECT_TRUE(run(service.charger(QStringLiteral("2026-2027"))).groupes.empty());
+    // The year before holds only its two archived classes, without students.
+    EXPECT_TRUE(run(service.charger(anneePrecedente())).groupes.empty());
 }
 
 TEST_F(DemoListeAlphabetique, AMalformedYearAndTheParentAccountAreRefused) {
@@ -51,7 +52,7 @@ TEST_F(DemoListeAlphabetique, AMalformedYearAndTheParentAccountAreRefused) {
 
     signIn("parent@korvane.test");
     try {
-        run(service.charger(QStringLiteral("2025-2026")));
+        run(service.charger(anneeCourante()));
         ADD_FAILURE() << "the parent got the list";
     } catch (const http::HttpError& e) {
         ASSERT_TRUE(e.response());

@@ -15,8 +15,8 @@ namespace {
 
 const QString etab = demo::DemoSchool::etablissementId;
 
-http::Query snapshotQuery(const char* annee, std::optional<QString> etablissementId = etab) {
-    http::Query query{{QStringLiteral("anneeAcademique"), QString::fromLatin1(annee)}};
+http::Query snapshotQuery(const QString& annee, std::optional<QString> etablissementId = etab) {
+    http::Query query{{QStringLiteral("anneeAcademique"), annee}};
     if (etablissementId)
         query.emplace_back(QStringLiteral("etablissementId"), *etablissementId);
     return query;
@@ -61,16 +61,26 @@ TEST_F(DemoProtocolTest, SignInThenMeThenSnapshotInTheClientsFormats) {
     EXPECT_EQ(me.data, user);
     EXPECT_EQ(me.request.headers.value(QStringLiteral("Authorization")), QStringLiteral("Bearer ") + access);
 
-    const auto snapshot = run(client().get("/dashboard/snapshot", {.query = snapshotQuery("2026-2027")}));
-    EXPECT_EQ(snapshot.data.dump(),
-              R"({"elevesInscrits":486,"tauxRecouvrement":0.412,"tauxPresence":0.937,)"
-              R"("alertesNonLues":4,"recettesMois":2875000.0,"resteARecouvrer":14350000.0})");
-    const auto previous = run(client().get("/dashboard/snapshot", {.query = snapshotQuery("2025-2026")}));
-    EXPECT_EQ(previous.data["elevesInscrits"], 463);
+    // The head of establishment gets the six figures; their agreement with the statistics is
+    // checked with the dashboard's own tests.
+    const auto snapshot = run(client().get("/dashboard/snapshot", {.query = snapshotQuery(anneeCourante())}));
+    std::vector<std::string> figures;
+    for (const auto& item : snapshot.data.items())
+        figures.push_back(item.key());
+    EXPECT_EQ(figures, (std::vector<std::string>{"elevesInscrits", "tauxRecouvrement", "tauxPresence",
+                                                 "alertesNonLues", "recettesMois", "resteARecouvrer"}));
+    EXPECT_GT(snapshot.data["elevesInscrits"].get<qint64>(), 400);
+    EXPECT_EQ(snapshot.data["tauxPresence"], 0.937);
+    EXPECT_EQ(snapshot.data["alertesNonLues"], 4);
+    const auto previous =
+        run(client().get("/dashboard/snapshot", {.query = snapshotQuery(anneePrecedente())}));
+    EXPECT_EQ(previous.data["tauxPresence"], 0.952);
     // A year the school holds nothing for reads as zeros; the alerts are still the user's.
-    const auto later = run(client().get("/dashboard/snapshot", {.query = snapshotQuery("2030-2031")}));
+    const int loin = anneeCourante().left(4).toInt() + 4;
+    const auto later = run(client().get(
+        "/dashboard/snapshot", {.query = snapshotQuery(QStringLiteral("%1-%2").arg(loin).arg(loin + 1))}));
     EXPECT_EQ(later.data.dump(), R"({"elevesInscrits":0,"tauxRecouvrement":0.0,"tauxPresence":0.0,)"
-                                 R"("alertesNonLues":4,"recettesMois":0.0,"resteARecouvrer":0.0})");
+                                 R"("alertesNonLues":4,"recettesMois":0,"resteARecouvrer":0})");
 }
 
 TEST_F(DemoProtocolTest, RefusalsCarryTheServiceErrorBody) {
@@ -212,15 +222,22 @@ TEST_F(DemoProtocolTest, EstablishmentAndYearsReadAsTheClientReadsThem) {
     const auto years = run(client().get("/annees-academiques")).data;
     ASSERT_TRUE(years.is_array());
     ASSERT_EQ(years.size(), 2u);
-    EXPECT_EQ(years[0].dump(), R"({"id":"ann_2025-2026","etablissementId":"etab_lespalmiers",)"
-                               R"("libelle":"2025-2026","dateDebut":"2025-09-01","dateFin":"2026-07-31"})");
-    EXPECT_EQ(years[1]["libelle"], "2026-2027");
+    const int avant = anneePrecedente().left(4).toInt();
+    EXPECT_EQ(years[0].dump(),
+              QStringLiteral(R"({"id":"ann_%1","etablissementId":"etab_lespalmiers",)"
+                             R"("libelle":"%1","dateDebut":"%2-09-01","dateFin":"%3-07-31"})")
+                  .arg(anneePrecedente())
+                  .arg(avant)
+                  .arg(avant + 1)
+                  .toStdString());
+    EXPECT_EQ(years[1]["libelle"], anneeCourante().toStdString());
 
-    const auto badYear = refusal(client().get("/dashboard/snapshot", {.query = snapshotQuery("2026")}));
+    const auto badYear =
+        refusal(client().get("/dashboard/snapshot", {.query = snapshotQuery(QStringLiteral("2026"))}));
     EXPECT_EQ(badYear.first, 400);
     EXPECT_EQ(badYear.second["details"], Json({{"anneeAcademique", "Format attendu : 2025-2026."}}));
     EXPECT_EQ(
-        refusal(client().get("/dashboard/snapshot", {.query = snapshotQuery("2026-2027", "etab_autre")}))
+        refusal(client().get("/dashboard/snapshot", {.query = snapshotQuery(anneeCourante(), "etab_autre")}))
             .first,
         404);
 }
@@ -235,11 +252,15 @@ TEST_F(DemoProtocolTest, UnreadAnnouncementsDependOnTheRole) {
         signIn(email);
         EXPECT_EQ(run(client().get("/annonces/non-lues")).data, Json({{"nonLues", count}}));
     }
-    // The super administrator reads the network's figures, with no establishment asked for.
+    // The super administrator reads the network's figures, with no establishment asked for: the
+    // demo school's, and the five students of the other two schools, still without a class.
+    signIn("directeur@korvane.test");
+    const auto ecole = run(client().get("/dashboard/snapshot", {.query = snapshotQuery(anneeCourante())}));
     signIn("admin@korvane.test");
     const auto snapshot =
-        run(client().get("/dashboard/snapshot", {.query = snapshotQuery("2026-2027", std::nullopt)}));
-    EXPECT_EQ(snapshot.data["elevesInscrits"], 486);
+        run(client().get("/dashboard/snapshot", {.query = snapshotQuery(anneeCourante(), std::nullopt)}));
+    EXPECT_EQ(snapshot.data["elevesInscrits"], ecole.data["elevesInscrits"].get<qint64>() + 5);
+    EXPECT_EQ(snapshot.data["resteARecouvrer"], ecole.data["resteARecouvrer"]);
     EXPECT_EQ(snapshot.data["alertesNonLues"], 2);
 }
 
@@ -268,8 +289,13 @@ TEST_F(DemoProtocolTest, PushAppliesEachOperationAndChangesListWhatChanged) {
            {{"montant", 25000}, {"etablissementId", etab.toStdString()}}),
     });
     const auto answer = run(client().post("/sync/push", {{"operations", operations}}));
+    // A payment created without a receipt number gets the next one of its year.
+    Json results = answer.data;
+    const std::string numero = results["results"][7].value("numeroRecu", std::string());
+    EXPECT_EQ(QString::fromStdString(numero).left(9), "REC-" + anneeCourante().left(4) + "-") << numero;
+    results["results"][7].erase("numeroRecu");
     EXPECT_EQ(
-        answer.data.dump(),
+        results.dump(),
         R"({"results":[{"localOpId":"queue_1","status":"success"},)"
         R"({"localOpId":"queue_2","status":"conflict","error":"L'enregistrement eleve el_1 existe déjà."},)"
         R"({"localOpId":"queue_3","status":"success"},)"
@@ -284,7 +310,8 @@ TEST_F(DemoProtocolTest, PushAppliesEachOperationAndChangesListWhatChanged) {
     ASSERT_EQ(all["eleves"].size(), 487u);
     EXPECT_EQ(all["eleves"].back().dump(),
               R"({"id":"el_1","nom":"Issa Garba","prenoms":"Amina","etablissementId":"etab_lespalmiers",)"
-              R"("matricule":"25-0487"})");
+              R"("matricule":")" +
+                  anneeCourante().mid(2, 2).toStdString() + R"(-0487"})");
     // The fees seeded for the school, and the payment pushed.
     const auto seeded = [&](const char* collection) {
         std::size_t n = 0;
@@ -296,7 +323,7 @@ TEST_F(DemoProtocolTest, PushAppliesEachOperationAndChangesListWhatChanged) {
     EXPECT_EQ(all["grilles"].size(), 27u); // none yet for Tle C this year
     EXPECT_EQ(all["boursesRemises"].size(), seeded("boursesRemises"));
     EXPECT_EQ(all["etablissements"].size(), 1u);
-    // The fourteen classes of 2025-2026 and the two archived classes of 2024-2025.
+    // The fourteen classes of the current year and the two archived classes of the year before.
     EXPECT_EQ(all["classes"].size(), 16u);
     EXPECT_FALSE(all["parents"].empty());
     for (const Json& parent : all["parents"])

@@ -32,7 +32,6 @@ protected:
         params.query = {{QStringLiteral("anneeAcademique"), annee}};
         return run(client().get(QStringLiteral("/frais/statistiques"), std::move(params))).data;
     }
-    QString anneeCourante() const { return demo::anneeAcademiqueDe(clock.nowUtc()); }
 };
 
 } // namespace

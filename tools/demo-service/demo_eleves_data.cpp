@@ -1,7 +1,9 @@
-// The made-up students of the demonstration school: fourteen classes of 2025-2026 from CI to
-// Terminale and two archived classes of 2024-2025, 486 students with one or two parents each, and a few in the other establishments.
+// The made-up students of the demonstration school: fourteen classes of the clock's academic year
+// from CI to Terminale and two archived classes of the year before, 486 students with one or two
+// parents each, and a few in the other establishments.
 
 #include "demo-service/demo_eleves.h"
+#include "demo-service/demo_frais.h"
 #include "demo-service/demo_school.h"
 
 #include <QRegularExpression>
@@ -38,24 +40,30 @@ constexpr std::array<ClasseDemo, 14> classes{{
     {"cls_lp_tlc", "Tle C", "lycee_terminale", "scientifique", 18},
 }};
 
-constexpr std::array<const char*, 40> nomsFamille{{
-    "Abdou",  "Adamou",   "Alzouma", "Amadou",   "Bako",     "Boubacar", "Chaibou", "Dan Baba",
-    "Daouda", "Djibo",    "Garba",   "Gado",     "Hama",     "Hamidou",  "Harouna", "Ibrahim",
-    "Idé",    "Illo",     "Issaka",  "Kanta",    "Kountché", "Laouali",  "Mahaman", "Maïga",
-    "Malam",  "Moumouni", "Moussa",  "Nouhou",   "Oumarou",  "Saidou",   "Salifou", "Sani",
-    "Seyni",  "Soumana",  "Tahirou", "Tanimoun", "Yacouba",  "Zakari",   "Zibo",    "Souley",
+constexpr std::array<const char*, 60> nomsFamille{{
+    "Abdou",   "Adamou",  "Alzouma",  "Amadou",  "Bako",    "Boubacar",  "Chaibou", "Dan Baba", "Daouda",
+    "Djibo",   "Garba",   "Gado",     "Hama",    "Hamidou", "Harouna",   "Ibrahim", "Idé",      "Illo",
+    "Issaka",  "Kanta",   "Kountché", "Laouali", "Mahaman", "Maïga",     "Malam",   "Moumouni", "Moussa",
+    "Nouhou",  "Oumarou", "Saidou",   "Salifou", "Sani",    "Seyni",     "Soumana", "Tahirou",  "Tanimoun",
+    "Yacouba", "Zakari",  "Zibo",     "Souley",  "Abarchi", "Alou",      "Bawa",    "Dandobi",  "Elhadji",
+    "Gambo",   "Habou",   "Issoufou", "Kadri",   "Mamane",  "Mounkaila", "Nomao",   "Ousmane",  "Rabiou",
+    "Sabo",    "Tchiana", "Wonkoye",  "Yahaya",  "Zodi",    "Hassane",
 }};
 
-constexpr std::array<const char*, 24> prenomsGarcons{{
-    "Abdoul Aziz", "Aboubacar", "Adam",    "Alassane", "Aliou",      "Bachir",  "Boureima",  "Djibrilla",
-    "Elhadj",      "Hamza",     "Habibou", "Ismaël",   "Karim",      "Lawali",  "Mahamadou", "Moctar",
-    "Nafiou",      "Omar",      "Rachid",  "Salissou", "Souleymane", "Tidjani", "Yacine",    "Zakaria",
+constexpr std::array<const char*, 40> prenomsGarcons{{
+    "Abdoul Aziz", "Aboubacar", "Adam",     "Alassane", "Aliou",      "Bachir",   "Boureima",  "Djibrilla",
+    "Elhadj",      "Hamza",     "Habibou",  "Ismaël",   "Karim",      "Lawali",   "Mahamadou", "Moctar",
+    "Nafiou",      "Omar",      "Rachid",   "Salissou", "Souleymane", "Tidjani",  "Yacine",    "Zakaria",
+    "Abdoulaye",   "Amadou",    "Chérif",   "Daouda",   "Farouk",     "Hachimou", "Idrissa",   "Kabirou",
+    "Mamoudou",    "Nassirou",  "Ousseini", "Rabiou",   "Sani",       "Tahirou",  "Yahaya",    "Zoubeirou",
 }};
 
-constexpr std::array<const char*, 24> prenomsFilles{{
-    "Aïcha",     "Amina",  "Balkissa", "Djamila", "Fati",     "Fatouma",   "Hadiza",  "Hawa",
-    "Kadidja",   "Laïla",  "Mariama",  "Nafissa", "Oumou",    "Rahinatou", "Ramatou", "Safiatou",
-    "Salamatou", "Sakina", "Souad",    "Zalika",  "Zeinabou", "Aminatou",  "Hassana", "Rakia",
+constexpr std::array<const char*, 40> prenomsFilles{{
+    "Aïcha",     "Amina",  "Balkissa",  "Djamila", "Fati",      "Fatouma",   "Hadiza",   "Hawa",
+    "Kadidja",   "Laïla",  "Mariama",   "Nafissa", "Oumou",     "Rahinatou", "Ramatou",  "Safiatou",
+    "Salamatou", "Sakina", "Souad",     "Zalika",  "Zeinabou",  "Aminatou",  "Hassana",  "Rakia",
+    "Adama",     "Bibata", "Delphine",  "Esther",  "Halimatou", "Habsatou",  "Maimouna", "Nana",
+    "Ouma",      "Rabi",   "Sahadatou", "Téné",    "Zara",      "Firdaous",  "Hamsatou", "Samira",
 }};
 
 constexpr std::array<const char*, 8> professions{{
@@ -70,6 +78,18 @@ constexpr std::array<const char*, 8> professions{{
 }};
 
 constexpr std::array<const char*, 6> lieux{{"Niamey", "Zinder", "Maradi", "Tahoua", "Dosso", "Agadez"}};
+
+// The student's name: within each sex, the n-th student takes the n-th pair of an order that
+// never comes back to a pair before 2 400 students, so no two students share a name.
+std::pair<QString, QString> nomEtPrenoms(int n) {
+    const int rang = n / 2;
+    const bool fille = n % 2 == 1;
+    const auto& prenoms = fille ? prenomsFilles : prenomsGarcons;
+    const int famille = int((rang * 7) % int(nomsFamille.size()));
+    const int prenom = int((rang / int(nomsFamille.size()) + rang) % int(prenoms.size()));
+    return {QString::fromUtf8(nomsFamille[std::size_t(famille)]),
+            QString::fromUtf8(prenoms[std::size_t(prenom)])};
+}
 
 std::string text(const QString& value) {
     return value.toStdString();
@@ -98,11 +118,10 @@ Json parent(const QString& id, const QString& nom, const QString& prenoms, const
 void ajouter(DemoSchool& school, const QDateTime& now, int n, const QString& id, const QString& matricule,
              const QString& etablissementId, const ClasseDemo* classe, const char* statut) {
     const bool fille = n % 2 == 1;
-    const QString nom = QString::fromUtf8(nomsFamille[(n * 7) % nomsFamille.size()]);
-    const QString prenoms = QString::fromUtf8(fille ? prenomsFilles[(n * 5) % prenomsFilles.size()]
-                                                    : prenomsGarcons[(n * 5) % prenomsGarcons.size()]);
+    const auto [nom, prenoms] = nomEtPrenoms(n);
+    const int rentree = anneeAcademiqueDe(now).left(4).toInt();
     const int age = classe ? classe->age : 8 + n % 10;
-    const QDate naissance(2025 - age, 1 + n % 12, 1 + (n * 3) % 28);
+    const QDate naissance(rentree - age, 1 + n % 12, 1 + (n * 3) % 28);
 
     Json parents = Json::array();
     const QString pere = QStringLiteral("par_%1_p").arg(id);
@@ -133,7 +152,8 @@ void ajouter(DemoSchool& school, const QDateTime& now, int n, const QString& id,
                       {"etablissementId", text(etablissementId)},
                       {"classeId", classe ? Json(classe->id) : Json(nullptr)},
                       {"statut", statut},
-                      {"dateInscription", "2025-09-15T08:00:00.000"},
+                      {"dateInscription",
+                       text(QDate(rentree, 9, 15).toString(Qt::ISODate) + QStringLiteral("T08:00:00.000"))},
                       {"parentPrincipalId", text(pere)},
                       {"parents", std::move(parents)},
                       {"photoUrl", nullptr},
@@ -144,6 +164,7 @@ void ajouter(DemoSchool& school, const QDateTime& now, int n, const QString& id,
 } // namespace
 
 void seedEleves(DemoSchool& school, const QDateTime& now) {
+    const QString annee = anneeAcademiqueDe(now);
     constexpr int total = 486;
     constexpr int sansClasse = 12;
     std::array<int, classes.size()> effectifs{};
@@ -162,8 +183,8 @@ void seedEleves(DemoSchool& school, const QDateTime& now) {
         else if (n % 23 == 7)
             statut = "redoublant";
         ajouter(school, now, n, QStringLiteral("eleve_lp_%1").arg(n + 1, 4, 10, QLatin1Char('0')),
-                QStringLiteral("25-%1").arg(n + 1, 4, 10, QLatin1Char('0')), DemoSchool::etablissementId,
-                classe, statut);
+                prefixeMatricule(now) + QStringLiteral("%1").arg(n + 1, 4, 10, QLatin1Char('0')),
+                DemoSchool::etablissementId, classe, statut);
     }
     for (std::size_t i = 0; i < classes.size(); ++i) {
         const ClasseDemo& c = classes[i];
@@ -172,7 +193,7 @@ void seedEleves(DemoSchool& school, const QDateTime& now) {
                           {"nom", c.nom},
                           {"niveau", c.niveau},
                           {"filiere", c.filiere ? Json(c.filiere) : Json(nullptr)},
-                          {"anneeAcademique", "2025-2026"},
+                          {"anneeAcademique", text(annee)},
                           {"etablissementId", text(DemoSchool::etablissementId)},
                           {"effectifMax", 45},
                           {"effectifActuel", effectifs[i]},
@@ -187,7 +208,7 @@ void seedEleves(DemoSchool& school, const QDateTime& now) {
                           {"nom", nom},
                           {"niveau", niveau},
                           {"filiere", nullptr},
-                          {"anneeAcademique", "2024-2025"},
+                          {"anneeAcademique", text(anneeAvant(annee))},
                           {"etablissementId", text(DemoSchool::etablissementId)},
                           {"effectifMax", 45},
                           {"effectifActuel", 0},
@@ -210,15 +231,20 @@ void seedEleves(DemoSchool& school, const QDateTime& now) {
     }
 }
 
-QString prochainMatricule(DemoSchool& school) {
-    static const QRegularExpression numero(QStringLiteral("^25-(\\d{4,})$"));
+QString prefixeMatricule(const QDateTime& now) {
+    return anneeAcademiqueDe(now).mid(2, 2) + QLatin1Char('-');
+}
+
+QString prochainMatricule(DemoSchool& school, const QDateTime& now) {
+    const QString prefixe = prefixeMatricule(now);
+    const QRegularExpression numero(QLatin1Char('^') + prefixe + QStringLiteral("(\\d{4,})$"));
     int plusGrand = 0;
     for (const DemoRecord& record : school.records(QStringLiteral("eleves"))) {
         const auto match = numero.match(textOf(record.data, "matricule").value_or(QString()));
         if (match.hasMatch())
             plusGrand = std::max(plusGrand, match.captured(1).toInt());
     }
-    return QStringLiteral("25-%1").arg(plusGrand + 1, 4, 10, QLatin1Char('0'));
+    return prefixe + QStringLiteral("%1").arg(plusGrand + 1, 4, 10, QLatin1Char('0'));
 }
 
 } // namespace korvane::demo

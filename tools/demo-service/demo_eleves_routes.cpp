@@ -109,7 +109,7 @@ DemoReply creer(DemoCall& call) {
     if (!voit(*call.caller, eleve))
         return DemoReply::forbidden(QStringLiteral("Accès refusé à cet établissement."));
     if (textOf(eleve, "matricule").value_or(QString()).isEmpty())
-        eleve["matricule"] = prochainMatricule(call.school).toStdString();
+        eleve["matricule"] = prochainMatricule(call.school, call.now).toStdString();
     call.school.putRecord(eleves, eleve, call.now);
     return {201, eleve};
 }

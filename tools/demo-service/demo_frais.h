@@ -11,6 +11,8 @@ class DemoSchool;
 
 // The academic year of a moment, as the client works it out ("2026-2027" from 1 September 2026).
 QString anneeAcademiqueDe(const QDateTime& now);
+// The year before a year label: "2025-2026" for "2026-2027".
+QString anneeAvant(const QString& annee);
 
 // The demo class without a schedule of the current year.
 inline const QString classeSansGrille = QStringLiteral("cls_lp_tlc");

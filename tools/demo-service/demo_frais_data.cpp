@@ -2,10 +2,11 @@
 // (registration and three dated tuition instalments, compulsory; canteen and transport,
 // optional), payments for about two thirds of the students, and a few aids.
 
+#include "demo-service/demo_comptes.h"
 #include "demo-service/demo_frais.h"
 #include "demo-service/demo_school.h"
 
-#include <QRegularExpression>
+#include <set>
 
 namespace korvane::demo {
 
@@ -32,12 +33,6 @@ qint64 scolariteDe(const QString& niveau) {
     return 36000;
 }
 
-struct Ligne {
-    QString id;
-    qint64 montant;
-    bool obligatoire;
-};
-
 Json ligne(const QString& id, const QString& grilleId, const char* type, const QString& libelle,
            qint64 montant, std::optional<QDateTime> echeance, bool obligatoire, int ordre) {
     return {{"id", text(id)},
@@ -50,22 +45,19 @@ Json ligne(const QString& id, const QString& grilleId, const char* type, const Q
             {"ordre", ordre}};
 }
 
-// The schedule of a class for the year beginning in `debut`; gives its compulsory lines.
-std::vector<Ligne> ajouterGrille(DemoSchool& school, const QDateTime& now, const Json& classe, int debut) {
+// The schedule of a class for the year beginning in `debut`.
+void ajouterGrille(DemoSchool& school, const QDateTime& now, const Json& classe, int debut) {
     const QString annee = QStringLiteral("%1-%2").arg(debut).arg(debut + 1);
     const QString classeId = textOf(classe, "id").value_or(QString());
     const QString id = QStringLiteral("grl_%1_%2").arg(classeId).arg(debut);
     const qint64 tranche = scolariteDe(textOf(classe, "niveau").value_or(QString())) / 3;
     const auto date = [](int y, int m, int d) { return QDateTime(QDate(y, m, d), QTime(0, 0), Qt::UTC); };
     Json lignes = Json::array();
-    std::vector<Ligne> obligatoires;
     auto push = [&](const char* suffixe, const char* type, const QString& libelle, qint64 montant,
                     std::optional<QDateTime> echeance, bool obligatoire) {
         const QString ligneId = id + QLatin1String("_") + QLatin1String(suffixe);
         lignes.push_back(
             ligne(ligneId, id, type, libelle, montant, echeance, obligatoire, int(lignes.size())));
-        if (obligatoire)
-            obligatoires.push_back({ligneId, montant, true});
     };
     push("ins", "inscription", QStringLiteral("Inscription"), 10000, std::nullopt, true);
     push("t1", "scolarite", QStringLiteral("Scolarité — 1ʳᵉ tranche"), tranche, date(debut, 10, 15), true);
@@ -84,7 +76,6 @@ std::vector<Ligne> ajouterGrille(DemoSchool& school, const QDateTime& now, const
          {"observations", nullptr},
          {"lignes", std::move(lignes)}},
         now);
-    return obligatoires;
 }
 
 Json paiement(const QString& id, const QString& numero, const Json& eleve, const QString& annee,
@@ -143,6 +134,11 @@ QString anneeAcademiqueDe(const QDateTime& now) {
     return QStringLiteral("%1-%2").arg(debut).arg(debut + 1);
 }
 
+QString anneeAvant(const QString& annee) {
+    const int debut = annee.left(4).toInt();
+    return QStringLiteral("%1-%2").arg(debut - 1).arg(debut);
+}
+
 QString prochainNumeroRecu(DemoSchool& school, const QString& anneeAcademique) {
     const QString prefixe = QStringLiteral("REC-") + anneeAcademique.left(4) + QLatin1Char('-');
     int dernier = 0;
@@ -157,63 +153,22 @@ QString prochainNumeroRecu(DemoSchool& school, const QString& anneeAcademique) {
 void seedFrais(DemoSchool& school, const QDateTime& now) {
     const int debutCourant = anneeAcademiqueDe(now).left(4).toInt();
     const std::vector<DemoRecord> classes = school.records(QStringLiteral("classes"));
-    std::map<QString, std::map<int, std::vector<Ligne>>> lignesParClasse;
+    std::set<QString> classesTarifees;
     for (const DemoRecord& classe : classes) {
         if (!classe.data.value("actif", true))
             continue;
+        classesTarifees.insert(classe.id());
         for (const int debut : {debutCourant - 1, debutCourant}) {
             // One class waits for this year's schedule, so that creating one can be shown.
             if (debut == debutCourant && classe.id() == classeSansGrille)
                 continue;
-            lignesParClasse[classe.id()][debut] = ajouterGrille(school, now, classe.data, debut);
-        }
-    }
-
-    const std::vector<DemoRecord> eleves = school.records(QStringLiteral("eleves"));
-    std::map<QString, int> numeros;
-    int n = 0;
-    for (const DemoRecord& record : eleves) {
-        const Json& eleve = record.data;
-        const auto classeId = textOf(eleve, "classeId");
-        ++n;
-        if (!classeId || !lignesParClasse.count(*classeId) || n % 3 == 0)
-            continue;
-        for (const int debut : {debutCourant - 1, debutCourant}) {
-            const QString annee = QStringLiteral("%1-%2").arg(debut).arg(debut + 1);
-            const std::vector<Ligne>& lignes = lignesParClasse[*classeId][debut];
-            const bool passee = debut < debutCourant;
-            // Last year's files are settled; this year's go from the registration alone to settled.
-            const std::size_t payees = passee || n % 7 == 1 ? lignes.size() : 1 + std::size_t(n % 3);
-            const QDateTime debutAnnee(QDate(debut, 9, 20), QTime(9, 0), Qt::UTC);
-            for (std::size_t i = 0; i < payees && i < lignes.size(); ++i) {
-                QDateTime date = debutAnnee.addDays(qint64(i) * 75 + n % 20).addSecs(qint64(n % 50) * 600);
-                // A payment the calendar puts after today was taken in the last days, to the second.
-                if (date > now)
-                    date = QDateTime::fromSecsSinceEpoch(
-                        now.toSecsSinceEpoch() - 3600 * qint64(1 + n % 24) - 86400 * qint64(i), Qt::UTC);
-                const char* modes[] = {"especes", "especes", "airtel_money", "amanata", "cheque", "virement"};
-                const char* mode = modes[(n + int(i)) % 6];
-                const char* statut = passee || (n + int(i)) % 2 == 0 ? "valide" : "enregistre";
-                if (!passee && i == 0 && n % 31 == 5)
-                    statut = "annule";
-                if (!passee && i == 0 && n % 43 == 8)
-                    statut = "rembourse";
-                const QString id = QStringLiteral("pai_%1_%2_%3").arg(record.id()).arg(debut).arg(i);
-                Json allocations =
-                    Json::array({{{"ligneTarifaireId", text(lignes[i].id)}, {"montant", lignes[i].montant}}});
-                school.putRecord(
-                    paiements,
-                    paiement(
-                        id,
-                        QStringLiteral("REC-%1-%2").arg(debut).arg(++numeros[annee], 5, 10, QLatin1Char('0')),
-                        eleve, annee, lignes[i].montant, mode, statut, date, allocations),
-                    now);
-            }
+            ajouterGrille(school, now, classe.data, debut);
         }
     }
 
     // A few aids of the current year: a State scholarship, a girls' scholarship no longer active,
     // a sibling discount and a staff discount limited to tuition.
+    const std::vector<DemoRecord> eleves = school.records(QStringLiteral("eleves"));
     const QString annee = anneeAcademiqueDe(now);
     int k = 0;
     for (const DemoRecord& record : eleves) {
@@ -247,6 +202,62 @@ void seedFrais(DemoSchool& school, const QDateTime& now) {
                              now);
         if (k > 11)
             break;
+    }
+
+    std::map<QString, int> numeros;
+    int n = 0;
+    for (const DemoRecord& record : eleves) {
+        const Json& eleve = record.data;
+        const auto classeId = textOf(eleve, "classeId");
+        ++n;
+        if (!classeId || !classesTarifees.count(*classeId) || n % 3 == 0)
+            continue;
+        for (const int debut : {debutCourant - 1, debutCourant}) {
+            const QString anneePayee = QStringLiteral("%1-%2").arg(debut).arg(debut + 1);
+            const Json* grille = grilleActive(school, *classeId, anneePayee);
+            if (!grille)
+                continue;
+            // Each instalment is paid at what the student owes on it once the aids are taken off,
+            // so that no account is paid beyond its due.
+            std::vector<const Json*> aidesDeLEleve;
+            for (const DemoRecord& a : school.records(aides))
+                if (textOf(a.data, "eleveId") == record.id() &&
+                    textOf(a.data, "anneeAcademique") == anneePayee)
+                    aidesDeLEleve.push_back(&a.data);
+            const std::vector<TrancheDemo> tranches =
+                compteDemo(grille, aidesDeLEleve, {}, anneePayee, now).tranches;
+            const bool passee = debut < debutCourant;
+            // Last year's files are settled; this year's go from the registration alone to settled.
+            const std::size_t payees = passee || n % 7 == 1 ? tranches.size() : 1 + std::size_t(n % 3);
+            const QDateTime debutAnnee(QDate(debut, 9, 20), QTime(9, 0), Qt::UTC);
+            for (std::size_t i = 0; i < payees && i < tranches.size(); ++i) {
+                if (tranches[i].net <= 0)
+                    continue;
+                QDateTime date = debutAnnee.addDays(qint64(i) * 75 + n % 20).addSecs(qint64(n % 50) * 600);
+                // A payment the calendar puts after today was taken in the last days, to the second.
+                if (date > now)
+                    date = QDateTime::fromSecsSinceEpoch(
+                        now.toSecsSinceEpoch() - 3600 * qint64(1 + n % 24) - 86400 * qint64(i), Qt::UTC);
+                const char* modes[] = {"especes", "especes", "airtel_money", "amanata", "cheque", "virement"};
+                const char* mode = modes[(n + int(i)) % 6];
+                const char* statut = passee || (n + int(i)) % 2 == 0 ? "valide" : "enregistre";
+                if (!passee && i == 0 && n % 31 == 5)
+                    statut = "annule";
+                if (!passee && i == 0 && n % 43 == 8)
+                    statut = "rembourse";
+                const QString id = QStringLiteral("pai_%1_%2_%3").arg(record.id()).arg(debut).arg(i);
+                Json allocations = Json::array(
+                    {{{"ligneTarifaireId", text(tranches[i].ligneId)}, {"montant", tranches[i].net}}});
+                school.putRecord(paiements,
+                                 paiement(id,
+                                          QStringLiteral("REC-%1-%2")
+                                              .arg(debut)
+                                              .arg(++numeros[anneePayee], 5, 10, QLatin1Char('0')),
+                                          eleve, anneePayee, tranches[i].net, mode, statut, date,
+                                          allocations),
+                                 now);
+            }
+        }
     }
 }
 

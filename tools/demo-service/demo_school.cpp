@@ -38,11 +38,6 @@ DemoUser makeUser(const char* id, const char* email, const char* nom, const char
     return user;
 }
 
-Json figures(qint64 eleves, double recouvrement, double presence, double recettes, double reste) {
-    return {{"elevesInscrits", eleves}, {"tauxRecouvrement", recouvrement}, {"tauxPresence", presence},
-            {"alertesNonLues", 0},      {"recettesMois", recettes},         {"resteARecouvrer", reste}};
-}
-
 } // namespace
 
 Json DemoUser::toJson() const {
@@ -151,21 +146,23 @@ DemoSchool::DemoSchool(const QDateTime& now) {
                {"logoUrl", nullptr}},
               now);
 
+    // The year of the clock and the one before: the school's data lives in these two.
+    const QString courante = anneeAcademiqueDe(now);
+    const int debut = courante.left(4).toInt();
     const QString annees = QStringLiteral("anneesAcademiques");
-    putRecord(annees,
-              {{"id", "ann_2025-2026"},
-               {"etablissementId", utf8(etablissementId)},
-               {"libelle", "2025-2026"},
-               {"dateDebut", "2025-09-01"},
-               {"dateFin", "2026-07-31"}},
-              now);
-    putRecord(annees,
-              {{"id", "ann_2026-2027"},
-               {"etablissementId", utf8(etablissementId)},
-               {"libelle", "2026-2027"},
-               {"dateDebut", "2026-09-01"},
-               {"dateFin", "2027-07-31"}},
-              now);
+    const auto annee = [&](const QString& id, const QString& etablissement, int an, const QDate& debutAnnee,
+                           const QDate& finAnnee) {
+        const QString libelle = QStringLiteral("%1-%2").arg(an).arg(an + 1);
+        putRecord(annees,
+                  {{"id", utf8(id + libelle)},
+                   {"etablissementId", utf8(etablissement)},
+                   {"libelle", utf8(libelle)},
+                   {"dateDebut", utf8(debutAnnee.toString(Qt::ISODate))},
+                   {"dateFin", utf8(finAnnee.toString(Qt::ISODate))}},
+                  now);
+    };
+    for (const int an : {debut - 1, debut})
+        annee(QStringLiteral("ann_"), etablissementId, an, QDate(an, 9, 1), QDate(an + 1, 7, 31));
 
     // Two more schools of the network, each with its current year.
     putRecord(QStringLiteral("etablissements"),
@@ -187,23 +184,14 @@ DemoSchool::DemoSchool(const QDateTime& now) {
                {"commune", "Dosso"},
                {"sousTitre", "Collège d'enseignement général"}},
               now);
-    putRecord(annees,
-              {{"id", "ann_lyceedufleuve_2025-2026"},
-               {"etablissementId", "etab_lyceedufleuve"},
-               {"libelle", "2025-2026"},
-               {"dateDebut", "2025-10-01"},
-               {"dateFin", "2026-07-15"}},
-              now);
-    putRecord(annees,
-              {{"id", "ann_collegesahel_2025-2026"},
-               {"etablissementId", "etab_collegesahel"},
-               {"libelle", "2025-2026"},
-               {"dateDebut", "2025-10-01"},
-               {"dateFin", "2026-06-30"}},
-              now);
+    annee(QStringLiteral("ann_lyceedufleuve_"), QStringLiteral("etab_lyceedufleuve"), debut,
+          QDate(debut, 10, 1), QDate(debut + 1, 7, 15));
+    annee(QStringLiteral("ann_collegesahel_"), QStringLiteral("etab_collegesahel"), debut,
+          QDate(debut, 10, 1), QDate(debut + 1, 6, 30));
 
-    snapshots_[QStringLiteral("2025-2026")] = figures(463, 0.968, 0.952, 415000, 780000);
-    snapshots_[QStringLiteral("2026-2027")] = figures(486, 0.412, 0.937, 2875000, 14350000);
+    // Attendance is not recorded yet: each year of the school has a set rate.
+    tauxPresence_[anneeAvant(courante)] = 0.952;
+    tauxPresence_[courante] = 0.937;
 
     const auto annonce = [&](const char* id, const char* titre, const char* contenu, bool ownSchool,
                              QStringList roles, int joursAvant) {
@@ -289,11 +277,9 @@ bool DemoSchool::removeRecord(const QString& collection, const QString& id) {
     return it->second.size() != before;
 }
 
-std::optional<Json> DemoSchool::snapshot(const QString& anneeAcademique) const {
-    const auto it = snapshots_.find(anneeAcademique);
-    if (it == snapshots_.end())
-        return std::nullopt;
-    return it->second;
+double DemoSchool::tauxPresence(const QString& anneeAcademique) const {
+    const auto it = tauxPresence_.find(anneeAcademique);
+    return it == tauxPresence_.end() ? 0.0 : it->second;
 }
 
 int DemoSchool::nonLues(const DemoUser& user) const {

@@ -68,8 +68,8 @@ struct DemoPushedOperation {
 };
 
 // The demonstration school, in memory: the network's establishments (the school of the
-// accounts and two others), their academic years, accounts of
-// several roles, the dashboard figures and a few announcements. Records are kept by collection
+// accounts and two others), their academic years (the clock's and the one before), accounts of
+// several roles and a few announcements. Records are kept by collection
 // under the names the synchronisation uses ("etablissements", "eleves", ...).
 class DemoSchool {
 public:
@@ -96,15 +96,15 @@ public:
     // results were lost is sent again, and must not be applied twice.
     std::map<std::pair<QString, QString>, DemoPushedOperation>& pushedOperations() { return pushed_; }
 
-    // The stored figures of a year for the establishment, or nothing for a year it has none of.
-    std::optional<Json> snapshot(const QString& anneeAcademique) const;
+    // The school's attendance rate of a year (a fraction), 0 for a year it has none of.
+    double tauxPresence(const QString& anneeAcademique) const;
     int nonLues(const DemoUser& user) const;
     std::vector<DemoAnnonce>& annonces() { return annonces_; }
 
 private:
     std::deque<DemoUser> users_;
     std::map<QString, std::vector<DemoRecord>> collections_;
-    std::map<QString, Json> snapshots_;
+    std::map<QString, double> tauxPresence_;
     std::vector<DemoAnnonce> annonces_;
     std::map<std::pair<QString, QString>, DemoPushedOperation> pushed_;
 };

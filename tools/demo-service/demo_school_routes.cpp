@@ -1,9 +1,13 @@
 // The dashboard, the establishment, the academic years and the unread announcements.
 
+#include "demo-service/demo_access.h"
 #include "demo-service/demo_router.h"
 #include "demo-service/demo_school.h"
+#include "demo-service/demo_statistiques.h"
 
 #include <QRegularExpression>
+
+#include <cmath>
 
 namespace korvane::demo {
 
@@ -28,22 +32,50 @@ DemoReply snapshot(DemoCall& call) {
     if (!isYearLabel(annee))
         return DemoReply::validation(QStringLiteral("Année académique invalide."),
                                      {{"anneeAcademique", "Format attendu : 2025-2026."}});
-    const QString etablissementId =
-        call.request.queryValue(QStringLiteral("etablissementId")).value_or(QString());
+    QString etablissementId = call.request.queryValue(QStringLiteral("etablissementId")).value_or(QString());
     if (!etablissementId.isEmpty()) {
         if (!call.school.findRecord(etablissements, etablissementId))
             return DemoReply::notFound(QStringLiteral("Établissement introuvable."));
         if (!mayRead(*call.caller, etablissementId))
             return DemoReply::forbidden(QStringLiteral("Accès refusé à cet établissement."));
+    } else if (call.caller->etablissementId) {
+        etablissementId = *call.caller->etablissementId;
     }
-    // A year the school has no figures for shows zeros, as a school starts a new year.
-    Json figures = call.school.snapshot(annee).value_or(Json{{"elevesInscrits", 0},
-                                                             {"tauxRecouvrement", 0.0},
-                                                             {"tauxPresence", 0.0},
-                                                             {"alertesNonLues", 0},
-                                                             {"recettesMois", 0.0},
-                                                             {"resteARecouvrer", 0.0}});
+
+    // The figures of the establishment, or of the whole network for a user above establishments,
+    // worked out as the payment statistics work them out, so the two pages agree.
+    qint64 inscrits = 0, net = 0, encaisse = 0, reste = 0, encaisseMois = 0;
+    for (const DemoRecord& record : call.school.records(etablissements)) {
+        if (!etablissementId.isEmpty() && record.id() != etablissementId)
+            continue;
+        const StatistiquesDemo s = statistiquesDemo(call.school, record.id(), annee, call.now);
+        inscrits += s.elevesInscrits;
+        net += s.net;
+        encaisse += s.encaisse;
+        reste += s.reste;
+        encaisseMois += s.encaisseMois;
+    }
+    const bool ecole = etablissementId.isEmpty() || etablissementId == DemoSchool::etablissementId;
+
+    // Each role gets what it may see; the figures it may not are left out, which the dashboard
+    // shows as zero. The parent sees only their own unread announcements.
+    Json figures = Json::object();
+    const bool personnel = !estParent(*call.caller);
+    const bool finances =
+        hasRole(*call.caller, {"super_admin", "directeur_etablissement", "comptable", "caissier"});
+    if (personnel)
+        figures["elevesInscrits"] = inscrits;
+    if (finances)
+        // The statistics' rate to one decimal of a percent, as a fraction: 41.5 % is 0.415.
+        figures["tauxRecouvrement"] =
+            net > 0 ? std::round(double(encaisse) * 1000.0 / double(net)) / 1000.0 : 0.0;
+    if (personnel)
+        figures["tauxPresence"] = ecole ? call.school.tauxPresence(annee) : 0.0;
     figures["alertesNonLues"] = call.school.nonLues(*call.caller);
+    if (finances) {
+        figures["recettesMois"] = encaisseMois;
+        figures["resteARecouvrer"] = reste;
+    }
     return DemoReply::ok(std::move(figures));
 }
 

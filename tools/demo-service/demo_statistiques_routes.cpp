@@ -6,6 +6,7 @@
 #include "demo-service/demo_frais.h"
 #include "demo-service/demo_router.h"
 #include "demo-service/demo_school.h"
+#include "demo-service/demo_statistiques.h"
 
 #include <algorithm>
 #include <cmath>
@@ -25,11 +26,6 @@ bool litLesStatistiques(const DemoUser& user) {
 qint64 entier(const Json& object, const char* key) {
     const Json v = object.value(key, Json());
     return v.is_number() ? qint64(v.get<double>()) : 0;
-}
-
-// A percentage with one decimal, as the service rounds it.
-double taux(qint64 part, qint64 total) {
-    return total > 0 ? std::round(double(part) * 1000.0 / double(total)) / 10.0 : 0.0;
 }
 
 struct ParClasse {
@@ -52,24 +48,32 @@ struct EnRetard {
     qint64 reste = 0;
 };
 
-DemoReply statistiques(DemoCall& call) {
-    if (!litLesStatistiques(*call.caller))
-        return DemoReply::forbidden(QStringLiteral("Accès réservé à la comptabilité de l'établissement."));
-    const QString annee = call.request.queryValue(QStringLiteral("anneeAcademique"))
-                              .value_or(anneeAcademiqueDe(call.now))
-                              .trimmed();
-    if (!anneeValide(annee))
-        return invalide({{"anneeAcademique", "Année académique attendue au format AAAA-AAAA."}});
-    const auto [etablissementId, refus] = etablissementDesChiffres(call);
-    if (refus)
-        return *refus;
+bool quitte(const Json& eleve) {
+    const auto statut = textOf(eleve, "statut");
+    return statut == QLatin1String("abandon") || statut == QLatin1String("transfere");
+}
 
+// Whether a date-time text of the service falls within the academic year.
+bool dansLAnnee(const std::optional<QString>& quand, const QString& annee) {
+    const QDate jour = quand ? QDateTime::fromString(*quand, Qt::ISODateWithMs).date() : QDate();
+    const int debut = annee.left(4).toInt();
+    return jour.isValid() && jour >= QDate(debut, 9, 1) && jour < QDate(debut + 1, 9, 1);
+}
+
+} // namespace
+
+double taux(qint64 part, qint64 total) {
+    return total > 0 ? std::round(double(part) * 1000.0 / double(total)) / 10.0 : 0.0;
+}
+
+StatistiquesDemo statistiquesDemo(DemoSchool& school, const QString& etablissementId, const QString& annee,
+                                  const QDateTime& now) {
     // The year's records of each student, gathered once.
     std::map<QString, std::vector<const Json*>> aidesDe, paiementsDe;
-    for (const DemoRecord& r : call.school.records(QStringLiteral("boursesRemises")))
+    for (const DemoRecord& r : school.records(QStringLiteral("boursesRemises")))
         if (textOf(r.data, "anneeAcademique") == annee)
             aidesDe[textOf(r.data, "eleveId").value_or(QString())].push_back(&r.data);
-    for (const DemoRecord& r : call.school.records(QStringLiteral("paiements")))
+    for (const DemoRecord& r : school.records(QStringLiteral("paiements")))
         if (textOf(r.data, "anneeAcademique") == annee)
             paiementsDe[textOf(r.data, "eleveId").value_or(QString())].push_back(&r.data);
 
@@ -79,10 +83,10 @@ DemoReply statistiques(DemoCall& call) {
     std::vector<ParClasse> classes;
     std::vector<const Json*> grilles;
     bool anneeTarifee = false;
-    for (const DemoRecord& r : call.school.records(QStringLiteral("classes"))) {
+    for (const DemoRecord& r : school.records(QStringLiteral("classes"))) {
         if (textOf(r.data, "etablissementId") != etablissementId || !r.data.value("actif", true))
             continue;
-        const Json* grille = grilleActive(call.school, r.id(), annee);
+        const Json* grille = grilleActive(school, r.id(), annee);
         anneeTarifee = anneeTarifee || grille;
         rangClasse[r.id()] = classes.size();
         classes.push_back({textOf(r.data, "nom").value_or(QString())});
@@ -91,19 +95,23 @@ DemoReply statistiques(DemoCall& call) {
     if (!anneeTarifee)
         rangClasse.clear();
 
-    qint64 brut = 0, reductions = 0, net = 0, encaisse = 0, reste = 0, total = 0;
+    qint64 brut = 0, reductions = 0, net = 0, encaisse = 0, reste = 0, total = 0, inscrits = 0;
     std::map<QString, qint64> parStatut;
     std::vector<ParTranche> tranches;
     std::vector<EnRetard> enRetard;
     std::vector<const Json*> paiementsDeLAnnee;
-    for (const DemoRecord& r : call.school.records(QStringLiteral("eleves"))) {
+    for (const DemoRecord& r : school.records(QStringLiteral("eleves"))) {
         const auto classeId = textOf(r.data, "classeId");
+        // Students still waiting for a class are enrolled in the year of their enrolment.
+        if (!classeId && textOf(r.data, "etablissementId") == etablissementId && !quitte(r.data) &&
+            dansLAnnee(textOf(r.data, "dateInscription"), annee))
+            ++inscrits;
         const auto rang = classeId ? rangClasse.find(*classeId) : rangClasse.end();
         if (rang == rangClasse.end())
             continue;
         const QString id = r.id();
-        const CompteDemo compte =
-            compteDemo(grilles[rang->second], aidesDe[id], paiementsDe[id], annee, call.now);
+        const CompteDemo compte = compteDemo(grilles[rang->second], aidesDe[id], paiementsDe[id], annee, now);
+        inscrits += quitte(r.data) ? 0 : 1;
         const qint64 paye = std::min(compte.paye, compte.net);
         ++total;
         brut += compte.brut;
@@ -140,7 +148,7 @@ DemoReply statistiques(DemoCall& call) {
     // Payments collected this year, by mode, this month, and those still to validate.
     qint64 nombrePaiements = 0, collecte = 0, encaisseMois = 0, enAttente = 0, nombreEnAttente = 0;
     std::vector<ParMode> modes;
-    const QDate aujourdhui = call.now.date();
+    const QDate aujourdhui = now.date();
     for (const Json* p : paiementsDeLAnnee) {
         if (!paiementCompte(*p))
             continue;
@@ -204,7 +212,13 @@ DemoReply statistiques(DemoCall& call) {
                                {"nomComplet", utf8(e.nomComplet)},
                                {"classe", utf8(e.classe)},
                                {"reste", e.reste}});
-    return DemoReply::ok({{"anneeAcademique", utf8(annee)},
+    StatistiquesDemo resultat;
+    resultat.net = net;
+    resultat.encaisse = encaisse;
+    resultat.reste = reste;
+    resultat.encaisseMois = encaisseMois;
+    resultat.elevesInscrits = inscrits;
+    resultat.corps = Json{{"anneeAcademique", utf8(annee)},
                           {"global",
                            {{"brut", brut},
                             {"reductions", reductions},
@@ -221,7 +235,24 @@ DemoReply statistiques(DemoCall& call) {
                           {"parClasse", std::move(listeClasses)},
                           {"parTranche", std::move(listeTranches)},
                           {"parMode", std::move(listeModes)},
-                          {"elevesEnRetard", std::move(listeRetard)}});
+                          {"elevesEnRetard", std::move(listeRetard)}};
+    return resultat;
+}
+
+namespace {
+
+DemoReply statistiques(DemoCall& call) {
+    if (!litLesStatistiques(*call.caller))
+        return DemoReply::forbidden(QStringLiteral("Accès réservé à la comptabilité de l'établissement."));
+    const QString annee = call.request.queryValue(QStringLiteral("anneeAcademique"))
+                              .value_or(anneeAcademiqueDe(call.now))
+                              .trimmed();
+    if (!anneeValide(annee))
+        return invalide({{"anneeAcademique", "Année académique attendue au format AAAA-AAAA."}});
+    const auto [etablissementId, refus] = etablissementDesChiffres(call);
+    if (refus)
+        return *refus;
+    return DemoReply::ok(statistiquesDemo(call.school, *etablissementId, annee, call.now).corps);
 }
 
 } // namespace

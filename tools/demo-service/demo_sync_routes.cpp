@@ -1,6 +1,7 @@
 // The synchronisation: queued changes pushed in batches, and what changed since a date.
 
 #include "demo-service/demo_eleves.h"
+#include "demo-service/demo_frais.h"
 #include "demo-service/demo_router.h"
 #include "demo-service/demo_school.h"
 
@@ -84,11 +85,29 @@ Json apply(DemoCall& call, const Json& op) {
     // A student enrolled offline gets its service matricule when it arrives.
     if (*collection == QLatin1String("eleves") && operation == QLatin1String("create") &&
         textOf(data, "matricule").value_or(QString()).isEmpty())
-        data["matricule"] = utf8(prochainMatricule(call.school));
+        data["matricule"] = utf8(prochainMatricule(call.school, call.now));
     if (!belongsTo(*call.caller, etablissementOf(*collection, data)))
         return refused(localOpId, "error", QStringLiteral("Accès refusé à cet établissement."));
+    Json result{{"localOpId", utf8(localOpId)}, {"status", "success"}};
+    if (*collection == QLatin1String("paiements")) {
+        const QString numero = textOf(data, "numeroRecu").value_or(QString());
+        const bool provisoire = numero.isEmpty() || numero.startsWith(QLatin1String("PROV-"));
+        if (existing && provisoire) {
+            // A change queued before the creation went through must not take back the service's number.
+            data["numeroRecu"] = existing->data.value("numeroRecu", Json());
+        } else if (operation == QLatin1String("create") && provisoire) {
+            // A payment taken offline gets its receipt number here, as an online one does; the
+            // answer gives both numbers so that the client replaces its provisional one.
+            const QString annee = textOf(data, "anneeAcademique").value_or(anneeAcademiqueDe(call.now));
+            const QString definitif = prochainNumeroRecu(call.school, annee);
+            data["numeroRecu"] = utf8(definitif);
+            result["numeroRecu"] = utf8(definitif);
+            if (!numero.isEmpty())
+                result["numeroProvisoire"] = utf8(numero);
+        }
+    }
     call.school.putRecord(*collection, std::move(data), call.now);
-    return {{"localOpId", utf8(localOpId)}, {"status", "success"}};
+    return result;
 }
 
 // Applies an operation once: a repeat of an answered one (same scope, same "localOpId", same

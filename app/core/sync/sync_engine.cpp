@@ -1,5 +1,6 @@
 #include "core/sync/sync_engine.h"
 
+#include "core/database/daos/frais_dao.h"
 #include "core/database/daos/sync_metadata_dao.h"
 #include "core/database/daos/sync_queue_dao.h"
 #include "core/utils/app_logger.h"
@@ -46,13 +47,21 @@ public:
         : std::runtime_error(QStringLiteral("Réponse invalide de %1 : %2").arg(path, what).toStdString()) {}
 };
 
+// The receipt number the web service gave a payment created offline, and the provisional
+// number it replaces.
+struct ReceiptNumber {
+    QString provisional;
+    QString final;
+};
+
 // The outcome of one pushed operation.
 struct PushResultEntry {
     bool succeeded = false;
     bool isConflict = false;
     std::optional<QString> serverError;
+    std::optional<ReceiptNumber> receipt;
 };
-const PushResultEntry kPushSuccess{true, false, std::nullopt};
+const PushResultEntry kPushSuccess{true, false, std::nullopt, std::nullopt};
 
 // The queue rows that a run of this process has marked "syncing" and not finished with. An
 // engine built meanwhile for another scope must not take them for rows of a killed process.
@@ -327,6 +336,24 @@ QCoro::Task<SyncReport> SyncEngine::Core::synchronize(std::shared_ptr<Core> core
                     pushError = extractError(e);
                 }
 
+                // A payment created offline takes the receipt number the service gave it before
+                // its row is done: should this write fail, the row goes out again and the
+                // service answers the same number.
+                if (!pushError) {
+                    const FraisDao frais(*core->database);
+                    for (const SyncQueueRow& row : rows) {
+                        const auto found = results.find(row.id());
+                        if (found == results.end() || !found->second.receipt ||
+                            row.entityType() != QLatin1String("paiement") ||
+                            row.operation() != QLatin1String("create"))
+                            continue;
+                        const ReceiptNumber& receipt = *found->second.receipt;
+                        auto replace =
+                            frais.remplacerNumeroRecu(row.entityId(), receipt.provisional, receipt.final);
+                        co_await std::move(replace);
+                    }
+                }
+
                 // All outcomes are written in one transaction.
                 std::vector<SyncQueueDao::RowMark> outcomes;
                 SyncReport counted;
@@ -457,7 +484,12 @@ QCoro::Task<std::map<qint64, PushResultEntry>> SyncEngine::Core::pushBatch(std::
             if (status == result.end() || !status->is_string())
                 throw SyncAnswerError(kPushPath, QStringLiteral("« status » absent ou pas un texte"));
             if (status->get<std::string>() == "success") {
-                results[*id] = kPushSuccess;
+                PushResultEntry success = kPushSuccess;
+                const auto final = json::lenientText(result, "numeroRecu");
+                const auto provisional = json::lenientText(result, "numeroProvisoire");
+                if (final && provisional && !final->isEmpty())
+                    success.receipt = ReceiptNumber{*provisional, *final};
+                results[*id] = std::move(success);
                 continue;
             }
             std::optional<QString> error;

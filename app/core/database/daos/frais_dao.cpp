@@ -248,6 +248,13 @@ PaiementsTableCompanion FraisDao::changementStatut(const QString& statut,
     return change;
 }
 
+QCoro::Task<qint64> FraisDao::remplacerNumeroRecu(QString id, QString provisoire, QString numeroRecu) const {
+    PaiementsTableCompanion change;
+    change.numeroRecu = std::move(numeroRecu);
+    change.updatedAt = dao::maintenant();
+    return db_->update(change, parId(id) && sql::eq(QStringLiteral("numero_recu"), provisoire));
+}
+
 qint64 FraisDao::retablirStatutPaiement(sql::Connection& c, const QString& id, const QString& statut,
                                         const std::optional<QDateTime>& dateValidation,
                                         const std::optional<QString>& validePar,

@@ -127,6 +127,10 @@ public:
                                      const std::optional<QDateTime>& dateAnnulation = {},
                                      const std::optional<QString>& motifAnnulation = {}) const;
 
+    // Gives a payment the receipt number the web service made for it, in place of its
+    // provisional one; a payment that no longer holds `provisoire` is left as it is. The rows changed.
+    QCoro::Task<qint64> remplacerNumeroRecu(QString id, QString provisoire, QString numeroRecu) const;
+
     // Puts back a status with all four validation and cancellation columns as given, NULLs
     // included, and updated_at = now. 0 for an unknown id.
     qint64 retablirStatutPaiement(sql::Connection& c, const QString& id, const QString& statut,

@@ -3,6 +3,7 @@
 #include "core/routing/app_routes.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/palette.h"
+#include "core/utils/date_utils.h"
 #include "core/widgets/icone.h"
 #include "features/auth/presentation/providers/auth_notifier.h"
 #include "features/parametres/presentation/widgets/ligne_parametre.h"
@@ -231,8 +232,9 @@ void ParametresPage::render() {
                                       ? *user->etablissementId
                                       : QStringLiteral("Aucun établissement assigné")),
             QStringLiteral("Changer d'établissement"));
+    // The year every other page opens on, so that the settings never name another one.
     annonce(etablissement.ajouter(QStringLiteral("calendar"), QStringLiteral("Année académique"),
-                                  QStringLiteral("2025-2026")),
+                                  DateUtils::anneeAcademiqueCourante()),
             QStringLiteral("Changer d'année académique"));
 
     Section application(colonne, QStringLiteral("Application"), QStringLiteral("tune"), palette::gold,

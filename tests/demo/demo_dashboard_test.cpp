@@ -1,0 +1,129 @@
+// The dashboard's figures against the demonstration service: worked out from the demo fees as
+// the payment statistics and the accounting situation work them out, following the
+// enrolments, and given to each role as far as it may see them.
+
+#include "demo_app_fixture.h"
+#include "demo_fixture.h"
+
+#include "core/utils/currency_formatter.h"
+#include "demo-service/demo_school.h"
+#include "features/dashboard/data/datasources/dashboard_remote_data_source.h"
+#include "features/dashboard/data/models/dashboard_snapshot.h"
+#include "features/dashboard/presentation/pages/dashboard_page.h"
+#include "features/dashboard/presentation/widgets/kpi_card.h"
+#include "features/frais/data/statistiques_paiements_data.h"
+#include "framework/json/json_reading.h"
+
+#include <QLabel>
+
+#include <set>
+
+using namespace korvane;
+using namespace korvane::test;
+
+namespace {
+
+const QString etab = demo::DemoSchool::etablissementId;
+
+class DemoDashboard : public DemoFixture {
+protected:
+    DashboardSnapshot snapshot(const QString& annee) { return run(source.obtenirSnapshot(annee, etab)); }
+    Json lire(const QString& chemin, const QString& annee) {
+        http::RequestParams params;
+        params.query = {{QStringLiteral("anneeAcademique"), annee}};
+        return run(client().get(chemin, std::move(params))).data;
+    }
+    std::set<std::string> cles(const char* email) {
+        signIn(email);
+        http::RequestParams params;
+        params.query = {{QStringLiteral("anneeAcademique"), anneeCourante()}};
+        const Json figures = run(client().get("/dashboard/snapshot", std::move(params))).data;
+        std::set<std::string> out;
+        for (const auto& item : figures.items())
+            out.insert(item.key());
+        return out;
+    }
+
+    DashboardRemoteDataSourceImpl source{std::shared_ptr<ApiClient>(api.get(), [](ApiClient*) {})};
+};
+
+TEST_F(DemoDashboard, TheFiguresAreTheStatisticsAndTheAccountingSituationOfBothYears) {
+    signIn("directeur@korvane.test");
+    for (const QString& annee : {anneeCourante(), anneePrecedente()}) {
+        SCOPED_TRACE(annee.toStdString());
+        const DashboardSnapshot tableau = snapshot(annee);
+        const auto stats = statistiques::StatistiquesPaiements::fromJson(lire("/frais/statistiques", annee));
+        EXPECT_GT(stats.reste, 0);
+        EXPECT_NEAR(tableau.tauxRecouvrement * 100.0, stats.tauxRecouvrement, 1e-9);
+        EXPECT_EQ(DashboardPage::formaterPourcentage(tableau.tauxRecouvrement),
+                  DashboardPage::formaterPourcentage(stats.tauxRecouvrement / 100.0));
+        EXPECT_EQ(qint64(tableau.recettesMois), stats.encaisseMois);
+        EXPECT_EQ(qint64(tableau.resteARecouvrer), stats.reste);
+
+        const Json situation = lire("/frais/situation-comptable", annee)["totaux"];
+        EXPECT_EQ(situation["solde"].get<qint64>(), stats.reste);
+        EXPECT_EQ(situation["dejaPaye"].get<qint64>(), stats.encaisse);
+    }
+    // Payments of the month exist only in the year under way.
+    EXPECT_GT(snapshot(anneeCourante()).recettesMois, 0.0);
+    EXPECT_EQ(snapshot(anneePrecedente()).recettesMois, 0.0);
+}
+
+TEST_F(DemoDashboard, AnEnrolmentRaisesTheEnrolledStudentsByOne) {
+    signIn("directeur@korvane.test");
+    struct Cas {
+        const char* id;
+        std::optional<const char*> classeId;
+    };
+    for (const Cas& cas :
+         {Cas{"eleve_nouveau_classe", "cls_lp_6a"}, Cas{"eleve_nouveau_seul", std::nullopt}}) {
+        SCOPED_TRACE(cas.id);
+        const qint64 avant = snapshot(anneeCourante()).elevesInscrits;
+        Json eleve{
+            {"id", cas.id},          {"nom", "Zodi"},
+            {"prenoms", "Balkissa"}, {"dateNaissance", "2014-03-12T00:00:00.000"},
+            {"sexe", "F"},           {"etablissementId", etab.toStdString()},
+            {"statut", "inscrit"},   {"dateInscription", json::writeDateTime(clock.nowUtc()).toStdString()}};
+        if (cas.classeId)
+            eleve["classeId"] = *cas.classeId;
+        ASSERT_EQ(run(client().post("/eleves", eleve)).statusCode, 201);
+        EXPECT_EQ(snapshot(anneeCourante()).elevesInscrits, avant + 1);
+    }
+}
+
+TEST_F(DemoDashboard, EachRoleGetsOnlyTheFiguresItMaySee) {
+    const std::set<std::string> tout{"elevesInscrits", "tauxRecouvrement", "tauxPresence",
+                                     "alertesNonLues", "recettesMois",     "resteARecouvrer"};
+    const std::set<std::string> sansFinances{"elevesInscrits", "tauxPresence", "alertesNonLues"};
+    const std::pair<const char*, std::set<std::string>> cas[] = {
+        {"admin@korvane.test", tout},
+        {"directeur@korvane.test", tout},
+        {"comptable@korvane.test", tout},
+        {"caissier@korvane.test", tout},
+        {"censeur@korvane.test", sansFinances},
+        {"enseignant@korvane.test", sansFinances},
+        {"parent@korvane.test", {"alertesNonLues"}},
+    };
+    for (const auto& [email, attendues] : cas) {
+        SCOPED_TRACE(email);
+        EXPECT_EQ(cles(email), attendues);
+    }
+}
+
+class ClientDashboard : public DemoAppFixture {};
+
+TEST_F(ClientDashboard, TheParentsDashboardShowsNoSchoolTakings) {
+    demarrer(QStringLiteral("parent@korvane.test"));
+    auto* page = qobject_cast<DashboardPage*>(app()->routerView()->currentPage());
+    ASSERT_TRUE(page);
+    ASSERT_TRUE(spinUntil([&] { return !page->tuiles()[3]->valeur().isEmpty(); }, 15000));
+    EXPECT_EQ(page->tuiles()[3]->valeur(), "3"); // the parent's own unread announcements
+    EXPECT_EQ(page->tuiles()[0]->valeur(), DashboardPage::formaterEntier(0));
+    EXPECT_EQ(page->tuiles()[1]->valeur(), DashboardPage::formaterPourcentage(0.0));
+    EXPECT_EQ(page->findChild<QLabel*>(QStringLiteral("recettesMois"))->text(),
+              CurrencyFormatter::format(0.0));
+    EXPECT_EQ(page->findChild<QLabel*>(QStringLiteral("resteARecouvrer"))->text(),
+              CurrencyFormatter::format(0.0));
+}
+
+} // namespace
