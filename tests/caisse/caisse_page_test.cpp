@@ -148,6 +148,8 @@ TEST_F(PageCaisse, AnOnlinePaymentShowsTheReceiptThenTheServiceNumberAndSendsNoH
     ASSERT_TRUE(d);
     EXPECT_EQ(d->numero()->text(), "REC-2025-0042");
     EXPECT_TRUE(d->isModal());
+    // The receipt names the allocation as the form did.
+    EXPECT_EQ(d->libelles(), (LibellesLignes{{QStringLiteral("l1"), QStringLiteral("Inscription")}}));
     const auto posts = server.requestsTo("POST", "/frais/paiements");
     ASSERT_EQ(posts.size(), 1u);
     const Json corps = posts[0].json();
@@ -163,12 +165,15 @@ TEST_F(PageCaisse, AnOnlinePaymentShowsTheReceiptThenTheServiceNumberAndSendsNoH
     drainEvents();
     EXPECT_TRUE(d->isVisible());
     EXPECT_EQ(snackBar(page), "");
-    // The file reloads behind it with the payment; the form keeps what was typed.
+    // The file reloads behind it with the payment; the recorded amount and reference are gone,
+    // so the same payment cannot be taken twice by mistake.
     ASSERT_TRUE(spinUntil([&] {
         return pane->carte() && pane->carte()->montant("blocPaye") == CurrencyFormatter::formatCompact(10000);
     }));
     EXPECT_EQ(pane->formulaire(), form);
-    EXPECT_EQ(form->champMontant()->text(), "10000");
+    EXPECT_EQ(form->champMontant()->text(), "");
+    EXPECT_EQ(form->champReference()->text(), "");
+    EXPECT_EQ(form->montant(), 0);
     QTest::mouseClick(d->boutonFermer(), Qt::LeftButton);
     ASSERT_TRUE(spinUntil([&] { return snackBar(page) == "Paiement REC-2025-0042 enregistré"; }))
         << snackBar(page).toStdString();
@@ -260,6 +265,8 @@ TEST_F(PageCaisse, ARefusedPaymentShowsTheServiceMessageInRed) {
     EXPECT_EQ(ui::currentSnackBar(page)->kind(), ui::SnackBarKind::Error);
     EXPECT_FALSE(page->findChild<RecuPaiementDialog*>());
     EXPECT_TRUE(spinUntil([&] { return pane->formulaire()->boutonEncaisser()->isEnabled(); }));
+    // A failed payment keeps the typed amount for another try.
+    EXPECT_EQ(pane->formulaire()->champMontant()->text(), "5000");
 }
 
 // The use case's refusal, with its field errors, as a repository would give it.
