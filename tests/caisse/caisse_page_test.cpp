@@ -197,6 +197,22 @@ TEST_F(PageCaisse, AnOfflinePaymentShowsItsProvisionalNumber) {
         return snackBar(page) == QStringLiteral("Paiement ") + numero + QStringLiteral(" enregistré");
     }));
     EXPECT_EQ(server.count("POST", "/frais/paiements"), 0);
+    // The file read online was kept: offline it reloads with the provisional payment.
+    ASSERT_TRUE(spinUntil([&] {
+        return pane->etat() == "dossier" && pane->carte() &&
+               pane->carte()->montant("blocPaye") == CurrencyFormatter::formatCompact(5000);
+    })) << pane->etat().toStdString();
+}
+
+// Without the service nothing tells whether the class has a schedule: the pane says the file is not
+// kept on this machine, without advice about schedules.
+TEST_F(PageCaisse, AFileNeverReadOnlineIsNotAvailableOffline) {
+    server.on("GET", "/frais/grilles/par-classe", Reply::json(503, {{"message", "Maintenance"}}));
+    PaiementPane* pane = ouvrirDossier();
+    ASSERT_EQ(pane->etat(), "indisponible");
+    EXPECT_EQ(pane->message()->titre(), "Dossier indisponible");
+    EXPECT_EQ(pane->message()->texte(),
+              "Ce dossier n'est pas disponible hors ligne : il n'a pas encore été ouvert en ligne sur ce poste.");
 }
 
 TEST_F(PageCaisse, AFileWhoseOnlyOpenLineIsOptionalStillTakesAPayment) {
