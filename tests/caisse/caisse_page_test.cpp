@@ -181,6 +181,32 @@ TEST_F(PageCaisse, AnOnlinePaymentShowsTheReceiptThenTheServiceNumberAndSendsNoH
     EXPECT_TRUE(std::holds_alternative<PaiementFormIdle>(scope->read(paiementFormProvider)));
 }
 
+// A line the file does not hold (the service moved the allocation) takes its label from the
+// schedules kept locally; an unknown one gets none, so the receipt keeps the short id.
+TEST_F(PageCaisse, TheReceiptFindsALabelMissingFromTheFileInTheLocalSchedules) {
+    grilleServie(grilleCaisse(sixLignes()));
+    GrilleTarifaire autre = grilleCaisse({{"lx", "Examen blanc", 5000}});
+    autre.id = QStringLiteral("g2");
+    autre.classeId = QStringLiteral("c2");
+    run(scope->read(fraisLocalDataSourceProvider)->cacherGrille(autre));
+    server.handle([](const RecordedRequest& r) -> std::optional<Reply> {
+        if (r.method != "POST" || r.path != "/frais/paiements")
+            return std::nullopt;
+        Json answer = r.json();
+        answer["id"] = "srv-2";
+        answer["numeroRecu"] = "REC-2025-0043";
+        answer["allocations"] = Json::array({{{"ligneTarifaireId", "lx"}, {"montant", 4000}},
+                                             {{"ligneTarifaireId", "ly"}, {"montant", 1000}}});
+        return Reply::json(201, answer);
+    });
+    PaiementPane* pane = ouvrirDossier();
+    saisir(pane->formulaire(), QStringLiteral("5000"));
+    QTest::mouseClick(pane->formulaire()->boutonEncaisser(), Qt::LeftButton);
+    RecuPaiementDialog* d = recu();
+    ASSERT_TRUE(d);
+    EXPECT_EQ(d->libelles(), (LibellesLignes{{QStringLiteral("lx"), QStringLiteral("Examen blanc")}}));
+}
+
 TEST_F(PageCaisse, AnOfflinePaymentShowsItsProvisionalNumber) {
     grilleServie(grilleCaisse(sixLignes()));
     PaiementPane* pane = ouvrirDossier();
