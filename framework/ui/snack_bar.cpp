@@ -2,6 +2,7 @@
 
 #include "framework/log/logger.h"
 
+#include <QDialog>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -105,7 +106,10 @@ void SnackBar::place() {
     const int width = std::min(host_->width() - 2 * margin, maxWidth);
     const int height =
         layout()->hasHeightForWidth() ? layout()->totalHeightForWidth(width) : sizeHint().height();
-    setGeometry((host_->width() - width) / 2, host_->height() - height - margin, width, height);
+    // A dialog keeps its buttons at its foot: there the message floats at the top instead.
+    const bool enHaut = qobject_cast<QDialog*>(host_) != nullptr;
+    setGeometry((host_->width() - width) / 2, enHaut ? margin : host_->height() - height - margin, width,
+                height);
 }
 
 bool SnackBar::eventFilter(QObject* watched, QEvent* event) {

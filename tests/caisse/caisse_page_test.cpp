@@ -148,6 +148,8 @@ TEST_F(PageCaisse, AnOnlinePaymentShowsTheReceiptThenTheServiceNumberAndSendsNoH
     ASSERT_TRUE(d);
     EXPECT_EQ(d->numero()->text(), "REC-2025-0042");
     EXPECT_TRUE(d->isModal());
+    // The receipt names the allocation as the form did.
+    EXPECT_EQ(d->libelles(), (LibellesLignes{{QStringLiteral("l1"), QStringLiteral("Inscription")}}));
     const auto posts = server.requestsTo("POST", "/frais/paiements");
     ASSERT_EQ(posts.size(), 1u);
     const Json corps = posts[0].json();
@@ -163,17 +165,46 @@ TEST_F(PageCaisse, AnOnlinePaymentShowsTheReceiptThenTheServiceNumberAndSendsNoH
     drainEvents();
     EXPECT_TRUE(d->isVisible());
     EXPECT_EQ(snackBar(page), "");
-    // The file reloads behind it with the payment; the form keeps what was typed.
+    // The file reloads behind it with the payment; the recorded amount and reference are gone,
+    // so the same payment cannot be taken twice by mistake.
     ASSERT_TRUE(spinUntil([&] {
         return pane->carte() && pane->carte()->montant("blocPaye") == CurrencyFormatter::formatCompact(10000);
     }));
     EXPECT_EQ(pane->formulaire(), form);
-    EXPECT_EQ(form->champMontant()->text(), "10000");
+    EXPECT_EQ(form->champMontant()->text(), "");
+    EXPECT_EQ(form->champReference()->text(), "");
+    EXPECT_EQ(form->montant(), 0);
     QTest::mouseClick(d->boutonFermer(), Qt::LeftButton);
     ASSERT_TRUE(spinUntil([&] { return snackBar(page) == "Paiement REC-2025-0042 enregistré"; }))
         << snackBar(page).toStdString();
     EXPECT_EQ(ui::currentSnackBar(page)->kind(), ui::SnackBarKind::Success);
     EXPECT_TRUE(std::holds_alternative<PaiementFormIdle>(scope->read(paiementFormProvider)));
+}
+
+// A line the file does not hold (the service moved the allocation) takes its label from the
+// schedules kept locally; an unknown one gets none, so the receipt keeps the short id.
+TEST_F(PageCaisse, TheReceiptFindsALabelMissingFromTheFileInTheLocalSchedules) {
+    grilleServie(grilleCaisse(sixLignes()));
+    GrilleTarifaire autre = grilleCaisse({{"lx", "Examen blanc", 5000}});
+    autre.id = QStringLiteral("g2");
+    autre.classeId = QStringLiteral("c2");
+    run(scope->read(fraisLocalDataSourceProvider)->cacherGrille(autre));
+    server.handle([](const RecordedRequest& r) -> std::optional<Reply> {
+        if (r.method != "POST" || r.path != "/frais/paiements")
+            return std::nullopt;
+        Json answer = r.json();
+        answer["id"] = "srv-2";
+        answer["numeroRecu"] = "REC-2025-0043";
+        answer["allocations"] = Json::array({{{"ligneTarifaireId", "lx"}, {"montant", 4000}},
+                                             {{"ligneTarifaireId", "ly"}, {"montant", 1000}}});
+        return Reply::json(201, answer);
+    });
+    PaiementPane* pane = ouvrirDossier();
+    saisir(pane->formulaire(), QStringLiteral("5000"));
+    QTest::mouseClick(pane->formulaire()->boutonEncaisser(), Qt::LeftButton);
+    RecuPaiementDialog* d = recu();
+    ASSERT_TRUE(d);
+    EXPECT_EQ(d->libelles(), (LibellesLignes{{QStringLiteral("lx"), QStringLiteral("Examen blanc")}}));
 }
 
 TEST_F(PageCaisse, AnOfflinePaymentShowsItsProvisionalNumber) {
@@ -192,6 +223,22 @@ TEST_F(PageCaisse, AnOfflinePaymentShowsItsProvisionalNumber) {
         return snackBar(page) == QStringLiteral("Paiement ") + numero + QStringLiteral(" enregistré");
     }));
     EXPECT_EQ(server.count("POST", "/frais/paiements"), 0);
+    // The file read online was kept: offline it reloads with the provisional payment.
+    ASSERT_TRUE(spinUntil([&] {
+        return pane->etat() == "dossier" && pane->carte() &&
+               pane->carte()->montant("blocPaye") == CurrencyFormatter::formatCompact(5000);
+    })) << pane->etat().toStdString();
+}
+
+// Without the service nothing tells whether the class has a schedule: the pane says the file is not
+// kept on this machine, without advice about schedules.
+TEST_F(PageCaisse, AFileNeverReadOnlineIsNotAvailableOffline) {
+    server.on("GET", "/frais/grilles/par-classe", Reply::json(503, {{"message", "Maintenance"}}));
+    PaiementPane* pane = ouvrirDossier();
+    ASSERT_EQ(pane->etat(), "indisponible");
+    EXPECT_EQ(pane->message()->titre(), "Dossier indisponible");
+    EXPECT_EQ(pane->message()->texte(),
+              "Ce dossier n'est pas disponible hors ligne : il n'a pas encore été ouvert en ligne sur ce poste.");
 }
 
 TEST_F(PageCaisse, AFileWhoseOnlyOpenLineIsOptionalStillTakesAPayment) {
@@ -260,6 +307,8 @@ TEST_F(PageCaisse, ARefusedPaymentShowsTheServiceMessageInRed) {
     EXPECT_EQ(ui::currentSnackBar(page)->kind(), ui::SnackBarKind::Error);
     EXPECT_FALSE(page->findChild<RecuPaiementDialog*>());
     EXPECT_TRUE(spinUntil([&] { return pane->formulaire()->boutonEncaisser()->isEnabled(); }));
+    // A failed payment keeps the typed amount for another try.
+    EXPECT_EQ(pane->formulaire()->champMontant()->text(), "5000");
 }
 
 // The use case's refusal, with its field errors, as a repository would give it.

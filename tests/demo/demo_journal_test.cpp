@@ -1,23 +1,32 @@
 // The cash journal against the demonstration service: a payment taken through the repository,
-// then validated and cancelled from its card; the service's checks of both changes; and a
-// cancellation made offline, pushed by a synchronisation run.
+// then validated and cancelled from its card; the service's checks of both changes; a
+// cancellation made offline, pushed by a synchronisation run; and, in the whole client, a
+// cancellation that lowers the figures of the cash desk and of the student's account left open.
 
 #include "demo_app_fixture.h"
 
 #include "core/core_providers.h"
+#include "core/routing/app_routes.h"
+#include "core/utils/currency_formatter.h"
 #include "core/network/connectivity_source.h"
 #include "core/sync/sync_engine.h"
 #include "core/utils/date_utils.h"
 #include "demo-service/demo_school.h"
 #include "features/auth/presentation/providers/auth_notifier.h"
+#include "features/frais/presentation/pages/compte_eleve_page.h"
+#include "features/frais/presentation/pages/encaissement_page.h"
 #include "features/frais/presentation/pages/journal_caisse_page.h"
 #include "features/frais/presentation/providers/frais_providers.h"
 #include "features/frais/presentation/widgets/annulation_paiement_dialog.h"
+#include "features/frais/presentation/widgets/caisse_panes.h"
+#include "features/frais/presentation/widgets/caisse_widgets.h"
+#include "features/frais/presentation/widgets/recu_paiement_dialog.h"
 #include "features/frais/presentation/widgets/paiement_tile.h"
 #include "framework/state/provider_scope.h"
 #include "framework/state/stream.h"
 #include "framework/ui/snack_bar.h"
 
+#include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -170,6 +179,90 @@ TEST_F(DemoJournal, AnOfflineCancellationReachesTheRecordThroughTheSynchronisati
     EXPECT_EQ(record["motifAnnulation"], "Erreur de saisie");
     EXPECT_EQ(record["annulePar"], user.id.toStdString());
     EXPECT_EQ(record["numeroRecu"], p.numeroRecu.toStdString());
+}
+
+using DemoJournalPages = DemoAppFixture;
+
+// The accountant takes 5 000 at the cash desk, opens the student's account over it, then cancels
+// the payment in the journal over both: back on each page, the figures no longer count it.
+TEST_F(DemoJournalPages, ACancellationInTheJournalLowersTheCashDeskAndTheAccount) {
+    demarrer(QStringLiteral("comptable@korvane.test"));
+    routing::Router* router = app()->router();
+    const auto courante = [&]() { return app()->routerView()->currentPage(); };
+
+    router->push(AppRoutes::fraisEncaissement + QStringLiteral("?eleve=") + eleveId);
+    EncaissementPage* caisse = nullptr;
+    ASSERT_TRUE(spinUntil(
+        [&] {
+            caisse = qobject_cast<EncaissementPage*>(courante());
+            return caisse && caisse->paiement() && caisse->paiement()->etat() != "chargement";
+        },
+        15000));
+    PaiementPane* pane = caisse->paiement();
+    ASSERT_EQ(pane->etat(), "dossier");
+    const QString payeAvant = pane->carte()->montant("blocPaye");
+    pane->formulaire()->champMontant()->edit()->setText(QStringLiteral("5000"));
+    QTest::mouseClick(pane->formulaire()->boutonEncaisser(), Qt::LeftButton);
+    RecuPaiementDialog* recu = nullptr;
+    ASSERT_TRUE(spinUntil(
+        [&] { return (recu = caisse->findChild<RecuPaiementDialog*>()) && recu->isVisible(); }, 15000));
+    const QString numero = recu->numero()->text();
+    QTest::mouseClick(recu->boutonFermer(), Qt::LeftButton);
+    ASSERT_TRUE(spinUntil(
+        [&] { return pane->carte() && pane->carte()->montant("blocPaye") != payeAvant; }, 15000));
+
+    router->push(AppRoutes::fraisDossier(eleveId));
+    CompteElevePage* compte = nullptr;
+    ASSERT_TRUE(spinUntil(
+        [&] {
+            compte = qobject_cast<CompteElevePage*>(courante());
+            return compte && compte->etatCorps() != "chargement";
+        },
+        15000));
+    ASSERT_EQ(compte->etatCorps(), "liste") << compte->texteErreur().toStdString();
+    const auto dejaPaye = [&] {
+        auto* ligne = compte->contenu()->findChild<QWidget*>("lignePaye");
+        return ligne ? ligne->findChild<QLabel*>("montant")->text() : QString();
+    };
+    const auto lu = CurrencyFormatter::parse(dejaPaye());
+    ASSERT_TRUE(lu && lu->isInteger()) << dejaPaye().toStdString();
+    const QString compteAttendu = CurrencyFormatter::format(lu->integer() - 5000);
+
+    router->push(AppRoutes::fraisJournal);
+    JournalCaissePage* journal = nullptr;
+    int rang = -1;
+    ASSERT_TRUE(spinUntil(
+        [&] {
+            journal = qobject_cast<JournalCaissePage*>(courante());
+            if (!journal)
+                return false;
+            for (int r = 0; r < journal->modele()->rowCount(); ++r)
+                if (journal->modele()->paiement(r).numeroRecu == numero)
+                    rang = r;
+            return rang >= 0;
+        },
+        15000));
+    journal->executerAction(rang, QStringLiteral("annuler"));
+    auto* dialogue = journal->findChild<AnnulationPaiementDialog*>();
+    ASSERT_NE(dialogue, nullptr);
+    dialogue->champMotif()->setPlainText(QStringLiteral("Erreur de saisie du montant"));
+    dialogue->boutonConfirmer()->click();
+    ASSERT_TRUE(spinUntil([&] {
+        auto* s = ui::currentSnackBar(app());
+        return s && s->text() == QStringLiteral("Paiement annulé");
+    }));
+
+    ASSERT_TRUE(router->pop());
+    ASSERT_TRUE(spinUntil([&] { return qobject_cast<CompteElevePage*>(courante()) != nullptr; }));
+    compte = qobject_cast<CompteElevePage*>(courante());
+    EXPECT_TRUE(spinUntil([&] { return dejaPaye() == compteAttendu; }, 15000))
+        << dejaPaye().toStdString() << " instead of " << compteAttendu.toStdString();
+    ASSERT_TRUE(router->pop());
+    ASSERT_TRUE(spinUntil([&] { return qobject_cast<EncaissementPage*>(courante()) != nullptr; }));
+    pane = qobject_cast<EncaissementPage*>(courante())->paiement();
+    ASSERT_TRUE(pane);
+    EXPECT_TRUE(spinUntil([&] { return pane->carte() && pane->carte()->montant("blocPaye") == payeAvant; }, 15000))
+        << (pane->carte() ? pane->carte()->montant("blocPaye").toStdString() : pane->etat().toStdString());
 }
 
 } // namespace

@@ -299,25 +299,75 @@ TEST_F(FraisRepo, AnotherHttpErrorTakesTheLocalRoadOnTheStudentsOwnClass) {
     EXPECT_TRUE(logged(QStringLiteral("Dossier serveur indisponible, cache utilisé : ")));
 }
 
+// Offline the store cannot tell that a class has no schedule: it says the file was not kept here.
 TEST_F(FraisRepo, OfflineNeverAnotherClassesSchedule) {
     source->up = false;
     run(local->cacherGrille(grille("gA", "A")));
     eleveLocal("eB", QStringLiteral("B"));
     eleveLocal("eSans", std::nullopt);
+    const char* const nonGarde =
+        "Ce dossier n'est pas disponible hors ligne : il n'a pas encore été ouvert en ligne sur ce poste.";
     struct Case {
         const char* eleve;
+        const char* code;
         const char* message;
     };
-    for (const Case& c :
-         {Case{"eB", "Aucune grille tarifaire 2025-2026 pour la classe de cet élève."},
-          Case{"eSans", "Cet élève n'est affecté à aucune classe."}, Case{"inconnu", "Élève introuvable."}}) {
+    for (const Case& c : {Case{"eB", "OFFLINE", nonGarde},
+                          Case{"eSans", "NOT_FOUND", "Cet élève n'est affecté à aucune classe."},
+                          Case{"inconnu", "OFFLINE", nonGarde}}) {
         SCOPED_TRACE(c.eleve);
         const auto result =
             run(repo().obtenirDossierEleve(QStringLiteral("2025-2026"), QString::fromLatin1(c.eleve)));
         ASSERT_TRUE(result.isFailure());
-        EXPECT_EQ(result.failure()->code(), "NOT_FOUND");
-        EXPECT_EQ(result.failure()->message(), c.message);
+        EXPECT_EQ(result.failure()->code(), c.code);
+        EXPECT_EQ(result.failure()->message(), QString::fromUtf8(c.message));
     }
+}
+
+// A file read online is kept whole (schedule, aids, payments), so the cash desk can open it offline
+// with the same figures; a local change still waiting to be sent is not overwritten by the service's
+// older copy.
+TEST_F(FraisRepo, AFileReadOnlineOpensOfflineWithTheSameFigures) {
+    eleveLocal("e1", QStringLiteral("c1"));
+    Paiement annuleIci = paiement("p2", "R-2", 5000);
+    annuleIci.statut = StatutPaiement::annule;
+    run(local->cacherPaiement(annuleIci));
+    run(queue->enqueue({.entityId = "p2", .entityType = "paiement", .operation = "update", .payload = "{}"}));
+    serviceDossier(server, {{"id", "e1"}, {"classeId", "c1"}});
+    const Json bourse = {{"id", "b1"},         {"categorie", "bourse"},        {"type", "etat"},
+                         {"eleveId", "e1"},    {"etablissementId", "etab_1"}, {"anneeAcademique", "2025-2026"},
+                         {"montant", 4000},    {"limitesAuxTypes", Json::array({"scolarite"})},
+                         {"actif", true}};
+    Json remiseInactive = bourse;
+    remiseInactive["id"] = "r1";
+    remiseInactive["categorie"] = "remise";
+    remiseInactive["type"] = "fratrie";
+    remiseInactive["actif"] = false;
+    server.on("GET", "/frais/bourses-remises", Reply::json(Json::array({bourse, remiseInactive})));
+    server.on("GET", "/frais/paiements",
+              Reply::json(Json::array({paiementJson(paiement("p1", "R-1", 10000)),
+                                       paiementJson(paiement("p2", "R-2", 5000))})));
+    const auto enLigne = run(repo().obtenirDossierEleve(QStringLiteral("2025-2026"), QStringLiteral("e1")));
+    ASSERT_TRUE(enLigne.isSuccess());
+
+    source->up = false;
+    const auto horsLigne = run(repo().obtenirDossierEleve(QStringLiteral("2025-2026"), QStringLiteral("e1")));
+    ASSERT_TRUE(horsLigne.isSuccess()) << horsLigne.failure()->message().toStdString();
+    EXPECT_EQ(horsLigne.value().grille().id, "g1");
+    EXPECT_EQ(horsLigne.value().montantTotalBrut(), enLigne.value().montantTotalBrut());
+    EXPECT_EQ(horsLigne.value().totalBourses(), 4000);
+    EXPECT_EQ(horsLigne.value().totalRemises(), 0);
+    EXPECT_EQ(horsLigne.value().paiements().size(), 2u);
+    // The service still counts p2; here it is cancelled and its cancellation waits in the queue.
+    EXPECT_EQ(enLigne.value().montantPaye(), 15000);
+    EXPECT_EQ(horsLigne.value().montantPaye(), 10000);
+    EXPECT_EQ(scalar("SELECT statut FROM paiements WHERE id = 'p2'"), "annule");
+
+    // A reduction the service no longer holds goes at the next online read.
+    source->up = true;
+    server.on("GET", "/frais/bourses-remises", Reply::json(Json::array()));
+    ASSERT_TRUE(run(repo().obtenirDossierEleve(QStringLiteral("2025-2026"), QStringLiteral("e1"))).isSuccess());
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM bourses_remises"), "0");
 }
 
 TEST_F(FraisRepo, AMalformedOnlineAnswerEndsTheRead) {

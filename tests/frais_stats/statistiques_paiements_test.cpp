@@ -175,6 +175,13 @@ TEST_F(PageStatistiques, KeyFiguresTwoPerRowWithTheirCaptions) {
         EXPECT_EQ(texteDe(page, "chiffreAValider", "legende"), QString::fromUtf8(texte));
         EXPECT_EQ(texteDe(page, "chiffreReste", "legende"), "0,0 %");
     }
+    // No reduction: the figure is a plain zero, without a minus before it.
+    Json sans = statistiquesJson();
+    sans["global"]["reductions"] = 0;
+    sans["global"]["tauxReduction"] = 0;
+    recharger(page, sans);
+    EXPECT_EQ(texteDe(page, "chiffreReductions", "valeur"), fcfa(0));
+    EXPECT_EQ(texteDe(page, "chiffreReductions", "legende"), "0,0 % du total");
 }
 
 TEST_F(PageStatistiques, StatusRowsOnlyForStatusesThatCountStudents) {

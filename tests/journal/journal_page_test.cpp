@@ -2,6 +2,7 @@
 // clock (3 March 2025, 10:00 local time).
 
 #include "core/utils/currency_formatter.h"
+#include "features/frais/data/compte_eleve_data.h"
 #include "features/frais/presentation/pages/journal_caisse_page.h"
 #include "features/frais/presentation/providers/frais_providers.h"
 #include "features/frais/presentation/widgets/annulation_paiement_dialog.h"
@@ -13,11 +14,14 @@
 
 #include <QCalendarWidget>
 #include <QComboBox>
+#include <QLabel>
 #include <QListView>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QToolButton>
+
+#include <map>
 
 using namespace korvane;
 using namespace korvane::test;
@@ -265,7 +269,7 @@ TEST_F(JournalPage, NothingHappensWithoutASignedInUser) {
     EXPECT_TRUE(server.requestsTo("POST", "/frais/paiements/p1/valider").empty());
 }
 
-TEST_F(JournalPage, TheCancellationDialogNeedsAMotiveAndTheUseCaseItsLength) {
+TEST_F(JournalPage, TheCancellationDialogKeepsATooShortMotiveAndSaysWhy) {
     stocker(unPaiement("p1", ModePaiement::especes, StatutPaiement::enregistre, 1000));
     signInAs(userJson("u9", "awa@ecole.ne"));
     auto page = ouvrir();
@@ -276,16 +280,25 @@ TEST_F(JournalPage, TheCancellationDialogNeedsAMotiveAndTheUseCaseItsLength) {
     EXPECT_EQ(dialog->texte(), "Voulez-vous vraiment annuler le reçu R-p1 ? Cette action est irréversible.");
     EXPECT_EQ(dialog->champMotif()->placeholderText(), "Ex: Erreur de saisie");
     EXPECT_EQ(dialog->boutonRetour()->text(), "Retour");
+    EXPECT_EQ(dialog->erreurMotif(), "");
 
-    dialog->champMotif()->setPlainText(QStringLiteral("   \n "));
-    dialog->boutonConfirmer()->click();
-    EXPECT_TRUE(dialog->isVisible());
-    dialog->champMotif()->setPlainText(QStringLiteral(" erreur "));
-    dialog->boutonConfirmer()->click();
-    ASSERT_TRUE(spinUntil([&] { return ui::currentSnackBar(page.get()) != nullptr; }));
-    EXPECT_EQ(ui::currentSnackBar(page.get())->text(), "L'annulation contient des erreurs.");
-    EXPECT_EQ(ui::currentSnackBar(page.get())->kind(), ui::SnackBarKind::Error);
-    EXPECT_TRUE(server.requests().size() == 1u); // the sign-in only
+    // Blank, then 9 characters once trimmed: the dialog stays with the text and says why.
+    for (const QString& motif : {QStringLiteral("   \n "), QStringLiteral("  Erreur 12 ")}) {
+        dialog->champMotif()->setPlainText(motif);
+        dialog->boutonConfirmer()->click();
+        drainEvents();
+        EXPECT_TRUE(dialog->isVisible()) << motif.toStdString();
+        EXPECT_EQ(dialog->champMotif()->toPlainText(), motif);
+        EXPECT_EQ(dialog->erreurMotif(), "Le motif d'annulation doit faire au moins 10 caractères.");
+        EXPECT_TRUE(dialog->findChild<QLabel*>("erreurMotif")->isVisible());
+    }
+    EXPECT_EQ(ui::currentSnackBar(page.get()), nullptr);
+    EXPECT_EQ(server.requests().size(), 1u); // the sign-in only
+    // Typing again clears the message.
+    dialog->champMotif()->setPlainText(QStringLiteral("Erreur 123"));
+    EXPECT_EQ(dialog->erreurMotif(), "");
+    dialog->boutonRetour()->click();
+    drainEvents();
 
     // "Retour" confirms nothing.
     page->executerAction(0, QStringLiteral("annuler"));
@@ -297,12 +310,12 @@ TEST_F(JournalPage, TheCancellationDialogNeedsAMotiveAndTheUseCaseItsLength) {
     EXPECT_EQ(server.requests().size(), 1u);
 }
 
-// The cash desk's financial files are left as loaded by the journal's actions.
+// Counts the reads the journal's actions cause.
 class CountingRepository final : public FraisRepository {
 public:
     int recherches = 0;
     bool echec = false;
-    int dossiers = 0;
+    std::map<QString, int> dossiers;
     QCoro::Task<Result<std::vector<GrilleTarifaire>>> listerGrilles(QString, bool) override {
         co_return Result<std::vector<GrilleTarifaire>>::success({});
     }
@@ -321,35 +334,55 @@ public:
             co_return fail(CacheFailure::standard());
         co_return Result<std::vector<Paiement>>::success({});
     }
-    QCoro::Task<Result<DossierFinancier>> obtenirDossierEleve(QString, QString) override {
-        ++dossiers;
+    QCoro::Task<Result<DossierFinancier>> obtenirDossierEleve(QString annee, QString eleveId) override {
+        ++dossiers[eleveId + "/" + annee];
         co_return fail(NotFoundFailure::standard());
     }
     QCoro::Task<Result<Paiement>> annulerPaiement(QString, QString, QString id) override {
-        co_return Result<Paiement>::success(Paiement{.id = id});
+        co_return Result<Paiement>::success(duDossier(id));
     }
     QCoro::Task<Result<Paiement>> validerPaiement(QString id, QString) override {
-        co_return Result<Paiement>::success(Paiement{.id = id});
+        co_return Result<Paiement>::success(duDossier(id));
+    }
+    static Paiement duDossier(const QString& id) {
+        return Paiement{.id = id, .eleveId = QStringLiteral("e1"), .anneeAcademique = QStringLiteral("2024-2025")};
     }
 };
 
-TEST(JournalNotifier, ASuccessfulActionReloadsTheListOnly) {
+QCoro::Task<CompteEleve> compteVide() {
+    co_return CompteEleve{};
+}
+
+// A cancelled or validated payment changes what its student owes: the cash desk's file of that
+// student and year and the student's account reload; other files stay as loaded.
+TEST(JournalNotifier, ASuccessfulActionReloadsTheListAndThatStudentsFileAndAccount) {
     auto counting = std::make_shared<CountingRepository>();
+    int comptes = 0;
     state::ProviderScope scope{
-        {fraisRepositoryProvider.overrideWithValue(std::shared_ptr<FraisRepository>(counting))}};
+        {fraisRepositoryProvider.overrideWithValue(std::shared_ptr<FraisRepository>(counting)),
+         compteEleveProvider(QStringLiteral("e1")).overrideWith([&comptes](state::Ref&) {
+             ++comptes;
+             return compteVide();
+         })}};
     auto s1 = scope.listen(paiementsListeProvider, [](auto&&...) {});
     auto s2 = scope.listen(
         dossierFinancierProvider(DossierEleveKey{QStringLiteral("e1"), QStringLiteral("2024-2025")}),
         [](auto&&...) {});
-    ASSERT_TRUE(spinUntil([&] { return counting->recherches == 1 && counting->dossiers == 1; }));
+    auto s3 = scope.listen(
+        dossierFinancierProvider(DossierEleveKey{QStringLiteral("e2"), QStringLiteral("2024-2025")}),
+        [](auto&&...) {});
+    auto s4 = scope.listen(compteEleveProvider(QStringLiteral("e1")), [](auto&&...) {});
+    ASSERT_TRUE(spinUntil([&] { return counting->recherches == 1 && counting->dossiers.size() == 2 && comptes == 1; }));
     run(scope.read(paiementFormProvider.notifier()).valider(QStringLiteral("p1"), QStringLiteral("u1")));
     EXPECT_TRUE(std::holds_alternative<PaiementFormSuccess>(scope.read(paiementFormProvider)));
     ASSERT_TRUE(spinUntil([&] { return counting->recherches == 2; }));
+    ASSERT_TRUE(spinUntil([&] { return counting->dossiers["e1/2024-2025"] == 2 && comptes == 2; }));
     run(scope.read(paiementFormProvider.notifier())
             .annuler(QStringLiteral("u1"), QStringLiteral("Erreur de saisie"), QStringLiteral("p1")));
     ASSERT_TRUE(spinUntil([&] { return counting->recherches == 3; }));
+    ASSERT_TRUE(spinUntil([&] { return counting->dossiers["e1/2024-2025"] == 3 && comptes == 3; }));
     drainEvents();
-    EXPECT_EQ(counting->dossiers, 1);
+    EXPECT_EQ(counting->dossiers["e2/2024-2025"], 1);
 }
 
 TEST(JournalNotifier, AFailedListShowsItsMessageOverAnEmptyBar) {

@@ -62,6 +62,22 @@ TEST_F(RecuPdf, ALineIdOfEightCharactersPrintsWholeAndALongerOneIsShortened) {
     EXPECT_FALSE(texte.contains(QStringLiteral("abcdefghi")));
 }
 
+// A known label names its row; a line without one (or a blank one) keeps the short id.
+TEST_F(RecuPdf, EachRowIsNamedByItsLinesLabelWhenOneIsKnown) {
+    Paiement paiement = paiementRecu(30000, 0);
+    paiement.allocations = {{QStringLiteral("grl_cls_6e_a_3"), 10000},
+                            {QStringLiteral("grl_cls_6e_a_9"), 15000},
+                            {QStringLiteral("grl_cls_6e_a_7"), 5000}};
+    const LibellesLignes libelles{{QStringLiteral("grl_cls_6e_a_3"), QStringLiteral("Scolarité — 3e tranche")},
+                                  {QStringLiteral("grl_cls_6e_a_7"), QStringLiteral("  ")}};
+    const QString texte = texteAplati(
+        PdfReader(run(RecuPaiementPdfGenerator::generer(caissier(), eleveRecu(), paiement, libelles))), 0);
+    EXPECT_TRUE(texte.contains(QStringLiteral("Scolarité — 3e tranche 10 000 FCFA"))) << texte.toStdString();
+    EXPECT_TRUE(texte.contains(QStringLiteral("Frais (ID grl_cls_…) 15 000 FCFA"))) << texte.toStdString();
+    EXPECT_TRUE(texte.contains(QStringLiteral("Frais (ID grl_cls_…) 5 000 FCFA"))) << texte.toStdString();
+    EXPECT_EQ(texte.count(QStringLiteral("Frais (ID")), 2);
+}
+
 TEST_F(RecuPdf, TheTotalIsWrittenInWordsWithACapitalFirstLetter) {
     const struct {
         qint64 montant;

@@ -7,7 +7,11 @@
 #include <QFontInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
 #include <QPushButton>
+#include <QComboBox>
+#include <QStyleOptionFrame>
 #include <QStyle>
 #include <QVBoxLayout>
 
@@ -120,4 +124,29 @@ TEST(AppTheme, BothBrightnessesComeFromOneRecipe) {
     EXPECT_DOUBLE_EQ(labelSmall.letterSpacing(), 0.5);
     EXPECT_TRUE(light.styleSheet().contains(
         "QLabel[textRole=\"headlineMedium\"] { font-size: 20px; font-weight: 600; }"));
+}
+
+// The print preview's zoom box is an editable drop-down: the field inside it must not take the
+// padding of a standalone field, or "100%" is cut to a few pixels.
+TEST_F(ThemeTest, AnEditableDropDownShowsItsWholeText) {
+    QPrinter printer;
+    QPrintPreviewDialog preview(&printer);
+    preview.resize(900, 600);
+    preview.show();
+    QComboBox* zoom = nullptr;
+    for (QComboBox* combo : preview.findChildren<QComboBox*>())
+        if (combo->isEditable())
+            zoom = combo;
+    ASSERT_TRUE(zoom);
+    for (const QString& texte : {QStringLiteral("100%"), QStringLiteral("1000%"), QStringLiteral("62.5%")}) {
+        zoom->lineEdit()->setText(texte);
+        QLineEdit* edit = zoom->lineEdit();
+        QStyleOptionFrame option;
+        option.initFrom(edit);
+        option.rect = edit->rect();
+        option.lineWidth = edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, edit);
+        const QRect contenu = edit->style()->subElementRect(QStyle::SE_LineEditContents, &option, edit);
+        EXPECT_GE(contenu.width(), edit->fontMetrics().horizontalAdvance(texte) + 2)
+            << texte.toStdString() << " in " << contenu.width() << " px";
+    }
 }

@@ -8,12 +8,14 @@
 #include "support/async_test.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QDialogButtonBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QProcess>
 #include <QTranslator>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -114,6 +116,32 @@ TEST(SnackBar, GoesAwayAfterItsDuration) {
     test::drainEvents();
     EXPECT_TRUE(shortOne.isNull());
     EXPECT_TRUE(longOne && longOne->isVisible());
+}
+
+// In a dialog the message must leave the buttons at its foot usable.
+TEST(SnackBar, LeavesADialogsButtonsUncovered) {
+    QDialog dialog;
+    auto* colonne = new QVBoxLayout(&dialog);
+    colonne->addWidget(new QLabel(QStringLiteral("Paiement enregistré")));
+    colonne->addStretch(1);
+    auto* boutons = new QDialogButtonBox(QDialogButtonBox::Close);
+    colonne->addWidget(boutons);
+    dialog.resize(420, 300);
+    dialog.show();
+    test::drainEvents();
+    ui::SnackBar* bar = ui::showSnackBar(boutons, "Numéro copié");
+    ASSERT_TRUE(bar);
+    EXPECT_EQ(bar->parentWidget(), &dialog);
+    const QRect zoneBoutons(boutons->mapTo(&dialog, QPoint(0, 0)), boutons->size());
+    EXPECT_FALSE(bar->geometry().intersects(zoneBoutons));
+    EXPECT_TRUE(dialog.rect().contains(bar->geometry()));
+
+    // A page keeps it at the foot of its window.
+    QWidget window;
+    window.resize(420, 300);
+    window.show();
+    ui::SnackBar* enBas = ui::showSnackBar(&window, "Paiement enregistré");
+    EXPECT_EQ(enBas->geometry().bottom(), window.height() - 16 - 1);
 }
 
 TEST(TextField, ShowsItsMessageOnlyWhenChecked) {

@@ -125,6 +125,9 @@ QAbstractSpinBox::down-arrow { image: url(:/korvane/ui/chevron_down.svg); width:
 /* A plain list below the field: the menu-like popup measures its rows without the padding above and
    opened too short, with scroll arrows over two items. */
 QComboBox { combobox-popup: 0; }
+/* The field inside an editable drop-down (the print preview's zoom) is part of the box: without the
+   padding and border of a field of its own, or its text is cut to a few pixels. */
+QComboBox QLineEdit, QComboBox QLineEdit:focus { padding: 0px; border: none; background: transparent; }
 QComboBox QAbstractItemView {
     background-color: @{surface};
     color: @{onSurface};

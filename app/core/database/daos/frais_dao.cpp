@@ -306,4 +306,19 @@ std::vector<BourseRemiseRow> FraisDao::findBoursesRemises(sql::Connection& c, co
                                          {sql::desc(QStringLiteral("created_at"))});
 }
 
+int FraisDao::remplacerBoursesRemises(sql::Connection& c, const QString& eleveId, const QString& anneeAcademique,
+                                      const std::vector<BoursesRemisesTableCompanion>& aides) const {
+    c.deleteWhere<BoursesRemisesTable>(sql::eq(QStringLiteral("eleve_id"), eleveId) &&
+                                       sql::eq(QStringLiteral("annee_academique"), anneeAcademique));
+    int ecartees = 0;
+    for (const BoursesRemisesTableCompanion& aide : aides) {
+        try {
+            c.transaction([&aide](sql::Connection& s) { s.insert(aide, sql::InsertMode::InsertOrReplace); });
+        } catch (const sql::SqlException&) {
+            ++ecartees;
+        }
+    }
+    return ecartees;
+}
+
 } // namespace korvane

@@ -147,6 +147,12 @@ public:
                                                     const QString& anneeAcademique,
                                                     const QString& categorie) const;
 
+    // Every aid of the student and year is deleted (active or not), then `aides` are inserted; a
+    // single aid the store refuses (a too-long kind code...) is left out alone. Gives the number
+    // left out.
+    int remplacerBoursesRemises(sql::Connection& c, const QString& eleveId, const QString& anneeAcademique,
+                                const std::vector<BoursesRemisesTableCompanion>& aides) const;
+
 private:
     struct Lignes {
         QString grilleId;

@@ -18,5 +18,6 @@ KORVANE_SQL_DEFINE_COMPANION(ImputationsPaiementsTableCompanion, ImputationsPaie
 KORVANE_SQL_DEFINE_TABLE(BoursesRemisesTable, "bourses_remises", KORVANE_BOURSES_REMISES_COLUMNS,
                          primaryKey({"id"}), noUniqueKeys())
 KORVANE_SQL_DEFINE_ROW(BourseRemiseRow, BoursesRemisesTable, KORVANE_BOURSES_REMISES_COLUMNS)
+KORVANE_SQL_DEFINE_COMPANION(BoursesRemisesTableCompanion, BoursesRemisesTable)
 
 } // namespace korvane

@@ -69,6 +69,7 @@ KORVANE_SQL_DECLARE_TABLE(ImputationsPaiementsTable, ImputationPaiementRow,
 
 // Nothing writes bourses_remises, so it has no companion.
 KORVANE_SQL_DECLARE_ROW(BourseRemiseRow, KORVANE_BOURSES_REMISES_COLUMNS)
-KORVANE_SQL_DECLARE_TABLE(BoursesRemisesTable, BourseRemiseRow, void)
+KORVANE_SQL_DECLARE_COMPANION(BoursesRemisesTableCompanion, KORVANE_BOURSES_REMISES_COLUMNS, WithRowId)
+KORVANE_SQL_DECLARE_TABLE(BoursesRemisesTable, BourseRemiseRow, BoursesRemisesTableCompanion)
 
 } // namespace korvane

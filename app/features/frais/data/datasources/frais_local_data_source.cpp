@@ -190,6 +190,35 @@ QCoro::Task<std::vector<RemiseElement>> FraisLocalDataSourceImpl::listerRemises(
     co_return remises;
 }
 
+QCoro::Task<int> FraisLocalDataSourceImpl::cacherDossier(DossierServeur dossier, GarderLocal garderLocal) {
+    auto db = database_;
+    const FraisDao dao = dao_;
+    auto awaited = db->transaction([dao, dossier = std::move(dossier),
+                                    garderLocal = std::move(garderLocal)](sql::Connection& c) {
+        dao.enregistrerGrille(c, GrilleTarifaireEntityMapper::toCompanion(dossier.grille),
+                              lignesCompanions(dossier.grille));
+        std::vector<BoursesRemisesTableCompanion> aides;
+        aides.reserve(dossier.aides.size());
+        for (const BourseRemiseDto& aide : dossier.aides)
+            aides.push_back(BourseRemiseDtoMapper::toCompanion(aide));
+        int ecartes = dao.remplacerBoursesRemises(c, dossier.eleveId, dossier.anneeAcademique, aides);
+        for (const Paiement& paiement : dossier.paiements) {
+            if (garderLocal && garderLocal(c, paiement.id))
+                continue;
+            try {
+                c.transaction([&dao, &paiement](sql::Connection& s) {
+                    dao.enregistrerPaiementComplet(s, PaiementEntityMapper::toCompanion(paiement),
+                                                   PaiementEntityMapper::imputationsCompanions(paiement));
+                });
+            } catch (const sql::SqlException&) {
+                ++ecartes;
+            }
+        }
+        return ecartes;
+    });
+    co_return co_await std::move(awaited);
+}
+
 QCoro::Task<ClasseEleveLocale> FraisLocalDataSourceImpl::classeEleve(QString eleveId) {
     const ElevesDao dao = elevesDao_;
     auto awaited12 = dao.findById(std::move(eleveId));

@@ -3,6 +3,7 @@
 #include "core/database/app_database.h"
 #include "core/database/daos/eleves_dao.h"
 #include "core/database/daos/frais_dao.h"
+#include "features/frais/data/models/bourse_remise_dto.h"
 #include "features/frais/domain/entities/bourse_element.h"
 #include "features/frais/domain/entities/grille_tarifaire.h"
 #include "features/frais/domain/entities/paiement.h"
@@ -30,6 +31,15 @@ struct ValeursStatutPaiement {
     std::optional<QString> validePar{};
     std::optional<QDateTime> dateAnnulation{};
     std::optional<QString> motifAnnulation{};
+};
+
+// What the web service sent for one student's financial file of a year.
+struct DossierServeur {
+    QString eleveId;
+    QString anneeAcademique;
+    GrilleTarifaire grille;
+    std::vector<BourseRemiseDto> aides;
+    std::vector<Paiement> paiements;
 };
 
 // The fees kept in the local store. Operations raise the store's error (sql::SqlException).
@@ -71,6 +81,13 @@ public:
                                                                   QString anneeAcademique) = 0;
     virtual QCoro::Task<ClasseEleveLocale> classeEleve(QString eleveId) = 0;
 
+    // True for a payment whose local row must stay as it is (a change still waits to be sent).
+    using GarderLocal = std::function<bool(sql::Connection&, const QString& paiementId)>;
+    // Keeps a file read online so that it can be opened offline: the schedule, the student's aids
+    // of the year (replacing the stored ones) and the payments, in one transaction. A record the
+    // store refuses is left out alone. Gives the number left out.
+    virtual QCoro::Task<int> cacherDossier(DossierServeur dossier, GarderLocal garderLocal = {}) = 0;
+
     // The payment with its allocations; nothing when no row has that id.
     virtual QCoro::Task<std::optional<Paiement>> obtenirPaiement(QString paiementId) = 0;
     // The status and the values given, then `aussi`, in one transaction; an unknown id changes
@@ -102,6 +119,7 @@ public:
     QCoro::Task<std::vector<BourseElement>> listerBourses(QString eleveId, QString anneeAcademique) override;
     QCoro::Task<std::vector<RemiseElement>> listerRemises(QString eleveId, QString anneeAcademique) override;
     QCoro::Task<ClasseEleveLocale> classeEleve(QString eleveId) override;
+    QCoro::Task<int> cacherDossier(DossierServeur dossier, GarderLocal garderLocal = {}) override;
     QCoro::Task<std::optional<Paiement>> obtenirPaiement(QString paiementId) override;
     QCoro::Task<void> mettreAJourStatutPaiement(StatutPaiement statut, QString paiementId,
                                                 ValeursStatutPaiement valeurs = {},

@@ -41,6 +41,31 @@ RemiseElement BourseRemiseDtoMapper::toRemiseEntity(const BourseRemiseDto& dto) 
     return RemiseElement{dto.montant, dto.pourcentage, typesConnus(dto.limitesAuxTypes)};
 }
 
+BoursesRemisesTableCompanion BourseRemiseDtoMapper::toCompanion(const BourseRemiseDto& dto) {
+    BoursesRemisesTableCompanion companion;
+    companion.id = dto.id;
+    companion.categorie = dto.categorie;
+    companion.type = dto.type;
+    companion.eleveId = dto.eleveId;
+    companion.etablissementId = dto.etablissementId;
+    companion.anneeAcademique = dto.anneeAcademique;
+    companion.libelle = dto.libelle;
+    companion.montant = dto.montant;
+    companion.pourcentage = dto.pourcentage;
+    std::optional<QString> limites;
+    if (!dto.limitesAuxTypes.empty()) {
+        nlohmann::ordered_json codes = nlohmann::ordered_json::array();
+        for (const QString& code : dto.limitesAuxTypes)
+            codes.push_back(code.toStdString());
+        limites = QString::fromStdString(codes.dump());
+    }
+    companion.limitesAuxTypes = limites;
+    companion.organismeFinanceur = dto.organismeFinanceur;
+    companion.observations = dto.observations;
+    companion.actif = dto.actif;
+    return companion;
+}
+
 BourseElement BourseRemiseRowMapper::toBourseEntity(const BourseRemiseRow& row) {
     return BourseElement{row.montant(), row.pourcentage(), decodeTypesFrais(row.limitesAuxTypes())};
 }

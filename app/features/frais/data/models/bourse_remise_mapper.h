@@ -20,6 +20,8 @@ std::vector<TypeFrais> decodeTypesFrais(const std::optional<QString>& texte);
 namespace BourseRemiseDtoMapper {
 BourseElement toBourseEntity(const BourseRemiseDto& dto);
 RemiseElement toRemiseEntity(const BourseRemiseDto& dto);
+// The local row of a received aid; its fee kinds as the JSON text decodeTypesFrais reads.
+BoursesRemisesTableCompanion toCompanion(const BourseRemiseDto& dto);
 } // namespace BourseRemiseDtoMapper
 
 namespace BourseRemiseRowMapper {

@@ -32,6 +32,12 @@ FailurePtr aucuneGrille(const QString& anneeAcademique) {
                                  QStringLiteral(" pour la classe de cet élève."));
 }
 
+// Offline the store holds only the files opened online on this machine.
+FailurePtr nonDisponibleHorsLigne() {
+    return OfflineFailure::make(QStringLiteral(
+        "Ce dossier n'est pas disponible hors ligne : il n'a pas encore été ouvert en ligne sur ce poste."));
+}
+
 FailurePtr sansClasse() {
     return NotFoundFailure::make(QStringLiteral("Cet élève n'est affecté à aucune classe."));
 }
@@ -55,6 +61,32 @@ QCoro::Task<void> rafraichirGrilles(Parts parts, QString anneeAcademique) {
         appLogger().w(QStringLiteral("Refresh grilles API échoué: ") + texteErreur(echec));
 }
 
+// Keeps a file read online for the cash desk's offline work; a failure only costs that.
+QCoro::Task<void> garderPourHorsLigne(Parts parts, DossierServeur dossier) {
+    const QString eleveId = dossier.eleveId;
+    // A payment cancelled, validated or taken here and not sent yet keeps its local row.
+    FraisLocalDataSource::GarderLocal garderLocal;
+    if (parts.queue)
+        garderLocal = [queue = parts.queue](sql::Connection& c, const QString& id) {
+            return queue->hasWaiting(c, entitePaiement, id, QStringLiteral("update")) ||
+                   queue->hasWaiting(c, entitePaiement, id, QStringLiteral("create"));
+        };
+    std::exception_ptr echec;
+    int ecartes = 0;
+    try {
+        auto awaited = parts.local->cacherDossier(std::move(dossier), std::move(garderLocal));
+        ecartes = co_await std::move(awaited);
+    } catch (...) {
+        echec = std::current_exception();
+    }
+    if (echec)
+        appLogger().w(QStringLiteral("Dossier de l'élève ") + eleveId + QStringLiteral(" non gardé hors ligne"),
+                      texteErreur(echec));
+    else if (ecartes > 0)
+        appLogger().w(QStringLiteral("Dossier de l'élève ") + eleveId + QStringLiteral(" gardé hors ligne sans ") +
+                      QString::number(ecartes) + QStringLiteral(" enregistrement(s) refusé(s) par la base locale"));
+}
+
 PaiementFilterCriteria criteresDe(const FiltrePaiements& filtre) {
     PaiementFilterCriteria criteres;
     if (filtre.mode)
@@ -73,15 +105,16 @@ QCoro::Task<Result<DossierFinancier>> dossierLocal(Parts parts, QString anneeAca
         auto awaited3 = parts.local->classeEleve(eleveId);
         const ClasseEleveLocale classe = co_await std::move(awaited3);
         if (!classe.eleveConnu)
-            co_return fail(NotFoundFailure::make(QStringLiteral("Élève introuvable.")));
+            co_return fail(nonDisponibleHorsLigne());
         if (!classe.classeId)
             co_return fail(sansClasse());
         auto awaited4 = parts.local->listerGrilles(anneeAcademique, true);
         std::vector<GrilleTarifaire> grilles = co_await std::move(awaited4);
         auto it = std::find_if(grilles.begin(), grilles.end(),
                                [&](const GrilleTarifaire& g) { return g.classeId == *classe.classeId; });
+        // No schedule here does not mean the class has none: the service alone can tell.
         if (it == grilles.end())
-            co_return fail(aucuneGrille(anneeAcademique));
+            co_return fail(nonDisponibleHorsLigne());
         auto awaited5 = parts.local->listerBourses(eleveId, anneeAcademique);
         std::vector<BourseElement> bourses = co_await std::move(awaited5);
         auto awaited6 = parts.local->listerRemises(eleveId, anneeAcademique);
@@ -519,6 +552,14 @@ QCoro::Task<Result<DossierFinancier>> FraisRepositoryImpl::obtenirDossierEleve(Q
             paiements.reserve(recus.size());
             for (const PaiementDto& dto : recus)
                 paiements.push_back(PaiementDtoMapper::toEntity(dto));
+            DossierServeur recu;
+            recu.eleveId = eleveId;
+            recu.anneeAcademique = anneeAcademique;
+            recu.grille = GrilleTarifaireDtoMapper::toEntity(*grille);
+            recu.aides = aides;
+            recu.paiements = paiements;
+            auto cache = garderPourHorsLigne(parts, std::move(recu));
+            co_await std::move(cache);
             co_return Result<DossierFinancier>::success(
                 DossierFinancier(GrilleTarifaireDtoMapper::toEntity(*grille), std::move(bourses),
                                  std::move(remises), std::move(paiements)));

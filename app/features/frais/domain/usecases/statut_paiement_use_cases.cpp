@@ -4,14 +4,19 @@ namespace korvane {
 
 // (Every await is on a named task: g++ 12 destroys temporaries of an awaited expression twice.)
 
+std::optional<QString> AnnulerPaiementUseCase::erreurMotif(const QString& motif) {
+    if (motif.trimmed().size() < 10)
+        return QStringLiteral("Le motif d'annulation doit faire au moins 10 caractères.");
+    return std::nullopt;
+}
+
 FieldErrors AnnulerPaiementUseCase::valider(const AnnulerPaiementParams& params) {
     FieldErrors erreurs;
     if (params.paiementId.trimmed().isEmpty())
         erreurs.emplace_back(QStringLiteral("paiementId"),
                              QStringLiteral("Identifiant de paiement manquant."));
-    if (params.motif.trimmed().size() < 10)
-        erreurs.emplace_back(QStringLiteral("motif"),
-                             QStringLiteral("Le motif d'annulation doit faire au moins 10 caractères."));
+    if (auto erreur = erreurMotif(params.motif))
+        erreurs.emplace_back(QStringLiteral("motif"), std::move(*erreur));
     if (params.annulePar.trimmed().isEmpty())
         erreurs.emplace_back(QStringLiteral("annulePar"),
                              QStringLiteral("L'identifiant de l'agent est obligatoire."));

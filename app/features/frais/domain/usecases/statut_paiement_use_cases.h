@@ -3,6 +3,7 @@
 #include "features/frais/domain/repositories/frais_repository.h"
 
 #include <memory>
+#include <optional>
 
 namespace korvane {
 
@@ -26,6 +27,8 @@ public:
     QCoro::Task<Result<Paiement>> call(AnnulerPaiementParams params) const;
     // The field errors of a cancellation, in field order; empty when it may go.
     static FieldErrors valider(const AnnulerPaiementParams& params);
+    // The motive's text of error, nothing when the motive is long enough (the dialog asks first).
+    static std::optional<QString> erreurMotif(const QString& motif);
 
 private:
     std::shared_ptr<FraisRepository> repository_;

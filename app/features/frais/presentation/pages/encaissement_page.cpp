@@ -165,6 +165,12 @@ QCoro::Task<> EncaissementPage::prendrePaiement(QPointer<EncaissementPage> moi, 
     paiement.numeroTelephoneEmetteur = texteOuRien(data.telephone);
     paiement.observations = texteOuRien(data.observations);
 
+    // The labels the cashier saw, taken before the file reloads.
+    LibellesLignes duDossier;
+    if (moi->paiement_ && moi->paiement_->formulaire())
+        for (const LigneTarifaire& ligne : moi->paiement_->formulaire()->dossier().grille().lignes)
+            duDossier.insert(ligne.id, ligne.libelle);
+
     state::ProviderScope& scope = moi->scope();
     auto awaited = scope.read(paiementFormProvider.notifier()).encaisser(std::move(paiement));
     co_await std::move(awaited);
@@ -172,16 +178,51 @@ QCoro::Task<> EncaissementPage::prendrePaiement(QPointer<EncaissementPage> moi, 
         co_return;
     const PaiementFormState etat = scope.read(paiementFormProvider);
     if (const auto* succes = std::get_if<PaiementFormSuccess>(&etat)) {
-        // The notifier has already invalidated every financial file.
-        moi->afficherRecu(succes->paiement, *user);
+        // The notifier has already invalidated every financial file. A failed payment keeps
+        // what was typed; a recorded one must not be ready to go again.
+        if (moi->paiement_ && moi->paiement_->formulaire())
+            moi->paiement_->formulaire()->viderMontantEtReference();
+        const Paiement enregistre = succes->paiement;
+        auto lecture = libellesAllocations(scope, enregistre, std::move(duDossier));
+        LibellesLignes libelles = co_await std::move(lecture);
+        if (moi)
+            moi->afficherRecu(enregistre, eleve, *user, std::move(libelles));
         co_return;
     }
     if (const auto* erreur = std::get_if<PaiementFormError>(&etat))
         moi->toast(erreur->failure ? erreur->failure->message() : QStringLiteral("Erreur inconnue"), true);
 }
 
-void EncaissementPage::afficherRecu(const Paiement& paiement, const User& user) {
-    auto* dialogue = new RecuPaiementDialog(paiement, *eleve_, user, this);
+QCoro::Task<LibellesLignes> EncaissementPage::libellesAllocations(state::ProviderScope& scope,
+                                                                   Paiement paiement,
+                                                                   LibellesLignes duDossier) {
+    LibellesLignes libelles;
+    bool manquant = false;
+    for (const AllocationPaiement& a : paiement.allocations) {
+        const QString libelle = duDossier.value(a.ligneTarifaireId);
+        if (libelle.trimmed().isEmpty())
+            manquant = true;
+        else
+            libelles.insert(a.ligneTarifaireId, libelle);
+    }
+    if (!manquant)
+        co_return libelles;
+    const auto useCase = scope.read(listerGrillesUseCaseProvider);
+    auto lecture = useCase->call(ListerGrillesParams{.anneeAcademique = paiement.anneeAcademique, .actif = true});
+    const Result<std::vector<GrilleTarifaire>> grilles = co_await std::move(lecture);
+    if (grilles.isFailure())
+        co_return libelles;
+    for (const GrilleTarifaire& grille : grilles.value())
+        for (const LigneTarifaire& ligne : grille.lignes)
+            for (const AllocationPaiement& a : paiement.allocations)
+                if (a.ligneTarifaireId == ligne.id && !libelles.contains(ligne.id))
+                    libelles.insert(ligne.id, ligne.libelle);
+    co_return libelles;
+}
+
+void EncaissementPage::afficherRecu(const Paiement& paiement, const Eleve& eleve, const User& user,
+                                    LibellesLignes libelles) {
+    auto* dialogue = new RecuPaiementDialog(paiement, eleve, user, this, std::move(libelles));
     dialogue->setAttribute(Qt::WA_DeleteOnClose);
     // A click beside it does not close it: the cashier closes it once the receipt is handed over.
     dialogue->setModal(true);

@@ -3,6 +3,7 @@
 #include "features/auth/domain/entities/user.h"
 #include "features/eleves/domain/entities/eleve.h"
 #include "features/frais/domain/entities/paiement.h"
+#include "features/frais/presentation/pdf/recu_paiement_pdf_generator.h"
 #include "features/frais/presentation/widgets/paiement_form_widget.h"
 #include "framework/state/consumer_widget.h"
 
@@ -54,7 +55,11 @@ private:
     static QCoro::Task<> ouvrirEleve(QPointer<EncaissementPage> moi, QString eleveId);
     static QCoro::Task<> prendrePaiement(QPointer<EncaissementPage> moi, PaiementFormData data);
     void toast(const QString& message, bool erreur = false);
-    void afficherRecu(const Paiement& paiement, const User& user);
+    void afficherRecu(const Paiement& paiement, const Eleve& eleve, const User& user, LibellesLignes libelles);
+    // The labels of the payment's lines: from the file the form showed, else from the schedules
+    // held locally for the payment's year.
+    static QCoro::Task<LibellesLignes> libellesAllocations(state::ProviderScope& scope, Paiement paiement,
+                                                           LibellesLignes duDossier);
 
     std::optional<QString> eleveId_;
     std::optional<Eleve> eleve_;

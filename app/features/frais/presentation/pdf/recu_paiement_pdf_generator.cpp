@@ -47,17 +47,19 @@ QString nomCaissier(const User& user) {
 
 } // namespace
 
-QCoro::Task<QByteArray> RecuPaiementPdfGenerator::generer(User user, Eleve eleve, Paiement paiement) {
-    co_return mettreEnPage(user, eleve, paiement).toPdf();
+QCoro::Task<QByteArray> RecuPaiementPdfGenerator::generer(User user, Eleve eleve, Paiement paiement,
+                                                          LibellesLignes libelles) {
+    co_return mettreEnPage(user, eleve, paiement, libelles).toPdf();
 }
 
 pdf::LaidOutDocument RecuPaiementPdfGenerator::mettreEnPage(const User& user, const Eleve& eleve,
-                                                            const Paiement& paiement) {
-    return document(user, eleve, paiement).layout();
+                                                            const Paiement& paiement,
+                                                            const LibellesLignes& libelles) {
+    return document(user, eleve, paiement, libelles).layout();
 }
 
 pdf::Document RecuPaiementPdfGenerator::document(const User& user, const Eleve& eleve,
-                                                 const Paiement& paiement) {
+                                                 const Paiement& paiement, const LibellesLignes& libelles) {
     using namespace pdf;
     const QString enLettres = MontantEnLettres::convertir(paiement.montantTotal);
 
@@ -78,7 +80,7 @@ pdf::Document RecuPaiementPdfGenerator::document(const User& user, const Eleve& 
         vspace(12),
         _identiteEleve(eleve, paiement),
         vspace(8),
-        _ventilation(paiement),
+        _ventilation(paiement, libelles),
         vspace(8),
         _totalEnLettres(enLettres),
         vspace(8),
@@ -158,7 +160,8 @@ pdf::ElementPtr RecuPaiementPdfGenerator::_identiteEleve(const Eleve& eleve, con
                      cadre(std::nullopt));
 }
 
-pdf::ElementPtr RecuPaiementPdfGenerator::_ventilation(const Paiement& paiement) {
+pdf::ElementPtr RecuPaiementPdfGenerator::_ventilation(const Paiement& paiement,
+                                                       const LibellesLignes& libelles) {
     using namespace pdf;
     const TextStyle styleTotal = style(10, pdf_couleurs::vert(), true);
     const QString total = CurrencyFormatter::format(paiement.montantTotal);
@@ -186,9 +189,11 @@ pdf::ElementPtr RecuPaiementPdfGenerator::_ventilation(const Paiement& paiement)
                          .fill = pdf_couleurs::vert()});
     bool fonce = false;
     for (const AllocationPaiement& allocation : paiement.allocations) {
+        const QString libelle = libelles.value(allocation.ligneTarifaireId).trimmed();
         TableRow ligne{
-            .cells = {_cellTexte(QStringLiteral("Frais (ID ") + _court(allocation.ligneTarifaireId) +
-                                     QLatin1Char(')'),
+            .cells = {_cellTexte(!libelle.isEmpty() ? libelle
+                                                    : QStringLiteral("Frais (ID ") +
+                                                          _court(allocation.ligneTarifaireId) + QLatin1Char(')'),
                                  TextAlign::Left),
                       _cellTexte(CurrencyFormatter::format(allocation.montant), TextAlign::Right)}};
         if (fonce)

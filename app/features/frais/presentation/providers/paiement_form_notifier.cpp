@@ -1,5 +1,6 @@
 #include "features/frais/presentation/providers/paiement_form_notifier.h"
 
+#include "features/frais/data/compte_eleve_data.h"
 #include "features/frais/presentation/providers/frais_providers.h"
 
 namespace korvane {
@@ -53,8 +54,13 @@ QCoro::Task<void> PaiementFormNotifier::publierChangementStatut(QCoro::Task<Resu
         setState(PaiementFormError{resultat.failure()});
         co_return;
     }
+    // Sent or only queued, the change is already in the local store: the student's file and
+    // account must stop counting (or start counting) that payment on every open page.
+    const Paiement& paiement = resultat.value();
     ref().invalidate(paiementsListeProvider);
-    setState(PaiementFormSuccess{resultat.value()});
+    ref().invalidate(dossierFinancierProvider(DossierEleveKey{paiement.eleveId, paiement.anneeAcademique}));
+    ref().invalidate(compteEleveProvider(paiement.eleveId));
+    setState(PaiementFormSuccess{paiement});
 }
 
 PaiementFormState PaiementFormNotifier::reset() {

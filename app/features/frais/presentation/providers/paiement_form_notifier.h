@@ -44,8 +44,8 @@ public:
     QCoro::Task<void> encaisser(Paiement paiement);
     PaiementFormState reset();
 
-    // The journal's actions: Submitting, then the use case; on success only the payment list is
-    // invalidated (the cash desk's financial files stay as loaded).
+    // The journal's actions: Submitting, then the use case; on success the payment list, that
+    // student's financial file of the payment's year and that student's account are invalidated.
     QCoro::Task<void> annuler(QString annulePar, QString motif, QString paiementId);
     QCoro::Task<void> valider(QString paiementId, QString validePar);
 

@@ -1,5 +1,6 @@
 #include "features/frais/presentation/widgets/annulation_paiement_dialog.h"
 
+#include "features/frais/domain/usecases/statut_paiement_use_cases.h"
 #include "framework/ui/text.h"
 
 #include <QFontMetrics>
@@ -17,6 +18,7 @@ AnnulationPaiementDialog::AnnulationPaiementDialog(const QString& numeroRecu, QW
                                               numeroRecu +
                                               QStringLiteral(" ? Cette action est irréversible.")))
     , motif_(new QPlainTextEdit)
+    , erreur_(ui::makeText(ui::Text::Caption, {}, {.tone = ui::Tone::Error}))
     , retour_(new QPushButton(QStringLiteral("Retour")))
     , confirmer_(new QPushButton(QStringLiteral("Annuler le paiement"))) {
     setObjectName(QStringLiteral("annulationPaiementDialog"));
@@ -32,6 +34,14 @@ AnnulationPaiementDialog::AnnulationPaiementDialog(const QString& numeroRecu, QW
     const int ligne = QFontMetrics(motif_->font()).lineSpacing();
     motif_->setFixedHeight(2 * ligne + 18);
     libelle->setBuddy(motif_);
+    erreur_->setObjectName(QStringLiteral("erreurMotif"));
+    erreur_->setWordWrap(true);
+    erreur_->hide();
+    // The message goes once the motive is edited again.
+    connect(motif_, &QPlainTextEdit::textChanged, this, [this] {
+        erreur_->clear();
+        erreur_->hide();
+    });
 
     retour_->setObjectName(QStringLiteral("boutonRetour"));
     retour_->setProperty("variant", QStringLiteral("text"));
@@ -55,6 +65,7 @@ AnnulationPaiementDialog::AnnulationPaiementDialog(const QString& numeroRecu, QW
     colonne->addSpacing(4);
     colonne->addWidget(libelle);
     colonne->addWidget(motif_);
+    colonne->addWidget(erreur_);
     colonne->addSpacing(6);
     colonne->addLayout(boutons);
     motif_->setFocus();
@@ -64,10 +75,18 @@ QString AnnulationPaiementDialog::texte() const {
     return texte_->text();
 }
 
+QString AnnulationPaiementDialog::erreurMotif() const {
+    return erreur_->text();
+}
+
 void AnnulationPaiementDialog::confirmer() {
     const QString motif = motif_->toPlainText().trimmed();
-    if (motif.isEmpty())
+    if (const auto erreur = AnnulerPaiementUseCase::erreurMotif(motif)) {
+        erreur_->setText(*erreur);
+        erreur_->show();
+        motif_->setFocus(Qt::OtherFocusReason);
         return;
+    }
     confirme_ = motif;
     QDialog::done(QDialog::Accepted);
 }

@@ -11,8 +11,9 @@ class QPushButton;
 
 namespace korvane {
 
-// Asks for the motive of a cancellation. "Annuler le paiement" confirms only with a motive that
-// is not blank; "Retour", Escape or closing the window confirm nothing.
+// Asks for the motive of a cancellation. "Annuler le paiement" confirms only with a motive long
+// enough for the use case, else shows why under the field and keeps the text; "Retour", Escape or
+// closing the window confirm nothing.
 class AnnulationPaiementDialog : public QDialog {
     Q_OBJECT
 public:
@@ -21,6 +22,8 @@ public:
     QPlainTextEdit* champMotif() const { return motif_; }
     QPushButton* boutonRetour() const { return retour_; }
     QPushButton* boutonConfirmer() const { return confirmer_; }
+    // The text under the field; empty while there is nothing to say.
+    QString erreurMotif() const;
     QString texte() const;
     // The trimmed motive once confirmed; nothing otherwise.
     std::optional<QString> motifConfirme() const { return confirme_; }
@@ -32,6 +35,7 @@ private:
 
     QLabel* texte_;
     QPlainTextEdit* motif_;
+    QLabel* erreur_;
     QPushButton* retour_;
     QPushButton* confirmer_;
     std::optional<QString> confirme_;

@@ -463,12 +463,14 @@ void PaiementPane::render() {
             const FailurePtr echec = resultat.failure();
             const QString raison =
                 echec && !echec->message().isEmpty() ? echec->message() : QStringLiteral("Erreur inconnue");
+            // Offline nothing is known of the schedule: no advice about it.
+            const bool horsLigne = echec && echec->is<OfflineFailure>();
             afficherMessage(
                 QStringLiteral("indisponible"), palette::amber, QStringLiteral("warning"),
                 QStringLiteral("Dossier indisponible"),
-                raison +
-                    QStringLiteral(
-                        "\n\nVérifiez qu'une grille tarifaire est définie pour la classe de cet élève."));
+                horsLigne ? raison
+                          : raison + QStringLiteral("\n\nVérifiez qu'une grille tarifaire est définie pour la "
+                                                    "classe de cet élève."));
         } else {
             afficherDossier(resultat.value());
         }

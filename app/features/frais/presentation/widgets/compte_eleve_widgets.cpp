@@ -125,7 +125,9 @@ ReductionTile::ReductionTile(const ReductionCompte& r, bool retirable, QWidget* 
     , sousTitre_(ui::makeText(ui::Text::Caption, compte_eleve::sousTitreReduction(r),
                               {.tone = ui::Tone::Muted}, this))
     , montant_(ui::makeText(ui::Text::Body,
-                            QStringLiteral("\u2212 ") + CurrencyFormatter::format(r.montantCalcule),
+                            r.montantCalcule == 0 ? CurrencyFormatter::format(0)
+                                                  : QStringLiteral("\u2212 ") +
+                                                        CurrencyFormatter::format(r.montantCalcule),
                             {.strong = true, .color = kVertSucces}, this)) {
     setObjectName(QStringLiteral("reductionTile"));
     sousTitre_->setWordWrap(true);

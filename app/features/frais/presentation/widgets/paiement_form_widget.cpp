@@ -413,6 +413,13 @@ void PaiementFormWidget::afficherErreurs() {
     telephoneChamp_->setErrorText(texte(kCleTelephone));
 }
 
+void PaiementFormWidget::viderMontantEtReference() {
+    montantChamp_->edit()->clear();
+    referenceChamp_->edit()->clear();
+    montantChamp_->setErrorText({});
+    referenceChamp_->setErrorText({});
+}
+
 void PaiementFormWidget::soumettre() {
     if (enCours_)
         return;

@@ -79,6 +79,8 @@ public:
 
     void choisirMode(ModePaiement mode);
     void soumettre();
+    // After a recorded payment: nothing is left ready to be paid a second time.
+    void viderMontantEtReference();
 
 private:
     void construireApercu();

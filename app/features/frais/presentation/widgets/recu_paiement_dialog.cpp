@@ -90,11 +90,13 @@ QString messageDe(const std::exception& e) {
 
 } // namespace
 
-RecuPaiementDialog::RecuPaiementDialog(Paiement paiement, Eleve eleve, User user, QWidget* parent)
+RecuPaiementDialog::RecuPaiementDialog(Paiement paiement, Eleve eleve, User user, QWidget* parent,
+                                       LibellesLignes libelles)
     : QDialog(parent)
     , paiement_(std::move(paiement))
     , eleve_(std::move(eleve))
-    , user_(std::move(user)) {
+    , user_(std::move(user))
+    , libelles_(std::move(libelles)) {
     setObjectName(QStringLiteral("recuPaiementDialog"));
     setWindowTitle(QStringLiteral("Reçu de paiement"));
     setModal(true);
@@ -244,7 +246,7 @@ QCoro::Task<> RecuPaiementDialog::_imprimerPdf() {
     const QString tache = QStringLiteral("recu-") + paiement_.numeroRecu;
     std::optional<QString> erreur;
     try {
-        pdf::LaidOutDocument document = RecuPaiementPdfGenerator::mettreEnPage(user_, eleve_, paiement_);
+        pdf::LaidOutDocument document = RecuPaiementPdfGenerator::mettreEnPage(user_, eleve_, paiement_, libelles_);
         auto impression = pdf::printSink().print(std::move(document), tache);
         co_await std::move(impression);
     } catch (const std::exception& e) {
@@ -263,7 +265,7 @@ QCoro::Task<> RecuPaiementDialog::_partagerPdf() {
     const QString fichier = QStringLiteral("recu-") + paiement_.numeroRecu + QStringLiteral(".pdf");
     std::optional<QString> erreur;
     try {
-        auto generation = RecuPaiementPdfGenerator::generer(user_, eleve_, paiement_);
+        auto generation = RecuPaiementPdfGenerator::generer(user_, eleve_, paiement_, libelles_);
         QByteArray octets = co_await std::move(generation);
         if (!self)
             co_return;

@@ -3,6 +3,7 @@
 #include "features/auth/domain/entities/user.h"
 #include "features/eleves/domain/entities/eleve.h"
 #include "features/frais/domain/entities/paiement.h"
+#include "features/frais/presentation/pdf/recu_paiement_pdf_generator.h"
 
 #include <QDialog>
 #include <QList>
@@ -26,7 +27,11 @@ class LigneRecap;
 class RecuPaiementDialog : public QDialog {
     Q_OBJECT
 public:
-    RecuPaiementDialog(Paiement paiement, Eleve eleve, User user, QWidget* parent = nullptr);
+    // `libelles` names the allocations on the receipt (see RecuPaiementPdfGenerator).
+    RecuPaiementDialog(Paiement paiement, Eleve eleve, User user, QWidget* parent = nullptr,
+                       LibellesLignes libelles = {});
+
+    const LibellesLignes& libelles() const { return libelles_; }
 
     bool occupe() const { return occupe_; }
 
@@ -50,6 +55,7 @@ private:
     const Paiement paiement_;
     const Eleve eleve_;
     const User user_;
+    const LibellesLignes libelles_;
     bool occupe_ = false;
 
     QLabel* numero_ = nullptr;

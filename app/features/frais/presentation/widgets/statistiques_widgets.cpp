@@ -170,6 +170,13 @@ QWidget* carteChiffre(const QString& libelle, const QString& valeur, const std::
     return carte;
 }
 
+// A sum taken off the total: a minus before it, none before nothing.
+QString montantDeduit(qint64 montant) {
+    if (montant == 0)
+        return CurrencyFormatter::format(0);
+    return QStringLiteral("\u2212 ") + CurrencyFormatter::format(montant);
+}
+
 } // namespace
 
 ChiffresCles::ChiffresCles(const statistiques::StatistiquesPaiements& s, QWidget* parent)
@@ -180,7 +187,7 @@ ChiffresCles::ChiffresCles(const statistiques::StatistiquesPaiements& s, QWidget
         carteChiffre(QStringLiteral("Total des frais"), CurrencyFormatter::format(s.brut), std::nullopt,
                      "chiffreBrut"),
         carteChiffre(QStringLiteral("Réductions"),
-                     QStringLiteral("\u2212 ") + CurrencyFormatter::format(s.reductions),
+                     montantDeduit(s.reductions),
                      p(s.tauxReduction) + QStringLiteral(" du total"), "chiffreReductions"),
         carteChiffre(QStringLiteral("Net attendu"), CurrencyFormatter::format(s.net), std::nullopt,
                      "chiffreNet"),
