@@ -10,6 +10,7 @@
 #include "core/database/app_database.h"
 #include "core/database/daos/sync_queue_dao.h"
 #include "core/network/connectivity_service.h"
+#include "features/auth/presentation/providers/auth_providers.h"
 #include "features/eleves/data/datasources/eleve_local_data_source.h"
 #include "features/eleves/data/datasources/eleve_remote_data_source.h"
 #include "features/eleves/data/repositories/eleve_repository_impl.h"
@@ -21,7 +22,6 @@
 #include "features/eleves/presentation/widgets/filtre_eleves_bar.h"
 #include "framework/pdf/memory_print_sink.h"
 #include "framework/state/provider_scope.h"
-#include "features/auth/presentation/providers/auth_providers.h"
 #include "sync_scope.h"
 
 #include <QApplication>
@@ -183,8 +183,7 @@ protected:
         shared = std::shared_ptr<ApiClient>(api.get(), [](ApiClient*) {});
         scope = std::make_unique<state::ProviderScope>(std::vector<state::Override>{
             sessionUserIdProvider.overrideWith(sessionUserIdOverride),
-            tokenStorageProvider.overrideWithValue(tokens),
-            apiClientProvider.overrideWithValue(shared),
+            tokenStorageProvider.overrideWithValue(tokens), apiClientProvider.overrideWithValue(shared),
             documentsFolderProvider.overrideWithValue([folder = dir.path()] { return folder; }),
             connectivitySourceProvider.overrideWithValue(source)});
     }
@@ -218,13 +217,15 @@ TEST_F(DemoSessionEleves, AfterTheDirectorSignsOutTheParentSeesTheRefusalAndNoSt
     ASSERT_TRUE(spinUntil([&] { return scope->read(filtreElevesProvider).recherche == "Testeur"; }));
     // A change still waiting in the queue.
     auto queue = scope->read(syncQueueDaoProvider);
-    run(queue->enqueue({.entityId = "eleve_x", .entityType = "eleve", .operation = "update", .payload = "{}"}));
+    run(queue->enqueue(
+        {.entityId = "eleve_x", .entityType = "eleve", .operation = "update", .payload = "{}"}));
 
     liste.reset();
     run(scope->read(authNotifierProvider.notifier()).logout());
     seConnecter("parent@korvane.test");
     ouvrirListe();
-    ASSERT_TRUE(spinUntil([&] { return liste->etatCorps() == "erreur"; }, 30000)) << liste->etatCorps().toStdString();
+    ASSERT_TRUE(spinUntil([&] { return liste->etatCorps() == "erreur"; }, 30000))
+        << liste->etatCorps().toStdString();
     EXPECT_EQ(liste->blocErreur()->message(), ForbiddenFailure::standardMessage());
     EXPECT_EQ(liste->modele()->rowCount(), 0);
     EXPECT_TRUE(liste->filtreBar()->searchField()->text().isEmpty());

@@ -141,8 +141,8 @@ TEST_F(ListePage, TheClassFilterOffersTheClassesByLevelThenByName) {
               Reply::json(Json::array({classeJson("c1", "3e A", "college_3e"), classeJson("c2", "6e A"),
                                        classeJson("c3", "Tle C", "lycee_terminale"),
                                        classeJson("c4", "1ère A", "lycee_1ere"),
-                                       classeJson("c5", "CE1 A", "primaire_ce1"),
-                                       classeJson("c6", "6e b"), classeJson("c7", "4e A", "college_4e")})));
+                                       classeJson("c5", "CE1 A", "primaire_ce1"), classeJson("c6", "6e b"),
+                                       classeJson("c7", "4e A", "college_4e")})));
     ElevesListPage* page = ouvrirListe(eleves(1));
     QComboBox* classe = page->filtreBar()->classeChip()->dropdown();
     ASSERT_TRUE(spinUntil([&] { return classe->count() == 8; }));

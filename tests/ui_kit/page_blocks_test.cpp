@@ -16,17 +16,17 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDateEdit>
-#include <QScrollArea>
-#include <QScrollBar>
-#include <QSpinBox>
-#include <QVBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSpinBox>
 #include <QStandardItemModel>
 #include <QStringListModel>
 #include <QTest>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 

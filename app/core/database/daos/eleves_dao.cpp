@@ -160,8 +160,9 @@ sql::Condition ElevesDao::criteresCondition(const EleveFilterCriteria& criteres)
         // Every word typed, in any order, without case or accents: "moctar ma" finds Maïga Moctar.
         const QString mots = foldForSearch(criteres.recherche->simplified());
         if (!mots.isEmpty())
-            where = where && sql::Condition(QStringLiteral("korvane_has_words(?, \"matricule\", \"nom\", \"prenoms\")"),
-                                            {mots});
+            where = where &&
+                    sql::Condition(
+                        QStringLiteral("korvane_has_words(?, \"matricule\", \"nom\", \"prenoms\")"), {mots});
     }
     return where;
 }
