@@ -1,6 +1,7 @@
 // Starts the application logic without the desktop runner. The platform services the runner's
 // plug-ins would publish (the keychain, the connectivity report) are installed here directly.
 #include "core/core_providers.h"
+#include "framework/ui/translations.h"
 #include "main.h"
 #include "plugins/connectivity/platform_connectivity_source.h"
 #include "plugins/secure_storage/keychain_secure_storage.h"
@@ -19,6 +20,7 @@ public:
         dialog.setFileMode(selection.multiple ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
         if (!selection.nameFilters.isEmpty())
             dialog.setNameFilters(selection.nameFilters);
+        korvane::ui::localiseFileDialog(dialog);
         if (dialog.exec() != QDialog::Accepted)
             return {};
         return dialog.selectedFiles();

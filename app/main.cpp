@@ -37,6 +37,8 @@ std::unique_ptr<KorvaneRun> startKorvane(std::vector<state::Override> overrides,
     // The synchronisation scope follows the signed-in user; an override given by the caller
     // comes later in the list and wins.
     overrides.insert(overrides.begin(), syncScopeIdProvider.overrideWith(syncScopeOverride));
+    // So do the providers that hold a user's data.
+    overrides.insert(overrides.begin(), sessionUserIdProvider.overrideWith(sessionUserIdOverride));
     return std::make_unique<KorvaneRun>(std::move(overrides), host);
 }
 

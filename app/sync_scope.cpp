@@ -13,4 +13,11 @@ std::optional<QString> syncScopeOverride(state::Ref& ref) {
     return QStringLiteral("global");
 }
 
+std::optional<QString> sessionUserIdOverride(state::Ref& ref) {
+    const std::optional<User> user = ref.watch(currentUserProvider);
+    if (!user)
+        return std::nullopt;
+    return user->id;
+}
+
 } // namespace korvane

@@ -4,6 +4,7 @@
 // installs it, because core/sync knows no feature:
 //   ProviderScope scope({syncScopeIdProvider.overrideWith(syncScopeOverride), ...});
 
+#include "core/core_providers.h"
 #include "core/sync/sync_providers.h"
 
 namespace korvane {
@@ -11,5 +12,9 @@ namespace korvane {
 // The scope of the signed-in user: nothing while nobody is signed in, the user's establishment
 // when it has one, else "global".
 std::optional<QString> syncScopeOverride(state::Ref& ref);
+
+// The signed-in user's id, for sessionUserIdProvider:
+//   ProviderScope scope({sessionUserIdProvider.overrideWith(sessionUserIdOverride), ...});
+std::optional<QString> sessionUserIdOverride(state::Ref& ref);
 
 } // namespace korvane

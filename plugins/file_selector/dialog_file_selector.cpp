@@ -1,5 +1,7 @@
 #include "plugins/file_selector/dialog_file_selector.h"
 
+#include "framework/ui/translations.h"
+
 #include <QApplication>
 #include <QFileDialog>
 
@@ -11,6 +13,7 @@ QStringList DialogFileSelector::open(const services::FileSelection& selection) {
     dialog.setFileMode(selection.multiple ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
     if (!selection.nameFilters.isEmpty())
         dialog.setNameFilters(selection.nameFilters);
+    ui::localiseFileDialog(dialog);
     if (dialog.exec() != QDialog::Accepted)
         return {};
     return dialog.selectedFiles();

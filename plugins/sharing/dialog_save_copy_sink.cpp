@@ -1,5 +1,7 @@
 #include "plugins/sharing/dialog_save_copy_sink.h"
 
+#include "framework/ui/translations.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QFileDialog>
@@ -31,6 +33,7 @@ services::SaveCopyOutcome DialogSaveCopySink::saveCopy(const QByteArray& content
     dialog.setDirectory(folder);
     // Only the name part of the suggestion is used, so it cannot point the dialog elsewhere.
     dialog.selectFile(QFileInfo(suggestedName).fileName());
+    ui::localiseFileDialog(dialog);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return services::SaveCopyOutcome::Cancelled;
     return writeWhole(dialog.selectedFiles().constFirst(), content) ? services::SaveCopyOutcome::Saved

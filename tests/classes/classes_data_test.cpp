@@ -123,6 +123,15 @@ TEST_F(ClasseRepository_, WithLocalClassesTheListComesBackWhenTheWaitEnds) {
     ASSERT_TRUE(spinUntil([&] { return run(classeLocal->rechercher({})).size() == 2; }));
 }
 
+TEST_F(ClasseRepository_, AListRefusedToThisUserGivesTheRefusalNotTheStoredClasses) {
+    run(classeLocal->cacherClasse(classe("c1")));
+    server.on("GET", "/classes", Reply::json(403, {{"message", "Refus"}}));
+    const auto result = run(classesRepo().rechercher({}));
+    ASSERT_TRUE(result.isFailure());
+    EXPECT_EQ(result.failure()->message(), ForbiddenFailure::standardMessage());
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM classes"), "1");
+}
+
 TEST_F(ClasseRepository_, ARefreshPrunesOnlyUnderItsOwnCriteria) {
     run(classeLocal->cacherClasse(classe("c1")));
     run(classeLocal->cacherClasse(classe("c2", "6e B")));

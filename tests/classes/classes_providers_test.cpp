@@ -4,6 +4,7 @@
 #include "classes_fixture.h"
 
 #include "core/core_providers.h"
+#include "features/classes/presentation/providers/classes_action_notifiers.h"
 #include "features/classes/presentation/providers/classes_providers.h"
 #include "features/eleves/presentation/providers/eleves_providers.h"
 #include "framework/state/provider_scope.h"
@@ -141,6 +142,30 @@ TEST_F(ScopeOverStore, WithoutAQueueBothRepositoriesWorkAndNothingIsQueuedOrPrun
     source->setOnline(true);
     server.on("GET", "/eleves", Reply::json(Json::array()));
     EXPECT_EQ(idsOf(loaded(s, elevesListeProvider)), (std::vector<QString>{"e_new", "absent"}));
+}
+
+TEST_F(ScopeOverStore, AClassMadeOrFilledElsewhereReachesTheStudentPages) {
+    eleveLocal("e1", std::nullopt);
+    source->setOnline(false);
+    auto owned = scope(queue);
+    auto& s = *owned;
+    // What the student pages hold before: no class, a student without one.
+    EXPECT_TRUE(loaded(s, classesProvider).empty());
+    EXPECT_FALSE(loaded(s, elevesListeProvider).at(0).classeId.has_value());
+    ASSERT_TRUE(spinUntil([&] { return s.read(eleveDetailProvider("e1")).isData(); }));
+
+    run(s.read(classeFormProvider.notifier()).creer(classe("c6", "6e B")));
+    ASSERT_TRUE(std::holds_alternative<ClasseFormSuccess>(s.read(classeFormProvider)));
+    EXPECT_EQ(idsOf(loaded(s, classesProvider)), std::vector<QString>{"c6"});
+
+    run(s.read(affectationProvider.notifier()).affecter("c6", {"e1"}));
+    ASSERT_TRUE(std::holds_alternative<AffectationSucces>(s.read(affectationProvider)));
+    EXPECT_EQ(loaded(s, elevesListeProvider).at(0).classeId, "c6");
+    ASSERT_TRUE(spinUntil([&] { return s.read(eleveDetailProvider("e1")).isData(); }));
+    EXPECT_EQ(s.read(eleveDetailProvider("e1")).value().value().classeId, "c6");
+
+    run(s.read(affectationProvider.notifier()).desaffecter("c6", {"e1"}));
+    EXPECT_FALSE(loaded(s, elevesListeProvider).at(0).classeId.has_value());
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include "core/database/app_database.h"
 #include "core/database/daos/sync_queue_dao.h"
 #include "core/network/connectivity_service.h"
+#include "features/auth/presentation/providers/auth_providers.h"
 #include "features/eleves/data/datasources/eleve_local_data_source.h"
 #include "features/eleves/data/datasources/eleve_remote_data_source.h"
 #include "features/eleves/data/repositories/eleve_repository_impl.h"
@@ -21,6 +22,7 @@
 #include "features/eleves/presentation/widgets/filtre_eleves_bar.h"
 #include "framework/pdf/memory_print_sink.h"
 #include "framework/state/provider_scope.h"
+#include "sync_scope.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -141,6 +143,96 @@ TEST_F(DemoElevesPages, TheDirectorBrowsesFiltersOpensChangesAndPrints) {
     QTest::mouseClick(annees->options()[0], Qt::LeftButton);
     ASSERT_TRUE(spinUntil([&] { return !sink->printed.empty(); }, 30000));
     EXPECT_EQ(sink->printed[0].jobName, "Liste alphabétique des élèves " + anneeCourante());
+}
+
+TEST_F(DemoElevesPages, ASearchWithoutAccentsOrCaseFindsTheMaigaFamilyOnlineAndOffline) {
+    signIn("directeur@korvane.test");
+    liste = std::make_unique<ElevesListPage>(*scope);
+    liste->resize(1280, 720);
+    liste->show();
+    ASSERT_TRUE(spinUntil([&] { return liste->compteur()->text() == "486 élèves trouvés"; }, 30000));
+
+    auto chercher = [&](const QString& texte) {
+        liste->filtreBar()->searchField()->setText(texte);
+        EXPECT_TRUE(spinUntil(
+            [&] { return listeChargee() && scope->read(filtreElevesProvider).recherche == texte; }, 30000));
+        QStringList trouves;
+        for (int r = 0; r < liste->modele()->rowCount(); ++r)
+            trouves << liste->modele()->eleve(r).id;
+        return trouves;
+    };
+    const QStringList maiga = chercher("maiga");
+    ASSERT_FALSE(maiga.isEmpty());
+    for (int r = 0; r < liste->modele()->rowCount(); ++r) {
+        const Eleve& e = liste->modele()->eleve(r);
+        EXPECT_TRUE((e.nom + ' ' + e.prenoms).contains("Maïga", Qt::CaseInsensitive)) << e.nom.toStdString();
+    }
+    EXPECT_EQ(chercher("MAIGA"), maiga);
+    EXPECT_EQ(chercher("Maïga"), maiga);
+
+    // The same students from the local store alone.
+    source->setOnline(false);
+    EXPECT_EQ(chercher("maiga"), maiga);
+}
+
+// The application's session over the service: who signs in decides what the providers hold.
+class DemoSessionEleves : public DemoFixture {
+protected:
+    DemoSessionEleves() {
+        shared = std::shared_ptr<ApiClient>(api.get(), [](ApiClient*) {});
+        scope = std::make_unique<state::ProviderScope>(std::vector<state::Override>{
+            sessionUserIdProvider.overrideWith(sessionUserIdOverride),
+            tokenStorageProvider.overrideWithValue(tokens), apiClientProvider.overrideWithValue(shared),
+            documentsFolderProvider.overrideWithValue([folder = dir.path()] { return folder; }),
+            connectivitySourceProvider.overrideWithValue(source)});
+    }
+    ~DemoSessionEleves() override {
+        liste.reset();
+        scope.reset();
+        drainEvents();
+    }
+    void seConnecter(const char* email) {
+        run(scope->read(authNotifierProvider.notifier()).login(QString::fromLatin1(email), "demo2026"));
+        ASSERT_TRUE(scope->read(currentUserProvider).has_value()) << email;
+    }
+    void ouvrirListe() {
+        liste = std::make_unique<ElevesListPage>(*scope);
+        liste->resize(1280, 720);
+        liste->show();
+    }
+
+    QTemporaryDir dir;
+    std::shared_ptr<ApiClient> shared;
+    std::shared_ptr<FakeConnectivitySource> source = std::make_shared<FakeConnectivitySource>();
+    std::unique_ptr<state::ProviderScope> scope;
+    std::unique_ptr<ElevesListPage> liste;
+};
+
+TEST_F(DemoSessionEleves, AfterTheDirectorSignsOutTheParentSeesTheRefusalAndNoStudent) {
+    seConnecter("directeur@korvane.test");
+    ouvrirListe();
+    ASSERT_TRUE(spinUntil([&] { return liste->compteur()->text() == "486 élèves trouvés"; }, 30000));
+    QTest::keyClicks(liste->filtreBar()->searchField(), "Testeur");
+    ASSERT_TRUE(spinUntil([&] { return scope->read(filtreElevesProvider).recherche == "Testeur"; }));
+    // A change still waiting in the queue.
+    auto queue = scope->read(syncQueueDaoProvider);
+    run(queue->enqueue(
+        {.entityId = "eleve_x", .entityType = "eleve", .operation = "update", .payload = "{}"}));
+
+    liste.reset();
+    run(scope->read(authNotifierProvider.notifier()).logout());
+    seConnecter("parent@korvane.test");
+    ouvrirListe();
+    ASSERT_TRUE(spinUntil([&] { return liste->etatCorps() == "erreur"; }, 30000))
+        << liste->etatCorps().toStdString();
+    EXPECT_EQ(liste->blocErreur()->message(), ForbiddenFailure::standardMessage());
+    EXPECT_EQ(liste->modele()->rowCount(), 0);
+    EXPECT_TRUE(liste->filtreBar()->searchField()->text().isEmpty());
+    EXPECT_FALSE(scope->read(filtreElevesProvider).recherche.has_value());
+    // The queue keeps what the previous user left to send.
+    const auto enAttente = run(queue->findPending(10));
+    ASSERT_EQ(enAttente.size(), 1u);
+    EXPECT_EQ(enAttente[0].entityId(), "eleve_x");
 }
 
 } // namespace

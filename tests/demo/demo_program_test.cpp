@@ -19,24 +19,40 @@ namespace {
 const QString program = QStringLiteral(KORVANE_DEMO_SERVICE_PROGRAM);
 const QString runScript = QStringLiteral(KORVANE_SOURCE_DIR "/scripts/run.sh");
 
+// Bounds on waits for child processes. They cost nothing when all goes well, and a loaded machine
+// (a parallel build beside the tests) can take seconds to start a debug build of the service.
+constexpr int kSlow = 60000;
+
 // Whether something accepts connections on the loopback port.
 bool answersOn(quint16 port) {
     QTcpSocket socket;
     socket.connectToHost(QHostAddress::LocalHost, port);
-    return socket.waitForConnected(2000);
+    return socket.waitForConnected(kSlow);
 }
 
 // One HTTP exchange over a plain socket: the status line of the answer.
 QByteArray statusLine(quint16 port, const QByteArray& request) {
     QTcpSocket socket;
     socket.connectToHost(QHostAddress::LocalHost, port);
-    if (!socket.waitForConnected(2000))
+    if (!socket.waitForConnected(kSlow))
         return {};
     socket.write(request);
     spinUntil([&] { return socket.canReadLine() || socket.state() != QAbstractSocket::ConnectedState; },
-              5000);
-    socket.waitForReadyRead(100);
+              kSlow);
     return socket.readLine().trimmed();
+}
+
+// Sends a request on a connection kept open, and whether `expected` arrives on it.
+bool answersOn(QTcpSocket& socket, const QByteArray& request, const QByteArray& expected) {
+    QByteArray received;
+    socket.write(request);
+    spinUntil(
+        [&] {
+            received += socket.readAll();
+            return received.contains(expected) || socket.state() != QAbstractSocket::ConnectedState;
+        },
+        kSlow);
+    return received.contains(expected);
 }
 
 quint16 portOf(const QString& address) {
@@ -93,27 +109,36 @@ void startRunScript(QProcess& run, const QTemporaryDir& build, const QString& ap
 TEST(DemoProgram, PrintsItsAddressFirstAndAnswersUntilStopped) {
     QProcess service;
     service.start(program, {QStringLiteral("--quiet")});
-    ASSERT_TRUE(service.waitForStarted());
-    ASSERT_TRUE(spinUntil([&] { return service.canReadLine(); }, 10000));
+    ASSERT_TRUE(service.waitForStarted(kSlow));
+    ASSERT_TRUE(spinUntil([&] { return service.canReadLine(); }, kSlow));
     const QString address = QString::fromUtf8(service.readLine()).trimmed();
     const quint16 port = portOf(address);
     ASSERT_NE(port, 0) << address.toStdString();
 
     EXPECT_EQ(statusLine(port, "GET /auth/me HTTP/1.1\r\nHost: demo\r\n\r\n"), "HTTP/1.1 401 Unauthorized");
     EXPECT_EQ(statusLine(port, "GET /rien HTTP/1.1\r\nHost: demo\r\n\r\n"), "HTTP/1.1 404 Not Found");
+    // One connection held open to the end: once the service has stopped, another program may
+    // already listen on the freed port, so the stop is seen on this connection, not on the port.
+    QTcpSocket held;
+    held.connectToHost(QHostAddress::LocalHost, port);
+    ASSERT_TRUE(held.waitForConnected(kSlow));
+    const QByteArray rien = "GET /rien HTTP/1.1\r\nHost: demo\r\n\r\n";
+    EXPECT_TRUE(answersOn(held, rien, "HTTP/1.1 404 Not Found"));
 
     // A port that is taken: the program says so and ends with a failure.
     QProcess second;
     second.start(program, {QStringLiteral("--port"), QString::number(port)});
-    ASSERT_TRUE(second.waitForFinished(10000));
+    ASSERT_TRUE(second.waitForFinished(kSlow));
     EXPECT_EQ(second.exitCode(), 1);
     EXPECT_TRUE(second.readAllStandardOutput().isEmpty());
     EXPECT_TRUE(
         second.readAllStandardError().contains("cannot listen on 127.0.0.1:" + QByteArray::number(port)));
 
+    // Still answering until stopped.
+    EXPECT_TRUE(answersOn(held, rien, "HTTP/1.1 404 Not Found"));
     service.terminate();
-    ASSERT_TRUE(service.waitForFinished(10000));
-    EXPECT_FALSE(answersOn(port));
+    ASSERT_TRUE(service.waitForFinished(kSlow));
+    EXPECT_TRUE(spinUntil([&] { return held.state() == QAbstractSocket::UnconnectedState; }, kSlow));
 }
 
 TEST(DemoProgram, RunScriptStartsTheServiceForTheProgramAndStopsItAfterwards) {
@@ -124,7 +149,7 @@ TEST(DemoProgram, RunScriptStartsTheServiceForTheProgramAndStopsItAfterwards) {
 
     QProcess run;
     startRunScript(run, build);
-    ASSERT_TRUE(run.waitForFinished(30000));
+    ASSERT_TRUE(run.waitForFinished(kSlow));
     EXPECT_EQ(run.exitCode(), 7) << run.readAllStandardError().toStdString();
 
     QFile address(build.filePath(QStringLiteral("address")));
@@ -149,7 +174,7 @@ TEST(DemoProgram, StoppingTheRunScriptStopsTheProgramAndTheService) {
     QProcess run;
     startRunScript(run, build);
     const QString recorded = build.filePath(QStringLiteral("address"));
-    ASSERT_TRUE(spinUntil([&] { return QFile::exists(recorded); }, 30000));
+    ASSERT_TRUE(spinUntil([&] { return QFile::exists(recorded); }, kSlow));
     QFile address(recorded);
     ASSERT_TRUE(address.open(QIODevice::ReadOnly));
     const quint16 port = portOf(QString::fromUtf8(address.readAll()));
@@ -157,7 +182,7 @@ TEST(DemoProgram, StoppingTheRunScriptStopsTheProgramAndTheService) {
     EXPECT_TRUE(answersOn(port));
 
     run.terminate();
-    ASSERT_TRUE(run.waitForFinished(30000));
+    ASSERT_TRUE(run.waitForFinished(kSlow));
     EXPECT_EQ(run.exitCode(), 128 + 15);
     EXPECT_FALSE(answersOn(port));
 }
@@ -177,15 +202,15 @@ TEST(DemoProgram, RunScriptLeavesAGivenAddressAlone) {
 
     QProcess run;
     startRunScript(run, build, url);
-    ASSERT_TRUE(spinUntil([&] { return given.hasPendingConnections(); }, 10000));
+    ASSERT_TRUE(spinUntil([&] { return given.hasPendingConnections(); }, kSlow));
     QTcpSocket* connection = given.nextPendingConnection();
     QByteArray request;
-    ASSERT_TRUE(spinUntil([&] { return (request += connection->readAll()).contains("\r\n\r\n"); }, 10000));
+    ASSERT_TRUE(spinUntil([&] { return (request += connection->readAll()).contains("\r\n\r\n"); }, kSlow));
     EXPECT_TRUE(request.startsWith("GET /auth/me HTTP/1.1"));
     connection->write("HTTP/1.1 204 No Content\r\nConnection: close\r\n\r\n");
     connection->disconnectFromHost();
     // The answer leaves from the event loop, so wait inside it.
-    ASSERT_TRUE(spinUntil([&] { return run.state() == QProcess::NotRunning; }, 30000));
+    ASSERT_TRUE(spinUntil([&] { return run.state() == QProcess::NotRunning; }, kSlow));
     EXPECT_EQ(run.exitCode(), 7);
 
     QFile address(build.filePath(QStringLiteral("address")));

@@ -136,6 +136,19 @@ TEST_F(EleveRepository_, ARefreshThatFailsIsLoggedAndTheLocalRowsStay) {
     }));
 }
 
+TEST_F(EleveRepository_, ARefreshRefusedToThisUserGivesTheRefusalNotTheStoredRows) {
+    run(local->cacherEleve(eleveDto("e1", "24-001", "Diallo")));
+    for (const auto& [status, message] : {std::pair{403, ForbiddenFailure::standardMessage()},
+                                          std::pair{401, UnauthorizedFailure::standardMessage()}}) {
+        server.on("GET", "/eleves", Reply::json(status, {{"message", "Refus"}}));
+        const auto result = run(repo().rechercher({}));
+        ASSERT_TRUE(result.isFailure()) << status;
+        EXPECT_EQ(result.failure()->message(), message);
+    }
+    // The store keeps its rows for whoever may read them.
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM eleves"), "1");
+}
+
 TEST_F(EleveRepository_, PruningSparesWaitingQueueEntriesOnlyForTheEmptyFilter) {
     for (const char* id : {"garde", "pending", "failed", "syncing", "conflict", "ailleurs"})
         run(local->cacherEleve(eleveDto(id, id, "Nom")));

@@ -136,6 +136,22 @@ TEST_F(ListePage, SearchOfSpacesKeepsEffacerHiddenButTheClearIcon) {
     EXPECT_TRUE(champ->isClearButtonEnabled());
 }
 
+TEST_F(ListePage, TheClassFilterOffersTheClassesByLevelThenByName) {
+    server.on("GET", "/classes",
+              Reply::json(Json::array({classeJson("c1", "3e A", "college_3e"), classeJson("c2", "6e A"),
+                                       classeJson("c3", "Tle C", "lycee_terminale"),
+                                       classeJson("c4", "1ère A", "lycee_1ere"),
+                                       classeJson("c5", "CE1 A", "primaire_ce1"), classeJson("c6", "6e b"),
+                                       classeJson("c7", "4e A", "college_4e")})));
+    ElevesListPage* page = ouvrirListe(eleves(1));
+    QComboBox* classe = page->filtreBar()->classeChip()->dropdown();
+    ASSERT_TRUE(spinUntil([&] { return classe->count() == 8; }));
+    QStringList noms;
+    for (int i = 1; i < classe->count(); ++i)
+        noms << classe->itemText(i).section(QStringLiteral(" · "), 0, 0);
+    EXPECT_EQ(noms, (QStringList{"CE1 A", "6e A", "6e b", "4e A", "3e A", "1ère A", "Tle C"}));
+}
+
 TEST_F(ListePage, AllClassesKeepsTheOtherCriteriaAndEffacerEmptiesEverything) {
     ElevesListPage* page = ouvrirListe(eleves(2));
     FiltreElevesBar* barre = page->filtreBar();

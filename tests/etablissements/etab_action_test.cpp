@@ -3,6 +3,7 @@
 #include "etablissements_fixture.h"
 #include "features/etablissements/presentation/providers/en_tete_etablissement_provider.h"
 #include "framework/pdf/pdf.h"
+#include "framework/state/notifier.h"
 #include "support/pdf_reader.h"
 
 using namespace korvane;
@@ -30,6 +31,21 @@ protected:
         document.addMultiPage(std::move(pages));
         return PdfReader(document.layout().toPdf()).text(0);
     }
+};
+
+// Who is signed in, as the test decides.
+class SessionDeTest final : public state::Notifier<std::optional<QString>> {
+public:
+    std::optional<QString> build() override { return QStringLiteral("u1"); }
+    void set(std::optional<QString> id) { setState(std::move(id)); }
+};
+const state::NotifierProvider<SessionDeTest> sessionDeTest;
+
+class EtabSession : public EtablissementsFixture {
+protected:
+    EtabSession()
+        : EtablissementsFixture({sessionUserIdProvider.overrideWith(
+              [](state::Ref& ref) -> std::optional<QString> { return ref.watch(sessionDeTest); })}) {}
 };
 
 ModifierEtablissementPayload sousTitre(const char* texte) {
@@ -125,4 +141,19 @@ TEST_F(EtabAction, AModificationReloadsTheHeaderThatDocumentsPrint) {
     const QString autre = documentImprime(QStringLiteral("Établissement"));
     EXPECT_FALSE(autre.contains(QStringLiteral("GROUPE SCOLAIRE NOUVEAU")));
     EXPECT_FALSE(autre.contains(QStringLiteral("Lycée de la Paix")));
+}
+
+TEST_F(EtabSession, AnotherAccountSignedInListsTheEstablishmentsAgain) {
+    server.once("GET", "/etablissements", Reply::json(Json::array({etablissementJson("e1", "Lycée A")})));
+    server.on(
+        "GET", "/etablissements",
+        Reply::json(Json::array({etablissementJson("e1", "Lycée A"), etablissementJson("e2", "Collège B")})));
+    auto taille = [&] {
+        const auto v = scope->read(etablissementsListeProvider);
+        return v.isData() ? int(v.value().value().size()) : -1;
+    };
+    ASSERT_TRUE(spinUntil([&] { return taille() == 1; }));
+    scope->read(sessionDeTest.notifier()).set(std::nullopt);
+    scope->read(sessionDeTest.notifier()).set(QStringLiteral("u2"));
+    EXPECT_TRUE(spinUntil([&] { return taille() == 2; }));
 }

@@ -7,13 +7,19 @@
 #include "framework/ui/translations.h"
 #include "support/async_test.h"
 
+#include <QAbstractFileIconProvider>
+#include <QAbstractProxyModel>
 #include <QApplication>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileSystemModel>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QTranslator>
 #include <QVBoxLayout>
 
@@ -258,6 +264,32 @@ TEST(GuardedApplication, KeepsARealApplicationRunning) {
     EXPECT_TRUE(out.contains("CONTINUED")) << out.toStdString();
     EXPECT_TRUE(err.contains("Minuterie en échec\nsuite du rapport")) << err.toStdString();
     EXPECT_TRUE(err.contains("std::logic_error")) << err.toStdString();
+}
+
+TEST(Translations, TheFileDialogNamesKindsInFrenchAndDatesInTheApplicationsLocale) {
+    QTranslator* translator = ui::installFrenchTranslations(*qApp);
+    ASSERT_NE(translator, nullptr);
+    QTemporaryDir dossier;
+    ASSERT_TRUE(QDir(dossier.path()).mkdir(QStringLiteral("sous-dossier")));
+    const QFileInfo sousDossier(dossier.filePath(QStringLiteral("sous-dossier")));
+    EXPECT_EQ(QAbstractFileIconProvider().type(sousDossier), "Dossier");
+
+    const QLocale avant;
+    QLocale::setDefault(QLocale(QLocale::French, QLocale::France));
+    QFileDialog dialogue(nullptr, QStringLiteral("Choisir"), dossier.path());
+    dialogue.setOption(QFileDialog::DontUseNativeDialog);
+    ui::localiseFileDialog(dialogue);
+    auto* fichiers = qobject_cast<QFileSystemModel*>(dialogue.proxyModel()->sourceModel());
+    ASSERT_NE(fichiers, nullptr);
+    const QModelIndex racine = dialogue.proxyModel()->mapFromSource(fichiers->index(dossier.path()));
+    ASSERT_TRUE(test::spinUntil([&] { return dialogue.proxyModel()->rowCount(racine) == 1; }));
+    const QModelIndex ligne = dialogue.proxyModel()->index(0, 0, racine);
+    EXPECT_EQ(ligne.siblingAtColumn(2).data().toString(), "Dossier");
+    EXPECT_EQ(ligne.siblingAtColumn(3).data().toString(),
+              QLocale().toString(sousDossier.lastModified(), QLocale::ShortFormat));
+    QLocale::setDefault(avant);
+    QCoreApplication::removeTranslator(translator);
+    delete translator;
 }
 
 TEST(Translations, GiveQtsOwnDialogsTheirFrenchTexts) {

@@ -9,16 +9,24 @@
 #include "framework/ui/list_view.h"
 #include "framework/ui/spinner.h"
 #include "framework/ui/text.h"
+#include "framework/ui/wheel_guard.h"
 #include "support/async_test.h"
 #include "support/pixels.h"
 
 #include <QApplication>
+#include <QComboBox>
+#include <QDateEdit>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListView>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSpinBox>
 #include <QStandardItemModel>
 #include <QStringListModel>
 #include <QTest>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -246,4 +254,64 @@ TEST(ConfirmDialogTest, AnnulerRunsNothingTheActionRunsOnceAndADestructiveOneIsR
     EXPECT_TRUE(test::spinUntil([&] { return dialog.isNull(); }));
     EXPECT_EQ(confirmed, 1);
     qApp->setStyleSheet(QString());
+}
+
+// One notch of the wheel, downwards, over the middle of `widget`.
+static void turnWheel(QWidget* widget) {
+    const QPointF local = QPointF(widget->rect().center());
+    QWheelEvent wheel(local, QPointF(widget->mapToGlobal(local.toPoint())), QPoint(), QPoint(0, -120),
+                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(widget, &wheel);
+}
+
+TEST(WheelGuard, AFieldWithoutTheFocusLetsThePageScrollAndKeepsItsValue) {
+    QObject* guard = installWheelGuard(*qApp);
+    EXPECT_EQ(installWheelGuard(*qApp), guard);
+    QScrollArea page;
+    auto* contenu = new QWidget;
+    auto* colonne = new QVBoxLayout(contenu);
+    auto* choix = new QComboBox;
+    choix->addItems({"2nde A", "Tle A", "Tle C"});
+    auto* nombre = new QSpinBox;
+    nombre->setValue(5);
+    auto* date = new QDateEdit(QDate(2026, 3, 2));
+    auto* autre = new QLineEdit;
+    colonne->addWidget(autre);
+    colonne->addWidget(choix);
+    colonne->addWidget(nombre);
+    colonne->addWidget(date);
+    colonne->addSpacing(2000);
+    page.setWidget(contenu);
+    page.resize(300, 200);
+    page.show();
+    QApplication::setActiveWindow(&page);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&page));
+    autre->setFocus();
+
+    struct Field {
+        const char* name;
+        QWidget* widget;
+        std::function<QString()> value;
+    };
+    const std::vector<Field> fields{
+        {"drop-down", choix, [&] { return choix->currentText(); }},
+        {"spin box", nombre, [&] { return nombre->text(); }},
+        {"date field", date, [&] { return date->text(); }},
+    };
+    for (const Field& f : fields) {
+        SCOPED_TRACE(f.name);
+        EXPECT_EQ(f.widget->focusPolicy(), Qt::StrongFocus);
+        const QString avant = f.value();
+        page.verticalScrollBar()->setValue(0);
+        turnWheel(f.widget);
+        EXPECT_EQ(f.value(), avant);
+        EXPECT_GT(page.verticalScrollBar()->value(), 0);
+        // Once worked in, the field turns with the wheel.
+        f.widget->setFocus();
+        ASSERT_TRUE(f.widget->hasFocus());
+        turnWheel(f.widget);
+        EXPECT_NE(f.value(), avant);
+        autre->setFocus();
+    }
+    delete guard;
 }

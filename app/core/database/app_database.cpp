@@ -1,6 +1,9 @@
 #include "core/database/app_database.h"
 
 #include "core/utils/app_logger.h"
+#include "core/utils/search_text.h"
+
+#include <SQLiteCpp/Database.h>
 
 #include <QDir>
 #include <QFile>
@@ -130,6 +133,7 @@ sql::DatabaseOptions AppDatabase::openConnection(DocumentsFolder documentsFolder
             appLogger().w(QStringLiteral("Journal de la base locale : mode « %1 » au lieu de « wal »")
                               .arg(mode.isText() ? mode.text() : QString()));
         c.execute(QStringLiteral("PRAGMA synchronous = FULL"));
+        registerSearchFunctions(c.raw().getHandle());
     };
     options.migration = migration();
     return options;

@@ -182,4 +182,9 @@ QCoro::Task<Result<Unit>> remoteCall(const FailureTable& table, QCoro::Task<> ta
     co_return Result<Unit>::failure(std::move(failure));
 }
 
+bool isAccessRefusal(const http::HttpError& error) {
+    const auto status = error.statusCode();
+    return status && (*status == 401 || *status == 403);
+}
+
 } // namespace korvane

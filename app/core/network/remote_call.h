@@ -94,6 +94,10 @@ FailurePtr failureFor(const FailureTable& table, const std::exception_ptr& error
 // The message of the AppException behind `error`, when the error interceptor attached one.
 std::optional<QString> causeMessage(const http::HttpError& error);
 
+// The service refused this user: 403, or 401 once the token's refresh failed. A list refreshed
+// with such an answer is not the user's to see, not even from the local store.
+bool isAccessRefusal(const http::HttpError& error);
+
 // Runs `task` and gives its value, or the failure `table` gives for what it raised. Never throws.
 // The table must outlive the call (a constant of the feature).
 template <typename T> QCoro::Task<Result<T>> remoteCall(const FailureTable& table, QCoro::Task<T> task) {

@@ -1,6 +1,7 @@
 #include "core/theme/app_theme.h"
 
 #include "framework/ui/resources.h"
+#include "framework/ui/wheel_guard.h"
 
 #include <QApplication>
 #include <QMap>
@@ -421,6 +422,8 @@ void AppTheme::applyTo(QApplication& app) const {
     QApplication::setPalette(palette());
     QApplication::setFont(font(TextRole::BodyMedium));
     app.setStyleSheet(styleSheet());
+    // The wheel scrolls pages; it changes only the field being worked in.
+    ui::installWheelGuard(app);
 }
 
 } // namespace korvane

@@ -1,6 +1,7 @@
 #include "core/database/daos/eleves_dao.h"
 
 #include "core/database/daos/dao_support.h"
+#include "core/utils/search_text.h"
 
 #include <QStringList>
 
@@ -156,13 +157,12 @@ sql::Condition ElevesDao::criteresCondition(const EleveFilterCriteria& criteres)
     if (criteres.sexe)
         where = where && sql::eq(QStringLiteral("sexe"), *criteres.sexe);
     if (criteres.recherche) {
-        const QString texte = criteres.recherche->trimmed();
-        if (!texte.isEmpty()) {
-            const QString motif = QLatin1Char('%') + texte + QLatin1Char('%');
+        // Every word typed, in any order, without case or accents: "moctar ma" finds Maïga Moctar.
+        const QString mots = foldForSearch(criteres.recherche->simplified());
+        if (!mots.isEmpty())
             where = where &&
-                    (sql::like(QStringLiteral("matricule"), motif) ||
-                     sql::like(QStringLiteral("nom"), motif) || sql::like(QStringLiteral("prenoms"), motif));
-        }
+                    sql::Condition(
+                        QStringLiteral("korvane_has_words(?, \"matricule\", \"nom\", \"prenoms\")"), {mots});
     }
     return where;
 }

@@ -14,6 +14,7 @@ namespace korvane {
 
 // The criteria of a student search; an absent field adds no condition.
 struct EleveFilterCriteria {
+    // Words found in the matricule, family name or first names, in any order, without case or accents.
     std::optional<QString> recherche{};
     std::optional<QString> classeId{};
     std::optional<QString> statut{};

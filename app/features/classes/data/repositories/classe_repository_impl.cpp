@@ -101,17 +101,24 @@ QCoro::Task<void> refreshDepuisApiEtapes(Parts parts, FiltreClasses filtre) {
     }
 }
 
-// Brings the local store up to date for a filter; never fails.
+// Brings the local store up to date for a filter; fails only when the service refuses this user
+// the list.
 QCoro::Task<void> refreshDepuisApi(Parts parts, FiltreClasses filtre) {
     std::exception_ptr echec;
+    bool refus = false;
     try {
         auto awaited7 = refreshDepuisApiEtapes(parts, std::move(filtre));
         co_await std::move(awaited7);
+    } catch (const http::HttpError& e) {
+        echec = std::current_exception();
+        refus = isAccessRefusal(e);
     } catch (...) {
         echec = std::current_exception();
     }
     if (echec)
         appLogger().w(QStringLiteral("Refresh API classes échoué (mode offline ?) : ") + describe(echec));
+    if (refus)
+        std::rethrow_exception(echec);
 }
 
 QCoro::Task<> rafraichirUneClasse(Parts parts, QString id) {
@@ -203,6 +210,9 @@ QCoro::Task<Result<std::vector<Classe>>> ClasseRepositoryImpl::rechercher(Filtre
                                                   attente);
         std::vector<Classe> lues = co_await std::move(lecture);
         co_return Result<std::vector<Classe>>::success(std::move(lues));
+    } catch (const http::HttpError& e) {
+        // The service refused this user the list: the rows stored for another are not shown.
+        co_return fail(failureFor(elevesFailures(), e));
     } catch (...) {
         echec = std::current_exception();
     }

@@ -5,8 +5,10 @@
 #include <QHash>
 #include <QString>
 
+#include <cstddef>
 #include <functional>
 #include <optional>
+#include <vector>
 
 namespace korvane {
 
@@ -27,6 +29,10 @@ struct Classe {
 
     friend bool operator==(const Classe& a, const Classe& b) { return a.id == b.id; }
 };
+
+// The positions of `classes` in the order every class list offers them: by level (préscolaire first,
+// master 2 last), then by name regardless of case, then by year label; equal classes keep their order.
+std::vector<std::size_t> levelOrder(const std::vector<Classe>& classes);
 
 // The class list filter; the empty filter sets nothing.
 struct FiltreClasses {

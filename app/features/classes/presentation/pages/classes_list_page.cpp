@@ -184,7 +184,7 @@ QCoro::Task<> ClassesListPage::archiver(QPointer<ClassesListPage> moi, Classe cl
         co_return;
     }
     ui::showSnackBar(moi, QStringLiteral("Classe « ") + classe.nom + QStringLiteral(" » archivée"));
-    moi->scope().invalidate(classesListeProvider);
+    invalidateClassReaders(moi->scope());
 }
 
 } // namespace korvane

@@ -20,7 +20,7 @@ QCoro::Task<> ClasseFormNotifier::creer(Classe classe) {
         setState(ClasseFormError{resultat.failure()});
         co_return;
     }
-    ref().invalidate(classesListeProvider);
+    invalidateClassReaders(ref());
     setState(ClasseFormSuccess{resultat.value()});
 }
 
@@ -38,7 +38,7 @@ QCoro::Task<> ClasseFormNotifier::modifier(Classe classe) {
         setState(ClasseFormError{resultat.failure()});
         co_return;
     }
-    ref().invalidate(classesListeProvider);
+    invalidateClassReaders(ref());
     ref().invalidate(classeDetailProvider(id));
     setState(ClasseFormSuccess{resultat.value()});
 }
@@ -47,7 +47,7 @@ void AffectationNotifier::invaliderApresSucces(const QString& classeId) {
     ref().invalidate(elevesDeClasseProvider(classeId));
     ref().invalidate(classeDetailProvider(classeId));
     ref().invalidate(elevesSansClasseProvider);
-    ref().invalidate(classesListeProvider);
+    invalidateClassReaders(ref());
 }
 
 QCoro::Task<> AffectationNotifier::affecter(QString classeId, QStringList eleveIds) {

@@ -26,6 +26,8 @@ template <typename UseCase> state::Provider<std::shared_ptr<UseCase>> useCase() 
 
 const state::Provider<std::shared_ptr<ClasseRepository>>
     classeRepositoryProvider([](state::Ref& ref) -> std::shared_ptr<ClasseRepository> {
+        // A new repository for each user, so that every list, record and family read again.
+        ref.watch(sessionUserIdProvider);
         return std::make_shared<ClasseRepositoryImpl>(
             ref.watch(classeRemoteDataSourceProvider), ref.watch(classeLocalDataSourceProvider),
             ref.watch(connectivityServiceProvider), ref.watch(syncQueueDaoProvider));
@@ -49,6 +51,11 @@ const state::Provider<std::shared_ptr<ObtenirElevesDeClasseUseCase>> obtenirElev
     useCase<ObtenirElevesDeClasseUseCase>();
 const state::Provider<std::shared_ptr<ObtenirElevesSansClasseUseCase>>
     obtenirElevesSansClasseUseCaseProvider = useCase<ObtenirElevesSansClasseUseCase>();
+
+FiltreClasses FiltreClassesNotifier::build() {
+    ref().watch(sessionUserIdProvider);
+    return FiltreClasses();
+}
 
 const state::NotifierProvider<FiltreClassesNotifier> filtreClassesProvider;
 

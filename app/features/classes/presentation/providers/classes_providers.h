@@ -2,6 +2,7 @@
 
 #include "features/classes/domain/repositories/classe_repository.h"
 #include "features/classes/domain/usecases/classes_usecases.h"
+#include "features/eleves/presentation/providers/eleves_providers.h"
 #include "framework/state/family.h"
 #include "framework/state/notifier.h"
 #include "framework/state/provider.h"
@@ -14,7 +15,7 @@ namespace korvane {
 // read the list it drives.
 class FiltreClassesNotifier final : public state::Notifier<FiltreClasses> {
 public:
-    FiltreClasses build() override { return FiltreClasses(); }
+    FiltreClasses build() override;
     void set(FiltreClasses filtre) { setState(std::move(filtre)); }
 };
 
@@ -43,5 +44,15 @@ extern const state::Family<state::FutureProvider<Result<std::vector<Eleve>>>, QS
 // Keyed by establishment id.
 extern const state::Family<state::FutureProvider<Result<std::vector<Eleve>>>, QString>
     elevesSansClasseProvider;
+
+// After a class was created, changed or archived, or students assigned to it or removed from it:
+// the class list and what the student pages read (the classes they name, each student's class)
+// read again. `target` is a Ref or a ProviderScope.
+template <typename Target> void invalidateClassReaders(Target& target) {
+    target.invalidate(classesListeProvider);
+    target.invalidate(classesProvider);
+    target.invalidate(elevesListeProvider);
+    target.invalidate(eleveDetailProvider);
+}
 
 } // namespace korvane

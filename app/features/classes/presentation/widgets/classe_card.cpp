@@ -103,22 +103,7 @@ QColor couleurBarreCarte(EtatOccupation etat) {
 }
 
 std::vector<LigneListeClasses> grouperClasses(const std::vector<Classe>& classes) {
-    // The lower-case names once each, not at every comparison.
-    std::vector<QString> noms;
-    noms.reserve(classes.size());
-    for (const Classe& c : classes)
-        noms.push_back(c.nom.toLower());
-    std::vector<std::size_t> ordre(classes.size());
-    std::iota(ordre.begin(), ordre.end(), std::size_t(0));
-    std::stable_sort(ordre.begin(), ordre.end(), [&](std::size_t a, std::size_t b) {
-        const Classe& ca = classes[a];
-        const Classe& cb = classes[b];
-        if (ca.niveau.ordre() != cb.niveau.ordre())
-            return ca.niveau.ordre() < cb.niveau.ordre();
-        if (const int n = QString::compare(noms[a], noms[b]); n != 0)
-            return n < 0;
-        return QString::compare(ca.anneeAcademique, cb.anneeAcademique) < 0;
-    });
+    const std::vector<std::size_t> ordre = levelOrder(classes);
 
     // Groups by level index: the group names are made once, not once per class.
     const auto& niveaux = NiveauScolaire::values();

@@ -74,7 +74,8 @@ QCoro::Task<void> retirerElevesSupprimes(Parts parts, FiltreEleves filtre, QSet<
     }
 }
 
-// Brings the local store up to date for a filter; never fails.
+// Brings the local store up to date for a filter; fails only when the service refuses this user
+// the list (see isAccessRefusal).
 QCoro::Task<void> refreshFromApi(Parts parts, FiltreEleves filtre) {
     appLogger().d(QStringLiteral(">>>>> _refreshFromApi START"));
     try {
@@ -105,6 +106,8 @@ QCoro::Task<void> refreshFromApi(Parts parts, FiltreEleves filtre) {
     } catch (const http::HttpError& e) {
         appLogger().w(QStringLiteral("Refresh eleves echoue : ") + messageOf(e));
         appLogger().d(QStringLiteral(">>>>> _refreshFromApi ") + messageOf(e));
+        if (isAccessRefusal(e))
+            throw;
     } catch (const std::exception& e) {
         appLogger().d(QStringLiteral(">>>>> _refreshFromApi UNEXPECTED ERROR : ") +
                       QString::fromUtf8(e.what()));
@@ -120,6 +123,8 @@ QCoro::Task<void> refreshClasses(Parts parts) {
         recues = true;
     } catch (const http::HttpError& e) {
         appLogger().w(QStringLiteral("Refresh classes échoué : ") + messageOf(e));
+        if (isAccessRefusal(e))
+            throw;
     }
     if (recues) {
         auto awaited8 = parts.local->cacherListeClasses(std::move(classes));
@@ -165,6 +170,9 @@ QCoro::Task<Result<std::vector<Eleve>>> EleveRepositoryImpl::rechercher(FiltreEl
                                                  attente);
         std::vector<Eleve> lues = co_await std::move(lecture);
         co_return Result<std::vector<Eleve>>::success(std::move(lues));
+    } catch (const http::HttpError& e) {
+        // The service refused this user the list: the rows stored for another are not shown.
+        co_return fail(failureFor(elevesFailures(), e));
     } catch (...) {
         echec = std::current_exception();
     }
@@ -357,6 +365,8 @@ QCoro::Task<Result<std::vector<Classe>>> EleveRepositoryImpl::obtenirClasses() {
         auto awaited35 = parts.local->obtenirClasses();
         std::vector<Classe> apres = co_await std::move(awaited35);
         co_return Result<std::vector<Classe>>::success(std::move(apres));
+    } catch (const http::HttpError& e) {
+        co_return fail(failureFor(elevesFailures(), e));
     } catch (...) {
         echec = std::current_exception();
     }

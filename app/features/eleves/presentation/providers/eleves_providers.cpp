@@ -26,6 +26,8 @@ template <typename UseCase> state::Provider<std::shared_ptr<UseCase>> useCase() 
 
 const state::Provider<std::shared_ptr<EleveRepository>>
     eleveRepositoryProvider([](state::Ref& ref) -> std::shared_ptr<EleveRepository> {
+        // A new repository for each user, so that every list, record and family read again.
+        ref.watch(sessionUserIdProvider);
         return std::make_shared<EleveRepositoryImpl>(
             ref.watch(eleveRemoteDataSourceProvider), ref.watch(eleveLocalDataSourceProvider),
             ref.watch(connectivityServiceProvider), ref.watch(syncQueueDaoProvider));
@@ -43,6 +45,12 @@ const state::Provider<std::shared_ptr<ArchiverEleveUseCase>> archiverEleveUseCas
     useCase<ArchiverEleveUseCase>();
 const state::Provider<std::shared_ptr<ObtenirClassesUseCase>> obtenirClassesUseCaseProvider =
     useCase<ObtenirClassesUseCase>();
+
+FiltreEleves FiltreElevesNotifier::build() {
+    // Empty again for each user: one account never sees another's search text.
+    ref().watch(sessionUserIdProvider);
+    return FiltreEleves();
+}
 
 const state::NotifierProvider<FiltreElevesNotifier> filtreElevesProvider;
 

@@ -10,10 +10,10 @@
 
 namespace korvane {
 
-// The student filter the list pages set; starts empty.
+// The student filter the list pages set; starts empty, and again for each signed-in user.
 class FiltreElevesNotifier final : public state::Notifier<FiltreEleves> {
 public:
-    FiltreEleves build() override { return FiltreEleves(); }
+    FiltreEleves build() override;
     void set(FiltreEleves filtre) { setState(std::move(filtre)); }
 };
 

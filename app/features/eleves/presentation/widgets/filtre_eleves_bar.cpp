@@ -158,7 +158,10 @@ void FiltreElevesBar::render() {
         classeIds_.clear();
         box->addItem(QStringLiteral("Toutes les classes"));
         int choisi = 0;
-        for (const Classe& c : classes.value().value()) {
+        // In the order of the class list's level groups.
+        const std::vector<Classe>& liste = classes.value().value();
+        for (const std::size_t i : levelOrder(liste)) {
+            const Classe& c = liste[i];
             classeIds_.push_back(c.id);
             box->addItem(c.libelleAffichage());
             if (filtre.classeId && *filtre.classeId == c.id)

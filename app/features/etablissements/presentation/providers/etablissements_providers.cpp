@@ -12,6 +12,8 @@ const state::Provider<std::shared_ptr<EtablissementsRemoteDataSource>> etablisse
 
 const state::Provider<std::shared_ptr<EtablissementsRepository>>
     etablissementsRepositoryProvider([](state::Ref& ref) {
+        // A new repository for each user, so that the establishment list reads again.
+        ref.watch(sessionUserIdProvider);
         return std::make_shared<EtablissementsRepository>(ref.watch(etablissementsRemoteDataSourceProvider));
     });
 

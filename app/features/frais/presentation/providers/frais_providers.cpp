@@ -22,6 +22,8 @@ const state::Provider<std::shared_ptr<FraisLocalDataSource>> fraisLocalDataSourc
 });
 
 const state::Provider<std::shared_ptr<FraisRepository>> fraisRepositoryProvider([](Ref& ref) {
+    // A new repository for each user, so that every fee list and file read again.
+    ref.watch(sessionUserIdProvider);
     return std::shared_ptr<FraisRepository>(std::make_shared<FraisRepositoryImpl>(
         ref.watch(fraisRemoteDataSourceProvider), ref.watch(fraisLocalDataSourceProvider),
         ref.watch(connectivityServiceProvider), ref.watch(syncQueueDaoProvider)));
@@ -101,6 +103,12 @@ const state::FutureProvider<Result<std::vector<GrilleTarifaire>>>
         auto awaited1 = useCase->call(ListerGrillesParams{.anneeAcademique = annee, .actif = true});
         co_return co_await std::move(awaited1);
     });
+
+FiltrePaiements FiltrePaiementsNotifier::build() {
+    // The default filter again for each user.
+    ref().watch(sessionUserIdProvider);
+    return FiltrePaiements::parDefaut();
+}
 
 const state::NotifierProvider<FiltrePaiementsNotifier> filtrePaiementsProvider;
 

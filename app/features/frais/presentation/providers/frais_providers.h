@@ -52,7 +52,7 @@ extern const state::FutureProvider<Result<std::vector<GrilleTarifaire>>> grilles
 // The cash journal's filter: starts empty; `definir` replaces it.
 class FiltrePaiementsNotifier : public state::Notifier<FiltrePaiements> {
 public:
-    FiltrePaiements build() override { return FiltrePaiements::parDefaut(); }
+    FiltrePaiements build() override;
     void definir(FiltrePaiements filtre) { setState(std::move(filtre)); }
 };
 extern const state::NotifierProvider<FiltrePaiementsNotifier> filtrePaiementsProvider;

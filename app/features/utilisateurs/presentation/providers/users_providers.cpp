@@ -14,6 +14,8 @@ const state::Provider<std::chrono::milliseconds> delaiPressePapiersProvider([](s
 });
 
 const state::Provider<std::shared_ptr<UsersRepository>> usersRepositoryProvider([](state::Ref& ref) {
+    // A new repository for each user, so that the account list reads again.
+    ref.watch(sessionUserIdProvider);
     return std::make_shared<UsersRepository>(ref.watch(usersRemoteDataSourceProvider));
 });
 
