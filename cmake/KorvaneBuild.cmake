@@ -29,6 +29,8 @@ endif()
 check_linker_flag(CXX -Wl,--compress-debug-sections=zlib KORVANE_HAS_COMPRESSED_DEBUG)
 if(KORVANE_HAS_COMPRESSED_DEBUG AND CMAKE_BUILD_TYPE STREQUAL "Debug")
   add_link_options(-Wl,--compress-debug-sections=zlib)
+  # The objects too: their debug information is most of a debug tree's disk. gdb reads it as is.
+  add_compile_options(-gz=zlib)
 endif()
 
 # korvane_use_pch(<target> [REUSE_FROM <donor>] [HEADERS <extra headers...>])
