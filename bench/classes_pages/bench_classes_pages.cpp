@@ -12,7 +12,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <map>
-#include <numeric>
 #include <random>
 #include <string>
 
@@ -49,22 +48,9 @@ std::vector<Classe> classes() {
 
 // The same order as the list's, without headings or model.
 std::vector<Classe> trier(const std::vector<Classe>& source) {
-    std::vector<QString> noms;
-    noms.reserve(source.size());
-    for (const Classe& c : source)
-        noms.push_back(c.nom.toLower());
-    std::vector<std::size_t> ordre(source.size());
-    std::iota(ordre.begin(), ordre.end(), std::size_t(0));
-    std::stable_sort(ordre.begin(), ordre.end(), [&](std::size_t a, std::size_t b) {
-        if (source[a].niveau.ordre() != source[b].niveau.ordre())
-            return source[a].niveau.ordre() < source[b].niveau.ordre();
-        if (const int n = QString::compare(noms[a], noms[b]); n != 0)
-            return n < 0;
-        return QString::compare(source[a].anneeAcademique, source[b].anneeAcademique) < 0;
-    });
     std::vector<Classe> out;
     out.reserve(source.size());
-    for (std::size_t i : ordre)
+    for (std::size_t i : levelOrder(source))
         out.push_back(source[i]);
     return out;
 }
