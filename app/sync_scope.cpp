@@ -1,6 +1,6 @@
 #include "sync_scope.h"
 
-#include "features/auth/presentation/providers/auth_notifier.h"
+#include "core/auth/session_providers.h"
 
 namespace korvane {
 

@@ -4,6 +4,7 @@
 // installs it, because core/sync knows no feature:
 //   ProviderScope scope({syncScopeIdProvider.overrideWith(syncScopeOverride), ...});
 
+#include "core/auth/session_providers.h"
 #include "core/core_providers.h"
 #include "core/sync/sync_providers.h"
 

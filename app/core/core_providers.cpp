@@ -61,8 +61,4 @@ const state::Provider<std::shared_ptr<ConnectivityService>> connectivityServiceP
     return std::make_shared<ConnectivityService>(ref.watch(connectivitySourceProvider));
 });
 
-const state::Provider<std::optional<QString>> sessionUserIdProvider([](Ref&) -> std::optional<QString> {
-    return std::nullopt;
-});
-
 } // namespace korvane

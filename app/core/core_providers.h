@@ -45,10 +45,4 @@ extern const state::Provider<std::shared_ptr<ApiClient>> apiClientProvider;
 extern const state::Provider<std::shared_ptr<SyncQueueDao>> syncQueueDaoProvider;
 extern const state::Provider<std::shared_ptr<ConnectivityService>> connectivityServiceProvider;
 
-// The id of the signed-in user; nothing while nobody is signed in. Providers that hold a user's
-// lists, filters, search text or selection watch it, so a sign-out, or a sign-in as another
-// account, starts them afresh. Nothing until the entry point installs sessionUserIdOverride
-// (app/sync_scope), since core knows no feature.
-extern const state::Provider<std::optional<QString>> sessionUserIdProvider;
-
 } // namespace korvane

@@ -2,8 +2,8 @@
 
 // The cashier, the student and the payments of the receipt tests, and the receipt read back.
 
+#include "core/auth/user.h"
 #include "core/pdf/en_tete_etablissement.h"
-#include "features/auth/domain/entities/user.h"
 #include "features/eleves/domain/entities/eleve.h"
 #include "features/frais/domain/entities/paiement.h"
 #include "support/pdf_reader.h"

@@ -1,6 +1,6 @@
 // Roles read from the web service and the local store, their labels, and the user's derived names.
 
-#include "features/auth/domain/entities/user.h"
+#include "core/auth/user.h"
 
 #include <gtest/gtest.h>
 

@@ -2,8 +2,8 @@
 // application against the stand-in service.
 
 #include "core/theme/app_theme.h"
+#include "core/widgets/page_parts.h"
 #include "dashboard/app_fixture.h"
-#include "features/etablissements/presentation/widgets/etablissements_ui.h"
 #include "features/utilisateurs/presentation/pages/utilisateurs_page.h"
 #include "features/utilisateurs/presentation/providers/users_providers.h"
 #include "features/utilisateurs/presentation/widgets/mot_de_passe_dialog.h"

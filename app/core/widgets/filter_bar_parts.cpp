@@ -5,6 +5,7 @@
 
 #include <QComboBox>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
@@ -76,6 +77,30 @@ void layOut(QWidget* bar, QWidget* search, std::initializer_list<QWidget*> chips
     column->setSpacing(12);
     column->addWidget(search);
     column->addLayout(row);
+}
+
+ChipBox::ChipBox(const QString& icon, QComboBox* box, QWidget* parent)
+    : QWidget(parent)
+    , icon_(icon)
+    , iconLabel_(new QLabel)
+    , dropdown_(box) {
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(12, 2, 8, 2);
+    row->setSpacing(4);
+    row->addWidget(iconLabel_);
+    row->addWidget(dropdown_);
+    setSet(false);
+}
+
+void ChipBox::setSet(bool set) {
+    set_ = set;
+    iconLabel_->setPixmap(pixmapIcone(icon_, chipIconColour(set), 16));
+    update();
+}
+
+void ChipBox::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    paintChip(p, rect(), set_);
 }
 
 } // namespace korvane::filter_bar

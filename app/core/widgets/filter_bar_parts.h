@@ -2,15 +2,16 @@
 
 #include <QColor>
 #include <QRectF>
+#include <QString>
+#include <QWidget>
 
 #include <initializer_list>
 
 class QComboBox;
+class QLabel;
 class QLineEdit;
 class QPainter;
 class QPushButton;
-class QString;
-class QWidget;
 
 namespace korvane::filter_bar {
 
@@ -30,5 +31,24 @@ void paintBar(QPainter& p, const QRect& rect);
 QColor chipIconColour(bool set);
 // The search field, the chips under it, left-aligned.
 void layOut(QWidget* bar, QWidget* search, std::initializer_list<QWidget*> chips);
+
+// A pill around one criterion's dropdown; its border and fill tell whether the criterion is set.
+class ChipBox : public QWidget {
+    Q_OBJECT
+public:
+    ChipBox(const QString& icon, QComboBox* dropdown, QWidget* parent = nullptr);
+    void setSet(bool set);
+    bool isSet() const { return set_; }
+    QComboBox* dropdown() const { return dropdown_; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QString icon_;
+    QLabel* iconLabel_;
+    QComboBox* dropdown_;
+    bool set_ = false;
+};
 
 } // namespace korvane::filter_bar

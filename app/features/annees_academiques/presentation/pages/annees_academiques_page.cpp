@@ -4,10 +4,10 @@
 #include "core/theme/app_theme.h"
 #include "core/widgets/icone.h"
 #include "core/widgets/page_navigation.h"
+#include "core/widgets/page_parts.h"
 #include "core/widgets/page_states.h"
 #include "features/annees_academiques/presentation/widgets/annee_academique_form_dialog.h"
 #include "features/annees_academiques/presentation/widgets/annee_card.h"
-#include "features/etablissements/presentation/widgets/etablissements_ui.h"
 #include "framework/async/fire_and_forget.h"
 #include "framework/routing/router_view.h"
 #include "framework/ui/app_bar.h"
@@ -48,7 +48,7 @@ AnneesAcademiquesPage::AnneesAcademiquesPage(state::ProviderScope& scope, QWidge
     , chargement_(ui::centeredColumn({new ui::Spinner(40, 4)}))
     , texteErreur_(ui::makeText(ui::Text::Body, {}, {.tone = ui::Tone::Error, .size = ui::TextSize::Large}))
     , liste_(new QScrollArea)
-    , ajouter_(etab_ui::boutonFlottant(QStringLiteral("Annee"), this)) {
+    , ajouter_(page_parts::boutonFlottant(QStringLiteral("Annee"), this)) {
     setObjectName(QStringLiteral("anneesAcademiquesPage"));
     const AppColorScheme couleurs = AppTheme::light().colors();
     appBar_->setLeading(retour_);
@@ -116,7 +116,7 @@ void AnneesAcademiquesPage::render() {
         return;
     }
     auto* contenu = new QWidget;
-    QVBoxLayout* colonne = etab_ui::colonneCentree(contenu, 8);
+    QVBoxLayout* colonne = page_parts::colonneCentree(contenu, 8);
     for (const AnneeAcademique& annee : annees) {
         auto* carte = new AnneeCard(annee);
         connect(carte, &AnneeCard::modifierDemande, this, &AnneesAcademiquesPage::ouvrirModification);
@@ -124,13 +124,13 @@ void AnneesAcademiquesPage::render() {
         colonne->addWidget(carte);
     }
     colonne->addStretch(1);
-    etab_ui::remplacerContenu(liste_, contenu);
+    page_parts::remplacerContenu(liste_, contenu);
     corps_->setCurrentWidget(liste_);
 }
 
 void AnneesAcademiquesPage::resizeEvent(QResizeEvent* event) {
     ConsumerWidget::resizeEvent(event);
-    etab_ui::placerBoutonFlottant(ajouter_, this);
+    page_parts::placerBoutonFlottant(ajouter_, this);
 }
 
 void AnneesAcademiquesPage::ouvrirCreation() {

@@ -1,11 +1,11 @@
 #include "features/annees_academiques/presentation/widgets/annee_academique_form_dialog.h"
 
+#include "core/auth/session_providers.h"
 #include "core/network/remote_call.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/icone.h"
-#include "features/auth/presentation/providers/auth_notifier.h"
+#include "core/widgets/page_parts.h"
 #include "features/etablissements/presentation/providers/etablissements_providers.h"
-#include "features/etablissements/presentation/widgets/etablissements_ui.h"
 #include "framework/async/clock.h"
 #include "framework/async/fire_and_forget.h"
 #include "framework/http/http_error.h"

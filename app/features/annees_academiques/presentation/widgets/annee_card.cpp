@@ -3,7 +3,7 @@
 #include "core/theme/app_theme.h"
 #include "core/utils/date_utils.h"
 #include "core/widgets/icone.h"
-#include "features/etablissements/presentation/widgets/etablissements_ui.h"
+#include "core/widgets/page_parts.h"
 #include "framework/ui/text.h"
 
 #include <QHBoxLayout>
@@ -31,7 +31,7 @@ AnneeCard::AnneeCard(const AnneeAcademique& annee, QWidget* parent)
     auto* ligne = new QHBoxLayout(this);
     ligne->setContentsMargins(16, 12, 8, 12);
     ligne->setSpacing(14);
-    ligne->addWidget(new etab_ui::IconeRonde(QStringLiteral("calendar"), couleurs.primary, 44));
+    ligne->addWidget(new page_parts::IconeRonde(QStringLiteral("calendar"), couleurs.primary, 44));
     auto* colonne = new QVBoxLayout;
     colonne->setSpacing(2);
     libelle_->setObjectName(QStringLiteral("libelle"));

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "core/auth/user.h"
 #include "core/database/tables/users_tables.h"
 #include "features/auth/data/models/user_dto.h"
-#include "features/auth/domain/entities/user.h"
 
 namespace korvane {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "features/auth/domain/entities/user.h"
+#include "core/auth/user.h"
 
 namespace korvane {
 

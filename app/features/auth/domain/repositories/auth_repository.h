@@ -1,8 +1,8 @@
 #pragma once
 
+#include "core/auth/user.h"
 #include "core/errors/result.h"
 #include "features/auth/domain/entities/auth_session.h"
-#include "features/auth/domain/entities/user.h"
 
 #include <qcoro/qcorotask.h>
 

@@ -1,6 +1,7 @@
 #pragma once
 
-#include "features/auth/domain/entities/user.h"
+#include "core/auth/session_providers.h"
+#include "core/auth/user.h"
 #include "features/auth/presentation/providers/auth_state.h"
 #include "framework/state/provider.h"
 
@@ -40,12 +41,7 @@ private:
     std::shared_ptr<GetCurrentUserUseCase> getCurrentUserUseCase_;
 };
 
-// One notifier for the life of the scope.
+// One notifier for the life of the scope; currentUserProvider follows it.
 inline const state::NotifierProvider<AuthNotifier> authNotifierProvider;
-
-// The signed-in user, or nothing in every state but AuthAuthenticated.
-inline const state::Provider<std::optional<User>> currentUserProvider([](state::Ref& ref) {
-    return ref.watch(authNotifierProvider).user();
-});
 
 } // namespace korvane

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "core/auth/user.h"
 #include "core/errors/failures.h"
-#include "features/auth/domain/entities/user.h"
 
 #include <QString>
 

@@ -1,12 +1,12 @@
 #include "features/classes/presentation/pages/affectation_eleves_page.h"
 
+#include "core/auth/session_providers.h"
 #include "core/routing/app_routes.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/palette.h"
 #include "core/widgets/header_parts.h"
 #include "core/widgets/icone.h"
 #include "core/widgets/page_states.h"
-#include "features/auth/presentation/providers/auth_notifier.h"
 #include "features/classes/presentation/providers/classes_action_notifiers.h"
 #include "features/classes/presentation/providers/classes_providers.h"
 #include "framework/async/fire_and_forget.h"

@@ -6,13 +6,13 @@
 #include "core/theme/palette.h"
 #include "core/widgets/header_parts.h"
 #include "core/widgets/icone.h"
+#include "core/widgets/page_parts.h"
 #include "core/widgets/page_states.h"
 #include "features/classes/presentation/providers/classes_providers.h"
 #include "features/classes/presentation/widgets/classe_card.h"
 #include "features/eleves/presentation/pdf/feuille_presence_pdf_generator.h"
 #include "features/eleves/presentation/pdf/liste_classe_pdf_generator.h"
 #include "features/eleves/presentation/widgets/eleve_card.h"
-#include "features/etablissements/presentation/widgets/etablissements_ui.h"
 #include "framework/async/fire_and_forget.h"
 #include "framework/routing/router_view.h"
 #include "framework/ui/app_bar.h"
@@ -362,7 +362,7 @@ ClasseDetailPage::ClasseDetailPage(state::ProviderScope& scope, QString classeId
     , retour_(appBarButton(QStringLiteral("arrow_back"), QStringLiteral("Retour")))
     , documents_(appBarButton(QStringLiteral("print"), QStringLiteral("Documents PDF")))
     , modifier_(appBarButton(QStringLiteral("edit"), QStringLiteral("Modifier")))
-    , affecter_(etab_ui::boutonFlottant(QStringLiteral("Affecter des élèves"), this))
+    , affecter_(page_parts::boutonFlottant(QStringLiteral("Affecter des élèves"), this))
     , corps_(new QStackedWidget)
     , chargement_(ui::centeredColumn({new ui::Spinner(40, 4)}))
     , texteErreur_(ui::makeText(ui::Text::Body, {}, {.tone = ui::Tone::Error}))
@@ -559,7 +559,7 @@ void ClasseDetailPage::afficherRoster(const state::AsyncValue<Result<std::vector
 
 void ClasseDetailPage::resizeEvent(QResizeEvent* event) {
     ConsumerWidget::resizeEvent(event);
-    etab_ui::placerBoutonFlottant(affecter_, this);
+    page_parts::placerBoutonFlottant(affecter_, this);
 }
 
 void ClasseDetailPage::paintEvent(QPaintEvent*) {

@@ -1,12 +1,12 @@
 #include "features/classes/presentation/pages/classe_form_page.h"
 
+#include "core/auth/session_providers.h"
 #include "core/routing/app_routes.h"
 #include "core/theme/app_theme.h"
 #include "core/utils/clock_id_generator.h"
 #include "core/utils/date_utils.h"
 #include "core/utils/validators.h"
 #include "core/widgets/icone.h"
-#include "features/auth/presentation/providers/auth_notifier.h"
 #include "features/classes/presentation/providers/classes_action_notifiers.h"
 #include "features/classes/presentation/providers/classes_providers.h"
 #include "features/etablissements/presentation/providers/etablissements_providers.h"

@@ -5,12 +5,11 @@
 #include "core/theme/palette.h"
 #include "core/widgets/card_list_page.h"
 #include "core/widgets/icone.h"
+#include "core/widgets/page_parts.h"
 #include "core/widgets/page_states.h"
 #include "features/classes/presentation/providers/classes_providers.h"
 #include "features/classes/presentation/widgets/classe_card.h"
 #include "features/classes/presentation/widgets/filtre_classes_bar.h"
-#include "features/eleves/presentation/pages/eleves_list_page.h"
-#include "features/etablissements/presentation/widgets/etablissements_ui.h"
 #include "framework/async/fire_and_forget.h"
 #include "framework/routing/router_view.h"
 #include "framework/ui/app_bar.h"
@@ -55,12 +54,12 @@ ClassesListPage::ClassesListPage(state::ProviderScope& scope, QWidget* parent)
     , compteur_(ui::makeText(ui::Text::Caption, {}, {.tone = ui::Tone::Muted}))
     , corps_(new QStackedWidget)
     , chargement_(new QWidget)
-    , erreur_(new BlocErreurEleves)
+    , erreur_(new BlocErreur)
     , vide_(new QWidget)
     , liste_(new ui::ListView(QStringLiteral("Aucune classe trouvée")))
     , modele_(new ClassesListModel(this))
     , carte_(new ClasseCard(this))
-    , nouvelle_(etab_ui::boutonFlottant(QStringLiteral("Nouvelle classe"), this)) {
+    , nouvelle_(page_parts::boutonFlottant(QStringLiteral("Nouvelle classe"), this)) {
     setObjectName(QStringLiteral("classesListPage"));
     retour_->setObjectName(QStringLiteral("boutonRetour"));
     appBar_->setLeading(retour_);
@@ -110,7 +109,7 @@ void ClassesListPage::render() {
 
 void ClassesListPage::resizeEvent(QResizeEvent* event) {
     ConsumerWidget::resizeEvent(event);
-    etab_ui::placerBoutonFlottant(nouvelle_, this);
+    page_parts::placerBoutonFlottant(nouvelle_, this);
 }
 
 void ClassesListPage::aller(const QString& location) {

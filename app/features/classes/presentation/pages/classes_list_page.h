@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/widgets/bloc_erreur.h"
 #include "features/classes/domain/entities/classe.h"
 #include "framework/state/consumer_widget.h"
 
@@ -19,7 +20,6 @@ class AppBar;
 class ConfirmDialog;
 class ListView;
 } // namespace ui
-class BlocErreurEleves;
 class ClasseCard;
 class ClassesListModel;
 class FiltreClassesBar;
@@ -36,7 +36,7 @@ public:
     QLabel* compteur() const { return compteur_; }
     // "chargement", "erreur", "vide" or "liste".
     QString etatCorps() const;
-    BlocErreurEleves* blocErreur() const { return erreur_; }
+    BlocErreur* blocErreur() const { return erreur_; }
     ClassesListModel* modele() const { return modele_; }
     ui::ListView* liste() const { return liste_; }
     QToolButton* boutonRetour() const { return retour_; }
@@ -68,7 +68,7 @@ private:
     QLabel* compteur_;
     QStackedWidget* corps_;
     QWidget* chargement_;
-    BlocErreurEleves* erreur_;
+    BlocErreur* erreur_;
     QWidget* vide_;
     ui::ListView* liste_;
     ClassesListModel* modele_;

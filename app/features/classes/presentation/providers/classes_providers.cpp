@@ -1,5 +1,6 @@
 #include "features/classes/presentation/providers/classes_providers.h"
 
+#include "core/auth/session_providers.h"
 #include "core/core_providers.h"
 #include "features/classes/data/repositories/classe_repository_impl.h"
 

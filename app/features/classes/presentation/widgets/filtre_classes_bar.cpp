@@ -5,7 +5,6 @@
 #include "core/widgets/filter_bar_parts.h"
 #include "core/widgets/icone.h"
 #include "features/classes/presentation/providers/classes_providers.h"
-#include "features/eleves/presentation/widgets/filtre_eleves_bar.h"
 #include "framework/ui/text.h"
 
 #include <QComboBox>
@@ -81,8 +80,8 @@ std::vector<NiveauScolaire> FiltreClassesBar::niveauxProposes() {
 FiltreClassesBar::FiltreClassesBar(state::ProviderScope& scope, QWidget* parent)
     : ConsumerWidget(scope, parent)
     , _searchCtrl(new QLineEdit)
-    , niveauChip_(new _FilterChipBox(QStringLiteral("school"), dropdown(QStringLiteral("niveau"))))
-    , anneeChip_(new _FilterChipBox(QStringLiteral("calendar"), dropdown(QStringLiteral("annee"))))
+    , niveauChip_(new filter_bar::ChipBox(QStringLiteral("school"), dropdown(QStringLiteral("niveau"))))
+    , anneeChip_(new filter_bar::ChipBox(QStringLiteral("calendar"), dropdown(QStringLiteral("annee"))))
     , archivees_(new _SelectChip(QStringLiteral("Inclure archivées")))
     , effacer_(new QPushButton(QStringLiteral("Effacer")))
     , annees_(anneesProposees()) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/widgets/filter_bar_parts.h"
 #include "features/classes/domain/entities/classe.h"
 #include "framework/state/consumer_widget.h"
 
@@ -12,8 +13,6 @@ class QLineEdit;
 class QPushButton;
 
 namespace korvane {
-
-class _FilterChipBox;
 
 // A selectable pill ("Inclure archivées"): a check mark and a green tint while selected.
 class _SelectChip : public QAbstractButton {
@@ -34,8 +33,8 @@ public:
     explicit FiltreClassesBar(state::ProviderScope& scope, QWidget* parent = nullptr);
 
     QLineEdit* searchField() const { return _searchCtrl; }
-    _FilterChipBox* niveauChip() const { return niveauChip_; }
-    _FilterChipBox* anneeChip() const { return anneeChip_; }
+    filter_bar::ChipBox* niveauChip() const { return niveauChip_; }
+    filter_bar::ChipBox* anneeChip() const { return anneeChip_; }
     _SelectChip* archiveesChip() const { return archivees_; }
     QPushButton* effacerButton() const { return effacer_; }
 
@@ -52,8 +51,8 @@ private:
     void ecrire(const FiltreClasses::Changes& changes);
 
     QLineEdit* _searchCtrl;
-    _FilterChipBox* niveauChip_;
-    _FilterChipBox* anneeChip_;
+    filter_bar::ChipBox* niveauChip_;
+    filter_bar::ChipBox* anneeChip_;
     _SelectChip* archivees_;
     QPushButton* effacer_;
     QStringList annees_;

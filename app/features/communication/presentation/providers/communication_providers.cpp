@@ -1,7 +1,7 @@
 #include "features/communication/presentation/providers/communication_providers.h"
 
+#include "core/auth/session_providers.h"
 #include "core/core_providers.h"
-#include "features/auth/presentation/providers/auth_notifier.h"
 
 namespace korvane {
 

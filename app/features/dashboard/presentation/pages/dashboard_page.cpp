@@ -1,5 +1,6 @@
 #include "features/dashboard/presentation/pages/dashboard_page.h"
 
+#include "core/auth/session_providers.h"
 #include "core/routing/app_routes.h"
 #include "core/sync/sync_providers.h"
 #include "core/theme/app_theme.h"
@@ -7,6 +8,7 @@
 #include "core/utils/currency_formatter.h"
 #include "core/utils/date_utils.h"
 #include "core/widgets/icone.h"
+#include "core/widgets/pull_to_refresh_area.h"
 #include "features/annees_academiques/data/annees_academiques_data.h"
 #include "features/auth/presentation/providers/auth_notifier.h"
 #include "features/communication/presentation/widgets/cloche_annonces.h"
@@ -16,7 +18,6 @@
 #include "features/dashboard/presentation/widgets/kpi_card.h"
 #include "features/dashboard/presentation/widgets/kpi_grid.h"
 #include "features/dashboard/presentation/widgets/module_chip.h"
-#include "features/dashboard/presentation/widgets/pull_to_refresh_area.h"
 #include "features/dashboard/presentation/widgets/sync_button.h"
 #include "features/etablissements/presentation/providers/en_tete_etablissement_provider.h"
 #include "framework/async/clock.h"

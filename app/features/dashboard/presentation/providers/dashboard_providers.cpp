@@ -1,7 +1,7 @@
 #include "features/dashboard/presentation/providers/dashboard_providers.h"
 
+#include "core/auth/session_providers.h"
 #include "core/core_providers.h"
-#include "features/auth/presentation/providers/auth_notifier.h"
 
 #include <exception>
 

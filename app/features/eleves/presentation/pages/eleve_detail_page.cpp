@@ -7,7 +7,6 @@
 #include "core/widgets/header_parts.h"
 #include "core/widgets/icone.h"
 #include "core/widgets/page_states.h"
-#include "features/eleves/presentation/pages/eleves_list_page.h"
 #include "features/eleves/presentation/pdf/fiche_eleve_pdf_generator.h"
 #include "features/eleves/presentation/providers/eleves_providers.h"
 #include "features/eleves/presentation/widgets/eleve_card.h"
@@ -256,7 +255,7 @@ EleveDetailPage::EleveDetailPage(state::ProviderScope& scope, QString eleveId, Q
     , modifier_(appBarButton(QStringLiteral("edit"), QStringLiteral("Modifier")))
     , corps_(new QStackedWidget)
     , chargement_(new QWidget)
-    , erreur_(new BlocErreurEleves)
+    , erreur_(new BlocErreur)
     , fiche_(new QScrollArea) {
     setObjectName(QStringLiteral("eleveDetailPage"));
     appBar_->setLeading(retour_);

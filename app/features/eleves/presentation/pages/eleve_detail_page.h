@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/widgets/bloc_erreur.h"
 #include "features/eleves/domain/entities/eleve.h"
 #include "framework/state/consumer_widget.h"
 
@@ -14,7 +15,6 @@ namespace korvane {
 namespace ui {
 class AppBar;
 }
-class BlocErreurEleves;
 
 // The coloured band at the top of a student's record: initials, name, matricule and status.
 class EnTeteEleve : public QWidget {
@@ -45,7 +45,7 @@ public:
     QToolButton* boutonModifier() const { return modifier_; }
     // "chargement", "erreur" or "fiche".
     QString etatCorps() const;
-    BlocErreurEleves* blocErreur() const { return erreur_; }
+    BlocErreur* blocErreur() const { return erreur_; }
     EnTeteEleve* enTete() const { return enTete_; }
     // Every text of the record, in order.
     QStringList textes() const;
@@ -67,7 +67,7 @@ private:
     QToolButton* modifier_;
     QStackedWidget* corps_;
     QWidget* chargement_;
-    BlocErreurEleves* erreur_;
+    BlocErreur* erreur_;
     QScrollArea* fiche_;
     EnTeteEleve* enTete_ = nullptr;
     std::optional<Eleve> eleve_;

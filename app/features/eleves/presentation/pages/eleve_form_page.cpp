@@ -1,12 +1,12 @@
 #include "features/eleves/presentation/pages/eleve_form_page.h"
 
+#include "core/auth/session_providers.h"
 #include "core/routing/app_routes.h"
 #include "core/theme/palette.h"
 #include "core/utils/clock_id_generator.h"
 #include "core/utils/date_utils.h"
 #include "core/utils/validators.h"
 #include "core/widgets/icone.h"
-#include "features/auth/presentation/providers/auth_notifier.h"
 #include "features/eleves/presentation/providers/eleves_providers.h"
 #include "features/eleves/presentation/widgets/nouvelle_classe_dialog.h"
 #include "framework/async/clock.h"

@@ -7,6 +7,7 @@
 #include "core/theme/palette.h"
 #include "core/widgets/card_list_page.h"
 #include "core/widgets/icone.h"
+#include "core/widgets/page_parts.h"
 #include "core/widgets/page_states.h"
 #include "features/eleves/data/datasources/liste_alphabetique_service.h"
 #include "features/eleves/presentation/pdf/fiche_eleve_pdf_generator.h"
@@ -16,7 +17,6 @@
 #include "features/eleves/presentation/widgets/choix_dialog.h"
 #include "features/eleves/presentation/widgets/eleve_card.h"
 #include "features/eleves/presentation/widgets/filtre_eleves_bar.h"
-#include "features/etablissements/presentation/widgets/etablissements_ui.h"
 #include "features/lmd/data/parcours_lmd_provider.h"
 #include "framework/async/clock.h"
 #include "framework/async/fire_and_forget.h"
@@ -81,32 +81,6 @@ QPixmap radio(bool plein) {
 
 } // namespace
 
-BlocErreurEleves::BlocErreurEleves(QWidget* parent)
-    : QWidget(parent)
-    , message_(ui::makeText(ui::Text::Body))
-    , reessayer_(new QPushButton(QStringLiteral("Réessayer"))) {
-    auto* icone = new QLabel;
-    icone->setPixmap(pixmapIcone(QStringLiteral("error"), palette::red, 64));
-    message_->setAlignment(Qt::AlignCenter);
-    message_->setWordWrap(true);
-    reessayer_->setIcon(korvane::icone(QStringLiteral("refresh"), palette::white, 18));
-    auto* colonne = new QVBoxLayout(this);
-    colonne->addStretch(1);
-    colonne->addWidget(icone, 0, Qt::AlignHCenter);
-    colonne->addWidget(message_);
-    colonne->addSpacing(8);
-    colonne->addWidget(reessayer_, 0, Qt::AlignHCenter);
-    colonne->addStretch(1);
-}
-
-void BlocErreurEleves::setMessage(const QString& message) {
-    message_->setText(message);
-}
-
-QString BlocErreurEleves::message() const {
-    return message_->text();
-}
-
 ElevesListPage::ElevesListPage(state::ProviderScope& scope, QWidget* parent)
     : ConsumerWidget(scope, parent)
     , appBar_(new ui::AppBar(QStringLiteral("Élèves"), this))
@@ -118,12 +92,12 @@ ElevesListPage::ElevesListPage(state::ProviderScope& scope, QWidget* parent)
     , compteur_(ui::makeText(ui::Text::Caption, {}, {.tone = ui::Tone::Muted}))
     , corps_(new QStackedWidget)
     , chargement_(new QWidget)
-    , erreur_(new BlocErreurEleves)
+    , erreur_(new BlocErreur)
     , vide_(new QWidget)
     , liste_(new ui::ListView(QStringLiteral("Aucun élève trouvé")))
     , modele_(new ElevesListModel(this))
     , carte_(new EleveCard(this))
-    , inscrire_(etab_ui::boutonFlottant(QStringLiteral("Inscrire un élève"), this)) {
+    , inscrire_(page_parts::boutonFlottant(QStringLiteral("Inscrire un élève"), this)) {
     setObjectName(QStringLiteral("elevesListPage"));
     retour_->setObjectName(QStringLiteral("boutonRetour"));
     appBar_->setLeading(retour_);
@@ -219,7 +193,7 @@ void ElevesListPage::render() {
 
 void ElevesListPage::resizeEvent(QResizeEvent* event) {
     ConsumerWidget::resizeEvent(event);
-    etab_ui::placerBoutonFlottant(inscrire_, this);
+    page_parts::placerBoutonFlottant(inscrire_, this);
 }
 
 void ElevesListPage::aller(const QString& location) {

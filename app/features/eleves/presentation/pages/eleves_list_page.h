@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/widgets/bloc_erreur.h"
 #include "features/classes/domain/entities/classe.h"
 #include "features/eleves/domain/entities/eleve.h"
 #include "framework/state/consumer_widget.h"
@@ -27,20 +28,6 @@ class ElevesListModel;
 class EleveCard;
 class FiltreElevesBar;
 
-// A centred error: a red icon, the message and "Réessayer".
-class BlocErreurEleves : public QWidget {
-    Q_OBJECT
-public:
-    explicit BlocErreurEleves(QWidget* parent = nullptr);
-    void setMessage(const QString& message);
-    QString message() const;
-    QPushButton* reessayer() const { return reessayer_; }
-
-private:
-    QLabel* message_;
-    QPushButton* reessayer_;
-};
-
 // "Élèves": the filter bar, the count line and the student cards, with the status change and the
 // prints. Everything shown comes from the student providers.
 class ElevesListPage : public state::ConsumerWidget {
@@ -53,7 +40,7 @@ public:
     QLabel* compteur() const { return compteur_; }
     // "chargement", "erreur", "vide" or "liste".
     QString etatCorps() const;
-    BlocErreurEleves* blocErreur() const { return erreur_; }
+    BlocErreur* blocErreur() const { return erreur_; }
     ElevesListModel* modele() const { return modele_; }
     ui::ListView* liste() const { return liste_; }
     QToolButton* boutonImprimer() const { return imprimer_; }
@@ -93,7 +80,7 @@ private:
     QLabel* compteur_;
     QStackedWidget* corps_;
     QWidget* chargement_;
-    BlocErreurEleves* erreur_;
+    BlocErreur* erreur_;
     QWidget* vide_;
     ui::ListView* liste_;
     ElevesListModel* modele_;

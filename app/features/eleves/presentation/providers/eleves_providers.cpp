@@ -1,5 +1,6 @@
 #include "features/eleves/presentation/providers/eleves_providers.h"
 
+#include "core/auth/session_providers.h"
 #include "core/core_providers.h"
 #include "features/eleves/data/repositories/eleve_repository_impl.h"
 

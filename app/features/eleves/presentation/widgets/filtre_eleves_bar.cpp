@@ -21,30 +21,6 @@ namespace korvane {
 
 using filter_bar::dropdown;
 
-_FilterChipBox::_FilterChipBox(const QString& icon, QComboBox* box, QWidget* parent)
-    : QWidget(parent)
-    , icon_(icon)
-    , iconLabel_(new QLabel)
-    , dropdown_(box) {
-    auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(12, 2, 8, 2);
-    row->setSpacing(4);
-    row->addWidget(iconLabel_);
-    row->addWidget(dropdown_);
-    setSet(false);
-}
-
-void _FilterChipBox::setSet(bool set) {
-    set_ = set;
-    iconLabel_->setPixmap(pixmapIcone(icon_, filter_bar::chipIconColour(set), 16));
-    update();
-}
-
-void _FilterChipBox::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    filter_bar::paintChip(p, rect(), set_);
-}
-
 _LoadingChip::_LoadingChip(QWidget* parent)
     : QWidget(parent)
     , label_(ui::makeText(ui::Text::Body)) {
@@ -74,9 +50,9 @@ FiltreElevesBar::FiltreElevesBar(state::ProviderScope& scope, QWidget* parent)
     : ConsumerWidget(scope, parent)
     , _searchCtrl(new QLineEdit)
     , loadingChip_(new _LoadingChip)
-    , classeChip_(new _FilterChipBox(QStringLiteral("school"), dropdown(QStringLiteral("classe"))))
-    , statutChip_(new _FilterChipBox(QStringLiteral("flag"), dropdown(QStringLiteral("statut"))))
-    , sexeChip_(new _FilterChipBox(QStringLiteral("wc"), dropdown(QStringLiteral("sexe"))))
+    , classeChip_(new filter_bar::ChipBox(QStringLiteral("school"), dropdown(QStringLiteral("classe"))))
+    , statutChip_(new filter_bar::ChipBox(QStringLiteral("flag"), dropdown(QStringLiteral("statut"))))
+    , sexeChip_(new filter_bar::ChipBox(QStringLiteral("wc"), dropdown(QStringLiteral("sexe"))))
     , effacer_(new QPushButton(QStringLiteral("Effacer"))) {
     setObjectName(QStringLiteral("filtreElevesBar"));
     filter_bar::setUpSearch(_searchCtrl, QStringLiteral("Rechercher par matricule, nom ou prénoms…"));

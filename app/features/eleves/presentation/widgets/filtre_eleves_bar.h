@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/widgets/filter_bar_parts.h"
 #include "features/classes/domain/entities/classe.h"
 #include "features/eleves/domain/entities/filtre_eleves.h"
 #include "framework/state/consumer_widget.h"
@@ -15,25 +16,6 @@ class QLineEdit;
 class QPushButton;
 
 namespace korvane {
-
-// A pill around one criterion's dropdown; its border and fill tell whether the criterion is set.
-class _FilterChipBox : public QWidget {
-    Q_OBJECT
-public:
-    _FilterChipBox(const QString& icon, QComboBox* dropdown, QWidget* parent = nullptr);
-    void setSet(bool set);
-    bool isSet() const { return set_; }
-    QComboBox* dropdown() const { return dropdown_; }
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-
-private:
-    QString icon_;
-    QLabel* iconLabel_;
-    QComboBox* dropdown_;
-    bool set_ = false;
-};
 
 // A chip with a small spinner, while the classes are not there.
 class _LoadingChip : public QWidget {
@@ -60,9 +42,9 @@ public:
     QLineEdit* searchField() const { return _searchCtrl; }
     // The class chip: the loading chip, or the box around the class dropdown.
     _LoadingChip* loadingChip() const { return loadingChip_; }
-    _FilterChipBox* classeChip() const { return classeChip_; }
-    _FilterChipBox* statutChip() const { return statutChip_; }
-    _FilterChipBox* sexeChip() const { return sexeChip_; }
+    filter_bar::ChipBox* classeChip() const { return classeChip_; }
+    filter_bar::ChipBox* statutChip() const { return statutChip_; }
+    filter_bar::ChipBox* sexeChip() const { return sexeChip_; }
     QPushButton* effacerButton() const { return effacer_; }
 
 protected:
@@ -74,9 +56,9 @@ private:
 
     QLineEdit* _searchCtrl;
     _LoadingChip* loadingChip_;
-    _FilterChipBox* classeChip_;
-    _FilterChipBox* statutChip_;
-    _FilterChipBox* sexeChip_;
+    filter_bar::ChipBox* classeChip_;
+    filter_bar::ChipBox* statutChip_;
+    filter_bar::ChipBox* sexeChip_;
     QPushButton* effacer_;
     std::vector<QString> classeIds_;
     bool remplissage_ = false;

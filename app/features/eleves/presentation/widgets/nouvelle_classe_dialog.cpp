@@ -1,8 +1,8 @@
 #include "features/eleves/presentation/widgets/nouvelle_classe_dialog.h"
 
+#include "core/auth/session_providers.h"
 #include "core/theme/palette.h"
 #include "core/widgets/icone.h"
-#include "features/auth/presentation/providers/auth_notifier.h"
 #include "features/eleves/presentation/providers/eleves_providers.h"
 #include "framework/async/clock.h"
 #include "framework/async/fire_and_forget.h"

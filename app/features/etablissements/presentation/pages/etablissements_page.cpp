@@ -5,11 +5,11 @@
 #include "core/theme/palette.h"
 #include "core/widgets/icone.h"
 #include "core/widgets/page_navigation.h"
+#include "core/widgets/page_parts.h"
 #include "features/etablissements/presentation/providers/etablissements_providers.h"
 #include "features/etablissements/presentation/widgets/etablissement_card.h"
 #include "features/etablissements/presentation/widgets/etablissement_edit_dialog.h"
 #include "features/etablissements/presentation/widgets/etablissement_form_dialog.h"
-#include "features/etablissements/presentation/widgets/etablissements_ui.h"
 #include "framework/routing/router_view.h"
 #include "framework/ui/app_bar.h"
 #include "framework/ui/page_layout.h"
@@ -44,9 +44,9 @@ EtablissementsPage::EtablissementsPage(state::ProviderScope& scope, QWidget* par
           nommer(appBarButton(QStringLiteral("refresh"), QStringLiteral("Actualiser")), "boutonActualiser"))
     , corps_(new QStackedWidget)
     , chargement_(new QWidget)
-    , message_(new etab_ui::MessageView)
+    , message_(new page_parts::MessageView)
     , liste_(new QScrollArea)
-    , ajouter_(etab_ui::boutonFlottant(QStringLiteral("Établissement"), this)) {
+    , ajouter_(page_parts::boutonFlottant(QStringLiteral("Établissement"), this)) {
     setObjectName(QStringLiteral("etablissementsPage"));
     appBar_->setLeading(retour_);
     appBar_->addAction(actualiser_);
@@ -122,20 +122,20 @@ void EtablissementsPage::render() {
     }
 
     auto* contenu = new QWidget;
-    QVBoxLayout* colonne = etab_ui::colonneCentree(contenu, 12);
+    QVBoxLayout* colonne = page_parts::colonneCentree(contenu, 12);
     for (const Etablissement& e : resultat.value()) {
         auto* carte = new EtablissementCard(e);
         connect(carte, &EtablissementCard::modifierDemande, this, &EtablissementsPage::ouvrirModification);
         colonne->addWidget(carte);
     }
     colonne->addStretch(1);
-    etab_ui::remplacerContenu(liste_, contenu);
+    page_parts::remplacerContenu(liste_, contenu);
     corps_->setCurrentWidget(liste_);
 }
 
 void EtablissementsPage::resizeEvent(QResizeEvent* event) {
     ConsumerWidget::resizeEvent(event);
-    etab_ui::placerBoutonFlottant(ajouter_, this);
+    page_parts::placerBoutonFlottant(ajouter_, this);
 }
 
 void EtablissementsPage::ouvrirCreation() {

@@ -17,7 +17,7 @@ namespace ui {
 class AppBar;
 class Spinner;
 } // namespace ui
-namespace etab_ui {
+namespace page_parts {
 class MessageView;
 }
 class EtablissementCard;
@@ -35,7 +35,7 @@ public:
     QPushButton* boutonAjouter() const { return ajouter_; }
     // "chargement", "message" or "liste".
     QString etatCorps() const;
-    etab_ui::MessageView* message() const { return message_; }
+    page_parts::MessageView* message() const { return message_; }
     std::vector<EtablissementCard*> cartes() const;
 
     void ouvrirCreation();
@@ -53,7 +53,7 @@ private:
     QToolButton* actualiser_;
     QStackedWidget* corps_;
     QWidget* chargement_;
-    etab_ui::MessageView* message_;
+    page_parts::MessageView* message_;
     QScrollArea* liste_;
     QPushButton* ajouter_;
 };

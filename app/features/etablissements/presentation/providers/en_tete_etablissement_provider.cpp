@@ -1,8 +1,8 @@
 #include "features/etablissements/presentation/providers/en_tete_etablissement_provider.h"
 
+#include "core/auth/session_providers.h"
 #include "core/core_providers.h"
 #include "core/network/api_client.h"
-#include "features/auth/presentation/providers/auth_notifier.h"
 #include "framework/http/http_error.h"
 #include "framework/http/path_segment.h"
 

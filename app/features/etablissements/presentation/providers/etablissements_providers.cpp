@@ -1,5 +1,6 @@
 #include "features/etablissements/presentation/providers/etablissements_providers.h"
 
+#include "core/auth/session_providers.h"
 #include "core/core_providers.h"
 #include "features/etablissements/presentation/providers/en_tete_etablissement_provider.h"
 

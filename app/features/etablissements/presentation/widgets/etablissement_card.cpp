@@ -2,7 +2,7 @@
 
 #include "core/theme/app_theme.h"
 #include "core/widgets/icone.h"
-#include "features/etablissements/presentation/widgets/etablissements_ui.h"
+#include "core/widgets/page_parts.h"
 #include "framework/ui/text.h"
 
 #include <QFontDatabase>
@@ -33,7 +33,7 @@ EtablissementCard::EtablissementCard(const Etablissement& etablissement, QWidget
     auto* ligne = new QHBoxLayout(this);
     ligne->setContentsMargins(16, 14, 12, 14);
     ligne->setSpacing(14);
-    ligne->addWidget(new etab_ui::IconeRonde(QStringLiteral("business"), couleurs.primary, 44), 0,
+    ligne->addWidget(new page_parts::IconeRonde(QStringLiteral("business"), couleurs.primary, 44), 0,
                      Qt::AlignTop);
 
     auto* colonne = new QVBoxLayout;

@@ -3,8 +3,8 @@
 #include "core/theme/app_theme.h"
 #include "core/theme/palette.h"
 #include "core/widgets/icone.h"
+#include "core/widgets/page_parts.h"
 #include "features/etablissements/presentation/providers/etablissements_providers.h"
-#include "features/etablissements/presentation/widgets/etablissements_ui.h"
 #include "framework/async/fire_and_forget.h"
 #include "framework/ui/busy_button.h"
 #include "framework/ui/page_layout.h"
@@ -87,7 +87,7 @@ EtablissementEditDialog::EtablissementEditDialog(state::ProviderScope& scope, Et
     , scope_(scope)
     , etablissement_(std::move(etablissement))
     , erreurNom_(nullptr)
-    , bande_(new etab_ui::BandeErreur)
+    , bande_(new page_parts::BandeErreur)
     , annuler_(new QPushButton(QStringLiteral("Annuler")))
     , enregistrer_(new ui::BusyButton(QStringLiteral("Enregistrer"))) {
     setObjectName(QStringLiteral("etablissementEditDialog"));

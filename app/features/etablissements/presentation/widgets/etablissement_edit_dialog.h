@@ -22,7 +22,7 @@ struct ModifierEtablissementPayload;
 namespace ui {
 class BusyButton;
 }
-namespace etab_ui {
+namespace page_parts {
 class BandeErreur;
 }
 
@@ -55,7 +55,7 @@ private:
     Etablissement etablissement_;
     std::map<QString, QWidget*> editeurs_;
     QLabel* erreurNom_;
-    etab_ui::BandeErreur* bande_;
+    page_parts::BandeErreur* bande_;
     QPushButton* annuler_;
     ui::BusyButton* enregistrer_;
     bool enCours_ = false;

@@ -1,7 +1,7 @@
 #include "features/etablissements/presentation/widgets/etablissement_form_dialog.h"
 
+#include "core/widgets/page_parts.h"
 #include "features/etablissements/presentation/providers/etablissements_providers.h"
-#include "features/etablissements/presentation/widgets/etablissements_ui.h"
 #include "framework/async/fire_and_forget.h"
 #include "framework/ui/text.h"
 #include "framework/ui/text_field.h"

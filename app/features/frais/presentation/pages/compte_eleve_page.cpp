@@ -1,11 +1,11 @@
 #include "features/frais/presentation/pages/compte_eleve_page.h"
 
+#include "core/auth/session_providers.h"
 #include "core/routing/app_routes.h"
 #include "core/theme/palette.h"
 #include "core/utils/currency_formatter.h"
 #include "core/widgets/icone.h"
 #include "core/widgets/page_navigation.h"
-#include "features/auth/presentation/providers/auth_notifier.h"
 #include "features/frais/domain/entities/type_bourse.h"
 #include "features/frais/domain/entities/type_remise.h"
 #include "features/frais/presentation/widgets/caisse_widgets.h"

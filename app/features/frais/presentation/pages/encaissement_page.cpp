@@ -1,8 +1,8 @@
 #include "features/frais/presentation/pages/encaissement_page.h"
 
+#include "core/auth/session_providers.h"
 #include "core/routing/app_routes.h"
 #include "core/widgets/icone.h"
-#include "features/auth/presentation/providers/auth_notifier.h"
 #include "features/eleves/presentation/providers/eleves_providers.h"
 #include "features/frais/presentation/providers/frais_providers.h"
 #include "features/frais/presentation/widgets/caisse_panes.h"

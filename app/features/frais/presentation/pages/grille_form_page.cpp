@@ -1,10 +1,10 @@
 #include "features/frais/presentation/pages/grille_form_page.h"
 
+#include "core/auth/session_providers.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/palette.h"
 #include "core/utils/currency_formatter.h"
 #include "core/widgets/icone.h"
-#include "features/auth/presentation/providers/auth_notifier.h"
 #include "features/classes/presentation/providers/classes_providers.h"
 #include "features/frais/presentation/providers/frais_providers.h"
 #include "features/frais/presentation/widgets/grilles_widgets.h"

@@ -4,9 +4,9 @@
 #include "core/theme/app_theme.h"
 #include "core/widgets/icone.h"
 #include "core/widgets/page_navigation.h"
+#include "core/widgets/page_parts.h"
 #include "core/widgets/page_states.h"
 #include "features/classes/presentation/providers/classes_providers.h"
-#include "features/etablissements/presentation/widgets/etablissements_ui.h"
 #include "features/frais/presentation/providers/frais_providers.h"
 #include "features/frais/presentation/widgets/grilles_widgets.h"
 #include "framework/routing/router.h"
@@ -50,7 +50,7 @@ GrillesListePage::GrillesListePage(state::ProviderScope& scope, QWidget* parent)
           centree(ui::makeText(ui::Text::Body, {}, {.tone = ui::Tone::Error, .size = ui::TextSize::Large})))
     , creer_(new QPushButton(QStringLiteral("Créer une grille")))
     , liste_(new QScrollArea)
-    , nouvelle_(etab_ui::boutonFlottant(QStringLiteral("Nouvelle grille"), this)) {
+    , nouvelle_(page_parts::boutonFlottant(QStringLiteral("Nouvelle grille"), this)) {
     setObjectName(QStringLiteral("grillesListePage"));
     const AppColorScheme couleurs = AppTheme::light().colors();
     appBar_->setLeading(retour_);
@@ -77,7 +77,7 @@ GrillesListePage::GrillesListePage(state::ProviderScope& scope, QWidget* parent)
     creer_->setObjectName(QStringLiteral("boutonCreer"));
     creer_->setIcon(icone(QStringLiteral("add"), couleurs.onPrimary, 18));
     connect(creer_, &QPushButton::clicked, this, [this] { pousser(AppRoutes::fraisGrillesCreer); });
-    vide_ = ui::centeredColumn({new etab_ui::IconeRonde(QStringLiteral("list"), couleurs.primary, 96),
+    vide_ = ui::centeredColumn({new page_parts::IconeRonde(QStringLiteral("list"), couleurs.primary, 96),
                                 texteVide, explication, creer_});
 
     ui::setUpVerticalScroll(liste_);
@@ -132,20 +132,20 @@ void GrillesListePage::render() {
         return;
     }
     auto* contenu = new QWidget;
-    QVBoxLayout* colonne = etab_ui::colonneCentree(contenu, 8);
+    QVBoxLayout* colonne = page_parts::colonneCentree(contenu, 8);
     for (const GrilleTarifaire& grille : grilles) {
         auto* carte = new grilles_ui::GrilleCard(grille, classes);
         carte->setOnClick([this, id = grille.id] { pousser(AppRoutes::fraisGrilleModifier(id)); });
         colonne->addWidget(carte);
     }
     colonne->addStretch(1);
-    etab_ui::remplacerContenu(liste_, contenu);
+    page_parts::remplacerContenu(liste_, contenu);
     corps_->setCurrentWidget(liste_);
 }
 
 void GrillesListePage::resizeEvent(QResizeEvent* event) {
     ConsumerWidget::resizeEvent(event);
-    etab_ui::placerBoutonFlottant(nouvelle_, this);
+    page_parts::placerBoutonFlottant(nouvelle_, this);
 }
 
 void GrillesListePage::pousser(const QString& location) {

@@ -1,14 +1,14 @@
 #include "features/frais/presentation/pages/grilles_tarifaires_page.h"
 
+#include "core/auth/session_providers.h"
 #include "core/routing/app_routes.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/palette.h"
 #include "core/widgets/icone.h"
 #include "core/widgets/page_navigation.h"
+#include "core/widgets/page_parts.h"
 #include "core/widgets/page_states.h"
-#include "features/auth/presentation/providers/auth_notifier.h"
 #include "features/etablissements/presentation/providers/etablissements_providers.h"
-#include "features/etablissements/presentation/widgets/etablissements_ui.h"
 #include "features/frais/presentation/widgets/grille_form_dialog.h"
 #include "framework/routing/router_view.h"
 #include "framework/ui/app_bar.h"
@@ -85,7 +85,7 @@ GrilleTile::GrilleTile(const GrilleTarifaire& grille, QWidget* parent)
     auto* rangee = new QHBoxLayout(entete);
     rangee->setContentsMargins(0, 0, 0, 0);
     rangee->setSpacing(12);
-    rangee->addWidget(new etab_ui::IconeRonde(QStringLiteral("payments"), palette::green, 40));
+    rangee->addWidget(new page_parts::IconeRonde(QStringLiteral("payments"), palette::green, 40));
     auto* textes = new QVBoxLayout;
     textes->setSpacing(2);
     titre_->setObjectName(QStringLiteral("titre"));
@@ -153,7 +153,7 @@ GrillesTarifairesPage::GrillesTarifairesPage(state::ProviderScope& scope, QWidge
     , texteErreur_(ui::makeText(ui::Text::Body, {}, {.tone = ui::Tone::Error, .size = ui::TextSize::Large}))
     , texteVide_(ui::makeText(ui::Text::Body, {}, {.tone = ui::Tone::Muted, .size = ui::TextSize::Large}))
     , liste_(new QScrollArea)
-    , ajouter_(etab_ui::boutonFlottant(QStringLiteral("Grille"), this)) {
+    , ajouter_(page_parts::boutonFlottant(QStringLiteral("Grille"), this)) {
     setObjectName(QStringLiteral("grillesTarifairesPage"));
     appBar_->setLeading(retour_);
     appBar_->addAction(actualiser_);
@@ -317,17 +317,17 @@ void GrillesTarifairesPage::render() {
         return;
     }
     auto* contenu = new QWidget;
-    QVBoxLayout* colonne = etab_ui::colonneCentree(contenu, 8);
+    QVBoxLayout* colonne = page_parts::colonneCentree(contenu, 8);
     for (const GrilleTarifaire& g : grilles)
         colonne->addWidget(new GrilleTile(g));
     colonne->addStretch(1);
-    etab_ui::remplacerContenu(liste_, contenu);
+    page_parts::remplacerContenu(liste_, contenu);
     corps_->setCurrentWidget(liste_);
 }
 
 void GrillesTarifairesPage::resizeEvent(QResizeEvent* event) {
     ConsumerWidget::resizeEvent(event);
-    etab_ui::placerBoutonFlottant(ajouter_, this);
+    page_parts::placerBoutonFlottant(ajouter_, this);
 }
 
 void GrillesTarifairesPage::nouvelleGrille() {

@@ -1,9 +1,9 @@
 #include "features/frais/presentation/pages/journal_caisse_page.h"
 
+#include "core/auth/session_providers.h"
 #include "core/routing/app_routes.h"
 #include "core/theme/palette.h"
 #include "core/widgets/icone.h"
-#include "features/auth/presentation/providers/auth_notifier.h"
 #include "features/frais/presentation/pdf/rapport_caisse_print.h"
 #include "features/frais/presentation/providers/frais_providers.h"
 #include "features/frais/presentation/widgets/annulation_paiement_dialog.h"

@@ -5,7 +5,7 @@
 #include "core/utils/currency_formatter.h"
 #include "core/widgets/icone.h"
 #include "core/widgets/page_navigation.h"
-#include "features/dashboard/presentation/widgets/pull_to_refresh_area.h"
+#include "core/widgets/pull_to_refresh_area.h"
 #include "features/frais/data/compte_eleve_data.h"
 #include "features/frais/domain/entities/mode_paiement.h"
 #include "features/frais/presentation/pdf/situation_comptable_print.h"

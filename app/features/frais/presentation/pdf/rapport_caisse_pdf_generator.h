@@ -1,6 +1,6 @@
 #pragma once
 
-#include "features/auth/domain/entities/user.h"
+#include "core/auth/user.h"
 #include "features/frais/domain/entities/paiement.h"
 #include "framework/pdf/document.h"
 #include "framework/pdf/laid_out_document.h"

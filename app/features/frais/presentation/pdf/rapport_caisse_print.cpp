@@ -1,7 +1,7 @@
 #include "features/frais/presentation/pdf/rapport_caisse_print.h"
 
+#include "core/auth/session_providers.h"
 #include "core/pdf/pdf_service.h"
-#include "features/auth/presentation/providers/auth_notifier.h"
 #include "features/eleves/presentation/providers/eleves_providers.h"
 #include "features/frais/presentation/pdf/rapport_caisse_pdf_generator.h"
 #include "features/frais/presentation/providers/frais_providers.h"

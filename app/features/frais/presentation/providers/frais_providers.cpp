@@ -1,5 +1,6 @@
 #include "features/frais/presentation/providers/frais_providers.h"
 
+#include "core/auth/session_providers.h"
 #include "core/core_providers.h"
 #include "core/utils/date_utils.h"
 #include "features/frais/data/repositories/frais_repository_impl.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "features/auth/domain/entities/user.h"
+#include "core/auth/user.h"
 #include "features/eleves/domain/entities/eleve.h"
 #include "features/frais/domain/entities/paiement.h"
 #include "features/frais/presentation/pdf/recu_paiement_pdf_generator.h"

@@ -1,5 +1,6 @@
 #include "features/parametres/presentation/pages/parametres_page.h"
 
+#include "core/auth/session_providers.h"
 #include "core/routing/app_routes.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/palette.h"

@@ -4,7 +4,7 @@
 #include "core/theme/app_theme.h"
 #include "core/widgets/icone.h"
 #include "core/widgets/page_navigation.h"
-#include "features/etablissements/presentation/widgets/etablissements_ui.h"
+#include "core/widgets/page_parts.h"
 #include "features/utilisateurs/presentation/providers/users_providers.h"
 #include "features/utilisateurs/presentation/widgets/user_form_dialog.h"
 #include "features/utilisateurs/presentation/widgets/user_tile.h"
@@ -31,9 +31,9 @@ UtilisateursPage::UtilisateursPage(state::ProviderScope& scope, QWidget* parent)
     , actualiser_(appBarButton(QStringLiteral("refresh"), QStringLiteral("Actualiser")))
     , corps_(new QStackedWidget)
     , chargement_(new QWidget)
-    , message_(new etab_ui::MessageView)
+    , message_(new page_parts::MessageView)
     , liste_(new QScrollArea)
-    , nouveau_(etab_ui::boutonFlottant(QStringLiteral("Nouveau compte"), this)) {
+    , nouveau_(page_parts::boutonFlottant(QStringLiteral("Nouveau compte"), this)) {
     setObjectName(QStringLiteral("utilisateursPage"));
     retour_->setObjectName(QStringLiteral("boutonRetour"));
     actualiser_->setObjectName(QStringLiteral("boutonActualiser"));
@@ -100,20 +100,20 @@ void UtilisateursPage::render() {
     }
 
     auto* contenu = new QWidget;
-    QVBoxLayout* colonne = etab_ui::colonneCentree(contenu, 10);
+    QVBoxLayout* colonne = page_parts::colonneCentree(contenu, 10);
     for (const AppUser& user : resultat.value()) {
         auto* tuile = new UserTile(user);
         connect(tuile, &UserTile::ouvrir, this, &UtilisateursPage::ouvrirModification);
         colonne->addWidget(tuile);
     }
     colonne->addStretch(1);
-    etab_ui::remplacerContenu(liste_, contenu);
+    page_parts::remplacerContenu(liste_, contenu);
     corps_->setCurrentWidget(liste_);
 }
 
 void UtilisateursPage::resizeEvent(QResizeEvent* event) {
     ConsumerWidget::resizeEvent(event);
-    etab_ui::placerBoutonFlottant(nouveau_, this);
+    page_parts::placerBoutonFlottant(nouveau_, this);
 }
 
 void UtilisateursPage::ouvrirCreation() {

@@ -15,7 +15,7 @@ namespace korvane {
 namespace ui {
 class AppBar;
 }
-namespace etab_ui {
+namespace page_parts {
 class MessageView;
 }
 class UserTile;
@@ -33,7 +33,7 @@ public:
     QPushButton* boutonNouveau() const { return nouveau_; }
     // "chargement", "message" or "liste".
     QString etatCorps() const;
-    etab_ui::MessageView* message() const { return message_; }
+    page_parts::MessageView* message() const { return message_; }
     std::vector<UserTile*> tuiles() const;
 
     void ouvrirCreation();
@@ -51,7 +51,7 @@ private:
     QToolButton* actualiser_;
     QStackedWidget* corps_;
     QWidget* chargement_;
-    etab_ui::MessageView* message_;
+    page_parts::MessageView* message_;
     QScrollArea* liste_;
     QPushButton* nouveau_;
 };

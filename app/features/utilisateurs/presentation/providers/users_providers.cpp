@@ -1,5 +1,6 @@
 #include "features/utilisateurs/presentation/providers/users_providers.h"
 
+#include "core/auth/session_providers.h"
 #include "core/core_providers.h"
 
 namespace korvane {

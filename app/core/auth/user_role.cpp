@@ -1,4 +1,4 @@
-#include "features/auth/domain/entities/user_role.h"
+#include "core/auth/user_role.h"
 
 #include <utility>
 

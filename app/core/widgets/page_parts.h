@@ -1,6 +1,7 @@
 #pragma once
 
-// Small pieces the establishments and academic-years screens share.
+// Pieces the list pages and forms of several features share (establishments, years, users,
+// fee schedules, students, classes).
 
 #include <QColor>
 #include <QString>
@@ -11,7 +12,7 @@ class QPushButton;
 class QScrollArea;
 class QVBoxLayout;
 
-namespace korvane::etab_ui {
+namespace korvane::page_parts {
 
 // The rounded button floating at the bottom right of a page, with a plus icon.
 QPushButton* boutonFlottant(const QString& libelle, QWidget* page);
@@ -66,4 +67,4 @@ private:
     QLabel* texte_;
 };
 
-} // namespace korvane::etab_ui
+} // namespace korvane::page_parts

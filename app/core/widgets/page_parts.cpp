@@ -1,8 +1,8 @@
-#include "features/etablissements/presentation/widgets/etablissements_ui.h"
-#include "framework/ui/text.h"
+#include "core/widgets/page_parts.h"
 
 #include "core/theme/app_theme.h"
 #include "core/widgets/icone.h"
+#include "framework/ui/text.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -13,7 +13,7 @@
 #include <QScrollBar>
 #include <QVBoxLayout>
 
-namespace korvane::etab_ui {
+namespace korvane::page_parts {
 
 QPushButton* boutonFlottant(const QString& libelle, QWidget* page) {
     auto* bouton = new QPushButton(libelle, page);
@@ -145,4 +145,4 @@ void BandeErreur::paintEvent(QPaintEvent*) {
     p.drawPath(forme);
 }
 
-} // namespace korvane::etab_ui
+} // namespace korvane::page_parts

@@ -1,4 +1,4 @@
-#include "features/auth/domain/entities/user.h"
+#include "core/auth/user.h"
 
 namespace korvane {
 

@@ -1,4 +1,4 @@
-#include "features/dashboard/presentation/widgets/pull_to_refresh_area.h"
+#include "core/widgets/pull_to_refresh_area.h"
 
 #include <QScrollBar>
 #include <QWheelEvent>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "features/auth/domain/entities/user_role.h"
+#include "core/auth/user_role.h"
 
 #include <QString>
 

@@ -1,0 +1,27 @@
+#pragma once
+
+// The session as every feature reads it: who is signed in. Only the sign-in feature changes it.
+//
+//   const std::optional<User> user = scope.read(currentUserProvider);
+
+#include "core/auth/user.h"
+#include "framework/state/provider.h"
+
+#include <QString>
+
+#include <optional>
+
+namespace korvane {
+
+// The signed-in user, or nothing in every state but signed in. It follows the sign-in feature's
+// notifier, which core does not know, so the composition root defines it (app/session.cpp);
+// app_core code never reads it, or its library would not link.
+extern const state::Provider<std::optional<User>> currentUserProvider;
+
+// The id of the signed-in user; nothing while nobody is signed in. Providers that hold a user's
+// lists, filters, search text or selection watch it, so a sign-out, or a sign-in as another
+// account, starts them afresh. Nothing until the entry point installs sessionUserIdOverride
+// (app/sync_scope).
+extern const state::Provider<std::optional<QString>> sessionUserIdProvider;
+
+} // namespace korvane
