@@ -109,18 +109,21 @@ template <typename T> QCoro::Task<T> ready(T value) {
     co_return value;
 }
 
+namespace detail {
+struct TimeoutAwaiter {
+    QTimer& timer;
+    bool await_ready() const noexcept { return false; }
+    void await_suspend(std::coroutine_handle<> h) {
+        QObject::connect(&timer, &QTimer::timeout, &timer, [h] { h.resume(); }, Qt::SingleShotConnection);
+    }
+    void await_resume() const noexcept {}
+};
+} // namespace detail
+
 // Ends at the next timeout of `timer` (started now or later). QCoro's signal awaiter cannot
 // take QTimer::timeout: that signal's private argument would be bound to nothing.
 inline QCoro::Task<> nextTimeout(QTimer& timer) {
-    struct Awaiter {
-        QTimer& timer;
-        bool await_ready() const noexcept { return false; }
-        void await_suspend(std::coroutine_handle<> h) {
-            QObject::connect(&timer, &QTimer::timeout, &timer, [h] { h.resume(); }, Qt::SingleShotConnection);
-        }
-        void await_resume() const noexcept {}
-    };
-    Awaiter next{timer};
+    detail::TimeoutAwaiter next{timer};
     co_await next;
 }
 
