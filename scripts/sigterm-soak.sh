@@ -21,6 +21,7 @@ trap 'kill "$service_pid" "$xvfb_pid" 2>/dev/null; wait 2>/dev/null' EXIT
 read -r -t 60 address <&"${DEMO[0]}" || { echo "the demonstration service did not start" >&2; exit 1; }
 export DISPLAY="$display" KORVANE_API_BASE_URL="$address"
 export ASAN_OPTIONS="log_path=$out/asan" UBSAN_OPTIONS="print_stacktrace=1:log_path=$out/ubsan"
+export LSAN_OPTIONS="suppressions=$(cd "$(dirname "$0")/.." && pwd)/tests/lsan.supp"
 
 window_of() {  # waits for the program's window; prints its id
   for _ in $(seq 1 300); do
@@ -36,15 +37,15 @@ for run in $(seq 1 "$RUNS"); do
   home=$(mktemp -d)
   HOME="$home" "$client" >"$out/run-$run.log" 2>&1 &
   pid=$!
-  if w=$(window_of "$pid"); then
-    sleep 2
-    xdotool windowactivate --sync "$w" 2>/dev/null
-    # The e-mail field has the focus on the sign-in page.
-    xdotool type --delay 5 "directeur@korvane.test"; xdotool key Tab
-    xdotool type --delay 5 "demo2026"; xdotool key Return
-    sleep 4
-    # The "Inscriptions" tile of the dashboard.
-    xdotool mousemove --window "$w" "${TILE_X:-160}" "${TILE_Y:-330}" click 1
+  if window_of "$pid" >/dev/null; then
+    # No window manager: the window sits at the screen's origin. Sign in, then open the
+    # "Inscriptions" tile of the dashboard.
+    sleep 3
+    xdotool mousemove 640 341 click 1; xdotool type --delay 5 "directeur@korvane.test"
+    xdotool mousemove 640 425 click 1; xdotool type --delay 5 "demo2026"
+    xdotool mousemove 640 529 click 1
+    sleep 5
+    xdotool mousemove 104 563 click 1
   fi
   sleep "$(awk -v r="$RANDOM" 'BEGIN { printf "%.3f", (r % 3001) / 1000 }')"
   kill -TERM "$pid" 2>/dev/null
