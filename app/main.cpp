@@ -30,7 +30,7 @@ KorvaneRun::KorvaneRun(std::vector<state::Override> overrides, QWidget* host)
 }
 
 KorvaneRun::~KorvaneRun() {
-    finish();
+    finish(shutdownWait);
 }
 
 void KorvaneRun::finish(std::chrono::milliseconds wait) {

@@ -29,7 +29,7 @@ public:
 
     // Ends the run in order: the root and its pages first; then the tasks that builds and
     // background work started get up to `wait` to end while every service is still there; then
-    // the scope. The destructor does the same without waiting.
+    // the scope. The destructor does the same with shutdownWait, unless it was done.
     void finish(std::chrono::milliseconds wait = {});
 
 private:

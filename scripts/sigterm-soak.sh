@@ -12,9 +12,11 @@ service="$BUILD_DIR/tools/demo-service/korvane-demo-service"
 out="$BUILD_DIR/sigterm-soak"
 rm -rf "$out" && mkdir -p "$out"
 
-display=":$((90 + RANDOM % 9))"
-Xvfb "$display" -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 &
+# Xvfb picks a free display itself and writes its number once it accepts clients.
+Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$out/display" >/dev/null 2>&1 &
 xvfb_pid=$!
+for _ in $(seq 1 100); do [ -s "$out/display" ] && break; sleep 0.1; done
+display=":$(cat "$out/display")"
 coproc DEMO { exec "$service"; }
 service_pid=$DEMO_PID
 trap 'kill "$service_pid" "$xvfb_pid" 2>/dev/null; wait 2>/dev/null' EXIT
