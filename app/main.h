@@ -22,7 +22,7 @@ public:
     KorvaneRun& operator=(const KorvaneRun&) = delete;
 
     // How long an ending program lets the tasks still running end.
-    static constexpr std::chrono::milliseconds shutdownWait{2000};
+    static constexpr std::chrono::milliseconds shutdownWait{5000};
 
     state::ProviderScope& scope() const { return *scope_; }
     KorvaneApp* root() const { return root_; }

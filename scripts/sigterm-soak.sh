@@ -3,13 +3,13 @@
 # was asked for, again and again, against the demonstration web service under a virtual X
 # server; counts the runs that crashed, left a sanitizer report or did not end by themselves.
 #   scripts/sigterm-soak.sh [build folder (build-asan)] [runs (100)]
-# Needs Xvfb and xdotool. Each run's sanitizer output stays in <build>/sigterm-soak/.
+# Needs Xvfb and xdotool. Each run's sanitizer output stays in <build>/sigterm-soak/ (or $SOAK_OUT).
 set -uo pipefail
 BUILD_DIR="${1:-build-asan}"
 RUNS="${2:-100}"
 client="$BUILD_DIR/app/korvane-dev"
 service="$BUILD_DIR/tools/demo-service/korvane-demo-service"
-out="$BUILD_DIR/sigterm-soak"
+out="${SOAK_OUT:-$BUILD_DIR/sigterm-soak}"
 rm -rf "$out" && mkdir -p "$out"
 
 # Xvfb picks a free display itself and writes its number once it accepts clients.
