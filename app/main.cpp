@@ -1,15 +1,22 @@
 #include "main.h"
 
 #include "app.h"
+#include "core/utils/app_logger.h"
 #include "framework/async/local_time_zone.h"
+#include "framework/async/task_count.h"
 #include "framework/pdf/dialog_print_sink.h"
 #include "framework/ui/guarded_application.h"
 #include "sync_scope.h"
 
 #include <QLocale>
+#include <QSocketNotifier>
 
+#include <cerrno>
+#include <csignal>
 #include <mutex>
 #include <stdexcept>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace korvane {
 
@@ -23,7 +30,18 @@ KorvaneRun::KorvaneRun(std::vector<state::Override> overrides, QWidget* host)
 }
 
 KorvaneRun::~KorvaneRun() {
+    finish(shutdownWait);
+}
+
+void KorvaneRun::finish(std::chrono::milliseconds wait) {
+    if (!scope_)
+        return;
     delete root_.data();
+    if (wait.count() > 0 &&
+        !async::settleWithin(
+            [this] { return scope_->pendingTasks() == 0 && async::detachedTasks().running() == 0; }, wait))
+        appLogger().w(QStringLiteral("Fermeture : des tâches en cours n'ont pas fini à temps"));
+    scope_.reset();
 }
 
 std::unique_ptr<KorvaneRun> startKorvane(std::vector<state::Override> overrides, QWidget* host) {
@@ -42,6 +60,56 @@ std::unique_ptr<KorvaneRun> startKorvane(std::vector<state::Override> overrides,
     return std::make_unique<KorvaneRun>(std::move(overrides), host);
 }
 
+namespace {
+
+int terminationSocket[2] = {-1, -1};
+
+void onTerminationSignal(int) {
+    const int saved = errno;
+    const char byte = 1;
+    [[maybe_unused]] const ssize_t written = ::write(terminationSocket[1], &byte, 1);
+    errno = saved;
+}
+
+// SIGTERM closes the window, as the desktop runner does, so that the program ends through its
+// shutdown instead of at once. The default handling comes back when this ends.
+class TerminationRequests {
+public:
+    explicit TerminationRequests(QWidget* window) {
+        if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, terminationSocket) != 0)
+            return;
+        notifier_ = std::make_unique<QSocketNotifier>(terminationSocket[0], QSocketNotifier::Read);
+        QObject::connect(notifier_.get(), &QSocketNotifier::activated, window, [window] {
+            char byte = 0;
+            [[maybe_unused]] const ssize_t got = ::read(terminationSocket[0], &byte, 1);
+            window->close();
+            // A dialog left open would keep the loop going.
+            QCoreApplication::quit();
+        });
+        struct sigaction action {};
+        action.sa_handler = &onTerminationSignal;
+        sigemptyset(&action.sa_mask);
+        action.sa_flags = SA_RESTART;
+        ::sigaction(SIGTERM, &action, nullptr);
+    }
+    ~TerminationRequests() {
+        if (!notifier_)
+            return;
+        std::signal(SIGTERM, SIG_DFL);
+        notifier_.reset();
+        ::close(terminationSocket[0]);
+        ::close(terminationSocket[1]);
+        terminationSocket[0] = terminationSocket[1] = -1;
+    }
+    TerminationRequests(const TerminationRequests&) = delete;
+    TerminationRequests& operator=(const TerminationRequests&) = delete;
+
+private:
+    std::unique_ptr<QSocketNotifier> notifier_;
+};
+
+} // namespace
+
 int korvaneMain(int argc, char** argv, std::vector<state::Override> overrides) {
     async::pinLocalTimeZone();
     ui::GuardedApplication app(argc, argv);
@@ -52,7 +120,9 @@ int korvaneMain(int argc, char** argv, std::vector<state::Override> overrides) {
         const auto run = startKorvane(std::move(overrides));
         run->root()->resize(1280, 720);
         run->root()->show();
+        const TerminationRequests termination(run->root());
         code = QApplication::exec();
+        run->finish(KorvaneRun::shutdownWait);
     }
     return code;
 }

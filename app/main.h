@@ -5,6 +5,7 @@
 
 #include <QPointer>
 
+#include <chrono>
 #include <memory>
 #include <vector>
 
@@ -20,8 +21,16 @@ public:
     KorvaneRun(const KorvaneRun&) = delete;
     KorvaneRun& operator=(const KorvaneRun&) = delete;
 
+    // How long an ending program lets the tasks still running end.
+    static constexpr std::chrono::milliseconds shutdownWait{5000};
+
     state::ProviderScope& scope() const { return *scope_; }
     KorvaneApp* root() const { return root_; }
+
+    // Ends the run in order: the root and its pages first; then the tasks that builds and
+    // background work started get up to `wait` to end while every service is still there; then
+    // the scope. The destructor does the same with shutdownWait, unless it was done.
+    void finish(std::chrono::milliseconds wait = {});
 
 private:
     std::unique_ptr<state::ProviderScope> scope_;

@@ -13,6 +13,13 @@ HostedApplication::HostedApplication(const KvAppHost& host)
     run_ = startKorvane(serviceOverrides(services_), static_cast<QWidget*>(host.view));
 }
 
-HostedApplication::~HostedApplication() = default;
+HostedApplication::~HostedApplication() {
+    // The engine deletes its services once this returns: the tasks still running get their
+    // chance to end while the services are there, and whatever outlives them finds them gone.
+    run_->finish(KorvaneRun::shutdownWait);
+    run_.reset();
+    printSink_.reset();
+    services_.giveBack();
+}
 
 } // namespace korvane::entry

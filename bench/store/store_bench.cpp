@@ -27,30 +27,35 @@ constexpr int kRows = 100000;
 double bestLayerMs = std::numeric_limits<double>::max();
 double bestDirectMs = std::numeric_limits<double>::max();
 
-template <typename T> T runTask(QCoro::Task<T> task) {
+template <typename T> struct Outcome {
     std::optional<std::conditional_t<std::is_void_v<T>, bool, T>> value;
     std::exception_ptr error;
     bool done = false;
-    auto driver = [&]() -> QCoro::Task<> {
-        try {
-            if constexpr (std::is_void_v<T>) {
-                co_await std::move(task);
-                value = true;
-            } else {
-                value = co_await std::move(task);
-            }
-        } catch (...) {
-            error = std::current_exception();
+};
+
+template <typename T> QCoro::Task<> drive(QCoro::Task<T> task, Outcome<T>* outcome) {
+    try {
+        if constexpr (std::is_void_v<T>) {
+            co_await std::move(task);
+            outcome->value = true;
+        } else {
+            outcome->value = co_await std::move(task);
         }
-        done = true;
-    };
-    auto t = driver();
-    while (!done)
+    } catch (...) {
+        outcome->error = std::current_exception();
+    }
+    outcome->done = true;
+}
+
+template <typename T> T runTask(QCoro::Task<T> task) {
+    Outcome<T> outcome;
+    auto driver = drive<T>(std::move(task), &outcome);
+    while (!outcome.done)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    if (error)
-        std::rethrow_exception(error);
+    if (outcome.error)
+        std::rethrow_exception(outcome.error);
     if constexpr (!std::is_void_v<T>)
-        return std::move(*value);
+        return std::move(*outcome.value);
 }
 
 struct Grade {

@@ -1,5 +1,6 @@
 #include "framework/async/fire_and_forget.h"
 
+#include "framework/async/task_count.h"
 #include "framework/log/logger.h"
 
 #include <exception>
@@ -12,7 +13,7 @@ void report(const QString& what, const QString& error) {
     log::logger().e(what.isEmpty() ? QStringLiteral("Tâche en arrière-plan en échec") : what, error);
 }
 
-QCoro::Task<> guarded(QCoro::Task<> task, QString what) {
+QCoro::Task<> guarded(QCoro::Task<> task, QString what, std::shared_ptr<const void> running) {
     try {
         co_await std::move(task);
     } catch (const std::exception& e) {
@@ -20,13 +21,14 @@ QCoro::Task<> guarded(QCoro::Task<> task, QString what) {
     } catch (...) {
         report(what, QStringLiteral("exception inconnue"));
     }
+    running.reset();
 }
 
 } // namespace
 
 void fireAndForget(QCoro::Task<> task, QString what) {
     // The returned task is dropped on purpose: a detached coroutine frees itself when it ends.
-    (void)guarded(std::move(task), std::move(what));
+    (void)guarded(std::move(task), std::move(what), detachedTasks().started());
 }
 
 void fireAndForget(std::function<QCoro::Task<>()> start, QString what) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "framework/async/task_count.h"
+
 #include <QTimer>
 
 #include <qcoro/qcorotask.h>
@@ -31,7 +33,8 @@ template <typename T> struct WaitState {
     }
 };
 
-template <typename T> QCoro::Task<> drive(QCoro::Task<T> task, std::shared_ptr<WaitState<T>> s) {
+template <typename T>
+QCoro::Task<> drive(QCoro::Task<T> task, std::shared_ptr<WaitState<T>> s, std::shared_ptr<const void> running) {
     try {
         if constexpr (std::is_void_v<T>) {
             co_await std::move(task);
@@ -44,6 +47,7 @@ template <typename T> QCoro::Task<> drive(QCoro::Task<T> task, std::shared_ptr<W
     }
     s->done = true;
     s->resumeOnce();
+    running.reset();
 }
 
 template <typename T> struct WaitAwaiter {
@@ -61,13 +65,14 @@ template <typename T> struct WaitAwaiter {
 } // namespace detail
 
 // Waits for `task` at most `timeout`. Gives its value when it ended in time (an error it ended
-// with is rethrown), or nothing when time ran out; the work itself goes on regardless.
+// with is rethrown), or nothing when time ran out; the work itself goes on regardless, counted
+// in detachedTasks() until it ends.
 // For a task without a value, the answer is `true` when it ended in time.
 template <typename T>
 QCoro::Task<std::optional<std::conditional_t<std::is_void_v<T>, bool, T>>>
 waitAtMost(QCoro::Task<T> task, std::chrono::milliseconds timeout) {
     auto state = std::make_shared<detail::WaitState<T>>();
-    (void)detail::drive<T>(std::move(task), state);
+    (void)detail::drive<T>(std::move(task), state, detachedTasks().started());
     if (!state->done) {
         detail::WaitAwaiter<T> awaiter{state, timeout};
         co_await awaiter;

@@ -54,7 +54,9 @@ public:
             throw std::logic_error("AsyncValue::value() sans donnée");
         return *value_;
     }
-    const T* valueOrNull() const { return value_ ? &*value_ : nullptr; }
+    // A pointer into this value, so never taken from a temporary.
+    const T* valueOrNull() const& { return value_ ? &*value_ : nullptr; }
+    const T* valueOrNull() const&& = delete;
     const std::exception_ptr& error() const { return error_; }
     QString errorMessage() const { return describeError(error_); }
 

@@ -112,6 +112,10 @@ void ElementBase::rethrowIfFailed() const {
         std::rethrow_exception(error_);
 }
 
+std::shared_ptr<const void> ElementBase::taskStarted() {
+    return scope_.tasks_.started();
+}
+
 void ElementBase::changed() {
     if (scope_.ending_)
         return;

@@ -146,6 +146,8 @@ protected:
 
     // The value changed outside a build: dependents are marked for rebuild, listeners told.
     void changed();
+    // A task of this build runs until the token is dropped (ProviderScope::pendingTasks).
+    std::shared_ptr<const void> taskStarted();
     bool building() const { return building_; }
     const Options& options() const { return options_; }
     std::uint64_t changeCount() const { return changeCount_; }

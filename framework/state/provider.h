@@ -160,7 +160,7 @@ private:
             return;
         }
         // A completion after this build was disposed (a rebuild, a release) is dropped.
-        (void)settle<T>(std::move(task), {core_, ref},
+        (void)settle<T>(std::move(task), {core_, ref, this->taskStarted()},
                         [alive = ref->lifeline(), self = this](AsyncValue<T> v) {
                             if (alive)
                                 self->setValue(std::move(v));
@@ -234,7 +234,7 @@ private:
                 this->initialise(AsyncValue<T>::error(std::current_exception()));
                 return;
             }
-            (void)settle<T>(std::move(task), {core_, ref, notifier_},
+            (void)settle<T>(std::move(task), {core_, ref, notifier_, this->taskStarted()},
                             [alive = ref->lifeline(), self = this](AsyncValue<T> v) {
                                 if (alive)
                                     self->setValue(std::move(v));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "framework/async/task_count.h"
 #include "framework/state/element.h"
 #include "framework/state/subscription.h"
 
@@ -61,6 +62,11 @@ public:
     // Whether the provider currently has a value in this scope.
     template <typename P> bool contains(const P& provider) const { return find(provider.key()) != nullptr; }
 
+    // The tasks that builds of this scope started and that have not ended. The scope does not
+    // wait for them when it ends: each keeps what its build refers to, and its result is dropped.
+    // What ends a program lets them end first (async::settleWithin).
+    std::size_t pendingTasks() const { return tasks_.running(); }
+
 private:
     friend class detail::ElementBase;
     friend class Ref;
@@ -87,6 +93,7 @@ private:
     std::vector<detail::ElementBase*> pending_;    // to rebuild, dependencies first
     std::vector<detail::ElementBase*> candidates_; // to release if still unobserved
     std::unique_ptr<QObject> context_;             // owns the posted turns; they die with the scope
+    async::TaskCount tasks_;
     std::uint64_t order_ = 0;
     int buildDepth_ = 0;
     bool flushing_ = false;

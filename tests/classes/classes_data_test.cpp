@@ -94,20 +94,13 @@ TEST_F(ClasseDataSources, LocalRostersComeWithoutParentsAndADeletedClassLeavesIt
 TEST_F(ClasseRepository_, WithNoLocalClassTheCallerWaitsForTheWholeRefresh) {
     auto gate = std::make_shared<AnswerGate>();
     server.on("GET", "/classes", Reply::json(Json::array({classeJson("c1")})).heldBy(gate));
-    bool done = false;
-    std::optional<Result<std::vector<Classe>>> result;
-    auto& r = classesRepo(1ms);
-    auto task = [&]() -> QCoro::Task<> {
-        auto search = r.rechercher({});
-        result = co_await std::move(search);
-        done = true;
-    }();
+    auto recherche = start(classesRepo(1ms).rechercher({}));
     ASSERT_TRUE(server.waitForRequests(1));
     drainEvents();
-    EXPECT_FALSE(done);
+    EXPECT_FALSE(recherche.done());
     gate->release();
-    ASSERT_TRUE(spinUntil([&] { return done; }));
-    EXPECT_EQ(idsOf(result->value()), std::vector<QString>{"c1"});
+    ASSERT_TRUE(spinUntil([&] { return recherche.done(); }));
+    EXPECT_EQ(idsOf(recherche.value().value()), std::vector<QString>{"c1"});
 }
 
 TEST_F(ClasseRepository_, WithLocalClassesTheListComesBackWhenTheWaitEnds) {

@@ -22,6 +22,15 @@ namespace {
 
 using ListeClasses = ClassesListTest;
 
+// A failure, then an error the repository did not convert, then one class.
+QCoro::Task<Result<std::vector<Classe>>> selonLAppel(int appel) {
+    if (appel == 1)
+        co_return fail(NetworkFailure::standard());
+    if (appel == 2)
+        throw std::runtime_error("panne");
+    co_return Result<std::vector<Classe>>::success({classe("c1")});
+}
+
 QStringList textesVisibles(QWidget* w) {
     QStringList out;
     for (QLabel* l : w->findChildren<QLabel*>())
@@ -98,14 +107,7 @@ TEST_F(ListeClasses, FailureThenErrorThenRetry) {
         apiClientProvider.overrideWithValue(api), databaseProvider.overrideWithValue(db),
         connectivityServiceProvider.overrideWithValue(connectivity),
         syncQueueDaoProvider.overrideWithValue(queue), authRepositoryProvider.overrideWithValue(auth),
-        classesListeProvider.overrideWith([&appels](state::Ref&) -> QCoro::Task<Result<std::vector<Classe>>> {
-            ++appels;
-            if (appels == 1)
-                co_return fail(NetworkFailure::standard());
-            if (appels == 2)
-                throw std::runtime_error("panne");
-            co_return Result<std::vector<Classe>>::success({classe("c1")});
-        })});
+        classesListeProvider.overrideWith([&appels](state::Ref&) { return selonLAppel(++appels); })});
     ouvrir(QStringLiteral("/classes"), directeur());
     auto* p = page<ClassesListPage>();
     ASSERT_TRUE(spinUntil([&] { return p->etatCorps() == "erreur"; }));

@@ -142,8 +142,8 @@ TEST(DemoClient, AWrongPasswordStaysOnTheSignInPage) {
     login->passwordField()->edit()->setText(QStringLiteral("demo2025"));
     QTest::mouseClick(login->submitButton(), Qt::LeftButton);
     ASSERT_TRUE(spinUntil([&] { return run->scope().read(authNotifierProvider).is<AuthError>(); }, 15000));
-    EXPECT_EQ(run->scope().read(authNotifierProvider).as<AuthError>()->failure->message(),
-              "Identifiants incorrects.");
+    const AuthState refus = run->scope().read(authNotifierProvider);
+    EXPECT_EQ(refus.as<AuthError>()->failure->message(), "Identifiants incorrects.");
     EXPECT_EQ(app->router()->location(), "/login");
 }
 

@@ -71,23 +71,17 @@ TEST_F(EleveRepository_, OnlineWithAnEmptyStoreTheCallerGetsTheServiceStudentsAf
                                                  Json::array({parentJson("p1", "mere")})),
                                        eleveJson("e2", "24-002", "Bako")}))
                   .heldBy(gate));
-    bool done = false;
-    std::optional<Result<std::vector<Eleve>>> result;
-    auto& r = repo(1ms);
-    auto task = [&]() -> QCoro::Task<> {
-        auto search = r.rechercher(FiltreEleves());
-        result = co_await std::move(search);
-        done = true;
-    }();
+    auto recherche = start(repo(1ms).rechercher(FiltreEleves()));
     // The short wait does not apply: nothing local, so the whole refresh is awaited.
     ASSERT_TRUE(server.waitForRequests(1));
     drainEvents();
-    EXPECT_FALSE(done);
+    EXPECT_FALSE(recherche.done());
     gate->release();
-    ASSERT_TRUE(spinUntil([&] { return done; }));
-    ASSERT_FALSE(result->isFailure());
-    EXPECT_EQ(ids(result->value()), (std::vector<QString>{"e2", "e1"}));
-    EXPECT_EQ(result->value()[1].parents.at(0).lien, LienParente::mere);
+    ASSERT_TRUE(spinUntil([&] { return recherche.done(); }));
+    const auto& result = recherche.value();
+    ASSERT_FALSE(result.isFailure());
+    EXPECT_EQ(ids(result.value()), (std::vector<QString>{"e2", "e1"}));
+    EXPECT_EQ(result.value()[1].parents.at(0).lien, LienParente::mere);
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM eleves"), "2");
 }
 

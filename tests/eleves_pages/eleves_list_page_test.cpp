@@ -16,6 +16,12 @@ namespace {
 
 using ListePage = ElevesPagesTest;
 
+// No class, once `attente` has its answer.
+QCoro::Task<Result<std::vector<Classe>>> aucuneClasseApres(QCoro::Task<http::Response> attente) {
+    co_await std::move(attente);
+    co_return Result<std::vector<Classe>>::success({});
+}
+
 int ligneDe(ElevesListPage* page, const QString& id) {
     for (int r = 0; r < page->modele()->rowCount(); ++r)
         if (page->modele()->eleve(r).id == id)
@@ -76,11 +82,9 @@ TEST_F(ListePage, ClassesChipFollowsTheClassListAndTheOtherChipsWorkThroughout) 
     };
     const std::vector<Cas> cas{
         {"chargement",
-         [this]() -> QCoro::Task<Result<std::vector<Classe>>> {
+         [this] {
              server.on("GET", "/classes-attente", Reply::json(Json::array()).after(300ms));
-             auto attente = api->client().get(QStringLiteral("/classes-attente"));
-             co_await std::move(attente);
-             co_return Result<std::vector<Classe>>::success({});
+             return aucuneClasseApres(api->client().get(QStringLiteral("/classes-attente")));
          },
          "Classes…"},
         {"échec",

@@ -65,7 +65,7 @@ protected:
         autres.push_back(eleveRepositoryProvider.overrideWithValue(repository_));
         autres.push_back(apiClientProvider.overrideWithValue(api));
         autres.push_back(parcoursLmdProvider.overrideWith(
-            [this](state::Ref&) -> QCoro::Task<QHash<QString, QString>> { co_return parcours; }));
+            [this](state::Ref&) { return ready(parcours); }));
         scope = std::make_unique<state::ProviderScope>(std::move(autres));
     }
 

@@ -1,6 +1,7 @@
 #include "framework/async/async_mutex.h"
 #include "framework/async/clock.h"
 #include "framework/async/fire_and_forget.h"
+#include "framework/async/task_count.h"
 #include "framework/async/wait_at_most.h"
 #include "framework/log/logger.h"
 #include "support/async_test.h"
@@ -28,6 +29,28 @@ QCoro::Task<> failAfter(std::chrono::milliseconds delay) {
     throw std::runtime_error("boom");
 }
 
+QCoro::Task<int> oneAfter(std::chrono::milliseconds delay, bool* finished) {
+    co_await QCoro::sleepFor(delay);
+    *finished = true;
+    co_return 1;
+}
+
+struct Turns {
+    async::AsyncMutex mutex;
+    std::vector<int> order;
+    int inside = 0;
+    int maxInside = 0;
+};
+
+QCoro::Task<> takeTurn(Turns* turns, int id) {
+    auto guard = co_await turns->mutex.lock();
+    ++turns->inside;
+    turns->maxInside = std::max(turns->maxInside, turns->inside);
+    turns->order.push_back(id);
+    co_await QCoro::sleepFor(2ms);
+    --turns->inside;
+}
+
 } // namespace
 
 TEST(FireAndForget, CatchesAndLogsAnError) {
@@ -40,36 +63,34 @@ TEST(FireAndForget, CatchesAndLogsAnError) {
     EXPECT_EQ(entries[0].error, "boom");
 }
 
+// What ends a program waits for the detached tasks, and stops waiting at its bound.
+TEST(FireAndForget, ATaskCountsUntilItEndsAndAnEndingProgramCanWaitForIt) {
+    log::ScopedLogCapture capture;
+    const std::size_t before = async::detachedTasks().running();
+    const auto idle = [before] { return async::detachedTasks().running() == before; };
+    async::fireAndForget(failAfter(1ms), "tick");
+    async::fireAndForget(failAfter(500ms), "tick");
+    EXPECT_EQ(async::detachedTasks().running(), before + 2);
+    EXPECT_TRUE(async::settleWithin([&] { return async::detachedTasks().running() == before + 1; }, 5000ms));
+    EXPECT_FALSE(async::settleWithin(idle, 1ms));
+    EXPECT_TRUE(async::settleWithin(idle, 5000ms));
+}
+
 TEST(AsyncMutex, WaitersRunOneAtATimeInArrivalOrder) {
-    async::AsyncMutex mutex;
-    std::vector<int> order;
-    int inside = 0;
-    int maxInside = 0;
-    auto worker = [&](int id) -> QCoro::Task<> {
-        auto guard = co_await mutex.lock();
-        ++inside;
-        maxInside = std::max(maxInside, inside);
-        order.push_back(id);
-        co_await QCoro::sleepFor(2ms);
-        --inside;
-    };
+    Turns turns;
     for (int i = 0; i < 4; ++i)
-        async::fireAndForget(worker(i));
-    ASSERT_TRUE(test::spinUntil([&] { return order.size() == 4 && !mutex.isLocked(); }));
-    EXPECT_EQ(order, (std::vector<int>{0, 1, 2, 3}));
-    EXPECT_EQ(maxInside, 1);
+        async::fireAndForget(takeTurn(&turns, i));
+    ASSERT_TRUE(test::spinUntil([&] { return turns.order.size() == 4 && !turns.mutex.isLocked(); }));
+    EXPECT_EQ(turns.order, (std::vector<int>{0, 1, 2, 3}));
+    EXPECT_EQ(turns.maxInside, 1);
 }
 
 TEST(WaitAtMost, ValueInTimeNothingOtherwiseWorkGoesOn) {
     EXPECT_EQ(test::run(async::waitAtMost(valueAfter(1ms, 7), 2000ms)), std::optional<int>(7));
 
     bool finished = false;
-    auto slow = [&]() -> QCoro::Task<int> {
-        co_await QCoro::sleepFor(500ms); // far past the limit, even on a loaded machine
-        finished = true;
-        co_return 1;
-    };
-    EXPECT_EQ(test::run(async::waitAtMost(slow(), 1ms)), std::nullopt);
+    // Far past the limit, even on a loaded machine.
+    EXPECT_EQ(test::run(async::waitAtMost(oneAfter(500ms, &finished), 1ms)), std::nullopt);
     EXPECT_FALSE(finished);
     EXPECT_TRUE(test::spinUntil([&] { return finished; }));
 }

@@ -4,13 +4,12 @@
 
 #include "features/frais/domain/entities/paiement.h"
 #include "features/frais/domain/repositories/frais_repository.h"
+#include "support/async_test.h"
 
 #include <QDate>
 #include <QDateTime>
 #include <QTime>
 #include <QTimer>
-
-#include <qcoro/qcorosignal.h>
 
 #include <optional>
 #include <stdexcept>
@@ -63,8 +62,10 @@ public:
     }
     QCoro::Task<Result<std::vector<Paiement>>> rechercherPaiements(FiltrePaiements filtre) override {
         filtres.push_back(filtre);
-        if (retenir)
-            co_await qCoro(&porte, &QTimer::timeout);
+        if (retenir) {
+            auto ouverture = test::nextTimeout(porte);
+            co_await std::move(ouverture);
+        }
         if (erreur)
             throw std::runtime_error(erreur->toStdString());
         if (echec)

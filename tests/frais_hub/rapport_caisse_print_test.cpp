@@ -27,6 +27,11 @@ protected:
         hote.resize(640, 480);
         hote.show();
     }
+    // A search still held by the depot's gate ends before the scope goes.
+    ~RapportCaissePrint() override {
+        depot->porte.start(0);
+        settleTasks();
+    }
 
     void chargerListe() {
         (void)read(paiementsListeProvider);

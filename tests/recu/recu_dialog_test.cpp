@@ -16,7 +16,6 @@
 #include <QTimer>
 #include <QToolButton>
 
-#include <qcoro/qcorosignal.h>
 
 #include <gtest/gtest.h>
 
@@ -34,12 +33,14 @@ class SinkRetenu final : public pdf::PrintSink {
 public:
     QCoro::Task<> print(pdf::LaidOutDocument document, QString jobName) override {
         ++commences;
-        co_await qCoro(&porte, &QTimer::timeout);
+        auto ouverture = test::nextTimeout(porte);
+        co_await std::move(ouverture);
         co_await memoire.print(std::move(document), std::move(jobName));
     }
     QCoro::Task<> share(QByteArray bytes, QString fileName) override {
         ++commences;
-        co_await qCoro(&porte, &QTimer::timeout);
+        auto ouverture = test::nextTimeout(porte);
+        co_await std::move(ouverture);
         co_await memoire.share(std::move(bytes), std::move(fileName));
     }
     void ouvrir() { porte.start(0); }

@@ -1,6 +1,7 @@
 // The application logic's entry point as the engine's module runs it, in process: the published
 // services in place of the application's own, and the synchronisation scope it installs.
 #include "core/sync/sync_providers.h"
+#include "features/eleves/presentation/providers/eleves_providers.h"
 #include "entry/hosted_application.h"
 #include "framework/pdf/dialog_print_sink.h"
 #include "framework/pdf/memory_print_sink.h"
@@ -10,6 +11,8 @@
 #include "support/app_scope.h"
 
 #include <QWidget>
+
+#include <future>
 
 #include <gtest/gtest.h>
 
@@ -26,15 +29,51 @@ TEST(HostedApplicationTest, RunsOnThePublishedServicesAndGivesThePrintSinkBackWh
 
     auto app = std::make_unique<entry::HostedApplication>(host);
 
+    // Each published service is reached through the application's stand-in for it.
     state::ProviderScope& scope = app->run().scope();
-    EXPECT_EQ(scope.read(secureStorageProvider).get(), &services.secureStorage);
-    EXPECT_EQ(scope.read(connectivitySourceProvider).get(), &services.connectivity);
-    EXPECT_EQ(&pdf::printSink(), &services.printSink);
+    services.secureStorage.values[QStringLiteral("jeton")] = QStringLiteral("j-1");
+    EXPECT_EQ(run(scope.read(secureStorageProvider)->read(QStringLiteral("jeton"))), QStringLiteral("j-1"));
+    services.connectivity.kinds = {ConnectivityKind::vpn};
+    EXPECT_EQ(run(scope.read(connectivitySourceProvider)->current()), ConnectivityKinds{ConnectivityKind::vpn});
+    run(pdf::printSink().share(QByteArray("%PDF"), QStringLiteral("recu.pdf")));
+    EXPECT_EQ(services.printSink.shared, std::vector<QString>{QStringLiteral("recu.pdf")});
     EXPECT_EQ(app->arguments(), QStringList({QStringLiteral("--ecole"), QStringLiteral("élève"), QString()}));
     EXPECT_EQ(app->run().root()->parentWidget(), &view);
 
     app.reset();
     EXPECT_EQ(&pdf::printSink(), before.get());
+}
+
+// The engine deletes its services once the application has stopped, while a task that waited on
+// the store may still go on: from then on it finds the services gone (offline, no storage, no
+// printing), never the deleted objects.
+TEST(HostedApplicationTest, ATaskOutlivingTheStopFindsTheServicesGoneNotDeleted) {
+    auto published = std::make_unique<PublishedServices>();
+    QWidget view;
+    const entry::HostServices lent = entry::lookUpHostServices(published->host(&view));
+    StandInEdges edges;
+    auto overrides = edges.overrides();
+    for (auto& o : entry::serviceOverrides(lent))
+        overrides.push_back(std::move(o));
+    state::ProviderScope scope(std::move(overrides));
+    const auto store = scope.read(databaseProvider);
+    const auto connectivity = scope.read(connectivityServiceProvider);
+    EXPECT_TRUE(run(connectivity->isConnected()));
+
+    // A list of classes waits behind a job that holds the store.
+    std::promise<void> letGo;
+    auto holding = start(store->run([held = letGo.get_future().share()](sql::Connection&) { held.wait(); }));
+    auto classes = start(scope.read(eleveRepositoryProvider)->obtenirClasses());
+
+    lent.giveBack();
+    published.reset();
+    letGo.set_value();
+    ASSERT_TRUE(spinUntil([&] { return classes.done() && holding.done(); }));
+    EXPECT_TRUE(classes.value().isSuccess());
+
+    EXPECT_FALSE(run(connectivity->isConnected()));
+    EXPECT_THROW(run(scope.read(secureStorageProvider)->read(QStringLiteral("jeton"))), SecureStorageError);
+    EXPECT_THROW(run(lent.printSink->share(QByteArray("%PDF"), QStringLiteral("recu.pdf"))), std::runtime_error);
 }
 
 // The entry point over a test's services, without a host: the stand-in service, a temporary

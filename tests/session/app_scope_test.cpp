@@ -30,8 +30,9 @@ TEST_F(Scope, SignInAndOutThroughTheSession) {
 
     connectivity->kinds = {ConnectivityKind::none};
     run(auth().login(QStringLiteral("awa@ecole.ne"), QStringLiteral("secret")));
-    ASSERT_TRUE(authState().is<AuthError>());
-    EXPECT_TRUE(authState().as<AuthError>()->failure->is<OfflineFailure>());
+    const AuthState horsLigne = authState();
+    ASSERT_TRUE(horsLigne.is<AuthError>());
+    EXPECT_TRUE(horsLigne.as<AuthError>()->failure->is<OfflineFailure>());
     EXPECT_TRUE(server.requests().empty());
 
     connectivity->kinds = {ConnectivityKind::none, ConnectivityKind::wifi};

@@ -128,8 +128,9 @@ TEST_F(SessionState, EveryNewStateIsSeenOnceInOrder) {
     async::fireAndForget(notifier().login(QStringLiteral("Awa@Ecole.ne "), QStringLiteral("faux")));
     EXPECT_EQ(current(), AuthState::loading());
     settle(AuthState::loading());
-    ASSERT_TRUE(current().is<AuthError>());
-    EXPECT_EQ(current().as<AuthError>()->failure, refused);
+    const AuthState refus = current();
+    ASSERT_TRUE(refus.is<AuthError>());
+    EXPECT_EQ(refus.as<AuthError>()->failure, refused);
 
     async::fireAndForget(notifier().login(QStringLiteral("awa@ecole.ne"), QStringLiteral("secret")));
     EXPECT_EQ(current(), AuthState::loading());

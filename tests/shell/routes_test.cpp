@@ -17,6 +17,8 @@
 #include "shell_fixture.h"
 #include "support/async_test.h"
 
+#include "framework/async/task_count.h"
+
 #include <QLabel>
 
 #include <gtest/gtest.h>
@@ -37,6 +39,12 @@ struct RoutedScope {
         : scope({scriptedSession(initial)})
         , router(scope.read(appRouterProvider))
         , view(router.get()) {}
+    // What the pages asked for ends before they go, as when the program ends.
+    ~RoutedScope() {
+        async::settleWithin(
+            [this] { return scope.pendingTasks() == 0 && async::detachedTasks().running() == 0; },
+            std::chrono::seconds(2));
+    }
 
     ScriptedAuthNotifier& session() { return scriptedNotifier(scope); }
     QWidget* page() const { return view.currentPage(); }

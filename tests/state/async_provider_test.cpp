@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <memory>
 #include <stdexcept>
 
 using namespace korvane;
@@ -46,11 +47,23 @@ public:
     void set(bool v) { setState(v); }
 };
 
+QCoro::Task<int> opened(Gate<int>* gate) {
+    co_return co_await *gate;
+}
+
+// Waits for its gate, then reads `toggle` through a build that is gone by then: that throws,
+// and the result is dropped anyway.
+QCoro::Task<int> slowSum(Ref& ref, int base, Gate<int>* gate, NotifierProvider<Toggle> toggle) {
+    const int answer = co_await *gate;
+    const bool flag = ref.read(toggle);
+    co_return base + answer + (flag ? 1 : 0);
+}
+
 } // namespace
 
 TEST(FutureProvider, IsLoadingThenDataOrError) {
     Gates g;
-    FutureProvider<int> total([&](Ref&) -> QCoro::Task<int> { co_return co_await g.next(); });
+    FutureProvider<int> total([&](Ref&) { return opened(&g.next()); });
     ProviderScope scope;
     QStringList heard;
     auto subscription = scope.listen(total, [&](const AsyncValue<int>& v) { heard << describe(v); });
@@ -67,7 +80,7 @@ TEST(FutureProvider, IsLoadingThenDataOrError) {
 
 TEST(FutureProvider, DropsAStaleCompletion) {
     Gates g;
-    FutureProvider<int> total([&](Ref&) -> QCoro::Task<int> { co_return co_await g.next(); });
+    FutureProvider<int> total([&](Ref&) { return opened(&g.next()); });
     ProviderScope scope;
     QStringList heard;
     auto subscription = scope.listen(total, [&](const AsyncValue<int>& v) { heard << describe(v); });
@@ -92,7 +105,7 @@ TEST(FutureProvider, KeepsThePreviousDataWhileReloadingOnlyWhenAsked) {
     };
     for (const Case c : {Case{false, "loading"}, Case{true, "loading (1)"}}) {
         Gates g;
-        FutureProvider<int> total([&](Ref&) -> QCoro::Task<int> { co_return co_await g.next(); },
+        FutureProvider<int> total([&](Ref&) { return opened(&g.next()); },
                                   Options{.keepPreviousData = c.keepPreviousData});
         ProviderScope scope;
         scope.read(total);
@@ -105,7 +118,7 @@ TEST(FutureProvider, KeepsThePreviousDataWhileReloadingOnlyWhenAsked) {
 
 TEST(FutureProvider, ADependentFollowsTheAsynchronousValue) {
     Gates g;
-    FutureProvider<int> total([&](Ref&) -> QCoro::Task<int> { co_return co_await g.next(); });
+    FutureProvider<int> total([&](Ref&) { return opened(&g.next()); });
     Provider<QString> text([&](Ref& ref) { return describe(ref.watch(total)); });
     ProviderScope scope;
     EXPECT_EQ(scope.read(text), "loading");
@@ -124,12 +137,9 @@ TEST(FutureProvider, ACompletionAfterReleaseOrScopeEndTouchesNothing) {
     int disposals = 0;
     NotifierProvider<Toggle> toggle;
     Family<FutureProvider<int>, int> slow(
-        [&](Ref& ref, const int& base) -> QCoro::Task<int> {
+        [&](Ref& ref, const int& base) {
             ref.onDispose([&] { ++disposals; });
-            const int answer = co_await g.next();
-            // The build is gone by now: this throws, and the result is dropped anyway.
-            const bool flag = ref.read(toggle);
-            co_return base + answer + (flag ? 1 : 0);
+            return slowSum(ref, base, &g.next(), toggle);
         },
         Lifetime::AutoDispose);
     {
@@ -146,6 +156,25 @@ TEST(FutureProvider, ACompletionAfterReleaseOrScopeEndTouchesNothing) {
     }
     EXPECT_EQ(disposals, 2);
     g.gates[1].open(2); // the scope is gone
+    EXPECT_EQ(g.calls, 2);
+}
+
+// A task still out counts until it ends, even once replaced by a rebuild; the scope's end does
+// not wait for it.
+TEST(FutureProvider, TheScopeCountsTheTasksOfItsBuildsUntilTheyEnd) {
+    Gates g;
+    FutureProvider<int> total([&](Ref&) { return opened(&g.next()); });
+    FutureProvider<int> atOnce([](Ref&) { return test::ready(1); });
+    auto scope = std::make_unique<ProviderScope>();
+    scope->read(atOnce);
+    EXPECT_EQ(scope->pendingTasks(), 0u);
+    scope->read(total);
+    scope->refresh(total);
+    EXPECT_EQ(scope->pendingTasks(), 2u);
+    g.gates[0].open(1);
+    EXPECT_EQ(scope->pendingTasks(), 1u);
+    scope.reset();
+    g.gates[1].open(2);
     EXPECT_EQ(g.calls, 2);
 }
 

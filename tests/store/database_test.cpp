@@ -35,6 +35,13 @@ std::size_t tablesAtVersion(int version) {
     }
 }
 
+// Notes the thread that `task`'s awaiter resumes on.
+QCoro::Task<sql::SqlValue> noteResume(QCoro::Task<sql::SqlValue> task, std::vector<QThread*>* resumedOn) {
+    sql::SqlValue v = co_await std::move(task);
+    resumedOn->push_back(QThread::currentThread());
+    co_return v;
+}
+
 } // namespace
 
 class Opening : public test::StoreTest {
@@ -243,11 +250,7 @@ TEST_F(Worker, StatementsRunOnTheWorkerInOrderAndCallersResumeOnTheUiThread) {
     auto b = job(2);
     auto c = job(3);
     std::vector<QThread*> resumedOn;
-    auto await = [&](QCoro::Task<sql::SqlValue> t) -> QCoro::Task<sql::SqlValue> {
-        sql::SqlValue v = co_await std::move(t);
-        resumedOn.push_back(QThread::currentThread());
-        co_return v;
-    };
+    const auto await = [&resumedOn](QCoro::Task<sql::SqlValue> t) { return noteResume(std::move(t), &resumedOn); };
     EXPECT_EQ(test::run(await(std::move(c))), sql::SqlValue(3));
     EXPECT_EQ(test::run(await(std::move(a))), sql::SqlValue(1));
     EXPECT_EQ(test::run(await(std::move(b))), sql::SqlValue(2));
@@ -374,4 +377,19 @@ TEST_F(Opening, AnExistingWorldReadableFileIsNarrowedAndItsFolderLeftAsItWas) {
     EXPECT_EQ(modeOf(filePath()), 0600);
     // Not made by the application: the user's own folder keeps its mode.
     EXPECT_EQ(modeOf(documents()), 0755);
+}
+
+// The store closed at once after the statement that starts creating its schema: the creation
+// ends whole, the statement's caller still gets its answer, and a later statement is refused.
+TEST_F(Worker, ClosingWhileTheSchemaIsBeingCreatedLetsTheCreationEndWhole) {
+    auto first = test::start(db().execute(QStringLiteral("SELECT 1")));
+    db().close();
+    ASSERT_TRUE(test::spinUntil([&] { return first.done(); }));
+    EXPECT_NO_THROW(first.value());
+    EXPECT_EQ(tableNames(), kTablesInSchemaOrder);
+    EXPECT_EQ(scalar("PRAGMA user_version"), "5");
+
+    auto late = test::start(db().execute(QStringLiteral("SELECT 1")));
+    ASSERT_TRUE(late.done());
+    EXPECT_THROW(late.value(), sql::SqlException);
 }

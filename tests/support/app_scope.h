@@ -22,6 +22,7 @@
 #include "core/network/api_client.h"
 #include "features/auth/presentation/providers/auth_providers.h"
 #include "framework/async/clock.h"
+#include "framework/async/task_count.h"
 #include "framework/state/provider.h"
 #include "support/async_test.h"
 #include "support/fake_connectivity.h"
@@ -119,9 +120,19 @@ protected:
             all.push_back(std::move(o));
         scope = std::make_unique<state::ProviderScope>(std::move(all));
     }
+    // As the program ends: the tasks still running end while the edges are there (a task cut off
+    // from its answer would never end), then the scope goes.
     ~AppScopeFixture() override {
+        settleTasks();
         scope.reset();
         drainEvents();
+    }
+
+    void settleTasks() {
+        if (scope)
+            async::settleWithin(
+                [this] { return scope->pendingTasks() == 0 && async::detachedTasks().running() == 0; },
+                std::chrono::seconds(2));
     }
 
     template <typename T> decltype(auto) read(const T& provider) { return scope->read(provider); }

@@ -127,6 +127,51 @@ TEST_F(EnginePush, A150RowQueueGoesOutAsTheHundredOldestThenTheRest) {
     EXPECT_TRUE(stored().empty());
 }
 
+// Two operations a request: the outcomes of each request are written as its answer comes back,
+// so a process killed, or a request failing, after the first answer sends those rows no more.
+TEST_F(EnginePush, EachRequestsOutcomesAreWrittenAsItsAnswerComesBack) {
+    std::vector<std::string> ids;
+    for (int i = 0; i < 5; ++i) {
+        ids.push_back("queue_" + std::to_string(enqueue(QStringLiteral("el-%1").arg(i))));
+        clock.advanceMs(1);
+    }
+    applyEverything();
+    auto gate = std::make_shared<AnswerGate>();
+    int posts = 0;
+    server.handle([&posts, gate](const RecordedRequest& r) -> std::optional<Reply> {
+        if (r.method != "POST" || r.path != "/sync/push" || ++posts != 2)
+            return std::nullopt;
+        return Reply::json(503, {{"message", "Service indisponible"}}).heldBy(gate);
+    });
+    auto& e = engine(QStringLiteral("e1"), 1h, 2);
+
+    auto first = start(e.synchronize());
+    ASSERT_TRUE(spinUntil([&] { return gate->waiting() == 1; }));
+    std::vector<std::string> waiting;
+    for (const StoredRow& row : stored()) {
+        waiting.push_back("queue_" + std::to_string(row.id));
+        EXPECT_EQ(row.status, "syncing");
+    }
+    EXPECT_EQ(waiting, (std::vector<std::string>{ids[2], ids[3], ids[4]}));
+
+    // The second request fails: its rows and the one not sent go back to the queue.
+    gate->release();
+    ASSERT_TRUE(spinUntil([&] { return first.done(); }));
+    EXPECT_EQ(first.value().pushedCount, 2);
+    EXPECT_EQ(first.value().failedCount, 3);
+    for (const StoredRow& row : stored())
+        EXPECT_EQ(row.status, "failed");
+
+    EXPECT_EQ(run(e.synchronize()).pushedCount, 3);
+    const auto sent = pushes();
+    ASSERT_EQ(sent.size(), 4u);
+    EXPECT_EQ(opIds(sent[0]), (std::vector<std::string>{ids[0], ids[1]}));
+    EXPECT_EQ(opIds(sent[1]), (std::vector<std::string>{ids[2], ids[3]}));
+    EXPECT_EQ(opIds(sent[2]), (std::vector<std::string>{ids[2], ids[3]}));
+    EXPECT_EQ(opIds(sent[3]), (std::vector<std::string>{ids[4]}));
+    EXPECT_TRUE(stored().empty());
+}
+
 TEST_F(EnginePush, ARefusalIsAConflictOnlyWhenItsTextDoesNotJustSaySomethingIsMissing) {
     const std::vector<std::pair<std::optional<std::string>, const char*>> cases{
         {"Élève inexistant", "failed"},

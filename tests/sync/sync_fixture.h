@@ -53,8 +53,10 @@ protected:
     QString filePath() const { return QDir(documents()).filePath(QStringLiteral("korvane.sqlite")); }
 
     // A started engine for `scope` whose statuses are recorded in statuses[scope].
-    SyncEngine& engine(const QString& scope = QStringLiteral("e1"), std::chrono::milliseconds period = 1h) {
-        auto e = std::make_shared<SyncEngine>(api, connectivityService, database, scope, period);
+    SyncEngine& engine(const QString& scope = QStringLiteral("e1"), std::chrono::milliseconds period = 1h,
+                       std::size_t operationsPerRequest = SyncEngine::defaultOperationsPerRequest) {
+        auto e = std::make_shared<SyncEngine>(api, connectivityService, database, scope, period,
+                                              operationsPerRequest);
         subscriptions.push_back(
             e->statusStream().listen([this, scope](SyncStatus s) { statuses[scope].push_back(s); }));
         engines.push_back(e);

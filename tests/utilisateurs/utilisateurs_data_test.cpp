@@ -216,7 +216,8 @@ TEST_F(UsersData, TheNotifierPublishesEachOutcome) {
     EXPECT_EQ(scope->read(userFormProvider), UserFormState(UserFormPasswordShown{""}));
     server.on("POST", "/users", Reply::json(409, {{"code", "CONFLICT"}}));
     run(notifier().creer(creation()));
-    const auto* erreur = scope->read(userFormProvider).as<UserFormError>();
+    const UserFormState refus = scope->read(userFormProvider);
+    const auto* erreur = refus.as<UserFormError>();
     ASSERT_TRUE(erreur);
     EXPECT_EQ(erreur->failure->message(), "Conflit : email déjà utilisé.");
 

@@ -33,7 +33,6 @@ const QString kNetworkError = QStringLiteral("Erreur réseau");
 const QString kNoResult = QStringLiteral("Pas de résultat serveur");
 const QString kInterrupted = QStringLiteral("Synchronisation interrompue");
 const QString kInvalidPayload = QStringLiteral("Payload invalide");
-constexpr std::size_t kChunkSize = 100;
 
 // The pull counts the records listed under these keys.
 constexpr const char* kPulledKeys[] = {"etablissements",  "classes",   "eleves",         "parents",
@@ -167,14 +166,16 @@ bool SyncEngine::isConflictError(const std::optional<QString>& error) {
 
 struct SyncEngine::Core : std::enable_shared_from_this<SyncEngine::Core> {
     Core(std::shared_ptr<ApiClient> apiClient, std::shared_ptr<ConnectivityService> connectivityService,
-         std::shared_ptr<AppDatabase> appDatabase, QString scope, std::chrono::milliseconds timerPeriod)
+         std::shared_ptr<AppDatabase> appDatabase, QString scope, std::chrono::milliseconds timerPeriod,
+         std::size_t operationsPerRequest)
         : api(std::move(apiClient))
         , connectivity(std::move(connectivityService))
         , database(std::move(appDatabase))
         , queue(*database)
         , metadata(*database)
         , scopeId(std::move(scope))
-        , period(timerPeriod) {}
+        , period(timerPeriod)
+        , chunkSize(std::max<std::size_t>(1, operationsPerRequest)) {}
 
     std::shared_ptr<ApiClient> api;
     std::shared_ptr<ConnectivityService> connectivity;
@@ -183,6 +184,7 @@ struct SyncEngine::Core : std::enable_shared_from_this<SyncEngine::Core> {
     SyncMetadataDao metadata;
     QString scopeId;
     std::chrono::milliseconds period;
+    std::size_t chunkSize;
     // Each status reaches the listeners on a later event-loop turn, in the order published.
     state::StreamController<SyncStatus> publisher;
     state::Subscription connectivitySubscription;
@@ -199,7 +201,7 @@ struct SyncEngine::Core : std::enable_shared_from_this<SyncEngine::Core> {
     static QCoro::Task<> runInBackground(std::shared_ptr<Core> core);
     static QCoro::Task<> recoverInBackground(std::shared_ptr<Core> core);
     static QCoro::Task<SyncReport> synchronize(std::shared_ptr<Core> core);
-    static QCoro::Task<std::map<qint64, PushResultEntry>> pushBatch(std::shared_ptr<Core> core,
+    static QCoro::Task<std::map<qint64, PushResultEntry>> pushChunk(std::shared_ptr<Core> core,
                                                                     std::vector<Json> operations);
     static QCoro::Task<qint64> pullChanges(std::shared_ptr<Core> core);
 };
@@ -326,11 +328,21 @@ QCoro::Task<SyncReport> SyncEngine::Core::synchronize(std::shared_ptr<Core> core
             unsettled = toSend;
             report.failedCount += invalid;
 
-            if (!held.empty()) {
+            // One request per chunk. The outcomes of a chunk are written, in one transaction, as
+            // soon as its answer is read, so a run stopped later (killed, failed) sends none of
+            // them again.
+            for (std::size_t first = 0; first < toSend.size();) {
+                // A disposed engine sends no further chunk; the rows not sent go back below.
+                if (first > 0 && core->disposed)
+                    break;
+                const std::size_t last = std::min(toSend.size(), first + core->chunkSize);
+                std::vector<Json> chunk;
+                for (std::size_t i = first; i < last; ++i)
+                    chunk.push_back(std::move(operations[i]));
                 std::map<qint64, PushResultEntry> results;
                 std::optional<QString> pushError;
                 try {
-                    auto push = Core::pushBatch(core, std::move(operations));
+                    auto push = Core::pushChunk(core, std::move(chunk));
                     results = co_await std::move(push);
                 } catch (const http::HttpError& e) {
                     pushError = extractError(e);
@@ -354,43 +366,46 @@ QCoro::Task<SyncReport> SyncEngine::Core::synchronize(std::shared_ptr<Core> core
                     }
                 }
 
-                // All outcomes are written in one transaction.
                 std::vector<SyncQueueDao::RowMark> outcomes;
                 SyncReport counted;
-                if (pushError) {
+                // A push that did not go through fails its rows and those not sent yet, and the
+                // run ends as an error.
+                const std::size_t settledEnd = pushError ? toSend.size() : last;
+                if (pushError)
                     appLogger().w(QStringLiteral("Push bulk échoué : ") + *pushError);
-                    for (qint64 id : held) {
+                for (std::size_t i = first; i < settledEnd; ++i) {
+                    const qint64 id = toSend[i];
+                    const auto found = results.find(id);
+                    if (pushError) {
                         addMark(outcomes, id, SyncQueueDao::Mark::failed, *pushError);
                         ++counted.failedCount;
-                    }
-                    // A push that did not go through is no success: the run ends as an error.
-                    runError = pushError;
-                } else {
-                    for (qint64 id : held) {
-                        const auto found = results.find(id);
-                        if (found == results.end()) {
-                            addMark(outcomes, id, SyncQueueDao::Mark::failed, kNoResult);
-                            ++counted.failedCount;
-                        } else if (found->second.succeeded) {
-                            addMark(outcomes, id, SyncQueueDao::Mark::done);
-                            ++counted.pushedCount;
-                        } else if (found->second.isConflict) {
-                            addMark(outcomes, id, SyncQueueDao::Mark::conflict,
-                                    found->second.serverError.value_or(QStringLiteral("Conflit")));
-                            ++counted.conflictCount;
-                        } else {
-                            addMark(outcomes, id, SyncQueueDao::Mark::failed,
-                                    found->second.serverError.value_or(QStringLiteral("Échec")));
-                            ++counted.failedCount;
-                        }
+                    } else if (found == results.end()) {
+                        addMark(outcomes, id, SyncQueueDao::Mark::failed, kNoResult);
+                        ++counted.failedCount;
+                    } else if (found->second.succeeded) {
+                        addMark(outcomes, id, SyncQueueDao::Mark::done);
+                        ++counted.pushedCount;
+                    } else if (found->second.isConflict) {
+                        addMark(outcomes, id, SyncQueueDao::Mark::conflict,
+                                found->second.serverError.value_or(QStringLiteral("Conflit")));
+                        ++counted.conflictCount;
+                    } else {
+                        addMark(outcomes, id, SyncQueueDao::Mark::failed,
+                                found->second.serverError.value_or(QStringLiteral("Échec")));
+                        ++counted.failedCount;
                     }
                 }
                 auto apply = core->queue.markAll(std::move(outcomes));
                 co_await std::move(apply);
-                unsettled.clear();
+                unsettled.assign(toSend.begin() + static_cast<std::ptrdiff_t>(settledEnd), toSend.end());
                 report.pushedCount += counted.pushedCount;
                 report.failedCount += counted.failedCount;
                 report.conflictCount += counted.conflictCount;
+                if (pushError) {
+                    runError = pushError;
+                    break;
+                }
+                first = last;
             }
         }
 
@@ -413,13 +428,14 @@ QCoro::Task<SyncReport> SyncEngine::Core::synchronize(std::shared_ptr<Core> core
         runError = QStringLiteral("Erreur inconnue");
     }
 
-    // A run that ended early (an answer of the wrong shape, a store error) gives its rows back
-    // to the queue as failed with the error's text, so that the next run sends them again;
-    // results read before the fault are dropped with the answer.
-    if (runError && !unsettled.empty()) {
+    // A run that ended early (an answer of the wrong shape, a store error, a disposal between
+    // two chunks) gives the rows whose outcome it has not written back to the queue as failed,
+    // so that the next run sends them again; results read before the fault are dropped with
+    // the answer.
+    if ((runError || core->disposed) && !unsettled.empty()) {
         std::vector<SyncQueueDao::RowMark> giveBack;
         for (qint64 id : unsettled)
-            addMark(giveBack, id, SyncQueueDao::Mark::failed, *runError);
+            addMark(giveBack, id, SyncQueueDao::Mark::failed, runError.value_or(kInterrupted));
         try {
             auto mark = core->queue.markAll(std::move(giveBack));
             co_await std::move(mark);
@@ -449,62 +465,59 @@ QCoro::Task<SyncReport> SyncEngine::Core::synchronize(std::shared_ptr<Core> core
     co_return report;
 }
 
-QCoro::Task<std::map<qint64, PushResultEntry>> SyncEngine::Core::pushBatch(std::shared_ptr<Core> core,
+QCoro::Task<std::map<qint64, PushResultEntry>> SyncEngine::Core::pushChunk(std::shared_ptr<Core> core,
                                                                            std::vector<Json> operations) {
     std::map<qint64, PushResultEntry> results;
-    for (std::size_t start = 0; start < operations.size(); start += kChunkSize) {
-        const std::size_t end = std::min(operations.size(), start + kChunkSize);
-        Json body = Json::object();
-        body["operations"] = Json::array();
-        for (std::size_t i = start; i < end; ++i)
-            body["operations"].push_back(std::move(operations[i]));
+    Json body = Json::object();
+    body["operations"] = Json::array();
+    for (Json& operation : operations)
+        body["operations"].push_back(std::move(operation));
 
-        auto post = core->api->client().post(kPushPath, std::move(body));
-        const http::Response answer = co_await std::move(post);
-        if (!answer.hasBody())
+    auto post = core->api->client().post(kPushPath, std::move(body));
+    const http::Response answer = co_await std::move(post);
+    if (!answer.hasBody())
+        co_return results;
+    const Json& data = answer.data;
+    if (!data.is_object())
+        throw SyncAnswerError(kPushPath, QStringLiteral("la réponse n'est pas un objet"));
+    const auto list = data.find("results");
+    if (list == data.end() || list->is_null())
+        co_return results;
+    if (!list->is_array())
+        throw SyncAnswerError(kPushPath, QStringLiteral("« results » n'est pas une liste"));
+    for (const Json& result : *list) {
+        if (!result.is_object())
+            throw SyncAnswerError(kPushPath, QStringLiteral("un résultat n'est pas un objet"));
+        const auto localOpId = result.find("localOpId");
+        if (localOpId == result.end() || !localOpId->is_string())
+            throw SyncAnswerError(kPushPath, QStringLiteral("« localOpId » absent ou pas un texte"));
+        const auto id = rowIdOf(localOpId->get<std::string>());
+        if (!id)
             continue;
-        const Json& data = answer.data;
-        if (!data.is_object())
-            throw SyncAnswerError(kPushPath, QStringLiteral("la réponse n'est pas un objet"));
-        const auto list = data.find("results");
-        if (list == data.end() || list->is_null())
+        const auto status = result.find("status");
+        if (status == result.end() || !status->is_string())
+            throw SyncAnswerError(kPushPath, QStringLiteral("« status » absent ou pas un texte"));
+        if (status->get<std::string>() == "success") {
+            PushResultEntry success = kPushSuccess;
+            const auto final = json::lenientText(result, "numeroRecu");
+            const auto provisional = json::lenientText(result, "numeroProvisoire");
+            if (final && provisional && !final->isEmpty())
+                success.receipt = ReceiptNumber{*provisional, *final};
+            results[*id] = std::move(success);
             continue;
-        if (!list->is_array())
-            throw SyncAnswerError(kPushPath, QStringLiteral("« results » n'est pas une liste"));
-        for (const Json& result : *list) {
-            if (!result.is_object())
-                throw SyncAnswerError(kPushPath, QStringLiteral("un résultat n'est pas un objet"));
-            const auto localOpId = result.find("localOpId");
-            if (localOpId == result.end() || !localOpId->is_string())
-                throw SyncAnswerError(kPushPath, QStringLiteral("« localOpId » absent ou pas un texte"));
-            const auto id = rowIdOf(localOpId->get<std::string>());
-            if (!id)
-                continue;
-            const auto status = result.find("status");
-            if (status == result.end() || !status->is_string())
-                throw SyncAnswerError(kPushPath, QStringLiteral("« status » absent ou pas un texte"));
-            if (status->get<std::string>() == "success") {
-                PushResultEntry success = kPushSuccess;
-                const auto final = json::lenientText(result, "numeroRecu");
-                const auto provisional = json::lenientText(result, "numeroProvisoire");
-                if (final && provisional && !final->isEmpty())
-                    success.receipt = ReceiptNumber{*provisional, *final};
-                results[*id] = std::move(success);
-                continue;
-            }
-            std::optional<QString> error;
-            const auto errorIt = result.find("error");
-            if (errorIt != result.end() && !errorIt->is_null()) {
-                if (!errorIt->is_string())
-                    throw SyncAnswerError(kPushPath, QStringLiteral("« error » n'est pas un texte"));
-                error = QString::fromStdString(errorIt->get<std::string>());
-            }
-            // Built apart: g++ 12 destroys a braced temporary twice inside a coroutine.
-            PushResultEntry refusal;
-            refusal.isConflict = isConflictError(error);
-            refusal.serverError = std::move(error);
-            results[*id] = std::move(refusal);
         }
+        std::optional<QString> error;
+        const auto errorIt = result.find("error");
+        if (errorIt != result.end() && !errorIt->is_null()) {
+            if (!errorIt->is_string())
+                throw SyncAnswerError(kPushPath, QStringLiteral("« error » n'est pas un texte"));
+            error = QString::fromStdString(errorIt->get<std::string>());
+        }
+        // Built apart: g++ 12 destroys a braced temporary twice inside a coroutine.
+        PushResultEntry refusal;
+        refusal.isConflict = isConflictError(error);
+        refusal.serverError = std::move(error);
+        results[*id] = std::move(refusal);
     }
     co_return results;
 }
@@ -555,9 +568,9 @@ QCoro::Task<qint64> SyncEngine::Core::pullChanges(std::shared_ptr<Core> core) {
 SyncEngine::SyncEngine(std::shared_ptr<ApiClient> apiClient,
                        std::shared_ptr<ConnectivityService> connectivity,
                        std::shared_ptr<AppDatabase> database, QString scopeId,
-                       std::chrono::milliseconds period)
+                       std::chrono::milliseconds period, std::size_t operationsPerRequest)
     : core_(std::make_shared<Core>(std::move(apiClient), std::move(connectivity), std::move(database),
-                                   std::move(scopeId), period)) {
+                                   std::move(scopeId), period, operationsPerRequest)) {
     std::weak_ptr<Core> weak = core_;
     core_->connectivitySubscription =
         core_->connectivity->onConnectivityChanged().listen([weak](bool connected) {

@@ -12,6 +12,7 @@
 #include <qcoro/qcorotask.h>
 
 #include <chrono>
+#include <cstddef>
 #include <memory>
 
 namespace korvane {
@@ -33,12 +34,16 @@ namespace korvane {
 class SyncEngine {
 public:
     static constexpr std::chrono::milliseconds defaultPeriod{300'000};
+    // Operations per push request. A run takes at most 100 rows, so it posts one request
+    // unless a smaller size is given.
+    static constexpr std::size_t defaultOperationsPerRequest = 100;
 
     // Subscribes to the connectivity changes and brings back the rows that a run left
     // "syncing" (a killed process); starts no run and no timer.
     SyncEngine(std::shared_ptr<ApiClient> apiClient, std::shared_ptr<ConnectivityService> connectivity,
                std::shared_ptr<AppDatabase> database, QString scopeId,
-               std::chrono::milliseconds period = defaultPeriod);
+               std::chrono::milliseconds period = defaultPeriod,
+               std::size_t operationsPerRequest = defaultOperationsPerRequest);
     // Disposes, if that was not done.
     ~SyncEngine();
     SyncEngine(const SyncEngine&) = delete;

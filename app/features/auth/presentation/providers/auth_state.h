@@ -62,8 +62,11 @@ public:
     static const AuthState& unauthenticated();
 
     template <typename S> bool is() const { return std::holds_alternative<S>(state_); }
-    template <typename S> const S* as() const { return std::get_if<S>(&state_); }
-    const Variant& variant() const { return state_; }
+    // A pointer into this value: a temporary (a `scope.read(...)` result) would leave it dangling.
+    template <typename S> const S* as() const& { return std::get_if<S>(&state_); }
+    template <typename S> const S* as() const&& = delete;
+    const Variant& variant() const& { return state_; }
+    const Variant& variant() const&& = delete;
 
     // The user of an authenticated state, else nothing.
     std::optional<User> user() const;

@@ -41,7 +41,9 @@ public:
         : state_(std::move(s)) {}
 
     template <typename S> bool is() const { return std::holds_alternative<S>(state_); }
-    template <typename S> const S* as() const { return std::get_if<S>(&state_); }
+    // A pointer into this value: a temporary (a `scope.read(...)` result) would leave it dangling.
+    template <typename S> const S* as() const& { return std::get_if<S>(&state_); }
+    template <typename S> const S* as() const&& = delete;
 
     friend bool operator==(const EtabActionState&, const EtabActionState&) = default;
 
