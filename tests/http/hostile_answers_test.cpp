@@ -56,13 +56,27 @@ struct Row {
 
 class HostileAnswers : public ::testing::Test {
 protected:
-    // A fresh network manager and client for each answer: no connection is reused across rows.
+    // The last replies are deleted and the network manager's thread stops while the application
+    // still runs, not in its destructor at exit.
+    ~HostileAnswers() override {
+        drainEvents();
+        api.reset();
+        network.reset();
+    }
+
+    // A network manager of the test's own, replacing the previous one: no connection is reused.
+    QNetworkAccessManager* freshNetwork() {
+        drainEvents();
+        network = std::make_unique<QNetworkAccessManager>();
+        return network.get();
+    }
+
+    // A fresh network manager and client for each answer.
     QCoro::Task<http::Response> get(const Row& row) {
         server.answer(row.answer, row.ending);
-        network = std::make_unique<QNetworkAccessManager>();
         ApiClientConfig config;
         config.baseUrl = ApiBaseUrl::check(server.baseUrl());
-        config.network = network.get();
+        config.network = freshNetwork();
         config.connectTimeout = config.sendTimeout = config.receiveTimeout = 10s;
         api = std::make_unique<ApiClient>(tokens, config);
         return api->client().get(QStringLiteral("/dashboard/snapshot"));
@@ -171,7 +185,7 @@ private:
 } // namespace
 
 TEST_F(HostileAnswers, AnswersAndErrorsCrossTheChainWithoutBodyCopies) {
-    http::HttpClient plain({.baseUrl = server.baseUrl()});
+    http::HttpClient plain({.baseUrl = server.baseUrl()}, freshNetwork());
     std::vector<const void*> seen;
     for (int i = 0; i < 3; ++i)
         plain.addInterceptor(std::make_shared<BodyProbe>(&seen));

@@ -19,6 +19,12 @@ protected:
 
 } // namespace
 
+#if defined(__SANITIZE_ADDRESS__)
+// Whole allocation stacks: the frames past Qt's own are what the leak suppressions name.
+extern "C" const char* __asan_default_options();
+extern "C" const char* __asan_default_options() { return "fast_unwind_on_malloc=0"; }
+#endif
+
 int main(int argc, char** argv) {
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
