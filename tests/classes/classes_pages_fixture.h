@@ -4,6 +4,7 @@
 #include "app_router.h"
 #include "classes_fixture.h"
 #include "core/theme/app_theme.h"
+#include "framework/async/task_count.h"
 #include "features/classes/presentation/providers/classes_action_notifiers.h"
 #include "features/classes/presentation/providers/classes_providers.h"
 #include "framework/routing/router.h"
@@ -24,9 +25,14 @@ protected:
             connectivityServiceProvider.overrideWithValue(connectivity),
             syncQueueDaoProvider.overrideWithValue(queue), authRepositoryProvider.overrideWithValue(auth)});
     }
+    // As the program ends: the window goes, the builds still waiting on the store or the service
+    // end while both are there, then the scope goes.
     ~ClassesPagesTest() override {
         view.reset();
         router.reset();
+        async::settleWithin(
+            [this] { return scope->pendingTasks() == 0 && async::detachedTasks().running() == 0; },
+            std::chrono::seconds(2));
         scope.reset();
         drainEvents();
     }

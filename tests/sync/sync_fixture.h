@@ -6,6 +6,7 @@
 #include "core/network/api_client.h"
 #include "core/network/connectivity_service.h"
 #include "core/sync/sync_engine.h"
+#include "framework/async/task_count.h"
 #include "support/app_scope.h"
 
 #include <SQLiteCpp/Database.h>
@@ -44,8 +45,11 @@ protected:
         // An empty answer by default: each test scripts what it looks at.
         server.on("GET", "/sync/changes", Reply::json(200, Json::object()));
     }
+    // A disposed engine asks nothing more, but a run under way keeps its request on the wire:
+    // it ends while the service and the store are there, as when the program ends.
     ~SyncFixture() override {
         engines.clear();
+        async::settleWithin([] { return async::detachedTasks().running() == 0; }, std::chrono::seconds(2));
         drainEvents();
     }
 
