@@ -6,6 +6,7 @@
 #include "core/utils/currency_formatter.h"
 #include "core/widgets/icone.h"
 #include "core/widgets/page_navigation.h"
+#include "core/widgets/page_parts.h"
 #include "features/frais/domain/entities/type_bourse.h"
 #include "features/frais/domain/entities/type_remise.h"
 #include "features/frais/presentation/widgets/caisse_widgets.h"
@@ -26,7 +27,6 @@
 #include <QLocale>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QScrollBar>
 #include <QShortcut>
 #include <QStackedWidget>
 #include <QToolButton>
@@ -447,13 +447,7 @@ void CompteElevePage::render() {
 void CompteElevePage::afficher(const CompteEleve& compte) {
     const bool peutModifier = autorise();
     auto* contenu = new QWidget;
-    auto* ligne = new QHBoxLayout(contenu);
-    ligne->setContentsMargins(24, 20, 24, 96); // room for the floating button
-    auto* colonneWidget = new QWidget;
-    colonneWidget->setMaximumWidth(820);
-    auto* colonne = new QVBoxLayout(colonneWidget);
-    colonne->setContentsMargins(0, 0, 0, 0);
-    colonne->setSpacing(10);
+    QVBoxLayout* colonne = page_parts::colonneCentree(contenu, 10);
 
     colonne->addWidget(entete(compte));
     if (compte.statut == QLatin1String("sans_echeancier")) {
@@ -495,14 +489,7 @@ void CompteElevePage::afficher(const CompteEleve& compte) {
     for (const PaiementCompte& p : compte.paiements)
         colonne->addWidget(paiementTile(p));
     colonne->addStretch(1);
-
-    ligne->addStretch(1);
-    ligne->addWidget(colonneWidget, 100);
-    ligne->addStretch(1);
-    const int position = liste_->verticalScrollBar()->value();
-    delete liste_->takeWidget();
-    liste_->setWidget(contenu);
-    liste_->verticalScrollBar()->setValue(position);
+    page_parts::remplacerContenu(liste_, contenu);
 }
 
 void CompteElevePage::resizeEvent(QResizeEvent* event) {
