@@ -99,17 +99,15 @@ std::shared_ptr<ShapedText> shapeSpans(const std::vector<Span>& spans, const QSt
     double natural = 0;
     int lines = 0;
     layout.beginLayout();
-    if (maxLines >= 0) {
-        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-            line.setLineWidth(lineWidth);
-            if (lines > 0)
-                y += lineSpacing * kScale;
-            line.setPosition(QPointF(0, y));
-            y += line.height();
-            natural = std::max(natural, line.naturalTextWidth());
-            if (++lines == maxLines)
-                break;
-        }
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(lineWidth);
+        if (lines > 0)
+            y += lineSpacing * kScale;
+        line.setPosition(QPointF(0, y));
+        y += line.height();
+        natural = std::max(natural, line.naturalTextWidth());
+        if (++lines == maxLines)
+            break;
     }
     layout.endLayout();
     shaped->naturalWidth = std::min(natural, lineWidth) / kScale;
@@ -178,7 +176,13 @@ private:
         };
         std::shared_ptr<const ShapedText> result;
         if (kept == 0) {
-            result = shapeSpans({Span{QString(), spans_.front().style}}, QString(), lineSpacing_, -1, width);
+            auto nothing = std::make_shared<ShapedText>();
+            nothing->color = spans_.front().style.color;
+            nothing->brokenAt = width;
+            nothing->layout = std::make_shared<QTextLayout>();
+            nothing->layout->beginLayout();
+            nothing->layout->endLayout();
+            result = std::move(nothing);
         } else {
             // The longest start of the last line kept that leaves room for "…" on that line.
             const QTextLine last = layout.lineAt(kept - 1);
