@@ -1,5 +1,7 @@
 #include "framework/json/json_reading.h"
 
+#include "framework/text/decimal_text.h"
+
 #include <cmath>
 #include <limits>
 #include <string>
@@ -189,6 +191,47 @@ std::optional<QString> lenientText(const Json& json, const char* key) {
     if (it == json.end() || !it->is_string())
         return std::nullopt;
     return QString::fromStdString(it->get<std::string>());
+}
+
+std::optional<qint64> lenientInt64(const Json& value) {
+    if (value.is_number_unsigned()) {
+        const auto u = value.get<quint64>();
+        if (u <= quint64(std::numeric_limits<qint64>::max()))
+            return qint64(u);
+        return std::nullopt;
+    }
+    if (value.is_number_integer())
+        return value.get<qint64>();
+    if (value.is_number_float()) {
+        // NaN fails both comparisons.
+        const double whole = std::trunc(value.get<double>());
+        if (whole >= -9.223372036854775808e18 && whole < 9.223372036854775808e18)
+            return qint64(whole);
+        return std::nullopt;
+    }
+    if (value.is_string())
+        return text::readWholeNumber(QString::fromStdString(value.get_ref<const std::string&>()));
+    return std::nullopt;
+}
+
+std::optional<double> lenientReal(const Json& value) {
+    if (value.is_number()) {
+        const double number = value.get<double>();
+        if (!std::isfinite(number))
+            return std::nullopt;
+        return number;
+    }
+    if (value.is_string())
+        return text::readDecimal(QString::fromStdString(value.get_ref<const std::string&>()),
+                                 text::DecimalSeparator::PointOnly);
+    return std::nullopt;
+}
+
+QString textForm(const Json& value) {
+    if (value.is_string())
+        return QString::fromStdString(value.get_ref<const std::string&>());
+    // Text that is not UTF-8 inside an array or object is written with U+FFFD rather than thrown on.
+    return QString::fromStdString(value.dump(-1, ' ', false, Json::error_handler_t::replace));
 }
 
 } // namespace korvane::json

@@ -74,6 +74,20 @@ std::vector<QString> textList(const Json& json, const char* key);
 // For bodies read only in passing (error answers, token answers), where a stray type counts as absent.
 std::optional<QString> lenientText(const Json& json, const char* key);
 
+// Lenient readings of a value in hand (present or not), for answers read by the rule "a number
+// truncated toward zero, a text parsed, anything else the default". None of them throws, and no
+// value reaches an out-of-range conversion; callers apply their own default to nothing.
+//
+// An integer number within 64 bits is itself; a real is cut toward zero when that lies in
+// [-2^63, 2^63) (NaN, ±1e300 and 2^63 give nothing); a text is read by text::readWholeNumber;
+// anything else, an unsigned number above 2^63-1 included, gives nothing.
+std::optional<qint64> lenientInt64(const Json& value);
+// A number as itself (a NaN or ∞ built in code gives nothing); a text by text::readDecimal with a
+// full stop alone ("22,5" gives nothing); anything else nothing.
+std::optional<double> lenientReal(const Json& value);
+// A text as itself, anything else in its compact JSON writing: 12 "12", 12.5 "12.5", true "true".
+QString textForm(const Json& value);
+
 // Each element of `array` (which must be one, see array()) mapped by `read`; every element must be
 // an object ("<what>[i] : objet JSON attendu").
 template <typename Read> auto mapObjects(const Json& list, const char* what, Read&& read) {

@@ -13,6 +13,7 @@
 #include "framework/pdf/page_format.h"
 #include "framework/pdf/print_sink.h"
 #include "framework/pdf/qr_code.h"
+#include "framework/pdf/quarter_turn.h"
 #include "framework/pdf/style.h"
 #include "framework/pdf/table.h"
 #include "framework/pdf/text.h"

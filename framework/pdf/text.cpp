@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace korvane::pdf {
 
@@ -65,6 +66,55 @@ private:
     std::vector<double> offsets_;
 };
 
+// Breaks `content` (the runs of `spans` end to end) into lines at most `maxWidth` wide.
+std::shared_ptr<ShapedText> shapeSpans(const std::vector<Span>& spans, const QString& content,
+                                       double lineSpacing, int maxLines, double maxWidth) {
+    auto shaped = std::make_shared<ShapedText>();
+    shaped->color = spans.front().style.color;
+    shaped->brokenAt = maxWidth;
+    shaped->layout = std::make_shared<QTextLayout>(content, documentFont(spans.front().style), layoutDevice());
+    QTextLayout& layout = *shaped->layout;
+    QTextOption option;
+    option.setUseDesignMetrics(true);
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    layout.setCacheEnabled(true);
+    if (spans.size() > 1) {
+        QList<QTextLayout::FormatRange> ranges;
+        int start = 0;
+        for (const Span& span : spans) {
+            QTextLayout::FormatRange range;
+            range.start = start;
+            range.length = int(span.text.size());
+            range.format.setFont(documentFont(span.style));
+            range.format.setForeground(span.style.color);
+            ranges.append(range);
+            start += range.length;
+        }
+        layout.setFormats(ranges);
+    }
+
+    const double lineWidth = std::isfinite(maxWidth) ? std::max(0.0, maxWidth) * kScale : 1e9;
+    double y = 0;
+    double natural = 0;
+    int lines = 0;
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(lineWidth);
+        if (lines > 0)
+            y += lineSpacing * kScale;
+        line.setPosition(QPointF(0, y));
+        y += line.height();
+        natural = std::max(natural, line.naturalTextWidth());
+        if (++lines == maxLines)
+            break;
+    }
+    layout.endLayout();
+    shaped->naturalWidth = std::min(natural, lineWidth) / kScale;
+    shaped->height = y / kScale;
+    return shaped;
+}
+
 class TextElement final : public Element {
 public:
     TextElement(std::vector<Span> spans, TextOptions options)
@@ -82,66 +132,105 @@ public:
 
     double naturalWidth(double maxWidth) const override { return shape(maxWidth)->naturalWidth; }
 
-    FragmentPtr layout(double width, double, double) const override {
+    FragmentPtr layout(double width, double, double maxHeight) const override {
         auto shaped = shape(width);
+        if (options_.fitHeight && shaped->height > maxHeight + kSlack)
+            shaped = fitted(width, maxHeight, shaped);
         return std::make_shared<TextFragment>(QSizeF(width, shaped->height), shaped, options_.align);
     }
 
 private:
+    // Any width between the widest line and the width the lines were broken at gives the
+    // same lines, so a measured paragraph is laid out without breaking it again.
+    static constexpr double kSlack = 0.01;
+
     std::shared_ptr<const ShapedText> shape(double maxWidth) const {
-        // Any width between the widest line and the width the lines were broken at gives the
-        // same lines, so a measured paragraph is laid out without breaking it again.
-        constexpr double kSlack = 0.01;
         if (cache_ && maxWidth <= cache_->brokenAt + kSlack && maxWidth + kSlack >= cache_->naturalWidth)
             return cache_;
-
-        auto shaped = std::make_shared<ShapedText>();
-        shaped->color = spans_.front().style.color;
-        shaped->brokenAt = maxWidth;
-        shaped->layout =
-            std::make_shared<QTextLayout>(content_, documentFont(spans_.front().style), layoutDevice());
-        QTextLayout& layout = *shaped->layout;
-        QTextOption option;
-        option.setUseDesignMetrics(true);
-        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-        layout.setTextOption(option);
-        layout.setCacheEnabled(true);
-        if (spans_.size() > 1) {
-            QList<QTextLayout::FormatRange> ranges;
-            int start = 0;
-            for (const Span& span : spans_) {
-                QTextLayout::FormatRange range;
-                range.start = start;
-                range.length = int(span.text.size());
-                range.format.setFont(documentFont(span.style));
-                range.format.setForeground(span.style.color);
-                ranges.append(range);
-                start += range.length;
-            }
-            layout.setFormats(ranges);
-        }
-
-        const double lineWidth = std::isfinite(maxWidth) ? std::max(0.0, maxWidth) * kScale : 1e9;
-        double y = 0;
-        double natural = 0;
-        int lines = 0;
-        layout.beginLayout();
-        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-            line.setLineWidth(lineWidth);
-            if (lines > 0)
-                y += lineSpacing_ * kScale;
-            line.setPosition(QPointF(0, y));
-            y += line.height();
-            natural = std::max(natural, line.naturalTextWidth());
-            if (++lines == options_.maxLines)
-                break;
-        }
-        layout.endLayout();
-        shaped->naturalWidth = std::min(natural, lineWidth) / kScale;
-        shaped->height = y / kScale;
-        cache_ = shaped;
-        return shaped;
+        cache_ = shapeSpans(spans_, content_, lineSpacing_, options_.maxLines, maxWidth);
+        return cache_;
     }
+
+    // The whole lines of `full` that fit in `maxHeight`, the last one shortened until it ends
+    // with "…" on the same line.
+    std::shared_ptr<const ShapedText> fitted(double width, double maxHeight,
+                                             const std::shared_ptr<const ShapedText>& full) const {
+        if (fitCache_ && fitCache_->width == width && fitCache_->maxHeight == maxHeight &&
+            fitCache_->full == full)
+            return fitCache_->shaped;
+
+        const QTextLayout& layout = *full->layout;
+        int kept = 0;
+        while (kept < layout.lineCount()) {
+            const QTextLine line = layout.lineAt(kept);
+            if ((line.y() + line.height()) / kScale > maxHeight + kSlack)
+                break;
+            ++kept;
+        }
+        auto cutAt = [&](int end, int maxLines) {
+            std::vector<Span> spans = cutSpans(end);
+            QString content;
+            for (const Span& span : spans)
+                content += span.text;
+            return shapeSpans(spans, content, lineSpacing_, maxLines, width);
+        };
+        std::shared_ptr<const ShapedText> result;
+        if (kept == 0) {
+            auto nothing = std::make_shared<ShapedText>();
+            nothing->color = spans_.front().style.color;
+            nothing->brokenAt = width;
+            nothing->layout = std::make_shared<QTextLayout>();
+            nothing->layout->beginLayout();
+            nothing->layout->endLayout();
+            result = std::move(nothing);
+        } else {
+            // The longest start of the last line kept that leaves room for "…" on that line.
+            const QTextLine last = layout.lineAt(kept - 1);
+            int low = last.textStart();
+            int high = last.textStart() + last.textLength();
+            result = cutAt(low, kept + 1);
+            while (low < high) {
+                const int middle = low + (high - low + 1) / 2;
+                auto candidate = cutAt(middle, kept + 1);
+                if (candidate->layout->lineCount() <= kept) {
+                    low = middle;
+                    result = std::move(candidate);
+                } else {
+                    high = middle - 1;
+                }
+            }
+            // Even "…" alone wrapped: the lines beyond those kept go.
+            if (result->layout->lineCount() > kept)
+                result = cutAt(low, kept);
+        }
+        fitCache_ = FitCache{width, maxHeight, full, result};
+        return result;
+    }
+
+    // The runs holding the first `end` characters without their trailing blanks, then "…"
+    // in the style of the last run kept.
+    std::vector<Span> cutSpans(int end) const {
+        while (end > 0 && content_.at(end - 1).isSpace())
+            --end;
+        std::vector<Span> out;
+        int taken = 0;
+        for (const Span& span : spans_) {
+            if (taken >= end && !out.empty())
+                break;
+            const int length = std::min(int(span.text.size()), end - taken);
+            out.push_back({span.text.left(length), span.style});
+            taken += length;
+        }
+        out.back().text += QChar(0x2026);
+        return out;
+    }
+
+    struct FitCache {
+        double width = 0;
+        double maxHeight = 0;
+        std::shared_ptr<const ShapedText> full;
+        std::shared_ptr<const ShapedText> shaped;
+    };
 
     std::vector<Span> spans_;
     TextOptions options_;
@@ -149,6 +238,7 @@ private:
     double lineSpacing_ = 0;
     // Documents are built and laid out on one thread.
     mutable std::shared_ptr<const ShapedText> cache_;
+    mutable std::optional<FitCache> fitCache_;
 };
 
 } // namespace

@@ -10,6 +10,10 @@ struct TextOptions {
     TextAlign align = TextAlign::Left;
     // Lines beyond this count are dropped (0: no limit).
     int maxLines = 0;
+    // Laid out in a bounded height (a box of fixed height, a turned title), the paragraph keeps
+    // the whole lines that fit and drops the others, the last line kept ending with "…", so a
+    // reader sees that text was cut; no line is cut through and nothing lies outside.
+    bool fitHeight = false;
 };
 
 // A run of a paragraph with its own style.
