@@ -1,8 +1,6 @@
 #pragma once
 
 #include "core/routing/app_routes.h"
-#include "dashboard/app_fixture.h"
-#include "eleves_fixture.h"
 #include "features/frais/data/models/grille_tarifaire_mapper.h"
 #include "features/frais/data/models/paiement_mapper.h"
 #include "features/frais/presentation/pages/encaissement_page.h"
@@ -12,6 +10,8 @@
 #include "features/frais/presentation/widgets/recu_paiement_dialog.h"
 #include "framework/ui/snack_bar.h"
 #include "framework/ui/text_field.h"
+#include "support/app_fixture.h"
+#include "support/eleves_fixture.h"
 
 #include "core/theme/palette.h"
 #include "core/utils/currency_formatter.h"

@@ -4,6 +4,7 @@
 #include "core/core_providers.h"
 #include "features/frais/data/repositories/frais_repository_impl.h"
 #include "features/frais/presentation/providers/frais_providers.h"
+#include "support/fake_frais_repository.h"
 
 #include <QToolButton>
 
@@ -311,43 +312,6 @@ TEST_F(PageCaisse, ARefusedPaymentShowsTheServiceMessageInRed) {
     EXPECT_EQ(pane->formulaire()->champMontant()->text(), "5000");
 }
 
-// The use case's refusal, with its field errors, as a repository would give it.
-class RepositoryRefusant final : public FraisRepository {
-public:
-    explicit RepositoryRefusant(std::shared_ptr<FraisRepository> reel)
-        : reel_(std::move(reel)) {}
-    QCoro::Task<Result<std::vector<GrilleTarifaire>>> listerGrilles(QString annee, bool actif) override {
-        return reel_->listerGrilles(std::move(annee), actif);
-    }
-    QCoro::Task<Result<GrilleTarifaire>> creerGrille(GrilleTarifaire g) override {
-        return reel_->creerGrille(std::move(g));
-    }
-    QCoro::Task<Result<GrilleTarifaire>> modifierGrille(GrilleTarifaire g) override {
-        return reel_->modifierGrille(std::move(g));
-    }
-    QCoro::Task<Result<std::vector<Paiement>>> rechercherPaiements(FiltrePaiements f) override {
-        return reel_->rechercherPaiements(std::move(f));
-    }
-    QCoro::Task<Result<DossierFinancier>> obtenirDossierEleve(QString annee, QString eleveId) override {
-        return reel_->obtenirDossierEleve(std::move(annee), std::move(eleveId));
-    }
-    QCoro::Task<Result<Paiement>> enregistrerPaiement(Paiement) override {
-        co_return fail(ValidationFailure::make(
-            QStringLiteral("Le paiement contient des erreurs."),
-            FieldErrors{{QStringLiteral("montantTotal"),
-                         QStringLiteral("Le montant doit être supérieur à 0 FCFA.")}}));
-    }
-    QCoro::Task<Result<Paiement>> annulerPaiement(QString annulePar, QString motif, QString paiementId) override {
-        return reel_->annulerPaiement(std::move(annulePar), std::move(motif), std::move(paiementId));
-    }
-    QCoro::Task<Result<Paiement>> validerPaiement(QString paiementId, QString validePar) override {
-        return reel_->validerPaiement(std::move(paiementId), std::move(validePar));
-    }
-
-private:
-    std::shared_ptr<FraisRepository> reel_;
-};
-
 TEST_F(PageCaisse, AValidationRefusalShowsItsMessageAndItsFieldErrors) {
     // Rebuilt over the same edges, with a repository that refuses.
     scope = std::make_unique<state::ProviderScope>([&] {
@@ -358,9 +322,18 @@ TEST_F(PageCaisse, AValidationRefusalShowsItsMessageAndItsFieldErrors) {
             [this](state::Ref&) -> std::shared_ptr<AuthRepository> { return auth; }));
         all.push_back(
             fraisRepositoryProvider.overrideWith([](state::Ref& ref) -> std::shared_ptr<FraisRepository> {
-                return std::make_shared<RepositoryRefusant>(std::make_shared<FraisRepositoryImpl>(
+                // The use case's refusal, with its field errors, as a repository would give it.
+                auto refusant = std::make_shared<FakeFraisRepository>();
+                refusant->reel = std::make_shared<FraisRepositoryImpl>(
                     ref.watch(fraisRemoteDataSourceProvider), ref.watch(fraisLocalDataSourceProvider),
-                    ref.watch(connectivityServiceProvider), ref.watch(syncQueueDaoProvider)));
+                    ref.watch(connectivityServiceProvider), ref.watch(syncQueueDaoProvider));
+                refusant->enregistrement = [](Paiement) -> Result<Paiement> {
+                    return fail(ValidationFailure::make(
+                        QStringLiteral("Le paiement contient des erreurs."),
+                        FieldErrors{{QStringLiteral("montantTotal"),
+                                     QStringLiteral("Le montant doit être supérieur à 0 FCFA.")}}));
+                };
+                return refusant;
             }));
         return all;
     }());

@@ -1,7 +1,7 @@
 // The assignment page: the capacity banner and rule, the two selections, and what an operation's
 // outcome does to them and to the lists.
 
-#include "classes_pages_fixture.h"
+#include "support/classes_pages_fixture.h"
 
 #include "core/theme/palette.h"
 #include "features/classes/presentation/pages/affectation_eleves_page.h"

@@ -1,6 +1,6 @@
 // The class form: its checks, the establishment it sends, the class it builds and where it goes.
 
-#include "classes_pages_fixture.h"
+#include "support/classes_pages_fixture.h"
 
 #include "features/classes/presentation/pages/classe_form_page.h"
 #include "framework/ui/app_bar.h"

@@ -2,7 +2,7 @@
 // folder, a switchable network and held answers; with the rules that keep the store truthful
 // when the service refuses or sends what the store cannot hold.
 
-#include "classes_fixture.h"
+#include "support/classes_fixture.h"
 
 using namespace korvane;
 using namespace korvane::test;

@@ -1,7 +1,7 @@
 // The student and class providers: the lists follow their filters, the class pickers of other
 // features see the class list page's filter, and everything works without a queue.
 
-#include "classes_fixture.h"
+#include "support/classes_fixture.h"
 
 #include "core/core_providers.h"
 #include "features/classes/presentation/providers/classes_action_notifiers.h"

@@ -1,7 +1,7 @@
 // The student and class use cases: the checks they run before the repository, as tables of
 // cases under a fixed clock.
 
-#include "classes_fixture.h"
+#include "support/classes_fixture.h"
 
 #include "features/classes/domain/usecases/classes_usecases.h"
 #include "features/eleves/domain/usecases/eleves_usecases.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "../classes/classes_pages_fixture.h"
+#include "support/classes_pages_fixture.h"
 
 #include "core/routing/app_routes.h"
 #include "core/theme/palette.h"

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "dashboard/dashboard_fixture.h"
 #include "features/frais/data/compte_eleve_data.h"
+#include "support/dashboard_fixture.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,6 @@
 #include "core/routing/app_routes.h"
 #include "core/theme/palette.h"
 #include "core/utils/currency_formatter.h"
-#include "dashboard/app_fixture.h"
 #include "features/frais/presentation/pages/compte_eleve_page.h"
 #include "features/frais/presentation/widgets/compte_eleve_widgets.h"
 #include "features/frais/presentation/widgets/reduction_dialog.h"
@@ -11,6 +10,7 @@
 #include "framework/ui/confirm_dialog.h"
 #include "framework/ui/snack_bar.h"
 #include "framework/ui/text_field.h"
+#include "support/app_fixture.h"
 
 #include <QComboBox>
 #include <QLabel>

@@ -1,5 +1,5 @@
-#include "dashboard_fixture.h"
 #include "features/annees_academiques/data/annees_academiques_data.h"
+#include "support/dashboard_fixture.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "dashboard_fixture.h"
 #include "features/communication/presentation/providers/communication_providers.h"
+#include "support/dashboard_fixture.h"
 
 #include <gtest/gtest.h>
 

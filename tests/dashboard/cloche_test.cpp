@@ -1,6 +1,6 @@
-#include "app_fixture.h"
 #include "features/communication/presentation/providers/communication_providers.h"
 #include "features/communication/presentation/widgets/cloche_annonces.h"
+#include "support/app_fixture.h"
 
 #include <QLabel>
 #include <QTest>

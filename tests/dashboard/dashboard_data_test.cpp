@@ -1,6 +1,6 @@
-#include "dashboard_fixture.h"
 #include "features/dashboard/presentation/providers/dashboard_providers.h"
 #include "framework/json/json_error.h"
+#include "support/dashboard_fixture.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,3 @@
-#include "app_fixture.h"
 #include "core/widgets/pull_to_refresh_area.h"
 #include "features/communication/presentation/widgets/cloche_annonces.h"
 #include "features/dashboard/presentation/widgets/avatar_button.h"
@@ -8,6 +7,7 @@
 #include "features/dashboard/presentation/widgets/sync_button.h"
 #include "framework/ui/app_bar.h"
 #include "framework/ui/spinner.h"
+#include "support/app_fixture.h"
 #include "sync_scope.h"
 
 #include <QComboBox>

@@ -1,6 +1,6 @@
-#include "dashboard_fixture.h"
 #include "features/etablissements/presentation/providers/en_tete_etablissement_provider.h"
 #include "framework/json/json_error.h"
+#include "support/dashboard_fixture.h"
 
 #include <gtest/gtest.h>
 

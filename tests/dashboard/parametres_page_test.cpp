@@ -1,8 +1,8 @@
-#include "app_fixture.h"
 #include "features/parametres/presentation/pages/parametres_page.h"
 #include "features/parametres/presentation/widgets/ligne_parametre.h"
 #include "framework/ui/app_bar.h"
 #include "framework/ui/snack_bar.h"
+#include "support/app_fixture.h"
 
 #include <QLabel>
 #include <QMessageBox>

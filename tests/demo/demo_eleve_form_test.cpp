@@ -3,7 +3,7 @@
 
 #include "demo_fixture.h"
 
-#include "dashboard/dashboard_fixture.h"
+#include "support/dashboard_fixture.h"
 #include "support/fake_connectivity.h"
 
 #include "core/database/app_database.h"

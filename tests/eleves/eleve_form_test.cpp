@@ -1,6 +1,4 @@
 #include "core/theme/app_theme.h"
-#include "dashboard/dashboard_fixture.h"
-#include "eleves_fixture.h"
 #include "features/eleves/presentation/pages/eleve_form_page.h"
 #include "features/eleves/presentation/providers/eleve_form_notifier.h"
 #include "features/eleves/presentation/providers/eleves_providers.h"
@@ -11,6 +9,8 @@
 #include "framework/ui/date_picker_dialog.h"
 #include "framework/ui/snack_bar.h"
 #include "framework/ui/text_field.h"
+#include "support/dashboard_fixture.h"
+#include "support/eleves_fixture.h"
 #include "support/fake_connectivity.h"
 
 #include <QApplication>

@@ -1,7 +1,7 @@
 // The offline-first student repository over the stand-in web service, a store in a temporary
 // folder, a switchable network and held answers.
 
-#include "eleves_fixture.h"
+#include "support/eleves_fixture.h"
 
 #include "framework/sql/sql_exception.h"
 

@@ -1,7 +1,7 @@
 // The student data sources: the web service's requests through the stand-in service, and the
 // local store in a temporary folder.
 
-#include "eleves_fixture.h"
+#include "support/eleves_fixture.h"
 
 #include "features/eleves/data/models/eleve_mappers.h"
 #include "framework/json/json_error.h"

@@ -1,8 +1,8 @@
 // The end of a provider scope while a student search still waits on the store, as the end of the
 // program brings it: the search ends later on what it holds and its answer goes nowhere.
-#include "eleves_fixture.h"
 #include "features/eleves/domain/usecases/eleves_usecases.h"
 #include "features/eleves/presentation/providers/eleves_providers.h"
+#include "support/eleves_fixture.h"
 
 #include <future>
 #include <thread>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "../classes/classes_fixture.h"
+#include "support/classes_fixture.h"
 
 #include "core/core_providers.h"
 #include "features/eleves/presentation/pages/eleve_detail_page.h"

@@ -1,4 +1,3 @@
-#include "dashboard/app_fixture.h"
 #include "etablissements_fixture.h"
 #include "features/annees_academiques/presentation/pages/annees_academiques_page.h"
 #include "features/annees_academiques/presentation/widgets/annee_academique_form_dialog.h"
@@ -9,6 +8,7 @@
 #include "framework/ui/date_picker_dialog.h"
 #include "framework/ui/snack_bar.h"
 #include "framework/ui/text_field.h"
+#include "support/app_fixture.h"
 
 #include <QAction>
 #include <QCalendarWidget>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "dashboard/dashboard_fixture.h"
 #include "features/etablissements/data/repositories/etablissements_repository.h"
 #include "features/etablissements/presentation/providers/etablissements_providers.h"
+#include "support/dashboard_fixture.h"
 
 #include <gtest/gtest.h>
 

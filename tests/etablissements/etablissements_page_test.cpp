@@ -1,5 +1,4 @@
 #include "core/widgets/page_parts.h"
-#include "dashboard/app_fixture.h"
 #include "etablissements_fixture.h"
 #include "features/etablissements/presentation/pages/etablissements_page.h"
 #include "features/etablissements/presentation/widgets/etablissement_card.h"
@@ -9,6 +8,7 @@
 #include "framework/ui/busy_button.h"
 #include "framework/ui/snack_bar.h"
 #include "framework/ui/text_field.h"
+#include "support/app_fixture.h"
 
 #include <QLineEdit>
 #include <QPushButton>

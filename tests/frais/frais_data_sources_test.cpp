@@ -1,6 +1,6 @@
 // The fee data sources against the stand-in web service and a store in a temporary folder.
 
-#include "frais_data_fixture.h"
+#include "support/frais_data_fixture.h"
 
 #include "framework/json/json_error.h"
 

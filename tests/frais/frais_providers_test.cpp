@@ -1,10 +1,11 @@
 // The fee providers and the payment form notifier in a provider scope.
 
-#include "frais_data_fixture.h"
+#include "support/frais_data_fixture.h"
 
 #include "core/core_providers.h"
 #include "features/frais/presentation/providers/frais_providers.h"
 #include "framework/state/provider_scope.h"
+#include "support/fake_frais_repository.h"
 
 using namespace korvane;
 using namespace korvane::test;
@@ -13,46 +14,18 @@ namespace {
 
 using state::ProviderScope;
 
-// Counts the reads that reach it; payments succeed unless told otherwise.
-class CountingRepository final : public FraisRepository {
-public:
-    int dossiers = 0;
-    int recherches = 0;
-    std::vector<QString> anneesGrilles;
-    std::optional<FiltrePaiements> dernierFiltre;
-    bool refuser = false;
-
-    QCoro::Task<Result<std::vector<GrilleTarifaire>>> listerGrilles(QString annee, bool) override {
-        anneesGrilles.push_back(annee);
-        co_return Result<std::vector<GrilleTarifaire>>::success({});
-    }
-    QCoro::Task<Result<GrilleTarifaire>> creerGrille(GrilleTarifaire g) override {
-        co_return Result<GrilleTarifaire>::success(std::move(g));
-    }
-    QCoro::Task<Result<GrilleTarifaire>> modifierGrille(GrilleTarifaire g) override {
-        co_return Result<GrilleTarifaire>::success(std::move(g));
-    }
-    QCoro::Task<Result<Paiement>> enregistrerPaiement(Paiement p) override {
-        if (refuser)
-            co_return fail(ServerFailure::make(QStringLiteral("Erreur serveur")));
-        co_return Result<Paiement>::success(p.copyWith(QStringLiteral("pmt_1"), QStringLiteral("R-1")));
-    }
-    QCoro::Task<Result<std::vector<Paiement>>> rechercherPaiements(FiltrePaiements filtre) override {
-        ++recherches;
-        dernierFiltre = filtre;
-        co_return Result<std::vector<Paiement>>::success({});
-    }
-    QCoro::Task<Result<DossierFinancier>> obtenirDossierEleve(QString, QString) override {
-        ++dossiers;
-        co_return Result<DossierFinancier>::success(DossierFinancier(grille("g1", "c1"), {}, {}, {}));
-    }
-    QCoro::Task<Result<Paiement>> annulerPaiement(QString, QString, QString) override {
-        co_return fail(NotFoundFailure::standard());
-    }
-    QCoro::Task<Result<Paiement>> validerPaiement(QString, QString) override {
-        co_return fail(NotFoundFailure::standard());
-    }
-};
+// Counts the reads that reach it; payments succeed under "pmt_1" unless told otherwise, and
+// every file is an empty one.
+std::shared_ptr<FakeFraisRepository> compteur() {
+    auto fake = std::make_shared<FakeFraisRepository>();
+    fake->enregistrement = [](Paiement p) {
+        return Result<Paiement>::success(p.copyWith(QStringLiteral("pmt_1"), QStringLiteral("R-1")));
+    };
+    fake->dossier = [](const QString&, const QString&) {
+        return Result<DossierFinancier>::success(DossierFinancier(grille("g1", "c1"), {}, {}, {}));
+    };
+    return fake;
+}
 
 // One-shot timers the test fires.
 struct ManualTimers {
@@ -74,7 +47,7 @@ struct ManualTimers {
 
 class FraisProviders : public FraisDataTest {
 protected:
-    std::shared_ptr<CountingRepository> counting = std::make_shared<CountingRepository>();
+    std::shared_ptr<FakeFraisRepository> counting = compteur();
     ManualTimers timers;
     ProviderScope scope{{fraisRepositoryProvider.overrideWithValue(counting),
                          minuteurMinuitProvider.overrideWithValue(timers.armer())}};

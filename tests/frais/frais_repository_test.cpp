@@ -1,7 +1,7 @@
 // The offline-first fees repository over the stand-in web service, a store in a temporary folder,
 // a switchable network and a fixed clock.
 
-#include "frais_data_fixture.h"
+#include "support/frais_data_fixture.h"
 
 using namespace korvane;
 using namespace korvane::test;

@@ -1,49 +1,14 @@
 // The fee use cases' rules, as tables of cases; the repository behind them only records calls.
 
-#include "frais_data_fixture.h"
+#include "support/frais_data_fixture.h"
 
 #include "features/frais/domain/usecases/frais_use_cases.h"
+#include "support/fake_frais_repository.h"
 
 using namespace korvane;
 using namespace korvane::test;
 
 namespace {
-
-// Records what reaches it and answers with what it was given.
-class RecordingRepository final : public FraisRepository {
-public:
-    std::vector<QString> calls;
-    QCoro::Task<Result<std::vector<GrilleTarifaire>>> listerGrilles(QString annee, bool actif) override {
-        calls.push_back(QStringLiteral("listerGrilles ") + annee + (actif ? " actif" : ""));
-        co_return Result<std::vector<GrilleTarifaire>>::success({});
-    }
-    QCoro::Task<Result<GrilleTarifaire>> creerGrille(GrilleTarifaire g) override {
-        calls.push_back(QStringLiteral("creerGrille"));
-        co_return Result<GrilleTarifaire>::success(std::move(g));
-    }
-    QCoro::Task<Result<GrilleTarifaire>> modifierGrille(GrilleTarifaire g) override {
-        calls.push_back(QStringLiteral("modifierGrille ") + g.id);
-        co_return Result<GrilleTarifaire>::success(std::move(g));
-    }
-    QCoro::Task<Result<Paiement>> enregistrerPaiement(Paiement p) override {
-        calls.push_back(QStringLiteral("enregistrerPaiement"));
-        co_return Result<Paiement>::success(std::move(p));
-    }
-    QCoro::Task<Result<std::vector<Paiement>>> rechercherPaiements(FiltrePaiements) override {
-        calls.push_back(QStringLiteral("rechercherPaiements"));
-        co_return Result<std::vector<Paiement>>::success({});
-    }
-    QCoro::Task<Result<DossierFinancier>> obtenirDossierEleve(QString annee, QString eleveId) override {
-        calls.push_back(QStringLiteral("obtenirDossierEleve ") + eleveId + " " + annee);
-        co_return fail(NotFoundFailure::standard());
-    }
-    QCoro::Task<Result<Paiement>> annulerPaiement(QString, QString, QString) override {
-        co_return fail(NotFoundFailure::standard());
-    }
-    QCoro::Task<Result<Paiement>> validerPaiement(QString, QString) override {
-        co_return fail(NotFoundFailure::standard());
-    }
-};
 
 using Fields = std::vector<std::pair<QString, QString>>;
 
@@ -55,7 +20,8 @@ struct PaiementCase {
 
 class FraisUseCases : public FraisDataTest {
 protected:
-    std::shared_ptr<RecordingRepository> recording = std::make_shared<RecordingRepository>();
+    // Records what reaches it and answers with what it was given.
+    std::shared_ptr<FakeFraisRepository> recording = std::make_shared<FakeFraisRepository>();
 };
 
 TEST_F(FraisUseCases, PaymentRules) {

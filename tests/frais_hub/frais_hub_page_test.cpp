@@ -1,16 +1,16 @@
 // The fees hub, offscreen with a fixed clock: the day filter set after the first frame, the day's
 // figures, the error box, the grid's columns, and where the back arrow and the tiles lead.
 
-#include "frais_hub_fixtures.h"
-
 #include "core/routing/app_routes.h"
 #include "core/utils/currency_formatter.h"
-#include "dashboard/app_fixture.h"
 #include "features/frais/presentation/pages/frais_hub_page.h"
 #include "features/frais/presentation/providers/frais_providers.h"
 #include "features/frais/presentation/widgets/frais_hub_widgets.h"
 #include "framework/routing/router_view.h"
 #include "framework/ui/app_bar.h"
+#include "support/app_fixture.h"
+#include "support/fake_frais_repository.h"
+#include "support/paiements_du_jour.h"
 
 #include <QTest>
 #include <QToolButton>
@@ -24,7 +24,7 @@ using frais_hub::ActionTile;
 namespace {
 
 // The fixture's repository, read once the fixture is built.
-std::vector<state::Override> avecDepot(const std::shared_ptr<DepotPaiements>* depot) {
+std::vector<state::Override> avecDepot(const std::shared_ptr<FakeFraisRepository>* depot) {
     return {fraisRepositoryProvider.overrideWith(
         [depot](state::Ref&) { return std::shared_ptr<FraisRepository>(*depot); })};
 }
@@ -48,7 +48,7 @@ protected:
                 p.stats()->mobileMoney()->valeur()};
     }
 
-    std::shared_ptr<DepotPaiements> depot = std::make_shared<DepotPaiements>();
+    std::shared_ptr<FakeFraisRepository> depot = std::make_shared<FakeFraisRepository>();
     std::unique_ptr<FraisHubPage> page;
 };
 
@@ -195,7 +195,7 @@ protected:
         ASSERT_TRUE(spinUntil([&] { return hub() != nullptr; }));
     }
 
-    std::shared_ptr<DepotPaiements> depot = std::make_shared<DepotPaiements>();
+    std::shared_ptr<FakeFraisRepository> depot = std::make_shared<FakeFraisRepository>();
 };
 
 TEST_F(HubNavigation, BackGoesToTheDashboardWithNothingToPop) {

@@ -1,13 +1,12 @@
 // The A4 cash report, read back with poppler: its frame and cards, the modes table, the payments
 // table with cancelled rows, what counts as takings, and a long report over several pages.
 
-#include "frais_hub_fixtures.h"
-
 #include "features/frais/presentation/pdf/rapport_caisse_pdf_generator.h"
 #include "framework/async/clock.h"
-#include "recu/recu_fixtures.h"
 #include "support/async_test.h"
+#include "support/paiements_du_jour.h"
 #include "support/pixels.h"
+#include "support/recu_fixtures.h"
 
 #include <gtest/gtest.h>
 

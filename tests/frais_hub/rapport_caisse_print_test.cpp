@@ -1,14 +1,14 @@
 // Printing the cash report from the journal's loaded payments, offscreen against the stand-in web
 // service: the missing list, the name look-ups, the job name, the period and the errors.
 
-#include "frais_hub_fixtures.h"
-
-#include "eleves/eleves_fixture.h"
 #include "features/frais/presentation/pdf/rapport_caisse_print.h"
 #include "features/frais/presentation/providers/frais_providers.h"
 #include "framework/pdf/memory_print_sink.h"
 #include "framework/ui/snack_bar.h"
-#include "recu/recu_fixtures.h"
+#include "support/eleves_fixture.h"
+#include "support/fake_frais_repository.h"
+#include "support/paiements_du_jour.h"
+#include "support/recu_fixtures.h"
 
 #include <QWidget>
 
@@ -43,7 +43,7 @@ protected:
         return s ? s->text() : QString();
     }
 
-    std::shared_ptr<DepotPaiements> depot = std::make_shared<DepotPaiements>();
+    std::shared_ptr<FakeFraisRepository> depot = std::make_shared<FakeFraisRepository>();
     std::shared_ptr<pdf::MemoryPrintSink> sink = std::make_shared<pdf::MemoryPrintSink>();
     pdf::ScopedPrintSink useSink{sink};
     EnTeteCharge sansEnTete{std::nullopt};

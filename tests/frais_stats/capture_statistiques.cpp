@@ -6,10 +6,10 @@
 #include "core/routing/app_routes.h"
 #include "features/frais/presentation/pages/statistiques_paiements_page.h"
 #include "features/frais/presentation/widgets/selecteur_annee.h"
-#include "statistiques_fixture.h"
 #include "support/async_test.h"
 #include "support/capture_window.h"
 #include "support/stand_in_server.h"
+#include "support/statistiques_fixture.h"
 
 #include <QApplication>
 #include <QScrollArea>

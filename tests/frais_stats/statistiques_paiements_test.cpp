@@ -5,7 +5,7 @@
 #include "features/frais/presentation/widgets/statistiques_widgets.h"
 #include "framework/ui/app_bar.h"
 #include "framework/ui/spinner.h"
-#include "statistiques_fixture.h"
+#include "support/statistiques_fixture.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "../classes/classes_pages_fixture.h"
-#include "../frais/frais_data_fixture.h"
+#include "support/classes_pages_fixture.h"
+#include "support/frais_data_fixture.h"
 
 #include "features/frais/data/datasources/frais_local_data_source.h"
 #include "features/frais/presentation/pages/grille_form_page.h"

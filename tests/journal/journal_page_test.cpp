@@ -11,6 +11,7 @@
 #include "framework/ui/date_range_picker_dialog.h"
 #include "framework/ui/snack_bar.h"
 #include "support/app_scope.h"
+#include "support/fake_frais_repository.h"
 
 #include <QCalendarWidget>
 #include <QComboBox>
@@ -310,44 +311,15 @@ TEST_F(JournalPage, TheCancellationDialogKeepsATooShortMotiveAndSaysWhy) {
     EXPECT_EQ(server.requests().size(), 1u);
 }
 
-// Counts the reads the journal's actions cause.
-class CountingRepository final : public FraisRepository {
-public:
-    int recherches = 0;
-    bool echec = false;
-    std::map<QString, int> dossiers;
-    QCoro::Task<Result<std::vector<GrilleTarifaire>>> listerGrilles(QString, bool) override {
-        co_return Result<std::vector<GrilleTarifaire>>::success({});
-    }
-    QCoro::Task<Result<GrilleTarifaire>> creerGrille(GrilleTarifaire g) override {
-        co_return Result<GrilleTarifaire>::success(g);
-    }
-    QCoro::Task<Result<GrilleTarifaire>> modifierGrille(GrilleTarifaire g) override {
-        co_return Result<GrilleTarifaire>::success(g);
-    }
-    QCoro::Task<Result<Paiement>> enregistrerPaiement(Paiement p) override {
-        co_return Result<Paiement>::success(p);
-    }
-    QCoro::Task<Result<std::vector<Paiement>>> rechercherPaiements(FiltrePaiements) override {
-        ++recherches;
-        if (echec)
-            co_return fail(CacheFailure::standard());
-        co_return Result<std::vector<Paiement>>::success({});
-    }
-    QCoro::Task<Result<DossierFinancier>> obtenirDossierEleve(QString annee, QString eleveId) override {
-        ++dossiers[eleveId + "/" + annee];
-        co_return fail(NotFoundFailure::standard());
-    }
-    QCoro::Task<Result<Paiement>> annulerPaiement(QString, QString, QString id) override {
-        co_return Result<Paiement>::success(duDossier(id));
-    }
-    QCoro::Task<Result<Paiement>> validerPaiement(QString id, QString) override {
-        co_return Result<Paiement>::success(duDossier(id));
-    }
-    static Paiement duDossier(const QString& id) {
-        return Paiement{.id = id, .eleveId = QStringLiteral("e1"), .anneeAcademique = QStringLiteral("2024-2025")};
-    }
-};
+// A cancelled or validated payment comes back as its student's, for 2024-2025.
+std::shared_ptr<FakeFraisRepository> compteur() {
+    auto fake = std::make_shared<FakeFraisRepository>();
+    fake->apresChangement = [](const QString& id) {
+        return Result<Paiement>::success(
+            Paiement{.id = id, .eleveId = QStringLiteral("e1"), .anneeAcademique = QStringLiteral("2024-2025")});
+    };
+    return fake;
+}
 
 QCoro::Task<CompteEleve> compteVide() {
     co_return CompteEleve{};
@@ -356,7 +328,7 @@ QCoro::Task<CompteEleve> compteVide() {
 // A cancelled or validated payment changes what its student owes: the cash desk's file of that
 // student and year and the student's account reload; other files stay as loaded.
 TEST(JournalNotifier, ASuccessfulActionReloadsTheListAndThatStudentsFileAndAccount) {
-    auto counting = std::make_shared<CountingRepository>();
+    auto counting = compteur();
     int comptes = 0;
     state::ProviderScope scope{
         {fraisRepositoryProvider.overrideWithValue(std::shared_ptr<FraisRepository>(counting)),
@@ -372,21 +344,21 @@ TEST(JournalNotifier, ASuccessfulActionReloadsTheListAndThatStudentsFileAndAccou
         dossierFinancierProvider(DossierEleveKey{QStringLiteral("e2"), QStringLiteral("2024-2025")}),
         [](auto&&...) {});
     auto s4 = scope.listen(compteEleveProvider(QStringLiteral("e1")), [](auto&&...) {});
-    ASSERT_TRUE(spinUntil([&] { return counting->recherches == 1 && counting->dossiers.size() == 2 && comptes == 1; }));
+    ASSERT_TRUE(spinUntil([&] { return counting->recherches == 1 && counting->dossiersParEleve.size() == 2 && comptes == 1; }));
     run(scope.read(paiementFormProvider.notifier()).valider(QStringLiteral("p1"), QStringLiteral("u1")));
     EXPECT_TRUE(std::holds_alternative<PaiementFormSuccess>(scope.read(paiementFormProvider)));
     ASSERT_TRUE(spinUntil([&] { return counting->recherches == 2; }));
-    ASSERT_TRUE(spinUntil([&] { return counting->dossiers["e1/2024-2025"] == 2 && comptes == 2; }));
+    ASSERT_TRUE(spinUntil([&] { return counting->dossiersParEleve["e1/2024-2025"] == 2 && comptes == 2; }));
     run(scope.read(paiementFormProvider.notifier())
             .annuler(QStringLiteral("u1"), QStringLiteral("Erreur de saisie"), QStringLiteral("p1")));
     ASSERT_TRUE(spinUntil([&] { return counting->recherches == 3; }));
-    ASSERT_TRUE(spinUntil([&] { return counting->dossiers["e1/2024-2025"] == 3 && comptes == 3; }));
+    ASSERT_TRUE(spinUntil([&] { return counting->dossiersParEleve["e1/2024-2025"] == 3 && comptes == 3; }));
     drainEvents();
-    EXPECT_EQ(counting->dossiers["e2/2024-2025"], 1);
+    EXPECT_EQ(counting->dossiersParEleve["e2/2024-2025"], 1);
 }
 
 TEST(JournalNotifier, AFailedListShowsItsMessageOverAnEmptyBar) {
-    auto counting = std::make_shared<CountingRepository>();
+    auto counting = compteur();
     counting->echec = true;
     state::ProviderScope scope{
         {fraisRepositoryProvider.overrideWithValue(std::shared_ptr<FraisRepository>(counting))}};

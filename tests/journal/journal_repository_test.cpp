@@ -1,7 +1,7 @@
 // Cancelling and validating a payment through the fees repository: the local row first, then the
 // request online or the queue offline, and a refusal undone.
 
-#include "frais/frais_data_fixture.h"
+#include "support/frais_data_fixture.h"
 
 #include <QTcpServer>
 

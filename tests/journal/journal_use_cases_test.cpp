@@ -3,6 +3,7 @@
 #include "features/frais/domain/entities/statistiques_paiements_journal.h"
 #include "features/frais/domain/usecases/statut_paiement_use_cases.h"
 #include "support/async_test.h"
+#include "support/fake_frais_repository.h"
 
 #include <gtest/gtest.h>
 
@@ -11,37 +12,12 @@ using namespace korvane::test;
 
 namespace {
 
-class RecordingRepository final : public FraisRepository {
-public:
-    QStringList calls;
-    QCoro::Task<Result<std::vector<GrilleTarifaire>>> listerGrilles(QString, bool) override {
-        co_return fail(NotFoundFailure::standard());
-    }
-    QCoro::Task<Result<GrilleTarifaire>> creerGrille(GrilleTarifaire) override {
-        co_return fail(NotFoundFailure::standard());
-    }
-    QCoro::Task<Result<GrilleTarifaire>> modifierGrille(GrilleTarifaire) override {
-        co_return fail(NotFoundFailure::standard());
-    }
-    QCoro::Task<Result<Paiement>> enregistrerPaiement(Paiement) override {
-        co_return fail(NotFoundFailure::standard());
-    }
-    QCoro::Task<Result<std::vector<Paiement>>> rechercherPaiements(FiltrePaiements) override {
-        co_return fail(NotFoundFailure::standard());
-    }
-    QCoro::Task<Result<DossierFinancier>> obtenirDossierEleve(QString, QString) override {
-        co_return fail(NotFoundFailure::standard());
-    }
-    QCoro::Task<Result<Paiement>> annulerPaiement(QString annulePar, QString motif,
-                                                  QString paiementId) override {
-        calls << QStringLiteral("annuler|%1|%2|%3").arg(annulePar, motif, paiementId);
-        co_return Result<Paiement>::success(Paiement{.id = paiementId});
-    }
-    QCoro::Task<Result<Paiement>> validerPaiement(QString paiementId, QString validePar) override {
-        calls << QStringLiteral("valider|%1|%2").arg(paiementId, validePar);
-        co_return Result<Paiement>::success(Paiement{.id = paiementId});
-    }
-};
+// Records the status changes that reach it and gives each payment back by its id.
+std::shared_ptr<FakeFraisRepository> enregistreur() {
+    auto fake = std::make_shared<FakeFraisRepository>();
+    fake->apresChangement = [](const QString& id) { return Result<Paiement>::success(Paiement{.id = id}); };
+    return fake;
+}
 
 const QString motifCourt = QStringLiteral("Le motif d'annulation doit faire au moins 10 caractères.");
 
@@ -63,13 +39,13 @@ TEST(JournalUseCases, ACancellationIsCheckedFieldByFieldBeforeTheRepository) {
     };
     for (const Cas& c : cas) {
         SCOPED_TRACE(c.nom);
-        auto repository = std::make_shared<RecordingRepository>();
+        auto repository = enregistreur();
         AnnulerPaiementUseCase useCase(repository);
         const auto r = run(useCase.call(c.params));
         if (c.erreurs.empty()) {
             ASSERT_TRUE(r.isSuccess());
             // The values reach the repository unchanged.
-            EXPECT_EQ(repository->calls, QStringList{"annuler|u1|  trop court  |p1"});
+            EXPECT_EQ(repository->calls, std::vector<QString>{"annuler|u1|  trop court  |p1"});
             continue;
         }
         ASSERT_TRUE(r.isFailure());
@@ -78,7 +54,7 @@ TEST(JournalUseCases, ACancellationIsCheckedFieldByFieldBeforeTheRepository) {
         EXPECT_EQ(v->message(), "L'annulation contient des erreurs.");
         EXPECT_EQ(v->code(), "VALIDATION_ERROR");
         EXPECT_EQ(v->fieldErrors(), c.erreurs);
-        EXPECT_TRUE(repository->calls.isEmpty());
+        EXPECT_TRUE(repository->calls.empty());
     }
 }
 
@@ -93,17 +69,17 @@ TEST(JournalUseCases, AValidationNeedsAPaymentThenAValidator) {
                                {"valid", {"p1", "u2"}, nullptr}};
     for (const Cas& c : cas) {
         SCOPED_TRACE(c.nom);
-        auto repository = std::make_shared<RecordingRepository>();
+        auto repository = enregistreur();
         const auto r = run(ValiderPaiementUseCase(repository).call(c.params));
         if (!c.message) {
             ASSERT_TRUE(r.isSuccess());
-            EXPECT_EQ(repository->calls, QStringList{"valider|p1|u2"});
+            EXPECT_EQ(repository->calls, std::vector<QString>{"valider|p1|u2"});
             continue;
         }
         ASSERT_TRUE(r.isFailure());
         EXPECT_TRUE(r.failure()->is<ValidationFailure>());
         EXPECT_EQ(r.failure()->message(), QString::fromUtf8(c.message));
-        EXPECT_TRUE(repository->calls.isEmpty());
+        EXPECT_TRUE(repository->calls.empty());
     }
 }
 

@@ -1,7 +1,7 @@
 // The receipt dialog, offscreen: its recap, the copy of the number, printing and sharing through a
 // memory sink, the busy state, the error messages, and an action still running when it closes.
 
-#include "recu_fixtures.h"
+#include "support/recu_fixtures.h"
 
 #include "features/frais/presentation/widgets/ligne_recap.h"
 #include "features/frais/presentation/widgets/recu_paiement_dialog.h"

@@ -1,7 +1,7 @@
 // The A5 receipt, read back with poppler: its header, frames, allocation table, amount in words,
 // payment-mode row, and long receipts continued over several pages.
 
-#include "recu_fixtures.h"
+#include "support/recu_fixtures.h"
 
 #include "features/frais/presentation/pdf/recu_paiement_pdf_generator.h"
 #include "support/async_test.h"

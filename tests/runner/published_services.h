@@ -8,7 +8,7 @@
 #include "plugins/api/print_sink.h"
 #include "plugins/api/secure_storage.h"
 #include "runner/native_plugins.h"
-#include "state/gate.h"
+#include "support/gate.h"
 
 #include <map>
 #include <memory>

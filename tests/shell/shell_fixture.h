@@ -2,7 +2,7 @@
 
 #include "features/auth/presentation/providers/auth_notifier.h"
 #include "features/auth/presentation/providers/auth_providers.h"
-#include "state/gate.h"
+#include "support/gate.h"
 
 #include <deque>
 #include <memory>

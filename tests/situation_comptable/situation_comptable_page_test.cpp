@@ -2,9 +2,9 @@
 
 #include "situation_comptable_fixtures.h"
 
-#include "frais_stats/statistiques_fixture.h"
 #include "framework/pdf/memory_print_sink.h"
 #include "framework/ui/snack_bar.h"
+#include "support/statistiques_fixture.h"
 
 #include <QTest>
 #include <QToolButton>

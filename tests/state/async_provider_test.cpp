@@ -1,7 +1,7 @@
 #include "framework/state/family.h"
 #include "framework/state/provider.h"
-#include "gate.h"
 #include "support/async_test.h"
+#include "support/gate.h"
 
 #include <QString>
 

@@ -1,9 +1,9 @@
 // The accounts' records, requests, failure table and form notifier against the stand-in service.
 
-#include "dashboard/dashboard_fixture.h"
 #include "features/utilisateurs/data/repositories/users_repository.h"
 #include "features/utilisateurs/presentation/providers/users_providers.h"
 #include "framework/log/logger.h"
+#include "support/dashboard_fixture.h"
 
 using namespace korvane;
 using namespace korvane::test;

@@ -3,7 +3,6 @@
 
 #include "core/theme/app_theme.h"
 #include "core/widgets/page_parts.h"
-#include "dashboard/app_fixture.h"
 #include "features/utilisateurs/presentation/pages/utilisateurs_page.h"
 #include "features/utilisateurs/presentation/providers/users_providers.h"
 #include "features/utilisateurs/presentation/widgets/mot_de_passe_dialog.h"
@@ -13,6 +12,7 @@
 #include "framework/ui/busy_button.h"
 #include "framework/ui/snack_bar.h"
 #include "framework/ui/text_field.h"
+#include "support/app_fixture.h"
 
 #include <QCheckBox>
 #include <QClipboard>

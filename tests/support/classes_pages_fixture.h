@@ -1,15 +1,15 @@
 #pragma once
 
-#include "../dashboard/dashboard_fixture.h"
 #include "app_router.h"
-#include "classes_fixture.h"
 #include "core/theme/app_theme.h"
-#include "framework/async/task_count.h"
 #include "features/classes/presentation/providers/classes_action_notifiers.h"
 #include "features/classes/presentation/providers/classes_providers.h"
+#include "framework/async/task_count.h"
 #include "framework/routing/router.h"
 #include "framework/routing/router_view.h"
 #include "framework/ui/snack_bar.h"
+#include "support/classes_fixture.h"
+#include "support/dashboard_fixture.h"
 
 #include <QApplication>
 

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "core/routing/app_routes.h"
-#include "dashboard/app_fixture.h"
 #include "features/frais/presentation/pages/statistiques_paiements_page.h"
+#include "support/app_fixture.h"
 
 #include <QLabel>
 

@@ -3,8 +3,8 @@
 #include "app.h"
 #include "core/pdf/en_tete_etablissement.h"
 #include "core/sync/sync_providers.h"
-#include "dashboard_fixture.h"
 #include "features/dashboard/presentation/pages/dashboard_page.h"
+#include "support/dashboard_fixture.h"
 
 #include <QStackedWidget>
 

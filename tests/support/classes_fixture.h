@@ -1,6 +1,6 @@
 #pragma once
 
-#include "../eleves/eleves_fixture.h"
+#include "support/eleves_fixture.h"
 
 #include "core/database/daos/classes_dao.h"
 #include "features/classes/data/datasources/classe_local_data_source.h"
