@@ -26,7 +26,7 @@
 #include "framework/ui/text_field.h"
 #include "main.h"
 #include "support/async_test.h"
-#include "support/open_session.h"
+#include "support/fake_auth_repository.h"
 
 #include <QLineEdit>
 #include <QNetworkAccessManager>
@@ -97,7 +97,7 @@ protected:
             apiClientProvider.overrideWithValue(shared), databaseProvider.overrideWithValue(db),
             connectivityServiceProvider.overrideWithValue(connectivity),
             syncQueueDaoProvider.overrideWithValue(queue),
-            authRepositoryProvider.overrideWithValue(std::make_shared<OpenSession>(user))});
+            authRepositoryProvider.overrideWithValue(std::make_shared<FakeAuthRepository>(user))});
         scope->read(authNotifierProvider);
         ASSERT_TRUE(spinUntil([&] { return !scope->read(authNotifierProvider).is<AuthChecking>(); }));
         router = std::make_unique<routing::Router>(

@@ -2,6 +2,7 @@
 
 #include "features/auth/presentation/providers/auth_providers.h"
 #include "framework/async/fire_and_forget.h"
+#include "support/fake_auth_repository.h"
 
 #include "session_fixture.h"
 
@@ -14,15 +15,6 @@ using namespace korvane::test;
 
 namespace {
 
-// Suspends until the next event-loop turn, so a test sees the state in between.
-struct NextTurn {
-    bool await_ready() const noexcept { return false; }
-    void await_suspend(std::coroutine_handle<> h) const {
-        QTimer::singleShot(0, [h] { h.resume(); });
-    }
-    void await_resume() const noexcept {}
-};
-
 User someone(const char* id, const char* etablissementId = "etab_1") {
     User u{QString::fromUtf8(id), "awa@ecole.ne", "Diallo",    "Awa",
            UserRole::caissier,    std::nullopt,   std::nullopt};
@@ -32,36 +24,15 @@ User someone(const char* id, const char* etablissementId = "etab_1") {
 }
 
 // Answers from a script, each one event-loop turn later.
-class ScriptedAuthRepository final : public AuthRepository {
-public:
-    std::deque<Result<AuthSession>> logins;
-    std::deque<Result<std::optional<User>>> restores;
-    QStringList calls;
-
-    QCoro::Task<Result<AuthSession>> login(QString email, QString motDePasse) override {
-        calls << QStringLiteral("login %1 %2").arg(email, motDePasse);
-        co_await NextTurn{};
-        auto next = logins.front();
-        logins.pop_front();
-        co_return next;
-    }
-    QCoro::Task<Result<Unit>> logout() override {
-        calls << QStringLiteral("logout");
-        co_await NextTurn{};
-        co_return success();
-    }
-    QCoro::Task<Result<std::optional<User>>> getCurrentUser() override {
-        calls << QStringLiteral("getCurrentUser");
-        co_await NextTurn{};
-        auto next = restores.front();
-        restores.pop_front();
-        co_return next;
-    }
-};
+std::shared_ptr<FakeAuthRepository> scripted() {
+    auto fake = std::make_shared<FakeAuthRepository>();
+    fake->answerNextTurn = true;
+    return fake;
+}
 
 class SessionState : public ::testing::Test {
 protected:
-    std::shared_ptr<ScriptedAuthRepository> fake = std::make_shared<ScriptedAuthRepository>();
+    std::shared_ptr<FakeAuthRepository> fake = scripted();
     state::ProviderScope scope{{authRepositoryProvider.overrideWithValue(fake)}};
 
     AuthState current() { return scope.read(authNotifierProvider); }
@@ -100,7 +71,7 @@ TEST_F(SessionState, OutcomesOfTheCheck) {
         {Success<std::optional<User>>{someone("u1")}, "AuthAuthenticated(u1)"},
     };
     for (const Case& c : cases) {
-        auto repository = std::make_shared<ScriptedAuthRepository>();
+        auto repository = scripted();
         repository->restores.push_back(c.restore);
         state::ProviderScope own({authRepositoryProvider.overrideWithValue(repository)});
         EXPECT_TRUE(own.read(authNotifierProvider).is<AuthChecking>());
@@ -113,8 +84,8 @@ TEST_F(SessionState, OutcomesOfTheCheck) {
 TEST_F(SessionState, EveryNewStateIsSeenOnceInOrder) {
     fake->restores.push_back(fail(UnknownFailure::make("Session illisible")));
     const auto refused = AuthFailure::make("Identifiants incorrects.");
-    fake->logins.push_back(fail(refused));
-    fake->logins.push_back(Success<AuthSession>{AuthSession{someone("u1")}});
+    fake->loginAnswers.push_back(fail(refused));
+    fake->loginAnswers.push_back(Success<AuthSession>{AuthSession{someone("u1")}});
 
     QStringList seen;     // (state, current user) as each listener call finds them
     QStringList userSeen; // each change of currentUserProvider
@@ -156,14 +127,14 @@ TEST_F(SessionState, EveryNewStateIsSeenOnceInOrder) {
 
 TEST_F(SessionState, AStateEndingAfterTheScopeIsDropped) {
     fake->restores.push_back(Success<std::optional<User>>{std::nullopt});
-    fake->logins.push_back(Success<AuthSession>{AuthSession{someone("u1")}});
+    fake->loginAnswers.push_back(Success<AuthSession>{AuthSession{someone("u1")}});
     auto own = std::make_unique<state::ProviderScope>(
         std::vector<state::Override>{authRepositoryProvider.overrideWithValue(fake)});
     ASSERT_TRUE(spinUntil([&] { return own->read(authNotifierProvider).is<AuthUnauthenticated>(); }));
     async::fireAndForget(own->read(authNotifierProvider.notifier()).login("a@b", "c"));
     own.reset();
     drainEvents();
-    EXPECT_TRUE(fake->logins.empty());
+    EXPECT_TRUE(fake->loginAnswers.empty());
 }
 
 } // namespace

@@ -8,7 +8,7 @@
 #include "core/core_providers.h"
 #include "core/network/api_client.h"
 #include "features/auth/presentation/providers/auth_providers.h"
-#include "support/open_session.h"
+#include "support/fake_auth_repository.h"
 #include "sync_scope.h"
 
 #include <QApplication>
@@ -36,7 +36,7 @@ public:
               syncScopeIdProvider.overrideWith(syncScopeOverride),
               documentsFolderProvider.overrideWithValue([chemin = dossier_.path()] { return chemin; }),
               apiClientProvider.overrideWithValue(api_),
-              authRepositoryProvider.overrideWithValue(std::make_shared<OpenSession>(user)),
+              authRepositoryProvider.overrideWithValue(std::make_shared<FakeAuthRepository>(user)),
           }),
           fenetre_(scope_) {}
 

@@ -6,33 +6,12 @@
 #include "features/auth/presentation/providers/auth_providers.h"
 #include "framework/state/provider.h"
 #include "support/app_scope.h"
+#include "support/fake_auth_repository.h"
 
 #include <memory>
 #include <optional>
 
 namespace korvane::test {
-
-// Who is signed in, without the web service: the start-up check finds `session`, a sign-in
-// gives `next`.
-class FakeAuthRepository final : public AuthRepository {
-public:
-    std::optional<User> session;
-    std::optional<User> next;
-    int logouts = 0;
-
-    QCoro::Task<Result<AuthSession>> login(QString, QString) override {
-        if (!next)
-            co_return fail(AuthFailure::standard());
-        co_return Success<AuthSession>{AuthSession{*next}};
-    }
-    QCoro::Task<Result<Unit>> logout() override {
-        ++logouts;
-        co_return success();
-    }
-    QCoro::Task<Result<std::optional<User>>> getCurrentUser() override {
-        co_return Success<std::optional<User>>{session};
-    }
-};
 
 inline User utilisateur(const QString& id, UserRole role = UserRole::directeurEtablissement,
                         std::optional<QString> etablissementId = QStringLiteral("etab-1")) {
