@@ -1,6 +1,6 @@
 #pragma once
 
-#include "features/classes/domain/entities/niveau_scolaire.h"
+#include "core/school_register/niveau_scolaire.h"
 
 #include <QHash>
 #include <QString>
@@ -33,30 +33,6 @@ struct Classe {
 // The positions of `classes` in the order every class list offers them: by level (préscolaire first,
 // master 2 last), then by name regardless of case, then by year label; equal classes keep their order.
 std::vector<std::size_t> levelOrder(const std::vector<Classe>& classes);
-
-// The class list filter; the empty filter sets nothing.
-struct FiltreClasses {
-    std::optional<QString> recherche{};
-    std::optional<NiveauScolaire> niveau{};
-    std::optional<QString> anneeAcademique{};
-    std::optional<bool> actif{};
-
-    // Given values replace the current ones; a clearing flag empties its field whatever is given.
-    struct Changes {
-        std::optional<bool> actif{};
-        std::optional<QString> anneeAcademique{};
-        std::optional<NiveauScolaire> niveau{};
-        std::optional<QString> recherche{};
-        bool effacerActif = false;
-        bool effacerAnnee = false;
-        bool effacerNiveau = false;
-    };
-
-    bool estVide() const;
-    FiltreClasses copyWith(const Changes& changes) const;
-
-    friend bool operator==(const FiltreClasses&, const FiltreClasses&) = default;
-};
 
 } // namespace korvane
 

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "core/database/tables/eleves_tables.h"
-#include "features/eleves/data/models/eleve_dto.h"
-#include "features/eleves/domain/entities/eleve.h"
+#include "core/school_register/eleve.h"
+#include "core/school_register/eleve_dto.h"
 
 namespace korvane {
 

@@ -1,4 +1,4 @@
-#include "features/eleves/data/models/eleve_mappers.h"
+#include "core/school_register/eleve_mappers.h"
 
 #include "framework/async/clock.h"
 

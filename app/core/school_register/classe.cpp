@@ -1,4 +1,4 @@
-#include "features/classes/domain/entities/classe.h"
+#include "core/school_register/classe.h"
 
 #include <algorithm>
 #include <numeric>
@@ -34,29 +34,6 @@ std::vector<std::size_t> levelOrder(const std::vector<Classe>& classes) {
         return QString::compare(ca.anneeAcademique, cb.anneeAcademique) < 0;
     });
     return ordre;
-}
-
-bool FiltreClasses::estVide() const {
-    return (!recherche || recherche->trimmed().isEmpty()) && !niveau && !anneeAcademique && !actif;
-}
-
-FiltreClasses FiltreClasses::copyWith(const Changes& changes) const {
-    FiltreClasses copie = *this;
-    if (changes.recherche)
-        copie.recherche = changes.recherche;
-    if (changes.niveau)
-        copie.niveau = changes.niveau;
-    if (changes.anneeAcademique)
-        copie.anneeAcademique = changes.anneeAcademique;
-    if (changes.actif)
-        copie.actif = changes.actif;
-    if (changes.effacerNiveau)
-        copie.niveau.reset();
-    if (changes.effacerAnnee)
-        copie.anneeAcademique.reset();
-    if (changes.effacerActif)
-        copie.actif.reset();
-    return copie;
 }
 
 } // namespace korvane

@@ -1,4 +1,4 @@
-#include "features/lmd/data/parcours_lmd_provider.h"
+#include "features/lmd/presentation/providers/parcours_lmd_provider.h"
 
 namespace korvane {
 

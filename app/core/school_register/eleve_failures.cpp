@@ -1,4 +1,4 @@
-#include "features/eleves/data/repositories/eleve_failures.h"
+#include "core/school_register/eleve_failures.h"
 
 #include "core/utils/app_logger.h"
 #include "framework/sql/sql_exception.h"

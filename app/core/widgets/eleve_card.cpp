@@ -1,4 +1,4 @@
-#include "features/eleves/presentation/widgets/eleve_card.h"
+#include "core/widgets/eleve_card.h"
 
 #include "core/theme/palette.h"
 #include "core/utils/date_utils.h"

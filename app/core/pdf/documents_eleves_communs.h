@@ -5,7 +5,7 @@
 
 #include "core/pdf/pdf_couleurs.h"
 #include "core/pdf/pdf_text_style.h"
-#include "features/eleves/domain/entities/eleve.h"
+#include "core/school_register/eleve.h"
 #include "framework/pdf/box.h"
 #include "framework/pdf/flex.h"
 #include "framework/pdf/style.h"

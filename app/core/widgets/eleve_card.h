@@ -1,7 +1,7 @@
 #pragma once
 
+#include "core/school_register/eleve.h"
 #include "core/widgets/card_delegate.h"
-#include "features/eleves/domain/entities/eleve.h"
 
 #include <QAbstractListModel>
 #include <QColor>

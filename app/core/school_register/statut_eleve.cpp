@@ -1,4 +1,4 @@
-#include "features/eleves/domain/entities/statut_eleve.h"
+#include "core/school_register/statut_eleve.h"
 
 #include <array>
 

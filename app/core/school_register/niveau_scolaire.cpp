@@ -1,4 +1,4 @@
-#include "features/classes/domain/entities/niveau_scolaire.h"
+#include "core/school_register/niveau_scolaire.h"
 
 #include <array>
 

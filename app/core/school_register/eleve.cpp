@@ -1,4 +1,4 @@
-#include "features/eleves/domain/entities/eleve.h"
+#include "core/school_register/eleve.h"
 
 #include "framework/async/clock.h"
 

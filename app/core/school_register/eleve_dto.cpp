@@ -1,6 +1,6 @@
-#include "features/eleves/data/models/eleve_dto.h"
+#include "core/school_register/eleve_dto.h"
 
-#include "features/eleves/data/models/dto_json.h"
+#include "core/school_register/dto_json.h"
 #include "framework/async/clock.h"
 #include "framework/json/json_reading.h"
 
