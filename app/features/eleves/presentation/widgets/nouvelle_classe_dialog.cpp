@@ -141,7 +141,8 @@ void NouvelleClasseDialog::setCreation(bool enCours) {
 QCoro::Task<> NouvelleClasseDialog::envoyer(std::shared_ptr<ClasseRepository> repository, QString annee,
                                             QString etablissementId, QString niveau, QString nom,
                                             QPointer<NouvelleClasseDialog> self) {
-    const Result<Classe> r = co_await repository->creerClasse(annee, etablissementId, niveau, nom);
+    auto creation = repository->creerClasse(annee, etablissementId, niveau, nom);
+    const Result<Classe> r = co_await std::move(creation);
     if (!self || !self->isVisible())
         co_return;
     if (r.isFailure()) {
