@@ -17,6 +17,7 @@
 #include "features/classes/presentation/pages/classes_list_page.h"
 #include "features/communication/presentation/pages/communication_hub_page.h"
 #include "features/communication/presentation/pages/mes_annonces_page.h"
+#include "features/communication/presentation/widgets/cloche_annonces.h"
 #include "features/dashboard/presentation/pages/dashboard_page.h"
 #include "features/eleves/presentation/pages/eleve_detail_page.h"
 #include "features/eleves/presentation/pages/eleve_form_page.h"
@@ -52,6 +53,13 @@ const QString eleveParameter = QStringLiteral("eleve");
 // A page built from the scope alone.
 template <typename Page> PageBuilder page(state::ProviderScope* scope) {
     return [scope](const RouteMatch&) -> QWidget* { return new Page(*scope); };
+}
+
+// The dashboard shows the announcements bell of the communication module in its top bar.
+PageBuilder dashboardPage(state::ProviderScope* scope) {
+    return [scope](const RouteMatch&) -> QWidget* {
+        return new DashboardPage(*scope, new ClocheAnnonces(*scope));
+    };
 }
 
 // A page built for the id of the path.
@@ -95,7 +103,7 @@ std::vector<Route> appRouteTable(state::ProviderScope& scope) {
     return {
         {AppRoutes::splash, page<SplashPage>(s)},
         {AppRoutes::login, page<LoginPage>(s)},
-        {AppRoutes::dashboard, page<DashboardPage>(s)},
+        {AppRoutes::dashboard, dashboardPage(s)},
         {AppRoutes::parametres, page<ParametresPage>(s)},
         {AppRoutes::utilisateurs, page<UtilisateursPage>(s)},
         {AppRoutes::inscriptions,

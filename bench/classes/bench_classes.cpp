@@ -62,6 +62,11 @@ public:
     QCoro::Task<void> desaffecterEleves(QString, QStringList) override { co_return; }
     QCoro::Task<std::vector<EleveDto>> obtenirElevesDeClasse(QString) override { co_return {}; }
     QCoro::Task<std::vector<EleveDto>> obtenirElevesSansClasse(QString) override { co_return {}; }
+    QCoro::Task<std::vector<ClasseDto>> obtenirClasses() override {
+        std::vector<ClasseDto> copie = classes;
+        co_return copie;
+    }
+    QCoro::Task<ClasseDto> creerClasse(QString, QString, QString, QString) override { co_return ClasseDto{}; }
 };
 
 const char* const kNiveaux[] = {"college_6e", "college_5e", "college_4e", "college_3e", "lycee_2nd"};

@@ -2,8 +2,8 @@
 // out and written through the PDF layer, against painting the same text lines straight onto a
 // QPdfWriter. Prints the four timings and the two ratios.
 #include "bench/support/bench_support.h"
+#include "features/classes/presentation/pdf/liste_classe_pdf_generator.h"
 #include "features/eleves/presentation/pdf/liste_alphabetique_pdf_generator.h"
-#include "features/eleves/presentation/pdf/liste_classe_pdf_generator.h"
 #include "framework/pdf/fonts.h"
 #include "framework/pdf/page_format.h"
 

@@ -4,10 +4,11 @@
 #include "bench/support/bench_support.h"
 #include "bench/support/students_store.h"
 #include "core/database/app_database.h"
+#include "core/widgets/eleve_card.h"
+#include "features/classes/presentation/providers/classes_providers.h"
 #include "features/eleves/data/repositories/eleve_repository_impl.h"
 #include "features/eleves/presentation/pages/eleves_list_page.h"
 #include "features/eleves/presentation/providers/eleves_providers.h"
-#include "features/eleves/presentation/widgets/eleve_card.h"
 #include "framework/state/provider_scope.h"
 #include "support/async_test.h"
 
@@ -41,7 +42,8 @@ void BM_Repository_Recherche(benchmark::State& state) {
 }
 
 void BM_Page_CaractereTape(benchmark::State& state) {
-    state::ProviderScope scope({eleveRepositoryProvider.overrideWithValue(fx->repository)});
+    state::ProviderScope scope({eleveRepositoryProvider.overrideWithValue(fx->repository),
+                                classeRepositoryProvider.overrideWithValue(fx->classes)});
     ElevesListPage page(scope);
     page.resize(1280, 720);
     page.show();

@@ -1,10 +1,11 @@
 // 50 000 local students with two parents each, written straight into a fresh store, and the
-// offline student repository over it: the data the student benchmarks measure against.
+// offline student and class repositories over it: the data the student benchmarks measure against.
 #pragma once
 
 #include "bench/support/offline_client.h"
 #include "core/database/app_database.h"
 #include "core/database/daos/sync_queue_dao.h"
+#include "features/classes/data/repositories/classe_repository_impl.h"
 #include "features/eleves/data/datasources/eleve_local_data_source.h"
 #include "features/eleves/data/datasources/eleve_remote_data_source.h"
 #include "features/eleves/data/repositories/eleve_repository_impl.h"
@@ -36,6 +37,8 @@ struct StudentsStore {
     QTemporaryDir dir;
     std::shared_ptr<AppDatabase> db;
     std::shared_ptr<EleveRepositoryImpl> repository;
+    // The class list the student pages read, over the same store.
+    std::shared_ptr<ClasseRepositoryImpl> classes;
 
     StudentsStore() {
         db = std::make_shared<AppDatabase>([f = dir.path()] { return f; });
@@ -90,6 +93,9 @@ struct StudentsStore {
         repository = std::make_shared<EleveRepositoryImpl>(
             std::make_shared<EleveRemoteDataSourceImpl>(api), std::make_shared<EleveLocalDataSourceImpl>(db),
             offlineConnectivity(), std::make_shared<SyncQueueDao>(*db));
+        classes = std::make_shared<ClasseRepositoryImpl>(std::make_shared<ClasseRemoteDataSourceImpl>(api),
+                                                         std::make_shared<ClasseLocalDataSourceImpl>(db),
+                                                         offlineConnectivity(), std::make_shared<SyncQueueDao>(*db));
     }
 };
 

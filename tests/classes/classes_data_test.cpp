@@ -91,6 +91,40 @@ TEST_F(ClasseDataSources, LocalRostersComeWithoutParentsAndADeletedClassLeavesIt
     EXPECT_EQ(classeDe("e1"), "c1");
 }
 
+TEST_F(ClasseDataSources, QuickClassCreationMakesItsOwnClockId) {
+    server.on("POST", "/classes",
+              Reply::json(201, {{"id", "cls_x"},
+                                {"nom", "CP B"},
+                                {"niveau", "primaire_cp"},
+                                {"anneeAcademique", "2025-2026"},
+                                {"etablissementId", "etab_1"}}));
+    const ClasseDto classe = run(classeRemote->creerClasse(QStringLiteral("2025-2026"), QStringLiteral("etab_1"),
+                                                           QStringLiteral("primaire_cp"), QStringLiteral("CP B")));
+    EXPECT_EQ(classe.effectifMax, 60);
+    const Json body = server.requestsTo("POST", "/classes").at(0).json();
+    EXPECT_TRUE(QString::fromStdString(body["id"].get<std::string>()).startsWith(QStringLiteral("cls_")));
+    EXPECT_GE(QString::fromStdString(body["id"].get<std::string>()).mid(4).toLongLong(),
+              clock.epochMilliseconds());
+    EXPECT_EQ(body["niveau"], "primaire_cp");
+    EXPECT_EQ(body.size(), 5u);
+}
+
+TEST_F(ClasseDataSources, ClassListSkipsARecordTheStoreRefusesAndKeepsTheOthers) {
+    const auto classe = [](const char* id, const std::string& nom) {
+        return ClasseDto::fromJson({{"id", id},
+                                    {"nom", nom},
+                                    {"niveau", "college_6e"},
+                                    {"anneeAcademique", "2025-2026"},
+                                    {"etablissementId", "etab_1"}});
+    };
+    run(classeLocal->cacherClassesRecues(
+        {classe("c1", "6e A"), classe("c2", std::string(51, 'x')), classe("c3", "6e B")}));
+    EXPECT_EQ(column("SELECT id FROM classes ORDER BY id"), (std::vector<std::string>{"c1", "c3"}));
+    const auto classes = run(classeLocal->obtenirClasses());
+    ASSERT_EQ(classes.size(), 2u);
+    EXPECT_EQ(classes[0].niveau, NiveauScolaire::sixieme);
+}
+
 TEST_F(ClasseRepository_, WithNoLocalClassTheCallerWaitsForTheWholeRefresh) {
     auto gate = std::make_shared<AnswerGate>();
     server.on("GET", "/classes", Reply::json(Json::array({classeJson("c1")})).heldBy(gate));
@@ -242,6 +276,34 @@ TEST_F(ClasseRepository_, ARefreshLeavesOutAClassTheStoreCannotHoldAndStillPrune
     const auto list = run(classesRepo().rechercher({}));
     EXPECT_EQ(idsOf(list.value()), (std::vector<QString>{"c1", "c3"}));
     EXPECT_TRUE(warned(log, QStringLiteral("Classe c2 refusée par la base locale : ")));
+}
+
+TEST_F(ClasseRepository_, ClassesForTheFormRefreshWithinTheWaitAndQuickClassesAreNotCached) {
+    server.on("GET", "/classes",
+              Reply::json(Json::array({{{"id", "c1"},
+                                        {"nom", "6e A"},
+                                        {"niveau", "college_6e"},
+                                        {"anneeAcademique", "2025-2026"},
+                                        {"etablissementId", "etab_1"}}})));
+    const auto classes = run(classesRepo().obtenirClasses());
+    ASSERT_EQ(classes.value().size(), 1u);
+    EXPECT_EQ(classes.value()[0].niveau, NiveauScolaire::sixieme);
+
+    server.on("POST", "/classes",
+              Reply::json(201, {{"id", "cls_1"},
+                                {"nom", "CP B"},
+                                {"niveau", "primaire_cp"},
+                                {"anneeAcademique", "2025-2026"},
+                                {"etablissementId", "etab_1"}}));
+    const auto cree = run(this->classes->creerClasse(QStringLiteral("2025-2026"), QStringLiteral("etab_1"),
+                                                     QStringLiteral("primaire_cp"), QStringLiteral("CP B")));
+    EXPECT_EQ(cree.value().niveau, NiveauScolaire::cp);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM classes"), "1");
+
+    server.on("POST", "/classes", Reply::json(403, {{"message", "Non"}}));
+    const auto refus = run(this->classes->creerClasse(QStringLiteral("2025-2026"), QStringLiteral("etab_1"),
+                                                      QStringLiteral("primaire_cp"), QStringLiteral("CP C")));
+    EXPECT_TRUE(refus.failure()->is<ForbiddenFailure>());
 }
 
 } // namespace

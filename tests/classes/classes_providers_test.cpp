@@ -50,12 +50,6 @@ public:
     QCoro::Task<Result<Eleve>> inscrire(Eleve) override { co_return fail(UnknownFailure::standard()); }
     QCoro::Task<Result<Eleve>> modifier(Eleve) override { co_return fail(UnknownFailure::standard()); }
     QCoro::Task<Result<Unit>> archiver(QString, StatutEleve) override { co_return success(); }
-    QCoro::Task<Result<std::vector<Classe>>> obtenirClasses() override {
-        co_return fail(UnknownFailure::standard());
-    }
-    QCoro::Task<Result<Classe>> creerClasse(QString, QString, QString, QString) override {
-        co_return fail(UnknownFailure::standard());
-    }
 
 private:
     std::vector<std::pair<QString, std::coroutine_handle<>>> waiting_;

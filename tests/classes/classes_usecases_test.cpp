@@ -29,12 +29,6 @@ public:
         co_return Result<Eleve>::success(std::move(e));
     }
     QCoro::Task<Result<Unit>> archiver(QString, StatutEleve) override { co_return success(); }
-    QCoro::Task<Result<std::vector<Classe>>> obtenirClasses() override {
-        co_return fail(UnknownFailure::standard());
-    }
-    QCoro::Task<Result<Classe>> creerClasse(QString, QString, QString, QString) override {
-        co_return fail(UnknownFailure::standard());
-    }
 };
 
 class ClasseRecorder final : public ClasseRepository {
@@ -66,6 +60,12 @@ public:
         co_return fail(UnknownFailure::standard());
     }
     QCoro::Task<Result<std::vector<Eleve>>> obtenirElevesSansClasse(QString) override {
+        co_return fail(UnknownFailure::standard());
+    }
+    QCoro::Task<Result<std::vector<Classe>>> obtenirClasses() override {
+        co_return fail(UnknownFailure::standard());
+    }
+    QCoro::Task<Result<Classe>> creerClasse(QString, QString, QString, QString) override {
         co_return fail(UnknownFailure::standard());
     }
 };

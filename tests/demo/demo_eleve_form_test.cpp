@@ -9,6 +9,8 @@
 #include "core/database/app_database.h"
 #include "core/database/daos/sync_queue_dao.h"
 #include "core/network/connectivity_service.h"
+#include "features/classes/data/repositories/classe_repository_impl.h"
+#include "features/classes/presentation/providers/classes_providers.h"
 #include "features/eleves/data/datasources/eleve_local_data_source.h"
 #include "features/eleves/data/datasources/eleve_remote_data_source.h"
 #include "features/eleves/data/repositories/eleve_repository_impl.h"
@@ -45,6 +47,9 @@ protected:
         scope = std::make_unique<state::ProviderScope>(std::vector<state::Override>{
             eleveRepositoryProvider.overrideWith(
                 [r = repository](state::Ref&) -> std::shared_ptr<EleveRepository> { return r; }),
+            classeRepositoryProvider.overrideWithValue(std::make_shared<ClasseRepositoryImpl>(
+                std::make_shared<ClasseRemoteDataSourceImpl>(shared), std::make_shared<ClasseLocalDataSourceImpl>(db),
+                connectivity, queue)),
             authRepositoryProvider.overrideWithValue(auth),
         });
     }

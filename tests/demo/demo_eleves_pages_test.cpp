@@ -10,7 +10,10 @@
 #include "core/database/app_database.h"
 #include "core/database/daos/sync_queue_dao.h"
 #include "core/network/connectivity_service.h"
+#include "core/widgets/eleve_card.h"
 #include "features/auth/presentation/providers/auth_providers.h"
+#include "features/classes/data/repositories/classe_repository_impl.h"
+#include "features/classes/presentation/providers/classes_providers.h"
 #include "features/eleves/data/datasources/eleve_local_data_source.h"
 #include "features/eleves/data/datasources/eleve_remote_data_source.h"
 #include "features/eleves/data/repositories/eleve_repository_impl.h"
@@ -18,7 +21,6 @@
 #include "features/eleves/presentation/pages/eleves_list_page.h"
 #include "features/eleves/presentation/providers/eleves_providers.h"
 #include "features/eleves/presentation/widgets/choix_dialog.h"
-#include "features/eleves/presentation/widgets/eleve_card.h"
 #include "features/eleves/presentation/widgets/filtre_eleves_bar.h"
 #include "framework/pdf/memory_print_sink.h"
 #include "framework/state/provider_scope.h"
@@ -46,6 +48,9 @@ protected:
             std::make_shared<EleveLocalDataSourceImpl>(db), connectivity, queue);
         scope = std::make_unique<state::ProviderScope>(
             std::vector<state::Override>{eleveRepositoryProvider.overrideWithValue(repository),
+                                         classeRepositoryProvider.overrideWithValue(std::make_shared<ClasseRepositoryImpl>(
+                                             std::make_shared<ClasseRemoteDataSourceImpl>(shared),
+                                             std::make_shared<ClasseLocalDataSourceImpl>(db), connectivity, queue)),
                                          apiClientProvider.overrideWithValue(shared)});
     }
     ~DemoElevesPages() override {

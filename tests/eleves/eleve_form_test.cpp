@@ -1,4 +1,5 @@
 #include "core/theme/app_theme.h"
+#include "features/classes/presentation/providers/classes_providers.h"
 #include "features/eleves/presentation/pages/eleve_form_page.h"
 #include "features/eleves/presentation/providers/eleve_form_notifier.h"
 #include "features/eleves/presentation/providers/eleves_providers.h"
@@ -76,12 +77,11 @@ public:
         co_return Success<Eleve>{e};
     }
     QCoro::Task<Result<Unit>> archiver(QString, StatutEleve) override { co_return success(); }
-    QCoro::Task<Result<std::vector<Classe>>> obtenirClasses() override {
+    QCoro::Task<Result<std::vector<Classe>>> obtenirClasses() {
         ++lecturesClasses;
         co_return Success<std::vector<Classe>>{classes};
     }
-    QCoro::Task<Result<Classe>> creerClasse(QString annee, QString etab, QString niveau,
-                                            QString nom) override {
+    QCoro::Task<Result<Classe>> creerClasse(QString annee, QString etab, QString niveau, QString nom) {
         classesCreees.push_back({annee, etab, niveau, nom});
         if (reponseClasse)
             co_return *reponseClasse;
@@ -90,6 +90,34 @@ public:
         classes.push_back(c);
         co_return Success<Classe>{c};
     }
+};
+
+// The class side the form reads (its class list, the quick class), over the register above.
+class FakeClasseRepository final : public ClasseRepository {
+public:
+    explicit FakeClasseRepository(std::shared_ptr<FakeEleveRepository> registre)
+        : registre_(std::move(registre)) {}
+
+    QCoro::Task<Result<std::vector<Classe>>> obtenirClasses() override {
+        return registre_->obtenirClasses();
+    }
+    QCoro::Task<Result<Classe>> creerClasse(QString annee, QString etab, QString niveau,
+                                            QString nom) override {
+        return registre_->creerClasse(std::move(annee), std::move(etab), std::move(niveau), std::move(nom));
+    }
+    QCoro::Task<Result<std::vector<Classe>>> rechercher(FiltreClasses) override { co_return aucune(); }
+    QCoro::Task<Result<Classe>> obtenirParId(QString) override { co_return aucune(); }
+    QCoro::Task<Result<Classe>> creer(Classe) override { co_return aucune(); }
+    QCoro::Task<Result<Classe>> modifier(Classe) override { co_return aucune(); }
+    QCoro::Task<Result<Unit>> supprimer(QString, bool) override { co_return aucune(); }
+    QCoro::Task<Result<Unit>> affecterEleves(QString, QStringList) override { co_return aucune(); }
+    QCoro::Task<Result<Unit>> desaffecterEleves(QString, QStringList) override { co_return aucune(); }
+    QCoro::Task<Result<std::vector<Eleve>>> obtenirElevesDeClasse(QString) override { co_return aucune(); }
+    QCoro::Task<Result<std::vector<Eleve>>> obtenirElevesSansClasse(QString) override { co_return aucune(); }
+
+private:
+    static FailureOf aucune() { return fail(UnknownFailure::standard()); }
+    std::shared_ptr<FakeEleveRepository> registre_;
 };
 
 class FakeImagePicker final : public ImagePicker {
@@ -137,6 +165,10 @@ protected:
     FormulaireEleve()
         : ScopeFixture({eleveRepositoryProvider.overrideWith(
                             [r = repo](state::Ref&) -> std::shared_ptr<EleveRepository> { return r; }),
+                        classeRepositoryProvider.overrideWith(
+                            [r = repo](state::Ref&) -> std::shared_ptr<ClasseRepository> {
+                                return std::make_shared<FakeClasseRepository>(r);
+                            }),
                         imagePickerProvider.overrideWith(
                             [p = picker](state::Ref&) -> std::shared_ptr<ImagePicker> { return p; })}) {}
     ~FormulaireEleve() override {

@@ -352,32 +352,4 @@ TEST_F(EleveRepository_, StatusChangesQueueOfflineAndRefusedOnesAreUndone) {
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM sync_queue"), "1");
 }
 
-TEST_F(EleveRepository_, ClassesForTheFormRefreshWithinTheWaitAndQuickClassesAreNotCached) {
-    server.on("GET", "/classes",
-              Reply::json(Json::array({{{"id", "c1"},
-                                        {"nom", "6e A"},
-                                        {"niveau", "college_6e"},
-                                        {"anneeAcademique", "2025-2026"},
-                                        {"etablissementId", "etab_1"}}})));
-    const auto classes = run(repo().obtenirClasses());
-    ASSERT_EQ(classes.value().size(), 1u);
-    EXPECT_EQ(classes.value()[0].niveau, NiveauScolaire::sixieme);
-
-    server.on("POST", "/classes",
-              Reply::json(201, {{"id", "cls_1"},
-                                {"nom", "CP B"},
-                                {"niveau", "primaire_cp"},
-                                {"anneeAcademique", "2025-2026"},
-                                {"etablissementId", "etab_1"}}));
-    const auto cree = run(repository->creerClasse(QStringLiteral("2025-2026"), QStringLiteral("etab_1"),
-                                                  QStringLiteral("primaire_cp"), QStringLiteral("CP B")));
-    EXPECT_EQ(cree.value().niveau, NiveauScolaire::cp);
-    EXPECT_EQ(scalar("SELECT COUNT(*) FROM classes"), "1");
-
-    server.on("POST", "/classes", Reply::json(403, {{"message", "Non"}}));
-    const auto refus = run(repository->creerClasse(QStringLiteral("2025-2026"), QStringLiteral("etab_1"),
-                                                   QStringLiteral("primaire_cp"), QStringLiteral("CP C")));
-    EXPECT_TRUE(refus.failure()->is<ForbiddenFailure>());
-}
-
 } // namespace

@@ -3,7 +3,7 @@
 
 #include "support/eleves_fixture.h"
 
-#include "features/eleves/data/models/eleve_mappers.h"
+#include "core/school_register/eleve_mappers.h"
 #include "framework/json/json_error.h"
 #include "framework/sql/sql_exception.h"
 
@@ -99,24 +99,6 @@ TEST_F(RemoteEleves, AnyOtherFailureOfTheParentsProtocolEndsIt) {
     const ParentDto parent = ParentDto::fromJson(parentJson("p1", "pere"));
     EXPECT_THROW(run(remote->enregistrerParents(QStringLiteral("e1"), {parent, parent})), http::HttpError);
     EXPECT_EQ(server.requests().size(), 1u);
-}
-
-TEST_F(RemoteEleves, QuickClassCreationMakesItsOwnClockId) {
-    server.on("POST", "/classes",
-              Reply::json(201, {{"id", "cls_x"},
-                                {"nom", "CP B"},
-                                {"niveau", "primaire_cp"},
-                                {"anneeAcademique", "2025-2026"},
-                                {"etablissementId", "etab_1"}}));
-    const ClasseDto classe = run(remote->creerClasse(QStringLiteral("2025-2026"), QStringLiteral("etab_1"),
-                                                     QStringLiteral("primaire_cp"), QStringLiteral("CP B")));
-    EXPECT_EQ(classe.effectifMax, 60);
-    const Json body = server.requestsTo("POST", "/classes").at(0).json();
-    EXPECT_TRUE(QString::fromStdString(body["id"].get<std::string>()).startsWith(QStringLiteral("cls_")));
-    EXPECT_GE(QString::fromStdString(body["id"].get<std::string>()).mid(4).toLongLong(),
-              clock.epochMilliseconds());
-    EXPECT_EQ(body["niveau"], "primaire_cp");
-    EXPECT_EQ(body.size(), 5u);
 }
 
 TEST_F(LocalEleves, CachingReplacesLinksKeepsDroppedParentsAndOnePlaceholderEstablishment) {
@@ -215,22 +197,6 @@ TEST_F(LocalEleves, ASearchPairsEveryStudentWithItsOwnParents) {
             }
         }
     }
-}
-
-TEST_F(LocalEleves, ClassListSkipsARecordTheStoreRefusesAndKeepsTheOthers) {
-    const auto classe = [](const char* id, const std::string& nom) {
-        return ClasseDto::fromJson({{"id", id},
-                                    {"nom", nom},
-                                    {"niveau", "college_6e"},
-                                    {"anneeAcademique", "2025-2026"},
-                                    {"etablissementId", "etab_1"}});
-    };
-    run(local->cacherListeClasses(
-        {classe("c1", "6e A"), classe("c2", std::string(51, 'x')), classe("c3", "6e B")}));
-    EXPECT_EQ(column("SELECT id FROM classes ORDER BY id"), (std::vector<std::string>{"c1", "c3"}));
-    const auto classes = run(local->obtenirClasses());
-    ASSERT_EQ(classes.size(), 2u);
-    EXPECT_EQ(classes[0].niveau, NiveauScolaire::sixieme);
 }
 
 TEST_F(LocalEleves, OfflineStudentsShareNoMatriculeAndAreFoundByNameOnly) {

@@ -1,12 +1,13 @@
 // The student and class model, its JSON and row forms, and the clock-made ids.
 
+#include "core/school_register/classe.h"
+#include "core/school_register/eleve.h"
+#include "core/school_register/eleve_dto.h"
+#include "core/school_register/eleve_mappers.h"
 #include "core/utils/clock_id_generator.h"
 #include "features/classes/data/models/classe_dto.h"
 #include "features/classes/data/models/classe_mappers.h"
-#include "features/classes/domain/entities/classe.h"
-#include "features/eleves/data/models/eleve_dto.h"
-#include "features/eleves/data/models/eleve_mappers.h"
-#include "features/eleves/domain/entities/eleve.h"
+#include "features/classes/domain/entities/filtre_classes.h"
 #include "features/eleves/domain/entities/filtre_eleves.h"
 #include "framework/async/clock.h"
 #include "framework/json/json_error.h"

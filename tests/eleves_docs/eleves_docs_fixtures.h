@@ -3,8 +3,8 @@
 // Students, classes and a fixed day for the student documents, and the documents read back.
 
 #include "core/pdf/en_tete_etablissement.h"
-#include "features/classes/domain/entities/classe.h"
-#include "features/eleves/domain/entities/eleve.h"
+#include "core/school_register/classe.h"
+#include "core/school_register/eleve.h"
 #include "framework/async/clock.h"
 #include "framework/pdf/laid_out_document.h"
 #include "support/pdf_reader.h"

@@ -2,7 +2,7 @@
 
 #include "eleves_docs_fixtures.h"
 
-#include "features/eleves/presentation/pdf/feuille_presence_pdf_generator.h"
+#include "features/classes/presentation/pdf/feuille_presence_pdf_generator.h"
 
 using namespace korvane;
 using namespace korvane::test;

@@ -2,7 +2,7 @@
 
 #include "eleves_docs_fixtures.h"
 
-#include "features/eleves/presentation/pdf/liste_classe_pdf_generator.h"
+#include "features/classes/presentation/pdf/liste_classe_pdf_generator.h"
 
 using namespace korvane;
 using namespace korvane::test;

@@ -3,13 +3,14 @@
 #include "support/classes_fixture.h"
 
 #include "core/core_providers.h"
+#include "core/widgets/eleve_card.h"
+#include "features/classes/presentation/providers/classes_providers.h"
 #include "features/eleves/presentation/pages/eleve_detail_page.h"
 #include "features/eleves/presentation/pages/eleves_list_page.h"
 #include "features/eleves/presentation/providers/eleves_providers.h"
 #include "features/eleves/presentation/widgets/choix_dialog.h"
-#include "features/eleves/presentation/widgets/eleve_card.h"
 #include "features/eleves/presentation/widgets/filtre_eleves_bar.h"
-#include "features/lmd/data/parcours_lmd_provider.h"
+#include "features/lmd/presentation/providers/parcours_lmd_provider.h"
 #include "framework/pdf/memory_print_sink.h"
 #include "framework/state/provider_scope.h"
 #include "framework/ui/snack_bar.h"
@@ -63,6 +64,8 @@ protected:
     void creerScope(std::vector<state::Override> autres = {}) {
         repository_ = std::make_shared<EleveRepositoryImpl>(remote, local, connectivity, queue, 5000ms);
         autres.push_back(eleveRepositoryProvider.overrideWithValue(repository_));
+        autres.push_back(classeRepositoryProvider.overrideWithValue(
+            std::make_shared<ClasseRepositoryImpl>(classeRemote, classeLocal, connectivity, queue, 5000ms)));
         autres.push_back(apiClientProvider.overrideWithValue(api));
         autres.push_back(parcoursLmdProvider.overrideWith(
             [this](state::Ref&) { return ready(parcours); }));

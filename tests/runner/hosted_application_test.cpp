@@ -1,8 +1,8 @@
 // The application logic's entry point as the engine's module runs it, in process: the published
 // services in place of the application's own, and the synchronisation scope it installs.
 #include "core/sync/sync_providers.h"
-#include "features/eleves/presentation/providers/eleves_providers.h"
 #include "entry/hosted_application.h"
+#include "features/classes/presentation/providers/classes_providers.h"
 #include "framework/pdf/dialog_print_sink.h"
 #include "framework/pdf/memory_print_sink.h"
 #include "main.h"
@@ -63,7 +63,7 @@ TEST(HostedApplicationTest, ATaskOutlivingTheStopFindsTheServicesGoneNotDeleted)
     // A list of classes waits behind a job that holds the store.
     std::promise<void> letGo;
     auto holding = start(store->run([held = letGo.get_future().share()](sql::Connection&) { held.wait(); }));
-    auto classes = start(scope.read(eleveRepositoryProvider)->obtenirClasses());
+    auto classes = start(scope.read(classeRepositoryProvider)->obtenirClasses());
 
     lent.giveBack();
     published.reset();

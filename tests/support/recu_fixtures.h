@@ -4,7 +4,7 @@
 
 #include "core/auth/user.h"
 #include "core/pdf/en_tete_etablissement.h"
-#include "features/eleves/domain/entities/eleve.h"
+#include "core/school_register/eleve.h"
 #include "features/frais/domain/entities/paiement.h"
 #include "support/pdf_reader.h"
 

@@ -1,8 +1,9 @@
 #include "features/classes/data/datasources/classe_local_data_source.h"
 
 #include "core/database/daos/dao_support.h"
+#include "core/school_register/eleve_mappers.h"
+#include "core/school_register/etablissement_provisoire.h"
 #include "features/classes/data/models/classe_mappers.h"
-#include "features/eleves/data/models/eleve_mappers.h"
 
 namespace korvane {
 
@@ -129,6 +130,38 @@ QCoro::Task<std::vector<Eleve>> ClasseLocalDataSourceImpl::obtenirElevesSansClas
     auto awaited12 = dao.findElevesSansClasse(std::move(etablissementId));
     const std::vector<EleveRow> rows = co_await std::move(awaited12);
     co_return sansParents(rows);
+}
+
+QCoro::Task<std::vector<Classe>> ClasseLocalDataSourceImpl::obtenirClasses() {
+    auto db = database_;
+    const ClassesDao dao = classesDao_;
+    auto awaited8 = dao.findAll();
+    const std::vector<ClasseRow> rows = co_await std::move(awaited8);
+    std::vector<Classe> classes;
+    classes.reserve(rows.size());
+    for (const ClasseRow& row : rows)
+        classes.push_back(ClasseRowMapper::toEntity(row));
+    co_return classes;
+}
+
+// One transaction for the whole list; each class under its own savepoint, so a class the store
+// refuses is rolled back alone and the others are kept.
+QCoro::Task<void> ClasseLocalDataSourceImpl::cacherClassesRecues(std::vector<ClasseDto> classes) {
+    auto db = database_;
+    const ClassesDao dao = classesDao_;
+    auto awaited10 = db->transaction([dao, classes = std::move(classes)](sql::Connection& c) {
+        for (const ClasseDto& classe : classes) {
+            try {
+                c.transaction([&](sql::Connection& inner) {
+                    inner.upsert(etablissementProvisoire(classe.etablissementId));
+                    dao.upsert(inner, ClasseDtoMapper::toCompanion(classe));
+                });
+            } catch (const sql::SqlException&) {
+                // A class the store refuses is left out; the list goes on.
+            }
+        }
+    });
+    co_await std::move(awaited10);
 }
 
 } // namespace korvane

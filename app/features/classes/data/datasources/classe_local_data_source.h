@@ -4,8 +4,9 @@
 #include "core/database/daos/classes_dao.h"
 #include "core/database/daos/eleves_dao.h"
 #include "core/database/daos/sync_queue_dao.h"
-#include "features/classes/domain/entities/classe.h"
-#include "features/eleves/domain/entities/eleve.h"
+#include "core/school_register/classe.h"
+#include "core/school_register/eleve.h"
+#include "features/classes/data/models/classe_dto.h"
 
 #include <QStringList>
 
@@ -47,6 +48,11 @@ public:
     // Without parents.
     virtual QCoro::Task<std::vector<Eleve>> obtenirElevesDeClasse(QString classeId) = 0;
     virtual QCoro::Task<std::vector<Eleve>> obtenirElevesSansClasse(QString etablissementId) = 0;
+    // The active cached classes, for the student form.
+    virtual QCoro::Task<std::vector<Classe>> obtenirClasses() = 0;
+    // The classes as received, each under a savepoint of its own with its establishment's
+    // placeholder row: one the store refuses is skipped.
+    virtual QCoro::Task<void> cacherClassesRecues(std::vector<ClasseDto> classes) = 0;
 };
 
 class ClasseLocalDataSourceImpl : public ClasseLocalDataSource {
@@ -65,6 +71,8 @@ public:
     QCoro::Task<void> retablir(EtatClasse etat) override;
     QCoro::Task<std::vector<Eleve>> obtenirElevesDeClasse(QString classeId) override;
     QCoro::Task<std::vector<Eleve>> obtenirElevesSansClasse(QString etablissementId) override;
+    QCoro::Task<std::vector<Classe>> obtenirClasses() override;
+    QCoro::Task<void> cacherClassesRecues(std::vector<ClasseDto> classes) override;
 
 private:
     std::shared_ptr<AppDatabase> database_;

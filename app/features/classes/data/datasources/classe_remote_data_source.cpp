@@ -1,7 +1,8 @@
 #include "features/classes/data/datasources/classe_remote_data_source.h"
 
+#include "core/school_register/dto_json.h"
 #include "core/utils/app_logger.h"
-#include "features/eleves/data/models/dto_json.h"
+#include "core/utils/clock_id_generator.h"
 #include "framework/http/path_segment.h"
 #include "framework/json/json_reading.h"
 
@@ -141,6 +142,28 @@ ClasseRemoteDataSourceImpl::obtenirElevesSansClasse(QString etablissementId) {
     auto awaited10 = api->client().get(QStringLiteral("/eleves"), std::move(params));
     const http::Response answer = co_await std::move(awaited10);
     co_return listOf<EleveDto>(answer, "élèves");
+}
+
+QCoro::Task<std::vector<ClasseDto>> ClasseRemoteDataSourceImpl::obtenirClasses() {
+    auto api = apiClient_;
+    auto awaited9 = api->client().get(QStringLiteral("/classes"));
+    const http::Response answer = co_await std::move(awaited9);
+    co_return listOf<ClasseDto>(answer, "classes");
+}
+
+QCoro::Task<ClasseDto> ClasseRemoteDataSourceImpl::creerClasse(QString anneeAcademique,
+                                                              QString etablissementId, QString niveau,
+                                                              QString nom) {
+    auto api = apiClient_;
+    Json body = Json::object();
+    body["id"] = dto_json::text(ClockIdGenerator::milliseconds(QStringLiteral("cls_")));
+    body["nom"] = dto_json::text(nom);
+    body["niveau"] = dto_json::text(niveau);
+    body["anneeAcademique"] = dto_json::text(anneeAcademique);
+    body["etablissementId"] = dto_json::text(etablissementId);
+    auto awaited10 = api->client().post(QStringLiteral("/classes"), std::move(body));
+    const http::Response answer = co_await std::move(awaited10);
+    co_return classeOf(answer);
 }
 
 } // namespace korvane

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "core/network/api_client.h"
+#include "core/school_register/eleve_dto.h"
 #include "features/classes/data/models/classe_dto.h"
-#include "features/eleves/data/models/eleve_dto.h"
 
 #include <QString>
 #include <QStringList>
@@ -44,6 +44,11 @@ public:
     virtual QCoro::Task<void> desaffecterEleves(QString classeId, QStringList eleveIds) = 0;
     virtual QCoro::Task<std::vector<EleveDto>> obtenirElevesDeClasse(QString classeId) = 0;
     virtual QCoro::Task<std::vector<EleveDto>> obtenirElevesSansClasse(QString etablissementId) = 0;
+    // GET "/classes" with no query key.
+    virtual QCoro::Task<std::vector<ClasseDto>> obtenirClasses() = 0;
+    // The class id is made here: "cls_" and the time in milliseconds.
+    virtual QCoro::Task<ClasseDto> creerClasse(QString anneeAcademique, QString etablissementId,
+                                               QString niveau, QString nom) = 0;
 };
 
 class ClasseRemoteDataSourceImpl final : public ClasseRemoteDataSource {
@@ -59,6 +64,9 @@ public:
     QCoro::Task<void> desaffecterEleves(QString classeId, QStringList eleveIds) override;
     QCoro::Task<std::vector<EleveDto>> obtenirElevesDeClasse(QString classeId) override;
     QCoro::Task<std::vector<EleveDto>> obtenirElevesSansClasse(QString etablissementId) override;
+    QCoro::Task<std::vector<ClasseDto>> obtenirClasses() override;
+    QCoro::Task<ClasseDto> creerClasse(QString anneeAcademique, QString etablissementId, QString niveau,
+                                       QString nom) override;
 
 private:
     std::shared_ptr<ApiClient> apiClient_;

@@ -1,6 +1,6 @@
 #include "features/classes/data/models/classe_dto.h"
 
-#include "features/eleves/data/models/dto_json.h"
+#include "core/school_register/dto_json.h"
 #include "framework/json/json_reading.h"
 
 namespace korvane {

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "core/database/tables/classes_table.h"
+#include "core/school_register/classe.h"
 #include "features/classes/data/models/classe_dto.h"
-#include "features/classes/domain/entities/classe.h"
 
 namespace korvane {
 

@@ -1,10 +1,11 @@
 #include "features/classes/data/repositories/classe_repository_impl.h"
 
+#include "core/school_register/eleve_failures.h"
+#include "core/school_register/eleve_mappers.h"
 #include "core/utils/app_logger.h"
+#include "core/utils/bounded_wait.h"
 #include "core/utils/read_through_refresh.h"
 #include "features/classes/data/models/classe_mappers.h"
-#include "features/eleves/data/models/eleve_mappers.h"
-#include "features/eleves/data/repositories/eleve_failures.h"
 #include "framework/async/fire_and_forget.h"
 #include "framework/json/json_error.h"
 #include "framework/sql/sql_exception.h"
@@ -186,6 +187,24 @@ QCoro::Task<Result<Unit>> envoyerOuRetablir(Parts parts, std::optional<EtatClass
         co_await std::move(retour);
     }
     co_return fail(failureFor(elevesFailures(), *refus));
+}
+
+QCoro::Task<void> refreshClassesActives(Parts parts) {
+    std::vector<ClasseDto> classes;
+    bool recues = false;
+    try {
+        auto awaited7 = parts.remote->obtenirClasses();
+        classes = co_await std::move(awaited7);
+        recues = true;
+    } catch (const http::HttpError& e) {
+        appLogger().w(QStringLiteral("Refresh classes échoué : ") + messageOf(e));
+        if (isAccessRefusal(e))
+            throw;
+    }
+    if (recues) {
+        auto awaited8 = parts.local->cacherClassesRecues(std::move(classes));
+        co_await std::move(awaited8);
+    }
 }
 
 } // namespace
@@ -447,6 +466,44 @@ QCoro::Task<Result<std::vector<Eleve>>> ClasseRepositoryImpl::eleves(QString id,
     }
     appLogger().e(QStringLiteral("Lecture locale des élèves échouée"), describe(echec));
     co_return fail(CacheFailure::standard());
+}
+
+QCoro::Task<Result<std::vector<Classe>>> ClasseRepositoryImpl::obtenirClasses() {
+    const Parts parts = parts_;
+    const auto attente = wait_;
+    std::exception_ptr echec;
+    try {
+        auto awaited32 = parts.local->obtenirClasses();
+        std::vector<Classe> locales = co_await std::move(awaited32);
+        auto awaited33 = parts.connectivity->isConnected();
+        const bool enLigne = co_await std::move(awaited33);
+        if (!enLigne)
+            co_return Result<std::vector<Classe>>::success(std::move(locales));
+        auto awaited34 = finishedWithin(refreshClassesActives(parts), attente);
+        const bool aTemps = co_await std::move(awaited34);
+        if (!aTemps)
+            co_return Result<std::vector<Classe>>::success(std::move(locales));
+        auto awaited35 = parts.local->obtenirClasses();
+        std::vector<Classe> apres = co_await std::move(awaited35);
+        co_return Result<std::vector<Classe>>::success(std::move(apres));
+    } catch (const http::HttpError& e) {
+        co_return fail(failureFor(elevesFailures(), e));
+    } catch (...) {
+        echec = std::current_exception();
+    }
+    appLogger().e(QStringLiteral("Lecture des classes locales échouée"), describe(echec));
+    co_return fail(CacheFailure::standard());
+}
+
+QCoro::Task<Result<Classe>> ClasseRepositoryImpl::creerClasse(QString anneeAcademique, QString etablissementId,
+                                                             QString niveau, QString nom) {
+    const Parts parts = parts_;
+    auto envoi = parts.remote->creerClasse(anneeAcademique, etablissementId, niveau, nom);
+    auto appel = remoteCall(elevesFailures(), std::move(envoi));
+    const Result<ClasseDto> classe = co_await std::move(appel);
+    if (classe.isFailure())
+        co_return fail(classe.failure());
+    co_return Result<Classe>::success(ClasseDtoMapper::toEntity(classe.value()));
 }
 
 } // namespace korvane

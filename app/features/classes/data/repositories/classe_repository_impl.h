@@ -35,6 +35,9 @@ public:
     QCoro::Task<Result<Unit>> desaffecterEleves(QString classeId, QStringList eleveIds) override;
     QCoro::Task<Result<std::vector<Eleve>>> obtenirElevesDeClasse(QString classeId) override;
     QCoro::Task<Result<std::vector<Eleve>>> obtenirElevesSansClasse(QString etablissementId) override;
+    QCoro::Task<Result<std::vector<Classe>>> obtenirClasses() override;
+    QCoro::Task<Result<Classe>> creerClasse(QString anneeAcademique, QString etablissementId, QString niveau,
+                                            QString nom) override;
 
     struct Parts {
         std::shared_ptr<ClasseRemoteDataSource> remote;

@@ -1,8 +1,9 @@
 #pragma once
 
 #include "core/errors/result.h"
-#include "features/classes/domain/entities/classe.h"
-#include "features/eleves/domain/entities/eleve.h"
+#include "core/school_register/classe.h"
+#include "core/school_register/eleve.h"
+#include "features/classes/domain/entities/filtre_classes.h"
 
 #include <QString>
 #include <QStringList>
@@ -29,6 +30,11 @@ public:
     virtual QCoro::Task<Result<Unit>> desaffecterEleves(QString classeId, QStringList eleveIds) = 0;
     virtual QCoro::Task<Result<std::vector<Eleve>>> obtenirElevesDeClasse(QString classeId) = 0;
     virtual QCoro::Task<Result<std::vector<Eleve>>> obtenirElevesSansClasse(QString etablissementId) = 0;
+    // The active cached classes, for the student form.
+    virtual QCoro::Task<Result<std::vector<Classe>>> obtenirClasses() = 0;
+    // Online only; the level is sent as given.
+    virtual QCoro::Task<Result<Classe>> creerClasse(QString anneeAcademique, QString etablissementId,
+                                                    QString niveau, QString nom) = 0;
 };
 
 } // namespace korvane

@@ -1,6 +1,6 @@
 #include "features/classes/domain/usecases/classes_usecases.h"
 
-#include "features/eleves/domain/usecases/eleves_usecases.h"
+#include "core/utils/form_validation.h"
 
 #include <QRegularExpression>
 
@@ -114,6 +114,10 @@ QCoro::Task<Result<std::vector<Eleve>>> ObtenirElevesDeClasseUseCase::call(QStri
 
 QCoro::Task<Result<std::vector<Eleve>>> ObtenirElevesSansClasseUseCase::call(QString etablissementId) const {
     return repository_->obtenirElevesSansClasse(std::move(etablissementId));
+}
+
+QCoro::Task<Result<std::vector<Classe>>> ObtenirClassesUseCase::call() const {
+    return repository_->obtenirClasses();
 }
 
 } // namespace korvane

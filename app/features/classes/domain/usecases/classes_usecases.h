@@ -52,6 +52,17 @@ KORVANE_CLASSE_USE_CASE(ObtenirElevesSansClasseUseCase, Result<std::vector<Eleve
 
 #undef KORVANE_CLASSE_USE_CASE
 
+// The active cached classes, refreshed: the class picker of the student pages.
+class ObtenirClassesUseCase {
+public:
+    explicit ObtenirClassesUseCase(std::shared_ptr<ClasseRepository> repository)
+        : repository_(std::move(repository)) {}
+    QCoro::Task<Result<std::vector<Classe>>> call() const;
+
+private:
+    std::shared_ptr<ClasseRepository> repository_;
+};
+
 // The field errors of a new class, in the order the form shows them.
 FieldErrors verifierCreationClasse(const Classe& classe);
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/errors/result.h"
-#include "features/eleves/domain/entities/eleve.h"
+#include "core/school_register/eleve.h"
 #include "framework/state/async_value.h"
 #include "framework/state/consumer_widget.h"
 

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "core/errors/result.h"
-#include "features/classes/domain/entities/classe.h"
-#include "features/eleves/domain/entities/eleve.h"
+#include "core/school_register/classe.h"
+#include "core/school_register/eleve.h"
 #include "framework/state/async_value.h"
 #include "framework/state/consumer_widget.h"
 

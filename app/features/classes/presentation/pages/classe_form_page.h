@@ -1,6 +1,6 @@
 #pragma once
 
-#include "features/classes/domain/entities/classe.h"
+#include "core/school_register/classe.h"
 #include "framework/state/consumer_widget.h"
 
 #include <optional>

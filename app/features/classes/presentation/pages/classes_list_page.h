@@ -1,7 +1,7 @@
 #pragma once
 
+#include "core/school_register/classe.h"
 #include "core/widgets/bloc_erreur.h"
-#include "features/classes/domain/entities/classe.h"
 #include "framework/state/consumer_widget.h"
 
 #include <QPointer>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/errors/failures.h"
-#include "features/classes/domain/entities/classe.h"
+#include "core/school_register/classe.h"
 #include "framework/state/notifier.h"
 #include "framework/state/provider.h"
 

@@ -52,6 +52,8 @@ const state::Provider<std::shared_ptr<ObtenirElevesDeClasseUseCase>> obtenirElev
     useCase<ObtenirElevesDeClasseUseCase>();
 const state::Provider<std::shared_ptr<ObtenirElevesSansClasseUseCase>>
     obtenirElevesSansClasseUseCaseProvider = useCase<ObtenirElevesSansClasseUseCase>();
+const state::Provider<std::shared_ptr<ObtenirClassesUseCase>> obtenirClassesUseCaseProvider =
+    useCase<ObtenirClassesUseCase>();
 
 FiltreClasses FiltreClassesNotifier::build() {
     ref().watch(sessionUserIdProvider);
@@ -59,6 +61,7 @@ FiltreClasses FiltreClassesNotifier::build() {
 }
 
 const state::NotifierProvider<FiltreClassesNotifier> filtreClassesProvider;
+const state::NotifierProvider<ClassChangesNotifier> classChangesProvider;
 
 const state::FutureProvider<Result<std::vector<Classe>>>
     classesListeProvider([](state::Ref& ref) -> QCoro::Task<Result<std::vector<Classe>>> {
@@ -74,6 +77,13 @@ const state::Family<state::FutureProvider<Result<Classe>>, QString>
         const auto cas = ref.watch(obtenirClasseUseCaseProvider);
         auto awaited2 = cas->call(classeId);
         co_return co_await std::move(awaited2);
+    });
+
+const state::FutureProvider<Result<std::vector<Classe>>>
+    classesProvider([](state::Ref& ref) -> QCoro::Task<Result<std::vector<Classe>>> {
+        const auto cas = ref.watch(obtenirClassesUseCaseProvider);
+        auto awaited5 = cas->call();
+        co_return co_await std::move(awaited5);
     });
 
 const state::Family<state::FutureProvider<Result<std::vector<Eleve>>>, QString>

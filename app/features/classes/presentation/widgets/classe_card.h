@@ -1,7 +1,7 @@
 #pragma once
 
+#include "core/school_register/classe.h"
 #include "core/widgets/card_delegate.h"
-#include "features/classes/domain/entities/classe.h"
 
 #include <QAbstractListModel>
 #include <QColor>

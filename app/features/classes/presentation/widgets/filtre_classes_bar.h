@@ -1,7 +1,8 @@
 #pragma once
 
+#include "core/school_register/classe.h"
 #include "core/widgets/filter_bar_parts.h"
-#include "features/classes/domain/entities/classe.h"
+#include "features/classes/domain/entities/filtre_classes.h"
 #include "framework/state/consumer_widget.h"
 
 #include <QAbstractButton>

@@ -11,7 +11,6 @@
 #include "core/widgets/pull_to_refresh_area.h"
 #include "features/annees_academiques/data/annees_academiques_data.h"
 #include "features/auth/presentation/providers/auth_notifier.h"
-#include "features/communication/presentation/widgets/cloche_annonces.h"
 #include "features/dashboard/presentation/providers/dashboard_providers.h"
 #include "features/dashboard/presentation/widgets/avatar_button.h"
 #include "features/dashboard/presentation/widgets/flow_layout.h"
@@ -73,7 +72,7 @@ QString DashboardPage::formaterPourcentage(double fraction) {
     return t + QChar(0x00A0) + QLatin1Char('%');
 }
 
-DashboardPage::DashboardPage(state::ProviderScope& scope, QWidget* parent)
+DashboardPage::DashboardPage(state::ProviderScope& scope, QWidget* cloche, QWidget* parent)
     : ConsumerWidget(scope, parent)
     , anneeSelectionnee_(DateUtils::anneeAcademiqueCourante()) {
     setObjectName(QStringLiteral("dashboardPage"));
@@ -88,8 +87,9 @@ DashboardPage::DashboardPage(state::ProviderScope& scope, QWidget* parent)
             [this](int index) { choisirAnnee(selecteurAnnee_->itemText(index)); });
     appBar_->addAction(selecteurAnnee_);
 
-    cloche_ = new ClocheAnnonces(scope, appBar_);
-    appBar_->addAction(cloche_);
+    cloche_ = cloche;
+    if (cloche_)
+        appBar_->addAction(cloche_);
 
     boutonSync_ = new SyncButton(appBar_);
     connect(boutonSync_, &QToolButton::clicked, this, &DashboardPage::synchroniser);

@@ -33,7 +33,8 @@ class SyncButton;
 class DashboardPage : public state::ConsumerWidget {
     Q_OBJECT
 public:
-    explicit DashboardPage(state::ProviderScope& scope, QWidget* parent = nullptr);
+    // `cloche` is the announcements bell, taken into the top bar (none when null).
+    explicit DashboardPage(state::ProviderScope& scope, QWidget* cloche = nullptr, QWidget* parent = nullptr);
 
     const QString& anneeSelectionnee() const { return anneeSelectionnee_; }
     void choisirAnnee(const QString& annee);
@@ -42,7 +43,8 @@ public:
 
     ui::AppBar* appBar() const { return appBar_; }
     QComboBox* selecteurAnnee() const { return selecteurAnnee_; }
-    ClocheAnnonces* cloche() const { return cloche_; }
+    // The bell as it was handed over, read as its own type where that type is known.
+    template <typename Bell = ClocheAnnonces> Bell* cloche() const { return qobject_cast<Bell*>(cloche_); }
     SyncButton* boutonSync() const { return boutonSync_; }
     QToolButton* boutonParametres() const { return boutonParametres_; }
     AvatarButton* avatar() const { return avatar_; }
@@ -70,7 +72,7 @@ private:
     QString anneeSelectionnee_;
     ui::AppBar* appBar_ = nullptr;
     QComboBox* selecteurAnnee_ = nullptr;
-    ClocheAnnonces* cloche_ = nullptr;
+    QWidget* cloche_ = nullptr;
     SyncButton* boutonSync_ = nullptr;
     QToolButton* boutonParametres_ = nullptr;
     AvatarButton* avatar_ = nullptr;

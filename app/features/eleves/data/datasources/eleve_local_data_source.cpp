@@ -1,7 +1,7 @@
 #include "features/eleves/data/datasources/eleve_local_data_source.h"
 
-#include "features/classes/data/models/classe_mappers.h"
-#include "features/eleves/data/models/eleve_mappers.h"
+#include "core/school_register/eleve_mappers.h"
+#include "core/school_register/etablissement_provisoire.h"
 
 #include <QHash>
 #include <QSet>
@@ -55,14 +55,7 @@ Eleve EleveLocalDataSourceImpl::hydrater(const EleveRow& row, const std::vector<
 
 EleveLocalDataSourceImpl::EleveLocalDataSourceImpl(std::shared_ptr<AppDatabase> database)
     : database_(std::move(database))
-    , elevesDao_(*database_)
-    , classesDao_(*database_) {}
-
-EtablissementsTableCompanion
-EleveLocalDataSourceImpl::etablissementProvisoire(const QString& etablissementId) {
-    return EtablissementsTableCompanion::insert(etablissementId, QStringLiteral("(en cours)"),
-                                                QStringLiteral("secondaire"));
-}
+    , elevesDao_(*database_) {}
 
 // Rows, parents and links are read in one job, the parents of the whole list together.
 QCoro::Task<std::vector<Eleve>> EleveLocalDataSourceImpl::rechercher(EleveFilterCriteria criteres) {
@@ -162,48 +155,6 @@ QCoro::Task<bool> EleveLocalDataSourceImpl::mettreAJourStatut(QString id, QStrin
             return trouve;
         });
     co_return co_await std::move(awaited7);
-}
-
-QCoro::Task<std::vector<Classe>> EleveLocalDataSourceImpl::obtenirClasses() {
-    auto db = database_;
-    const ClassesDao dao = classesDao_;
-    auto awaited8 = dao.findAll();
-    const std::vector<ClasseRow> rows = co_await std::move(awaited8);
-    std::vector<Classe> classes;
-    classes.reserve(rows.size());
-    for (const ClasseRow& row : rows)
-        classes.push_back(ClasseRowMapper::toEntity(row));
-    co_return classes;
-}
-
-QCoro::Task<void> EleveLocalDataSourceImpl::cacherClasse(ClasseDto classe) {
-    auto db = database_;
-    const ClassesDao dao = classesDao_;
-    auto awaited9 = db->transaction([dao, classe = std::move(classe)](sql::Connection& c) {
-        c.upsert(etablissementProvisoire(classe.etablissementId));
-        dao.upsert(c, ClasseDtoMapper::toCompanion(classe));
-    });
-    co_await std::move(awaited9);
-}
-
-// One transaction for the whole list; each class under its own savepoint, so a class the store
-// refuses is rolled back alone and the others are kept.
-QCoro::Task<void> EleveLocalDataSourceImpl::cacherListeClasses(std::vector<ClasseDto> classes) {
-    auto db = database_;
-    const ClassesDao dao = classesDao_;
-    auto awaited10 = db->transaction([dao, classes = std::move(classes)](sql::Connection& c) {
-        for (const ClasseDto& classe : classes) {
-            try {
-                c.transaction([&](sql::Connection& inner) {
-                    inner.upsert(etablissementProvisoire(classe.etablissementId));
-                    dao.upsert(inner, ClasseDtoMapper::toCompanion(classe));
-                });
-            } catch (const sql::SqlException&) {
-                // A class the store refuses is left out; the list goes on.
-            }
-        }
-    });
-    co_await std::move(awaited10);
 }
 
 } // namespace korvane

@@ -1,12 +1,9 @@
 #pragma once
 
 #include "core/database/app_database.h"
-#include "core/database/daos/classes_dao.h"
 #include "core/database/daos/eleves_dao.h"
-#include "features/classes/data/models/classe_dto.h"
-#include "features/classes/domain/entities/classe.h"
-#include "features/eleves/data/models/eleve_dto.h"
-#include "features/eleves/domain/entities/eleve.h"
+#include "core/school_register/eleve.h"
+#include "core/school_register/eleve_dto.h"
 
 #include <qcoro/qcorotask.h>
 
@@ -18,7 +15,7 @@
 
 namespace korvane {
 
-// The students kept in the local store, and the small class list of the student form.
+// The students kept in the local store.
 // Operations raise the store's error (sql::SqlException).
 class EleveLocalDataSource {
 public:
@@ -42,11 +39,6 @@ public:
     virtual QCoro::Task<void> supprimer(QString id) = 0;
     // Sets the status (and `aussi` in the same transaction); false for an unknown student.
     virtual QCoro::Task<bool> mettreAJourStatut(QString id, QString statut, MemeTransaction aussi = {}) = 0;
-    // The active cached classes.
-    virtual QCoro::Task<std::vector<Classe>> obtenirClasses() = 0;
-    virtual QCoro::Task<void> cacherClasse(ClasseDto classe) = 0;
-    // Each class in turn; one that cannot be cached is skipped.
-    virtual QCoro::Task<void> cacherListeClasses(std::vector<ClasseDto> classes) = 0;
 };
 
 class EleveLocalDataSourceImpl : public EleveLocalDataSource {
@@ -60,23 +52,15 @@ public:
     cacherListeEleves(std::vector<EleveDto> eleves) override;
     QCoro::Task<void> supprimer(QString id) override;
     QCoro::Task<bool> mettreAJourStatut(QString id, QString statut, MemeTransaction aussi = {}) override;
-    QCoro::Task<std::vector<Classe>> obtenirClasses() override;
-    QCoro::Task<void> cacherClasse(ClasseDto classe) override;
-    QCoro::Task<void> cacherListeClasses(std::vector<ClasseDto> classes) override;
 
     // The student with its parents in the order given; a parent takes its first link, and reads
     // as "autre", not the main parent, when it has none.
     static Eleve hydrater(const EleveRow& row, const std::vector<ParentRow>& parents,
                           const std::vector<ParentEleveRow>& liens);
 
-    // The establishment row that students and classes point at, named "(en cours)" until the
-    // establishments feature knows better.
-    static EtablissementsTableCompanion etablissementProvisoire(const QString& etablissementId);
-
 private:
     std::shared_ptr<AppDatabase> database_;
     ElevesDao elevesDao_;
-    ClassesDao classesDao_;
 };
 
 } // namespace korvane

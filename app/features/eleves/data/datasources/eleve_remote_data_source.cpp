@@ -1,8 +1,7 @@
 #include "features/eleves/data/datasources/eleve_remote_data_source.h"
 
-#include "core/utils/clock_id_generator.h"
-#include "features/eleves/data/models/dto_json.h"
-#include "features/eleves/domain/entities/statut_eleve.h"
+#include "core/school_register/dto_json.h"
+#include "core/school_register/statut_eleve.h"
 #include "framework/http/path_segment.h"
 #include "framework/json/json_reading.h"
 
@@ -128,28 +127,6 @@ QCoro::Task<void> EleveRemoteDataSourceImpl::enregistrerParents(QString eleveId,
         auto awaited8 = api->client().post(parentPath + QStringLiteral("/eleves"), std::move(lien));
         co_await std::move(awaited8);
     }
-}
-
-QCoro::Task<std::vector<ClasseDto>> EleveRemoteDataSourceImpl::obtenirClasses() {
-    auto api = apiClient_;
-    auto awaited9 = api->client().get(QStringLiteral("/classes"));
-    const http::Response answer = co_await std::move(awaited9);
-    co_return listOf<ClasseDto>(answer, "classes");
-}
-
-QCoro::Task<ClasseDto> EleveRemoteDataSourceImpl::creerClasse(QString anneeAcademique,
-                                                              QString etablissementId, QString niveau,
-                                                              QString nom) {
-    auto api = apiClient_;
-    Json body = Json::object();
-    body["id"] = dto_json::text(ClockIdGenerator::milliseconds(QStringLiteral("cls_")));
-    body["nom"] = dto_json::text(nom);
-    body["niveau"] = dto_json::text(niveau);
-    body["anneeAcademique"] = dto_json::text(anneeAcademique);
-    body["etablissementId"] = dto_json::text(etablissementId);
-    auto awaited10 = api->client().post(QStringLiteral("/classes"), std::move(body));
-    const http::Response answer = co_await std::move(awaited10);
-    co_return recordOf<ClasseDto>(answer, "classe");
 }
 
 } // namespace korvane

@@ -1,8 +1,7 @@
 #pragma once
 
 #include "core/network/api_client.h"
-#include "features/classes/data/models/classe_dto.h"
-#include "features/eleves/data/models/eleve_dto.h"
+#include "core/school_register/eleve_dto.h"
 
 #include <QString>
 
@@ -40,10 +39,6 @@ public:
     virtual QCoro::Task<void> archiver(QString id, QString statut) = 0;
     // Each parent in turn: PUT, POST when the service does not know it (404), then the link.
     virtual QCoro::Task<void> enregistrerParents(QString eleveId, std::vector<ParentDto> parents) = 0;
-    virtual QCoro::Task<std::vector<ClasseDto>> obtenirClasses() = 0;
-    // The class id is made here: "cls_" and the time in milliseconds.
-    virtual QCoro::Task<ClasseDto> creerClasse(QString anneeAcademique, QString etablissementId,
-                                               QString niveau, QString nom) = 0;
 };
 
 class EleveRemoteDataSourceImpl final : public EleveRemoteDataSource {
@@ -56,9 +51,6 @@ public:
     QCoro::Task<EleveDto> modifier(EleveDto eleve) override;
     QCoro::Task<void> archiver(QString id, QString statut) override;
     QCoro::Task<void> enregistrerParents(QString eleveId, std::vector<ParentDto> parents) override;
-    QCoro::Task<std::vector<ClasseDto>> obtenirClasses() override;
-    QCoro::Task<ClasseDto> creerClasse(QString anneeAcademique, QString etablissementId, QString niveau,
-                                       QString nom) override;
 
 private:
     std::shared_ptr<ApiClient> apiClient_;

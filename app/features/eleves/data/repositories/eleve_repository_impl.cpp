@@ -1,11 +1,10 @@
 #include "features/eleves/data/repositories/eleve_repository_impl.h"
 
+#include "core/school_register/eleve_failures.h"
+#include "core/school_register/eleve_mappers.h"
 #include "core/utils/app_logger.h"
 #include "core/utils/bounded_wait.h"
 #include "core/utils/read_through_refresh.h"
-#include "features/classes/data/models/classe_mappers.h"
-#include "features/eleves/data/models/eleve_mappers.h"
-#include "features/eleves/data/repositories/eleve_failures.h"
 #include "framework/json/json_error.h"
 
 #include <QSet>
@@ -111,24 +110,6 @@ QCoro::Task<void> refreshFromApi(Parts parts, FiltreEleves filtre) {
     } catch (const std::exception& e) {
         appLogger().d(QStringLiteral(">>>>> _refreshFromApi UNEXPECTED ERROR : ") +
                       QString::fromUtf8(e.what()));
-    }
-}
-
-QCoro::Task<void> refreshClasses(Parts parts) {
-    std::vector<ClasseDto> classes;
-    bool recues = false;
-    try {
-        auto awaited7 = parts.remote->obtenirClasses();
-        classes = co_await std::move(awaited7);
-        recues = true;
-    } catch (const http::HttpError& e) {
-        appLogger().w(QStringLiteral("Refresh classes échoué : ") + messageOf(e));
-        if (isAccessRefusal(e))
-            throw;
-    }
-    if (recues) {
-        auto awaited8 = parts.local->cacherListeClasses(std::move(classes));
-        co_await std::move(awaited8);
     }
 }
 
@@ -345,44 +326,6 @@ QCoro::Task<Result<Unit>> EleveRepositoryImpl::archiver(QString id, StatutEleve 
                           describe(retour));
     }
     co_return fail(failureFor(elevesFailures(), *refus));
-}
-
-QCoro::Task<Result<std::vector<Classe>>> EleveRepositoryImpl::obtenirClasses() {
-    const Parts parts = parts_;
-    const auto attente = wait_;
-    std::exception_ptr echec;
-    try {
-        auto awaited32 = parts.local->obtenirClasses();
-        std::vector<Classe> locales = co_await std::move(awaited32);
-        auto awaited33 = parts.connectivity->isConnected();
-        const bool enLigne = co_await std::move(awaited33);
-        if (!enLigne)
-            co_return Result<std::vector<Classe>>::success(std::move(locales));
-        auto awaited34 = finishedWithin(refreshClasses(parts), attente);
-        const bool aTemps = co_await std::move(awaited34);
-        if (!aTemps)
-            co_return Result<std::vector<Classe>>::success(std::move(locales));
-        auto awaited35 = parts.local->obtenirClasses();
-        std::vector<Classe> apres = co_await std::move(awaited35);
-        co_return Result<std::vector<Classe>>::success(std::move(apres));
-    } catch (const http::HttpError& e) {
-        co_return fail(failureFor(elevesFailures(), e));
-    } catch (...) {
-        echec = std::current_exception();
-    }
-    appLogger().e(QStringLiteral("Lecture des classes locales échouée"), describe(echec));
-    co_return fail(CacheFailure::standard());
-}
-
-QCoro::Task<Result<Classe>> EleveRepositoryImpl::creerClasse(QString anneeAcademique, QString etablissementId,
-                                                             QString niveau, QString nom) {
-    const Parts parts = parts_;
-    auto envoi = parts.remote->creerClasse(anneeAcademique, etablissementId, niveau, nom);
-    auto appel = remoteCall(elevesFailures(), std::move(envoi));
-    const Result<ClasseDto> classe = co_await std::move(appel);
-    if (classe.isFailure())
-        co_return fail(classe.failure());
-    co_return Result<Classe>::success(ClasseDtoMapper::toEntity(classe.value()));
 }
 
 } // namespace korvane

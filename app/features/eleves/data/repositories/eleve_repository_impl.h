@@ -34,9 +34,6 @@ public:
     QCoro::Task<Result<Eleve>> inscrire(Eleve eleve) override;
     QCoro::Task<Result<Eleve>> modifier(Eleve eleve) override;
     QCoro::Task<Result<Unit>> archiver(QString id, StatutEleve statut) override;
-    QCoro::Task<Result<std::vector<Classe>>> obtenirClasses() override;
-    QCoro::Task<Result<Classe>> creerClasse(QString anneeAcademique, QString etablissementId, QString niveau,
-                                            QString nom) override;
 
     struct Parts {
         std::shared_ptr<EleveRemoteDataSource> remote;

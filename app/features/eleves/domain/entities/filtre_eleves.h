@@ -1,6 +1,6 @@
 #pragma once
 
-#include "features/eleves/domain/entities/statut_eleve.h"
+#include "core/school_register/statut_eleve.h"
 
 #include <QString>
 

@@ -1,8 +1,7 @@
 #pragma once
 
 #include "core/errors/result.h"
-#include "features/classes/domain/entities/classe.h"
-#include "features/eleves/domain/entities/eleve.h"
+#include "core/school_register/eleve.h"
 #include "features/eleves/domain/entities/filtre_eleves.h"
 
 #include <QString>
@@ -23,11 +22,6 @@ public:
     virtual QCoro::Task<Result<Eleve>> inscrire(Eleve eleve) = 0;
     virtual QCoro::Task<Result<Eleve>> modifier(Eleve eleve) = 0;
     virtual QCoro::Task<Result<Unit>> archiver(QString id, StatutEleve statut) = 0;
-    // The active cached classes, for the student form.
-    virtual QCoro::Task<Result<std::vector<Classe>>> obtenirClasses() = 0;
-    // Online only; the level is sent as given.
-    virtual QCoro::Task<Result<Classe>> creerClasse(QString anneeAcademique, QString etablissementId,
-                                                    QString niveau, QString nom) = 0;
 };
 
 } // namespace korvane

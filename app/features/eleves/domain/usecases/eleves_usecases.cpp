@@ -1,31 +1,9 @@
 #include "features/eleves/domain/usecases/eleves_usecases.h"
 
+#include "core/utils/form_validation.h"
 #include "framework/async/clock.h"
 
 namespace korvane {
-
-namespace validation {
-
-void poser(FieldErrors& erreurs, const QString& cle, const QString& message) {
-    for (auto& [k, m] : erreurs) {
-        if (k == cle) {
-            m = message;
-            return;
-        }
-    }
-    erreurs.emplace_back(cle, message);
-}
-
-bool aErreur(const FieldErrors& erreurs, const QString& cle) {
-    return fieldError(erreurs, cle).has_value();
-}
-
-void limiter(FieldErrors& erreurs, const QString& cle, const QString& texte, qsizetype maximum) {
-    if (texte.size() > maximum && !aErreur(erreurs, cle))
-        poser(erreurs, cle, QStringLiteral("%1 caractères maximum").arg(maximum));
-}
-
-} // namespace validation
 
 namespace {
 
@@ -113,10 +91,6 @@ QCoro::Task<Result<Eleve>> ModifierEleveUseCase::call(Eleve eleve) const {
 
 QCoro::Task<Result<Unit>> ArchiverEleveUseCase::call(ArchiverEleveParams params) const {
     return repository_->archiver(std::move(params.eleveId), params.statut);
-}
-
-QCoro::Task<Result<std::vector<Classe>>> ObtenirClassesUseCase::call() const {
-    return repository_->obtenirClasses();
 }
 
 } // namespace korvane

@@ -70,24 +70,4 @@ private:
     std::shared_ptr<EleveRepository> repository_;
 };
 
-class ObtenirClassesUseCase {
-public:
-    explicit ObtenirClassesUseCase(std::shared_ptr<EleveRepository> repository)
-        : repository_(std::move(repository)) {}
-    QCoro::Task<Result<std::vector<Classe>>> call() const;
-
-private:
-    std::shared_ptr<EleveRepository> repository_;
-};
-
-namespace validation {
-inline const QString formulaireInvalide = QStringLiteral("Le formulaire contient des erreurs.");
-// Sets the message of `cle`, in place when the key is already there.
-void poser(FieldErrors& erreurs, const QString& cle, const QString& message);
-bool aErreur(const FieldErrors& erreurs, const QString& cle);
-// "<n> caractères maximum" when the text is longer than the store allows (UTF-16 code units, as
-// the store's integrity check counts).
-void limiter(FieldErrors& erreurs, const QString& cle, const QString& texte, qsizetype maximum);
-} // namespace validation
-
 } // namespace korvane

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "core/school_register/eleve.h"
 #include "core/widgets/bloc_erreur.h"
-#include "features/eleves/domain/entities/eleve.h"
 #include "framework/state/consumer_widget.h"
 
 #include <QColor>

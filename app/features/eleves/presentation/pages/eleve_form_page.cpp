@@ -7,6 +7,7 @@
 #include "core/utils/date_utils.h"
 #include "core/utils/validators.h"
 #include "core/widgets/icone.h"
+#include "features/classes/presentation/providers/classes_providers.h"
 #include "features/eleves/presentation/providers/eleves_providers.h"
 #include "features/eleves/presentation/widgets/nouvelle_classe_dialog.h"
 #include "framework/async/clock.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/errors/failures.h"
-#include "features/eleves/domain/entities/eleve.h"
+#include "core/school_register/eleve.h"
 #include "features/eleves/presentation/providers/eleve_form_notifier.h"
 #include "features/eleves/presentation/widgets/image_picker.h"
 #include "features/eleves/presentation/widgets/parent_form_section.h"

@@ -1,8 +1,8 @@
 #include "features/eleves/presentation/pdf/fiche_eleve_pdf_generator.h"
 
+#include "core/pdf/documents_eleves_communs.h"
 #include "core/pdf/pdf_header.h"
 #include "core/utils/date_utils.h"
-#include "features/eleves/presentation/pdf/documents_eleves_communs.h"
 #include "framework/async/clock.h"
 
 namespace korvane {

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "features/classes/domain/entities/classe.h"
-#include "features/eleves/domain/entities/eleve.h"
+#include "core/school_register/classe.h"
+#include "core/school_register/eleve.h"
 #include "framework/pdf/document.h"
 #include "framework/pdf/laid_out_document.h"
 

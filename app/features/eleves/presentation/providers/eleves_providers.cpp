@@ -2,6 +2,7 @@
 
 #include "core/auth/session_providers.h"
 #include "core/core_providers.h"
+#include "features/classes/presentation/providers/classes_providers.h"
 #include "features/eleves/data/repositories/eleve_repository_impl.h"
 
 namespace korvane {
@@ -17,6 +18,12 @@ const state::Provider<std::shared_ptr<EleveLocalDataSource>>
     eleveLocalDataSourceProvider([](state::Ref& ref) -> std::shared_ptr<EleveLocalDataSource> {
         return std::make_shared<EleveLocalDataSourceImpl>(ref.watch(databaseProvider));
     });
+
+// A student's class changes with the classes: invalidated as the classes' readers are, rebuilt
+// when next read or at once when watched.
+void readAgainAfterClassChanges(state::Ref& ref) {
+    ref.listen(classChangesProvider, [r = &ref](const int&) { r->invalidateSelf(); });
+}
 
 template <typename UseCase> state::Provider<std::shared_ptr<UseCase>> useCase() {
     return state::Provider<std::shared_ptr<UseCase>>(
@@ -44,8 +51,6 @@ const state::Provider<std::shared_ptr<ModifierEleveUseCase>> modifierEleveUseCas
     useCase<ModifierEleveUseCase>();
 const state::Provider<std::shared_ptr<ArchiverEleveUseCase>> archiverEleveUseCaseProvider =
     useCase<ArchiverEleveUseCase>();
-const state::Provider<std::shared_ptr<ObtenirClassesUseCase>> obtenirClassesUseCaseProvider =
-    useCase<ObtenirClassesUseCase>();
 
 FiltreEleves FiltreElevesNotifier::build() {
     // Empty again for each user: one account never sees another's search text.
@@ -57,21 +62,16 @@ const state::NotifierProvider<FiltreElevesNotifier> filtreElevesProvider;
 
 const state::FutureProvider<Result<std::vector<Eleve>>>
     elevesListeProvider([](state::Ref& ref) -> QCoro::Task<Result<std::vector<Eleve>>> {
+        readAgainAfterClassChanges(ref);
         const FiltreEleves filtre = ref.watch(filtreElevesProvider);
         const auto cas = ref.watch(rechercherElevesUseCaseProvider);
         auto awaited1 = cas->call(filtre);
         co_return co_await std::move(awaited1);
     });
 
-const state::FutureProvider<Result<std::vector<Classe>>>
-    classesProvider([](state::Ref& ref) -> QCoro::Task<Result<std::vector<Classe>>> {
-        const auto cas = ref.watch(obtenirClassesUseCaseProvider);
-        auto awaited2 = cas->call();
-        co_return co_await std::move(awaited2);
-    });
-
 const state::Family<state::FutureProvider<Result<Eleve>>, QString>
     eleveDetailProvider([](state::Ref& ref, const QString& id) -> QCoro::Task<Result<Eleve>> {
+        readAgainAfterClassChanges(ref);
         const QString eleveId = id;
         const auto cas = ref.watch(obtenirEleveUseCaseProvider);
         auto awaited3 = cas->call(eleveId);

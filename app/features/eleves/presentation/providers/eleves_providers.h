@@ -25,14 +25,12 @@ extern const state::Provider<std::shared_ptr<ObtenirEleveUseCase>> obtenirEleveU
 extern const state::Provider<std::shared_ptr<InscrireEleveUseCase>> inscrireEleveUseCaseProvider;
 extern const state::Provider<std::shared_ptr<ModifierEleveUseCase>> modifierEleveUseCaseProvider;
 extern const state::Provider<std::shared_ptr<ArchiverEleveUseCase>> archiverEleveUseCaseProvider;
-extern const state::Provider<std::shared_ptr<ObtenirClassesUseCase>> obtenirClassesUseCaseProvider;
 
 extern const state::NotifierProvider<FiltreElevesNotifier> filtreElevesProvider;
 // A repository failure is a value (a Result holding it); only an error the repository does not
-// convert is the provider's error. An answer for a filter since replaced is dropped.
+// convert is the provider's error. An answer for a filter since replaced is dropped. The list and
+// the details read again after a change of classes (classChangesProvider).
 extern const state::FutureProvider<Result<std::vector<Eleve>>> elevesListeProvider;
-// The active cached classes, refreshed.
-extern const state::FutureProvider<Result<std::vector<Classe>>> classesProvider;
 extern const state::Family<state::FutureProvider<Result<Eleve>>, QString> eleveDetailProvider;
 
 } // namespace korvane

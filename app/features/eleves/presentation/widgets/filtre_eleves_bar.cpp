@@ -3,6 +3,7 @@
 #include "core/theme/palette.h"
 #include "core/widgets/filter_bar_parts.h"
 #include "core/widgets/icone.h"
+#include "features/classes/presentation/providers/classes_providers.h"
 #include "features/eleves/presentation/providers/eleves_providers.h"
 #include "framework/ui/spinner.h"
 #include "framework/ui/text.h"

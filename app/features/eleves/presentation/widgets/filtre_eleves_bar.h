@@ -1,7 +1,7 @@
 #pragma once
 
+#include "core/school_register/classe.h"
 #include "core/widgets/filter_bar_parts.h"
-#include "features/classes/domain/entities/classe.h"
 #include "features/eleves/domain/entities/filtre_eleves.h"
 #include "framework/state/consumer_widget.h"
 

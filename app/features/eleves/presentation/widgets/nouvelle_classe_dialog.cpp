@@ -3,7 +3,7 @@
 #include "core/auth/session_providers.h"
 #include "core/theme/palette.h"
 #include "core/widgets/icone.h"
-#include "features/eleves/presentation/providers/eleves_providers.h"
+#include "features/classes/presentation/providers/classes_providers.h"
 #include "framework/async/clock.h"
 #include "framework/async/fire_and_forget.h"
 #include "framework/state/provider_scope.h"
@@ -138,10 +138,11 @@ void NouvelleClasseDialog::setCreation(bool enCours) {
 }
 
 // A coroutine of its own, its arguments held by value in its frame: it outlives the dialog.
-QCoro::Task<> NouvelleClasseDialog::envoyer(std::shared_ptr<EleveRepository> repository, QString annee,
+QCoro::Task<> NouvelleClasseDialog::envoyer(std::shared_ptr<ClasseRepository> repository, QString annee,
                                             QString etablissementId, QString niveau, QString nom,
                                             QPointer<NouvelleClasseDialog> self) {
-    const Result<Classe> r = co_await repository->creerClasse(annee, etablissementId, niveau, nom);
+    auto creation = repository->creerClasse(annee, etablissementId, niveau, nom);
+    const Result<Classe> r = co_await std::move(creation);
     if (!self || !self->isVisible())
         co_return;
     if (r.isFailure()) {
@@ -164,7 +165,7 @@ void NouvelleClasseDialog::creer() {
     }
     setCreation(true);
     const QString annee = anneeAcademique(async::clock().nowLocal().date());
-    auto repository = scope_.read(eleveRepositoryProvider);
+    auto repository = scope_.read(classeRepositoryProvider);
     QPointer<NouvelleClasseDialog> self(this);
     async::fireAndForget(
         envoyer(repository, annee, etablissementId, niveauChoisi(), nom_->text().trimmed(), self),

@@ -16,7 +16,7 @@ class QPushButton;
 
 namespace korvane {
 
-class EleveRepository;
+class ClasseRepository;
 namespace state {
 class ProviderScope;
 }
@@ -49,7 +49,7 @@ public:
 
 private:
     void creer();
-    static QCoro::Task<> envoyer(std::shared_ptr<EleveRepository> repository, QString annee,
+    static QCoro::Task<> envoyer(std::shared_ptr<ClasseRepository> repository, QString annee,
                                  QString etablissementId, QString niveau, QString nom,
                                  QPointer<NouvelleClasseDialog> self);
     void setCreation(bool enCours);

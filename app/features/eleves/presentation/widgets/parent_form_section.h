@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/errors/failures.h"
-#include "features/eleves/domain/entities/eleve.h"
+#include "core/school_register/eleve.h"
 
 #include <QFrame>
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/auth/user.h"
-#include "features/eleves/domain/entities/eleve.h"
+#include "core/school_register/eleve.h"
 #include "features/frais/domain/entities/paiement.h"
 #include "features/frais/presentation/pdf/recu_paiement_pdf_generator.h"
 #include "features/frais/presentation/widgets/paiement_form_widget.h"

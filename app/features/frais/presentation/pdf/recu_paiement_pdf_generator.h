@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/auth/user.h"
-#include "features/eleves/domain/entities/eleve.h"
+#include "core/school_register/eleve.h"
 #include "features/frais/domain/entities/paiement.h"
 #include "framework/pdf/document.h"
 #include "framework/pdf/laid_out_document.h"

@@ -3,7 +3,7 @@
 // The cash desk's two panes: the student search and the payment for the chosen student.
 
 #include "core/errors/result.h"
-#include "features/eleves/domain/entities/eleve.h"
+#include "core/school_register/eleve.h"
 #include "features/frais/domain/entities/dossier_eleve_key.h"
 #include "features/frais/domain/entities/dossier_financier.h"
 #include "features/frais/presentation/widgets/paiement_form_widget.h"

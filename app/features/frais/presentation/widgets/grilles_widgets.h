@@ -2,7 +2,7 @@
 
 // The pieces of the schedule list and of the schedule editor.
 
-#include "features/classes/domain/entities/classe.h"
+#include "core/school_register/classe.h"
 #include "features/frais/domain/entities/grille_tarifaire.h"
 #include "framework/ui/card.h"
 #include "framework/ui/clickable.h"

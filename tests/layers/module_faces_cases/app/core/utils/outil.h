@@ -1,0 +1,3 @@
+#pragma once
+
+#include "features/eleves/domain/eleve.h"

@@ -1,0 +1,1 @@
+#include "app/features/eleves/domain/eleve.h"

@@ -1,0 +1,3 @@
+#pragma once
+
+#include "features/classes/presentation/providers/classes_providers.h"

@@ -1,0 +1,1 @@
+#include "../providers/eleves_providers.h"

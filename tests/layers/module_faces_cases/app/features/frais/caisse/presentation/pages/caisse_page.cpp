@@ -1,0 +1,5 @@
+#include "features/frais/caisse/presentation/widgets/caisse_panes.h"
+#include "features/frais/data/frais_repository_impl.h"
+#include "features/frais/domain/paiement.h"
+#include "features/frais/journal/presentation/widgets/journal_table.h"
+#include "features/frais/journal/presentation/widgets/rapport_dialog.h"
