@@ -1,11 +1,11 @@
 #pragma once
 
-#include "features/frais/domain/entities/frais_enumeration.h"
+#include "core/utils/enumeration.h"
 
 namespace korvane {
 
 // How a payment was made.
-class ModePaiement : public FraisEnumeration<ModePaiement> {
+class ModePaiement : public Enumeration<ModePaiement> {
 public:
     enum Value {
         especes,
@@ -30,13 +30,13 @@ public:
     QString categorie() const;
 
     static constexpr const char* kNomType = "ModePaiement";
-    static constexpr std::array<FraisEnumEntry, 6> kEntries{{
-        FraisEnumEntry{"especes", "especes", "Espèces", "Paiement en espèces à la caisse"},
-        FraisEnumEntry{"nitaTransfert", "nita_transfert", "Nita transfert", "Paiement par transfert Nita"},
-        FraisEnumEntry{"amanata", "amanata", "Amanata", "Paiement par transfert Amanata"},
-        FraisEnumEntry{"airtelMoney", "airtel_money", "Airtel Money", "Paiement via Airtel Money Niger"},
-        FraisEnumEntry{"cheque", "cheque", "Chèque", "Chèque bancaire"},
-        FraisEnumEntry{"virement", "virement", "Virement", "Virement bancaire"},
+    static constexpr std::array<EnumEntry, 6> kEntries{{
+        EnumEntry{"especes", "especes", "Espèces", "Paiement en espèces à la caisse"},
+        EnumEntry{"nitaTransfert", "nita_transfert", "Nita transfert", "Paiement par transfert Nita"},
+        EnumEntry{"amanata", "amanata", "Amanata", "Paiement par transfert Amanata"},
+        EnumEntry{"airtelMoney", "airtel_money", "Airtel Money", "Paiement via Airtel Money Niger"},
+        EnumEntry{"cheque", "cheque", "Chèque", "Chèque bancaire"},
+        EnumEntry{"virement", "virement", "Virement", "Virement bancaire"},
     }};
 
 private:
@@ -45,4 +45,4 @@ private:
 
 } // namespace korvane
 
-KORVANE_FRAIS_ENUM_STD_HASH(ModePaiement)
+KORVANE_ENUM_STD_HASH(ModePaiement)
