@@ -2,7 +2,7 @@
 // and Alt+Left and the mouse's back button pop a stacked page anywhere in the application.
 #include "app_fixture.h"
 #include "core/routing/placeholder_page.h"
-#include "features/dashboard/presentation/widgets/kpi_card.h"
+#include "core/widgets/kpi_card.h"
 #include "features/dashboard/presentation/widgets/module_chip.h"
 
 #include <QApplication>
