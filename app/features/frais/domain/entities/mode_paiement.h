@@ -16,6 +16,11 @@ public:
         virement,
     };
 
+    struct Entry : EnumEntry {
+        // The icon every page draws the mode with (app/assets/icons).
+        const char* icone;
+    };
+
     constexpr ModePaiement(Value value)
         : value_(value) {}
     constexpr operator Value() const { return value_; }
@@ -28,15 +33,16 @@ public:
     }
     // "especes", "mobile_money" or "banque": how the cash desk groups the modes.
     QString categorie() const;
+    QString icone() const { return QString::fromUtf8(entry().icone); }
 
     static constexpr const char* kNomType = "ModePaiement";
-    static constexpr std::array<EnumEntry, 6> kEntries{{
-        EnumEntry{"especes", "especes", "Espèces", "Paiement en espèces à la caisse"},
-        EnumEntry{"nitaTransfert", "nita_transfert", "Nita transfert", "Paiement par transfert Nita"},
-        EnumEntry{"amanata", "amanata", "Amanata", "Paiement par transfert Amanata"},
-        EnumEntry{"airtelMoney", "airtel_money", "Airtel Money", "Paiement via Airtel Money Niger"},
-        EnumEntry{"cheque", "cheque", "Chèque", "Chèque bancaire"},
-        EnumEntry{"virement", "virement", "Virement", "Virement bancaire"},
+    static constexpr std::array<Entry, 6> kEntries{{
+        {{"especes", "especes", "Espèces", "Paiement en espèces à la caisse"}, "payments"},
+        {{"nitaTransfert", "nita_transfert", "Nita transfert", "Paiement par transfert Nita"}, "smartphone"},
+        {{"amanata", "amanata", "Amanata", "Paiement par transfert Amanata"}, "smartphone"},
+        {{"airtelMoney", "airtel_money", "Airtel Money", "Paiement via Airtel Money Niger"}, "smartphone"},
+        {{"cheque", "cheque", "Chèque", "Chèque bancaire"}, "receipt"},
+        {{"virement", "virement", "Virement", "Virement bancaire"}, "account_balance"},
     }};
 
 private:

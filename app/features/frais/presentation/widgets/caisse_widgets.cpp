@@ -138,22 +138,6 @@ QColor couleurMode(ModePaiement mode) {
     return palette::green;
 }
 
-QString iconeMode(ModePaiement mode) {
-    switch (mode.value()) {
-    case ModePaiement::especes:
-        return QStringLiteral("payments");
-    case ModePaiement::nitaTransfert:
-    case ModePaiement::amanata:
-    case ModePaiement::airtelMoney:
-        return QStringLiteral("telephone_mobile");
-    case ModePaiement::cheque:
-        return QStringLiteral("document");
-    case ModePaiement::virement:
-        return QStringLiteral("business");
-    }
-    return QStringLiteral("payments");
-}
-
 QString texteAcquitte(double pourcentage) {
     const double borne = std::clamp(pourcentage, 0.0, 100.0);
     return QString::number(static_cast<qint64>(std::floor(borne + 0.5))) + QStringLiteral("% acquitté");

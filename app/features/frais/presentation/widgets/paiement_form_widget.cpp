@@ -84,7 +84,7 @@ protected:
         p.drawRoundedRect(r, r.height() / 2, r.height() / 2);
         const QColor encre = isChecked() ? palette::white : couleur_;
         const int x = 14;
-        p.drawPixmap(x, (height() - 18) / 2, pixmapIcone(caisse_ui::iconeMode(mode_), encre, 18));
+        p.drawPixmap(x, (height() - 18) / 2, pixmapIcone(mode_.icone(), encre, 18));
         p.setPen(isChecked() ? palette::white : kTexteFonce);
         p.setFont(font());
         p.drawText(QRect(x + 18 + 8, 0, width() - x - 26, height()), Qt::AlignLeft | Qt::AlignVCenter,
