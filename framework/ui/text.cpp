@@ -56,4 +56,11 @@ QLabel* makeText(Text role, const QString& text, const TextLook& look, QWidget* 
     return label;
 }
 
+QLabel* makeText(Text role, const QString& text, const TextLook& look, QAnyStringView objectName,
+                 QWidget* parent) {
+    QLabel* label = makeText(role, text, look, parent);
+    label->setObjectName(objectName);
+    return label;
+}
+
 } // namespace korvane::ui

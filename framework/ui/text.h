@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QAnyStringView>
 #include <QColor>
 #include <QFont>
 #include <QString>
@@ -53,6 +54,9 @@ QColor textColor(const TextLook& look);
 // A plain-text label in `role`'s font and colour. Call setTextFormat(Qt::RichText) only for
 // text the application composes itself from escaped pieces.
 QLabel* makeText(Text role, const QString& text = {}, const TextLook& look = {}, QWidget* parent = nullptr);
+// The same with an object name, by which pages and tests find the label.
+QLabel* makeText(Text role, const QString& text, const TextLook& look, QAnyStringView objectName,
+                 QWidget* parent = nullptr);
 // Gives an existing label the role's look (a row turning red, a label made elsewhere).
 void setTextLook(QLabel* label, Text role, const TextLook& look = {});
 

@@ -1,7 +1,7 @@
+#include "core/widgets/kpi_card.h"
 #include "core/widgets/pull_to_refresh_area.h"
 #include "features/communication/presentation/widgets/cloche_annonces.h"
 #include "features/dashboard/presentation/widgets/avatar_button.h"
-#include "features/dashboard/presentation/widgets/kpi_card.h"
 #include "features/dashboard/presentation/widgets/kpi_grid.h"
 #include "features/dashboard/presentation/widgets/module_chip.h"
 #include "features/dashboard/presentation/widgets/sync_button.h"

@@ -1,7 +1,7 @@
 // No page is a dead end: every built page's back arrow and every stand-in page lead back to the dashboard,
 // and Alt+Left and the mouse's back button pop a stacked page anywhere in the application.
 #include "core/routing/placeholder_page.h"
-#include "features/dashboard/presentation/widgets/kpi_card.h"
+#include "core/widgets/kpi_card.h"
 #include "features/dashboard/presentation/widgets/module_chip.h"
 #include "support/app_fixture.h"
 

@@ -1,7 +1,7 @@
 // Defects a new user met on the dashboard: server text read as markup, an unreadable year
 // list, the transport's wording in the error block, F5 ignored from the top bar.
+#include "core/widgets/kpi_card.h"
 #include "features/dashboard/presentation/widgets/avatar_button.h"
-#include "features/dashboard/presentation/widgets/kpi_card.h"
 #include "features/dashboard/presentation/widgets/sync_button.h"
 #include "framework/ui/app_bar.h"
 #include "support/app_fixture.h"

@@ -6,11 +6,11 @@
 #include "demo_fixture.h"
 
 #include "core/utils/currency_formatter.h"
+#include "core/widgets/kpi_card.h"
 #include "demo-service/demo_school.h"
 #include "features/dashboard/data/datasources/dashboard_remote_data_source.h"
 #include "features/dashboard/data/models/dashboard_snapshot.h"
 #include "features/dashboard/presentation/pages/dashboard_page.h"
-#include "features/dashboard/presentation/widgets/kpi_card.h"
 #include "features/frais/data/statistiques_paiements_data.h"
 #include "framework/json/json_reading.h"
 

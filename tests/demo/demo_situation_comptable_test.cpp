@@ -5,9 +5,9 @@
 #include "demo_fixture.h"
 
 #include "core/routing/app_routes.h"
+#include "core/widgets/kpi_card.h"
 #include "demo-service/demo_frais.h"
 #include "features/dashboard/presentation/pages/dashboard_page.h"
-#include "features/dashboard/presentation/widgets/kpi_card.h"
 #include "features/frais/data/datasources/situation_comptable_service.h"
 #include "features/frais/presentation/pages/statistiques_paiements_page.h"
 #include "framework/pdf/memory_print_sink.h"

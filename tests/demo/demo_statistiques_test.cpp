@@ -5,9 +5,9 @@
 #include "demo_fixture.h"
 
 #include "core/routing/app_routes.h"
+#include "core/widgets/kpi_card.h"
 #include "demo-service/demo_frais.h"
 #include "features/dashboard/presentation/pages/dashboard_page.h"
-#include "features/dashboard/presentation/widgets/kpi_card.h"
 #include "features/frais/presentation/pages/compte_eleve_page.h"
 #include "features/frais/presentation/pages/statistiques_paiements_page.h"
 #include "features/frais/presentation/widgets/selecteur_annee.h"

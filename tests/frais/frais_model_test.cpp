@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QSet>
 
 #include <unordered_set>
@@ -39,6 +40,16 @@ TEST(FraisEnumerations, ModePaiementReadsTheEarlierCodesAndGroupsByCategory) {
         {ModePaiement::cheque, "banque"},        {ModePaiement::virement, "banque"}};
     for (const auto& [mode, categorie] : categories)
         EXPECT_EQ(mode.categorie(), u(categorie)) << mode.toString().toStdString();
+}
+
+TEST(FraisEnumerations, EveryModeHasAnIconTheApplicationShips) {
+    QStringList icones;
+    for (ModePaiement mode : ModePaiement::values()) {
+        icones << mode.icone();
+        EXPECT_TRUE(QFile::exists(u(":/assets/icons/") + mode.icone() + u(".svg")))
+            << mode.icone().toStdString();
+    }
+    EXPECT_EQ(icones.join(u(",")), u("payments,smartphone,smartphone,smartphone,receipt,account_balance"));
 }
 
 TEST(FraisEnumerations, TablesInDeclarationOrder) {

@@ -169,6 +169,18 @@ TEST_F(HubSeul, TheGridHasFourTilesPerRowAboveSevenHundredPixelsElseTwo) {
     }
 }
 
+TEST_F(HubSeul, TheDaysFiguresShareOneRowAtTheirFixedHeight) {
+    FraisHubPage& p = ouvrir(1000);
+    const KpiCard* cartes[] = {p.stats()->total(), p.stats()->especes(), p.stats()->mobileMoney()};
+    for (const KpiCard* carte : cartes) {
+        EXPECT_EQ(carte->shape(), KpiCard::Shape::Compact);
+        EXPECT_EQ(carte->height(), 104);
+        EXPECT_EQ(carte->y(), cartes[0]->y());
+        EXPECT_NEAR(carte->width(), cartes[0]->width(), 1);
+        EXPECT_FALSE(carte->isTappable());
+    }
+}
+
 TEST_F(HubSeul, ANarrowTileCutsItsTitleToOneLineAndItsSubtitleToTwo) {
     ActionTile tuile(QStringLiteral("grid"), QStringLiteral("Grilles tarifaires de l'établissement entier"),
                      QStringLiteral("Frais par classe, par niveau, par filière et par année académique"),

@@ -47,7 +47,7 @@ TEST(UserRoleReading, CodesNamesAliasesAndEverythingElse) {
 }
 
 TEST(UserRoleReading, EveryRoleReadsBackFromItsCodeAndName) {
-    for (UserRole::Value value : UserRole::values) {
+    for (UserRole::Value value : UserRole::values()) {
         const UserRole role(value);
         EXPECT_EQ(UserRole::fromString(role.code()), value) << role.toString().toStdString();
         EXPECT_EQ(UserRole::fromString(role.name()), value) << role.toString().toStdString();
@@ -70,9 +70,9 @@ TEST(UserRoleTexts, CodesLabelsAndTextFormInOrder) {
                              "Comptable",
                              "Caissier",
                              "Parent"};
-    ASSERT_EQ(UserRole::values.size(), 10u);
+    ASSERT_EQ(UserRole::values().size(), 10u);
     for (int i = 0; i < 10; ++i) {
-        const UserRole role(UserRole::values[i]);
+        const UserRole role(UserRole::values()[std::size_t(i)]);
         EXPECT_EQ(role.code(), codes[i]);
         EXPECT_EQ(role.label(), labels[i]);
     }

@@ -87,6 +87,15 @@ TEST(TextRoles, ShowTheTextAsItsCharactersInTheRolesFontAndTheTonesColour) {
     setTextLook(row.get(), Text::Body, {.tone = Tone::Error});
     EXPECT_EQ(row->palette().color(QPalette::WindowText), c.error);
     EXPECT_EQ(row->textFormat(), Qt::PlainText);
+
+    // A name given with the role keeps the look and the parent.
+    QWidget page;
+    auto* named = makeText(Text::Caption, hostile[0], {.tone = Tone::Error}, "montant", &page);
+    EXPECT_EQ(named->objectName(), "montant");
+    EXPECT_EQ(named->parentWidget(), &page);
+    EXPECT_EQ(named->textFormat(), Qt::PlainText);
+    EXPECT_EQ(named->palette().color(QPalette::WindowText), c.error);
+    EXPECT_EQ(page.findChild<QLabel*>("montant"), named);
 }
 
 TEST(TextRoles, TheThemeDrawsTheToneOnScreen) {

@@ -1,14 +1,12 @@
 #pragma once
 
-#include <QString>
-
-#include <array>
+#include "core/utils/enumeration.h"
 
 namespace korvane {
 
 // The ten roles a user can hold, in their fixed order. Reads like an enumeration
 // (`UserRole::censeur`, `switch (role)`) and carries the wire code and the French label.
-class UserRole {
+class UserRole : public Enumeration<UserRole> {
 public:
     enum Value {
         superAdmin,
@@ -26,26 +24,34 @@ public:
     constexpr UserRole(Value value)
         : value_(value) {}
     constexpr operator Value() const { return value_; }
+    constexpr Value value() const { return value_; }
 
-    // The wire code, used in JSON and in the local users table ("super_admin").
-    QString code() const;
     // What role pickers and filters show ("Super Administrateur").
-    QString label() const;
-    // The value's name ("superAdmin").
-    QString name() const;
-    // "UserRole.superAdmin"
-    QString toString() const;
+    QString label() const { return libelle(); }
 
     // Reads a wire code, a value name or a known alias, after trimming; anything else
     // (the empty text, an upper-case code) reads as parent. Never fails.
     static UserRole fromString(const QString& text);
 
-    static constexpr std::array<Value, 10> values{
-        superAdmin, ministre, inspecteur, directeurEtablissement, censeur, surveillantGeneral, enseignant,
-        comptable,  caissier, parent};
+    // The wire code is the one of JSON and of the local users table ("super_admin").
+    static constexpr const char* kNomType = "UserRole";
+    static constexpr std::array<EnumEntry, 10> kEntries{{
+        {"superAdmin", "super_admin", "Super Administrateur"},
+        {"ministre", "ministre", "Ministre"},
+        {"inspecteur", "inspecteur", "Inspecteur"},
+        {"directeurEtablissement", "directeur_etablissement", "Directeur d'établissement"},
+        {"censeur", "censeur", "Censeur"},
+        {"surveillantGeneral", "surveillant_general", "Surveillant général"},
+        {"enseignant", "enseignant", "Enseignant"},
+        {"comptable", "comptable", "Comptable"},
+        {"caissier", "caissier", "Caissier"},
+        {"parent", "parent", "Parent"},
+    }};
 
 private:
     Value value_;
 };
 
 } // namespace korvane
+
+KORVANE_ENUM_STD_HASH(UserRole)

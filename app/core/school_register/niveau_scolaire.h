@@ -1,16 +1,14 @@
 #pragma once
 
-#include <QString>
+#include "core/utils/enumeration.h"
 
-#include <functional>
-#include <optional>
 #include <vector>
 
 namespace korvane {
 
 // A school level. Locally a class stores its level by name ("seconde"); the web service knows it
 // by its code ("lycee_2nd"); reading accepts both.
-class NiveauScolaire {
+class NiveauScolaire : public Enumeration<NiveauScolaire> {
 public:
     enum Value {
         prescolaire,
@@ -36,22 +34,21 @@ public:
         master2
     };
 
+    struct Entry : EnumEntry {
+        const char* abreviation;
+        // The label of the level's group ("Collège", "Licence", ...).
+        const char* groupe;
+    };
+
     constexpr NiveauScolaire(Value v = sixieme)
         : v_(v) {}
     constexpr operator Value() const { return v_; }
+    constexpr Value value() const { return v_; }
 
-    QString name() const;
-    QString abreviation() const;
-    QString libelle() const;
+    QString abreviation() const { return QString::fromUtf8(entry().abreviation); }
+    QString groupe() const { return QString::fromUtf8(entry().groupe); }
     int ordre() const { return static_cast<int>(v_); }
-    int index() const { return static_cast<int>(v_); }
-    // The web service's level code.
-    QString code() const;
-    // The label of the level's group ("Collège", "Licence", ...).
-    QString groupe() const;
-    QString toString() const;
 
-    static const std::vector<NiveauScolaire>& values();
     // The first level whose name or code is the text; else "doctorat" gives master2 and any
     // other text sixieme.
     static NiveauScolaire fromString(const QString& text);
@@ -64,27 +61,58 @@ public:
     static std::vector<NiveauScolaire> formation();
     static std::vector<NiveauScolaire> superieur();
 
+    static constexpr const char* kNomType = "NiveauScolaire";
+    static constexpr std::array<Entry, 21> kEntries{{
+        {{"prescolaire", "prescolaire", "Préscolaire"}, "PS", "Préscolaire"},
+        {{"ci", "primaire_ci", "Cours d'Initiation"}, "CI", "Primaire"},
+        {{"cp", "primaire_cp", "Cours Préparatoire"}, "CP", "Primaire"},
+        {{"ce1", "primaire_ce1", "Cours Élémentaire 1ère année"}, "CE1", "Primaire"},
+        {{"ce2", "primaire_ce2", "Cours Élémentaire 2ème année"}, "CE2", "Primaire"},
+        {{"cm1", "primaire_cm1", "Cours Moyen 1ère année"}, "CM1", "Primaire"},
+        {{"cm2", "primaire_cm2", "Cours Moyen 2ème année"}, "CM2", "Primaire"},
+        {{"sixieme", "college_6e", "Sixième"}, "6e", "Collège"},
+        {{"cinquieme", "college_5e", "Cinquième"}, "5e", "Collège"},
+        {{"quatrieme", "college_4e", "Quatrième"}, "4e", "Collège"},
+        {{"troisieme", "college_3e", "Troisième"}, "3e", "Collège"},
+        {{"seconde", "lycee_2nd", "Seconde"}, "2nde", "Lycée"},
+        {{"premiere", "lycee_1ere", "Première"}, "1ère", "Lycée"},
+        {{"terminale", "lycee_terminale", "Terminale"}, "Tle", "Lycée"},
+        {{"elementaire", "formation_elementaire", "Niveau élémentaire"}, "ELEM", "Niveau élémentaire"},
+        {{"moyen", "formation_moyen", "Niveau moyen"}, "MOY", "Niveau moyen"},
+        {{"licence1", "superieur_l1", "Licence 1"}, "L1", "Licence"},
+        {{"licence2", "superieur_l2", "Licence 2"}, "L2", "Licence"},
+        {{"licence3", "superieur_l3", "Licence 3"}, "L3", "Licence"},
+        {{"master1", "superieur_m1", "Master 1"}, "M1", "Master"},
+        {{"master2", "superieur_m2", "Master 2"}, "M2", "Master"},
+    }};
+
 private:
     Value v_;
 };
 
 // A class's stream; stored and sent by its name.
-class FiliereClasse {
+class FiliereClasse : public Enumeration<FiliereClasse> {
 public:
     enum Value { generale, scientifique, litteraire, technique, professionnelle };
 
     constexpr FiliereClasse(Value v = generale)
         : v_(v) {}
     constexpr operator Value() const { return v_; }
+    constexpr Value value() const { return v_; }
 
-    QString name() const;
-    QString libelle() const;
-    QString toString() const;
-    int index() const { return static_cast<int>(v_); }
-
-    static const std::vector<FiliereClasse>& values();
     // The value of that name; no text or any other text gives none.
-    static std::optional<FiliereClasse> fromStringOrNull(const std::optional<QString>& text);
+    static std::optional<FiliereClasse> fromStringOrNull(const std::optional<QString>& text) {
+        return text ? fromName(*text) : std::nullopt;
+    }
+
+    static constexpr const char* kNomType = "FiliereClasse";
+    static constexpr std::array<EnumEntry, 5> kEntries{{
+        {"generale", "generale", "Générale"},
+        {"scientifique", "scientifique", "Scientifique (C/D)"},
+        {"litteraire", "litteraire", "Littéraire (A)"},
+        {"technique", "technique", "Technique"},
+        {"professionnelle", "professionnelle", "Professionnelle"},
+    }};
 
 private:
     Value v_;
@@ -92,9 +120,5 @@ private:
 
 } // namespace korvane
 
-template <> struct std::hash<korvane::NiveauScolaire> {
-    std::size_t operator()(korvane::NiveauScolaire v) const noexcept { return std::hash<int>()(v.index()); }
-};
-template <> struct std::hash<korvane::FiliereClasse> {
-    std::size_t operator()(korvane::FiliereClasse v) const noexcept { return std::hash<int>()(v.index()); }
-};
+KORVANE_ENUM_STD_HASH(NiveauScolaire)
+KORVANE_ENUM_STD_HASH(FiliereClasse)

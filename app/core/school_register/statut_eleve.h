@@ -1,56 +1,57 @@
 #pragma once
 
-#include <QString>
-
-#include <functional>
-#include <vector>
+#include "core/utils/enumeration.h"
 
 namespace korvane {
 
-// The three enumerations of a student record. Each wraps its value list so that a value reads
-// as `StatutEleve::inscrit` and carries its texts (`libelle()`, `name()`, `toString()`).
+// The three enumerations of a student record.
 
 // Enrolment status; stored and sent by its name.
-class StatutEleve {
+class StatutEleve : public Enumeration<StatutEleve> {
 public:
     enum Value { inscrit, redoublant, transfere, abandon, diplome };
 
     constexpr StatutEleve(Value v = inscrit)
         : v_(v) {}
     constexpr operator Value() const { return v_; }
+    constexpr Value value() const { return v_; }
 
-    QString name() const;
-    QString libelle() const;
-    // "StatutEleve.inscrit"
-    QString toString() const;
-    int index() const { return static_cast<int>(v_); }
-
-    static const std::vector<StatutEleve>& values();
     // The value of that name; any other text gives inscrit.
-    static StatutEleve fromString(const QString& text);
+    static StatutEleve fromString(const QString& text) { return fromName(text).value_or(inscrit); }
+
+    static constexpr const char* kNomType = "StatutEleve";
+    static constexpr std::array<EnumEntry, 5> kEntries{{
+        {"inscrit", "inscrit", "Inscrit"},
+        {"redoublant", "redoublant", "Redoublant"},
+        {"transfere", "transfere", "Transféré"},
+        {"abandon", "abandon", "Abandon"},
+        {"diplome", "diplome", "Diplômé"},
+    }};
 
 private:
     Value v_;
 };
 
 // Sex; stored and sent by its one-letter code.
-class Sexe {
+class Sexe : public Enumeration<Sexe> {
 public:
     enum Value { masculin, feminin };
 
     constexpr Sexe(Value v = masculin)
         : v_(v) {}
     constexpr operator Value() const { return v_; }
+    constexpr Value value() const { return v_; }
 
-    QString name() const;
-    QString code() const; // "M", "F"
-    QString libelle() const;
-    QString toString() const;
-    int index() const { return static_cast<int>(v_); }
-
-    static const std::vector<Sexe>& values();
     // The value whose code equals the text in upper case; any other text gives masculin.
-    static Sexe fromCode(const QString& text);
+    static Sexe fromCode(const QString& text) {
+        return Enumeration<Sexe>::fromCode(text.toUpper()).value_or(masculin);
+    }
+
+    static constexpr const char* kNomType = "Sexe";
+    static constexpr std::array<EnumEntry, 2> kEntries{{
+        {"masculin", "M", "Masculin"},
+        {"feminin", "F", "Féminin"},
+    }};
 
 private:
     Value v_;
@@ -58,25 +59,40 @@ private:
 
 // Kinship of a parent or guardian; the student record carries the name, the parents protocol a
 // coarser server code.
-class LienParente {
+class LienParente : public Enumeration<LienParente> {
 public:
     enum Value { pere, mere, tuteur, tutrice, grandPere, grandMere, oncle, tante, frere, soeur, autre };
+
+    struct Entry : EnumEntry {
+        const char* codeServeur;
+    };
 
     constexpr LienParente(Value v = autre)
         : v_(v) {}
     constexpr operator Value() const { return v_; }
+    constexpr Value value() const { return v_; }
 
-    QString name() const;
-    QString libelle() const;
-    QString toString() const;
-    int index() const { return static_cast<int>(v_); }
     // "pere", "mere", "tuteur_legal", "grand_parent", "oncle", "tante" or "autre".
-    QString codeServeur() const;
+    QString codeServeur() const { return QString::fromUtf8(entry().codeServeur); }
 
-    static const std::vector<LienParente>& values();
     // The server codes "tuteur_legal" and "grand_parent" give tuteur and grandPere; otherwise
     // the value of that name; any other text gives autre.
     static LienParente fromString(const QString& text);
+
+    static constexpr const char* kNomType = "LienParente";
+    static constexpr std::array<Entry, 11> kEntries{{
+        {{"pere", "pere", "Père"}, "pere"},
+        {{"mere", "mere", "Mère"}, "mere"},
+        {{"tuteur", "tuteur", "Tuteur légal"}, "tuteur_legal"},
+        {{"tutrice", "tutrice", "Tutrice légale"}, "tuteur_legal"},
+        {{"grandPere", "grandPere", "Grand-père"}, "grand_parent"},
+        {{"grandMere", "grandMere", "Grand-mère"}, "grand_parent"},
+        {{"oncle", "oncle", "Oncle"}, "oncle"},
+        {{"tante", "tante", "Tante"}, "tante"},
+        {{"frere", "frere", "Frère"}, "autre"},
+        {{"soeur", "soeur", "Sœur"}, "autre"},
+        {{"autre", "autre", "Autre"}, "autre"},
+    }};
 
 private:
     Value v_;
@@ -84,12 +100,6 @@ private:
 
 } // namespace korvane
 
-template <> struct std::hash<korvane::StatutEleve> {
-    std::size_t operator()(korvane::StatutEleve v) const noexcept { return std::hash<int>()(v.index()); }
-};
-template <> struct std::hash<korvane::Sexe> {
-    std::size_t operator()(korvane::Sexe v) const noexcept { return std::hash<int>()(v.index()); }
-};
-template <> struct std::hash<korvane::LienParente> {
-    std::size_t operator()(korvane::LienParente v) const noexcept { return std::hash<int>()(v.index()); }
-};
+KORVANE_ENUM_STD_HASH(StatutEleve)
+KORVANE_ENUM_STD_HASH(Sexe)
+KORVANE_ENUM_STD_HASH(LienParente)

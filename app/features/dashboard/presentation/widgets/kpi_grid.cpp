@@ -1,6 +1,6 @@
 #include "features/dashboard/presentation/widgets/kpi_grid.h"
 
-#include "features/dashboard/presentation/widgets/kpi_card.h"
+#include "core/widgets/kpi_card.h"
 
 #include <QSizePolicy>
 

@@ -7,7 +7,7 @@ std::optional<ModePaiement> ModePaiement::fromCode(const QString& code) {
         return nitaTransfert;
     if (code == QLatin1String("moov_money"))
         return amanata;
-    return FraisEnumeration<ModePaiement>::fromCode(code);
+    return Enumeration<ModePaiement>::fromCode(code);
 }
 
 QString ModePaiement::categorie() const {

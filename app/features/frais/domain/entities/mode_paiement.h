@@ -1,11 +1,11 @@
 #pragma once
 
-#include "features/frais/domain/entities/frais_enumeration.h"
+#include "core/utils/enumeration.h"
 
 namespace korvane {
 
 // How a payment was made.
-class ModePaiement : public FraisEnumeration<ModePaiement> {
+class ModePaiement : public Enumeration<ModePaiement> {
 public:
     enum Value {
         especes,
@@ -14,6 +14,11 @@ public:
         airtelMoney,
         cheque,
         virement,
+    };
+
+    struct Entry : EnumEntry {
+        // The icon every page draws the mode with (app/assets/icons).
+        const char* icone;
     };
 
     constexpr ModePaiement(Value value)
@@ -28,15 +33,16 @@ public:
     }
     // "especes", "mobile_money" or "banque": how the cash desk groups the modes.
     QString categorie() const;
+    QString icone() const { return QString::fromUtf8(entry().icone); }
 
     static constexpr const char* kNomType = "ModePaiement";
-    static constexpr std::array<FraisEnumEntry, 6> kEntries{{
-        FraisEnumEntry{"especes", "especes", "Espèces", "Paiement en espèces à la caisse"},
-        FraisEnumEntry{"nitaTransfert", "nita_transfert", "Nita transfert", "Paiement par transfert Nita"},
-        FraisEnumEntry{"amanata", "amanata", "Amanata", "Paiement par transfert Amanata"},
-        FraisEnumEntry{"airtelMoney", "airtel_money", "Airtel Money", "Paiement via Airtel Money Niger"},
-        FraisEnumEntry{"cheque", "cheque", "Chèque", "Chèque bancaire"},
-        FraisEnumEntry{"virement", "virement", "Virement", "Virement bancaire"},
+    static constexpr std::array<Entry, 6> kEntries{{
+        {{"especes", "especes", "Espèces", "Paiement en espèces à la caisse"}, "payments"},
+        {{"nitaTransfert", "nita_transfert", "Nita transfert", "Paiement par transfert Nita"}, "smartphone"},
+        {{"amanata", "amanata", "Amanata", "Paiement par transfert Amanata"}, "smartphone"},
+        {{"airtelMoney", "airtel_money", "Airtel Money", "Paiement via Airtel Money Niger"}, "smartphone"},
+        {{"cheque", "cheque", "Chèque", "Chèque bancaire"}, "receipt"},
+        {{"virement", "virement", "Virement", "Virement bancaire"}, "account_balance"},
     }};
 
 private:
@@ -45,4 +51,4 @@ private:
 
 } // namespace korvane
 
-KORVANE_FRAIS_ENUM_STD_HASH(ModePaiement)
+KORVANE_ENUM_STD_HASH(ModePaiement)

@@ -1,11 +1,11 @@
 #pragma once
 
-#include "features/frais/domain/entities/frais_enumeration.h"
+#include "core/utils/enumeration.h"
 
 namespace korvane {
 
 // The status of a student's financial file.
-class StatutDossierFinancier : public FraisEnumeration<StatutDossierFinancier> {
+class StatutDossierFinancier : public Enumeration<StatutDossierFinancier> {
 public:
     enum Value {
         aJour,
@@ -20,11 +20,11 @@ public:
     constexpr Value value() const { return value_; }
 
     static constexpr const char* kNomType = "StatutDossierFinancier";
-    static constexpr std::array<FraisEnumEntry, 4> kEntries{{
-        FraisEnumEntry{"aJour", "a_jour", "À jour", "Tous les frais dus sont payés"},
-        FraisEnumEntry{"partiel", "partiel", "Paiement partiel", "Solde restant non échu"},
-        FraisEnumEntry{"enRetard", "en_retard", "En retard", "Au moins une échéance dépassée non soldée"},
-        FraisEnumEntry{"exonere", "exonere", "Exonéré", "Bourses et remises couvrent la totalité"},
+    static constexpr std::array<EnumEntry, 4> kEntries{{
+        EnumEntry{"aJour", "a_jour", "À jour", "Tous les frais dus sont payés"},
+        EnumEntry{"partiel", "partiel", "Paiement partiel", "Solde restant non échu"},
+        EnumEntry{"enRetard", "en_retard", "En retard", "Au moins une échéance dépassée non soldée"},
+        EnumEntry{"exonere", "exonere", "Exonéré", "Bourses et remises couvrent la totalité"},
     }};
 
 private:
@@ -33,4 +33,4 @@ private:
 
 } // namespace korvane
 
-KORVANE_FRAIS_ENUM_STD_HASH(StatutDossierFinancier)
+KORVANE_ENUM_STD_HASH(StatutDossierFinancier)

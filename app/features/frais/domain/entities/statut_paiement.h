@@ -1,11 +1,11 @@
 #pragma once
 
-#include "features/frais/domain/entities/frais_enumeration.h"
+#include "core/utils/enumeration.h"
 
 namespace korvane {
 
 // The life of a payment.
-class StatutPaiement : public FraisEnumeration<StatutPaiement> {
+class StatutPaiement : public Enumeration<StatutPaiement> {
 public:
     enum Value {
         enregistre,
@@ -20,11 +20,11 @@ public:
     constexpr Value value() const { return value_; }
 
     static constexpr const char* kNomType = "StatutPaiement";
-    static constexpr std::array<FraisEnumEntry, 4> kEntries{{
-        FraisEnumEntry{"enregistre", "enregistre", "Enregistré", "En attente de validation"},
-        FraisEnumEntry{"valide", "valide", "Validé", "Confirmé et comptabilisé"},
-        FraisEnumEntry{"annule", "annule", "Annulé", "Annulé (motif obligatoire)"},
-        FraisEnumEntry{"rembourse", "rembourse", "Remboursé", "Remboursé à l'élève"},
+    static constexpr std::array<EnumEntry, 4> kEntries{{
+        EnumEntry{"enregistre", "enregistre", "Enregistré", "En attente de validation"},
+        EnumEntry{"valide", "valide", "Validé", "Confirmé et comptabilisé"},
+        EnumEntry{"annule", "annule", "Annulé", "Annulé (motif obligatoire)"},
+        EnumEntry{"rembourse", "rembourse", "Remboursé", "Remboursé à l'élève"},
     }};
 
 private:
@@ -33,4 +33,4 @@ private:
 
 } // namespace korvane
 
-KORVANE_FRAIS_ENUM_STD_HASH(StatutPaiement)
+KORVANE_ENUM_STD_HASH(StatutPaiement)

@@ -1,11 +1,11 @@
 #pragma once
 
-#include "features/frais/domain/entities/frais_enumeration.h"
+#include "core/utils/enumeration.h"
 
 namespace korvane {
 
 // The kind of a scholarship.
-class TypeBourse : public FraisEnumeration<TypeBourse> {
+class TypeBourse : public Enumeration<TypeBourse> {
 public:
     enum Value {
         etat,
@@ -23,14 +23,14 @@ public:
     constexpr Value value() const { return value_; }
 
     static constexpr const char* kNomType = "TypeBourse";
-    static constexpr std::array<FraisEnumEntry, 7> kEntries{{
-        FraisEnumEntry{"etat", "etat", "Bourse d'État", "Bourse versée par l'État du Niger"},
-        FraisEnumEntry{"fille", "fille", "Bourse fille", "Programme « Toutes à l'école »"},
-        FraisEnumEntry{"meritant", "meritant", "Bourse mérite", "Bourse pour excellence scolaire"},
-        FraisEnumEntry{"orpheliyn", "orphelin", "Orphelin", "Aide aux orphelins"},
-        FraisEnumEntry{"partenaire", "partenaire", "Bourse partenaire", "Bourse d'une ONG / partenaire"},
-        FraisEnumEntry{"interne", "interne", "Bourse établissement", "Aide propre à l'établissement"},
-        FraisEnumEntry{"autre", "autre", "Autre", "Autre type de bourse"},
+    static constexpr std::array<EnumEntry, 7> kEntries{{
+        EnumEntry{"etat", "etat", "Bourse d'État", "Bourse versée par l'État du Niger"},
+        EnumEntry{"fille", "fille", "Bourse fille", "Programme « Toutes à l'école »"},
+        EnumEntry{"meritant", "meritant", "Bourse mérite", "Bourse pour excellence scolaire"},
+        EnumEntry{"orpheliyn", "orphelin", "Orphelin", "Aide aux orphelins"},
+        EnumEntry{"partenaire", "partenaire", "Bourse partenaire", "Bourse d'une ONG / partenaire"},
+        EnumEntry{"interne", "interne", "Bourse établissement", "Aide propre à l'établissement"},
+        EnumEntry{"autre", "autre", "Autre", "Autre type de bourse"},
     }};
 
 private:
@@ -39,4 +39,4 @@ private:
 
 } // namespace korvane
 
-KORVANE_FRAIS_ENUM_STD_HASH(TypeBourse)
+KORVANE_ENUM_STD_HASH(TypeBourse)

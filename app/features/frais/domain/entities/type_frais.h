@@ -1,11 +1,11 @@
 #pragma once
 
-#include "features/frais/domain/entities/frais_enumeration.h"
+#include "core/utils/enumeration.h"
 
 namespace korvane {
 
 // The kind of a fee line.
-class TypeFrais : public FraisEnumeration<TypeFrais> {
+class TypeFrais : public Enumeration<TypeFrais> {
 public:
     enum Value {
         inscription,
@@ -26,17 +26,17 @@ public:
     constexpr Value value() const { return value_; }
 
     static constexpr const char* kNomType = "TypeFrais";
-    static constexpr std::array<FraisEnumEntry, 10> kEntries{{
-        FraisEnumEntry{"inscription", "inscription", "Inscription", "Frais d'inscription"},
-        FraisEnumEntry{"reinscription", "reinscription", "Réinscription", "Frais de réinscription"},
-        FraisEnumEntry{"scolarite", "scolarite", "Scolarité", "Frais de scolarité annuels"},
-        FraisEnumEntry{"examen", "examen", "Examen", "Frais d'examen (CEPD/BEPC/Bac)"},
-        FraisEnumEntry{"tenue", "tenue", "Tenue", "Tenue scolaire"},
-        FraisEnumEntry{"fournitures", "fournitures", "Fournitures", "Fournitures scolaires"},
-        FraisEnumEntry{"assurance", "assurance", "Assurance", "Assurance scolaire"},
-        FraisEnumEntry{"cantine", "cantine", "Cantine", "Frais de cantine"},
-        FraisEnumEntry{"transport", "transport", "Transport", "Frais de transport"},
-        FraisEnumEntry{"autre", "autre", "Autre", "Autre frais"},
+    static constexpr std::array<EnumEntry, 10> kEntries{{
+        EnumEntry{"inscription", "inscription", "Inscription", "Frais d'inscription"},
+        EnumEntry{"reinscription", "reinscription", "Réinscription", "Frais de réinscription"},
+        EnumEntry{"scolarite", "scolarite", "Scolarité", "Frais de scolarité annuels"},
+        EnumEntry{"examen", "examen", "Examen", "Frais d'examen (CEPD/BEPC/Bac)"},
+        EnumEntry{"tenue", "tenue", "Tenue", "Tenue scolaire"},
+        EnumEntry{"fournitures", "fournitures", "Fournitures", "Fournitures scolaires"},
+        EnumEntry{"assurance", "assurance", "Assurance", "Assurance scolaire"},
+        EnumEntry{"cantine", "cantine", "Cantine", "Frais de cantine"},
+        EnumEntry{"transport", "transport", "Transport", "Frais de transport"},
+        EnumEntry{"autre", "autre", "Autre", "Autre frais"},
     }};
 
 private:
@@ -45,4 +45,4 @@ private:
 
 } // namespace korvane
 
-KORVANE_FRAIS_ENUM_STD_HASH(TypeFrais)
+KORVANE_ENUM_STD_HASH(TypeFrais)

@@ -1,11 +1,11 @@
 #pragma once
 
-#include "features/frais/domain/entities/frais_enumeration.h"
+#include "core/utils/enumeration.h"
 
 namespace korvane {
 
 // The kind of a discount.
-class TypeRemise : public FraisEnumeration<TypeRemise> {
+class TypeRemise : public Enumeration<TypeRemise> {
 public:
     enum Value {
         fratrie,
@@ -22,14 +22,14 @@ public:
     constexpr Value value() const { return value_; }
 
     static constexpr const char* kNomType = "TypeRemise";
-    static constexpr std::array<FraisEnumEntry, 6> kEntries{{
-        FraisEnumEntry{"fratrie", "fratrie", "Réduction fratrie", "Plusieurs enfants scolarisés"},
-        FraisEnumEntry{"personnel", "personnel", "Personnel établissement",
-                       "Enfant d'un agent de l'établissement"},
-        FraisEnumEntry{"ancien", "ancien", "Ancien élève", "Enfant d'ancien élève"},
-        FraisEnumEntry{"promotion", "promotion", "Promotion / réinscription anticipée", ""},
-        FraisEnumEntry{"geste", "geste", "Geste commercial", "Décision de la direction"},
-        FraisEnumEntry{"autre", "autre", "Autre", "Autre type de remise"},
+    static constexpr std::array<EnumEntry, 6> kEntries{{
+        EnumEntry{"fratrie", "fratrie", "Réduction fratrie", "Plusieurs enfants scolarisés"},
+        EnumEntry{"personnel", "personnel", "Personnel établissement",
+                  "Enfant d'un agent de l'établissement"},
+        EnumEntry{"ancien", "ancien", "Ancien élève", "Enfant d'ancien élève"},
+        EnumEntry{"promotion", "promotion", "Promotion / réinscription anticipée", ""},
+        EnumEntry{"geste", "geste", "Geste commercial", "Décision de la direction"},
+        EnumEntry{"autre", "autre", "Autre", "Autre type de remise"},
     }};
 
 private:
@@ -38,4 +38,4 @@ private:
 
 } // namespace korvane
 
-KORVANE_FRAIS_ENUM_STD_HASH(TypeRemise)
+KORVANE_ENUM_STD_HASH(TypeRemise)

@@ -178,13 +178,6 @@ Statut statutPaiement(const QString& code) {
     return {QStringLiteral("Enregistré"), palette::blue};
 }
 
-QLabel* texte(ui::Text role, const QString& t, ui::TextLook look = {}, const char* nom = nullptr) {
-    auto* l = ui::makeText(role, t, look);
-    if (nom)
-        l->setObjectName(QString::fromLatin1(nom));
-    return l;
-}
-
 // A label left, an amount right, sharing one look.
 QWidget* ligneMontant(const QString& libelle, qint64 montant, bool gras, QColor couleur, const char* nom) {
     auto* w = new QWidget;
@@ -192,9 +185,9 @@ QWidget* ligneMontant(const QString& libelle, qint64 montant, bool gras, QColor 
     auto* ligne = new QHBoxLayout(w);
     ligne->setContentsMargins(0, 2, 0, 2);
     const ui::TextLook look{.strong = gras, .color = couleur};
-    ligne->addWidget(texte(ui::Text::Body, libelle, look));
+    ligne->addWidget(ui::makeText(ui::Text::Body, libelle, look));
     ligne->addStretch(1);
-    ligne->addWidget(texte(ui::Text::Body, montantSigne(montant), look, "montant"));
+    ligne->addWidget(ui::makeText(ui::Text::Body, montantSigne(montant), look, "montant"));
     return w;
 }
 
@@ -205,7 +198,7 @@ QWidget* entete(const CompteEleve& c) {
     ligne->setContentsMargins(16, 14, 16, 14);
     auto* gauche = new QVBoxLayout;
     gauche->setSpacing(2);
-    gauche->addWidget(texte(ui::Text::Section, c.nomComplet, {}, "nomEleve"));
+    gauche->addWidget(ui::makeText(ui::Text::Section, c.nomComplet, {}, "nomEleve"));
     QString seconde = c.matricule;
     QStringList suite;
     if (c.classeNom)
@@ -214,7 +207,7 @@ QWidget* entete(const CompteEleve& c) {
         suite << *c.anneeAcademique;
     if (!suite.isEmpty())
         seconde += QStringLiteral("  ·  ") + suite.join(QStringLiteral(" · "));
-    gauche->addWidget(texte(ui::Text::Caption, seconde, {.tone = ui::Tone::Muted}, "ligneEleve"));
+    gauche->addWidget(ui::makeText(ui::Text::Caption, seconde, {.tone = ui::Tone::Muted}, "ligneEleve"));
     ligne->addLayout(gauche, 1);
     const Statut s = statutCompte(c.statut);
     auto* puce = new Puce(s.texte, s.couleur);
@@ -229,8 +222,9 @@ QWidget* resume(const CompteEleve& c) {
     auto* col = new QVBoxLayout(carte->corps());
     col->setContentsMargins(16, 14, 16, 14);
     col->setSpacing(6);
-    col->addWidget(texte(ui::Text::Caption, QStringLiteral("Reste à payer"), {.tone = ui::Tone::Muted}));
-    col->addWidget(texte(
+    col->addWidget(
+        ui::makeText(ui::Text::Caption, QStringLiteral("Reste à payer"), {.tone = ui::Tone::Muted}));
+    col->addWidget(ui::makeText(
         ui::Text::Figure, CurrencyFormatter::format(c.reste),
         {.size = ui::TextSize::Large, .strong = true, .color = c.reste != 0 ? palette::green : kVertSucces},
         "resteAPayer"));
@@ -238,8 +232,8 @@ QWidget* resume(const CompteEleve& c) {
     barre->setObjectName(QStringLiteral("barreProgression"));
     col->addWidget(barre);
     const long long p = std::llround(c.progression() * 100.0);
-    col->addWidget(texte(ui::Text::Caption, QStringLiteral("%1 % payé").arg(p), {.tone = ui::Tone::Muted},
-                         "pourcentagePaye"));
+    col->addWidget(ui::makeText(ui::Text::Caption, QStringLiteral("%1 % payé").arg(p),
+                                {.tone = ui::Tone::Muted}, "pourcentagePaye"));
     col->addWidget(new Separateur);
     col->addWidget(ligneMontant(QStringLiteral("Total des frais"), c.brut, false, {}, "ligneBrut"));
     if (c.reductions >= 1)
@@ -253,11 +247,11 @@ QWidget* resume(const CompteEleve& c) {
     if (c.prochaineEcheance && c.prochaineEcheance->dateEcheance) {
         col->addWidget(new Separateur);
         const ProchaineEcheance& p = *c.prochaineEcheance;
-        auto* l = texte(ui::Text::Body,
-                        QStringLiteral("Prochaine échéance : tranche %1, %2 avant le %3")
-                            .arg(p.numeroTranche)
-                            .arg(montantSigne(p.reste), dateCourte(*p.dateEcheance)),
-                        {}, "prochaineEcheance");
+        auto* l = ui::makeText(ui::Text::Body,
+                               QStringLiteral("Prochaine échéance : tranche %1, %2 avant le %3")
+                                   .arg(p.numeroTranche)
+                                   .arg(montantSigne(p.reste), dateCourte(*p.dateEcheance)),
+                               {}, "prochaineEcheance");
         l->setWordWrap(true);
         col->addWidget(l);
     }
@@ -270,8 +264,10 @@ QWidget* chiffre(const QString& libelle, qint64 montant, QColor couleur) {
     auto* col = new QVBoxLayout(w);
     col->setContentsMargins(0, 0, 0, 0);
     col->setSpacing(0);
-    col->addWidget(texte(ui::Text::Caption, libelle, {.tone = ui::Tone::Muted, .size = ui::TextSize::Small}));
-    auto* m = texte(ui::Text::Body, montantSigne(montant), {.strong = true, .color = couleur}, "montant");
+    col->addWidget(
+        ui::makeText(ui::Text::Caption, libelle, {.tone = ui::Tone::Muted, .size = ui::TextSize::Small}));
+    auto* m =
+        ui::makeText(ui::Text::Body, montantSigne(montant), {.strong = true, .color = couleur}, "montant");
     m->setMinimumWidth(0);
     col->addWidget(m);
     return w;
@@ -285,18 +281,19 @@ QWidget* trancheCard(const EcheanceCompte& e) {
     col->setContentsMargins(20, 12, 16, 12);
     col->setSpacing(4);
     auto* haut = new QHBoxLayout;
-    haut->addWidget(texte(ui::Text::Body, e.libelle, {.strong = true}, "libelleTranche"), 1);
+    haut->addWidget(ui::makeText(ui::Text::Body, e.libelle, {.strong = true}, "libelleTranche"), 1);
     auto* puce = new Puce(s.texte, s.couleur);
     puce->setObjectName(QStringLiteral("puceTranche"));
     haut->addWidget(puce);
     col->addLayout(haut);
-    col->addWidget(texte(ui::Text::Caption, QStringLiteral("Échéance : ") + dateCourte(e.dateEcheance),
-                         {.tone = ui::Tone::Muted}, "dateTranche"));
+    col->addWidget(ui::makeText(ui::Text::Caption, QStringLiteral("Échéance : ") + dateCourte(e.dateEcheance),
+                                {.tone = ui::Tone::Muted}, "dateTranche"));
     if (e.reduction >= 1)
-        col->addWidget(texte(ui::Text::Caption,
-                             CurrencyFormatter::format(e.brut) + QStringLiteral(" \u2212 ") +
-                                 CurrencyFormatter::format(e.reduction) + QStringLiteral(" de réduction"),
-                             {.color = kVertSucces}, "reductionTranche"));
+        col->addWidget(ui::makeText(ui::Text::Caption,
+                                    CurrencyFormatter::format(e.brut) + QStringLiteral(" \u2212 ") +
+                                        CurrencyFormatter::format(e.reduction) +
+                                        QStringLiteral(" de réduction"),
+                                    {.color = kVertSucces}, "reductionTranche"));
     auto* chiffres = new QHBoxLayout;
     chiffres->addWidget(chiffre(QStringLiteral("À payer"), e.net, {}), 1);
     chiffres->addWidget(chiffre(QStringLiteral("Payé"), e.paye, {}), 1);
@@ -314,19 +311,20 @@ QWidget* paiementTile(const PaiementCompte& p) {
     ligne->setContentsMargins(16, 10, 16, 10);
     auto* gauche = new QVBoxLayout;
     gauche->setSpacing(2);
-    gauche->addWidget(texte(ui::Text::Body, p.numeroRecu ? *p.numeroRecu : QStringLiteral("Reçu en attente"),
-                            {.strong = true}, "numeroRecu"));
+    gauche->addWidget(ui::makeText(ui::Text::Body,
+                                   p.numeroRecu ? *p.numeroRecu : QStringLiteral("Reçu en attente"),
+                                   {.strong = true}, "numeroRecu"));
     QStringList details;
     if (p.datePaiement)
         details << dateCourte(*p.datePaiement);
     details << libelleMode(p.mode);
-    gauche->addWidget(texte(ui::Text::Caption, details.join(QStringLiteral(" · ")), {.tone = ui::Tone::Muted},
-                            "detailsPaiement"));
+    gauche->addWidget(ui::makeText(ui::Text::Caption, details.join(QStringLiteral(" · ")),
+                                   {.tone = ui::Tone::Muted}, "detailsPaiement"));
     ligne->addLayout(gauche, 1);
     auto* droite = new QVBoxLayout;
     droite->setSpacing(4);
-    auto* montant =
-        texte(ui::Text::Body, CurrencyFormatter::format(p.montant), {.strong = true}, "montantPaiement");
+    auto* montant = ui::makeText(ui::Text::Body, CurrencyFormatter::format(p.montant), {.strong = true},
+                                 "montantPaiement");
     if (p.statut == QLatin1String("annule")) {
         QFont barre = montant->font();
         barre.setStrikeOut(true);

@@ -67,10 +67,6 @@ protected:
     }
 };
 
-QLabel* legende(const QString& texte) {
-    return ui::makeText(ui::Text::Caption, texte, {.tone = ui::Tone::Muted});
-}
-
 // A label with its icon before it.
 QWidget* libelle(const QString& nomIcone, const QString& texte) {
     auto* ligne = new QWidget;
@@ -80,7 +76,7 @@ QWidget* libelle(const QString& nomIcone, const QString& texte) {
     auto* image = new QLabel;
     image->setPixmap(pixmapIcone(nomIcone, kGrisSection, 16));
     l->addWidget(image);
-    l->addWidget(legende(texte));
+    l->addWidget(ui::makeText(ui::Text::Caption, texte, {.tone = ui::Tone::Muted}));
     l->addStretch(1);
     return ligne;
 }

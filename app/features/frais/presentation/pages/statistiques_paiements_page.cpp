@@ -41,16 +41,10 @@ constexpr int kLargeurDeuxColonnes = 1100;
 constexpr int kLargeurEtroite = 820;
 constexpr int kLargeurLarge = 1200;
 
-QLabel* texte(ui::Text role, const QString& t, ui::TextLook look, const char* nom) {
-    auto* l = ui::makeText(role, t, look);
-    l->setObjectName(QString::fromLatin1(nom));
-    return l;
-}
-
 Carte* carteGrise(const QString& t, const char* nom) {
     auto* carte = new Carte(16);
     carte->setObjectName(QString::fromLatin1(nom));
-    auto* l = texte(ui::Text::Body, t, {.tone = ui::Tone::Muted}, "texte");
+    auto* l = ui::makeText(ui::Text::Body, t, {.tone = ui::Tone::Muted}, "texte");
     l->setWordWrap(true);
     carte->corps()->addWidget(l);
     return carte;
@@ -157,7 +151,7 @@ StatistiquesPaiementsPage::StatistiquesPaiementsPage(state::ProviderScope& scope
     , zone_(new PullToRefreshArea)
     , selecteur_(new SelecteurAnnee(scope, QString(), [this](const QString& a) { choisirAnnee(a); }))
     , situation_(new BoutonSituation)
-    , texteErreur_(texte(ui::Text::Body, {}, {.color = palette::red}, "texteErreur"))
+    , texteErreur_(ui::makeText(ui::Text::Body, {}, {.color = palette::red}, "texteErreur"))
     , donnees_(new QWidget) {
     setObjectName(QStringLiteral("statistiquesPaiementsPage"));
     appBar_->setLeading(retour_);
@@ -338,10 +332,10 @@ QWidget* StatistiquesPaiementsPage::ligneEnRetard(const EleveEnRetard& e) {
     h->addWidget(icone);
     auto* v = new QVBoxLayout;
     v->setSpacing(0);
-    v->addWidget(texte(ui::Text::Body, e.nomComplet, {}, "nomComplet"));
-    v->addWidget(texte(ui::Text::Caption, e.classe, {.tone = ui::Tone::Muted}, "classe"));
+    v->addWidget(ui::makeText(ui::Text::Body, e.nomComplet, {}, "nomComplet"));
+    v->addWidget(ui::makeText(ui::Text::Caption, e.classe, {.tone = ui::Tone::Muted}, "classe"));
     h->addLayout(v, 1);
-    h->addWidget(texte(ui::Text::Body, CurrencyFormatter::format(e.reste), {.strong = true}, "reste"));
+    h->addWidget(ui::makeText(ui::Text::Body, CurrencyFormatter::format(e.reste), {.strong = true}, "reste"));
     ui::setClickAction(rangee, [this, id = e.eleveId] { ouvrirDossier(id); });
     return rangee;
 }

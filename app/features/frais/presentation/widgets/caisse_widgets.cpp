@@ -27,14 +27,6 @@ const QColor kNitaTransfert(0x2E, 0x7D, 0x32);
 const QColor kAmanata(0x6A, 0x1B, 0x9A);
 const QColor kAirtelMoney(0xE6, 0x00, 0x00);
 
-QLabel* etiquette(ui::Text role, const QString& t, ui::TextLook look = {}, const char* nom = nullptr,
-                  QWidget* parent = nullptr) {
-    auto* l = ui::makeText(role, t, look, parent);
-    if (nom)
-        l->setObjectName(QString::fromLatin1(nom));
-    return l;
-}
-
 QLabel* icone(const QString& nom, const QColor& couleur, int taille) {
     auto* l = new QLabel;
     l->setPixmap(pixmapIcone(nom, couleur, taille));
@@ -51,7 +43,7 @@ public:
         ligne->setContentsMargins(8, 3, 10, 3);
         ligne->setSpacing(4);
         ligne->addWidget(icone(nomIcone, couleur, 14));
-        ligne->addWidget(etiquette(ui::Text::Caption, t, {.strong = true, .color = couleur}, "textePuce"));
+        ligne->addWidget(ui::makeText(ui::Text::Caption, t, {.strong = true, .color = couleur}, "textePuce"));
         setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     }
 
@@ -76,9 +68,9 @@ QWidget* blocMontant(const QString& libelle, qint64 montant, QColor couleur, con
     auto* col = new QVBoxLayout(w);
     col->setContentsMargins(0, 0, 0, 0);
     col->setSpacing(2);
-    col->addWidget(etiquette(ui::Text::Caption, libelle, {.tone = ui::Tone::Muted}));
-    col->addWidget(etiquette(ui::Text::Body, CurrencyFormatter::formatCompact(montant),
-                             {.size = ui::TextSize::Large, .strong = true, .color = couleur}, "montant"));
+    col->addWidget(ui::makeText(ui::Text::Caption, libelle, {.tone = ui::Tone::Muted}));
+    col->addWidget(ui::makeText(ui::Text::Body, CurrencyFormatter::formatCompact(montant),
+                                {.size = ui::TextSize::Large, .strong = true, .color = couleur}, "montant"));
     return w;
 }
 
@@ -146,22 +138,6 @@ QColor couleurMode(ModePaiement mode) {
     return palette::green;
 }
 
-QString iconeMode(ModePaiement mode) {
-    switch (mode.value()) {
-    case ModePaiement::especes:
-        return QStringLiteral("payments");
-    case ModePaiement::nitaTransfert:
-    case ModePaiement::amanata:
-    case ModePaiement::airtelMoney:
-        return QStringLiteral("telephone_mobile");
-    case ModePaiement::cheque:
-        return QStringLiteral("document");
-    case ModePaiement::virement:
-        return QStringLiteral("business");
-    }
-    return QStringLiteral("payments");
-}
-
 QString texteAcquitte(double pourcentage) {
     const double borne = std::clamp(pourcentage, 0.0, 100.0);
     return QString::number(static_cast<qint64>(std::floor(borne + 0.5))) + QStringLiteral("% acquitté");
@@ -181,7 +157,7 @@ QString texteRetard(qsizetype n) {
 SectionTitle::SectionTitle(const QString& titre, const QString& action, std::function<void()> surAction,
                            QWidget* parent)
     : QWidget(parent)
-    , titre_(etiquette(ui::Text::Section, titre, {.strong = true}, "texteTitre", this)) {
+    , titre_(ui::makeText(ui::Text::Section, titre, {.strong = true}, "texteTitre", this)) {
     setObjectName(QStringLiteral("titreSection"));
     auto* ligne = new QHBoxLayout(this);
     ligne->setContentsMargins(2, 6, 0, 0);
@@ -204,8 +180,8 @@ MessageCard::MessageCard(QColor couleur, const QString& nomIcone, const QString&
                          QWidget* parent)
     : QWidget(parent)
     , couleur_(couleur)
-    , titre_(etiquette(ui::Text::Body, titre, {.strong = true, .color = couleur}, "titreMessage", this))
-    , texte_(etiquette(ui::Text::Body, t, {}, "texteMessage", this)) {
+    , titre_(ui::makeText(ui::Text::Body, titre, {.strong = true, .color = couleur}, "titreMessage", this))
+    , texte_(ui::makeText(ui::Text::Body, t, {}, "texteMessage", this)) {
     auto* ligne = new QHBoxLayout(this);
     ligne->setContentsMargins(16, 14, 16, 14);
     ligne->setSpacing(12);
@@ -275,7 +251,7 @@ DossierFinancierCard::DossierFinancierCard(const DossierFinancier& dossier, QWid
     col->setSpacing(7);
 
     auto* haut = new QHBoxLayout;
-    haut->addWidget(etiquette(ui::Text::Section, QStringLiteral("Situation financière"), {.strong = true}),
+    haut->addWidget(ui::makeText(ui::Text::Section, QStringLiteral("Situation financière"), {.strong = true}),
                     1);
     auto* puce = new compte_eleve_ui::Puce(statut.libelle(), couleur_);
     puce->setObjectName(QStringLiteral("puceStatut"));
@@ -298,8 +274,8 @@ DossierFinancierCard::DossierFinancierCard(const DossierFinancier& dossier, QWid
     barre_ = new BarreCaisse(dossier.pourcentagePaiement() / 100.0, couleur_);
     barre_->setObjectName(QStringLiteral("barreProgression"));
     col->addWidget(barre_);
-    acquitte_ = etiquette(ui::Text::Caption, texteAcquitte(dossier.pourcentagePaiement()),
-                          {.tone = ui::Tone::Muted}, "pourcentageAcquitte");
+    acquitte_ = ui::makeText(ui::Text::Caption, texteAcquitte(dossier.pourcentagePaiement()),
+                             {.tone = ui::Tone::Muted}, "pourcentageAcquitte");
     col->addWidget(acquitte_);
 
     const qint64 bourses = dossier.totalBourses();
@@ -338,7 +314,7 @@ DossierFinancierCard::DossierFinancierCard(const DossierFinancier& dossier, QWid
         auto* ligne = new QHBoxLayout;
         ligne->setSpacing(6);
         ligne->addWidget(icone(nomIcone, couleurAlerte, 16), 0, Qt::AlignVCenter);
-        alerte_ = etiquette(ui::Text::Caption, alerte, {.strong = true, .color = couleurAlerte}, "alerte");
+        alerte_ = ui::makeText(ui::Text::Caption, alerte, {.strong = true, .color = couleurAlerte}, "alerte");
         alerte_->setWordWrap(true);
         ligne->addWidget(alerte_, 1);
         col->addLayout(ligne);
@@ -388,13 +364,13 @@ LigneEtatTile::LigneEtatTile(const EtatLigneTarifaire& etat, QWidget* parent)
     if (etat.ligne.dateEcheance) {
         auto* dates = new QHBoxLayout;
         dates->setSpacing(0);
-        echeance_ =
-            etiquette(ui::Text::Caption, QStringLiteral("Échéance : ") + dateCourte(*etat.ligne.dateEcheance),
-                      {.tone = ui::Tone::Muted}, "echeanceLigne");
+        echeance_ = ui::makeText(ui::Text::Caption,
+                                 QStringLiteral("Échéance : ") + dateCourte(*etat.ligne.dateEcheance),
+                                 {.tone = ui::Tone::Muted}, "echeanceLigne");
         dates->addWidget(echeance_);
         if (etat.estEnRetard()) {
-            depassee_ = etiquette(ui::Text::Caption, QStringLiteral(" — DÉPASSÉE"),
-                                  {.strong = true, .color = palette::red}, "depassee");
+            depassee_ = ui::makeText(ui::Text::Caption, QStringLiteral(" — DÉPASSÉE"),
+                                     {.strong = true, .color = palette::red}, "depassee");
             dates->addWidget(depassee_);
         }
         dates->addStretch(1);
@@ -406,17 +382,17 @@ LigneEtatTile::LigneEtatTile(const EtatLigneTarifaire& etat, QWidget* parent)
     if (etat.remise > 0)
         parts << QStringLiteral("Remise ") + CurrencyFormatter::formatCompact(etat.remise);
     if (!parts.isEmpty()) {
-        aides_ = etiquette(ui::Text::Caption, parts.join(QStringLiteral(" • ")), {.color = palette::blue},
-                           "aidesLigne");
+        aides_ = ui::makeText(ui::Text::Caption, parts.join(QStringLiteral(" • ")), {.color = palette::blue},
+                              "aidesLigne");
         gauche->addWidget(aides_);
     }
     ligne->addLayout(gauche, 1);
 
     auto* droite = new QVBoxLayout;
     droite->setSpacing(0);
-    montant_ =
-        etiquette(ui::Text::Body, CurrencyFormatter::format(etat.montant),
-                  solde ? ui::TextLook{.color = kGrisBarre} : ui::TextLook{.strong = true}, "montantLigne");
+    montant_ = ui::makeText(ui::Text::Body, CurrencyFormatter::format(etat.montant),
+                            solde ? ui::TextLook{.color = kGrisBarre} : ui::TextLook{.strong = true},
+                            "montantLigne");
     if (solde) {
         QFont barre = montant_->font();
         barre.setStrikeOut(true);
@@ -424,9 +400,9 @@ LigneEtatTile::LigneEtatTile(const EtatLigneTarifaire& etat, QWidget* parent)
     }
     droite->addWidget(montant_, 0, Qt::AlignRight);
     if (!solde) {
-        reste_ = etiquette(ui::Text::Caption,
-                           QStringLiteral("Reste : ") + CurrencyFormatter::format(etat.remainingDue()),
-                           {.strong = true, .color = couleur_}, "resteLigne");
+        reste_ = ui::makeText(ui::Text::Caption,
+                              QStringLiteral("Reste : ") + CurrencyFormatter::format(etat.remainingDue()),
+                              {.strong = true, .color = couleur_}, "resteLigne");
         droite->addWidget(reste_, 0, Qt::AlignRight);
     }
     ligne->addLayout(droite);

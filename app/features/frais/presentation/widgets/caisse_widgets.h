@@ -18,9 +18,8 @@ namespace korvane::caisse_ui {
 inline const QColor kVertSucces(0x15, 0x80, 0x3D);
 
 QColor couleurStatut(StatutDossierFinancier statut);
-// How the cash desk and the journal mark a payment mode.
+// The colour the cash desk and the journal give a payment mode (its icon: ModePaiement::icone).
 QColor couleurMode(ModePaiement mode);
-QString iconeMode(ModePaiement mode);
 // "67% acquitté": the percentage rounded to a whole number, halves up.
 QString texteAcquitte(double pourcentage);
 // "05/10/2025"

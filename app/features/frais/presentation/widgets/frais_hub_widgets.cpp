@@ -6,7 +6,6 @@
 #include "features/frais/domain/entities/saturating_amount.h"
 #include "framework/ui/text.h"
 
-#include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -25,9 +24,6 @@ const QColor kOrange(0xEA, 0x58, 0x0C);
 const QColor kFondErreur(0xFC, 0xEA, 0xEA);
 const QColor kBordErreur(0xDC, 0x26, 0x26, 77);
 
-constexpr int kRayonCarte = 16;
-constexpr int kMargeCarte = 14;
-constexpr int kTailleIcone = 22;
 constexpr int kCarreTile = 48;
 constexpr int kCarreCompact = 36;
 constexpr int kChevron = 20;
@@ -88,77 +84,16 @@ QString couperLignes(const QString& texte, const QFont& police, int largeur, int
 
 } // namespace
 
-// ----- KpiCard
-
-KpiCard::KpiCard(QString icone, QString label, QColor couleur, QWidget* parent)
-    : QWidget(parent)
-    , icone_(std::move(icone))
-    , label_(std::move(label))
-    , couleur_(couleur) {
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    QColor ombre = couleur_;
-    ombre.setAlphaF(0.25f);
-    auto* effet = new QGraphicsDropShadowEffect(this);
-    effet->setColor(ombre);
-    effet->setBlurRadius(14);
-    effet->setOffset(0, 4);
-    setGraphicsEffect(effet);
-    setAccessibleName(label_);
-}
-
-void KpiCard::setValeur(const QString& valeur) {
-    if (valeur == valeur_)
-        return;
-    valeur_ = valeur;
-    setAccessibleDescription(valeur_);
-    update();
-}
-
-QColor KpiCard::teinteClaire(const QColor& couleur) {
-    const QColor hsl = couleur.toHsl();
-    return QColor::fromHslF(hsl.hslHueF(), hsl.hslSaturationF(),
-                            std::clamp(hsl.lightnessF() + 0.1f, 0.f, 1.f))
-        .toRgb();
-}
-
-void KpiCard::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    QPainterPath forme;
-    forme.addRoundedRect(QRectF(rect()), kRayonCarte, kRayonCarte);
-    QLinearGradient degrade(rect().topLeft(), rect().bottomRight());
-    degrade.setColorAt(0, couleur_);
-    degrade.setColorAt(1, teinteClaire(couleur_));
-    p.fillPath(forme, degrade);
-
-    const int largeur = width() - 2 * kMargeCarte;
-    int y = kMargeCarte;
-    p.drawPixmap(kMargeCarte, y, pixmapIcone(icone_, palette::white, kTailleIcone, devicePixelRatioF()));
-    y += kTailleIcone + 8;
-
-    const QFont petite = ui::textFont(ui::Text::Caption);
-    const QFontMetrics ml(petite);
-    p.setFont(petite);
-    p.setPen(palette::whiteAt(230));
-    p.drawText(QRect(kMargeCarte, y, largeur, ml.height()), Qt::AlignLeft | Qt::AlignVCenter,
-               ml.elidedText(label_, Qt::ElideRight, largeur));
-    y += ml.height() + 2;
-
-    const QFont grasse = ui::textFont(ui::Text::Figure, ui::TextSize::Regular, true);
-    const QFontMetrics mv(grasse);
-    p.setFont(grasse);
-    p.setPen(palette::white);
-    p.drawText(QRect(kMargeCarte, y, largeur, mv.height()), Qt::AlignLeft | Qt::AlignVCenter,
-               mv.elidedText(valeur_, Qt::ElideRight, largeur));
-}
-
 // ----- StatsBloc
 
 StatsBloc::StatsBloc(QWidget* parent)
     : QWidget(parent)
-    , total_(new KpiCard(QStringLiteral("wallet"), QStringLiteral("Total encaissé"), palette::green))
-    , especes_(new KpiCard(QStringLiteral("payments"), QStringLiteral("Espèces"), kVertSucces))
-    , mobileMoney_(new KpiCard(QStringLiteral("phone"), QStringLiteral("Mobile Money"), kOrange)) {
+    , total_(new KpiCard(QStringLiteral("Total encaissé"), QStringLiteral("wallet"), palette::green,
+                         KpiCard::Shape::Compact))
+    , especes_(new KpiCard(QStringLiteral("Espèces"), QStringLiteral("payments"), kVertSucces,
+                           KpiCard::Shape::Compact))
+    , mobileMoney_(new KpiCard(QStringLiteral("Mobile Money"), QStringLiteral("phone"), kOrange,
+                               KpiCard::Shape::Compact)) {
     total_->setObjectName(QStringLiteral("kpiTotal"));
     especes_->setObjectName(QStringLiteral("kpiEspeces"));
     mobileMoney_->setObjectName(QStringLiteral("kpiMobileMoney"));

@@ -2,6 +2,7 @@
 
 // The fees hub's view parts: the day's figures, the action tiles and the error box.
 
+#include "core/widgets/kpi_card.h"
 #include "features/frais/domain/entities/paiement.h"
 #include "framework/ui/clickable.h"
 
@@ -14,33 +15,6 @@
 class QLabel;
 
 namespace korvane::frais_hub {
-
-// One figure on a diagonal gradient of its colour: the icon, the label and the value in white,
-// each on one line, cut with an ellipsis when too long.
-class KpiCard : public QWidget {
-    Q_OBJECT
-public:
-    KpiCard(QString icone, QString label, QColor couleur, QWidget* parent = nullptr);
-
-    QString label() const { return label_; }
-    QString valeur() const { return valeur_; }
-    QColor couleur() const { return couleur_; }
-    void setValeur(const QString& valeur);
-    QSize sizeHint() const override { return {180, 104}; }
-    QSize minimumSizeHint() const override { return {90, 104}; }
-
-    // The second colour of the gradient, at the bottom right.
-    static QColor teinteClaire(const QColor& couleur);
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-
-private:
-    QString icone_;
-    QString label_;
-    QString valeur_;
-    QColor couleur_;
-};
 
 // The day's figures of the given payments, three cards of equal width: "Total encaissé" (compact
 // amount), "Espèces" and "Mobile Money" (counts). Only recorded and validated payments are

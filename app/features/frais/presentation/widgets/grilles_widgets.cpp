@@ -55,10 +55,6 @@ private:
     QColor couleur_;
 };
 
-QLabel* legende(const QString& texte) {
-    return ui::makeText(ui::Text::Caption, texte, {.tone = ui::Tone::Muted});
-}
-
 } // namespace
 
 LigneEditable LigneEditable::nouvelle(const QString& libelle, qint64 montant, qint64 ordre, TypeFrais type,
@@ -194,7 +190,7 @@ LigneEditeur::LigneEditeur(std::shared_ptr<LigneEditable> ligne, std::function<v
     auto* rangeeType = new QHBoxLayout;
     auto* blocType = new QVBoxLayout;
     blocType->setSpacing(2);
-    blocType->addWidget(legende(QStringLiteral("Type")));
+    blocType->addWidget(ui::makeText(ui::Text::Caption, QStringLiteral("Type"), {.tone = ui::Tone::Muted}));
     blocType->addWidget(type_);
     rangeeType->addLayout(blocType, 1);
     rangeeType->addWidget(supprimer_, 0, Qt::AlignBottom);
@@ -211,7 +207,8 @@ LigneEditeur::LigneEditeur(std::shared_ptr<LigneEditable> ligne, std::function<v
     });
     auto* blocLibelle = new QVBoxLayout;
     blocLibelle->setSpacing(2);
-    blocLibelle->addWidget(legende(QStringLiteral("Libellé")));
+    blocLibelle->addWidget(
+        ui::makeText(ui::Text::Caption, QStringLiteral("Libellé"), {.tone = ui::Tone::Muted}));
     blocLibelle->addWidget(libelle_);
     colonne->addLayout(blocLibelle);
 
@@ -241,11 +238,13 @@ LigneEditeur::LigneEditeur(std::shared_ptr<LigneEditable> ligne, std::function<v
     rangee->setSpacing(12);
     auto* blocMontant = new QVBoxLayout;
     blocMontant->setSpacing(2);
-    blocMontant->addWidget(legende(QStringLiteral("Montant (FCFA)")));
+    blocMontant->addWidget(
+        ui::makeText(ui::Text::Caption, QStringLiteral("Montant (FCFA)"), {.tone = ui::Tone::Muted}));
     blocMontant->addWidget(montant_);
     auto* blocEcheance = new QVBoxLayout;
     blocEcheance->setSpacing(2);
-    blocEcheance->addWidget(legende(QStringLiteral("Échéance (facultatif)")));
+    blocEcheance->addWidget(
+        ui::makeText(ui::Text::Caption, QStringLiteral("Échéance (facultatif)"), {.tone = ui::Tone::Muted}));
     blocEcheance->addWidget(echeance_);
     blocEcheance->addStretch(1);
     rangee->addLayout(blocMontant, 1);

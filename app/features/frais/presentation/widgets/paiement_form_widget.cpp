@@ -50,9 +50,8 @@ QString message(const FieldErrors& erreurs, const QString& cle) {
     return {};
 }
 
-QLabel* legende(const QString& t) {
-    return ui::makeText(ui::Text::Caption, t, {.tone = ui::Tone::Muted, .strong = true});
-}
+// The fields' captions.
+const ui::TextLook kLegende{.tone = ui::Tone::Muted, .strong = true};
 
 // One selectable mode: filled with the mode's colour when chosen, a light tint otherwise.
 class PuceMode : public QAbstractButton {
@@ -85,7 +84,7 @@ protected:
         p.drawRoundedRect(r, r.height() / 2, r.height() / 2);
         const QColor encre = isChecked() ? palette::white : couleur_;
         const int x = 14;
-        p.drawPixmap(x, (height() - 18) / 2, pixmapIcone(caisse_ui::iconeMode(mode_), encre, 18));
+        p.drawPixmap(x, (height() - 18) / 2, pixmapIcone(mode_.icone(), encre, 18));
         p.setPen(isChecked() ? palette::white : kTexteFonce);
         p.setFont(font());
         p.drawText(QRect(x + 18 + 8, 0, width() - x - 26, height()), Qt::AlignLeft | Qt::AlignVCenter,
@@ -126,7 +125,7 @@ PaiementFormWidget::PaiementFormWidget(DossierFinancier dossier, OnSubmit onSubm
     , erreurMode_(ui::makeText(ui::Text::Caption, {}, {.tone = ui::Tone::Error}))
     , montantChamp_(new ui::TextField)
     , blocReference_(new QWidget)
-    , libelleReference_(legende(QStringLiteral("Référence transaction *")))
+    , libelleReference_(ui::makeText(ui::Text::Caption, QStringLiteral("Référence transaction *"), kLegende))
     , referenceChamp_(new ui::TextField)
     , blocTelephone_(new QWidget)
     , telephoneChamp_(new ui::TextField)
@@ -169,7 +168,7 @@ PaiementFormWidget::PaiementFormWidget(DossierFinancier dossier, OnSubmit onSubm
     col->addWidget(bandeau);
 
     // Modes.
-    col->addWidget(legende(QStringLiteral("Mode de paiement")));
+    col->addWidget(ui::makeText(ui::Text::Caption, QStringLiteral("Mode de paiement"), kLegende));
     auto* puces = new QHBoxLayout;
     puces->setSpacing(8);
     for (ModePaiement m : modesProposes()) {
@@ -188,7 +187,7 @@ PaiementFormWidget::PaiementFormWidget(DossierFinancier dossier, OnSubmit onSubm
     col->addWidget(erreurMode_);
 
     // Amount.
-    col->addWidget(legende(QStringLiteral("Montant payé (FCFA) *")));
+    col->addWidget(ui::makeText(ui::Text::Caption, QStringLiteral("Montant payé (FCFA) *"), kLegende));
     auto* ligneMontant = new QHBoxLayout;
     montantChamp_->setObjectName(QStringLiteral("champMontant"));
     montantChamp_->edit()->setPlaceholderText(QStringLiteral("Ex: 50000"));
@@ -218,7 +217,8 @@ PaiementFormWidget::PaiementFormWidget(DossierFinancier dossier, OnSubmit onSubm
     auto* colTelephone = new QVBoxLayout(blocTelephone_);
     colTelephone->setContentsMargins(0, 0, 0, 0);
     colTelephone->setSpacing(8);
-    colTelephone->addWidget(legende(QStringLiteral("Téléphone émetteur *")));
+    colTelephone->addWidget(
+        ui::makeText(ui::Text::Caption, QStringLiteral("Téléphone émetteur *"), kLegende));
     telephoneChamp_->setObjectName(QStringLiteral("champTelephone"));
     telephoneChamp_->edit()->setPlaceholderText(QStringLiteral("Ex: 90123456 (8 chiffres)"));
     telephoneChamp_->edit()->setInputMethodHints(Qt::ImhDialableCharactersOnly);
@@ -229,7 +229,7 @@ PaiementFormWidget::PaiementFormWidget(DossierFinancier dossier, OnSubmit onSubm
     col->addWidget(blocTelephone_);
 
     // Observations.
-    col->addWidget(legende(QStringLiteral("Observations (optionnel)")));
+    col->addWidget(ui::makeText(ui::Text::Caption, QStringLiteral("Observations (optionnel)"), kLegende));
     observations_->setObjectName(QStringLiteral("champObservations"));
     observations_->setTabChangesFocus(true);
     const int hauteurLigne = observations_->fontMetrics().lineSpacing();

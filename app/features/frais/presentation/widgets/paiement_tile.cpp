@@ -26,22 +26,6 @@ QColor teinte(QColor c, int a) {
 
 } // namespace
 
-QString iconeModePaiement(ModePaiement mode) {
-    switch (mode.value()) {
-    case ModePaiement::especes:
-        return QStringLiteral("payments");
-    case ModePaiement::nitaTransfert:
-    case ModePaiement::amanata:
-    case ModePaiement::airtelMoney:
-        return QStringLiteral("smartphone");
-    case ModePaiement::cheque:
-        return QStringLiteral("receipt");
-    case ModePaiement::virement:
-        return QStringLiteral("account_balance");
-    }
-    return QStringLiteral("payments");
-}
-
 QColor couleurStatutPaiement(StatutPaiement statut) {
     switch (statut.value()) {
     case StatutPaiement::enregistre:
@@ -122,8 +106,7 @@ void PaiementTile::paint(QPainter* p, const QStyleOptionViewItem& option, const 
     p->setPen(Qt::NoPen);
     p->setBrush(teinte(couleurMode, 31));
     p->drawRoundedRect(pastille, 10, 10);
-    p->drawPixmap(pastille.center() - QPoint(12, 12),
-                  pixmapIcone(iconeModePaiement(paiement.mode), couleurMode, 24));
+    p->drawPixmap(pastille.center() - QPoint(12, 12), pixmapIcone(paiement.mode.icone(), couleurMode, 24));
 
     // Menu button and amount on the right.
     const QRect menu = zoneMenu(option.rect);

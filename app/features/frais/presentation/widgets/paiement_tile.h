@@ -10,8 +10,7 @@
 
 namespace korvane {
 
-// How the journal draws a mode and a status (its colour: caisse_ui::couleurMode).
-QString iconeModePaiement(ModePaiement mode);
+// The colour the journal draws a status with (a mode's: caisse_ui::couleurMode).
 QColor couleurStatutPaiement(StatutPaiement statut);
 
 // The line under the receipt number: "Espèces • 03/03 10:00", then " • Réf <ref>" when the

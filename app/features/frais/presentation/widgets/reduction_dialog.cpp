@@ -36,10 +36,6 @@ void marquer(QPushButton* bouton, bool choisi) {
     bouton->style()->polish(bouton);
 }
 
-QLabel* legende(const QString& texte) {
-    return ui::makeText(ui::Text::Caption, texte, {.tone = ui::Tone::Muted});
-}
-
 } // namespace
 
 QString ReductionDialog::nettoyer(const QString& texte) {
@@ -57,7 +53,7 @@ ReductionDialog::ReductionDialog(state::ProviderScope& scope, CompteEleve compte
     , compte_(std::move(compte))
     , erreur_(ui::makeText(ui::Text::Body, {}, {.color = palette::red}))
     , choixType_(new QComboBox)
-    , libelleValeur_(legende({}))
+    , libelleValeur_(ui::makeText(ui::Text::Caption, {}, {.tone = ui::Tone::Muted}))
     , valeur_(new ui::TextField)
     , suffixe_(ui::makeText(ui::Text::Body, {}, {.tone = ui::Tone::Muted}))
     , libelle_(new ui::TextField)
@@ -97,7 +93,7 @@ ReductionDialog::ReductionDialog(state::ProviderScope& scope, CompteEleve compte
         return ligne;
     };
     col->addLayout(segmente({{"remise", "Remise"}, {"bourse", "Bourse"}}));
-    col->addWidget(legende(QStringLiteral("Type *")));
+    col->addWidget(ui::makeText(ui::Text::Caption, QStringLiteral("Type *"), {.tone = ui::Tone::Muted}));
     choixType_->setObjectName(QStringLiteral("choixType"));
     col->addWidget(choixType_);
     col->addLayout(segmente({{"pourcentage", "Pourcentage"}, {"montant", "Montant"}}));
@@ -124,7 +120,9 @@ ReductionDialog::ReductionDialog(state::ProviderScope& scope, CompteEleve compte
         return std::nullopt;
     });
 
-    col->addWidget(legende(QStringLiteral("Appliquer sur (aucune case = total des frais)")));
+    col->addWidget(ui::makeText(ui::Text::Caption,
+                                QStringLiteral("Appliquer sur (aucune case = total des frais)"),
+                                {.tone = ui::Tone::Muted}));
     auto* puces = new QGridLayout;
     puces->setSpacing(6);
     int rang = 0;
@@ -143,13 +141,15 @@ ReductionDialog::ReductionDialog(state::ProviderScope& scope, CompteEleve compte
     }
     col->addLayout(puces);
 
-    col->addWidget(legende(QStringLiteral("Libellé (facultatif)")));
+    col->addWidget(
+        ui::makeText(ui::Text::Caption, QStringLiteral("Libellé (facultatif)"), {.tone = ui::Tone::Muted}));
     libelle_->setObjectName(QStringLiteral("champLibelle"));
     libelle_->edit()->setPlaceholderText(QStringLiteral("ex. Remise 2e enfant"));
     col->addWidget(libelle_);
     auto* colOrganisme = new QVBoxLayout(blocOrganisme_);
     colOrganisme->setContentsMargins(0, 0, 0, 0);
-    colOrganisme->addWidget(legende(QStringLiteral("Organisme financeur (facultatif)")));
+    colOrganisme->addWidget(ui::makeText(
+        ui::Text::Caption, QStringLiteral("Organisme financeur (facultatif)"), {.tone = ui::Tone::Muted}));
     organisme_->setObjectName(QStringLiteral("champOrganisme"));
     colOrganisme->addWidget(organisme_);
     col->addWidget(blocOrganisme_);

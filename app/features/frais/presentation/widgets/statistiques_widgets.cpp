@@ -24,15 +24,8 @@ const QColor kVertSucces(0x15, 0x80, 0x3D);
 const QColor kGris(0x4B, 0x55, 0x63);
 const QColor kTrait(0xE5, 0xE7, 0xEB);
 
-QLabel* texte(ui::Text role, const QString& t, ui::TextLook look, const char* nom,
-              QWidget* parent = nullptr) {
-    auto* l = ui::makeText(role, t, look, parent);
-    l->setObjectName(QString::fromLatin1(nom));
-    return l;
-}
-
 QLabel* gris(const QString& t, const char* nom) {
-    auto* l = texte(ui::Text::Caption, t, {.tone = ui::Tone::Muted}, nom);
+    auto* l = ui::makeText(ui::Text::Caption, t, {.tone = ui::Tone::Muted}, nom);
     l->setWordWrap(true);
     return l;
 }
@@ -143,9 +136,9 @@ Recouvrement::Recouvrement(const statistiques::StatistiquesPaiements& s, QWidget
     : Carte(16, parent) {
     setObjectName(QStringLiteral("recouvrement"));
     corps()->addWidget(gris(QStringLiteral("Taux de recouvrement"), "libelle"));
-    corps()->addWidget(texte(ui::Text::Figure, p(s.tauxRecouvrement),
-                             {.size = ui::TextSize::Large, .strong = true, .color = palette::green},
-                             "tauxRecouvrement"));
+    corps()->addWidget(ui::makeText(ui::Text::Figure, p(s.tauxRecouvrement),
+                                    {.size = ui::TextSize::Large, .strong = true, .color = palette::green},
+                                    "tauxRecouvrement"));
     corps()->addWidget(new Jauge(s.tauxRecouvrement, 10));
     corps()->addWidget(gris(CurrencyFormatter::format(s.encaisse) + QStringLiteral(" encaissés sur ") +
                                 CurrencyFormatter::format(s.net) + QStringLiteral(" attendus"),
@@ -159,8 +152,8 @@ QWidget* carteChiffre(const QString& libelle, const QString& valeur, const std::
     auto* carte = new Carte(12);
     carte->setObjectName(QString::fromLatin1(nom));
     carte->corps()->setSpacing(2);
-    carte->corps()->addWidget(
-        texte(ui::Text::Caption, libelle, {.tone = ui::Tone::Muted, .size = ui::TextSize::Small}, "libelle"));
+    carte->corps()->addWidget(ui::makeText(
+        ui::Text::Caption, libelle, {.tone = ui::Tone::Muted, .size = ui::TextSize::Small}, "libelle"));
     auto* v = new ValeurAjustee(valeur);
     v->setObjectName(QStringLiteral("valeur"));
     carte->corps()->addWidget(v);
@@ -235,9 +228,10 @@ SituationEleves::SituationEleves(const statistiques::StatistiquesPaiements& s, Q
         auto* icone = new QLabel;
         icone->setPixmap(pixmapIcone(QString::fromLatin1(st.icone), st.couleur, 20));
         h->addWidget(icone);
-        h->addWidget(texte(ui::Text::Body, QString::fromUtf8(st.libelle), {}, "libelle"), 1);
-        h->addWidget(texte(ui::Text::Body, QString::number(it->second.nombre), {.strong = true}, "nombre"));
-        auto* part = texte(ui::Text::Caption, p(it->second.part), {.tone = ui::Tone::Muted}, "part");
+        h->addWidget(ui::makeText(ui::Text::Body, QString::fromUtf8(st.libelle), {}, "libelle"), 1);
+        h->addWidget(
+            ui::makeText(ui::Text::Body, QString::number(it->second.nombre), {.strong = true}, "nombre"));
+        auto* part = ui::makeText(ui::Text::Caption, p(it->second.part), {.tone = ui::Tone::Muted}, "part");
         part->setFixedWidth(72);
         part->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         h->addWidget(part);
@@ -248,8 +242,9 @@ SituationEleves::SituationEleves(const statistiques::StatistiquesPaiements& s, Q
     total->setObjectName(QStringLiteral("totalEleves"));
     auto* h = new QHBoxLayout(total);
     h->setContentsMargins(0, 0, 0, 0);
-    h->addWidget(texte(ui::Text::Body, QStringLiteral("Total élèves"), {.strong = true}, "libelle"), 1);
-    h->addWidget(texte(ui::Text::Body, QString::number(s.totalEleves), {.strong = true}, "nombre"));
+    h->addWidget(ui::makeText(ui::Text::Body, QStringLiteral("Total élèves"), {.strong = true}, "libelle"),
+                 1);
+    h->addWidget(ui::makeText(ui::Text::Body, QString::number(s.totalEleves), {.strong = true}, "nombre"));
     corps()->addWidget(total);
 }
 
@@ -261,10 +256,11 @@ BarreTaux::BarreTaux(const QString& titre, const std::optional<QString>& sousTit
     colonne->setContentsMargins(0, 4, 0, 4);
     colonne->setSpacing(4);
     auto* haut = new QHBoxLayout;
-    auto* t = texte(ui::Text::Body, titre, {.strong = true}, "titre");
+    auto* t = ui::makeText(ui::Text::Body, titre, {.strong = true}, "titre");
     t->setWordWrap(true);
     haut->addWidget(t, 1);
-    haut->addWidget(texte(ui::Text::Body, p(pourcentage), {.strong = true}, "pourcentage"), 0, Qt::AlignTop);
+    haut->addWidget(ui::makeText(ui::Text::Body, p(pourcentage), {.strong = true}, "pourcentage"), 0,
+                    Qt::AlignTop);
     colonne->addLayout(haut);
     if (sousTitre)
         colonne->addWidget(gris(*sousTitre, "sousTitre"));

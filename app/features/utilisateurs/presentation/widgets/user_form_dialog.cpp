@@ -106,8 +106,8 @@ UserFormDialog::UserFormDialog(state::ProviderScope& scope, std::optional<AppUse
 
     roles_->setObjectName(QStringLiteral("roles"));
     roles_->setAccessibleName(QStringLiteral("Rôle *"));
-    for (const UserRole::Value role : UserRole::values)
-        roles_->addItem(UserRole(role).label(), UserRole(role).code());
+    for (const UserRole role : UserRole::values())
+        roles_->addItem(role.label(), role.code());
     roles_->setCurrentIndex(
         roles_->findData(user_ ? user_->role.code() : UserRole(UserRole::enseignant).code()));
     ajouter(QStringLiteral("Rôle *"), roles_);

@@ -1,9 +1,10 @@
-#include "features/dashboard/presentation/widgets/kpi_card.h"
+#include "core/widgets/kpi_card.h"
 
 #include "core/theme/app_theme.h"
 #include "core/theme/palette.h"
 #include "core/widgets/icone.h"
 #include "framework/ui/clickable.h"
+#include "framework/ui/text.h"
 
 #include <QGraphicsDropShadowEffect>
 #include <QPainter>
@@ -17,13 +18,16 @@ namespace {
 
 constexpr int kRayon = 16;
 constexpr int kMarge = 16;
+constexpr int kMargeCompacte = 14;
 constexpr int kCarreIcone = 40;
+constexpr int kTailleIcone = 22;
 constexpr qreal kTailleValeur = 24;
 constexpr qreal kTailleLabel = 12;
 // Marks on the accent gradient: the focus ring, the icon's square, the label.
 const QColor kAnneauFocus = palette::whiteAt(200);
 const QColor kFondIcone = palette::whiteAt(51);
 const QColor kTexteLabel = palette::whiteAt(235);
+const QColor kTexteLabelCompact = palette::whiteAt(230);
 
 QFont police(qreal taille, int graisse) {
     QFont f(AppTheme::fontFamily());
@@ -34,13 +38,17 @@ QFont police(qreal taille, int graisse) {
 
 } // namespace
 
-KpiCard::KpiCard(QString label, QString icone, QColor accent, QWidget* parent)
+KpiCard::KpiCard(QString label, QString icone, QColor accent, Shape shape, QWidget* parent)
     : QWidget(parent)
     , label_(std::move(label))
     , icone_(std::move(icone))
-    , accent_(accent) {
+    , accent_(accent)
+    , shape_(shape) {
     setAttribute(Qt::WA_OpaquePaintEvent, false);
-    setMinimumSize(120, 78);
+    if (shape_ == Shape::Tile)
+        setMinimumSize(120, 78);
+    else
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     QColor ombre = accent_;
     ombre.setAlphaF(0.28f);
     auto* effet = new QGraphicsDropShadowEffect(this);
@@ -83,6 +91,14 @@ qreal KpiCard::tailleValeur() const {
     return taille;
 }
 
+QSize KpiCard::sizeHint() const {
+    return shape_ == Shape::Compact ? QSize(180, 104) : QWidget::sizeHint();
+}
+
+QSize KpiCard::minimumSizeHint() const {
+    return shape_ == Shape::Compact ? QSize(90, 104) : QWidget::minimumSizeHint();
+}
+
 void KpiCard::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
@@ -97,14 +113,21 @@ void KpiCard::paintEvent(QPaintEvent*) {
         p.setPen(QPen(kAnneauFocus, 2));
         p.drawPath(forme);
     }
+    if (shape_ == Shape::Tile)
+        paintTile(p);
+    else
+        paintCompact(p);
+}
 
+void KpiCard::paintTile(QPainter& p) {
     // The icon on its translucent square, top left.
     const QRectF carre(kMarge, kMarge, kCarreIcone, kCarreIcone);
     QPainterPath fond;
     fond.addRoundedRect(carre, 10, 10);
     p.fillPath(fond, kFondIcone);
-    const QPixmap pix = pixmapIcone(icone_, palette::white, 22, devicePixelRatioF());
-    p.drawPixmap(QPointF(carre.center().x() - 11, carre.center().y() - 11), pix);
+    const QPixmap pix = pixmapIcone(icone_, palette::white, kTailleIcone, devicePixelRatioF());
+    p.drawPixmap(QPointF(carre.center().x() - kTailleIcone / 2.0, carre.center().y() - kTailleIcone / 2.0),
+                 pix);
 
     // The label along the bottom, the value above it.
     const QFont fontLabel = police(kTailleLabel, 500);
@@ -122,6 +145,28 @@ void KpiCard::paintEvent(QPaintEvent*) {
     p.setPen(palette::white);
     const int hautValeur = basLabel - ml.height() - 2 - mv.height();
     p.drawText(QRect(kMarge, hautValeur, largeur, mv.height()), Qt::AlignLeft | Qt::AlignVCenter, valeur_);
+}
+
+void KpiCard::paintCompact(QPainter& p) {
+    const int largeur = width() - 2 * kMargeCompacte;
+    int y = kMargeCompacte;
+    p.drawPixmap(kMargeCompacte, y, pixmapIcone(icone_, palette::white, kTailleIcone, devicePixelRatioF()));
+    y += kTailleIcone + 8;
+
+    const QFont petite = ui::textFont(ui::Text::Caption);
+    const QFontMetrics ml(petite);
+    p.setFont(petite);
+    p.setPen(kTexteLabelCompact);
+    p.drawText(QRect(kMargeCompacte, y, largeur, ml.height()), Qt::AlignLeft | Qt::AlignVCenter,
+               ml.elidedText(label_, Qt::ElideRight, largeur));
+    y += ml.height() + 2;
+
+    const QFont grasse = ui::textFont(ui::Text::Figure, ui::TextSize::Regular, true);
+    const QFontMetrics mv(grasse);
+    p.setFont(grasse);
+    p.setPen(palette::white);
+    p.drawText(QRect(kMargeCompacte, y, largeur, mv.height()), Qt::AlignLeft | Qt::AlignVCenter,
+               mv.elidedText(valeur_, Qt::ElideRight, largeur));
 }
 
 } // namespace korvane

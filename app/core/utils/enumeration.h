@@ -1,7 +1,8 @@
 #pragma once
 
-// The common shape of the fees enumerations: each value carries a wire code, a label shown to
-// users and a description, and is read back from its code exactly.
+// The common shape of every closed list of codes and labels: each value reads like an enum
+// member (`TypeFrais::scolarite`, `switch`), carries its name, its wire code, the label users
+// see and a description, and is read back from its code or its name exactly.
 
 #include <QHashFunctions>
 #include <QString>
@@ -14,16 +15,17 @@
 
 namespace korvane {
 
-struct FraisEnumEntry {
+struct EnumEntry {
     const char* nom;
     const char* code;
     const char* libelle;
-    const char* description;
+    const char* description = "";
 };
 
 // Derived declares `enum Value`, `value()`, `static constexpr const char* kNomType` and
-// `static constexpr std::array<FraisEnumEntry, N> kEntries` in the order of Value.
-template <typename Derived> class FraisEnumeration {
+// `static constexpr std::array<E, N> kEntries` in the order of Value, where E is EnumEntry or a
+// struct derived from it that adds the list's own columns (read them through `entry()`).
+template <typename Derived> class Enumeration {
 public:
     int index() const { return static_cast<int>(self().value()); }
     QString code() const { return QString::fromUtf8(entry().code); }
@@ -33,7 +35,7 @@ public:
     // "TypeFrais.scolarite"
     QString toString() const { return QString::fromUtf8(Derived::kNomType) + QLatin1Char('.') + name(); }
 
-    // The value whose code is exactly `code` (case and spaces count), or nothing.
+    // The first value whose code is exactly `code` (case and spaces count), or nothing.
     static std::optional<Derived> fromCode(const QString& code) {
         for (std::size_t i = 0; i < Derived::kEntries.size(); ++i) {
             if (code == QLatin1String(Derived::kEntries[i].code))
@@ -44,25 +46,38 @@ public:
     static std::optional<Derived> fromCode(const std::optional<QString>& code) {
         return code ? Derived::fromCode(*code) : std::nullopt;
     }
+    // The value of that name ("nitaTransfert"), exactly, or nothing.
+    static std::optional<Derived> fromName(const QString& name) {
+        for (std::size_t i = 0; i < Derived::kEntries.size(); ++i) {
+            if (name == QLatin1String(Derived::kEntries[i].nom))
+                return Derived(static_cast<typename Derived::Value>(i));
+        }
+        return std::nullopt;
+    }
 
     friend size_t qHash(const Derived& v, size_t seed = 0) noexcept { return qHash(v.index(), seed); }
 
     static constexpr std::size_t count() { return Derived::kEntries.size(); }
     // Every value, in declaration order.
-    static auto values() { return valuesImpl(std::make_index_sequence<Derived::kEntries.size()>{}); }
+    static const auto& values() {
+        static constexpr auto all = valuesOf(std::make_index_sequence<Derived::kEntries.size()>{});
+        return all;
+    }
+
+protected:
+    const auto& entry() const { return Derived::kEntries[static_cast<std::size_t>(index())]; }
 
 private:
     const Derived& self() const { return static_cast<const Derived&>(*this); }
-    const FraisEnumEntry& entry() const { return Derived::kEntries[static_cast<std::size_t>(index())]; }
-    template <std::size_t... I> static auto valuesImpl(std::index_sequence<I...>) {
+    template <std::size_t... I> static constexpr auto valuesOf(std::index_sequence<I...>) {
         return std::array<Derived, sizeof...(I)>{Derived(static_cast<typename Derived::Value>(I))...};
     }
 };
 
 } // namespace korvane
 
-// Lets a fees enumeration key a std::unordered_map.
-#define KORVANE_FRAIS_ENUM_STD_HASH(Type)                                                                    \
+// Lets an enumeration key a std::unordered_map.
+#define KORVANE_ENUM_STD_HASH(Type)                                                                          \
     template <> struct std::hash<korvane::Type> {                                                            \
         std::size_t operator()(korvane::Type v) const noexcept { return std::hash<int>{}(v.index()); }       \
     };
