@@ -20,6 +20,8 @@ concept WholeNumber = std::integral<T> && !std::same_as<T, bool>;
 class Montant {
 public:
     static constexpr QChar noBreakSpace{0x00A0};
+    // The French locale's group separator, which the online schedule pages show.
+    static constexpr QChar narrowNoBreakSpace{0x202F};
 
     constexpr Montant() = default;
     template <WholeNumber T>
@@ -106,6 +108,10 @@ public:
     }
     constexpr MontantSum& operator-=(Montant m) {
         total_ -= m.francs();
+        return *this;
+    }
+    constexpr MontantSum& operator+=(const MontantSum& other) {
+        total_ += other.total_;
         return *this;
     }
     constexpr Montant value() const { return Montant::saturated(total_); }

@@ -24,7 +24,7 @@ Json LigneTarifaireDto::toJson() const {
     return Json{
         {"id", id.toStdString()},     {"grilleId", grilleId.toStdString()},
         {"type", type.toStdString()}, {"libelle", libelle.toStdString()},
-        {"montant", montant},         {"dateEcheance", dateTimeValue(dateEcheance)},
+        {"montant", montant.francs()},         {"dateEcheance", dateTimeValue(dateEcheance)},
         {"obligatoire", obligatoire}, {"ordre", ordre},
     };
 }

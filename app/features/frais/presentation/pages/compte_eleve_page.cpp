@@ -123,13 +123,11 @@ QString sousTitreReduction(const ReductionCompte& r) {
     return parts.join(QStringLiteral(" · "));
 }
 
-QString montantSigne(qint64 montant) {
+QString montantSigne(Montant montant) {
+    // The most negative amount shows the largest magnitude there is.
     if (montant < 0)
-        return QStringLiteral("\u2212 ") +
-               CurrencyFormatter::format(montant == std::numeric_limits<qint64>::min()
-                                             ? std::numeric_limits<qint64>::max()
-                                             : -montant);
-    return CurrencyFormatter::format(montant);
+        return QStringLiteral("\u2212 ") + (-montant).text();
+    return montant.text();
 }
 
 QString dateCourte(const QDateTime& date) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/utils/montant.h"
 #include "core/errors/failures.h"
 #include "features/frais/domain/entities/allocation_paiement.h"
 #include "features/frais/domain/entities/dossier_financier.h"
@@ -29,7 +30,7 @@ class TextField;
 // than cash and the sender's telephone only for mobile money: what was typed under another mode
 // is not sent.
 struct PaiementFormData {
-    qint64 montant = 0;
+    Montant montant;
     ModePaiement mode = ModePaiement::especes;
     std::vector<AllocationPaiement> allocations;
     QString reference;
@@ -59,7 +60,7 @@ public:
 
     const DossierFinancier& dossier() const { return dossier_; }
     ModePaiement mode() const { return mode_; }
-    qint64 montant() const { return montant_; }
+    Montant montant() const { return montant_; }
     bool enCours() const { return enCours_; }
 
     // For tests and the page: the parts a cashier touches.
@@ -88,7 +89,7 @@ private:
     void majSolde();
     void afficherErreurs();
     // What the open lines still owe altogether.
-    qint64 resteDu() const;
+    Montant resteDu() const;
 
     DossierFinancier dossier_;
     OnSubmit onSubmit_;
@@ -98,7 +99,7 @@ private:
     // Messages of the last submission's own checks, by field key.
     FieldErrors erreursLocales_;
     ModePaiement mode_ = ModePaiement::especes;
-    qint64 montant_ = 0;
+    Montant montant_;
 
     QLabel* solde_;
     QPushButton* solderTout_;

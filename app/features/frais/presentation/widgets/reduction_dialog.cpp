@@ -1,3 +1,4 @@
+#include "core/utils/montant.h"
 #include "features/frais/presentation/widgets/reduction_dialog.h"
 
 #include "core/theme/palette.h"
@@ -118,8 +119,8 @@ ReductionDialog::ReductionDialog(state::ProviderScope& scope, CompteEleve compte
                 return QStringLiteral("Entre 0 et 100 %");
             return std::nullopt;
         }
-        const qlonglong v = t.toLongLong(&ok);
-        if (!ok || v < 1)
+        const auto v = Montant::parseWhole(t);
+        if (!v || *v < 1)
             return QStringLiteral("Montant entier positif");
         return std::nullopt;
     });
@@ -269,7 +270,7 @@ void ReductionDialog::valider() {
     if (pourcentage_)
         r.pourcentage = valeur.toDouble();
     else
-        r.montant = valeur.toLongLong();
+        r.montant = Montant::parseWhole(valeur).value_or(Montant{});
     if (categorie_ == QLatin1String("bourse"))
         r.organismeFinanceur = organisme_->text().trimmed();
     r.type = type_;
