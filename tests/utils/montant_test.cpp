@@ -125,32 +125,34 @@ TEST(Montant, TextGroupsDigitsWithNoBreakSpaces) {
 TEST(Montant, ParseReadsWholeAmountsTypedOrFormatted) {
     struct Case {
         const char* text;
-        std::optional<qint64> field;  // parse: an amount field
-        std::optional<qint64> plain;  // parseWhole: a plain whole number
+        std::optional<qint64> field;     // parse: an amount field
+        std::optional<qint64> plain;     // parseWhole: a plain whole number
+        std::optional<qint64> saturated; // parse, bounds for numbers beyond 64 bits
     };
     const Case cases[] = {
-        {"50000", 50000, 50000},
-        {"  42  ", 42, 42},
-        {"+7", 7, 7},
-        {"-1500", -1500, -1500},
-        {"0", 0, 0},
-        {"1 500", 1500, std::nullopt},
-        {"1_234_567_FCFA", 1234567, std::nullopt},
-        {"2 000 XOF", 2000, std::nullopt},
-        {"9223372036854775807", kMax, kMax},
-        {"-9223372036854775808", kMin, kMin},
-        // Refused by both.
-        {"", std::nullopt, std::nullopt},
-        {"_", std::nullopt, std::nullopt},
-        {"abc", std::nullopt, std::nullopt},
-        {"12,5", std::nullopt, std::nullopt},
-        {"12.5", std::nullopt, std::nullopt},
-        {"1^234", std::nullopt, std::nullopt},
-        {"1e3", std::nullopt, std::nullopt},
-        {"0x1F", std::nullopt, std::nullopt},
-        {"35x000", std::nullopt, std::nullopt},
-        {"9223372036854775808", std::nullopt, std::nullopt},
-        {"99999999999999999999", std::nullopt, std::nullopt},
+        {"50000", 50000, 50000, 50000},
+        {"  42  ", 42, 42, 42},
+        {"+7", 7, 7, 7},
+        {"-1500", -1500, -1500, -1500},
+        {"0", 0, 0, 0},
+        {"1 500", 1500, std::nullopt, 1500},
+        {"1_234_567_FCFA", 1234567, std::nullopt, 1234567},
+        {"2 000 XOF", 2000, std::nullopt, 2000},
+        {"9223372036854775807", kMax, kMax, kMax},
+        {"-9223372036854775808", kMin, kMin, kMin},
+        // Refused by every reading but the saturating one past 64 bits.
+        {"", std::nullopt, std::nullopt, std::nullopt},
+        {"_", std::nullopt, std::nullopt, std::nullopt},
+        {"abc", std::nullopt, std::nullopt, std::nullopt},
+        {"12,5", std::nullopt, std::nullopt, std::nullopt},
+        {"12.5", std::nullopt, std::nullopt, std::nullopt},
+        {"1^234", std::nullopt, std::nullopt, std::nullopt},
+        {"1e3", std::nullopt, std::nullopt, std::nullopt},
+        {"0x1F", std::nullopt, std::nullopt, std::nullopt},
+        {"35x000", std::nullopt, std::nullopt, std::nullopt},
+        {"9223372036854775808", std::nullopt, std::nullopt, kMax},
+        {"99999999999999999999", std::nullopt, std::nullopt, kMax},
+        {"-99999999999999999999_FCFA", std::nullopt, std::nullopt, kMin},
     };
     for (const auto& c : cases) {
         const QString text = montantSpaced(c.text);
@@ -158,6 +160,9 @@ TEST(Montant, ParseReadsWholeAmountsTypedOrFormatted) {
         const auto plain = Montant::parseWhole(text);
         EXPECT_EQ(field ? std::optional<qint64>(field->francs()) : std::nullopt, c.field) << c.text;
         EXPECT_EQ(plain ? std::optional<qint64>(plain->francs()) : std::nullopt, c.plain) << c.text;
+        const auto saturated = Montant::parse(text, Montant::BeyondRange::Saturate);
+        EXPECT_EQ(saturated ? std::optional<qint64>(saturated->francs()) : std::nullopt, c.saturated)
+            << c.text;
     }
     for (qint64 francs : {qint64{0}, qint64{-1500}, qint64{1234567}, kMin, kMax})
         EXPECT_EQ(Montant::parse(Montant(francs).text()), Montant(francs)) << francs;

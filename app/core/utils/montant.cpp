@@ -13,15 +13,17 @@ quint64 magnitude(qint64 francs) {
     return francs < 0 ? quint64{0} - static_cast<quint64>(francs) : static_cast<quint64>(francs);
 }
 
-std::optional<Montant> readWhole(const QString& cleaned) {
+std::optional<Montant> readWhole(const QString& cleaned, Montant::BeyondRange beyond) {
     static const QRegularExpression pattern(QStringLiteral("\\A[+-]?[0-9]+\\z"));
     if (!pattern.match(cleaned).hasMatch())
         return std::nullopt;
     bool ok = false;
     const qint64 value = cleaned.toLongLong(&ok);
-    if (!ok)
+    if (ok)
+        return Montant(value);
+    if (beyond == Montant::BeyondRange::Refuse)
         return std::nullopt;
-    return Montant(value);
+    return cleaned.startsWith(QLatin1Char('-')) ? Montant::min() : Montant::max();
 }
 
 } // namespace
@@ -86,17 +88,17 @@ QString Montant::compactText() const {
     return compact + noBreakSpace + unit + noBreakSpace + QStringLiteral("FCFA");
 }
 
-std::optional<Montant> Montant::parse(const QString& text) {
+std::optional<Montant> Montant::parse(const QString& text, BeyondRange beyond) {
     QString cleaned = text;
     cleaned.remove(noBreakSpace);
     cleaned.remove(QLatin1Char(' '));
     cleaned.remove(QStringLiteral("FCFA"));
     cleaned.remove(QStringLiteral("XOF"));
-    return readWhole(cleaned.trimmed());
+    return readWhole(cleaned.trimmed(), beyond);
 }
 
 std::optional<Montant> Montant::parseWhole(const QString& text) {
-    return readWhole(text.trimmed());
+    return readWhole(text.trimmed(), BeyondRange::Refuse);
 }
 
 } // namespace korvane

@@ -51,10 +51,11 @@ public:
     // "1,5 k FCFA", "12,3 M FCFA", "1,0 Md FCFA"; below a thousand, the full form.
     QString compactText() const;
 
+    enum class BeyondRange { Refuse, Saturate };
     // What an amount field accepts: spaces, no-break spaces, "FCFA" and "XOF" left out, then a
-    // whole number with an optional sign. A fraction, a narrow no-break space or a number beyond
-    // 64 bits gives nothing.
-    static std::optional<Montant> parse(const QString& text);
+    // whole number with an optional sign. A fraction or a narrow no-break space gives nothing; a
+    // whole number beyond 64 bits gives nothing or the bound on its side.
+    static std::optional<Montant> parse(const QString& text, BeyondRange beyond = BeyondRange::Refuse);
     // A plain whole number after trimming, with an optional sign, nothing else.
     static std::optional<Montant> parseWhole(const QString& text);
 

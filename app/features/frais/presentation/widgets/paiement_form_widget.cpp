@@ -195,7 +195,7 @@ PaiementFormWidget::PaiementFormWidget(DossierFinancier dossier, OnSubmit onSubm
     montantChamp_->edit()->setValidator(
         new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), montantChamp_));
     connect(montantChamp_->edit(), &QLineEdit::textChanged, this, [this](const QString& texte) {
-        montant_ = Montant::parse(texte).value_or(Montant{});
+        montant_ = Montant::parse(texte, Montant::BeyondRange::Saturate).value_or(Montant{});
         construireApercu();
     });
     ligneMontant->addWidget(montantChamp_, 1);
@@ -423,7 +423,8 @@ void PaiementFormWidget::soumettre() {
         return;
     erreursLocales_.clear();
     const QString texteMontant = montantChamp_->text().trimmed();
-    const auto lu = Montant::parse(texteMontant);
+    // A number too long for 64 bits is still a number, and above anything owed.
+    const auto lu = Montant::parse(texteMontant, Montant::BeyondRange::Saturate);
     const Montant reste = resteDu();
     if (texteMontant.isEmpty())
         erreursLocales_.emplace_back(kCleMontant, QStringLiteral("Saisir un montant"));
