@@ -36,6 +36,8 @@ TEST(Montant, ArithmeticSaturatesAtBothEnds) {
         {"0 - min", Montant{0} - Montant::min(), kMax},
         {"-min", -Montant::min(), kMax},
         {"-max", -Montant::max(), kMin + 1},
+        {"|min|", Montant::min().abs(), kMax},
+        {"|-1500|", Montant{-1500}.abs(), 1500},
         {"max * 2", Montant::max() * 2, kMax},
         {"min * 2", Montant::min() * 2, kMin},
         {"max * -1", Montant::max() * -1, kMin + 1},

@@ -42,6 +42,8 @@ public:
     static std::optional<Montant> rounded(double value);
 
     constexpr qint64 francs() const { return francs_; }
+    // The magnitude; the most negative amount gives the largest.
+    constexpr Montant abs() const { return francs_ < 0 ? -*this : *this; }
     constexpr operator qint64() const { return francs_; } // NOLINT(google-explicit-constructor)
 
     // The digits grouped by three from the right, "-" first when negative ("-1 234 567").

@@ -184,7 +184,7 @@ QLabel* texte(ui::Text role, const QString& t, ui::TextLook look = {}, const cha
 }
 
 // A label left, an amount right, sharing one look.
-QWidget* ligneMontant(const QString& libelle, qint64 montant, bool gras, QColor couleur, const char* nom) {
+QWidget* ligneMontant(const QString& libelle, Montant montant, bool gras, QColor couleur, const char* nom) {
     auto* w = new QWidget;
     w->setObjectName(QString::fromLatin1(nom));
     auto* ligne = new QHBoxLayout(w);
@@ -263,7 +263,7 @@ QWidget* resume(const CompteEleve& c) {
 }
 
 // A small grey label over a bold amount.
-QWidget* chiffre(const QString& libelle, qint64 montant, QColor couleur) {
+QWidget* chiffre(const QString& libelle, Montant montant, QColor couleur) {
     auto* w = new QWidget;
     auto* col = new QVBoxLayout(w);
     col->setContentsMargins(0, 0, 0, 0);

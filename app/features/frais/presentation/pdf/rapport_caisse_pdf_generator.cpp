@@ -143,7 +143,7 @@ ElementPtr cadreInformations(const User& user, const Chiffres& c, int total, con
                      cadreClair());
 }
 
-ElementPtr carteCategorie(const QString& libelle, QColor couleur, qint64 total) {
+ElementPtr carteCategorie(const QString& libelle, QColor couleur, Montant total) {
     BoxStyle s;
     s.padding = EdgeInsets::symmetric(10, 8);
     s.border = Border::all(1, couleur);
@@ -226,7 +226,7 @@ ElementPtr tablePaiements(const Chiffres& c, const RapportCaissePdfGenerator::No
     return table(std::move(spec));
 }
 
-ElementPtr bandeTotal(qint64 total) {
+ElementPtr bandeTotal(Montant total) {
     BoxStyle s;
     s.padding = EdgeInsets::symmetric(16, 10);
     s.fill = pdf_couleurs::vert();
