@@ -183,8 +183,7 @@ TEST_F(Caisse, ANumberTooLongForSixtyFourBitsIsAboveWhatIsOwed) {
     QTest::keyClicks(f.widget.champMontant()->edit(), QStringLiteral("99999999999999999999"));
     EXPECT_EQ(f.widget.apercu(), (QStringList{QStringLiteral("Tranche 1|") + fcfa("30 000"),
                                               QStringLiteral("Inscription|") + fcfa("20 000")}));
-    EXPECT_EQ(f.widget.tropPercu(),
-              QStringLiteral("Trop-perçu : ") + fcfa("9 223 372 036 854 725 807"));
+    EXPECT_EQ(f.widget.tropPercu(), QStringLiteral("Trop-perçu : ") + fcfa("9 223 372 036 854 725 807"));
     QTest::mouseClick(f.widget.boutonEncaisser(), Qt::LeftButton);
     EXPECT_EQ(f.erreur(f.widget.champMontant()),
               QStringLiteral("Montant supérieur au reste dû (") + fcfa("50 000") + QStringLiteral(")"));

@@ -81,7 +81,9 @@ public:
     constexpr Montant& operator-=(Montant b) { return *this = *this - b; }
 
     friend constexpr bool operator==(Montant a, Montant b) { return a.francs_ == b.francs_; }
-    friend constexpr std::strong_ordering operator<=>(Montant a, Montant b) { return a.francs_ <=> b.francs_; }
+    friend constexpr std::strong_ordering operator<=>(Montant a, Montant b) {
+        return a.francs_ <=> b.francs_;
+    }
     template <WholeNumber T> friend constexpr bool operator==(Montant a, T b) {
         return static_cast<__int128>(a.francs_) == static_cast<__int128>(b);
     }

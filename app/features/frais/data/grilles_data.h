@@ -5,8 +5,8 @@
 // store. A namespace of its own keeps these apart from the offline-capable schedule of the same
 // names.
 
-#include "core/utils/montant.h"
 #include "core/errors/result.h"
+#include "core/utils/montant.h"
 #include "framework/state/family.h"
 #include "framework/state/provider.h"
 

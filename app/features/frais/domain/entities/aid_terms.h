@@ -16,7 +16,7 @@ namespace korvane::aid {
 // The aid's worth on the schedule: the percentage of its eligible lines' total (halves away
 // from zero) when there is a percentage, else its fixed amount, else 0.
 Montant effectiveAmount(const std::optional<Montant>& montant, const std::optional<double>& pourcentage,
-                       const std::vector<TypeFrais>& limitesAuxTypes, const GrilleTarifaire& grille);
+                        const std::vector<TypeFrais>& limitesAuxTypes, const GrilleTarifaire& grille);
 
 // Adds the aid's share of each line to `parts` (one slot per line of the schedule, in order).
 // The effective amount is spread over the eligible lines in proportion to their amounts, by

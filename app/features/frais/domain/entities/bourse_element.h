@@ -1,7 +1,6 @@
 #pragma once
 
 #include "core/utils/montant.h"
-
 #include "features/frais/domain/entities/grille_tarifaire.h"
 #include "features/frais/domain/entities/type_frais.h"
 

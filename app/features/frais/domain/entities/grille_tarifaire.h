@@ -1,7 +1,6 @@
 #pragma once
 
 #include "core/utils/montant.h"
-
 #include "features/frais/domain/entities/ligne_tarifaire.h"
 
 #include <QHash>

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "core/utils/montant.h"
-
 #include "features/frais/domain/entities/allocation_paiement.h"
 #include "features/frais/domain/entities/mode_paiement.h"
 #include "features/frais/domain/entities/statut_paiement.h"

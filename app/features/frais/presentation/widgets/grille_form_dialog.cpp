@@ -387,7 +387,8 @@ void GrilleFormDialog::afficherTotal() {
     MontantSum somme;
     for (const LigneEdition& l : lignes_)
         somme += lireMontant(l.montant->text()).value_or(Montant{});
-    total_->setText(QStringLiteral("Total : ") + somme.value().digits(Montant::narrowNoBreakSpace) + QStringLiteral(" FCFA"));
+    total_->setText(QStringLiteral("Total : ") + somme.value().digits(Montant::narrowNoBreakSpace) +
+                    QStringLiteral(" FCFA"));
 }
 
 bool GrilleFormDialog::valider() {

@@ -107,8 +107,8 @@ void BarreStats::afficher(const std::vector<Paiement>& paiements) {
     const QString legende =
         QString::number(nombre) + (nombre >= 2 ? QStringLiteral(" paiements") : QStringLiteral(" paiement"));
     const Montant transferts = stats.montantMode(ModePaiement::nitaTransfert) +
-                              stats.montantMode(ModePaiement::amanata) +
-                              stats.montantMode(ModePaiement::airtelMoney);
+                               stats.montantMode(ModePaiement::amanata) +
+                               stats.montantMode(ModePaiement::airtelMoney);
     ligne_->addWidget(new StatItem(QStringLiteral("Total"), CurrencyFormatter::formatCompact(stats.total),
                                    palette::green, legende),
                       1);

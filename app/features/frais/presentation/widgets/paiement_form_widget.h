@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/utils/montant.h"
 #include "core/errors/failures.h"
+#include "core/utils/montant.h"
 #include "features/frais/domain/entities/allocation_paiement.h"
 #include "features/frais/domain/entities/dossier_financier.h"
 #include "features/frais/domain/entities/mode_paiement.h"

@@ -1,7 +1,7 @@
-#include "core/utils/montant.h"
 #include "features/frais/presentation/widgets/reduction_dialog.h"
 
 #include "core/theme/palette.h"
+#include "core/utils/montant.h"
 #include "features/frais/domain/entities/type_bourse.h"
 #include "features/frais/domain/entities/type_remise.h"
 #include "features/frais/presentation/pages/compte_eleve_page.h"
