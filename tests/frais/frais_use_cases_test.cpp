@@ -154,11 +154,11 @@ TEST_F(FraisUseCases, TheCashDeskFieldsAreAssembledIntoARecordedPaymentThenCheck
     params.etablissementId = QStringLiteral("etab1");
     params.anneeAcademique = QStringLiteral("2024-2025");
     params.caissierId = QStringLiteral("u1");
-    params.montant = 10000;
-    params.mode = ModePaiement::airtelMoney;
-    params.allocations = {{QStringLiteral("l1"), 10000}};
-    params.reference = QStringLiteral("MP42");
-    params.telephone = QStringLiteral("90123456");
+    params.saisie.montant = 10000;
+    params.saisie.mode = ModePaiement::airtelMoney;
+    params.saisie.allocations = {{QStringLiteral("l1"), 10000}};
+    params.saisie.reference = QStringLiteral("MP42");
+    params.saisie.telephone = QStringLiteral("90123456");
 
     const auto result = run(EncaisserPaiementUseCase(recording).call(params));
     ASSERT_TRUE(result.isSuccess());
@@ -176,7 +176,7 @@ TEST_F(FraisUseCases, TheCashDeskFieldsAreAssembledIntoARecordedPaymentThenCheck
 
     // What the form let through is still checked before anything is recorded.
     recording->calls.clear();
-    params.telephone.clear();
+    params.saisie.telephone.clear();
     const auto refuse = run(EncaisserPaiementUseCase(recording).call(params));
     ASSERT_TRUE(refuse.isFailure());
     EXPECT_EQ(refuse.failure()->as<ValidationFailure>()->fieldErrors().value_or(Fields{}),

@@ -162,16 +162,17 @@ Paiement EncaisserPaiementUseCase::assembler(EncaissementParams params, const QD
     paiement.eleveId = std::move(params.eleveId);
     paiement.anneeAcademique = std::move(params.anneeAcademique);
     paiement.etablissementId = std::move(params.etablissementId);
-    paiement.montantTotal = params.montant;
-    paiement.mode = params.mode;
+    SaisiePaiement& saisie = params.saisie;
+    paiement.montantTotal = saisie.montant;
+    paiement.mode = saisie.mode;
     paiement.statut = StatutPaiement::enregistre;
     paiement.datePaiement = maintenant;
     paiement.encaissePar = params.caissierId;
     paiement.creePar = std::move(params.caissierId);
-    paiement.allocations = std::move(params.allocations);
-    paiement.referenceTransaction = texteOuRien(std::move(params.reference));
-    paiement.numeroTelephoneEmetteur = texteOuRien(std::move(params.telephone));
-    paiement.observations = texteOuRien(std::move(params.observations));
+    paiement.allocations = std::move(saisie.allocations);
+    paiement.referenceTransaction = texteOuRien(std::move(saisie.reference));
+    paiement.numeroTelephoneEmetteur = texteOuRien(std::move(saisie.telephone));
+    paiement.observations = texteOuRien(std::move(saisie.observations));
     return paiement;
 }
 

@@ -40,20 +40,24 @@ private:
     std::shared_ptr<FraisRepository> repository_;
 };
 
-// What the cash desk hands over for one payment: the student, the cashier and the form's fields.
+// What was typed at the cash desk for one payment; empty texts are left out of the payment.
+struct SaisiePaiement {
+    Montant montant;
+    ModePaiement mode = ModePaiement::especes;
+    std::vector<AllocationPaiement> allocations;
+    QString reference;
+    QString telephone;
+    QString observations;
+};
+
+// What the cash desk hands over for one payment: the student, the cashier and what was typed.
 struct EncaissementParams {
     QString eleveId;
     QString etablissementId;
     QString anneeAcademique;
     // The signed-in user: who takes the payment and who creates it.
     QString caissierId;
-    Montant montant;
-    ModePaiement mode = ModePaiement::especes;
-    std::vector<AllocationPaiement> allocations;
-    // Empty texts are left out of the payment.
-    QString reference;
-    QString telephone;
-    QString observations;
+    SaisiePaiement saisie;
 };
 
 // Checks a payment, then takes it.

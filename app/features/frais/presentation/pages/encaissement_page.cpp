@@ -145,12 +145,7 @@ QCoro::Task<> EncaissementPage::prendrePaiement(QPointer<EncaissementPage> moi, 
     params.etablissementId = eleve.etablissementId;
     params.anneeAcademique = annee;
     params.caissierId = user->id;
-    params.montant = data.montant;
-    params.mode = data.mode;
-    params.allocations = data.allocations;
-    params.reference = data.reference;
-    params.telephone = data.telephone;
-    params.observations = data.observations;
+    params.saisie = data;
 
     // The labels the cashier saw, taken before the file reloads.
     LibellesLignes duDossier;

@@ -5,6 +5,7 @@
 #include "features/frais/domain/entities/allocation_paiement.h"
 #include "features/frais/domain/entities/dossier_financier.h"
 #include "features/frais/domain/entities/mode_paiement.h"
+#include "features/frais/domain/usecases/frais_use_cases.h"
 
 #include <QWidget>
 
@@ -29,14 +30,7 @@ class TextField;
 // What the cash desk's form hands to the page. The reference is only filled for a mode other
 // than cash and the sender's telephone only for mobile money: what was typed under another mode
 // is not sent.
-struct PaiementFormData {
-    Montant montant;
-    ModePaiement mode = ModePaiement::especes;
-    std::vector<AllocationPaiement> allocations;
-    QString reference;
-    QString telephone;
-    QString observations;
-};
+using PaiementFormData = SaisiePaiement;
 
 // The cash desk's payment entry for one financial file: balance, mode, amount, the mode's own
 // fields, observations and a live preview of the allocation. It records nothing itself; the file,
