@@ -24,8 +24,9 @@ public:
     static constexpr QChar narrowNoBreakSpace{0x202F};
 
     constexpr Montant() = default;
+    // Implicit both ways, so that amounts are still written as numbers.
     template <WholeNumber T>
-    constexpr Montant(T francs) // NOLINT(google-explicit-constructor): amounts are written as numbers
+    constexpr Montant(T francs)
         : francs_(saturate(static_cast<__int128>(francs))) {}
     template <std::floating_point T> Montant(T) = delete; // a fraction is never silently dropped
 
@@ -44,7 +45,7 @@ public:
     constexpr qint64 francs() const { return francs_; }
     // The magnitude; the most negative amount gives the largest.
     constexpr Montant abs() const { return francs_ < 0 ? -*this : *this; }
-    constexpr operator qint64() const { return francs_; } // NOLINT(google-explicit-constructor)
+    constexpr operator qint64() const { return francs_; }
 
     // The digits grouped by three from the right, "-" first when negative ("-1 234 567").
     QString digits(QChar separator = noBreakSpace) const;
