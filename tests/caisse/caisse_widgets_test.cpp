@@ -178,6 +178,18 @@ TEST_F(Caisse, ThePreviewFollowsTheTypingAndWarnsOfASurplusWithoutPromisingACred
     EXPECT_EQ(PaiementFormWidget::libelleLigne(f.widget.dossier(), QStringLiteral("disparue")), "disparue");
 }
 
+TEST_F(Caisse, ANumberTooLongForSixtyFourBitsIsAboveWhatIsOwed) {
+    Formulaire f(cinquanteMille());
+    QTest::keyClicks(f.widget.champMontant()->edit(), QStringLiteral("99999999999999999999"));
+    EXPECT_EQ(f.widget.apercu(), (QStringList{QStringLiteral("Tranche 1|") + fcfa("30 000"),
+                                              QStringLiteral("Inscription|") + fcfa("20 000")}));
+    EXPECT_EQ(f.widget.tropPercu(), QStringLiteral("Trop-perçu : ") + fcfa("9 223 372 036 854 725 807"));
+    QTest::mouseClick(f.widget.boutonEncaisser(), Qt::LeftButton);
+    EXPECT_EQ(f.erreur(f.widget.champMontant()),
+              QStringLiteral("Montant supérieur au reste dû (") + fcfa("50 000") + QStringLiteral(")"));
+    EXPECT_TRUE(f.envois.empty());
+}
+
 TEST_F(Caisse, MobileMoneyAsksForAReferenceAndAnEightDigitTelephone) {
     Formulaire f(cinquanteMille());
     EXPECT_FALSE(f.widget.champReference()->isVisibleTo(&f.widget));

@@ -114,6 +114,43 @@ TEST_F(FraisUseCases, PaymentRules) {
     }
 }
 
+TEST_F(FraisUseCases, TheCashDeskFieldsAreAssembledIntoARecordedPaymentThenChecked) {
+    EncaissementParams params;
+    params.eleveId = QStringLiteral("e1");
+    params.etablissementId = QStringLiteral("etab1");
+    params.anneeAcademique = QStringLiteral("2024-2025");
+    params.caissierId = QStringLiteral("u1");
+    params.saisie.montant = 10000;
+    params.saisie.mode = ModePaiement::airtelMoney;
+    params.saisie.allocations = {{QStringLiteral("l1"), 10000}};
+    params.saisie.reference = QStringLiteral("MP42");
+    params.saisie.telephone = QStringLiteral("90123456");
+
+    const auto result = run(EncaisserPaiementUseCase(recording).call(params));
+    ASSERT_TRUE(result.isSuccess());
+    const Paiement& p = result.value();
+    EXPECT_EQ(p.statut, StatutPaiement::enregistre);
+    EXPECT_EQ(p.datePaiement, clock.nowUtc());
+    EXPECT_EQ(p.encaissePar, "u1");
+    EXPECT_EQ(p.creePar, "u1");
+    EXPECT_EQ(p.montantTotal, 10000);
+    EXPECT_EQ(p.referenceTransaction, "MP42");
+    EXPECT_EQ(p.numeroTelephoneEmetteur, "90123456");
+    // An empty field is no value at all, so the receipt and the JSON agree there is none.
+    EXPECT_EQ(p.observations, std::nullopt);
+    EXPECT_TRUE(p.id.isEmpty());
+
+    // What the form let through is still checked before anything is recorded.
+    recording->calls.clear();
+    params.saisie.telephone.clear();
+    const auto refuse = run(EncaisserPaiementUseCase(recording).call(params));
+    ASSERT_TRUE(refuse.isFailure());
+    EXPECT_EQ(refuse.failure()->as<ValidationFailure>()->fieldErrors().value_or(Fields{}),
+              (Fields{{"numeroTelephoneEmetteur",
+                       "Le numéro de téléphone émetteur est obligatoire pour Airtel Money."}}));
+    EXPECT_TRUE(recording->calls.empty());
+}
+
 TEST_F(FraisUseCases, ScheduleRules) {
     GrilleTarifaire g = grille("", "c1", 0);
     auto ligne = [](TypeFrais type, const char* libelle, qint64 montant) {

@@ -4,7 +4,6 @@
 #include <QRegularExpression>
 
 #include <cmath>
-#include <limits>
 
 namespace korvane {
 
@@ -13,62 +12,24 @@ namespace {
 constexpr QChar kNoBreakSpace(0x00A0);
 constexpr QChar kNarrowNoBreakSpace(0x202F);
 
-QLocale french() {
-    return QLocale(QLocale::French, QLocale::France);
+} // namespace
+
+QString CurrencyFormatter::format(qint64 amount) {
+    return Montant(amount).text();
 }
 
-QString withCurrency(QString digits) {
-    // The French locale groups with U+202F; amounts use U+00A0 everywhere.
+QString CurrencyFormatter::format(double amount) {
+    if (const auto whole = Montant::rounded(amount); whole && std::abs(amount) < 9.2e18)
+        return whole->text();
+    // Beyond 64 bits the digits come from the locale, which groups with U+202F.
+    QString digits = QLocale(QLocale::French, QLocale::France).toString(amount, 'f', 0);
     digits.replace(kNarrowNoBreakSpace, kNoBreakSpace);
     digits.replace(QLatin1Char(','), kNoBreakSpace);
     return digits + kNoBreakSpace + QStringLiteral("FCFA");
 }
 
-} // namespace
-
-QString CurrencyFormatter::format(qint64 amount) {
-    return withCurrency(french().toString(amount));
-}
-
-QString CurrencyFormatter::format(double amount) {
-    QString digits = french().toString(amount, 'f', 0);
-    // A small negative amount rounds to zero, which has no sign.
-    if (digits == QLatin1String("-0"))
-        digits = QStringLiteral("0");
-    return withCurrency(digits);
-}
-
 QString CurrencyFormatter::formatCompact(qint64 amount) {
-    // Unsigned, so the most negative amount has a magnitude too.
-    const quint64 magnitude =
-        amount < 0 ? quint64{0} - static_cast<quint64>(amount) : static_cast<quint64>(amount);
-
-    quint64 divisor = 0;
-    QString unit;
-    if (magnitude >= 1'000'000'000ULL) {
-        divisor = 1'000'000'000ULL;
-        unit = QStringLiteral("Md");
-    } else if (magnitude >= 1'000'000ULL) {
-        divisor = 1'000'000ULL;
-        unit = QStringLiteral("M");
-    } else if (magnitude >= 1'000ULL) {
-        divisor = 1'000ULL;
-        unit = QStringLiteral("k");
-    } else {
-        return format(amount);
-    }
-
-    // Tenths of the quotient, a half rounded away from zero, all in integers so that no
-    // binary fraction (1,15 stored as 1,149999…) decides the last digit.
-    const quint64 whole = magnitude / divisor;
-    const quint64 rest = magnitude % divisor;
-    const quint64 tenths = whole * 10 + (rest * 10 + divisor / 2) / divisor;
-
-    QString text;
-    if (amount < 0)
-        text += QLatin1Char('-');
-    text += QString::number(tenths / 10) + QLatin1Char(',') + QString::number(tenths % 10);
-    return text + kNoBreakSpace + unit + kNoBreakSpace + QStringLiteral("FCFA");
+    return Montant(amount).compactText();
 }
 
 std::optional<ParsedAmount> CurrencyFormatter::parse(const QString& text) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/utils/montant.h"
+
 #include <QString>
 
 #include <concepts>
@@ -30,11 +32,13 @@ private:
     std::variant<qint64, double> value_;
 };
 
-// Amounts in whole francs CFA as display text, and back.
+// Amounts in whole francs CFA as display text, and back: the texts are Montant's.
 class CurrencyFormatter {
 public:
     // "1 234 567 FCFA", every gap a U+00A0; no amount gives "0 FCFA".
     static QString format(qint64 amount);
+    static QString format(Montant amount) { return amount.text(); }
+    static QString format(const std::optional<Montant>& amount) { return amount.value_or(Montant{}).text(); }
     // A real amount is rounded to a whole number first (a half away from zero).
     static QString format(double amount);
     static QString format(std::nullopt_t) { return format(qint64{0}); }

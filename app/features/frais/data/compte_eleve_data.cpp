@@ -142,7 +142,7 @@ Json CompteEleveDataSource::corpsReduction(const QString& id, const NouvelleRedu
     if (!r.libelle.isEmpty())
         corps["libelle"] = r.libelle.toStdString();
     if (r.montant)
-        corps["montant"] = *r.montant;
+        corps["montant"] = r.montant->francs();
     if (r.pourcentage)
         corps["pourcentage"] = *r.pourcentage;
     if (!r.limitesAuxTypes.isEmpty()) {

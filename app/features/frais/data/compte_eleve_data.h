@@ -3,6 +3,7 @@
 // The student account kept by the web service: the records, the data source over "/frais/comptes"
 // and "/frais/bourses-remises", its providers, and the user text of its errors.
 
+#include "core/utils/montant.h"
 #include "framework/state/family.h"
 #include "framework/state/provider.h"
 
@@ -29,11 +30,11 @@ struct EcheanceCompte {
     qint64 numeroTranche = 0;
     QString libelle;
     QDateTime dateEcheance; // strict: a malformed date fails the account
-    qint64 brut = 0;
-    qint64 reduction = 0;
-    qint64 net = 0;
-    qint64 paye = 0;
-    qint64 reste = 0;
+    Montant brut;
+    Montant reduction;
+    Montant net;
+    Montant paye;
+    Montant reste;
     QString statut;
 
     static EcheanceCompte fromJson(const nlohmann::ordered_json& json);
@@ -44,7 +45,7 @@ struct PaiementCompte {
     QString id;
     std::optional<QString> numeroRecu;
     std::optional<QDateTime> datePaiement; // none when absent or not a date
-    qint64 montant = 0;
+    Montant montant;
     QString mode;
     QString statut;
 
@@ -58,8 +59,8 @@ struct ReductionCompte {
     QString type;
     std::optional<QString> libelle;
     std::optional<double> pourcentage;
-    std::optional<qint64> montant;
-    qint64 montantCalcule = 0;
+    std::optional<Montant> montant;
+    Montant montantCalcule;
     QStringList limitesAuxTypes;
     std::optional<QString> organismeFinanceur;
 
@@ -69,7 +70,7 @@ struct ReductionCompte {
 
 struct ProchaineEcheance {
     qint64 numeroTranche = 0;
-    qint64 reste = 0;
+    Montant reste;
     std::optional<QDateTime> dateEcheance; // none when the text is not a date
     friend bool operator==(const ProchaineEcheance&, const ProchaineEcheance&) = default;
 };
@@ -82,12 +83,12 @@ struct CompteEleve {
     std::optional<QString> classeNom;
     std::optional<QString> anneeAcademique;
     QString statut;
-    qint64 brut = 0;
-    qint64 reductions = 0;
-    qint64 net = 0;
-    qint64 paye = 0;
-    qint64 reste = 0;
-    qint64 tropPercu = 0;
+    Montant brut;
+    Montant reductions;
+    Montant net;
+    Montant paye;
+    Montant reste;
+    Montant tropPercu;
     std::vector<EcheanceCompte> echeances;
     std::vector<ReductionCompte> reductionsAccordees;
     std::vector<PaiementCompte> paiements;
@@ -110,7 +111,7 @@ struct NouvelleReduction {
     QString etablissementId;
     QString libelle;
     QStringList limitesAuxTypes;
-    std::optional<qint64> montant;
+    std::optional<Montant> montant;
     std::optional<QString> organismeFinanceur;
     std::optional<double> pourcentage;
     QString type;

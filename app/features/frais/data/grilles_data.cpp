@@ -5,7 +5,6 @@
 #include "core/network/remote_call.h"
 #include "core/utils/app_logger.h"
 #include "core/utils/clock_id_generator.h"
-#include "features/frais/domain/entities/saturating_amount.h"
 #include "framework/http/http_error.h"
 #include "framework/json/json_reading.h"
 
@@ -52,7 +51,7 @@ Json LigneFrais::toJson() const {
     j["id"] = id.toStdString();
     j["type"] = type.toStdString();
     j["libelle"] = libelle.toStdString();
-    j["montant"] = montant;
+    j["montant"] = montant.francs();
     // The day of the date as written, without its time.
     j["dateEcheance"] =
         dateEcheance ? Json(dateEcheance->toString(Qt::ISODate).left(10).toStdString()) : Json(nullptr);
@@ -61,11 +60,11 @@ Json LigneFrais::toJson() const {
     return j;
 }
 
-qint64 GrilleTarifaire::total() const {
-    __int128 somme = 0;
+Montant GrilleTarifaire::total() const {
+    MontantSum somme;
     for (const LigneFrais& l : lignes)
         somme += l.montant;
-    return saturate(somme);
+    return somme.value();
 }
 
 GrilleTarifaire GrilleTarifaire::fromJson(const Json& json) {

@@ -6,6 +6,7 @@
 // names.
 
 #include "core/errors/result.h"
+#include "core/utils/montant.h"
 #include "framework/state/family.h"
 #include "framework/state/provider.h"
 
@@ -29,7 +30,7 @@ struct LigneFrais {
     QString id;
     QString type; // the fee code, such as "scolarite"
     QString libelle;
-    qint64 montant = 0;
+    Montant montant;
     std::optional<QDateTime> dateEcheance;
     bool obligatoire = true;
     int ordre = 0;
@@ -50,7 +51,7 @@ struct GrilleTarifaire {
     std::vector<LigneFrais> lignes;
 
     // Every line, compulsory or not.
-    qint64 total() const;
+    Montant total() const;
 
     static GrilleTarifaire fromJson(const nlohmann::ordered_json& json);
     friend bool operator==(const GrilleTarifaire&, const GrilleTarifaire&) = default;

@@ -3,6 +3,7 @@
 // The payment statistics of one academic year, computed by the web service: the record, its
 // reading, and the provider over GET "/frais/statistiques".
 
+#include "core/utils/montant.h"
 #include "framework/state/family.h"
 #include "framework/state/provider.h"
 
@@ -25,26 +26,26 @@ namespace statistiques {
 struct StatClasse {
     QString nom;
     qint64 eleves = 0;
-    qint64 net = 0;
-    qint64 encaisse = 0;
-    qint64 reste = 0;
-    qint64 enRetard = 0;
+    Montant net;
+    Montant encaisse;
+    Montant reste;
+    Montant enRetard;
     double taux = 0;
     friend bool operator==(const StatClasse&, const StatClasse&) = default;
 };
 
 struct StatTranche {
     QString libelle;
-    qint64 net = 0;
-    qint64 paye = 0;
-    qint64 enRetard = 0;
+    Montant net;
+    Montant paye;
+    Montant enRetard;
     double taux = 0;
     friend bool operator==(const StatTranche&, const StatTranche&) = default;
 };
 
 struct StatMode {
     QString mode; // a payment-mode wire code
-    qint64 montant = 0;
+    Montant montant;
     qint64 nombre = 0;
     double part = 0;
     friend bool operator==(const StatMode&, const StatMode&) = default;
@@ -54,7 +55,7 @@ struct EleveEnRetard {
     QString eleveId;
     QString nomComplet;
     QString classe;
-    qint64 reste = 0;
+    Montant reste;
     friend bool operator==(const EleveEnRetard&, const EleveEnRetard&) = default;
 };
 
@@ -66,16 +67,16 @@ struct StatStatut {
 
 struct StatistiquesPaiements {
     QString anneeAcademique;
-    qint64 brut = 0;
-    qint64 reductions = 0;
-    qint64 net = 0;
-    qint64 encaisse = 0;
-    qint64 reste = 0;
+    Montant brut;
+    Montant reductions;
+    Montant net;
+    Montant encaisse;
+    Montant reste;
     double tauxRecouvrement = 0;
     double tauxReduction = 0;
-    qint64 encaisseMois = 0;
+    Montant encaisseMois;
     qint64 nombrePaiements = 0;
-    qint64 enAttenteValidation = 0;
+    Montant enAttenteValidation;
     qint64 nombreEnAttenteValidation = 0;
     qint64 totalEleves = 0;
     std::map<QString, StatStatut> parStatut; // by account status code ("solde", "en_retard", ...)

@@ -37,7 +37,7 @@ Json BourseRemiseDto::toJson() const {
         {"etablissementId", etablissementId.toStdString()},
         {"anneeAcademique", anneeAcademique.toStdString()},
         {"libelle", textValue(libelle)},
-        {"montant", montant ? Json(*montant) : Json(nullptr)},
+        {"montant", montant ? Json(montant->francs()) : Json(nullptr)},
         {"pourcentage", pourcentage ? Json(*pourcentage) : Json(nullptr)},
         {"limitesAuxTypes", std::move(limites)},
         {"organismeFinanceur", textValue(organismeFinanceur)},

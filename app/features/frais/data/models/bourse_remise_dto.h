@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/utils/montant.h"
+
 #include <QString>
 
 #include <nlohmann/json.hpp>
@@ -19,7 +21,7 @@ struct BourseRemiseDto {
     QString etablissementId;
     QString anneeAcademique;
     std::optional<QString> libelle;
-    std::optional<qint64> montant;
+    std::optional<Montant> montant;
     std::optional<double> pourcentage;
     std::vector<QString> limitesAuxTypes;
     std::optional<QString> organismeFinanceur;

@@ -22,10 +22,10 @@ LigneTarifaireDto LigneTarifaireDto::fromJson(const Json& json) {
 
 Json LigneTarifaireDto::toJson() const {
     return Json{
-        {"id", id.toStdString()},     {"grilleId", grilleId.toStdString()},
-        {"type", type.toStdString()}, {"libelle", libelle.toStdString()},
-        {"montant", montant},         {"dateEcheance", dateTimeValue(dateEcheance)},
-        {"obligatoire", obligatoire}, {"ordre", ordre},
+        {"id", id.toStdString()},      {"grilleId", grilleId.toStdString()},
+        {"type", type.toStdString()},  {"libelle", libelle.toStdString()},
+        {"montant", montant.francs()}, {"dateEcheance", dateTimeValue(dateEcheance)},
+        {"obligatoire", obligatoire},  {"ordre", ordre},
     };
 }
 

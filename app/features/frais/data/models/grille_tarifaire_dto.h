@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/utils/montant.h"
+
 #include <QDateTime>
 #include <QString>
 
@@ -16,7 +18,7 @@ struct LigneTarifaireDto {
     QString grilleId;
     QString type;
     QString libelle;
-    qint64 montant = 0;
+    Montant montant;
     std::optional<QDateTime> dateEcheance;
     bool obligatoire = true;
     qint64 ordre = 0;

@@ -13,7 +13,7 @@ AllocationPaiementDto AllocationPaiementDto::fromJson(const Json& json) {
 }
 
 Json AllocationPaiementDto::toJson() const {
-    return Json{{"ligneTarifaireId", ligneTarifaireId.toStdString()}, {"montant", montant}};
+    return Json{{"ligneTarifaireId", ligneTarifaireId.toStdString()}, {"montant", montant.francs()}};
 }
 
 PaiementDto PaiementDto::fromJson(const Json& json) {
@@ -51,7 +51,7 @@ Json PaiementDto::toJson() const {
         {"eleveId", eleveId.toStdString()},
         {"anneeAcademique", anneeAcademique.toStdString()},
         {"etablissementId", etablissementId.toStdString()},
-        {"montantTotal", montantTotal},
+        {"montantTotal", montantTotal.francs()},
         {"mode", mode.toStdString()},
         {"statut", statut.toStdString()},
         {"datePaiement", dateTimeValue(std::optional(datePaiement))},

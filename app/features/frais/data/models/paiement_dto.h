@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/utils/montant.h"
+
 #include <QDateTime>
 #include <QString>
 
@@ -12,7 +14,7 @@ namespace korvane {
 
 struct AllocationPaiementDto {
     QString ligneTarifaireId;
-    qint64 montant = 0;
+    Montant montant;
 
     static AllocationPaiementDto fromJson(const nlohmann::ordered_json& json);
     nlohmann::ordered_json toJson() const;
@@ -26,7 +28,7 @@ struct PaiementDto {
     QString eleveId;
     QString anneeAcademique;
     QString etablissementId;
-    qint64 montantTotal = 0;
+    Montant montantTotal;
     QString mode;
     QString statut;
     QDateTime datePaiement;

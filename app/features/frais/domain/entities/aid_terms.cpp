@@ -1,10 +1,6 @@
 #include "features/frais/domain/entities/aid_terms.h"
 
-#include "features/frais/domain/entities/saturating_amount.h"
-
 #include <algorithm>
-#include <cmath>
-#include <limits>
 
 namespace korvane::aid {
 
@@ -31,41 +27,30 @@ __int128 eligibleBase(const GrilleTarifaire& grille, unsigned masque) {
     return total;
 }
 
-qint64 roundHalfAwayFromZero(double valeur) {
-    if (std::isnan(valeur))
-        return 0;
-    constexpr double borne = 9.2e18;
-    if (valeur >= borne)
-        return std::numeric_limits<qint64>::max();
-    if (valeur <= -borne)
-        return std::numeric_limits<qint64>::min();
-    return static_cast<qint64>(std::llround(valeur));
-}
-
-qint64 effectiveOnBase(const std::optional<qint64>& montant, const std::optional<double>& pourcentage,
-                       __int128 base) {
+Montant effectiveOnBase(const std::optional<Montant>& montant, const std::optional<double>& pourcentage,
+                        __int128 base) {
     if (!pourcentage)
-        return montant.value_or(0);
-    return roundHalfAwayFromZero(static_cast<double>(base) * *pourcentage / 100.0);
+        return montant.value_or(Montant{});
+    return Montant::rounded(static_cast<double>(base) * *pourcentage / 100.0).value_or(Montant{});
 }
 
 } // namespace
 
-qint64 effectiveAmount(const std::optional<qint64>& montant, const std::optional<double>& pourcentage,
-                       const std::vector<TypeFrais>& limitesAuxTypes, const GrilleTarifaire& grille) {
+Montant effectiveAmount(const std::optional<Montant>& montant, const std::optional<double>& pourcentage,
+                        const std::vector<TypeFrais>& limitesAuxTypes, const GrilleTarifaire& grille) {
     if (!pourcentage)
-        return montant.value_or(0);
+        return montant.value_or(Montant{});
     return effectiveOnBase(montant, pourcentage, eligibleBase(grille, typeMask(limitesAuxTypes)));
 }
 
-void addShares(const std::optional<qint64>& montant, const std::optional<double>& pourcentage,
+void addShares(const std::optional<Montant>& montant, const std::optional<double>& pourcentage,
                const std::vector<TypeFrais>& limitesAuxTypes, const GrilleTarifaire& grille,
                std::vector<qint64>& parts) {
     const unsigned masque = typeMask(limitesAuxTypes);
     const __int128 base = eligibleBase(grille, masque);
     if (base <= 0)
         return;
-    const qint64 effectif = effectiveOnBase(montant, pourcentage, base);
+    const Montant effectif = effectiveOnBase(montant, pourcentage, base);
 
     struct Remainder {
         __int128 reste;
@@ -78,19 +63,19 @@ void addShares(const std::optional<qint64>& montant, const std::optional<double>
         const LigneTarifaire& ligne = grille.lignes[i];
         if (!isEligible(ligne, masque))
             continue;
-        const __int128 exact = static_cast<__int128>(ligne.montant) * effectif;
+        const __int128 exact = static_cast<__int128>(ligne.montant.francs()) * effectif.francs();
         __int128 quotient = exact / base;
         __int128 reste = exact % base;
         if (reste < 0) {
             reste += base;
             quotient -= 1;
         }
-        parts[i] = saturate(parts[i] + quotient);
+        parts[i] = Montant::saturated(parts[i] + quotient);
         distribue += quotient;
         restes.push_back({reste, i});
     }
     // The floors fall short of the effective amount by fewer francs than there are lines.
-    const __int128 manque = effectif - distribue;
+    const __int128 manque = effectif.francs() - distribue;
     if (manque <= 0)
         return;
     const auto leftover = static_cast<std::size_t>(std::min<__int128>(manque, restes.size()));
@@ -100,7 +85,7 @@ void addShares(const std::optional<qint64>& montant, const std::optional<double>
                           return a.reste != b.reste ? a.reste > b.reste : a.ligne < b.ligne;
                       });
     for (std::size_t k = 0; k < leftover; ++k)
-        parts[restes[k].ligne] = saturate(__int128(parts[restes[k].ligne]) + 1);
+        parts[restes[k].ligne] = Montant::saturated(__int128(parts[restes[k].ligne]) + 1);
 }
 
 } // namespace korvane::aid

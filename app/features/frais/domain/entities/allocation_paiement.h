@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/utils/montant.h"
+
 #include <QString>
 
 namespace korvane {
@@ -7,7 +9,7 @@ namespace korvane {
 // The share of a payment that goes to one fee line.
 struct AllocationPaiement {
     QString ligneTarifaireId;
-    qint64 montant = 0;
+    Montant montant;
 
     friend bool operator==(const AllocationPaiement&, const AllocationPaiement&) = default;
 };

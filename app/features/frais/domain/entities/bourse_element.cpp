@@ -4,7 +4,7 @@
 
 namespace korvane {
 
-qint64 BourseElement::montantEffectifSur(const GrilleTarifaire& grille) const {
+Montant BourseElement::montantEffectifSur(const GrilleTarifaire& grille) const {
     return aid::effectiveAmount(montant, pourcentage, limitesAuxTypes, grille);
 }
 

@@ -1,6 +1,5 @@
 #include "features/frais/domain/entities/dossier_financier.h"
 
-#include "features/frais/domain/entities/saturating_amount.h"
 #include "framework/async/clock.h"
 
 #include <algorithm>
@@ -21,7 +20,7 @@ DossierFinancier::DossierFinancier(GrilleTarifaire grille, std::vector<BourseEle
     for (const RemiseElement& remise : remises_)
         remise.addSharesOn(grille_, partsRemises);
 
-    std::vector<qint64> payes(n, 0);
+    std::vector<Montant> payes(n);
     // Few lines: a scan in line order (the first line of an id takes its payments) costs less
     // than building a hash for each file.
     for (const Paiement& paiement : paiements_) {
@@ -30,7 +29,7 @@ DossierFinancier::DossierFinancier(GrilleTarifaire grille, std::vector<BourseEle
         for (const AllocationPaiement& allocation : paiement.allocations) {
             for (std::size_t i = 0; i < n; ++i) {
                 if (grille_.lignes[i].id == allocation.ligneTarifaireId) {
-                    payes[i] = saturate(__int128(payes[i]) + allocation.montant);
+                    payes[i] += allocation.montant;
                     break;
                 }
             }
@@ -45,39 +44,43 @@ DossierFinancier::DossierFinancier(GrilleTarifaire grille, std::vector<BourseEle
     }
 }
 
-qint64 DossierFinancier::totalBourses() const {
-    __int128 total = 0;
+Montant DossierFinancier::totalBourses() const {
+    MontantSum total;
     for (const BourseElement& bourse : bourses_)
         total += bourse.montantEffectifSur(grille_);
-    return saturate(total);
+    return total.value();
 }
 
-qint64 DossierFinancier::totalRemises() const {
-    __int128 total = 0;
+Montant DossierFinancier::totalRemises() const {
+    MontantSum total;
     for (const RemiseElement& remise : remises_)
         total += remise.montantEffectifSur(grille_);
-    return saturate(total);
+    return total.value();
 }
 
-qint64 DossierFinancier::montantNet() const {
-    return std::max<qint64>(0, saturate(__int128(montantTotalBrut()) - totalBourses() - totalRemises()));
+Montant DossierFinancier::montantNet() const {
+    MontantSum net;
+    net += montantTotalBrut();
+    net -= totalBourses();
+    net -= totalRemises();
+    return std::max(Montant{0}, net.value());
 }
 
-qint64 DossierFinancier::montantPaye() const {
-    __int128 total = 0;
+Montant DossierFinancier::montantPaye() const {
+    MontantSum total;
     for (const Paiement& paiement : paiements_) {
         if (paiement.compte())
             total += paiement.montantTotal;
     }
-    return saturate(total);
+    return total.value();
 }
 
-qint64 DossierFinancier::soldeRestant() const {
-    return std::max<qint64>(0, saturate(__int128(montantNet()) - montantPaye()));
+Montant DossierFinancier::soldeRestant() const {
+    return std::max(Montant{0}, montantNet() - montantPaye());
 }
 
 double DossierFinancier::pourcentagePaiement() const {
-    const qint64 net = montantNet();
+    const Montant net = montantNet();
     if (net == 0)
         return 100.0;
     return std::clamp(static_cast<double>(montantPaye()) / static_cast<double>(net) * 100.0, 0.0, 100.0);

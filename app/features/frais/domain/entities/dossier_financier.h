@@ -30,13 +30,13 @@ public:
     // One per line of the schedule, in the schedule's order.
     const std::vector<EtatLigneTarifaire>& etats() const { return etats_; }
 
-    qint64 montantTotalBrut() const { return grille_.montantTotalObligatoire(); }
-    qint64 totalBourses() const;
-    qint64 totalRemises() const;
-    qint64 montantNet() const;
+    Montant montantTotalBrut() const { return grille_.montantTotalObligatoire(); }
+    Montant totalBourses() const;
+    Montant totalRemises() const;
+    Montant montantNet() const;
     // Recorded and validated payments, whole amounts, whatever lines they went to.
-    qint64 montantPaye() const;
-    qint64 soldeRestant() const;
+    Montant montantPaye() const;
+    Montant soldeRestant() const;
     // 0 to 100, not rounded; 100 when nothing is owed.
     double pourcentagePaiement() const;
 

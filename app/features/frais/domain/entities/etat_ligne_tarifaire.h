@@ -1,7 +1,7 @@
 #pragma once
 
+#include "core/utils/montant.h"
 #include "features/frais/domain/entities/ligne_tarifaire.h"
-#include "features/frais/domain/entities/saturating_amount.h"
 
 #include <QDateTime>
 
@@ -12,13 +12,13 @@ namespace korvane {
 // One fee line within a student's financial file: what aids cover of it and what was paid on it.
 struct EtatLigneTarifaire {
     LigneTarifaire ligne;
-    qint64 montant = 0;
-    qint64 bourse = 0;
-    qint64 remise = 0;
-    qint64 paye = 0;
+    Montant montant;
+    Montant bourse;
+    Montant remise;
+    Montant paye;
 
     // What is still to pay on the line, never below 0.
-    qint64 remainingDue() const { return std::max<qint64>(0, saturate(open())); }
+    Montant remainingDue() const { return std::max(Montant{0}, Montant::saturated(open())); }
     bool estSolde() const { return open() < 1; }
 
     // Late once the whole due day has passed: from 00:00 (local time) of the day after the due
@@ -30,7 +30,14 @@ struct EtatLigneTarifaire {
     friend bool operator==(const EtatLigneTarifaire&, const EtatLigneTarifaire&) = default;
 
 private:
-    __int128 open() const { return __int128(montant) - bourse - remise - paye; }
+    __int128 open() const {
+        MontantSum rest;
+        rest += montant;
+        rest -= bourse;
+        rest -= remise;
+        rest -= paye;
+        return rest.wide();
+    }
 };
 
 // The local calendar day of an instant: what due dates and "late" compare on.

@@ -1,16 +1,14 @@
 #include "features/frais/domain/entities/grille_tarifaire.h"
 
-#include "features/frais/domain/entities/saturating_amount.h"
-
 namespace korvane {
 
-qint64 GrilleTarifaire::montantTotalObligatoire() const {
-    __int128 total = 0;
+Montant GrilleTarifaire::montantTotalObligatoire() const {
+    MontantSum total;
     for (const LigneTarifaire& ligne : lignes) {
         if (ligne.obligatoire)
             total += ligne.montant;
     }
-    return saturate(total);
+    return total.value();
 }
 
 } // namespace korvane

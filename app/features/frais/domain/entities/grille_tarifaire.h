@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/utils/montant.h"
 #include "features/frais/domain/entities/ligne_tarifaire.h"
 
 #include <QHash>
@@ -23,7 +24,7 @@ struct GrilleTarifaire {
     std::optional<QString> observations;
 
     // The sum of the compulsory lines: the gross amount a student owes.
-    qint64 montantTotalObligatoire() const;
+    Montant montantTotalObligatoire() const;
 
     // The same schedule: only the ids are compared, whatever the lines.
     friend bool operator==(const GrilleTarifaire& a, const GrilleTarifaire& b) { return a.id == b.id; }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/utils/montant.h"
 #include "features/frais/domain/entities/type_frais.h"
 
 #include <QDateTime>
@@ -14,7 +15,7 @@ struct LigneTarifaire {
     QString id;
     TypeFrais type = TypeFrais::autre;
     QString libelle;
-    qint64 montant = 0;
+    Montant montant;
     std::optional<QDateTime> dateEcheance;
     bool obligatoire = true;
     qint64 ordre = 0;

@@ -3,10 +3,10 @@
 namespace korvane {
 
 bool Paiement::allocationCoherente() const {
-    qint64 somme = 0;
+    MontantSum somme;
     for (const AllocationPaiement& allocation : allocations)
         somme += allocation.montant;
-    return somme == montantTotal;
+    return somme.wide() == montantTotal.francs();
 }
 
 Paiement Paiement::copyWith(std::optional<QString> nouvelId, std::optional<QString> nouveauNumeroRecu) const {

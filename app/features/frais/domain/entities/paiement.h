@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/utils/montant.h"
 #include "features/frais/domain/entities/allocation_paiement.h"
 #include "features/frais/domain/entities/mode_paiement.h"
 #include "features/frais/domain/entities/statut_paiement.h"
@@ -23,7 +24,7 @@ struct Paiement {
     QString eleveId;
     QString anneeAcademique;
     QString etablissementId;
-    qint64 montantTotal = 0;
+    Montant montantTotal;
     ModePaiement mode = ModePaiement::especes;
     StatutPaiement statut = StatutPaiement::enregistre;
     QDateTime datePaiement;

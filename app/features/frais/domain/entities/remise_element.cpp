@@ -4,7 +4,7 @@
 
 namespace korvane {
 
-qint64 RemiseElement::montantEffectifSur(const GrilleTarifaire& grille) const {
+Montant RemiseElement::montantEffectifSur(const GrilleTarifaire& grille) const {
     return aid::effectiveAmount(montant, pourcentage, limitesAuxTypes, grille);
 }
 

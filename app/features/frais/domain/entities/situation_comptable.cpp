@@ -41,7 +41,7 @@ ClasseSituation classe(const Json& j) {
 
 } // namespace
 
-qint64 SituationComptable::lireMontant(const Json& objet, const char* cle) {
+Montant SituationComptable::lireMontant(const Json& objet, const char* cle) {
     const auto it = objet.find(cle);
     if (it == objet.end())
         return 0;

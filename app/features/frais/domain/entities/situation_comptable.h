@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/pdf/en_tete_etablissement.h"
+#include "core/utils/montant.h"
 #include "framework/json/json_reading.h"
 
 #include <QString>
@@ -12,9 +13,9 @@ namespace korvane {
 // One student's fees of the year as the web service computed them, in whole francs CFA.
 struct LigneSituation {
     QString nomComplet{};
-    qint64 scolarite = 0;
-    qint64 dejaPaye = 0;
-    qint64 solde = 0;
+    Montant scolarite;
+    Montant dejaPaye;
+    Montant solde;
 
     bool operator==(const LigneSituation&) const = default;
 };
@@ -24,10 +25,10 @@ struct LigneSituation {
 struct ClasseSituation {
     QString classe{};
     std::vector<LigneSituation> eleves{};
-    qint64 scolarite = 0;
-    qint64 dejaPaye = 0;
-    qint64 solde = 0;
-    qint64 moyenneScolarite = 0;
+    Montant scolarite;
+    Montant dejaPaye;
+    Montant solde;
+    Montant moyenneScolarite;
 
     bool operator==(const ClasseSituation&) const = default;
 };
@@ -43,28 +44,28 @@ public:
     const EnTeteEtablissement& etablissement() const { return etablissement_; }
     const QString& anneeAcademique() const { return anneeAcademique_; }
     const std::vector<ClasseSituation>& groupes() const { return groupes_; }
-    qint64 scolarite() const { return scolarite_; }
-    qint64 dejaPaye() const { return dejaPaye_; }
-    qint64 solde() const { return solde_; }
-    qint64 moyenneScolarite() const { return moyenneScolarite_; }
+    Montant scolarite() const { return scolarite_; }
+    Montant dejaPaye() const { return dejaPaye_; }
+    Montant solde() const { return solde_; }
+    Montant moyenneScolarite() const { return moyenneScolarite_; }
     // Paid beyond what was due; not part of dejaPaye.
-    qint64 tropPercu() const { return tropPercu_; }
+    Montant tropPercu() const { return tropPercu_; }
     // The student lines over all classes.
     int effectif() const;
 
     // A number of the answer: a JSON number's integer part, else its text form read as a
     // plain decimal integer, else 0.
-    static qint64 lireMontant(const json::Json& objet, const char* cle);
+    static Montant lireMontant(const json::Json& objet, const char* cle);
 
 private:
     EnTeteEtablissement etablissement_{};
     QString anneeAcademique_{};
     std::vector<ClasseSituation> groupes_{};
-    qint64 scolarite_ = 0;
-    qint64 dejaPaye_ = 0;
-    qint64 solde_ = 0;
-    qint64 moyenneScolarite_ = 0;
-    qint64 tropPercu_ = 0;
+    Montant scolarite_;
+    Montant dejaPaye_;
+    Montant solde_;
+    Montant moyenneScolarite_;
+    Montant tropPercu_;
 };
 
 } // namespace korvane

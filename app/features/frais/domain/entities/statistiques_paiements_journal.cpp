@@ -15,9 +15,9 @@ StatistiquesPaiements StatistiquesPaiements::depuis(const std::vector<Paiement>&
     return stats;
 }
 
-qint64 StatistiquesPaiements::montantMode(ModePaiement mode) const {
+Montant StatistiquesPaiements::montantMode(ModePaiement mode) const {
     const auto it = parMode.find(mode.value());
-    return it == parMode.end() ? 0 : it->second;
+    return it == parMode.end() ? Montant{} : it->second;
 }
 
 } // namespace korvane::journal

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/utils/montant.h"
 #include "features/frais/domain/entities/paiement.h"
 
 #include <map>
@@ -11,16 +12,16 @@ namespace korvane::journal {
 // statistics of a year are another class of the same name.)
 struct StatistiquesPaiements {
     // Recorded and validated payments only.
-    qint64 total = 0;
+    Montant total;
     // The same split by mode; a mode without such payment is absent.
-    std::map<ModePaiement::Value, qint64> parMode;
+    std::map<ModePaiement::Value, Montant> parMode;
     qint64 annules = 0;
 
     // One pass: a cancelled payment is counted, a recorded or validated one summed; a refunded
     // one counts nowhere.
     static StatistiquesPaiements depuis(const std::vector<Paiement>& paiements);
 
-    qint64 montantMode(ModePaiement mode) const;
+    Montant montantMode(ModePaiement mode) const;
 };
 
 } // namespace korvane::journal

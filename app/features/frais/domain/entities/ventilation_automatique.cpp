@@ -1,6 +1,5 @@
 #include "features/frais/domain/entities/ventilation_automatique.h"
 
-#include "features/frais/domain/entities/saturating_amount.h"
 #include "framework/async/clock.h"
 
 #include <algorithm>
@@ -11,7 +10,7 @@ namespace {
 
 struct OpenLine {
     const EtatLigneTarifaire* etat;
-    qint64 due;
+    Montant due;
     bool late;
 };
 
@@ -33,14 +32,14 @@ bool servedBefore(const OpenLine& a, const OpenLine& b) {
 } // namespace
 
 std::vector<AllocationPaiement> VentilationAutomatique::ventiler(const DossierFinancier& dossier,
-                                                                 qint64 montant) {
+                                                                 Montant montant) {
     if (montant < 1)
         return {};
     return ventiler(dossier, montant, async::clock().nowLocal());
 }
 
 std::vector<AllocationPaiement> VentilationAutomatique::ventiler(const DossierFinancier& dossier,
-                                                                 qint64 montant,
+                                                                 Montant montant,
                                                                  const QDateTime& maintenant) {
     if (montant < 1)
         return {};
@@ -48,7 +47,7 @@ std::vector<AllocationPaiement> VentilationAutomatique::ventiler(const DossierFi
     open.reserve(dossier.etats().size());
     const QDate today = localDay(maintenant);
     for (const EtatLigneTarifaire& etat : dossier.etats()) {
-        const qint64 due = etat.remainingDue();
+        const Montant due = etat.remainingDue();
         if (due <= 0)
             continue;
         const std::optional<QDateTime>& echeance = etat.ligne.dateEcheance;
@@ -59,22 +58,23 @@ std::vector<AllocationPaiement> VentilationAutomatique::ventiler(const DossierFi
     std::stable_sort(open.begin(), open.end(), servedBefore);
 
     std::vector<AllocationPaiement> allocations;
-    qint64 reste = montant;
+    Montant reste = montant;
     for (const OpenLine& line : open) {
         if (reste < 1)
             break;
-        const qint64 part = std::min(reste, line.due);
+        const Montant part = std::min(reste, line.due);
         allocations.push_back({line.etat->ligne.id, part});
         reste -= part;
     }
     return allocations;
 }
 
-qint64 VentilationAutomatique::surplus(const std::vector<AllocationPaiement>& allocations, qint64 montant) {
-    __int128 reste = montant;
+Montant VentilationAutomatique::surplus(const std::vector<AllocationPaiement>& allocations, Montant montant) {
+    MontantSum reste;
+    reste += montant;
     for (const AllocationPaiement& allocation : allocations)
         reste -= allocation.montant;
-    return saturate(reste);
+    return reste.value();
 }
 
 } // namespace korvane

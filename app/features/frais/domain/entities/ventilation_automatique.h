@@ -17,11 +17,11 @@ public:
     VentilationAutomatique() = delete;
 
     // Nothing for an amount below 1. Reads the process clock once.
-    static std::vector<AllocationPaiement> ventiler(const DossierFinancier& dossier, qint64 montant);
-    static std::vector<AllocationPaiement> ventiler(const DossierFinancier& dossier, qint64 montant,
+    static std::vector<AllocationPaiement> ventiler(const DossierFinancier& dossier, Montant montant);
+    static std::vector<AllocationPaiement> ventiler(const DossierFinancier& dossier, Montant montant,
                                                     const QDateTime& maintenant);
     // What the allocations leave of the amount.
-    static qint64 surplus(const std::vector<AllocationPaiement>& allocations, qint64 montant);
+    static Montant surplus(const std::vector<AllocationPaiement>& allocations, Montant montant);
 };
 
 } // namespace korvane

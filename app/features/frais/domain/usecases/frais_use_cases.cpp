@@ -1,7 +1,6 @@
 #include "features/frais/domain/usecases/frais_use_cases.h"
 
 #include "core/errors/failures.h"
-#include "features/frais/domain/entities/saturating_amount.h"
 #include "framework/async/clock.h"
 
 #include <QRegularExpression>
@@ -34,6 +33,11 @@ bool vide(const std::optional<QString>& texte) {
 
 QString indice(const char* avant, qsizetype i, const char* apres = "") {
     return QString::fromLatin1(avant) + QString::number(i) + QString::fromLatin1(apres);
+}
+
+// An empty text is sent as no value: the receipt and the JSON then agree that there is none.
+std::optional<QString> texteOuRien(QString texte) {
+    return texte.isEmpty() ? std::nullopt : std::optional<QString>(std::move(texte));
 }
 
 } // namespace
@@ -106,7 +110,7 @@ FieldErrors EncaisserPaiementUseCase::valider(const Paiement& paiement, const QD
         poser(erreurs, QStringLiteral("allocations"),
               QStringLiteral(
                   "Au moins une allocation est requise (à quel frais ce paiement s'applique-t-il ?)."));
-    __int128 somme = 0;
+    MontantSum somme;
     for (qsizetype i = 0; i < qsizetype(paiement.allocations.size()); ++i) {
         const AllocationPaiement& allocation = paiement.allocations[std::size_t(i)];
         somme += allocation.montant;
@@ -117,11 +121,11 @@ FieldErrors EncaisserPaiementUseCase::valider(const Paiement& paiement, const QD
             poser(erreurs, indice("allocations[", i, "].ligne"),
                   QStringLiteral("La ligne tarifaire ciblée est obligatoire."));
     }
-    if (somme != __int128(paiement.montantTotal))
+    if (somme.wide() != paiement.montantTotal.francs())
         poser(erreurs, QStringLiteral("allocations"),
-              QStringLiteral("La somme des allocations (") + QString::number(saturate(somme)) +
+              QStringLiteral("La somme des allocations (") + QString::number(somme.value().francs()) +
                   QStringLiteral(") ne correspond pas au montant total (") +
-                  QString::number(paiement.montantTotal) + QStringLiteral(" FCFA)."));
+                  QString::number(paiement.montantTotal.francs()) + QStringLiteral(" FCFA)."));
     if (paiement.datePaiement > maintenant)
         poser(erreurs, QStringLiteral("datePaiement"),
               QStringLiteral("La date de paiement ne peut pas être dans le futur."));
@@ -151,6 +155,30 @@ QCoro::Task<Result<Paiement>> EncaisserPaiementUseCase::call(Paiement paiement) 
     auto repository = repository_;
     auto awaited4 = repository->enregistrerPaiement(std::move(paiement));
     co_return co_await std::move(awaited4);
+}
+
+Paiement EncaisserPaiementUseCase::assembler(EncaissementParams params, const QDateTime& maintenant) {
+    Paiement paiement;
+    paiement.eleveId = std::move(params.eleveId);
+    paiement.anneeAcademique = std::move(params.anneeAcademique);
+    paiement.etablissementId = std::move(params.etablissementId);
+    SaisiePaiement& saisie = params.saisie;
+    paiement.montantTotal = saisie.montant;
+    paiement.mode = saisie.mode;
+    paiement.statut = StatutPaiement::enregistre;
+    paiement.datePaiement = maintenant;
+    paiement.encaissePar = params.caissierId;
+    paiement.creePar = std::move(params.caissierId);
+    paiement.allocations = std::move(saisie.allocations);
+    paiement.referenceTransaction = texteOuRien(std::move(saisie.reference));
+    paiement.numeroTelephoneEmetteur = texteOuRien(std::move(saisie.telephone));
+    paiement.observations = texteOuRien(std::move(saisie.observations));
+    return paiement;
+}
+
+QCoro::Task<Result<Paiement>> EncaisserPaiementUseCase::call(EncaissementParams params) const {
+    auto awaited = call(assembler(std::move(params), async::clock().nowUtc()));
+    co_return co_await std::move(awaited);
 }
 
 QCoro::Task<Result<std::vector<Paiement>>> RechercherPaiementsUseCase::call(FiltrePaiements filtre) const {

@@ -123,13 +123,11 @@ QString sousTitreReduction(const ReductionCompte& r) {
     return parts.join(QStringLiteral(" · "));
 }
 
-QString montantSigne(qint64 montant) {
+QString montantSigne(Montant montant) {
+    // The most negative amount shows the largest magnitude there is.
     if (montant < 0)
-        return QStringLiteral("\u2212 ") +
-               CurrencyFormatter::format(montant == std::numeric_limits<qint64>::min()
-                                             ? std::numeric_limits<qint64>::max()
-                                             : -montant);
-    return CurrencyFormatter::format(montant);
+        return QStringLiteral("\u2212 ") + (-montant).text();
+    return montant.text();
 }
 
 QString dateCourte(const QDateTime& date) {
@@ -179,7 +177,7 @@ Statut statutPaiement(const QString& code) {
 }
 
 // A label left, an amount right, sharing one look.
-QWidget* ligneMontant(const QString& libelle, qint64 montant, bool gras, QColor couleur, const char* nom) {
+QWidget* ligneMontant(const QString& libelle, Montant montant, bool gras, QColor couleur, const char* nom) {
     auto* w = new QWidget;
     w->setObjectName(QString::fromLatin1(nom));
     auto* ligne = new QHBoxLayout(w);
@@ -259,7 +257,7 @@ QWidget* resume(const CompteEleve& c) {
 }
 
 // A small grey label over a bold amount.
-QWidget* chiffre(const QString& libelle, qint64 montant, QColor couleur) {
+QWidget* chiffre(const QString& libelle, Montant montant, QColor couleur) {
     auto* w = new QWidget;
     auto* col = new QVBoxLayout(w);
     col->setContentsMargins(0, 0, 0, 0);

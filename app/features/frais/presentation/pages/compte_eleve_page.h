@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/utils/montant.h"
 #include "features/frais/data/compte_eleve_data.h"
 #include "framework/state/consumer_widget.h"
 
@@ -79,7 +80,7 @@ QString libelleMode(const QString& code);
 // "Remise · 10 % · sur Scolarité, Cantine · <organisme>"
 QString sousTitreReduction(const ReductionCompte& reduction);
 // "− 5 000 FCFA" for a negative amount, the formatted amount otherwise.
-QString montantSigne(qint64 montant);
+QString montantSigne(Montant montant);
 // "d MMM yyyy" in French.
 QString dateCourte(const QDateTime& date);
 

@@ -7,7 +7,6 @@
 #include "features/frais/presentation/providers/frais_providers.h"
 #include "features/frais/presentation/widgets/caisse_panes.h"
 #include "features/frais/presentation/widgets/recu_paiement_dialog.h"
-#include "framework/async/clock.h"
 #include "framework/async/fire_and_forget.h"
 #include "framework/routing/router_view.h"
 #include "framework/ui/app_bar.h"
@@ -25,15 +24,6 @@
 namespace korvane {
 
 using namespace std::chrono_literals;
-
-namespace {
-
-// An empty text is sent as no value: the receipt and the JSON then agree that there is none.
-std::optional<QString> texteOuRien(const QString& texte) {
-    return texte.isEmpty() ? std::nullopt : std::optional<QString>(texte);
-}
-
-} // namespace
 
 EncaissementPage::EncaissementPage(state::ProviderScope& scope, std::optional<QString> eleveId,
                                    QWidget* parent)
@@ -150,20 +140,12 @@ QCoro::Task<> EncaissementPage::prendrePaiement(QPointer<EncaissementPage> moi, 
         moi->toast(QStringLiteral("Cet élève n'a pas d'établissement assigné"), true);
         co_return;
     }
-    Paiement paiement;
-    paiement.eleveId = eleve.id;
-    paiement.anneeAcademique = annee;
-    paiement.etablissementId = eleve.etablissementId;
-    paiement.montantTotal = data.montant;
-    paiement.mode = data.mode;
-    paiement.statut = StatutPaiement::enregistre;
-    paiement.datePaiement = async::clock().nowUtc();
-    paiement.encaissePar = user->id;
-    paiement.creePar = user->id;
-    paiement.allocations = data.allocations;
-    paiement.referenceTransaction = texteOuRien(data.reference);
-    paiement.numeroTelephoneEmetteur = texteOuRien(data.telephone);
-    paiement.observations = texteOuRien(data.observations);
+    EncaissementParams params;
+    params.eleveId = eleve.id;
+    params.etablissementId = eleve.etablissementId;
+    params.anneeAcademique = annee;
+    params.caissierId = user->id;
+    params.saisie = data;
 
     // The labels the cashier saw, taken before the file reloads.
     LibellesLignes duDossier;
@@ -172,7 +154,7 @@ QCoro::Task<> EncaissementPage::prendrePaiement(QPointer<EncaissementPage> moi, 
             duDossier.insert(ligne.id, ligne.libelle);
 
     state::ProviderScope& scope = moi->scope();
-    auto awaited = scope.read(paiementFormProvider.notifier()).encaisser(std::move(paiement));
+    auto awaited = scope.read(paiementFormProvider.notifier()).encaisser(std::move(params));
     co_await std::move(awaited);
     if (!moi)
         co_return;

@@ -56,7 +56,8 @@ QWidget* rangeeLigne(const LigneFrais& ligne) {
     textes->addWidget(libelle);
     textes->addWidget(type);
     disposition->addLayout(textes, 1);
-    auto* montant = ui::makeText(ui::Text::Body, montantGroupe(ligne.montant) + QStringLiteral(" FCFA"),
+    auto* montant = ui::makeText(ui::Text::Body,
+                                 ligne.montant.digits(Montant::narrowNoBreakSpace) + QStringLiteral(" FCFA"),
                                  {.strong = true, .color = palette::green});
     montant->setObjectName(QStringLiteral("montant"));
     disposition->addWidget(montant, 0, Qt::AlignVCenter);
@@ -70,7 +71,8 @@ GrilleTile::GrilleTile(const GrilleTarifaire& grille, QWidget* parent)
     , titre_(ui::makeText(ui::Text::Body, grille.classeId + QStringLiteral(" — ") + grille.anneeAcademique,
                           {.strong = true}))
     , sousTitre_(ui::makeText(ui::Text::Caption,
-                              QStringLiteral("Total : ") + montantGroupe(grille.total()) +
+                              QStringLiteral("Total : ") +
+                                  grille.total().digits(Montant::narrowNoBreakSpace) +
                                   QStringLiteral(" FCFA — ") + QString::number(grille.lignes.size()) +
                                   QStringLiteral(" ligne(s)"),
                               {.tone = ui::Tone::Muted}))

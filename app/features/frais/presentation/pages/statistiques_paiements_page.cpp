@@ -50,7 +50,7 @@ Carte* carteGrise(const QString& t, const char* nom) {
     return carte;
 }
 
-QString montants(qint64 a, qint64 b) {
+QString montants(Montant a, Montant b) {
     return CurrencyFormatter::format(a) + QStringLiteral(" / ") + CurrencyFormatter::format(b);
 }
 

@@ -4,7 +4,6 @@
 #include "core/pdf/pdf_header.h"
 #include "core/pdf/pdf_text_style.h"
 #include "core/utils/currency_formatter.h"
-#include "features/frais/domain/entities/saturating_amount.h"
 #include "framework/async/clock.h"
 #include "framework/pdf/box.h"
 #include "framework/pdf/flex.h"
@@ -58,11 +57,11 @@ QString dateHeure(const QDateTime& d) {
 struct Chiffres {
     std::vector<const Paiement*> tries;
     // By mode, in order of first occurrence in the sorted list, then by total, largest first.
-    std::vector<std::pair<ModePaiement, qint64>> parMode;
-    qint64 especes = 0;
-    qint64 mobileMoney = 0;
-    qint64 banque = 0;
-    qint64 general = 0;
+    std::vector<std::pair<ModePaiement, Montant>> parMode;
+    Montant especes;
+    Montant mobileMoney;
+    Montant banque;
+    Montant general;
     int encaisses = 0;
     int annules = 0;
 };
@@ -75,10 +74,10 @@ Chiffres chiffres(const std::vector<Paiement>& paiements) {
     std::stable_sort(c.tries.begin(), c.tries.end(),
                      [](const Paiement* a, const Paiement* b) { return a->datePaiement < b->datePaiement; });
 
-    std::vector<std::pair<ModePaiement, __int128>> sommes;
-    __int128 especes = 0;
-    __int128 mobile = 0;
-    __int128 banque = 0;
+    std::vector<std::pair<ModePaiement, MontantSum>> sommes;
+    MontantSum especes;
+    MontantSum mobile;
+    MontantSum banque;
     for (const Paiement* p : c.tries) {
         if (p->statut == StatutPaiement::annule)
             ++c.annules;
@@ -89,9 +88,8 @@ Chiffres chiffres(const std::vector<Paiement>& paiements) {
         auto it =
             std::find_if(sommes.begin(), sommes.end(), [p](const auto& s) { return s.first == p->mode; });
         if (it == sommes.end())
-            sommes.emplace_back(p->mode, p->montantTotal);
-        else
-            it->second += p->montantTotal;
+            it = sommes.emplace(sommes.end(), p->mode, MontantSum{});
+        it->second += p->montantTotal;
         const QString categorie = p->mode.categorie();
         if (categorie == QLatin1String("especes"))
             especes += p->montantTotal;
@@ -100,17 +98,17 @@ Chiffres chiffres(const std::vector<Paiement>& paiements) {
         else
             banque += p->montantTotal;
     }
-    __int128 general = 0;
+    MontantSum general;
     for (const auto& [mode, somme] : sommes) {
-        c.parMode.emplace_back(mode, saturate(somme));
+        c.parMode.emplace_back(mode, somme.value());
         general += somme;
     }
     std::stable_sort(c.parMode.begin(), c.parMode.end(),
                      [](const auto& a, const auto& b) { return a.second > b.second; });
-    c.especes = saturate(especes);
-    c.mobileMoney = saturate(mobile);
-    c.banque = saturate(banque);
-    c.general = saturate(general);
+    c.especes = especes.value();
+    c.mobileMoney = mobile.value();
+    c.banque = banque.value();
+    c.general = general.value();
     return c;
 }
 
@@ -145,7 +143,7 @@ ElementPtr cadreInformations(const User& user, const Chiffres& c, int total, con
                      cadreClair());
 }
 
-ElementPtr carteCategorie(const QString& libelle, QColor couleur, qint64 total) {
+ElementPtr carteCategorie(const QString& libelle, QColor couleur, Montant total) {
     BoxStyle s;
     s.padding = EdgeInsets::symmetric(10, 8);
     s.border = Border::all(1, couleur);
@@ -228,7 +226,7 @@ ElementPtr tablePaiements(const Chiffres& c, const RapportCaissePdfGenerator::No
     return table(std::move(spec));
 }
 
-ElementPtr bandeTotal(qint64 total) {
+ElementPtr bandeTotal(Montant total) {
     BoxStyle s;
     s.padding = EdgeInsets::symmetric(16, 10);
     s.fill = pdf_couleurs::vert();

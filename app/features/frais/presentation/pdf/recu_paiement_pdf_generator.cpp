@@ -169,9 +169,9 @@ pdf::ElementPtr RecuPaiementPdfGenerator::_ventilation(const Paiement& paiement,
     // Designation and amount share the width 3 : 1, unless an amount would then break inside its
     // figures (a total of a million francs): the amount column then takes what its widest needs.
     const double largeur = PageFormat::a5().size.width() - 2 * kMarge;
-    qint64 plusGrand = 0;
+    Montant plusGrand;
     for (const AllocationPaiement& allocation : paiement.allocations)
-        plusGrand = std::max(plusGrand, std::abs(allocation.montant));
+        plusGrand = std::max(plusGrand, allocation.montant.abs());
     const double requis = std::max(text(total, styleTotal)->naturalWidth(kUnbounded),
                                    text(QLatin1Char('-') + CurrencyFormatter::format(plusGrand), style(9))
                                        ->naturalWidth(kUnbounded)) +

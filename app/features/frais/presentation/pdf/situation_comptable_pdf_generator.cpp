@@ -44,31 +44,19 @@ pdf::Border bordBas(QColor couleur) {
 
 } // namespace
 
-QString SituationComptablePdfGenerator::_m(qint64 n) {
-    // Through the unsigned magnitude, so the most negative amount keeps its digits.
-    const quint64 valeur = n < 0 ? quint64(0) - quint64(n) : quint64(n);
-    const QString chiffres = QString::number(valeur);
-    QString texte;
-    texte.reserve(chiffres.size() + chiffres.size() / 3 + 1);
-    if (n < 0)
-        texte += QLatin1Char('-');
-    for (qsizetype i = 0; i < chiffres.size(); ++i) {
-        if (i > 0 && (chiffres.size() - i) % 3 == 0)
-            texte += QLatin1Char(' ');
-        texte += chiffres[i];
-    }
-    return texte;
+QString SituationComptablePdfGenerator::_m(Montant n) {
+    return n.digits(QLatin1Char(' '));
 }
 
-QString SituationComptablePdfGenerator::_taux(qint64 paye, qint64 du) {
+QString SituationComptablePdfGenerator::_taux(Montant paye, Montant du) {
     if (du <= 0)
         return {};
     // Hundredths of a percent: paid × 10 000 / due, exact in 128 bits, a half away from zero.
-    const __int128 numerateur = __int128(paye) * 10000;
-    __int128 centiemes = numerateur / du;
-    const __int128 reste = numerateur % du;
+    const __int128 numerateur = __int128(paye.francs()) * 10000;
+    __int128 centiemes = numerateur / du.francs();
+    const __int128 reste = numerateur % du.francs();
     const __int128 resteAbsolu = reste < 0 ? -reste : reste;
-    if (2 * resteAbsolu >= du)
+    if (2 * resteAbsolu >= du.francs())
         centiemes += numerateur < 0 ? -1 : 1;
     const bool negatif = centiemes < 0;
     const unsigned __int128 absolu = negatif ? (unsigned __int128)(-centiemes) : (unsigned __int128)centiemes;

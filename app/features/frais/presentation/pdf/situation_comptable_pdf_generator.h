@@ -20,10 +20,10 @@ public:
     pdf::Document document(const SituationComptable& situation) const;
 
     // An amount with a plain space between groups of three digits, no currency: "-2 500".
-    static QString _m(qint64 n);
+    static QString _m(Montant n);
     // paid / due as a percentage with two decimals, a half rounded away from zero, worked out
     // exactly on integers: "12,13%". Empty when nothing is due.
-    static QString _taux(qint64 paye, qint64 du);
+    static QString _taux(Montant paye, Montant du);
 
     struct LigneOptions {
         std::optional<pdf::TextStyle> style{};

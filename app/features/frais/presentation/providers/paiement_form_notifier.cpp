@@ -9,10 +9,21 @@ namespace korvane {
 
 QCoro::Task<void> PaiementFormNotifier::encaisser(Paiement paiement) {
     setState(PaiementFormSubmitting{});
-    const auto vivant = lifeline();
     const std::shared_ptr<EncaisserPaiementUseCase> useCase = ref().read(encaisserPaiementUseCaseProvider);
-    auto awaited1 = useCase->call(std::move(paiement));
-    const Result<Paiement> resultat = co_await std::move(awaited1);
+    auto awaited1 = publierEncaissement(useCase->call(std::move(paiement)));
+    co_await std::move(awaited1);
+}
+
+QCoro::Task<void> PaiementFormNotifier::encaisser(EncaissementParams params) {
+    setState(PaiementFormSubmitting{});
+    const std::shared_ptr<EncaisserPaiementUseCase> useCase = ref().read(encaisserPaiementUseCaseProvider);
+    auto awaited4 = publierEncaissement(useCase->call(std::move(params)));
+    co_await std::move(awaited4);
+}
+
+QCoro::Task<void> PaiementFormNotifier::publierEncaissement(QCoro::Task<Result<Paiement>> encaissement) {
+    const auto vivant = lifeline();
+    const Result<Paiement> resultat = co_await std::move(encaissement);
     if (!vivant)
         co_return;
     if (resultat.isFailure()) {

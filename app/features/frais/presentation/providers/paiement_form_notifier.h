@@ -3,6 +3,7 @@
 #include "core/errors/failures.h"
 #include "core/errors/result.h"
 #include "features/frais/domain/entities/paiement.h"
+#include "features/frais/domain/usecases/frais_use_cases.h"
 #include "framework/state/notifier.h"
 
 #include <qcoro/qcorotask.h>
@@ -42,6 +43,8 @@ public:
     // Submitting, then the use case; on success the payment list and every financial file are
     // invalidated before the final state is published.
     QCoro::Task<void> encaisser(Paiement paiement);
+    // The same for a payment the use case assembles from what the cash desk hands over.
+    QCoro::Task<void> encaisser(EncaissementParams params);
     PaiementFormState reset();
 
     // The journal's actions: Submitting, then the use case; on success the payment list, that
@@ -50,6 +53,7 @@ public:
     QCoro::Task<void> valider(QString paiementId, QString validePar);
 
 private:
+    QCoro::Task<void> publierEncaissement(QCoro::Task<Result<Paiement>> encaissement);
     QCoro::Task<void> publierChangementStatut(QCoro::Task<Result<Paiement>> changement);
 };
 

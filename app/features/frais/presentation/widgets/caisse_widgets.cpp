@@ -62,7 +62,7 @@ private:
     QColor couleur_;
 };
 
-QWidget* blocMontant(const QString& libelle, qint64 montant, QColor couleur, const char* nom) {
+QWidget* blocMontant(const QString& libelle, Montant montant, QColor couleur, const char* nom) {
     auto* w = new QWidget;
     w->setObjectName(QString::fromLatin1(nom));
     auto* col = new QVBoxLayout(w);
@@ -261,7 +261,7 @@ DossierFinancierCard::DossierFinancierCard(const DossierFinancier& dossier, QWid
 
     auto* montants = new QHBoxLayout;
     montants->setSpacing(12);
-    const qint64 reste = dossier.soldeRestant();
+    const Montant reste = dossier.soldeRestant();
     montants->addWidget(blocMontant(QStringLiteral("Net dû"), dossier.montantNet(), kTexteFonce, "blocNet"),
                         1);
     montants->addWidget(blocMontant(QStringLiteral("Payé"), dossier.montantPaye(), kVertSucces, "blocPaye"),
@@ -278,8 +278,8 @@ DossierFinancierCard::DossierFinancierCard(const DossierFinancier& dossier, QWid
                              {.tone = ui::Tone::Muted}, "pourcentageAcquitte");
     col->addWidget(acquitte_);
 
-    const qint64 bourses = dossier.totalBourses();
-    const qint64 remises = dossier.totalRemises();
+    const Montant bourses = dossier.totalBourses();
+    const Montant remises = dossier.totalRemises();
     if (bourses > 0 || remises > 0) {
         auto* puces = new QHBoxLayout;
         puces->setSpacing(8);

@@ -3,7 +3,6 @@
 #include "core/theme/palette.h"
 #include "core/utils/currency_formatter.h"
 #include "core/widgets/icone.h"
-#include "features/frais/domain/entities/saturating_amount.h"
 #include "framework/ui/text.h"
 
 #include <QHBoxLayout>
@@ -106,7 +105,7 @@ StatsBloc::StatsBloc(QWidget* parent)
 }
 
 void StatsBloc::afficher(const std::vector<Paiement>& paiements) {
-    __int128 total = 0;
+    MontantSum total;
     int especes = 0;
     int mobile = 0;
     for (const Paiement& p : paiements) {
@@ -119,7 +118,7 @@ void StatsBloc::afficher(const std::vector<Paiement>& paiements) {
         else if (p.mode.categorie() == QLatin1String("mobile_money"))
             ++mobile;
     }
-    total_->setValeur(CurrencyFormatter::formatCompact(saturate(total)));
+    total_->setValeur(total.value().compactText());
     especes_->setValeur(QString::number(especes));
     mobileMoney_->setValeur(QString::number(mobile));
 }

@@ -7,7 +7,6 @@
 #include "core/utils/currency_formatter.h"
 #include "core/widgets/icone.h"
 #include "features/annees_academiques/data/annees_academiques_data.h"
-#include "features/frais/domain/entities/saturating_amount.h"
 #include "framework/async/fire_and_forget.h"
 #include "framework/http/error_text.h"
 #include "framework/http/http_error.h"
@@ -97,25 +96,10 @@ QString texteErreur(const std::exception_ptr& erreur) {
 
 } // namespace
 
-QString montantGroupe(qint64 montant) {
-    const QString chiffres = QString::number(montant < 0 ? -(montant + 1) + 1ULL : quint64(montant));
-    QString groupe;
-    for (int i = 0; i < chiffres.size(); ++i) {
-        if (i > 0 && (chiffres.size() - i) % 3 == 0)
-            groupe += QChar(0x202F);
-        groupe += chiffres[i];
-    }
-    return montant < 0 ? QLatin1Char('-') + groupe : groupe;
-}
-
-std::optional<qint64> GrilleFormDialog::lireMontant(const QString& texte) {
-    const QString net = texte.trimmed();
-    if (net.isEmpty())
-        return qint64{0};
-    const auto lu = CurrencyFormatter::parse(net);
-    if (!lu || !lu->isInteger() || net.contains(QChar(0x202F)))
-        return std::nullopt;
-    return lu->integer();
+std::optional<Montant> GrilleFormDialog::lireMontant(const QString& texte) {
+    if (texte.trimmed().isEmpty())
+        return Montant{};
+    return Montant::parse(texte);
 }
 
 GrilleFormDialog::GrilleFormDialog(state::ProviderScope& scope, QString etablissementId, QWidget* parent)
@@ -400,10 +384,11 @@ void GrilleFormDialog::supprimerLigne(int index) {
 }
 
 void GrilleFormDialog::afficherTotal() {
-    __int128 somme = 0;
+    MontantSum somme;
     for (const LigneEdition& l : lignes_)
-        somme += lireMontant(l.montant->text()).value_or(0);
-    total_->setText(QStringLiteral("Total : ") + montantGroupe(saturate(somme)) + QStringLiteral(" FCFA"));
+        somme += lireMontant(l.montant->text()).value_or(Montant{});
+    total_->setText(QStringLiteral("Total : ") + somme.value().digits(Montant::narrowNoBreakSpace) +
+                    QStringLiteral(" FCFA"));
 }
 
 bool GrilleFormDialog::valider() {
@@ -447,7 +432,7 @@ void GrilleFormDialog::soumettre() {
     // One value of the shared generator for the whole set: lines of two quick creations never meet.
     const qint64 instant = ClockIdGenerator::nextMilliseconds();
     for (std::size_t i = 0; i < lignes_.size(); ++i) {
-        const qint64 montant = lireMontant(lignes_[i].montant->text()).value_or(0);
+        const Montant montant = lireMontant(lignes_[i].montant->text()).value_or(Montant{});
         if (montant <= 0)
             continue;
         LigneFrais l;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/utils/montant.h"
 #include "features/frais/data/grilles_data.h"
 
 #include <QDialog>
@@ -24,9 +25,6 @@ namespace ui {
 class BusyButton;
 class TextField;
 } // namespace ui
-
-// A whole amount as the older schedule page writes it: thousands grouped with U+202F.
-QString montantGroupe(qint64 montant);
 
 // Creates an online fee schedule for one class and year of an establishment. Closes with
 // Accepted once the web service took it, with Rejected when cancelled.
@@ -70,7 +68,7 @@ public:
     void soumettre();
 
     // The amount typed: 0 for an empty text, nothing for a text that is not a whole number.
-    static std::optional<qint64> lireMontant(const QString& texte);
+    static std::optional<Montant> lireMontant(const QString& texte);
 
     void reject() override;
 

@@ -57,14 +57,14 @@ private:
 
 } // namespace
 
-LigneEditable LigneEditable::nouvelle(const QString& libelle, qint64 montant, qint64 ordre, TypeFrais type,
+LigneEditable LigneEditable::nouvelle(const QString& libelle, Montant montant, qint64 ordre, TypeFrais type,
                                       std::optional<QDateTime> dateEcheance, std::optional<QString> id,
                                       bool obligatoire) {
     LigneEditable l;
     l.id = id ? *id : QString::number(ClockIdGenerator::nextMicroseconds());
     l.type = type;
     l.libelle = libelle;
-    l.montantSaisi = montant < 1 ? QString() : QString::number(montant);
+    l.montantSaisi = montant < 1 ? QString() : QString::number(montant.francs());
     l.dateEcheance = std::move(dateEcheance);
     l.obligatoire = obligatoire;
     l.ordre = ordre;
@@ -76,10 +76,8 @@ LigneEditable LigneEditable::depuis(const LigneTarifaire& ligne) {
                     ligne.obligatoire);
 }
 
-qint64 LigneEditable::montant() const {
-    bool lu = false;
-    const qint64 n = montantSaisi.trimmed().toLongLong(&lu);
-    return lu ? n : 0;
+Montant LigneEditable::montant() const {
+    return Montant::parseWhole(montantSaisi).value_or(Montant{});
 }
 
 LigneTarifaire LigneEditable::versLigne() const {
@@ -93,9 +91,8 @@ LigneTarifaire LigneEditable::versLigne() const {
 }
 
 std::optional<QString> verifierMontant(const QString& texte) {
-    bool lu = false;
-    const qint64 n = texte.trimmed().toLongLong(&lu);
-    if (!lu || n <= 0)
+    const auto n = Montant::parseWhole(texte);
+    if (!n || *n <= 0)
         return QStringLiteral("Montant > 0");
     return std::nullopt;
 }

@@ -3,6 +3,7 @@
 // The pieces of the schedule list and of the schedule editor.
 
 #include "core/school_register/classe.h"
+#include "core/utils/montant.h"
 #include "features/frais/domain/entities/grille_tarifaire.h"
 #include "framework/ui/card.h"
 #include "framework/ui/clickable.h"
@@ -42,13 +43,13 @@ struct LigneEditable {
 
     // Without an id, a fresh one from the clock in microseconds: unique even for lines made
     // within one tick, so the stored lines (keyed by id) never clash.
-    static LigneEditable nouvelle(const QString& libelle, qint64 montant, qint64 ordre, TypeFrais type,
+    static LigneEditable nouvelle(const QString& libelle, Montant montant, qint64 ordre, TypeFrais type,
                                   std::optional<QDateTime> dateEcheance = std::nullopt,
                                   std::optional<QString> id = std::nullopt, bool obligatoire = true);
     static LigneEditable depuis(const LigneTarifaire& ligne);
 
     // The trimmed amount read as a whole number; 0 when it does not read.
-    qint64 montant() const;
+    Montant montant() const;
     LigneTarifaire versLigne() const;
 };
 

@@ -106,9 +106,9 @@ void BarreStats::afficher(const std::vector<Paiement>& paiements) {
     const qsizetype nombre = qsizetype(paiements.size());
     const QString legende =
         QString::number(nombre) + (nombre >= 2 ? QStringLiteral(" paiements") : QStringLiteral(" paiement"));
-    const qint64 transferts = stats.montantMode(ModePaiement::nitaTransfert) +
-                              stats.montantMode(ModePaiement::amanata) +
-                              stats.montantMode(ModePaiement::airtelMoney);
+    const Montant transferts = stats.montantMode(ModePaiement::nitaTransfert) +
+                               stats.montantMode(ModePaiement::amanata) +
+                               stats.montantMode(ModePaiement::airtelMoney);
     ligne_->addWidget(new StatItem(QStringLiteral("Total"), CurrencyFormatter::formatCompact(stats.total),
                                    palette::green, legende),
                       1);

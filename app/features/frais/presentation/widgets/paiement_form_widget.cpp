@@ -3,7 +3,6 @@
 #include "core/theme/palette.h"
 #include "core/utils/currency_formatter.h"
 #include "core/widgets/icone.h"
-#include "features/frais/domain/entities/saturating_amount.h"
 #include "features/frais/domain/entities/ventilation_automatique.h"
 #include "features/frais/presentation/widgets/caisse_widgets.h"
 #include "framework/ui/snack_bar.h"
@@ -160,7 +159,7 @@ PaiementFormWidget::PaiementFormWidget(DossierFinancier dossier, OnSubmit onSubm
     solderTout_->setProperty("variant", QStringLiteral("outlined"));
     solderTout_->setCursor(Qt::PointingHandCursor);
     connect(solderTout_, &QPushButton::clicked, this, [this] {
-        const qint64 solde = dossier_.soldeRestant();
+        const Montant solde = dossier_.soldeRestant();
         if (solde > 0)
             montantChamp_->edit()->setText(QString::number(solde));
     });
@@ -195,8 +194,7 @@ PaiementFormWidget::PaiementFormWidget(DossierFinancier dossier, OnSubmit onSubm
     montantChamp_->edit()->setValidator(
         new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), montantChamp_));
     connect(montantChamp_->edit(), &QLineEdit::textChanged, this, [this](const QString& texte) {
-        const auto lu = CurrencyFormatter::parse(texte);
-        montant_ = !lu ? 0 : lu->isInteger() ? lu->integer() : static_cast<qint64>(lu->toDouble());
+        montant_ = Montant::parse(texte, Montant::BeyondRange::Saturate).value_or(Montant{});
         construireApercu();
     });
     ligneMontant->addWidget(montantChamp_, 1);
@@ -350,17 +348,17 @@ void PaiementFormWidget::majMode() {
 }
 
 void PaiementFormWidget::majSolde() {
-    const qint64 solde = dossier_.soldeRestant();
+    const Montant solde = dossier_.soldeRestant();
     solde_->setText(CurrencyFormatter::format(solde));
     solderTout_->setVisible(solde > 0);
 }
 
-qint64 PaiementFormWidget::resteDu() const {
-    __int128 total = 0;
+Montant PaiementFormWidget::resteDu() const {
+    MontantSum total;
     for (const EtatLigneTarifaire& e : dossier_.etats())
         if (!e.estSolde())
             total += e.remainingDue();
-    return saturate(total);
+    return total.value();
 }
 
 void PaiementFormWidget::construireApercu() {
@@ -387,7 +385,7 @@ void PaiementFormWidget::construireApercu() {
         h->addWidget(ui::makeText(ui::Text::Body, CurrencyFormatter::format(a.montant), {.strong = true}));
         lignesApercu_->addWidget(ligne);
     }
-    const qint64 surplus = VentilationAutomatique::surplus(allocations, montant_);
+    const Montant surplus = VentilationAutomatique::surplus(allocations, montant_);
     if (surplus > 0) {
         // The surplus is refused at submission: the row only warns.
         tropPercu_ = ui::makeText(ui::Text::Caption,
@@ -425,13 +423,14 @@ void PaiementFormWidget::soumettre() {
         return;
     erreursLocales_.clear();
     const QString texteMontant = montantChamp_->text().trimmed();
-    const auto lu = CurrencyFormatter::parse(texteMontant);
-    const qint64 reste = resteDu();
+    // A number too long for 64 bits is still a number, and above anything owed.
+    const auto lu = Montant::parse(texteMontant, Montant::BeyondRange::Saturate);
+    const Montant reste = resteDu();
     if (texteMontant.isEmpty())
         erreursLocales_.emplace_back(kCleMontant, QStringLiteral("Saisir un montant"));
-    else if (!lu || lu->toDouble() <= 0)
+    else if (!lu || *lu <= 0)
         erreursLocales_.emplace_back(kCleMontant, QStringLiteral("Montant invalide"));
-    else if (reste > 0 && lu->toDouble() > double(reste))
+    else if (reste > 0 && *lu > reste)
         erreursLocales_.emplace_back(kCleMontant, QStringLiteral("Montant supérieur au reste dû (") +
                                                       CurrencyFormatter::format(reste) + QStringLiteral(")"));
     const bool mobile = estMobileMoney(mode_);

@@ -1,9 +1,11 @@
 #pragma once
 
 #include "core/errors/failures.h"
+#include "core/utils/montant.h"
 #include "features/frais/domain/entities/allocation_paiement.h"
 #include "features/frais/domain/entities/dossier_financier.h"
 #include "features/frais/domain/entities/mode_paiement.h"
+#include "features/frais/domain/usecases/frais_use_cases.h"
 
 #include <QWidget>
 
@@ -28,14 +30,7 @@ class TextField;
 // What the cash desk's form hands to the page. The reference is only filled for a mode other
 // than cash and the sender's telephone only for mobile money: what was typed under another mode
 // is not sent.
-struct PaiementFormData {
-    qint64 montant = 0;
-    ModePaiement mode = ModePaiement::especes;
-    std::vector<AllocationPaiement> allocations;
-    QString reference;
-    QString telephone;
-    QString observations;
-};
+using PaiementFormData = SaisiePaiement;
 
 // The cash desk's payment entry for one financial file: balance, mode, amount, the mode's own
 // fields, observations and a live preview of the allocation. It records nothing itself; the file,
@@ -59,7 +54,7 @@ public:
 
     const DossierFinancier& dossier() const { return dossier_; }
     ModePaiement mode() const { return mode_; }
-    qint64 montant() const { return montant_; }
+    Montant montant() const { return montant_; }
     bool enCours() const { return enCours_; }
 
     // For tests and the page: the parts a cashier touches.
@@ -88,7 +83,7 @@ private:
     void majSolde();
     void afficherErreurs();
     // What the open lines still owe altogether.
-    qint64 resteDu() const;
+    Montant resteDu() const;
 
     DossierFinancier dossier_;
     OnSubmit onSubmit_;
@@ -98,7 +93,7 @@ private:
     // Messages of the last submission's own checks, by field key.
     FieldErrors erreursLocales_;
     ModePaiement mode_ = ModePaiement::especes;
-    qint64 montant_ = 0;
+    Montant montant_;
 
     QLabel* solde_;
     QPushButton* solderTout_;

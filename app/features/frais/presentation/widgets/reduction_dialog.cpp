@@ -1,6 +1,7 @@
 #include "features/frais/presentation/widgets/reduction_dialog.h"
 
 #include "core/theme/palette.h"
+#include "core/utils/montant.h"
 #include "features/frais/domain/entities/type_bourse.h"
 #include "features/frais/domain/entities/type_remise.h"
 #include "features/frais/presentation/pages/compte_eleve_page.h"
@@ -114,8 +115,8 @@ ReductionDialog::ReductionDialog(state::ProviderScope& scope, CompteEleve compte
                 return QStringLiteral("Entre 0 et 100 %");
             return std::nullopt;
         }
-        const qlonglong v = t.toLongLong(&ok);
-        if (!ok || v < 1)
+        const auto v = Montant::parseWhole(t);
+        if (!v || *v < 1)
             return QStringLiteral("Montant entier positif");
         return std::nullopt;
     });
@@ -269,7 +270,7 @@ void ReductionDialog::valider() {
     if (pourcentage_)
         r.pourcentage = valeur.toDouble();
     else
-        r.montant = valeur.toLongLong();
+        r.montant = Montant::parseWhole(valeur).value_or(Montant{});
     if (categorie_ == QLatin1String("bourse"))
         r.organismeFinanceur = organisme_->text().trimmed();
     r.type = type_;

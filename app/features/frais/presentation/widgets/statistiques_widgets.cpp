@@ -164,7 +164,7 @@ QWidget* carteChiffre(const QString& libelle, const QString& valeur, const std::
 }
 
 // A sum taken off the total: a minus before it, none before nothing.
-QString montantDeduit(qint64 montant) {
+QString montantDeduit(Montant montant) {
     if (montant == 0)
         return CurrencyFormatter::format(0);
     return QStringLiteral("\u2212 ") + CurrencyFormatter::format(montant);
