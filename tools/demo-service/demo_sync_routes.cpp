@@ -1,5 +1,6 @@
 // The synchronisation: queued changes pushed in batches, and what changed since a date.
 
+#include "demo-service/demo_bulletins.h"
 #include "demo-service/demo_eleves.h"
 #include "demo-service/demo_frais.h"
 #include "demo-service/demo_router.h"
@@ -70,6 +71,13 @@ Json apply(DemoCall& call, const Json& op) {
     const auto payload = op.find("payload");
     if (payload == op.end() || !payload->is_object())
         return refused(localOpId, "error", QStringLiteral("Données de l'opération invalides."));
+
+    // Grades are checked and merged on their natural key, as the batch route does.
+    if (*collection == collectionNotes) {
+        if (const auto refus = enregistrerNotePoussee(call, entiteId, *payload))
+            return refused(localOpId, "error", *refus);
+        return {{"localOpId", utf8(localOpId)}, {"status", "success"}};
+    }
 
     Json data = *payload;
     data["id"] = utf8(entiteId);

@@ -10,6 +10,7 @@
 #include "features/bulletins/data/models/note_dto.h"
 #include "features/bulletins/data/models/periode_evaluation_dto.h"
 #include "features/bulletins/domain/entities/matiere.h"
+#include "features/bulletins/domain/entities/matiere_classe.h"
 #include "features/bulletins/domain/entities/note.h"
 #include "features/bulletins/domain/entities/periode_evaluation.h"
 
