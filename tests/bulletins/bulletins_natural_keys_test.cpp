@@ -120,6 +120,13 @@ TEST_F(BulletinsNaturalKeys, APeriodMadeOfflineHandsItsGradesToTheServicesPeriod
     // The service's answer to a change of that period under its own id moves nothing.
     run(dao.upsertPeriodeSurCle(periodRow("srv-p1")));
     EXPECT_EQ(run(dao.listerNotesParAffectation(q("mc1"), q("srv-p1"))).size(), 2u);
+
+    // The service's period of order 2 arrives already holding a cached grade of el1: the grade
+    // typed offline against per_2 wins, and the write does not fail.
+    run(dao.upsertPeriode(periodRow("srv-p2", 3)));
+    run(dao.upsertNotesEnLot({gradeRow("srv-n9", "el1", "srv-p2", 19)}));
+    run(dao.upsertPeriodeSurCle(periodRow("srv-p2", 2)));
+    EXPECT_EQ(notes(), (QStringList{"n_1:srv-p1:12.0", "n_2:srv-p1:15.0", "n_3:srv-p2:8.0"}));
 }
 
 // A refresh writes its rows in one transaction, each under its own savepoint: a row the store

@@ -23,6 +23,9 @@ inline const QString collectionNotes = QStringLiteral("notes");
 // student of Tle C and 3e A, a few absent.
 void seedBulletins(DemoSchool& school, const QDateTime& now);
 
+// The establishment of a subject assignment or a grade: that of the class it is taught in.
+std::optional<QString> etablissementDeNote(DemoSchool& school, const QString& collection, const Json& record);
+
 // A grade pushed by a synchronisation run ("note", "create" or "update"): checked as the batch
 // route checks one, stored under `entiteId`, or under the id of the grade already held for the
 // same student, assignment and period. The refusal's text, or nothing once stored.

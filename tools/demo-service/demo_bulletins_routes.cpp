@@ -392,6 +392,20 @@ DemoReply enregistrerLot(DemoCall& call) {
 
 } // namespace
 
+std::optional<QString> etablissementDeNote(DemoSchool& school, const QString& collection, const Json& record) {
+    const Json* affectation = &record;
+    if (collection == collectionNotes) {
+        const DemoRecord* a =
+            school.findRecord(collectionAffectations, textOf(record, "matiereClasseId").value_or(QString()));
+        if (!a)
+            return std::nullopt;
+        affectation = &a->data;
+    }
+    const DemoRecord* classe =
+        school.findRecord(QStringLiteral("classes"), textOf(*affectation, "classeId").value_or(QString()));
+    return classe ? textOf(classe->data, "etablissementId") : std::nullopt;
+}
+
 std::optional<QString> enregistrerNotePoussee(DemoCall& call, const QString& entiteId, const Json& payload) {
     if (estParent(*call.caller) || !maySaisirNotes(*call.caller))
         return QStringLiteral("Vous n'avez pas le droit de saisir des notes.");

@@ -36,11 +36,13 @@ std::optional<QString> collectionOf(const QString& ressource) {
     return std::nullopt;
 }
 
-// The establishment a record belongs to: its own id for an establishment, else its
-// "etablissementId"; nothing when it names none.
-std::optional<QString> etablissementOf(const QString& collection, const Json& data) {
+// The establishment a record belongs to: its own id for an establishment, its class's for a
+// subject assignment and a grade, else its "etablissementId"; nothing when it names none.
+std::optional<QString> etablissementOf(DemoSchool& school, const QString& collection, const Json& data) {
     if (collection == QLatin1String("etablissements"))
         return textOf(data, "id");
+    if (collection == collectionAffectations || collection == collectionNotes)
+        return etablissementDeNote(school, collection, data);
     return textOf(data, "etablissementId");
 }
 
@@ -94,7 +96,7 @@ Json apply(DemoCall& call, const Json& op) {
     if (*collection == QLatin1String("eleves") && operation == QLatin1String("create") &&
         textOf(data, "matricule").value_or(QString()).isEmpty())
         data["matricule"] = utf8(prochainMatricule(call.school, call.now));
-    if (!belongsTo(*call.caller, etablissementOf(*collection, data)))
+    if (!belongsTo(*call.caller, etablissementOf(call.school, *collection, data)))
         return refused(localOpId, "error", QStringLiteral("Accès refusé à cet établissement."));
     Json result{{"localOpId", utf8(localOpId)}, {"status", "success"}};
     if (*collection == QLatin1String("paiements")) {
@@ -168,7 +170,7 @@ DemoReply changes(DemoCall& call) {
         for (const DemoRecord& record : call.school.records(collection)) {
             if (since && record.updatedAt.toSecsSinceEpoch() < since->toSecsSinceEpoch())
                 continue;
-            const auto owner = etablissementOf(collection, record.data);
+            const auto owner = etablissementOf(call.school, collection, record.data);
             if (!belongsTo(*call.caller, owner) || (etablissementId && owner && *owner != *etablissementId))
                 continue;
             list.push_back(record.data);
