@@ -12,8 +12,8 @@ std::optional<PreciseDateTime> readIsoDateTime(const QString& written) {
         return PreciseDateTime(day.startOfDay());
     }
     // Qt reads at most milliseconds: the fraction is taken apart and read here.
-    static const QRegularExpression withFraction(
-        QStringLiteral("^(\\d{4}-\\d{2}-\\d{2}[T ]\\d{2}:\\d{2}:\\d{2})[.,](\\d+)(Z|[+-]\\d{2}(?::?\\d{2})?)?$"));
+    static const QRegularExpression withFraction(QStringLiteral(
+        "^(\\d{4}-\\d{2}-\\d{2}[T ]\\d{2}:\\d{2}:\\d{2})[.,](\\d+)(Z|[+-]\\d{2}(?::?\\d{2})?)?$"));
     QString rest = written;
     int micros = 0;
     if (const auto m = withFraction.match(written); m.hasMatch()) {

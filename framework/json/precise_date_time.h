@@ -11,8 +11,8 @@
 namespace korvane::json {
 
 struct PreciseDateTime {
-    QDateTime when{};      // to the millisecond; UTC or local time
-    int microseconds = 0;  // 0 to 999, beyond the milliseconds of `when`
+    QDateTime when{};     // to the millisecond; UTC or local time
+    int microseconds = 0; // 0 to 999, beyond the milliseconds of `when`
 
     PreciseDateTime() = default;
     PreciseDateTime(QDateTime at, int extraMicroseconds = 0)

@@ -12,8 +12,8 @@
 #include <string>
 
 using namespace korvane;
-using korvane::test::run;
 using json::Json;
+using korvane::test::run;
 
 namespace {
 
@@ -31,7 +31,8 @@ Json affectationJson() {
         "anneeAcademique": "2025-2026"})");
 }
 Json matiereJson() {
-    return Json::parse(R"({"id": "m1", "code": "MATH", "libelle": "Mathématiques", "etablissementId": "e1"})");
+    return Json::parse(
+        R"({"id": "m1", "code": "MATH", "libelle": "Mathématiques", "etablissementId": "e1"})");
 }
 
 Json avec(Json base, const char* key, Json value) {
@@ -124,7 +125,8 @@ TEST(BulletinsJson, ReadingAsATable) {
         {note(avec(noteJson(), "dateAttribution", "2025-10-02T08:00:00.1234567-02:30")),
          "absent 0 date 2025-10-02T10:30:00.123456Z"},
         {note(avec(noteJson(), "dateAttribution", "2025-10-02")), "absent 0 date 2025-10-02T00:00:00.000"},
-        {note(avec(noteJson(), "dateAttribution", "02/10/2025")), "refus: Clé « dateAttribution » : date illisible"},
+        {note(avec(noteJson(), "dateAttribution", "02/10/2025")),
+         "refus: Clé « dateAttribution » : date illisible"},
         {note(avec(noteJson(), "dateAttribution", 20251002)),
          "refus: Clé « dateAttribution » : date ISO-8601 attendue, reçu number"},
         // Status and type: the exact name, else open and term.
@@ -133,8 +135,10 @@ TEST(BulletinsJson, ReadingAsATable) {
         {periode(avec(periodeJson(), "statut", nullptr)), "TypePeriode.trimestre 2 StatutPeriode.ouverte"},
         {periode(avec(periodeJson(), "statut", "fermee")), "TypePeriode.trimestre 2 StatutPeriode.ouverte"},
         {periode(avec(periodeJson(), "statut", "Cloturee")), "TypePeriode.trimestre 2 StatutPeriode.ouverte"},
-        {periode(avec(periodeJson(), "type", "semestre")), "TypePeriode.semestre 2 StatutPeriode.verrouillee"},
-        {periode(avec(periodeJson(), "type", "Semestre")), "TypePeriode.trimestre 2 StatutPeriode.verrouillee"},
+        {periode(avec(periodeJson(), "type", "semestre")),
+         "TypePeriode.semestre 2 StatutPeriode.verrouillee"},
+        {periode(avec(periodeJson(), "type", "Semestre")),
+         "TypePeriode.trimestre 2 StatutPeriode.verrouillee"},
         {periode(avec(periodeJson(), "type", nullptr)), "refus: Clé « type » absente"},
     };
     for (std::size_t i = 0; i < std::size(cases); ++i)
@@ -143,9 +147,10 @@ TEST(BulletinsJson, ReadingAsATable) {
 
 TEST(BulletinsJson, WritingKeepsTheKeyOrderAndNulls) {
     const NoteDto n = NoteDto::fromJson(noteJson());
-    EXPECT_EQ(n.toJson().dump(),
-              R"({"id":"n1","eleveId":"el1","matiereClasseId":"mc1","periodeId":"p1","valeur":12.5,)"
-              R"("dateAttribution":"2025-10-02T07:00:00.000Z","encodeePar":"u1","observation":null,"absent":false})");
+    EXPECT_EQ(
+        n.toJson().dump(),
+        R"({"id":"n1","eleveId":"el1","matiereClasseId":"mc1","periodeId":"p1","valeur":12.5,)"
+        R"("dateAttribution":"2025-10-02T07:00:00.000Z","encodeePar":"u1","observation":null,"absent":false})");
     EXPECT_EQ(MatiereDto::fromJson(matiereJson()).toJson().dump(),
               R"({"id":"m1","code":"MATH","libelle":"Mathématiques","etablissementId":"e1","actif":true,)"
               R"("observations":null})");
@@ -156,8 +161,8 @@ TEST(BulletinsJson, WritingKeepsTheKeyOrderAndNulls) {
     // Entity and back: the names of the enumerations, the local dates without zone.
     const PeriodeEvaluation p = PeriodeDtoMapper::toEntity(PeriodeEvaluationDto::fromJson(periodeJson()));
     EXPECT_EQ(PeriodeEntityMapper::toDto(p).toJson(), periodeJson());
-    const Note entite = NoteDtoMapper::toEntity(NoteDto::fromJson(
-        avec(noteJson(), "dateAttribution", "2025-10-02T08:00:00.000250+01:00")));
+    const Note entite = NoteDtoMapper::toEntity(
+        NoteDto::fromJson(avec(noteJson(), "dateAttribution", "2025-10-02T08:00:00.000250+01:00")));
     EXPECT_EQ(NoteEntityMapper::toDto(entite).toJson()["dateAttribution"], "2025-10-02T07:00:00.000250Z");
 }
 
@@ -168,7 +173,8 @@ TEST(BulletinsEntities, TextsCopiesEqualityAndKeys) {
     EXPECT_EQ(StatutPeriode(StatutPeriode::cloturee).libelle(), "Clôturée");
     EXPECT_EQ(StatutPeriode(StatutPeriode::cloturee).toString(), "StatutPeriode.cloturee");
 
-    PeriodeEvaluation p{.id = QStringLiteral("p2"), .ordre = 2, .anneeAcademique = QStringLiteral("2025-2026")};
+    PeriodeEvaluation p{
+        .id = QStringLiteral("p2"), .ordre = 2, .anneeAcademique = QStringLiteral("2025-2026")};
     EXPECT_EQ(p.codeAffichage(), "T2 2025-2026");
     p.type = TypePeriode::semestre;
     p.ordre = 1;
@@ -187,7 +193,8 @@ TEST(BulletinsEntities, TextsCopiesEqualityAndKeys) {
     EXPECT_EQ(n.copyWith(QStringLiteral("n2")).id, "n2");
     EXPECT_EQ(n.copyWith(QStringLiteral("n2")).valeur, 12.5);
 
-    const Matiere m{.id = QStringLiteral("m1"), .code = QStringLiteral("MATH"), .libelle = QStringLiteral("Maths")};
+    const Matiere m{
+        .id = QStringLiteral("m1"), .code = QStringLiteral("MATH"), .libelle = QStringLiteral("Maths")};
     const Matiere m2 = m.copyWith({.code = QStringLiteral("MAT")});
     EXPECT_EQ(m2.code, "MAT");
     EXPECT_EQ(m2.libelle, "Maths");

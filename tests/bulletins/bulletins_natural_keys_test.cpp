@@ -71,30 +71,32 @@ MatieresClassesTableCompanion assignmentRow(const char* id, const char* classe =
 
 class BulletinsNaturalKeys : public test::BulletinsStoreTest {
 protected:
-    QStringList notes() { return ids(QStringLiteral("SELECT id || ':' || periode_id || ':' || valeur FROM notes ORDER BY id")); }
+    QStringList notes() {
+        return ids(QStringLiteral("SELECT id || ':' || periode_id || ':' || valeur FROM notes ORDER BY id"));
+    }
 };
 
 TEST_F(BulletinsNaturalKeys, TheServicesIdReplacesTheLocalRowOfTheSameKey) {
     // Grades: n_1 was typed offline; the service holds the same grade as srv-n1.
     run(dao.upsertNotesEnLot({gradeRow("n_1", "el1", "p1", 12), gradeRow("n_2", "el2", "p1", 9)}));
-    run(dao.upsertNoteSurCle(gradeRow("srv-n1", "el1", "p1", 13)));
+    run(dao.upsertNoteByNaturalKey(gradeRow("srv-n1", "el1", "p1", 13)));
     EXPECT_EQ(notes(), (QStringList{"n_2:p1:9.0", "srv-n1:p1:13.0"}));
     // The same id again is an update in place; another period is another key.
-    run(dao.upsertNoteSurCle(gradeRow("srv-n1", "el1", "p1", 14)));
-    run(dao.upsertNoteSurCle(gradeRow("srv-n3", "el1", "p2", 7)));
+    run(dao.upsertNoteByNaturalKey(gradeRow("srv-n1", "el1", "p1", 14)));
+    run(dao.upsertNoteByNaturalKey(gradeRow("srv-n3", "el1", "p2", 7)));
     EXPECT_EQ(notes(), (QStringList{"n_2:p1:9.0", "srv-n1:p1:14.0", "srv-n3:p2:7.0"}));
 
     // Subjects: one row "srv-1"; the same code elsewhere is left alone.
     run(dao.upsertMatiere(subjectRow("mat_1", "MATH")));
     run(dao.upsertMatiere(subjectRow("mat_2", "MATH", "e2")));
-    run(dao.upsertMatiereSurCle(subjectRow("srv-1", "MATH")));
+    run(dao.upsertMatiereByNaturalKey(subjectRow("srv-1", "MATH")));
     EXPECT_EQ(ids(QStringLiteral("SELECT id || ':' || etablissement_id FROM matieres ORDER BY id")),
               (QStringList{"mat_2:e2", "srv-1:e1"}));
 
     // Assignments: subject, class and year.
     run(dao.upsertAffectation(assignmentRow("mc_local")));
     run(dao.upsertAffectation(assignmentRow("mc_autre", "c2")));
-    run(dao.upsertAffectationSurCle(assignmentRow("mc_srv")));
+    run(dao.upsertAffectationByNaturalKey(assignmentRow("mc_srv")));
     EXPECT_EQ(ids(QStringLiteral("SELECT id FROM matieres_classes ORDER BY id")),
               (QStringList{"mc_autre", "mc_srv"}));
 }
@@ -105,7 +107,7 @@ TEST_F(BulletinsNaturalKeys, APeriodMadeOfflineHandsItsGradesToTheServicesPeriod
     run(dao.upsertNotesEnLot({gradeRow("n_1", "el1", "per_1", 12), gradeRow("n_2", "el2", "per_1", 15),
                               gradeRow("n_3", "el1", "per_2", 8)}));
 
-    run(dao.upsertPeriodeSurCle(periodRow("srv-p1")));
+    run(dao.upsertPeriodeByNaturalKey(periodRow("srv-p1")));
 
     EXPECT_EQ(ids(QStringLiteral("SELECT id FROM periodes_evaluation ORDER BY id")),
               (QStringList{"per_2", "srv-p1"}));
@@ -118,14 +120,14 @@ TEST_F(BulletinsNaturalKeys, APeriodMadeOfflineHandsItsGradesToTheServicesPeriod
     EXPECT_EQ(notes().size(), 3);
 
     // The service's answer to a change of that period under its own id moves nothing.
-    run(dao.upsertPeriodeSurCle(periodRow("srv-p1")));
+    run(dao.upsertPeriodeByNaturalKey(periodRow("srv-p1")));
     EXPECT_EQ(run(dao.listerNotesParAffectation(q("mc1"), q("srv-p1"))).size(), 2u);
 
     // The service's period of order 2 arrives already holding a cached grade of el1: the grade
     // typed offline against per_2 wins, and the write does not fail.
     run(dao.upsertPeriode(periodRow("srv-p2", 3)));
     run(dao.upsertNotesEnLot({gradeRow("srv-n9", "el1", "srv-p2", 19)}));
-    run(dao.upsertPeriodeSurCle(periodRow("srv-p2", 2)));
+    run(dao.upsertPeriodeByNaturalKey(periodRow("srv-p2", 2)));
     EXPECT_EQ(notes(), (QStringList{"n_1:srv-p1:12.0", "n_2:srv-p1:15.0", "n_3:srv-p2:8.0"}));
 }
 
@@ -143,7 +145,7 @@ TEST_F(BulletinsNaturalKeys, ARefusedRowChangesNothingInsideTheCallersTransactio
         int n = 0;
         for (const auto& recu : recus) {
             try {
-                c.transaction([&](sql::Connection& t) { dao.upsertNoteSurCle(t, recu); });
+                c.transaction([&](sql::Connection& t) { dao.upsertNoteByNaturalKey(t, recu); });
             } catch (const std::exception&) {
                 // Inside a job the store's error is SQLite's own; the job's end translates it.
                 ++n;
@@ -155,12 +157,12 @@ TEST_F(BulletinsNaturalKeys, ARefusedRowChangesNothingInsideTheCallersTransactio
     EXPECT_EQ(notes(), (QStringList{"n_2:p1:9.0", "srv-1:p1:13.0", "srv-3:p1:17.0"}));
 
     // On its own job too: one transaction.
-    EXPECT_THROW(run(dao.upsertNoteSurCle(gradeRow("boom", "el1", "p1", 1))), sql::SqlException);
+    EXPECT_THROW(run(dao.upsertNoteByNaturalKey(gradeRow("boom", "el1", "p1", 1))), sql::SqlException);
     EXPECT_EQ(notes(), (QStringList{"n_2:p1:9.0", "srv-1:p1:13.0", "srv-3:p1:17.0"}));
 
     // A companion the store's rules refuse runs no statement.
     NotesTableCompanion invalide = gradeRow("srv-4", "el2", "p1", 3);
     invalide.encodeePar = sql::absent;
-    EXPECT_THROW(run(dao.upsertNoteSurCle(invalide)), sql::InvalidDataException);
+    EXPECT_THROW(run(dao.upsertNoteByNaturalKey(invalide)), sql::InvalidDataException);
     EXPECT_EQ(notes(), (QStringList{"n_2:p1:9.0", "srv-1:p1:13.0", "srv-3:p1:17.0"}));
 }

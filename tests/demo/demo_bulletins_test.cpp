@@ -23,24 +23,27 @@ protected:
     }
     QString debut() const { return anneeCourante().left(4); }
     QString affectation(const char* classe, const char* code) const {
-        return QStringLiteral("mc_%1_%2_%3").arg(QString::fromLatin1(classe), QString::fromLatin1(code), debut());
+        return QStringLiteral("mc_%1_%2_%3")
+            .arg(QString::fromLatin1(classe), QString::fromLatin1(code), debut());
     }
     QString trimestre(int n) const { return QStringLiteral("per_lp_%1_t%2").arg(debut()).arg(n); }
     Json notes(const QString& affectationId, const QString& periodeId) {
-        return lire(QStringLiteral("/notes"),
-                    {{QStringLiteral("matiereClasseId"), affectationId}, {QStringLiteral("periodeId"), periodeId}});
+        return lire(QStringLiteral("/notes"), {{QStringLiteral("matiereClasseId"), affectationId},
+                                               {QStringLiteral("periodeId"), periodeId}});
     }
     // The students of a class the grades are for: enrolled or repeating.
     std::set<std::string> elevesDe(const char* classeId) {
         std::set<std::string> ids;
         for (const auto& e : service().school().records(QStringLiteral("eleves"))) {
             const auto statut = e.data.value("statut", "");
-            if (e.data.value("classeId", Json()) == classeId && (statut == "inscrit" || statut == "redoublant"))
+            if (e.data.value("classeId", Json()) == classeId &&
+                (statut == "inscrit" || statut == "redoublant"))
                 ids.insert(e.data["id"].get<std::string>());
         }
         return ids;
     }
-    Json uneNote(const QString& eleveId, const QString& affectationId, const QString& periodeId, Json valeur) {
+    Json uneNote(const QString& eleveId, const QString& affectationId, const QString& periodeId,
+                 Json valeur) {
         return {{"id", ""},
                 {"eleveId", eleveId.toStdString()},
                 {"matiereClasseId", affectationId.toStdString()},
@@ -62,7 +65,8 @@ TEST_F(DemoBulletins, TheCensorReadsTheSchoolsSubjectsTermsAssignmentsAndGrades)
                                                "INFO"}));
 
     for (const QString& annee : {anneeCourante(), anneePrecedente()}) {
-        const Json periodes = lire(QStringLiteral("/periodes-evaluation"), {{QStringLiteral("anneeAcademique"), annee}});
+        const Json periodes =
+            lire(QStringLiteral("/periodes-evaluation"), {{QStringLiteral("anneeAcademique"), annee}});
         ASSERT_EQ(periodes.size(), 3u) << annee.toStdString();
         EXPECT_EQ(periodes[0]["libelle"], "1ᵉʳ Trimestre");
         EXPECT_EQ(periodes[0]["statut"], "cloturee");
@@ -76,9 +80,9 @@ TEST_F(DemoBulletins, TheCensorReadsTheSchoolsSubjectsTermsAssignmentsAndGrades)
                   6u);
     }
 
-    const Json tlc = lire(QStringLiteral("/matieres-classes"),
-                          {{QStringLiteral("classeId"), QStringLiteral("cls_lp_tlc")},
-                           {QStringLiteral("anneeAcademique"), anneeCourante()}});
+    const Json tlc =
+        lire(QStringLiteral("/matieres-classes"), {{QStringLiteral("classeId"), QStringLiteral("cls_lp_tlc")},
+                                                   {QStringLiteral("anneeAcademique"), anneeCourante()}});
     ASSERT_EQ(tlc.size(), 9u);
     EXPECT_EQ(tlc[0]["matiereId"], "mat_lp_math");
     EXPECT_EQ(tlc[0]["coefficient"], 5);
@@ -118,7 +122,8 @@ TEST_F(DemoBulletins, TheCensorReadsTheSchoolsSubjectsTermsAssignmentsAndGrades)
 
 TEST_F(DemoBulletins, SubjectsAndPeriodsAreWrittenByTheSchoolsManagersOnly) {
     signIn("censeur@korvane.test");
-    const auto cree = run(client().post("/matieres", {{"id", "mat_123"}, {"code", " lat "}, {"libelle", "Latin"}}));
+    const auto cree =
+        run(client().post("/matieres", {{"id", "mat_123"}, {"code", " lat "}, {"libelle", "Latin"}}));
     EXPECT_EQ(cree.statusCode, 201);
     const QString id = QString::fromStdString(cree.data["id"]);
     EXPECT_NE(id, "mat_123");
@@ -126,13 +131,15 @@ TEST_F(DemoBulletins, SubjectsAndPeriodsAreWrittenByTheSchoolsManagersOnly) {
     EXPECT_EQ(cree.data["etablissementId"], "etab_lespalmiers");
     EXPECT_EQ(cree.data["actif"], true);
 
-    const auto [doublon, corps] = refusal(client().post("/matieres", {{"code", "LAT"}, {"libelle", "Latin bis"}}));
+    const auto [doublon, corps] =
+        refusal(client().post("/matieres", {{"code", "LAT"}, {"libelle", "Latin bis"}}));
     EXPECT_EQ(doublon, 409);
     EXPECT_EQ(corps["details"]["code"], "Code déjà utilisé dans cet établissement.");
     EXPECT_EQ(refusal(client().put("/matieres/" + id, {{"code", "MATH"}, {"libelle", "Latin"}})).first, 409);
     EXPECT_EQ(refusal(client().put("/matieres/inconnue", {{"code", "X"}, {"libelle", "Xx"}})).first, 404);
-    EXPECT_EQ(run(client().put("/matieres/" + id, {{"code", "LAT"}, {"libelle", "Latin ancien"}})).data["libelle"],
-              "Latin ancien");
+    EXPECT_EQ(
+        run(client().put("/matieres/" + id, {{"code", "LAT"}, {"libelle", "Latin ancien"}})).data["libelle"],
+        "Latin ancien");
 
     const Json semestre{{"type", "semestre"},
                         {"ordre", 1},
@@ -146,8 +153,10 @@ TEST_F(DemoBulletins, SubjectsAndPeriodsAreWrittenByTheSchoolsManagersOnly) {
     EXPECT_EQ(refusal(client().post("/periodes-evaluation", semestre)).first, 409);
     Json premier = semestre;
     premier["type"] = "trimestre";
-    EXPECT_EQ(refusal(client().put("/periodes-evaluation/" + QString::fromStdString(periode.data["id"]), premier)).first,
-              409);
+    EXPECT_EQ(
+        refusal(client().put("/periodes-evaluation/" + QString::fromStdString(periode.data["id"]), premier))
+            .first,
+        409);
     EXPECT_EQ(refusal(client().put("/periodes-evaluation/inconnue", semestre)).first, 404);
     Json mauvais = semestre;
     mauvais["ordre"] = 2.0;
@@ -175,7 +184,8 @@ TEST_F(DemoBulletins, ABatchKeepsTheIdOfAGradedStudentAndIsRefusedWholeWhenOneGr
     const std::string idStocke = t1[0]["id"];
     const QString nouveau = QString::fromStdString(*elevesDe("cls_lp_tlc").begin());
 
-    const Json lot = Json::array({uneNote(noteEleve, math, trimestre(1), 15.5), uneNote(nouveau, math, trimestre(2), 12)});
+    const Json lot =
+        Json::array({uneNote(noteEleve, math, trimestre(1), 15.5), uneNote(nouveau, math, trimestre(2), 12)});
     const Json reponse = run(client().post("/notes/lot", lot)).data;
     ASSERT_EQ(reponse.size(), 2u);
     EXPECT_EQ(reponse[0]["id"], idStocke);
@@ -188,13 +198,15 @@ TEST_F(DemoBulletins, ABatchKeepsTheIdOfAGradedStudentAndIsRefusedWholeWhenOneGr
     EXPECT_EQ(t2[0], reponse[1]);
 
     const Json avant = notes(math, trimestre(2));
-    const Json horsBareme = Json::array({uneNote(nouveau, math, trimestre(2), 19), uneNote(noteEleve, math, trimestre(2), 20.5)});
+    const Json horsBareme =
+        Json::array({uneNote(nouveau, math, trimestre(2), 19), uneNote(noteEleve, math, trimestre(2), 20.5)});
     const auto [statut, corps] = refusal(client().post("/notes/lot", horsBareme));
     EXPECT_EQ(statut, 422);
     EXPECT_EQ(corps["details"]["notes[1].valeur"], "La note doit être comprise entre 0 et 20.");
     EXPECT_EQ(notes(math, trimestre(2)), avant);
-    EXPECT_EQ(refusal(client().post("/notes/lot", Json::array({uneNote(noteEleve, QStringLiteral("mc_inconnue"),
-                                                                      trimestre(2), 10)})))
+    EXPECT_EQ(refusal(client().post(
+                          "/notes/lot",
+                          Json::array({uneNote(noteEleve, QStringLiteral("mc_inconnue"), trimestre(2), 10)})))
                   .second["details"]["notes[0].matiereClasseId"],
               "Affectation inconnue.");
 
@@ -214,7 +226,8 @@ TEST_F(DemoBulletins, PushedGradesLandInTheSameRecords) {
     const QString dejaNote = QString::fromStdString(t1[0]["eleveId"]);
     const QString eleve = QString::fromStdString(*elevesDe("cls_lp_3a").begin());
 
-    const auto pousser = [&](const char* localOpId, const char* operation, const char* entiteId, Json payload) {
+    const auto pousser = [&](const char* localOpId, const char* operation, const char* entiteId,
+                             Json payload) {
         const Json op{{"localOpId", localOpId},
                       {"ressource", "note"},
                       {"operation", operation},
@@ -226,7 +239,8 @@ TEST_F(DemoBulletins, PushedGradesLandInTheSameRecords) {
     // The same grade changed offline and queued again as a "create".
     EXPECT_EQ(pousser("2", "create", "n_1001", uneNote(eleve, math, trimestre(2), 16))["status"], "success");
     // Another device graded a student the service already holds a grade for.
-    EXPECT_EQ(pousser("3", "create", "n_1002", uneNote(dejaNote, math, trimestre(1), 11))["status"], "success");
+    EXPECT_EQ(pousser("3", "create", "n_1002", uneNote(dejaNote, math, trimestre(1), 11))["status"],
+              "success");
     const Json refuse = pousser("4", "create", "n_1003", uneNote(eleve, math, trimestre(3), 25));
     EXPECT_EQ(refuse["status"], "error");
     EXPECT_EQ(refuse["error"], "Note refusée (valeur : La note doit être comprise entre 0 et 20.)");

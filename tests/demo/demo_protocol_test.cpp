@@ -332,7 +332,8 @@ TEST_F(DemoProtocolTest, PushAppliesEachOperationAndChangesListWhatChanged) {
     // fourteen classes in both years, the first-term grades of two classes.
     EXPECT_EQ(all["matieres"].size(), 10u);
     EXPECT_EQ(all["periodes"].size(), 6u);
-    EXPECT_EQ(all["matieresClasses"].size(), service().school().records(QStringLiteral("matieresClasses")).size());
+    EXPECT_EQ(all["matieresClasses"].size(),
+              service().school().records(QStringLiteral("matieresClasses")).size());
     EXPECT_EQ(all["matieresClasses"].size() % 2, 0u);
     EXPECT_EQ(all["notes"].size(), service().school().records(QStringLiteral("notes")).size());
     EXPECT_FALSE(all["notes"].empty());

@@ -73,7 +73,8 @@ TEST(JsonReading, TextIntegerRealAndBoolReaders) {
     const auto dropInt = reader(
         [](const Json& o, const char* k) { return json::optionalInt64(o, k, json::Fraction::Drop); }, "k");
     const auto strictInt = reader(
-        [](const Json& o, const char* k) { return json::requiredInt64(o, k, json::Fraction::RefuseAnyReal); }, "k");
+        [](const Json& o, const char* k) { return json::requiredInt64(o, k, json::Fraction::RefuseAnyReal); },
+        "k");
     const auto reqReal = reader(json::requiredReal, "k");
     const auto optReal = reader(json::optionalReal, "k");
     const auto reqBool = reader(json::requiredBool, "k");
@@ -161,7 +162,8 @@ TEST(JsonReading, DateTimesWithAndWithoutFractionAndZone) {
 
 TEST(JsonReading, PreciseDateTimesKeepMicrosecondsAndHoldOffsetsInUtc) {
     const auto req = [](const Json& o) {
-        return QString::fromStdString(json::preciseDateTimeValue(json::requiredPreciseDateTime(o, "k")).get<std::string>());
+        return QString::fromStdString(
+            json::preciseDateTimeValue(json::requiredPreciseDateTime(o, "k")).get<std::string>());
     };
     const auto opt = [](const Json& o) {
         const auto when = json::optionalPreciseDateTime(o, "k");
@@ -173,7 +175,8 @@ TEST(JsonReading, PreciseDateTimesKeepMicrosecondsAndHoldOffsetsInUtc) {
         {"offset to UTC", req, "2025-10-02T08:00:00+01:00", "2025-10-02T07:00:00.000Z"},
         {"microseconds kept", req, "2025-10-02T08:00:00.123456Z", "2025-10-02T08:00:00.123456Z"},
         {"microseconds, local", req, "2025-10-02T08:00:00.000001", "2025-10-02T08:00:00.000001"},
-        {"beyond the sixth digit dropped", req, "2025-10-02T08:00:00.9999999Z", "2025-10-02T08:00:00.999999Z"},
+        {"beyond the sixth digit dropped", req, "2025-10-02T08:00:00.9999999Z",
+         "2025-10-02T08:00:00.999999Z"},
         {"tenths", req, "2025-10-02T08:00:00.5", "2025-10-02T08:00:00.500"},
         {"offset across midnight", req, "2025-10-02T00:30:00.250001+02:00", "2025-10-01T22:30:00.250001Z"},
         {"a date alone is local midnight", req, "2025-10-02", "2025-10-02T00:00:00.000"},

@@ -36,13 +36,13 @@ using Programme = std::vector<std::pair<const char*, int>>;
 
 const Programme& programmeDe(const Json& classe) {
     static const Programme primaire{{"FR", 4}, {"MATH", 4}, {"HG", 2}, {"SVT", 2}, {"ECM", 1}, {"EPS", 1}};
-    static const Programme college{{"MATH", 4}, {"FR", 4}, {"PC", 2}, {"SVT", 2},
+    static const Programme college{{"MATH", 4}, {"FR", 4}, {"PC", 2},  {"SVT", 2},
                                    {"ANG", 2},  {"HG", 2}, {"ECM", 1}, {"EPS", 1}};
-    static const Programme seconde{{"MATH", 4}, {"FR", 4}, {"PC", 3},  {"SVT", 2},
+    static const Programme seconde{{"MATH", 4}, {"FR", 4}, {"PC", 3},   {"SVT", 2},
                                    {"ANG", 2},  {"HG", 2}, {"INFO", 1}, {"EPS", 1}};
     static const Programme litteraire{{"FR", 5},   {"PHILO", 4}, {"ANG", 3}, {"HG", 3},
                                       {"MATH", 2}, {"SVT", 1},   {"EPS", 1}};
-    static const Programme scientifique{{"MATH", 5}, {"PC", 5},  {"SVT", 4}, {"FR", 3},   {"PHILO", 2},
+    static const Programme scientifique{{"MATH", 5}, {"PC", 5}, {"SVT", 4}, {"FR", 3},  {"PHILO", 2},
                                         {"ANG", 2},  {"HG", 2}, {"EPS", 1}, {"INFO", 1}};
     const QString niveau = textOf(classe, "niveau").value_or(QString());
     const QString filiere = textOf(classe, "filiere").value_or(QString());
@@ -61,7 +61,8 @@ QString matiereId(const char* code) {
 
 // A day's date without zone: the school's own clock.
 std::string jour(int annee, int mois, int j, int heure = 0) {
-    return utf8(QDateTime(QDate(annee, mois, j), QTime(heure, 0)).toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")));
+    return utf8(QDateTime(QDate(annee, mois, j), QTime(heure, 0))
+                    .toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")));
 }
 
 // When a first-term grade was typed: early December, and never after the clock's day.
@@ -91,7 +92,8 @@ void seedBulletins(DemoSchool& school, const QDateTime& now) {
     const int debutCourant = courante.left(4).toInt();
     std::vector<Json> classes;
     for (const DemoRecord& c : school.records(QStringLiteral("classes")))
-        if (textOf(c.data, "anneeAcademique") == courante && textOf(c.data, "etablissementId") == etablissement)
+        if (textOf(c.data, "anneeAcademique") == courante &&
+            textOf(c.data, "etablissementId") == etablissement)
             classes.push_back(c.data);
 
     for (const int debut : {debutCourant - 1, debutCourant}) {
@@ -123,7 +125,8 @@ void seedBulletins(DemoSchool& school, const QDateTime& now) {
         }
         for (const Json& classe : classes) {
             const QString classeId = textOf(classe, "id").value_or(QString());
-            const bool lycee = textOf(classe, "niveau").value_or(QString()).startsWith(QLatin1String("lycee"));
+            const bool lycee =
+                textOf(classe, "niveau").value_or(QString()).startsWith(QLatin1String("lycee"));
             for (const auto& [code, coefficient] : programmeDe(classe)) {
                 const QString c = QString::fromLatin1(code);
                 Json enseignant = nullptr;
@@ -131,17 +134,16 @@ void seedBulletins(DemoSchool& school, const QDateTime& now) {
                     enseignant = "usr_enseignant";
                 else if (c == QLatin1String("FR"))
                     enseignant = "usr_enseignante2";
-                school.putRecord(collectionAffectations,
-                                 {{"id", utf8(QStringLiteral("mc_%1_%2_%3")
-                                                  .arg(classeId.mid(4), c.toLower())
-                                                  .arg(debut))},
-                                  {"matiereId", utf8(matiereId(code))},
-                                  {"classeId", utf8(classeId)},
-                                  {"coefficient", coefficient},
-                                  {"anneeAcademique", annee},
-                                  {"enseignantId", enseignant},
-                                  {"actif", true}},
-                                 now);
+                school.putRecord(
+                    collectionAffectations,
+                    {{"id", utf8(QStringLiteral("mc_%1_%2_%3").arg(classeId.mid(4), c.toLower()).arg(debut))},
+                     {"matiereId", utf8(matiereId(code))},
+                     {"classeId", utf8(classeId)},
+                     {"coefficient", coefficient},
+                     {"anneeAcademique", annee},
+                     {"enseignantId", enseignant},
+                     {"actif", true}},
+                    now);
             }
         }
     }
@@ -165,17 +167,18 @@ void seedBulletins(DemoSchool& school, const QDateTime& now) {
             for (const Json& a : affectations) {
                 const bool absent = (e * 5 + s * 3) % 41 == 7;
                 const double valeur = absent ? 0.0 : 5.0 + ((e * 7 + s * 13 + e * s) % 57) * 0.25;
-                school.putRecord(collectionNotes,
-                                 {{"id", utf8(QStringLiteral("note_lp_%1").arg(++n, 5, 10, QLatin1Char('0')))},
-                                  {"eleveId", utf8(eleve.id())},
-                                  {"matiereClasseId", a["id"]},
-                                  {"periodeId", periode},
-                                  {"valeur", valeur},
-                                  {"dateAttribution", dateNote(now, debutCourant, s)},
-                                  {"encodeePar", a["enseignantId"].is_null() ? Json("usr_censeur") : a["enseignantId"]},
-                                  {"observation", nullptr},
-                                  {"absent", absent}},
-                                 now);
+                school.putRecord(
+                    collectionNotes,
+                    {{"id", utf8(QStringLiteral("note_lp_%1").arg(++n, 5, 10, QLatin1Char('0')))},
+                     {"eleveId", utf8(eleve.id())},
+                     {"matiereClasseId", a["id"]},
+                     {"periodeId", periode},
+                     {"valeur", valeur},
+                     {"dateAttribution", dateNote(now, debutCourant, s)},
+                     {"encodeePar", a["enseignantId"].is_null() ? Json("usr_censeur") : a["enseignantId"]},
+                     {"observation", nullptr},
+                     {"absent", absent}},
+                    now);
                 ++s;
             }
             ++e;

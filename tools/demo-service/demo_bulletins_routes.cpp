@@ -93,12 +93,13 @@ std::variant<Json, DemoReply> lireMatiere(const DemoCall& call, const Json& body
         details["etablissementId"] = "Ce champ est requis.";
     if (!details.empty())
         return invalide(std::move(details));
-    Json matiere{{"id", utf8(id)},
-                 {"code", utf8(code)},
-                 {"libelle", utf8(libelle)},
-                 {"etablissementId", utf8(etablissement)},
-                 {"actif", body.contains("actif") && body["actif"].is_boolean() ? body["actif"].get<bool>() : true},
-                 {"observations", textOrNull(textOf(body, "observations"))}};
+    Json matiere{
+        {"id", utf8(id)},
+        {"code", utf8(code)},
+        {"libelle", utf8(libelle)},
+        {"etablissementId", utf8(etablissement)},
+        {"actif", body.contains("actif") && body["actif"].is_boolean() ? body["actif"].get<bool>() : true},
+        {"observations", textOrNull(textOf(body, "observations"))}};
     if (!voit(*call.caller, matiere))
         return DemoReply::forbidden(QStringLiteral("Accès refusé à cet établissement."));
     for (const DemoRecord& autre : call.school.records(collectionMatieres)) {
@@ -137,7 +138,8 @@ DemoReply enregistrerMatiere(DemoCall& call, const QString& id, int statut) {
 DemoReply creerMatiere(DemoCall& call) {
     if (auto refus = refusEcriture(call, refusMatieres))
         return *refus;
-    return enregistrerMatiere(call, nouvelId(call.school, collectionMatieres, QStringLiteral("mat_lp_")), 201);
+    return enregistrerMatiere(call, nouvelId(call.school, collectionMatieres, QStringLiteral("mat_lp_")),
+                              201);
 }
 
 DemoReply modifierMatiere(DemoCall& call) {
@@ -236,7 +238,8 @@ DemoReply enregistrerPeriode(DemoCall& call, const QString& id, int statut) {
 DemoReply creerPeriode(DemoCall& call) {
     if (auto refus = refusEcriture(call, refusPeriodes))
         return *refus;
-    return enregistrerPeriode(call, nouvelId(call.school, collectionPeriodes, QStringLiteral("per_lp_")), 201);
+    return enregistrerPeriode(call, nouvelId(call.school, collectionPeriodes, QStringLiteral("per_lp_")),
+                              201);
 }
 
 DemoReply modifierPeriode(DemoCall& call) {
@@ -305,7 +308,8 @@ struct NoteLue {
 NoteLue lireNote(DemoCall& call, const Json& body, const std::string& prefixe) {
     Json details = Json::object();
     if (!body.is_object()) {
-        details[prefixe.empty() ? "note" : prefixe.substr(0, prefixe.size() - 1)] = "Un objet note est attendu.";
+        details[prefixe.empty() ? "note" : prefixe.substr(0, prefixe.size() - 1)] =
+            "Un objet note est attendu.";
         return {nullptr, details};
     }
     for (const char* key : {"eleveId", "matiereClasseId", "periodeId"})
@@ -314,7 +318,8 @@ NoteLue lireNote(DemoCall& call, const Json& body, const std::string& prefixe) {
     const bool nombre = body.contains("valeur") && body["valeur"].is_number();
     if (!nombre || body["valeur"].get<double>() < 0 || body["valeur"].get<double>() > 20)
         details[prefixe + "valeur"] = "La note doit être comprise entre 0 et 20.";
-    if (body.contains("dateAttribution") && !body["dateAttribution"].is_null() && !dateValide(body, "dateAttribution"))
+    if (body.contains("dateAttribution") && !body["dateAttribution"].is_null() &&
+        !dateValide(body, "dateAttribution"))
         details[prefixe + "dateAttribution"] = "Date ISO-8601 attendue.";
     if (const auto id = nonBlank(body, "matiereClasseId"); id && !affectationVisible(call, *id))
         details[prefixe + "matiereClasseId"] = "Affectation inconnue.";
@@ -323,23 +328,25 @@ NoteLue lireNote(DemoCall& call, const Json& body, const std::string& prefixe) {
         if (!periode || !voit(*call.caller, periode->data))
             details[prefixe + "periodeId"] = "Période inconnue.";
     }
-    if (const auto id = nonBlank(body, "eleveId"); id && !call.school.findRecord(QStringLiteral("eleves"), *id))
+    if (const auto id = nonBlank(body, "eleveId");
+        id && !call.school.findRecord(QStringLiteral("eleves"), *id))
         details[prefixe + "eleveId"] = "Élève inconnu.";
     if (!details.empty())
         return {nullptr, details};
     const bool absent = body.contains("absent") && body["absent"].is_boolean() && body["absent"].get<bool>();
-    return {Json{{"id", nullptr},
-                {"eleveId", body["eleveId"]},
-                {"matiereClasseId", body["matiereClasseId"]},
-                {"periodeId", body["periodeId"]},
-                {"valeur", body["valeur"]},
-                {"dateAttribution", dateValide(body, "dateAttribution")
-                                        ? body["dateAttribution"]
-                                        : Json(utf8(call.now.toString(Qt::ISODateWithMs)))},
-                {"encodeePar", textOf(body, "encodeePar") ? body["encodeePar"] : Json(utf8(call.caller->id))},
-                {"observation", textOrNull(textOf(body, "observation"))},
-                {"absent", absent}},
-            Json::object()};
+    return {
+        Json{{"id", nullptr},
+             {"eleveId", body["eleveId"]},
+             {"matiereClasseId", body["matiereClasseId"]},
+             {"periodeId", body["periodeId"]},
+             {"valeur", body["valeur"]},
+             {"dateAttribution", dateValide(body, "dateAttribution")
+                                     ? body["dateAttribution"]
+                                     : Json(utf8(call.now.toString(Qt::ISODateWithMs)))},
+             {"encodeePar", textOf(body, "encodeePar") ? body["encodeePar"] : Json(utf8(call.caller->id))},
+             {"observation", textOrNull(textOf(body, "observation"))},
+             {"absent", absent}},
+        Json::object()};
 }
 
 DemoReply listerNotes(DemoCall& call) {
@@ -350,7 +357,8 @@ DemoReply listerNotes(DemoCall& call) {
     Json list = Json::array();
     for (const DemoRecord& n : call.school.records(collectionNotes)) {
         const QString affectationId = textOf(n.data, "matiereClasseId").value_or(QString());
-        if ((affectation && affectationId != *affectation) || (periode && textOf(n.data, "periodeId") != *periode))
+        if ((affectation && affectationId != *affectation) ||
+            (periode && textOf(n.data, "periodeId") != *periode))
             continue;
         if (affectationVisible(call, affectationId))
             list.push_back(n.data);
@@ -392,7 +400,8 @@ DemoReply enregistrerLot(DemoCall& call) {
 
 } // namespace
 
-std::optional<QString> etablissementDeNote(DemoSchool& school, const QString& collection, const Json& record) {
+std::optional<QString> etablissementDeNote(DemoSchool& school, const QString& collection,
+                                           const Json& record) {
     const Json* affectation = &record;
     if (collection == collectionNotes) {
         const DemoRecord* a =
@@ -413,7 +422,8 @@ std::optional<QString> enregistrerNotePoussee(DemoCall& call, const QString& ent
     if (!lue.details.empty()) {
         const auto premiere = lue.details.begin();
         return QStringLiteral("Note refusée (%1 : %2)")
-            .arg(QString::fromStdString(premiere.key()), QString::fromStdString(premiere->get<std::string>()));
+            .arg(QString::fromStdString(premiere.key()),
+                 QString::fromStdString(premiere->get<std::string>()));
     }
     Json note = std::move(lue.note);
     // A grade queued twice, or for a student graded meanwhile, updates the grade already held.
@@ -430,7 +440,8 @@ void addBulletinsRoutes(DemoRouter& router) {
     router.add(QStringLiteral("PUT"), QStringLiteral("/matieres/{id}"), A::SignedIn, modifierMatiere);
     router.add(QStringLiteral("GET"), QStringLiteral("/periodes-evaluation"), A::SignedIn, listerPeriodes);
     router.add(QStringLiteral("POST"), QStringLiteral("/periodes-evaluation"), A::SignedIn, creerPeriode);
-    router.add(QStringLiteral("PUT"), QStringLiteral("/periodes-evaluation/{id}"), A::SignedIn, modifierPeriode);
+    router.add(QStringLiteral("PUT"), QStringLiteral("/periodes-evaluation/{id}"), A::SignedIn,
+               modifierPeriode);
     router.add(QStringLiteral("GET"), QStringLiteral("/matieres-classes"), A::SignedIn, listerAffectations);
     router.add(QStringLiteral("GET"), QStringLiteral("/notes"), A::SignedIn, listerNotes);
     router.add(QStringLiteral("POST"), QStringLiteral("/notes/lot"), A::SignedIn, enregistrerLot);

@@ -27,8 +27,9 @@ template <typename T> std::optional<sql::SqlValue> slot(const sql::Value<T>& v) 
 
 // The condition "same natural key, another id", or nothing when a key column is unset.
 template <typename C>
-std::optional<sql::Condition> autreLigneDeCle(
-    const C& companion, std::initializer_list<std::pair<const char*, std::optional<sql::SqlValue>>> cle) {
+std::optional<sql::Condition>
+autreLigneDeCle(const C& companion,
+                std::initializer_list<std::pair<const char*, std::optional<sql::SqlValue>>> cle) {
     if (!companion.id.present())
         return std::nullopt;
     sql::Condition where = sql::ne(QStringLiteral("id"), companion.id.value());
@@ -56,26 +57,27 @@ template <typename T> QStringList retirer(sql::Connection& c, const std::optiona
 
 // ---- writes on the natural keys ----
 
-QCoro::Task<void> BulletinsDao::upsertMatiereSurCle(MatieresTableCompanion matiere) const {
+QCoro::Task<void> BulletinsDao::upsertMatiereByNaturalKey(MatieresTableCompanion matiere) const {
     return db_->run([self = *this, matiere = std::move(matiere)](sql::Connection& c) {
-        self.upsertMatiereSurCle(c, matiere);
+        self.upsertMatiereByNaturalKey(c, matiere);
     });
 }
-void BulletinsDao::upsertMatiereSurCle(sql::Connection& c, const MatieresTableCompanion& m) const {
+void BulletinsDao::upsertMatiereByNaturalKey(sql::Connection& c, const MatieresTableCompanion& m) const {
     const sql::CheckedColumns checked = dao::checkedMap(m, true);
     c.transaction([&](sql::Connection& t) {
-        retirer<MatieresTable>(t, autreLigneDeCle(m, {{"code", slot(m.code)},
-                                                      {"etablissement_id", slot(m.etablissementId)}}));
+        retirer<MatieresTable>(
+            t, autreLigneDeCle(m, {{"code", slot(m.code)}, {"etablissement_id", slot(m.etablissementId)}}));
         t.upsert(checked);
     });
 }
 
-QCoro::Task<void> BulletinsDao::upsertPeriodeSurCle(PeriodesEvaluationTableCompanion periode) const {
+QCoro::Task<void> BulletinsDao::upsertPeriodeByNaturalKey(PeriodesEvaluationTableCompanion periode) const {
     return db_->run([self = *this, periode = std::move(periode)](sql::Connection& c) {
-        self.upsertPeriodeSurCle(c, periode);
+        self.upsertPeriodeByNaturalKey(c, periode);
     });
 }
-void BulletinsDao::upsertPeriodeSurCle(sql::Connection& c, const PeriodesEvaluationTableCompanion& p) const {
+void BulletinsDao::upsertPeriodeByNaturalKey(sql::Connection& c,
+                                             const PeriodesEvaluationTableCompanion& p) const {
     const sql::CheckedColumns checked = dao::checkedMap(p, true);
     c.transaction([&](sql::Connection& t) {
         const QStringList anciens = retirer<PeriodesEvaluationTable>(
@@ -87,17 +89,20 @@ void BulletinsDao::upsertPeriodeSurCle(sql::Connection& c, const PeriodesEvaluat
         // Grades typed against the period's former id must follow it. OR REPLACE: the grade
         // typed here wins over one already cached under the new id, which a refresh brings back.
         for (const QString& ancien : anciens)
-            t.execute(QStringLiteral("UPDATE OR REPLACE \"notes\" SET \"periode_id\" = ? WHERE \"periode_id\" = ?"),
-                      {p.id.value(), ancien});
+            t.execute(
+                QStringLiteral("UPDATE OR REPLACE \"notes\" SET \"periode_id\" = ? WHERE \"periode_id\" = ?"),
+                {p.id.value(), ancien});
     });
 }
 
-QCoro::Task<void> BulletinsDao::upsertAffectationSurCle(MatieresClassesTableCompanion affectation) const {
+QCoro::Task<void>
+BulletinsDao::upsertAffectationByNaturalKey(MatieresClassesTableCompanion affectation) const {
     return db_->run([self = *this, affectation = std::move(affectation)](sql::Connection& c) {
-        self.upsertAffectationSurCle(c, affectation);
+        self.upsertAffectationByNaturalKey(c, affectation);
     });
 }
-void BulletinsDao::upsertAffectationSurCle(sql::Connection& c, const MatieresClassesTableCompanion& a) const {
+void BulletinsDao::upsertAffectationByNaturalKey(sql::Connection& c,
+                                                 const MatieresClassesTableCompanion& a) const {
     const sql::CheckedColumns checked = dao::checkedMap(a, true);
     c.transaction([&](sql::Connection& t) {
         retirer<MatieresClassesTable>(t, autreLigneDeCle(a, {{"matiere_id", slot(a.matiereId)},
@@ -107,11 +112,11 @@ void BulletinsDao::upsertAffectationSurCle(sql::Connection& c, const MatieresCla
     });
 }
 
-QCoro::Task<void> BulletinsDao::upsertNoteSurCle(NotesTableCompanion note) const {
+QCoro::Task<void> BulletinsDao::upsertNoteByNaturalKey(NotesTableCompanion note) const {
     return db_->run(
-        [self = *this, note = std::move(note)](sql::Connection& c) { self.upsertNoteSurCle(c, note); });
+        [self = *this, note = std::move(note)](sql::Connection& c) { self.upsertNoteByNaturalKey(c, note); });
 }
-void BulletinsDao::upsertNoteSurCle(sql::Connection& c, const NotesTableCompanion& n) const {
+void BulletinsDao::upsertNoteByNaturalKey(sql::Connection& c, const NotesTableCompanion& n) const {
     const sql::CheckedColumns checked = dao::checkedMap(n, true);
     c.transaction([&](sql::Connection& t) {
         retirer<NotesTable>(t, autreLigneDeCle(n, {{"eleve_id", slot(n.eleveId)},

@@ -59,17 +59,18 @@ public:
     // changes id so takes its grades along (notes.periodeId re-pointed; where the new period
     // already holds a grade of the same student and assignment, the re-pointed one wins). A
     // companion that leaves a key column unset is a plain upsert on the id.
-    QCoro::Task<void> upsertMatiereSurCle(MatieresTableCompanion matiere) const;
-    void upsertMatiereSurCle(sql::Connection& c, const MatieresTableCompanion& matiere) const;
+    QCoro::Task<void> upsertMatiereByNaturalKey(MatieresTableCompanion matiere) const;
+    void upsertMatiereByNaturalKey(sql::Connection& c, const MatieresTableCompanion& matiere) const;
 
-    QCoro::Task<void> upsertPeriodeSurCle(PeriodesEvaluationTableCompanion periode) const;
-    void upsertPeriodeSurCle(sql::Connection& c, const PeriodesEvaluationTableCompanion& periode) const;
+    QCoro::Task<void> upsertPeriodeByNaturalKey(PeriodesEvaluationTableCompanion periode) const;
+    void upsertPeriodeByNaturalKey(sql::Connection& c, const PeriodesEvaluationTableCompanion& periode) const;
 
-    QCoro::Task<void> upsertAffectationSurCle(MatieresClassesTableCompanion affectation) const;
-    void upsertAffectationSurCle(sql::Connection& c, const MatieresClassesTableCompanion& affectation) const;
+    QCoro::Task<void> upsertAffectationByNaturalKey(MatieresClassesTableCompanion affectation) const;
+    void upsertAffectationByNaturalKey(sql::Connection& c,
+                                       const MatieresClassesTableCompanion& affectation) const;
 
-    QCoro::Task<void> upsertNoteSurCle(NotesTableCompanion note) const;
-    void upsertNoteSurCle(sql::Connection& c, const NotesTableCompanion& note) const;
+    QCoro::Task<void> upsertNoteByNaturalKey(NotesTableCompanion note) const;
+    void upsertNoteByNaturalKey(sql::Connection& c, const NotesTableCompanion& note) const;
 
     // INSERT OR REPLACE of every grade in one transaction: a grade replaces the one with its id
     // and the one of the same student, assignment and period. Every companion is checked before

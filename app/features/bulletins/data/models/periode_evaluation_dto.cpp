@@ -2,7 +2,6 @@
 
 #include "framework/json/json_reading.h"
 
-
 namespace korvane {
 
 using json::Json;
