@@ -5,6 +5,8 @@
 #include "demo_fixture.h"
 
 #include "demo-service/demo_school.h"
+#include "features/bulletins/data/models/bulletins_mappers.h"
+#include "framework/json/json_reading.h"
 
 #include <algorithm>
 #include <set>
@@ -110,6 +112,19 @@ TEST_F(DemoBulletins, TheCensorReadsTheSchoolsSubjectsTermsAssignmentsAndGrades)
     }
     EXPECT_GT(absents, 0);
     EXPECT_LT(absents, 40);
+
+    // Everything the service answers reads through the client's transfer objects.
+    EXPECT_EQ(json::mapObjects(lire(QStringLiteral("/matieres")), "matieres", MatiereDto::fromJson).size(),
+              10u);
+    const auto periodes = json::mapObjects(lire(QStringLiteral("/periodes-evaluation")), "periodes",
+                                           PeriodeEvaluationDto::fromJson);
+    EXPECT_EQ(periodes.size(), 6u);
+    EXPECT_EQ(PeriodeDtoMapper::toEntity(periodes.back()).codeAffichage(), "T3 " + anneeCourante());
+    EXPECT_FALSE(json::mapObjects(lire(QStringLiteral("/matieres-classes")), "affectations",
+                                  MatiereClasseDto::fromJson)
+                     .empty());
+    const auto toutes = json::mapObjects(lire(QStringLiteral("/notes")), "notes", NoteDto::fromJson);
+    EXPECT_EQ(toutes.size(), service().school().records(QStringLiteral("notes")).size());
 
     for (const char* route : {"/periodes-evaluation", "/matieres-classes"}) {
         http::RequestParams params;

@@ -11,6 +11,7 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <tuple>
 #include <variant>
 
 namespace korvane::demo {
@@ -215,8 +216,8 @@ DemoReply listerPeriodes(DemoCall& call) {
         if (voit(*call.caller, p.data) && (!annee || textOf(p.data, "anneeAcademique") == *annee))
             periodes.push_back(p.data);
     std::stable_sort(periodes.begin(), periodes.end(), [](const Json& a, const Json& b) {
-        return std::pair(textOf(a, "type"), a["ordre"].get<qint64>()) <
-               std::pair(textOf(b, "type"), b["ordre"].get<qint64>());
+        return std::tuple(textOf(a, "anneeAcademique"), textOf(a, "type"), a["ordre"].get<qint64>()) <
+               std::tuple(textOf(b, "anneeAcademique"), textOf(b, "type"), b["ordre"].get<qint64>());
     });
     return DemoReply::ok(Json(periodes));
 }
