@@ -36,7 +36,8 @@ qint64 int64(const Json& value, const char* key, Fraction fraction) {
     } else if (value.is_number_float()) {
         const double d = value.get<double>();
         const double whole = std::trunc(d);
-        if (whole != d && std::isfinite(d) && fraction == Fraction::Refuse)
+        if (fraction == Fraction::RefuseAnyReal ||
+            (whole != d && std::isfinite(d) && fraction == Fraction::Refuse))
             throw JsonShapeError(QStringLiteral("%1 : entier attendu, reçu %2")
                                      .arg(keyName(key), QString::fromStdString(value.dump())));
         // Beyond the 64-bit range a real has no integer value.
@@ -75,6 +76,15 @@ QDateTime dateTime(const Json& value, const char* key) {
     if (!when.isValid())
         throw JsonShapeError(QStringLiteral("%1 : date illisible").arg(keyName(key)));
     return when;
+}
+
+PreciseDateTime preciseDateTime(const Json& value, const char* key) {
+    if (!value.is_string())
+        refuse(key, "date ISO-8601 attendue", value);
+    const auto when = readIsoDateTime(QString::fromStdString(value.get<std::string>()));
+    if (!when)
+        throw JsonShapeError(QStringLiteral("%1 : date illisible").arg(keyName(key)));
+    return *when;
 }
 
 } // namespace
@@ -163,6 +173,20 @@ QString writeDateTime(const QDateTime& when) {
 
 Json dateTimeValue(const std::optional<QDateTime>& when) {
     return when ? Json(writeDateTime(*when).toStdString()) : Json(nullptr);
+}
+
+PreciseDateTime requiredPreciseDateTime(const Json& json, const char* key) {
+    return preciseDateTime(requiredKey(json, key), key);
+}
+
+std::optional<PreciseDateTime> optionalPreciseDateTime(const Json& json, const char* key) {
+    if (const Json* value = optionalKey(json, key))
+        return preciseDateTime(*value, key);
+    return std::nullopt;
+}
+
+Json preciseDateTimeValue(const PreciseDateTime& when) {
+    return writeIsoDateTime(when).toStdString();
 }
 
 Json textValue(const std::optional<QString>& text) {

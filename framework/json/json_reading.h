@@ -7,6 +7,7 @@
 // give nothing for both. A value of another JSON type is refused by both.
 
 #include "framework/json/json_error.h"
+#include "framework/json/precise_date_time.h"
 
 #include <QDateTime>
 #include <QString>
@@ -21,11 +22,13 @@ namespace korvane::json {
 
 using Json = nlohmann::ordered_json;
 
-// What an integer reader does with a number that has a fractional part (2.5). A real without
-// one (3.0) is always read as the integer.
+// What an integer reader does with a JSON real. Refuse and Drop read a real without a fractional
+// part (3.0) as the integer; RefuseAnyReal is for keys the wire types as integers, where 5.0 is a
+// writer's mistake.
 enum class Fraction {
-    Refuse, // a JsonShapeError
-    Drop,   // cut toward zero
+    Refuse,        // a fractional part (2.5) is a JsonShapeError
+    Drop,          // a fractional part is cut toward zero
+    RefuseAnyReal, // every real is a JsonShapeError, 3.0 included
 };
 
 // `json` itself when it is an object; otherwise "<what> : objet JSON attendu, reçu <type>".
@@ -62,6 +65,12 @@ std::optional<QDateTime> optionalDateTime(const Json& object, const char* key);
 QString writeDateTime(const QDateTime& when);
 // The same as a JSON value; nothing gives null.
 Json dateTimeValue(const std::optional<QDateTime>& when);
+
+// The same readings to the microsecond (readIsoDateTime): a time with an offset is held in UTC
+// and written back with "Z" (writeIsoDateTime).
+PreciseDateTime requiredPreciseDateTime(const Json& object, const char* key);
+std::optional<PreciseDateTime> optionalPreciseDateTime(const Json& object, const char* key);
+Json preciseDateTimeValue(const PreciseDateTime& when);
 
 // A text as a JSON value; nothing gives null.
 Json textValue(const std::optional<QString>& text);

@@ -169,10 +169,14 @@ TEST(DemoClient, AQueuedChangeIsPushedByASyncRunAndApplied) {
     EXPECT_EQ(report.conflictCount, 0);
     // The pull lists the school's records (the payment just applied among them) and the establishment.
     qint64 demoRecords = 0;
-    for (const char* collection : {"eleves", "parents", "classes", "grilles", "paiements", "boursesRemises"}) {
+    for (const char* collection :
+         {"eleves", "parents", "classes", "grilles", "paiements", "boursesRemises", "matieres", "periodes"}) {
         for (const demo::DemoRecord& record : client.service.school().records(QString::fromLatin1(collection)))
             demoRecords += record.data["etablissementId"] == "etab_lespalmiers" ? 1 : 0;
     }
+    // Subject assignments and grades belong to the school through their classes: all of them.
+    for (const char* collection : {"matieresClasses", "notes"})
+        demoRecords += qint64(client.service.school().records(QString::fromLatin1(collection)).size());
     EXPECT_EQ(report.pulledCount, 1 + demoRecords);
     const demo::DemoRecord* applied =
         client.service.school().findRecord(QStringLiteral("paiements"), "pmt_1");

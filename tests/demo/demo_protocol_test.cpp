@@ -328,8 +328,21 @@ TEST_F(DemoProtocolTest, PushAppliesEachOperationAndChangesListWhatChanged) {
     EXPECT_FALSE(all["parents"].empty());
     for (const Json& parent : all["parents"])
         EXPECT_EQ(parent["etablissementId"], etab.toStdString());
+    // The grades: ten subjects, three terms of each of the two years, the assignments of the
+    // fourteen classes in both years, the first-term grades of two classes.
+    EXPECT_EQ(all["matieres"].size(), 10u);
+    EXPECT_EQ(all["periodes"].size(), 6u);
+    EXPECT_EQ(all["matieresClasses"].size(),
+              service().school().records(QStringLiteral("matieresClasses")).size());
+    EXPECT_EQ(all["matieresClasses"].size() % 2, 0u);
+    EXPECT_EQ(all["notes"].size(), service().school().records(QStringLiteral("notes")).size());
+    EXPECT_FALSE(all["notes"].empty());
+    // Another establishment's staff sees none of them.
+    signIn("direction@lyceedufleuve.test");
+    const auto ailleurs = run(client().get("/sync/changes")).data;
     for (const char* key : {"matieres", "matieresClasses", "periodes", "notes"})
-        EXPECT_EQ(all[key], Json::array()) << key;
+        EXPECT_EQ(ailleurs[key], Json::array()) << key;
+    signIn("caissier@korvane.test");
 
     // "since" is local time without a zone, to the second, as the client sends it.
     clock.advanceMs(60'000);

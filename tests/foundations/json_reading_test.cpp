@@ -72,6 +72,9 @@ TEST(JsonReading, TextIntegerRealAndBoolReaders) {
     const auto optInt = reader([](const Json& o, const char* k) { return json::optionalInt64(o, k); }, "k");
     const auto dropInt = reader(
         [](const Json& o, const char* k) { return json::optionalInt64(o, k, json::Fraction::Drop); }, "k");
+    const auto strictInt = reader(
+        [](const Json& o, const char* k) { return json::requiredInt64(o, k, json::Fraction::RefuseAnyReal); },
+        "k");
     const auto reqReal = reader(json::requiredReal, "k");
     const auto optReal = reader(json::optionalReal, "k");
     const auto reqBool = reader(json::requiredBool, "k");
@@ -103,6 +106,10 @@ TEST(JsonReading, TextIntegerRealAndBoolReaders) {
         {"fraction dropped toward zero", dropInt, -3.7, "-3"},
         {"fraction dropped: huge real", dropInt, 1e19, "!Clé « k » : entier hors limites"},
         {"fraction dropped: bool", dropInt, false, "!Clé « k » : entier attendu, reçu boolean"},
+        {"any real refused: whole", strictInt, 5.0, "!Clé « k » : entier attendu, reçu 5.0"},
+        {"any real refused: fraction", strictInt, 2.5, "!Clé « k » : entier attendu, reçu 2.5"},
+        {"any real refused: integer", strictInt, 5, "5"},
+        {"any real refused: text", strictInt, "5", "!Clé « k » : entier attendu, reçu string"},
 
         {"real", reqReal, 0.853, "0.85299999999999998"},
         {"real: integer", reqReal, 12, "12"},
@@ -151,6 +158,39 @@ TEST(JsonReading, DateTimesWithAndWithoutFractionAndZone) {
     EXPECT_EQ(json::requiredDateTime({{"k", "2025-09-01"}}, "k"), QDate(2025, 9, 1).startOfDay());
     EXPECT_EQ(json::dateTimeValue(utc), Json("2025-09-01T08:30:00.250Z"));
     EXPECT_EQ(json::dateTimeValue(std::nullopt), Json(nullptr));
+}
+
+TEST(JsonReading, PreciseDateTimesKeepMicrosecondsAndHoldOffsetsInUtc) {
+    const auto req = [](const Json& o) {
+        return QString::fromStdString(
+            json::preciseDateTimeValue(json::requiredPreciseDateTime(o, "k")).get<std::string>());
+    };
+    const auto opt = [](const Json& o) {
+        const auto when = json::optionalPreciseDateTime(o, "k");
+        if (!when)
+            return QStringLiteral("-");
+        return QString::fromStdString(json::preciseDateTimeValue(*when).get<std::string>());
+    };
+    check({
+        {"offset to UTC", req, "2025-10-02T08:00:00+01:00", "2025-10-02T07:00:00.000Z"},
+        {"microseconds kept", req, "2025-10-02T08:00:00.123456Z", "2025-10-02T08:00:00.123456Z"},
+        {"microseconds, local", req, "2025-10-02T08:00:00.000001", "2025-10-02T08:00:00.000001"},
+        {"beyond the sixth digit dropped", req, "2025-10-02T08:00:00.9999999Z",
+         "2025-10-02T08:00:00.999999Z"},
+        {"tenths", req, "2025-10-02T08:00:00.5", "2025-10-02T08:00:00.500"},
+        {"offset across midnight", req, "2025-10-02T00:30:00.250001+02:00", "2025-10-01T22:30:00.250001Z"},
+        {"a date alone is local midnight", req, "2025-10-02", "2025-10-02T00:00:00.000"},
+        {"not a date", req, "2025-10-02T25:00:00", "!Clé « k » : date illisible"},
+        {"fraction without digits", req, "2025-10-02T08:00:00.Z", "!Clé « k » : date illisible"},
+        {"number", req, 20251002, "!Clé « k » : date ISO-8601 attendue, reçu number"},
+        {"null", req, nullptr, "!Clé « k » absente"},
+        {"optional: absent", opt, absent, "-"},
+        {"optional: offset", opt, "2025-10-02T08:00:00-00:30", "2025-10-02T08:30:00.000Z"},
+    });
+    const auto lu = json::requiredPreciseDateTime({{"k", "2025-10-02T08:00:00.123456+01:00"}}, "k");
+    EXPECT_EQ(lu.when, QDateTime(QDate(2025, 10, 2), QTime(7, 0, 0, 123), Qt::UTC));
+    EXPECT_EQ(lu.when.timeSpec(), Qt::UTC);
+    EXPECT_EQ(lu.microseconds, 456);
 }
 
 TEST(JsonReading, ObjectsListsAndLenientText) {

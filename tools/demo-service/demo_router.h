@@ -67,5 +67,6 @@ void addStatistiquesRoutes(DemoRouter& router);
 void addCompteEleveRoutes(DemoRouter& router);
 void addSituationComptableRoutes(DemoRouter& router);
 void addJournalRoutes(DemoRouter& router);
+void addBulletinsRoutes(DemoRouter& router);
 
 } // namespace korvane::demo

@@ -1,5 +1,6 @@
 #include "demo-service/demo_school.h"
 
+#include "demo-service/demo_bulletins.h"
 #include "demo-service/demo_eleves.h"
 #include "demo-service/demo_frais.h"
 
@@ -224,6 +225,7 @@ DemoSchool::DemoSchool(const QDateTime& now) {
             false, {}, 8);
     seedEleves(*this, now);
     seedFrais(*this, now);
+    seedBulletins(*this, now);
 }
 
 DemoUser& DemoSchool::addUser(DemoUser user) {

@@ -54,6 +54,7 @@ struct DemoService::State {
         addCompteEleveRoutes(router);
         addSituationComptableRoutes(router);
         addJournalRoutes(router);
+        addBulletinsRoutes(router);
     }
 
     DemoReply answer(const DemoRequest& request) {

@@ -1,5 +1,6 @@
 // The synchronisation: queued changes pushed in batches, and what changed since a date.
 
+#include "demo-service/demo_bulletins.h"
 #include "demo-service/demo_eleves.h"
 #include "demo-service/demo_frais.h"
 #include "demo-service/demo_router.h"
@@ -35,11 +36,13 @@ std::optional<QString> collectionOf(const QString& ressource) {
     return std::nullopt;
 }
 
-// The establishment a record belongs to: its own id for an establishment, else its
-// "etablissementId"; nothing when it names none.
-std::optional<QString> etablissementOf(const QString& collection, const Json& data) {
+// The establishment a record belongs to: its own id for an establishment, its class's for a
+// subject assignment and a grade, else its "etablissementId"; nothing when it names none.
+std::optional<QString> etablissementOf(DemoSchool& school, const QString& collection, const Json& data) {
     if (collection == QLatin1String("etablissements"))
         return textOf(data, "id");
+    if (collection == collectionAffectations || collection == collectionNotes)
+        return etablissementDeNote(school, collection, data);
     return textOf(data, "etablissementId");
 }
 
@@ -71,6 +74,13 @@ Json apply(DemoCall& call, const Json& op) {
     if (payload == op.end() || !payload->is_object())
         return refused(localOpId, "error", QStringLiteral("Données de l'opération invalides."));
 
+    // Grades are checked and merged on their natural key, as the batch route does.
+    if (*collection == collectionNotes) {
+        if (const auto refus = enregistrerNotePoussee(call, entiteId, *payload))
+            return refused(localOpId, "error", *refus);
+        return {{"localOpId", utf8(localOpId)}, {"status", "success"}};
+    }
+
     Json data = *payload;
     data["id"] = utf8(entiteId);
     DemoRecord* existing = call.school.findRecord(*collection, entiteId);
@@ -86,7 +96,7 @@ Json apply(DemoCall& call, const Json& op) {
     if (*collection == QLatin1String("eleves") && operation == QLatin1String("create") &&
         textOf(data, "matricule").value_or(QString()).isEmpty())
         data["matricule"] = utf8(prochainMatricule(call.school, call.now));
-    if (!belongsTo(*call.caller, etablissementOf(*collection, data)))
+    if (!belongsTo(*call.caller, etablissementOf(call.school, *collection, data)))
         return refused(localOpId, "error", QStringLiteral("Accès refusé à cet établissement."));
     Json result{{"localOpId", utf8(localOpId)}, {"status", "success"}};
     if (*collection == QLatin1String("paiements")) {
@@ -160,7 +170,7 @@ DemoReply changes(DemoCall& call) {
         for (const DemoRecord& record : call.school.records(collection)) {
             if (since && record.updatedAt.toSecsSinceEpoch() < since->toSecsSinceEpoch())
                 continue;
-            const auto owner = etablissementOf(collection, record.data);
+            const auto owner = etablissementOf(call.school, collection, record.data);
             if (!belongsTo(*call.caller, owner) || (etablissementId && owner && *owner != *etablissementId))
                 continue;
             list.push_back(record.data);

@@ -18,7 +18,113 @@ std::optional<double> reel(const sql::SqlValue& v) {
     return std::nullopt;
 }
 
+// The companion's value of a key column, or nothing when the slot is unset.
+template <typename T> std::optional<sql::SqlValue> slot(const sql::Value<T>& v) {
+    if (!v.present())
+        return std::nullopt;
+    return sql::SqlValue(v.value());
+}
+
+// The condition "same natural key, another id", or nothing when a key column is unset.
+template <typename C>
+std::optional<sql::Condition>
+autreLigneDeCle(const C& companion,
+                std::initializer_list<std::pair<const char*, std::optional<sql::SqlValue>>> cle) {
+    if (!companion.id.present())
+        return std::nullopt;
+    sql::Condition where = sql::ne(QStringLiteral("id"), companion.id.value());
+    for (const auto& [colonne, valeur] : cle) {
+        if (!valeur)
+            return std::nullopt;
+        where = where && sql::eq(QString::fromLatin1(colonne), *valeur);
+    }
+    return where;
+}
+
+// Removes the rows of `where` and gives their ids.
+template <typename T> QStringList retirer(sql::Connection& c, const std::optional<sql::Condition>& where) {
+    QStringList ids;
+    if (!where)
+        return ids;
+    for (const auto& row : c.select<T>(*where))
+        ids << row.id();
+    if (!ids.isEmpty())
+        c.deleteWhere<T>(*where);
+    return ids;
+}
+
 } // namespace
+
+// ---- writes on the natural keys ----
+
+QCoro::Task<void> BulletinsDao::upsertMatiereByNaturalKey(MatieresTableCompanion matiere) const {
+    return db_->run([self = *this, matiere = std::move(matiere)](sql::Connection& c) {
+        self.upsertMatiereByNaturalKey(c, matiere);
+    });
+}
+void BulletinsDao::upsertMatiereByNaturalKey(sql::Connection& c, const MatieresTableCompanion& m) const {
+    const sql::CheckedColumns checked = dao::checkedMap(m, true);
+    c.transaction([&](sql::Connection& t) {
+        retirer<MatieresTable>(
+            t, autreLigneDeCle(m, {{"code", slot(m.code)}, {"etablissement_id", slot(m.etablissementId)}}));
+        t.upsert(checked);
+    });
+}
+
+QCoro::Task<void> BulletinsDao::upsertPeriodeByNaturalKey(PeriodesEvaluationTableCompanion periode) const {
+    return db_->run([self = *this, periode = std::move(periode)](sql::Connection& c) {
+        self.upsertPeriodeByNaturalKey(c, periode);
+    });
+}
+void BulletinsDao::upsertPeriodeByNaturalKey(sql::Connection& c,
+                                             const PeriodesEvaluationTableCompanion& p) const {
+    const sql::CheckedColumns checked = dao::checkedMap(p, true);
+    c.transaction([&](sql::Connection& t) {
+        const QStringList anciens = retirer<PeriodesEvaluationTable>(
+            t, autreLigneDeCle(p, {{"type", slot(p.type)},
+                                   {"ordre", slot(p.ordre)},
+                                   {"annee_academique", slot(p.anneeAcademique)},
+                                   {"etablissement_id", slot(p.etablissementId)}}));
+        t.upsert(checked);
+        // Grades typed against the period's former id must follow it. OR REPLACE: the grade
+        // typed here wins over one already cached under the new id, which a refresh brings back.
+        for (const QString& ancien : anciens)
+            t.execute(
+                QStringLiteral("UPDATE OR REPLACE \"notes\" SET \"periode_id\" = ? WHERE \"periode_id\" = ?"),
+                {p.id.value(), ancien});
+    });
+}
+
+QCoro::Task<void>
+BulletinsDao::upsertAffectationByNaturalKey(MatieresClassesTableCompanion affectation) const {
+    return db_->run([self = *this, affectation = std::move(affectation)](sql::Connection& c) {
+        self.upsertAffectationByNaturalKey(c, affectation);
+    });
+}
+void BulletinsDao::upsertAffectationByNaturalKey(sql::Connection& c,
+                                                 const MatieresClassesTableCompanion& a) const {
+    const sql::CheckedColumns checked = dao::checkedMap(a, true);
+    c.transaction([&](sql::Connection& t) {
+        retirer<MatieresClassesTable>(t, autreLigneDeCle(a, {{"matiere_id", slot(a.matiereId)},
+                                                             {"classe_id", slot(a.classeId)},
+                                                             {"annee_academique", slot(a.anneeAcademique)}}));
+        t.upsert(checked);
+    });
+}
+
+QCoro::Task<void> BulletinsDao::upsertNoteByNaturalKey(NotesTableCompanion note) const {
+    return db_->run(
+        [self = *this, note = std::move(note)](sql::Connection& c) { self.upsertNoteByNaturalKey(c, note); });
+}
+void BulletinsDao::upsertNoteByNaturalKey(sql::Connection& c, const NotesTableCompanion& n) const {
+    const sql::CheckedColumns checked = dao::checkedMap(n, true);
+    c.transaction([&](sql::Connection& t) {
+        retirer<NotesTable>(t, autreLigneDeCle(n, {{"eleve_id", slot(n.eleveId)},
+                                                   {"matiere_classe_id", slot(n.matiereClasseId)},
+                                                   {"periode_id", slot(n.periodeId)}}));
+        t.upsert(checked);
+    });
+}
 
 // ---- writes ----
 

@@ -51,6 +51,27 @@ public:
     QCoro::Task<qint64> upsertNote(NotesTableCompanion note) const;
     qint64 upsertNote(sql::Connection& c, const NotesTableCompanion& note) const;
 
+    // ---- writes on the natural keys: what the web service sends or answers ----
+    // The upsert on the id, after removing the row that holds the same natural key under
+    // another id, so the service's id replaces a client-made one; all in one transaction (a
+    // savepoint inside a caller's). Natural keys: code and establishment; subject, class and
+    // year; type, order, year and establishment; student, assignment and period. A period that
+    // changes id so takes its grades along (notes.periodeId re-pointed; where the new period
+    // already holds a grade of the same student and assignment, the re-pointed one wins). A
+    // companion that leaves a key column unset is a plain upsert on the id.
+    QCoro::Task<void> upsertMatiereByNaturalKey(MatieresTableCompanion matiere) const;
+    void upsertMatiereByNaturalKey(sql::Connection& c, const MatieresTableCompanion& matiere) const;
+
+    QCoro::Task<void> upsertPeriodeByNaturalKey(PeriodesEvaluationTableCompanion periode) const;
+    void upsertPeriodeByNaturalKey(sql::Connection& c, const PeriodesEvaluationTableCompanion& periode) const;
+
+    QCoro::Task<void> upsertAffectationByNaturalKey(MatieresClassesTableCompanion affectation) const;
+    void upsertAffectationByNaturalKey(sql::Connection& c,
+                                       const MatieresClassesTableCompanion& affectation) const;
+
+    QCoro::Task<void> upsertNoteByNaturalKey(NotesTableCompanion note) const;
+    void upsertNoteByNaturalKey(sql::Connection& c, const NotesTableCompanion& note) const;
+
     // INSERT OR REPLACE of every grade in one transaction: a grade replaces the one with its id
     // and the one of the same student, assignment and period. Every companion is checked before
     // anything is written; any failure leaves the grades as they were.
