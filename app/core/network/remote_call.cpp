@@ -1,7 +1,9 @@
 #include "core/network/remote_call.h"
 
+#include "core/errors/exception_text.h"
 #include "core/network/api_error.h"
 #include "core/utils/app_logger.h"
+#include "framework/json/json_error.h"
 #include "framework/json/json_reading.h"
 
 namespace korvane {
@@ -180,6 +182,54 @@ QCoro::Task<Result<Unit>> remoteCall(const FailureTable& table, QCoro::Task<> ta
     }
     FailurePtr failure = failureFor(table, error);
     co_return Result<Unit>::failure(std::move(failure));
+}
+
+bool isWriteRefusal(const http::HttpError& error) {
+    const auto status = error.statusCode();
+    if (!status || *status < 400 || *status > 499)
+        return false;
+    return *status != 401 && *status != 408 && *status != 429;
+}
+
+WriteResult writeResultOf(const FailureTable& table, const std::exception_ptr& error) {
+    WriteResult result;
+    result.detail = describeException(error);
+    try {
+        std::rethrow_exception(error);
+    } catch (const http::HttpError& e) {
+        const auto status = e.statusCode();
+        result.answered = status.has_value();
+        // A success whose body is not JSON: the transport raised, the service holds the change.
+        if (status && *status >= 200 && *status <= 299) {
+            result.outcome = WriteOutcome::AcceptedUnreadable;
+            return result;
+        }
+        result.outcome = isWriteRefusal(e) ? WriteOutcome::Refused : WriteOutcome::ToQueue;
+        result.failure = failureFor(table, e);
+        return result;
+    } catch (const json::JsonShapeError&) {
+        result.outcome = WriteOutcome::AcceptedUnreadable;
+        return result;
+    } catch (...) {
+    }
+    result.outcome = WriteOutcome::Refused;
+    result.failure = failureFor(table, error);
+    return result;
+}
+
+QCoro::Task<RemoteWrite<Unit>> remoteWrite(const FailureTable& table, QCoro::Task<> task) {
+    RemoteWrite<Unit> written;
+    std::exception_ptr error;
+    try {
+        co_await std::move(task);
+        written.answer = Unit{};
+        written.outcome = WriteOutcome::Accepted;
+        co_return written;
+    } catch (...) {
+        error = std::current_exception();
+    }
+    static_cast<WriteResult&>(written) = writeResultOf(table, error);
+    co_return written;
 }
 
 bool isAccessRefusal(const http::HttpError& error) {

@@ -2,11 +2,10 @@
 
 #include "core/utils/app_logger.h"
 #include "core/utils/bounded_wait.h"
-#include "core/utils/read_through_refresh.h"
+#include "core/utils/offline_first.h"
 #include "features/classes/data/models/classe_mappers.h"
 #include "features/eleves/data/models/eleve_mappers.h"
 #include "features/eleves/data/repositories/eleve_failures.h"
-#include "framework/json/json_error.h"
 
 #include <QSet>
 
@@ -32,16 +31,9 @@ EleveFilterCriteria criteresDe(const FiltreEleves& filtre) {
     return criteres;
 }
 
-// The queue entry written in the same transaction as the local change; nothing without a queue.
 EleveLocalDataSource::MemeTransaction entreeFile(const std::shared_ptr<SyncQueueDao>& queue, QString id,
                                                  QString operation, const Json& payload) {
-    if (!queue)
-        return {};
-    SyncQueueDao::NewOperation entree{.entityId = std::move(id),
-                                      .entityType = entiteEleve,
-                                      .operation = std::move(operation),
-                                      .payload = QString::fromStdString(payload.dump())};
-    return [queue, entree = std::move(entree)](sql::Connection& c) { queue->enqueue(c, entree); };
+    return queueEntry(queue, entiteEleve, std::move(id), std::move(operation), payload);
 }
 
 // Removes the local students the web service no longer has, sparing those still waiting in
@@ -61,91 +53,140 @@ QCoro::Task<void> retirerElevesSupprimes(Parts parts, FiltreEleves filtre, QSet<
     for (const Eleve& eleve : locaux) {
         if (recus.contains(eleve.id) || gardes.contains(eleve.id))
             continue;
-        std::exception_ptr echec;
-        try {
-            auto awaited3 = parts.local->supprimer(eleve.id);
-            co_await std::move(awaited3);
-        } catch (...) {
-            echec = std::current_exception();
-        }
-        if (echec)
-            appLogger().w(QStringLiteral("Élève ") + eleve.id +
-                          QStringLiteral(" absent du serveur, non retiré : ") + describe(echec));
+        auto retrait = sideStep(parts.local->supprimer(eleve.id),
+                                QStringLiteral("Élève ") + eleve.id + QStringLiteral(" absent du serveur, non retiré : "),
+                                log::Level::Warning, ErrorText::Appended);
+        co_await std::move(retrait);
     }
+}
+
+QCoro::Task<void> refreshEtapes(Parts parts, FiltreEleves filtre) {
+    appLogger().d(QStringLiteral(">>>>> _refreshFromApi START"));
+    EleveSearchQuery query;
+    query.limit = EleveRepositoryImpl::limiteRecherche;
+    query.q = filtre.recherche;
+    query.classeId = filtre.classeId;
+    if (filtre.statut)
+        query.statut = filtre.statut->name();
+    if (filtre.sexe)
+        query.sexe = filtre.sexe->code();
+    auto awaited4 = parts.remote->rechercher(std::move(query));
+    std::vector<EleveDto> recus = co_await std::move(awaited4);
+    appLogger().d(QStringLiteral(">>>>> _refreshFromApi : %1 eleves recus du serveur").arg(recus.size()));
+    QSet<QString> ids;
+    for (const EleveDto& eleve : recus)
+        ids.insert(eleve.id);
+    const qsizetype total = static_cast<qsizetype>(recus.size());
+    auto awaited5 = parts.local->cacherListeEleves(std::move(recus));
+    const auto refuses = co_await std::move(awaited5);
+    for (const auto& [id, erreur] : refuses)
+        appLogger().d(QStringLiteral(">>>>> Erreur cacherEleve ") + id + QStringLiteral(" : ") + erreur);
+    auto awaited6 = retirerElevesSupprimes(parts, filtre, ids);
+    co_await std::move(awaited6);
+    appLogger().d(QStringLiteral(">>>>> _refreshFromApi DONE : ok=%1 erreurs=%2")
+                      .arg(total - static_cast<qsizetype>(refuses.size()))
+                      .arg(refuses.size()));
 }
 
 // Brings the local store up to date for a filter; fails only when the service refuses this user
 // the list (see isAccessRefusal).
 QCoro::Task<void> refreshFromApi(Parts parts, FiltreEleves filtre) {
-    appLogger().d(QStringLiteral(">>>>> _refreshFromApi START"));
-    try {
-        EleveSearchQuery query;
-        query.limit = EleveRepositoryImpl::limiteRecherche;
-        query.q = filtre.recherche;
-        query.classeId = filtre.classeId;
-        if (filtre.statut)
-            query.statut = filtre.statut->name();
-        if (filtre.sexe)
-            query.sexe = filtre.sexe->code();
-        auto awaited4 = parts.remote->rechercher(std::move(query));
-        std::vector<EleveDto> recus = co_await std::move(awaited4);
-        appLogger().d(QStringLiteral(">>>>> _refreshFromApi : %1 eleves recus du serveur").arg(recus.size()));
-        QSet<QString> ids;
-        for (const EleveDto& eleve : recus)
-            ids.insert(eleve.id);
-        const qsizetype total = static_cast<qsizetype>(recus.size());
-        auto awaited5 = parts.local->cacherListeEleves(std::move(recus));
-        const auto refuses = co_await std::move(awaited5);
-        for (const auto& [id, erreur] : refuses)
-            appLogger().d(QStringLiteral(">>>>> Erreur cacherEleve ") + id + QStringLiteral(" : ") + erreur);
-        auto awaited6 = retirerElevesSupprimes(parts, filtre, ids);
-        co_await std::move(awaited6);
-        appLogger().d(QStringLiteral(">>>>> _refreshFromApi DONE : ok=%1 erreurs=%2")
-                          .arg(total - static_cast<qsizetype>(refuses.size()))
-                          .arg(refuses.size()));
-    } catch (const http::HttpError& e) {
-        appLogger().w(QStringLiteral("Refresh eleves echoue : ") + messageOf(e));
-        appLogger().d(QStringLiteral(">>>>> _refreshFromApi ") + messageOf(e));
-        if (isAccessRefusal(e))
-            throw;
-    } catch (const std::exception& e) {
-        appLogger().d(QStringLiteral(">>>>> _refreshFromApi UNEXPECTED ERROR : ") +
-                      QString::fromUtf8(e.what()));
-    }
+    return refreshUnlessRefused(refreshEtapes(std::move(parts), std::move(filtre)),
+                                QStringLiteral("Refresh eleves echoue : "));
+}
+
+QCoro::Task<void> refreshClassesEtapes(Parts parts) {
+    auto lecture = parts.remote->obtenirClasses();
+    std::vector<ClasseDto> classes = co_await std::move(lecture);
+    auto copie = parts.local->cacherListeClasses(std::move(classes));
+    co_await std::move(copie);
 }
 
 QCoro::Task<void> refreshClasses(Parts parts) {
-    std::vector<ClasseDto> classes;
-    bool recues = false;
-    try {
-        auto awaited7 = parts.remote->obtenirClasses();
-        classes = co_await std::move(awaited7);
-        recues = true;
-    } catch (const http::HttpError& e) {
-        appLogger().w(QStringLiteral("Refresh classes échoué : ") + messageOf(e));
-        if (isAccessRefusal(e))
-            throw;
-    }
-    if (recues) {
-        auto awaited8 = parts.local->cacherListeClasses(std::move(classes));
-        co_await std::move(awaited8);
-    }
+    return refreshUnlessRefused(refreshClassesEtapes(std::move(parts)), QStringLiteral("Refresh classes échoué : "));
+}
+
+// The classes of the store, brought up to date online within `attente`.
+QCoro::Task<std::vector<Classe>> lireClasses(Parts parts, std::chrono::milliseconds attente) {
+    auto awaited32 = parts.local->obtenirClasses();
+    std::vector<Classe> locales = co_await std::move(awaited32);
+    auto awaited33 = parts.connectivity->isConnected();
+    const bool enLigne = co_await std::move(awaited33);
+    if (!enLigne)
+        co_return locales;
+    auto awaited34 = finishedWithin(refreshClasses(parts), attente);
+    const bool aTemps = co_await std::move(awaited34);
+    if (!aTemps)
+        co_return locales;
+    auto awaited35 = parts.local->obtenirClasses();
+    std::vector<Classe> apres = co_await std::move(awaited35);
+    co_return apres;
 }
 
 // Sends the parents; an error is logged and changes nothing for the caller.
 QCoro::Task<void> envoyerParents(Parts parts, QString eleveId, std::vector<ParentDto> parents) {
     if (parents.empty())
         co_return;
-    std::exception_ptr echec;
-    try {
-        auto awaited10 = parts.remote->enregistrerParents(eleveId, std::move(parents));
-        co_await std::move(awaited10);
-    } catch (...) {
-        echec = std::current_exception();
+    auto envoi = sideStep(parts.remote->enregistrerParents(eleveId, std::move(parents)),
+                          QStringLiteral("Envoi des parents de l'élève ") + eleveId + QStringLiteral(" échoué"),
+                          log::Level::Error);
+    co_await std::move(envoi);
+}
+
+// Reads a student from the service when connected, else from the store.
+QCoro::Task<Result<Eleve>> lireEleve(Parts parts, QString id) {
+    auto connexion = parts.connectivity->isConnected();
+    const bool enLigne = co_await std::move(connexion);
+    if (enLigne) {
+        auto lecture = orFallback(parts.remote->obtenirParId(id), Fallback::OnHttpError,
+                                  QStringLiteral("API élève KO, fallback cache : "));
+        const std::optional<EleveDto> recu = co_await std::move(lecture);
+        if (recu) {
+            auto copie = parts.local->cacherEleve(*recu);
+            co_await std::move(copie);
+            co_return Result<Eleve>::success(EleveDtoMapper::toEntity(*recu));
+        }
     }
-    if (echec)
-        appLogger().e(QStringLiteral("Envoi des parents de l'élève ") + eleveId + QStringLiteral(" échoué"),
-                      describe(echec));
+    auto awaited19 = parts.local->obtenirParId(id);
+    std::optional<Eleve> local = co_await std::move(awaited19);
+    if (!local)
+        co_return fail(NotFoundFailure::make(QStringLiteral("Élève introuvable.")));
+    co_return Result<Eleve>::success(std::move(*local));
+}
+
+// Offline, stores the student with its queue entry and gives true; online gives false.
+QCoro::Task<bool> enregistrerHorsLigne(Parts parts, EleveDto envoye, QString operation) {
+    auto connexion = parts.connectivity->isConnected();
+    const bool enLigne = co_await std::move(connexion);
+    if (enLigne)
+        co_return false;
+    auto ecriture = parts.local->cacherEleve(envoye, entreeFile(parts.queue, envoye.id, operation, envoye.toJson()));
+    co_await std::move(ecriture);
+    co_return true;
+}
+
+struct StatutLocal {
+    std::optional<Eleve> avant;
+    bool enLigne = false;
+};
+
+// Changes the status in the store first; offline the change is queued with it.
+QCoro::Task<StatutLocal> changerStatutLocal(Parts parts, QString id, StatutEleve statut) {
+    StatutLocal etat;
+    auto lecture = parts.local->obtenirParId(id);
+    etat.avant = co_await std::move(lecture);
+    auto connexion = parts.connectivity->isConnected();
+    etat.enLigne = co_await std::move(connexion);
+    EleveLocalDataSource::MemeTransaction entree;
+    if (!etat.enLigne) {
+        Json payload = Json::object();
+        payload["id"] = id.toStdString();
+        payload["statut"] = statut.name().toStdString();
+        entree = entreeFile(parts.queue, id, QStringLiteral("update"), payload);
+    }
+    auto ecriture = parts.local->mettreAJourStatut(id, statut.name(), std::move(entree));
+    co_await std::move(ecriture);
+    co_return etat;
 }
 
 } // namespace
@@ -160,56 +201,18 @@ EleveRepositoryImpl::EleveRepositoryImpl(std::shared_ptr<EleveRemoteDataSource> 
 
 QCoro::Task<Result<std::vector<Eleve>>> EleveRepositoryImpl::rechercher(FiltreEleves filtre) {
     const Parts parts = parts_;
-    const auto attente = wait_;
     const EleveFilterCriteria criteres = criteresDe(filtre);
-    std::exception_ptr echec;
-    try {
-        auto lecture = readThroughRefresh<Eleve>([parts, criteres] { return parts.local->rechercher(criteres); },
-                                                 *parts.connectivity,
-                                                 [parts, filtre] { return refreshFromApi(parts, filtre); },
-                                                 attente);
-        std::vector<Eleve> lues = co_await std::move(lecture);
-        co_return Result<std::vector<Eleve>>::success(std::move(lues));
-    } catch (const http::HttpError& e) {
-        // The service refused this user the list: the rows stored for another are not shown.
-        co_return fail(failureFor(elevesFailures(), e));
-    } catch (...) {
-        echec = std::current_exception();
-    }
-    appLogger().e(QStringLiteral("Recherche d'élèves dans la base locale échouée"), describe(echec));
-    co_return fail(CacheFailure::standard());
+    auto lecture = offlineFirstList<Eleve>(
+        elevesFailures(), [parts, criteres] { return parts.local->rechercher(criteres); }, *parts.connectivity,
+        [parts, filtre] { return refreshFromApi(parts, filtre); }, wait_,
+        QStringLiteral("Recherche d'élèves dans la base locale échouée"));
+    co_return co_await std::move(lecture);
 }
 
 QCoro::Task<Result<Eleve>> EleveRepositoryImpl::obtenirParId(QString id) {
-    const Parts parts = parts_;
-    std::exception_ptr echec;
-    try {
-        auto awaited16 = parts.connectivity->isConnected();
-        const bool enLigne = co_await std::move(awaited16);
-        if (enLigne) {
-            std::optional<EleveDto> recu;
-            try {
-                auto awaited17 = parts.remote->obtenirParId(id);
-                recu = co_await std::move(awaited17);
-            } catch (const http::HttpError& e) {
-                appLogger().w(QStringLiteral("API élève KO, fallback cache : ") + messageOf(e));
-            }
-            if (recu) {
-                auto awaited18 = parts.local->cacherEleve(*recu);
-                co_await std::move(awaited18);
-                co_return Result<Eleve>::success(EleveDtoMapper::toEntity(*recu));
-            }
-        }
-        auto awaited19 = parts.local->obtenirParId(id);
-        std::optional<Eleve> local = co_await std::move(awaited19);
-        if (!local)
-            co_return fail(NotFoundFailure::make(QStringLiteral("Élève introuvable.")));
-        co_return Result<Eleve>::success(std::move(*local));
-    } catch (...) {
-        echec = std::current_exception();
-    }
-    co_return fail(eleveUnexpectedFailure(echec, QStringLiteral("Lecture de l'élève ") + id +
-                                                     QStringLiteral(" échouée")));
+    auto lecture = localStep(lireEleve(parts_, id),
+                             QStringLiteral("Lecture de l'élève ") + id + QStringLiteral(" échouée"));
+    co_return co_await std::move(lecture);
 }
 
 QCoro::Task<Result<Eleve>> EleveRepositoryImpl::inscrire(Eleve eleve) {
@@ -224,154 +227,65 @@ QCoro::Task<Result<Eleve>> EleveRepositoryImpl::envoyer(Eleve eleve, bool creati
     const Parts parts = parts_;
     const EleveDto envoye = EleveEntityMapper::toDto(eleve);
     const QString operation = creation ? QStringLiteral("create") : QStringLiteral("update");
-    std::exception_ptr echec;
-    try {
-        auto awaited20 = parts.connectivity->isConnected();
-        const bool enLigne = co_await std::move(awaited20);
-        if (!enLigne) {
-            auto awaited21 = parts.local->cacherEleve(
-                envoye, entreeFile(parts.queue, envoye.id, operation, envoye.toJson()));
-            co_await std::move(awaited21);
-            co_return Result<Eleve>::success(std::move(eleve));
-        }
-    } catch (...) {
-        echec = std::current_exception();
-    }
-    if (echec)
-        co_return fail(eleveUnexpectedFailure(echec, QStringLiteral("Enregistrement local de l'élève ") +
-                                                         envoye.id + QStringLiteral(" échoué")));
+    auto horsLigne = localStep(enregistrerHorsLigne(parts, envoye, operation),
+                               QStringLiteral("Enregistrement local de l'élève ") + envoye.id +
+                                   QStringLiteral(" échoué"));
+    const Result<bool> enregistre = co_await std::move(horsLigne);
+    if (enregistre.isFailure())
+        co_return fail(enregistre.failure());
+    if (enregistre.value())
+        co_return Result<Eleve>::success(std::move(eleve));
 
-    // Online. A success status whose answer cannot be read still means the service has the
-    // student: the operation succeeds with the student as sent, and nothing is queued.
-    std::optional<EleveDto> reponse;
-    bool accepte = false;
-    try {
-        if (creation) {
-            auto awaited22 = parts.remote->creer(envoye);
-            reponse = co_await std::move(awaited22);
-        } else {
-            auto awaited23 = parts.remote->modifier(envoye);
-            reponse = co_await std::move(awaited23);
-        }
-        accepte = true;
-    } catch (const http::HttpError& e) {
-        const auto status = e.statusCode();
-        if (!status || *status < 200 || *status > 299)
-            co_return fail(failureFor(elevesFailures(), e));
-        accepte = true;
-        appLogger().w(QStringLiteral("Réponse illisible du service pour l'élève ") + envoye.id, messageOf(e));
-    } catch (const json::JsonShapeError& e) {
-        accepte = true;
-        appLogger().w(QStringLiteral("Réponse illisible du service pour l'élève ") + envoye.id,
-                      QString::fromUtf8(e.what()));
-    } catch (...) {
-        echec = std::current_exception();
-    }
-    if (!accepte)
-        co_return fail(eleveUnexpectedFailure(echec, QStringLiteral("Envoi de l'élève ") + envoye.id +
-                                                         QStringLiteral(" échoué")));
+    // Online: nothing is queued, a write the service did not accept is a failure.
+    auto envoi = remoteWrite(elevesFailures(), creation ? parts.remote->creer(envoye) : parts.remote->modifier(envoye));
+    const RemoteWrite<EleveDto> ecrit = co_await std::move(envoi);
+    if (!ecrit.accepted())
+        co_return fail(ecrit.failure);
+    if (ecrit.outcome == WriteOutcome::AcceptedUnreadable)
+        appLogger().w(QStringLiteral("Réponse illisible du service pour l'élève ") + envoye.id, ecrit.detail);
 
-    EleveDto aCacher = reponse.value_or(envoye);
+    EleveDto aCacher = ecrit.answer.value_or(envoye);
     aCacher.parents = envoye.parents;
     auto awaited24 = envoyerParents(parts, aCacher.id, envoye.parents);
     co_await std::move(awaited24);
-    try {
-        auto awaited25 = parts.local->cacherEleve(aCacher);
-        co_await std::move(awaited25);
-    } catch (...) {
-        echec = std::current_exception();
-    }
-    if (echec)
-        appLogger().w(QStringLiteral("Élève ") + aCacher.id +
-                          QStringLiteral(" enregistré par le service, non mis en cache"),
-                      describe(echec));
+    auto copie = sideStep(parts.local->cacherEleve(aCacher),
+                          QStringLiteral("Élève ") + aCacher.id +
+                              QStringLiteral(" enregistré par le service, non mis en cache"));
+    co_await std::move(copie);
     co_return Result<Eleve>::success(EleveDtoMapper::toEntity(aCacher));
 }
 
 QCoro::Task<Result<Unit>> EleveRepositoryImpl::archiver(QString id, StatutEleve statut) {
     const Parts parts = parts_;
-    std::exception_ptr echec;
-    std::optional<Eleve> avant;
-    try {
-        auto awaited26 = parts.local->obtenirParId(id);
-        avant = co_await std::move(awaited26);
-        auto awaited27 = parts.connectivity->isConnected();
-        const bool enLigne = co_await std::move(awaited27);
-        if (!enLigne) {
-            Json payload = Json::object();
-            payload["id"] = id.toStdString();
-            payload["statut"] = statut.name().toStdString();
-            auto awaited28 = parts.local->mettreAJourStatut(
-                id, statut.name(), entreeFile(parts.queue, id, QStringLiteral("update"), payload));
-            co_await std::move(awaited28);
-            co_return success();
-        }
-        auto awaited29 = parts.local->mettreAJourStatut(id, statut.name());
-        co_await std::move(awaited29);
-    } catch (...) {
-        echec = std::current_exception();
-    }
-    if (echec)
-        co_return fail(
-            eleveUnexpectedFailure(echec, QStringLiteral("Changement de statut local de l'élève ") + id +
-                                              QStringLiteral(" échoué")));
-
-    std::optional<http::HttpError> refus;
-    try {
-        auto awaited30 = parts.remote->archiver(id, statut.name());
-        co_await std::move(awaited30);
+    auto local = localStep(changerStatutLocal(parts, id, statut),
+                           QStringLiteral("Changement de statut local de l'élève ") + id +
+                               QStringLiteral(" échoué"));
+    const Result<StatutLocal> change = co_await std::move(local);
+    if (change.isFailure())
+        co_return fail(change.failure());
+    if (!change.value().enLigne)
         co_return success();
-    } catch (const http::HttpError& e) {
-        refus = e;
-    } catch (...) {
-        echec = std::current_exception();
-    }
-    if (!refus)
-        co_return fail(eleveUnexpectedFailure(echec, QStringLiteral("Changement de statut de l'élève ") + id +
-                                                         QStringLiteral(" échoué")));
+
+    auto envoi = remoteWrite(elevesFailures(), parts.remote->archiver(id, statut.name()));
+    const RemoteWrite<Unit> ecrit = co_await std::move(envoi);
+    if (ecrit.accepted())
+        co_return success();
     // The service answered and refused: the store goes back to what the service still holds.
     // Without an answer the new status stays, as the service may have applied it.
-    if (refus->response() && avant) {
-        std::exception_ptr retour;
-        try {
-            auto awaited31 = parts.local->mettreAJourStatut(id, avant->statut.name());
-            co_await std::move(awaited31);
-        } catch (...) {
-            retour = std::current_exception();
-        }
-        if (retour)
-            appLogger().e(QStringLiteral("Statut précédent de l'élève ") + id +
-                              QStringLiteral(" non rétabli"),
-                          describe(retour));
+    const std::optional<Eleve>& avant = change.value().avant;
+    if (ecrit.answered && avant) {
+        auto retour = sideStep(parts.local->mettreAJourStatut(id, avant->statut.name()),
+                               QStringLiteral("Statut précédent de l'élève ") + id + QStringLiteral(" non rétabli"),
+                               log::Level::Error);
+        co_await std::move(retour);
     }
-    co_return fail(failureFor(elevesFailures(), *refus));
+    co_return fail(ecrit.failure);
 }
 
 QCoro::Task<Result<std::vector<Classe>>> EleveRepositoryImpl::obtenirClasses() {
-    const Parts parts = parts_;
-    const auto attente = wait_;
-    std::exception_ptr echec;
-    try {
-        auto awaited32 = parts.local->obtenirClasses();
-        std::vector<Classe> locales = co_await std::move(awaited32);
-        auto awaited33 = parts.connectivity->isConnected();
-        const bool enLigne = co_await std::move(awaited33);
-        if (!enLigne)
-            co_return Result<std::vector<Classe>>::success(std::move(locales));
-        auto awaited34 = finishedWithin(refreshClasses(parts), attente);
-        const bool aTemps = co_await std::move(awaited34);
-        if (!aTemps)
-            co_return Result<std::vector<Classe>>::success(std::move(locales));
-        auto awaited35 = parts.local->obtenirClasses();
-        std::vector<Classe> apres = co_await std::move(awaited35);
-        co_return Result<std::vector<Classe>>::success(std::move(apres));
-    } catch (const http::HttpError& e) {
-        co_return fail(failureFor(elevesFailures(), e));
-    } catch (...) {
-        echec = std::current_exception();
-    }
-    appLogger().e(QStringLiteral("Lecture des classes locales échouée"), describe(echec));
-    co_return fail(CacheFailure::standard());
+    auto lecture = listStep<Classe>(elevesFailures(), lireClasses(parts_, wait_),
+                                    QStringLiteral("Lecture des classes locales échouée"));
+    co_return co_await std::move(lecture);
 }
 
 QCoro::Task<Result<Classe>> EleveRepositoryImpl::creerClasse(QString anneeAcademique, QString etablissementId,

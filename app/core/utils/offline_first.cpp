@@ -1,0 +1,65 @@
+#include "core/utils/offline_first.h"
+
+#include "framework/sql/sql_exception.h"
+
+namespace korvane {
+
+FailurePtr stepFailure(const std::exception_ptr& error, const QString& context) {
+    appLogger().e(context, describeException(error));
+    try {
+        std::rethrow_exception(error);
+    } catch (const sql::SqlException&) {
+        return CacheFailure::standard();
+    } catch (...) {
+    }
+    return UnknownFailure::standard();
+}
+
+QCoro::Task<Result<Unit>> localStep(QCoro::Task<> task, QString context) {
+    std::exception_ptr error;
+    try {
+        co_await std::move(task);
+        co_return success();
+    } catch (...) {
+        error = std::current_exception();
+    }
+    co_return fail(stepFailure(error, context));
+}
+
+void logSideStep(log::Level level, const QString& context, const std::exception_ptr& error, ErrorText where) {
+    if (where == ErrorText::Appended)
+        appLogger().log(level, context + describeException(error));
+    else
+        appLogger().log(level, context, describeException(error));
+}
+
+QCoro::Task<> refreshUnlessRefused(QCoro::Task<> refresh, QString context) {
+    std::exception_ptr error;
+    bool refused = false;
+    try {
+        co_await std::move(refresh);
+        co_return;
+    } catch (const http::HttpError& e) {
+        error = std::current_exception();
+        refused = isAccessRefusal(e);
+    } catch (...) {
+        error = std::current_exception();
+    }
+    appLogger().w(context + describeException(error));
+    if (refused)
+        std::rethrow_exception(error);
+}
+
+std::function<void(sql::Connection&)> queueEntry(const std::shared_ptr<SyncQueueDao>& queue, QString entityType,
+                                                 QString entityId, QString operation,
+                                                 const nlohmann::ordered_json& payload) {
+    if (!queue)
+        return {};
+    SyncQueueDao::NewOperation entree{.entityId = std::move(entityId),
+                                      .entityType = std::move(entityType),
+                                      .operation = std::move(operation),
+                                      .payload = QString::fromStdString(payload.dump())};
+    return [queue, entree = std::move(entree)](sql::Connection& c) { queue->enqueue(c, entree); };
+}
+
+} // namespace korvane

@@ -1,0 +1,164 @@
+#pragma once
+
+// The steps every offline-first repository is made of: the list read over the store, the store
+// steps that fail as a CacheFailure, the steps whose failure costs only themselves, the queue
+// entry written with the local change, and the after-save step of an accepted write. With
+// remoteWrite (core/network/remote_call) they leave a repository its decisions only.
+
+#include "core/database/daos/sync_queue_dao.h"
+#include "core/errors/exception_text.h"
+#include "core/errors/result.h"
+#include "core/network/remote_call.h"
+#include "core/utils/app_logger.h"
+#include "core/utils/read_through_refresh.h"
+
+#include <QString>
+
+#include <qcoro/qcorotask.h>
+
+#include <functional>
+#include <optional>
+#include <type_traits>
+
+namespace korvane {
+
+// The failure of a step that raised `error`, logged as an error with `context`: CacheFailure for
+// a store error, UnknownFailure for anything else.
+FailurePtr stepFailure(const std::exception_ptr& error, const QString& context);
+
+// Runs a step over the store (and whatever it awaits). What it raises is logged as an error with
+// `context` and gives a failure: CacheFailure's standard text for a store error, UnknownFailure's
+// for anything else.
+template <typename T> QCoro::Task<Result<T>> localStep(QCoro::Task<T> task, QString context) {
+    std::exception_ptr error;
+    try {
+        T value = co_await std::move(task);
+        co_return Result<T>::success(std::move(value));
+    } catch (...) {
+        error = std::current_exception();
+    }
+    co_return fail(stepFailure(error, context));
+}
+// A step that gives its own failures: those pass as they are.
+template <typename T> QCoro::Task<Result<T>> localStep(QCoro::Task<Result<T>> task, QString context) {
+    std::exception_ptr error;
+    try {
+        Result<T> result = co_await std::move(task);
+        co_return result;
+    } catch (...) {
+        error = std::current_exception();
+    }
+    co_return fail(stepFailure(error, context));
+}
+QCoro::Task<Result<Unit>> localStep(QCoro::Task<> task, QString context);
+
+// Where a log entry puts the error's text: as the entry's error, or at the end of its message.
+enum class ErrorText { Apart, Appended };
+
+// Logs the failure of a step that costs only itself.
+void logSideStep(log::Level level, const QString& context, const std::exception_ptr& error, ErrorText where);
+
+// What a side step gives: whether it went through, or its value when it went through.
+template <typename T> using SideStepResult = std::conditional_t<std::is_void_v<T>, bool, std::optional<T>>;
+
+// A step whose failure costs only itself (a copy in the store, a rollback, a side request): a
+// failure is logged at `level` as `context` with the error's text.
+template <typename T>
+QCoro::Task<SideStepResult<T>> sideStep(QCoro::Task<T> task, QString context,
+                                        log::Level level = log::Level::Warning, ErrorText where = ErrorText::Apart) {
+    std::exception_ptr error;
+    try {
+        if constexpr (std::is_void_v<T>) {
+            co_await std::move(task);
+            co_return true;
+        } else {
+            T value = co_await std::move(task);
+            co_return SideStepResult<T>(std::move(value));
+        }
+    } catch (...) {
+        error = std::current_exception();
+    }
+    logSideStep(level, context, error, where);
+    co_return SideStepResult<T>{};
+}
+
+// The refresh of a list from the service: a failure is logged as a warning, `context` followed
+// by the error's text; only an access refusal (isAccessRefusal) reaches the caller, so the list
+// is not shown from the store.
+QCoro::Task<> refreshUnlessRefused(QCoro::Task<> refresh, QString context);
+
+// Which errors of a read from the service leave the read to the store.
+enum class Fallback { OnHttpError, OnAnyError };
+
+// A read from the service with the store behind it: an error of the kind `on` is logged as a
+// warning (`before`, the error's text, `after`) and gives nothing, so the caller reads the store;
+// any other error reaches the caller.
+template <typename T>
+QCoro::Task<std::optional<T>> orFallback(QCoro::Task<T> task, Fallback on, QString before, QString after = {}) {
+    std::exception_ptr error;
+    try {
+        T value = co_await std::move(task);
+        co_return std::optional<T>(std::move(value));
+    } catch (const http::HttpError&) {
+        error = std::current_exception();
+    } catch (...) {
+        if (on == Fallback::OnHttpError)
+            throw;
+        error = std::current_exception();
+    }
+    appLogger().w(before + describeException(error) + after);
+    co_return std::nullopt;
+}
+
+// A list read over the store: an HTTP error the read lets through (an access refusal) gives
+// `table`'s failure; anything else raised is logged as an error with `localContext` and gives
+// CacheFailure.
+template <typename T>
+QCoro::Task<Result<std::vector<T>>> listStep(const FailureTable& table, QCoro::Task<std::vector<T>> read,
+                                             QString localContext) {
+    std::exception_ptr error;
+    try {
+        std::vector<T> rows = co_await std::move(read);
+        co_return Result<std::vector<T>>::success(std::move(rows));
+    } catch (const http::HttpError& e) {
+        co_return fail(failureFor(table, e));
+    } catch (...) {
+        error = std::current_exception();
+    }
+    appLogger().e(localContext, describeException(error));
+    co_return fail(CacheFailure::standard());
+}
+
+// The offline-first list: readThroughRefresh (the store, brought up to date online, see there)
+// with its errors mapped by listStep.
+template <typename T, typename ReadLocal, typename Refresh>
+QCoro::Task<Result<std::vector<T>>> offlineFirstList(const FailureTable& table, ReadLocal readLocal,
+                                                     const ConnectivityService& connectivity, Refresh refresh,
+                                                     std::chrono::milliseconds wait, QString localContext) {
+    auto lecture = listStep<T>(
+        table, readThroughRefresh<T>(std::move(readLocal), connectivity, std::move(refresh), wait),
+        std::move(localContext));
+    co_return co_await std::move(lecture);
+}
+
+// The queue entry that goes with a local change, written in the same transaction; nothing
+// without a queue.
+std::function<void(sql::Connection&)> queueEntry(const std::shared_ptr<SyncQueueDao>& queue, QString entityType,
+                                                 QString entityId, QString operation,
+                                                 const nlohmann::ordered_json& payload);
+
+// After a write the service accepted, over a local copy written before sending: the service's
+// own record, when it sent one back, replaces that copy (`keep`, a task). A store that refuses
+// it only costs a warning (`notKept`): the write stays a success with the record as sent.
+template <typename T, typename Keep>
+QCoro::Task<T> afterSave(T sent, std::optional<T> received, Keep keep, QString notKept) {
+    if (!received)
+        co_return sent;
+    auto copie = sideStep(keep(*received), std::move(notKept));
+    const auto gardee = co_await std::move(copie);
+    if (!gardee)
+        co_return sent;
+    co_return std::move(*received);
+}
+
+} // namespace korvane
