@@ -193,6 +193,7 @@ bool isWriteRefusal(const http::HttpError& error) {
 
 WriteResult writeResultOf(const FailureTable& table, const std::exception_ptr& error) {
     WriteResult result;
+    result.error = error;
     result.detail = describeException(error);
     try {
         std::rethrow_exception(error);

@@ -117,6 +117,7 @@ struct WriteResult {
     FailurePtr failure;    // Refused and ToQueue: what the table gives
     bool answered = false; // the service sent a status back, so it holds what it holds
     QString detail;        // the error's text, for the logs
+    std::exception_ptr error; // what the call raised, for a caller that lets it go on
 
     bool accepted() const {
         return outcome == WriteOutcome::Accepted || outcome == WriteOutcome::AcceptedUnreadable;

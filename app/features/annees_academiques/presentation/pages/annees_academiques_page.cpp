@@ -17,6 +17,7 @@
 #include "framework/ui/snack_bar.h"
 #include "framework/ui/spinner.h"
 #include "framework/ui/text.h"
+#include "framework/async/settle.h"
 
 #include <QDialog>
 #include <QHBoxLayout>
@@ -170,12 +171,9 @@ void AnneesAcademiquesPage::demanderSuppression(const AnneeAcademique& annee) {
 QCoro::Task<> AnneesAcademiquesPage::supprimer(QPointer<AnneesAcademiquesPage> moi,
                                                std::shared_ptr<AnneesAcademiquesDataSource> source,
                                                QString id) {
-    std::exception_ptr erreur;
-    try {
-        co_await source->supprimer(id);
-    } catch (...) {
-        erreur = std::current_exception();
-    }
+    auto suppression = async::settle(source->supprimer(id));
+    const auto fin = co_await std::move(suppression);
+    const std::exception_ptr erreur = fin.error;
     if (!moi)
         co_return;
     if (erreur) {

@@ -21,6 +21,7 @@
 #include "framework/ui/snack_bar.h"
 #include "framework/ui/spinner.h"
 #include "framework/ui/text.h"
+#include "framework/async/settle.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -531,12 +532,9 @@ void CompteElevePage::supprimerReduction(const ReductionCompte& reduction) {
 
 QCoro::Task<> CompteElevePage::retirer(QPointer<CompteElevePage> moi,
                                        std::shared_ptr<CompteEleveDataSource> source, QString reductionId) {
-    std::exception_ptr erreur;
-    try {
-        co_await source->supprimerReduction(reductionId);
-    } catch (...) {
-        erreur = std::current_exception();
-    }
+    auto retrait = async::settle(source->supprimerReduction(reductionId));
+    const auto fin = co_await std::move(retrait);
+    const std::exception_ptr erreur = fin.error;
     if (!moi)
         co_return;
     if (erreur) {

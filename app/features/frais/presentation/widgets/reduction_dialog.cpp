@@ -10,6 +10,7 @@
 #include "framework/ui/page_layout.h"
 #include "framework/ui/text.h"
 #include "framework/ui/text_field.h"
+#include "framework/async/settle.h"
 
 #include <QButtonGroup>
 #include <QComboBox>
@@ -281,12 +282,9 @@ void ReductionDialog::valider() {
 QCoro::Task<> ReductionDialog::envoyer(QPointer<ReductionDialog> moi,
                                        std::shared_ptr<CompteEleveDataSource> source,
                                        NouvelleReduction reduction) {
-    std::exception_ptr erreur;
-    try {
-        co_await source->ajouterReduction(std::move(reduction));
-    } catch (...) {
-        erreur = std::current_exception();
-    }
+    auto envoi = async::settle(source->ajouterReduction(std::move(reduction)));
+    const auto fin = co_await std::move(envoi);
+    const std::exception_ptr erreur = fin.error;
     // Dismissed meanwhile: nothing more to show.
     if (!moi || !moi->isVisible())
         co_return;
