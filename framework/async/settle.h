@@ -13,9 +13,7 @@ template <typename T> struct Settled {
     std::optional<T> value;
     std::exception_ptr error;
 };
-template <> struct Settled<void> {
-    std::exception_ptr error;
-};
+template <> struct Settled<void> { std::exception_ptr error; };
 
 // Awaits `task` and hands back what it raised instead of raising it, for callers that show an
 // error and go on (a page after a click, a dialog after sending).

@@ -13,7 +13,8 @@ namespace korvane {
 // AppException (the error interceptor's), else its answer's "message", else its own message,
 // else `noWords` (its what() when not given); another standard exception its what(); anything
 // else "Erreur inconnue"; no error at all "".
-QString describeException(const std::exception_ptr& error, const std::optional<QString>& noWords = std::nullopt);
+QString describeException(const std::exception_ptr& error,
+                          const std::optional<QString>& noWords = std::nullopt);
 QString describeException(const http::HttpError& error, const std::optional<QString>& noWords = std::nullopt);
 
 } // namespace korvane

@@ -173,15 +173,11 @@ std::optional<QString> causeMessage(const http::HttpError& error) {
 }
 
 QCoro::Task<Result<Unit>> remoteCall(const FailureTable& table, QCoro::Task<> task) {
-    std::exception_ptr error;
-    try {
-        co_await std::move(task);
+    auto appel = async::settle(std::move(task));
+    const async::Settled<void> fin = co_await std::move(appel);
+    if (!fin.error)
         co_return success();
-    } catch (...) {
-        error = std::current_exception();
-    }
-    FailurePtr failure = failureFor(table, error);
-    co_return Result<Unit>::failure(std::move(failure));
+    co_return fail(failureFor(table, fin.error));
 }
 
 bool isWriteRefusal(const http::HttpError& error) {
@@ -219,17 +215,14 @@ WriteResult writeResultOf(const FailureTable& table, const std::exception_ptr& e
 }
 
 QCoro::Task<RemoteWrite<Unit>> remoteWrite(const FailureTable& table, QCoro::Task<> task) {
+    auto appel = async::settle(std::move(task));
+    const async::Settled<void> fin = co_await std::move(appel);
     RemoteWrite<Unit> written;
-    std::exception_ptr error;
-    try {
-        co_await std::move(task);
-        written.answer = Unit{};
+    if (fin.error)
+        static_cast<WriteResult&>(written) = writeResultOf(table, fin.error);
+    else
         written.outcome = WriteOutcome::Accepted;
-        co_return written;
-    } catch (...) {
-        error = std::current_exception();
-    }
-    static_cast<WriteResult&>(written) = writeResultOf(table, error);
+    written.answer = Unit{};
     co_return written;
 }
 

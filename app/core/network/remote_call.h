@@ -14,6 +14,7 @@
 //   Result<Eleve> r = co_await remoteCall(elevesFailures, source->obtenir(id));
 
 #include "core/errors/result.h"
+#include "framework/async/settle.h"
 #include "framework/http/http_error.h"
 
 #include <QString>
@@ -114,9 +115,9 @@ enum class WriteOutcome { Accepted, AcceptedUnreadable, Refused, ToQueue };
 
 struct WriteResult {
     WriteOutcome outcome = WriteOutcome::Refused;
-    FailurePtr failure;    // Refused and ToQueue: what the table gives
-    bool answered = false; // the service sent a status back, so it holds what it holds
-    QString detail;        // the error's text, for the logs
+    FailurePtr failure;       // Refused and ToQueue: what the table gives
+    bool answered = false;    // the service sent a status back, so it holds what it holds
+    QString detail;           // the error's text, for the logs
     std::exception_ptr error; // what the call raised, for a caller that lets it go on
 
     bool accepted() const {
@@ -135,16 +136,14 @@ WriteResult writeResultOf(const FailureTable& table, const std::exception_ptr& e
 // Runs a write and says what became of it. Never throws.
 template <typename T>
 QCoro::Task<RemoteWrite<T>> remoteWrite(const FailureTable& table, QCoro::Task<T> task) {
+    auto appel = async::settle(std::move(task));
+    async::Settled<T> fin = co_await std::move(appel);
     RemoteWrite<T> written;
-    std::exception_ptr error;
-    try {
-        written.answer = co_await std::move(task);
+    if (fin.error)
+        static_cast<WriteResult&>(written) = writeResultOf(table, fin.error);
+    else
         written.outcome = WriteOutcome::Accepted;
-        co_return written;
-    } catch (...) {
-        error = std::current_exception();
-    }
-    static_cast<WriteResult&>(written) = writeResultOf(table, error);
+    written.answer = std::move(fin.value);
     co_return written;
 }
 QCoro::Task<RemoteWrite<Unit>> remoteWrite(const FailureTable& table, QCoro::Task<> task);
@@ -154,15 +153,11 @@ template <typename T> void remoteWrite(FailureTable&& table, QCoro::Task<T> task
 // Runs `task` and gives its value, or the failure `table` gives for what it raised. Never throws.
 // The table must outlive the call (a constant of the feature).
 template <typename T> QCoro::Task<Result<T>> remoteCall(const FailureTable& table, QCoro::Task<T> task) {
-    std::exception_ptr error;
-    try {
-        T value = co_await std::move(task);
-        co_return Result<T>::success(std::move(value));
-    } catch (...) {
-        error = std::current_exception();
-    }
-    FailurePtr failure = failureFor(table, error);
-    co_return Result<T>::failure(std::move(failure));
+    auto appel = async::settle(std::move(task));
+    async::Settled<T> fin = co_await std::move(appel);
+    if (fin.error)
+        co_return Result<T>::failure(failureFor(table, fin.error));
+    co_return Result<T>::success(std::move(*fin.value));
 }
 QCoro::Task<Result<Unit>> remoteCall(const FailureTable& table, QCoro::Task<> task);
 

@@ -16,14 +16,11 @@ FailurePtr stepFailure(const std::exception_ptr& error, const QString& context) 
 }
 
 QCoro::Task<Result<Unit>> localStep(QCoro::Task<> task, QString context) {
-    std::exception_ptr error;
-    try {
-        co_await std::move(task);
-        co_return success();
-    } catch (...) {
-        error = std::current_exception();
-    }
-    co_return fail(stepFailure(error, context));
+    auto pas = async::settle(std::move(task));
+    const async::Settled<void> fin = co_await std::move(pas);
+    if (fin.error)
+        co_return fail(stepFailure(fin.error, context));
+    co_return success();
 }
 
 void logSideStep(log::Level level, const QString& context, const std::exception_ptr& error, ErrorText where) {
@@ -50,8 +47,8 @@ QCoro::Task<> refreshUnlessRefused(QCoro::Task<> refresh, QString context) {
         std::rethrow_exception(error);
 }
 
-std::function<void(sql::Connection&)> queueEntry(const std::shared_ptr<SyncQueueDao>& queue, QString entityType,
-                                                 QString entityId, QString operation,
+std::function<void(sql::Connection&)> queueEntry(const std::shared_ptr<SyncQueueDao>& queue,
+                                                 QString entityType, QString entityId, QString operation,
                                                  const nlohmann::ordered_json& payload) {
     if (!queue)
         return {};

@@ -30,26 +30,22 @@ FailurePtr stepFailure(const std::exception_ptr& error, const QString& context);
 // `context` and gives a failure: CacheFailure's standard text for a store error, UnknownFailure's
 // for anything else.
 template <typename T> QCoro::Task<Result<T>> localStep(QCoro::Task<T> task, QString context) {
-    std::exception_ptr error;
-    try {
-        T value = co_await std::move(task);
-        co_return Result<T>::success(std::move(value));
-    } catch (...) {
-        error = std::current_exception();
-    }
-    co_return fail(stepFailure(error, context));
+    auto pas = async::settle(std::move(task));
+    async::Settled<T> fin = co_await std::move(pas);
+    if (fin.error)
+        co_return fail(stepFailure(fin.error, context));
+    co_return Result<T>::success(std::move(*fin.value));
 }
+
 // A step that gives its own failures: those pass as they are.
 template <typename T> QCoro::Task<Result<T>> localStep(QCoro::Task<Result<T>> task, QString context) {
-    std::exception_ptr error;
-    try {
-        Result<T> result = co_await std::move(task);
-        co_return result;
-    } catch (...) {
-        error = std::current_exception();
-    }
-    co_return fail(stepFailure(error, context));
+    auto pas = async::settle(std::move(task));
+    async::Settled<Result<T>> fin = co_await std::move(pas);
+    if (fin.error)
+        co_return fail(stepFailure(fin.error, context));
+    co_return std::move(*fin.value);
 }
+
 QCoro::Task<Result<Unit>> localStep(QCoro::Task<> task, QString context);
 
 // Where a log entry puts the error's text: as the entry's error, or at the end of its message.
@@ -65,21 +61,16 @@ template <typename T> using SideStepResult = std::conditional_t<std::is_void_v<T
 // failure is logged at `level` as `context` with the error's text.
 template <typename T>
 QCoro::Task<SideStepResult<T>> sideStep(QCoro::Task<T> task, QString context,
-                                        log::Level level = log::Level::Warning, ErrorText where = ErrorText::Apart) {
-    std::exception_ptr error;
-    try {
-        if constexpr (std::is_void_v<T>) {
-            co_await std::move(task);
-            co_return true;
-        } else {
-            T value = co_await std::move(task);
-            co_return SideStepResult<T>(std::move(value));
-        }
-    } catch (...) {
-        error = std::current_exception();
-    }
-    logSideStep(level, context, error, where);
-    co_return SideStepResult<T>{};
+                                        log::Level level = log::Level::Warning,
+                                        ErrorText where = ErrorText::Apart) {
+    auto pas = async::settle(std::move(task));
+    async::Settled<T> fin = co_await std::move(pas);
+    if (fin.error)
+        logSideStep(level, context, fin.error, where);
+    if constexpr (std::is_void_v<T>)
+        co_return !fin.error;
+    else
+        co_return std::move(fin.value);
 }
 
 // The refresh of a list from the service: a failure is logged as a warning, `context` followed
@@ -94,7 +85,8 @@ enum class Fallback { OnHttpError, OnAnyError };
 // warning (`before`, the error's text, `after`) and gives nothing, so the caller reads the store;
 // any other error reaches the caller.
 template <typename T>
-QCoro::Task<std::optional<T>> orFallback(QCoro::Task<T> task, Fallback on, QString before, QString after = {}) {
+QCoro::Task<std::optional<T>> orFallback(QCoro::Task<T> task, Fallback on, QString before,
+                                         QString after = {}) {
     std::exception_ptr error;
     try {
         T value = co_await std::move(task);
@@ -143,22 +135,27 @@ QCoro::Task<Result<std::vector<T>>> offlineFirstList(const FailureTable& table, 
 
 // The queue entry that goes with a local change, written in the same transaction; nothing
 // without a queue.
-std::function<void(sql::Connection&)> queueEntry(const std::shared_ptr<SyncQueueDao>& queue, QString entityType,
-                                                 QString entityId, QString operation,
+std::function<void(sql::Connection&)> queueEntry(const std::shared_ptr<SyncQueueDao>& queue,
+                                                 QString entityType, QString entityId, QString operation,
                                                  const nlohmann::ordered_json& payload);
 
-// After a write the service accepted, over a local copy written before sending: the service's
-// own record, when it sent one back, replaces that copy (`keep`, a task). A store that refuses
-// it only costs a warning (`notKept`): the write stays a success with the record as sent.
-template <typename T, typename Keep>
-QCoro::Task<T> afterSave(T sent, std::optional<T> received, Keep keep, QString notKept) {
-    if (!received)
-        co_return sent;
-    auto copie = sideStep(keep(*received), std::move(notKept));
+// The after-save step of a write the service accepted (`written`), over a local copy written
+// before sending: the service's own record, read with `toEntity`, replaces that copy (`keep`
+// gives the task). Without a readable answer (logged as a warning, `unreadable`) or when the
+// store refuses the record (a warning, `notKept`), the write is a success with the record sent.
+template <typename T, typename Dto, typename ToEntity, typename Keep>
+QCoro::Task<Result<T>> afterSave(T sent, RemoteWrite<Dto> written, ToEntity toEntity, Keep keep,
+                                 QString unreadable, QString notKept) {
+    if (!written.answer) {
+        appLogger().w(unreadable, written.detail);
+        co_return Result<T>::success(std::move(sent));
+    }
+    T received = toEntity(*written.answer);
+    auto copie = sideStep(keep(received), std::move(notKept));
     const auto gardee = co_await std::move(copie);
     if (!gardee)
-        co_return sent;
-    co_return std::move(*received);
+        co_return Result<T>::success(std::move(sent));
+    co_return Result<T>::success(std::move(received));
 }
 
 } // namespace korvane

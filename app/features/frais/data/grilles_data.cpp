@@ -41,7 +41,8 @@ LigneFrais LigneFrais::fromJson(const Json& json) {
     l.dateEcheance = json::optionalDateTime(json, "dateEcheance");
     l.obligatoire = json::optionalBool(json, "obligatoire").value_or(true);
     const qint64 ordre = json::optionalInt64(json, "ordre", json::Fraction::Drop).value_or(0);
-    l.ordre = int(std::clamp<qint64>(ordre, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+    l.ordre =
+        int(std::clamp<qint64>(ordre, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
     return l;
 }
 
@@ -134,7 +135,8 @@ QCoro::Task<GrilleTarifaire> envoyerGrille(std::shared_ptr<ApiClient> api, Json 
 
 } // namespace
 
-QCoro::Task<std::optional<GrilleTarifaire>> GrillesDataSource::creer(QString anneeAcademique, QString classeId,
+QCoro::Task<std::optional<GrilleTarifaire>> GrillesDataSource::creer(QString anneeAcademique,
+                                                                     QString classeId,
                                                                      QString etablissementId,
                                                                      std::vector<LigneFrais> lignes) {
     // The shared generator: two creations within one millisecond keep distinct ids.
@@ -149,20 +151,22 @@ QCoro::Task<std::optional<GrilleTarifaire>> GrillesDataSource::creer(QString ann
 
     Json demande = Json::object();
     demande["classeId"] = classeId.toStdString();
-    auto generation = sideStep(api->client().post(QStringLiteral("/frais/echeanciers/generer"), std::move(demande)),
-                               QStringLiteral("Génération des échéances ignorée pour la classe ") + classeId +
-                                   QStringLiteral(" : "),
-                               log::Level::Warning, ErrorText::Appended);
+    auto generation = sideStep(
+        api->client().post(QStringLiteral("/frais/echeanciers/generer"), std::move(demande)),
+        QStringLiteral("Génération des échéances ignorée pour la classe ") + classeId + QStringLiteral(" : "),
+        log::Level::Warning, ErrorText::Appended);
     co_await std::move(generation);
 
     if (ecrit.answer)
         co_return ecrit.answer;
-    appLogger().w(QStringLiteral("Grille ") + id + QStringLiteral(" créée, réponse illisible : ") + ecrit.detail);
+    appLogger().w(QStringLiteral("Grille ") + id + QStringLiteral(" créée, réponse illisible : ") +
+                  ecrit.detail);
     co_return std::nullopt;
 }
 
-const state::Provider<std::shared_ptr<GrillesDataSource>> grillesDataSourceProvider(
-    [](state::Ref& ref) { return std::make_shared<GrillesDataSource>(ref.watch(apiClientProvider)); });
+const state::Provider<std::shared_ptr<GrillesDataSource>> grillesDataSourceProvider([](state::Ref& ref) {
+    return std::make_shared<GrillesDataSource>(ref.watch(apiClientProvider));
+});
 
 namespace {
 
@@ -176,12 +180,13 @@ QCoro::Task<Result<std::vector<GrilleTarifaire>>> listerGrilles(state::Ref& ref)
 
 const state::FutureProvider<Result<std::vector<GrilleTarifaire>>> grillesListeProvider(listerGrilles);
 
-const state::Family<state::FutureProvider<std::vector<ClasseLegere>>, QString> classesParEtablissementProvider(
-    [](state::Ref& ref, const QString& etablissementId) -> QCoro::Task<std::vector<ClasseLegere>> {
-        const auto source = ref.watch(grillesDataSourceProvider);
-        auto classes = source->listerClasses(etablissementId);
-        co_return co_await std::move(classes);
-    },
-    state::Options{.lifetime = state::Lifetime::AutoDispose});
+const state::Family<state::FutureProvider<std::vector<ClasseLegere>>, QString>
+    classesParEtablissementProvider(
+        [](state::Ref& ref, const QString& etablissementId) -> QCoro::Task<std::vector<ClasseLegere>> {
+            const auto source = ref.watch(grillesDataSourceProvider);
+            auto classes = source->listerClasses(etablissementId);
+            co_return co_await std::move(classes);
+        },
+        state::Options{.lifetime = state::Lifetime::AutoDispose});
 
 } // namespace korvane::grilles_online

@@ -9,6 +9,7 @@
 #include "features/annees_academiques/presentation/widgets/annee_academique_form_dialog.h"
 #include "features/annees_academiques/presentation/widgets/annee_card.h"
 #include "framework/async/fire_and_forget.h"
+#include "framework/async/settle.h"
 #include "framework/routing/router_view.h"
 #include "framework/ui/app_bar.h"
 #include "framework/ui/centered_column.h"
@@ -17,7 +18,6 @@
 #include "framework/ui/snack_bar.h"
 #include "framework/ui/spinner.h"
 #include "framework/ui/text.h"
-#include "framework/async/settle.h"
 
 #include <QDialog>
 #include <QHBoxLayout>

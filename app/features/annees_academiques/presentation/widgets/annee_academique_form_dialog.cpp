@@ -1,7 +1,7 @@
 #include "features/annees_academiques/presentation/widgets/annee_academique_form_dialog.h"
 
-#include "core/errors/exception_text.h"
 #include "core/auth/session_providers.h"
+#include "core/errors/exception_text.h"
 #include "core/network/remote_call.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/icone.h"
@@ -9,13 +9,13 @@
 #include "features/etablissements/presentation/providers/etablissements_providers.h"
 #include "framework/async/clock.h"
 #include "framework/async/fire_and_forget.h"
+#include "framework/async/settle.h"
 #include "framework/http/http_error.h"
 #include "framework/ui/busy_button.h"
 #include "framework/ui/date_picker_dialog.h"
 #include "framework/ui/snack_bar.h"
 #include "framework/ui/text.h"
 #include "framework/ui/text_field.h"
-#include "framework/async/settle.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -256,8 +256,9 @@ QCoro::Task<> AnneeAcademiqueFormDialog::sauver(QPointer<AnneeAcademiqueFormDial
                                                 std::optional<AnneeAcademique> annee, QString libelle,
                                                 QDate debut, QDate fin,
                                                 std::optional<QString> etablissementId) {
-    auto envoi = async::settle(annee ? source->modifier(annee->id, libelle, debut.startOfDay(), fin.startOfDay())
-                                     : source->creer(libelle, debut.startOfDay(), fin.startOfDay(), etablissementId));
+    auto envoi =
+        async::settle(annee ? source->modifier(annee->id, libelle, debut.startOfDay(), fin.startOfDay())
+                            : source->creer(libelle, debut.startOfDay(), fin.startOfDay(), etablissementId));
     const auto issue = co_await std::move(envoi);
     const std::exception_ptr erreur = issue.error;
     if (!moi)

@@ -62,8 +62,9 @@ FailurePtr AuthRepositoryImpl::mapErrorToFailure(const http::HttpError& error) {
 }
 
 QCoro::Task<> AuthRepositoryImpl::cacheQuietly(UserDto user) {
-    auto copie = sideStep(local_->cacheUser(std::move(user)),
-                          QStringLiteral("Compte non mis en cache : la session ne pourra pas être restaurée hors ligne"));
+    auto copie = sideStep(
+        local_->cacheUser(std::move(user)),
+        QStringLiteral("Compte non mis en cache : la session ne pourra pas être restaurée hors ligne"));
     co_await std::move(copie);
 }
 
@@ -108,8 +109,8 @@ QCoro::Task<Result<Unit>> AuthRepositoryImpl::logout() {
     auto fermeture = sideStep(closeSession(), QStringLiteral("Échec de la déconnexion"), log::Level::Error);
     const bool fermee = co_await std::move(fermeture);
     if (!fermee) {
-        auto effacement =
-            sideStep(tokens_->clear(), QStringLiteral("Jetons non effacés à la déconnexion"), log::Level::Error);
+        auto effacement = sideStep(tokens_->clear(), QStringLiteral("Jetons non effacés à la déconnexion"),
+                                   log::Level::Error);
         co_await std::move(effacement);
     }
     co_return success();
@@ -136,7 +137,8 @@ QCoro::Task<std::optional<User>> AuthRepositoryImpl::restore() {
         }
         if (failure->is<UnknownFailure>())
             co_return std::nullopt;
-        appLogger().i(QStringLiteral("Service injoignable : session cherchée dans le cache local"), failure->message());
+        appLogger().i(QStringLiteral("Service injoignable : session cherchée dans le cache local"),
+                      failure->message());
     }
 
     const auto claims = TokenStorage::decodePayload(*accessToken);

@@ -101,9 +101,10 @@ QCoro::Task<void> ClasseRemoteDataSourceImpl::affecterEleves(QString classeId, Q
         api->client().post(classePath(classeId) + QStringLiteral("/affecter-eleves"), elevesBody(eleveIds));
     co_await std::move(awaited6);
     // The instalments can be generated again later; the assignment itself is done.
-    auto generation = sideStep(api->client().post(QStringLiteral("/frais/echeanciers/generer"), elevesBody(eleveIds)),
-                               QStringLiteral("Génération des échéanciers après affectation à la classe ") +
-                                   classeId + QStringLiteral(" échouée"));
+    auto generation =
+        sideStep(api->client().post(QStringLiteral("/frais/echeanciers/generer"), elevesBody(eleveIds)),
+                 QStringLiteral("Génération des échéanciers après affectation à la classe ") + classeId +
+                     QStringLiteral(" échouée"));
     co_await std::move(generation);
 }
 

@@ -81,7 +81,8 @@ QCoro::Task<void> refreshDepuisApiEtapes(Parts parts, FiltreClasses filtre) {
         if (ids.contains(classe.id) || enFile.contains(classe.id))
             continue;
         auto retrait = sideStep(parts.local->supprimerDefinitivement(classe.id),
-                                QStringLiteral("Classe ") + classe.id + QStringLiteral(" absente du serveur, non retirée : "),
+                                QStringLiteral("Classe ") + classe.id +
+                                    QStringLiteral(" absente du serveur, non retirée : "),
                                 log::Level::Warning, ErrorText::Appended);
         co_await std::move(retrait);
     }
@@ -102,9 +103,9 @@ QCoro::Task<> rafraichirEtapes(Parts parts, QString id) {
 }
 
 QCoro::Task<> rafraichirUneClasse(Parts parts, QString id) {
-    auto rafraichie = sideStep(rafraichirEtapes(std::move(parts), std::move(id)),
-                               QStringLiteral("Refresh une classe échoué : "), log::Level::Warning,
-                               ErrorText::Appended);
+    auto rafraichie =
+        sideStep(rafraichirEtapes(std::move(parts), std::move(id)),
+                 QStringLiteral("Refresh une classe échoué : "), log::Level::Warning, ErrorText::Appended);
     co_await std::move(rafraichie);
 }
 
@@ -114,7 +115,8 @@ QCoro::Task<void> retablir(Parts parts, std::optional<EtatClasse> etat) {
         co_return;
     const QString classeId = etat->classeId;
     auto retour = sideStep(parts.local->retablir(std::move(*etat)),
-                           QStringLiteral("Classe ") + classeId + QStringLiteral(" non rétablie après le refus du serveur"),
+                           QStringLiteral("Classe ") + classeId +
+                               QStringLiteral(" non rétablie après le refus du serveur"),
                            log::Level::Error);
     co_await std::move(retour);
 }
@@ -147,12 +149,12 @@ QCoro::Task<Result<std::vector<Eleve>>> lireEleves(Parts parts, QString id, bool
     auto connexion = parts.connectivity->isConnected();
     const bool enLigne = co_await std::move(connexion);
     if (enLigne) {
-        auto lecture = orFallback(deClasse ? parts.remote->obtenirElevesDeClasse(id)
-                                           : parts.remote->obtenirElevesSansClasse(id),
-                                  Fallback::OnAnyError,
-                                  deClasse ? QStringLiteral("Élèves de la classe : serveur injoignable, cache utilisé (")
-                                           : QStringLiteral("Élèves sans classe : serveur injoignable, cache utilisé ("),
-                                  QStringLiteral(")"));
+        auto lecture = orFallback(
+            deClasse ? parts.remote->obtenirElevesDeClasse(id) : parts.remote->obtenirElevesSansClasse(id),
+            Fallback::OnAnyError,
+            deClasse ? QStringLiteral("Élèves de la classe : serveur injoignable, cache utilisé (")
+                     : QStringLiteral("Élèves sans classe : serveur injoignable, cache utilisé ("),
+            QStringLiteral(")"));
         const std::optional<std::vector<EleveDto>> recus = co_await std::move(lecture);
         if (recus) {
             std::vector<Eleve> eleves;
@@ -162,7 +164,8 @@ QCoro::Task<Result<std::vector<Eleve>>> lireEleves(Parts parts, QString id, bool
             co_return Result<std::vector<Eleve>>::success(std::move(eleves));
         }
     }
-    auto locale = deClasse ? parts.local->obtenirElevesDeClasse(id) : parts.local->obtenirElevesSansClasse(id);
+    auto locale =
+        deClasse ? parts.local->obtenirElevesDeClasse(id) : parts.local->obtenirElevesSansClasse(id);
     auto enCache = listStep<Eleve>(elevesFailures(), std::move(locale),
                                    QStringLiteral("Lecture locale des élèves échouée"));
     co_return co_await std::move(enCache);
@@ -194,7 +197,8 @@ QCoro::Task<Result<Classe>> lireClasse(Parts parts, QString id) {
 }
 
 // Offline, stores the class with its queue entry and gives true; online gives false.
-QCoro::Task<bool> enregistrerHorsLigne(Parts parts, Classe classe, ClasseLocalDataSource::MemeTransaction entree) {
+QCoro::Task<bool> enregistrerHorsLigne(Parts parts, Classe classe,
+                                       ClasseLocalDataSource::MemeTransaction entree) {
     auto connexion = parts.connectivity->isConnected();
     const bool enLigne = co_await std::move(connexion);
     if (enLigne)
@@ -205,7 +209,8 @@ QCoro::Task<bool> enregistrerHorsLigne(Parts parts, Classe classe, ClasseLocalDa
 }
 
 // Changes the store first and gives the state read before the change.
-QCoro::Task<EtatClasse> deplacerLocalement(Parts parts, QString classeId, QStringList eleveIds, bool affecter) {
+QCoro::Task<EtatClasse> deplacerLocalement(Parts parts, QString classeId, QStringList eleveIds,
+                                           bool affecter) {
     auto lecture = parts.local->lireEtat(classeId, eleveIds);
     EtatClasse avant = co_await std::move(lecture);
     auto ecriture = affecter ? parts.local->affecterEleves(classeId, eleveIds)
@@ -216,27 +221,19 @@ QCoro::Task<EtatClasse> deplacerLocalement(Parts parts, QString classeId, QStrin
 
 } // namespace
 
-ClasseRepositoryImpl::ClasseRepositoryImpl(std::shared_ptr<ClasseRemoteDataSource> remote,
-                                           std::shared_ptr<ClasseLocalDataSource> local,
-                                           std::shared_ptr<ConnectivityService> connectivity,
-                                           std::shared_ptr<SyncQueueDao> syncQueueDao,
-                                           std::chrono::milliseconds wait)
-    : parts_{std::move(remote), std::move(local), std::move(connectivity), std::move(syncQueueDao)}
-    , wait_(wait) {}
-
 QCoro::Task<Result<std::vector<Classe>>> ClasseRepositoryImpl::rechercher(FiltreClasses filtre) {
     const Parts parts = parts_;
     const ClasseFilterCriteria criteres = criteresDe(filtre);
     auto lecture = offlineFirstList<Classe>(
-        elevesFailures(), [parts, criteres] { return parts.local->rechercher(criteres); }, *parts.connectivity,
-        [parts, filtre] { return refreshDepuisApi(parts, filtre); }, wait_,
+        elevesFailures(), [parts, criteres] { return parts.local->rechercher(criteres); },
+        *parts.connectivity, [parts, filtre] { return refreshDepuisApi(parts, filtre); }, wait_,
         QStringLiteral("Lecture des classes locales échouée"));
     co_return co_await std::move(lecture);
 }
 
 QCoro::Task<Result<Classe>> ClasseRepositoryImpl::obtenirParId(QString id) {
-    auto lecture = localStep(lireClasse(parts_, id), QStringLiteral("Lecture de la classe ") + id +
-                                                         QStringLiteral(" échouée"));
+    auto lecture = localStep(lireClasse(parts_, id),
+                             QStringLiteral("Lecture de la classe ") + id + QStringLiteral(" échouée"));
     co_return co_await std::move(lecture);
 }
 
@@ -262,12 +259,14 @@ QCoro::Task<Result<Classe>> ClasseRepositoryImpl::envoyer(Classe classe, bool cr
         co_return Result<Classe>::success(std::move(classe));
 
     // Online: nothing is queued, a write the service did not accept is a failure.
-    auto envoi = remoteWrite(elevesFailures(), creation ? parts.remote->creer(envoyee) : parts.remote->modifier(envoyee));
+    auto envoi = remoteWrite(elevesFailures(),
+                             creation ? parts.remote->creer(envoyee) : parts.remote->modifier(envoyee));
     const RemoteWrite<ClasseDto> ecrit = co_await std::move(envoi);
     if (!ecrit.accepted())
         co_return fail(ecrit.failure);
     if (ecrit.outcome == WriteOutcome::AcceptedUnreadable)
-        appLogger().w(QStringLiteral("Réponse illisible du service pour la classe ") + classe.id, ecrit.detail);
+        appLogger().w(QStringLiteral("Réponse illisible du service pour la classe ") + classe.id,
+                      ecrit.detail);
 
     Classe resultat = ecrit.answer ? ClasseDtoMapper::toEntity(*ecrit.answer) : classe;
     auto copie = sideStep(parts.local->cacherClasse(resultat),
@@ -280,7 +279,8 @@ QCoro::Task<Result<Classe>> ClasseRepositoryImpl::envoyer(Classe classe, bool cr
 QCoro::Task<Result<Unit>> ClasseRepositoryImpl::supprimer(QString id, bool forcer) {
     const Parts parts = parts_;
     const QString echecLocal = QStringLiteral("Suppression locale classe échouée : ");
-    auto lecture = sideStep(parts.local->lireEtat(id, {}), echecLocal, log::Level::Warning, ErrorText::Appended);
+    auto lecture =
+        sideStep(parts.local->lireEtat(id, {}), echecLocal, log::Level::Warning, ErrorText::Appended);
     const std::optional<EtatClasse> avant = co_await std::move(lecture);
     if (avant) {
         auto archivage =
@@ -305,8 +305,9 @@ QCoro::Task<Result<Unit>> ClasseRepositoryImpl::desaffecterEleves(QString classe
 QCoro::Task<Result<Unit>> ClasseRepositoryImpl::deplacer(QString classeId, QStringList eleveIds,
                                                          bool affecter) {
     const Parts parts = parts_;
-    auto local = localStep(deplacerLocalement(parts, classeId, eleveIds, affecter),
-                           QStringLiteral("Affectation locale à la classe ") + classeId + QStringLiteral(" échouée"));
+    auto local =
+        localStep(deplacerLocalement(parts, classeId, eleveIds, affecter),
+                  QStringLiteral("Affectation locale à la classe ") + classeId + QStringLiteral(" échouée"));
     Result<EtatClasse> avant = co_await std::move(local);
     if (avant.isFailure())
         co_return fail(avant.failure());

@@ -1,6 +1,5 @@
 #include "features/eleves/data/repositories/eleve_failures.h"
 
-
 namespace korvane {
 
 const FailureTable& elevesFailures() {

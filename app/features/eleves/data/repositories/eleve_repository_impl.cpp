@@ -54,7 +54,8 @@ QCoro::Task<void> retirerElevesSupprimes(Parts parts, FiltreEleves filtre, QSet<
         if (recus.contains(eleve.id) || gardes.contains(eleve.id))
             continue;
         auto retrait = sideStep(parts.local->supprimer(eleve.id),
-                                QStringLiteral("Élève ") + eleve.id + QStringLiteral(" absent du serveur, non retiré : "),
+                                QStringLiteral("Élève ") + eleve.id +
+                                    QStringLiteral(" absent du serveur, non retiré : "),
                                 log::Level::Warning, ErrorText::Appended);
         co_await std::move(retrait);
     }
@@ -103,7 +104,8 @@ QCoro::Task<void> refreshClassesEtapes(Parts parts) {
 }
 
 QCoro::Task<void> refreshClasses(Parts parts) {
-    return refreshUnlessRefused(refreshClassesEtapes(std::move(parts)), QStringLiteral("Refresh classes échoué : "));
+    return refreshUnlessRefused(refreshClassesEtapes(std::move(parts)),
+                                QStringLiteral("Refresh classes échoué : "));
 }
 
 // The classes of the store, brought up to date online within `attente`.
@@ -127,9 +129,10 @@ QCoro::Task<std::vector<Classe>> lireClasses(Parts parts, std::chrono::milliseco
 QCoro::Task<void> envoyerParents(Parts parts, QString eleveId, std::vector<ParentDto> parents) {
     if (parents.empty())
         co_return;
-    auto envoi = sideStep(parts.remote->enregistrerParents(eleveId, std::move(parents)),
-                          QStringLiteral("Envoi des parents de l'élève ") + eleveId + QStringLiteral(" échoué"),
-                          log::Level::Error);
+    auto envoi =
+        sideStep(parts.remote->enregistrerParents(eleveId, std::move(parents)),
+                 QStringLiteral("Envoi des parents de l'élève ") + eleveId + QStringLiteral(" échoué"),
+                 log::Level::Error);
     co_await std::move(envoi);
 }
 
@@ -160,7 +163,8 @@ QCoro::Task<bool> enregistrerHorsLigne(Parts parts, EleveDto envoye, QString ope
     const bool enLigne = co_await std::move(connexion);
     if (enLigne)
         co_return false;
-    auto ecriture = parts.local->cacherEleve(envoye, entreeFile(parts.queue, envoye.id, operation, envoye.toJson()));
+    auto ecriture =
+        parts.local->cacherEleve(envoye, entreeFile(parts.queue, envoye.id, operation, envoye.toJson()));
     co_await std::move(ecriture);
     co_return true;
 }
@@ -191,20 +195,12 @@ QCoro::Task<StatutLocal> changerStatutLocal(Parts parts, QString id, StatutEleve
 
 } // namespace
 
-EleveRepositoryImpl::EleveRepositoryImpl(std::shared_ptr<EleveRemoteDataSource> remote,
-                                         std::shared_ptr<EleveLocalDataSource> local,
-                                         std::shared_ptr<ConnectivityService> connectivity,
-                                         std::shared_ptr<SyncQueueDao> syncQueueDao,
-                                         std::chrono::milliseconds wait)
-    : parts_{std::move(remote), std::move(local), std::move(connectivity), std::move(syncQueueDao)}
-    , wait_(wait) {}
-
 QCoro::Task<Result<std::vector<Eleve>>> EleveRepositoryImpl::rechercher(FiltreEleves filtre) {
     const Parts parts = parts_;
     const EleveFilterCriteria criteres = criteresDe(filtre);
     auto lecture = offlineFirstList<Eleve>(
-        elevesFailures(), [parts, criteres] { return parts.local->rechercher(criteres); }, *parts.connectivity,
-        [parts, filtre] { return refreshFromApi(parts, filtre); }, wait_,
+        elevesFailures(), [parts, criteres] { return parts.local->rechercher(criteres); },
+        *parts.connectivity, [parts, filtre] { return refreshFromApi(parts, filtre); }, wait_,
         QStringLiteral("Recherche d'élèves dans la base locale échouée"));
     co_return co_await std::move(lecture);
 }
@@ -227,9 +223,9 @@ QCoro::Task<Result<Eleve>> EleveRepositoryImpl::envoyer(Eleve eleve, bool creati
     const Parts parts = parts_;
     const EleveDto envoye = EleveEntityMapper::toDto(eleve);
     const QString operation = creation ? QStringLiteral("create") : QStringLiteral("update");
-    auto horsLigne = localStep(enregistrerHorsLigne(parts, envoye, operation),
-                               QStringLiteral("Enregistrement local de l'élève ") + envoye.id +
-                                   QStringLiteral(" échoué"));
+    auto horsLigne =
+        localStep(enregistrerHorsLigne(parts, envoye, operation),
+                  QStringLiteral("Enregistrement local de l'élève ") + envoye.id + QStringLiteral(" échoué"));
     const Result<bool> enregistre = co_await std::move(horsLigne);
     if (enregistre.isFailure())
         co_return fail(enregistre.failure());
@@ -237,7 +233,8 @@ QCoro::Task<Result<Eleve>> EleveRepositoryImpl::envoyer(Eleve eleve, bool creati
         co_return Result<Eleve>::success(std::move(eleve));
 
     // Online: nothing is queued, a write the service did not accept is a failure.
-    auto envoi = remoteWrite(elevesFailures(), creation ? parts.remote->creer(envoye) : parts.remote->modifier(envoye));
+    auto envoi = remoteWrite(elevesFailures(),
+                             creation ? parts.remote->creer(envoye) : parts.remote->modifier(envoye));
     const RemoteWrite<EleveDto> ecrit = co_await std::move(envoi);
     if (!ecrit.accepted())
         co_return fail(ecrit.failure);
@@ -257,9 +254,9 @@ QCoro::Task<Result<Eleve>> EleveRepositoryImpl::envoyer(Eleve eleve, bool creati
 
 QCoro::Task<Result<Unit>> EleveRepositoryImpl::archiver(QString id, StatutEleve statut) {
     const Parts parts = parts_;
-    auto local = localStep(changerStatutLocal(parts, id, statut),
-                           QStringLiteral("Changement de statut local de l'élève ") + id +
-                               QStringLiteral(" échoué"));
+    auto local =
+        localStep(changerStatutLocal(parts, id, statut),
+                  QStringLiteral("Changement de statut local de l'élève ") + id + QStringLiteral(" échoué"));
     const Result<StatutLocal> change = co_await std::move(local);
     if (change.isFailure())
         co_return fail(change.failure());
@@ -274,9 +271,10 @@ QCoro::Task<Result<Unit>> EleveRepositoryImpl::archiver(QString id, StatutEleve 
     // Without an answer the new status stays, as the service may have applied it.
     const std::optional<Eleve>& avant = change.value().avant;
     if (ecrit.answered && avant) {
-        auto retour = sideStep(parts.local->mettreAJourStatut(id, avant->statut.name()),
-                               QStringLiteral("Statut précédent de l'élève ") + id + QStringLiteral(" non rétabli"),
-                               log::Level::Error);
+        auto retour =
+            sideStep(parts.local->mettreAJourStatut(id, avant->statut.name()),
+                     QStringLiteral("Statut précédent de l'élève ") + id + QStringLiteral(" non rétabli"),
+                     log::Level::Error);
         co_await std::move(retour);
     }
     co_return fail(ecrit.failure);

@@ -24,8 +24,9 @@ template <typename Dto> Dto recordOf(const http::Response& answer, const char* w
 QCoro::Task<void> genererEcheances(std::shared_ptr<ApiClient> api, QString classeId) {
     Json body = Json::object();
     body["classeId"] = classeId.toStdString();
-    auto generation = sideStep(api->client().post(QStringLiteral("/frais/echeanciers/generer"), std::move(body)),
-                               QStringLiteral("Génération des échéances ignorée pour la classe ") + classeId);
+    auto generation =
+        sideStep(api->client().post(QStringLiteral("/frais/echeanciers/generer"), std::move(body)),
+                 QStringLiteral("Génération des échéances ignorée pour la classe ") + classeId);
     co_await std::move(generation);
 }
 

@@ -49,9 +49,9 @@ QCoro::Task<void> rafraichirGrillesEtapes(Parts parts, QString anneeAcademique) 
 
 // Brings the local schedules of a year up to date; never fails.
 QCoro::Task<void> rafraichirGrilles(Parts parts, QString anneeAcademique) {
-    auto rafraichies = sideStep(rafraichirGrillesEtapes(std::move(parts), std::move(anneeAcademique)),
-                                QStringLiteral("Refresh grilles API échoué: "), log::Level::Warning,
-                                ErrorText::Appended);
+    auto rafraichies =
+        sideStep(rafraichirGrillesEtapes(std::move(parts), std::move(anneeAcademique)),
+                 QStringLiteral("Refresh grilles API échoué: "), log::Level::Warning, ErrorText::Appended);
     co_await std::move(rafraichies);
 }
 
@@ -65,12 +65,14 @@ QCoro::Task<void> garderPourHorsLigne(Parts parts, DossierServeur dossier) {
             return queue->hasWaiting(c, entitePaiement, id, QStringLiteral("update")) ||
                    queue->hasWaiting(c, entitePaiement, id, QStringLiteral("create"));
         };
-    auto copie = sideStep(parts.local->cacherDossier(std::move(dossier), std::move(garderLocal)),
-                          QStringLiteral("Dossier de l'élève ") + eleveId + QStringLiteral(" non gardé hors ligne"));
+    auto copie =
+        sideStep(parts.local->cacherDossier(std::move(dossier), std::move(garderLocal)),
+                 QStringLiteral("Dossier de l'élève ") + eleveId + QStringLiteral(" non gardé hors ligne"));
     const std::optional<int> ecartes = co_await std::move(copie);
     if (ecartes && *ecartes > 0)
-        appLogger().w(QStringLiteral("Dossier de l'élève ") + eleveId + QStringLiteral(" gardé hors ligne sans ") +
-                      QString::number(*ecartes) + QStringLiteral(" enregistrement(s) refusé(s) par la base locale"));
+        appLogger().w(QStringLiteral("Dossier de l'élève ") + eleveId +
+                      QStringLiteral(" gardé hors ligne sans ") + QString::number(*ecartes) +
+                      QStringLiteral(" enregistrement(s) refusé(s) par la base locale"));
 }
 
 PaiementFilterCriteria criteresDe(const FiltrePaiements& filtre) {
@@ -85,7 +87,8 @@ PaiementFilterCriteria criteresDe(const FiltrePaiements& filtre) {
 }
 
 // The file built from the store on the student's own class: never another class's schedule.
-QCoro::Task<Result<DossierFinancier>> lireDossierLocal(Parts parts, QString anneeAcademique, QString eleveId) {
+QCoro::Task<Result<DossierFinancier>> lireDossierLocal(Parts parts, QString anneeAcademique,
+                                                       QString eleveId) {
     auto awaited3 = parts.local->classeEleve(eleveId);
     const ClasseEleveLocale classe = co_await std::move(awaited3);
     if (!classe.eleveConnu)
@@ -112,7 +115,8 @@ QCoro::Task<Result<DossierFinancier>> lireDossierLocal(Parts parts, QString anne
 QCoro::Task<Result<DossierFinancier>> dossierLocal(Parts parts, QString anneeAcademique, QString eleveId) {
     const QString contexte =
         QStringLiteral("Lecture locale du dossier de l'élève ") + eleveId + QStringLiteral(" échouée");
-    auto lecture = localStep(lireDossierLocal(std::move(parts), std::move(anneeAcademique), eleveId), contexte);
+    auto lecture =
+        localStep(lireDossierLocal(std::move(parts), std::move(anneeAcademique), eleveId), contexte);
     co_return co_await std::move(lecture);
 }
 
@@ -131,7 +135,8 @@ QCoro::Task<std::optional<GrilleTarifaireDto>> grilleDuService(Parts parts, QStr
 }
 
 // The file as the service has it, kept for offline use. Raises what the service raised.
-QCoro::Task<Result<DossierFinancier>> dossierDuService(Parts parts, QString anneeAcademique, QString eleveId) {
+QCoro::Task<Result<DossierFinancier>> dossierDuService(Parts parts, QString anneeAcademique,
+                                                       QString eleveId) {
     auto awaited28 = parts.remote->classeIdEleve(eleveId);
     const std::optional<QString> classeId = co_await std::move(awaited28);
     if (!classeId || classeId->trimmed().isEmpty())
@@ -186,6 +191,35 @@ std::string heureLocale(const QDateTime& moment) {
     return moment.toLocalTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")).toStdString();
 }
 
+// A cancellation (with who cancelled) or a validation; the payload's keys keep the order the
+// queue's readers know.
+ChangementStatut changementDe(bool annulation, const QString& paiementId, ValeursStatutPaiement valeurs,
+                              std::optional<QString> annulePar,
+                              std::function<QCoro::Task<PaiementDto>(FraisRemoteDataSource&)> envoyer) {
+    ChangementStatut changement;
+    changement.statut = annulation ? StatutPaiement::annule : StatutPaiement::valide;
+    changement.payload = Json::object();
+    changement.payload["id"] = paiementId.toStdString();
+    changement.payload["statut"] = annulation ? "annule" : "valide";
+    if (valeurs.dateAnnulation)
+        changement.payload["dateAnnulation"] = heureLocale(*valeurs.dateAnnulation);
+    if (valeurs.motifAnnulation)
+        changement.payload["motifAnnulation"] = valeurs.motifAnnulation->toStdString();
+    if (annulePar)
+        changement.payload["annulePar"] = annulePar->toStdString();
+    if (valeurs.dateValidation)
+        changement.payload["dateValidation"] = heureLocale(*valeurs.dateValidation);
+    if (valeurs.validePar)
+        changement.payload["validePar"] = valeurs.validePar->toStdString();
+    changement.avertissement = annulation ? QStringLiteral("Annulation API échouée, enqueue: ")
+                                          : QStringLiteral("Validation API échouée, enqueue: ");
+    changement.introuvable = annulation ? QStringLiteral("Paiement introuvable après annulation.")
+                                        : QStringLiteral("Paiement introuvable après validation.");
+    changement.valeurs = std::move(valeurs);
+    changement.envoyer = std::move(envoyer);
+    return changement;
+}
+
 // What the store held before a status change, and whether the change goes to the service now.
 struct StatutLocal {
     std::optional<Paiement> avant;
@@ -208,7 +242,8 @@ QCoro::Task<StatutLocal> changerStatutLocal(Parts parts, QString paiementId, Cha
     etat.aEnvoyer = enLigne && !derriereCreation;
     FraisLocalDataSource::MemeTransaction entree;
     if (!etat.aEnvoyer)
-        entree = queueEntry(parts.queue, entitePaiement, paiementId, QStringLiteral("update"), changement.payload);
+        entree =
+            queueEntry(parts.queue, entitePaiement, paiementId, QStringLiteral("update"), changement.payload);
     auto awaited36 = parts.local->mettreAJourStatutPaiement(changement.statut, paiementId, changement.valeurs,
                                                             std::move(entree));
     co_await std::move(awaited36);
@@ -228,7 +263,8 @@ QCoro::Task<Result<Paiement>> changerStatut(Parts parts, QString paiementId, Cha
         const RemoteWrite<PaiementDto> ecrit = co_await std::move(envoi);
         if (ecrit.outcome == WriteOutcome::AcceptedUnreadable) {
             // Accepted all the same: the local row already holds the change.
-            appLogger().w(QStringLiteral("Réponse illisible du service pour le paiement ") + paiementId, ecrit.detail);
+            appLogger().w(QStringLiteral("Réponse illisible du service pour le paiement ") + paiementId,
+                          ecrit.detail);
         } else if (ecrit.outcome == WriteOutcome::Refused) {
             if (const auto& avant = etat.value().avant) {
                 auto retour = sideStep(parts.local->retablirStatutPaiement(*avant),
@@ -278,12 +314,6 @@ template <typename Write> QCoro::Task<bool> ecrireAvantEnvoi(Parts parts, Write 
 
 } // namespace
 
-FraisRepositoryImpl::FraisRepositoryImpl(std::shared_ptr<FraisRemoteDataSource> remote,
-                                         std::shared_ptr<FraisLocalDataSource> local,
-                                         std::shared_ptr<ConnectivityService> connectivity,
-                                         std::shared_ptr<SyncQueueDao> syncQueueDao)
-    : parts_{std::move(remote), std::move(local), std::move(connectivity), std::move(syncQueueDao)} {}
-
 FraisLocalDataSource::MemeTransaction
 FraisRepositoryImpl::_enqueue(const std::shared_ptr<SyncQueueDao>& queue, QString entityId,
                               QString entityType, QString operation, const Json& payload) {
@@ -296,7 +326,8 @@ QCoro::Task<Result<std::vector<GrilleTarifaire>>> FraisRepositoryImpl::listerGri
     // Stored schedules are answered at once; an empty store waits for the service, or a first
     // opening would show "no schedule" until the next reload.
     auto lecture = offlineFirstList<GrilleTarifaire>(
-        fraisFailures(), [parts, anneeAcademique] { return parts.local->listerGrilles(anneeAcademique, true); },
+        fraisFailures(),
+        [parts, anneeAcademique] { return parts.local->listerGrilles(anneeAcademique, true); },
         *parts.connectivity, [parts, anneeAcademique] { return rafraichirGrilles(parts, anneeAcademique); },
         std::chrono::milliseconds::zero(), QStringLiteral("Lecture des grilles locales échouée"));
     co_return co_await std::move(lecture);
@@ -316,8 +347,9 @@ QCoro::Task<Result<GrilleTarifaire>> FraisRepositoryImpl::enregistrerGrille(Gril
     if (grille.id.isEmpty())
         grille.id = ClockIdGenerator::milliseconds(QStringLiteral("grille_"));
     const QString operation = creation ? QStringLiteral("create") : QStringLiteral("update");
-    auto lectureAvant = localStep(parts.local->obtenirGrille(grille.id), QStringLiteral("Enregistrement local de la grille ") +
-                                                                         grille.id + QStringLiteral(" échoué"));
+    auto lectureAvant = localStep(parts.local->obtenirGrille(grille.id),
+                                  QStringLiteral("Enregistrement local de la grille ") + grille.id +
+                                      QStringLiteral(" échoué"));
     const Result<std::optional<GrilleTarifaire>> avant = co_await std::move(lectureAvant);
     if (avant.isFailure())
         co_return fail(avant.failure());
@@ -325,10 +357,12 @@ QCoro::Task<Result<GrilleTarifaire>> FraisRepositoryImpl::enregistrerGrille(Gril
         if (enLigne)
             return parts.local->cacherGrille(grille);
         const Json payload = GrilleTarifaireEntityMapper::toDto(grille).toJson();
-        return parts.local->cacherGrille(grille, _enqueue(parts.queue, grille.id, entiteGrille, operation, payload));
+        return parts.local->cacherGrille(grille,
+                                         _enqueue(parts.queue, grille.id, entiteGrille, operation, payload));
     };
-    auto local = localStep(ecrireAvantEnvoi(parts, ecrire),
-                           QStringLiteral("Enregistrement local de la grille ") + grille.id + QStringLiteral(" échoué"));
+    auto local =
+        localStep(ecrireAvantEnvoi(parts, ecrire), QStringLiteral("Enregistrement local de la grille ") +
+                                                       grille.id + QStringLiteral(" échoué"));
     const Result<bool> enLigne = co_await std::move(local);
     if (enLigne.isFailure())
         co_return fail(enLigne.failure());
@@ -345,26 +379,22 @@ QCoro::Task<Result<GrilleTarifaire>> FraisRepositoryImpl::enregistrerGrille(Gril
         // A refusal undoes the local change; without an answer the local copy stays.
         if (ecrit.answered) {
             const std::optional<GrilleTarifaire>& copie = avant.value();
-            auto retour = sideStep(copie ? parts.local->cacherGrille(*copie) : parts.local->supprimerGrille(grille.id),
-                                   QStringLiteral("Grille ") + grille.id +
-                                       QStringLiteral(" refusée, copie locale non rétablie"),
-                                   log::Level::Error);
+            auto retour = sideStep(
+                copie ? parts.local->cacherGrille(*copie) : parts.local->supprimerGrille(grille.id),
+                QStringLiteral("Grille ") + grille.id + QStringLiteral(" refusée, copie locale non rétablie"),
+                log::Level::Error);
             co_await std::move(retour);
         }
         co_return fail(ecrit.failure);
     }
-    if (!ecrit.answer)
-        appLogger().w(QStringLiteral("Réponse illisible du service pour la grille ") + grille.id, ecrit.detail);
-    std::optional<GrilleTarifaire> recue;
-    if (ecrit.answer)
-        recue = GrilleTarifaireDtoMapper::toEntity(*ecrit.answer);
     const QString id = grille.id;
     auto apres = afterSave(
-        std::move(grille), std::move(recue),
+        std::move(grille), ecrit,
+        [](const GrilleTarifaireDto& dto) { return GrilleTarifaireDtoMapper::toEntity(dto); },
         [parts, id](const GrilleTarifaire& g) { return parts.local->cacherGrille(g, {}, id); },
+        QStringLiteral("Réponse illisible du service pour la grille ") + id,
         QStringLiteral("Grille ") + id + QStringLiteral(" enregistrée par le service, non mise en cache"));
-    GrilleTarifaire gardee = co_await std::move(apres);
-    co_return Result<GrilleTarifaire>::success(std::move(gardee));
+    co_return co_await std::move(apres);
 }
 
 QCoro::Task<Result<Paiement>> FraisRepositoryImpl::enregistrerPaiement(Paiement paiement) {
@@ -380,7 +410,8 @@ QCoro::Task<Result<Paiement>> FraisRepositoryImpl::enregistrerPaiement(Paiement 
                         PaiementEntityMapper::toDto(paiement).toJson());
     };
     const auto ecrire = [parts, paiement, entree](bool enLigne) {
-        return parts.local->cacherPaiement(paiement, enLigne ? FraisLocalDataSource::MemeTransaction() : entree());
+        return parts.local->cacherPaiement(paiement,
+                                           enLigne ? FraisLocalDataSource::MemeTransaction() : entree());
     };
     auto local = localStep(ecrireAvantEnvoi(parts, ecrire), contexte);
     const Result<bool> enLigne = co_await std::move(local);
@@ -389,13 +420,15 @@ QCoro::Task<Result<Paiement>> FraisRepositoryImpl::enregistrerPaiement(Paiement 
     if (!enLigne.value())
         co_return Result<Paiement>::success(std::move(paiement));
 
-    auto envoi = remoteWrite(fraisFailures(), parts.remote->creerPaiement(PaiementEntityMapper::toDto(paiement)));
+    auto envoi =
+        remoteWrite(fraisFailures(), parts.remote->creerPaiement(PaiementEntityMapper::toDto(paiement)));
     const RemoteWrite<PaiementDto> ecrit = co_await std::move(envoi);
     if (ecrit.outcome == WriteOutcome::Refused) {
         // Refused: no receipt may come out of it, so the provisional copy goes.
-        auto retrait = sideStep(parts.local->supprimerPaiement(paiement.id),
-                                QStringLiteral("Paiement refusé ") + paiement.id + QStringLiteral(" non retiré"),
-                                log::Level::Error);
+        auto retrait =
+            sideStep(parts.local->supprimerPaiement(paiement.id),
+                     QStringLiteral("Paiement refusé ") + paiement.id + QStringLiteral(" non retiré"),
+                     log::Level::Error);
         co_await std::move(retrait);
         appLogger().w(QStringLiteral("Paiement ") + paiement.id + QStringLiteral(" refusé par le service"),
                       ecrit.detail);
@@ -409,18 +442,13 @@ QCoro::Task<Result<Paiement>> FraisRepositoryImpl::enregistrerPaiement(Paiement 
             co_return fail(file.failure());
         co_return Result<Paiement>::success(std::move(paiement));
     }
-    if (!ecrit.answer)
-        appLogger().w(QStringLiteral("Réponse illisible du service pour le paiement ") + paiement.id, ecrit.detail);
-    std::optional<Paiement> recu;
-    if (ecrit.answer)
-        recu = PaiementDtoMapper::toEntity(*ecrit.answer);
     const QString id = paiement.id;
     auto apres = afterSave(
-        std::move(paiement), std::move(recu),
+        std::move(paiement), ecrit, [](const PaiementDto& dto) { return PaiementDtoMapper::toEntity(dto); },
         [parts, id](const Paiement& p) { return parts.local->cacherPaiement(p, {}, id); },
+        QStringLiteral("Réponse illisible du service pour le paiement ") + id,
         QStringLiteral("Paiement ") + id + QStringLiteral(" accepté par le service, non mis en cache"));
-    Paiement garde = co_await std::move(apres);
-    co_return Result<Paiement>::success(std::move(garde));
+    co_return co_await std::move(apres);
 }
 
 QCoro::Task<Result<std::vector<Paiement>>> FraisRepositoryImpl::rechercherPaiements(FiltrePaiements filtre) {
@@ -432,7 +460,8 @@ QCoro::Task<Result<std::vector<Paiement>>> FraisRepositoryImpl::rechercherPaieme
 QCoro::Task<Result<DossierFinancier>> FraisRepositoryImpl::obtenirDossierEleve(QString anneeAcademique,
                                                                                QString eleveId) {
     const Parts parts = parts_;
-    auto connexion = localStep(parts.connectivity->isConnected(), QStringLiteral("Lecture de la connectivité échouée"));
+    auto connexion =
+        localStep(parts.connectivity->isConnected(), QStringLiteral("Lecture de la connectivité échouée"));
     const Result<bool> enLigne = co_await std::move(connexion);
     if (enLigne.isFailure())
         co_return fail(enLigne.failure());
@@ -450,43 +479,24 @@ QCoro::Task<Result<DossierFinancier>> FraisRepositoryImpl::obtenirDossierEleve(Q
 
 QCoro::Task<Result<Paiement>> FraisRepositoryImpl::annulerPaiement(QString annulePar, QString motif,
                                                                    QString paiementId) {
-    const QDateTime maintenant = async::clock().nowLocal();
-    ChangementStatut changement;
-    changement.statut = StatutPaiement::annule;
-    changement.valeurs.dateAnnulation = maintenant;
-    changement.valeurs.motifAnnulation = motif;
-    changement.payload = Json::object();
-    changement.payload["id"] = paiementId.toStdString();
-    changement.payload["statut"] = "annule";
-    changement.payload["dateAnnulation"] = heureLocale(maintenant);
-    changement.payload["motifAnnulation"] = motif.toStdString();
+    ValeursStatutPaiement valeurs;
+    valeurs.dateAnnulation = async::clock().nowLocal();
+    valeurs.motifAnnulation = motif;
     // Who cancelled travels too, so the service records it as it does for a direct request.
-    changement.payload["annulePar"] = annulePar.toStdString();
-    changement.avertissement = QStringLiteral("Annulation API échouée, enqueue: ");
-    changement.introuvable = QStringLiteral("Paiement introuvable après annulation.");
-    changement.envoyer = [paiementId, motif, annulePar](FraisRemoteDataSource& remote) {
+    auto envoyer = [paiementId, motif, annulePar](FraisRemoteDataSource& remote) {
         return remote.annulerPaiement(paiementId, motif, annulePar);
     };
-    return changerStatut(parts_, std::move(paiementId), std::move(changement));
+    return changerStatut(parts_, paiementId,
+                         changementDe(true, paiementId, std::move(valeurs), annulePar, envoyer));
 }
 
 QCoro::Task<Result<Paiement>> FraisRepositoryImpl::validerPaiement(QString paiementId, QString validePar) {
-    const QDateTime maintenant = async::clock().nowLocal();
-    ChangementStatut changement;
-    changement.statut = StatutPaiement::valide;
-    changement.valeurs.dateValidation = maintenant;
-    changement.valeurs.validePar = validePar;
-    changement.payload = Json::object();
-    changement.payload["id"] = paiementId.toStdString();
-    changement.payload["statut"] = "valide";
-    changement.payload["dateValidation"] = heureLocale(maintenant);
-    changement.payload["validePar"] = validePar.toStdString();
-    changement.avertissement = QStringLiteral("Validation API échouée, enqueue: ");
-    changement.introuvable = QStringLiteral("Paiement introuvable après validation.");
-    changement.envoyer = [paiementId, validePar](FraisRemoteDataSource& remote) {
+    ValeursStatutPaiement valeurs{.dateValidation = async::clock().nowLocal(), .validePar = validePar};
+    auto envoyer = [paiementId, validePar](FraisRemoteDataSource& remote) {
         return remote.validerPaiement(paiementId, validePar);
     };
-    return changerStatut(parts_, std::move(paiementId), std::move(changement));
+    return changerStatut(parts_, paiementId,
+                         changementDe(false, paiementId, std::move(valeurs), std::nullopt, envoyer));
 }
 
 } // namespace korvane

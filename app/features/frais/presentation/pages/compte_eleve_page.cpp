@@ -13,6 +13,7 @@
 #include "features/frais/presentation/widgets/compte_eleve_widgets.h"
 #include "features/frais/presentation/widgets/reduction_dialog.h"
 #include "framework/async/fire_and_forget.h"
+#include "framework/async/settle.h"
 #include "framework/routing/router_view.h"
 #include "framework/ui/app_bar.h"
 #include "framework/ui/centered_column.h"
@@ -21,7 +22,6 @@
 #include "framework/ui/snack_bar.h"
 #include "framework/ui/spinner.h"
 #include "framework/ui/text.h"
-#include "framework/async/settle.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -10,6 +10,7 @@
 #include "features/annees_academiques/data/annees_academiques_data.h"
 #include "features/frais/domain/entities/saturating_amount.h"
 #include "framework/async/fire_and_forget.h"
+#include "framework/async/settle.h"
 #include "framework/http/error_text.h"
 #include "framework/http/http_error.h"
 #include "framework/state/provider_scope.h"
@@ -18,7 +19,6 @@
 #include "framework/ui/snack_bar.h"
 #include "framework/ui/text.h"
 #include "framework/ui/text_field.h"
-#include "framework/async/settle.h"
 
 #include <QComboBox>
 #include <QFrame>
@@ -461,8 +461,9 @@ void GrilleFormDialog::soumettre() {
 }
 
 QCoro::Task<> GrilleFormDialog::creer(QPointer<GrilleFormDialog> moi,
-                                      std::shared_ptr<grilles_online::GrillesDataSource> source, QString annee,
-                                      QString classe, QString etablissement, std::vector<LigneFrais> lignes) {
+                                      std::shared_ptr<grilles_online::GrillesDataSource> source,
+                                      QString annee, QString classe, QString etablissement,
+                                      std::vector<LigneFrais> lignes) {
     auto creation = async::settle(source->creer(annee, classe, etablissement, std::move(lignes)));
     const auto fin = co_await std::move(creation);
     const std::exception_ptr erreur = fin.error;
@@ -473,7 +474,8 @@ QCoro::Task<> GrilleFormDialog::creer(QPointer<GrilleFormDialog> moi,
         moi->accept();
         co_return;
     }
-    ui::showSnackBar(moi, QStringLiteral("Erreur : ") + describeException(erreur), ui::SnackBarKind::Error, 6s);
+    ui::showSnackBar(moi, QStringLiteral("Erreur : ") + describeException(erreur), ui::SnackBarKind::Error,
+                     6s);
 }
 
 } // namespace korvane

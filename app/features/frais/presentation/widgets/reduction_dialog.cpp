@@ -5,12 +5,12 @@
 #include "features/frais/domain/entities/type_remise.h"
 #include "features/frais/presentation/pages/compte_eleve_page.h"
 #include "framework/async/fire_and_forget.h"
+#include "framework/async/settle.h"
 #include "framework/state/provider_scope.h"
 #include "framework/ui/busy_button.h"
 #include "framework/ui/page_layout.h"
 #include "framework/ui/text.h"
 #include "framework/ui/text_field.h"
-#include "framework/async/settle.h"
 
 #include <QButtonGroup>
 #include <QComboBox>
