@@ -206,6 +206,7 @@ WriteResult writeResultOf(const FailureTable& table, const std::exception_ptr& e
         return result;
     } catch (const json::JsonShapeError&) {
         result.outcome = WriteOutcome::AcceptedUnreadable;
+        result.answered = true;
         return result;
     } catch (...) {
     }

@@ -116,7 +116,7 @@ enum class WriteOutcome { Accepted, AcceptedUnreadable, Refused, ToQueue };
 struct WriteResult {
     WriteOutcome outcome = WriteOutcome::Refused;
     FailurePtr failure;       // Refused and ToQueue: what the table gives
-    bool answered = false;    // the service sent a status back, so it holds what it holds
+    bool answered = false;    // an answer came back, so the service holds what it holds
     QString detail;           // the error's text, for the logs
     std::exception_ptr error; // what the call raised, for a caller that lets it go on
 
