@@ -133,6 +133,44 @@ QCoro::Task<Result<std::vector<T>>> offlineFirstList(const FailureTable& table, 
     co_return co_await std::move(lecture);
 }
 
+// Where a save ended: kept in the store with its queue entry (offline), or accepted by the
+// service, with its answer when that could be read.
+template <typename Dto> struct Saved {
+    bool queued = false;
+    std::optional<Dto> answer;
+};
+
+// The save of a record that is queued offline and never online: offline `storeQueued()` keeps
+// it in the store with its queue entry; online the service gets `send()`, and a write it does not
+// accept gives the table's failure (see remoteWrite). An accepted answer that cannot be read is
+// logged as a warning (`unreadable`). A failing store gives localStep's failure (`storeContext`).
+template <typename Dto, typename StoreQueued, typename Send>
+QCoro::Task<Result<Saved<Dto>>>
+saveOnlineOrQueue(const FailureTable& table, const ConnectivityService& connectivity, StoreQueued storeQueued,
+                  Send send, QString storeContext, QString unreadable) {
+    auto connexion = localStep(connectivity.isConnected(), storeContext);
+    const Result<bool> enLigne = co_await std::move(connexion);
+    if (enLigne.isFailure())
+        co_return fail(enLigne.failure());
+    Saved<Dto> saved;
+    if (!enLigne.value()) {
+        auto ecriture = localStep(storeQueued(), storeContext);
+        const Result<Unit> ecrit = co_await std::move(ecriture);
+        if (ecrit.isFailure())
+            co_return fail(ecrit.failure());
+        saved.queued = true;
+        co_return Result<Saved<Dto>>::success(std::move(saved));
+    }
+    auto envoi = remoteWrite(table, send());
+    RemoteWrite<Dto> written = co_await std::move(envoi);
+    if (!written.accepted())
+        co_return fail(written.failure);
+    if (!written.answer)
+        appLogger().w(unreadable, written.detail);
+    saved.answer = std::move(written.answer);
+    co_return Result<Saved<Dto>>::success(std::move(saved));
+}
+
 // The queue entry that goes with a local change, written in the same transaction; nothing
 // without a queue.
 std::function<void(sql::Connection&)> queueEntry(const std::shared_ptr<SyncQueueDao>& queue,

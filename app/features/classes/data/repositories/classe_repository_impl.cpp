@@ -196,18 +196,6 @@ QCoro::Task<Result<Classe>> lireClasse(Parts parts, QString id) {
     co_return Result<Classe>::success(std::move(classe));
 }
 
-// Offline, stores the class with its queue entry and gives true; online gives false.
-QCoro::Task<bool> enregistrerHorsLigne(Parts parts, Classe classe,
-                                       ClasseLocalDataSource::MemeTransaction entree) {
-    auto connexion = parts.connectivity->isConnected();
-    const bool enLigne = co_await std::move(connexion);
-    if (enLigne)
-        co_return false;
-    auto ecriture = parts.local->cacherClasse(std::move(classe), std::move(entree));
-    co_await std::move(ecriture);
-    co_return true;
-}
-
 // Changes the store first and gives the state read before the change.
 QCoro::Task<EtatClasse> deplacerLocalement(Parts parts, QString classeId, QStringList eleveIds,
                                            bool affecter) {
@@ -248,27 +236,24 @@ QCoro::Task<Result<Classe>> ClasseRepositoryImpl::modifier(Classe classe) {
 QCoro::Task<Result<Classe>> ClasseRepositoryImpl::envoyer(Classe classe, bool creation) {
     const Parts parts = parts_;
     const ClasseDto envoyee = ClasseEntityMapper::toDto(classe);
-    const QString operation = creation ? QStringLiteral("create") : QStringLiteral("update");
-    auto horsLigne = localStep(
-        enregistrerHorsLigne(parts, classe, enqueue(parts.queue, classe.id, operation, envoyee.toJson())),
-        QStringLiteral("Enregistrement local de la classe ") + classe.id + QStringLiteral(" échoué"));
-    const Result<bool> enregistree = co_await std::move(horsLigne);
-    if (enregistree.isFailure())
-        co_return fail(enregistree.failure());
-    if (enregistree.value())
+    auto entree = enqueue(parts.queue, classe.id,
+                          creation ? QStringLiteral("create") : QStringLiteral("update"), envoyee.toJson());
+    auto sauvegarde = saveOnlineOrQueue<ClasseDto>(
+        elevesFailures(), *parts.connectivity,
+        [parts, classe, entree] { return parts.local->cacherClasse(classe, entree); },
+        [parts, envoyee, creation] {
+            return creation ? parts.remote->creer(envoyee) : parts.remote->modifier(envoyee);
+        },
+        QStringLiteral("Enregistrement local de la classe ") + classe.id + QStringLiteral(" échoué"),
+        QStringLiteral("Réponse illisible du service pour la classe ") + classe.id);
+    const Result<Saved<ClasseDto>> sauvee = co_await std::move(sauvegarde);
+    if (sauvee.isFailure())
+        co_return fail(sauvee.failure());
+    if (sauvee.value().queued)
         co_return Result<Classe>::success(std::move(classe));
 
-    // Online: nothing is queued, a write the service did not accept is a failure.
-    auto envoi = remoteWrite(elevesFailures(),
-                             creation ? parts.remote->creer(envoyee) : parts.remote->modifier(envoyee));
-    const RemoteWrite<ClasseDto> ecrit = co_await std::move(envoi);
-    if (!ecrit.accepted())
-        co_return fail(ecrit.failure);
-    if (ecrit.outcome == WriteOutcome::AcceptedUnreadable)
-        appLogger().w(QStringLiteral("Réponse illisible du service pour la classe ") + classe.id,
-                      ecrit.detail);
-
-    Classe resultat = ecrit.answer ? ClasseDtoMapper::toEntity(*ecrit.answer) : classe;
+    const std::optional<ClasseDto>& reponse = sauvee.value().answer;
+    Classe resultat = reponse ? ClasseDtoMapper::toEntity(*reponse) : classe;
     auto copie = sideStep(parts.local->cacherClasse(resultat),
                           QStringLiteral("Classe ") + resultat.id +
                               QStringLiteral(" enregistrée par le service, non mise en cache"));

@@ -157,18 +157,6 @@ QCoro::Task<Result<Eleve>> lireEleve(Parts parts, QString id) {
     co_return Result<Eleve>::success(std::move(*local));
 }
 
-// Offline, stores the student with its queue entry and gives true; online gives false.
-QCoro::Task<bool> enregistrerHorsLigne(Parts parts, EleveDto envoye, QString operation) {
-    auto connexion = parts.connectivity->isConnected();
-    const bool enLigne = co_await std::move(connexion);
-    if (enLigne)
-        co_return false;
-    auto ecriture =
-        parts.local->cacherEleve(envoye, entreeFile(parts.queue, envoye.id, operation, envoye.toJson()));
-    co_await std::move(ecriture);
-    co_return true;
-}
-
 struct StatutLocal {
     std::optional<Eleve> avant;
     bool enLigne = false;
@@ -223,25 +211,24 @@ QCoro::Task<Result<Eleve>> EleveRepositoryImpl::envoyer(Eleve eleve, bool creati
     const Parts parts = parts_;
     const EleveDto envoye = EleveEntityMapper::toDto(eleve);
     const QString operation = creation ? QStringLiteral("create") : QStringLiteral("update");
-    auto horsLigne =
-        localStep(enregistrerHorsLigne(parts, envoye, operation),
-                  QStringLiteral("Enregistrement local de l'élève ") + envoye.id + QStringLiteral(" échoué"));
-    const Result<bool> enregistre = co_await std::move(horsLigne);
-    if (enregistre.isFailure())
-        co_return fail(enregistre.failure());
-    if (enregistre.value())
+    auto sauvegarde = saveOnlineOrQueue<EleveDto>(
+        elevesFailures(), *parts.connectivity,
+        [parts, envoye, operation] {
+            return parts.local->cacherEleve(envoye,
+                                            entreeFile(parts.queue, envoye.id, operation, envoye.toJson()));
+        },
+        [parts, envoye, creation] {
+            return creation ? parts.remote->creer(envoye) : parts.remote->modifier(envoye);
+        },
+        QStringLiteral("Enregistrement local de l'élève ") + envoye.id + QStringLiteral(" échoué"),
+        QStringLiteral("Réponse illisible du service pour l'élève ") + envoye.id);
+    const Result<Saved<EleveDto>> sauve = co_await std::move(sauvegarde);
+    if (sauve.isFailure())
+        co_return fail(sauve.failure());
+    if (sauve.value().queued)
         co_return Result<Eleve>::success(std::move(eleve));
 
-    // Online: nothing is queued, a write the service did not accept is a failure.
-    auto envoi = remoteWrite(elevesFailures(),
-                             creation ? parts.remote->creer(envoye) : parts.remote->modifier(envoye));
-    const RemoteWrite<EleveDto> ecrit = co_await std::move(envoi);
-    if (!ecrit.accepted())
-        co_return fail(ecrit.failure);
-    if (ecrit.outcome == WriteOutcome::AcceptedUnreadable)
-        appLogger().w(QStringLiteral("Réponse illisible du service pour l'élève ") + envoye.id, ecrit.detail);
-
-    EleveDto aCacher = ecrit.answer.value_or(envoye);
+    EleveDto aCacher = sauve.value().answer.value_or(envoye);
     aCacher.parents = envoye.parents;
     auto awaited24 = envoyerParents(parts, aCacher.id, envoye.parents);
     co_await std::move(awaited24);
