@@ -1,8 +1,9 @@
 #pragma once
 
-// Web-service calls as values. A repository runs each remote task through remoteCall with its
-// feature's failure table; the table, not code, says which failure and which text every HTTP
-// outcome gives.
+// Web-service calls as values. A repository runs each remote read through remoteCall and each
+// write through remoteWrite, with its feature's failure table; the table, not code, says which
+// failure and which text every HTTP outcome gives, and remoteWrite's one rule what became of a
+// write (accepted, accepted with an unreadable answer, refused, or to be queued).
 //
 //   const FailureTable elevesFailures{{
 //       networkRow(),
