@@ -31,21 +31,21 @@ const FailureTable kitTable{
     QStringLiteral("Échec inattendu du kit"),
 };
 
-QCoro::Task<std::vector<int>> rows(std::vector<int> values) {
+QCoro::Task<std::vector<int>> kitRows(std::vector<int> values) {
     co_return values;
 }
 
-QCoro::Task<std::vector<int>> failingRows() {
+QCoro::Task<std::vector<int>> kitFailingRows() {
     throw sql::SqlException(sql::SqlException::Kind::Other, QStringLiteral("disque plein"));
     co_return {};
 }
 
-QCoro::Task<> raising(std::exception_ptr error) {
+QCoro::Task<> kitRaising(std::exception_ptr error) {
     std::rethrow_exception(error);
     co_return;
 }
 
-QCoro::Task<> nothing() {
+QCoro::Task<> kitNothing() {
     co_return;
 }
 
@@ -68,7 +68,7 @@ protected:
     log::ScopedLogCapture logs;
 };
 
-const char* outcomeName(WriteOutcome outcome) {
+const char* kitOutcomeName(WriteOutcome outcome) {
     switch (outcome) {
     case WriteOutcome::Accepted:
         return "accepted";
@@ -111,7 +111,7 @@ TEST_F(DataKit, EveryAnswerToAWriteHasOneOutcome) {
         server.clearRules();
         server.on("POST", "/eleves", c.reply);
         const RemoteWrite<QString> written = run(remoteWrite(kitTable, creer()));
-        EXPECT_STREQ(outcomeName(written.outcome), c.outcome) << c.name;
+        EXPECT_STREQ(kitOutcomeName(written.outcome), c.outcome) << c.name;
         EXPECT_EQ(written.accepted(), written.outcome == WriteOutcome::Accepted ||
                                           written.outcome == WriteOutcome::AcceptedUnreadable)
             << c.name;
@@ -138,8 +138,8 @@ TEST_F(DataKit, EveryAnswerToAWriteHasOneOutcome) {
 }
 
 TEST_F(DataKit, AWriteThatRaisesSomethingElseIsRefusedWithoutAnAnswerAndLogged) {
-    const auto written =
-        run(remoteWrite(kitTable, raising(std::make_exception_ptr(std::runtime_error("mémoire épuisée")))));
+    const auto written = run(
+        remoteWrite(kitTable, kitRaising(std::make_exception_ptr(std::runtime_error("mémoire épuisée")))));
     EXPECT_EQ(written.outcome, WriteOutcome::Refused);
     EXPECT_FALSE(written.answered);
     EXPECT_TRUE(written.failure->is<UnknownFailure>());
@@ -147,7 +147,7 @@ TEST_F(DataKit, AWriteThatRaisesSomethingElseIsRefusedWithoutAnAnswerAndLogged) 
     ASSERT_EQ(logs.entries().size(), 1u);
     EXPECT_EQ(logs.entries()[0].message, "Échec inattendu du kit");
 
-    EXPECT_EQ(run(remoteWrite(kitTable, nothing())).outcome, WriteOutcome::Accepted);
+    EXPECT_EQ(run(remoteWrite(kitTable, kitNothing())).outcome, WriteOutcome::Accepted);
 }
 
 TEST(WriteRefusal, OnlyAFourHundredWorthNoRetryRefusesAWrite) {
@@ -169,7 +169,7 @@ TEST(WriteRefusal, OnlyAFourHundredWorthNoRetryRefusesAWrite) {
 TEST_F(DataKit, AnOfflineFirstListReadsTheStoreAndRefusesOnlyWhatTheServiceRefusesThisUser) {
     const auto list = [this](std::vector<int> stored) {
         return run(offlineFirstList<int>(
-            kitTable, [stored] { return rows(stored); }, service,
+            kitTable, [stored] { return kitRows(stored); }, service,
             [this] { return refreshUnlessRefused(refresh(), QStringLiteral("Rafraîchissement échoué : ")); },
             std::chrono::milliseconds(2000), QStringLiteral("Lecture locale échouée")));
     };
@@ -194,7 +194,7 @@ TEST_F(DataKit, AnOfflineFirstListReadsTheStoreAndRefusesOnlyWhatTheServiceRefus
 
     logs.clear();
     const auto broken = run(offlineFirstList<int>(
-        kitTable, [] { return failingRows(); }, service, [] { return nothing(); },
+        kitTable, [] { return kitFailingRows(); }, service, [] { return kitNothing(); },
         std::chrono::milliseconds(0), QStringLiteral("Lecture locale échouée")));
     EXPECT_TRUE(broken.failure()->is<CacheFailure>());
     ASSERT_EQ(logs.entries().size(), 1u);
@@ -207,10 +207,10 @@ TEST_F(DataKit, AStoreStepFailsAsCacheForAStoreErrorAndUnknownOtherwise) {
     const auto sql =
         std::make_exception_ptr(sql::SqlException(sql::SqlException::Kind::Other, "disque plein"));
     const auto other = std::make_exception_ptr(std::runtime_error("imprévu"));
-    EXPECT_TRUE(run(localStep(raising(sql), QStringLiteral("Étape A"))).failure()->is<CacheFailure>());
-    EXPECT_TRUE(run(localStep(raising(other), QStringLiteral("Étape B"))).failure()->is<UnknownFailure>());
-    EXPECT_TRUE(run(localStep(nothing(), QStringLiteral("Étape C"))).isSuccess());
-    EXPECT_EQ(run(localStep(rows({3}), QStringLiteral("Étape D"))).value(), std::vector<int>{3});
+    EXPECT_TRUE(run(localStep(kitRaising(sql), QStringLiteral("Étape A"))).failure()->is<CacheFailure>());
+    EXPECT_TRUE(run(localStep(kitRaising(other), QStringLiteral("Étape B"))).failure()->is<UnknownFailure>());
+    EXPECT_TRUE(run(localStep(kitNothing(), QStringLiteral("Étape C"))).isSuccess());
+    EXPECT_EQ(run(localStep(kitRows({3}), QStringLiteral("Étape D"))).value(), std::vector<int>{3});
     const auto entries = logs.entries();
     ASSERT_EQ(entries.size(), 2u);
     EXPECT_EQ(entries[0].level, log::Level::Error);
@@ -222,11 +222,11 @@ TEST_F(DataKit, AStoreStepFailsAsCacheForAStoreErrorAndUnknownOtherwise) {
 
 TEST_F(DataKit, ASideStepOnlyLogsItsFailureWhereAsked) {
     const auto panne = std::make_exception_ptr(std::runtime_error("panne"));
-    EXPECT_TRUE(run(sideStep(nothing(), QStringLiteral("rien"))));
-    EXPECT_FALSE(run(sideStep(raising(panne), QStringLiteral("Copie non gardée"))));
-    EXPECT_FALSE(run(sideStep(raising(panne), QStringLiteral("Retrait échoué : "), log::Level::Error,
+    EXPECT_TRUE(run(sideStep(kitNothing(), QStringLiteral("rien"))));
+    EXPECT_FALSE(run(sideStep(kitRaising(panne), QStringLiteral("Copie non gardée"))));
+    EXPECT_FALSE(run(sideStep(kitRaising(panne), QStringLiteral("Retrait échoué : "), log::Level::Error,
                               ErrorText::Appended)));
-    EXPECT_EQ(run(sideStep(rows({4}), QStringLiteral("lecture"))), std::optional(std::vector<int>{4}));
+    EXPECT_EQ(run(sideStep(kitRows({4}), QStringLiteral("lecture"))), std::optional(std::vector<int>{4}));
     const auto entries = logs.entries();
     ASSERT_EQ(entries.size(), 2u);
     EXPECT_EQ(entries[0].level, log::Level::Warning);
@@ -248,7 +248,7 @@ TEST_F(DataKit, AfterSaveKeepsTheServicesRecordOrStandsByTheOneSent) {
     std::vector<int> kept;
     const auto keep = [&kept](const int& v) {
         kept.push_back(v);
-        return nothing();
+        return kitNothing();
     };
     const auto toEntity = [](const int& dto) { return dto * 10; };
     const QString unreadable = QStringLiteral("Réponse illisible");
@@ -266,7 +266,8 @@ TEST_F(DataKit, AfterSaveKeepsTheServicesRecordOrStandsByTheOneSent) {
 
     logs.clear();
     const auto refusing = [](const int&) {
-        return raising(std::make_exception_ptr(sql::SqlException(sql::SqlException::Kind::Other, "refusé")));
+        return kitRaising(
+            std::make_exception_ptr(sql::SqlException(sql::SqlException::Kind::Other, "refusé")));
     };
     EXPECT_EQ(run(afterSave(1, accepted(2), toEntity, refusing, unreadable, notKept)).value(), 1);
     ASSERT_EQ(logs.entries().size(), 1u);
