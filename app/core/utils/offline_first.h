@@ -133,6 +133,36 @@ QCoro::Task<Result<std::vector<T>>> offlineFirstList(const FailureTable& table, 
     co_return co_await std::move(lecture);
 }
 
+// A change made in the store before it is sent: `sendNow()` says whether the service is to be
+// asked now (connected, say), then `write(now)` changes the store, with its queue entry when the
+// change is not sent now. Gives `now`.
+template <typename SendNow, typename Write>
+QCoro::Task<bool> writeLocallyFirst(SendNow sendNow, Write write) {
+    auto decision = sendNow();
+    const bool now = co_await std::move(decision);
+    auto ecriture = write(now);
+    static_cast<void>(co_await std::move(ecriture));
+    co_return now;
+}
+
+// What a change made in the store first found: the record as it was (to put it back after a
+// refusal) and whether the change goes to the service now.
+template <typename Before> struct LocalFirst {
+    std::optional<Before> before;
+    bool sendNow = false;
+};
+
+// writeLocallyFirst after `readBefore()` has kept the record as it was.
+template <typename Before, typename ReadBefore, typename SendNow, typename Write>
+QCoro::Task<LocalFirst<Before>> changeLocallyFirst(ReadBefore readBefore, SendNow sendNow, Write write) {
+    LocalFirst<Before> etat;
+    auto lecture = readBefore();
+    etat.before = co_await std::move(lecture);
+    auto ecriture = writeLocallyFirst(std::move(sendNow), std::move(write));
+    etat.sendNow = co_await std::move(ecriture);
+    co_return etat;
+}
+
 // Where a save ended: kept in the store with its queue entry (offline), or accepted by the
 // service, with its answer when that could be read.
 template <typename Dto> struct Saved {

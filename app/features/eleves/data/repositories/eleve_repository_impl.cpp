@@ -157,30 +157,6 @@ QCoro::Task<Result<Eleve>> lireEleve(Parts parts, QString id) {
     co_return Result<Eleve>::success(std::move(*local));
 }
 
-struct StatutLocal {
-    std::optional<Eleve> avant;
-    bool enLigne = false;
-};
-
-// Changes the status in the store first; offline the change is queued with it.
-QCoro::Task<StatutLocal> changerStatutLocal(Parts parts, QString id, StatutEleve statut) {
-    StatutLocal etat;
-    auto lecture = parts.local->obtenirParId(id);
-    etat.avant = co_await std::move(lecture);
-    auto connexion = parts.connectivity->isConnected();
-    etat.enLigne = co_await std::move(connexion);
-    EleveLocalDataSource::MemeTransaction entree;
-    if (!etat.enLigne) {
-        Json payload = Json::object();
-        payload["id"] = id.toStdString();
-        payload["statut"] = statut.name().toStdString();
-        entree = entreeFile(parts.queue, id, QStringLiteral("update"), payload);
-    }
-    auto ecriture = parts.local->mettreAJourStatut(id, statut.name(), std::move(entree));
-    co_await std::move(ecriture);
-    co_return etat;
-}
-
 } // namespace
 
 QCoro::Task<Result<std::vector<Eleve>>> EleveRepositoryImpl::rechercher(FiltreEleves filtre) {
@@ -241,13 +217,26 @@ QCoro::Task<Result<Eleve>> EleveRepositoryImpl::envoyer(Eleve eleve, bool creati
 
 QCoro::Task<Result<Unit>> EleveRepositoryImpl::archiver(QString id, StatutEleve statut) {
     const Parts parts = parts_;
-    auto local =
-        localStep(changerStatutLocal(parts, id, statut),
-                  QStringLiteral("Changement de statut local de l'élève ") + id + QStringLiteral(" échoué"));
-    const Result<StatutLocal> change = co_await std::move(local);
+    // The status changes in the store first; offline the change is queued with it.
+    auto changement = changeLocallyFirst<Eleve>(
+        [parts, id] { return parts.local->obtenirParId(id); },
+        [parts] { return parts.connectivity->isConnected(); },
+        [parts, id, statut](bool enLigne) {
+            EleveLocalDataSource::MemeTransaction entree;
+            if (!enLigne) {
+                Json payload = Json::object();
+                payload["id"] = id.toStdString();
+                payload["statut"] = statut.name().toStdString();
+                entree = entreeFile(parts.queue, id, QStringLiteral("update"), payload);
+            }
+            return parts.local->mettreAJourStatut(id, statut.name(), std::move(entree));
+        });
+    auto local = localStep(std::move(changement), QStringLiteral("Changement de statut local de l'élève ") +
+                                                      id + QStringLiteral(" échoué"));
+    const Result<LocalFirst<Eleve>> change = co_await std::move(local);
     if (change.isFailure())
         co_return fail(change.failure());
-    if (!change.value().enLigne)
+    if (!change.value().sendNow)
         co_return success();
 
     auto envoi = remoteWrite(elevesFailures(), parts.remote->archiver(id, statut.name()));
@@ -256,7 +245,7 @@ QCoro::Task<Result<Unit>> EleveRepositoryImpl::archiver(QString id, StatutEleve 
         co_return success();
     // The service answered and refused: the store goes back to what the service still holds.
     // Without an answer the new status stays, as the service may have applied it.
-    const std::optional<Eleve>& avant = change.value().avant;
+    const std::optional<Eleve>& avant = change.value().before;
     if (ecrit.answered && avant) {
         auto retour =
             sideStep(parts.local->mettreAJourStatut(id, avant->statut.name()),

@@ -220,45 +220,38 @@ ChangementStatut changementDe(bool annulation, const QString& paiementId, Valeur
     return changement;
 }
 
-// What the store held before a status change, and whether the change goes to the service now.
-struct StatutLocal {
-    std::optional<Paiement> avant;
-    bool aEnvoyer = false;
-};
-
-QCoro::Task<StatutLocal> changerStatutLocal(Parts parts, QString paiementId, ChangementStatut changement) {
-    StatutLocal etat;
-    auto awaited33 = parts.local->obtenirPaiement(paiementId);
-    etat.avant = co_await std::move(awaited33);
-    auto awaited34 = parts.connectivity->isConnected();
-    const bool enLigne = co_await std::move(awaited34);
-    // A payment the service has not received yet cannot be changed there: its change goes
-    // into the queue behind its creation.
-    bool derriereCreation = false;
-    if (enLigne && parts.queue) {
-        auto awaited35 = parts.queue->hasWaiting(entitePaiement, paiementId, QStringLiteral("create"));
-        derriereCreation = co_await std::move(awaited35);
-    }
-    etat.aEnvoyer = enLigne && !derriereCreation;
-    FraisLocalDataSource::MemeTransaction entree;
-    if (!etat.aEnvoyer)
-        entree =
-            queueEntry(parts.queue, entitePaiement, paiementId, QStringLiteral("update"), changement.payload);
-    auto awaited36 = parts.local->mettreAJourStatutPaiement(changement.statut, paiementId, changement.valeurs,
-                                                            std::move(entree));
-    co_await std::move(awaited36);
-    co_return etat;
+// Whether a payment's change goes to the service now: connected, and the payment is not waiting
+// in the queue for its creation, which the change must then follow.
+QCoro::Task<bool> envoyerMaintenant(Parts parts, QString paiementId) {
+    auto connexion = parts.connectivity->isConnected();
+    const bool enLigne = co_await std::move(connexion);
+    if (!enLigne || !parts.queue)
+        co_return enLigne;
+    auto attente = parts.queue->hasWaiting(entitePaiement, paiementId, QStringLiteral("create"));
+    const bool derriereCreation = co_await std::move(attente);
+    co_return !derriereCreation;
 }
 
 QCoro::Task<Result<Paiement>> changerStatut(Parts parts, QString paiementId, ChangementStatut changement) {
     const QString contexte =
         QStringLiteral("Changement de statut du paiement ") + paiementId + QStringLiteral(" échoué");
-    auto local = localStep(changerStatutLocal(parts, paiementId, changement), contexte);
-    const Result<StatutLocal> etat = co_await std::move(local);
+    auto ecriture = changeLocallyFirst<Paiement>(
+        [parts, paiementId] { return parts.local->obtenirPaiement(paiementId); },
+        [parts, paiementId] { return envoyerMaintenant(parts, paiementId); },
+        [parts, paiementId, changement](bool maintenant) {
+            FraisLocalDataSource::MemeTransaction entree;
+            if (!maintenant)
+                entree = queueEntry(parts.queue, entitePaiement, paiementId, QStringLiteral("update"),
+                                    changement.payload);
+            return parts.local->mettreAJourStatutPaiement(changement.statut, paiementId, changement.valeurs,
+                                                          std::move(entree));
+        });
+    auto local = localStep(std::move(ecriture), contexte);
+    const Result<LocalFirst<Paiement>> etat = co_await std::move(local);
     if (etat.isFailure())
         co_return fail(etat.failure());
 
-    if (etat.value().aEnvoyer) {
+    if (etat.value().sendNow) {
         auto envoi = remoteWrite(fraisFailures(), changement.envoyer(*parts.remote));
         const RemoteWrite<PaiementDto> ecrit = co_await std::move(envoi);
         if (ecrit.outcome == WriteOutcome::AcceptedUnreadable) {
@@ -266,7 +259,7 @@ QCoro::Task<Result<Paiement>> changerStatut(Parts parts, QString paiementId, Cha
             appLogger().w(QStringLiteral("Réponse illisible du service pour le paiement ") + paiementId,
                           ecrit.detail);
         } else if (ecrit.outcome == WriteOutcome::Refused) {
-            if (const auto& avant = etat.value().avant) {
+            if (const auto& avant = etat.value().before) {
                 auto retour = sideStep(parts.local->retablirStatutPaiement(*avant),
                                        QStringLiteral("Paiement ") + paiementId +
                                            QStringLiteral(" refusé, statut local non rétabli"),
@@ -300,16 +293,6 @@ QCoro::Task<Result<Paiement>> changerStatut(Parts parts, QString paiementId, Cha
     if (!apres.value())
         co_return fail(NotFoundFailure::make(changement.introuvable));
     co_return Result<Paiement>::success(std::move(*apres.value()));
-}
-
-// Writes a schedule or payment in the store before it is sent; offline, with its queue entry.
-// Gives whether the service is to be asked now.
-template <typename Write> QCoro::Task<bool> ecrireAvantEnvoi(Parts parts, Write ecrire) {
-    auto connexion = parts.connectivity->isConnected();
-    const bool enLigne = co_await std::move(connexion);
-    auto ecriture = ecrire(enLigne);
-    co_await std::move(ecriture);
-    co_return enLigne;
 }
 
 } // namespace
@@ -347,12 +330,6 @@ QCoro::Task<Result<GrilleTarifaire>> FraisRepositoryImpl::enregistrerGrille(Gril
     if (grille.id.isEmpty())
         grille.id = ClockIdGenerator::milliseconds(QStringLiteral("grille_"));
     const QString operation = creation ? QStringLiteral("create") : QStringLiteral("update");
-    auto lectureAvant = localStep(parts.local->obtenirGrille(grille.id),
-                                  QStringLiteral("Enregistrement local de la grille ") + grille.id +
-                                      QStringLiteral(" échoué"));
-    const Result<std::optional<GrilleTarifaire>> avant = co_await std::move(lectureAvant);
-    if (avant.isFailure())
-        co_return fail(avant.failure());
     const auto ecrire = [parts, grille, operation](bool enLigne) {
         if (enLigne)
             return parts.local->cacherGrille(grille);
@@ -360,13 +337,15 @@ QCoro::Task<Result<GrilleTarifaire>> FraisRepositoryImpl::enregistrerGrille(Gril
         return parts.local->cacherGrille(grille,
                                          _enqueue(parts.queue, grille.id, entiteGrille, operation, payload));
     };
-    auto local =
-        localStep(ecrireAvantEnvoi(parts, ecrire), QStringLiteral("Enregistrement local de la grille ") +
-                                                       grille.id + QStringLiteral(" échoué"));
-    const Result<bool> enLigne = co_await std::move(local);
-    if (enLigne.isFailure())
-        co_return fail(enLigne.failure());
-    if (!enLigne.value())
+    auto ecriture = changeLocallyFirst<GrilleTarifaire>(
+        [parts, id = grille.id] { return parts.local->obtenirGrille(id); },
+        [parts] { return parts.connectivity->isConnected(); }, ecrire);
+    auto local = localStep(std::move(ecriture), QStringLiteral("Enregistrement local de la grille ") +
+                                                    grille.id + QStringLiteral(" échoué"));
+    const Result<LocalFirst<GrilleTarifaire>> avant = co_await std::move(local);
+    if (avant.isFailure())
+        co_return fail(avant.failure());
+    if (!avant.value().sendNow)
         co_return Result<GrilleTarifaire>::success(std::move(grille));
 
     // Online. A success status whose answer cannot be read still means the service holds the
@@ -378,7 +357,7 @@ QCoro::Task<Result<GrilleTarifaire>> FraisRepositoryImpl::enregistrerGrille(Gril
     if (!ecrit.accepted()) {
         // A refusal undoes the local change; without an answer the local copy stays.
         if (ecrit.answered) {
-            const std::optional<GrilleTarifaire>& copie = avant.value();
+            const std::optional<GrilleTarifaire>& copie = avant.value().before;
             auto retour = sideStep(
                 copie ? parts.local->cacherGrille(*copie) : parts.local->supprimerGrille(grille.id),
                 QStringLiteral("Grille ") + grille.id + QStringLiteral(" refusée, copie locale non rétablie"),
@@ -413,7 +392,8 @@ QCoro::Task<Result<Paiement>> FraisRepositoryImpl::enregistrerPaiement(Paiement 
         return parts.local->cacherPaiement(paiement,
                                            enLigne ? FraisLocalDataSource::MemeTransaction() : entree());
     };
-    auto local = localStep(ecrireAvantEnvoi(parts, ecrire), contexte);
+    auto local =
+        localStep(writeLocallyFirst([parts] { return parts.connectivity->isConnected(); }, ecrire), contexte);
     const Result<bool> enLigne = co_await std::move(local);
     if (enLigne.isFailure())
         co_return fail(enLigne.failure());
