@@ -47,6 +47,19 @@ QCoro::Task<> refreshUnlessRefused(QCoro::Task<> refresh, QString context) {
         std::rethrow_exception(error);
 }
 
+QCoro::Task<QSet<QString>> waitingIds(std::shared_ptr<SyncQueueDao> queue, QString entityType, qint64 limit) {
+    QSet<QString> ids;
+    if (!queue)
+        co_return ids;
+    auto lecture = queue->findPending(limit);
+    const std::vector<SyncQueueRow> rows = co_await std::move(lecture);
+    for (const SyncQueueRow& row : rows) {
+        if (row.entityType() == entityType)
+            ids.insert(row.entityId());
+    }
+    co_return ids;
+}
+
 std::function<void(sql::Connection&)> queueEntry(const std::shared_ptr<SyncQueueDao>& queue,
                                                  QString entityType, QString entityId, QString operation,
                                                  const nlohmann::ordered_json& payload) {

@@ -12,6 +12,7 @@
 #include "core/utils/app_logger.h"
 #include "core/utils/read_through_refresh.h"
 
+#include <QSet>
 #include <QString>
 
 #include <qcoro/qcorotask.h>
@@ -131,6 +132,25 @@ QCoro::Task<Result<std::vector<T>>> offlineFirstList(const FailureTable& table, 
         table, readThroughRefresh<T>(std::move(readLocal), connectivity, std::move(refresh), wait),
         std::move(localContext));
     co_return co_await std::move(lecture);
+}
+
+// The ids of one entity type waiting in the queue (pending or failed) among its `limit` oldest
+// rows; none without a queue.
+QCoro::Task<QSet<QString>> waitingIds(std::shared_ptr<SyncQueueDao> queue, QString entityType, qint64 limit);
+
+// After a refresh, removes from the store each local record (`locals`, with an `id`) the service
+// did not send (`received`) and that is not waiting in the queue (`waiting`). One the store keeps
+// costs a warning: `notRemoved(id)` followed by the error's text.
+template <typename Record, typename Remove, typename NotRemoved>
+QCoro::Task<> pruneAbsent(std::vector<Record> locals, QSet<QString> received, QSet<QString> waiting,
+                          Remove remove, NotRemoved notRemoved) {
+    for (const Record& record : locals) {
+        if (received.contains(record.id) || waiting.contains(record.id))
+            continue;
+        auto retrait =
+            sideStep(remove(record.id), notRemoved(record.id), log::Level::Warning, ErrorText::Appended);
+        co_await std::move(retrait);
+    }
 }
 
 // A change made in the store before it is sent: `sendNow()` says whether the service is to be

@@ -36,20 +36,6 @@ ClasseLocalDataSource::MemeTransaction enqueue(const std::shared_ptr<SyncQueueDa
     return queueEntry(queue, entiteClasse, std::move(id), std::move(operation), payload);
 }
 
-// Classes created or changed offline that the service does not know yet: pending or failed.
-QCoro::Task<QSet<QString>> classesEnFile(Parts parts) {
-    QSet<QString> ids;
-    if (!parts.queue)
-        co_return ids;
-    auto awaited1 = parts.queue->findPending(100000);
-    const std::vector<SyncQueueRow> rows = co_await std::move(awaited1);
-    for (const SyncQueueRow& row : rows) {
-        if (row.entityType() == entiteClasse)
-            ids.insert(row.entityId());
-    }
-    co_return ids;
-}
-
 QCoro::Task<void> refreshDepuisApiEtapes(Parts parts, FiltreClasses filtre) {
     ClasseSearchQuery query;
     query.q = filtre.recherche;
@@ -73,19 +59,18 @@ QCoro::Task<void> refreshDepuisApiEtapes(Parts parts, FiltreClasses filtre) {
         appLogger().w(QStringLiteral("Classe ") + id + QStringLiteral(" refusée par la base locale : ") +
                       erreur);
 
-    auto awaited4 = classesEnFile(parts);
-    const QSet<QString> enFile = co_await std::move(awaited4);
+    // Classes created or changed offline that the service does not know yet stay.
+    auto file = waitingIds(parts.queue, entiteClasse, 100000);
+    QSet<QString> enFile = co_await std::move(file);
     auto awaited5 = parts.local->rechercher(criteresDe(filtre));
-    const std::vector<Classe> locales = co_await std::move(awaited5);
-    for (const Classe& classe : locales) {
-        if (ids.contains(classe.id) || enFile.contains(classe.id))
-            continue;
-        auto retrait = sideStep(parts.local->supprimerDefinitivement(classe.id),
-                                QStringLiteral("Classe ") + classe.id +
-                                    QStringLiteral(" absente du serveur, non retirée : "),
-                                log::Level::Warning, ErrorText::Appended);
-        co_await std::move(retrait);
-    }
+    std::vector<Classe> locales = co_await std::move(awaited5);
+    auto retrait = pruneAbsent(
+        std::move(locales), std::move(ids), std::move(enFile),
+        [parts](const QString& id) { return parts.local->supprimerDefinitivement(id); },
+        [](const QString& id) {
+            return QStringLiteral("Classe ") + id + QStringLiteral(" absente du serveur, non retirée : ");
+        });
+    co_await std::move(retrait);
 }
 
 // Brings the local store up to date for a filter; fails only when the service refuses this user

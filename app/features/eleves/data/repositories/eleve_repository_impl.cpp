@@ -41,24 +41,17 @@ EleveLocalDataSource::MemeTransaction entreeFile(const std::shared_ptr<SyncQueue
 QCoro::Task<void> retirerElevesSupprimes(Parts parts, FiltreEleves filtre, QSet<QString> recus) {
     if (!filtre.estVide() || recus.size() >= EleveRepositoryImpl::limiteRecherche || !parts.queue)
         co_return;
-    auto awaited1 = parts.queue->findPending(1000);
-    const std::vector<SyncQueueRow> enAttente = co_await std::move(awaited1);
-    QSet<QString> gardes;
-    for (const SyncQueueRow& row : enAttente) {
-        if (row.entityType() == entiteEleve)
-            gardes.insert(row.entityId());
-    }
+    auto file = waitingIds(parts.queue, entiteEleve, 1000);
+    QSet<QString> gardes = co_await std::move(file);
     auto awaited2 = parts.local->rechercher(EleveFilterCriteria{});
-    const std::vector<Eleve> locaux = co_await std::move(awaited2);
-    for (const Eleve& eleve : locaux) {
-        if (recus.contains(eleve.id) || gardes.contains(eleve.id))
-            continue;
-        auto retrait = sideStep(parts.local->supprimer(eleve.id),
-                                QStringLiteral("Élève ") + eleve.id +
-                                    QStringLiteral(" absent du serveur, non retiré : "),
-                                log::Level::Warning, ErrorText::Appended);
-        co_await std::move(retrait);
-    }
+    std::vector<Eleve> locaux = co_await std::move(awaited2);
+    auto retrait = pruneAbsent(
+        std::move(locaux), std::move(recus), std::move(gardes),
+        [parts](const QString& id) { return parts.local->supprimer(id); },
+        [](const QString& id) {
+            return QStringLiteral("Élève ") + id + QStringLiteral(" absent du serveur, non retiré : ");
+        });
+    co_await std::move(retrait);
 }
 
 QCoro::Task<void> refreshEtapes(Parts parts, FiltreEleves filtre) {
