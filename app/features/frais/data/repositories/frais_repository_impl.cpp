@@ -297,12 +297,6 @@ QCoro::Task<Result<Paiement>> changerStatut(Parts parts, QString paiementId, Cha
 
 } // namespace
 
-FraisLocalDataSource::MemeTransaction
-FraisRepositoryImpl::_enqueue(const std::shared_ptr<SyncQueueDao>& queue, QString entityId,
-                              QString entityType, QString operation, const Json& payload) {
-    return queueEntry(queue, std::move(entityType), std::move(entityId), std::move(operation), payload);
-}
-
 QCoro::Task<Result<std::vector<GrilleTarifaire>>> FraisRepositoryImpl::listerGrilles(QString anneeAcademique,
                                                                                      bool) {
     const Parts parts = parts_;
@@ -334,8 +328,8 @@ QCoro::Task<Result<GrilleTarifaire>> FraisRepositoryImpl::enregistrerGrille(Gril
         if (enLigne)
             return parts.local->cacherGrille(grille);
         const Json payload = GrilleTarifaireEntityMapper::toDto(grille).toJson();
-        return parts.local->cacherGrille(grille,
-                                         _enqueue(parts.queue, grille.id, entiteGrille, operation, payload));
+        return parts.local->cacherGrille(
+            grille, queueEntry(parts.queue, entiteGrille, grille.id, operation, payload));
     };
     auto ecriture = changeLocallyFirst<GrilleTarifaire>(
         [parts, id = grille.id] { return parts.local->obtenirGrille(id); },
@@ -385,8 +379,8 @@ QCoro::Task<Result<Paiement>> FraisRepositoryImpl::enregistrerPaiement(Paiement 
     const QString contexte =
         QStringLiteral("Enregistrement du paiement ") + paiement.id + QStringLiteral(" échoué");
     const auto entree = [parts, paiement] {
-        return _enqueue(parts.queue, paiement.id, entitePaiement, QStringLiteral("create"),
-                        PaiementEntityMapper::toDto(paiement).toJson());
+        return queueEntry(parts.queue, entitePaiement, paiement.id, QStringLiteral("create"),
+                          PaiementEntityMapper::toDto(paiement).toJson());
     };
     const auto ecrire = [parts, paiement, entree](bool enLigne) {
         return parts.local->cacherPaiement(paiement,

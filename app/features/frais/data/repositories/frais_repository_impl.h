@@ -37,13 +37,6 @@ public:
                                                   QString paiementId) override;
     QCoro::Task<Result<Paiement>> validerPaiement(QString paiementId, QString validePar) override;
 
-    // The queue entry (entity id, type, operation, payload) written inside the transaction of a
-    // local change; nothing without a queue.
-    static FraisLocalDataSource::MemeTransaction _enqueue(const std::shared_ptr<SyncQueueDao>& queue,
-                                                          QString entityId, QString entityType,
-                                                          QString operation,
-                                                          const nlohmann::ordered_json& payload);
-
 private:
     QCoro::Task<Result<GrilleTarifaire>> enregistrerGrille(GrilleTarifaire grille, bool creation);
 };
