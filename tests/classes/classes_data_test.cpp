@@ -245,6 +245,17 @@ TEST_F(ClasseRepository_, ARefusedArchiveLeavesTheClassActiveWhileNoAnswerKeepsI
     EXPECT_EQ(scalar("SELECT actif FROM classes WHERE id = 'c2'"), "0");
 }
 
+TEST_F(ClasseRepository_, AnArchiveOrAssignmentAcceptedWithAnUnreadableAnswerStands) {
+    run(classeLocal->cacherClasse(classe("c1")));
+    eleveLocal("e1", std::nullopt);
+    server.on("DELETE", "/classes/c1", Reply::malformedJson(200));
+    server.on("POST", "/classes/c1/affecter-eleves", Reply::malformedJson(200));
+    EXPECT_FALSE(run(classesRepo().affecterEleves(QStringLiteral("c1"), {QStringLiteral("e1")})).isFailure());
+    EXPECT_EQ(classeDe("e1"), "c1");
+    EXPECT_FALSE(run(classes->supprimer(QStringLiteral("c1"), false)).isFailure());
+    EXPECT_EQ(scalar("SELECT actif FROM classes WHERE id = 'c1'"), "0");
+}
+
 TEST_F(ClasseRepository_, AssigningOfflineChangesTheStoreOnlyAndQueuesNothing) {
     run(classeLocal->cacherClasse(classe("c1")));
     eleveLocal("e1", std::nullopt);

@@ -352,4 +352,11 @@ TEST_F(EleveRepository_, StatusChangesQueueOfflineAndRefusedOnesAreUndone) {
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM sync_queue"), "1");
 }
 
+TEST_F(EleveRepository_, AStatusChangeAcceptedWithAnUnreadableAnswerStands) {
+    run(local->cacherEleve(eleveDto("e1", "24-001", "Diallo")));
+    server.on("PUT", "/eleves/e1", Reply::malformedJson(200));
+    EXPECT_FALSE(run(repo().archiver(QStringLiteral("e1"), StatutEleve::abandon)).isFailure());
+    EXPECT_EQ(scalar("SELECT statut FROM eleves"), "abandon");
+}
+
 } // namespace

@@ -1,7 +1,9 @@
 #include "core/network/remote_call.h"
 
+#include "core/errors/exception_text.h"
 #include "core/network/api_error.h"
 #include "core/utils/app_logger.h"
+#include "framework/json/json_error.h"
 #include "framework/json/json_reading.h"
 
 namespace korvane {
@@ -171,15 +173,58 @@ std::optional<QString> causeMessage(const http::HttpError& error) {
 }
 
 QCoro::Task<Result<Unit>> remoteCall(const FailureTable& table, QCoro::Task<> task) {
-    std::exception_ptr error;
-    try {
-        co_await std::move(task);
+    auto appel = async::settle(std::move(task));
+    const async::Settled<void> fin = co_await std::move(appel);
+    if (!fin.error)
         co_return success();
+    co_return fail(failureFor(table, fin.error));
+}
+
+bool isWriteRefusal(const http::HttpError& error) {
+    const auto status = error.statusCode();
+    if (!status || *status < 400 || *status > 499)
+        return false;
+    return *status != 401 && *status != 408 && *status != 429;
+}
+
+WriteResult writeResultOf(const FailureTable& table, const std::exception_ptr& error) {
+    WriteResult result;
+    result.error = error;
+    result.detail = describeException(error);
+    try {
+        std::rethrow_exception(error);
+    } catch (const http::HttpError& e) {
+        const auto status = e.statusCode();
+        result.answered = status.has_value();
+        // A success whose body is not JSON: the transport raised, the service holds the change.
+        if (status && *status >= 200 && *status <= 299) {
+            result.outcome = WriteOutcome::AcceptedUnreadable;
+            return result;
+        }
+        result.outcome = isWriteRefusal(e) ? WriteOutcome::Refused : WriteOutcome::ToQueue;
+        result.failure = failureFor(table, e);
+        return result;
+    } catch (const json::JsonShapeError&) {
+        result.outcome = WriteOutcome::AcceptedUnreadable;
+        result.answered = true;
+        return result;
     } catch (...) {
-        error = std::current_exception();
     }
-    FailurePtr failure = failureFor(table, error);
-    co_return Result<Unit>::failure(std::move(failure));
+    result.outcome = WriteOutcome::Refused;
+    result.failure = failureFor(table, error);
+    return result;
+}
+
+QCoro::Task<RemoteWrite<Unit>> remoteWrite(const FailureTable& table, QCoro::Task<> task) {
+    auto appel = async::settle(std::move(task));
+    const async::Settled<void> fin = co_await std::move(appel);
+    RemoteWrite<Unit> written;
+    if (fin.error)
+        static_cast<WriteResult&>(written) = writeResultOf(table, fin.error);
+    else
+        written.outcome = WriteOutcome::Accepted;
+    written.answer = Unit{};
+    co_return written;
 }
 
 bool isAccessRefusal(const http::HttpError& error) {

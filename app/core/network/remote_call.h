@@ -1,8 +1,9 @@
 #pragma once
 
-// Web-service calls as values. A repository runs each remote task through remoteCall with its
-// feature's failure table; the table, not code, says which failure and which text every HTTP
-// outcome gives.
+// Web-service calls as values. A repository runs each remote read through remoteCall and each
+// write through remoteWrite, with its feature's failure table; the table, not code, says which
+// failure and which text every HTTP outcome gives, and remoteWrite's one rule what became of a
+// write (accepted, accepted with an unreadable answer, refused, or to be queued).
 //
 //   const FailureTable elevesFailures{{
 //       networkRow(),
@@ -14,6 +15,7 @@
 //   Result<Eleve> r = co_await remoteCall(elevesFailures, source->obtenir(id));
 
 #include "core/errors/result.h"
+#include "framework/async/settle.h"
 #include "framework/http/http_error.h"
 
 #include <QString>
@@ -98,18 +100,65 @@ std::optional<QString> causeMessage(const http::HttpError& error);
 // with such an answer is not the user's to see, not even from the local store.
 bool isAccessRefusal(const http::HttpError& error);
 
+// A 4xx other than 401 (a token refresh that failed), 408 and 429: the service refused a write,
+// and sending it again would change nothing.
+bool isWriteRefusal(const http::HttpError& error);
+
+// What became of a write sent to the service. One rule for every offline-first write:
+// - Accepted: the service answered with a value;
+// - AcceptedUnreadable: a success status whose answer could not be read (not JSON, wrong shape):
+//   the service holds the change all the same;
+// - Refused: the service refused it (isWriteRefusal), or the call raised something that is no
+//   HTTP or JSON error (logged by the table);
+// - ToQueue: no answer, or one worth sending again (401, 408, 429, 5xx). A repository that queues
+//   nothing online gives `failure`.
+enum class WriteOutcome { Accepted, AcceptedUnreadable, Refused, ToQueue };
+
+struct WriteResult {
+    WriteOutcome outcome = WriteOutcome::Refused;
+    FailurePtr failure;       // Refused and ToQueue: what the table gives
+    bool answered = false;    // an answer came back, so the service holds what it holds
+    QString detail;           // the error's text, for the logs
+    std::exception_ptr error; // what the call raised, for a caller that lets it go on
+
+    bool accepted() const {
+        return outcome == WriteOutcome::Accepted || outcome == WriteOutcome::AcceptedUnreadable;
+    }
+};
+
+template <typename T> struct RemoteWrite : WriteResult {
+    std::optional<T> answer; // Accepted only
+};
+
+// What a write that raised `error` became, by the rule above; a Refused error that is no HTTP
+// error is logged by `table`.
+WriteResult writeResultOf(const FailureTable& table, const std::exception_ptr& error);
+
+// Runs a write and says what became of it. Never throws.
+template <typename T>
+QCoro::Task<RemoteWrite<T>> remoteWrite(const FailureTable& table, QCoro::Task<T> task) {
+    auto appel = async::settle(std::move(task));
+    async::Settled<T> fin = co_await std::move(appel);
+    RemoteWrite<T> written;
+    if (fin.error)
+        static_cast<WriteResult&>(written) = writeResultOf(table, fin.error);
+    else
+        written.outcome = WriteOutcome::Accepted;
+    written.answer = std::move(fin.value);
+    co_return written;
+}
+QCoro::Task<RemoteWrite<Unit>> remoteWrite(const FailureTable& table, QCoro::Task<> task);
+
+template <typename T> void remoteWrite(FailureTable&& table, QCoro::Task<T> task) = delete;
+
 // Runs `task` and gives its value, or the failure `table` gives for what it raised. Never throws.
 // The table must outlive the call (a constant of the feature).
 template <typename T> QCoro::Task<Result<T>> remoteCall(const FailureTable& table, QCoro::Task<T> task) {
-    std::exception_ptr error;
-    try {
-        T value = co_await std::move(task);
-        co_return Result<T>::success(std::move(value));
-    } catch (...) {
-        error = std::current_exception();
-    }
-    FailurePtr failure = failureFor(table, error);
-    co_return Result<T>::failure(std::move(failure));
+    auto appel = async::settle(std::move(task));
+    async::Settled<T> fin = co_await std::move(appel);
+    if (fin.error)
+        co_return Result<T>::failure(failureFor(table, fin.error));
+    co_return Result<T>::success(std::move(*fin.value));
 }
 QCoro::Task<Result<Unit>> remoteCall(const FailureTable& table, QCoro::Task<> task);
 

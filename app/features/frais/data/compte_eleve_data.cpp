@@ -1,6 +1,7 @@
 #include "features/frais/data/compte_eleve_data.h"
 
 #include "core/core_providers.h"
+#include "core/errors/exception_text.h"
 #include "core/network/api_client.h"
 #include "core/network/api_error.h"
 #include "core/utils/clock_id_generator.h"
@@ -182,22 +183,7 @@ const state::Family<state::FutureProvider<CompteEleve>, QString> compteEleveProv
     state::Options{.lifetime = state::Lifetime::AutoDispose, .keepPreviousData = true});
 
 QString messageErreur(const std::exception_ptr& error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const http::HttpError& e) {
-        if (const AppException* cause = appException(e))
-            return cause->message();
-        if (e.response())
-            if (auto message = json::lenientText(e.response()->data, "message"))
-                return *message;
-        if (e.message() && !e.message()->isEmpty())
-            return *e.message();
-        return QStringLiteral("Erreur réseau");
-    } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("Erreur inconnue");
-    }
+    return describeException(error, QStringLiteral("Erreur réseau"));
 }
 
 } // namespace korvane

@@ -5,6 +5,7 @@
 #include "core/network/remote_call.h"
 #include "core/utils/app_logger.h"
 #include "core/utils/clock_id_generator.h"
+#include "core/utils/offline_first.h"
 #include "framework/http/http_error.h"
 #include "framework/json/json_reading.h"
 
@@ -19,17 +20,14 @@ using json::Json;
 
 const QString kGrilles = QStringLiteral("/frais/grilles");
 
-QString messageDe(const std::exception_ptr& erreur) {
-    try {
-        std::rethrow_exception(erreur);
-    } catch (const http::HttpError& e) {
-        return causeMessage(e).value_or(e.message().value_or(QString::fromUtf8(e.what())));
-    } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("erreur inconnue");
-    }
-}
+// The error's own message exists only for errors that skipped the error interceptor.
+const FailureTable grillesFailures{
+    {
+        {onAnyHttpError(), FailureKind::Server, Wording::ErrorMessage, QStringLiteral("Erreur reseau")},
+        {onOtherError(), FailureKind::Unknown, Wording::Description, QStringLiteral("Erreur inconnue")},
+    },
+    QStringLiteral("Échec du chargement des grilles tarifaires"),
+};
 
 } // namespace
 
@@ -42,7 +40,8 @@ LigneFrais LigneFrais::fromJson(const Json& json) {
     l.dateEcheance = json::optionalDateTime(json, "dateEcheance");
     l.obligatoire = json::optionalBool(json, "obligatoire").value_or(true);
     const qint64 ordre = json::optionalInt64(json, "ordre", json::Fraction::Drop).value_or(0);
-    l.ordre = int(std::clamp<qint64>(ordre, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+    l.ordre =
+        int(std::clamp<qint64>(ordre, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
     return l;
 }
 
@@ -125,64 +124,50 @@ Json GrillesDataSource::corpsCreation(const QString& id, const QString& anneeAca
     return corps;
 }
 
-QCoro::Task<std::optional<GrilleTarifaire>> GrillesDataSource::creer(QString anneeAcademique, QString classeId,
+namespace {
+
+QCoro::Task<GrilleTarifaire> envoyerGrille(std::shared_ptr<ApiClient> api, Json corps) {
+    auto creation = api->client().post(kGrilles, std::move(corps));
+    const http::Response reponse = co_await std::move(creation);
+    co_return GrilleTarifaire::fromJson(reponse.data);
+}
+
+} // namespace
+
+QCoro::Task<std::optional<GrilleTarifaire>> GrillesDataSource::creer(QString anneeAcademique,
+                                                                     QString classeId,
                                                                      QString etablissementId,
                                                                      std::vector<LigneFrais> lignes) {
     // The shared generator: two creations within one millisecond keep distinct ids.
     const QString id = ClockIdGenerator::milliseconds(QStringLiteral("grille_"));
     Json corps = corpsCreation(id, anneeAcademique, classeId, etablissementId, lignes);
     const auto api = api_;
-    json::Json recu;
-    std::optional<QString> illisible;
-    try {
-        auto creation = api->client().post(kGrilles, std::move(corps));
-        const http::Response reponse = co_await std::move(creation);
-        recu = reponse.data;
-    } catch (const http::HttpError& e) {
-        // A success whose body is not JSON still created the schedule.
-        const std::optional<int> statut = e.statusCode();
-        if (!statut || *statut < 200 || *statut > 299)
-            throw;
-        illisible = QStringLiteral("corps qui n'est pas du JSON");
-    }
+    auto envoi = remoteWrite(grillesFailures, envoyerGrille(api, std::move(corps)));
+    const RemoteWrite<GrilleTarifaire> ecrit = co_await std::move(envoi);
+    // A success whose answer cannot be read still created the schedule.
+    if (!ecrit.accepted())
+        std::rethrow_exception(ecrit.error);
 
-    std::exception_ptr echecEcheances;
-    try {
-        Json demande = Json::object();
-        demande["classeId"] = classeId.toStdString();
-        auto generation = api->client().post(QStringLiteral("/frais/echeanciers/generer"), std::move(demande));
-        co_await std::move(generation);
-    } catch (...) {
-        echecEcheances = std::current_exception();
-    }
-    if (echecEcheances)
-        appLogger().w(QStringLiteral("Génération des échéances ignorée pour la classe ") + classeId +
-                      QStringLiteral(" : ") + messageDe(echecEcheances));
+    Json demande = Json::object();
+    demande["classeId"] = classeId.toStdString();
+    auto generation = sideStep(
+        api->client().post(QStringLiteral("/frais/echeanciers/generer"), std::move(demande)),
+        QStringLiteral("Génération des échéances ignorée pour la classe ") + classeId + QStringLiteral(" : "),
+        log::Level::Warning, ErrorText::Appended);
+    co_await std::move(generation);
 
-    if (!illisible) {
-        try {
-            co_return GrilleTarifaire::fromJson(recu);
-        } catch (const json::JsonShapeError& e) {
-            illisible = QString::fromUtf8(e.what());
-        }
-    }
-    appLogger().w(QStringLiteral("Grille ") + id + QStringLiteral(" créée, réponse illisible : ") + *illisible);
+    if (ecrit.answer)
+        co_return ecrit.answer;
+    appLogger().w(QStringLiteral("Grille ") + id + QStringLiteral(" créée, réponse illisible : ") +
+                  ecrit.detail);
     co_return std::nullopt;
 }
 
-const state::Provider<std::shared_ptr<GrillesDataSource>> grillesDataSourceProvider(
-    [](state::Ref& ref) { return std::make_shared<GrillesDataSource>(ref.watch(apiClientProvider)); });
+const state::Provider<std::shared_ptr<GrillesDataSource>> grillesDataSourceProvider([](state::Ref& ref) {
+    return std::make_shared<GrillesDataSource>(ref.watch(apiClientProvider));
+});
 
 namespace {
-
-// The error's own message exists only for errors that skipped the error interceptor.
-const FailureTable grillesFailures{
-    {
-        {onAnyHttpError(), FailureKind::Server, Wording::ErrorMessage, QStringLiteral("Erreur reseau")},
-        {onOtherError(), FailureKind::Unknown, Wording::Description, QStringLiteral("Erreur inconnue")},
-    },
-    QStringLiteral("Échec du chargement des grilles tarifaires"),
-};
 
 QCoro::Task<Result<std::vector<GrilleTarifaire>>> listerGrilles(state::Ref& ref) {
     const auto source = ref.watch(grillesDataSourceProvider);
@@ -194,12 +179,13 @@ QCoro::Task<Result<std::vector<GrilleTarifaire>>> listerGrilles(state::Ref& ref)
 
 const state::FutureProvider<Result<std::vector<GrilleTarifaire>>> grillesListeProvider(listerGrilles);
 
-const state::Family<state::FutureProvider<std::vector<ClasseLegere>>, QString> classesParEtablissementProvider(
-    [](state::Ref& ref, const QString& etablissementId) -> QCoro::Task<std::vector<ClasseLegere>> {
-        const auto source = ref.watch(grillesDataSourceProvider);
-        auto classes = source->listerClasses(etablissementId);
-        co_return co_await std::move(classes);
-    },
-    state::Options{.lifetime = state::Lifetime::AutoDispose});
+const state::Family<state::FutureProvider<std::vector<ClasseLegere>>, QString>
+    classesParEtablissementProvider(
+        [](state::Ref& ref, const QString& etablissementId) -> QCoro::Task<std::vector<ClasseLegere>> {
+            const auto source = ref.watch(grillesDataSourceProvider);
+            auto classes = source->listerClasses(etablissementId);
+            co_return co_await std::move(classes);
+        },
+        state::Options{.lifetime = state::Lifetime::AutoDispose});
 
 } // namespace korvane::grilles_online

@@ -9,6 +9,7 @@
 #include "features/annees_academiques/presentation/widgets/annee_academique_form_dialog.h"
 #include "features/annees_academiques/presentation/widgets/annee_card.h"
 #include "framework/async/fire_and_forget.h"
+#include "framework/async/settle.h"
 #include "framework/routing/router_view.h"
 #include "framework/ui/app_bar.h"
 #include "framework/ui/centered_column.h"
@@ -170,12 +171,9 @@ void AnneesAcademiquesPage::demanderSuppression(const AnneeAcademique& annee) {
 QCoro::Task<> AnneesAcademiquesPage::supprimer(QPointer<AnneesAcademiquesPage> moi,
                                                std::shared_ptr<AnneesAcademiquesDataSource> source,
                                                QString id) {
-    std::exception_ptr erreur;
-    try {
-        co_await source->supprimer(id);
-    } catch (...) {
-        erreur = std::current_exception();
-    }
+    auto suppression = async::settle(source->supprimer(id));
+    const auto fin = co_await std::move(suppression);
+    const std::exception_ptr erreur = fin.error;
     if (!moi)
         co_return;
     if (erreur) {

@@ -1,6 +1,7 @@
 #include "features/annees_academiques/presentation/widgets/annee_academique_form_dialog.h"
 
 #include "core/auth/session_providers.h"
+#include "core/errors/exception_text.h"
 #include "core/network/remote_call.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/icone.h"
@@ -8,6 +9,7 @@
 #include "features/etablissements/presentation/providers/etablissements_providers.h"
 #include "framework/async/clock.h"
 #include "framework/async/fire_and_forget.h"
+#include "framework/async/settle.h"
 #include "framework/http/http_error.h"
 #include "framework/ui/busy_button.h"
 #include "framework/ui/date_picker_dialog.h"
@@ -42,15 +44,7 @@ QString jour(const QDate& date) {
 } // namespace
 
 QString AnneeAcademiqueFormDialog::texteErreur(const std::exception_ptr& erreur) {
-    try {
-        std::rethrow_exception(erreur);
-    } catch (const http::HttpError& e) {
-        return causeMessage(e).value_or(e.message().value_or(QString()));
-    } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-    }
-    return {};
+    return describeException(erreur);
 }
 
 QDate AnneeAcademiqueFormDialog::debutParDefaut() {
@@ -262,15 +256,11 @@ QCoro::Task<> AnneeAcademiqueFormDialog::sauver(QPointer<AnneeAcademiqueFormDial
                                                 std::optional<AnneeAcademique> annee, QString libelle,
                                                 QDate debut, QDate fin,
                                                 std::optional<QString> etablissementId) {
-    std::exception_ptr erreur;
-    try {
-        if (annee)
-            co_await source->modifier(annee->id, libelle, debut.startOfDay(), fin.startOfDay());
-        else
-            co_await source->creer(libelle, debut.startOfDay(), fin.startOfDay(), etablissementId);
-    } catch (...) {
-        erreur = std::current_exception();
-    }
+    auto envoi =
+        async::settle(annee ? source->modifier(annee->id, libelle, debut.startOfDay(), fin.startOfDay())
+                            : source->creer(libelle, debut.startOfDay(), fin.startOfDay(), etablissementId));
+    const auto issue = co_await std::move(envoi);
+    const std::exception_ptr erreur = issue.error;
     if (!moi)
         co_return;
     if (!erreur) {

@@ -6,6 +6,7 @@
 #include "core/network/connectivity_service.h"
 #include "core/network/remote_call.h"
 #include "core/utils/app_logger.h"
+#include "core/utils/offline_first.h"
 #include "features/auth/data/models/user_dto_mapper.h"
 #include "framework/async/clock.h"
 #include "framework/http/http_error.h"
@@ -34,6 +35,17 @@ const FailureTable authFailures{
     QStringLiteral("Échec inattendu de la connexion"),
 };
 
+// "/auth/me" at a restore: a refused token ends the session, any other HTTP error leaves it to the
+// cached account, anything else counts as no user (logged).
+const FailureTable meFailures{
+    {
+        {onCause(CauseKind::Unauthorized), FailureKind::Unauthorized, Wording::Fixed, {}},
+        {onAnyHttpError(), FailureKind::Network, Wording::Description, {}},
+        {onOtherError(), FailureKind::Unknown, Wording::Fixed, {}},
+    },
+    QStringLiteral("Échec de la restauration de la session"),
+};
+
 } // namespace
 
 AuthRepositoryImpl::AuthRepositoryImpl(std::shared_ptr<AuthRemoteDataSource> remote,
@@ -50,13 +62,10 @@ FailurePtr AuthRepositoryImpl::mapErrorToFailure(const http::HttpError& error) {
 }
 
 QCoro::Task<> AuthRepositoryImpl::cacheQuietly(UserDto user) {
-    try {
-        co_await local_->cacheUser(std::move(user));
-    } catch (const std::exception& e) {
-        appLogger().w(
-            QStringLiteral("Compte non mis en cache : la session ne pourra pas être restaurée hors ligne"),
-            QString::fromUtf8(e.what()));
-    }
+    auto copie = sideStep(
+        local_->cacheUser(std::move(user)),
+        QStringLiteral("Compte non mis en cache : la session ne pourra pas être restaurée hors ligne"));
+    co_await std::move(copie);
 }
 
 QCoro::Task<std::optional<LoginResponseDto>> AuthRepositoryImpl::openSession(QString email,
@@ -86,77 +95,70 @@ QCoro::Task<Result<AuthSession>> AuthRepositoryImpl::login(QString email, QStrin
     co_return Success<AuthSession>{AuthSession{UserDtoMapper::toEntity(answer->user)}};
 }
 
+QCoro::Task<> AuthRepositoryImpl::closeSession() {
+    const std::optional<QString> refreshToken = co_await tokens_->readRefreshToken();
+    if (refreshToken && !refreshToken->isEmpty())
+        co_await remote_->logout(*refreshToken);
+    if (currentUserId_)
+        co_await local_->deleteById(*currentUserId_);
+    co_await tokens_->clear();
+    currentUserId_.reset();
+}
+
 QCoro::Task<Result<Unit>> AuthRepositoryImpl::logout() {
-    std::exception_ptr failure;
-    try {
-        const std::optional<QString> refreshToken = co_await tokens_->readRefreshToken();
-        if (refreshToken && !refreshToken->isEmpty())
-            co_await remote_->logout(*refreshToken);
-        if (currentUserId_)
-            co_await local_->deleteById(*currentUserId_);
-        co_await tokens_->clear();
-        currentUserId_.reset();
-        co_return success();
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    appLogger().e(QStringLiteral("Échec de la déconnexion"), log::describeError(failure));
-    try {
-        co_await tokens_->clear();
-    } catch (...) {
-        appLogger().e(QStringLiteral("Jetons non effacés à la déconnexion"),
-                      log::describeError(std::current_exception()));
+    auto fermeture = sideStep(closeSession(), QStringLiteral("Échec de la déconnexion"), log::Level::Error);
+    const bool fermee = co_await std::move(fermeture);
+    if (!fermee) {
+        auto effacement = sideStep(tokens_->clear(), QStringLiteral("Jetons non effacés à la déconnexion"),
+                                   log::Level::Error);
+        co_await std::move(effacement);
     }
     co_return success();
 }
 
-QCoro::Task<Result<std::optional<User>>> AuthRepositoryImpl::getCurrentUser() {
-    using Answer = Success<std::optional<User>>;
-    try {
-        const std::optional<QString> accessToken = co_await tokens_->readAccessToken();
-        if (!accessToken)
-            co_return Answer{std::nullopt};
+QCoro::Task<std::optional<User>> AuthRepositoryImpl::restore() {
+    const std::optional<QString> accessToken = co_await tokens_->readAccessToken();
+    if (!accessToken)
+        co_return std::nullopt;
 
-        const bool connected = co_await connectivity_->isConnected();
-        if (connected) {
-            std::optional<UserDto> fromService;
-            bool refused = false;
-            try {
-                fromService = co_await remote_->me();
-            } catch (const http::HttpError& e) {
-                refused = dynamic_cast<const UnauthorizedException*>(appException(e)) != nullptr;
-                if (!refused)
-                    appLogger().i(
-                        QStringLiteral("Service injoignable : session cherchée dans le cache local"),
-                        QString::fromUtf8(e.what()));
-            }
-            if (refused) {
-                co_await tokens_->clear();
-                co_return Answer{std::nullopt};
-            }
-            if (fromService) {
-                co_await cacheQuietly(*fromService);
-                currentUserId_ = fromService->id;
-                co_return Answer{UserDtoMapper::toEntity(*fromService)};
-            }
+    const bool connected = co_await connectivity_->isConnected();
+    if (connected) {
+        auto lecture = remoteCall(meFailures, remote_->me());
+        const Result<UserDto> fromService = co_await std::move(lecture);
+        if (fromService.isSuccess()) {
+            co_await cacheQuietly(fromService.value());
+            currentUserId_ = fromService.value().id;
+            co_return UserDtoMapper::toEntity(fromService.value());
         }
-
-        const auto claims = TokenStorage::decodePayload(*accessToken);
-        const std::optional<QString> sub = claims ? json::lenientText(*claims, "sub") : std::nullopt;
-        if (!sub)
-            co_return Answer{std::nullopt};
-        const QString subject = *sub;
-        const std::optional<UserRow> row = co_await local_->findById(subject);
-        if (!row)
-            co_return Answer{std::nullopt};
-        currentUserId_ = subject;
-        co_return Answer{UserDtoMapper::fromRow(*row)};
-    } catch (...) {
-        // The tokens stay: a later start may still restore the session.
-        appLogger().e(QStringLiteral("Échec de la restauration de la session"),
-                      log::describeError(std::current_exception()));
+        const FailurePtr& failure = fromService.failure();
+        if (failure->is<UnauthorizedFailure>()) {
+            co_await tokens_->clear();
+            co_return std::nullopt;
+        }
+        if (failure->is<UnknownFailure>())
+            co_return std::nullopt;
+        appLogger().i(QStringLiteral("Service injoignable : session cherchée dans le cache local"),
+                      failure->message());
     }
-    co_return Answer{std::nullopt};
+
+    const auto claims = TokenStorage::decodePayload(*accessToken);
+    const std::optional<QString> sub = claims ? json::lenientText(*claims, "sub") : std::nullopt;
+    if (!sub)
+        co_return std::nullopt;
+    const QString subject = *sub;
+    const std::optional<UserRow> row = co_await local_->findById(subject);
+    if (!row)
+        co_return std::nullopt;
+    currentUserId_ = subject;
+    co_return UserDtoMapper::fromRow(*row);
+}
+
+QCoro::Task<Result<std::optional<User>>> AuthRepositoryImpl::getCurrentUser() {
+    // The tokens stay after a failure: a later start may still restore the session.
+    auto restauration =
+        sideStep(restore(), QStringLiteral("Échec de la restauration de la session"), log::Level::Error);
+    const std::optional<std::optional<User>> user = co_await std::move(restauration);
+    co_return Success<std::optional<User>>{user.value_or(std::nullopt)};
 }
 
 } // namespace korvane

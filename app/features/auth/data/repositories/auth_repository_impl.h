@@ -45,6 +45,8 @@ private:
     // Signs in with the web service and stores the tokens; nothing when no interface is up.
     QCoro::Task<std::optional<LoginResponseDto>> openSession(QString email, QString motDePasse);
     QCoro::Task<> cacheQuietly(UserDto user);
+    QCoro::Task<> closeSession();
+    QCoro::Task<std::optional<User>> restore();
 
     std::shared_ptr<AuthRemoteDataSource> remote_;
     std::shared_ptr<AuthLocalDataSource> local_;

@@ -3,6 +3,7 @@
 #include "core/school_register/dto_json.h"
 #include "core/utils/app_logger.h"
 #include "core/utils/clock_id_generator.h"
+#include "core/utils/offline_first.h"
 #include "framework/http/path_segment.h"
 #include "framework/json/json_reading.h"
 
@@ -102,17 +103,11 @@ QCoro::Task<void> ClasseRemoteDataSourceImpl::affecterEleves(QString classeId, Q
         api->client().post(classePath(classeId) + QStringLiteral("/affecter-eleves"), elevesBody(eleveIds));
     co_await std::move(awaited6);
     // The instalments can be generated again later; the assignment itself is done.
-    std::exception_ptr echec;
-    try {
-        auto awaited7 =
-            api->client().post(QStringLiteral("/frais/echeanciers/generer"), elevesBody(eleveIds));
-        co_await std::move(awaited7);
-    } catch (...) {
-        echec = std::current_exception();
-    }
-    if (echec)
-        appLogger().w(QStringLiteral("Génération des échéanciers après affectation à la classe ") + classeId +
-                      QStringLiteral(" échouée"));
+    auto generation =
+        sideStep(api->client().post(QStringLiteral("/frais/echeanciers/generer"), elevesBody(eleveIds)),
+                 QStringLiteral("Génération des échéanciers après affectation à la classe ") + classeId +
+                     QStringLiteral(" échouée"));
+    co_await std::move(generation);
 }
 
 QCoro::Task<void> ClasseRemoteDataSourceImpl::desaffecterEleves(QString classeId, QStringList eleveIds) {

@@ -4,11 +4,9 @@
 #include "core/school_register/eleve_mappers.h"
 #include "core/utils/app_logger.h"
 #include "core/utils/bounded_wait.h"
-#include "core/utils/read_through_refresh.h"
+#include "core/utils/offline_first.h"
 #include "features/classes/data/models/classe_mappers.h"
 #include "framework/async/fire_and_forget.h"
-#include "framework/json/json_error.h"
-#include "framework/sql/sql_exception.h"
 
 #include <QSet>
 
@@ -36,27 +34,7 @@ ClasseFilterCriteria criteresDe(const FiltreClasses& filtre) {
 // The queue entry, written in the transaction that caches the class; nothing without a queue.
 ClasseLocalDataSource::MemeTransaction enqueue(const std::shared_ptr<SyncQueueDao>& queue, QString id,
                                                QString operation, const Json& payload) {
-    if (!queue)
-        return {};
-    SyncQueueDao::NewOperation entree{.entityId = std::move(id),
-                                      .entityType = entiteClasse,
-                                      .operation = std::move(operation),
-                                      .payload = QString::fromStdString(payload.dump())};
-    return [queue, entree = std::move(entree)](sql::Connection& c) { queue->enqueue(c, entree); };
-}
-
-// Classes created or changed offline that the service does not know yet: pending or failed.
-QCoro::Task<QSet<QString>> classesEnFile(Parts parts) {
-    QSet<QString> ids;
-    if (!parts.queue)
-        co_return ids;
-    auto awaited1 = parts.queue->findPending(100000);
-    const std::vector<SyncQueueRow> rows = co_await std::move(awaited1);
-    for (const SyncQueueRow& row : rows) {
-        if (row.entityType() == entiteClasse)
-            ids.insert(row.entityId());
-    }
-    co_return ids;
+    return queueEntry(queue, entiteClasse, std::move(id), std::move(operation), payload);
 }
 
 QCoro::Task<void> refreshDepuisApiEtapes(Parts parts, FiltreClasses filtre) {
@@ -82,58 +60,39 @@ QCoro::Task<void> refreshDepuisApiEtapes(Parts parts, FiltreClasses filtre) {
         appLogger().w(QStringLiteral("Classe ") + id + QStringLiteral(" refusée par la base locale : ") +
                       erreur);
 
-    auto awaited4 = classesEnFile(parts);
-    const QSet<QString> enFile = co_await std::move(awaited4);
+    // Classes created or changed offline that the service does not know yet stay.
+    auto file = waitingIds(parts.queue, entiteClasse, 100000);
+    QSet<QString> enFile = co_await std::move(file);
     auto awaited5 = parts.local->rechercher(criteresDe(filtre));
-    const std::vector<Classe> locales = co_await std::move(awaited5);
-    for (const Classe& classe : locales) {
-        if (ids.contains(classe.id) || enFile.contains(classe.id))
-            continue;
-        std::exception_ptr echec;
-        try {
-            auto awaited6 = parts.local->supprimerDefinitivement(classe.id);
-            co_await std::move(awaited6);
-        } catch (...) {
-            echec = std::current_exception();
-        }
-        if (echec)
-            appLogger().w(QStringLiteral("Classe ") + classe.id +
-                          QStringLiteral(" absente du serveur, non retirée : ") + describe(echec));
-    }
+    std::vector<Classe> locales = co_await std::move(awaited5);
+    auto retrait = pruneAbsent(
+        std::move(locales), std::move(ids), std::move(enFile),
+        [parts](const QString& id) { return parts.local->supprimerDefinitivement(id); },
+        [](const QString& id) {
+            return QStringLiteral("Classe ") + id + QStringLiteral(" absente du serveur, non retirée : ");
+        });
+    co_await std::move(retrait);
 }
 
 // Brings the local store up to date for a filter; fails only when the service refuses this user
 // the list.
 QCoro::Task<void> refreshDepuisApi(Parts parts, FiltreClasses filtre) {
-    std::exception_ptr echec;
-    bool refus = false;
-    try {
-        auto awaited7 = refreshDepuisApiEtapes(parts, std::move(filtre));
-        co_await std::move(awaited7);
-    } catch (const http::HttpError& e) {
-        echec = std::current_exception();
-        refus = isAccessRefusal(e);
-    } catch (...) {
-        echec = std::current_exception();
-    }
-    if (echec)
-        appLogger().w(QStringLiteral("Refresh API classes échoué (mode offline ?) : ") + describe(echec));
-    if (refus)
-        std::rethrow_exception(echec);
+    return refreshUnlessRefused(refreshDepuisApiEtapes(std::move(parts), std::move(filtre)),
+                                QStringLiteral("Refresh API classes échoué (mode offline ?) : "));
+}
+
+QCoro::Task<> rafraichirEtapes(Parts parts, QString id) {
+    auto lecture = parts.remote->obtenirParId(id);
+    const ClasseDto recue = co_await std::move(lecture);
+    auto copie = parts.local->cacherClasse(ClasseDtoMapper::toEntity(recue));
+    co_await std::move(copie);
 }
 
 QCoro::Task<> rafraichirUneClasse(Parts parts, QString id) {
-    std::exception_ptr echec;
-    try {
-        auto awaited9 = parts.remote->obtenirParId(id);
-        const ClasseDto recue = co_await std::move(awaited9);
-        auto awaited10 = parts.local->cacherClasse(ClasseDtoMapper::toEntity(recue));
-        co_await std::move(awaited10);
-    } catch (...) {
-        echec = std::current_exception();
-    }
-    if (echec)
-        appLogger().w(QStringLiteral("Refresh une classe échoué : ") + describe(echec));
+    auto rafraichie =
+        sideStep(rafraichirEtapes(std::move(parts), std::move(id)),
+                 QStringLiteral("Refresh une classe échoué : "), log::Level::Warning, ErrorText::Appended);
+    co_await std::move(rafraichie);
 }
 
 // Puts the store back as it was before a change the service refused.
@@ -141,21 +100,11 @@ QCoro::Task<void> retablir(Parts parts, std::optional<EtatClasse> etat) {
     if (!etat)
         co_return;
     const QString classeId = etat->classeId;
-    std::exception_ptr echec;
-    try {
-        auto awaited11 = parts.local->retablir(std::move(*etat));
-        co_await std::move(awaited11);
-    } catch (...) {
-        echec = std::current_exception();
-    }
-    if (echec)
-        appLogger().e(QStringLiteral("Classe ") + classeId +
-                          QStringLiteral(" non rétablie après le refus du serveur"),
-                      describe(echec));
-}
-
-bool aRepondu(const http::HttpError& e) {
-    return e.statusCode().has_value();
+    auto retour = sideStep(parts.local->retablir(std::move(*etat)),
+                           QStringLiteral("Classe ") + classeId +
+                               QStringLiteral(" non rétablie après le refus du serveur"),
+                           log::Level::Error);
+    co_await std::move(retour);
 }
 
 // Sends a change already made locally when connected. A refusal by the service puts the class
@@ -163,111 +112,132 @@ bool aRepondu(const http::HttpError& e) {
 template <typename Send>
 QCoro::Task<Result<Unit>> envoyerOuRetablir(Parts parts, std::optional<EtatClasse> avant, Send envoyer,
                                             QString contexte) {
-    std::optional<http::HttpError> refus;
-    std::exception_ptr echec;
-    try {
-        auto connexion = parts.connectivity->isConnected();
-        const bool enLigne = co_await std::move(connexion);
-        if (!enLigne)
-            co_return success();
-        auto envoi = envoyer();
-        co_await std::move(envoi);
+    auto connexion = localStep(parts.connectivity->isConnected(), contexte);
+    const Result<bool> enLigne = co_await std::move(connexion);
+    if (enLigne.isFailure())
+        co_return fail(enLigne.failure());
+    if (!enLigne.value())
         co_return success();
-    } catch (const http::HttpError& e) {
-        refus = e;
-    } catch (...) {
-        echec = std::current_exception();
-    }
-    if (!refus) {
-        appLogger().e(contexte, describe(echec));
-        co_return fail(UnknownFailure::standard());
-    }
-    if (aRepondu(*refus)) {
+    auto envoi = remoteWrite(elevesFailures(), envoyer());
+    const RemoteWrite<Unit> ecrit = co_await std::move(envoi);
+    if (ecrit.accepted())
+        co_return success();
+    if (ecrit.answered) {
         auto retour = retablir(parts, std::move(avant));
         co_await std::move(retour);
     }
-    co_return fail(failureFor(elevesFailures(), *refus));
+    co_return fail(ecrit.failure);
+}
+
+// The students of a class, or those without one, from the service when it answers, else from
+// the store.
+QCoro::Task<Result<std::vector<Eleve>>> lireEleves(Parts parts, QString id, bool deClasse) {
+    auto connexion = parts.connectivity->isConnected();
+    const bool enLigne = co_await std::move(connexion);
+    if (enLigne) {
+        auto lecture = orFallback(
+            deClasse ? parts.remote->obtenirElevesDeClasse(id) : parts.remote->obtenirElevesSansClasse(id),
+            Fallback::OnAnyError,
+            deClasse ? QStringLiteral("Élèves de la classe : serveur injoignable, cache utilisé (")
+                     : QStringLiteral("Élèves sans classe : serveur injoignable, cache utilisé ("),
+            QStringLiteral(")"));
+        const std::optional<std::vector<EleveDto>> recus = co_await std::move(lecture);
+        if (recus) {
+            std::vector<Eleve> eleves;
+            eleves.reserve(recus->size());
+            for (const EleveDto& dto : *recus)
+                eleves.push_back(EleveDtoMapper::toEntity(dto));
+            co_return Result<std::vector<Eleve>>::success(std::move(eleves));
+        }
+    }
+    auto locale =
+        deClasse ? parts.local->obtenirElevesDeClasse(id) : parts.local->obtenirElevesSansClasse(id);
+    auto enCache = listStep<Eleve>(elevesFailures(), std::move(locale),
+                                   QStringLiteral("Lecture locale des élèves échouée"));
+    co_return co_await std::move(enCache);
+}
+
+// Reads a class from the store, refreshed in the background online; a class the store does not
+// hold is asked from the service.
+QCoro::Task<Result<Classe>> lireClasse(Parts parts, QString id) {
+    auto awaited17 = parts.local->obtenirParId(id);
+    std::optional<Classe> locale = co_await std::move(awaited17);
+    auto awaited18 = parts.connectivity->isConnected();
+    const bool enLigne = co_await std::move(awaited18);
+    if (locale) {
+        if (enLigne)
+            async::fireAndForget(rafraichirUneClasse(parts, id), QStringLiteral("Refresh une classe"));
+        co_return Result<Classe>::success(std::move(*locale));
+    }
+    if (!enLigne)
+        co_return fail(NotFoundFailure::make(QStringLiteral("Classe introuvable hors ligne.")));
+    auto demande = parts.remote->obtenirParId(id);
+    auto awaited19 = remoteCall(elevesFailures(), std::move(demande));
+    const Result<ClasseDto> recue = co_await std::move(awaited19);
+    if (recue.isFailure())
+        co_return fail(recue.failure());
+    Classe classe = ClasseDtoMapper::toEntity(recue.value());
+    auto awaited20 = parts.local->cacherClasse(classe);
+    co_await std::move(awaited20);
+    co_return Result<Classe>::success(std::move(classe));
+}
+
+// Changes the store first and gives the state read before the change.
+QCoro::Task<EtatClasse> deplacerLocalement(Parts parts, QString classeId, QStringList eleveIds,
+                                           bool affecter) {
+    auto lecture = parts.local->lireEtat(classeId, eleveIds);
+    EtatClasse avant = co_await std::move(lecture);
+    auto ecriture = affecter ? parts.local->affecterEleves(classeId, eleveIds)
+                             : parts.local->desaffecterEleves(classeId, eleveIds);
+    co_await std::move(ecriture);
+    co_return avant;
+}
+
+QCoro::Task<void> refreshClassesActivesEtapes(Parts parts) {
+    auto lecture = parts.remote->obtenirClasses();
+    std::vector<ClasseDto> classes = co_await std::move(lecture);
+    auto copie = parts.local->cacherClassesRecues(std::move(classes));
+    co_await std::move(copie);
 }
 
 QCoro::Task<void> refreshClassesActives(Parts parts) {
-    std::vector<ClasseDto> classes;
-    bool recues = false;
-    try {
-        auto awaited7 = parts.remote->obtenirClasses();
-        classes = co_await std::move(awaited7);
-        recues = true;
-    } catch (const http::HttpError& e) {
-        appLogger().w(QStringLiteral("Refresh classes échoué : ") + messageOf(e));
-        if (isAccessRefusal(e))
-            throw;
-    }
-    if (recues) {
-        auto awaited8 = parts.local->cacherClassesRecues(std::move(classes));
-        co_await std::move(awaited8);
-    }
+    return refreshUnlessRefused(refreshClassesActivesEtapes(std::move(parts)),
+                                QStringLiteral("Refresh classes échoué : "));
+}
+
+// The classes of the store, brought up to date online within `attente`.
+QCoro::Task<std::vector<Classe>> lireClassesActives(Parts parts, std::chrono::milliseconds attente) {
+    auto awaited32 = parts.local->obtenirClasses();
+    std::vector<Classe> locales = co_await std::move(awaited32);
+    auto awaited33 = parts.connectivity->isConnected();
+    const bool enLigne = co_await std::move(awaited33);
+    if (!enLigne)
+        co_return locales;
+    auto awaited34 = finishedWithin(refreshClassesActives(parts), attente);
+    const bool aTemps = co_await std::move(awaited34);
+    if (!aTemps)
+        co_return locales;
+    auto awaited35 = parts.local->obtenirClasses();
+    std::vector<Classe> apres = co_await std::move(awaited35);
+    co_return apres;
 }
 
 } // namespace
 
-ClasseRepositoryImpl::ClasseRepositoryImpl(std::shared_ptr<ClasseRemoteDataSource> remote,
-                                           std::shared_ptr<ClasseLocalDataSource> local,
-                                           std::shared_ptr<ConnectivityService> connectivity,
-                                           std::shared_ptr<SyncQueueDao> syncQueueDao,
-                                           std::chrono::milliseconds wait)
-    : parts_{std::move(remote), std::move(local), std::move(connectivity), std::move(syncQueueDao)}
-    , wait_(wait) {}
-
 QCoro::Task<Result<std::vector<Classe>>> ClasseRepositoryImpl::rechercher(FiltreClasses filtre) {
     const Parts parts = parts_;
-    const auto attente = wait_;
     const ClasseFilterCriteria criteres = criteresDe(filtre);
-    std::exception_ptr echec;
-    try {
-        auto lecture = readThroughRefresh<Classe>([parts, criteres] { return parts.local->rechercher(criteres); },
-                                                  *parts.connectivity,
-                                                  [parts, filtre] { return refreshDepuisApi(parts, filtre); },
-                                                  attente);
-        std::vector<Classe> lues = co_await std::move(lecture);
-        co_return Result<std::vector<Classe>>::success(std::move(lues));
-    } catch (const http::HttpError& e) {
-        // The service refused this user the list: the rows stored for another are not shown.
-        co_return fail(failureFor(elevesFailures(), e));
-    } catch (...) {
-        echec = std::current_exception();
-    }
-    appLogger().e(QStringLiteral("Lecture des classes locales échouée"), describe(echec));
-    co_return fail(CacheFailure::standard());
+    auto lecture = offlineFirstList<Classe>(
+        elevesFailures(), [parts, criteres] { return parts.local->rechercher(criteres); },
+        *parts.connectivity, [parts, filtre] { return refreshDepuisApi(parts, filtre); }, wait_,
+        QStringLiteral("Lecture des classes locales échouée"));
+    co_return co_await std::move(lecture);
 }
 
 QCoro::Task<Result<Classe>> ClasseRepositoryImpl::obtenirParId(QString id) {
-    const Parts parts = parts_;
-    std::exception_ptr echec;
-    try {
-        auto awaited17 = parts.local->obtenirParId(id);
-        std::optional<Classe> locale = co_await std::move(awaited17);
-        auto awaited18 = parts.connectivity->isConnected();
-        const bool enLigne = co_await std::move(awaited18);
-        if (locale) {
-            if (enLigne)
-                async::fireAndForget(rafraichirUneClasse(parts, id), QStringLiteral("Refresh une classe"));
-            co_return Result<Classe>::success(std::move(*locale));
-        }
-        if (!enLigne)
-            co_return fail(NotFoundFailure::make(QStringLiteral("Classe introuvable hors ligne.")));
-        auto demande = parts.remote->obtenirParId(id);
-        auto awaited19 = remoteCall(elevesFailures(), std::move(demande));
-        const Result<ClasseDto> recue = co_await std::move(awaited19);
-        if (recue.isFailure())
-            co_return fail(recue.failure());
-        Classe classe = ClasseDtoMapper::toEntity(recue.value());
-        auto awaited20 = parts.local->cacherClasse(classe);
-        co_await std::move(awaited20);
-        co_return Result<Classe>::success(std::move(classe));
-    } catch (...) {
-        echec = std::current_exception();
-    }
-    appLogger().e(QStringLiteral("Lecture de la classe ") + id + QStringLiteral(" échouée"), describe(echec));
-    co_return fail(UnknownFailure::standard());
+    auto lecture = localStep(lireClasse(parts_, id),
+                             QStringLiteral("Lecture de la classe ") + id + QStringLiteral(" échouée"));
+    co_return co_await std::move(lecture);
 }
 
 QCoro::Task<Result<Classe>> ClasseRepositoryImpl::creer(Classe classe) {
@@ -281,89 +251,44 @@ QCoro::Task<Result<Classe>> ClasseRepositoryImpl::modifier(Classe classe) {
 QCoro::Task<Result<Classe>> ClasseRepositoryImpl::envoyer(Classe classe, bool creation) {
     const Parts parts = parts_;
     const ClasseDto envoyee = ClasseEntityMapper::toDto(classe);
-    const QString operation = creation ? QStringLiteral("create") : QStringLiteral("update");
-    bool enLigne = false;
-    bool horsLigneEchoue = false;
-    try {
-        auto awaited21 = parts.connectivity->isConnected();
-        enLigne = co_await std::move(awaited21);
-        if (!enLigne) {
-            auto awaited22 = parts.local->cacherClasse(
-                classe, enqueue(parts.queue, classe.id, operation, envoyee.toJson()));
-            co_await std::move(awaited22);
-            co_return Result<Classe>::success(std::move(classe));
-        }
-    } catch (...) {
-        horsLigneEchoue = true;
-    }
-    if (horsLigneEchoue)
-        co_return fail(CacheFailure::standard());
+    auto entree = enqueue(parts.queue, classe.id,
+                          creation ? QStringLiteral("create") : QStringLiteral("update"), envoyee.toJson());
+    auto sauvegarde = saveOnlineOrQueue<ClasseDto>(
+        elevesFailures(), *parts.connectivity,
+        [parts, classe, entree] { return parts.local->cacherClasse(classe, entree); },
+        [parts, envoyee, creation] {
+            return creation ? parts.remote->creer(envoyee) : parts.remote->modifier(envoyee);
+        },
+        QStringLiteral("Enregistrement local de la classe ") + classe.id + QStringLiteral(" échoué"),
+        QStringLiteral("Réponse illisible du service pour la classe ") + classe.id);
+    const Result<Saved<ClasseDto>> sauvee = co_await std::move(sauvegarde);
+    if (sauvee.isFailure())
+        co_return fail(sauvee.failure());
+    if (sauvee.value().queued)
+        co_return Result<Classe>::success(std::move(classe));
 
-    // Online. A success status whose answer cannot be read still means the service holds the
-    // class: the operation succeeds with the class as sent, and nothing is queued.
-    std::optional<ClasseDto> reponse;
-    bool accepte = false;
-    std::exception_ptr echec;
-    try {
-        if (creation) {
-            auto awaited23 = parts.remote->creer(envoyee);
-            reponse = co_await std::move(awaited23);
-        } else {
-            auto awaited24 = parts.remote->modifier(envoyee);
-            reponse = co_await std::move(awaited24);
-        }
-        accepte = true;
-    } catch (const http::HttpError& e) {
-        const auto status = e.statusCode();
-        if (!status || *status < 200 || *status > 299)
-            co_return fail(failureFor(elevesFailures(), e));
-        accepte = true;
-        appLogger().w(QStringLiteral("Réponse illisible du service pour la classe ") + classe.id,
-                      messageOf(e));
-    } catch (const json::JsonShapeError& e) {
-        accepte = true;
-        appLogger().w(QStringLiteral("Réponse illisible du service pour la classe ") + classe.id,
-                      QString::fromUtf8(e.what()));
-    } catch (...) {
-        echec = std::current_exception();
-    }
-    if (!accepte) {
-        appLogger().e(QStringLiteral("Envoi de la classe ") + classe.id + QStringLiteral(" échoué"),
-                      describe(echec));
-        co_return fail(UnknownFailure::standard());
-    }
-
+    const std::optional<ClasseDto>& reponse = sauvee.value().answer;
     Classe resultat = reponse ? ClasseDtoMapper::toEntity(*reponse) : classe;
-    try {
-        auto awaited25 = parts.local->cacherClasse(resultat);
-        co_await std::move(awaited25);
-    } catch (...) {
-        echec = std::current_exception();
-    }
-    if (echec)
-        appLogger().w(QStringLiteral("Classe ") + resultat.id +
-                          QStringLiteral(" enregistrée par le service, non mise en cache"),
-                      describe(echec));
+    auto copie = sideStep(parts.local->cacherClasse(resultat),
+                          QStringLiteral("Classe ") + resultat.id +
+                              QStringLiteral(" enregistrée par le service, non mise en cache"));
+    co_await std::move(copie);
     co_return Result<Classe>::success(std::move(resultat));
 }
 
 QCoro::Task<Result<Unit>> ClasseRepositoryImpl::supprimer(QString id, bool forcer) {
     const Parts parts = parts_;
-    std::optional<EtatClasse> avant;
-    std::exception_ptr echec;
-    try {
-        auto awaited26 = parts.local->lireEtat(id, {});
-        avant = co_await std::move(awaited26);
-        auto awaited27 = parts.local->desactiver(id);
-        co_await std::move(awaited27);
-    } catch (...) {
-        echec = std::current_exception();
+    const QString echecLocal = QStringLiteral("Suppression locale classe échouée : ");
+    auto lecture =
+        sideStep(parts.local->lireEtat(id, {}), echecLocal, log::Level::Warning, ErrorText::Appended);
+    const std::optional<EtatClasse> avant = co_await std::move(lecture);
+    if (avant) {
+        auto archivage =
+            sideStep(parts.local->desactiver(id), echecLocal, log::Level::Warning, ErrorText::Appended);
+        co_await std::move(archivage);
     }
-    if (echec)
-        appLogger().w(QStringLiteral("Suppression locale classe échouée : ") + describe(echec));
-
     auto envoi = envoyerOuRetablir(
-        parts, std::move(avant), [parts, id, forcer] { return parts.remote->supprimer(id, forcer); },
+        parts, avant, [parts, id, forcer] { return parts.remote->supprimer(id, forcer); },
         QStringLiteral("Archivage de la classe ") + id + QStringLiteral(" échoué"));
     Result<Unit> resultat = co_await std::move(envoi);
     co_return resultat;
@@ -380,30 +305,15 @@ QCoro::Task<Result<Unit>> ClasseRepositoryImpl::desaffecterEleves(QString classe
 QCoro::Task<Result<Unit>> ClasseRepositoryImpl::deplacer(QString classeId, QStringList eleveIds,
                                                          bool affecter) {
     const Parts parts = parts_;
-    std::optional<EtatClasse> avant;
-    std::exception_ptr echec;
-    try {
-        auto awaited31 = parts.local->lireEtat(classeId, eleveIds);
-        avant = co_await std::move(awaited31);
-        if (affecter) {
-            auto awaited32 = parts.local->affecterEleves(classeId, eleveIds);
-            co_await std::move(awaited32);
-        } else {
-            auto awaited33 = parts.local->desaffecterEleves(classeId, eleveIds);
-            co_await std::move(awaited33);
-        }
-    } catch (...) {
-        echec = std::current_exception();
-    }
-    if (echec) {
-        appLogger().e(QStringLiteral("Affectation locale à la classe ") + classeId +
-                          QStringLiteral(" échouée"),
-                      describe(echec));
-        co_return fail(CacheFailure::standard());
-    }
+    auto local =
+        localStep(deplacerLocalement(parts, classeId, eleveIds, affecter),
+                  QStringLiteral("Affectation locale à la classe ") + classeId + QStringLiteral(" échouée"));
+    Result<EtatClasse> avant = co_await std::move(local);
+    if (avant.isFailure())
+        co_return fail(avant.failure());
 
     auto envoi = envoyerOuRetablir(
-        parts, std::move(avant),
+        parts, std::optional<EtatClasse>(std::move(avant.value())),
         [parts, classeId, eleveIds, affecter] {
             return affecter ? parts.remote->affecterEleves(classeId, eleveIds)
                             : parts.remote->desaffecterEleves(classeId, eleveIds);
@@ -423,76 +333,15 @@ ClasseRepositoryImpl::obtenirElevesSansClasse(QString etablissementId) {
 }
 
 QCoro::Task<Result<std::vector<Eleve>>> ClasseRepositoryImpl::eleves(QString id, bool deClasse) {
-    const Parts parts = parts_;
-    std::exception_ptr echec;
-    try {
-        auto awaited38 = parts.connectivity->isConnected();
-        const bool enLigne = co_await std::move(awaited38);
-        if (enLigne) {
-            std::vector<EleveDto> recus;
-            if (deClasse) {
-                auto awaited39 = parts.remote->obtenirElevesDeClasse(id);
-                recus = co_await std::move(awaited39);
-            } else {
-                auto awaited40 = parts.remote->obtenirElevesSansClasse(id);
-                recus = co_await std::move(awaited40);
-            }
-            std::vector<Eleve> eleves;
-            eleves.reserve(recus.size());
-            for (const EleveDto& dto : recus)
-                eleves.push_back(EleveDtoMapper::toEntity(dto));
-            co_return Result<std::vector<Eleve>>::success(std::move(eleves));
-        }
-    } catch (...) {
-        echec = std::current_exception();
-    }
-    if (echec)
-        appLogger().w((deClasse
-                           ? QStringLiteral("Élèves de la classe : serveur injoignable, cache utilisé (")
-                           : QStringLiteral("Élèves sans classe : serveur injoignable, cache utilisé (")) +
-                      describe(echec) + QStringLiteral(")"));
-    echec = nullptr;
-    try {
-        if (deClasse) {
-            auto awaited41 = parts.local->obtenirElevesDeClasse(id);
-            std::vector<Eleve> locaux = co_await std::move(awaited41);
-            co_return Result<std::vector<Eleve>>::success(std::move(locaux));
-        }
-        auto awaited42 = parts.local->obtenirElevesSansClasse(id);
-        std::vector<Eleve> locaux = co_await std::move(awaited42);
-        co_return Result<std::vector<Eleve>>::success(std::move(locaux));
-    } catch (...) {
-        echec = std::current_exception();
-    }
-    appLogger().e(QStringLiteral("Lecture locale des élèves échouée"), describe(echec));
-    co_return fail(CacheFailure::standard());
+    auto lecture = localStep(lireEleves(parts_, std::move(id), deClasse),
+                             QStringLiteral("Lecture locale des élèves échouée"));
+    co_return co_await std::move(lecture);
 }
 
 QCoro::Task<Result<std::vector<Classe>>> ClasseRepositoryImpl::obtenirClasses() {
-    const Parts parts = parts_;
-    const auto attente = wait_;
-    std::exception_ptr echec;
-    try {
-        auto awaited32 = parts.local->obtenirClasses();
-        std::vector<Classe> locales = co_await std::move(awaited32);
-        auto awaited33 = parts.connectivity->isConnected();
-        const bool enLigne = co_await std::move(awaited33);
-        if (!enLigne)
-            co_return Result<std::vector<Classe>>::success(std::move(locales));
-        auto awaited34 = finishedWithin(refreshClassesActives(parts), attente);
-        const bool aTemps = co_await std::move(awaited34);
-        if (!aTemps)
-            co_return Result<std::vector<Classe>>::success(std::move(locales));
-        auto awaited35 = parts.local->obtenirClasses();
-        std::vector<Classe> apres = co_await std::move(awaited35);
-        co_return Result<std::vector<Classe>>::success(std::move(apres));
-    } catch (const http::HttpError& e) {
-        co_return fail(failureFor(elevesFailures(), e));
-    } catch (...) {
-        echec = std::current_exception();
-    }
-    appLogger().e(QStringLiteral("Lecture des classes locales échouée"), describe(echec));
-    co_return fail(CacheFailure::standard());
+    auto lecture = listStep<Classe>(elevesFailures(), lireClassesActives(parts_, wait_),
+                                    QStringLiteral("Lecture des classes locales échouée"));
+    co_return co_await std::move(lecture);
 }
 
 QCoro::Task<Result<Classe>> ClasseRepositoryImpl::creerClasse(QString anneeAcademique, QString etablissementId,

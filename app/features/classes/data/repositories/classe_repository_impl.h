@@ -2,6 +2,7 @@
 
 #include "core/database/daos/sync_queue_dao.h"
 #include "core/network/connectivity_service.h"
+#include "core/utils/offline_first_repository.h"
 #include "features/classes/data/datasources/classe_local_data_source.h"
 #include "features/classes/data/datasources/classe_remote_data_source.h"
 #include "features/classes/domain/repositories/classe_repository.h"
@@ -16,15 +17,11 @@ namespace korvane {
 // class is read locally first; changes go to the web service when online, to the store (and the
 // queue for creations and changes) when offline. Archiving and assigning are never queued; when
 // the service refuses them, the store is put back as it was.
-class ClasseRepositoryImpl final : public ClasseRepository {
+class ClasseRepositoryImpl final
+    : public ClasseRepository,
+      public OfflineFirstRepository<ClasseRemoteDataSource, ClasseLocalDataSource> {
 public:
-    static constexpr std::chrono::milliseconds defaultWait{5000};
-
-    ClasseRepositoryImpl(std::shared_ptr<ClasseRemoteDataSource> remote,
-                         std::shared_ptr<ClasseLocalDataSource> local,
-                         std::shared_ptr<ConnectivityService> connectivity,
-                         std::shared_ptr<SyncQueueDao> syncQueueDao,
-                         std::chrono::milliseconds wait = defaultWait);
+    using OfflineFirstRepository::OfflineFirstRepository;
 
     QCoro::Task<Result<std::vector<Classe>>> rechercher(FiltreClasses filtre) override;
     QCoro::Task<Result<Classe>> obtenirParId(QString id) override;
@@ -39,20 +36,10 @@ public:
     QCoro::Task<Result<Classe>> creerClasse(QString anneeAcademique, QString etablissementId, QString niveau,
                                             QString nom) override;
 
-    struct Parts {
-        std::shared_ptr<ClasseRemoteDataSource> remote;
-        std::shared_ptr<ClasseLocalDataSource> local;
-        std::shared_ptr<ConnectivityService> connectivity;
-        std::shared_ptr<SyncQueueDao> queue;
-    };
-
 private:
     QCoro::Task<Result<Classe>> envoyer(Classe classe, bool creation);
     QCoro::Task<Result<Unit>> deplacer(QString classeId, QStringList eleveIds, bool affecter);
     QCoro::Task<Result<std::vector<Eleve>>> eleves(QString id, bool deClasse);
-
-    Parts parts_;
-    std::chrono::milliseconds wait_;
 };
 
 } // namespace korvane

@@ -1,5 +1,6 @@
 #include "features/classes/domain/usecases/classes_usecases.h"
 
+#include "core/errors/checked_write.h"
 #include "core/utils/form_validation.h"
 
 #include <QRegularExpression>
@@ -22,10 +23,6 @@ void limitesDuStockage(FieldErrors& erreurs, const Classe& classe) {
         !anneeBienFormee(classe.anneeAcademique))
         validation::poser(erreurs, QStringLiteral("anneeAcademique"),
                           QStringLiteral("Format attendu : 2025-2026"));
-}
-
-Result<Classe> refus(FieldErrors erreurs) {
-    return fail(ValidationFailure::make(validation::formulaireInvalide, std::move(erreurs)));
 }
 
 std::optional<Result<Unit>> verifierAffectation(const QString& classeId, const QStringList& eleveIds,
@@ -69,21 +66,19 @@ QCoro::Task<Result<Classe>> ObtenirClasseUseCase::call(QString id) const {
 
 QCoro::Task<Result<Classe>> CreerClasseUseCase::call(Classe classe) const {
     FieldErrors erreurs = verifierCreationClasse(classe);
-    if (!erreurs.empty())
-        co_return refus(std::move(erreurs));
-    auto repository = repository_;
-    auto awaited1 = repository->creer(std::move(classe));
-    co_return co_await std::move(awaited1);
+    return checkedWrite<Classe>(std::move(erreurs), validation::formulaireInvalide,
+                                [repository = repository_, classe = std::move(classe)]() mutable {
+                                    return repository->creer(std::move(classe));
+                                });
 }
 
 QCoro::Task<Result<Classe>> ModifierClasseUseCase::call(Classe classe) const {
     FieldErrors erreurs;
     limitesDuStockage(erreurs, classe);
-    if (!erreurs.empty())
-        co_return refus(std::move(erreurs));
-    auto repository = repository_;
-    auto awaited2 = repository->modifier(std::move(classe));
-    co_return co_await std::move(awaited2);
+    return checkedWrite<Classe>(std::move(erreurs), validation::formulaireInvalide,
+                                [repository = repository_, classe = std::move(classe)]() mutable {
+                                    return repository->modifier(std::move(classe));
+                                });
 }
 
 QCoro::Task<Result<Unit>> SupprimerClasseUseCase::call(SupprimerClasseParams params) const {

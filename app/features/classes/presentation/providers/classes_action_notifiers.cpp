@@ -10,28 +10,23 @@ const state::NotifierProvider<AffectationNotifier> affectationProvider;
 QCoro::Task<> ClasseFormNotifier::creer(Classe classe) {
     setState(ClasseFormSubmitting{});
     const auto cas = ref().read(creerClasseUseCaseProvider);
-    const auto vivant = lifeline();
-    // Awaited from a named task: GCC mishandles temporaries inside co_await.
     auto appel = cas->call(std::move(classe));
-    const Result<Classe> resultat = co_await std::move(appel);
-    if (!vivant)
-        co_return;
-    if (resultat.isFailure()) {
-        setState(ClasseFormError{resultat.failure()});
-        co_return;
-    }
-    invalidateClassReaders(ref());
-    setState(ClasseFormSuccess{resultat.value()});
+    return conclure(std::move(appel), cas, std::nullopt);
 }
 
 QCoro::Task<> ClasseFormNotifier::modifier(Classe classe) {
     setState(ClasseFormSubmitting{});
     const auto cas = ref().read(modifierClasseUseCaseProvider);
     const QString id = classe.id;
-    const auto vivant = lifeline();
-    // Awaited from a named task: GCC mishandles temporaries inside co_await.
     auto appel = cas->call(std::move(classe));
+    return conclure(std::move(appel), cas, id);
+}
+
+QCoro::Task<> ClasseFormNotifier::conclure(QCoro::Task<Result<Classe>> appel, std::shared_ptr<const void> cas,
+                                           std::optional<QString> modifiee) {
+    const auto vivant = lifeline();
     const Result<Classe> resultat = co_await std::move(appel);
+    cas.reset();
     if (!vivant)
         co_return;
     if (resultat.isFailure()) {
@@ -39,7 +34,8 @@ QCoro::Task<> ClasseFormNotifier::modifier(Classe classe) {
         co_return;
     }
     invalidateClassReaders(ref());
-    ref().invalidate(classeDetailProvider(id));
+    if (modifiee)
+        ref().invalidate(classeDetailProvider(*modifiee));
     setState(ClasseFormSuccess{resultat.value()});
 }
 
@@ -54,26 +50,23 @@ QCoro::Task<> AffectationNotifier::affecter(QString classeId, QStringList eleveI
     setState(AffectationEnCours{});
     const auto cas = ref().read(affecterElevesClasseUseCaseProvider);
     const int nombre = int(eleveIds.size());
-    const auto vivant = lifeline();
     auto appel = cas->call(AffecterElevesParams{classeId, std::move(eleveIds)});
-    const Result<Unit> resultat = co_await std::move(appel);
-    if (!vivant)
-        co_return;
-    if (resultat.isFailure()) {
-        setState(AffectationErreur{resultat.failure()});
-        co_return;
-    }
-    invaliderApresSucces(classeId);
-    setState(AffectationSucces{nombre});
+    return conclure(std::move(appel), cas, std::move(classeId), nombre);
 }
 
 QCoro::Task<> AffectationNotifier::desaffecter(QString classeId, QStringList eleveIds) {
     setState(AffectationEnCours{});
     const auto cas = ref().read(desaffecterElevesClasseUseCaseProvider);
     const int nombre = int(eleveIds.size());
-    const auto vivant = lifeline();
     auto appel = cas->call(DesaffecterElevesParams{classeId, std::move(eleveIds)});
+    return conclure(std::move(appel), cas, std::move(classeId), nombre);
+}
+
+QCoro::Task<> AffectationNotifier::conclure(QCoro::Task<Result<Unit>> appel, std::shared_ptr<const void> cas,
+                                            QString classeId, int nombre) {
+    const auto vivant = lifeline();
     const Result<Unit> resultat = co_await std::move(appel);
+    cas.reset();
     if (!vivant)
         co_return;
     if (resultat.isFailure()) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/errors/failures.h"
+#include "core/errors/result.h"
 #include "core/school_register/classe.h"
 #include "framework/state/notifier.h"
 #include "framework/state/provider.h"
@@ -40,6 +41,11 @@ public:
     QCoro::Task<> creer(Classe classe);
     QCoro::Task<> modifier(Classe classe);
     void reset() { setState(ClasseFormIdle{}); }
+
+private:
+    // Awaits a started creation or change (of the class `modifiee`); `cas` keeps its use case alive.
+    QCoro::Task<> conclure(QCoro::Task<Result<Classe>> appel, std::shared_ptr<const void> cas,
+                           std::optional<QString> modifiee);
 };
 
 struct AffectationIdle {
@@ -69,6 +75,9 @@ public:
     void reset() { setState(AffectationIdle{}); }
 
 private:
+    // Awaits a started assignment or removal of `nombre` students; `cas` keeps its use case alive.
+    QCoro::Task<> conclure(QCoro::Task<Result<Unit>> appel, std::shared_ptr<const void> cas, QString classeId,
+                           int nombre);
     void invaliderApresSucces(const QString& classeId);
 };
 

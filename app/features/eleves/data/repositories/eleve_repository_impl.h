@@ -2,6 +2,7 @@
 
 #include "core/database/daos/sync_queue_dao.h"
 #include "core/network/connectivity_service.h"
+#include "core/utils/offline_first_repository.h"
 #include "features/eleves/data/datasources/eleve_local_data_source.h"
 #include "features/eleves/data/datasources/eleve_remote_data_source.h"
 #include "features/eleves/domain/repositories/eleve_repository.h"
@@ -18,16 +19,12 @@ namespace korvane {
 //
 // A refresh that outlives the search's wait goes on in the background and keeps the data
 // sources alive by itself, so the repository may be destroyed under it.
-class EleveRepositoryImpl final : public EleveRepository {
+class EleveRepositoryImpl final : public EleveRepository,
+                                  public OfflineFirstRepository<EleveRemoteDataSource, EleveLocalDataSource> {
 public:
-    static constexpr std::chrono::milliseconds defaultWait{5000};
     static constexpr qint64 limiteRecherche = 1000;
 
-    EleveRepositoryImpl(std::shared_ptr<EleveRemoteDataSource> remote,
-                        std::shared_ptr<EleveLocalDataSource> local,
-                        std::shared_ptr<ConnectivityService> connectivity,
-                        std::shared_ptr<SyncQueueDao> syncQueueDao,
-                        std::chrono::milliseconds wait = defaultWait);
+    using OfflineFirstRepository::OfflineFirstRepository;
 
     QCoro::Task<Result<std::vector<Eleve>>> rechercher(FiltreEleves filtre) override;
     QCoro::Task<Result<Eleve>> obtenirParId(QString id) override;
@@ -35,18 +32,8 @@ public:
     QCoro::Task<Result<Eleve>> modifier(Eleve eleve) override;
     QCoro::Task<Result<Unit>> archiver(QString id, StatutEleve statut) override;
 
-    struct Parts {
-        std::shared_ptr<EleveRemoteDataSource> remote;
-        std::shared_ptr<EleveLocalDataSource> local;
-        std::shared_ptr<ConnectivityService> connectivity;
-        std::shared_ptr<SyncQueueDao> queue;
-    };
-
 private:
     QCoro::Task<Result<Eleve>> envoyer(Eleve eleve, bool creation);
-
-    Parts parts_;
-    std::chrono::milliseconds wait_;
 };
 
 } // namespace korvane

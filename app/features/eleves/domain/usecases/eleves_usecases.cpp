@@ -1,5 +1,6 @@
 #include "features/eleves/domain/usecases/eleves_usecases.h"
 
+#include "core/errors/checked_write.h"
 #include "core/utils/form_validation.h"
 #include "framework/async/clock.h"
 
@@ -19,10 +20,6 @@ void limitesDuStockage(FieldErrors& erreurs, const Eleve& eleve) {
         validation::limiter(erreurs, prefixe + QStringLiteral("prenoms"), parent.prenoms, 200);
         validation::limiter(erreurs, prefixe + QStringLiteral("telephone"), parent.telephone, 20);
     }
-}
-
-Result<Eleve> refus(FieldErrors erreurs) {
-    return fail(ValidationFailure::make(validation::formulaireInvalide, std::move(erreurs)));
 }
 
 } // namespace
@@ -72,21 +69,19 @@ FieldErrors InscrireEleveUseCase::verifier(const Eleve& eleve) {
 
 QCoro::Task<Result<Eleve>> InscrireEleveUseCase::call(Eleve eleve) const {
     FieldErrors erreurs = verifier(eleve);
-    if (!erreurs.empty())
-        co_return refus(std::move(erreurs));
-    auto repository = repository_;
-    auto awaited1 = repository->inscrire(std::move(eleve));
-    co_return co_await std::move(awaited1);
+    return checkedWrite<Eleve>(std::move(erreurs), validation::formulaireInvalide,
+                               [repository = repository_, eleve = std::move(eleve)]() mutable {
+                                   return repository->inscrire(std::move(eleve));
+                               });
 }
 
 QCoro::Task<Result<Eleve>> ModifierEleveUseCase::call(Eleve eleve) const {
     FieldErrors erreurs;
     limitesDuStockage(erreurs, eleve);
-    if (!erreurs.empty())
-        co_return refus(std::move(erreurs));
-    auto repository = repository_;
-    auto awaited2 = repository->modifier(std::move(eleve));
-    co_return co_await std::move(awaited2);
+    return checkedWrite<Eleve>(std::move(erreurs), validation::formulaireInvalide,
+                               [repository = repository_, eleve = std::move(eleve)]() mutable {
+                                   return repository->modifier(std::move(eleve));
+                               });
 }
 
 QCoro::Task<Result<Unit>> ArchiverEleveUseCase::call(ArchiverEleveParams params) const {

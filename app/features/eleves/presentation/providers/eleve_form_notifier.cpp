@@ -1,8 +1,7 @@
 #include "features/eleves/presentation/providers/eleve_form_notifier.h"
 
-#include "core/utils/app_logger.h"
+#include "core/utils/offline_first.h"
 #include "features/eleves/presentation/providers/eleves_providers.h"
-#include "framework/sql/sql_exception.h"
 
 namespace korvane {
 
@@ -28,22 +27,17 @@ QCoro::Task<> EleveFormNotifier::soumettre(Eleve eleve, bool modification) {
     const auto lifeline = this->lifeline();
     state::Ref& r = ref();
     const QString id = eleve.id;
+    // A store error raised on the way is a CacheFailure, anything else an UnknownFailure.
+    const QString contexte = QStringLiteral("Formulaire élève : enregistrement échoué");
     Result<Eleve> resultat = fail(UnknownFailure::standard());
-    try {
-        if (modification) {
-            auto cas = r.read(modifierEleveUseCaseProvider);
-            resultat = co_await cas->call(std::move(eleve));
-        } else {
-            auto cas = r.read(inscrireEleveUseCaseProvider);
-            resultat = co_await cas->call(std::move(eleve));
-        }
-    } catch (const sql::SqlException& e) {
-        appLogger().e(QStringLiteral("Formulaire élève : erreur du stockage local"),
-                      QString::fromUtf8(e.what()));
-        resultat = fail(CacheFailure::standard());
-    } catch (const std::exception& e) {
-        appLogger().e(QStringLiteral("Formulaire élève : erreur inattendue"), QString::fromUtf8(e.what()));
-        resultat = fail(UnknownFailure::standard());
+    if (modification) {
+        auto cas = r.read(modifierEleveUseCaseProvider);
+        auto envoi = localStep(cas->call(std::move(eleve)), contexte);
+        resultat = co_await std::move(envoi);
+    } else {
+        auto cas = r.read(inscrireEleveUseCaseProvider);
+        auto envoi = localStep(cas->call(std::move(eleve)), contexte);
+        resultat = co_await std::move(envoi);
     }
     if (!lifeline)
         co_return;

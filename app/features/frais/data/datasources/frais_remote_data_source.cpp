@@ -1,5 +1,6 @@
 #include "features/frais/data/datasources/frais_remote_data_source.h"
 
+#include "core/utils/offline_first.h"
 #include "framework/http/path_segment.h"
 #include "framework/json/json_reading.h"
 
@@ -23,11 +24,10 @@ template <typename Dto> Dto recordOf(const http::Response& answer, const char* w
 QCoro::Task<void> genererEcheances(std::shared_ptr<ApiClient> api, QString classeId) {
     Json body = Json::object();
     body["classeId"] = classeId.toStdString();
-    try {
-        auto awaited = api->client().post(QStringLiteral("/frais/echeanciers/generer"), std::move(body));
-        co_await std::move(awaited);
-    } catch (...) {
-    }
+    auto generation =
+        sideStep(api->client().post(QStringLiteral("/frais/echeanciers/generer"), std::move(body)),
+                 QStringLiteral("Génération des échéances ignorée pour la classe ") + classeId);
+    co_await std::move(generation);
 }
 
 } // namespace

@@ -18,30 +18,4 @@ const FailureTable& fraisFailures() {
     return table;
 }
 
-bool estRefusPaiement(const http::HttpError& error) {
-    const auto status = error.statusCode();
-    if (!status || *status < 400 || *status > 499)
-        return false;
-    return *status != 401 && *status != 408 && *status != 429;
-}
-
-bool estAccepte(const http::HttpError& error) {
-    const auto status = error.statusCode();
-    return status && *status >= 200 && *status <= 299;
-}
-
-QString texteErreur(const std::exception_ptr& error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const http::HttpError& e) {
-        if (const auto cause = causeMessage(e))
-            return *cause;
-        return e.message().value_or(QString::fromUtf8(e.what()));
-    } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("erreur inconnue");
-    }
-}
-
 } // namespace korvane

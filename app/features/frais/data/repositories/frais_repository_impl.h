@@ -2,6 +2,7 @@
 
 #include "core/database/daos/sync_queue_dao.h"
 #include "core/network/connectivity_service.h"
+#include "core/utils/offline_first_repository.h"
 #include "features/frais/data/datasources/frais_local_data_source.h"
 #include "features/frais/data/datasources/frais_remote_data_source.h"
 #include "features/frais/domain/repositories/frais_repository.h"
@@ -16,12 +17,10 @@ namespace korvane {
 // locally, then sent when online and queued otherwise; a payment is stored locally, sent when
 // online and queued when it cannot be sent; payments are searched locally; a financial file comes
 // from the web service first and from the store otherwise. Without a queue nothing is queued.
-class FraisRepositoryImpl final : public FraisRepository {
+class FraisRepositoryImpl final : public FraisRepository,
+                                  public OfflineFirstRepository<FraisRemoteDataSource, FraisLocalDataSource> {
 public:
-    FraisRepositoryImpl(std::shared_ptr<FraisRemoteDataSource> remote,
-                        std::shared_ptr<FraisLocalDataSource> local,
-                        std::shared_ptr<ConnectivityService> connectivity,
-                        std::shared_ptr<SyncQueueDao> syncQueueDao);
+    using OfflineFirstRepository::OfflineFirstRepository;
 
     QCoro::Task<Result<std::vector<GrilleTarifaire>>> listerGrilles(QString anneeAcademique,
                                                                     bool actif = true) override;
@@ -34,27 +33,12 @@ public:
     // The local row changes first. Online the request follows: a refusal puts the row back and
     // returns the mapped failure; no answer, a time-out or a passing error (401, 408, 429, 5xx)
     // queues the change. Offline, or behind a creation still queued, the change is queued at once.
-    QCoro::Task<Result<Paiement>> annulerPaiement(QString annulePar, QString motif, QString paiementId) override;
+    QCoro::Task<Result<Paiement>> annulerPaiement(QString annulePar, QString motif,
+                                                  QString paiementId) override;
     QCoro::Task<Result<Paiement>> validerPaiement(QString paiementId, QString validePar) override;
-
-    struct Parts {
-        std::shared_ptr<FraisRemoteDataSource> remote;
-        std::shared_ptr<FraisLocalDataSource> local;
-        std::shared_ptr<ConnectivityService> connectivity;
-        std::shared_ptr<SyncQueueDao> queue;
-    };
-
-    // The queue entry (entity id, type, operation, payload) written inside the transaction of a
-    // local change; nothing without a queue.
-    static FraisLocalDataSource::MemeTransaction _enqueue(const std::shared_ptr<SyncQueueDao>& queue,
-                                                          QString entityId, QString entityType,
-                                                          QString operation,
-                                                          const nlohmann::ordered_json& payload);
 
 private:
     QCoro::Task<Result<GrilleTarifaire>> enregistrerGrille(GrilleTarifaire grille, bool creation);
-
-    Parts parts_;
 };
 
 } // namespace korvane

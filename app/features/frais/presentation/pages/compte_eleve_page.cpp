@@ -13,6 +13,7 @@
 #include "features/frais/presentation/widgets/compte_eleve_widgets.h"
 #include "features/frais/presentation/widgets/reduction_dialog.h"
 #include "framework/async/fire_and_forget.h"
+#include "framework/async/settle.h"
 #include "framework/routing/router_view.h"
 #include "framework/ui/app_bar.h"
 #include "framework/ui/centered_column.h"
@@ -527,12 +528,9 @@ void CompteElevePage::supprimerReduction(const ReductionCompte& reduction) {
 
 QCoro::Task<> CompteElevePage::retirer(QPointer<CompteElevePage> moi,
                                        std::shared_ptr<CompteEleveDataSource> source, QString reductionId) {
-    std::exception_ptr erreur;
-    try {
-        co_await source->supprimerReduction(reductionId);
-    } catch (...) {
-        erreur = std::current_exception();
-    }
+    auto retrait = async::settle(source->supprimerReduction(reductionId));
+    const auto fin = co_await std::move(retrait);
+    const std::exception_ptr erreur = fin.error;
     if (!moi)
         co_return;
     if (erreur) {

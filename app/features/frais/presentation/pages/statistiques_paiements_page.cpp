@@ -13,6 +13,7 @@
 #include "features/frais/presentation/widgets/selecteur_annee.h"
 #include "features/frais/presentation/widgets/statistiques_widgets.h"
 #include "framework/async/fire_and_forget.h"
+#include "framework/async/settle.h"
 #include "framework/routing/router_view.h"
 #include "framework/ui/app_bar.h"
 #include "framework/ui/clickable.h"
@@ -380,23 +381,17 @@ void StatistiquesPaiementsPage::imprimerSituation() {
 }
 
 QCoro::Task<> StatistiquesPaiementsPage::imprimer(QPointer<StatistiquesPaiementsPage> moi, QString annee) {
-    std::optional<QString> erreur;
-    std::exception_ptr echec;
-    try {
-        auto impression = imprimerSituationComptable(moi->scope(), annee);
-        erreur = co_await std::move(impression);
-    } catch (...) {
-        echec = std::current_exception();
-    }
+    auto impression = async::settle(imprimerSituationComptable(moi->scope(), annee));
+    const async::Settled<std::optional<QString>> fin = co_await std::move(impression);
     // The flag is cleared only while the page is shown, whatever happened; other failures go on
     // to the application's error handler.
     if (moi) {
         moi->setImpression(false);
-        if (erreur)
-            ui::showSnackBar(moi, *erreur, ui::SnackBarKind::Error);
+        if (fin.value && *fin.value)
+            ui::showSnackBar(moi, **fin.value, ui::SnackBarKind::Error);
     }
-    if (echec)
-        std::rethrow_exception(echec);
+    if (fin.error)
+        std::rethrow_exception(fin.error);
 }
 
 } // namespace korvane

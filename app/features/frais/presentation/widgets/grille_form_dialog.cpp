@@ -1,5 +1,6 @@
 #include "features/frais/presentation/widgets/grille_form_dialog.h"
 
+#include "core/errors/exception_text.h"
 #include "core/network/remote_call.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/palette.h"
@@ -8,6 +9,7 @@
 #include "core/widgets/icone.h"
 #include "features/annees_academiques/data/annees_academiques_data.h"
 #include "framework/async/fire_and_forget.h"
+#include "framework/async/settle.h"
 #include "framework/http/error_text.h"
 #include "framework/http/http_error.h"
 #include "framework/state/provider_scope.h"
@@ -80,18 +82,6 @@ QWidget* champ(const QString& titre, QWidget* saisie) {
 void montrer(QLabel* label, const QString& texte) {
     label->setText(texte);
     label->setVisible(!texte.isEmpty());
-}
-
-// The text after "Erreur : ": the service's message when it gave one, else the client's rendering.
-QString texteErreur(const std::exception_ptr& erreur) {
-    try {
-        std::rethrow_exception(erreur);
-    } catch (const http::HttpError& e) {
-        if (auto message = causeMessage(e); message && !message->isEmpty())
-            return *message;
-    } catch (...) {
-    }
-    return http::errorTextForUsers(erreur);
 }
 
 } // namespace
@@ -456,15 +446,12 @@ void GrilleFormDialog::soumettre() {
 }
 
 QCoro::Task<> GrilleFormDialog::creer(QPointer<GrilleFormDialog> moi,
-                                      std::shared_ptr<grilles_online::GrillesDataSource> source, QString annee,
-                                      QString classe, QString etablissement, std::vector<LigneFrais> lignes) {
-    std::exception_ptr erreur;
-    try {
-        auto creation = source->creer(annee, classe, etablissement, std::move(lignes));
-        co_await std::move(creation);
-    } catch (...) {
-        erreur = std::current_exception();
-    }
+                                      std::shared_ptr<grilles_online::GrillesDataSource> source,
+                                      QString annee, QString classe, QString etablissement,
+                                      std::vector<LigneFrais> lignes) {
+    auto creation = async::settle(source->creer(annee, classe, etablissement, std::move(lignes)));
+    const auto fin = co_await std::move(creation);
+    const std::exception_ptr erreur = fin.error;
     if (!moi)
         co_return;
     moi->setOccupe(false);
@@ -472,7 +459,8 @@ QCoro::Task<> GrilleFormDialog::creer(QPointer<GrilleFormDialog> moi,
         moi->accept();
         co_return;
     }
-    ui::showSnackBar(moi, QStringLiteral("Erreur : ") + texteErreur(erreur), ui::SnackBarKind::Error, 6s);
+    ui::showSnackBar(moi, QStringLiteral("Erreur : ") + describeException(erreur), ui::SnackBarKind::Error,
+                     6s);
 }
 
 } // namespace korvane

@@ -6,6 +6,7 @@
 #include "features/frais/domain/entities/type_remise.h"
 #include "features/frais/presentation/pages/compte_eleve_page.h"
 #include "framework/async/fire_and_forget.h"
+#include "framework/async/settle.h"
 #include "framework/state/provider_scope.h"
 #include "framework/ui/busy_button.h"
 #include "framework/ui/page_layout.h"
@@ -282,12 +283,9 @@ void ReductionDialog::valider() {
 QCoro::Task<> ReductionDialog::envoyer(QPointer<ReductionDialog> moi,
                                        std::shared_ptr<CompteEleveDataSource> source,
                                        NouvelleReduction reduction) {
-    std::exception_ptr erreur;
-    try {
-        co_await source->ajouterReduction(std::move(reduction));
-    } catch (...) {
-        erreur = std::current_exception();
-    }
+    auto envoi = async::settle(source->ajouterReduction(std::move(reduction)));
+    const auto fin = co_await std::move(envoi);
+    const std::exception_ptr erreur = fin.error;
     // Dismissed meanwhile: nothing more to show.
     if (!moi || !moi->isVisible())
         co_return;

@@ -1,0 +1,75 @@
+#include "core/utils/offline_first.h"
+
+#include "framework/sql/sql_exception.h"
+
+namespace korvane {
+
+FailurePtr stepFailure(const std::exception_ptr& error, const QString& context) {
+    appLogger().e(context, describeException(error));
+    try {
+        std::rethrow_exception(error);
+    } catch (const sql::SqlException&) {
+        return CacheFailure::standard();
+    } catch (...) {
+    }
+    return UnknownFailure::standard();
+}
+
+QCoro::Task<Result<Unit>> localStep(QCoro::Task<> task, QString context) {
+    auto pas = async::settle(std::move(task));
+    const async::Settled<void> fin = co_await std::move(pas);
+    if (fin.error)
+        co_return fail(stepFailure(fin.error, context));
+    co_return success();
+}
+
+void logSideStep(log::Level level, const QString& context, const std::exception_ptr& error, ErrorText where) {
+    if (where == ErrorText::Appended)
+        appLogger().log(level, context + describeException(error));
+    else
+        appLogger().log(level, context, describeException(error));
+}
+
+QCoro::Task<> refreshUnlessRefused(QCoro::Task<> refresh, QString context) {
+    std::exception_ptr error;
+    bool refused = false;
+    try {
+        co_await std::move(refresh);
+        co_return;
+    } catch (const http::HttpError& e) {
+        error = std::current_exception();
+        refused = isAccessRefusal(e);
+    } catch (...) {
+        error = std::current_exception();
+    }
+    appLogger().w(context + describeException(error));
+    if (refused)
+        std::rethrow_exception(error);
+}
+
+QCoro::Task<QSet<QString>> waitingIds(std::shared_ptr<SyncQueueDao> queue, QString entityType, qint64 limit) {
+    QSet<QString> ids;
+    if (!queue)
+        co_return ids;
+    auto lecture = queue->findPending(limit);
+    const std::vector<SyncQueueRow> rows = co_await std::move(lecture);
+    for (const SyncQueueRow& row : rows) {
+        if (row.entityType() == entityType)
+            ids.insert(row.entityId());
+    }
+    co_return ids;
+}
+
+std::function<void(sql::Connection&)> queueEntry(const std::shared_ptr<SyncQueueDao>& queue,
+                                                 QString entityType, QString entityId, QString operation,
+                                                 const nlohmann::ordered_json& payload) {
+    if (!queue)
+        return {};
+    SyncQueueDao::NewOperation entree{.entityId = std::move(entityId),
+                                      .entityType = std::move(entityType),
+                                      .operation = std::move(operation),
+                                      .payload = QString::fromStdString(payload.dump())};
+    return [queue, entree = std::move(entree)](sql::Connection& c) { queue->enqueue(c, entree); };
+}
+
+} // namespace korvane

@@ -1,0 +1,249 @@
+#pragma once
+
+// The steps every offline-first repository is made of: the list read over the store, the store
+// steps that fail as a CacheFailure, the steps whose failure costs only themselves, the queue
+// entry written with the local change, and the after-save step of an accepted write. With
+// remoteWrite (core/network/remote_call) they leave a repository its decisions only.
+
+#include "core/database/daos/sync_queue_dao.h"
+#include "core/errors/exception_text.h"
+#include "core/errors/result.h"
+#include "core/network/remote_call.h"
+#include "core/utils/app_logger.h"
+#include "core/utils/read_through_refresh.h"
+
+#include <QSet>
+#include <QString>
+
+#include <qcoro/qcorotask.h>
+
+#include <functional>
+#include <optional>
+#include <type_traits>
+
+namespace korvane {
+
+// The failure of a step that raised `error`, logged as an error with `context`: CacheFailure for
+// a store error, UnknownFailure for anything else.
+FailurePtr stepFailure(const std::exception_ptr& error, const QString& context);
+
+// Runs a step over the store (and whatever it awaits). What it raises is logged as an error with
+// `context` and gives a failure: CacheFailure's standard text for a store error, UnknownFailure's
+// for anything else.
+template <typename T> QCoro::Task<Result<T>> localStep(QCoro::Task<T> task, QString context) {
+    auto pas = async::settle(std::move(task));
+    async::Settled<T> fin = co_await std::move(pas);
+    if (fin.error)
+        co_return fail(stepFailure(fin.error, context));
+    co_return Result<T>::success(std::move(*fin.value));
+}
+
+// A step that gives its own failures: those pass as they are.
+template <typename T> QCoro::Task<Result<T>> localStep(QCoro::Task<Result<T>> task, QString context) {
+    auto pas = async::settle(std::move(task));
+    async::Settled<Result<T>> fin = co_await std::move(pas);
+    if (fin.error)
+        co_return fail(stepFailure(fin.error, context));
+    co_return std::move(*fin.value);
+}
+
+QCoro::Task<Result<Unit>> localStep(QCoro::Task<> task, QString context);
+
+// Where a log entry puts the error's text: as the entry's error, or at the end of its message.
+enum class ErrorText { Apart, Appended };
+
+// Logs the failure of a step that costs only itself.
+void logSideStep(log::Level level, const QString& context, const std::exception_ptr& error, ErrorText where);
+
+// What a side step gives: whether it went through, or its value when it went through.
+template <typename T> using SideStepResult = std::conditional_t<std::is_void_v<T>, bool, std::optional<T>>;
+
+// A step whose failure costs only itself (a copy in the store, a rollback, a side request): a
+// failure is logged at `level` as `context` with the error's text.
+template <typename T>
+QCoro::Task<SideStepResult<T>> sideStep(QCoro::Task<T> task, QString context,
+                                        log::Level level = log::Level::Warning,
+                                        ErrorText where = ErrorText::Apart) {
+    auto pas = async::settle(std::move(task));
+    async::Settled<T> fin = co_await std::move(pas);
+    if (fin.error)
+        logSideStep(level, context, fin.error, where);
+    if constexpr (std::is_void_v<T>)
+        co_return !fin.error;
+    else
+        co_return std::move(fin.value);
+}
+
+// The refresh of a list from the service: a failure is logged as a warning, `context` followed
+// by the error's text; only an access refusal (isAccessRefusal) reaches the caller, so the list
+// is not shown from the store.
+QCoro::Task<> refreshUnlessRefused(QCoro::Task<> refresh, QString context);
+
+// Which errors of a read from the service leave the read to the store.
+enum class Fallback { OnHttpError, OnAnyError };
+
+// A read from the service with the store behind it: an error of the kind `on` is logged as a
+// warning (`before`, the error's text, `after`) and gives nothing, so the caller reads the store;
+// any other error reaches the caller.
+template <typename T>
+QCoro::Task<std::optional<T>> orFallback(QCoro::Task<T> task, Fallback on, QString before,
+                                         QString after = {}) {
+    std::exception_ptr error;
+    try {
+        T value = co_await std::move(task);
+        co_return std::optional<T>(std::move(value));
+    } catch (const http::HttpError&) {
+        error = std::current_exception();
+    } catch (...) {
+        if (on == Fallback::OnHttpError)
+            throw;
+        error = std::current_exception();
+    }
+    appLogger().w(before + describeException(error) + after);
+    co_return std::nullopt;
+}
+
+// A list read over the store: an HTTP error the read lets through (an access refusal) gives
+// `table`'s failure; anything else raised is logged as an error with `localContext` and gives
+// CacheFailure.
+template <typename T>
+QCoro::Task<Result<std::vector<T>>> listStep(const FailureTable& table, QCoro::Task<std::vector<T>> read,
+                                             QString localContext) {
+    std::exception_ptr error;
+    try {
+        std::vector<T> rows = co_await std::move(read);
+        co_return Result<std::vector<T>>::success(std::move(rows));
+    } catch (const http::HttpError& e) {
+        co_return fail(failureFor(table, e));
+    } catch (...) {
+        error = std::current_exception();
+    }
+    appLogger().e(localContext, describeException(error));
+    co_return fail(CacheFailure::standard());
+}
+
+// The offline-first list: readThroughRefresh (the store, brought up to date online, see there)
+// with its errors mapped by listStep.
+template <typename T, typename ReadLocal, typename Refresh>
+QCoro::Task<Result<std::vector<T>>> offlineFirstList(const FailureTable& table, ReadLocal readLocal,
+                                                     const ConnectivityService& connectivity, Refresh refresh,
+                                                     std::chrono::milliseconds wait, QString localContext) {
+    auto lecture = listStep<T>(
+        table, readThroughRefresh<T>(std::move(readLocal), connectivity, std::move(refresh), wait),
+        std::move(localContext));
+    co_return co_await std::move(lecture);
+}
+
+// The ids of one entity type waiting in the queue (pending or failed) among its `limit` oldest
+// rows; none without a queue.
+QCoro::Task<QSet<QString>> waitingIds(std::shared_ptr<SyncQueueDao> queue, QString entityType, qint64 limit);
+
+// After a refresh, removes from the store each local record (`locals`, with an `id`) the service
+// did not send (`received`) and that is not waiting in the queue (`waiting`). One the store keeps
+// costs a warning: `notRemoved(id)` followed by the error's text.
+template <typename Record, typename Remove, typename NotRemoved>
+QCoro::Task<> pruneAbsent(std::vector<Record> locals, QSet<QString> received, QSet<QString> waiting,
+                          Remove remove, NotRemoved notRemoved) {
+    for (const Record& record : locals) {
+        if (received.contains(record.id) || waiting.contains(record.id))
+            continue;
+        auto retrait =
+            sideStep(remove(record.id), notRemoved(record.id), log::Level::Warning, ErrorText::Appended);
+        co_await std::move(retrait);
+    }
+}
+
+// A change made in the store before it is sent: `sendNow()` says whether the service is to be
+// asked now (connected, say), then `write(now)` changes the store, with its queue entry when the
+// change is not sent now. Gives `now`.
+template <typename SendNow, typename Write>
+QCoro::Task<bool> writeLocallyFirst(SendNow sendNow, Write write) {
+    auto decision = sendNow();
+    const bool now = co_await std::move(decision);
+    auto ecriture = write(now);
+    static_cast<void>(co_await std::move(ecriture));
+    co_return now;
+}
+
+// What a change made in the store first found: the record as it was (to put it back after a
+// refusal) and whether the change goes to the service now.
+template <typename Before> struct LocalFirst {
+    std::optional<Before> before;
+    bool sendNow = false;
+};
+
+// writeLocallyFirst after `readBefore()` has kept the record as it was.
+template <typename Before, typename ReadBefore, typename SendNow, typename Write>
+QCoro::Task<LocalFirst<Before>> changeLocallyFirst(ReadBefore readBefore, SendNow sendNow, Write write) {
+    LocalFirst<Before> etat;
+    auto lecture = readBefore();
+    etat.before = co_await std::move(lecture);
+    auto ecriture = writeLocallyFirst(std::move(sendNow), std::move(write));
+    etat.sendNow = co_await std::move(ecriture);
+    co_return etat;
+}
+
+// Where a save ended: kept in the store with its queue entry (offline), or accepted by the
+// service, with its answer when that could be read.
+template <typename Dto> struct Saved {
+    bool queued = false;
+    std::optional<Dto> answer;
+};
+
+// The save of a record that is queued offline and never online: offline `storeQueued()` keeps
+// it in the store with its queue entry; online the service gets `send()`, and a write it does not
+// accept gives the table's failure (see remoteWrite). An accepted answer that cannot be read is
+// logged as a warning (`unreadable`). A failing store gives localStep's failure (`storeContext`).
+template <typename Dto, typename StoreQueued, typename Send>
+QCoro::Task<Result<Saved<Dto>>>
+saveOnlineOrQueue(const FailureTable& table, const ConnectivityService& connectivity, StoreQueued storeQueued,
+                  Send send, QString storeContext, QString unreadable) {
+    auto connexion = localStep(connectivity.isConnected(), storeContext);
+    const Result<bool> enLigne = co_await std::move(connexion);
+    if (enLigne.isFailure())
+        co_return fail(enLigne.failure());
+    Saved<Dto> saved;
+    if (!enLigne.value()) {
+        auto ecriture = localStep(storeQueued(), storeContext);
+        const Result<Unit> ecrit = co_await std::move(ecriture);
+        if (ecrit.isFailure())
+            co_return fail(ecrit.failure());
+        saved.queued = true;
+        co_return Result<Saved<Dto>>::success(std::move(saved));
+    }
+    auto envoi = remoteWrite(table, send());
+    RemoteWrite<Dto> written = co_await std::move(envoi);
+    if (!written.accepted())
+        co_return fail(written.failure);
+    if (!written.answer)
+        appLogger().w(unreadable, written.detail);
+    saved.answer = std::move(written.answer);
+    co_return Result<Saved<Dto>>::success(std::move(saved));
+}
+
+// The queue entry that goes with a local change, written in the same transaction; nothing
+// without a queue.
+std::function<void(sql::Connection&)> queueEntry(const std::shared_ptr<SyncQueueDao>& queue,
+                                                 QString entityType, QString entityId, QString operation,
+                                                 const nlohmann::ordered_json& payload);
+
+// The after-save step of a write the service accepted (`written`), over a local copy written
+// before sending: the service's own record, read with `toEntity`, replaces that copy (`keep`
+// gives the task). Without a readable answer (logged as a warning, `unreadable`) or when the
+// store refuses the record (a warning, `notKept`), the write is a success with the record sent.
+template <typename T, typename Dto, typename ToEntity, typename Keep>
+QCoro::Task<Result<T>> afterSave(T sent, RemoteWrite<Dto> written, ToEntity toEntity, Keep keep,
+                                 QString unreadable, QString notKept) {
+    if (!written.answer) {
+        appLogger().w(unreadable, written.detail);
+        co_return Result<T>::success(std::move(sent));
+    }
+    T received = toEntity(*written.answer);
+    auto copie = sideStep(keep(received), std::move(notKept));
+    const auto gardee = co_await std::move(copie);
+    if (!gardee)
+        co_return Result<T>::success(std::move(sent));
+    co_return Result<T>::success(std::move(received));
+}
+
+} // namespace korvane
