@@ -3,7 +3,7 @@
 #include "bench/support/bench_support.h"
 #include "bench/support/raw_pdf_text.h"
 #include "core/pdf/en_tete_etablissement.h"
-#include "features/frais/presentation/pdf/recu_paiement_pdf_generator.h"
+#include "features/frais/recu/presentation/pdf/recu_paiement_pdf_generator.h"
 #include "framework/pdf/fonts.h"
 #include "framework/pdf/page_format.h"
 

@@ -3,7 +3,7 @@
 // onto a QPdfWriter, page after page.
 #include "bench/support/bench_support.h"
 #include "bench/support/raw_pdf_text.h"
-#include "features/frais/presentation/pdf/situation_comptable_pdf_generator.h"
+#include "features/frais/statistiques/presentation/pdf/situation_comptable_pdf_generator.h"
 #include "framework/pdf/fonts.h"
 #include "framework/pdf/page_format.h"
 

@@ -7,11 +7,11 @@
 #include "demo-service/demo_school.h"
 #include "features/dashboard/presentation/pages/dashboard_page.h"
 #include "features/dashboard/presentation/widgets/module_chip.h"
-#include "features/frais/presentation/pages/encaissement_page.h"
+#include "features/frais/caisse/presentation/pages/encaissement_page.h"
+#include "features/frais/caisse/presentation/widgets/caisse_panes.h"
 #include "features/frais/presentation/providers/frais_providers.h"
-#include "features/frais/presentation/widgets/caisse_panes.h"
 #include "features/frais/presentation/widgets/caisse_widgets.h"
-#include "features/frais/presentation/widgets/recu_paiement_dialog.h"
+#include "features/frais/recu/presentation/widgets/recu_paiement_dialog.h"
 #include "framework/ui/snack_bar.h"
 
 #include <QLabel>

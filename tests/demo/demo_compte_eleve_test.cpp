@@ -5,9 +5,9 @@
 
 #include "core/core_providers.h"
 #include "features/auth/presentation/providers/auth_notifier.h"
-#include "features/frais/presentation/pages/compte_eleve_page.h"
+#include "features/frais/compte/presentation/pages/compte_eleve_page.h"
+#include "features/frais/compte/presentation/widgets/reduction_dialog.h"
 #include "features/frais/presentation/widgets/compte_eleve_widgets.h"
-#include "features/frais/presentation/widgets/reduction_dialog.h"
 #include "framework/state/provider_scope.h"
 #include "framework/ui/busy_button.h"
 #include "framework/ui/confirm_dialog.h"

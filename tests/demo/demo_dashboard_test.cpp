@@ -11,7 +11,7 @@
 #include "features/dashboard/data/datasources/dashboard_remote_data_source.h"
 #include "features/dashboard/data/models/dashboard_snapshot.h"
 #include "features/dashboard/presentation/pages/dashboard_page.h"
-#include "features/frais/data/statistiques_paiements_data.h"
+#include "features/frais/statistiques/data/statistiques_paiements_data.h"
 #include "framework/json/json_reading.h"
 
 #include <QLabel>

@@ -4,10 +4,10 @@
 
 #include "demo_app_fixture.h"
 
-#include "features/frais/presentation/pages/grille_form_page.h"
-#include "features/frais/presentation/pages/grilles_liste_page.h"
+#include "features/frais/grilles/presentation/pages/grille_form_page.h"
+#include "features/frais/grilles/presentation/pages/grilles_liste_page.h"
+#include "features/frais/grilles/presentation/widgets/grilles_widgets.h"
 #include "features/frais/presentation/providers/frais_providers.h"
-#include "features/frais/presentation/widgets/grilles_widgets.h"
 
 #include <QComboBox>
 #include <QLineEdit>

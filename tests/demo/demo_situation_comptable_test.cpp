@@ -8,8 +8,8 @@
 #include "core/widgets/kpi_card.h"
 #include "demo-service/demo_frais.h"
 #include "features/dashboard/presentation/pages/dashboard_page.h"
-#include "features/frais/data/datasources/situation_comptable_service.h"
-#include "features/frais/presentation/pages/statistiques_paiements_page.h"
+#include "features/frais/statistiques/data/datasources/situation_comptable_service.h"
+#include "features/frais/statistiques/presentation/pages/statistiques_paiements_page.h"
 #include "framework/pdf/memory_print_sink.h"
 #include "support/pdf_reader.h"
 

@@ -8,9 +8,9 @@
 #include "core/widgets/kpi_card.h"
 #include "demo-service/demo_frais.h"
 #include "features/dashboard/presentation/pages/dashboard_page.h"
-#include "features/frais/presentation/pages/compte_eleve_page.h"
-#include "features/frais/presentation/pages/statistiques_paiements_page.h"
-#include "features/frais/presentation/widgets/selecteur_annee.h"
+#include "features/frais/compte/presentation/pages/compte_eleve_page.h"
+#include "features/frais/statistiques/presentation/pages/statistiques_paiements_page.h"
+#include "features/frais/statistiques/presentation/widgets/selecteur_annee.h"
 
 #include <QComboBox>
 #include <QLabel>

@@ -9,9 +9,9 @@
 #include "core/sync/sync_engine.h"
 #include "demo-service/demo_school.h"
 #include "demo_app_fixture.h"
-#include "features/frais/presentation/pages/journal_caisse_page.h"
+#include "features/frais/journal/presentation/pages/journal_caisse_page.h"
+#include "features/frais/journal/presentation/widgets/paiement_tile.h"
 #include "features/frais/presentation/providers/frais_providers.h"
-#include "features/frais/presentation/widgets/paiement_tile.h"
 #include "framework/state/provider_scope.h"
 
 #include <QTemporaryDir>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/routing/app_routes.h"
-#include "features/frais/presentation/pages/statistiques_paiements_page.h"
+#include "features/frais/statistiques/presentation/pages/statistiques_paiements_page.h"
 #include "support/app_fixture.h"
 
 #include <QLabel>

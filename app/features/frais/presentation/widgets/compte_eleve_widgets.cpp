@@ -3,7 +3,7 @@
 #include "core/theme/palette.h"
 #include "core/utils/currency_formatter.h"
 #include "core/widgets/icone.h"
-#include "features/frais/presentation/pages/compte_eleve_page.h"
+#include "features/frais/compte/presentation/pages/compte_eleve_page.h"
 #include "framework/ui/text.h"
 
 #include <QHBoxLayout>

@@ -3,7 +3,7 @@
 // The student account page's own view parts: they differ from the statistics page's and the
 // journal's cards and titles.
 
-#include "features/frais/data/compte_eleve_data.h"
+#include "features/frais/compte/data/compte_eleve_data.h"
 #include "framework/ui/card.h"
 
 #include <QColor>

@@ -1,0 +1,54 @@
+// Saves the cash desk's payment pane for a six-line file, 1280 × 720, as a PNG:
+//   QT_QPA_PLATFORM=offscreen build/tests/frais/caisse/capture_caisse
+// writes caisse_paiement.png (and caisse_recherche.png, the empty search) into KORVANE_CAPTURES (else the
+// current folder). Not a test: ctest does not run it.
+#include "caisse_fixture.h"
+
+#include "core/theme/app_theme.h"
+
+#include <QDir>
+
+using namespace korvane;
+using namespace korvane::test;
+
+namespace {
+
+using Capture = CaisseFixture;
+
+TEST_F(Capture, PaiementSixLignes) {
+    AppTheme::light().applyTo(*qApp);
+    grilleServie(grilleCaisse({{"l1", "Frais d'inscription", 25000, QDate(2024, 9, 15)},
+                               {"l2", "Scolarité — tranche 1", 40000, QDate(2024, 10, 15)},
+                               {"l3", "Scolarité — tranche 2", 40000, QDate(2025, 1, 15)},
+                               {"l4", "Scolarité — tranche 3", 40000, QDate(2025, 4, 15)},
+                               {"l5", "Cantine", 15000, std::nullopt, false},
+                               {"l6", "Transport", 12000, std::nullopt, false}}));
+    server.on("GET", "/frais/paiements",
+              Reply::json(Json::array(
+                  {paiementCaisseJson("p0", "l1", 25000), paiementCaisseJson("p1", "l2", 15000)})));
+    server.on("GET", "/frais/bourses-remises",
+              Reply::json(Json::array({{{"id", "br1"},
+                                        {"eleveId", "e1"},
+                                        {"anneeAcademique", "2024-2025"},
+                                        {"etablissementId", "etab_1"},
+                                        {"categorie", "remise"},
+                                        {"type", "fratrie"},
+                                        {"montant", 5000},
+                                        {"actif", true}}})));
+    PaiementPane* pane = ouvrirDossier();
+    ASSERT_TRUE(pane && pane->formulaire());
+    saisir(pane->formulaire(), QStringLiteral("60000"));
+    drainEvents();
+    const QString dossier = qEnvironmentVariable("KORVANE_CAPTURES", QDir::currentPath());
+    ASSERT_TRUE(app->grab().save(QDir(dossier).filePath(QStringLiteral("caisse_paiement.png"))));
+}
+
+TEST_F(Capture, RechercheVide) {
+    AppTheme::light().applyTo(*qApp);
+    ouvrirCaisse();
+    drainEvents();
+    const QString dossier = qEnvironmentVariable("KORVANE_CAPTURES", QDir::currentPath());
+    ASSERT_TRUE(app->grab().save(QDir(dossier).filePath(QStringLiteral("caisse_recherche.png"))));
+}
+
+} // namespace
