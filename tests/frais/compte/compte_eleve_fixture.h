@@ -1,6 +1,6 @@
 #pragma once
 
-#include "features/frais/compte/data/compte_eleve_data.h"
+#include "features/frais/data/compte_eleve_data.h"
 #include "support/dashboard_fixture.h"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 // clock (3 March 2025, 10:00 local time).
 
 #include "core/utils/currency_formatter.h"
-#include "features/frais/compte/data/compte_eleve_data.h"
+#include "features/frais/data/compte_eleve_data.h"
 #include "features/frais/journal/presentation/pages/journal_caisse_page.h"
 #include "features/frais/journal/presentation/widgets/annulation_paiement_dialog.h"
 #include "features/frais/journal/presentation/widgets/journal_widgets.h"

@@ -1,6 +1,6 @@
 #include "features/frais/presentation/providers/paiement_form_notifier.h"
 
-#include "features/frais/compte/data/compte_eleve_data.h"
+#include "features/frais/data/compte_eleve_data.h"
 #include "features/frais/presentation/providers/frais_providers.h"
 
 namespace korvane {

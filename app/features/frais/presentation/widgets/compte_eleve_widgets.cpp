@@ -3,15 +3,19 @@
 #include "core/theme/palette.h"
 #include "core/utils/currency_formatter.h"
 #include "core/widgets/icone.h"
-#include "features/frais/compte/presentation/pages/compte_eleve_page.h"
+#include "features/frais/domain/entities/type_bourse.h"
+#include "features/frais/domain/entities/type_remise.h"
 #include "framework/ui/text.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLocale>
 #include <QPainter>
 #include <QPainterPath>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <cmath>
 
 namespace korvane::compte_eleve_ui {
 
@@ -169,3 +173,104 @@ QString ReductionTile::montant() const {
 }
 
 } // namespace korvane::compte_eleve_ui
+
+namespace korvane {
+
+namespace compte_eleve {
+
+QString libelleType(const QString& categorie, const QString& type) {
+    if (categorie == QLatin1String("bourse")) {
+        if (auto t = TypeBourse::fromCode(type))
+            return t->libelle();
+    } else if (auto t = TypeRemise::fromCode(type)) {
+        return t->libelle();
+    }
+    return type;
+}
+
+QString libelleReduction(const ReductionCompte& reduction) {
+    if (reduction.libelle && !reduction.libelle->isEmpty())
+        return *reduction.libelle;
+    return libelleType(reduction.categorie, reduction.type);
+}
+
+QString libelleFrais(const QString& code) {
+    static const std::pair<const char*, const char*> table[] = {
+        {"inscription", "Inscription"}, {"scolarite", "Scolarité"}, {"cantine", "Cantine"},
+        {"transport", "Transport"},     {"uniforme", "Uniforme"},   {"fournitures", "Fournitures"},
+        {"examen", "Examen"},           {"sortie", "Sortie"},       {"autre", "Autre"},
+    };
+    for (const auto& [c, libelle] : table)
+        if (code == QLatin1String(c))
+            return QString::fromUtf8(libelle);
+    return code;
+}
+
+QString libelleMode(const QString& code) {
+    static const std::pair<const char*, const char*> table[] = {
+        {"especes", "Espèces"},
+        {"mobile_money", "Mobile Money"},
+        {"nita_transfert", "Nita transfert"},
+        {"amanata", "Amanata"},
+        {"airtel_money", "Airtel Money"},
+        {"cheque", "Chèque"},
+        {"virement", "Virement"},
+        {"carte", "Carte"},
+    };
+    for (const auto& [c, libelle] : table)
+        if (code == QLatin1String(c))
+            return QString::fromUtf8(libelle);
+    return code;
+}
+
+namespace {
+
+// "#,##0.##" in French: at most two decimals, none when whole.
+QString pourcentage(double valeur) {
+    const QLocale fr(QLocale::French, QLocale::France);
+    QString texte = fr.toString(std::round(valeur * 100.0) / 100.0, 'f', 2);
+    const QString virgule = fr.decimalPoint();
+    while (texte.endsWith(QLatin1Char('0')) && texte.contains(virgule))
+        texte.chop(1);
+    if (texte.endsWith(virgule))
+        texte.chop(virgule.size());
+    return texte;
+}
+
+} // namespace
+
+QString sousTitreReduction(const ReductionCompte& r) {
+    QStringList parts;
+    parts << (r.categorie == QLatin1String("bourse") ? QStringLiteral("Bourse") : QStringLiteral("Remise"));
+    if (r.pourcentage)
+        parts << pourcentage(*r.pourcentage) + QStringLiteral(" %");
+    else if (r.montant)
+        parts << CurrencyFormatter::format(*r.montant);
+    if (r.limitesAuxTypes.isEmpty()) {
+        parts << QStringLiteral("sur le total");
+    } else {
+        QStringList libelles;
+        for (const QString& code : r.limitesAuxTypes)
+            libelles << libelleFrais(code);
+        parts << QStringLiteral("sur ") + libelles.join(QStringLiteral(", "));
+    }
+    if (r.organismeFinanceur)
+        parts << *r.organismeFinanceur;
+    return parts.join(QStringLiteral(" · "));
+}
+
+QString montantSigne(Montant montant) {
+    // The most negative amount shows the largest magnitude there is.
+    if (montant < 0)
+        return QStringLiteral("\u2212 ") + (-montant).text();
+    return montant.text();
+}
+
+QString dateCourte(const QDateTime& date) {
+    static const QLocale fr(QLocale::French, QLocale::France);
+    return fr.toString(date.date(), QStringLiteral("d MMM yyyy"));
+}
+
+} // namespace compte_eleve
+
+} // namespace korvane

@@ -3,7 +3,7 @@
 // The student account page's own view parts: they differ from the statistics page's and the
 // journal's cards and titles.
 
-#include "features/frais/compte/data/compte_eleve_data.h"
+#include "features/frais/data/compte_eleve_data.h"
 #include "framework/ui/card.h"
 
 #include <QColor>
@@ -95,3 +95,25 @@ private:
 };
 
 } // namespace korvane::compte_eleve_ui
+
+namespace korvane {
+
+// Texts the account page composes, shared with its dialog, its cards and its tests.
+namespace compte_eleve {
+
+// "Réduction fratrie" for a discount without label, the type code itself when no type has it.
+QString libelleType(const QString& categorie, const QString& type);
+QString libelleReduction(const ReductionCompte& reduction);
+// The fee-code label, the code itself when unknown.
+QString libelleFrais(const QString& code);
+QString libelleMode(const QString& code);
+// "Remise · 10 % · sur Scolarité, Cantine · <organisme>"
+QString sousTitreReduction(const ReductionCompte& reduction);
+// "− 5 000 FCFA" for a negative amount, the formatted amount otherwise.
+QString montantSigne(Montant montant);
+// "d MMM yyyy" in French.
+QString dateCourte(const QDateTime& date);
+
+} // namespace compte_eleve
+
+} // namespace korvane

@@ -1,7 +1,8 @@
 #pragma once
 
 #include "core/utils/montant.h"
-#include "features/frais/compte/data/compte_eleve_data.h"
+#include "features/frais/data/compte_eleve_data.h"
+#include "features/frais/presentation/widgets/compte_eleve_widgets.h"
 #include "framework/state/consumer_widget.h"
 
 #include <QPointer>
@@ -68,22 +69,5 @@ private:
     bool afficheAutorise_ = false;
 };
 
-// Texts the page composes, shared with its dialog and its tests.
-namespace compte_eleve {
-
-// "Réduction fratrie" for a discount without label, the type code itself when no type has it.
-QString libelleType(const QString& categorie, const QString& type);
-QString libelleReduction(const ReductionCompte& reduction);
-// The fee-code label, the code itself when unknown.
-QString libelleFrais(const QString& code);
-QString libelleMode(const QString& code);
-// "Remise · 10 % · sur Scolarité, Cantine · <organisme>"
-QString sousTitreReduction(const ReductionCompte& reduction);
-// "− 5 000 FCFA" for a negative amount, the formatted amount otherwise.
-QString montantSigne(Montant montant);
-// "d MMM yyyy" in French.
-QString dateCourte(const QDateTime& date);
-
-} // namespace compte_eleve
 
 } // namespace korvane

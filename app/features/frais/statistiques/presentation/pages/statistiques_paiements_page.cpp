@@ -6,7 +6,7 @@
 #include "core/widgets/icone.h"
 #include "core/widgets/page_navigation.h"
 #include "core/widgets/pull_to_refresh_area.h"
-#include "features/frais/compte/data/compte_eleve_data.h"
+#include "features/frais/data/compte_eleve_data.h"
 #include "features/frais/domain/entities/mode_paiement.h"
 #include "features/frais/presentation/providers/frais_providers.h"
 #include "features/frais/statistiques/presentation/pdf/situation_comptable_print.h"

@@ -1,4 +1,4 @@
-#include "features/frais/compte/data/compte_eleve_data.h"
+#include "features/frais/data/compte_eleve_data.h"
 
 #include "core/core_providers.h"
 #include "core/errors/exception_text.h"
