@@ -345,3 +345,17 @@ TEST_F(BulletinsRepositoryTest, ListingsSendTheirSelectionAndAnswerInTheStoresOr
     EXPECT_EQ(server.requestsTo("GET", "/matieres-classes").at(0).query,
               QStringLiteral("classeId=cls_1&anneeAcademique=2024-2025"));
 }
+
+TEST_F(BulletinsRepositoryTest, EqualKeysShareOneCachedListOfAssignments) {
+    server.on("GET", "/matieres-classes",
+              Reply::json(Json::array({{{"id", "mc_a"},
+                                        {"matiereId", "m1"},
+                                        {"classeId", "cls_1"},
+                                        {"coefficient", 3},
+                                        {"anneeAcademique", "2024-2025"}}})));
+    const AffectationsClasseKey premiere{QStringLiteral("cls_1"), QStringLiteral("2024-2025")};
+    const AffectationsClasseKey seconde{QStringLiteral("cls_1"), QStringLiteral("2024-2025")};
+    ASSERT_TRUE(spinUntil([&] { return read(affectationsClasseProvider(premiere)).isData(); }));
+    EXPECT_TRUE(read(affectationsClasseProvider(seconde)).isData());
+    EXPECT_EQ(server.count("GET", "/matieres-classes"), 1);
+}
