@@ -1,0 +1,150 @@
+#include "features/bulletins/data/datasources/bulletins_local_data_source.h"
+
+#include "features/bulletins/data/models/bulletins_mappers.h"
+
+#include <exception>
+
+namespace korvane {
+
+// (Every await is on a named task: g++ 12 destroys temporaries of an awaited expression twice.)
+
+namespace {
+
+template <typename Row> auto enEntites(const std::vector<Row>& rows) {
+    using Entite = decltype(BulletinsRowMapper::toEntity(rows.front()));
+    std::vector<Entite> out;
+    out.reserve(rows.size());
+    for (const Row& row : rows)
+        out.push_back(BulletinsRowMapper::toEntity(row));
+    return out;
+}
+
+// One transaction for the list, one savepoint per row (the DAO's own), so a refused row costs
+// only itself. Inside a job the store raises its own exception types, hence std::exception.
+template <typename Entite, typename Ecrire>
+QCoro::Task<BulletinsLocalDataSource::Refus> cacherListe(std::shared_ptr<AppDatabase> db,
+                                                         std::vector<Entite> entites, Ecrire ecrire) {
+    auto job = db->transaction([entites = std::move(entites), ecrire](sql::Connection& c) {
+        BulletinsLocalDataSource::Refus refus;
+        for (const Entite& entite : entites) {
+            try {
+                ecrire(c, entite);
+            } catch (const std::exception& e) {
+                refus.emplace_back(entite.id, QString::fromUtf8(e.what()));
+            }
+        }
+        return refus;
+    });
+    co_return co_await std::move(job);
+}
+
+} // namespace
+
+BulletinsLocalDataSourceImpl::BulletinsLocalDataSourceImpl(std::shared_ptr<AppDatabase> database)
+    : database_(std::move(database))
+    , dao_(*database_) {}
+
+QCoro::Task<std::vector<Matiere>> BulletinsLocalDataSourceImpl::listerMatieres() {
+    auto db = database_;
+    auto lecture = dao_.listerMatieres();
+    const std::vector<MatiereRow> rows = co_await std::move(lecture);
+    co_return enEntites(rows);
+}
+
+QCoro::Task<std::vector<PeriodeEvaluation>> BulletinsLocalDataSourceImpl::listerPeriodes(QString anneeAcademique) {
+    auto db = database_;
+    auto lecture = dao_.listerPeriodes(std::move(anneeAcademique));
+    const std::vector<PeriodeEvaluationRow> rows = co_await std::move(lecture);
+    co_return enEntites(rows);
+}
+
+QCoro::Task<std::vector<MatiereClasse>>
+BulletinsLocalDataSourceImpl::listerAffectationsClasse(QString classeId, QString anneeAcademique) {
+    auto db = database_;
+    auto lecture = dao_.listerAffectationsClasse(std::move(anneeAcademique), std::move(classeId));
+    const std::vector<MatiereClasseRow> rows = co_await std::move(lecture);
+    co_return enEntites(rows);
+}
+
+QCoro::Task<std::vector<Note>> BulletinsLocalDataSourceImpl::listerNotesParAffectation(QString matiereClasseId,
+                                                                                      QString periodeId) {
+    auto db = database_;
+    auto lecture = dao_.listerNotesParAffectation(std::move(matiereClasseId), std::move(periodeId));
+    const std::vector<NoteRow> rows = co_await std::move(lecture);
+    co_return enEntites(rows);
+}
+
+QCoro::Task<void> BulletinsLocalDataSourceImpl::upsertMatiere(Matiere matiere) {
+    auto db = database_;
+    auto ecriture = dao_.upsertMatiere(MatiereEntityMapper::toCompanion(matiere));
+    co_await std::move(ecriture);
+}
+
+QCoro::Task<void> BulletinsLocalDataSourceImpl::upsertPeriode(PeriodeEvaluation periode) {
+    auto db = database_;
+    auto ecriture = dao_.upsertPeriode(PeriodeEntityMapper::toCompanion(periode));
+    co_await std::move(ecriture);
+}
+
+QCoro::Task<void> BulletinsLocalDataSourceImpl::cacherMatiere(Matiere matiere) {
+    auto db = database_;
+    auto ecriture = dao_.upsertMatiereByNaturalKey(MatiereEntityMapper::toCompanion(matiere));
+    co_await std::move(ecriture);
+}
+
+QCoro::Task<void> BulletinsLocalDataSourceImpl::cacherPeriode(PeriodeEvaluation periode) {
+    auto db = database_;
+    auto ecriture = dao_.upsertPeriodeByNaturalKey(PeriodeEntityMapper::toCompanion(periode));
+    co_await std::move(ecriture);
+}
+
+QCoro::Task<BulletinsLocalDataSource::Refus> BulletinsLocalDataSourceImpl::cacherMatieres(std::vector<Matiere> matieres) {
+    const BulletinsDao dao = dao_;
+    auto job = cacherListe(database_, std::move(matieres), [dao](sql::Connection& c, const Matiere& m) {
+        dao.upsertMatiereByNaturalKey(c, MatiereEntityMapper::toCompanion(m));
+    });
+    co_return co_await std::move(job);
+}
+
+QCoro::Task<BulletinsLocalDataSource::Refus>
+BulletinsLocalDataSourceImpl::cacherPeriodes(std::vector<PeriodeEvaluation> periodes) {
+    const BulletinsDao dao = dao_;
+    auto job = cacherListe(database_, std::move(periodes), [dao](sql::Connection& c, const PeriodeEvaluation& p) {
+        dao.upsertPeriodeByNaturalKey(c, PeriodeEntityMapper::toCompanion(p));
+    });
+    co_return co_await std::move(job);
+}
+
+QCoro::Task<BulletinsLocalDataSource::Refus>
+BulletinsLocalDataSourceImpl::cacherAffectations(std::vector<MatiereClasse> affectations) {
+    const BulletinsDao dao = dao_;
+    auto job = cacherListe(database_, std::move(affectations), [dao](sql::Connection& c, const MatiereClasse& a) {
+        dao.upsertAffectationByNaturalKey(c, MatiereClasseEntityMapper::toCompanion(a));
+    });
+    co_return co_await std::move(job);
+}
+
+QCoro::Task<BulletinsLocalDataSource::Refus> BulletinsLocalDataSourceImpl::cacherNotes(std::vector<Note> notes) {
+    const BulletinsDao dao = dao_;
+    auto job = cacherListe(database_, std::move(notes), [dao](sql::Connection& c, const Note& n) {
+        dao.upsertNoteByNaturalKey(c, NoteEntityMapper::toCompanion(n));
+    });
+    co_return co_await std::move(job);
+}
+
+QCoro::Task<void> BulletinsLocalDataSourceImpl::upsertNotesEnLot(std::vector<Note> notes, MemeTransaction aussi) {
+    std::vector<NotesTableCompanion> lignes;
+    lignes.reserve(notes.size());
+    for (const Note& note : notes)
+        lignes.push_back(NoteEntityMapper::toCompanion(note));
+    const BulletinsDao dao = dao_;
+    auto db = database_;
+    auto job = db->transaction([dao, lignes = std::move(lignes), aussi = std::move(aussi)](sql::Connection& c) {
+        dao.upsertNotesEnLot(c, lignes);
+        if (aussi)
+            aussi(c);
+    });
+    co_await std::move(job);
+}
+
+} // namespace korvane

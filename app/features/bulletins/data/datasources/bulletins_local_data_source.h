@@ -1,0 +1,89 @@
+#pragma once
+
+#include "core/database/app_database.h"
+#include "core/database/daos/bulletins_dao.h"
+#include "features/bulletins/domain/entities/matiere.h"
+#include "features/bulletins/domain/entities/matiere_classe.h"
+#include "features/bulletins/domain/entities/note.h"
+#include "features/bulletins/domain/entities/periode_evaluation.h"
+
+#include <QString>
+
+#include <qcoro/qcorotask.h>
+
+#include <functional>
+#include <memory>
+#include <utility>
+#include <vector>
+
+namespace korvane {
+
+// Subjects, periods, assignments and grades kept in the local store. Operations raise the
+// store's error (sql::SqlException).
+class BulletinsLocalDataSource {
+public:
+    // Run inside the transaction of a write, so that what it writes (queue entries) commits or
+    // rolls back with it.
+    using MemeTransaction = std::function<void(sql::Connection&)>;
+    // The rows the store refused while caching a list: id and the store's error.
+    using Refus = std::vector<std::pair<QString, QString>>;
+
+    virtual ~BulletinsLocalDataSource() = default;
+
+    // Every subject, any establishment, active or not, by label.
+    virtual QCoro::Task<std::vector<Matiere>> listerMatieres() = 0;
+    // The periods of the year by the type's name, then order.
+    virtual QCoro::Task<std::vector<PeriodeEvaluation>> listerPeriodes(QString anneeAcademique) = 0;
+    // The active assignments of the class and year, highest coefficient first.
+    virtual QCoro::Task<std::vector<MatiereClasse>> listerAffectationsClasse(QString classeId,
+                                                                             QString anneeAcademique) = 0;
+    virtual QCoro::Task<std::vector<Note>> listerNotesParAffectation(QString matiereClasseId,
+                                                                     QString periodeId) = 0;
+
+    // Written on the id: a clash with another row's natural key is a store error.
+    virtual QCoro::Task<void> upsertMatiere(Matiere matiere) = 0;
+    virtual QCoro::Task<void> upsertPeriode(PeriodeEvaluation periode) = 0;
+
+    // A record the web service sent, written on its natural key: the local row holding that key
+    // under another id gives way to the service's id (see BulletinsDao).
+    virtual QCoro::Task<void> cacherMatiere(Matiere matiere) = 0;
+    virtual QCoro::Task<void> cacherPeriode(PeriodeEvaluation periode) = 0;
+
+    // A list the web service sent, in one transaction, each row on its natural key under a
+    // savepoint of its own: a row the store refuses is left out and the others are kept.
+    virtual QCoro::Task<Refus> cacherMatieres(std::vector<Matiere> matieres) = 0;
+    virtual QCoro::Task<Refus> cacherPeriodes(std::vector<PeriodeEvaluation> periodes) = 0;
+    virtual QCoro::Task<Refus> cacherAffectations(std::vector<MatiereClasse> affectations) = 0;
+    virtual QCoro::Task<Refus> cacherNotes(std::vector<Note> notes) = 0;
+
+    // The batch in one transaction (with `aussi`): each grade replaces any row of its id or of
+    // the same student, assignment and period.
+    virtual QCoro::Task<void> upsertNotesEnLot(std::vector<Note> notes, MemeTransaction aussi = {}) = 0;
+};
+
+class BulletinsLocalDataSourceImpl final : public BulletinsLocalDataSource {
+public:
+    explicit BulletinsLocalDataSourceImpl(std::shared_ptr<AppDatabase> database);
+
+    QCoro::Task<std::vector<Matiere>> listerMatieres() override;
+    QCoro::Task<std::vector<PeriodeEvaluation>> listerPeriodes(QString anneeAcademique) override;
+    QCoro::Task<std::vector<MatiereClasse>> listerAffectationsClasse(QString classeId,
+                                                                     QString anneeAcademique) override;
+    QCoro::Task<std::vector<Note>> listerNotesParAffectation(QString matiereClasseId,
+                                                             QString periodeId) override;
+    QCoro::Task<void> upsertMatiere(Matiere matiere) override;
+    QCoro::Task<void> upsertPeriode(PeriodeEvaluation periode) override;
+    QCoro::Task<void> cacherMatiere(Matiere matiere) override;
+    QCoro::Task<void> cacherPeriode(PeriodeEvaluation periode) override;
+    QCoro::Task<Refus> cacherMatieres(std::vector<Matiere> matieres) override;
+    QCoro::Task<Refus> cacherPeriodes(std::vector<PeriodeEvaluation> periodes) override;
+    QCoro::Task<Refus> cacherAffectations(std::vector<MatiereClasse> affectations) override;
+    QCoro::Task<Refus> cacherNotes(std::vector<Note> notes) override;
+    QCoro::Task<void> upsertNotesEnLot(std::vector<Note> notes, MemeTransaction aussi = {}) override;
+
+private:
+    std::shared_ptr<AppDatabase> database_;
+    BulletinsDao dao_;
+};
+
+} // namespace korvane

@@ -1,0 +1,261 @@
+#include "features/bulletins/data/repositories/bulletins_repository_impl.h"
+
+#include "core/utils/app_logger.h"
+#include "core/utils/clock_id_generator.h"
+#include "core/utils/offline_first.h"
+#include "features/bulletins/data/models/bulletins_mappers.h"
+#include "features/bulletins/data/repositories/bulletins_failures.h"
+
+namespace korvane {
+
+// (Every await is on a named task: g++ 12 destroys temporaries of an awaited expression twice.)
+
+namespace {
+
+using Parts = BulletinsRepositoryImpl::Parts;
+using Refus = BulletinsLocalDataSource::Refus;
+
+void signalerRefus(const Refus& refus) {
+    for (const auto& [id, erreur] : refus)
+        appLogger().w(QStringLiteral("Bulletins : ligne ") + id +
+                      QStringLiteral(" ignorée dans le cache local (") + erreur + QStringLiteral(")"));
+}
+
+template <typename Dto, typename ToEntity> auto enEntites(const std::vector<Dto>& dtos, ToEntity toEntity) {
+    using Entite = decltype(toEntity(dtos.front()));
+    std::vector<Entite> out;
+    out.reserve(dtos.size());
+    for (const Dto& dto : dtos)
+        out.push_back(toEntity(dto));
+    return out;
+}
+
+// Online, the service's rows are cached first (an HTTP error ends that silently); the answer is
+// always the store's. A malformed answer or a store error reaches the caller.
+template <typename Entite, typename Dto, typename Fetch, typename ToEntity, typename Cache, typename ReadLocal>
+QCoro::Task<std::vector<Entite>> rafraichirPuisLire(Parts parts, Fetch fetch, ToEntity toEntity, Cache cache,
+                                                    ReadLocal readLocal) {
+    auto connexion = parts.connectivity->isConnected();
+    const bool enLigne = co_await std::move(connexion);
+    if (enLigne) {
+        auto requete = orFallback(fetch(), Fallback::OnHttpError,
+                                  QStringLiteral("Bulletins : rafraîchissement impossible, lecture locale : "));
+        const std::optional<std::vector<Dto>> recus = co_await std::move(requete);
+        if (recus) {
+            auto ecriture = cache(enEntites(*recus, toEntity));
+            const Refus refus = co_await std::move(ecriture);
+            signalerRefus(refus);
+        }
+    }
+    auto lecture = readLocal();
+    std::vector<Entite> locales = co_await std::move(lecture);
+    co_return locales;
+}
+
+// Written locally first; online, sent, and the service's record cached on its natural key.
+// Offline the record stays local and is not queued.
+template <typename Entite, typename WriteLocal, typename Send, typename ToEntity, typename Cache>
+QCoro::Task<Result<Entite>> ecrireEtEnvoyer(Parts parts, Entite entite, WriteLocal writeLocal, Send send,
+                                            ToEntity toEntity, Cache cache, QString contexte) {
+    auto ecriture = localStep(writeLocal(entite), contexte);
+    const Result<Unit> ecrit = co_await std::move(ecriture);
+    if (ecrit.isFailure())
+        co_return fail(ecrit.failure());
+    auto connexion = localStep(parts.connectivity->isConnected(), contexte);
+    const Result<bool> enLigne = co_await std::move(connexion);
+    if (enLigne.isFailure())
+        co_return fail(enLigne.failure());
+    if (!enLigne.value())
+        co_return Result<Entite>::success(std::move(entite));
+
+    auto envoi = remoteCall(bulletinsFailures(), send(entite));
+    const auto envoye = co_await std::move(envoi);
+    if (envoye.isFailure())
+        co_return fail(envoye.failure());
+    Entite recu = toEntity(envoye.value());
+    auto copie = localStep(cache(recu), contexte);
+    const Result<Unit> copiee = co_await std::move(copie);
+    if (copiee.isFailure())
+        co_return fail(copiee.failure());
+    co_return Result<Entite>::success(std::move(recu));
+}
+
+QCoro::Task<Result<std::vector<Note>>> enregistrerLot(Parts parts, std::vector<Note> notes) {
+    for (Note& note : notes) {
+        if (note.id.isEmpty())
+            note.id = ClockIdGenerator::microseconds(QStringLiteral("n_"));
+    }
+    const QString contexte = QStringLiteral("Enregistrement local du lot de notes échoué");
+    auto connexion = localStep(parts.connectivity->isConnected(), contexte);
+    const Result<bool> enLigne = co_await std::move(connexion);
+    if (enLigne.isFailure())
+        co_return fail(enLigne.failure());
+
+    if (!enLigne.value()) {
+        // The grades and their queue entries commit together.
+        BulletinsLocalDataSource::MemeTransaction entrees;
+        if (parts.queue) {
+            std::vector<std::function<void(sql::Connection&)>> parNote;
+            parNote.reserve(notes.size());
+            for (const Note& note : notes)
+                parNote.push_back(queueEntry(parts.queue, QStringLiteral("note"), note.id,
+                                             QStringLiteral("create"), NoteEntityMapper::toDto(note).toJson()));
+            entrees = [parNote = std::move(parNote)](sql::Connection& c) {
+                for (const auto& entree : parNote)
+                    entree(c);
+            };
+        }
+        auto ecriture = localStep(parts.local->upsertNotesEnLot(notes, std::move(entrees)), contexte);
+        const Result<Unit> ecrit = co_await std::move(ecriture);
+        if (ecrit.isFailure())
+            co_return fail(ecrit.failure());
+        co_return Result<std::vector<Note>>::success(std::move(notes));
+    }
+
+    auto ecriture = localStep(parts.local->upsertNotesEnLot(notes), contexte);
+    const Result<Unit> ecrit = co_await std::move(ecriture);
+    if (ecrit.isFailure())
+        co_return fail(ecrit.failure());
+    std::vector<NoteDto> dtos;
+    dtos.reserve(notes.size());
+    for (const Note& note : notes)
+        dtos.push_back(NoteEntityMapper::toDto(note));
+    auto envoi = remoteCall(bulletinsFailures(), parts.remote->enregistrerNotesEnLot(std::move(dtos)));
+    const Result<std::vector<NoteDto>> envoye = co_await std::move(envoi);
+    if (envoye.isFailure())
+        co_return fail(envoye.failure());
+    std::vector<Note> recues = enEntites(envoye.value(), &NoteDtoMapper::toEntity);
+    // The service holds the batch: a copy the store refuses costs only itself.
+    auto copie = sideStep(parts.local->cacherNotes(recues),
+                          QStringLiteral("Notes enregistrées par le service, non mises en cache"));
+    const std::optional<Refus> refus = co_await std::move(copie);
+    if (refus)
+        signalerRefus(*refus);
+    co_return Result<std::vector<Note>>::success(std::move(recues));
+}
+
+} // namespace
+
+BulletinsRepositoryImpl::BulletinsRepositoryImpl(std::shared_ptr<BulletinsRemoteDataSource> remote,
+                                                 std::shared_ptr<BulletinsLocalDataSource> local,
+                                                 std::shared_ptr<ConnectivityService> connectivity,
+                                                 std::shared_ptr<EleveRepository> eleveRepository,
+                                                 std::shared_ptr<ClasseRepository> classeRepository,
+                                                 std::shared_ptr<SyncQueueDao> queue)
+    : OfflineFirstRepository(std::move(remote), std::move(local), std::move(connectivity), std::move(queue))
+    , eleveRepository_(std::move(eleveRepository))
+    , classeRepository_(std::move(classeRepository)) {}
+
+QCoro::Task<Result<std::vector<Matiere>>> BulletinsRepositoryImpl::listerMatieres() {
+    const Parts parts = parts_;
+    auto lecture = localStep(
+        rafraichirPuisLire<Matiere, MatiereDto>(
+            parts, [parts] { return parts.remote->listerMatieres(); }, &MatiereDtoMapper::toEntity,
+            [parts](std::vector<Matiere> recues) { return parts.local->cacherMatieres(std::move(recues)); },
+            [parts] { return parts.local->listerMatieres(); }),
+        QStringLiteral("Lecture des matières échouée"));
+    co_return co_await std::move(lecture);
+}
+
+QCoro::Task<Result<std::vector<PeriodeEvaluation>>> BulletinsRepositoryImpl::listerPeriodes(QString anneeAcademique) {
+    const Parts parts = parts_;
+    auto lecture = localStep(
+        rafraichirPuisLire<PeriodeEvaluation, PeriodeEvaluationDto>(
+            parts, [parts, anneeAcademique] { return parts.remote->listerPeriodes(anneeAcademique); },
+            &PeriodeDtoMapper::toEntity,
+            [parts](std::vector<PeriodeEvaluation> recues) { return parts.local->cacherPeriodes(std::move(recues)); },
+            [parts, anneeAcademique] { return parts.local->listerPeriodes(anneeAcademique); }),
+        QStringLiteral("Lecture des périodes ") + anneeAcademique + QStringLiteral(" échouée"));
+    co_return co_await std::move(lecture);
+}
+
+QCoro::Task<Result<std::vector<MatiereClasse>>>
+BulletinsRepositoryImpl::listerAffectationsClasse(QString classeId, QString anneeAcademique) {
+    const Parts parts = parts_;
+    auto lecture = localStep(
+        rafraichirPuisLire<MatiereClasse, MatiereClasseDto>(
+            parts,
+            [parts, classeId, anneeAcademique] {
+                return parts.remote->listerAffectationsClasse(classeId, anneeAcademique);
+            },
+            &MatiereClasseDtoMapper::toEntity,
+            [parts](std::vector<MatiereClasse> recues) {
+                return parts.local->cacherAffectations(std::move(recues));
+            },
+            [parts, classeId, anneeAcademique] {
+                return parts.local->listerAffectationsClasse(classeId, anneeAcademique);
+            }),
+        QStringLiteral("Lecture des matières de la classe ") + classeId + QStringLiteral(" échouée"));
+    co_return co_await std::move(lecture);
+}
+
+QCoro::Task<Result<std::vector<Note>>> BulletinsRepositoryImpl::listerNotesParAffectation(QString matiereClasseId,
+                                                                                          QString periodeId) {
+    const Parts parts = parts_;
+    auto lecture = localStep(
+        rafraichirPuisLire<Note, NoteDto>(
+            parts,
+            [parts, matiereClasseId, periodeId] {
+                return parts.remote->listerNotesParAffectation(matiereClasseId, periodeId);
+            },
+            &NoteDtoMapper::toEntity,
+            [parts](std::vector<Note> recues) { return parts.local->cacherNotes(std::move(recues)); },
+            [parts, matiereClasseId, periodeId] {
+                return parts.local->listerNotesParAffectation(matiereClasseId, periodeId);
+            }),
+        QStringLiteral("Lecture des notes de ") + matiereClasseId + QStringLiteral(" échouée"));
+    co_return co_await std::move(lecture);
+}
+
+QCoro::Task<Result<Matiere>> BulletinsRepositoryImpl::creerMatiere(Matiere matiere) {
+    if (matiere.id.isEmpty())
+        matiere.id = ClockIdGenerator::microseconds(QStringLiteral("mat_"));
+    const Parts parts = parts_;
+    auto ecriture = ecrireEtEnvoyer(
+        parts, std::move(matiere), [parts](const Matiere& m) { return parts.local->upsertMatiere(m); },
+        [parts](const Matiere& m) { return parts.remote->creerMatiere(MatiereEntityMapper::toDto(m)); },
+        &MatiereDtoMapper::toEntity, [parts](const Matiere& m) { return parts.local->cacherMatiere(m); },
+        QStringLiteral("Enregistrement local de la matière échoué"));
+    co_return co_await std::move(ecriture);
+}
+
+QCoro::Task<Result<Matiere>> BulletinsRepositoryImpl::modifierMatiere(Matiere matiere) {
+    const Parts parts = parts_;
+    auto ecriture = ecrireEtEnvoyer(
+        parts, std::move(matiere), [parts](const Matiere& m) { return parts.local->upsertMatiere(m); },
+        [parts](const Matiere& m) { return parts.remote->modifierMatiere(MatiereEntityMapper::toDto(m)); },
+        &MatiereDtoMapper::toEntity, [parts](const Matiere& m) { return parts.local->cacherMatiere(m); },
+        QStringLiteral("Enregistrement local de la matière échoué"));
+    co_return co_await std::move(ecriture);
+}
+
+QCoro::Task<Result<PeriodeEvaluation>> BulletinsRepositoryImpl::creerPeriode(PeriodeEvaluation periode) {
+    if (periode.id.isEmpty())
+        periode.id = ClockIdGenerator::microseconds(QStringLiteral("per_"));
+    const Parts parts = parts_;
+    auto ecriture = ecrireEtEnvoyer(
+        parts, std::move(periode), [parts](const PeriodeEvaluation& p) { return parts.local->upsertPeriode(p); },
+        [parts](const PeriodeEvaluation& p) { return parts.remote->creerPeriode(PeriodeEntityMapper::toDto(p)); },
+        &PeriodeDtoMapper::toEntity, [parts](const PeriodeEvaluation& p) { return parts.local->cacherPeriode(p); },
+        QStringLiteral("Enregistrement local de la période échoué"));
+    co_return co_await std::move(ecriture);
+}
+
+QCoro::Task<Result<PeriodeEvaluation>> BulletinsRepositoryImpl::modifierPeriode(PeriodeEvaluation periode) {
+    const Parts parts = parts_;
+    auto ecriture = ecrireEtEnvoyer(
+        parts, std::move(periode), [parts](const PeriodeEvaluation& p) { return parts.local->upsertPeriode(p); },
+        [parts](const PeriodeEvaluation& p) {
+            return parts.remote->modifierPeriode(PeriodeEntityMapper::toDto(p));
+        },
+        &PeriodeDtoMapper::toEntity, [parts](const PeriodeEvaluation& p) { return parts.local->cacherPeriode(p); },
+        QStringLiteral("Enregistrement local de la période échoué"));
+    co_return co_await std::move(ecriture);
+}
+
+QCoro::Task<Result<std::vector<Note>>> BulletinsRepositoryImpl::enregistrerNotesEnLot(std::vector<Note> notes) {
+    auto lot = enregistrerLot(parts_, std::move(notes));
+    co_return co_await std::move(lot);
+}
+
+} // namespace korvane

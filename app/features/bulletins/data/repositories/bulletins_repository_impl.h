@@ -1,0 +1,59 @@
+#pragma once
+
+#include "core/database/daos/sync_queue_dao.h"
+#include "core/network/connectivity_service.h"
+#include "core/utils/offline_first_repository.h"
+#include "features/bulletins/data/datasources/bulletins_local_data_source.h"
+#include "features/bulletins/data/datasources/bulletins_remote_data_source.h"
+#include "features/bulletins/domain/repositories/bulletins_repository.h"
+#include "features/classes/domain/repositories/classe_repository.h"
+#include "features/eleves/domain/repositories/eleve_repository.h"
+
+#include <memory>
+
+namespace korvane {
+
+// Reads refresh the store from the web service when a network interface is up (awaited whole;
+// an HTTP error ends the refresh silently) and answer the store. Received rows are written on
+// their natural keys in one transaction per list; a row the store refuses is skipped with a
+// warning. Subjects and periods are written locally, then sent when online; offline they stay
+// local and are never queued. A batch of grades is written locally, then sent online, or queued
+// one entry per grade offline, in the batch's transaction. Without a queue nothing is queued.
+//
+// A store error gives CacheFailure, an answer of the wrong shape UnknownFailure; write failures
+// of the service map through bulletinsFailures().
+class BulletinsRepositoryImpl final
+    : public BulletinsRepository,
+      public OfflineFirstRepository<BulletinsRemoteDataSource, BulletinsLocalDataSource> {
+public:
+    BulletinsRepositoryImpl(std::shared_ptr<BulletinsRemoteDataSource> remote,
+                            std::shared_ptr<BulletinsLocalDataSource> local,
+                            std::shared_ptr<ConnectivityService> connectivity,
+                            std::shared_ptr<EleveRepository> eleveRepository,
+                            std::shared_ptr<ClasseRepository> classeRepository,
+                            std::shared_ptr<SyncQueueDao> queue = nullptr);
+
+    QCoro::Task<Result<std::vector<Matiere>>> listerMatieres() override;
+    QCoro::Task<Result<Matiere>> creerMatiere(Matiere matiere) override;
+    QCoro::Task<Result<Matiere>> modifierMatiere(Matiere matiere) override;
+
+    QCoro::Task<Result<std::vector<PeriodeEvaluation>>> listerPeriodes(QString anneeAcademique) override;
+    QCoro::Task<Result<PeriodeEvaluation>> creerPeriode(PeriodeEvaluation periode) override;
+    QCoro::Task<Result<PeriodeEvaluation>> modifierPeriode(PeriodeEvaluation periode) override;
+
+    QCoro::Task<Result<std::vector<MatiereClasse>>> listerAffectationsClasse(QString classeId,
+                                                                              QString anneeAcademique) override;
+    QCoro::Task<Result<std::vector<Note>>> listerNotesParAffectation(QString matiereClasseId,
+                                                                     QString periodeId) override;
+    QCoro::Task<Result<std::vector<Note>>> enregistrerNotesEnLot(std::vector<Note> notes) override;
+
+    // For the report cards, which read students and classes beside the grades.
+    const std::shared_ptr<EleveRepository>& eleveRepository() const { return eleveRepository_; }
+    const std::shared_ptr<ClasseRepository>& classeRepository() const { return classeRepository_; }
+
+private:
+    std::shared_ptr<EleveRepository> eleveRepository_;
+    std::shared_ptr<ClasseRepository> classeRepository_;
+};
+
+} // namespace korvane

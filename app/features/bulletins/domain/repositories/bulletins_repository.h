@@ -1,0 +1,40 @@
+#pragma once
+
+#include "core/errors/result.h"
+#include "features/bulletins/domain/entities/matiere.h"
+#include "features/bulletins/domain/entities/matiere_classe.h"
+#include "features/bulletins/domain/entities/note.h"
+#include "features/bulletins/domain/entities/periode_evaluation.h"
+
+#include <QString>
+
+#include <qcoro/qcorotask.h>
+
+#include <vector>
+
+namespace korvane {
+
+// Subjects, evaluation periods, class subject assignments and grades, kept in the local store
+// and refreshed from the web service when a network interface is up. Every operation gives a
+// Result and never throws.
+class BulletinsRepository {
+public:
+    virtual ~BulletinsRepository() = default;
+
+    virtual QCoro::Task<Result<std::vector<Matiere>>> listerMatieres() = 0;
+    virtual QCoro::Task<Result<Matiere>> creerMatiere(Matiere matiere) = 0;
+    virtual QCoro::Task<Result<Matiere>> modifierMatiere(Matiere matiere) = 0;
+
+    virtual QCoro::Task<Result<std::vector<PeriodeEvaluation>>> listerPeriodes(QString anneeAcademique) = 0;
+    virtual QCoro::Task<Result<PeriodeEvaluation>> creerPeriode(PeriodeEvaluation periode) = 0;
+    virtual QCoro::Task<Result<PeriodeEvaluation>> modifierPeriode(PeriodeEvaluation periode) = 0;
+
+    virtual QCoro::Task<Result<std::vector<MatiereClasse>>> listerAffectationsClasse(QString classeId,
+                                                                                      QString anneeAcademique) = 0;
+    virtual QCoro::Task<Result<std::vector<Note>>> listerNotesParAffectation(QString matiereClasseId,
+                                                                             QString periodeId) = 0;
+    // Stored locally first; then sent when online, queued one entry per grade when offline.
+    virtual QCoro::Task<Result<std::vector<Note>>> enregistrerNotesEnLot(std::vector<Note> notes) = 0;
+};
+
+} // namespace korvane

@@ -1,0 +1,33 @@
+#include "features/bulletins/domain/usecases/bulletins_usecases.h"
+
+namespace korvane {
+
+// (Every await is on a named task: g++ 12 destroys temporaries of an awaited expression twice.)
+
+QCoro::Task<Result<std::vector<Matiere>>> ListerMatieresUseCase::call() const {
+    auto repository = repository_;
+    auto lecture = repository->listerMatieres();
+    co_return co_await std::move(lecture);
+}
+
+QCoro::Task<Result<std::vector<PeriodeEvaluation>>> ListerPeriodesUseCase::call(QString anneeAcademique) const {
+    auto repository = repository_;
+    auto lecture = repository->listerPeriodes(std::move(anneeAcademique));
+    co_return co_await std::move(lecture);
+}
+
+QCoro::Task<Result<std::vector<MatiereClasse>>> ListerAffectationsClasseUseCase::call(QString classeId,
+                                                                                     QString anneeAcademique) const {
+    auto repository = repository_;
+    auto lecture = repository->listerAffectationsClasse(std::move(classeId), std::move(anneeAcademique));
+    co_return co_await std::move(lecture);
+}
+
+QCoro::Task<Result<std::vector<Note>>> ListerNotesParAffectationUseCase::call(QString matiereClasseId,
+                                                                              QString periodeId) const {
+    auto repository = repository_;
+    auto lecture = repository->listerNotesParAffectation(std::move(matiereClasseId), std::move(periodeId));
+    co_return co_await std::move(lecture);
+}
+
+} // namespace korvane

@@ -1,0 +1,52 @@
+#pragma once
+
+#include "core/errors/result.h"
+#include "features/bulletins/domain/repositories/bulletins_repository.h"
+
+#include <memory>
+
+namespace korvane {
+
+// The grades' listings; each passes its arguments to the repository and gives its Result as is.
+
+class ListerMatieresUseCase {
+public:
+    explicit ListerMatieresUseCase(std::shared_ptr<BulletinsRepository> repository)
+        : repository_(std::move(repository)) {}
+    QCoro::Task<Result<std::vector<Matiere>>> call() const;
+
+private:
+    std::shared_ptr<BulletinsRepository> repository_;
+};
+
+class ListerPeriodesUseCase {
+public:
+    explicit ListerPeriodesUseCase(std::shared_ptr<BulletinsRepository> repository)
+        : repository_(std::move(repository)) {}
+    QCoro::Task<Result<std::vector<PeriodeEvaluation>>> call(QString anneeAcademique) const;
+
+private:
+    std::shared_ptr<BulletinsRepository> repository_;
+};
+
+class ListerAffectationsClasseUseCase {
+public:
+    explicit ListerAffectationsClasseUseCase(std::shared_ptr<BulletinsRepository> repository)
+        : repository_(std::move(repository)) {}
+    QCoro::Task<Result<std::vector<MatiereClasse>>> call(QString classeId, QString anneeAcademique) const;
+
+private:
+    std::shared_ptr<BulletinsRepository> repository_;
+};
+
+class ListerNotesParAffectationUseCase {
+public:
+    explicit ListerNotesParAffectationUseCase(std::shared_ptr<BulletinsRepository> repository)
+        : repository_(std::move(repository)) {}
+    QCoro::Task<Result<std::vector<Note>>> call(QString matiereClasseId, QString periodeId) const;
+
+private:
+    std::shared_ptr<BulletinsRepository> repository_;
+};
+
+} // namespace korvane

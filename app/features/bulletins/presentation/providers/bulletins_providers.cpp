@@ -1,0 +1,64 @@
+#include "features/bulletins/presentation/providers/bulletins_providers.h"
+
+#include "core/core_providers.h"
+#include "features/bulletins/data/repositories/bulletins_repository_impl.h"
+#include "features/classes/presentation/providers/classes_providers.h"
+#include "features/eleves/presentation/providers/eleves_providers.h"
+
+namespace korvane {
+
+namespace {
+
+const state::Provider<std::shared_ptr<BulletinsRemoteDataSource>>
+    _remoteDsProvider([](state::Ref& ref) -> std::shared_ptr<BulletinsRemoteDataSource> {
+        return std::make_shared<BulletinsRemoteDataSourceImpl>(ref.watch(apiClientProvider));
+    });
+
+const state::Provider<std::shared_ptr<BulletinsLocalDataSource>>
+    _localDsProvider([](state::Ref& ref) -> std::shared_ptr<BulletinsLocalDataSource> {
+        return std::make_shared<BulletinsLocalDataSourceImpl>(ref.watch(databaseProvider));
+    });
+
+template <typename UseCase> state::Provider<std::shared_ptr<UseCase>> useCase() {
+    return state::Provider<std::shared_ptr<UseCase>>(
+        [](state::Ref& ref) { return std::make_shared<UseCase>(ref.watch(bulletinsRepositoryProvider)); });
+}
+
+} // namespace
+
+const state::Provider<std::shared_ptr<BulletinsRepository>>
+    bulletinsRepositoryProvider([](state::Ref& ref) -> std::shared_ptr<BulletinsRepository> {
+        return std::make_shared<BulletinsRepositoryImpl>(
+            ref.watch(_remoteDsProvider), ref.watch(_localDsProvider), ref.watch(connectivityServiceProvider),
+            ref.watch(eleveRepositoryProvider), ref.watch(classeRepositoryProvider),
+            ref.watch(syncQueueDaoProvider));
+    });
+
+const state::Provider<std::shared_ptr<ListerMatieresUseCase>> listerMatieresUseCaseProvider =
+    useCase<ListerMatieresUseCase>();
+const state::Provider<std::shared_ptr<ListerPeriodesUseCase>> listerPeriodesUseCaseProvider =
+    useCase<ListerPeriodesUseCase>();
+const state::Provider<std::shared_ptr<ListerAffectationsClasseUseCase>> listerAffectationsClasseUseCaseProvider =
+    useCase<ListerAffectationsClasseUseCase>();
+const state::Provider<std::shared_ptr<ListerNotesParAffectationUseCase>> listerNotesParAffectationUseCaseProvider =
+    useCase<ListerNotesParAffectationUseCase>();
+
+const state::Family<state::FutureProvider<Result<std::vector<MatiereClasse>>>, AffectationsClasseKey>
+    affectationsClasseProvider([](state::Ref& ref,
+                                  const AffectationsClasseKey& key) -> QCoro::Task<Result<std::vector<MatiereClasse>>> {
+        const AffectationsClasseKey cle = key;
+        const auto cas = ref.watch(listerAffectationsClasseUseCaseProvider);
+        auto lecture = cas->call(cle.classeId, cle.anneeAcademique);
+        co_return co_await std::move(lecture);
+    });
+
+const state::Family<state::FutureProvider<Result<std::vector<Note>>>, NotesAffectationKey>
+    notesParAffectationProvider([](state::Ref& ref,
+                                   const NotesAffectationKey& key) -> QCoro::Task<Result<std::vector<Note>>> {
+        const NotesAffectationKey cle = key;
+        const auto cas = ref.watch(listerNotesParAffectationUseCaseProvider);
+        auto lecture = cas->call(cle.matiereClasseId, cle.periodeId);
+        co_return co_await std::move(lecture);
+    });
+
+} // namespace korvane

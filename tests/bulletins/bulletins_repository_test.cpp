@@ -1,0 +1,361 @@
+// The grades repository over the stand-in service and a store in a temporary folder: reads
+// answer the store whatever the service does, lists of the wrong shape, the store's errors as
+// failures, writes and their failures, the offline batch and its queue entries, and the
+// service's ids taking over client-made ones.
+
+#include "core/database/daos/bulletins_dao.h"
+#include "features/bulletins/data/models/bulletins_mappers.h"
+#include "features/bulletins/presentation/providers/bulletins_providers.h"
+#include "framework/log/logger.h"
+#include "support/app_scope.h"
+
+#include <QRegularExpression>
+#include <QSet>
+
+using namespace korvane;
+using namespace korvane::test;
+
+namespace {
+
+const QRegularExpression idClient(QStringLiteral("^(n|mat|per)_\\d+$"));
+
+Note noteDe(const char* id, const char* eleve, double valeur, const char* periode = "p1",
+            const char* affectation = "mc1") {
+    return Note{.id = QString::fromLatin1(id),
+                .eleveId = QString::fromLatin1(eleve),
+                .matiereClasseId = QString::fromLatin1(affectation),
+                .periodeId = QString::fromLatin1(periode),
+                .valeur = valeur,
+                .dateAttribution = json::PreciseDateTime{QDateTime(QDate(2025, 2, 20), QTime(9, 0), Qt::UTC)},
+                .encodeePar = QStringLiteral("u1")};
+}
+
+Json noteJson(const char* id, const char* eleve, double valeur, const char* periode = "p1") {
+    return NoteEntityMapper::toDto(noteDe(id, eleve, valeur, periode)).toJson();
+}
+
+Matiere matiereDe(const char* id, const char* code) {
+    return Matiere{.id = QString::fromLatin1(id),
+                   .code = QString::fromLatin1(code),
+                   .libelle = QStringLiteral("Mathématiques"),
+                   .etablissementId = QStringLiteral("etab_1")};
+}
+
+PeriodeEvaluation trimestre1(const char* id) {
+    return PeriodeEvaluation{.id = QString::fromLatin1(id),
+                             .type = TypePeriode::trimestre,
+                             .ordre = 1,
+                             .libelle = QStringLiteral("1ᵉʳ Trimestre"),
+                             .dateDebut = json::PreciseDateTime{QDateTime(QDate(2024, 10, 1), QTime(0, 0))},
+                             .dateFin = json::PreciseDateTime{QDateTime(QDate(2024, 12, 20), QTime(0, 0))},
+                             .anneeAcademique = QStringLiteral("2024-2025"),
+                             .etablissementId = QStringLiteral("etab_1")};
+}
+
+QStringList idsDe(const std::vector<Note>& notes) {
+    QStringList ids;
+    for (const Note& n : notes)
+        ids << n.id;
+    ids.sort();
+    return ids;
+}
+
+} // namespace
+
+class BulletinsRepositoryTest : public AppScopeFixture {
+protected:
+    void SetUp() override {
+        signInAs(userJson("u1", "censeur@ecole.ne"));
+        server.clearRequests();
+        repository = read(bulletinsRepositoryProvider);
+    }
+
+    QStringList colonne(const QString& sql) {
+        QStringList out;
+        for (const auto& row : run(database()->query(sql)))
+            out << row.at(0).text();
+        return out;
+    }
+    // Two grades of p1 kept locally.
+    void deuxNotesLocales() {
+        connectivity->setOnline(false);
+        ASSERT_TRUE(run(repository->enregistrerNotesEnLot({noteDe("n_1", "e1", 12), noteDe("n_2", "e2", 15.5)}))
+                        .isSuccess());
+        run(database()->execute(QStringLiteral("DELETE FROM sync_queue")));
+        connectivity->setOnline(true);
+    }
+    Result<std::vector<Note>> notesP1() { return run(repository->listerNotesParAffectation("mc1", "p1")); }
+
+    std::shared_ptr<BulletinsRepository> repository;
+};
+
+TEST_F(BulletinsRepositoryTest, ReadsAnswerTheStoreWhenOfflineOrWhenTheServiceFails) {
+    deuxNotesLocales();
+    server.on("GET", "/notes", Reply::json(500, {{"message", "panne"}}));
+
+    struct Cas {
+        const char* quoi;
+        bool enLigne;
+        bool portFerme;
+        int requetes;
+    };
+    for (const Cas& cas : {Cas{"hors ligne", false, false, 0}, Cas{"service en erreur 500", true, false, 1},
+                           Cas{"port fermé", true, true, 0}}) {
+        SCOPED_TRACE(cas.quoi);
+        server.clearRequests();
+        connectivity->setOnline(cas.enLigne);
+        if (cas.portFerme)
+            server.close();
+        const auto lues = notesP1();
+        ASSERT_TRUE(lues.isSuccess()) << lues.failure()->message().toStdString();
+        EXPECT_EQ(idsDe(lues.value()), (QStringList{"n_1", "n_2"}));
+        EXPECT_EQ(server.count("GET", "/notes"), cas.requetes);
+    }
+}
+
+TEST_F(BulletinsRepositoryTest, AListAnswerMustBeAnArrayOfObjects) {
+    deuxNotesLocales();
+    struct Cas {
+        const char* quoi;
+        Reply reponse;
+        bool echec;
+    };
+    const std::vector<Cas> cas{
+        {"objet items", Reply::json(Json{{"items", Json::array()}}), true},
+        {"élément non objet", Reply::json(Json::array({noteJson("srv-1", "e3", 9), 4})), true},
+        {"clé manquante", Reply::json(Json::array({Json{{"id", "srv-1"}}})), true},
+        {"corps vide", Reply::empty(200), false},
+        {"tableau vide", Reply::json(Json::array()), false},
+    };
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(c.quoi);
+        server.clearRules();
+        server.on("GET", "/notes", c.reponse);
+        const auto lues = notesP1();
+        if (c.echec) {
+            ASSERT_TRUE(lues.isFailure());
+            EXPECT_TRUE(lues.failure()->is<UnknownFailure>());
+            EXPECT_EQ(lues.failure()->message(), QStringLiteral("Une erreur inattendue est survenue."));
+        } else {
+            ASSERT_TRUE(lues.isSuccess());
+            EXPECT_EQ(idsDe(lues.value()), (QStringList{"n_1", "n_2"}));
+        }
+    }
+}
+
+TEST_F(BulletinsRepositoryTest, AFailingStoreGivesCacheFailureAndNoException) {
+    run(database()->execute(QStringLiteral("DROP TABLE notes")));
+    connectivity->setOnline(false);
+    const auto lues = notesP1();
+    ASSERT_TRUE(lues.isFailure());
+    EXPECT_TRUE(lues.failure()->is<CacheFailure>());
+    EXPECT_EQ(lues.failure()->message(), QStringLiteral("Erreur d'accès à la base de données locale."));
+
+    const auto lot = run(repository->enregistrerNotesEnLot({noteDe("", "e1", 10)}));
+    ASSERT_TRUE(lot.isFailure());
+    EXPECT_TRUE(lot.failure()->is<CacheFailure>());
+    EXPECT_TRUE(colonne(QStringLiteral("SELECT id FROM sync_queue")).isEmpty());
+
+    // Online, the refresh's writes fail the same way, after the service answered.
+    connectivity->setOnline(true);
+    server.on("GET", "/notes", Reply::json(Json::array({noteJson("srv-1", "e1", 9)})));
+    const auto enLigne = notesP1();
+    ASSERT_TRUE(enLigne.isFailure());
+    EXPECT_TRUE(enLigne.failure()->is<CacheFailure>());
+}
+
+TEST_F(BulletinsRepositoryTest, ARefreshSkipsOnlyTheRowTheStoreRefusesWithAWarning) {
+    log::ScopedLogCapture journal;
+    server.on("GET", "/matieres",
+              Reply::json(Json::array({MatiereEntityMapper::toDto(matiereDe("m1", "MATH")).toJson(),
+                                       MatiereEntityMapper::toDto(matiereDe("m2", "CODE_TROP_LONG")).toJson(),
+                                       MatiereEntityMapper::toDto(matiereDe("m3", "FR")).toJson()})));
+    const auto lues = run(repository->listerMatieres());
+    ASSERT_TRUE(lues.isSuccess());
+    ASSERT_EQ(lues.value().size(), 2u);
+    const QStringList avertissements = journal.messages().filter(QStringLiteral("Bulletins : ligne "));
+    ASSERT_EQ(avertissements.size(), 1);
+    EXPECT_TRUE(avertissements[0].startsWith(QStringLiteral("Bulletins : ligne m2 ignorée dans le cache local (")))
+        << avertissements[0].toStdString();
+    EXPECT_TRUE(avertissements[0].endsWith(QLatin1Char(')')));
+}
+
+TEST_F(BulletinsRepositoryTest, TheServicesIdsTakeOverClientMadeOnes) {
+    // A grade typed offline, then the service's grade of the same student, assignment and period.
+    deuxNotesLocales();
+    server.on("GET", "/notes", Reply::json(Json::array({noteJson("srv-n1", "e1", 13)})));
+    const auto lues = notesP1();
+    ASSERT_TRUE(lues.isSuccess());
+    EXPECT_EQ(idsDe(lues.value()), (QStringList{"n_2", "srv-n1"}));
+
+    // A subject created online comes back under the service's id.
+    server.on("POST", "/matieres",
+              Reply::json(201, MatiereEntityMapper::toDto(matiereDe("srv-1", "SVT")).toJson()));
+    const auto creee = run(repository->creerMatiere(matiereDe("", "SVT")));
+    ASSERT_TRUE(creee.isSuccess());
+    EXPECT_EQ(creee.value().id, QStringLiteral("srv-1"));
+    EXPECT_TRUE(idClient.match(QString::fromStdString(
+                                   server.requestsTo("POST", "/matieres").at(0).json()["id"].get<std::string>()))
+                    .hasMatch());
+    EXPECT_EQ(colonne(QStringLiteral("SELECT id FROM matieres")), QStringList{"srv-1"});
+
+    // A period made offline with two grades; the refresh brings the same period as srv-p1.
+    connectivity->setOnline(false);
+    const auto periode = run(repository->creerPeriode(trimestre1("")));
+    ASSERT_TRUE(periode.isSuccess());
+    const QString local = periode.value().id;
+    EXPECT_TRUE(local.startsWith(QStringLiteral("per_")) && idClient.match(local).hasMatch()) << local.toStdString();
+    std::vector<Note> deux{noteDe("", "e1", 8, "", "mc2"), noteDe("", "e2", 11, "", "mc2")};
+    for (Note& n : deux)
+        n.periodeId = local;
+    ASSERT_TRUE(run(repository->enregistrerNotesEnLot(deux)).isSuccess());
+    connectivity->setOnline(true);
+    server.on("GET", "/periodes-evaluation",
+              Reply::json(Json::array({PeriodeEntityMapper::toDto(trimestre1("srv-p1")).toJson()})));
+    const auto periodes = run(repository->listerPeriodes(QStringLiteral("2024-2025")));
+    ASSERT_TRUE(periodes.isSuccess());
+    ASSERT_EQ(periodes.value().size(), 1u);
+    EXPECT_EQ(periodes.value()[0].id, QStringLiteral("srv-p1"));
+    connectivity->setOnline(false);
+    const auto notes = run(repository->listerNotesParAffectation("mc2", "srv-p1"));
+    ASSERT_TRUE(notes.isSuccess());
+    EXPECT_EQ(notes.value().size(), 2u);
+    // Periods made offline are never queued.
+    EXPECT_EQ(colonne(QStringLiteral("SELECT DISTINCT entity_type FROM sync_queue")), QStringList{"note"});
+}
+
+TEST_F(BulletinsRepositoryTest, AnOfflineBatchIsStoredAndQueuedOneEntryPerGrade) {
+    connectivity->setOnline(false);
+    const auto lot = run(repository->enregistrerNotesEnLot(
+        {noteDe("", "e1", 12.5), noteDe("", "e2", 7), noteDe("", "e3", 0)}));
+    ASSERT_TRUE(lot.isSuccess());
+    const QStringList ids = idsDe(lot.value());
+    ASSERT_EQ(ids.size(), 3);
+    for (const QString& id : ids)
+        EXPECT_TRUE(id.startsWith(QStringLiteral("n_")) && idClient.match(id).hasMatch()) << id.toStdString();
+    EXPECT_EQ(QSet<QString>(ids.begin(), ids.end()).size(), 3);
+    EXPECT_TRUE(server.requests().empty());
+
+    QStringList file = colonne(QStringLiteral("SELECT entity_id FROM sync_queue ORDER BY id"));
+    file.sort();
+    EXPECT_EQ(file, ids);
+    EXPECT_EQ(colonne(QStringLiteral("SELECT DISTINCT entity_type || ' ' || operation FROM sync_queue")),
+              QStringList{"note create"});
+    for (const QString& payload : colonne(QStringLiteral("SELECT payload FROM sync_queue"))) {
+        const Json corps = Json::parse(payload.toStdString());
+        EXPECT_TRUE(corps.contains("observation") && corps["observation"].is_null()) << payload.toStdString();
+        EXPECT_EQ(corps.begin().key(), "id");
+    }
+    EXPECT_EQ(colonne(QStringLiteral("SELECT CAST(COUNT(*) AS TEXT) FROM notes")), QStringList{"3"});
+}
+
+TEST_F(BulletinsRepositoryTest, ABatchBuiltInOneLoopUnderAFrozenClockKeepsEveryGrade) {
+    connectivity->setOnline(false);
+    std::vector<Note> lot;
+    for (int i = 0; i < 60; ++i)
+        lot.push_back(noteDe("", QStringLiteral("e%1").arg(i).toLatin1().constData(), i % 21));
+    const auto ecrit = run(repository->enregistrerNotesEnLot(std::move(lot)));
+    ASSERT_TRUE(ecrit.isSuccess());
+    const QStringList ids = idsDe(ecrit.value());
+    EXPECT_EQ(QSet<QString>(ids.begin(), ids.end()).size(), 60);
+    EXPECT_EQ(colonne(QStringLiteral("SELECT CAST(COUNT(DISTINCT id) AS TEXT) FROM notes")), QStringList{"60"});
+    EXPECT_EQ(colonne(QStringLiteral("SELECT CAST(COUNT(*) AS TEXT) FROM sync_queue")), QStringList{"60"});
+}
+
+TEST_F(BulletinsRepositoryTest, AnOnlineBatchComesBackUnderTheServicesIds) {
+    server.handle([](const RecordedRequest& r) -> std::optional<Reply> {
+        if (r.method != "POST" || r.path != "/notes/lot")
+            return std::nullopt;
+        Json stockees = r.json();
+        int n = 0;
+        for (Json& note : stockees)
+            note["id"] = "srv-" + std::to_string(++n);
+        return Reply::json(stockees);
+    });
+    const auto lot = run(repository->enregistrerNotesEnLot({noteDe("", "e1", 12), noteDe("", "e2", 14)}));
+    ASSERT_TRUE(lot.isSuccess());
+    EXPECT_EQ(idsDe(lot.value()), (QStringList{"srv-1", "srv-2"}));
+    EXPECT_EQ(server.requestsTo("POST", "/notes/lot").at(0).json().size(), 2u);
+    EXPECT_EQ(colonne(QStringLiteral("SELECT id FROM notes ORDER BY id")), (QStringList{"srv-1", "srv-2"}));
+    EXPECT_TRUE(colonne(QStringLiteral("SELECT id FROM sync_queue")).isEmpty());
+}
+
+TEST_F(BulletinsRepositoryTest, WriteFailuresMapByTheGradesTableAndKeepTheLocalRow) {
+    struct Cas {
+        const char* quoi;
+        std::optional<Reply> reponse; // none: the port is closed
+        const char* code;
+        const char* message;
+    };
+    const std::vector<Cas> cas{
+        {"401", Reply::json(401, {{"message", "non"}}), "AUTH_ERROR", "Identifiants incorrects."},
+        {"403", Reply::json(403, {{"message", "Accès refusé au service"}}), "AUTH_ERROR", "Identifiants incorrects."},
+        {"404", Reply::json(404, {{"message", "absente"}}), "NOT_FOUND", "Ressource introuvable."},
+        {"409", Reply::json(409, {{"message", "Code déjà utilisé"}}), "SERVER_ERROR", "Erreur serveur"},
+        {"500", Reply::json(500, {{"message", "panne"}}), "SERVER_ERROR", "Erreur serveur"},
+        {"port fermé", std::nullopt, "NETWORK_ERROR", "Problème de connexion. Vérifiez votre réseau."},
+    };
+    // 401 asks for a token refresh first; the stand-in refuses it.
+    server.on("POST", "/auth/refresh", Reply::json(401, {{"message", "expiré"}}));
+    int n = 0;
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(c.quoi);
+        server.clearRules();
+        server.on("POST", "/auth/refresh", Reply::json(401, {{"message", "expiré"}}));
+        if (c.reponse)
+            server.on("POST", "/matieres", *c.reponse);
+        else
+            server.close();
+        const QString id = QStringLiteral("m%1").arg(++n);
+        const auto ecrit = run(repository->creerMatiere(matiereDe(id.toLatin1().constData(), "PC")));
+        ASSERT_TRUE(ecrit.isFailure());
+        EXPECT_EQ(ecrit.failure()->code(), QString::fromLatin1(c.code));
+        EXPECT_EQ(ecrit.failure()->message(), QString::fromUtf8(c.message));
+        EXPECT_EQ(colonne(QStringLiteral("SELECT id FROM matieres WHERE id = '%1'").arg(id)), QStringList{id});
+        run(database()->execute(QStringLiteral("DELETE FROM matieres")));
+    }
+}
+
+TEST_F(BulletinsRepositoryTest, IdsGoIntoPathsAsOneEncodedSegment) {
+    server.onPrefix("PUT", "/matieres/", Reply::json(MatiereEntityMapper::toDto(matiereDe("m/1", "HG")).toJson()));
+    server.onPrefix("PUT", "/periodes-evaluation/",
+                    Reply::json(PeriodeEntityMapper::toDto(trimestre1("p?1")).toJson()));
+    ASSERT_TRUE(run(repository->modifierMatiere(matiereDe("m/1", "HG"))).isSuccess());
+    ASSERT_TRUE(run(repository->modifierPeriode(trimestre1("p?1"))).isSuccess());
+    EXPECT_EQ(server.count("PUT", "/matieres/m%2F1"), 1);
+    EXPECT_EQ(server.count("PUT", "/periodes-evaluation/p%3F1"), 1);
+}
+
+TEST_F(BulletinsRepositoryTest, ListingsSendTheirSelectionAndAnswerInTheStoresOrder) {
+    Json affectations = Json::array();
+    for (const auto& [id, coefficient, actif] :
+         {std::tuple{"mc_a", 2, true}, std::tuple{"mc_b", 5, true}, std::tuple{"mc_c", 7, false}})
+        affectations.push_back({{"id", id},
+                                {"matiereId", std::string("m_") + id},
+                                {"classeId", "cls_1"},
+                                {"coefficient", coefficient},
+                                {"anneeAcademique", "2024-2025"},
+                                {"actif", actif}});
+    server.on("GET", "/matieres-classes", Reply::json(affectations));
+    const auto lues = run(read(listerAffectationsClasseUseCaseProvider)->call("cls_1", "2024-2025"));
+    ASSERT_TRUE(lues.isSuccess());
+    ASSERT_EQ(lues.value().size(), 2u);
+    EXPECT_EQ(lues.value()[0].id, QStringLiteral("mc_b"));
+    EXPECT_EQ(lues.value()[1].id, QStringLiteral("mc_a"));
+    EXPECT_EQ(server.requestsTo("GET", "/matieres-classes").at(0).query,
+              QStringLiteral("classeId=cls_1&anneeAcademique=2024-2025"));
+}
+
+TEST_F(BulletinsRepositoryTest, EqualKeysShareOneCachedListOfAssignments) {
+    server.on("GET", "/matieres-classes",
+              Reply::json(Json::array({{{"id", "mc_a"},
+                                        {"matiereId", "m1"},
+                                        {"classeId", "cls_1"},
+                                        {"coefficient", 3},
+                                        {"anneeAcademique", "2024-2025"}}})));
+    const AffectationsClasseKey premiere{QStringLiteral("cls_1"), QStringLiteral("2024-2025")};
+    const AffectationsClasseKey seconde{QStringLiteral("cls_1"), QStringLiteral("2024-2025")};
+    ASSERT_TRUE(spinUntil([&] { return read(affectationsClasseProvider(premiere)).isData(); }));
+    EXPECT_TRUE(read(affectationsClasseProvider(seconde)).isData());
+    EXPECT_EQ(server.count("GET", "/matieres-classes"), 1);
+}
