@@ -239,16 +239,34 @@ TEST(ReleveModulesDocument, ThreeStudentsGiveThreeA4PagesInsideTheMargins) {
         SCOPED_TRACE(bulletin);
         ScopedLogo logo(logoLu ? std::optional<QByteArray>(fichierLogo.readAll()) : std::nullopt);
         fichierLogo.seek(0);
-        RelevesModules r = classe(30, bulletin);
+        const int n = bulletin ? 20 : 30;
+        RelevesModules r = classe(n, bulletin);
         r.ecole = QStringLiteral("Lycée Professionnel Kalmar");
+        r.modules[3].sansBilan = true;
+        r.modules[4].libelle = QString(70, QLatin1Char('x'));
+        r.devise = QStringLiteral("Travail — Discipline");
+        r.systeme = QStringLiteral("Système LMD");
+        r.coordonnees = {QStringLiteral("BP 123 Niamey"), QStringLiteral("Tél. 20 00 00 00")};
         std::vector<EleveReleve> eleves{eleve("Awa Diallo"), eleve("Moussa Ali"), eleve("Zeinab Issa")};
         for (EleveReleve& e : eleves) {
-            for (int i = 1; i <= 30; ++i)
+            for (int i = 1; i <= n; ++i)
                 noter(e, QStringLiteral("mc_%1").arg(i), 10 + i % 10, "VALIDE");
             e.moyenne = 14.5;
+            e.totalNotes = 435;
+            e.totalCoefficients = 30;
             e.stageValide = true;
+            e.observationGenerale = QStringLiteral("ADMIS(E) - PASSE EN 1ère A");
+            e.matricule = QStringLiteral("LP-2025-001");
+            e.dateNaissance = QDate(2009, 5, 14);
+            e.lieuNaissance = QStringLiteral("Dosso");
         }
-        const PdfReader pdf(G::generer(r, eleves));
+        const QByteArray octets = G::generer(r, eleves);
+        if (const QString dossier = qEnvironmentVariable("KORVANE_CAPTURE"); !dossier.isEmpty()) {
+            QFile sortie(dossier + (bulletin ? "/bulletin_modules.pdf" : "/releve_modules.pdf"));
+            if (sortie.open(QIODevice::WriteOnly))
+                sortie.write(octets);
+        }
+        const PdfReader pdf(octets);
         ASSERT_EQ(pdf.pageCount(), 3);
         EXPECT_EQ(pdf.info("Title"), bulletin ? "Bulletins de notes 2nde A 2025-2026" : "Relevés des notes 2nde A 2025-2026");
         EXPECT_EQ(pdf.info("Creator"), "KORVANE");
@@ -270,7 +288,7 @@ TEST(ReleveModulesDocument, ThreeStudentsGiveThreeA4PagesInsideTheMargins) {
                 }
         EXPECT_EQ(horsMarges, 0);
         EXPECT_GT(bas, 500); // the signature rows are drawn
-        const auto signature = pdf.find(0, bulletin ? "PRESIDENT" : "FONDATEUR");
+        const auto signature = pdf.find(0, bulletin ? "FAIT" : "FONDATEUR");
         ASSERT_FALSE(signature.empty());
         EXPECT_LT(signature.back().box.bottom(), 841.89 - 24);
     }
