@@ -106,6 +106,8 @@ TEST_F(DemoRelevesModules, TheCensorReadsBothClassesAndSavesAStudent) {
     // Both classes lay out, one page per student.
     for (const RelevesModules* r : {&relu, &terminale}) {
         const auto doc = ReleveModulesPdfGenerator::mettreEnPage(*r, r->eleves);
+        if (const QString dossier = qEnvironmentVariable("KORVANE_CAPTURE"); !dossier.isEmpty())
+            doc.saveAs(dossier + QStringLiteral("/demo_%1.pdf").arg(r->estBulletin() ? "tlc" : "2a"));
         EXPECT_EQ(doc.pageCount(), int(r->eleves.size()));
         EXPECT_TRUE(doc.pages.at(0).text().contains(r->eleves.front().nomComplet.toUpper()));
     }
