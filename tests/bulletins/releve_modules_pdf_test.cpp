@@ -295,7 +295,13 @@ TEST(ReleveModulesDocument, ThreeStudentsGiveThreeA4PagesInsideTheMargins) {
 
     // One student: the title names them; without a logo the layout is the same.
     RelevesModules r = classe(5, true);
-    const std::vector<TextItem> avecLogo = items(r, eleve());
+    ASSERT_TRUE(logoLu);
+    fichierLogo.seek(0);
+    std::vector<TextItem> avecLogo;
+    {
+        ScopedLogo logo(fichierLogo.readAll());
+        avecLogo = items(r, eleve());
+    }
     {
         ScopedLogo sansLogo(std::nullopt);
         const auto doc = G::mettreEnPage(r, {eleve()});
