@@ -142,6 +142,14 @@ TEST_F(ReleveModulesService_, ClassesComeFromAListOrItsDataMemberLatestYearFirst
     const auto valeur = scope->read(classesReleveProvider);
     ASSERT_TRUE(valeur.isData());
     EXPECT_EQ(valeur.value().front().id, "c4");
+
+    // Released once unwatched: the next page asks the service again.
+    const auto avant = server.requestsTo("GET", "/classes").size();
+    ecoute.cancel();
+    drainEvents();
+    auto encore = scope->listen(classesReleveProvider, [](const auto&) {});
+    ASSERT_TRUE(spinUntil([&] { return !scope->read(classesReleveProvider).isLoading(); }));
+    EXPECT_EQ(server.requestsTo("GET", "/classes").size(), avant + 1);
 }
 
 TEST_F(ReleveModulesService_, TemplatesAndDocumentModelsRead) {
