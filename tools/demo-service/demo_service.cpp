@@ -55,6 +55,7 @@ struct DemoService::State {
         addSituationComptableRoutes(router);
         addJournalRoutes(router);
         addBulletinsRoutes(router);
+        addRelevesModulesRoutes(router);
     }
 
     DemoReply answer(const DemoRequest& request) {
