@@ -55,6 +55,7 @@ struct DemoService::State {
         addSituationComptableRoutes(router);
         addJournalRoutes(router);
         addBulletinsRoutes(router);
+        addRhRoutes(router);
     }
 
     DemoReply answer(const DemoRequest& request) {
