@@ -83,14 +83,16 @@ TEST_F(DemoRh, LastMonthsPayAndLedgerAgree) {
     for (const FichePaie& f : fiches.value()) {
         payees += f.estPayee();
         ASSERT_TRUE(f.employe);
-        EXPECT_TRUE(f.numero.startsWith("FP-" + QString(moisPrecedent()).remove('-') + "-")) << f.numero.toStdString();
+        EXPECT_TRUE(f.numero.startsWith("FP-" + QString(moisPrecedent()).remove('-') + "-"))
+            << f.numero.toStdString();
         if (f.estAnnulee()) {
             EXPECT_TRUE(f.motifAnnulation && !f.motifAnnulation->isEmpty());
         }
     }
     EXPECT_EQ(payees, 7);
 
-    const auto livre = run(repository()->livrePaie(moisPrecedent(), demo::DemoSchool::etablissementId, "declares"));
+    const auto livre =
+        run(repository()->livrePaie(moisPrecedent(), demo::DemoSchool::etablissementId, "declares"));
     ASSERT_TRUE(livre.isSuccess());
     ASSERT_EQ(livre.value().lignes.size(), 5u);
     EXPECT_EQ(livre.value().etablissement.nom, "Complexe scolaire Les Palmiers");
@@ -101,8 +103,10 @@ TEST_F(DemoRh, LastMonthsPayAndLedgerAgree) {
         EXPECT_EQ(somme, montantDe(livre.value().totaux, colonne)) << colonne.toStdString();
     }
     for (const LigneLivre& ligne : livre.value().lignes)
-        EXPECT_EQ(ligne["net"], ligne["salaireTotal"] - ligne["totalRetenues"]) << ligne.nomComplet.toStdString();
-    const auto autres = run(repository()->livrePaie(moisPrecedent(), demo::DemoSchool::etablissementId, "non_declares"));
+        EXPECT_EQ(ligne["net"], ligne["salaireTotal"] - ligne["totalRetenues"])
+            << ligne.nomComplet.toStdString();
+    const auto autres =
+        run(repository()->livrePaie(moisPrecedent(), demo::DemoSchool::etablissementId, "non_declares"));
     ASSERT_TRUE(autres.isSuccess());
     EXPECT_EQ(autres.value().lignes.size(), 2u);
 }
@@ -115,7 +119,8 @@ TEST_F(DemoRh, OnlyTheDirectionAndTheAccountsMayReadThePay) {
     EXPECT_EQ(refus.failure()->message(), "Accès réservé à la direction et à la comptabilité.");
 
     signIn("comptable@korvane.test");
-    EXPECT_EQ(run(repository()->detailFiche("fp_inconnue")).failure()->message(), "Fiche de paie introuvable.");
+    EXPECT_EQ(run(repository()->detailFiche("fp_inconnue")).failure()->message(),
+              "Fiche de paie introuvable.");
     // Without contract: 422 with its detail.
     GenererFichePayload sansContrat{"emp_lp_08", "2026-01", demo::DemoSchool::etablissementId, {}};
     const auto sans = run(repository()->genererFiche(sansContrat));

@@ -31,7 +31,8 @@ protected:
 
     void attendreListes() {
         ASSERT_TRUE(spinUntil([&] {
-            return !scope->read(employesListeProvider).isLoading() && !scope->read(fichesListeProvider).isLoading();
+            return !scope->read(employesListeProvider).isLoading() &&
+                   !scope->read(fichesListeProvider).isLoading();
         }));
     }
     // The lists read again since the last clearRequests(), once they settled.
@@ -51,9 +52,11 @@ TEST_F(RhAction, EachSuccessGivesItsMessageAndReloadsItsLists) {
     server.on("POST", "/rh/employes", Reply::json(201, employeJson("emp_9", "Issa", "Moussa", "RH-009")));
     server.on("PUT", "/rh/employes/emp_1", Reply::json(employeJson("emp_1", "Awa", "Diallo")));
     server.on("POST", "/rh/fiches-paie", Reply::json(201, ficheJson("fp_2", "FP-001", 98000)));
-    server.on("POST", "/rh/fiches-paie/lot",
-              Reply::json({{"nbGenerees", 12}, {"dejaFaites", 3}, {"sansContrat", {"Awa Diallo", "Issa Moussa"}}}));
-    server.on("POST", "/rh/fiches-paie/fp_1/verser", Reply::json(ficheJson("fp_1", "FP-001", 1, {{"statut", "payee"}})));
+    server.on(
+        "POST", "/rh/fiches-paie/lot",
+        Reply::json({{"nbGenerees", 12}, {"dejaFaites", 3}, {"sansContrat", {"Awa Diallo", "Issa Moussa"}}}));
+    server.on("POST", "/rh/fiches-paie/fp_1/verser",
+              Reply::json(ficheJson("fp_1", "FP-001", 1, {{"statut", "payee"}})));
     server.on("POST", "/rh/fiches-paie/fp_1/annuler",
               Reply::json(ficheJson("fp_1", "FP-001", 1, {{"statut", "annulee"}})));
     struct Case {
@@ -64,26 +67,33 @@ TEST_F(RhAction, EachSuccessGivesItsMessageAndReloadsItsLists) {
     };
     const std::vector<Case> cases{
         {"creation", [&] { return run(notifier().creerEmploye({})); }, "Employé créé : RH-009", {1, 0}},
-        {"change", [&] { return run(notifier().modifierEmploye("emp_1", {})); }, "Awa Diallo : fiche mise à jour.",
+        {"change",
+         [&] { return run(notifier().modifierEmploye("emp_1", {})); },
+         "Awa Diallo : fiche mise à jour.",
          {1, 0}},
         {"payslip without new contract",
          [&] { return run(notifier().preparerPaie("emp_1", "etab_1", "2026-03", std::nullopt, {})).failure; },
-         QString::fromUtf8("Fiche FP-001 — Net : 98\u00a0000\u00a0FCFA"), {0, 1}},
-        {"batch", [&] { return run(notifier().genererPaieDuMois("etab_1")); },
-         QString::fromUtf8("12 fiche(s) générée(s) · 3 déjà faite(s) · sans contrat : Awa Diallo, Issa Moussa."),
+         QString::fromUtf8("Fiche FP-001 — Net : 98\u00a0000\u00a0FCFA"),
+         {0, 1}},
+        {"batch",
+         [&] { return run(notifier().genererPaieDuMois("etab_1")); },
+         QString::fromUtf8(
+             "12 fiche(s) générée(s) · 3 déjà faite(s) · sans contrat : Awa Diallo, Issa Moussa."),
          {0, 1}},
         {"payment",
          [&] {
              run(notifier().verser("fp_1", "especes", ""));
              return FailurePtr();
          },
-         "Fiche versée.", {0, 1}},
+         "Fiche versée.",
+         {0, 1}},
         {"cancellation",
          [&] {
              run(notifier().annulerFiche("fp_1", "Erreur"));
              return FailurePtr();
          },
-         "Fiche annulée : vous pouvez la refaire.", {0, 1}},
+         "Fiche annulée : vous pouvez la refaire.",
+         {0, 1}},
     };
     for (const Case& c : cases) {
         etats.clear();
@@ -112,8 +122,8 @@ TEST_F(RhAction, FailuresGoBackToIdleExceptPaymentAndCancellation) {
     etats.clear();
     run(notifier().verser("fp_1", "especes", ""));
     run(notifier().annulerFiche("fp_1", "x"));
-    EXPECT_EQ(etats, (std::vector<QString>{"submitting", "idle", "error: Fiche déjà versée.", "submitting", "idle",
-                                           "error: Introuvable."}));
+    EXPECT_EQ(etats, (std::vector<QString>{"submitting", "idle", "error: Fiche déjà versée.", "submitting",
+                                           "idle", "error: Introuvable."}));
     EXPECT_EQ(rechargements(), std::make_pair(0, 0));
 }
 
@@ -133,7 +143,8 @@ TEST_F(RhAction, APreparationWithANewContract) {
     etats.clear();
     server.clearRequests();
     server.once("POST", "/rh/contrats-emploi", Reply::json(201, {{"id", "cte_1"}}));
-    server.once("POST", "/rh/fiches-paie", Reply::json(409, {{"message", "Fiche déjà générée pour ce mois."}}));
+    server.once("POST", "/rh/fiches-paie",
+                Reply::json(409, {{"message", "Fiche déjà générée pour ce mois."}}));
     const PreparationPaie moitie = run(notifier().preparerPaie("emp_1", "etab_1", "2026-03", contrat, {}));
     ASSERT_TRUE(moitie.failure);
     EXPECT_EQ(moitie.failure->message(), "Fiche déjà générée pour ce mois.");
@@ -147,7 +158,8 @@ TEST_F(RhAction, APreparationWithANewContract) {
     server.once("POST", "/rh/fiches-paie", Reply::json(201, ficheJson("fp_2", "FP-002", 75500)));
     const PreparationPaie reussie = run(notifier().preparerPaie("emp_1", "etab_1", "2026-03", contrat, {}));
     EXPECT_FALSE(reussie.failure);
-    EXPECT_EQ(etats, (std::vector<QString>{"submitting", QString::fromUtf8("Fiche FP-002 — Net : 75\u00a0500\u00a0FCFA")}));
+    EXPECT_EQ(etats, (std::vector<QString>{"submitting",
+                                           QString::fromUtf8("Fiche FP-002 — Net : 75\u00a0500\u00a0FCFA")}));
     EXPECT_EQ(rechargements(), std::make_pair(1, 1));
 }
 

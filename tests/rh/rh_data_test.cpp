@@ -67,15 +67,16 @@ TEST_F(RhData, EachCallSendsItsMethodPathQueryAndBody) {
          R"({"id":"emp_1a2b3c4d-5e6",)" + champs + R"(,"etablissementId":"etab_1"})"},
         {"staff change, id kept one segment", [&] { run(repo->modifierEmploye("a/b c", awa())); }, "PUT",
          "/rh/employes/a%2Fb%20c", "", "{" + champs + "}"},
-        {"contract without allowances", [&] { run(repo->creerContrat(contrat)); }, "POST", "/rh/contrats-emploi",
-         "",
+        {"contract without allowances", [&] { run(repo->creerContrat(contrat)); }, "POST",
+         "/rh/contrats-emploi", "",
          R"({"id":"cte_1a2b3c4d-5e6","employeId":"emp_1","type":"cdd","dateDebut":"2026-03-01",)"
          R"("salaireBaseFcfa":150000,"etablissementId":"etab_1"})"},
         {"contract with allowances", [&] { run(repo->creerContrat(avecIndemnites)); }, "POST",
          "/rh/contrats-emploi", "",
          R"({"id":"cte_1a2b3c4d-5e6","employeId":"emp_1","type":"cdd","dateDebut":"2026-03-01",)"
          R"("salaireBaseFcfa":150000,"etablissementId":"etab_1","indemnitesFixes":{"Logement":20000,"Ancienneté":5000}})"},
-        {"payslips", [&] { run(repo->listerFiches("2026-03")); }, "GET", "/rh/fiches-paie", "moisPaie=2026-03", ""},
+        {"payslips", [&] { run(repo->listerFiches("2026-03")); }, "GET", "/rh/fiches-paie",
+         "moisPaie=2026-03", ""},
         {"payslips in detail", [&] { run(repo->listerFiches("2026-03", true)); }, "GET", "/rh/fiches-paie",
          "moisPaie=2026-03&details=1", ""},
         {"one payslip", [&] { run(repo->detailFiche("fp/1")); }, "GET", "/rh/fiches-paie/fp%2F1", "", ""},
@@ -86,7 +87,8 @@ TEST_F(RhData, EachCallSendsItsMethodPathQueryAndBody) {
          R"({"id":"fp_1a2b3c4d-5e6","employeId":"emp_1","moisPaie":"2026-03","etablissementId":"etab_1",)"
          R"("joursTravailles":15.5,"gainsAdditionnels":[{"libelle":"Heures sup.","montantFcfa":7500}],)"
          R"("avantagesNatureFcfa":1000,"avancesFcfa":2000,"autresRetenuesFcfa":3000})"},
-        {"payslip, gains all zero", [&] { run(repo->genererFiche(gainsNuls)); }, "POST", "/rh/fiches-paie", "",
+        {"payslip, gains all zero", [&] { run(repo->genererFiche(gainsNuls)); }, "POST", "/rh/fiches-paie",
+         "",
          R"({"id":"fp_1a2b3c4d-5e6","employeId":"emp_1","moisPaie":"2026-03","etablissementId":"etab_1",)"
          R"("joursTravailles":30.0,"gainsAdditionnels":[]})"},
         {"batch", [&] { run(repo->genererLot("2026-03", "etab_1")); }, "POST", "/rh/fiches-paie/lot", "",
@@ -97,9 +99,10 @@ TEST_F(RhData, EachCallSendsItsMethodPathQueryAndBody) {
          "/rh/fiches-paie/fp_1/verser", "", R"({"modeVersement":"cheque","referenceVersement":"CH-12"})"},
         {"cancellation", [&] { run(repo->annulerFiche("fp_1", "Erreur de jours")); }, "POST",
          "/rh/fiches-paie/fp_1/annuler", "", R"({"motif":"Erreur de jours"})"},
-        {"ledger", [&] { run(repo->livrePaie("2026-02", "etab_1", "non_declares")); }, "GET", "/rh/livre-paie",
-         "moisPaie=2026-02&etablissementId=etab_1&groupe=non_declares", ""},
-        {"establishment", [&] { run(repo->etablissement("etab 1")); }, "GET", "/etablissements/etab%201", "", ""},
+        {"ledger", [&] { run(repo->livrePaie("2026-02", "etab_1", "non_declares")); }, "GET",
+         "/rh/livre-paie", "moisPaie=2026-02&etablissementId=etab_1&groupe=non_declares", ""},
+        {"establishment", [&] { run(repo->etablissement("etab 1")); }, "GET", "/etablissements/etab%201", "",
+         ""},
     };
     for (const Case& c : cases) {
         server.clearRequests();
@@ -142,7 +145,8 @@ TEST(RhReaders, NumbersListsAndFlagsFollowTheLenientRules) {
     const auto its = [](const Json& j) { return QString::number(fiche(j).itsFcfa); };
     const auto jours = [](const Json& j) { return QString::number(fiche(j).joursTravailles); };
     const auto montant = [](const Json& j) {
-        return QString::number(RhMapper::lignePaie(Json{{"libelle", "Logement"}, {"montantFcfa", j}}).montantFcfa);
+        return QString::number(
+            RhMapper::lignePaie(Json{{"libelle", "Logement"}, {"montantFcfa", j}}).montantFcfa);
     };
     const auto declare = [](const Json& j) { return RhMapper::employe(j).declareCnss ? "true" : "false"; };
     const auto liste = [](const Json& j) { return QString::number(RhMapper::_asList(j).size()); };
@@ -232,8 +236,10 @@ TEST(RhReaders, ContractLedgerAndBatch) {
 
     const LivrePaie livre = RhMapper::livre(
         {{"moisPaie", "2026-02"},
-         {"lignes", {{"items", Json::array({{{"nomComplet", "Awa Diallo"}, {"its", "1200"}, {"net", 98000.5},
-                                              {"cnss", 1e300}}})}}},
+         {"lignes",
+          {{"items",
+            Json::array(
+                {{{"nomComplet", "Awa Diallo"}, {"its", "1200"}, {"net", 98000.5}, {"cnss", 1e300}}})}}},
          {"totaux", {{"net", 98001}, {"its", nullptr}}},
          {"recapitulatif", Json::array()}});
     EXPECT_EQ(livre.etablissement.nom, "");
@@ -250,8 +256,8 @@ TEST(RhReaders, ContractLedgerAndBatch) {
     EXPECT_TRUE(livre.recapitulatif.empty());
 
     EXPECT_EQ(RhMapper::lot(nullptr), PayslipBatch{});
-    const PayslipBatch lot =
-        RhMapper::lot({{"nbGenerees", 12}, {"dejaFaites", "3"}, {"sansContrat", Json::array({"Awa Diallo", 7})}});
+    const PayslipBatch lot = RhMapper::lot(
+        {{"nbGenerees", 12}, {"dejaFaites", "3"}, {"sansContrat", Json::array({"Awa Diallo", 7})}});
     EXPECT_EQ(lot, (PayslipBatch{12, 3, {"Awa Diallo", "7"}}));
 
     const EtablissementPaie etab = RhMapper::etablissement(
@@ -299,8 +305,10 @@ TEST_F(RhData, FailuresAreMappedToTheirTexts) {
     const std::vector<std::tuple<const char*, http::HttpError, const char*>> erreurs{
         {"receive time-out with status 500", http::HttpError(http::ErrorKind::ReceiveTimeout, {}, reponse),
          "Problème de connexion. Vérifiez votre réseau."},
-        {"send time-out", http::HttpError(http::ErrorKind::SendTimeout, {}), "Erreur serveur. Veuillez réessayer."},
-        {"cancellation", http::HttpError(http::ErrorKind::Cancelled, {}), "Erreur serveur. Veuillez réessayer."},
+        {"send time-out", http::HttpError(http::ErrorKind::SendTimeout, {}),
+         "Erreur serveur. Veuillez réessayer."},
+        {"cancellation", http::HttpError(http::ErrorKind::Cancelled, {}),
+         "Erreur serveur. Veuillez réessayer."},
         {"bad certificate", http::HttpError(http::ErrorKind::BadCertificate, {}),
          "Erreur serveur. Veuillez réessayer."},
         {"401 with a message", http::HttpError(http::ErrorKind::BadResponse, {}, refus),

@@ -12,15 +12,17 @@ namespace korvane::test {
 
 // A payslip as the web service sends it.
 inline Json ficheJson(const char* id, const char* numero, qint64 net = 98000, Json autres = Json::object()) {
-    Json f = {{"id", id},         {"numero", numero}, {"employeId", "emp_1"}, {"moisPaie", "2026-03"},
+    Json f = {{"id", id},           {"numero", numero}, {"employeId", "emp_1"}, {"moisPaie", "2026-03"},
               {"brutFcfa", 120000}, {"netFcfa", net},   {"statut", "prepare"}};
     for (auto it = autres.begin(); it != autres.end(); ++it)
         f[it.key()] = it.value();
     return f;
 }
 
-inline Json employeJson(const char* id, const char* prenoms, const char* nom, const char* matricule = "RH-001") {
-    return {{"id", id}, {"matricule", matricule}, {"nom", nom}, {"prenoms", prenoms}, {"fonction", "Comptable"}};
+inline Json employeJson(const char* id, const char* prenoms, const char* nom,
+                        const char* matricule = "RH-001") {
+    return {
+        {"id", id}, {"matricule", matricule}, {"nom", nom}, {"prenoms", prenoms}, {"fonction", "Comptable"}};
 }
 
 // The payroll providers over the stand-in service, with a fixed UUID source so that bodies are

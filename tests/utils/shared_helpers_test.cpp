@@ -14,8 +14,8 @@ TEST(ModeVersement, EightModesInOrderAndAnUnknownCodeAsItself) {
     for (const ModeVersement& mode : ModeVersement::values())
         vus << mode.code() + QLatin1Char('=') + mode.libelle();
     EXPECT_EQ(vus, (QStringList{"especes=Espèces", "nita_transfert=Nita transfert", "amanata=Amanata",
-                                "airtel_money=Airtel Money", "mobile_money=Mobile Money (autre)", "cheque=Chèque",
-                                "virement=Virement", "carte=Carte"}));
+                                "airtel_money=Airtel Money", "mobile_money=Mobile Money (autre)",
+                                "cheque=Chèque", "virement=Virement", "carte=Carte"}));
     EXPECT_EQ(ModeVersement::libelleDe("virement"), "Virement");
     EXPECT_EQ(ModeVersement::libelleDe("xyz"), "xyz");
     EXPECT_EQ(ModeVersement::libelleDe(""), "");

@@ -18,12 +18,25 @@ namespace korvane::demo {
 
 namespace {
 
-const char* const kModes[] = {"especes", "nita_transfert", "amanata", "airtel_money",
-                              "mobile_money", "cheque", "virement", "carte"};
-const char* const kColonnes[] = {"salaireCategoriel", "totalIndemnites", "salaireTotal", "cnss",
-                                 "avantagesNature", "rbg", "abattement1", "abattement2", "rbgi",
-                                 "abattement3", "rni", "its", "cnssPlusIts", "avances",
-                                 "autresRetenues", "totalRetenues", "net"};
+const char* const kModes[] = {"especes",      "nita_transfert", "amanata",  "airtel_money",
+                              "mobile_money", "cheque",         "virement", "carte"};
+const char* const kColonnes[] = {"salaireCategoriel",
+                                 "totalIndemnites",
+                                 "salaireTotal",
+                                 "cnss",
+                                 "avantagesNature",
+                                 "rbg",
+                                 "abattement1",
+                                 "abattement2",
+                                 "rbgi",
+                                 "abattement3",
+                                 "rni",
+                                 "its",
+                                 "cnssPlusIts",
+                                 "avances",
+                                 "autresRetenues",
+                                 "totalRetenues",
+                                 "net"};
 
 QString newId(const char* prefix) {
     return QString::fromLatin1(prefix) + QUuid::createUuid().toString(QUuid::WithoutBraces).left(12);
@@ -209,9 +222,14 @@ DemoReply listerEmployes(DemoCall& call) {
     return DemoReply::ok(std::move(liste));
 }
 
-const char* const kChamps[] = {"nom", "prenoms", "fonction", "dateEmbauche", "sexe", "cnss", "telephone",
-                               "adresse", "rib", "categorie", "service", "situationMatrimoniale",
-                               "nombreEnfants", "tauxAbattementFamille", "declareCnss"};
+const char* const kChamps[] = {"nom",           "prenoms",
+                               "fonction",      "dateEmbauche",
+                               "sexe",          "cnss",
+                               "telephone",     "adresse",
+                               "rib",           "categorie",
+                               "service",       "situationMatrimoniale",
+                               "nombreEnfants", "tauxAbattementFamille",
+                               "declareCnss"};
 
 std::optional<DemoReply> refusChamps(const Json& body) {
     Json details = Json::object();
@@ -219,7 +237,8 @@ std::optional<DemoReply> refusChamps(const Json& body) {
         if (!nonBlank(body, key))
             details[key] = Json::array({"Ce champ est requis."});
     if (!details.empty())
-        return DemoReply::error(422, "VALIDATION_ERROR", QStringLiteral("Données invalides."), std::move(details));
+        return DemoReply::error(422, "VALIDATION_ERROR", QStringLiteral("Données invalides."),
+                                std::move(details));
     return std::nullopt;
 }
 
@@ -303,7 +322,8 @@ DemoReply creerContrat(DemoCall& call) {
     if (entier(*body, "salaireBaseFcfa") <= 0)
         details["salaireBaseFcfa"] = Json::array({"Le salaire de base doit être positif."});
     if (!details.empty())
-        return DemoReply::error(422, "VALIDATION_ERROR", QStringLiteral("Données invalides."), std::move(details));
+        return DemoReply::error(422, "VALIDATION_ERROR", QStringLiteral("Données invalides."),
+                                std::move(details));
     QString id = textOf(*body, "id").value_or(QString());
     if (!id.startsWith(QLatin1String("cte_")))
         id = newId("cte_");
@@ -393,7 +413,8 @@ DemoReply genererFiche(DemoCall& call) {
         details["employeId"] = Json::array({"Aucun contrat actif pour cet employé."});
     const auto saisie = saisieDe(*body, details);
     if (!details.empty())
-        return DemoReply::error(422, "VALIDATION_ERROR", QStringLiteral("Données invalides."), std::move(details));
+        return DemoReply::error(422, "VALIDATION_ERROR", QStringLiteral("Données invalides."),
+                                std::move(details));
     if (dejaFaite(call.school, textOf(employe, "id").value_or(QString()), mois))
         return dejaGeneree();
     QString id = textOf(*body, "id").value_or(QString());
@@ -431,15 +452,18 @@ DemoReply genererLot(DemoCall& call) {
             ++dejaFaites;
         } else {
             call.school.putRecord(collectionFichesPaie,
-                                  nouvelleFiche(call.school, newId("fp_"), employe.data, mois, Saisie{}), call.now);
+                                  nouvelleFiche(call.school, newId("fp_"), employe.data, mois, Saisie{}),
+                                  call.now);
             ++generees;
         }
     }
-    return DemoReply::ok({{"nbGenerees", generees}, {"dejaFaites", dejaFaites}, {"sansContrat", sansContrat}});
+    return DemoReply::ok(
+        {{"nbGenerees", generees}, {"dejaFaites", dejaFaites}, {"sansContrat", sansContrat}});
 }
 
 DemoReply pasAVerser() {
-    return DemoReply::error(409, "CONFLICT", QStringLiteral("Seule une fiche à verser peut changer de statut."));
+    return DemoReply::error(409, "CONFLICT",
+                            QStringLiteral("Seule une fiche à verser peut changer de statut."));
 }
 
 DemoReply verserFiche(DemoCall& call) {
@@ -492,7 +516,8 @@ DemoReply annulerFiche(DemoCall& call) {
 Json etablissementPaie(DemoSchool& school, const QString& id) {
     Json e = Json::object();
     if (const DemoRecord* record = school.findRecord(QStringLiteral("etablissements"), id))
-        for (const char* key : {"id", "nom", "adresse", "telephone", "numeroEmployeur", "sousTitre", "email", "siteWeb"})
+        for (const char* key :
+             {"id", "nom", "adresse", "telephone", "numeroEmployeur", "sousTitre", "email", "siteWeb"})
             if (record->data.contains(key))
                 e[key] = record->data[key];
     return e;
@@ -503,7 +528,8 @@ DemoReply livrePaie(DemoCall& call) {
     if (p.refus)
         return *p.refus;
     const QString mois = call.request.queryValue(QStringLiteral("moisPaie")).value_or(QString());
-    const QString groupe = call.request.queryValue(QStringLiteral("groupe")).value_or(QStringLiteral("declares"));
+    const QString groupe =
+        call.request.queryValue(QStringLiteral("groupe")).value_or(QStringLiteral("declares"));
     if (groupe != QLatin1String("declares") && groupe != QLatin1String("non_declares"))
         return DemoReply::error(422, "VALIDATION_ERROR", QStringLiteral("Données invalides."),
                                 {{"groupe", Json::array({"« declares » ou « non_declares »."})}});
@@ -519,7 +545,8 @@ DemoReply livrePaie(DemoCall& call) {
         if (!fichesDuMois(f, mois, *p.etablissement) || textOf(f, "statut") != QLatin1String("payee") ||
             f.value("cnssDeclaree", true) != declares)
             continue;
-        const DemoRecord* employe = call.school.findRecord(collectionEmployes, textOf(f, "employeId").value_or(QString()));
+        const DemoRecord* employe =
+            call.school.findRecord(collectionEmployes, textOf(f, "employeId").value_or(QString()));
         const qint64 cnss = entier(f, "cnssSalarieFcfa");
         const qint64 its = entier(f, "itsFcfa");
         const qint64 retenues = cnss + its + entier(f, "avancesFcfa") + entier(f, "autresRetenuesFcfa");
@@ -551,8 +578,11 @@ DemoReply livrePaie(DemoCall& call) {
     for (const char* colonne : kColonnes)
         sommes[colonne] = totaux[colonne];
     const qint64 vps = totaux["salaireTotal"] * 25 / 1000;
-    Json recap = {{"salairesNets", totaux["net"]}, {"cnssOuvriere", totaux["cnss"]}, {"cnssPatronale", cnssPatronale},
-                  {"its", totaux["its"]},          {"vps", vps}};
+    Json recap = {{"salairesNets", totaux["net"]},
+                  {"cnssOuvriere", totaux["cnss"]},
+                  {"cnssPatronale", cnssPatronale},
+                  {"its", totaux["its"]},
+                  {"vps", vps}};
     recap["total"] = totaux["net"] + totaux["cnss"] + cnssPatronale + totaux["its"] + vps;
     return DemoReply::ok({{"etablissement", etablissementPaie(call.school, *p.etablissement)},
                           {"moisPaie", utf8(mois)},
@@ -583,26 +613,126 @@ void seedRh(DemoSchool& school, const QDateTime& now) {
         double tauxFamille;
     };
     const std::vector<Personne> personnes{
-        {"emp_lp_01", "RH-001", "Diallo", "Awa", "Comptable", "F", "etab_lespalmiers", true, "cdi", 185000,
-         {{"Logement", 25000}, {"Déplacement", 10000}}, 10},
-        {"emp_lp_02", "RH-002", "Moussa", "Issa", "Surveillant", "M", "etab_lespalmiers", true, "cdi", 120000,
-         {}, 5},
-        {"emp_lp_03", "RH-003", "Garba", "Fati", "Secrétaire", "F", "etab_lespalmiers", true, "cdd", 110000,
-         {{"Communication", 5000}}, 0},
-        {"emp_lp_04", "RH-004", "Hamani", "Ali", "Professeur de mathématiques", "M", "etab_lespalmiers", true,
-         "cdi", 250000, {{"Ancienneté", 15000}, {"Responsabilité", 25000}}, 15},
-        {"emp_lp_05", "RH-005", "Souley", "Mariama", "Professeure de français", "F", "etab_lespalmiers", true,
-         "fonctionnaire", 230000, {}, 10},
-        {"emp_lp_06", "RH-006", "Kané", "Oumar", "Agent d'entretien", "M", "etab_lespalmiers", false, "cdd",
-         70000, {}, 0},
-        {"emp_lp_07", "RH-007", "Abdou", "Bachir", "Gardien", "M", "etab_lespalmiers", false, "prestation",
-         60000, {{"Autre indemnité", 5000}}, 0},
-        {"emp_lp_08", "RH-008", "Sani", "Halima", "Bibliothécaire", "F", "etab_lespalmiers", true, nullptr, 0,
-         {}, 0},
-        {"emp_ldf_01", "RH-001", "Maïga", "Boubacar", "Intendant", "M", "etab_lyceedufleuve", true, "cdi",
-         160000, {}, 5},
-        {"emp_ldf_02", "RH-002", "Yacouba", "Aïssa", "Secrétaire", "F", "etab_lyceedufleuve", true, "cdd",
-         95000, {}, 0},
+        {"emp_lp_01",
+         "RH-001",
+         "Diallo",
+         "Awa",
+         "Comptable",
+         "F",
+         "etab_lespalmiers",
+         true,
+         "cdi",
+         185000,
+         {{"Logement", 25000}, {"Déplacement", 10000}},
+         10},
+        {"emp_lp_02",
+         "RH-002",
+         "Moussa",
+         "Issa",
+         "Surveillant",
+         "M",
+         "etab_lespalmiers",
+         true,
+         "cdi",
+         120000,
+         {},
+         5},
+        {"emp_lp_03",
+         "RH-003",
+         "Garba",
+         "Fati",
+         "Secrétaire",
+         "F",
+         "etab_lespalmiers",
+         true,
+         "cdd",
+         110000,
+         {{"Communication", 5000}},
+         0},
+        {"emp_lp_04",
+         "RH-004",
+         "Hamani",
+         "Ali",
+         "Professeur de mathématiques",
+         "M",
+         "etab_lespalmiers",
+         true,
+         "cdi",
+         250000,
+         {{"Ancienneté", 15000}, {"Responsabilité", 25000}},
+         15},
+        {"emp_lp_05",
+         "RH-005",
+         "Souley",
+         "Mariama",
+         "Professeure de français",
+         "F",
+         "etab_lespalmiers",
+         true,
+         "fonctionnaire",
+         230000,
+         {},
+         10},
+        {"emp_lp_06",
+         "RH-006",
+         "Kané",
+         "Oumar",
+         "Agent d'entretien",
+         "M",
+         "etab_lespalmiers",
+         false,
+         "cdd",
+         70000,
+         {},
+         0},
+        {"emp_lp_07",
+         "RH-007",
+         "Abdou",
+         "Bachir",
+         "Gardien",
+         "M",
+         "etab_lespalmiers",
+         false,
+         "prestation",
+         60000,
+         {{"Autre indemnité", 5000}},
+         0},
+        {"emp_lp_08",
+         "RH-008",
+         "Sani",
+         "Halima",
+         "Bibliothécaire",
+         "F",
+         "etab_lespalmiers",
+         true,
+         nullptr,
+         0,
+         {},
+         0},
+        {"emp_ldf_01",
+         "RH-001",
+         "Maïga",
+         "Boubacar",
+         "Intendant",
+         "M",
+         "etab_lyceedufleuve",
+         true,
+         "cdi",
+         160000,
+         {},
+         5},
+        {"emp_ldf_02",
+         "RH-002",
+         "Yacouba",
+         "Aïssa",
+         "Secrétaire",
+         "F",
+         "etab_lyceedufleuve",
+         true,
+         "cdd",
+         95000,
+         {},
+         0},
     };
     const QDate debutMois(now.date().year(), now.date().month(), 1);
     const QDate moisPrecedent = debutMois.addMonths(-1);
@@ -647,7 +777,9 @@ void seedRh(DemoSchool& school, const QDateTime& now) {
     // Last month's pay: one payslip cancelled for wrong days, then redone; all the others paid.
     const QString mois = moisDe(moisPrecedent);
     const QDateTime verse(moisPrecedent.addMonths(1).addDays(-1), QTime(10, 0), Qt::UTC);
-    const auto employeDe = [&](const char* id) { return school.findRecord(collectionEmployes, QString::fromLatin1(id))->data; };
+    const auto employeDe = [&](const char* id) {
+        return school.findRecord(collectionEmployes, QString::fromLatin1(id))->data;
+    };
     Json annulee = nouvelleFiche(school, QStringLiteral("fp_seed_annulee"), employeDe("emp_lp_02"), mois,
                                  Saisie{.jours = 3});
     annulee["statut"] = "annulee";
@@ -662,7 +794,8 @@ void seedRh(DemoSchool& school, const QDateTime& now) {
             saisie.gains = {{"Heures sup.", 18000}};
         if (n == 2)
             saisie.avances = 20000;
-        Json fiche = nouvelleFiche(school, QStringLiteral("fp_seed_%1").arg(n), employeDe(p.id), mois, saisie);
+        Json fiche =
+            nouvelleFiche(school, QStringLiteral("fp_seed_%1").arg(n), employeDe(p.id), mois, saisie);
         fiche["statut"] = "payee";
         fiche["modeVersement"] = n % 3 == 0 ? "virement" : "especes";
         fiche["referenceVersement"] = n % 3 == 0 ? Json("VIR-" + std::to_string(n)) : Json(nullptr);
@@ -681,8 +814,10 @@ void addRhRoutes(DemoRouter& router) {
     router.add(QStringLiteral("POST"), QStringLiteral("/rh/fiches-paie"), A::SignedIn, genererFiche);
     router.add(QStringLiteral("POST"), QStringLiteral("/rh/fiches-paie/lot"), A::SignedIn, genererLot);
     router.add(QStringLiteral("GET"), QStringLiteral("/rh/fiches-paie/{id}"), A::SignedIn, detailFiche);
-    router.add(QStringLiteral("POST"), QStringLiteral("/rh/fiches-paie/{id}/verser"), A::SignedIn, verserFiche);
-    router.add(QStringLiteral("POST"), QStringLiteral("/rh/fiches-paie/{id}/annuler"), A::SignedIn, annulerFiche);
+    router.add(QStringLiteral("POST"), QStringLiteral("/rh/fiches-paie/{id}/verser"), A::SignedIn,
+               verserFiche);
+    router.add(QStringLiteral("POST"), QStringLiteral("/rh/fiches-paie/{id}/annuler"), A::SignedIn,
+               annulerFiche);
     router.add(QStringLiteral("GET"), QStringLiteral("/rh/livre-paie"), A::SignedIn, livrePaie);
     router.add(QStringLiteral("GET"), QStringLiteral("/etablissements/{id}"), A::SignedIn, lireEtablissement);
 }

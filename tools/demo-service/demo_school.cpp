@@ -1,9 +1,9 @@
 #include "demo-service/demo_school.h"
 
 #include "demo-service/demo_bulletins.h"
-#include "demo-service/demo_rh.h"
 #include "demo-service/demo_eleves.h"
 #include "demo-service/demo_frais.h"
+#include "demo-service/demo_rh.h"
 
 #include <QCryptographicHash>
 #include <QRandomGenerator>

@@ -92,7 +92,8 @@ QCoro::Task<PayslipBatch> RhRemoteDataSourceImpl::genererLot(QString moisPaie, Q
     co_return RhMapper::lot(reponse.data);
 }
 
-QCoro::Task<FichePaie> RhRemoteDataSourceImpl::verserFiche(QString id, QString modeVersement, QString reference) {
+QCoro::Task<FichePaie> RhRemoteDataSourceImpl::verserFiche(QString id, QString modeVersement,
+                                                           QString reference) {
     const auto api = api_;
     Json corps = Json::object();
     corps["modeVersement"] = utf8(modeVersement);
@@ -112,7 +113,8 @@ QCoro::Task<FichePaie> RhRemoteDataSourceImpl::annulerFiche(QString id, QString 
     co_return RhMapper::fiche(reponse.data);
 }
 
-QCoro::Task<LivrePaie> RhRemoteDataSourceImpl::livrePaie(QString moisPaie, QString etablissementId, QString groupe) {
+QCoro::Task<LivrePaie> RhRemoteDataSourceImpl::livrePaie(QString moisPaie, QString etablissementId,
+                                                         QString groupe) {
     const auto api = api_;
     http::RequestParams params;
     params.query = {{QStringLiteral("moisPaie"), moisPaie},

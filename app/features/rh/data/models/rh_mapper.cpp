@@ -43,7 +43,8 @@ qint64 RhMapper::_toInt(const Json& object, const char* key) {
     if (value->is_number())
         return arrondi(object, key).value_or(0);
     if (value->is_string())
-        return text::readWholeNumber(QString::fromStdString(value->get_ref<const std::string&>())).value_or(0);
+        return text::readWholeNumber(QString::fromStdString(value->get_ref<const std::string&>()))
+            .value_or(0);
     return 0;
 }
 
@@ -115,7 +116,8 @@ ContratEmploi RhMapper::contrat(const Json& source) {
     if (const Json* indemnites = objetSous(json, "indemnitesFixes")) {
         c.indemnitesFixes.reserve(indemnites->size());
         for (auto it = indemnites->begin(); it != indemnites->end(); ++it)
-            c.indemnitesFixes.emplace_back(QString::fromStdString(it.key()), _toInt(*indemnites, it.key().c_str()));
+            c.indemnitesFixes.emplace_back(QString::fromStdString(it.key()),
+                                           _toInt(*indemnites, it.key().c_str()));
     }
     c.dateDebut = json::optionalText(json, "dateDebut");
     return c;

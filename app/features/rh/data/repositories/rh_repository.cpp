@@ -6,15 +6,18 @@ const FailureTable rhFailures{
     {
         networkRow(),
         unauthorizedRow(),
-        {onStatus(400), FailureKind::Validation, Wording::DetailOrMessage, QStringLiteral("Données invalides.")},
-        {onStatus(422), FailureKind::Validation, Wording::DetailOrMessage, QStringLiteral("Données invalides.")},
+        {onStatus(400), FailureKind::Validation, Wording::DetailOrMessage,
+         QStringLiteral("Données invalides.")},
+        {onStatus(422), FailureKind::Validation, Wording::DetailOrMessage,
+         QStringLiteral("Données invalides.")},
         {onStatus(403), FailureKind::Forbidden, Wording::DetailOrMessage, QStringLiteral("Accès refusé.")},
         {onStatus(404), FailureKind::NotFound, Wording::DetailOrMessage, QStringLiteral("Introuvable.")},
         {onStatus(409), FailureKind::Validation, Wording::DetailOrMessage,
          QStringLiteral("Conflit (déjà existant ?).")},
         {onAnyHttpError(), FailureKind::Server, Wording::DetailOrMessage,
          QStringLiteral("Erreur serveur. Veuillez réessayer.")},
-        {onOtherError(), FailureKind::Unknown, Wording::Fixed, QStringLiteral("Une erreur inattendue est survenue.")},
+        {onOtherError(), FailureKind::Unknown, Wording::Fixed,
+         QStringLiteral("Une erreur inattendue est survenue.")},
     },
     QStringLiteral("Paie : réponse inattendue du service web"),
 };
@@ -70,9 +73,11 @@ QCoro::Task<Result<PayslipBatch>> RhRepository::genererLot(QString moisPaie, QSt
     co_return co_await std::move(appel);
 }
 
-QCoro::Task<Result<FichePaie>> RhRepository::verserFiche(QString id, QString modeVersement, QString reference) {
+QCoro::Task<Result<FichePaie>> RhRepository::verserFiche(QString id, QString modeVersement,
+                                                         QString reference) {
     const auto source = source_;
-    auto appel = remoteCall(rhFailures, source->verserFiche(std::move(id), std::move(modeVersement), std::move(reference)));
+    auto appel = remoteCall(
+        rhFailures, source->verserFiche(std::move(id), std::move(modeVersement), std::move(reference)));
     co_return co_await std::move(appel);
 }
 
@@ -82,9 +87,11 @@ QCoro::Task<Result<FichePaie>> RhRepository::annulerFiche(QString id, QString mo
     co_return co_await std::move(appel);
 }
 
-QCoro::Task<Result<LivrePaie>> RhRepository::livrePaie(QString moisPaie, QString etablissementId, QString groupe) {
+QCoro::Task<Result<LivrePaie>> RhRepository::livrePaie(QString moisPaie, QString etablissementId,
+                                                       QString groupe) {
     const auto source = source_;
-    auto appel = remoteCall(rhFailures, source->livrePaie(std::move(moisPaie), std::move(etablissementId), std::move(groupe)));
+    auto appel = remoteCall(
+        rhFailures, source->livrePaie(std::move(moisPaie), std::move(etablissementId), std::move(groupe)));
     co_return co_await std::move(appel);
 }
 

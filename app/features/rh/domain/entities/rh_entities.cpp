@@ -6,8 +6,12 @@ namespace korvane {
 
 QString ContratEmploi::libelleType(const QString& code) {
     static const std::pair<const char*, const char*> kLibelles[] = {
-        {"cdi", "CDI"},     {"cdd", "CDD"},           {"stage", "Stage"}, {"apprentissage", "Apprentissage"},
-        {"prestation", "Prestation"}, {"fonctionnaire", "Fonctionnaire"},
+        {"cdi", "CDI"},
+        {"cdd", "CDD"},
+        {"stage", "Stage"},
+        {"apprentissage", "Apprentissage"},
+        {"prestation", "Prestation"},
+        {"fonctionnaire", "Fonctionnaire"},
     };
     for (const auto& [c, libelle] : kLibelles) {
         if (code == QLatin1String(c))
@@ -24,10 +28,10 @@ const QStringList& ContratEmploi::types() {
 }
 
 const QStringList& ContratEmploi::libellesIndemnites() {
-    static const QStringList kLibelles{
-        QStringLiteral("Ancienneté"), QStringLiteral("Sursalaire"),    QStringLiteral("Responsabilité"),
-        QStringLiteral("Rendement"),  QStringLiteral("Déplacement"),   QStringLiteral("Logement"),
-        QStringLiteral("Communication"), QStringLiteral("Autre indemnité")};
+    static const QStringList kLibelles{QStringLiteral("Ancienneté"),     QStringLiteral("Sursalaire"),
+                                       QStringLiteral("Responsabilité"), QStringLiteral("Rendement"),
+                                       QStringLiteral("Déplacement"),    QStringLiteral("Logement"),
+                                       QStringLiteral("Communication"),  QStringLiteral("Autre indemnité")};
     return kLibelles;
 }
 
@@ -85,18 +89,28 @@ qint64 montantDe(const MontantsParCle& montants, const QString& cle) {
 }
 
 const QStringList& LigneLivre::colonnes() {
-    static const QStringList kColonnes{
-        QStringLiteral("salaireCategoriel"), QStringLiteral("totalIndemnites"), QStringLiteral("salaireTotal"),
-        QStringLiteral("cnss"),              QStringLiteral("avantagesNature"), QStringLiteral("rbg"),
-        QStringLiteral("abattement1"),       QStringLiteral("abattement2"),     QStringLiteral("rbgi"),
-        QStringLiteral("abattement3"),       QStringLiteral("rni"),             QStringLiteral("its"),
-        QStringLiteral("cnssPlusIts"),       QStringLiteral("avances"),         QStringLiteral("autresRetenues"),
-        QStringLiteral("totalRetenues"),     QStringLiteral("net")};
+    static const QStringList kColonnes{QStringLiteral("salaireCategoriel"),
+                                       QStringLiteral("totalIndemnites"),
+                                       QStringLiteral("salaireTotal"),
+                                       QStringLiteral("cnss"),
+                                       QStringLiteral("avantagesNature"),
+                                       QStringLiteral("rbg"),
+                                       QStringLiteral("abattement1"),
+                                       QStringLiteral("abattement2"),
+                                       QStringLiteral("rbgi"),
+                                       QStringLiteral("abattement3"),
+                                       QStringLiteral("rni"),
+                                       QStringLiteral("its"),
+                                       QStringLiteral("cnssPlusIts"),
+                                       QStringLiteral("avances"),
+                                       QStringLiteral("autresRetenues"),
+                                       QStringLiteral("totalRetenues"),
+                                       QStringLiteral("net")};
     return kColonnes;
 }
 
 const QStringList& LigneLivre::clesRecapitulatif() {
-    static const QStringList kCles{QStringLiteral("salairesNets"), QStringLiteral("cnssOuvriere"),
+    static const QStringList kCles{QStringLiteral("salairesNets"),  QStringLiteral("cnssOuvriere"),
                                    QStringLiteral("cnssPatronale"), QStringLiteral("its"),
                                    QStringLiteral("vps"),           QStringLiteral("total")};
     return kCles;

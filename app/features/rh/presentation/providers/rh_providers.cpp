@@ -9,8 +9,8 @@ namespace korvane {
 
 namespace {
 
-const state::Provider<std::shared_ptr<RhRemoteDataSource>> _remoteDsProvider(
-    [](state::Ref& ref) -> std::shared_ptr<RhRemoteDataSource> {
+const state::Provider<std::shared_ptr<RhRemoteDataSource>>
+    _remoteDsProvider([](state::Ref& ref) -> std::shared_ptr<RhRemoteDataSource> {
         return std::make_shared<RhRemoteDataSourceImpl>(ref.watch(apiClientProvider));
     });
 
@@ -48,7 +48,9 @@ const state::FutureProvider<Result<std::vector<FichePaie>>>
 const state::NotifierProvider<RhActionNotifier> rhActionProvider;
 
 QString moisCode(const QDate& mois) {
-    return QStringLiteral("%1-%2").arg(mois.year(), 4, 10, QLatin1Char('0')).arg(mois.month(), 2, 10, QLatin1Char('0'));
+    return QStringLiteral("%1-%2")
+        .arg(mois.year(), 4, 10, QLatin1Char('0'))
+        .arg(mois.month(), 2, 10, QLatin1Char('0'));
 }
 
 QString messageLot(const PayslipBatch& lot) {
@@ -101,9 +103,9 @@ QCoro::Task<FailurePtr> RhActionNotifier::modifierEmploye(QString id, EmployePay
 }
 
 QCoro::Task<PreparationPaie> RhActionNotifier::preparerPaie(QString employeId, QString etablissementId,
-                                                             QString moisPaie,
-                                                             std::optional<CreateContratEmploiPayload> contrat,
-                                                             SaisieMois saisie) {
+                                                            QString moisPaie,
+                                                            std::optional<CreateContratEmploiPayload> contrat,
+                                                            SaisieMois saisie) {
     const auto repository = ref().read(rhRepositoryProvider);
     const auto vivant = lifeline();
     bool contratCree = false;
@@ -153,7 +155,9 @@ QCoro::Task<> RhActionNotifier::verser(QString ficheId, QString modeVersement, Q
     const auto vivant = lifeline();
     auto execution = _executer<FichePaie>(
         [repository, ficheId = std::move(ficheId), modeVersement = std::move(modeVersement),
-         reference = std::move(reference)] { return repository->verserFiche(ficheId, modeVersement, reference); },
+         reference = std::move(reference)] {
+            return repository->verserFiche(ficheId, modeVersement, reference);
+        },
         [](const FichePaie&) { return QStringLiteral("Fiche versée."); },
         [this] { ref().invalidate(fichesListeProvider); });
     const FailurePtr echec = co_await std::move(execution);

@@ -54,8 +54,8 @@ public:
     QCoro::Task<FailurePtr> creerEmploye(EmployePayload payload);
     QCoro::Task<FailurePtr> modifierEmploye(QString id, EmployePayload payload);
     QCoro::Task<PreparationPaie> preparerPaie(QString employeId, QString etablissementId, QString moisPaie,
-                                               std::optional<CreateContratEmploiPayload> contrat,
-                                               SaisieMois saisie);
+                                              std::optional<CreateContratEmploiPayload> contrat,
+                                              SaisieMois saisie);
     QCoro::Task<FailurePtr> genererPaieDuMois(QString etablissementId);
     // These report a failure as RhError.
     QCoro::Task<> verser(QString ficheId, QString modeVersement, QString reference);
