@@ -42,11 +42,15 @@ QString newId(const char* prefix) {
     return QString::fromLatin1(prefix) + QUuid::createUuid().toString(QUuid::WithoutBraces).left(12);
 }
 
+// A whole amount of a body; what is no number, or lies beyond a year's payroll, counts as 0.
 qint64 entier(const Json& object, const char* key) {
     const auto it = object.find(key);
     if (it == object.end() || !it->is_number())
         return 0;
-    return it->is_number_float() ? qint64(std::llround(it->get<double>())) : it->get<qint64>();
+    const double valeur = it->get<double>();
+    if (!(std::abs(valeur) < 1e15))
+        return 0;
+    return it->is_number_float() ? qint64(std::llround(valeur)) : it->get<qint64>();
 }
 
 QString nomComplet(const Json& employe) {
@@ -72,7 +76,7 @@ Json calculerPaie(const Json& employe, const Json& contrat, const Saisie& saisie
     qint64 indemnites = 0;
     if (const auto it = contrat.find("indemnitesFixes"); it != contrat.end() && it->is_object()) {
         for (auto i = it->begin(); i != it->end(); ++i) {
-            const qint64 montant = i->is_number() ? i->get<qint64>() : 0;
+            const qint64 montant = entier(*it, i.key().c_str());
             indemnites += montant;
             lignes.push_back({{"libelle", i.key()}, {"montantFcfa", montant}, {"categorie", "indemnite"}});
         }
