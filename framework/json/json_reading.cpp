@@ -35,7 +35,7 @@ qint64 int64(const Json& value, const char* key, Fraction fraction) {
         return value.get<qint64>();
     } else if (value.is_number_float()) {
         const double d = value.get<double>();
-        const double whole = std::trunc(d);
+        const double whole = fraction == Fraction::Round ? std::round(d) : std::trunc(d);
         if (fraction == Fraction::RefuseAnyReal ||
             (whole != d && std::isfinite(d) && fraction == Fraction::Refuse))
             throw JsonShapeError(QStringLiteral("%1 : entier attendu, reçu %2")

@@ -29,6 +29,7 @@ enum class Fraction {
     Refuse,        // a fractional part (2.5) is a JsonShapeError
     Drop,          // a fractional part is cut toward zero
     RefuseAnyReal, // every real is a JsonShapeError, 3.0 included
+    Round,         // rounded to the nearest integer, halves away from zero (2.5 → 3, -2.5 → -3)
 };
 
 // `json` itself when it is an object; otherwise "<what> : objet JSON attendu, reçu <type>".

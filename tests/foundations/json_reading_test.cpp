@@ -72,6 +72,8 @@ TEST(JsonReading, TextIntegerRealAndBoolReaders) {
     const auto optInt = reader([](const Json& o, const char* k) { return json::optionalInt64(o, k); }, "k");
     const auto dropInt = reader(
         [](const Json& o, const char* k) { return json::optionalInt64(o, k, json::Fraction::Drop); }, "k");
+    const auto roundInt = reader(
+        [](const Json& o, const char* k) { return json::optionalInt64(o, k, json::Fraction::Round); }, "k");
     const auto strictInt = reader(
         [](const Json& o, const char* k) { return json::requiredInt64(o, k, json::Fraction::RefuseAnyReal); },
         "k");
@@ -106,6 +108,13 @@ TEST(JsonReading, TextIntegerRealAndBoolReaders) {
         {"fraction dropped toward zero", dropInt, -3.7, "-3"},
         {"fraction dropped: huge real", dropInt, 1e19, "!Clé « k » : entier hors limites"},
         {"fraction dropped: bool", dropInt, false, "!Clé « k » : entier attendu, reçu boolean"},
+        {"rounded: half away from zero", roundInt, 2.5, "3"},
+        {"rounded: negative half away from zero", roundInt, -2.5, "-3"},
+        {"rounded: up", roundInt, 150.6, "151"},
+        {"rounded: lowest bound", roundInt, -9.223372036854775808e18, "-9223372036854775808"},
+        {"rounded: 2^63", roundInt, 9.223372036854775808e18, "!Clé « k » : entier hors limites"},
+        {"rounded: huge negative", roundInt, -1e300, "!Clé « k » : entier hors limites"},
+        {"rounded: largest real below 2^63", roundInt, 9.2233720368547748e18, "9223372036854774784"},
         {"any real refused: whole", strictInt, 5.0, "!Clé « k » : entier attendu, reçu 5.0"},
         {"any real refused: fraction", strictInt, 2.5, "!Clé « k » : entier attendu, reçu 2.5"},
         {"any real refused: integer", strictInt, 5, "5"},

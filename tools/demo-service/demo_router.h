@@ -69,5 +69,6 @@ void addSituationComptableRoutes(DemoRouter& router);
 void addJournalRoutes(DemoRouter& router);
 void addBulletinsRoutes(DemoRouter& router);
 void addRelevesModulesRoutes(DemoRouter& router);
+void addRhRoutes(DemoRouter& router);
 
 } // namespace korvane::demo

@@ -3,6 +3,7 @@
 #include "demo-service/demo_bulletins.h"
 #include "demo-service/demo_eleves.h"
 #include "demo-service/demo_frais.h"
+#include "demo-service/demo_rh.h"
 
 #include <QCryptographicHash>
 #include <QRandomGenerator>
@@ -226,6 +227,7 @@ DemoSchool::DemoSchool(const QDateTime& now) {
     seedEleves(*this, now);
     seedFrais(*this, now);
     seedBulletins(*this, now);
+    seedRh(*this, now);
 }
 
 DemoUser& DemoSchool::addUser(DemoUser user) {

@@ -56,6 +56,7 @@ struct DemoService::State {
         addJournalRoutes(router);
         addBulletinsRoutes(router);
         addRelevesModulesRoutes(router);
+        addRhRoutes(router);
     }
 
     DemoReply answer(const DemoRequest& request) {

@@ -38,4 +38,44 @@ QString DateUtils::formatLongDate(const QDateTime& date) {
            QString::number(day.year());
 }
 
+namespace {
+
+QString jour(const QDate& date, const QString& motif) {
+    return date.isValid() ? french().toString(date, motif) : QString();
+}
+
+QString moment(const QDateTime& when, const QString& motif) {
+    return when.isValid() ? french().toString(when, motif) : QString();
+}
+
+} // namespace
+
+QString DateUtils::moisAnnee(const QDate& date) {
+    return jour(date, QStringLiteral("MMMM yyyy"));
+}
+
+QString DateUtils::jourMoisAnnee(const QDate& date) {
+    return jour(date, QStringLiteral("dd/MM/yyyy"));
+}
+
+QString DateUtils::jourComplet(const QDate& date) {
+    return jour(date, QStringLiteral("dddd d MMMM yyyy"));
+}
+
+QString DateUtils::dateAbregee(const QDate& date) {
+    return jour(date, QStringLiteral("dd-MMM-yy"));
+}
+
+QString DateUtils::dateLongue(const QDate& date) {
+    return date.isValid() ? formatLongDate(QDateTime(date, QTime(12, 0))) : QString();
+}
+
+QString DateUtils::dateHeure(const QDateTime& when) {
+    return moment(when, QStringLiteral("dd/MM/yyyy 'à' HH:mm"));
+}
+
+QString DateUtils::horodatage(const QDateTime& when) {
+    return moment(when, QStringLiteral("dd/MM/yyyy HH:mm:ss"));
+}
+
 } // namespace korvane

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDate>
 #include <QDateTime>
 #include <QString>
 
@@ -17,6 +18,23 @@ public:
     static QString formatDate(const std::optional<QDateTime>& date);
     // "5 janvier 2026".
     static QString formatLongDate(const QDateTime& date);
+
+    // The French texts of the staff, adjunct-teacher and communication screens and documents;
+    // an invalid date gives the empty text.
+    // "mars 2026"
+    static QString moisAnnee(const QDate& date);
+    // "05/03/2026"
+    static QString jourMoisAnnee(const QDate& date);
+    // "jeudi 5 mars 2026"
+    static QString jourComplet(const QDate& date);
+    // "01-mars-26"
+    static QString dateAbregee(const QDate& date);
+    // "5 mars 2026"
+    static QString dateLongue(const QDate& date);
+    // "05/03/2026 à 14:30"
+    static QString dateHeure(const QDateTime& moment);
+    // "05/03/2026 14:30:05"
+    static QString horodatage(const QDateTime& moment);
 };
 
 } // namespace korvane

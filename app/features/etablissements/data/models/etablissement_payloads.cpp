@@ -1,6 +1,6 @@
 #include "features/etablissements/data/models/etablissement_payloads.h"
 
-#include <QUuid>
+#include "core/utils/record_id.h"
 
 namespace korvane {
 
@@ -20,9 +20,8 @@ Json texteOuNul(const QString& texte) {
 } // namespace
 
 Json CreateEtablissementPayload::toJson() const {
-    const QString uuid = QUuid::createUuid().toString(QUuid::WithoutBraces).toLower();
     Json corps = Json::object();
-    corps["id"] = utf8(QStringLiteral("etab_") + uuid.left(12));
+    corps["id"] = utf8(RecordId::nouveau(QStringLiteral("etab_")));
     corps["nom"] = utf8(nom);
     corps["code"] = utf8(code);
     corps["region"] = utf8(region);
