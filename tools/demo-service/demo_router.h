@@ -68,5 +68,6 @@ void addCompteEleveRoutes(DemoRouter& router);
 void addSituationComptableRoutes(DemoRouter& router);
 void addJournalRoutes(DemoRouter& router);
 void addBulletinsRoutes(DemoRouter& router);
+void addLmdRoutes(DemoRouter& router);
 
 } // namespace korvane::demo

@@ -1,6 +1,7 @@
 #include "demo-service/demo_school.h"
 
 #include "demo-service/demo_bulletins.h"
+#include "demo-service/demo_lmd.h"
 #include "demo-service/demo_eleves.h"
 #include "demo-service/demo_frais.h"
 
@@ -226,6 +227,7 @@ DemoSchool::DemoSchool(const QDateTime& now) {
     seedEleves(*this, now);
     seedFrais(*this, now);
     seedBulletins(*this, now);
+    seedLmd(*this, now);
 }
 
 DemoUser& DemoSchool::addUser(DemoUser user) {

@@ -55,6 +55,7 @@ struct DemoService::State {
         addSituationComptableRoutes(router);
         addJournalRoutes(router);
         addBulletinsRoutes(router);
+        addLmdRoutes(router);
     }
 
     DemoReply answer(const DemoRequest& request) {
