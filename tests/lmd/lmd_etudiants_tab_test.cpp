@@ -1,11 +1,14 @@
 // The "Étudiants" tab of a programme and its enrolment dialog, over the stand-in service.
 
+#include "core/widgets/pull_to_refresh_area.h"
 #include "features/lmd/presentation/pages/programme_lmd_page.h"
 #include "features/lmd/presentation/providers/lmd_providers.h"
 #include "framework/ui/busy_button.h"
 #include "support/app_scope.h"
 
+#include <QApplication>
 #include <QComboBox>
+#include <QWheelEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -91,6 +94,15 @@ TEST_F(LmdEtudiantsTab, CardsShowTheEnrolmentsAsListed) {
     QTest::keyClick(o.get(), Qt::Key_F5);
     ASSERT_TRUE(spinUntil([&] { return server.count("GET", "/lmd/inscriptions") == avant + 1; }));
     EXPECT_EQ(o->etatCorps(), "liste");
+    // So does pulling the list down past its top.
+    auto* zone = o->findChild<PullToRefreshArea*>();
+    ASSERT_NE(zone, nullptr);
+    for (int cran = 0; cran < 2; ++cran) {
+        QWheelEvent roue(QPointF(10, 10), zone->mapToGlobal(QPointF(10, 10)), {}, QPoint(0, 120), Qt::NoButton,
+                         Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(zone->viewport(), &roue);
+    }
+    ASSERT_TRUE(spinUntil([&] { return server.count("GET", "/lmd/inscriptions") == avant + 2; }));
 
     InscriptionSuivi ouverte;
     QObject::connect(o.get(), &OngletEtudiants::inscriptionOuverte, [&](const InscriptionSuivi& i) { ouverte = i; });

@@ -5,7 +5,7 @@
 #include "core/utils/decimal_formatter.h"
 #include "core/widgets/icone.h"
 #include "core/widgets/page_parts.h"
-#include "core/widgets/page_states.h"
+#include "core/widgets/pull_to_refresh_area.h"
 #include "features/lmd/presentation/providers/lmd_providers.h"
 #include "framework/async/fire_and_forget.h"
 #include "framework/async/settle.h"
@@ -55,7 +55,7 @@ OngletEtudiants::OngletEtudiants(state::ProviderScope& scope, ProgrammeDetail pr
     , chargement_(ui::centeredColumn({new ui::Spinner(40, 4)}))
     , texteInfo_(ui::makeText(ui::Text::Body, {}, {.tone = ui::Tone::Muted, .size = ui::TextSize::Large},
                               "texteInfo"))
-    , liste_(new QScrollArea)
+    , liste_(new PullToRefreshArea)
     , inscrire_(page_parts::boutonFlottant(QStringLiteral("Inscrire"), this)) {
     setObjectName(QStringLiteral("ongletEtudiants"));
     texteInfo_->setAlignment(Qt::AlignCenter);
@@ -65,6 +65,8 @@ OngletEtudiants::OngletEtudiants(state::ProviderScope& scope, ProgrammeDetail pr
     chargement_->setObjectName(QStringLiteral("chargement"));
     liste_->setObjectName(QStringLiteral("liste"));
     ui::setUpVerticalScroll(liste_);
+    connect(static_cast<PullToRefreshArea*>(liste_), &PullToRefreshArea::actualisationDemandee, this,
+            &OngletEtudiants::actualiser);
     corps_->addWidget(chargement_);
     corps_->addWidget(info_);
     corps_->addWidget(liste_);
