@@ -3,6 +3,8 @@
 #include "core/widgets/pull_to_refresh_area.h"
 #include "features/lmd/presentation/pages/programme_lmd_page.h"
 #include "features/lmd/presentation/providers/lmd_providers.h"
+#include "framework/routing/router.h"
+#include "framework/routing/router_view.h"
 #include "framework/ui/busy_button.h"
 #include "support/app_scope.h"
 
@@ -104,10 +106,27 @@ TEST_F(LmdEtudiantsTab, CardsShowTheEnrolmentsAsListed) {
     }
     ASSERT_TRUE(spinUntil([&] { return server.count("GET", "/lmd/inscriptions") == avant + 2; }));
 
+}
+
+TEST_F(LmdEtudiantsTab, ATappedCardOpensThatEnrolmentsGrades) {
+    server.on("GET", "/lmd/inscriptions",
+              Reply::json(Json::array({{{"id", "i1"}}, {{"id", "i/2"}, {"etudiantNom", "Awa"}}})));
+    routing::Router router(routing::RouterConfig{
+        .routes = {{"/p", [this](const routing::RouteMatch&) -> QWidget* { return new OngletEtudiants(*scope, licence()); }},
+                   {"/lmd/inscriptions/:id", [](const routing::RouteMatch&) -> QWidget* { return new QWidget; }}},
+        .initialLocation = "/p"});
+    routing::RouterView vue(&router);
+    vue.resize(800, 600);
+    vue.show();
+    auto* o = qobject_cast<OngletEtudiants*>(vue.currentPage());
+    ASSERT_NE(o, nullptr);
+    ASSERT_TRUE(spinUntil([&] { return o->cartes().size() == 2u; }));
     InscriptionSuivi ouverte;
-    QObject::connect(o.get(), &OngletEtudiants::inscriptionOuverte, [&](const InscriptionSuivi& i) { ouverte = i; });
+    QObject::connect(o, &OngletEtudiants::inscriptionOuverte, [&](const InscriptionSuivi& i) { ouverte = i; });
     QTest::mouseClick(o->cartes()[1], Qt::LeftButton);
-    EXPECT_EQ(ouverte.id, "i2");
+    EXPECT_EQ(ouverte.etudiantNom, "Awa");
+    EXPECT_EQ(router.location(), "/lmd/inscriptions/i%2F2");
+    EXPECT_EQ(router.stack().size(), 2u);
 }
 
 TEST_F(LmdEtudiantsTab, EmptyErrorAndNoLevel) {

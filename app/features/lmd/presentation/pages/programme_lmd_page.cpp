@@ -1,5 +1,6 @@
 #include "features/lmd/presentation/pages/programme_lmd_page.h"
 
+#include "core/routing/app_routes.h"
 #include "core/theme/app_theme.h"
 #include "core/utils/date_utils.h"
 #include "core/utils/decimal_formatter.h"
@@ -9,6 +10,7 @@
 #include "features/lmd/presentation/providers/lmd_providers.h"
 #include "framework/async/fire_and_forget.h"
 #include "framework/async/settle.h"
+#include "framework/routing/router_view.h"
 #include "framework/ui/busy_button.h"
 #include "framework/ui/card.h"
 #include "framework/ui/centered_column.h"
@@ -165,7 +167,11 @@ QWidget* OngletEtudiants::carte(const InscriptionSuivi& inscription) {
         chevron->setPixmap(pixmapIcone(QStringLiteral("chevron_right"), AppTheme::light().colors().outline, 20));
         ligne->addWidget(chevron);
     }
-    ui::setClickAction(carte, [this, inscription] { emit inscriptionOuverte(inscription); });
+    ui::setClickAction(carte, [this, inscription] {
+        emit inscriptionOuverte(inscription);
+        if (auto* r = routing::RouterView::routerOf(this))
+            r->push(AppRoutes::lmdInscriptionNotes(inscription.id));
+    });
     return carte;
 }
 
