@@ -1,12 +1,15 @@
 // The "Étudiants" tab of a programme and its enrolment dialog, over the stand-in service.
 
 #include "core/widgets/pull_to_refresh_area.h"
+#include "core/widgets/eleve_card.h"
+#include "features/eleves/presentation/pages/eleves_list_page.h"
 #include "features/lmd/presentation/pages/programme_lmd_page.h"
 #include "features/lmd/presentation/providers/lmd_providers.h"
 #include "framework/routing/router.h"
 #include "framework/routing/router_view.h"
 #include "framework/ui/busy_button.h"
 #include "support/app_scope.h"
+#include "support/eleves_fixture.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -235,4 +238,32 @@ TEST_F(LmdEtudiantsTab, EnrolmentInvalidatesAndCloses) {
     EXPECT_EQ(corps["etudiantId"], "e1");
     EXPECT_TRUE(spinUntil([&] { return server.count("GET", "/lmd/inscriptions") == inscriptionsAvant + 1; }));
     EXPECT_TRUE(spinUntil([&] { return server.count("GET", "/lmd/programmes") == 2; }));
+}
+
+namespace {
+class LmdParcoursDansLaListe : public AppScopeFixture {};
+} // namespace
+
+TEST_F(LmdParcoursDansLaListe, TheStudentListShowsEachStudentsLatestTrack) {
+    server.on("GET", "/eleves", Reply::json(Json::array({eleveJson("e1", "25-0001", "Sow"), eleveJson("e2", "25-0002", "Ali")})));
+    server.on("GET", "/classes", Reply::json(Json::array()));
+    server.on("GET", "/lmd/inscriptions",
+              Reply::json(Json::array({{{"etudiantId", "e1"}, {"anneeAcademique", "2024-2025"}, {"niveau", "l2"},
+                                        {"programmeCode", "INFO"}},
+                                       {{"etudiantId", "e1"}, {"anneeAcademique", "2023-2024"}, {"niveau", "l1"},
+                                        {"programmeCode", "INFO"}}})));
+    signInAs(userJson("u1", "awa@ecole.ne"));
+    ElevesListPage page(*scope);
+    page.resize(1280, 720);
+    page.show();
+    const auto libelleDe = [&](const char* id) {
+        for (int r = 0; r < page.modele()->rowCount(); ++r)
+            if (page.modele()->eleve(r).id == id)
+                return page.modele()->classeLabel(r);
+        return QStringLiteral("<absent>");
+    };
+    ASSERT_TRUE(spinUntil([&] { return libelleDe("e1") == "L2 · INFO · 2024-2025"; }))
+        << libelleDe("e1").toStdString();
+    EXPECT_EQ(libelleDe("e2"), "Classe non affectée");
+    settleTasks();
 }
