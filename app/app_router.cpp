@@ -1,6 +1,7 @@
 #include "app_router.h"
 
 #include "core/routing/app_routes.h"
+#include "core/routing/placeholder_page.h"
 #include "features/annees_academiques/presentation/pages/annees_academiques_page.h"
 #include "features/auth/presentation/pages/login_page.h"
 #include "features/auth/presentation/providers/auth_notifier.h"
@@ -157,7 +158,15 @@ std::vector<Route> appRouteTable(state::ProviderScope& scope) {
         {AppRoutes::examens, page<ExamensPage>(s)},
         {AppRoutes::vacataires, page<VacatairesPage>(s)},
         {AppRoutes::paie, page<RhPage>(s)},
-        {AppRoutes::lmd, page<LmdPage>(s)},
+        {AppRoutes::lmd,
+         page<LmdPage>(s),
+         {
+             // Stands in for the enrolment's grade page until it is built.
+             {QStringLiteral("inscriptions/:id"),
+              [](const RouteMatch&) -> QWidget* {
+                  return new PlaceholderPage(QStringLiteral("Notes de l'inscription"));
+              }},
+         }},
         {AppRoutes::etablissements, page<EtablissementsPage>(s)},
         {AppRoutes::anneesAcademiques, page<AnneesAcademiquesPage>(s)},
         {AppRoutes::grillesTarifaires, page<GrillesTarifairesPage>(s)},

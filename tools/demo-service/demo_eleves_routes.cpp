@@ -41,7 +41,9 @@ DemoReply rechercher(DemoCall& call) {
     if (auto refus = refusParent(call))
         return *refus;
     const auto& q = call.request;
-    const QString texte = plie(q.queryValue(QStringLiteral("q")).value_or(QString()).trimmed());
+    // "recherche" is the enrolment dialog's name for the same search.
+    const QString texte = plie(
+        q.queryValue(QStringLiteral("q")).value_or(q.queryValue(QStringLiteral("recherche")).value_or(QString())).trimmed());
     const auto classeId = q.queryValue(QStringLiteral("classeId"));
     const auto statut = q.queryValue(QStringLiteral("statut"));
     const auto sexe = q.queryValue(QStringLiteral("sexe"));

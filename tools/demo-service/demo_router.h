@@ -70,5 +70,6 @@ void addJournalRoutes(DemoRouter& router);
 void addBulletinsRoutes(DemoRouter& router);
 void addRelevesModulesRoutes(DemoRouter& router);
 void addRhRoutes(DemoRouter& router);
+void addLmdRoutes(DemoRouter& router);
 
 } // namespace korvane::demo

@@ -1,6 +1,7 @@
 #include "demo-service/demo_school.h"
 
 #include "demo-service/demo_bulletins.h"
+#include "demo-service/demo_lmd.h"
 #include "demo-service/demo_eleves.h"
 #include "demo-service/demo_frais.h"
 #include "demo-service/demo_rh.h"
@@ -228,6 +229,7 @@ DemoSchool::DemoSchool(const QDateTime& now) {
     seedFrais(*this, now);
     seedBulletins(*this, now);
     seedRh(*this, now);
+    seedLmd(*this, now);
 }
 
 DemoUser& DemoSchool::addUser(DemoUser user) {

@@ -57,6 +57,7 @@ struct DemoService::State {
         addBulletinsRoutes(router);
         addRelevesModulesRoutes(router);
         addRhRoutes(router);
+        addLmdRoutes(router);
     }
 
     DemoReply answer(const DemoRequest& request) {

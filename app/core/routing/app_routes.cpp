@@ -24,6 +24,10 @@ QString AppRoutes::inscriptionsModifier(const QString& id) {
     return inscriptionsDetail(id) + QStringLiteral("/modifier");
 }
 
+QString AppRoutes::lmdInscriptionNotes(const QString& inscriptionId) {
+    return lmd + QStringLiteral("/inscriptions/") + http::pathSegment(inscriptionId);
+}
+
 QString AppRoutes::fraisDossier(const QString& id) {
     return QStringLiteral("/frais/dossier/") + http::pathSegment(id);
 }

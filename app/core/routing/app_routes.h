@@ -48,6 +48,8 @@ public:
     static QString inscriptionsDetail(const QString& id);
     static QString inscriptionsModifier(const QString& id);
     static QString fraisDossier(const QString& id);
+    // The grades of one LMD enrolment.
+    static QString lmdInscriptionNotes(const QString& inscriptionId);
     static QString fraisGrilleModifier(const QString& id);
 };
 

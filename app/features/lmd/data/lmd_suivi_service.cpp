@@ -1,0 +1,339 @@
+#include "features/lmd/data/lmd_suivi_service.h"
+
+#include "core/core_providers.h"
+#include "features/lmd/data/datasources/lmd_remote_datasource.h"
+#include "framework/http/http_error.h"
+#include "framework/http/path_segment.h"
+#include "framework/json/json_reading.h"
+
+#include <QStringList>
+
+namespace korvane {
+
+using Json = nlohmann::ordered_json;
+
+namespace lmd_lecture {
+
+const Json& _l(const Json* value) {
+    static const Json vide = Json::array();
+    return value && value->is_array() ? *value : vide;
+}
+
+qint64 _i(const Json* value) {
+    return value ? json::lenientInt64(*value).value_or(0) : 0;
+}
+
+std::optional<double> _r(const Json* value) {
+    if (!value)
+        return std::nullopt;
+    if (value->is_string())
+        return json::lenientReal(Json(json::textForm(*value).trimmed().toStdString()));
+    return json::lenientReal(*value);
+}
+
+bool _b(const Json* value) {
+    return value && value->is_boolean() && value->get<bool>();
+}
+
+} // namespace lmd_lecture
+
+using namespace lmd_lecture;
+
+namespace {
+
+QString texte(const Json& j, const char* key, const QString& defaut = {}) {
+    return json::optionalText(j, key).value_or(defaut);
+}
+
+template <typename T> std::vector<T> liste(const Json& j, const char* key) {
+    return json::mapObjects(_l(json::optionalKey(j, key)), key, T::fromJson);
+}
+
+// The server's own words from an error answer: the first "details" value (or its first element),
+// else "message".
+std::optional<QString> texteServeur(const Json& body) {
+    if (!body.is_object())
+        return std::nullopt;
+    const auto details = body.find("details");
+    if (details != body.end() && details->is_object() && !details->empty()) {
+        const Json* premier = &details->begin().value();
+        if (premier->is_array() && !premier->empty())
+            premier = &premier->front();
+        if (premier->is_string() && !premier->get<std::string>().empty())
+            return QString::fromStdString(premier->get<std::string>());
+    }
+    return json::lenientText(body, "message");
+}
+
+} // namespace
+
+EcMaquette EcMaquette::fromJson(const Json& j) {
+    EcMaquette ec;
+    ec.id = texte(j, "id");
+    ec.libelle = texte(j, "libelle");
+    ec.coefficient = _i(json::optionalKey(j, "coefficient"));
+    ec.heures = _i(json::optionalKey(j, "heuresCm")) + _i(json::optionalKey(j, "heuresTd")) +
+                _i(json::optionalKey(j, "heuresTp"));
+    ec.type = texte(j, "type", QStringLiteral("cm"));
+    return ec;
+}
+
+UeMaquette UeMaquette::fromJson(const Json& j) {
+    (void)json::optionalText(j, "id");
+    UeMaquette ue;
+    ue.code = texte(j, "code");
+    ue.libelle = texte(j, "libelle");
+    ue.ects = _r(json::optionalKey(j, "ects")).value_or(0.0);
+    ue.ecs = liste<EcMaquette>(j, "ecs");
+    return ue;
+}
+
+double SemestreMaquette::credits() const {
+    double total = 0;
+    for (const UeMaquette& ue : ues)
+        total += ue.ects;
+    return total;
+}
+
+SemestreMaquette SemestreMaquette::fromJson(const Json& j) {
+    (void)json::optionalText(j, "libelle");
+    SemestreMaquette s;
+    s.id = texte(j, "id");
+    s.numero = _i(json::optionalKey(j, "numero"));
+    s.ues = liste<UeMaquette>(j, "ues");
+    return s;
+}
+
+NiveauMaquette NiveauMaquette::fromJson(const Json& j) {
+    NiveauMaquette n;
+    n.id = texte(j, "id");
+    n.niveau = texte(j, "niveau");
+    n.semestres = liste<SemestreMaquette>(j, "semestres");
+    return n;
+}
+
+ProgrammeDetail ProgrammeDetail::fromJson(const Json& j) {
+    (void)json::optionalText(j, "domaine");
+    (void)json::optionalText(j, "etablissementId");
+    ProgrammeDetail p;
+    p.id = texte(j, "id");
+    p.code = texte(j, "code");
+    p.libelle = texte(j, "libelle");
+    p.cycle = texte(j, "cycle", QStringLiteral("licence"));
+    p.specialite = json::optionalText(j, "specialite");
+    p.departement = json::optionalText(j, "departement");
+    p.signataire = json::optionalText(j, "signataire");
+    p.modeleReleve = texte(j, "modeleReleve", QStringLiteral("releve"));
+    p.entete = json::optionalText(j, "entete");
+    p.arrondi = texte(j, "arrondi", QStringLiteral("troncature"));
+    p.niveaux = liste<NiveauMaquette>(j, "niveaux");
+    return p;
+}
+
+InscriptionSuivi InscriptionSuivi::fromJson(const Json& j) {
+    InscriptionSuivi i;
+    i.id = texte(j, "id");
+    i.etudiantNom = texte(j, "etudiantNom", QStringLiteral("?"));
+    i.niveauId = texte(j, "niveauId");
+    i.niveau = json::optionalText(j, "niveau");
+    i.matricule = json::optionalText(j, "matricule");
+    i.anneeAcademique = texte(j, "anneeAcademique");
+    i.moyenneAnnuelle = _r(json::optionalKey(j, "moyenneAnnuelle"));
+    i.ectsObtenus = _i(json::optionalKey(j, "ectsObtenus"));
+    i.anneeValidee = _b(json::optionalKey(j, "anneeValidee"));
+    return i;
+}
+
+EtudiantChoix EtudiantChoix::fromJson(const Json& j) {
+    const auto partie = [&j](const char* key) {
+        const Json* v = json::optionalKey(j, key);
+        return v ? json::textForm(*v) : QString();
+    };
+    EtudiantChoix e;
+    e.id = texte(j, "id");
+    e.nomComplet = (partie("nom") + QLatin1Char(' ') + partie("prenoms")).trimmed().toUpper();
+    e.matricule = json::optionalText(j, "matricule");
+    return e;
+}
+
+QHash<QString, QString> parcoursDepuisInscriptions(const Json& body) {
+    QHash<QString, QString> annees;
+    QHash<QString, QString> parcours;
+    int index = 0;
+    for (const Json& element : _l(&body)) {
+        const QByteArray nom = "inscriptions[" + QByteArray::number(index++) + ']';
+        const Json& ins = json::object(element, nom.constData());
+        const QString etudiantId = texte(ins, "etudiantId");
+        if (etudiantId.isEmpty())
+            continue;
+        const QString annee = texte(ins, "anneeAcademique");
+        if (annees.value(etudiantId).compare(annee) > 0)
+            continue;
+        QStringList parties;
+        const Json* niveau = json::optionalKey(ins, "niveau");
+        parties << (niveau ? json::textForm(*niveau).toUpper() : QString());
+        const Json* code = json::optionalKey(ins, "programmeCode");
+        parties << (code ? json::textForm(*code) : QString());
+        parties << annee;
+        parties.removeAll(QString());
+        annees.insert(etudiantId, annee);
+        parcours.insert(etudiantId, parties.join(QStringLiteral(" · ")));
+    }
+    return parcours;
+}
+
+LmdSuiviService::LmdSuiviService(std::shared_ptr<ApiClient> api)
+    : api_(std::move(api)) {}
+
+QCoro::Task<ProgrammeDetail> LmdSuiviService::programme(QString id) {
+    const auto api = api_;
+    auto requete = api->client().get(QStringLiteral("/lmd/programmes/") + http::pathSegment(id));
+    const http::Response reponse = co_await std::move(requete);
+    co_return ProgrammeDetail::fromJson(json::object(reponse.data, "programme"));
+}
+
+QCoro::Task<> LmdSuiviService::creerStructure(ProgrammeDetail programme) {
+    const auto api = api_;
+    QStringList codes;
+    if (programme.cycle == QLatin1String("master"))
+        codes = {QStringLiteral("m1"), QStringLiteral("m2")};
+    else if (programme.cycle == QLatin1String("doctorat"))
+        codes = {QStringLiteral("d1"), QStringLiteral("d2"), QStringLiteral("d3")};
+    else
+        codes = {QStringLiteral("l1"), QStringLiteral("l2"), QStringLiteral("l3")};
+
+    for (int i = 0; i < codes.size(); ++i) {
+        const QString& code = codes[i];
+        const NiveauMaquette* existant = nullptr;
+        for (const NiveauMaquette& n : programme.niveaux) {
+            if (n.niveau == code) {
+                existant = &n;
+                break;
+            }
+        }
+        const QString niveauId = existant ? existant->id : programme.id + QLatin1Char('_') + code;
+        if (!existant) {
+            Json corps{{"id", niveauId.toStdString()},
+                       {"programmeId", programme.id.toStdString()},
+                       {"niveau", code.toStdString()},
+                       {"ordre", i + 1}};
+            auto requete = api->client().post(QStringLiteral("/lmd/niveaux"), std::move(corps));
+            co_await std::move(requete);
+        }
+        for (const int numero : {2 * i + 1, 2 * i + 2}) {
+            bool present = false;
+            if (existant)
+                for (const SemestreMaquette& s : existant->semestres)
+                    present = present || s.numero == numero;
+            if (present)
+                continue;
+            Json corps{{"id", (programme.id + QStringLiteral("_s") + QString::number(numero)).toStdString()},
+                       {"niveauId", niveauId.toStdString()},
+                       {"numero", numero},
+                       {"libelle", (QStringLiteral("Semestre ") + QString::number(numero)).toStdString()}};
+            auto requete = api->client().post(QStringLiteral("/lmd/semestres"), std::move(corps));
+            co_await std::move(requete);
+        }
+    }
+}
+
+QCoro::Task<> LmdSuiviService::definirMaquette(QString semestreId, Json ues) {
+    const auto api = api_;
+    Json corps{{"ues", std::move(ues)}};
+    auto requete = api->client().put(
+        QStringLiteral("/lmd/semestres/") + http::pathSegment(semestreId) + QStringLiteral("/maquette"),
+        std::move(corps));
+    co_await std::move(requete);
+}
+
+QCoro::Task<> LmdSuiviService::modifierProgramme(QString id, ModificationProgramme m) {
+    const auto api = api_;
+    Json corps{{"libelle", m.libelle.toStdString()},
+               {"specialite", m.specialite.toStdString()},
+               {"departement", m.departement.toStdString()},
+               {"signataire", m.signataire.toStdString()},
+               {"modeleReleve", m.modeleReleve.toStdString()},
+               {"entete", m.entete.toStdString()},
+               {"arrondi", m.arrondi.toStdString()}};
+    auto requete = api->client().put(QStringLiteral("/lmd/programmes/") + http::pathSegment(id), std::move(corps));
+    co_await std::move(requete);
+}
+
+QCoro::Task<std::vector<InscriptionSuivi>> LmdSuiviService::inscriptions(QString programmeId) {
+    const auto api = api_;
+    http::RequestParams params;
+    params.query = {{QStringLiteral("programmeId"), programmeId}};
+    auto requete = api->client().get(QStringLiteral("/lmd/inscriptions"), std::move(params));
+    const http::Response reponse = co_await std::move(requete);
+    co_return json::mapObjects(_l(&reponse.data), "inscriptions", InscriptionSuivi::fromJson);
+}
+
+QCoro::Task<> LmdSuiviService::inscrire(QString programmeId, QString etudiantId, QString niveauId,
+                                        QString anneeAcademique) {
+    const auto api = api_;
+    Json corps{{"id", lmdClientId(QStringLiteral("ins_")).toStdString()},
+               {"etudiantId", etudiantId.toStdString()},
+               {"programmeId", programmeId.toStdString()},
+               {"niveauId", niveauId.toStdString()},
+               {"anneeAcademique", anneeAcademique.toStdString()}};
+    auto requete = api->client().post(QStringLiteral("/lmd/inscriptions"), std::move(corps));
+    co_await std::move(requete);
+}
+
+QCoro::Task<std::vector<EtudiantChoix>> LmdSuiviService::rechercherEtudiants(QString texteRecherche) {
+    const auto api = api_;
+    http::RequestParams params;
+    params.query = {{QStringLiteral("recherche"), texteRecherche}, {QStringLiteral("limit"), QStringLiteral("30")}};
+    auto requete = api->client().get(QStringLiteral("/eleves"), std::move(params));
+    const http::Response reponse = co_await std::move(requete);
+    co_return json::mapObjects(lmd_detail::_asList(reponse.data), "eleves", EtudiantChoix::fromJson);
+}
+
+QCoro::Task<Json> LmdSuiviService::toutesInscriptions() {
+    const auto api = api_;
+    auto requete = api->client().get(QStringLiteral("/lmd/inscriptions"));
+    const http::Response reponse = co_await std::move(requete);
+    co_return reponse.data;
+}
+
+QString LmdSuiviService::messageApi(const std::exception_ptr& error) {
+    const QString inattendue = QStringLiteral("Erreur inattendue.");
+    try {
+        if (error)
+            std::rethrow_exception(error);
+    } catch (const http::HttpError& e) {
+        if (e.response())
+            if (auto texte = texteServeur(e.response()->data))
+                return *texte;
+        if (e.kind() == http::ErrorKind::ConnectionError || e.kind() == http::ErrorKind::ConnectionTimeout)
+            return QStringLiteral("Pas de connexion au serveur.");
+        return inattendue;
+    } catch (...) {
+        return inattendue;
+    }
+    return inattendue;
+}
+
+const state::Provider<std::shared_ptr<LmdSuiviService>> lmdSuiviProvider([](state::Ref& ref) {
+    return std::make_shared<LmdSuiviService>(ref.watch(apiClientProvider));
+});
+
+const state::Family<state::FutureProvider<ProgrammeDetail>, QString> programmeDetailProvider(
+    [](state::Ref& ref, const QString& id) -> QCoro::Task<ProgrammeDetail> {
+        const QString programmeId = id;
+        const auto service = ref.watch(lmdSuiviProvider);
+        auto appel = service->programme(programmeId);
+        co_return co_await std::move(appel);
+    },
+    state::Options{.lifetime = state::Lifetime::AutoDispose});
+
+const state::Family<state::FutureProvider<std::vector<InscriptionSuivi>>, QString> inscriptionsProgrammeProvider(
+    [](state::Ref& ref, const QString& id) -> QCoro::Task<std::vector<InscriptionSuivi>> {
+        const QString programmeId = id;
+        const auto service = ref.watch(lmdSuiviProvider);
+        auto appel = service->inscriptions(programmeId);
+        co_return co_await std::move(appel);
+    },
+    state::Options{.lifetime = state::Lifetime::AutoDispose, .keepPreviousData = true});
+
+} // namespace korvane

@@ -1,0 +1,452 @@
+// The higher-education programmes: their list with counts worked out, one programme with its
+// levels and semester templates, the creation of levels and semesters, and the enrolments.
+// Writes: super administrator, head of establishment, censor; other staff read; parent 403.
+
+#include "demo-service/demo_access.h"
+#include "demo-service/demo_frais.h"
+#include "demo-service/demo_lmd.h"
+#include "demo-service/demo_router.h"
+#include "demo-service/demo_school.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace korvane::demo {
+
+namespace {
+
+const QString programmes = QStringLiteral("lmd_programmes");
+const QString niveaux = QStringLiteral("lmd_niveaux");
+const QString semestres = QStringLiteral("lmd_semestres");
+const QString inscriptions = QStringLiteral("lmd_inscriptions");
+const QString notes = QStringLiteral("lmd_notes");
+
+std::optional<DemoReply> refusLecture(const DemoCall& call) {
+    if (estParent(*call.caller))
+        return DemoReply::forbidden(QStringLiteral("Accès réservé au personnel de l'établissement."));
+    return std::nullopt;
+}
+
+std::optional<DemoReply> refusEcriture(const DemoCall& call) {
+    if (auto refus = refusLecture(call))
+        return refus;
+    if (!mayWrite(*call.caller))
+        return DemoReply::forbidden(QStringLiteral("Seule la direction modifie les programmes LMD."));
+    return std::nullopt;
+}
+
+DemoReply conflit(const QString& message) {
+    return DemoReply::error(409, "CONFLICT", message);
+}
+
+DemoReply cree(Json body) {
+    return {201, std::move(body)};
+}
+
+const Json* programmeVu(DemoCall& call, const QString& id) {
+    const DemoRecord* p = call.school.findRecord(programmes, id);
+    return p && voit(*call.caller, p->data) ? &p->data : nullptr;
+}
+
+std::vector<Json> niveauxDe(const DemoSchool& school, const QString& programmeId) {
+    std::vector<Json> out;
+    for (const DemoRecord& n : school.records(niveaux))
+        if (textOf(n.data, "programmeId") == programmeId)
+            out.push_back(n.data);
+    std::stable_sort(out.begin(), out.end(), [](const Json& a, const Json& b) {
+        return a.value("ordre", 0) < b.value("ordre", 0);
+    });
+    return out;
+}
+
+std::vector<Json> semestresDe(const DemoSchool& school, const QString& niveauId) {
+    std::vector<Json> out;
+    for (const DemoRecord& s : school.records(semestres))
+        if (textOf(s.data, "niveauId") == niveauId)
+            out.push_back(s.data);
+    std::stable_sort(out.begin(), out.end(), [](const Json& a, const Json& b) {
+        return a.value("numero", 0) < b.value("numero", 0);
+    });
+    return out;
+}
+
+// A unit's credits: its own "ects", else the sum of its elements' coefficients.
+double creditsUe(const Json& ue) {
+    if (ue.contains("ects") && ue["ects"].is_number())
+        return ue["ects"].get<double>();
+    double total = 0;
+    for (const Json& ec : ue.value("ecs", Json::array()))
+        if (ec.contains("coefficient") && ec["coefficient"].is_number())
+            total += ec["coefficient"].get<double>();
+    return total;
+}
+
+Json avecComptes(const DemoSchool& school, Json p) {
+    const QString id = textOf(p, "id").value_or(QString());
+    const std::vector<Json> ns = niveauxDe(school, id);
+    int nbUes = 0;
+    double ects = 0;
+    for (const Json& n : ns)
+        for (const Json& s : semestresDe(school, textOf(n, "id").value_or(QString())))
+            for (const Json& ue : s.value("ues", Json::array())) {
+                ++nbUes;
+                ects += creditsUe(ue);
+            }
+    int inscrits = 0;
+    for (const DemoRecord& i : school.records(inscriptions))
+        inscrits += textOf(i.data, "programmeId") == id ? 1 : 0;
+    p["nbNiveaux"] = int(ns.size());
+    p["nbUes"] = nbUes;
+    p["totalEcts"] = qint64(std::llround(ects));
+    p["nbInscrits"] = inscrits;
+    return p;
+}
+
+DemoReply listerProgrammes(DemoCall& call) {
+    if (auto refus = refusLecture(call))
+        return *refus;
+    Json list = Json::array();
+    for (const DemoRecord& p : call.school.records(programmes))
+        if (voit(*call.caller, p.data))
+            list.push_back(avecComptes(call.school, p.data));
+    return DemoReply::ok(std::move(list));
+}
+
+DemoReply creerProgramme(DemoCall& call) {
+    if (auto refus = refusEcriture(call))
+        return *refus;
+    const auto body = call.request.json();
+    if (!body || !body->is_object())
+        return invalide({{"programme", "Un objet programme est attendu."}});
+    Json details = champsManquants(*body, {"id", "code", "libelle", "cycle"});
+    const QString cycle = textOf(*body, "cycle").value_or(QString());
+    if (!cycle.isEmpty() && cycle != "licence" && cycle != "master" && cycle != "doctorat")
+        details["cycle"] = Json::array({"Cycle inconnu : licence, master ou doctorat."});
+    if (!details.empty())
+        return invalide(std::move(details));
+    const QString id = *textOf(*body, "id");
+    const QString code = textOf(*body, "code")->trimmed().toUpper();
+    const QString etablissement =
+        textOf(*body, "etablissementId").value_or(call.caller->etablissementId.value_or(QString()));
+    if (call.school.findRecord(programmes, id))
+        return conflit(QStringLiteral("Ce programme existe déjà."));
+    for (const DemoRecord& p : call.school.records(programmes))
+        if (textOf(p.data, "code") == code && textOf(p.data, "etablissementId") == etablissement)
+            return conflit(QStringLiteral("Un programme avec le code ") + code + QStringLiteral(" existe déjà."));
+    Json p{{"id", utf8(id)},
+           {"code", utf8(code)},
+           {"libelle", utf8(textOf(*body, "libelle")->trimmed())},
+           {"cycle", utf8(cycle)},
+           {"dureeAnnees", body->value("dureeAnnees", Json(0))},
+           {"domaine", textOrNull(nonBlank(*body, "domaine"))},
+           {"etablissementId", utf8(etablissement)},
+           {"statut", "actif"},
+           {"modeleReleve", "releve"},
+           {"arrondi", "troncature"}};
+    if (!voit(*call.caller, p))
+        return DemoReply::forbidden(QStringLiteral("Accès refusé à cet établissement."));
+    call.school.putRecord(programmes, p, call.now);
+    return cree(avecComptes(call.school, p));
+}
+
+DemoReply obtenirProgramme(DemoCall& call) {
+    if (auto refus = refusLecture(call))
+        return *refus;
+    const Json* p = programmeVu(call, call.param(QStringLiteral("id")));
+    if (!p)
+        return DemoReply::notFound(QStringLiteral("Programme introuvable."));
+    Json detail = *p;
+    Json ns = Json::array();
+    for (Json n : niveauxDe(call.school, textOf(*p, "id").value_or(QString()))) {
+        Json ss = Json::array();
+        for (const Json& s : semestresDe(call.school, textOf(n, "id").value_or(QString())))
+            ss.push_back(s);
+        n["semestres"] = std::move(ss);
+        ns.push_back(std::move(n));
+    }
+    detail["niveaux"] = std::move(ns);
+    return DemoReply::ok(std::move(detail));
+}
+
+DemoReply modifierProgramme(DemoCall& call) {
+    if (auto refus = refusEcriture(call))
+        return *refus;
+    const QString id = call.param(QStringLiteral("id"));
+    const Json* existant = programmeVu(call, id);
+    if (!existant)
+        return DemoReply::notFound(QStringLiteral("Programme introuvable."));
+    const auto body = call.request.json();
+    if (!body || !body->is_object())
+        return invalide({{"programme", "Un objet programme est attendu."}});
+    Json p = *existant;
+    for (const char* key : {"libelle", "specialite", "departement", "signataire", "modeleReleve", "entete", "arrondi"})
+        if (const auto texte = textOf(*body, key))
+            p[key] = utf8(*texte);
+    call.school.putRecord(programmes, p, call.now);
+    return DemoReply::ok(avecComptes(call.school, p));
+}
+
+DemoReply creerNiveau(DemoCall& call) {
+    if (auto refus = refusEcriture(call))
+        return *refus;
+    const auto body = call.request.json();
+    if (!body || !body->is_object())
+        return invalide({{"niveau", "Un objet niveau est attendu."}});
+    if (Json details = champsManquants(*body, {"id", "programmeId", "niveau"}); !details.empty())
+        return invalide(std::move(details));
+    if (!programmeVu(call, *textOf(*body, "programmeId")))
+        return DemoReply::notFound(QStringLiteral("Programme introuvable."));
+    if (call.school.findRecord(niveaux, *textOf(*body, "id")))
+        return conflit(QStringLiteral("Ce niveau existe déjà."));
+    Json n{{"id", utf8(*textOf(*body, "id"))},
+           {"programmeId", utf8(*textOf(*body, "programmeId"))},
+           {"niveau", utf8(*textOf(*body, "niveau"))},
+           {"ordre", body->value("ordre", Json(0))}};
+    call.school.putRecord(niveaux, n, call.now);
+    return cree(std::move(n));
+}
+
+DemoReply creerSemestre(DemoCall& call) {
+    if (auto refus = refusEcriture(call))
+        return *refus;
+    const auto body = call.request.json();
+    if (!body || !body->is_object())
+        return invalide({{"semestre", "Un objet semestre est attendu."}});
+    if (Json details = champsManquants(*body, {"id", "niveauId"}); !details.empty())
+        return invalide(std::move(details));
+    const DemoRecord* niveau = call.school.findRecord(niveaux, *textOf(*body, "niveauId"));
+    if (!niveau || !programmeVu(call, textOf(niveau->data, "programmeId").value_or(QString())))
+        return DemoReply::notFound(QStringLiteral("Niveau introuvable."));
+    if (call.school.findRecord(semestres, *textOf(*body, "id")))
+        return conflit(QStringLiteral("Ce semestre existe déjà."));
+    Json s{{"id", utf8(*textOf(*body, "id"))},
+           {"niveauId", utf8(*textOf(*body, "niveauId"))},
+           {"numero", body->value("numero", Json(0))},
+           {"libelle", textOrNull(textOf(*body, "libelle"))},
+           {"ues", Json::array()}};
+    call.school.putRecord(semestres, s, call.now);
+    return cree(std::move(s));
+}
+
+DemoReply definirMaquette(DemoCall& call) {
+    if (auto refus = refusEcriture(call))
+        return *refus;
+    const QString id = call.param(QStringLiteral("id"));
+    const DemoRecord* existant = call.school.findRecord(semestres, id);
+    const DemoRecord* niveau = existant ? call.school.findRecord(niveaux, textOf(existant->data, "niveauId").value_or(QString())) : nullptr;
+    if (!niveau || !programmeVu(call, textOf(niveau->data, "programmeId").value_or(QString())))
+        return DemoReply::notFound(QStringLiteral("Semestre introuvable."));
+    for (const DemoRecord& n : call.school.records(notes))
+        if (textOf(n.data, "semestreId") == id)
+            return conflit(QStringLiteral("La maquette ne se modifie plus une fois des notes saisies."));
+    const auto body = call.request.json();
+    if (!body || !body->is_object() || !body->contains("ues") || !(*body)["ues"].is_array())
+        return invalide({{"ues", Json::array({"Une liste d'UE est attendue."})}});
+    Json s = existant->data;
+    s["ues"] = (*body)["ues"];
+    call.school.putRecord(semestres, s, call.now);
+    return DemoReply::ok(std::move(s));
+}
+
+Json inscriptionListee(DemoSchool& school, const Json& i) {
+    Json out = i;
+    const DemoRecord* e = school.findRecord(QStringLiteral("eleves"), textOf(i, "etudiantId").value_or(QString()));
+    if (e) {
+        out["etudiantNom"] = utf8((textOf(e->data, "nom").value_or(QString()) + QLatin1Char(' ') +
+                                   textOf(e->data, "prenoms").value_or(QString()))
+                                      .trimmed());
+        out["matricule"] = textOrNull(textOf(e->data, "matricule"));
+    }
+    if (const DemoRecord* n = school.findRecord(niveaux, textOf(i, "niveauId").value_or(QString())))
+        out["niveau"] = n->data["niveau"];
+    if (const DemoRecord* p = school.findRecord(programmes, textOf(i, "programmeId").value_or(QString())))
+        out["programmeCode"] = p->data["code"];
+    if (!out.contains("moyenneAnnuelle"))
+        out["moyenneAnnuelle"] = nullptr;
+    if (!out.contains("ectsObtenus"))
+        out["ectsObtenus"] = 0;
+    if (!out.contains("anneeValidee"))
+        out["anneeValidee"] = false;
+    return out;
+}
+
+DemoReply listerInscriptions(DemoCall& call) {
+    if (auto refus = refusLecture(call))
+        return *refus;
+    const auto programmeId = call.request.queryValue(QStringLiteral("programmeId"));
+    Json list = Json::array();
+    for (const DemoRecord& i : call.school.records(inscriptions)) {
+        if (programmeId && textOf(i.data, "programmeId") != *programmeId)
+            continue;
+        if (!programmeVu(call, textOf(i.data, "programmeId").value_or(QString())))
+            continue;
+        list.push_back(inscriptionListee(call.school, i.data));
+    }
+    return DemoReply::ok(std::move(list));
+}
+
+DemoReply inscrire(DemoCall& call) {
+    if (auto refus = refusEcriture(call))
+        return *refus;
+    const auto body = call.request.json();
+    if (!body || !body->is_object())
+        return invalide({{"inscription", "Un objet inscription est attendu."}});
+    Json details = champsManquants(*body, {"id", "etudiantId", "programmeId", "niveauId", "anneeAcademique"});
+    const QString annee = textOf(*body, "anneeAcademique").value_or(QString());
+    if (!annee.isEmpty() && !anneeValide(annee))
+        details["anneeAcademique"] = Json::array({"Année académique invalide."});
+    if (!details.empty())
+        return invalide(std::move(details));
+    const QString programmeId = *textOf(*body, "programmeId");
+    const QString etudiantId = *textOf(*body, "etudiantId");
+    if (!programmeVu(call, programmeId))
+        return DemoReply::notFound(QStringLiteral("Programme introuvable."));
+    const DemoRecord* niveau = call.school.findRecord(niveaux, *textOf(*body, "niveauId"));
+    if (!niveau || textOf(niveau->data, "programmeId") != programmeId)
+        return DemoReply::notFound(QStringLiteral("Niveau introuvable."));
+    const DemoRecord* etudiant = call.school.findRecord(QStringLiteral("eleves"), etudiantId);
+    if (!etudiant || !voit(*call.caller, etudiant->data))
+        return DemoReply::notFound(QStringLiteral("Étudiant introuvable."));
+    if (call.school.findRecord(inscriptions, *textOf(*body, "id")))
+        return conflit(QStringLiteral("Cette inscription existe déjà."));
+    for (const DemoRecord& i : call.school.records(inscriptions))
+        if (textOf(i.data, "etudiantId") == etudiantId && textOf(i.data, "programmeId") == programmeId &&
+            textOf(i.data, "anneeAcademique") == annee)
+            return conflit(QStringLiteral("L'étudiant est déjà inscrit dans ce programme pour ") + annee +
+                           QStringLiteral("."));
+    Json i{{"id", utf8(*textOf(*body, "id"))},
+           {"etudiantId", utf8(etudiantId)},
+           {"programmeId", utf8(programmeId)},
+           {"niveauId", utf8(*textOf(*body, "niveauId"))},
+           {"anneeAcademique", utf8(annee)}};
+    call.school.putRecord(inscriptions, i, call.now);
+    return cree(inscriptionListee(call.school, i));
+}
+
+// ---- the school's programmes ----
+
+Json ec(const QString& id, const char* libelle, int coefficient, int heuresCm, const char* type = "cm") {
+    return {{"id", utf8(id)}, {"libelle", libelle}, {"coefficient", coefficient},
+            {"heuresCm", heuresCm}, {"heuresTd", 10}, {"heuresTp", 0}, {"type", type}};
+}
+
+Json ue(const QString& id, const char* code, const char* libelle, Json ects, Json ecs) {
+    return {{"id", utf8(id)}, {"code", code}, {"libelle", libelle}, {"ects", std::move(ects)}, {"ecs", std::move(ecs)}};
+}
+
+// 30 credits in three units, carried by the elements.
+Json maquetteReleve(const QString& s, int numero) {
+    const QString n = QString::number(numero);
+    return Json::array(
+        {ue(s + "_ue1", ("INF" + n + "1").toUtf8().constData(), "Programmation", 12,
+            Json::array({ec(s + "_ec11", "Algorithmique", 6, 20), ec(s + "_ec12", "Langage C", 6, 20)})),
+         ue(s + "_ue2", ("INF" + n + "2").toUtf8().constData(), "Systèmes", 10,
+            Json::array({ec(s + "_ec21", "Architecture", 5, 15), ec(s + "_ec22", "Systèmes d'exploitation", 5, 15)})),
+         ue(s + "_ue3", ("INF" + n + "3").toUtf8().constData(), "Mathématiques", 8,
+            Json::array({ec(s + "_ec31", "Analyse", 4, 15), ec(s + "_ec32", "Algèbre", 4, 15)}))});
+}
+
+// 30 credits carried by two units, one of them 22,5.
+Json maquetteBulletin(const QString& s, bool stage) {
+    return Json::array(
+        {ue(s + "_ue1", "SP1", "Épidémiologie", 22.5,
+            Json::array({ec(s + "_ec11", "Épidémiologie descriptive", 0, 30),
+                         ec(s + "_ec12", "Biostatistique", 0, 30)})),
+         ue(s + "_ue2", "SP2", stage ? "Stage" : "Santé communautaire", 7.5,
+            Json::array({stage ? ec(s + "_ec21", "Stage de terrain", 0, 0, "stage")
+                               : ec(s + "_ec21", "Promotion de la santé", 0, 20)}))});
+}
+
+void programme(DemoSchool& school, const QDateTime& now, Json p) {
+    p["etablissementId"] = utf8(DemoSchool::etablissementId);
+    p["statut"] = "actif";
+    school.putRecord(programmes, std::move(p), now);
+}
+
+void niveau(DemoSchool& school, const QDateTime& now, const QString& programmeId, const char* code, int ordre) {
+    school.putRecord(niveaux,
+                     {{"id", utf8(programmeId + "_" + code)}, {"programmeId", utf8(programmeId)}, {"niveau", code},
+                      {"ordre", ordre}},
+                     now);
+}
+
+void semestre(DemoSchool& school, const QDateTime& now, const QString& programmeId, const QString& niveauId,
+              int numero, Json ues) {
+    const QString id = programmeId + "_s" + QString::number(numero);
+    school.putRecord(semestres,
+                     {{"id", utf8(id)}, {"niveauId", utf8(niveauId)}, {"numero", numero},
+                      {"libelle", utf8("Semestre " + QString::number(numero))}, {"ues", std::move(ues)}},
+                     now);
+}
+
+} // namespace
+
+void seedLmd(DemoSchool& school, const QDateTime& now) {
+    const QString info = QStringLiteral("prog_linfo");
+    const QString sante = QStringLiteral("prog_msp");
+    programme(school, now,
+              {{"id", utf8(info)}, {"code", "L-INFO"}, {"libelle", "Licence Informatique"}, {"cycle", "licence"},
+               {"dureeAnnees", 3}, {"domaine", "Sciences et technologies"}, {"modeleReleve", "releve"},
+               {"arrondi", "troncature"}, {"departement", "Département d'informatique"}});
+    programme(school, now,
+              {{"id", utf8(sante)}, {"code", "M-SP"}, {"libelle", "Master Santé publique"}, {"cycle", "master"},
+               {"dureeAnnees", 2}, {"domaine", "Sciences de la santé"}, {"modeleReleve", "bulletin"},
+               {"arrondi", "arrondi"}, {"specialite", "Épidémiologie"}});
+    programme(school, now,
+              {{"id", "prog_dsci"}, {"code", "D-SCI"}, {"libelle", "Doctorat Sciences"}, {"cycle", "doctorat"},
+               {"dureeAnnees", 3}, {"modeleReleve", "releve"}, {"arrondi", "troncature"}});
+    for (int i = 1; i <= 3; ++i)
+        niveau(school, now, info, ("l" + std::to_string(i)).c_str(), i);
+    for (int s = 1; s <= 4; ++s)
+        semestre(school, now, info, info + "_l" + QString::number((s + 1) / 2), s,
+                 maquetteReleve(info + "_s" + QString::number(s), s));
+    niveau(school, now, sante, "m1", 1);
+    semestre(school, now, sante, sante + "_m1", 1, maquetteBulletin(sante + "_s1", false));
+    semestre(school, now, sante, sante + "_m1", 2, maquetteBulletin(sante + "_s2", true));
+
+    // Eight students of the school without class.
+    std::vector<QString> etudiants;
+    for (const DemoRecord& e : school.records(QStringLiteral("eleves"))) {
+        if (etudiants.size() == 8)
+            break;
+        if (textOf(e.data, "etablissementId") == DemoSchool::etablissementId && !textOf(e.data, "classeId") &&
+            textOf(e.data, "statut").value_or(QString()) == QLatin1String("inscrit"))
+            etudiants.push_back(e.id());
+    }
+    const QString annee = anneeAcademiqueDe(now);
+    const struct {
+        const QString* programmeId;
+        const char* niveau;
+    } places[] = {{&info, "l1"}, {&info, "l1"}, {&info, "l1"}, {&info, "l2"},
+                  {&info, "l2"}, {&info, "l2"}, {&sante, "m1"}, {&sante, "m1"}};
+    for (std::size_t k = 0; k < etudiants.size(); ++k) {
+        const QString& p = *places[k].programmeId;
+        const QString n = p + "_" + places[k].niveau;
+        school.putRecord(inscriptions,
+                         {{"id", utf8("ins_demo" + QString::number(k + 1))}, {"etudiantId", utf8(etudiants[k])},
+                          {"programmeId", utf8(p)}, {"niveauId", utf8(n)}, {"anneeAcademique", utf8(annee)}},
+                         now);
+    }
+    // The first L2 student did L1 the year before.
+    if (etudiants.size() > 3)
+        school.putRecord(inscriptions,
+                         {{"id", "ins_demo0"}, {"etudiantId", utf8(etudiants[3])}, {"programmeId", utf8(info)},
+                          {"niveauId", utf8(info + "_l1")}, {"anneeAcademique", utf8(anneeAvant(annee))},
+                          {"moyenneAnnuelle", 12.46}, {"ectsObtenus", 60}, {"anneeValidee", true}},
+                         now);
+}
+
+void addLmdRoutes(DemoRouter& router) {
+    using A = DemoRouter::Access;
+    router.add(QStringLiteral("GET"), QStringLiteral("/lmd/programmes"), A::SignedIn, listerProgrammes);
+    router.add(QStringLiteral("POST"), QStringLiteral("/lmd/programmes"), A::SignedIn, creerProgramme);
+    router.add(QStringLiteral("GET"), QStringLiteral("/lmd/programmes/{id}"), A::SignedIn, obtenirProgramme);
+    router.add(QStringLiteral("PUT"), QStringLiteral("/lmd/programmes/{id}"), A::SignedIn, modifierProgramme);
+    router.add(QStringLiteral("POST"), QStringLiteral("/lmd/niveaux"), A::SignedIn, creerNiveau);
+    router.add(QStringLiteral("POST"), QStringLiteral("/lmd/semestres"), A::SignedIn, creerSemestre);
+    router.add(QStringLiteral("PUT"), QStringLiteral("/lmd/semestres/{id}/maquette"), A::SignedIn, definirMaquette);
+    router.add(QStringLiteral("GET"), QStringLiteral("/lmd/inscriptions"), A::SignedIn, listerInscriptions);
+    router.add(QStringLiteral("POST"), QStringLiteral("/lmd/inscriptions"), A::SignedIn, inscrire);
+}
+
+} // namespace korvane::demo
