@@ -28,6 +28,20 @@ bool voit(const DemoUser& user, const Json& record) {
     return textOf(record, "etablissementId") == *user.etablissementId;
 }
 
+std::optional<DemoReply> refusLecture(const DemoCall& call) {
+    if (estParent(*call.caller))
+        return DemoReply::forbidden(QStringLiteral("Accès réservé au personnel de l'établissement."));
+    return std::nullopt;
+}
+
+std::optional<DemoReply> refusEcriture(const DemoCall& call, const QString& message) {
+    if (auto refus = refusLecture(call))
+        return refus;
+    if (!mayWrite(*call.caller))
+        return DemoReply::forbidden(message);
+    return std::nullopt;
+}
+
 DemoReply invalide(Json details) {
     return DemoReply::error(422, "VALIDATION_ERROR", QStringLiteral("Données invalides."),
                             std::move(details));

@@ -20,6 +20,12 @@ bool estParent(const DemoUser& user);
 // The staff who change classes and students.
 bool mayWrite(const DemoUser& user);
 
+// Staff only: the parent account is refused ("Accès réservé au personnel de l'établissement.").
+std::optional<DemoReply> refusLecture(const DemoCall& call);
+
+// Staff who may write (mayWrite) only; the others are refused with `message`.
+std::optional<DemoReply> refusEcriture(const DemoCall& call, const QString& message);
+
 // A user of an establishment sees only its records; a user above establishments sees them all.
 bool voit(const DemoUser& user, const Json& record);
 

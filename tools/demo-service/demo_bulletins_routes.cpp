@@ -18,20 +18,6 @@ namespace korvane::demo {
 
 namespace {
 
-std::optional<DemoReply> refusLecture(const DemoCall& call) {
-    if (estParent(*call.caller))
-        return DemoReply::forbidden(QStringLiteral("Accès réservé au personnel de l'établissement."));
-    return std::nullopt;
-}
-
-std::optional<DemoReply> refusEcriture(const DemoCall& call, const QString& message) {
-    if (auto refus = refusLecture(call))
-        return refus;
-    if (!mayWrite(*call.caller))
-        return DemoReply::forbidden(message);
-    return std::nullopt;
-}
-
 bool maySaisirNotes(const DemoUser& user) {
     return mayWrite(user) || hasRole(user, {"enseignant"});
 }

@@ -21,18 +21,8 @@ const QString semestres = QStringLiteral("lmd_semestres");
 const QString inscriptions = QStringLiteral("lmd_inscriptions");
 const QString notes = QStringLiteral("lmd_notes");
 
-std::optional<DemoReply> refusLecture(const DemoCall& call) {
-    if (estParent(*call.caller))
-        return DemoReply::forbidden(QStringLiteral("Accès réservé au personnel de l'établissement."));
-    return std::nullopt;
-}
-
 std::optional<DemoReply> refusEcriture(const DemoCall& call) {
-    if (auto refus = refusLecture(call))
-        return refus;
-    if (!mayWrite(*call.caller))
-        return DemoReply::forbidden(QStringLiteral("Seule la direction modifie les programmes LMD."));
-    return std::nullopt;
+    return demo::refusEcriture(call, QStringLiteral("Seule la direction modifie les programmes LMD."));
 }
 
 DemoReply conflit(const QString& message) {

@@ -122,18 +122,8 @@ void semer(DemoSchool& school, const QDateTime& now) {
     }
 }
 
-std::optional<DemoReply> refusLecture(const DemoCall& call) {
-    if (estParent(*call.caller))
-        return DemoReply::forbidden(QStringLiteral("Accès réservé au personnel de l'établissement."));
-    return std::nullopt;
-}
-
 std::optional<DemoReply> refusEcriture(const DemoCall& call) {
-    if (auto refus = refusLecture(call))
-        return refus;
-    if (!mayWrite(*call.caller))
-        return DemoReply::forbidden(QStringLiteral("Vous n'avez pas le droit de modifier les relevés."));
-    return std::nullopt;
+    return demo::refusEcriture(call, QStringLiteral("Vous n'avez pas le droit de modifier les relevés."));
 }
 
 struct ClasseTrouvee {
