@@ -120,7 +120,8 @@ int main(int argc, char** argv) {
             const double d = times.time(doc);
             const double b = times.time(brut);
             if (d > 0 && b > 0)
-                std::printf("ratio %s PDF / raw text painting: %.2f (%.2f ms against %.2f ms)\n", nom, d / b, d, b);
+                std::printf("ratio %s PDF / raw text painting: %.2f (%.2f ms against %.2f ms)\n", nom, d / b,
+                            d, b);
         };
         ratio("ledger", "BM_LivreGenerer", "BM_LivreBrut");
         ratio("payslips", "BM_BulletinsGenerer", "BM_BulletinsBrut");

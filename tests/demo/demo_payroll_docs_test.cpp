@@ -53,14 +53,16 @@ TEST_F(DemoPayrollDocs, LastMonthsPayslipsAndLedgerLaidOut) {
         EXPECT_EQ(t.count(QStringLiteral("BULLETIN INDIVIDUEL DE SALAIRE")), 2) << page;
     }
 
-    const auto livre = run(repository()->livrePaie(moisPrecedent(), demo::DemoSchool::etablissementId, "declares"));
+    const auto livre =
+        run(repository()->livrePaie(moisPrecedent(), demo::DemoSchool::etablissementId, "declares"));
     ASSERT_TRUE(livre.isSuccess());
     const PdfReader ledger(LivrePaiePdfGenerator().generer(livre.value()).toPdf());
     QString t;
     for (int page = 0; page < ledger.pageCount(); ++page)
         t += ledger.text(page).replace(QChar(0x00A0), QLatin1Char(' ')).simplified() + QLatin1Char(' ');
     EXPECT_TRUE(t.contains(QStringLiteral("Total (5 employés)")));
-    const QString nets = CurrencyFormatter::formatDocument(montantDe(livre.value().recapitulatif, "salairesNets"));
+    const QString nets =
+        CurrencyFormatter::formatDocument(montantDe(livre.value().recapitulatif, "salairesNets"));
     EXPECT_GT(montantDe(livre.value().recapitulatif, "salairesNets"), 0);
     EXPECT_TRUE(t.contains(QStringLiteral("Salaires NETS")));
     EXPECT_TRUE(t.contains(nets)) << nets.toStdString();

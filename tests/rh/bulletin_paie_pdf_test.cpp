@@ -36,20 +36,28 @@ TEST(BaseMoisComplet, RebuildsTheFullMonthOnlyForPartialMonths) {
         double jours;
         qint64 base;
     } cas[] = {
-        {100000, 22, 136364}, {75000, 15, 150000}, {75000, 0, 75000},          {75000, 30, 75000},
-        {75000, 31, 75000},   {-100000, 22, -136364}, {75000, -3, 75000},
+        {100000, 22, 136364},
+        {75000, 15, 150000},
+        {75000, 0, 75000},
+        {75000, 30, 75000},
+        {75000, 31, 75000},
+        {-100000, 22, -136364},
+        {75000, -3, 75000},
         // Past 64 bits the earned base stands unchanged.
-        {100000, 1e-300, 100000}, {std::numeric_limits<qint64>::max(), 29, std::numeric_limits<qint64>::max()},
+        {100000, 1e-300, 100000},
+        {std::numeric_limits<qint64>::max(), 29, std::numeric_limits<qint64>::max()},
         {75000, std::nan(""), 75000},
     };
     for (const auto& c : cas)
-        EXPECT_EQ(BulletinPaiePdfGenerator::baseMoisComplet(c.salaire, c.jours), c.base) << c.salaire << " / " << c.jours;
+        EXPECT_EQ(BulletinPaiePdfGenerator::baseMoisComplet(c.salaire, c.jours), c.base)
+            << c.salaire << " / " << c.jours;
 }
 
 TEST(PeriodePdf, FirstAndLastDayInFrench) {
     async::FixedClock horloge{QDateTime(QDate(2026, 2, 10), QTime(12, 0), Qt::UTC)};
     async::ScopedClock utilise{horloge};
-    EXPECT_EQ(periodePdf(QStringLiteral("2026-03")), std::make_pair(QStringLiteral("01-mars-26"), QStringLiteral("31-mars-26")));
+    EXPECT_EQ(periodePdf(QStringLiteral("2026-03")),
+              std::make_pair(QStringLiteral("01-mars-26"), QStringLiteral("31-mars-26")));
     EXPECT_EQ(periodePdf(QStringLiteral("2024-02")).second, QStringLiteral("29-févr.-24"));
     for (const char* illisible : {"", "2026-13", "mars"})
         EXPECT_EQ(periodePdf(QString::fromUtf8(illisible)),
@@ -95,7 +103,8 @@ protected:
         return f;
     }
 
-    static PdfReader relire(const std::vector<FichePaie>& fiches, const EtablissementPaie& e = etablissement()) {
+    static PdfReader relire(const std::vector<FichePaie>& fiches,
+                            const EtablissementPaie& e = etablissement()) {
         return PdfReader(BulletinPaiePdfGenerator().generer(e, fiches).toPdf());
     }
 
@@ -122,14 +131,18 @@ protected:
         }
         return out;
     }
-    static QString copie(const PdfReader& pdf, int page = 0) { return lignes(pdf, page, true).join(QLatin1Char(' ')); }
+    static QString copie(const PdfReader& pdf, int page = 0) {
+        return lignes(pdf, page, true).join(QLatin1Char(' '));
+    }
 };
 
 TEST_F(BulletinDoc, PayTableRowsAndAmounts) {
     FichePaie f = fiche();
     f.netFcfa = -1500;
-    f.lignes = {{QStringLiteral("Autre indemnité"), 0}, {QStringLiteral("Logement"), 12000},
-                {QStringLiteral("Prime de craie"), 3000}, {QStringLiteral("Autre indemnité"), 5000},
+    f.lignes = {{QStringLiteral("Autre indemnité"), 0},
+                {QStringLiteral("Logement"), 12000},
+                {QStringLiteral("Prime de craie"), 3000},
+                {QStringLiteral("Autre indemnité"), 5000},
                 {QStringLiteral("Logement"), -400}};
     const QStringList l = lignes(relire({f}), 0, true);
     EXPECT_TRUE(l.contains(QStringLiteral("Salaire de base 136 364 100 000"))) << l.join('\n').toStdString();
@@ -152,8 +165,8 @@ TEST_F(BulletinDoc, WithoutLinesTheNineLabelRowsPrintZero) {
     const QStringList l = lignes(relire({fiche()}), 0, true);
     const qsizetype base = l.indexOf(QStringLiteral("Salaire de base 136 364 100 000"));
     ASSERT_GE(base, 0);
-    const QStringList neuf{"Ancienneté",  "Sursalaire",    "Responsabilité", "Rendement",  "Déplacement",
-                           "Logement",    "Communication", "Congés",         "Heures sup."};
+    const QStringList neuf{"Ancienneté", "Sursalaire",    "Responsabilité", "Rendement",  "Déplacement",
+                           "Logement",   "Communication", "Congés",         "Heures sup."};
     for (qsizetype i = 0; i < neuf.size(); ++i)
         EXPECT_EQ(l.value(base + 1 + i), neuf[i] + QStringLiteral(" 0 0"));
     EXPECT_EQ(l.value(base + 10), QStringLiteral("Salaire total 120 000"));
@@ -178,9 +191,11 @@ TEST_F(BulletinDoc, DaysLineAndBaseOfPartialMonths) {
         f.salaireBaseFcfa = c.salaire;
         f.joursTravailles = c.jours;
         const QStringList l = lignes(relire({f}), 0, true);
-        EXPECT_TRUE(l.contains(QString::fromUtf8(c.ligneBase)))
-            << c.jours << "\n" << l.join('\n').toStdString();
-        EXPECT_TRUE(l.contains(QStringLiteral("Jours travaillés (sur 30) : ") + QString::fromUtf8(c.joursTexte))) << c.jours;
+        EXPECT_TRUE(l.contains(QString::fromUtf8(c.ligneBase))) << c.jours << "\n"
+                                                                << l.join('\n').toStdString();
+        EXPECT_TRUE(
+            l.contains(QStringLiteral("Jours travaillés (sur 30) : ") + QString::fromUtf8(c.joursTexte)))
+            << c.jours;
     }
 }
 
@@ -251,7 +266,8 @@ TEST_F(BulletinDoc, DocumentProperties) {
     EXPECT_EQ(un.info(QStringLiteral("Title")), QStringLiteral("Bulletin BP-2026-03-001"));
     EXPECT_EQ(un.info(QStringLiteral("Author")), QStringLiteral("Complexe scolaire Les Palmiers"));
     EXPECT_EQ(un.info(QStringLiteral("Subject")), QStringLiteral("Bulletin individuel de salaire"));
-    EXPECT_EQ(relire({fiche(), fiche()}).info(QStringLiteral("Title")), QStringLiteral("Bulletins de paie 2026-03"));
+    EXPECT_EQ(relire({fiche(), fiche()}).info(QStringLiteral("Title")),
+              QStringLiteral("Bulletins de paie 2026-03"));
 }
 
 } // namespace

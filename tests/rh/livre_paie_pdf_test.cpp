@@ -39,7 +39,9 @@ protected:
         return lv;
     }
 
-    static PdfReader relire(const LivrePaie& lv) { return PdfReader(LivrePaiePdfGenerator().generer(lv).toPdf()); }
+    static PdfReader relire(const LivrePaie& lv) {
+        return PdfReader(LivrePaiePdfGenerator().generer(lv).toPdf());
+    }
     static QString texte(const PdfReader& pdf, int page) {
         QString t = pdf.text(page);
         return t.replace(QChar(0x00A0), QLatin1Char(' ')).simplified();
@@ -53,9 +55,10 @@ TEST_F(LivreDoc, LandscapePagesWithHeaderAndFooterOnEachAndTheTableHeadOnce) {
         EXPECT_NEAR(pdf.pageSize(page).width(), 841.89, 0.5);
         EXPECT_NEAR(pdf.pageSize(page).height(), 595.28, 0.5);
         const QString t = texte(pdf, page);
-        for (const char* attendu : {"« Complexe scolaire Les Palmiers »", "Tél : +227 90 00 00 00", "LIVRE DE PAIE",
-                                    "Période du : 01-mars-26 au : 31-mars-26", "Imprimé le 05/03/2026",
-                                    "Pour contrôle", "LIVRE DE PAIE - période du 01-mars-26 au 31-mars-26"})
+        for (const char* attendu :
+             {"« Complexe scolaire Les Palmiers »", "Tél : +227 90 00 00 00", "LIVRE DE PAIE",
+              "Période du : 01-mars-26 au : 31-mars-26", "Imprimé le 05/03/2026", "Pour contrôle",
+              "LIVRE DE PAIE - période du 01-mars-26 au 31-mars-26"})
             EXPECT_TRUE(t.contains(QString::fromUtf8(attendu))) << page << ": " << attendu;
         EXPECT_TRUE(t.contains(QStringLiteral("Page %1 / 3").arg(page + 1))) << page;
         EXPECT_EQ(t.contains(QStringLiteral("Noms et prénoms")), page == 0) << page;
@@ -90,8 +93,9 @@ TEST_F(LivreDoc, SecondGroupTitleTotalsDaysAndAbsentValues) {
 
 TEST_F(LivreDoc, CellTextStaysInsideItsColumnAndNamesKeepTwoLines) {
     LivrePaie lv = livre(2);
-    lv.lignes[0].nomComplet = QStringLiteral("Marie-Françoise Abdoulaye Ibrahim Moussa Ousmane Zeinabou Halimatou "
-                                             "Aissata Hadiza Fatouma Ramatou Bintou Salamatou Finale");
+    lv.lignes[0].nomComplet =
+        QStringLiteral("Marie-Françoise Abdoulaye Ibrahim Moussa Ousmane Zeinabou Halimatou "
+                       "Aissata Hadiza Fatouma Ramatou Bintou Salamatou Finale");
     lv.lignes[0].valeurs.push_back({QStringLiteral("avances"), -9000000000000000000});
     const PdfReader pdf = relire(lv);
     ASSERT_EQ(pdf.pageCount(), 1);

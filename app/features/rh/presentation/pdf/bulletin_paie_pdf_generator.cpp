@@ -72,7 +72,8 @@ pdf::TableRow ligneTable(const QString& rubrique, const QString& base, const QSt
                          const QString& retenues, bool gras, bool italique) {
     const pdf::TextStyle s = style(kTaille, gras, italique);
     return {{pdf::textCell(rubrique, s), pdf::textCell(base, s, pdf::TextAlign::Right),
-             pdf::textCell(gains, s, pdf::TextAlign::Right), pdf::textCell(retenues, s, pdf::TextAlign::Right)}};
+             pdf::textCell(gains, s, pdf::TextAlign::Right),
+             pdf::textCell(retenues, s, pdf::TextAlign::Right)}};
 }
 
 QString m(qint64 montant) {
@@ -83,39 +84,47 @@ pdf::ElementPtr tableau(const FichePaie& fiche) {
     std::vector<pdf::TableRow> rows;
     rows.push_back(ligneTable(QStringLiteral("RUBRIQUE"), QStringLiteral("BASE"), QStringLiteral("GAINS"),
                               QStringLiteral("RETENUES"), true, false));
-    rows.push_back(ligneTable(QStringLiteral("Salaire de base"),
-                              m(BulletinPaiePdfGenerator::baseMoisComplet(fiche.salaireBaseFcfa, fiche.joursTravailles)),
-                              m(fiche.salaireBaseFcfa), {}, true, false));
+    rows.push_back(
+        ligneTable(QStringLiteral("Salaire de base"),
+                   m(BulletinPaiePdfGenerator::baseMoisComplet(fiche.salaireBaseFcfa, fiche.joursTravailles)),
+                   m(fiche.salaireBaseFcfa), {}, true, false));
     for (const QString& libelle : libellesFixes()) {
         const qint64 somme = fiche.rubrique(libelle);
         rows.push_back(ligneTable(libelle, m(somme), m(somme), {}, false, false));
     }
     for (const LignePaie& l : fiche.lignes) {
-        if (l.montantFcfa < 1 || l.libelle == QStringLiteral("Salaire de base") || libellesFixes().contains(l.libelle))
+        if (l.montantFcfa < 1 || l.libelle == QStringLiteral("Salaire de base") ||
+            libellesFixes().contains(l.libelle))
             continue;
         rows.push_back(ligneTable(l.libelle, m(l.montantFcfa), m(l.montantFcfa), {}, false, false));
     }
     rows.push_back(ligneTable(QStringLiteral("Salaire total"), {}, m(fiche.brutFcfa), {}, true, false));
     rows.push_back(ligneTable(QStringLiteral("CNSS"), {}, {}, m(fiche.cnssSalarieFcfa), false, false));
-    rows.push_back(ligneTable(QStringLiteral("      Avantages en nature (*)"), {}, m(fiche.avantagesNatureFcfa), {},
-                              false, false));
+    rows.push_back(ligneTable(QStringLiteral("      Avantages en nature (*)"), {},
+                              m(fiche.avantagesNatureFcfa), {}, false, false));
     const std::pair<const char*, qint64> italiques[] = {
-        {"RBG", fiche.rbgFcfa},   {"Abattement 1", fiche.abattement1Fcfa}, {"Abattement 2", fiche.abattement2Fcfa},
-        {"RBGi", fiche.rbgiFcfa}, {"Abattement 3", fiche.abattement3Fcfa}, {"RNi", fiche.rniFcfa},
+        {"RBG", fiche.rbgFcfa},
+        {"Abattement 1", fiche.abattement1Fcfa},
+        {"Abattement 2", fiche.abattement2Fcfa},
+        {"RBGi", fiche.rbgiFcfa},
+        {"Abattement 3", fiche.abattement3Fcfa},
+        {"RNi", fiche.rniFcfa},
     };
     for (const auto& [libelle, montant] : italiques)
         rows.push_back(ligneTable(QString::fromUtf8(libelle), m(montant), {}, {}, false, true));
     rows.push_back(ligneTable(QStringLiteral("ITS"), {}, {}, m(fiche.itsFcfa), false, false));
     rows.push_back(ligneTable(QStringLiteral("Avances"), {}, {}, m(fiche.avancesFcfa), false, false));
-    rows.push_back(ligneTable(QStringLiteral("Autres retenues"), {}, {}, m(fiche.autresRetenuesFcfa), false, false));
+    rows.push_back(
+        ligneTable(QStringLiteral("Autres retenues"), {}, {}, m(fiche.autresRetenuesFcfa), false, false));
     // Wrapping sum: the web service's figures are laid out, never refused.
     const qint64 retenues = qint64(quint64(fiche.cnssSalarieFcfa) + quint64(fiche.itsFcfa) +
                                    quint64(fiche.avancesFcfa) + quint64(fiche.autresRetenuesFcfa));
-    rows.push_back(ligneTable(QStringLiteral("TOTAL GAINS/RETENUES"), {}, m(fiche.brutFcfa), m(retenues), true, false));
+    rows.push_back(
+        ligneTable(QStringLiteral("TOTAL GAINS/RETENUES"), {}, m(fiche.brutFcfa), m(retenues), true, false));
 
     pdf::TableSpec spec;
-    spec.columns = {pdf::TableColumn::flexible(2.25), pdf::TableColumn::flexible(1.1), pdf::TableColumn::flexible(1.1),
-                    pdf::TableColumn::flexible(1.35)};
+    spec.columns = {pdf::TableColumn::flexible(2.25), pdf::TableColumn::flexible(1.1),
+                    pdf::TableColumn::flexible(1.1), pdf::TableColumn::flexible(1.35)};
     spec.rows = std::move(rows);
     const pdf::BorderSide cadre{0.8, kGrisFonce};
     spec.border.left = spec.border.top = spec.border.right = spec.border.bottom = cadre;
@@ -128,8 +137,8 @@ pdf::ElementPtr tableau(const FichePaie& fiche) {
 
 pdf::ElementPtr enTete(const EtablissementPaie& etablissement) {
     pdf::Elements lignes;
-    lignes.push_back(pdf::text(QStringLiteral("« ") + etablissement.nom + QStringLiteral(" »"), style(12, true),
-                               {pdf::TextAlign::Center}));
+    lignes.push_back(pdf::text(QStringLiteral("« ") + etablissement.nom + QStringLiteral(" »"),
+                               style(12, true), {pdf::TextAlign::Center}));
     for (auto& l : lignesEnTete(etablissement.enTete(), {pdf::TextAlign::Center, false, 7}))
         lignes.push_back(std::move(l));
     lignes.push_back(pdf::vspace(3));
@@ -192,7 +201,8 @@ QString BulletinPaiePdfGenerator::jours(double joursTravailles) {
     return QString::number(joursTravailles, 'g', 15).replace(QLatin1Char('.'), QLatin1Char(','));
 }
 
-pdf::ElementPtr BulletinPaiePdfGenerator::_exemplaire(const FichePaie& fiche, const EtablissementPaie& etablissement,
+pdf::ElementPtr BulletinPaiePdfGenerator::_exemplaire(const FichePaie& fiche,
+                                                      const EtablissementPaie& etablissement,
                                                       const QDateTime& date, const QString& label) {
     pdf::Elements blocs;
     blocs.push_back(enTete(etablissement));
@@ -201,8 +211,8 @@ pdf::ElementPtr BulletinPaiePdfGenerator::_exemplaire(const FichePaie& fiche, co
     const auto [premier, dernier] = periodePdf(fiche.moisPaie);
     pdf::TextStyle titrePeriode = style(kTaille, false, true);
     titrePeriode.underline = true;
-    blocs.push_back(pdf::center(pdf::row({pdf::text(QStringLiteral("Période du:"), titrePeriode), pdf::hspace(6),
-                                          pdf::text(premier, style()), pdf::hspace(14),
+    blocs.push_back(pdf::center(pdf::row({pdf::text(QStringLiteral("Période du:"), titrePeriode),
+                                          pdf::hspace(6), pdf::text(premier, style()), pdf::hspace(14),
                                           pdf::text(QStringLiteral("au:"), titrePeriode), pdf::hspace(6),
                                           pdf::text(dernier, style())},
                                          {.shrinkWrap = true})));
@@ -228,14 +238,17 @@ pdf::ElementPtr BulletinPaiePdfGenerator::_exemplaire(const FichePaie& fiche, co
     blocs.push_back(info(QStringLiteral("Service:"), champ(&Employe::service)));
     blocs.push_back(info(QStringLiteral("Fonction:"), e ? e->fonction.toUpper() : QString()));
     blocs.push_back(info(QStringLiteral("Catégorie:"), champ(&Employe::categorie)));
-    blocs.push_back(info(QStringLiteral("Situation matrim.:"), e ? libelleSituation(e->situationMatrimoniale) : QString()));
-    blocs.push_back(info(QStringLiteral("Nombre d'enfants:"), e ? QString::number(e->nombreEnfants) : QString()));
+    blocs.push_back(info(QStringLiteral("Situation matrim.:"),
+                         e ? libelleSituation(e->situationMatrimoniale) : QString()));
+    blocs.push_back(
+        info(QStringLiteral("Nombre d'enfants:"), e ? QString::number(e->nombreEnfants) : QString()));
     blocs.push_back(info(QStringLiteral("Date d'embauche:"), embauche));
 
     blocs.push_back(pdf::vspace(4));
-    blocs.push_back(pdf::row({pdf::text(QStringLiteral("Jours travaillés (sur 30) :"), style()), pdf::hspace(4),
-                              pdf::text(jours(fiche.joursTravailles), style(9, true)), pdf::hspace(60)},
-                             {.cross = pdf::CrossAlign::End, .shrinkWrap = true}));
+    blocs.push_back(
+        pdf::row({pdf::text(QStringLiteral("Jours travaillés (sur 30) :"), style()), pdf::hspace(4),
+                  pdf::text(jours(fiche.joursTravailles), style(9, true)), pdf::hspace(60)},
+                 {.cross = pdf::CrossAlign::End, .shrinkWrap = true}));
 
     blocs.push_back(pdf::vspace(3));
     blocs.push_back(tableau(fiche));
@@ -255,11 +268,13 @@ pdf::ElementPtr BulletinPaiePdfGenerator::_exemplaire(const FichePaie& fiche, co
     boite.height = 80;
     boite.border = pdf::Border::all(0.8, kGrisFonce);
     blocs.push_back(pdf::container(
-        pdf::stack({pdf::stackFill(pdf::sizedBox(std::nullopt, 80)), pdf::stackAt(pdf::Alignment::Center, pdf::text(label, marque)),
+        pdf::stack({pdf::stackFill(pdf::sizedBox(std::nullopt, 80)),
+                    pdf::stackAt(pdf::Alignment::Center, pdf::text(label, marque)),
                     pdf::stackAt(pdf::Alignment::TopLeft,
                                  pdf::padding({5, 4, 0, 0}, pdf::text(QStringLiteral("Pour visa"), style()))),
                     pdf::stackAt(pdf::Alignment::BottomCenter,
-                                 pdf::padding({0, 0, 0, 4}, pdf::text(QStringLiteral("Vadidu le,    ") + dateLongue(date.date()),
+                                 pdf::padding({0, 0, 0, 4}, pdf::text(QStringLiteral("Vadidu le,    ") +
+                                                                          dateLongue(date.date()),
                                                                       style())))}),
         boite));
 
@@ -267,8 +282,8 @@ pdf::ElementPtr BulletinPaiePdfGenerator::_exemplaire(const FichePaie& fiche, co
     bande.padding = pdf::EdgeInsets::symmetric(3, 3);
     bande.border.left = bande.border.right = bande.border.bottom = {0.8, kGrisFonce};
     blocs.push_back(pdf::container(
-        pdf::text(QStringLiteral("DANS VOTRE INTERET CONSERVEZ CE BULLETIN DE PAIE SANS LIMITATION DE DUREE"), style(7.5),
-                  {pdf::TextAlign::Center}),
+        pdf::text(QStringLiteral("DANS VOTRE INTERET CONSERVEZ CE BULLETIN DE PAIE SANS LIMITATION DE DUREE"),
+                  style(7.5), {pdf::TextAlign::Center}),
         bande));
 
     return pdf::column(std::move(blocs), {.cross = pdf::CrossAlign::Stretch});
@@ -281,7 +296,8 @@ pdf::Document BulletinPaiePdfGenerator::document(const EtablissementPaie& etabli
     if (fiches.size() == 1)
         doc.info.title = QStringLiteral("Bulletin ") + fiches.front().numero;
     else
-        doc.info.title = QStringLiteral("Bulletins de paie ") + (fiches.empty() ? QString() : fiches.front().moisPaie);
+        doc.info.title =
+            QStringLiteral("Bulletins de paie ") + (fiches.empty() ? QString() : fiches.front().moisPaie);
     doc.info.author = etablissement.nom;
     doc.info.subject = QStringLiteral("Bulletin individuel de salaire");
     doc.info.creator = QStringLiteral("KORVANE");
@@ -289,9 +305,10 @@ pdf::Document BulletinPaiePdfGenerator::document(const EtablissementPaie& etabli
         pdf::Page page;
         page.format = pdf::PageFormat::a4();
         page.margins = {18, 22, 18, 18};
-        page.content = pdf::row({pdf::expanded(_exemplaire(fiche, etablissement, date, QStringLiteral("ORIGINAL"))),
-                                 pdf::expanded(_exemplaire(fiche, etablissement, date, QStringLiteral("COPIE")))},
-                                {.cross = pdf::CrossAlign::Start, .spacing = 14});
+        page.content =
+            pdf::row({pdf::expanded(_exemplaire(fiche, etablissement, date, QStringLiteral("ORIGINAL"))),
+                      pdf::expanded(_exemplaire(fiche, etablissement, date, QStringLiteral("COPIE")))},
+                     {.cross = pdf::CrossAlign::Start, .spacing = 14});
         doc.addPage(std::move(page));
     }
     return doc;

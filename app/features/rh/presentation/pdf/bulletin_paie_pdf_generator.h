@@ -20,8 +20,10 @@ std::pair<QString, QString> periodePdf(const QString& moisPaie);
 // by side. The print date is taken once, from the process clock, when generer starts.
 class BulletinPaiePdfGenerator {
 public:
-    pdf::LaidOutDocument generer(const EtablissementPaie& etablissement, const std::vector<FichePaie>& fiches) const;
-    pdf::Document document(const EtablissementPaie& etablissement, const std::vector<FichePaie>& fiches) const;
+    pdf::LaidOutDocument generer(const EtablissementPaie& etablissement,
+                                 const std::vector<FichePaie>& fiches) const;
+    pdf::Document document(const EtablissementPaie& etablissement,
+                           const std::vector<FichePaie>& fiches) const;
 
     // BASE of the base-salary row: the earned base brought back to a full month of 30 days.
     static qint64 baseMoisComplet(qint64 salaireBaseFcfa, double joursTravailles);

@@ -34,14 +34,25 @@ QString rempli(const std::optional<QString>& valeur) {
 }
 
 const QStringList& entetes() {
-    static const QStringList kEntetes{
-        QStringLiteral("Noms et prénoms"), QStringLiteral("Jours\ntrav."),   QStringLiteral("Salaire\ncatégoriel"),
-        QStringLiteral("Total\nindemn."),  QStringLiteral("SALAIRE\nTOTAL"), QStringLiteral("CNSS"),
-        QStringLiteral("Avant.\nnature"),  QStringLiteral("RBG"),            QStringLiteral("Abtmt 1"),
-        QStringLiteral("Abtmt 2"),         QStringLiteral("RBGi"),           QStringLiteral("Abtmt 3"),
-        QStringLiteral("RNi"),             QStringLiteral("ITS"),            QStringLiteral("CNSS +\nITS"),
-        QStringLiteral("Avances"),         QStringLiteral("Autres\nretenues"), QStringLiteral("Total\nretenues"),
-        QStringLiteral("Net à\npayer")};
+    static const QStringList kEntetes{QStringLiteral("Noms et prénoms"),
+                                      QStringLiteral("Jours\ntrav."),
+                                      QStringLiteral("Salaire\ncatégoriel"),
+                                      QStringLiteral("Total\nindemn."),
+                                      QStringLiteral("SALAIRE\nTOTAL"),
+                                      QStringLiteral("CNSS"),
+                                      QStringLiteral("Avant.\nnature"),
+                                      QStringLiteral("RBG"),
+                                      QStringLiteral("Abtmt 1"),
+                                      QStringLiteral("Abtmt 2"),
+                                      QStringLiteral("RBGi"),
+                                      QStringLiteral("Abtmt 3"),
+                                      QStringLiteral("RNi"),
+                                      QStringLiteral("ITS"),
+                                      QStringLiteral("CNSS +\nITS"),
+                                      QStringLiteral("Avances"),
+                                      QStringLiteral("Autres\nretenues"),
+                                      QStringLiteral("Total\nretenues"),
+                                      QStringLiteral("Net à\npayer")};
     return kEntetes;
 }
 
@@ -80,11 +91,11 @@ pdf::ElementPtr enTetePage(const Contexte& c) {
     pdf::TextStyle titre = style(15, true);
     titre.underline = true;
     const QString libelle = c.groupe == QStringLiteral("non_declares") ? QStringLiteral("LIVRE DE PAIE (2)")
-                                                                             : QStringLiteral("LIVRE DE PAIE");
+                                                                       : QStringLiteral("LIVRE DE PAIE");
     pdf::ElementPtr milieu = pdf::column(
         {pdf::text(libelle, titre, {pdf::TextAlign::Center}), pdf::vspace(3),
-         pdf::text(QStringLiteral("Période du :  ") + c.debut + QStringLiteral("        au :  ") + c.fin, style(8),
-                   {pdf::TextAlign::Center})},
+         pdf::text(QStringLiteral("Période du :  ") + c.debut + QStringLiteral("        au :  ") + c.fin,
+                   style(8), {pdf::TextAlign::Center})},
         {.cross = pdf::CrossAlign::Center});
 
     pdf::TextStyle controle = style(8, true);
@@ -98,18 +109,19 @@ pdf::ElementPtr enTetePage(const Contexte& c) {
                      pdf::container(pdf::text(QStringLiteral("Pour contrôle"), controle), cadre)},
                     {.cross = pdf::CrossAlign::End});
 
-    return pdf::column({pdf::row({pdf::expanded(pdf::column(std::move(gauche))), milieu,
-                                  pdf::expanded(droite)},
-                                 {.cross = pdf::CrossAlign::Start}),
-                        pdf::vspace(8)},
-                       {.cross = pdf::CrossAlign::Stretch});
+    return pdf::column(
+        {pdf::row({pdf::expanded(pdf::column(std::move(gauche))), milieu, pdf::expanded(droite)},
+                  {.cross = pdf::CrossAlign::Start}),
+         pdf::vspace(8)},
+        {.cross = pdf::CrossAlign::Stretch});
 }
 
 pdf::ElementPtr piedPage(const Contexte& c, const pdf::PageContext& page) {
-    return pdf::row({pdf::text(QStringLiteral("LIVRE DE PAIE - période du ") + c.debut + QStringLiteral(" au ") + c.fin,
-                               style()),
-                     pdf::spacer(),
-                     pdf::text(QStringLiteral("Page %1 / %2").arg(page.pageNumber).arg(page.pageCount), style())});
+    return pdf::row(
+        {pdf::text(QStringLiteral("LIVRE DE PAIE - période du ") + c.debut + QStringLiteral(" au ") + c.fin,
+                   style()),
+         pdf::spacer(),
+         pdf::text(QStringLiteral("Page %1 / %2").arg(page.pageNumber).arg(page.pageCount), style())});
 }
 
 pdf::ElementPtr tableau(const LivrePaie& livre) {
@@ -125,24 +137,27 @@ pdf::ElementPtr tableau(const LivrePaie& livre) {
     pdf::TableRow tete;
     tete.fill = kFondTete;
     for (int i = 0; i < entetes().size(); ++i)
-        tete.cells.push_back(cellule(entetes()[i], style(kTaille, true), i == 0 ? pdf::TextAlign::Left : pdf::TextAlign::Right));
+        tete.cells.push_back(cellule(entetes()[i], style(kTaille, true),
+                                     i == 0 ? pdf::TextAlign::Left : pdf::TextAlign::Right));
     spec.rows.push_back(std::move(tete));
 
     for (const LigneLivre& l : livre.lignes) {
         pdf::TableRow r;
         r.cells.push_back(cellule(l.nomComplet, style(), pdf::TextAlign::Left));
-        r.cells.push_back(cellule(LivrePaiePdfGenerator::jours(l.joursTravailles), style(), pdf::TextAlign::Right));
+        r.cells.push_back(
+            cellule(LivrePaiePdfGenerator::jours(l.joursTravailles), style(), pdf::TextAlign::Right));
         for (const QString& cle : LigneLivre::colonnes())
-            r.cells.push_back(cellule(CurrencyFormatter::formatDocument(l[cle]), style(kTaille, colonneGrasse(cle)),
-                                      pdf::TextAlign::Right));
+            r.cells.push_back(cellule(CurrencyFormatter::formatDocument(l[cle]),
+                                      style(kTaille, colonneGrasse(cle)), pdf::TextAlign::Right));
         spec.rows.push_back(std::move(r));
     }
 
     pdf::TableRow total;
     total.fill = kFondTotal;
     const auto n = livre.lignes.size();
-    total.cells.push_back(cellule(QStringLiteral("Total (%1 employé%2)").arg(n).arg(n >= 2 ? QStringLiteral("s") : QString()),
-                                  style(kTaille, true), pdf::TextAlign::Left));
+    total.cells.push_back(
+        cellule(QStringLiteral("Total (%1 employé%2)").arg(n).arg(n >= 2 ? QStringLiteral("s") : QString()),
+                style(kTaille, true), pdf::TextAlign::Left));
     total.cells.push_back(cellule(QString(), style(), pdf::TextAlign::Right));
     for (const QString& cle : LigneLivre::colonnes())
         total.cells.push_back(cellule(CurrencyFormatter::formatDocument(montantDe(livre.totaux, cle)),
@@ -152,9 +167,9 @@ pdf::ElementPtr tableau(const LivrePaie& livre) {
 }
 
 pdf::ElementPtr recap(const LivrePaie& livre) {
-    static const QStringList kLibelles{QStringLiteral("Salaires NETS"), QStringLiteral("CNSS ouvrière"),
-                                       QStringLiteral("CNSS patronale"), QStringLiteral("ITS"),
-                                       QStringLiteral("VPS"), QStringLiteral("TOTAL")};
+    static const QStringList kLibelles{
+        QStringLiteral("Salaires NETS"), QStringLiteral("CNSS ouvrière"), QStringLiteral("CNSS patronale"),
+        QStringLiteral("ITS"),           QStringLiteral("VPS"),           QStringLiteral("TOTAL")};
     pdf::TableSpec spec;
     pdf::TableRow tete;
     tete.fill = kFondTete;
@@ -162,9 +177,9 @@ pdf::ElementPtr recap(const LivrePaie& livre) {
     for (int i = 0; i < kLibelles.size(); ++i) {
         spec.columns.push_back(pdf::TableColumn::fixedWidth(78));
         tete.cells.push_back(cellule(kLibelles[i], style(7.5, true), pdf::TextAlign::Center));
-        valeurs.cells.push_back(cellule(
-            CurrencyFormatter::formatDocument(montantDe(livre.recapitulatif, LigneLivre::clesRecapitulatif()[i])),
-            style(9, true), pdf::TextAlign::Center));
+        valeurs.cells.push_back(cellule(CurrencyFormatter::formatDocument(montantDe(
+                                            livre.recapitulatif, LigneLivre::clesRecapitulatif()[i])),
+                                        style(9, true), pdf::TextAlign::Center));
     }
     spec.rows = {std::move(tete), std::move(valeurs)};
     spec.border = pdf::TableBorder::all(0.6, kGris);
@@ -189,7 +204,8 @@ QString LivrePaiePdfGenerator::jours(double joursTravailles) {
 pdf::Document LivrePaiePdfGenerator::document(const LivrePaie& livre) const {
     const auto [debut, fin] = periodePdf(livre.moisPaie);
     auto contexte = std::make_shared<Contexte>(
-        Contexte{livre.etablissement, livre.groupe, debut, fin, async::clock().nowLocal().toString(QStringLiteral("dd/MM/yyyy HH:mm:ss"))});
+        Contexte{livre.etablissement, livre.groupe, debut, fin,
+                 async::clock().nowLocal().toString(QStringLiteral("dd/MM/yyyy HH:mm:ss"))});
 
     pdf::Document doc;
     doc.info.title = QStringLiteral("Livre de paie ") + livre.moisPaie;
@@ -207,9 +223,10 @@ pdf::Document LivrePaiePdfGenerator::document(const LivrePaie& livre) const {
     pages.body.push_back(pdf::vspace(12));
     pages.body.push_back(pdf::text(QStringLiteral("RÉCAPITULATIF CHARGES SALARIALES"), style(8, true)));
     pages.body.push_back(pdf::vspace(3));
-    pages.body.push_back(pdf::row({recap(livre), pdf::spacer(), signature(QStringLiteral("La Comptabilité")),
-                                   pdf::hspace(60), signature(QStringLiteral("La Direction")), pdf::hspace(20)},
-                                  {.cross = pdf::CrossAlign::Start}));
+    pages.body.push_back(
+        pdf::row({recap(livre), pdf::spacer(), signature(QStringLiteral("La Comptabilité")), pdf::hspace(60),
+                  signature(QStringLiteral("La Direction")), pdf::hspace(20)},
+                 {.cross = pdf::CrossAlign::Start}));
     doc.addMultiPage(std::move(pages));
     return doc;
 }
