@@ -54,6 +54,10 @@ public:
         return format(static_cast<double>(amount));
     }
 
+    // Printed documents: "-1 234 567", ordinary spaces between groups, no currency.
+    static QString formatDocument(qint64 amount) { return Montant(amount).digits(QLatin1Char(' ')); }
+    static QString formatDocument(Montant amount) { return amount.digits(QLatin1Char(' ')); }
+
     // "1,5 k FCFA", "12,3 M FCFA", "1,0 Md FCFA"; below a thousand, the full form.
     static QString formatCompact(qint64 amount);
 

@@ -1,6 +1,7 @@
 #include "features/frais/statistiques/presentation/pdf/situation_comptable_pdf_generator.h"
 
 #include "core/pdf/pdf_text_style.h"
+#include "core/utils/currency_formatter.h"
 #include "framework/async/clock.h"
 #include "framework/pdf/box.h"
 #include "framework/pdf/flex.h"
@@ -45,7 +46,7 @@ pdf::Border bordBas(QColor couleur) {
 } // namespace
 
 QString SituationComptablePdfGenerator::_m(Montant n) {
-    return n.digits(QLatin1Char(' '));
+    return CurrencyFormatter::formatDocument(n);
 }
 
 QString SituationComptablePdfGenerator::_taux(Montant paye, Montant du) {
