@@ -83,15 +83,18 @@ const std::string& corps() {
 }
 
 void ParseAlone(benchmark::State& state) {
+    // Built before the timed loop, so the floor is the parse alone.
+    const std::string& texte = corps();
     for (auto _ : state) {
-        Json json = Json::parse(corps());
+        Json json = Json::parse(texte);
         benchmark::DoNotOptimize(json);
     }
 }
 
 void ParseAndMap(benchmark::State& state) {
+    const std::string& texte = corps();
     for (auto _ : state) {
-        const Json json = Json::parse(corps());
+        const Json json = Json::parse(texte);
         auto fiches = json::mapObjects(RhMapper::_asList(json), "Fiches de paie", RhMapper::fiche);
         benchmark::DoNotOptimize(fiches);
     }
