@@ -71,5 +71,6 @@ void addBulletinsRoutes(DemoRouter& router);
 void addRelevesModulesRoutes(DemoRouter& router);
 void addRhRoutes(DemoRouter& router);
 void addLmdRoutes(DemoRouter& router);
+void addVacatairesRoutes(DemoRouter& router);
 
 } // namespace korvane::demo

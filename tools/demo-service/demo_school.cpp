@@ -5,6 +5,7 @@
 #include "demo-service/demo_eleves.h"
 #include "demo-service/demo_frais.h"
 #include "demo-service/demo_rh.h"
+#include "demo-service/demo_vacataires.h"
 
 #include <QCryptographicHash>
 #include <QRandomGenerator>
@@ -230,6 +231,7 @@ DemoSchool::DemoSchool(const QDateTime& now) {
     seedBulletins(*this, now);
     seedRh(*this, now);
     seedLmd(*this, now);
+    seedVacataires(*this, now);
 }
 
 DemoUser& DemoSchool::addUser(DemoUser user) {

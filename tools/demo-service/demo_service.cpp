@@ -58,6 +58,7 @@ struct DemoService::State {
         addRelevesModulesRoutes(router);
         addRhRoutes(router);
         addLmdRoutes(router);
+        addVacatairesRoutes(router);
     }
 
     DemoReply answer(const DemoRequest& request) {
