@@ -51,7 +51,8 @@ QCoro::Task<std::vector<Matiere>> BulletinsLocalDataSourceImpl::listerMatieres()
     co_return enEntites(rows);
 }
 
-QCoro::Task<std::vector<PeriodeEvaluation>> BulletinsLocalDataSourceImpl::listerPeriodes(QString anneeAcademique) {
+QCoro::Task<std::vector<PeriodeEvaluation>>
+BulletinsLocalDataSourceImpl::listerPeriodes(QString anneeAcademique) {
     auto db = database_;
     auto lecture = dao_.listerPeriodes(std::move(anneeAcademique));
     const std::vector<PeriodeEvaluationRow> rows = co_await std::move(lecture);
@@ -66,12 +67,104 @@ BulletinsLocalDataSourceImpl::listerAffectationsClasse(QString classeId, QString
     co_return enEntites(rows);
 }
 
-QCoro::Task<std::vector<Note>> BulletinsLocalDataSourceImpl::listerNotesParAffectation(QString matiereClasseId,
-                                                                                      QString periodeId) {
+QCoro::Task<std::vector<Note>>
+BulletinsLocalDataSourceImpl::listerNotesParAffectation(QString matiereClasseId, QString periodeId) {
     auto db = database_;
     auto lecture = dao_.listerNotesParAffectation(std::move(matiereClasseId), std::move(periodeId));
     const std::vector<NoteRow> rows = co_await std::move(lecture);
     co_return enEntites(rows);
+}
+
+QCoro::Task<std::optional<PeriodeEvaluation>> BulletinsLocalDataSourceImpl::obtenirPeriode(QString id) {
+    auto db = database_;
+    auto lecture = dao_.findPeriodeById(std::move(id));
+    const std::optional<PeriodeEvaluationRow> row = co_await std::move(lecture);
+    if (!row)
+        co_return std::nullopt;
+    co_return BulletinsRowMapper::toEntity(*row);
+}
+
+QCoro::Task<std::optional<Matiere>> BulletinsLocalDataSourceImpl::obtenirMatiere(QString id) {
+    auto db = database_;
+    auto lecture = dao_.findMatiereById(std::move(id));
+    const std::optional<MatiereRow> row = co_await std::move(lecture);
+    if (!row)
+        co_return std::nullopt;
+    co_return BulletinsRowMapper::toEntity(*row);
+}
+
+QCoro::Task<std::vector<Note>> BulletinsLocalDataSourceImpl::listerNotesEleve(QString eleveId,
+                                                                              QString periodeId) {
+    auto db = database_;
+    auto lecture = dao_.listerNotesEleve(std::move(eleveId), std::move(periodeId));
+    const std::vector<NoteRow> rows = co_await std::move(lecture);
+    co_return enEntites(rows);
+}
+
+QCoro::Task<std::vector<Note>> BulletinsLocalDataSourceImpl::listerNotesClassePeriode(QString classeId,
+                                                                                      QString periodeId) {
+    auto db = database_;
+    auto lecture = dao_.listerNotesClassePeriode(std::move(classeId), std::move(periodeId));
+    const std::vector<NoteRow> rows = co_await std::move(lecture);
+    co_return enEntites(rows);
+}
+
+QCoro::Task<std::vector<QString>> BulletinsLocalDataSourceImpl::elevesIdsDeClasse(QString classeId) {
+    auto db = database_;
+    auto lecture = dao_.elevesDeClasse(std::move(classeId));
+    const std::vector<EleveRow> rows = co_await std::move(lecture);
+    std::vector<QString> ids;
+    ids.reserve(rows.size());
+    for (const EleveRow& row : rows)
+        ids.push_back(row.id());
+    co_return ids;
+}
+
+QCoro::Task<DonneesBulletin> BulletinsLocalDataSourceImpl::lireDonneesBulletin(QString eleveId,
+                                                                               QString classeId,
+                                                                               PeriodeEvaluation periode) {
+    const BulletinsDao dao = dao_;
+    auto job = database_->run([dao, eleveId = std::move(eleveId), classeId = std::move(classeId),
+                               periode = std::move(periode)](sql::Connection& c) {
+        DonneesBulletin donnees;
+        const auto affectations = dao.listerAffectationsClasse(c, periode.anneeAcademique, classeId);
+        if (affectations.empty())
+            return donnees;
+        donnees.notesEleve = enEntites(dao.listerNotesEleve(c, eleveId, periode.id));
+        donnees.affectations.reserve(affectations.size());
+        for (const MatiereClasseRow& row : affectations) {
+            AffectationBulletin a{BulletinsRowMapper::toEntity(row)};
+            if (const auto matiere = dao.findMatiereById(c, a.affectation.matiereId)) {
+                a.matiere = BulletinsRowMapper::toEntity(*matiere);
+                const StatistiquesAffectation stats =
+                    dao.statistiquesAffectation(c, a.affectation.id, periode.id);
+                a.statistiques = {stats.moyenne, stats.min, stats.max};
+            }
+            donnees.affectations.push_back(std::move(a));
+        }
+        donnees.effectif = static_cast<qint64>(dao.elevesDeClasse(c, classeId).size());
+        return donnees;
+    });
+    co_return co_await std::move(job);
+}
+
+QCoro::Task<DonneesClassement>
+BulletinsLocalDataSourceImpl::lireDonneesClassement(QString classeId, PeriodeEvaluation periode) {
+    const BulletinsDao dao = dao_;
+    auto job = database_->run(
+        [dao, classeId = std::move(classeId), periode = std::move(periode)](sql::Connection& c) {
+            DonneesClassement donnees;
+            for (const MatiereClasseRow& row :
+                 dao.listerAffectationsClasse(c, periode.anneeAcademique, classeId)) {
+                MatiereClasse affectation = BulletinsRowMapper::toEntity(row);
+                if (dao.findMatiereById(c, affectation.matiereId))
+                    donnees.affectations.push_back(std::move(affectation));
+            }
+            if (!donnees.affectations.empty())
+                donnees.notesClasse = enEntites(dao.listerNotesClassePeriode(c, classeId, periode.id));
+            return donnees;
+        });
+    co_return co_await std::move(job);
 }
 
 QCoro::Task<void> BulletinsLocalDataSourceImpl::upsertMatiere(Matiere matiere) {
@@ -98,7 +191,8 @@ QCoro::Task<void> BulletinsLocalDataSourceImpl::cacherPeriode(PeriodeEvaluation 
     co_await std::move(ecriture);
 }
 
-QCoro::Task<BulletinsLocalDataSource::Refus> BulletinsLocalDataSourceImpl::cacherMatieres(std::vector<Matiere> matieres) {
+QCoro::Task<BulletinsLocalDataSource::Refus>
+BulletinsLocalDataSourceImpl::cacherMatieres(std::vector<Matiere> matieres) {
     const BulletinsDao dao = dao_;
     auto job = cacherListe(database_, std::move(matieres), [dao](sql::Connection& c, const Matiere& m) {
         dao.upsertMatiereByNaturalKey(c, MatiereEntityMapper::toCompanion(m));
@@ -109,22 +203,25 @@ QCoro::Task<BulletinsLocalDataSource::Refus> BulletinsLocalDataSourceImpl::cache
 QCoro::Task<BulletinsLocalDataSource::Refus>
 BulletinsLocalDataSourceImpl::cacherPeriodes(std::vector<PeriodeEvaluation> periodes) {
     const BulletinsDao dao = dao_;
-    auto job = cacherListe(database_, std::move(periodes), [dao](sql::Connection& c, const PeriodeEvaluation& p) {
-        dao.upsertPeriodeByNaturalKey(c, PeriodeEntityMapper::toCompanion(p));
-    });
+    auto job =
+        cacherListe(database_, std::move(periodes), [dao](sql::Connection& c, const PeriodeEvaluation& p) {
+            dao.upsertPeriodeByNaturalKey(c, PeriodeEntityMapper::toCompanion(p));
+        });
     co_return co_await std::move(job);
 }
 
 QCoro::Task<BulletinsLocalDataSource::Refus>
 BulletinsLocalDataSourceImpl::cacherAffectations(std::vector<MatiereClasse> affectations) {
     const BulletinsDao dao = dao_;
-    auto job = cacherListe(database_, std::move(affectations), [dao](sql::Connection& c, const MatiereClasse& a) {
-        dao.upsertAffectationByNaturalKey(c, MatiereClasseEntityMapper::toCompanion(a));
-    });
+    auto job =
+        cacherListe(database_, std::move(affectations), [dao](sql::Connection& c, const MatiereClasse& a) {
+            dao.upsertAffectationByNaturalKey(c, MatiereClasseEntityMapper::toCompanion(a));
+        });
     co_return co_await std::move(job);
 }
 
-QCoro::Task<BulletinsLocalDataSource::Refus> BulletinsLocalDataSourceImpl::cacherNotes(std::vector<Note> notes) {
+QCoro::Task<BulletinsLocalDataSource::Refus>
+BulletinsLocalDataSourceImpl::cacherNotes(std::vector<Note> notes) {
     const BulletinsDao dao = dao_;
     auto job = cacherListe(database_, std::move(notes), [dao](sql::Connection& c, const Note& n) {
         dao.upsertNoteByNaturalKey(c, NoteEntityMapper::toCompanion(n));
@@ -132,18 +229,20 @@ QCoro::Task<BulletinsLocalDataSource::Refus> BulletinsLocalDataSourceImpl::cache
     co_return co_await std::move(job);
 }
 
-QCoro::Task<void> BulletinsLocalDataSourceImpl::upsertNotesEnLot(std::vector<Note> notes, MemeTransaction aussi) {
+QCoro::Task<void> BulletinsLocalDataSourceImpl::upsertNotesEnLot(std::vector<Note> notes,
+                                                                 MemeTransaction aussi) {
     std::vector<NotesTableCompanion> lignes;
     lignes.reserve(notes.size());
     for (const Note& note : notes)
         lignes.push_back(NoteEntityMapper::toCompanion(note));
     const BulletinsDao dao = dao_;
     auto db = database_;
-    auto job = db->transaction([dao, lignes = std::move(lignes), aussi = std::move(aussi)](sql::Connection& c) {
-        dao.upsertNotesEnLot(c, lignes);
-        if (aussi)
-            aussi(c);
-    });
+    auto job =
+        db->transaction([dao, lignes = std::move(lignes), aussi = std::move(aussi)](sql::Connection& c) {
+            dao.upsertNotesEnLot(c, lignes);
+            if (aussi)
+                aussi(c);
+        });
     co_await std::move(job);
 }
 

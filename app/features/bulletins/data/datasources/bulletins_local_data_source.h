@@ -6,6 +6,7 @@
 #include "features/bulletins/domain/entities/matiere_classe.h"
 #include "features/bulletins/domain/entities/note.h"
 #include "features/bulletins/domain/entities/periode_evaluation.h"
+#include "features/bulletins/domain/services/calcul_bulletin.h"
 
 #include <QString>
 
@@ -13,10 +14,27 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
 namespace korvane {
+
+// What one report card reads from the store, once the student, period and class are known.
+struct DonneesBulletin {
+    // The class's active assignments of the period's year, highest coefficient first, each with
+    // its subject (none when missing locally) and its figures for the period.
+    std::vector<AffectationBulletin> affectations{};
+    std::vector<Note> notesEleve{};
+    qint64 effectif = 0;
+};
+
+// What a class ranking reads: the assignments that count (those whose subject exists locally,
+// as on the card) and the period's grades of the class.
+struct DonneesClassement {
+    std::vector<MatiereClasse> affectations{};
+    std::vector<Note> notesClasse{};
+};
 
 // Subjects, periods, assignments and grades kept in the local store. Operations raise the
 // store's error (sql::SqlException).
@@ -39,6 +57,22 @@ public:
                                                                              QString anneeAcademique) = 0;
     virtual QCoro::Task<std::vector<Note>> listerNotesParAffectation(QString matiereClasseId,
                                                                      QString periodeId) = 0;
+
+    virtual QCoro::Task<std::optional<PeriodeEvaluation>> obtenirPeriode(QString id) = 0;
+    virtual QCoro::Task<std::optional<Matiere>> obtenirMatiere(QString id) = 0;
+    // Any subject; no set order.
+    virtual QCoro::Task<std::vector<Note>> listerNotesEleve(QString eleveId, QString periodeId) = 0;
+    // The period's grades of any active assignment of the class, whatever its year; no set order.
+    virtual QCoro::Task<std::vector<Note>> listerNotesClassePeriode(QString classeId, QString periodeId) = 0;
+    // Students "inscrit" or "redoublant".
+    virtual QCoro::Task<std::vector<QString>> elevesIdsDeClasse(QString classeId) = 0;
+
+    // Each in one job on the store's worker. Without an assignment of the year, nothing else is
+    // read and everything is empty.
+    virtual QCoro::Task<DonneesBulletin> lireDonneesBulletin(QString eleveId, QString classeId,
+                                                             PeriodeEvaluation periode) = 0;
+    virtual QCoro::Task<DonneesClassement> lireDonneesClassement(QString classeId,
+                                                                 PeriodeEvaluation periode) = 0;
 
     // Written on the id: a clash with another row's natural key is a store error.
     virtual QCoro::Task<void> upsertMatiere(Matiere matiere) = 0;
@@ -71,6 +105,15 @@ public:
                                                                      QString anneeAcademique) override;
     QCoro::Task<std::vector<Note>> listerNotesParAffectation(QString matiereClasseId,
                                                              QString periodeId) override;
+    QCoro::Task<std::optional<PeriodeEvaluation>> obtenirPeriode(QString id) override;
+    QCoro::Task<std::optional<Matiere>> obtenirMatiere(QString id) override;
+    QCoro::Task<std::vector<Note>> listerNotesEleve(QString eleveId, QString periodeId) override;
+    QCoro::Task<std::vector<Note>> listerNotesClassePeriode(QString classeId, QString periodeId) override;
+    QCoro::Task<std::vector<QString>> elevesIdsDeClasse(QString classeId) override;
+    QCoro::Task<DonneesBulletin> lireDonneesBulletin(QString eleveId, QString classeId,
+                                                     PeriodeEvaluation periode) override;
+    QCoro::Task<DonneesClassement> lireDonneesClassement(QString classeId,
+                                                         PeriodeEvaluation periode) override;
     QCoro::Task<void> upsertMatiere(Matiere matiere) override;
     QCoro::Task<void> upsertPeriode(PeriodeEvaluation periode) override;
     QCoro::Task<void> cacherMatiere(Matiere matiere) override;

@@ -32,14 +32,16 @@ template <typename Dto, typename ToEntity> auto enEntites(const std::vector<Dto>
 
 // Online, the service's rows are cached first (an HTTP error ends that silently); the answer is
 // always the store's. A malformed answer or a store error reaches the caller.
-template <typename Entite, typename Dto, typename Fetch, typename ToEntity, typename Cache, typename ReadLocal>
+template <typename Entite, typename Dto, typename Fetch, typename ToEntity, typename Cache,
+          typename ReadLocal>
 QCoro::Task<std::vector<Entite>> rafraichirPuisLire(Parts parts, Fetch fetch, ToEntity toEntity, Cache cache,
                                                     ReadLocal readLocal) {
     auto connexion = parts.connectivity->isConnected();
     const bool enLigne = co_await std::move(connexion);
     if (enLigne) {
-        auto requete = orFallback(fetch(), Fallback::OnHttpError,
-                                  QStringLiteral("Bulletins : rafraîchissement impossible, lecture locale : "));
+        auto requete =
+            orFallback(fetch(), Fallback::OnHttpError,
+                       QStringLiteral("Bulletins : rafraîchissement impossible, lecture locale : "));
         const std::optional<std::vector<Dto>> recus = co_await std::move(requete);
         if (recus) {
             auto ecriture = cache(enEntites(*recus, toEntity));
@@ -99,7 +101,8 @@ QCoro::Task<Result<std::vector<Note>>> enregistrerLot(Parts parts, std::vector<N
             parNote.reserve(notes.size());
             for (const Note& note : notes)
                 parNote.push_back(queueEntry(parts.queue, QStringLiteral("note"), note.id,
-                                             QStringLiteral("create"), NoteEntityMapper::toDto(note).toJson()));
+                                             QStringLiteral("create"),
+                                             NoteEntityMapper::toDto(note).toJson()));
             entrees = [parNote = std::move(parNote)](sql::Connection& c) {
                 for (const auto& entree : parNote)
                     entree(c);
@@ -134,6 +137,68 @@ QCoro::Task<Result<std::vector<Note>>> enregistrerLot(Parts parts, std::vector<N
     co_return Result<std::vector<Note>>::success(std::move(recues));
 }
 
+const QString kContexteBulletin = QStringLiteral("Calcul du bulletin échoué");
+const QString kContexteClassement = QStringLiteral("Calcul du classement échoué");
+
+FailurePtr periodeIntrouvable() {
+    return NotFoundFailure::make(QStringLiteral("Période introuvable."));
+}
+
+QCoro::Task<Result<Bulletin>> calculerBulletin(Parts parts, std::shared_ptr<EleveRepository> eleves,
+                                               std::shared_ptr<ClasseRepository> classes, QString eleveId,
+                                               QString periodeId) {
+    auto lectureEleve = localStep(eleves->obtenirParId(std::move(eleveId)), kContexteBulletin);
+    const Result<Eleve> eleve = co_await std::move(lectureEleve);
+    if (eleve.isFailure())
+        co_return fail(eleve.failure());
+
+    auto lecturePeriode = localStep(parts.local->obtenirPeriode(std::move(periodeId)), kContexteBulletin);
+    const Result<std::optional<PeriodeEvaluation>> periode = co_await std::move(lecturePeriode);
+    if (periode.isFailure())
+        co_return fail(periode.failure());
+    if (!periode.value())
+        co_return fail(periodeIntrouvable());
+
+    const QString classeId = eleve.value().classeId.value_or(QString());
+    if (classeId.isEmpty())
+        co_return fail(ValidationFailure::make(
+            QStringLiteral("Cet élève n'est affecté à aucune classe — impossible de générer un bulletin.")));
+
+    // A class that cannot be read costs only its label.
+    auto lectureClasse = localStep(classes->obtenirParId(classeId), kContexteBulletin);
+    const Result<Classe> classe = co_await std::move(lectureClasse);
+    const QString classeLibelle = classe.isSuccess() ? classe.value().libelleAffichage() : classeId;
+
+    auto lecture = localStep(parts.local->lireDonneesBulletin(eleve.value().id, classeId, *periode.value()),
+                             kContexteBulletin);
+    const Result<DonneesBulletin> donnees = co_await std::move(lecture);
+    if (donnees.isFailure())
+        co_return fail(donnees.failure());
+
+    const EnteteBulletin entete{eleve.value().nomComplet(), eleve.value().matricule, classeId, classeLibelle,
+                                *periode.value()};
+    co_return Result<Bulletin>::success(CalculBulletin::construire(
+        entete, donnees.value().affectations, donnees.value().notesEleve, donnees.value().effectif));
+}
+
+QCoro::Task<Result<std::vector<RangEleve>>> calculerClassement(Parts parts, QString classeId,
+                                                               QString periodeId) {
+    auto lecturePeriode = localStep(parts.local->obtenirPeriode(std::move(periodeId)), kContexteClassement);
+    const Result<std::optional<PeriodeEvaluation>> periode = co_await std::move(lecturePeriode);
+    if (periode.isFailure())
+        co_return fail(periode.failure());
+    if (!periode.value())
+        co_return fail(periodeIntrouvable());
+
+    auto lecture = localStep(parts.local->lireDonneesClassement(std::move(classeId), *periode.value()),
+                             kContexteClassement);
+    const Result<DonneesClassement> donnees = co_await std::move(lecture);
+    if (donnees.isFailure())
+        co_return fail(donnees.failure());
+    co_return Result<std::vector<RangEleve>>::success(
+        CalculClassement::classer(donnees.value().affectations, donnees.value().notesClasse));
+}
+
 } // namespace
 
 BulletinsRepositoryImpl::BulletinsRepositoryImpl(std::shared_ptr<BulletinsRemoteDataSource> remote,
@@ -157,13 +222,16 @@ QCoro::Task<Result<std::vector<Matiere>>> BulletinsRepositoryImpl::listerMatiere
     co_return co_await std::move(lecture);
 }
 
-QCoro::Task<Result<std::vector<PeriodeEvaluation>>> BulletinsRepositoryImpl::listerPeriodes(QString anneeAcademique) {
+QCoro::Task<Result<std::vector<PeriodeEvaluation>>>
+BulletinsRepositoryImpl::listerPeriodes(QString anneeAcademique) {
     const Parts parts = parts_;
     auto lecture = localStep(
         rafraichirPuisLire<PeriodeEvaluation, PeriodeEvaluationDto>(
             parts, [parts, anneeAcademique] { return parts.remote->listerPeriodes(anneeAcademique); },
             &PeriodeDtoMapper::toEntity,
-            [parts](std::vector<PeriodeEvaluation> recues) { return parts.local->cacherPeriodes(std::move(recues)); },
+            [parts](std::vector<PeriodeEvaluation> recues) {
+                return parts.local->cacherPeriodes(std::move(recues));
+            },
             [parts, anneeAcademique] { return parts.local->listerPeriodes(anneeAcademique); }),
         QStringLiteral("Lecture des périodes ") + anneeAcademique + QStringLiteral(" échouée"));
     co_return co_await std::move(lecture);
@@ -172,25 +240,25 @@ QCoro::Task<Result<std::vector<PeriodeEvaluation>>> BulletinsRepositoryImpl::lis
 QCoro::Task<Result<std::vector<MatiereClasse>>>
 BulletinsRepositoryImpl::listerAffectationsClasse(QString classeId, QString anneeAcademique) {
     const Parts parts = parts_;
-    auto lecture = localStep(
-        rafraichirPuisLire<MatiereClasse, MatiereClasseDto>(
-            parts,
-            [parts, classeId, anneeAcademique] {
-                return parts.remote->listerAffectationsClasse(classeId, anneeAcademique);
-            },
-            &MatiereClasseDtoMapper::toEntity,
-            [parts](std::vector<MatiereClasse> recues) {
-                return parts.local->cacherAffectations(std::move(recues));
-            },
-            [parts, classeId, anneeAcademique] {
-                return parts.local->listerAffectationsClasse(classeId, anneeAcademique);
-            }),
-        QStringLiteral("Lecture des matières de la classe ") + classeId + QStringLiteral(" échouée"));
+    auto lecture = localStep(rafraichirPuisLire<MatiereClasse, MatiereClasseDto>(
+                                 parts,
+                                 [parts, classeId, anneeAcademique] {
+                                     return parts.remote->listerAffectationsClasse(classeId, anneeAcademique);
+                                 },
+                                 &MatiereClasseDtoMapper::toEntity,
+                                 [parts](std::vector<MatiereClasse> recues) {
+                                     return parts.local->cacherAffectations(std::move(recues));
+                                 },
+                                 [parts, classeId, anneeAcademique] {
+                                     return parts.local->listerAffectationsClasse(classeId, anneeAcademique);
+                                 }),
+                             QStringLiteral("Lecture des matières de la classe ") + classeId +
+                                 QStringLiteral(" échouée"));
     co_return co_await std::move(lecture);
 }
 
-QCoro::Task<Result<std::vector<Note>>> BulletinsRepositoryImpl::listerNotesParAffectation(QString matiereClasseId,
-                                                                                          QString periodeId) {
+QCoro::Task<Result<std::vector<Note>>>
+BulletinsRepositoryImpl::listerNotesParAffectation(QString matiereClasseId, QString periodeId) {
     const Parts parts = parts_;
     auto lecture = localStep(
         rafraichirPuisLire<Note, NoteDto>(
@@ -234,9 +302,13 @@ QCoro::Task<Result<PeriodeEvaluation>> BulletinsRepositoryImpl::creerPeriode(Per
         periode.id = ClockIdGenerator::microseconds(QStringLiteral("per_"));
     const Parts parts = parts_;
     auto ecriture = ecrireEtEnvoyer(
-        parts, std::move(periode), [parts](const PeriodeEvaluation& p) { return parts.local->upsertPeriode(p); },
-        [parts](const PeriodeEvaluation& p) { return parts.remote->creerPeriode(PeriodeEntityMapper::toDto(p)); },
-        &PeriodeDtoMapper::toEntity, [parts](const PeriodeEvaluation& p) { return parts.local->cacherPeriode(p); },
+        parts, std::move(periode),
+        [parts](const PeriodeEvaluation& p) { return parts.local->upsertPeriode(p); },
+        [parts](const PeriodeEvaluation& p) {
+            return parts.remote->creerPeriode(PeriodeEntityMapper::toDto(p));
+        },
+        &PeriodeDtoMapper::toEntity,
+        [parts](const PeriodeEvaluation& p) { return parts.local->cacherPeriode(p); },
         QStringLiteral("Enregistrement local de la période échoué"));
     co_return co_await std::move(ecriture);
 }
@@ -244,18 +316,33 @@ QCoro::Task<Result<PeriodeEvaluation>> BulletinsRepositoryImpl::creerPeriode(Per
 QCoro::Task<Result<PeriodeEvaluation>> BulletinsRepositoryImpl::modifierPeriode(PeriodeEvaluation periode) {
     const Parts parts = parts_;
     auto ecriture = ecrireEtEnvoyer(
-        parts, std::move(periode), [parts](const PeriodeEvaluation& p) { return parts.local->upsertPeriode(p); },
+        parts, std::move(periode),
+        [parts](const PeriodeEvaluation& p) { return parts.local->upsertPeriode(p); },
         [parts](const PeriodeEvaluation& p) {
             return parts.remote->modifierPeriode(PeriodeEntityMapper::toDto(p));
         },
-        &PeriodeDtoMapper::toEntity, [parts](const PeriodeEvaluation& p) { return parts.local->cacherPeriode(p); },
+        &PeriodeDtoMapper::toEntity,
+        [parts](const PeriodeEvaluation& p) { return parts.local->cacherPeriode(p); },
         QStringLiteral("Enregistrement local de la période échoué"));
     co_return co_await std::move(ecriture);
 }
 
-QCoro::Task<Result<std::vector<Note>>> BulletinsRepositoryImpl::enregistrerNotesEnLot(std::vector<Note> notes) {
+QCoro::Task<Result<std::vector<Note>>>
+BulletinsRepositoryImpl::enregistrerNotesEnLot(std::vector<Note> notes) {
     auto lot = enregistrerLot(parts_, std::move(notes));
     co_return co_await std::move(lot);
+}
+
+QCoro::Task<Result<Bulletin>> BulletinsRepositoryImpl::genererBulletin(QString eleveId, QString periodeId) {
+    auto calcul = calculerBulletin(parts_, eleveRepository_, classeRepository_, std::move(eleveId),
+                                   std::move(periodeId));
+    co_return co_await std::move(calcul);
+}
+
+QCoro::Task<Result<std::vector<RangEleve>>> BulletinsRepositoryImpl::classementClasse(QString classeId,
+                                                                                      QString periodeId) {
+    auto calcul = calculerClassement(parts_, std::move(classeId), std::move(periodeId));
+    co_return co_await std::move(calcul);
 }
 
 } // namespace korvane

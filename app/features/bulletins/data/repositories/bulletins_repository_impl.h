@@ -41,11 +41,17 @@ public:
     QCoro::Task<Result<PeriodeEvaluation>> creerPeriode(PeriodeEvaluation periode) override;
     QCoro::Task<Result<PeriodeEvaluation>> modifierPeriode(PeriodeEvaluation periode) override;
 
-    QCoro::Task<Result<std::vector<MatiereClasse>>> listerAffectationsClasse(QString classeId,
-                                                                              QString anneeAcademique) override;
+    QCoro::Task<Result<std::vector<MatiereClasse>>>
+    listerAffectationsClasse(QString classeId, QString anneeAcademique) override;
     QCoro::Task<Result<std::vector<Note>>> listerNotesParAffectation(QString matiereClasseId,
                                                                      QString periodeId) override;
     QCoro::Task<Result<std::vector<Note>>> enregistrerNotesEnLot(std::vector<Note> notes) override;
+
+    // A store error gives CacheFailure, anything else raised UnknownFailure: the report cards
+    // fail like any other read.
+    QCoro::Task<Result<Bulletin>> genererBulletin(QString eleveId, QString periodeId) override;
+    QCoro::Task<Result<std::vector<RangEleve>>> classementClasse(QString classeId,
+                                                                 QString periodeId) override;
 
     // For the report cards, which read students and classes beside the grades.
     const std::shared_ptr<EleveRepository>& eleveRepository() const { return eleveRepository_; }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/errors/result.h"
+#include "features/bulletins/domain/entities/bulletin.h"
 #include "features/bulletins/domain/entities/matiere.h"
 #include "features/bulletins/domain/entities/matiere_classe.h"
 #include "features/bulletins/domain/entities/note.h"
@@ -29,12 +30,18 @@ public:
     virtual QCoro::Task<Result<PeriodeEvaluation>> creerPeriode(PeriodeEvaluation periode) = 0;
     virtual QCoro::Task<Result<PeriodeEvaluation>> modifierPeriode(PeriodeEvaluation periode) = 0;
 
-    virtual QCoro::Task<Result<std::vector<MatiereClasse>>> listerAffectationsClasse(QString classeId,
-                                                                                      QString anneeAcademique) = 0;
+    virtual QCoro::Task<Result<std::vector<MatiereClasse>>>
+    listerAffectationsClasse(QString classeId, QString anneeAcademique) = 0;
     virtual QCoro::Task<Result<std::vector<Note>>> listerNotesParAffectation(QString matiereClasseId,
                                                                              QString periodeId) = 0;
     // Stored locally first; then sent when online, queued one entry per grade when offline.
     virtual QCoro::Task<Result<std::vector<Note>>> enregistrerNotesEnLot(std::vector<Note> notes) = 0;
+
+    // Computed from the store; only the student is read through the student repository.
+    virtual QCoro::Task<Result<Bulletin>> genererBulletin(QString eleveId, QString periodeId) = 0;
+    // Best first.
+    virtual QCoro::Task<Result<std::vector<RangEleve>>> classementClasse(QString classeId,
+                                                                         QString periodeId) = 0;
 };
 
 } // namespace korvane

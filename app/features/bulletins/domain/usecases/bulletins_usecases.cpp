@@ -10,14 +10,15 @@ QCoro::Task<Result<std::vector<Matiere>>> ListerMatieresUseCase::call() const {
     co_return co_await std::move(lecture);
 }
 
-QCoro::Task<Result<std::vector<PeriodeEvaluation>>> ListerPeriodesUseCase::call(QString anneeAcademique) const {
+QCoro::Task<Result<std::vector<PeriodeEvaluation>>>
+ListerPeriodesUseCase::call(QString anneeAcademique) const {
     auto repository = repository_;
     auto lecture = repository->listerPeriodes(std::move(anneeAcademique));
     co_return co_await std::move(lecture);
 }
 
-QCoro::Task<Result<std::vector<MatiereClasse>>> ListerAffectationsClasseUseCase::call(QString classeId,
-                                                                                     QString anneeAcademique) const {
+QCoro::Task<Result<std::vector<MatiereClasse>>>
+ListerAffectationsClasseUseCase::call(QString classeId, QString anneeAcademique) const {
     auto repository = repository_;
     auto lecture = repository->listerAffectationsClasse(std::move(classeId), std::move(anneeAcademique));
     co_return co_await std::move(lecture);
@@ -28,6 +29,25 @@ QCoro::Task<Result<std::vector<Note>>> ListerNotesParAffectationUseCase::call(QS
     auto repository = repository_;
     auto lecture = repository->listerNotesParAffectation(std::move(matiereClasseId), std::move(periodeId));
     co_return co_await std::move(lecture);
+}
+
+QCoro::Task<Result<Bulletin>> GenererBulletinUseCase::call(QString eleveId, QString periodeId) const {
+    if (eleveId.isEmpty())
+        co_return fail(ValidationFailure::make(QStringLiteral("Élève requis pour générer le bulletin.")));
+    if (periodeId.isEmpty())
+        co_return fail(ValidationFailure::make(QStringLiteral("Période requise pour générer le bulletin.")));
+    auto repository = repository_;
+    auto calcul = repository->genererBulletin(std::move(eleveId), std::move(periodeId));
+    co_return co_await std::move(calcul);
+}
+
+QCoro::Task<Result<std::vector<RangEleve>>> ClassementClasseUseCase::call(QString classeId,
+                                                                          QString periodeId) const {
+    if (classeId.isEmpty() || periodeId.isEmpty())
+        co_return fail(ValidationFailure::make(QStringLiteral("Classe et période sont obligatoires.")));
+    auto repository = repository_;
+    auto calcul = repository->classementClasse(std::move(classeId), std::move(periodeId));
+    co_return co_await std::move(calcul);
 }
 
 } // namespace korvane

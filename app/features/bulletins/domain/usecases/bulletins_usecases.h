@@ -49,4 +49,26 @@ private:
     std::shared_ptr<BulletinsRepository> repository_;
 };
 
+// Empty ids are refused with a ValidationFailure before the repository is asked.
+
+class GenererBulletinUseCase {
+public:
+    explicit GenererBulletinUseCase(std::shared_ptr<BulletinsRepository> repository)
+        : repository_(std::move(repository)) {}
+    QCoro::Task<Result<Bulletin>> call(QString eleveId, QString periodeId) const;
+
+private:
+    std::shared_ptr<BulletinsRepository> repository_;
+};
+
+class ClassementClasseUseCase {
+public:
+    explicit ClassementClasseUseCase(std::shared_ptr<BulletinsRepository> repository)
+        : repository_(std::move(repository)) {}
+    QCoro::Task<Result<std::vector<RangEleve>>> call(QString classeId, QString periodeId) const;
+
+private:
+    std::shared_ptr<BulletinsRepository> repository_;
+};
+
 } // namespace korvane

@@ -4,6 +4,7 @@
 #include "features/bulletins/data/repositories/bulletins_repository_impl.h"
 #include "features/classes/presentation/providers/classes_providers.h"
 #include "features/eleves/presentation/providers/eleves_providers.h"
+#include "features/frais/presentation/providers/frais_providers.h"
 
 namespace korvane {
 
@@ -38,14 +39,14 @@ const state::Provider<std::shared_ptr<ListerMatieresUseCase>> listerMatieresUseC
     useCase<ListerMatieresUseCase>();
 const state::Provider<std::shared_ptr<ListerPeriodesUseCase>> listerPeriodesUseCaseProvider =
     useCase<ListerPeriodesUseCase>();
-const state::Provider<std::shared_ptr<ListerAffectationsClasseUseCase>> listerAffectationsClasseUseCaseProvider =
-    useCase<ListerAffectationsClasseUseCase>();
-const state::Provider<std::shared_ptr<ListerNotesParAffectationUseCase>> listerNotesParAffectationUseCaseProvider =
-    useCase<ListerNotesParAffectationUseCase>();
+const state::Provider<std::shared_ptr<ListerAffectationsClasseUseCase>>
+    listerAffectationsClasseUseCaseProvider = useCase<ListerAffectationsClasseUseCase>();
+const state::Provider<std::shared_ptr<ListerNotesParAffectationUseCase>>
+    listerNotesParAffectationUseCaseProvider = useCase<ListerNotesParAffectationUseCase>();
 
 const state::Family<state::FutureProvider<Result<std::vector<MatiereClasse>>>, AffectationsClasseKey>
-    affectationsClasseProvider([](state::Ref& ref,
-                                  const AffectationsClasseKey& key) -> QCoro::Task<Result<std::vector<MatiereClasse>>> {
+    affectationsClasseProvider([](state::Ref& ref, const AffectationsClasseKey& key)
+                                   -> QCoro::Task<Result<std::vector<MatiereClasse>>> {
         const AffectationsClasseKey cle = key;
         const auto cas = ref.watch(listerAffectationsClasseUseCaseProvider);
         auto lecture = cas->call(cle.classeId, cle.anneeAcademique);
@@ -60,5 +61,31 @@ const state::Family<state::FutureProvider<Result<std::vector<Note>>>, NotesAffec
         auto lecture = cas->call(cle.matiereClasseId, cle.periodeId);
         co_return co_await std::move(lecture);
     });
+
+const state::Provider<std::shared_ptr<GenererBulletinUseCase>> genererBulletinUseCaseProvider =
+    useCase<GenererBulletinUseCase>();
+const state::Provider<std::shared_ptr<ClassementClasseUseCase>> classementClasseUseCaseProvider =
+    useCase<ClassementClasseUseCase>();
+
+const state::Family<state::FutureProvider<Result<Bulletin>>, BulletinKey>
+    bulletinProvider([](state::Ref& ref, const BulletinKey& key) -> QCoro::Task<Result<Bulletin>> {
+        const BulletinKey cle = key;
+        const auto cas = ref.watch(genererBulletinUseCaseProvider);
+        auto calcul = cas->call(cle.eleveId, cle.periodeId);
+        co_return co_await std::move(calcul);
+    });
+
+const state::Family<state::FutureProvider<Result<std::vector<RangEleve>>>, ClassementKey>
+    classementClasseProvider([](state::Ref& ref,
+                                const ClassementKey& key) -> QCoro::Task<Result<std::vector<RangEleve>>> {
+        const ClassementKey cle = key;
+        const auto cas = ref.watch(classementClasseUseCaseProvider);
+        auto calcul = cas->call(cle.classeId, cle.periodeId);
+        co_return co_await std::move(calcul);
+    });
+
+const state::Provider<QString> anneeAcademiqueBulletinsProvider([](state::Ref& ref) {
+    return ref.watch(anneeAcademiqueCouranteProvider);
+});
 
 } // namespace korvane

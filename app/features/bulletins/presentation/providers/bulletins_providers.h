@@ -28,4 +28,16 @@ extern const state::Family<state::FutureProvider<Result<std::vector<MatiereClass
 extern const state::Family<state::FutureProvider<Result<std::vector<Note>>>, NotesAffectationKey>
     notesParAffectationProvider;
 
+extern const state::Provider<std::shared_ptr<GenererBulletinUseCase>> genererBulletinUseCaseProvider;
+extern const state::Provider<std::shared_ptr<ClassementClasseUseCase>> classementClasseUseCaseProvider;
+// Computed once per key and kept, watched or not, until a batch save of grades invalidates the
+// whole family.
+extern const state::Family<state::FutureProvider<Result<Bulletin>>, BulletinKey> bulletinProvider;
+extern const state::Family<state::FutureProvider<Result<std::vector<RangEleve>>>, ClassementKey>
+    classementClasseProvider;
+
+// The current academic year of the grades pages ("2025-2026"), the fees' own: it turns at the
+// local midnight that starts September without a restart.
+extern const state::Provider<QString> anneeAcademiqueBulletinsProvider;
+
 } // namespace korvane
