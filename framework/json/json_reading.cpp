@@ -217,6 +217,18 @@ std::optional<QString> lenientText(const Json& json, const char* key) {
     return QString::fromStdString(it->get<std::string>());
 }
 
+const Json& arrayOrItems(const Json& value) {
+    static const Json empty = Json::array();
+    if (value.is_array())
+        return value;
+    if (value.is_object()) {
+        const auto items = value.find("items");
+        if (items != value.end() && items->is_array())
+            return *items;
+    }
+    return empty;
+}
+
 std::optional<qint64> lenientInt64(const Json& value) {
     if (value.is_number_unsigned()) {
         const auto u = value.get<quint64>();

@@ -97,6 +97,9 @@ std::optional<qint64> lenientInt64(const Json& value);
 std::optional<double> lenientReal(const Json& value);
 // A text as itself, anything else in its compact JSON writing: 12 "12", 12.5 "12.5", true "true".
 QString textForm(const Json& value);
+// A list answer given bare or under "items": the array itself, the "items" array of an object, else
+// an empty array (never throws).
+const Json& arrayOrItems(const Json& value);
 
 // Each element of `array` (which must be one, see array()) mapped by `read`; every element must be
 // an object ("<what>[i] : objet JSON attendu").

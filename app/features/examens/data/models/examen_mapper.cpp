@@ -50,15 +50,7 @@ std::optional<double> ExamenMapper::_toDouble(const Json& object, const char* ke
 }
 
 const Json& ExamenMapper::_asList(const Json& json) {
-    static const Json kVide = Json::array();
-    if (json.is_array())
-        return json;
-    if (json.is_object()) {
-        const auto items = json.find("items");
-        if (items != json.end() && items->is_array())
-            return *items;
-    }
-    return kVide;
+    return json::arrayOrItems(json);
 }
 
 Examen ExamenMapper::fromJson(const Json& source) {

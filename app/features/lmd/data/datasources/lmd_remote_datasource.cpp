@@ -27,15 +27,7 @@ Json CreateProgrammePayload::toJson() const {
 namespace lmd_detail {
 
 const Json& _asList(const Json& body) {
-    static const Json vide = Json::array();
-    if (body.is_array())
-        return body;
-    if (body.is_object()) {
-        const auto items = body.find("items");
-        if (items != body.end() && items->is_array())
-            return *items;
-    }
-    return vide;
+    return json::arrayOrItems(body);
 }
 
 qint64 _toInt(const Json* value) {

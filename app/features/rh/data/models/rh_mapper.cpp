@@ -56,15 +56,7 @@ double RhMapper::_toDouble(const Json& object, const char* key, double defaut) {
 }
 
 const Json& RhMapper::_asList(const Json& json) {
-    static const Json kVide = Json::array();
-    if (json.is_array())
-        return json;
-    if (json.is_object()) {
-        const auto items = json.find("items");
-        if (items != json.end() && items->is_array())
-            return *items;
-    }
-    return kVide;
+    return json::arrayOrItems(json);
 }
 
 MontantsParCle RhMapper::_entiers(const Json& json) {
