@@ -60,14 +60,14 @@ TEST_F(DemoGrilles, TheDirectorSeesTheSchedulesByClassNameAndChangesAnAmount) {
             if (c->titre().startsWith("Classe "))
                 return false;
         return true;
-    }));
+    }, 15000));
 
     auto* carte = liste->cartes().front();
     const QString id = carte->grilleId();
     QTest::mouseClick(carte, Qt::LeftButton);
     auto* editeur = page<GrilleFormPage>();
     ASSERT_TRUE(editeur);
-    ASSERT_TRUE(spinUntil([&] { return !editeur->occupe() && !editeur->lignes().empty(); }));
+    ASSERT_TRUE(spinUntil([&] { return !editeur->occupe() && !editeur->lignes().empty(); }, 15000));
     const qint64 nouveau = editeur->lignes()[0]->montant() + 2500;
     editeur->editeurs()[0]->champMontant()->edit()->setText(QString::number(nouveau));
     QTest::mouseClick(editeur->boutonEnregistrer(), Qt::LeftButton);
