@@ -135,6 +135,22 @@ FailureRow unauthorizedRow() {
     return {onStatus(401), FailureKind::Unauthorized, Wording::Fixed, UnauthorizedFailure::standardMessage()};
 }
 
+FailureTable staffServiceFailures(QString notFound, QString conflict, QString unexpectedLog) {
+    const QString invalides = QStringLiteral("Données invalides.");
+    return {{networkRow(),
+             unauthorizedRow(),
+             {onStatus(400), FailureKind::Validation, Wording::DetailOrMessage, invalides},
+             {onStatus(422), FailureKind::Validation, Wording::DetailOrMessage, invalides},
+             {onStatus(403), FailureKind::Forbidden, Wording::DetailOrMessage, QStringLiteral("Accès refusé.")},
+             {onStatus(404), FailureKind::NotFound, Wording::DetailOrMessage, std::move(notFound)},
+             {onStatus(409), FailureKind::Validation, Wording::DetailOrMessage, std::move(conflict)},
+             {onAnyHttpError(), FailureKind::Server, Wording::DetailOrMessage,
+              QStringLiteral("Erreur serveur. Veuillez réessayer.")},
+             {onOtherError(), FailureKind::Unknown, Wording::Fixed,
+              QStringLiteral("Une erreur inattendue est survenue.")}},
+            std::move(unexpectedLog)};
+}
+
 FailurePtr failureFor(const FailureTable& table, const http::HttpError& error) {
     for (const FailureRow& row : table.rows) {
         if (!answers(row.when, error))

@@ -88,6 +88,12 @@ FailureRow networkRow();
 // 401 → UnauthorizedFailure "Session expirée. Veuillez vous reconnecter.", whatever the answer says.
 FailureRow unauthorizedRow();
 
+// The table the staff services share (payroll, adjunct teachers, exams): the network and 401 rows,
+// 400/422 "Données invalides.", 403 "Accès refusé.", then the service's own 404 and 409 texts, any
+// other answer "Erreur serveur. Veuillez réessayer.", each preferring the answer's own words; what
+// is raised otherwise "Une erreur inattendue est survenue.", logged under `unexpectedLog`.
+FailureTable staffServiceFailures(QString notFound, QString conflict, QString unexpectedLog);
+
 // The failure `table` gives for `error`.
 FailurePtr failureFor(const FailureTable& table, const http::HttpError& error);
 // The failure `table` gives for anything raised; what is not an HTTP error is logged.

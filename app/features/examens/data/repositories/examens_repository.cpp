@@ -2,26 +2,9 @@
 
 namespace korvane {
 
-const FailureTable examensFailures{
-    {
-        networkRow(),
-        unauthorizedRow(),
-        {onStatus(400), FailureKind::Validation, Wording::DetailOrMessage,
-         QStringLiteral("Données invalides.")},
-        {onStatus(422), FailureKind::Validation, Wording::DetailOrMessage,
-         QStringLiteral("Données invalides.")},
-        {onStatus(403), FailureKind::Forbidden, Wording::DetailOrMessage, QStringLiteral("Accès refusé.")},
-        {onStatus(404), FailureKind::NotFound, Wording::DetailOrMessage,
-         QStringLiteral("Examen introuvable.")},
-        {onStatus(409), FailureKind::Validation, Wording::DetailOrMessage,
-         QStringLiteral("Conflit (déjà publié ?).")},
-        {onAnyHttpError(), FailureKind::Server, Wording::DetailOrMessage,
-         QStringLiteral("Erreur serveur. Veuillez réessayer.")},
-        {onOtherError(), FailureKind::Unknown, Wording::Fixed,
-         QStringLiteral("Une erreur inattendue est survenue.")},
-    },
-    QStringLiteral("Examens : réponse inattendue du service web"),
-};
+const FailureTable examensFailures =
+    staffServiceFailures(QStringLiteral("Examen introuvable."), QStringLiteral("Conflit (déjà publié ?)."),
+                         QStringLiteral("Examens : réponse inattendue du service web"));
 
 ExamensRepository::ExamensRepository(std::shared_ptr<ExamensRemoteDataSource> source)
     : source_(std::move(source)) {}

@@ -2,25 +2,9 @@
 
 namespace korvane {
 
-const FailureTable rhFailures{
-    {
-        networkRow(),
-        unauthorizedRow(),
-        {onStatus(400), FailureKind::Validation, Wording::DetailOrMessage,
-         QStringLiteral("Données invalides.")},
-        {onStatus(422), FailureKind::Validation, Wording::DetailOrMessage,
-         QStringLiteral("Données invalides.")},
-        {onStatus(403), FailureKind::Forbidden, Wording::DetailOrMessage, QStringLiteral("Accès refusé.")},
-        {onStatus(404), FailureKind::NotFound, Wording::DetailOrMessage, QStringLiteral("Introuvable.")},
-        {onStatus(409), FailureKind::Validation, Wording::DetailOrMessage,
-         QStringLiteral("Conflit (déjà existant ?).")},
-        {onAnyHttpError(), FailureKind::Server, Wording::DetailOrMessage,
-         QStringLiteral("Erreur serveur. Veuillez réessayer.")},
-        {onOtherError(), FailureKind::Unknown, Wording::Fixed,
-         QStringLiteral("Une erreur inattendue est survenue.")},
-    },
-    QStringLiteral("Paie : réponse inattendue du service web"),
-};
+const FailureTable rhFailures =
+    staffServiceFailures(QStringLiteral("Introuvable."), QStringLiteral("Conflit (déjà existant ?)."),
+                         QStringLiteral("Paie : réponse inattendue du service web"));
 
 RhRepository::RhRepository(std::shared_ptr<RhRemoteDataSource> source)
     : source_(std::move(source)) {}

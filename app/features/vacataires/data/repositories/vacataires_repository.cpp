@@ -2,21 +2,9 @@
 
 namespace korvane::vacataires {
 
-const FailureTable vacatairesFailures{
-    {
-        networkRow(),
-        unauthorizedRow(),
-        {onStatus(400), FailureKind::Validation, Wording::DetailOrMessage, QStringLiteral("Données invalides.")},
-        {onStatus(422), FailureKind::Validation, Wording::DetailOrMessage, QStringLiteral("Données invalides.")},
-        {onStatus(403), FailureKind::Forbidden, Wording::DetailOrMessage, QStringLiteral("Accès refusé.")},
-        {onStatus(404), FailureKind::NotFound, Wording::DetailOrMessage, QStringLiteral("Introuvable.")},
-        {onStatus(409), FailureKind::Validation, Wording::DetailOrMessage, QStringLiteral("Conflit.")},
-        {onAnyHttpError(), FailureKind::Server, Wording::DetailOrMessage,
-         QStringLiteral("Erreur serveur. Veuillez réessayer.")},
-        {onOtherError(), FailureKind::Unknown, Wording::Fixed, QStringLiteral("Une erreur inattendue est survenue.")},
-    },
-    QStringLiteral("Vacataires : réponse inattendue du service web"),
-};
+const FailureTable vacatairesFailures =
+    staffServiceFailures(QStringLiteral("Introuvable."), QStringLiteral("Conflit."),
+                         QStringLiteral("Vacataires : réponse inattendue du service web"));
 
 VacatairesRepository::VacatairesRepository(std::shared_ptr<VacatairesRemoteDataSource> source)
     : source_(std::move(source)) {}
