@@ -1,13 +1,13 @@
 // One refresh of 2 000 grades through the grades repository's listerNotesParAffectation (the
-// store's grades written on their natural keys in one transaction, a savepoint per row, then the
-// read that answers), against the same INSERT OR REPLACE statements run by hand over SQLiteCpp
+// store's grades written on their natural keys in one transaction, then the read that answers), against the same INSERT OR REPLACE statements run by hand over SQLiteCpp
 // in one transaction, then the same read. The service's answer is in memory on both sides; the
-// ratio is the price of the natural keys, the savepoints, the checks, the mapping and the
+// ratio is the price of the natural keys, the checks, the mapping and the
 // worker hop.
 #include "bench/support/bench_support.h"
 #include "core/database/app_database.h"
 #include "core/database/daos/sync_queue_dao.h"
 #include "core/network/connectivity_service.h"
+#include "framework/async/local_time_zone.h"
 #include "features/bulletins/data/datasources/bulletins_local_data_source.h"
 #include "features/bulletins/data/repositories/bulletins_repository_impl.h"
 #include "support/async_test.h"
@@ -179,6 +179,8 @@ BENCHMARK(BM_Repository_RefreshNotes)->Unit(benchmark::kMillisecond)->MinTime(2.
 } // namespace
 
 int main(int argc, char** argv) {
+    // As the program does at start: local dates then cost no look-up of the zone file each.
+    async::pinLocalTimeZone();
     QCoreApplication app(argc, argv);
     bench::runWithShared(argc, argv, fx);
     if (nsPerIteration.count("repo") && nsPerIteration.count("raw"))

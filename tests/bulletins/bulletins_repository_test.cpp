@@ -180,6 +180,23 @@ TEST_F(BulletinsRepositoryTest, ARefreshSkipsOnlyTheRowTheStoreRefusesWithAWarni
     EXPECT_TRUE(avertissements[0].endsWith(QLatin1Char(')')));
 }
 
+TEST_F(BulletinsRepositoryTest, AGradesRefreshKeepsEveryGradeButTheOneTheStoreRefuses) {
+    // Grades are written in one block; a refused one sends the block back to row by row.
+    run(database()->execute(QStringLiteral("CREATE TRIGGER refus_note BEFORE INSERT ON notes WHEN NEW.id = 'srv-2' "
+                                           "BEGIN SELECT RAISE(ABORT, 'note refusée'); END")));
+    log::ScopedLogCapture journal;
+    server.on("GET", "/notes",
+              Reply::json(Json::array({noteJson("srv-1", "e1", 9), noteJson("srv-2", "e2", 11),
+                                       noteJson("srv-3", "e3", 15)})));
+    const auto lues = notesP1();
+    ASSERT_TRUE(lues.isSuccess());
+    EXPECT_EQ(idsDe(lues.value()), (QStringList{"srv-1", "srv-3"}));
+    const QStringList avertissements = journal.messages().filter(QStringLiteral("Bulletins : ligne "));
+    ASSERT_EQ(avertissements.size(), 1);
+    EXPECT_TRUE(avertissements[0].startsWith(QStringLiteral("Bulletins : ligne srv-2 ignorée dans le cache local (")))
+        << avertissements[0].toStdString();
+}
+
 TEST_F(BulletinsRepositoryTest, TheServicesIdsTakeOverClientMadeOnes) {
     // A grade typed offline, then the service's grade of the same student, assignment and period.
     deuxNotesLocales();

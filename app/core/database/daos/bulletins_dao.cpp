@@ -117,18 +117,20 @@ QCoro::Task<void> BulletinsDao::upsertNoteByNaturalKey(NotesTableCompanion note)
         [self = *this, note = std::move(note)](sql::Connection& c) { self.upsertNoteByNaturalKey(c, note); });
 }
 void BulletinsDao::upsertNoteByNaturalKey(sql::Connection& c, const NotesTableCompanion& n) const {
+    c.transaction([&](sql::Connection& t) { upsertNoteByNaturalKeyUnguarded(t, n); });
+}
+
+void BulletinsDao::upsertNoteByNaturalKeyUnguarded(sql::Connection& c, const NotesTableCompanion& n) const {
     const sql::CheckedColumns checked = dao::checkedMap(n, true);
     // A grades refresh writes thousands of these: one cached statement, not a condition built
     // and a select run for every row.
     static const QString autreNote =
         QStringLiteral("DELETE FROM \"notes\" WHERE \"id\" <> ? AND \"eleve_id\" = ? AND "
                        "\"matiere_classe_id\" = ? AND \"periode_id\" = ?");
-    c.transaction([&](sql::Connection& t) {
-        if (n.id.present() && n.eleveId.present() && n.matiereClasseId.present() && n.periodeId.present())
-            t.execute(autreNote, {sql::SqlValue(n.id.value()), sql::SqlValue(n.eleveId.value()),
-                                  sql::SqlValue(n.matiereClasseId.value()), sql::SqlValue(n.periodeId.value())});
-        t.upsert(checked);
-    });
+    if (n.id.present() && n.eleveId.present() && n.matiereClasseId.present() && n.periodeId.present())
+        c.execute(autreNote, {sql::SqlValue(n.id.value()), sql::SqlValue(n.eleveId.value()),
+                              sql::SqlValue(n.matiereClasseId.value()), sql::SqlValue(n.periodeId.value())});
+    c.upsert(checked);
 }
 
 // ---- writes ----

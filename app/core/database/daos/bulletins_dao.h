@@ -71,6 +71,9 @@ public:
 
     QCoro::Task<void> upsertNoteByNaturalKey(NotesTableCompanion note) const;
     void upsertNoteByNaturalKey(sql::Connection& c, const NotesTableCompanion& note) const;
+    // The same without a savepoint of its own, for a refresh of thousands of grades: only inside
+    // a caller's transaction that is rolled back as a whole when one of them fails.
+    void upsertNoteByNaturalKeyUnguarded(sql::Connection& c, const NotesTableCompanion& note) const;
 
     // INSERT OR REPLACE of every grade in one transaction: a grade replaces the one with its id
     // and the one of the same student, assignment and period. Every companion is checked before

@@ -22,18 +22,45 @@ template <typename Row> auto enEntites(const std::vector<Row>& rows) {
 // One transaction for the list, one savepoint per row (the DAO's own), so a refused row costs
 // only itself. Inside a job the store raises its own exception types, hence std::exception.
 template <typename Entite, typename Ecrire>
+BulletinsLocalDataSource::Refus ecrireLigneParLigne(sql::Connection& c, const std::vector<Entite>& entites,
+                                                    const Ecrire& ecrire) {
+    BulletinsLocalDataSource::Refus refus;
+    for (const Entite& entite : entites) {
+        try {
+            ecrire(c, entite);
+        } catch (const std::exception& e) {
+            refus.emplace_back(entite.id, QString::fromUtf8(e.what()));
+        }
+    }
+    return refus;
+}
+
+template <typename Entite, typename Ecrire>
 QCoro::Task<BulletinsLocalDataSource::Refus> cacherListe(std::shared_ptr<AppDatabase> db,
                                                          std::vector<Entite> entites, Ecrire ecrire) {
     auto job = db->transaction([entites = std::move(entites), ecrire](sql::Connection& c) {
-        BulletinsLocalDataSource::Refus refus;
-        for (const Entite& entite : entites) {
-            try {
-                ecrire(c, entite);
-            } catch (const std::exception& e) {
-                refus.emplace_back(entite.id, QString::fromUtf8(e.what()));
-            }
+        return ecrireLigneParLigne(c, entites, ecrire);
+    });
+    co_return co_await std::move(job);
+}
+
+// The same for long lists: every row under one savepoint, which a row-level savepoint each would
+// cost several times over; only when a row is refused is the list written again row by row.
+template <typename Entite, typename EcrireEnBloc, typename Ecrire>
+QCoro::Task<BulletinsLocalDataSource::Refus> cacherLongueListe(std::shared_ptr<AppDatabase> db,
+                                                               std::vector<Entite> entites,
+                                                               EcrireEnBloc enBloc, Ecrire ecrire) {
+    auto job = db->transaction([entites = std::move(entites), enBloc, ecrire](sql::Connection& c) {
+        try {
+            c.transaction([&](sql::Connection& t) {
+                for (const Entite& entite : entites)
+                    enBloc(t, entite);
+            });
+            return BulletinsLocalDataSource::Refus{};
+        } catch (const std::exception&) {
+            // The savepoint is rolled back: nothing of the block stays.
         }
-        return refus;
+        return ecrireLigneParLigne(c, entites, ecrire);
     });
     co_return co_await std::move(job);
 }
@@ -223,9 +250,12 @@ BulletinsLocalDataSourceImpl::cacherAffectations(std::vector<MatiereClasse> affe
 QCoro::Task<BulletinsLocalDataSource::Refus>
 BulletinsLocalDataSourceImpl::cacherNotes(std::vector<Note> notes) {
     const BulletinsDao dao = dao_;
-    auto job = cacherListe(database_, std::move(notes), [dao](sql::Connection& c, const Note& n) {
-        dao.upsertNoteByNaturalKey(c, NoteEntityMapper::toCompanion(n));
-    });
+    auto job = cacherLongueListe(
+        database_, std::move(notes),
+        [dao](sql::Connection& c, const Note& n) {
+            dao.upsertNoteByNaturalKeyUnguarded(c, NoteEntityMapper::toCompanion(n));
+        },
+        [dao](sql::Connection& c, const Note& n) { dao.upsertNoteByNaturalKey(c, NoteEntityMapper::toCompanion(n)); });
     co_return co_await std::move(job);
 }
 
