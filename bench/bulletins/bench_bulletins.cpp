@@ -1,8 +1,8 @@
 // One refresh of 2 000 grades through the grades repository's listerNotesParAffectation (the
-// store's grades written on their natural keys in one transaction, then the read that answers), against the same INSERT OR REPLACE statements run by hand over SQLiteCpp
-// in one transaction, then the same read. The service's answer is in memory on both sides; the
-// ratio is the price of the natural keys, the checks, the mapping and the
-// worker hop.
+// store's grades written on their natural keys in one transaction, then the read that answers),
+// against the same INSERT OR REPLACE statements run by hand over SQLiteCpp in one transaction,
+// then the same read. The service's answer is in memory on both sides; the ratio is the price of
+// the natural keys, the checks, the mapping and the worker hop.
 #include "bench/support/bench_support.h"
 #include "core/database/app_database.h"
 #include "core/database/daos/sync_queue_dao.h"
