@@ -1,6 +1,7 @@
 #include "framework/pdf/document.h"
 
 #include "framework/log/logger.h"
+#include "framework/pdf/text.h"
 
 #include <algorithm>
 #include <cmath>
@@ -184,6 +185,7 @@ Document& Document::addMultiPage(MultiPage pages) {
 }
 
 LaidOutDocument Document::layout() const {
+    const ShapingScope shapes;
     // The page count is only known once the body has flowed; until then each page counts
     // itself as the last. If the real count changes the height of a header or footer, the
     // body flows again with that count.

@@ -2,6 +2,7 @@
 
 #include "framework/pdf/fonts.h"
 
+#include <QHash>
 #include <QPainter>
 #include <QTextLayout>
 
@@ -66,8 +67,53 @@ private:
     std::vector<double> offsets_;
 };
 
+// What makes two one-style paragraphs shape alike.
+struct ShapeKey {
+    QString content;
+    double size;
+    int flags;
+    QRgb color;
+    double letterSpacing;
+    double lineSpacing;
+    int maxLines;
+    double maxWidth;
+    bool operator==(const ShapeKey&) const = default;
+};
+
+size_t qHash(const ShapeKey& k, size_t seed = 0) noexcept {
+    return qHashMulti(seed, k.content, k.size, k.flags, k.color, k.letterSpacing, k.lineSpacing, k.maxLines,
+                      k.maxWidth);
+}
+
+using ShapeCache = QHash<ShapeKey, std::shared_ptr<ShapedText>>;
+thread_local ShapeCache* currentShapes = nullptr;
+
+std::shared_ptr<ShapedText> shapeUncached(const std::vector<Span>& spans, const QString& content,
+                                          double lineSpacing, int maxLines, double maxWidth);
+
 // Breaks `content` (the runs of `spans` end to end) into lines at most `maxWidth` wide.
 std::shared_ptr<ShapedText> shapeSpans(const std::vector<Span>& spans, const QString& content,
+                                       double lineSpacing, int maxLines, double maxWidth) {
+    if (!currentShapes || spans.size() != 1)
+        return shapeUncached(spans, content, lineSpacing, maxLines, maxWidth);
+    const TextStyle& style = spans.front().style;
+    ShapeKey key{content,
+                 style.size,
+                 int(style.bold) | int(style.italic) << 1 | int(style.underline) << 2 | int(style.strikeOut) << 3,
+                 style.color.rgba(),
+                 style.letterSpacing,
+                 lineSpacing,
+                 maxLines,
+                 maxWidth};
+    auto found = currentShapes->constFind(key);
+    if (found != currentShapes->cend())
+        return *found;
+    auto shaped = shapeUncached(spans, content, lineSpacing, maxLines, maxWidth);
+    currentShapes->insert(std::move(key), shaped);
+    return shaped;
+}
+
+std::shared_ptr<ShapedText> shapeUncached(const std::vector<Span>& spans, const QString& content,
                                        double lineSpacing, int maxLines, double maxWidth) {
     auto shaped = std::make_shared<ShapedText>();
     shaped->color = spans.front().style.color;
@@ -242,6 +288,20 @@ private:
 };
 
 } // namespace
+
+ShapingScope::ShapingScope() {
+    if (!currentShapes) {
+        currentShapes = new ShapeCache;
+        owner_ = true;
+    }
+}
+
+ShapingScope::~ShapingScope() {
+    if (owner_) {
+        delete currentShapes;
+        currentShapes = nullptr;
+    }
+}
 
 ElementPtr text(QString content, TextStyle style, TextOptions options) {
     return std::make_shared<TextElement>(std::vector<Span>{{std::move(content), style}}, options);

@@ -31,4 +31,18 @@ ElementPtr text(QString content, TextStyle style = {}, TextOptions options = {})
 // lineSpacing of the runs.
 ElementPtr richText(std::vector<Span> spans, TextOptions options = {});
 
+// While one lives on this thread, a paragraph of one style already broken at the same width is
+// not shaped again: a document repeats its labels, headings and figures on every page. Scopes
+// nest; the outermost one holds the shapes, and they go with it.
+class ShapingScope {
+public:
+    ShapingScope();
+    ~ShapingScope();
+    ShapingScope(const ShapingScope&) = delete;
+    ShapingScope& operator=(const ShapingScope&) = delete;
+
+private:
+    bool owner_ = false;
+};
+
 } // namespace korvane::pdf

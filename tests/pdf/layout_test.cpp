@@ -267,3 +267,24 @@ TEST(PdfLayout, LetterSpacingAddsItsPointsAfterEachCharacter) {
 }
 
 } // namespace
+
+namespace {
+
+// Inside a document's layout, paragraphs shaped once are shared: only the same text in the
+// same style at the same width may share a shape.
+TEST(PdfLayout, ShapesSharedInsideALayoutKeepEachStyleAndWidth) {
+    const ShapingScope scope;
+    const ShapingScope nested; // an inner scope changes nothing
+    const QString phrase = QStringLiteral("Moyenne générale de la période");
+    TextStyle bold = size(10);
+    bold.bold = true;
+    const double plainWidth = text(phrase, size(10))->naturalWidth(500);
+    EXPECT_GT(text(phrase, bold)->naturalWidth(500), plainWidth);
+    EXPECT_DOUBLE_EQ(text(phrase, size(10))->naturalWidth(500), plainWidth);
+
+    EXPECT_EQ(itemsOf(text(phrase, size(10))->layout(500, 0, kUnbounded)).size(), 1u);
+    EXPECT_GT(itemsOf(text(phrase, size(10))->layout(60, 0, kUnbounded)).size(), 1u);
+    EXPECT_EQ(itemsOf(text(phrase, size(10), {.maxLines = 1})->layout(60, 0, kUnbounded)).size(), 1u);
+}
+
+} // namespace
