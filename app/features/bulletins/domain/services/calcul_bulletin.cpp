@@ -2,73 +2,108 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <unordered_map>
 
 namespace korvane {
+
+namespace {
+
+// Ids are short texts looked up a few thousand times per class: a plain FNV-1a over the UTF-16
+// units is several times cheaper than the seeded hash of QHash.
+struct IdHash {
+    std::size_t operator()(const QString* id) const noexcept {
+        std::uint64_t h = 14695981039346656037ull;
+        const QChar* units = id->constData();
+        for (qsizetype i = 0; i < id->size(); ++i) {
+            h ^= units[i].unicode();
+            h *= 1099511628211ull;
+        }
+        return std::size_t(h);
+    }
+};
+struct IdEqual {
+    bool operator()(const QString* a, const QString* b) const noexcept { return *a == *b; }
+};
+template <typename V> using ParId = std::unordered_map<const QString*, V, IdHash, IdEqual>;
+
+} // namespace
 
 Bulletin CalculBulletin::construire(const EnteteBulletin& entete,
                                     const std::vector<AffectationBulletin>& affectations,
                                     const std::vector<Note>& notesEleve, qint64 effectif) {
-    QHash<QString, const Note*> noteParAffectation;
-    noteParAffectation.reserve(static_cast<qsizetype>(notesEleve.size()));
+    // The student's grades by assignment, a later one in place of an earlier.
+    ParId<const Note*> noteParAffectation;
+    noteParAffectation.reserve(notesEleve.size());
     for (const Note& note : notesEleve)
-        noteParAffectation.insert(note.matiereClasseId, &note);
+        noteParAffectation.insert_or_assign(&note.matiereClasseId, &note);
 
     Bulletin bulletin{
         entete.nomComplet, entete.matricule, entete.classeId, entete.classeLibelle, entete.periode, {},
         effectif};
-    bulletin.lignes.reserve(affectations.size());
-    for (const AffectationBulletin& a : affectations) {
-        if (!a.matiere)
-            continue;
-        LigneBulletin ligne{*a.matiere,         a.affectation.coefficient,
-                            std::nullopt,       a.statistiques.moyenne,
-                            a.statistiques.max, a.statistiques.min};
-        if (const Note* note = noteParAffectation.value(a.affectation.id))
-            ligne.note = *note;
-        bulletin.lignes.push_back(std::move(ligne));
-    }
+    // Lines by label, the subjects put in order before any line is built: moving whole lines
+    // about costs more than the rest of the card.
+    std::vector<const AffectationBulletin*> ordre;
+    ordre.reserve(affectations.size());
+    for (const AffectationBulletin& a : affectations)
+        if (a.matiere)
+            ordre.push_back(&a);
     // QString's operator< compares UTF-16 code units: the plain character-code order wanted.
-    std::stable_sort(
-        bulletin.lignes.begin(), bulletin.lignes.end(),
-        [](const LigneBulletin& a, const LigneBulletin& b) { return a.matiere.libelle < b.matiere.libelle; });
+    std::stable_sort(ordre.begin(), ordre.end(), [](const AffectationBulletin* a, const AffectationBulletin* b) {
+        return a->matiere->libelle < b->matiere->libelle;
+    });
+    bulletin.lignes.reserve(ordre.size());
+    for (const AffectationBulletin* a : ordre) {
+        LigneBulletin& ligne = bulletin.lignes.emplace_back(LigneBulletin{*a->matiere, a->affectation.coefficient,
+                                                                          std::nullopt, a->statistiques.moyenne,
+                                                                          a->statistiques.max, a->statistiques.min});
+        if (const auto note = noteParAffectation.find(&a->affectation.id); note != noteParAffectation.end())
+            ligne.note = *note->second;
+    }
     return bulletin;
 }
 
 std::vector<RangEleve> CalculClassement::classer(const std::vector<MatiereClasse>& affectations,
                                                  const std::vector<Note>& notesClasse) {
-    QHash<QString, qint64> coefficients;
-    coefficients.reserve(static_cast<qsizetype>(affectations.size()));
+    ParId<qint64> coefficients;
+    coefficients.reserve(affectations.size());
     for (const MatiereClasse& a : affectations)
-        coefficients.insert(a.id, a.coefficient);
+        coefficients.insert_or_assign(&a.id, a.coefficient);
 
+    struct Compte {
+        const QString* affectationId;
+        qint64 coefficient;
+        const Note* note;
+    };
     struct Eleve {
-        QString id;
-        // The student's last grade per assignment, as the card keeps it.
-        QHash<QString, const Note*> notes;
-        std::vector<QString> ordreAffectations;
+        const QString* id;
+        // The student's last grade per assignment, as the card keeps it, in the order each
+        // assignment first came.
+        std::vector<Compte> notes;
         // Position of the student's first counted grade: the order of equal averages.
         std::size_t premier = SIZE_MAX;
         qint64 centiemes = 0;
     };
     std::vector<Eleve> eleves;
-    QHash<QString, std::size_t> indexEleve;
+    ParId<std::size_t> indexEleve;
+    indexEleve.reserve(notesClasse.size() / std::max<std::size_t>(1, affectations.size()) + 1);
     for (std::size_t n = 0; n < notesClasse.size(); ++n) {
         const Note& note = notesClasse[n];
-        if (!coefficients.contains(note.matiereClasseId))
+        const auto coefficient = coefficients.find(&note.matiereClasseId);
+        if (coefficient == coefficients.end())
             continue;
-        auto it = indexEleve.constFind(note.eleveId);
-        std::size_t i;
-        if (it == indexEleve.cend()) {
-            i = eleves.size();
-            indexEleve.insert(note.eleveId, i);
-            eleves.push_back(Eleve{note.eleveId, {}, {}});
-        } else {
-            i = *it;
+        const auto [it, nouveau] = indexEleve.try_emplace(&note.eleveId, eleves.size());
+        if (nouveau) {
+            eleves.push_back(Eleve{&note.eleveId, {}});
+            eleves.back().notes.reserve(affectations.size());
         }
-        Eleve& e = eleves[i];
-        if (!e.notes.contains(note.matiereClasseId))
-            e.ordreAffectations.push_back(note.matiereClasseId);
-        e.notes.insert(note.matiereClasseId, &note);
+        Eleve& e = eleves[it->second];
+        // A student has one grade per assignment or so: a short scan beats a table per student.
+        auto meme = std::find_if(e.notes.begin(), e.notes.end(),
+                                 [&](const Compte& c) { return *c.affectationId == note.matiereClasseId; });
+        if (meme == e.notes.end())
+            e.notes.push_back(Compte{&note.matiereClasseId, coefficient->second, &note});
+        else
+            meme->note = &note;
         if (!note.absent && e.premier == SIZE_MAX)
             e.premier = n;
     }
@@ -77,8 +112,8 @@ std::vector<RangEleve> CalculClassement::classer(const std::vector<MatiereClasse
     classes.reserve(eleves.size());
     for (Eleve& e : eleves) {
         CumulMoyenne cumul;
-        for (const QString& affectationId : e.ordreAffectations)
-            cumul.ajouter(*e.notes.value(affectationId), coefficients.value(affectationId));
+        for (const Compte& c : e.notes)
+            cumul.ajouter(*c.note, c.coefficient);
         if (!cumul.aDesNotes())
             continue;
         e.centiemes = cumul.moyenneCentiemes();
@@ -95,7 +130,7 @@ std::vector<RangEleve> CalculClassement::classer(const std::vector<MatiereClasse
         const qint64 rang = (i > 0 && classes[i]->centiemes == classes[i - 1]->centiemes)
                                 ? rangs.back().rang
                                 : static_cast<qint64>(i) + 1;
-        rangs.push_back(RangEleve{classes[i]->id, rang, total});
+        rangs.push_back(RangEleve{*classes[i]->id, rang, total});
     }
     return rangs;
 }
