@@ -66,15 +66,15 @@ TEST_F(Opening, BuildingTouchesNoFileAndTheFirstStatementCreatesFolderAndFile) {
     openNow();
     EXPECT_TRUE(QFile::exists(filePath()));
     EXPECT_EQ(tableNames(), kTablesInSchemaOrder);
-    EXPECT_EQ(scalar("PRAGMA user_version"), "5");
+    EXPECT_EQ(scalar("PRAGMA user_version"), "6");
     EXPECT_EQ(scalar("PRAGMA journal_mode"), "wal");
-    EXPECT_EQ(scalar("SELECT COUNT(*) FROM sqlite_master WHERE type <> 'table' "
+    EXPECT_EQ(scalar("SELECT group_concat(name) FROM sqlite_master WHERE type <> 'table' "
                      "AND name NOT LIKE 'sqlite_autoindex_%'"),
-              "0");
+              "notes_affectation_periode");
 }
 
 TEST_F(Opening, EarlierVersionsGainOnlyTheMissingTablesAndKeepTheirRows) {
-    for (int version = 1; version <= 4; ++version) {
+    for (int version = 1; version <= 5; ++version) {
         SCOPED_TRACE(version);
         db_.reset();
         QFile::remove(filePath());
@@ -82,7 +82,7 @@ TEST_F(Opening, EarlierVersionsGainOnlyTheMissingTablesAndKeepTheirRows) {
 
         openNow();
         EXPECT_EQ(tableNames(), kTablesInSchemaOrder);
-        EXPECT_EQ(scalar("PRAGMA user_version"), "5");
+        EXPECT_EQ(scalar("PRAGMA user_version"), "6");
         for (std::size_t i = 0; i < kTablesInSchemaOrder.size(); ++i) {
             const bool old = i < tablesAtVersion(version);
             // An old table keeps its own shape and rows; a new one is created empty.
@@ -96,11 +96,26 @@ TEST_F(Opening, EarlierVersionsGainOnlyTheMissingTablesAndKeepTheirRows) {
     }
 }
 
-TEST_F(Opening, AFileAtVersionFiveIsLeftAlone) {
-    makeFileAtVersion(5, 1);
+TEST_F(Opening, AFileAtVersionFiveGainsTheGradesIndexAndKeepsItsGrades) {
+    {
+        auto raw = handMadeFile();
+        raw->exec(NotesTable::info().createTableSql().toStdString());
+        raw->exec("INSERT INTO notes (id, eleve_id, matiere_classe_id, periode_id, encodee_par) "
+                  "VALUES ('n1', 'e1', 'mc1', 'p1', 'u1')");
+        raw->exec("PRAGMA user_version = 5");
+    }
+    openNow();
+    EXPECT_EQ(scalar("PRAGMA user_version"), "6");
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM notes"), "1");
+    EXPECT_EQ(scalar("SELECT group_concat(name) FROM pragma_index_info('notes_affectation_periode')"),
+              "matiere_classe_id,periode_id");
+}
+
+TEST_F(Opening, AFileAtVersionSixIsLeftAlone) {
+    makeFileAtVersion(6, 1);
     openNow();
     EXPECT_EQ(tableNames(), std::vector<std::string>{"users"});
-    EXPECT_EQ(scalar("PRAGMA user_version"), "5");
+    EXPECT_EQ(scalar("PRAGMA user_version"), "6");
     EXPECT_EQ(scalar("SELECT marker FROM users"), "kept");
     const auto fk = test::run(db().query(QStringLiteral("PRAGMA foreign_keys")));
     EXPECT_EQ(fk.at(0).at(0), sql::SqlValue(0));
@@ -387,7 +402,7 @@ TEST_F(Worker, ClosingWhileTheSchemaIsBeingCreatedLetsTheCreationEndWhole) {
     ASSERT_TRUE(test::spinUntil([&] { return first.done(); }));
     EXPECT_NO_THROW(first.value());
     EXPECT_EQ(tableNames(), kTablesInSchemaOrder);
-    EXPECT_EQ(scalar("PRAGMA user_version"), "5");
+    EXPECT_EQ(scalar("PRAGMA user_version"), "6");
 
     auto late = test::start(db().execute(QStringLiteral("SELECT 1")));
     ASSERT_TRUE(late.done());

@@ -43,6 +43,19 @@ void create(sql::Connection& c, std::initializer_list<const sql::TableInfo*> tab
         c.execute(t->createTableSql());
 }
 
+// Report cards and grade entry read a period's grades by assignment: without it every read of
+// them scans the whole table.
+void createIndexes(sql::Connection& c) {
+    // An index is only a speed-up: a table of another shape opens without it.
+    const sql::SqlValue colonnes = c.queryValue(
+        QStringLiteral("SELECT COUNT(*) FROM pragma_table_info('notes') "
+                       "WHERE name IN ('matiere_classe_id', 'periode_id')"));
+    if (!colonnes.isInteger() || colonnes.integer() != 2)
+        return;
+    c.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS \"notes_affectation_periode\" ON \"notes\" "
+                             "(\"matiere_classe_id\", \"periode_id\")"));
+}
+
 } // namespace
 
 sql::MigrationStrategy AppDatabase::migration() {
@@ -51,9 +64,10 @@ sql::MigrationStrategy AppDatabase::migration() {
     m.onCreate = [](sql::Connection& c) {
         for (const sql::TableInfo* t : allTables())
             c.execute(t->createTableSql());
+        createIndexes(c);
     };
-    // Each step only creates the tables added since the stored version; the steps are tested
-    // one after the other.
+    // Each step only creates the tables (and indexes) added since the stored version; the steps
+    // are tested one after the other.
     m.onUpgrade = [](sql::Connection& c, int from, int /*to*/) {
         if (from < 2)
             create(c, {&ElevesTable::info(), &ParentsTable::info(), &ParentsElevesTable::info(),
@@ -67,6 +81,8 @@ sql::MigrationStrategy AppDatabase::migration() {
                        &PeriodesEvaluationTable::info(), &NotesTable::info()});
         if (from < 5)
             create(c, {&SyncMetadataTable::info()});
+        if (from < 6)
+            createIndexes(c);
     };
     m.beforeOpen = [](sql::Connection& c) { c.execute(QStringLiteral("PRAGMA foreign_keys = OFF")); };
     return m;

@@ -22,7 +22,7 @@ namespace korvane {
 // creates or upgrades) the file on the database's worker.
 class AppDatabase : public sql::Database {
 public:
-    static constexpr int schemaVersion = 5;
+    static constexpr int schemaVersion = 6;
     static constexpr const char* fileName = "korvane.sqlite";
 
     // Gives the documents folder; an empty text means it cannot be found. Called once, on the

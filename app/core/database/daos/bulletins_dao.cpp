@@ -294,6 +294,43 @@ StatistiquesAffectation BulletinsDao::statistiquesAffectation(sql::Connection& c
     return stats;
 }
 
+std::unordered_map<QString, StatistiquesAffectation>
+BulletinsDao::statistiquesAffectations(sql::Connection& c, const std::vector<QString>& matiereClasseIds,
+                                       const QString& periodeId) const {
+    std::unordered_map<QString, StatistiquesAffectation> out;
+    if (matiereClasseIds.empty())
+        return out;
+    QString marques;
+    std::vector<sql::SqlValue> args{periodeId, false};
+    for (const QString& id : matiereClasseIds) {
+        marques += marques.isEmpty() ? QStringLiteral("?") : QStringLiteral(", ?");
+        args.emplace_back(id);
+    }
+    const auto rows = c.query(QStringLiteral("SELECT \"matiere_classe_id\", AVG(\"valeur\"), MIN(\"valeur\"), "
+                                             "MAX(\"valeur\"), COUNT(*) FROM \"notes\" WHERE \"periode_id\" = ? "
+                                             "AND \"absent\" = ? AND \"matiere_classe_id\" IN (") +
+                                  marques + QStringLiteral(") GROUP BY \"matiere_classe_id\""),
+                              args);
+    for (const sql::ResultRow& r : rows) {
+        if (!r.at(0).isText())
+            continue;
+        StatistiquesAffectation& stats = out[r.at(0).text()];
+        stats.moyenne = reel(r.at(1));
+        stats.min = reel(r.at(2));
+        stats.max = reel(r.at(3));
+        stats.count = r.at(4).isInteger() ? r.at(4).integer() : 0;
+    }
+    return out;
+}
+
+qint64 BulletinsDao::effectifClasse(sql::Connection& c, const QString& classeId) const {
+    const sql::SqlValue n =
+        c.queryValue(QStringLiteral("SELECT COUNT(*) FROM \"eleves\" WHERE \"classe_id\" = ? "
+                                    "AND \"statut\" IN ('inscrit', 'redoublant')"),
+                     {classeId});
+    return n.isInteger() ? n.integer() : 0;
+}
+
 QCoro::Task<std::optional<PeriodeEvaluationRow>> BulletinsDao::findPeriodeById(QString id) const {
     return db_->run(
         [self = *this, id = std::move(id)](sql::Connection& c) { return self.findPeriodeById(c, id); });

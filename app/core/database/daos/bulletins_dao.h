@@ -7,6 +7,7 @@
 #include <qcoro/qcorotask.h>
 
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
 namespace korvane {
@@ -120,6 +121,14 @@ public:
                                                                  QString periodeId) const;
     StatistiquesAffectation statistiquesAffectation(sql::Connection& c, const QString& matiereClasseId,
                                                     const QString& periodeId) const;
+    // The same for several assignments in one read, by assignment id; an assignment without a
+    // grade counted is left out.
+    std::unordered_map<QString, StatistiquesAffectation>
+    statistiquesAffectations(sql::Connection& c, const std::vector<QString>& matiereClasseIds,
+                             const QString& periodeId) const;
+
+    // How many students elevesDeClasse gives, without reading them.
+    qint64 effectifClasse(sql::Connection& c, const QString& classeId) const;
 
     QCoro::Task<std::optional<PeriodeEvaluationRow>> findPeriodeById(QString id) const;
     std::optional<PeriodeEvaluationRow> findPeriodeById(sql::Connection& c, const QString& id) const;

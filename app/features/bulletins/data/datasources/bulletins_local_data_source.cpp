@@ -158,18 +158,23 @@ QCoro::Task<DonneesBulletin> BulletinsLocalDataSourceImpl::lireDonneesBulletin(Q
         if (affectations.empty())
             return donnees;
         donnees.notesEleve = enEntites(dao.listerNotesEleve(c, eleveId, periode.id));
+        // The class figures of every assignment in one read, not one each.
+        std::vector<QString> ids;
+        ids.reserve(affectations.size());
+        for (const MatiereClasseRow& row : affectations)
+            ids.push_back(row.id());
+        const auto figures = dao.statistiquesAffectations(c, ids, periode.id);
         donnees.affectations.reserve(affectations.size());
         for (const MatiereClasseRow& row : affectations) {
             AffectationBulletin a{BulletinsRowMapper::toEntity(row)};
             if (const auto matiere = dao.findMatiereById(c, a.affectation.matiereId)) {
                 a.matiere = BulletinsRowMapper::toEntity(*matiere);
-                const StatistiquesAffectation stats =
-                    dao.statistiquesAffectation(c, a.affectation.id, periode.id);
-                a.statistiques = {stats.moyenne, stats.min, stats.max};
+                if (const auto stats = figures.find(a.affectation.id); stats != figures.end())
+                    a.statistiques = {stats->second.moyenne, stats->second.min, stats->second.max};
             }
             donnees.affectations.push_back(std::move(a));
         }
-        donnees.effectif = static_cast<qint64>(dao.elevesDeClasse(c, classeId).size());
+        donnees.effectif = dao.effectifClasse(c, classeId);
         return donnees;
     });
     co_return co_await std::move(job);
