@@ -4,6 +4,9 @@
 // and pages that sit on the repository.
 
 #include "features/bulletins/domain/repositories/bulletins_repository.h"
+#include "support/gate.h"
+
+#include <QHash>
 
 #include <QStringList>
 
@@ -24,6 +27,8 @@ public:
     // When set, the batch save answers this instead of taking the grades.
     std::function<Result<std::vector<Note>>(const std::vector<Note>&)> reponseLot;
     int lecturesNotes = 0;
+    // When set, subject and period writes wait for it.
+    Gate<int>* porteEcriture = nullptr;
     int bulletins = 0;
 
     QCoro::Task<Result<std::vector<Matiere>>> listerMatieres() override {
@@ -33,6 +38,8 @@ public:
     QCoro::Task<Result<Matiere>> creerMatiere(Matiere m) override {
         appels << QStringLiteral("creerMatiere");
         matieresRecues.push_back(m);
+        if (porteEcriture)
+            co_await *porteEcriture;
         if (m.id.isEmpty())
             m.id = QStringLiteral("mat_1");
         co_return Result<Matiere>::success(m);
@@ -40,6 +47,8 @@ public:
     QCoro::Task<Result<Matiere>> modifierMatiere(Matiere m) override {
         appels << QStringLiteral("modifierMatiere");
         matieresRecues.push_back(m);
+        if (porteEcriture)
+            co_await *porteEcriture;
         co_return Result<Matiere>::success(m);
     }
     QCoro::Task<Result<std::vector<PeriodeEvaluation>>> listerPeriodes(QString annee) override {
