@@ -27,6 +27,10 @@ public:
     // When set, the batch save answers this instead of taking the grades.
     std::function<Result<std::vector<Note>>(const std::vector<Note>&)> reponseLot;
     int lecturesNotes = 0;
+    // Grades by assignment, a read held until its gate opens, and a failing read.
+    QHash<QString, std::vector<Note>> notesPar;
+    QHash<QString, Gate<int>*> portesNotes;
+    std::optional<FailurePtr> echecNotes;
     // When set, subject and period writes wait for it.
     Gate<int>* porteEcriture = nullptr;
     int bulletins = 0;
@@ -68,9 +72,14 @@ public:
     QCoro::Task<Result<std::vector<MatiereClasse>>> listerAffectationsClasse(QString, QString) override {
         co_return Result<std::vector<MatiereClasse>>::success(affectations);
     }
-    QCoro::Task<Result<std::vector<Note>>> listerNotesParAffectation(QString, QString) override {
+    QCoro::Task<Result<std::vector<Note>>> listerNotesParAffectation(QString affectation, QString) override {
         ++lecturesNotes;
-        co_return Result<std::vector<Note>>::success(notes);
+        if (Gate<int>* porte = portesNotes.value(affectation))
+            co_await *porte;
+        if (echecNotes)
+            co_return fail(*echecNotes);
+        co_return Result<std::vector<Note>>::success(notesPar.contains(affectation) ? notesPar.value(affectation)
+                                                                                     : notes);
     }
     QCoro::Task<Result<std::vector<Note>>> enregistrerNotesEnLot(std::vector<Note> lot) override {
         appels << QStringLiteral("enregistrerNotesEnLot");
