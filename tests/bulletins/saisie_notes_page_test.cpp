@@ -295,3 +295,47 @@ TEST_F(SaisieFaux, AFailingGradeReadShowsItsMessageAndAFailedSaveGivesTheButtonB
     EXPECT_EQ(page->boutonEnregistrer()->text(), "Enregistrer tout");
     EXPECT_TRUE(page->boutonEnregistrer()->isEnabled());
 }
+
+TEST_F(SaisieFaux, PickersNameSubjectsAndStatesAndAClosedPeriodAcceptsASave) {
+    faux->matieres = {Matiere{.id = "m1", .code = "MATH", .libelle = "Mathématiques", .etablissementId = "etab_1"}};
+    faux->affectations = {MatiereClasse{.id = "mc1", .matiereId = "m1", .classeId = "c1", .coefficient = 5},
+                          MatiereClasse{.id = "mc2", .matiereId = "m_absente", .classeId = "c1", .coefficient = 2}};
+    PeriodeEvaluation p;
+    p.anneeAcademique = QStringLiteral("2024-2025");
+    for (const auto& [id, libelle, statut] :
+         {std::tuple{"p1", "1ᵉʳ Trimestre", StatutPeriode::ouverte},
+          std::tuple{"p2", "2ᵉ Trimestre", StatutPeriode::cloturee},
+          std::tuple{"p3", "3ᵉ Trimestre", StatutPeriode::verrouillee}}) {
+        p.id = QString::fromLatin1(id);
+        p.libelle = QString::fromUtf8(libelle);
+        p.statut = statut;
+        faux->periodes.push_back(p);
+    }
+    ouvrir();
+    EXPECT_FALSE(page->choixMatiere());
+    page->choisirClasse("c1");
+    ASSERT_TRUE(spinUntil([&] { return page->choixMatiere() && page->choixMatiere()->count() == 2; }));
+    EXPECT_EQ(page->choixMatiere()->itemText(0), "Mathématiques (coef. 5)");
+    EXPECT_EQ(page->choixMatiere()->itemText(1), "— matière inconnue —");
+    ASSERT_TRUE(spinUntil([&] { return page->choixPeriode()->count() == 3; }));
+    EXPECT_EQ(page->choixPeriode()->itemText(0), "1ᵉʳ Trimestre");
+    EXPECT_EQ(page->choixPeriode()->itemText(1), "2ᵉ Trimestre (Clôturée)");
+    EXPECT_EQ(page->choixPeriode()->itemText(2), "3ᵉ Trimestre (Verrouillée)");
+
+    page->choisirPeriode("p2");
+    EXPECT_EQ(page->texteEtatVide(), "Sélectionnez une classe, une matière et une période.");
+    page->choisirAffectation("mc1");
+    ASSERT_TRUE(spinUntil([&] { return !page->chargement(); }));
+    ligne("e1").champ->setText(QStringLiteral("13"));
+    ASSERT_TRUE(enregistrer());
+    ASSERT_EQ(faux->lots.size(), 1u);
+    EXPECT_EQ(faux->lots[0][0].periodeId, "p2");
+    EXPECT_EQ(snack(), "1 note(s) enregistrée(s).");
+
+    faux->affectations.clear();
+    page->choisirClasse("c2");
+    ASSERT_TRUE(spinUntil([&] { return !page->texteSansMatiere().isEmpty(); }));
+    EXPECT_EQ(page->texteSansMatiere(), "Aucune matière affectée à cette classe.");
+    EXPECT_FALSE(page->choixMatiere());
+    EXPECT_TRUE(page->lignes().empty());
+}
