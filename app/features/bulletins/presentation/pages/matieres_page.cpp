@@ -42,7 +42,8 @@ QLabel* point(const QColor& couleur) {
 
 QWidget* tuileMatiere(const Matiere& m, std::function<void()> modifier) {
     auto* carte = new ui::Card;
-    carte->setObjectName(QStringLiteral("matiereTile"));
+    // The theme finds cards by their object name: tiles are told apart by a property.
+    carte->setProperty("tuile", true);
     carte->setProperty("matiereId", m.id);
     auto* rangee = new QHBoxLayout(carte);
     rangee->setContentsMargins(14, 10, 10, 10);
@@ -112,7 +113,11 @@ QString MatieresPage::texteErreur() const { return corps_->texteErreur->text(); 
 QList<QWidget*> MatieresPage::tuiles() const {
     if (!corps_->liste->widget())
         return {};
-    return corps_->liste->widget()->findChildren<QWidget*>(QStringLiteral("matiereTile"));
+    QList<QWidget*> out;
+    for (auto* carte : corps_->liste->widget()->findChildren<ui::Card*>())
+        if (carte->property("tuile").toBool())
+            out << carte;
+    return out;
 }
 
 MatiereDialog* MatieresPage::dialogue() const { return findChild<MatiereDialog*>(); }

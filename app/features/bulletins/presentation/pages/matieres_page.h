@@ -31,7 +31,7 @@ public:
     // "chargement", "erreur", "vide" or "liste".
     QString etatCorps() const;
     QString texteErreur() const;
-    // One widget per subject, in list order; its objectName is "matiereTile".
+    // One widget per subject, in list order; a card.
     QList<QWidget*> tuiles() const;
     MatiereDialog* dialogue() const;
 

@@ -48,7 +48,8 @@ QString dateCourte(const json::PreciseDateTime& d) {
 QWidget* tuilePeriode(const PeriodeEvaluation& p, std::function<void()> modifier) {
     const QColor couleur = couleurStatut(p.statut);
     auto* carte = new ui::Card;
-    carte->setObjectName(QStringLiteral("periodeTile"));
+    // The theme finds cards by their object name: tiles are told apart by a property.
+    carte->setProperty("tuile", true);
     carte->setProperty("periodeId", p.id);
     auto* rangee = new QHBoxLayout(carte);
     rangee->setContentsMargins(14, 10, 10, 10);
@@ -118,7 +119,11 @@ QString PeriodesPage::texteErreur() const { return corps_->texteErreur->text(); 
 QList<QWidget*> PeriodesPage::tuiles() const {
     if (!corps_->liste->widget())
         return {};
-    return corps_->liste->widget()->findChildren<QWidget*>(QStringLiteral("periodeTile"));
+    QList<QWidget*> out;
+    for (auto* carte : corps_->liste->widget()->findChildren<ui::Card*>())
+        if (carte->property("tuile").toBool())
+            out << carte;
+    return out;
 }
 
 PeriodeDialog* PeriodesPage::dialogue() const { return findChild<PeriodeDialog*>(); }

@@ -29,7 +29,7 @@ public:
     QPushButton* boutonAjouter() const { return ajouter_; }
     QString etatCorps() const;
     QString texteErreur() const;
-    // One widget per period, in list order; its objectName is "periodeTile".
+    // One widget per period, in list order; a card.
     QList<QWidget*> tuiles() const;
     PeriodeDialog* dialogue() const;
 

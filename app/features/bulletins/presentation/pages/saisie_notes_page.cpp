@@ -202,7 +202,6 @@ SaisieNotesPage::SaisieNotesPage(state::ProviderScope& scope, QWidget* parent)
                               chargementMatieres_, erreurMatieres_);
     zone->addWidget(champMatiere_);
     auto* boite = new ui::Card;
-    boite->setObjectName(QStringLiteral("boiteSansMatiere"));
     auto* dansBoite = new QHBoxLayout(boite);
     dansBoite->setContentsMargins(12, 8, 12, 8);
     dansBoite->addWidget(sansMatiere_);
@@ -458,7 +457,6 @@ void SaisieNotesPage::ajouterLigne(const Eleve& eleve, std::optional<Note> note)
     l.eleve = eleve;
     l.note = note;
     auto* tuile = new ui::Card;
-    tuile->setObjectName(QStringLiteral("ligneSaisie"));
     tuile->setProperty("eleveId", eleve.id);
     auto* rangee = new QHBoxLayout(tuile);
     rangee->setContentsMargins(12, 8, 12, 8);
