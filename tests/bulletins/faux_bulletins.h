@@ -31,6 +31,8 @@ public:
     QHash<QString, std::vector<Note>> notesPar;
     QHash<QString, Gate<int>*> portesNotes;
     std::optional<FailurePtr> echecNotes;
+    // When set, the batch save waits for it.
+    Gate<int>* porteLot = nullptr;
     // When set, subject and period writes wait for it.
     Gate<int>* porteEcriture = nullptr;
     int bulletins = 0;
@@ -84,6 +86,8 @@ public:
     QCoro::Task<Result<std::vector<Note>>> enregistrerNotesEnLot(std::vector<Note> lot) override {
         appels << QStringLiteral("enregistrerNotesEnLot");
         lots.push_back(lot);
+        if (porteLot)
+            co_await *porteLot;
         if (reponseLot)
             co_return reponseLot(lot);
         co_return Result<std::vector<Note>>::success(lot);

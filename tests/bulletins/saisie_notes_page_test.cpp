@@ -265,7 +265,18 @@ TEST_F(SaisieFaux, ALateAnswerOfAnEarlierChoiceIsDroppedAndSavingWaitsForTheLoad
     EXPECT_TRUE(page->boutonEnregistrer()->isEnabled());
 
     faux->portesNotes.clear();
-    ASSERT_TRUE(enregistrer());
+    Gate<int> porteLot;
+    faux->porteLot = &porteLot;
+    page->enregistrerTout();
+    ASSERT_TRUE(porteLot.waited());
+    ASSERT_TRUE(spinUntil([&] { return page->boutonEnregistrer()->text() == "Enregistrement…"; }));
+    EXPECT_FALSE(page->boutonEnregistrer()->isEnabled());
+    porteLot.open(1);
+    ASSERT_TRUE(spinUntil([&] {
+        return std::holds_alternative<SaisieNotesIdle>(scope->read(saisieNotesNotifierProvider)) &&
+               !page->chargement();
+    }));
+    EXPECT_EQ(page->boutonEnregistrer()->text(), "Enregistrer tout");
     ASSERT_EQ(faux->lots.size(), 1u);
     ASSERT_EQ(faux->lots[0].size(), 1u);
     EXPECT_EQ(faux->lots[0][0].matiereClasseId, "mcB");

@@ -246,6 +246,9 @@ SaisieNotesPage::SaisieNotesPage(state::ProviderScope& scope, QWidget* parent)
     enregistrer_->setObjectName(QStringLiteral("boutonEnregistrerTout"));
     enregistrer_->setIcon(icone(QStringLiteral("save"), palette::white, 20));
     enregistrer_->hide();
+    attenteEnvoi_ = new ui::Spinner(16, 2, enregistrer_);
+    attenteEnvoi_->setColor(palette::white);
+    attenteEnvoi_->hide();
     connect(enregistrer_, &QPushButton::clicked, this, &SaisieNotesPage::enregistrerTout);
 }
 
@@ -331,6 +334,9 @@ void SaisieNotesPage::afficherCorps() {
     enregistrer_->setVisible(!lignes_.empty());
     enregistrer_->setText(envoi ? QStringLiteral("Enregistrement…") : QStringLiteral("Enregistrer tout"));
     enregistrer_->setIcon(envoi ? QIcon() : icone(QStringLiteral("save"), palette::white, 20));
+    // The spinner takes the icon's place while the batch is sent.
+    attenteEnvoi_->setVisible(envoi);
+    attenteEnvoi_->move(18, (enregistrer_->height() - attenteEnvoi_->height()) / 2);
     // Lines of a running load's previous choice must not be saved under the new one.
     enregistrer_->setEnabled(!envoi && !chargement_);
     page_parts::placerBoutonFlottant(enregistrer_, this);

@@ -28,7 +28,8 @@ class MessageView;
 }
 namespace ui {
 class AppBar;
-}
+class Spinner;
+} // namespace ui
 
 // One grade per student of a class for one subject assignment and one period, saved all at once.
 class SaisieNotesPage : public state::ConsumerWidget {
@@ -113,6 +114,7 @@ private:
     QWidget* contenuLignes_;
     QVBoxLayout* colonneLignes_ = nullptr;
     QPushButton* enregistrer_;
+    ui::Spinner* attenteEnvoi_ = nullptr;
 };
 
 } // namespace korvane
