@@ -1,8 +1,605 @@
 #include "features/bulletins/presentation/pages/saisie_notes_page.h"
 
+#include "core/auth/session_providers.h"
+#include "core/errors/exception_text.h"
+#include "core/routing/app_routes.h"
+#include "core/theme/palette.h"
+#include "core/utils/decimal_formatter.h"
+#include "core/widgets/icone.h"
+#include "core/widgets/page_parts.h"
+#include "features/bulletins/presentation/providers/bulletins_providers.h"
+#include "features/classes/presentation/providers/classes_providers.h"
+#include "features/eleves/presentation/providers/eleves_providers.h"
+#include "framework/async/clock.h"
+#include "framework/async/fire_and_forget.h"
+#include "framework/async/settle.h"
+#include "framework/routing/router_view.h"
+#include "framework/state/provider_scope.h"
+#include "framework/text/decimal_text.h"
+#include "framework/ui/app_bar.h"
+#include "framework/ui/card.h"
+#include "framework/ui/centered_column.h"
+#include "framework/ui/page_layout.h"
+#include "framework/ui/snack_bar.h"
+#include "framework/ui/spinner.h"
+#include "framework/ui/text.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFontDatabase>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRegularExpressionValidator>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <chrono>
+
 namespace korvane {
 
-SaisieNotesPage::SaisieNotesPage(state::ProviderScope&, QWidget* parent)
-    : PlaceholderPage(QStringLiteral("Saisie des notes"), parent) {}
+namespace {
+
+using namespace std::chrono_literals;
+
+const QColor grisMuet(0x9C, 0xA3, 0xAF);
+
+QString initiales(const Eleve& e) {
+    QString out;
+    if (!e.prenoms.isEmpty())
+        out += e.prenoms.at(0).toUpper();
+    if (!e.nom.isEmpty())
+        out += e.nom.at(0).toUpper();
+    return out;
+}
+
+// The students' initials on a disc of the line's colour.
+class Pastille : public QWidget {
+public:
+    Pastille(const QString& texte, const QColor& couleur)
+        : texte_(texte)
+        , couleur_(couleur) {
+        setObjectName(QStringLiteral("initiales"));
+        setFixedSize(40, 40);
+        setProperty("couleur", couleur);
+        setProperty("texte", texte);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(couleur_);
+        p.drawEllipse(rect());
+        p.setPen(palette::white);
+        p.setFont(ui::textFont(ui::Text::Body, ui::TextSize::Small, true));
+        p.drawText(rect(), Qt::AlignCenter, texte_);
+    }
+
+private:
+    QString texte_;
+    QColor couleur_;
+};
+
+QProgressBar* barreFine() {
+    auto* b = new QProgressBar;
+    b->setRange(0, 0);
+    b->setTextVisible(false);
+    b->setFixedHeight(3);
+    b->hide();
+    return b;
+}
+
+QLabel* libelleErreur() {
+    auto* l = ui::makeText(ui::Text::Caption, {}, {.tone = ui::Tone::Error});
+    l->setWordWrap(true);
+    l->hide();
+    return l;
+}
+
+// A picker: its label and icon over the drop-down, a thin bar while its list loads, the error
+// under it.
+QWidget* selecteur(const QString& libelle, const QString& nomIcone, QComboBox* liste, QProgressBar* barre,
+                   QLabel* erreur) {
+    auto* cadre = new QWidget;
+    auto* colonne = new QVBoxLayout(cadre);
+    colonne->setContentsMargins(0, 0, 0, 0);
+    colonne->setSpacing(2);
+    colonne->addWidget(ui::makeText(ui::Text::Caption, libelle, {.tone = ui::Tone::Muted}));
+    auto* rangee = new QHBoxLayout;
+    auto* icone = new QLabel;
+    icone->setPixmap(pixmapIcone(nomIcone, palette::green, 20));
+    rangee->addWidget(icone);
+    liste->setAccessibleName(libelle);
+    liste->setPlaceholderText(libelle);
+    rangee->addWidget(liste, 1);
+    colonne->addLayout(rangee);
+    colonne->addWidget(barre);
+    colonne->addWidget(erreur);
+    return cadre;
+}
+
+// Refills `liste` only when its entries changed: the drop-down may be the sender of this render.
+void remplir(QComboBox* liste, const std::vector<std::pair<QString, QString>>& entrees,
+             const std::optional<QString>& choisi) {
+    QStringList contenu;
+    for (const auto& [id, texte] : entrees)
+        contenu << id + QLatin1Char('\n') + texte;
+    if (liste->property("contenu").toStringList() != contenu) {
+        liste->clear();
+        for (const auto& [id, texte] : entrees)
+            liste->addItem(texte, id);
+        liste->setProperty("contenu", contenu);
+    }
+    liste->setCurrentIndex(choisi ? liste->findData(*choisi) : -1);
+}
+
+template <typename T> void montrerEtat(const state::AsyncValue<Result<T>>& valeur, QProgressBar* barre, QLabel* erreur,
+                                       const QString& prefixe) {
+    barre->setVisible(valeur.isLoading());
+    erreur->setVisible(valeur.hasError());
+    if (valeur.hasError())
+        erreur->setText(prefixe + valeur.errorMessage());
+}
+
+} // namespace
+
+SaisieNotesPage::SaisieNotesPage(state::ProviderScope& scope, QWidget* parent)
+    : ConsumerWidget(scope, parent)
+    , appBar_(new ui::AppBar(QStringLiteral("Saisie des notes"), this))
+    , chargementClasses_(barreFine())
+    , erreurClasses_(libelleErreur())
+    , classes_(new QComboBox)
+    , zoneMatiere_(new QWidget)
+    , chargementMatieres_(barreFine())
+    , erreurMatieres_(libelleErreur())
+    , matieres_(new QComboBox)
+    , sansMatiere_(ui::makeText(ui::Text::Body, QStringLiteral("Aucune matière affectée à cette classe."),
+                                {.color = palette::amber}, "sansMatiere"))
+    , chargementPeriodes_(barreFine())
+    , erreurPeriodes_(libelleErreur())
+    , periodes_(new QComboBox)
+    , corps_(new QStackedWidget)
+    , attente_(ui::centeredColumn({new ui::Spinner(40, 4)}))
+    , vide_(new page_parts::MessageView)
+    , texteErreurTableau_(ui::makeText(ui::Text::Body, {}, {.tone = ui::Tone::Error}, "texteErreur"))
+    , liste_(new QScrollArea)
+    , contenuLignes_(nullptr) {
+    setObjectName(QStringLiteral("saisieNotesPage"));
+    auto* retour = appBarButton(QStringLiteral("arrow_back"), QStringLiteral("Retour"), "boutonRetour");
+    appBar_->setLeading(retour);
+    connect(retour, &QToolButton::clicked, this, [this] {
+        if (auto* routeur = routing::RouterView::routerOf(this))
+            routeur->go(AppRoutes::bulletins);
+    });
+
+    classes_->setObjectName(QStringLiteral("choixClasse"));
+    matieres_->setObjectName(QStringLiteral("choixMatiere"));
+    periodes_->setObjectName(QStringLiteral("choixPeriode"));
+    connect(classes_, qOverload<int>(&QComboBox::activated), this,
+            [this](int i) { choisirClasse(classes_->itemData(i).toString()); });
+    connect(matieres_, qOverload<int>(&QComboBox::activated), this,
+            [this](int i) { choisirAffectation(matieres_->itemData(i).toString()); });
+    connect(periodes_, qOverload<int>(&QComboBox::activated), this,
+            [this](int i) { choisirPeriode(periodes_->itemData(i).toString()); });
+
+    auto* carte = new ui::Card;
+    auto* pickers = new QVBoxLayout(carte);
+    pickers->setContentsMargins(16, 12, 16, 12);
+    pickers->setSpacing(10);
+    pickers->addWidget(selecteur(QStringLiteral("Classe"), QStringLiteral("classes"), classes_, chargementClasses_,
+                                 erreurClasses_));
+    auto* zone = new QVBoxLayout(zoneMatiere_);
+    zone->setContentsMargins(0, 0, 0, 0);
+    champMatiere_ = selecteur(QStringLiteral("Matière (coefficient)"), QStringLiteral("notes"), matieres_,
+                              chargementMatieres_, erreurMatieres_);
+    zone->addWidget(champMatiere_);
+    auto* boite = new ui::Card;
+    auto* dansBoite = new QHBoxLayout(boite);
+    dansBoite->setContentsMargins(12, 8, 12, 8);
+    dansBoite->addWidget(sansMatiere_);
+    zone->addWidget(boite);
+    boite->hide();
+    zoneMatiere_->hide();
+    pickers->addWidget(zoneMatiere_);
+    pickers->addWidget(selecteur(QStringLiteral("Période"), QStringLiteral("calendar"), periodes_,
+                                 chargementPeriodes_, erreurPeriodes_));
+
+    texteErreurTableau_->setAlignment(Qt::AlignCenter);
+    texteErreurTableau_->setWordWrap(true);
+    erreurTableau_ = ui::centeredColumn({texteErreurTableau_});
+    attente_->setObjectName(QStringLiteral("chargement"));
+    vide_->setObjectName(QStringLiteral("vide"));
+    erreurTableau_->setObjectName(QStringLiteral("erreur"));
+    liste_->setObjectName(QStringLiteral("lignes"));
+    ui::setUpVerticalScroll(liste_);
+    for (QWidget* w : {attente_, static_cast<QWidget*>(vide_), erreurTableau_, static_cast<QWidget*>(liste_)})
+        corps_->addWidget(w);
+
+    auto* haut = new QWidget;
+    auto* cadreHaut = new QHBoxLayout(haut);
+    cadreHaut->setContentsMargins(24, 16, 24, 8);
+    auto* colonneHaut = new QWidget;
+    colonneHaut->setMaximumWidth(820);
+    auto* dansColonne = new QVBoxLayout(colonneHaut);
+    dansColonne->setContentsMargins(0, 0, 0, 0);
+    dansColonne->addWidget(carte);
+    cadreHaut->addStretch(1);
+    cadreHaut->addWidget(colonneHaut, 100);
+    cadreHaut->addStretch(1);
+
+    auto* colonne = new QVBoxLayout(this);
+    colonne->setContentsMargins(0, 0, 0, 0);
+    colonne->setSpacing(0);
+    colonne->addWidget(appBar_);
+    colonne->addWidget(haut);
+    colonne->addWidget(corps_, 1);
+
+    enregistrer_ = page_parts::boutonFlottant(QStringLiteral("Enregistrer tout"), this);
+    enregistrer_->setObjectName(QStringLiteral("boutonEnregistrerTout"));
+    enregistrer_->setIcon(icone(QStringLiteral("save"), palette::white, 20));
+    enregistrer_->hide();
+    attenteEnvoi_ = new ui::Spinner(16, 2, enregistrer_);
+    attenteEnvoi_->setColor(palette::white);
+    attenteEnvoi_->hide();
+    connect(enregistrer_, &QPushButton::clicked, this, &SaisieNotesPage::enregistrerTout);
+}
+
+SaisieNotesPage::~SaisieNotesPage() = default;
+
+QComboBox* SaisieNotesPage::choixMatiere() const {
+    return champMatiere_->isVisibleTo(this) ? matieres_ : nullptr;
+}
+
+QString SaisieNotesPage::texteSansMatiere() const {
+    return sansMatiere_->isVisibleTo(this) ? sansMatiere_->text() : QString();
+}
+
+QString SaisieNotesPage::etatCorps() const { return corps_->currentWidget()->objectName(); }
+
+QString SaisieNotesPage::texteEtatVide() const { return vide_->texte(); }
+
+QString SaisieNotesPage::texteErreur() const { return texteErreurTableau_->text(); }
+
+void SaisieNotesPage::render() {
+    afficherClasses();
+    afficherMatieres();
+    afficherPeriodes();
+    afficherCorps();
+}
+
+void SaisieNotesPage::afficherClasses() {
+    const auto valeur = watch(classesListeProvider);
+    montrerEtat(valeur, chargementClasses_, erreurClasses_, QStringLiteral("Erreur classes : "));
+    std::vector<std::pair<QString, QString>> entrees;
+    if (const auto* r = valeur.valueOrNull(); r && r->isSuccess())
+        for (const Classe& c : r->value())
+            entrees.emplace_back(c.id, c.libelleAffichage());
+    remplir(classes_, entrees, classe_);
+}
+
+void SaisieNotesPage::afficherMatieres() {
+    zoneMatiere_->setVisible(classe_.has_value());
+    if (!classe_)
+        return;
+    const QString annee = watch(anneeAcademiqueBulletinsProvider);
+    const auto valeur = watch(affectationsClasseProvider(AffectationsClasseKey{*classe_, annee}));
+    const auto libelles = watch(matieresListeProvider);
+    montrerEtat(valeur, chargementMatieres_, erreurMatieres_, QStringLiteral("Erreur matières : "));
+    std::vector<MatiereClasse> affectations;
+    if (const auto* r = valeur.valueOrNull(); r && r->isSuccess())
+        affectations = r->value();
+    const bool aucune = valeur.isData() && affectations.empty();
+    champMatiere_->setVisible(!aucune);
+    sansMatiere_->parentWidget()->setVisible(aucune);
+    const std::vector<Matiere>* matieres =
+        libelles.isData() && libelles.value().isSuccess() ? &libelles.value().value() : nullptr;
+    std::vector<std::pair<QString, QString>> entrees;
+    for (const MatiereClasse& a : affectations) {
+        QString texte = QStringLiteral("— matière inconnue —");
+        if (matieres) {
+            const auto m = std::find_if(matieres->begin(), matieres->end(),
+                                        [&a](const Matiere& x) { return x.id == a.matiereId; });
+            if (m != matieres->end())
+                texte = m->libelle + QStringLiteral(" (coef. ") + QString::number(a.coefficient) + QLatin1Char(')');
+        }
+        entrees.emplace_back(a.id, texte);
+    }
+    remplir(matieres_, entrees, affectation_);
+}
+
+void SaisieNotesPage::afficherPeriodes() {
+    const auto valeur = watch(periodesListeProvider);
+    montrerEtat(valeur, chargementPeriodes_, erreurPeriodes_, QStringLiteral("Erreur périodes : "));
+    std::vector<std::pair<QString, QString>> entrees;
+    if (const auto* r = valeur.valueOrNull(); r && r->isSuccess())
+        for (const PeriodeEvaluation& p : r->value())
+            entrees.emplace_back(p.id, p.statut == StatutPeriode::ouverte
+                                           ? p.libelle
+                                           : p.libelle + QStringLiteral(" (") + p.statut.libelle() +
+                                                 QLatin1Char(')'));
+    remplir(periodes_, entrees, periode_);
+}
+
+void SaisieNotesPage::afficherCorps() {
+    const SaisieNotesState etat = watch(saisieNotesNotifierProvider);
+    const bool envoi = std::holds_alternative<SaisieNotesSubmitting>(etat);
+    enregistrer_->setVisible(!lignes_.empty());
+    enregistrer_->setText(envoi ? QStringLiteral("Enregistrement…") : QStringLiteral("Enregistrer tout"));
+    enregistrer_->setIcon(envoi ? QIcon() : icone(QStringLiteral("save"), palette::white, 20));
+    // The spinner takes the icon's place while the batch is sent.
+    attenteEnvoi_->setVisible(envoi);
+    attenteEnvoi_->move(18, (enregistrer_->height() - attenteEnvoi_->height()) / 2);
+    // Lines of a running load's previous choice must not be saved under the new one.
+    enregistrer_->setEnabled(!envoi && !chargement_);
+    page_parts::placerBoutonFlottant(enregistrer_, this);
+    if (enregistrer_->isVisible())
+        enregistrer_->raise();
+
+    if (chargement_) {
+        corps_->setCurrentWidget(attente_);
+    } else if (!messageTableau_.isEmpty()) {
+        texteErreurTableau_->setText(messageTableau_);
+        corps_->setCurrentWidget(erreurTableau_);
+    } else if (lignes_.empty()) {
+        if (classe_ && affectation_ && periode_)
+            vide_->afficher(QStringLiteral("person_off"), grisMuet, QStringLiteral("Aucun élève actif dans cette classe."));
+        else
+            vide_->afficher(QStringLiteral("tune"), grisMuet,
+                            QStringLiteral("Sélectionnez une classe, une matière et une période."));
+        corps_->setCurrentWidget(vide_);
+    } else {
+        corps_->setCurrentWidget(liste_);
+    }
+}
+
+void SaisieNotesPage::resizeEvent(QResizeEvent* event) {
+    ConsumerWidget::resizeEvent(event);
+    page_parts::placerBoutonFlottant(enregistrer_, this);
+}
+
+void SaisieNotesPage::choisirClasse(const QString& classeId) {
+    classe_ = classeId;
+    affectation_.reset();
+    // A load still running belongs to the previous class.
+    ++sequence_;
+    chargement_ = false;
+    messageTableau_.clear();
+    viderLignes();
+    renderNow();
+}
+
+void SaisieNotesPage::choisirAffectation(const QString& matiereClasseId) {
+    affectation_ = matiereClasseId;
+    lancerChargement();
+}
+
+void SaisieNotesPage::choisirPeriode(const QString& periodeId) {
+    periode_ = periodeId;
+    lancerChargement();
+}
+
+void SaisieNotesPage::viderLignes() {
+    for (LigneSaisie& l : lignes_)
+        delete l.tuile;
+    lignes_.clear();
+    liste_->takeWidget();
+    delete contenuLignes_;
+    contenuLignes_ = nullptr;
+    colonneLignes_ = nullptr;
+}
+
+void SaisieNotesPage::lancerChargement() {
+    if (!classe_ || !affectation_ || !periode_) {
+        renderNow();
+        return;
+    }
+    const int sequence = ++sequence_;
+    chargement_ = true;
+    renderNow();
+    async::fireAndForget(chargerTableau(this, sequence), QStringLiteral("Chargement des notes"));
+}
+
+QCoro::Task<> SaisieNotesPage::chargerTableau(QPointer<SaisieNotesPage> moi, int sequence) {
+    const auto eleves = moi->scope().read(rechercherElevesUseCaseProvider);
+    const auto notes = moi->scope().read(listerNotesParAffectationUseCaseProvider);
+    const QString classe = *moi->classe_;
+    const QString affectation = *moi->affectation_;
+    const QString periode = *moi->periode_;
+    auto courant = [&moi, sequence] { return moi && moi->sequence_ == sequence; };
+
+    FiltreEleves filtre;
+    filtre.classeId = classe;
+    auto recherche = async::settle(eleves->call(filtre));
+    const auto trouves = co_await std::move(recherche);
+    if (!courant())
+        co_return;
+    auto lecture = async::settle(notes->call(affectation, periode));
+    const auto lues = co_await std::move(lecture);
+    if (!courant())
+        co_return;
+
+    std::vector<Eleve> liste;
+    if (!trouves.error && trouves.value->isSuccess())
+        liste = trouves.value->value();
+    QString erreur;
+    QHash<QString, Note> parEleve;
+    if (lues.error)
+        erreur = describeException(lues.error);
+    else if (lues.value->isFailure())
+        erreur = lues.value->failure()->message();
+    else
+        for (const Note& n : lues.value->value())
+            parEleve.insert(n.eleveId, n);
+
+    moi->viderLignes();
+    moi->messageTableau_ = erreur;
+    if (erreur.isEmpty()) {
+        std::sort(liste.begin(), liste.end(), [](const Eleve& a, const Eleve& b) {
+            if (a.nom != b.nom)
+                return a.nom < b.nom;
+            return a.prenoms < b.prenoms;
+        });
+        moi->contenuLignes_ = new QWidget;
+        moi->colonneLignes_ = page_parts::colonneCentree(moi->contenuLignes_, 6);
+        moi->colonneLignes_->addStretch(1);
+        for (const Eleve& e : liste)
+            moi->ajouterLigne(e, parEleve.contains(e.id) ? std::optional<Note>(parEleve.value(e.id)) : std::nullopt);
+        moi->liste_->setWidget(moi->contenuLignes_);
+    }
+    moi->chargement_ = false;
+    moi->renderNow();
+}
+
+void SaisieNotesPage::ajouterLigne(const Eleve& eleve, std::optional<Note> note) {
+    LigneSaisie l;
+    l.eleve = eleve;
+    l.note = note;
+    auto* tuile = new ui::Card;
+    tuile->setProperty("eleveId", eleve.id);
+    auto* rangee = new QHBoxLayout(tuile);
+    rangee->setContentsMargins(12, 8, 12, 8);
+    rangee->setSpacing(12);
+    rangee->addWidget(new Pastille(initiales(eleve), eleve.sexe == Sexe::feminin ? palette::gold : palette::green));
+    auto* textes = new QVBoxLayout;
+    textes->setSpacing(0);
+    auto* nom = ui::makeText(ui::Text::Body, eleve.nomComplet(), {.strong = true}, "nomComplet");
+    nom->setMinimumWidth(40);
+    nom->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    nom->setToolTip(eleve.nomComplet());
+    textes->addWidget(nom);
+    auto* matricule = ui::makeText(ui::Text::Caption, eleve.matricule, {.tone = ui::Tone::Muted}, "matricule");
+    QFont fixe = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    if (matricule->font().pixelSize() > 0)
+        fixe.setPixelSize(matricule->font().pixelSize());
+    else
+        fixe.setPointSizeF(matricule->font().pointSizeF());
+    matricule->setFont(fixe);
+    textes->addWidget(matricule);
+    rangee->addLayout(textes, 1);
+
+    l.champ = new QLineEdit;
+    l.champ->setObjectName(QStringLiteral("champNote"));
+    l.champ->setAlignment(Qt::AlignCenter);
+    l.champ->setPlaceholderText(QStringLiteral("/ 20"));
+    l.champ->setFixedWidth(90);
+    l.champ->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+    l.champ->setValidator(
+        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9.,]*")), l.champ));
+    if (note && !note->absent)
+        l.champ->setText(DecimalFormatter::twoDecimals(note->valeur));
+    rangee->addWidget(l.champ);
+
+    auto* caseAbsent = new QWidget;
+    auto* colonneAbsent = new QVBoxLayout(caseAbsent);
+    colonneAbsent->setContentsMargins(0, 0, 0, 0);
+    colonneAbsent->setSpacing(0);
+    colonneAbsent->addWidget(ui::makeText(ui::Text::Caption, QStringLiteral("Abs."), {.tone = ui::Tone::Muted}), 0,
+                             Qt::AlignHCenter);
+    l.absent = new QCheckBox;
+    l.absent->setObjectName(QStringLiteral("caseAbsent"));
+    l.absent->setAccessibleName(QStringLiteral("Abs."));
+    l.absent->setChecked(note && note->absent);
+    colonneAbsent->addWidget(l.absent, 0, Qt::AlignHCenter);
+    rangee->addWidget(caseAbsent);
+    l.champ->setEnabled(!l.absent->isChecked());
+    QLineEdit* champ = l.champ;
+    connect(l.absent, &QCheckBox::toggled, champ, [champ](bool absent) {
+        if (absent)
+            champ->clear();
+        champ->setEnabled(!absent);
+    });
+
+    l.tuile = tuile;
+    colonneLignes_->insertWidget(colonneLignes_->count() - 1, tuile);
+    lignes_.push_back(std::move(l));
+}
+
+void SaisieNotesPage::afficher(const QString& texte, bool erreur) {
+    ui::showSnackBar(this, texte, erreur ? ui::SnackBarKind::Error : ui::SnackBarKind::Success, 4s);
+}
+
+void SaisieNotesPage::enregistrerTout() {
+    if (lignes_.empty() || chargement_)
+        return;
+    const std::optional<User> utilisateur = scope().read(currentUserProvider);
+    if (!utilisateur || utilisateur->id.isEmpty()) {
+        afficher(QStringLiteral("Utilisateur non identifié."), true);
+        return;
+    }
+    if (!affectation_ || !periode_)
+        return;
+    const json::PreciseDateTime maintenant(async::clock().nowLocal());
+    const qint64 maintenantUs = async::clock().epochMicroseconds();
+    std::vector<Note> notes;
+    for (const LigneSaisie& l : lignes_) {
+        const bool absent = l.absent->isChecked();
+        const QString texte = l.champ->text().trimmed();
+        if (!absent && texte.isEmpty())
+            continue;
+        double valeur = 0;
+        if (!absent) {
+            valeur = text::readDecimal(texte, text::DecimalSeparator::CommaOrPoint).value_or(-1);
+            if (valeur < 0 || valeur > 20) {
+                afficher(QStringLiteral("Note invalide pour ") + l.eleve.nomComplet() +
+                             QStringLiteral(" (doit être entre 0 et 20)."),
+                         true);
+                return;
+            }
+        }
+        // An untouched stored grade goes back as it is, remark and date included.
+        const bool inchange = l.note && l.note->absent == absent &&
+                              (absent || DecimalFormatter::hundredths(l.note->valeur) ==
+                                             DecimalFormatter::hundredths(valeur));
+        Note n;
+        n.eleveId = l.eleve.id;
+        n.matiereClasseId = *affectation_;
+        n.periodeId = *periode_;
+        n.absent = absent;
+        if (inchange) {
+            n.id = l.note->id;
+            n.valeur = l.note->valeur;
+            n.observation = l.note->observation;
+            n.encodeePar = l.note->encodeePar.isEmpty() ? utilisateur->id : l.note->encodeePar;
+            const bool dateValable =
+                l.note->dateAttribution.isValid() && l.note->dateAttribution.epochMicroseconds() <= maintenantUs;
+            n.dateAttribution = dateValable ? l.note->dateAttribution : maintenant;
+        } else {
+            n.id = l.note ? l.note->id : QString();
+            n.valeur = valeur;
+            n.encodeePar = utilisateur->id;
+            n.dateAttribution = maintenant;
+        }
+        notes.push_back(std::move(n));
+    }
+    if (notes.empty()) {
+        afficher(QStringLiteral("Aucune note à enregistrer."), true);
+        return;
+    }
+    async::fireAndForget(envoyer(this, std::move(notes)), QStringLiteral("Enregistrement des notes"));
+}
+
+QCoro::Task<> SaisieNotesPage::envoyer(QPointer<SaisieNotesPage> moi, std::vector<Note> notes) {
+    auto& notifier = moi->scope().read(saisieNotesNotifierProvider.notifier());
+    auto ecriture = notifier.enregistrer(std::move(notes));
+    co_await std::move(ecriture);
+    if (!moi)
+        co_return;
+    const SaisieNotesState etat = moi->scope().read(saisieNotesNotifierProvider);
+    if (const auto* succes = std::get_if<SaisieNotesSuccess>(&etat)) {
+        moi->afficher(QString::number(succes->nombre) + QStringLiteral(" note(s) enregistrée(s)."), false);
+        moi->lancerChargement();
+    } else if (const auto* echec = std::get_if<SaisieNotesError>(&etat)) {
+        moi->afficher(echec->message, true);
+    }
+    moi->scope().read(saisieNotesNotifierProvider.notifier()).reset();
+}
 
 } // namespace korvane

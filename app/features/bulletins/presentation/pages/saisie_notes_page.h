@@ -1,17 +1,120 @@
 #pragma once
 
-#include "core/routing/placeholder_page.h"
+#include "core/school_register/eleve.h"
+#include "features/bulletins/domain/entities/note.h"
+#include "framework/state/consumer_widget.h"
+
+#include <QPointer>
+
+#include <qcoro/qcorotask.h>
+
+#include <optional>
+#include <vector>
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QProgressBar;
+class QPushButton;
+class QScrollArea;
+class QStackedWidget;
+class QVBoxLayout;
 
 namespace korvane {
 
-namespace state {
-class ProviderScope;
+namespace page_parts {
+class MessageView;
 }
+namespace ui {
+class AppBar;
+class Spinner;
+} // namespace ui
 
-class SaisieNotesPage : public PlaceholderPage {
+// One grade per student of a class for one subject assignment and one period, saved all at once.
+class SaisieNotesPage : public state::ConsumerWidget {
     Q_OBJECT
 public:
+    // One line of the table; the page owns its widgets.
+    struct LigneSaisie {
+        Eleve eleve;
+        std::optional<Note> note;
+        QWidget* tuile = nullptr;
+        QLineEdit* champ = nullptr;
+        QCheckBox* absent = nullptr;
+    };
+
     explicit SaisieNotesPage(state::ProviderScope& scope, QWidget* parent = nullptr);
+    ~SaisieNotesPage() override;
+
+    ui::AppBar* appBar() const { return appBar_; }
+    QComboBox* choixClasse() const { return classes_; }
+    // nullptr while the class has no assignment or none is chosen.
+    QComboBox* choixMatiere() const;
+    QComboBox* choixPeriode() const { return periodes_; }
+    // "Aucune matière affectée à cette classe." when shown.
+    QString texteSansMatiere() const;
+    QPushButton* boutonEnregistrer() const { return enregistrer_; }
+    const std::vector<LigneSaisie>& lignes() const { return lignes_; }
+    bool chargement() const { return chargement_; }
+    // "chargement", "vide", "erreur" or "lignes".
+    QString etatCorps() const;
+    QString texteEtatVide() const;
+    // The failure of the last grade read, shown in red in place of the lines.
+    QString texteErreur() const;
+
+    void choisirClasse(const QString& classeId);
+    void choisirAffectation(const QString& matiereClasseId);
+    void choisirPeriode(const QString& periodeId);
+    void enregistrerTout();
+
+protected:
+    void render() override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void afficherClasses();
+    void afficherMatieres();
+    void afficherPeriodes();
+    void afficherCorps();
+    void viderLignes();
+    void ajouterLigne(const Eleve& eleve, std::optional<Note> note);
+    void lancerChargement();
+    void afficher(const QString& texte, bool erreur);
+    static QCoro::Task<> chargerTableau(QPointer<SaisieNotesPage> moi, int sequence);
+    static QCoro::Task<> envoyer(QPointer<SaisieNotesPage> moi, std::vector<Note> notes);
+
+    std::optional<QString> classe_;
+    std::optional<QString> affectation_;
+    std::optional<QString> periode_;
+    std::vector<LigneSaisie> lignes_;
+    bool chargement_ = false;
+    int sequence_ = 0;
+    QString messageTableau_;
+
+    ui::AppBar* appBar_;
+    QProgressBar* chargementClasses_;
+    QLabel* erreurClasses_;
+    QComboBox* classes_;
+    QWidget* zoneMatiere_;
+    QProgressBar* chargementMatieres_;
+    QLabel* erreurMatieres_;
+    QWidget* champMatiere_;
+    QComboBox* matieres_;
+    QLabel* sansMatiere_;
+    QProgressBar* chargementPeriodes_;
+    QLabel* erreurPeriodes_;
+    QComboBox* periodes_;
+    QStackedWidget* corps_;
+    QWidget* attente_;
+    page_parts::MessageView* vide_;
+    QWidget* erreurTableau_;
+    QLabel* texteErreurTableau_;
+    QScrollArea* liste_;
+    QWidget* contenuLignes_;
+    QVBoxLayout* colonneLignes_ = nullptr;
+    QPushButton* enregistrer_;
+    ui::Spinner* attenteEnvoi_ = nullptr;
 };
 
 } // namespace korvane

@@ -1,5 +1,6 @@
 #include "features/bulletins/presentation/providers/bulletins_providers.h"
 
+#include "core/auth/session_providers.h"
 #include "core/core_providers.h"
 #include "features/bulletins/data/repositories/bulletins_repository_impl.h"
 #include "features/classes/presentation/providers/classes_providers.h"
@@ -87,5 +88,38 @@ const state::Family<state::FutureProvider<Result<std::vector<RangEleve>>>, Class
 const state::Provider<QString> anneeAcademiqueBulletinsProvider([](state::Ref& ref) {
     return ref.watch(anneeAcademiqueCouranteProvider);
 });
+
+const state::FutureProvider<Result<std::vector<Matiere>>>
+    matieresListeProvider([](state::Ref& ref) -> QCoro::Task<Result<std::vector<Matiere>>> {
+        const std::optional<User> utilisateur = ref.watch(currentUserProvider);
+        const QString etablissementId = utilisateur ? utilisateur->etablissementId.value_or(QString()) : QString();
+        const auto cas = ref.watch(listerMatieresUseCaseProvider);
+        auto lecture = cas->call();
+        Result<std::vector<Matiere>> resultat = co_await std::move(lecture);
+        if (etablissementId.isEmpty() || resultat.isFailure())
+            co_return resultat;
+        std::vector<Matiere> siennes;
+        for (const Matiere& m : resultat.value())
+            if (m.etablissementId == etablissementId)
+                siennes.push_back(m);
+        co_return Result<std::vector<Matiere>>::success(std::move(siennes));
+    });
+
+const state::FutureProvider<Result<std::vector<PeriodeEvaluation>>>
+    periodesListeProvider([](state::Ref& ref) -> QCoro::Task<Result<std::vector<PeriodeEvaluation>>> {
+        const QString annee = ref.watch(anneeAcademiqueBulletinsProvider);
+        const auto cas = ref.watch(listerPeriodesUseCaseProvider);
+        auto lecture = cas->call(annee);
+        co_return co_await std::move(lecture);
+    });
+
+const state::Provider<std::shared_ptr<CreerOuModifierMatiereUseCase>> creerOuModifierMatiereUseCaseProvider =
+    useCase<CreerOuModifierMatiereUseCase>();
+const state::Provider<std::shared_ptr<CreerOuModifierPeriodeUseCase>> creerOuModifierPeriodeUseCaseProvider =
+    useCase<CreerOuModifierPeriodeUseCase>();
+const state::Provider<std::shared_ptr<EnregistrerNotesEnLotUseCase>> enregistrerNotesEnLotUseCaseProvider =
+    useCase<EnregistrerNotesEnLotUseCase>();
+
+const state::NotifierProvider<SaisieNotesNotifier> saisieNotesNotifierProvider;
 
 } // namespace korvane

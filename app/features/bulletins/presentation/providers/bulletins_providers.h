@@ -3,6 +3,10 @@
 #include "features/bulletins/domain/entities/bulletins_keys.h"
 #include "features/bulletins/domain/repositories/bulletins_repository.h"
 #include "features/bulletins/domain/usecases/bulletins_usecases.h"
+#include "features/bulletins/domain/usecases/matieres_usecases.h"
+#include "features/bulletins/domain/usecases/notes_usecases.h"
+#include "features/bulletins/domain/usecases/periodes_usecases.h"
+#include "features/bulletins/presentation/providers/saisie_notes_notifier.h"
 #include "framework/state/family.h"
 #include "framework/state/provider.h"
 
@@ -39,5 +43,15 @@ extern const state::Family<state::FutureProvider<Result<std::vector<RangEleve>>>
 // The current academic year of the grades pages ("2025-2026"), the fees' own: it turns at the
 // local midnight that starts September without a restart.
 extern const state::Provider<QString> anneeAcademiqueBulletinsProvider;
+
+// The subjects of the signed-in user's establishment, or every subject for a user without one.
+extern const state::FutureProvider<Result<std::vector<Matiere>>> matieresListeProvider;
+// The periods of the grades' current academic year.
+extern const state::FutureProvider<Result<std::vector<PeriodeEvaluation>>> periodesListeProvider;
+extern const state::Provider<std::shared_ptr<CreerOuModifierMatiereUseCase>> creerOuModifierMatiereUseCaseProvider;
+extern const state::Provider<std::shared_ptr<CreerOuModifierPeriodeUseCase>> creerOuModifierPeriodeUseCaseProvider;
+extern const state::Provider<std::shared_ptr<EnregistrerNotesEnLotUseCase>> enregistrerNotesEnLotUseCaseProvider;
+// Kept for the scope: its state outlives the grade entry page.
+extern const state::NotifierProvider<SaisieNotesNotifier> saisieNotesNotifierProvider;
 
 } // namespace korvane

@@ -1,0 +1,34 @@
+#include "features/bulletins/presentation/providers/saisie_notes_notifier.h"
+
+#include "core/errors/exception_text.h"
+#include "features/bulletins/presentation/providers/bulletins_providers.h"
+#include "framework/async/settle.h"
+
+namespace korvane {
+
+QCoro::Task<void> SaisieNotesNotifier::enregistrer(std::vector<Note> notes) {
+    setState(SaisieNotesSubmitting{});
+    const auto vivant = lifeline();
+    const std::shared_ptr<EnregistrerNotesEnLotUseCase> cas = ref().read(enregistrerNotesEnLotUseCaseProvider);
+    auto ecriture = async::settle(cas->call(std::move(notes)));
+    const async::Settled<Result<std::vector<Note>>> issue = co_await std::move(ecriture);
+    if (!vivant)
+        co_return;
+    if (issue.error) {
+        setState(SaisieNotesError{describeException(issue.error)});
+        co_return;
+    }
+    const Result<std::vector<Note>>& resultat = *issue.value;
+    if (resultat.isFailure()) {
+        setState(SaisieNotesError{resultat.failure()->message()});
+        co_return;
+    }
+    ref().invalidate(notesParAffectationProvider);
+    ref().invalidate(bulletinProvider);
+    ref().invalidate(classementClasseProvider);
+    setState(SaisieNotesSuccess{static_cast<qsizetype>(resultat.value().size())});
+}
+
+void SaisieNotesNotifier::reset() { setState(SaisieNotesIdle{}); }
+
+} // namespace korvane

@@ -1,0 +1,43 @@
+#pragma once
+
+#include "features/bulletins/domain/entities/note.h"
+#include "framework/state/notifier.h"
+
+#include <QString>
+
+#include <qcoro/qcorotask.h>
+
+#include <variant>
+#include <vector>
+
+namespace korvane {
+
+struct SaisieNotesIdle {
+    friend bool operator==(const SaisieNotesIdle&, const SaisieNotesIdle&) = default;
+};
+struct SaisieNotesSubmitting {
+    friend bool operator==(const SaisieNotesSubmitting&, const SaisieNotesSubmitting&) = default;
+};
+struct SaisieNotesSuccess {
+    qsizetype nombre = 0;
+    friend bool operator==(const SaisieNotesSuccess&, const SaisieNotesSuccess&) = default;
+};
+struct SaisieNotesError {
+    QString message;
+    friend bool operator==(const SaisieNotesError&, const SaisieNotesError&) = default;
+};
+
+using SaisieNotesState = std::variant<SaisieNotesIdle, SaisieNotesSubmitting, SaisieNotesSuccess, SaisieNotesError>;
+
+// The batch save of the grade entry page; its state is shared by the whole scope.
+class SaisieNotesNotifier : public state::Notifier<SaisieNotesState> {
+public:
+    SaisieNotesState build() override { return SaisieNotesIdle{}; }
+
+    // Submitting, then Success or Error, whatever the use case ends with. On success every grade
+    // list, report card and ranking is invalidated first.
+    QCoro::Task<void> enregistrer(std::vector<Note> notes);
+    void reset();
+};
+
+} // namespace korvane

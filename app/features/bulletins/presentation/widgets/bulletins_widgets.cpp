@@ -1,0 +1,94 @@
+#include "features/bulletins/presentation/widgets/bulletins_widgets.h"
+
+#include "core/theme/palette.h"
+#include "core/widgets/page_parts.h"
+#include "core/widgets/page_states.h"
+#include "framework/ui/busy_button.h"
+#include "framework/ui/centered_column.h"
+#include "framework/ui/page_layout.h"
+#include "framework/ui/spinner.h"
+#include "framework/ui/text.h"
+
+#include <QPainter>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+namespace korvane {
+
+namespace {
+QColor teinte(QColor c) {
+    c.setAlpha(31); // 12 %
+    return c;
+}
+} // namespace
+
+CarreCode::CarreCode(const QString& texte, const QColor& couleur, int cote, QWidget* parent)
+    : QWidget(parent)
+    , texte_(texte)
+    , couleur_(couleur) {
+    setFixedSize(cote, cote);
+    setToolTip(texte);
+}
+
+void CarreCode::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(teinte(couleur_));
+    p.drawRoundedRect(rect(), 10, 10);
+    p.setPen(couleur_);
+    QFont f = ui::textFont(ui::Text::Body, ui::TextSize::Small, true);
+    p.setFont(f);
+    const QRect zone = rect().adjusted(3, 0, -3, 0);
+    p.drawText(zone, Qt::AlignCenter, p.fontMetrics().elidedText(texte_, Qt::ElideRight, zone.width()));
+}
+
+Puce::Puce(const QString& texte, const QColor& couleur, QWidget* parent)
+    : QLabel(texte, parent)
+    , couleur_(couleur) {
+    ui::setTextLook(this, ui::Text::Caption, {.strong = true, .color = couleur});
+    setContentsMargins(10, 3, 10, 3);
+    setAlignment(Qt::AlignCenter);
+}
+
+void Puce::paintEvent(QPaintEvent* e) {
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(teinte(couleur_));
+        p.drawRoundedRect(rect(), height() / 2.0, height() / 2.0);
+    }
+    QLabel::paintEvent(e);
+}
+
+CorpsListe corpsListe(const QString& icone, const QString& titreVide, const QString& texteVide,
+                      QPushButton* boutonVide, QWidget* parent) {
+    CorpsListe c;
+    c.pile = new QStackedWidget(parent);
+    c.chargement = ui::centeredColumn({new ui::Spinner(40, 4)});
+    c.texteErreur = ui::makeText(ui::Text::Body, {}, {.tone = ui::Tone::Error}, "texteErreur");
+    c.texteErreur->setAlignment(Qt::AlignCenter);
+    c.texteErreur->setWordWrap(true);
+    c.erreur = ui::centeredColumn({c.texteErreur});
+    auto* titre = ui::makeText(ui::Text::Section, titreVide, {}, "titreVide");
+    titre->setAlignment(Qt::AlignCenter);
+    auto* texte = ui::makeText(ui::Text::Body, texteVide, {.tone = ui::Tone::Muted}, "texteVide");
+    texte->setAlignment(Qt::AlignCenter);
+    c.vide = ui::centeredColumn({new page_parts::IconeRonde(icone, palette::lightGreen, 96), titre, texte, boutonVide});
+    c.liste = new QScrollArea;
+    ui::setUpVerticalScroll(c.liste);
+    stackStates(c.pile, c.chargement, c.erreur, c.vide, c.liste);
+    return c;
+}
+
+ui::BusyButton* boutonEnregistrer() {
+    auto* b = new ui::BusyButton(QStringLiteral("Enregistrer"));
+    b->setObjectName(QStringLiteral("boutonEnregistrer"));
+    b->setDefault(true);
+    return b;
+}
+
+} // namespace korvane

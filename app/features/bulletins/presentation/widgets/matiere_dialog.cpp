@@ -1,0 +1,166 @@
+#include "features/bulletins/presentation/widgets/matiere_dialog.h"
+
+#include "core/errors/exception_text.h"
+#include "features/bulletins/presentation/providers/bulletins_providers.h"
+#include "features/bulletins/presentation/widgets/bulletins_widgets.h"
+#include "framework/async/fire_and_forget.h"
+#include "framework/async/settle.h"
+#include "framework/state/provider_scope.h"
+#include "framework/ui/busy_button.h"
+#include "framework/ui/snack_bar.h"
+#include "framework/ui/text.h"
+#include "framework/ui/text_field.h"
+
+#include <QCheckBox>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <chrono>
+
+namespace korvane {
+
+namespace {
+using namespace std::chrono_literals;
+
+ui::TextField* champTexte(const QString& libelle, const QString& indice, const QString& valeur, const char* nom) {
+    auto* champ = new ui::TextField;
+    champ->setObjectName(QString::fromLatin1(nom));
+    champ->edit()->setPlaceholderText(indice);
+    champ->edit()->setAccessibleName(libelle);
+    champ->edit()->setText(valeur);
+    return champ;
+}
+
+QWidget* avecLibelle(const QString& libelle, QWidget* champ) {
+    auto* cadre = new QWidget;
+    auto* colonne = new QVBoxLayout(cadre);
+    colonne->setContentsMargins(0, 0, 0, 0);
+    colonne->setSpacing(2);
+    colonne->addWidget(ui::makeText(ui::Text::Caption, libelle, {.tone = ui::Tone::Muted}));
+    colonne->addWidget(champ);
+    return cadre;
+}
+} // namespace
+
+MatiereDialog::MatiereDialog(state::ProviderScope& scope, std::optional<Matiere> matiere, QString etablissementId,
+                             QWidget* parent)
+    : QDialog(parent)
+    , scope_(scope)
+    , matiere_(std::move(matiere))
+    , etablissementId_(std::move(etablissementId))
+    , code_(champTexte(QStringLiteral("Code (max 8 car.)"), QStringLiteral("MATH, FR, HG…"),
+                       matiere_ ? matiere_->code : QString(), "champCode"))
+    , libelle_(champTexte(QStringLiteral("Libellé complet"), QStringLiteral("Mathématiques"),
+                          matiere_ ? matiere_->libelle : QString(), "champLibelle"))
+    , observations_(new QPlainTextEdit)
+    , actif_(new QCheckBox(QStringLiteral("Matière active")))
+    , sousTitreActif_(ui::makeText(ui::Text::Caption, {}, {.tone = ui::Tone::Muted}, "sousTitreActif"))
+    , annuler_(new QPushButton(QStringLiteral("Annuler")))
+    , enregistrer_(korvane::boutonEnregistrer()) {
+    setObjectName(QStringLiteral("matiereDialog"));
+    const QString titre = modeEdition() ? QStringLiteral("Modifier la matière") : QStringLiteral("Nouvelle matière");
+    setWindowTitle(titre);
+
+    // Capitals as typed; the use case upper-cases again whatever arrives.
+    connect(code_->edit(), &QLineEdit::textEdited, this, [this](const QString& t) {
+        if (t != t.toUpper()) {
+            const int curseur = code_->edit()->cursorPosition();
+            code_->edit()->setText(t.toUpper());
+            code_->edit()->setCursorPosition(curseur);
+        }
+    });
+    code_->setValidator([](const QString& t) -> std::optional<QString> {
+        const QString code = t.trimmed();
+        if (code.isEmpty())
+            return QStringLiteral("Code requis");
+        if (code.size() > 8)
+            return QStringLiteral("Max 8 caractères");
+        return std::nullopt;
+    });
+    libelle_->setValidator([](const QString& t) -> std::optional<QString> {
+        if (t.trimmed().size() < 2)
+            return QStringLiteral("Min 2 caractères");
+        return std::nullopt;
+    });
+    observations_->setObjectName(QStringLiteral("champObservations"));
+    observations_->setPlainText(matiere_ ? matiere_->observations.value_or(QString()) : QString());
+    observations_->setFixedHeight(observations_->fontMetrics().lineSpacing() * 2 + 16);
+    actif_->setObjectName(QStringLiteral("interrupteurActif"));
+    actif_->setChecked(matiere_ ? matiere_->actif : true);
+    auto majSousTitre = [this] {
+        sousTitreActif_->setText(actif_->isChecked() ? QStringLiteral("Disponible pour la saisie de notes")
+                                                     : QStringLiteral("Masquée mais conserve les notes existantes"));
+    };
+    majSousTitre();
+    connect(actif_, &QCheckBox::toggled, this, majSousTitre);
+
+    auto* formulaire = new QWidget;
+    formulaire->setFixedWidth(400);
+    auto* colonne = new QVBoxLayout(formulaire);
+    colonne->setContentsMargins(0, 0, 0, 0);
+    colonne->setSpacing(8);
+    colonne->addWidget(avecLibelle(QStringLiteral("Code (max 8 car.)"), code_));
+    colonne->addWidget(avecLibelle(QStringLiteral("Libellé complet"), libelle_));
+    colonne->addWidget(avecLibelle(QStringLiteral("Observations (facultatif)"), observations_));
+    colonne->addWidget(actif_);
+    colonne->addWidget(sousTitreActif_);
+
+    annuler_->setObjectName(QStringLiteral("boutonAnnuler"));
+    annuler_->setProperty("variant", QStringLiteral("text"));
+    connect(annuler_, &QPushButton::clicked, this, &QDialog::reject);
+    connect(enregistrer_, &QPushButton::clicked, this, &MatiereDialog::enregistrer);
+    auto* boutons = new QHBoxLayout;
+    boutons->addStretch(1);
+    boutons->addWidget(annuler_);
+    boutons->addWidget(enregistrer_);
+
+    auto* principal = new QVBoxLayout(this);
+    principal->setContentsMargins(24, 20, 24, 16);
+    principal->setSpacing(12);
+    principal->addWidget(ui::makeText(ui::Text::Title, titre));
+    principal->addWidget(formulaire);
+    principal->addLayout(boutons);
+}
+
+QString MatiereDialog::sousTitreActif() const { return sousTitreActif_->text(); }
+
+void MatiereDialog::setOccupe(bool occupe) {
+    occupe_ = occupe;
+    annuler_->setEnabled(!occupe);
+    enregistrer_->setEnabled(!occupe);
+    enregistrer_->setBusy(occupe);
+}
+
+void MatiereDialog::enregistrer() {
+    if (occupe_ || !ui::validateAll({code_, libelle_}))
+        return;
+    setOccupe(true);
+    const FormulaireMatiere champs{.code = code_->text(),
+                                   .libelle = libelle_->text(),
+                                   .observations = observations_->toPlainText(),
+                                   .actif = actif_->isChecked()};
+    async::fireAndForget(sauver(this, scope_.read(creerOuModifierMatiereUseCaseProvider),
+                                matiereDuFormulaire(matiere_, champs, etablissementId_)),
+                         QStringLiteral("Enregistrement d'une matière"));
+}
+
+QCoro::Task<> MatiereDialog::sauver(QPointer<MatiereDialog> moi, std::shared_ptr<CreerOuModifierMatiereUseCase> cas,
+                                    Matiere matiere) {
+    auto ecriture = async::settle(cas->call(std::move(matiere)));
+    const auto fin = co_await std::move(ecriture);
+    if (!moi || !moi->isVisible())
+        co_return;
+    moi->setOccupe(false);
+    const QString erreur = fin.error ? describeException(fin.error)
+                                     : (fin.value->isFailure() ? fin.value->failure()->message() : QString());
+    if (erreur.isEmpty()) {
+        moi->accept();
+        co_return;
+    }
+    ui::showSnackBar(moi, erreur, ui::SnackBarKind::Error, 4s);
+}
+
+} // namespace korvane

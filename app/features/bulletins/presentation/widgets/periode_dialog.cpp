@@ -1,0 +1,232 @@
+#include "features/bulletins/presentation/widgets/periode_dialog.h"
+
+#include "core/errors/exception_text.h"
+#include "features/bulletins/presentation/providers/bulletins_providers.h"
+#include "features/bulletins/presentation/widgets/bulletins_widgets.h"
+#include "framework/async/clock.h"
+#include "framework/async/fire_and_forget.h"
+#include "framework/async/settle.h"
+#include "framework/state/provider_scope.h"
+#include "framework/ui/busy_button.h"
+#include "framework/ui/date_picker_dialog.h"
+#include "framework/ui/snack_bar.h"
+#include "framework/ui/text.h"
+#include "framework/ui/text_field.h"
+
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <chrono>
+
+namespace korvane {
+
+namespace {
+using namespace std::chrono_literals;
+
+const QDate premierJour(2020, 1, 1);
+const QDate dernierJour(2035, 1, 1);
+
+QWidget* avecLibelle(const QString& libelle, QWidget* champ) {
+    auto* cadre = new QWidget;
+    auto* colonne = new QVBoxLayout(cadre);
+    colonne->setContentsMargins(0, 0, 0, 0);
+    colonne->setSpacing(2);
+    colonne->addWidget(ui::makeText(ui::Text::Caption, libelle, {.tone = ui::Tone::Muted}));
+    colonne->addWidget(champ);
+    return cadre;
+}
+} // namespace
+
+PeriodeDialog::PeriodeDialog(state::ProviderScope& scope, std::optional<PeriodeEvaluation> periode,
+                             QString etablissementId, QString anneeAcademique, QWidget* parent)
+    : QDialog(parent)
+    , scope_(scope)
+    , periode_(std::move(periode))
+    , etablissementId_(std::move(etablissementId))
+    , anneeAcademique_(std::move(anneeAcademique))
+    , type_(new QComboBox)
+    , ordre_(new QComboBox)
+    , libelle_(new ui::TextField)
+    , debut_(new QPushButton)
+    , fin_(new QPushButton)
+    , statut_(new QComboBox)
+    , annuler_(new QPushButton(QStringLiteral("Annuler")))
+    , enregistrer_(korvane::boutonEnregistrer()) {
+    setObjectName(QStringLiteral("periodeDialog"));
+    const QString titre = modeEdition() ? QStringLiteral("Modifier la période") : QStringLiteral("Nouvelle période");
+    setWindowTitle(titre);
+
+    StatutPeriode statut = StatutPeriode::ouverte;
+    QString libelle = QStringLiteral("1ᵉʳ Trimestre");
+    if (periode_) {
+        typeChoisi_ = periode_->type;
+        ordreChoisi_ = int(periode_->ordre);
+        libelle = periode_->libelle;
+        statut = periode_->statut;
+        if (periode_->dateDebut.isValid())
+            dateDebut_ = periode_->dateDebut.when.date();
+        if (periode_->dateFin.isValid())
+            dateFin_ = periode_->dateFin.when.date();
+    }
+
+    type_->setObjectName(QStringLiteral("choixType"));
+    for (TypePeriode t : TypePeriode::values())
+        type_->addItem(t.libelle(), t.index());
+    type_->setCurrentIndex(typeChoisi_.index());
+    connect(type_, qOverload<int>(&QComboBox::activated), this,
+            [this](int i) { choisirType(TypePeriode::values().at(std::size_t(i))); });
+    ordre_->setObjectName(QStringLiteral("choixOrdre"));
+    remplirOrdres();
+    connect(ordre_, qOverload<int>(&QComboBox::activated), this, [this](int i) { choisirOrdre(i + 1); });
+    libelle_->setObjectName(QStringLiteral("champLibelle"));
+    libelle_->edit()->setAccessibleName(QStringLiteral("Libellé"));
+    libelle_->edit()->setText(libelle);
+    libelle_->setValidator([](const QString& t) -> std::optional<QString> {
+        if (t.trimmed().isEmpty())
+            return QStringLiteral("Libellé requis");
+        return std::nullopt;
+    });
+    debut_->setObjectName(QStringLiteral("boutonDebut"));
+    fin_->setObjectName(QStringLiteral("boutonFin"));
+    for (QPushButton* b : {debut_, fin_})
+        b->setProperty("variant", QStringLiteral("outlined"));
+    connect(debut_, &QPushButton::clicked, this, [this] { choisirDate(true); });
+    connect(fin_, &QPushButton::clicked, this, [this] { choisirDate(false); });
+    afficherDates();
+    statut_->setObjectName(QStringLiteral("choixStatut"));
+    for (StatutPeriode s : StatutPeriode::values())
+        statut_->addItem(s.libelle(), s.index());
+    statut_->setCurrentIndex(statut.index());
+
+    auto* formulaire = new QWidget;
+    formulaire->setFixedWidth(420);
+    auto* colonne = new QVBoxLayout(formulaire);
+    colonne->setContentsMargins(0, 0, 0, 0);
+    colonne->setSpacing(8);
+    auto* typeOrdre = new QHBoxLayout;
+    typeOrdre->addWidget(avecLibelle(QStringLiteral("Type"), type_), 2);
+    typeOrdre->addWidget(avecLibelle(QStringLiteral("N°"), ordre_), 1);
+    colonne->addLayout(typeOrdre);
+    colonne->addWidget(avecLibelle(QStringLiteral("Libellé"), libelle_));
+    auto* dates = new QHBoxLayout;
+    dates->addWidget(avecLibelle(QStringLiteral("Du"), debut_));
+    dates->addWidget(avecLibelle(QStringLiteral("Au"), fin_));
+    colonne->addLayout(dates);
+    colonne->addWidget(avecLibelle(QStringLiteral("Statut"), statut_));
+
+    annuler_->setObjectName(QStringLiteral("boutonAnnuler"));
+    annuler_->setProperty("variant", QStringLiteral("text"));
+    connect(annuler_, &QPushButton::clicked, this, &QDialog::reject);
+    connect(enregistrer_, &QPushButton::clicked, this, &PeriodeDialog::enregistrer);
+    auto* boutons = new QHBoxLayout;
+    boutons->addStretch(1);
+    boutons->addWidget(annuler_);
+    boutons->addWidget(enregistrer_);
+
+    auto* principal = new QVBoxLayout(this);
+    principal->setContentsMargins(24, 20, 24, 16);
+    principal->setSpacing(12);
+    principal->addWidget(ui::makeText(ui::Text::Title, titre));
+    principal->addWidget(formulaire);
+    principal->addLayout(boutons);
+}
+
+void PeriodeDialog::remplirOrdres() {
+    ordre_->clear();
+    for (int n = 1; n <= ordreMaximum(typeChoisi_); ++n)
+        ordre_->addItem(QString::number(n), n);
+    ordre_->setCurrentIndex(ordreChoisi_ - 1);
+}
+
+void PeriodeDialog::autoLibelle() { libelle_->edit()->setText(libelleAutomatique(typeChoisi_, ordreChoisi_)); }
+
+void PeriodeDialog::choisirType(TypePeriode type) {
+    typeChoisi_ = type;
+    type_->setCurrentIndex(type.index());
+    if (ordreChoisi_ > ordreMaximum(type))
+        ordreChoisi_ = 1;
+    remplirOrdres();
+    autoLibelle();
+}
+
+void PeriodeDialog::choisirOrdre(int ordre) {
+    ordreChoisi_ = ordre;
+    ordre_->setCurrentIndex(ordre - 1);
+    autoLibelle();
+}
+
+void PeriodeDialog::choisirDates(QDate debut, QDate fin) {
+    dateDebut_ = debut;
+    dateFin_ = fin;
+    afficherDates();
+}
+
+void PeriodeDialog::afficherDates() {
+    auto texte = [](QDate d) { return d.isValid() ? d.toString(QStringLiteral("dd/MM/yyyy")) : QStringLiteral("—"); };
+    debut_->setText(texte(dateDebut_));
+    fin_->setText(texte(dateFin_));
+}
+
+void PeriodeDialog::choisirDate(bool debut) {
+    const QDate actuelle = debut ? dateDebut_ : dateFin_;
+    ui::DatePickerOptions options;
+    options.initialDate = actuelle.isValid() ? actuelle : async::clock().nowLocal().date();
+    options.firstDate = premierJour;
+    options.lastDate = dernierJour;
+    options.helpText = debut ? QStringLiteral("Date de début") : QStringLiteral("Date de fin");
+    QPointer<PeriodeDialog> moi(this);
+    ui::pickDate(this, options, [moi, debut](std::optional<QDate> choisie) {
+        if (!moi || !choisie)
+            return;
+        (debut ? moi->dateDebut_ : moi->dateFin_) = *choisie;
+        moi->afficherDates();
+    });
+}
+
+void PeriodeDialog::setOccupe(bool occupe) {
+    occupe_ = occupe;
+    annuler_->setEnabled(!occupe);
+    enregistrer_->setEnabled(!occupe);
+    enregistrer_->setBusy(occupe);
+}
+
+void PeriodeDialog::enregistrer() {
+    if (occupe_ || !libelle_->validate())
+        return;
+    if (!dateDebut_.isValid() || !dateFin_.isValid()) {
+        ui::showSnackBar(this, QStringLiteral("Sélectionnez les dates de début et de fin."), ui::SnackBarKind::Error,
+                         4s);
+        return;
+    }
+    setOccupe(true);
+    const FormulairePeriode champs{.type = typeChoisi_,
+                                   .ordre = ordreChoisi_,
+                                   .libelle = libelle_->text(),
+                                   .debut = dateDebut_,
+                                   .fin = dateFin_,
+                                   .statut = StatutPeriode::values().at(std::size_t(statut_->currentIndex()))};
+    async::fireAndForget(sauver(this, scope_.read(creerOuModifierPeriodeUseCaseProvider),
+                                periodeDuFormulaire(periode_, champs, etablissementId_, anneeAcademique_)),
+                         QStringLiteral("Enregistrement d'une période"));
+}
+
+QCoro::Task<> PeriodeDialog::sauver(QPointer<PeriodeDialog> moi, std::shared_ptr<CreerOuModifierPeriodeUseCase> cas,
+                                    PeriodeEvaluation periode) {
+    auto ecriture = async::settle(cas->call(std::move(periode)));
+    const auto fin = co_await std::move(ecriture);
+    if (!moi || !moi->isVisible())
+        co_return;
+    moi->setOccupe(false);
+    const QString erreur = fin.error ? describeException(fin.error)
+                                     : (fin.value->isFailure() ? fin.value->failure()->message() : QString());
+    if (erreur.isEmpty()) {
+        moi->accept();
+        co_return;
+    }
+    ui::showSnackBar(moi, erreur, ui::SnackBarKind::Error, 4s);
+}
+
+} // namespace korvane

@@ -1,0 +1,104 @@
+#pragma once
+
+// A grades repository held in memory that records what reaches it, for the use cases, providers
+// and pages that sit on the repository.
+
+#include "features/bulletins/domain/repositories/bulletins_repository.h"
+#include "support/gate.h"
+
+#include <QHash>
+
+#include <QStringList>
+
+#include <functional>
+
+namespace korvane::test {
+
+class FauxBulletins final : public BulletinsRepository {
+public:
+    std::vector<Matiere> matieres;
+    std::vector<PeriodeEvaluation> periodes;
+    std::vector<MatiereClasse> affectations;
+    std::vector<Note> notes;
+    QStringList appels;
+    std::vector<Matiere> matieresRecues;
+    std::vector<PeriodeEvaluation> periodesRecues;
+    std::vector<std::vector<Note>> lots;
+    // When set, the batch save answers this instead of taking the grades.
+    std::function<Result<std::vector<Note>>(const std::vector<Note>&)> reponseLot;
+    int lecturesNotes = 0;
+    // Grades by assignment, a read held until its gate opens, and a failing read.
+    QHash<QString, std::vector<Note>> notesPar;
+    QHash<QString, Gate<int>*> portesNotes;
+    std::optional<FailurePtr> echecNotes;
+    // When set, the batch save waits for it.
+    Gate<int>* porteLot = nullptr;
+    // When set, subject and period writes wait for it.
+    Gate<int>* porteEcriture = nullptr;
+    int bulletins = 0;
+
+    QCoro::Task<Result<std::vector<Matiere>>> listerMatieres() override {
+        appels << QStringLiteral("listerMatieres");
+        co_return Result<std::vector<Matiere>>::success(matieres);
+    }
+    QCoro::Task<Result<Matiere>> creerMatiere(Matiere m) override {
+        appels << QStringLiteral("creerMatiere");
+        matieresRecues.push_back(m);
+        if (porteEcriture)
+            co_await *porteEcriture;
+        if (m.id.isEmpty())
+            m.id = QStringLiteral("mat_1");
+        co_return Result<Matiere>::success(m);
+    }
+    QCoro::Task<Result<Matiere>> modifierMatiere(Matiere m) override {
+        appels << QStringLiteral("modifierMatiere");
+        matieresRecues.push_back(m);
+        if (porteEcriture)
+            co_await *porteEcriture;
+        co_return Result<Matiere>::success(m);
+    }
+    QCoro::Task<Result<std::vector<PeriodeEvaluation>>> listerPeriodes(QString annee) override {
+        appels << QStringLiteral("listerPeriodes ") + annee;
+        co_return Result<std::vector<PeriodeEvaluation>>::success(periodes);
+    }
+    QCoro::Task<Result<PeriodeEvaluation>> creerPeriode(PeriodeEvaluation p) override {
+        appels << QStringLiteral("creerPeriode");
+        periodesRecues.push_back(p);
+        co_return Result<PeriodeEvaluation>::success(p);
+    }
+    QCoro::Task<Result<PeriodeEvaluation>> modifierPeriode(PeriodeEvaluation p) override {
+        appels << QStringLiteral("modifierPeriode");
+        periodesRecues.push_back(p);
+        co_return Result<PeriodeEvaluation>::success(p);
+    }
+    QCoro::Task<Result<std::vector<MatiereClasse>>> listerAffectationsClasse(QString, QString) override {
+        co_return Result<std::vector<MatiereClasse>>::success(affectations);
+    }
+    QCoro::Task<Result<std::vector<Note>>> listerNotesParAffectation(QString affectation, QString) override {
+        ++lecturesNotes;
+        if (Gate<int>* porte = portesNotes.value(affectation))
+            co_await *porte;
+        if (echecNotes)
+            co_return fail(*echecNotes);
+        co_return Result<std::vector<Note>>::success(notesPar.contains(affectation) ? notesPar.value(affectation)
+                                                                                     : notes);
+    }
+    QCoro::Task<Result<std::vector<Note>>> enregistrerNotesEnLot(std::vector<Note> lot) override {
+        appels << QStringLiteral("enregistrerNotesEnLot");
+        lots.push_back(lot);
+        if (porteLot)
+            co_await *porteLot;
+        if (reponseLot)
+            co_return reponseLot(lot);
+        co_return Result<std::vector<Note>>::success(lot);
+    }
+    QCoro::Task<Result<Bulletin>> genererBulletin(QString, QString) override {
+        ++bulletins;
+        co_return Result<Bulletin>::success(Bulletin{});
+    }
+    QCoro::Task<Result<std::vector<RangEleve>>> classementClasse(QString, QString) override {
+        co_return Result<std::vector<RangEleve>>::success({});
+    }
+};
+
+} // namespace korvane::test

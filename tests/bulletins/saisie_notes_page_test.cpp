@@ -1,0 +1,352 @@
+// The grade entry page offscreen: over the grades repository, a store in a temporary folder and
+// the stand-in service (offline), or over a repository held in memory where a read must be held
+// back or fail.
+
+#include "core/database/tables/eleves_tables.h"
+#include "faux_bulletins.h"
+#include "features/bulletins/presentation/pages/saisie_notes_page.h"
+#include "features/bulletins/presentation/providers/bulletins_providers.h"
+#include "framework/ui/snack_bar.h"
+#include "support/app_scope.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+using namespace korvane;
+using namespace korvane::test;
+
+namespace {
+
+ElevesTableCompanion eleveDe(const char* id, const char* nom, const char* prenoms, const char* classe = "c1",
+                             const char* sexe = "M") {
+    ElevesTableCompanion c;
+    c.id = QString::fromUtf8(id);
+    c.matricule = QStringLiteral("MAT-") + QString::fromUtf8(id);
+    c.nom = QString::fromUtf8(nom);
+    c.prenoms = QString::fromUtf8(prenoms);
+    c.dateNaissance = QDateTime(QDate(2008, 1, 1), QTime(0, 0), Qt::UTC);
+    c.sexe = QString::fromLatin1(sexe);
+    c.lieuNaissance = QStringLiteral("Niamey");
+    c.nationalite = QStringLiteral("Nigérienne");
+    c.etablissementId = QStringLiteral("etab_1");
+    c.classeId = QString::fromLatin1(classe);
+    c.statut = QStringLiteral("inscrit");
+    c.dateInscription = QDateTime(QDate(2024, 9, 1), QTime(0, 0), Qt::UTC);
+    c.parentPrincipalId = std::optional<QString>();
+    c.photoUrl = std::optional<QString>();
+    c.observations = std::optional<QString>();
+    c.derniereSynchronisation = QDateTime(QDate(2024, 9, 1), QTime(0, 0), Qt::UTC);
+    return c;
+}
+
+Note noteStockee(const char* id, const char* eleve, double valeur, QDateTime date, const char* affectation = "mc1") {
+    Note n;
+    n.id = QString::fromLatin1(id);
+    n.eleveId = QString::fromLatin1(eleve);
+    n.matiereClasseId = QString::fromLatin1(affectation);
+    n.periodeId = QStringLiteral("p1");
+    n.valeur = valeur;
+    n.dateAttribution = json::PreciseDateTime(std::move(date));
+    n.encodeePar = QStringLiteral("prof");
+    return n;
+}
+
+class SaisieBase : public AppScopeFixture {
+protected:
+    using AppScopeFixture::AppScopeFixture;
+    ~SaisieBase() override {
+        page.reset();
+        drainEvents();
+    }
+    void SetUp() override {
+        signInAs(userJson("u1", "censeur@ecole.ne"));
+        connectivity->setOnline(false);
+        // Inserted out of order: the table sorts them.
+        for (const auto& e : {eleveDe("e3", "Zongo", "Issa"), eleveDe("e1", "Abdou", "Mariama", "c1", "F"),
+                              eleveDe("e4", "abdou", "Ali"), eleveDe("e2", "Abdou", "Issa"),
+                              eleveDe("x1", "Autre", "Classe", "c2")})
+            run(database()->upsert(e));
+    }
+    SaisieNotesPage* ouvrir() {
+        page = std::make_unique<SaisieNotesPage>(*scope);
+        page->resize(1280, 720);
+        page->show();
+        drainEvents();
+        return page.get();
+    }
+    bool choisir(const char* classe = "c1", const char* affectation = "mc1", const char* periode = "p1") {
+        page->choisirClasse(QString::fromLatin1(classe));
+        page->choisirPeriode(QString::fromLatin1(periode));
+        page->choisirAffectation(QString::fromLatin1(affectation));
+        return spinUntil([&] { return !page->chargement(); });
+    }
+    QStringList noms() const {
+        QStringList out;
+        for (const auto& l : page->lignes())
+            out << l.eleve.id + QLatin1Char(' ') + l.champ->text();
+        return out;
+    }
+    const SaisieNotesPage::LigneSaisie& ligne(const char* eleve) const {
+        for (const auto& l : page->lignes())
+            if (l.eleve.id == QLatin1String(eleve))
+                return l;
+        throw std::logic_error("pas de ligne");
+    }
+    QString snack() const {
+        auto* s = ui::currentSnackBar(page.get());
+        return s && s->isVisible() ? s->text() : QString();
+    }
+    bool enregistrer() {
+        page->enregistrerTout();
+        return spinUntil([&] {
+            return std::holds_alternative<SaisieNotesIdle>(scope->read(saisieNotesNotifierProvider)) &&
+                   !page->chargement();
+        });
+    }
+    QStringList colonne(const QString& sql) {
+        QStringList out;
+        for (const auto& row : run(database()->query(sql)))
+            out << row.at(0).text();
+        return out;
+    }
+    int fileAttente() { return int(colonne(QStringLiteral("SELECT CAST(id AS TEXT) FROM sync_queue")).size()); }
+
+    std::unique_ptr<SaisieNotesPage> page;
+};
+
+class SaisieReelle : public SaisieBase {
+protected:
+    void SetUp() override {
+        SaisieBase::SetUp();
+        repository = read(bulletinsRepositoryProvider);
+    }
+    void stocker(std::vector<Note> notes) {
+        ASSERT_TRUE(run(repository->enregistrerNotesEnLot(std::move(notes))).isSuccess());
+        run(database()->execute(QStringLiteral("DELETE FROM sync_queue")));
+    }
+    std::shared_ptr<BulletinsRepository> repository;
+};
+
+} // namespace
+
+TEST_F(SaisieReelle, LinesComeSortedWithStoredGradesAndTypedValuesAreSavedOffline) {
+    ouvrir();
+    EXPECT_EQ(page->texteEtatVide(), "Sélectionnez une classe, une matière et une période.");
+    stocker({noteStockee("srv-14", "e2", 14, clock.nowUtc().addDays(-3))});
+    ASSERT_TRUE(choisir());
+    // Character codes: family name then first names, "Zongo" before "abdou".
+    EXPECT_EQ(noms(), (QStringList{"e2 14,00", "e1 ", "e3 ", "e4 "}));
+    EXPECT_EQ(ligne("e1").tuile->findChild<QWidget*>("initiales")->property("couleur").value<QColor>(),
+              QColor(0xB8, 0x91, 0x1F));
+    EXPECT_EQ(ligne("e3").tuile->findChild<QWidget*>("initiales")->property("texte").toString(), "IZ");
+    EXPECT_EQ(ligne("e3").tuile->findChild<QLabel*>("nomComplet")->text(), "Issa ZONGO");
+    EXPECT_EQ(page->boutonEnregistrer()->text(), "Enregistrer tout");
+
+    ligne("e4").champ->setText(QStringLiteral("12,5"));
+    ligne("e1").champ->setText(QStringLiteral("12.5"));
+    ligne("e3").champ->setText(QStringLiteral("20"));
+    ligne("e2").champ->clear();
+    ASSERT_TRUE(enregistrer());
+    EXPECT_EQ(snack(), "3 note(s) enregistrée(s).");
+    EXPECT_EQ(fileAttente(), 3);
+    EXPECT_EQ(colonne(QStringLiteral("SELECT eleve_id || ' ' || valeur FROM notes ORDER BY eleve_id")),
+              (QStringList{"e1 12.5", "e2 14.0", "e3 20.0", "e4 12.5"}));
+    // Reloaded from the store with the new ids.
+    EXPECT_EQ(noms(), (QStringList{"e2 14,00", "e1 12,50", "e3 20,00", "e4 12,50"}));
+    EXPECT_TRUE(ligne("e4").note && ligne("e4").note->id.startsWith("n_"));
+    EXPECT_EQ(ligne("e2").note->id, "srv-14");
+}
+
+TEST_F(SaisieReelle, UnreadableOrOutOfRangeTextStopsTheWholeSave) {
+    ouvrir();
+    ASSERT_TRUE(choisir());
+    for (const char* texte : {",", "1,2,3", "20,01"}) {
+        SCOPED_TRACE(texte);
+        ligne("e4").champ->setText(QStringLiteral("15"));
+        ligne("e1").champ->setText(QString::fromLatin1(texte));
+        page->enregistrerTout();
+        EXPECT_EQ(snack(), "Note invalide pour Mariama ABDOU (doit être entre 0 et 20).");
+    }
+    EXPECT_EQ(fileAttente(), 0);
+    EXPECT_TRUE(colonne(QStringLiteral("SELECT id FROM notes")).isEmpty());
+
+    for (const auto& l : page->lignes())
+        l.champ->clear();
+    page->enregistrerTout();
+    EXPECT_EQ(snack(), "Aucune note à enregistrer.");
+
+    ligne("e3").champ->setText(QStringLiteral("9"));
+    ligne("e3").absent->setChecked(true);
+    EXPECT_TRUE(ligne("e3").champ->text().isEmpty());
+    EXPECT_FALSE(ligne("e3").champ->isEnabled());
+    ASSERT_TRUE(enregistrer());
+    EXPECT_EQ(snack(), "1 note(s) enregistrée(s).");
+    EXPECT_EQ(colonne(QStringLiteral("SELECT valeur || ' ' || absent FROM notes")), QStringList{"0.0 1"});
+}
+
+TEST_F(SaisieReelle, AnUntouchedStoredGradeKeepsItsRemarkAndDateAChangedOneIsDatedNow) {
+    Note ancienne = noteStockee("srv-a", "e1", 14, clock.nowUtc().addDays(-10));
+    ancienne.observation = QStringLiteral("Bon travail");
+    Note modifiee = noteStockee("srv-b", "e2", 8, clock.nowUtc().addDays(-10));
+    modifiee.observation = QStringLiteral("Peut mieux faire");
+    // Dated ahead of this machine's clock: it must not block the batch.
+    const Note enAvance = noteStockee("srv-c", "e3", 11, clock.nowUtc().addSecs(600));
+    stocker({ancienne, modifiee, enAvance});
+    ouvrir();
+    ASSERT_TRUE(choisir());
+    ligne("e2").champ->setText(QStringLiteral("9,5"));
+    ASSERT_TRUE(enregistrer());
+    EXPECT_EQ(snack(), "3 note(s) enregistrée(s).");
+
+    const QString maintenant = QString::number(clock.nowUtc().toSecsSinceEpoch());
+    const QString avant = QString::number(clock.nowUtc().addDays(-10).toSecsSinceEpoch());
+    EXPECT_EQ(colonne(QStringLiteral("SELECT id || '|' || valeur || '|' || IFNULL(observation, '-') || '|' || "
+                                     "date_attribution || '|' || encodee_par FROM notes ORDER BY id")),
+              (QStringList{"srv-a|14.0|Bon travail|" + avant + "|prof", "srv-b|9.5|-|" + maintenant + "|u1",
+                           "srv-c|11.0|-|" + maintenant + "|prof"}));
+}
+
+TEST_F(SaisieReelle, AClassWithoutStudentsAndAFailingStudentSearchGiveAnEmptyTableWithoutMessage) {
+    ouvrir();
+    ASSERT_TRUE(choisir("c9"));
+    EXPECT_EQ(page->etatCorps(), "vide");
+    EXPECT_EQ(page->texteEtatVide(), "Aucun élève actif dans cette classe.");
+    EXPECT_FALSE(page->boutonEnregistrer()->isVisible());
+
+    run(database()->execute(QStringLiteral("DROP TABLE eleves")));
+    ASSERT_TRUE(choisir("c1"));
+    EXPECT_EQ(page->etatCorps(), "vide");
+    EXPECT_EQ(page->texteEtatVide(), "Aucun élève actif dans cette classe.");
+    EXPECT_TRUE(snack().isEmpty());
+}
+
+namespace {
+
+class SaisieFaux : public SaisieBase {
+protected:
+    SaisieFaux()
+        : SaisieBase({bulletinsRepositoryProvider.overrideWith(
+              [this](state::Ref&) -> std::shared_ptr<BulletinsRepository> { return faux; })}) {}
+
+    std::shared_ptr<FauxBulletins> faux = std::make_shared<FauxBulletins>();
+};
+
+} // namespace
+
+TEST_F(SaisieFaux, ALateAnswerOfAnEarlierChoiceIsDroppedAndSavingWaitsForTheLoad) {
+    faux->notesPar.insert("mcA", {noteStockee("nA", "e1", 5, clock.nowUtc().addDays(-1), "mcA")});
+    faux->notesPar.insert("mcB", {noteStockee("nB", "e1", 16, clock.nowUtc().addDays(-1), "mcB")});
+    Gate<int> porteA;
+    faux->portesNotes.insert("mcA", &porteA);
+    ouvrir();
+    page->choisirClasse("c1");
+    page->choisirPeriode("p1");
+    page->choisirAffectation("mcA");
+    ASSERT_TRUE(spinUntil([&] { return porteA.waited(); }));
+    EXPECT_TRUE(page->chargement());
+    page->choisirAffectation("mcB");
+    ASSERT_TRUE(spinUntil([&] { return !page->chargement(); }));
+    porteA.open(1);
+    drainEvents();
+    EXPECT_EQ(ligne("e1").champ->text(), "16,00");
+    EXPECT_EQ(ligne("e1").note->id, "nB");
+
+    // While a load runs the button stays shown but refuses.
+    Gate<int> porteB;
+    faux->portesNotes.insert("mcB", &porteB);
+    page->choisirPeriode("p1");
+    ASSERT_TRUE(spinUntil([&] { return porteB.waited(); }));
+    EXPECT_FALSE(page->boutonEnregistrer()->isEnabled());
+    porteB.open(1);
+    ASSERT_TRUE(spinUntil([&] { return !page->chargement(); }));
+    EXPECT_TRUE(page->boutonEnregistrer()->isEnabled());
+
+    faux->portesNotes.clear();
+    Gate<int> porteLot;
+    faux->porteLot = &porteLot;
+    page->enregistrerTout();
+    ASSERT_TRUE(porteLot.waited());
+    ASSERT_TRUE(spinUntil([&] { return page->boutonEnregistrer()->text() == "Enregistrement…"; }));
+    EXPECT_FALSE(page->boutonEnregistrer()->isEnabled());
+    porteLot.open(1);
+    ASSERT_TRUE(spinUntil([&] {
+        return std::holds_alternative<SaisieNotesIdle>(scope->read(saisieNotesNotifierProvider)) &&
+               !page->chargement();
+    }));
+    EXPECT_EQ(page->boutonEnregistrer()->text(), "Enregistrer tout");
+    ASSERT_EQ(faux->lots.size(), 1u);
+    ASSERT_EQ(faux->lots[0].size(), 1u);
+    EXPECT_EQ(faux->lots[0][0].matiereClasseId, "mcB");
+    EXPECT_EQ(faux->lots[0][0].id, "nB");
+}
+
+TEST_F(SaisieFaux, AFailingGradeReadShowsItsMessageAndAFailedSaveGivesTheButtonBack) {
+    faux->echecNotes = CacheFailure::make();
+    ouvrir();
+    ASSERT_TRUE(choisir());
+    EXPECT_EQ(page->etatCorps(), "erreur");
+    EXPECT_EQ(page->texteErreur(), "Erreur d'accès à la base de données locale.");
+    EXPECT_TRUE(page->lignes().empty());
+
+    faux->echecNotes.reset();
+    page->choisirAffectation("mc2");
+    ASSERT_TRUE(spinUntil([&] { return !page->chargement(); }));
+    EXPECT_EQ(page->etatCorps(), "lignes");
+    EXPECT_EQ(page->lignes().size(), 4u);
+
+    faux->reponseLot = [](const std::vector<Note>&) -> Result<std::vector<Note>> {
+        return fail(NetworkFailure::make());
+    };
+    ligne("e1").champ->setText(QStringLiteral("11"));
+    ASSERT_TRUE(enregistrer());
+    EXPECT_EQ(snack(), "Problème de connexion. Vérifiez votre réseau.");
+    EXPECT_EQ(page->boutonEnregistrer()->text(), "Enregistrer tout");
+    EXPECT_TRUE(page->boutonEnregistrer()->isEnabled());
+}
+
+TEST_F(SaisieFaux, PickersNameSubjectsAndStatesAndAClosedPeriodAcceptsASave) {
+    faux->matieres = {Matiere{.id = "m1", .code = "MATH", .libelle = "Mathématiques", .etablissementId = "etab_1"}};
+    faux->affectations = {MatiereClasse{.id = "mc1", .matiereId = "m1", .classeId = "c1", .coefficient = 5},
+                          MatiereClasse{.id = "mc2", .matiereId = "m_absente", .classeId = "c1", .coefficient = 2}};
+    PeriodeEvaluation p;
+    p.anneeAcademique = QStringLiteral("2024-2025");
+    for (const auto& [id, libelle, statut] :
+         {std::tuple{"p1", "1ᵉʳ Trimestre", StatutPeriode::ouverte},
+          std::tuple{"p2", "2ᵉ Trimestre", StatutPeriode::cloturee},
+          std::tuple{"p3", "3ᵉ Trimestre", StatutPeriode::verrouillee}}) {
+        p.id = QString::fromLatin1(id);
+        p.libelle = QString::fromUtf8(libelle);
+        p.statut = statut;
+        faux->periodes.push_back(p);
+    }
+    ouvrir();
+    EXPECT_FALSE(page->choixMatiere());
+    page->choisirClasse("c1");
+    ASSERT_TRUE(spinUntil([&] { return page->choixMatiere() && page->choixMatiere()->count() == 2; }));
+    EXPECT_EQ(page->choixMatiere()->itemText(0), "Mathématiques (coef. 5)");
+    EXPECT_EQ(page->choixMatiere()->itemText(1), "— matière inconnue —");
+    ASSERT_TRUE(spinUntil([&] { return page->choixPeriode()->count() == 3; }));
+    EXPECT_EQ(page->choixPeriode()->itemText(0), "1ᵉʳ Trimestre");
+    EXPECT_EQ(page->choixPeriode()->itemText(1), "2ᵉ Trimestre (Clôturée)");
+    EXPECT_EQ(page->choixPeriode()->itemText(2), "3ᵉ Trimestre (Verrouillée)");
+
+    page->choisirPeriode("p2");
+    EXPECT_EQ(page->texteEtatVide(), "Sélectionnez une classe, une matière et une période.");
+    page->choisirAffectation("mc1");
+    ASSERT_TRUE(spinUntil([&] { return !page->chargement(); }));
+    ligne("e1").champ->setText(QStringLiteral("13"));
+    ASSERT_TRUE(enregistrer());
+    ASSERT_EQ(faux->lots.size(), 1u);
+    EXPECT_EQ(faux->lots[0][0].periodeId, "p2");
+    EXPECT_EQ(snack(), "1 note(s) enregistrée(s).");
+
+    faux->affectations.clear();
+    page->choisirClasse("c2");
+    ASSERT_TRUE(spinUntil([&] { return !page->texteSansMatiere().isEmpty(); }));
+    EXPECT_EQ(page->texteSansMatiere(), "Aucune matière affectée à cette classe.");
+    EXPECT_FALSE(page->choixMatiere());
+    EXPECT_TRUE(page->lignes().empty());
+}
