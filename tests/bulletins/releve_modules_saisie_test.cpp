@@ -44,11 +44,6 @@ EleveReleve eleve(std::vector<ModuleNote> notes = {}) {
 
 const ClasseReleve kClasse{QStringLiteral("cls_1"), QStringLiteral("BTS 1"), QStringLiteral("2025-2026")};
 
-QString snack(QWidget* w) {
-    auto* s = ui::currentSnackBar(w);
-    return s && s->isVisible() ? s->text() : QString();
-}
-
 class SaisieReleve : public ReleveModulesFixture {
 protected:
     std::unique_ptr<SaisieEleveReleve> ouvrir(const RelevesModules& r, const EleveReleve& e = eleve()) {

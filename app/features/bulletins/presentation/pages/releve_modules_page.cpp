@@ -270,8 +270,8 @@ void ReleveModulesPage::majActions() {
                                                [](const EleveReleve& e) { return e.notesSaisies() > 0; });
     imprimer_->parentWidget()->setVisible(notes);
     imprimer_->setEnabled(!impression_);
-    imprimer_->setVisible(!impression_);
-    anneau_->setVisible(impression_);
+    imprimer_->setVisible(notes && !impression_);
+    anneau_->setVisible(notes && impression_);
 }
 
 void ReleveModulesPage::message(const QString& texte, bool erreur) {
