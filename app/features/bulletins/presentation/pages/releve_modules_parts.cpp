@@ -820,7 +820,9 @@ OngletEleves::OngletEleves(const RelevesModules& releves, bool impression,
         auto* imprimerBouton = new QToolButton;
         imprimerBouton->setObjectName(QStringLiteral("imprimer"));
         imprimerBouton->setAutoRaise(true);
-        imprimerBouton->setIcon(icone(QStringLiteral("print"), couleurs.primary, 22));
+        QIcon iconeImprimer = icone(QStringLiteral("print"), couleurs.primary, 22);
+        iconeImprimer.addPixmap(pixmapIcone(QStringLiteral("print"), couleurs.outline, 22), QIcon::Disabled);
+        imprimerBouton->setIcon(iconeImprimer);
         imprimerBouton->setToolTip(QStringLiteral("Imprimer le relevé"));
         imprimerBouton->setProperty("avecNotes", e.notesSaisies() > 0);
         imprimerBouton->setEnabled(!impression && e.notesSaisies() > 0);
