@@ -19,7 +19,6 @@
 #include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
-#include <QDialogButtonBox>
 #include <QDrag>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -52,6 +51,27 @@ void marquer(QPushButton* bouton, bool choisi) {
     bouton->setProperty("variant", choisi ? QString() : QStringLiteral("outlined"));
     bouton->style()->unpolish(bouton);
     bouton->style()->polish(bouton);
+}
+
+// "Annuler" as a text button, then the filled action, at the end of the row.
+QHBoxLayout* rangeeBoutons(QPushButton* annuler, QPushButton* action) {
+    annuler->setProperty("variant", QStringLiteral("text"));
+    auto* ligne = new QHBoxLayout;
+    ligne->addStretch(1);
+    ligne->addWidget(annuler);
+    ligne->addWidget(action);
+    return ligne;
+}
+
+// An icon greyed while its button is disabled.
+QIcon iconeActive(const QString& nom, const QColor& couleur, int taille) {
+    QIcon resultat;
+    const QColor grise = AppTheme::light().colors().outline;
+    for (qreal ratio : {1.0, 2.0}) {
+        resultat.addPixmap(pixmapIcone(nom, couleur, taille, ratio), QIcon::Normal);
+        resultat.addPixmap(pixmapIcone(nom, grise, taille, ratio), QIcon::Disabled);
+    }
+    return resultat;
 }
 
 QPushButton* nouveauSegment(const QString& texte, const QString& nom) {
@@ -541,7 +561,7 @@ QCoro::Task<> OngletModules::chargerVerrous(QPointer<OngletModules> moi, std::sh
     auto appel = async::settle(service->maquette(classe.id, classe.anneeAcademique));
     auto fin = co_await std::move(appel);
     // A late answer never overwrites the user's edits; a failure leaves the bundle's locks.
-    if (!moi || moi->modifie_ || fin.error)
+    if (!moi || moi->touche_ || fin.error)
         co_return;
     moi->verrous_.clear();
     moi->lignes_.clear();
@@ -559,7 +579,6 @@ void OngletModules::dessiner() {
     liste_->setHidden(lignes_.empty());
     vide_->setHidden(!lignes_.empty());
     enregistrer_->setHidden(!modifie_);
-    const AppColorScheme couleurs = AppTheme::light().colors();
 
     auto* contenu = new ListeGlissable([this](int a, int n) { deplacer(a, n); });
     auto* col = new QVBoxLayout(contenu);
@@ -592,7 +611,7 @@ void OngletModules::dessiner() {
         auto* boutonRetirer = new QToolButton;
         boutonRetirer->setObjectName(QStringLiteral("retirer"));
         boutonRetirer->setAutoRaise(true);
-        boutonRetirer->setIcon(icone(QStringLiteral("delete"), verrou ? couleurs.outline : palette::red, 20));
+        boutonRetirer->setIcon(iconeActive(QStringLiteral("delete"), palette::red, 20));
         boutonRetirer->setEnabled(!verrou);
         boutonRetirer->setToolTip(verrou ? QStringLiteral("Module déjà noté : impossible de le retirer")
                                    : QStringLiteral("Retirer"));
@@ -611,6 +630,7 @@ void OngletModules::dessiner() {
 
 void OngletModules::marquerModifie() {
     modifie_ = true;
+    touche_ = true;
     dessiner();
 }
 
@@ -678,15 +698,14 @@ QDialog* OngletModules::modifier(int index) {
     sansBilan->setChecked(l.sansBilan);
     col->addWidget(sansBilan);
     col->addWidget(enGris(QStringLiteral("Comptée dans la moyenne, sans VALIDE / NON VALIDE (ex. CONDUITE)")));
-    auto* boutons = new QDialogButtonBox;
-    auto* annuler = boutons->addButton(QStringLiteral("Annuler"), QDialogButtonBox::RejectRole);
+    auto* annuler = new QPushButton(QStringLiteral("Annuler"));
     annuler->setObjectName(QStringLiteral("annuler"));
-    auto* ok = boutons->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole);
+    auto* ok = new QPushButton(QStringLiteral("OK"));
     ok->setObjectName(QStringLiteral("ok"));
-    ok->setProperty("variant", QString());
-    col->addWidget(boutons);
-    connect(boutons, &QDialogButtonBox::rejected, dialogue, &QDialog::reject);
-    connect(boutons, &QDialogButtonBox::accepted, dialogue, &QDialog::accept);
+    ok->setDefault(true);
+    col->addLayout(rangeeBoutons(annuler, ok));
+    connect(annuler, &QPushButton::clicked, dialogue, &QDialog::reject);
+    connect(ok, &QPushButton::clicked, dialogue, &QDialog::accept);
     connect(dialogue, &QDialog::accepted, this, [this, index, libelle, coefficient, sansBilan] {
         appliquer(index, libelle->toPlainText(), coefficient->text(), sansBilan->isChecked());
     });
@@ -820,9 +839,7 @@ OngletEleves::OngletEleves(const RelevesModules& releves, bool impression,
         auto* imprimerBouton = new QToolButton;
         imprimerBouton->setObjectName(QStringLiteral("imprimer"));
         imprimerBouton->setAutoRaise(true);
-        QIcon iconeImprimer = icone(QStringLiteral("print"), couleurs.primary, 22);
-        iconeImprimer.addPixmap(pixmapIcone(QStringLiteral("print"), couleurs.outline, 22), QIcon::Disabled);
-        imprimerBouton->setIcon(iconeImprimer);
+        imprimerBouton->setIcon(iconeActive(QStringLiteral("print"), couleurs.primary, 22));
         imprimerBouton->setToolTip(QStringLiteral("Imprimer le relevé"));
         imprimerBouton->setProperty("avecNotes", e.notesSaisies() > 0);
         imprimerBouton->setEnabled(!impression && e.notesSaisies() > 0);
@@ -921,17 +938,13 @@ DialogueModele::DialogueModele(state::ProviderScope& scope, ClasseReleve classe,
     defilement->setMinimumWidth(540);
     defilement->setMinimumHeight(420);
 
-    auto* boutons = new QDialogButtonBox;
     annuler_->setObjectName(QStringLiteral("annuler"));
-    annuler_->setProperty("variant", QStringLiteral("text"));
     enregistrer_->setObjectName(QStringLiteral("releve_modele_enregistrer"));
-    boutons->addButton(annuler_, QDialogButtonBox::RejectRole);
-    boutons->addButton(enregistrer_, QDialogButtonBox::ActionRole);
     connect(annuler_, &QPushButton::clicked, this, &QDialog::reject);
     connect(enregistrer_, &QPushButton::clicked, this, &DialogueModele::enregistrer);
     auto* mise = new QVBoxLayout(this);
     mise->addWidget(defilement, 1);
-    mise->addWidget(boutons);
+    mise->addLayout(rangeeBoutons(annuler_, enregistrer_));
     choisir(choix_);
 }
 

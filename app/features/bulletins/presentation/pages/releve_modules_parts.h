@@ -155,6 +155,9 @@ private:
     std::vector<LigneModule> lignes_;
     std::set<QString> verrous_;
     bool modifie_ = false;
+    // Unlike `modifie_`, stays set after a save: a template answer older than the first change
+    // would otherwise undo the saved lines.
+    bool touche_ = false;
     QLineEdit* nouveau_;
     QLabel* compte_;
     QScrollArea* liste_;
