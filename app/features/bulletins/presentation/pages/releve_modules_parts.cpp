@@ -53,6 +53,29 @@ void marquer(QPushButton* bouton, bool choisi) {
     bouton->style()->polish(bouton);
 }
 
+// A name kept on one line, cut with "…" when the room is short.
+class TexteElide : public QLabel {
+public:
+    TexteElide(const QString& texte, ui::Text role, const ui::TextLook& look, const char* nom)
+        : complet_(texte) {
+        ui::setTextLook(this, role, look);
+        setObjectName(QString::fromLatin1(nom));
+        setToolTip(texte);
+        setMinimumWidth(40);
+        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        setText(texte);
+    }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override {
+        QLabel::resizeEvent(event);
+        setText(fontMetrics().elidedText(complet_, Qt::ElideRight, contentsRect().width()));
+    }
+
+private:
+    QString complet_;
+};
+
 // "Annuler" as a text button, then the filled action, at the end of the row.
 QHBoxLayout* rangeeBoutons(QPushButton* annuler, QPushButton* action) {
     annuler->setProperty("variant", QStringLiteral("text"));
@@ -231,9 +254,7 @@ SaisieEleveReleve::SaisieEleveReleve(state::ProviderScope& scope, ClasseReleve c
     teteLigne->addWidget(retour);
     auto* titres = new QVBoxLayout;
     titres->setSpacing(0);
-    auto* nom = ui::makeText(ui::Text::Section, eleve_.nomComplet, {.tone = ui::Tone::OnPrimary}, "titre");
-    nom->setMinimumWidth(40);
-    titres->addWidget(nom);
+    titres->addWidget(new TexteElide(eleve_.nomComplet, ui::Text::Section, {.tone = ui::Tone::OnPrimary}, "titre"));
     titres->addWidget(ui::makeText(ui::Text::Caption,
                                    releves_.classe + QStringLiteral(" · ") + releves_.anneeAcademique,
                                    {.tone = ui::Tone::OnPrimaryMuted, .size = ui::TextSize::Small}, "sousTitre"));
@@ -813,10 +834,7 @@ OngletEleves::OngletEleves(const RelevesModules& releves, bool impression,
         ligne->setContentsMargins(16, 10, 8, 10);
         auto* textes = new QVBoxLayout;
         textes->setSpacing(2);
-        auto* nom = ui::makeText(ui::Text::Body, e.nomComplet, {.strong = true}, "nom");
-        nom->setMinimumWidth(40);
-        nom->setToolTip(e.nomComplet);
-        textes->addWidget(nom);
+        textes->addWidget(new TexteElide(e.nomComplet, ui::Text::Body, {.strong = true}, "nom"));
         QString detail = e.matricule.value_or(QStringLiteral("Sans matricule")) + QStringLiteral(" · ") +
                          QString::number(e.notesSaisies()) + QLatin1Char('/') + nbModules + QStringLiteral(" notes");
         if (e.moyenne)
