@@ -1,6 +1,7 @@
 #pragma once
 
 #include "features/bulletins/data/releve_modules_service.h"
+#include "framework/ui/snack_bar.h"
 #include "support/dashboard_fixture.h"
 
 #include <gtest/gtest.h>
@@ -27,6 +28,12 @@ inline Json releveJson(int n = 3, const char* modele = "releve") {
             {"eleves", Json::array({{{"eleveId", "e1"}, {"nomComplet", "Awa Diallo"}, {"modules", notes},
                                      {"moyenne", 12.5}, {"stageValide", true}},
                                     {{"eleveId", "e2"}, {"nomComplet", "Moussa Ali"}}})}};
+}
+
+// The text of the snack bar shown in `w`'s window, empty when none.
+inline QString snack(QWidget* w) {
+    auto* s = ui::currentSnackBar(w);
+    return s && s->isVisible() ? s->text() : QString();
 }
 
 class ReleveModulesFixture : public ScopeFixture {

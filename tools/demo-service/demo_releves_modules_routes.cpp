@@ -286,8 +286,11 @@ DemoReply lireReleves(DemoCall& call) {
                               .value_or(textOf(classe, "anneeAcademique").value_or(QString()));
     const Json modele = modeleDe(call.school, classeId);
     const Json personnalise = modele.value("personnalise", Json::object());
-    const Json modules = modulesDe(call.school, classeId, annee);
     const auto saisies = saisiesDe(call.school, classeId, annee);
+    // The client locks graded modules from this answer on, before it reads the template.
+    Json modules = modulesDe(call.school, classeId, annee);
+    for (Json& m : modules)
+        m["aDesNotes"] = aDesNotes(saisies, m["matiereClasseId"].get<std::string>());
     const auto suivante = classeSuivante(classeId);
     Json eleves = Json::array();
     for (const Json& eleve : elevesDe(call.school, classeId)) {
