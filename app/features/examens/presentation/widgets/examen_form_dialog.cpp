@@ -214,7 +214,7 @@ ExamenFormDialog::ExamenFormDialog(state::ProviderScope& scope, QWidget* parent)
     relireSiEchec(scope_, sallesProvider);
 
     auto* dehors = new QVBoxLayout(this);
-    dehors->setContentsMargins(24, 20, 24, 16);
+    dehors->setContentsMargins(24, 16, 24, 12);
     dehors->setSpacing(8);
     dehors->addWidget(ui::makeText(ui::Text::Title, QStringLiteral("Planifier un examen")));
 
@@ -222,34 +222,45 @@ ExamenFormDialog::ExamenFormDialog(state::ProviderScope& scope, QWidget* parent)
     contenu->setFixedWidth(440);
     auto* colonne = new QVBoxLayout(contenu);
     colonne->setContentsMargins(0, 0, 0, 0);
-    colonne->setSpacing(6);
+    colonne->setSpacing(4);
     bande_->setObjectName(QStringLiteral("bandeErreur"));
     bande_->hide();
     colonne->addWidget(bande_);
     etablissement_->setObjectName(QStringLiteral("etablissement"));
     colonne->addWidget(etablissement_);
 
-    colonne->addWidget(titreChamp(QStringLiteral("Libellé * (ex: Compo Maths T1)")));
+    // Label and type side by side, as the date and the two times below: the whole form fits a
+    // 720-high window.
+    auto* ligneLibelle = new QHBoxLayout;
+    auto* caseLibelle = new QVBoxLayout;
+    caseLibelle->addWidget(titreChamp(QStringLiteral("Libellé * (ex: Compo Maths T1)")));
     libelle_->edit()->setAccessibleName(QStringLiteral("Libellé * (ex: Compo Maths T1)"));
     libelle_->setValidator([](const QString& texte) -> std::optional<QString> {
         if (texte.trimmed().isEmpty())
             return QStringLiteral("Libellé requis");
         return std::nullopt;
     });
-    colonne->addWidget(libelle_);
-
-    colonne->addWidget(titreChamp(QStringLiteral("Type")));
+    caseLibelle->addWidget(libelle_);
+    caseLibelle->addStretch(1);
+    ligneLibelle->addLayout(caseLibelle, 3);
+    auto* caseType = new QVBoxLayout;
+    caseType->addWidget(titreChamp(QStringLiteral("Type")));
     type_->setObjectName(QStringLiteral("choixType"));
     type_->setAccessibleName(QStringLiteral("Type"));
+    type_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    type_->setMinimumContentsLength(8);
     for (const CodeLibelle& t : typesExamen)
         type_->addItem(QString::fromUtf8(t.libelle), QString::fromLatin1(t.code));
     type_->setCurrentIndex(type_->findData(QStringLiteral("composition")));
-    colonne->addWidget(type_);
+    caseType->addWidget(type_);
+    caseType->addStretch(1);
+    ligneLibelle->addLayout(caseType, 2);
+    colonne->addLayout(ligneLibelle);
 
     colonne->addWidget(note_);
     auto* selecteurs = new QVBoxLayout(choix_);
     selecteurs->setContentsMargins(0, 0, 0, 0);
-    selecteurs->setSpacing(6);
+    selecteurs->setSpacing(4);
     for (auto [s, nom] : {std::pair{classe_, "classe"}, std::pair{matiere_, "matiere"},
                           std::pair{periode_, "periode"}, std::pair{salle_, "salle"}}) {
         s->setObjectName(QString::fromLatin1(nom));
@@ -257,11 +268,14 @@ ExamenFormDialog::ExamenFormDialog(state::ProviderScope& scope, QWidget* parent)
     }
     colonne->addWidget(choix_);
 
-    colonne->addWidget(titreChamp(QStringLiteral("Date *")));
-    boutonDate_->setObjectName(QStringLiteral("boutonDate"));
-    boutonDate_->setProperty("variant", QStringLiteral("outlined"));
-    colonne->addWidget(boutonDate_);
     auto* heures = new QHBoxLayout;
+    auto* caseDate = new QVBoxLayout;
+    caseDate->addWidget(titreChamp(QStringLiteral("Date *")));
+    boutonDate_->setObjectName(QStringLiteral("boutonDate"));
+    boutonDate_->setAccessibleName(QStringLiteral("Date *"));
+    boutonDate_->setProperty("variant", QStringLiteral("outlined"));
+    caseDate->addWidget(boutonDate_);
+    heures->addLayout(caseDate, 2);
     for (auto [bouton, libelle, nom] : {std::tuple{boutonDebut_, "Début", "boutonDebut"},
                                         std::tuple{boutonFin_, "Fin", "boutonFin"}}) {
         auto* case_ = new QVBoxLayout;
@@ -316,6 +330,13 @@ ExamenFormDialog::ExamenFormDialog(state::ProviderScope& scope, QWidget* parent)
         examActionProvider, this,
         [this](const ExamActionState& etat) { creer_->setEnabled(!etat.is<ExamSubmitting>()); }, true);
     watcher_.renderNow();
+}
+
+void ExamenFormDialog::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    // As tall as the window allows, so that the whole form shows without scrolling when it fits.
+    if (QWidget* fenetre = parentWidget() ? parentWidget()->window() : nullptr)
+        resize(width(), std::max(height(), fenetre->height() - 32));
 }
 
 SelecteurExamen* ExamenFormDialog::selecteur(const QString& nom) const {

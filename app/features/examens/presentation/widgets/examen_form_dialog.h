@@ -105,6 +105,9 @@ public:
 
     static QString texteHeure(QTime heure);
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
     void render();
     void choisirEtablissement(const QString& id);
