@@ -52,6 +52,18 @@ private:
     QString texte_;
 };
 
+// The bar the sheet is pulled up by.
+class Poignee : public QWidget {
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(AppTheme::light().colors().outline);
+        p.drawRoundedRect(QRectF((width() - 40) / 2.0, (height() - 4) / 2.0, 40, 4), 2, 2);
+    }
+};
+
 } // namespace
 
 ConvocationsSheet::ConvocationsSheet(state::ProviderScope& scope, Examen examen, QWidget* parent)
@@ -59,7 +71,7 @@ ConvocationsSheet::ConvocationsSheet(state::ProviderScope& scope, Examen examen,
     , scope_(scope)
     , examen_(std::move(examen))
     , watcher_(scope, [this] { render(); })
-    , poignee_(new QWidget)
+    , poignee_(new Poignee)
     , titre_(ui::makeText(ui::Text::Section, QStringLiteral("Convocations — ") + examen_.libelle, {.strong = true},
                           "titreConvocations"))
     , corps_(new QStackedWidget)

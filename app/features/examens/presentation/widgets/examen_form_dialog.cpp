@@ -335,8 +335,13 @@ ExamenFormDialog::ExamenFormDialog(state::ProviderScope& scope, QWidget* parent)
 void ExamenFormDialog::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
     // As tall as the window allows, so that the whole form shows without scrolling when it fits.
-    if (QWidget* fenetre = parentWidget() ? parentWidget()->window() : nullptr)
-        resize(width(), std::max(height(), fenetre->height() - 32));
+    QWidget* fenetre = parentWidget() ? parentWidget()->window() : nullptr;
+    if (!fenetre)
+        return;
+    const QRect cadre = fenetre->geometry();
+    const int hauteur = std::max(height(), cadre.height() - 32);
+    setGeometry(cadre.x() + (cadre.width() - width()) / 2, cadre.y() + (cadre.height() - hauteur) / 2, width(),
+                hauteur);
 }
 
 SelecteurExamen* ExamenFormDialog::selecteur(const QString& nom) const {
