@@ -7,7 +7,7 @@ TEST(ExamDates, ReadableDates) {
     const std::vector<std::pair<std::optional<QString>, QString>> cases{
         {"2026-03-05", "05/03/2026"}, {"20260305", "20260305"}, {std::nullopt, "—"}, {"2026-03", "2026-03"}};
     for (const auto& [date, attendu] : cases)
-        EXPECT_EQ(examens::dateLisible(date), attendu);
+        EXPECT_EQ(examens::_dateLisible(date), attendu);
 }
 
 TEST_F(PageExamens, CardsShowTheirBadgeLinesAndOnlyTheActionsTheirStatusAllows) {
@@ -111,7 +111,7 @@ TEST_F(PageExamens, TheSheetListsTheConvocationsAndFollowsARunMadeWhileOpen) {
               Reply::json(Json::array({convocationJson("1", "Awa Diallo", "Salle 1", 1),
                                        convocationJson("2", "Ali Moussa", nullptr, nullptr)})));
     auto* page = ouvrirPage();
-    page->voirConvocations(carte(page, "x3")->examen());
+    page->_voirConvocations(carte(page, "x3")->examen());
     auto* feuille = visible<ConvocationsSheet>(page);
     ASSERT_TRUE(spinUntil([&] { return feuille->etat() == "liste"; }));
     EXPECT_EQ(feuille->titre(), "Convocations — Compo SVT");

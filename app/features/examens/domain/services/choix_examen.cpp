@@ -52,7 +52,7 @@ QString libelleSalle(const SalleLegere& salle) {
     return QStringLiteral("%1 (%2 places)").arg(salle.libelle).arg(*salle.capacite);
 }
 
-QString dateLisible(const std::optional<QString>& date) {
+QString _dateLisible(const std::optional<QString>& date) {
     if (!date)
         return QStringLiteral("—");
     const QStringList pieces = date->split(QLatin1Char('-'));

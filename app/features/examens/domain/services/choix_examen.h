@@ -30,6 +30,6 @@ std::vector<OptionChoix> sallesOffertes(const std::vector<SalleLegere>& liste, c
 QString libelleSalle(const SalleLegere& salle);
 
 // "05/03/2026" for "2026-03-05"; a text not made of three pieces stays as it is; none gives "—".
-QString dateLisible(const std::optional<QString>& date);
+QString _dateLisible(const std::optional<QString>& date);
 
 } // namespace korvane::examens

@@ -133,7 +133,7 @@ void ExamensPage::render() {
         connect(carte, &ExamenCard::annulerDemande, this, [this](const Examen& examen) {
             async::fireAndForget(annuler(examen), QStringLiteral("Annulation d'un examen"));
         });
-        connect(carte, &ExamenCard::convocationsDemandees, this, &ExamensPage::voirConvocations);
+        connect(carte, &ExamenCard::convocationsDemandees, this, &ExamensPage::_voirConvocations);
         colonne->addWidget(carte);
     }
     colonne->addStretch(1);
@@ -152,13 +152,13 @@ void ExamensPage::ouvrirFormulaire() {
     dialogue->open();
 }
 
-void ExamensPage::voirConvocations(const Examen& examen) {
+void ExamensPage::_voirConvocations(const Examen& examen) {
     auto* feuille = new ConvocationsSheet(scope(), examen, this);
     feuille->setAttribute(Qt::WA_DeleteOnClose);
     feuille->open();
 }
 
-QCoro::Task<bool> ExamensPage::confirmer(QWidget* contexte, QString action, QString texte, QString titre) {
+QCoro::Task<bool> ExamensPage::_confirmer(QWidget* contexte, QString action, QString texte, QString titre) {
     QPointer<ui::ConfirmDialog> dialogue(new ui::ConfirmDialog(titre, texte, action, ui::ConfirmDialog::Kind::Normal,
                                                               contexte));
     dialogue->cancelButton()->setText(QStringLiteral("Retour"));
@@ -172,7 +172,7 @@ QCoro::Task<bool> ExamensPage::confirmer(QWidget* contexte, QString action, QStr
 
 QCoro::Task<> ExamensPage::publier(Examen examen) {
     QPointer<ExamensPage> moi(this);
-    auto question = confirmer(this, QStringLiteral("Publier"),
+    auto question = _confirmer(this, QStringLiteral("Publier"),
                               QStringLiteral("Les notes de « %1 » (saisies dans Bulletins → Notes) deviennent "
                                              "visibles. Action définitive.")
                                   .arg(examen.libelle),
@@ -186,7 +186,7 @@ QCoro::Task<> ExamensPage::publier(Examen examen) {
 
 QCoro::Task<> ExamensPage::annuler(Examen examen) {
     QPointer<ExamensPage> moi(this);
-    auto question = confirmer(this, QStringLiteral("Annuler l'examen"),
+    auto question = _confirmer(this, QStringLiteral("Annuler l'examen"),
                               QStringLiteral("« %1 » sera annulé et sa salle libérée.").arg(examen.libelle),
                               QStringLiteral("Annuler l'examen ?"));
     const bool oui = co_await std::move(question);

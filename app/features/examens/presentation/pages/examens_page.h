@@ -38,10 +38,10 @@ public:
     std::vector<ExamenCard*> cartes() const;
 
     void ouvrirFormulaire();
-    void voirConvocations(const Examen& examen);
+    void _voirConvocations(const Examen& examen);
 
     // Asks before an action; true only when the user chose `action`.
-    static QCoro::Task<bool> confirmer(QWidget* contexte, QString action, QString texte, QString titre);
+    static QCoro::Task<bool> _confirmer(QWidget* contexte, QString action, QString texte, QString titre);
 
 protected:
     void render() override;

@@ -125,7 +125,7 @@ ExamenCard::ExamenCard(Examen examen, bool enCours, QWidget* parent)
     auto* quand = new QHBoxLayout;
     quand->setSpacing(6);
     quand->addWidget(iconeLabel(QStringLiteral("calendar"), couleurs.onSurfaceVariant));
-    date_ = ui::makeText(ui::Text::Body, examens::dateLisible(examen_.dateExamen), {}, "dateExamen");
+    date_ = ui::makeText(ui::Text::Body, examens::_dateLisible(examen_.dateExamen), {}, "dateExamen");
     quand->addWidget(date_);
     quand->addSpacing(16);
     quand->addWidget(iconeLabel(QStringLiteral("schedule"), couleurs.onSurfaceVariant));
