@@ -1,6 +1,8 @@
 // 5 000 exams read by ExamenMapper after the parse, against the nlohmann/json parse of the same
-// bytes alone.
+// bytes alone; and the planning form's offers over 2 000 classes, periods and rooms, against a
+// plain loop keeping the same records.
 #include "features/examens/data/models/examen_mapper.h"
+#include "features/examens/domain/services/choix_examen.h"
 #include "framework/json/json_reading.h"
 
 #include <benchmark/benchmark.h>
@@ -65,8 +67,67 @@ void ParseAndMap(benchmark::State& state) {
     }
 }
 
+struct LookUps {
+    std::vector<examens::ClasseLegere> classes;
+    std::vector<examens::PeriodeLegere> periodes;
+    std::vector<examens::SalleLegere> salles;
+};
+
+const LookUps& lookUps() {
+    static const LookUps l = [] {
+        LookUps out;
+        const QString annees[] = {QStringLiteral("2025-2026"), QStringLiteral("2024-2025")};
+        const QString statuts[] = {QStringLiteral("ouverte"), QStringLiteral("cloturee"), QStringLiteral("verrouillee")};
+        for (int i = 0; i < 2000; ++i) {
+            const QString n = QString::number(i);
+            const QString etab = QStringLiteral("etab_%1").arg(i % 4);
+            out.classes.push_back({QStringLiteral("cls_") + n, QStringLiteral("Classe ") + n, etab, annees[i % 2]});
+            out.periodes.push_back(
+                {QStringLiteral("per_") + n, QStringLiteral("Période ") + n, etab, annees[i % 2], statuts[i % 3]});
+            out.salles.push_back({QStringLiteral("sal_") + n, QStringLiteral("Salle ") + n,
+                                  i % 5 ? std::optional(etab) : std::nullopt, 20 + i % 100});
+        }
+        return out;
+    }();
+    return l;
+}
+
+const QString kEtab = QStringLiteral("etab_1");
+const QString kAnnee = QStringLiteral("2025-2026");
+
+void FilterPlainLoop(benchmark::State& state) {
+    const LookUps& l = lookUps();
+    for (auto _ : state) {
+        std::vector<const void*> gardes;
+        for (const auto& c : l.classes)
+            if (c.etablissementId == kEtab && c.anneeAcademique == kAnnee)
+                gardes.push_back(&c);
+        for (const auto& p : l.periodes)
+            if (p.etablissementId == kEtab && p.anneeAcademique == kAnnee && p.estOuverte())
+                gardes.push_back(&p);
+        for (const auto& s : l.salles)
+            if (s.etablissementId == kEtab)
+                gardes.push_back(&s);
+        benchmark::DoNotOptimize(gardes);
+    }
+}
+
+void FilterOffers(benchmark::State& state) {
+    const LookUps& l = lookUps();
+    for (auto _ : state) {
+        auto classes = examens::classesOffertes(l.classes, kEtab, kAnnee);
+        auto periodes = examens::periodesOffertes(l.periodes, kEtab, kAnnee);
+        auto salles = examens::sallesOffertes(l.salles, kEtab);
+        benchmark::DoNotOptimize(classes);
+        benchmark::DoNotOptimize(periodes);
+        benchmark::DoNotOptimize(salles);
+    }
+}
+
 } // namespace
 
+BENCHMARK(FilterPlainLoop)->Unit(benchmark::kMicrosecond);
+BENCHMARK(FilterOffers)->Unit(benchmark::kMicrosecond);
 BENCHMARK(ParseAlone)->Unit(benchmark::kMillisecond);
 BENCHMARK(ParseAndMap)->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

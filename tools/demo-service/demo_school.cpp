@@ -3,6 +3,7 @@
 #include "demo-service/demo_bulletins.h"
 #include "demo-service/demo_lmd.h"
 #include "demo-service/demo_eleves.h"
+#include "demo-service/demo_examens.h"
 #include "demo-service/demo_frais.h"
 #include "demo-service/demo_rh.h"
 #include "demo-service/demo_vacataires.h"
@@ -232,6 +233,7 @@ DemoSchool::DemoSchool(const QDateTime& now) {
     seedRh(*this, now);
     seedLmd(*this, now);
     seedVacataires(*this, now);
+    seedExamens(*this, now);
 }
 
 DemoUser& DemoSchool::addUser(DemoUser user) {
