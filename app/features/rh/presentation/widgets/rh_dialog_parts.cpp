@@ -43,6 +43,12 @@ QString ChampPaie::libelle() const {
     return libelle_->text();
 }
 
+void ChampPaie::setLibelle(const QString& libelle) {
+    libelle_->setText(libelle);
+    libelle_->setVisible(!libelle.isEmpty());
+    edit()->setAccessibleName(libelle);
+}
+
 QString ChampPaie::text() const {
     return champ_->text();
 }

@@ -33,6 +33,7 @@ public:
     QLineEdit* edit() const;
     ui::TextField* champ() const { return champ_; }
     QString libelle() const;
+    void setLibelle(const QString& libelle);
     QString text() const;
     void setText(const QString& texte);
     // Only digits can be typed.
