@@ -368,15 +368,16 @@ void RhPage::afficherFiches() {
         corpsFiches_->setCurrentWidget(messageFiches_);
         return;
     }
-    const QHash<QString, QString> parId =
-        noms && noms->isSuccess() ? nomsParId(noms->value()) : QHash<QString, QString>();
+    const std::vector<TextesFiche> textes =
+        textesFiches(fiches, noms && noms->isSuccess() ? noms->value() : std::vector<Employe>());
     auto* contenu = new QWidget;
     QVBoxLayout* colonne = page_parts::colonneCentree(contenu, 10);
     resume_ = ui::makeText(ui::Text::Body, resumeFiches(fiches), {.strong = true});
     resume_->setObjectName(QStringLiteral("resume"));
     colonne->addWidget(resume_);
-    for (const FichePaie& f : fiches) {
-        auto* carte = new FicheCard(f, textesFiche(f, parId));
+    for (std::size_t i = 0; i < fiches.size(); ++i) {
+        const FichePaie& f = fiches[i];
+        auto* carte = new FicheCard(f, textes[i]);
         connect(carte, &FicheCard::imprimer, this, &RhPage::imprimerBulletin);
         connect(carte, &FicheCard::annuler, this, &RhPage::annuler);
         connect(carte, &FicheCard::verser, this, &RhPage::ouvrirVersement);

@@ -14,6 +14,8 @@ namespace {
 
 // A payment date as written: its own calendar day, whatever its offset; nothing when unreadable.
 QDate jourEcrit(const QString& texte) {
+    if (texte.size() == 10)
+        return QDate::fromString(texte, Qt::ISODate);
     const QDateTime horodatage = QDateTime::fromString(texte, Qt::ISODateWithMs);
     if (horodatage.isValid())
         return horodatage.date();
@@ -57,13 +59,15 @@ QString ligneVersement(const FichePaie& fiche) {
     return ligne;
 }
 
-TextesFiche textesFiche(const FichePaie& fiche, const QHash<QString, QString>& noms) {
+namespace {
+
+TextesFiche textesAvecMois(const FichePaie& fiche, const QHash<QString, QString>& noms, QString mois) {
     TextesFiche t;
+    t.mois = std::move(mois);
     t.numero = fiche.numero;
     t.statut = fiche.statutLibelle();
     t.couleurStatut = couleurStatut(fiche.statut);
     t.nom = noms.value(fiche.employeId);
-    t.mois = QStringLiteral("Paie de ") + moisDeFiche(fiche.moisPaie);
     t.versement = ligneVersement(fiche);
     if (fiche.estAnnulee() && fiche.motifAnnulation && !fiche.motifAnnulation->isEmpty())
         t.motif = QStringLiteral("Motif : ") + *fiche.motifAnnulation;
@@ -74,6 +78,30 @@ TextesFiche textesFiche(const FichePaie& fiche, const QHash<QString, QString>& n
     t.net = CurrencyFormatter::format(fiche.netFcfa);
     t.actions = fiche.estPreparee();
     return t;
+}
+
+QString paieDe(const QString& moisPaie) {
+    return QStringLiteral("Paie de ") + moisDeFiche(moisPaie);
+}
+
+} // namespace
+
+TextesFiche textesFiche(const FichePaie& fiche, const QHash<QString, QString>& noms) {
+    return textesAvecMois(fiche, noms, paieDe(fiche.moisPaie));
+}
+
+std::vector<TextesFiche> textesFiches(const std::vector<FichePaie>& fiches, const std::vector<Employe>& employes) {
+    const QHash<QString, QString> noms = nomsParId(employes);
+    QHash<QString, QString> mois;
+    std::vector<TextesFiche> textes;
+    textes.reserve(fiches.size());
+    for (const FichePaie& f : fiches) {
+        auto it = mois.constFind(f.moisPaie);
+        if (it == mois.constEnd())
+            it = mois.insert(f.moisPaie, paieDe(f.moisPaie));
+        textes.push_back(textesAvecMois(f, noms, *it));
+    }
+    return textes;
 }
 
 QString resumeFiches(const std::vector<FichePaie>& fiches) {

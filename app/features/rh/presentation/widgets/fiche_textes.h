@@ -28,6 +28,8 @@ struct TextesFiche {
 // Staff id → "DIALLO AWA".
 QHash<QString, QString> nomsParId(const std::vector<Employe>& employes);
 TextesFiche textesFiche(const FichePaie& fiche, const QHash<QString, QString>& noms);
+// The cards of a month's list, names matched by id; each month is written once.
+std::vector<TextesFiche> textesFiches(const std::vector<FichePaie>& fiches, const std::vector<Employe>& employes);
 // "2 fiche(s) · total net 196 000 FCFA": cancelled payslips count for nothing.
 QString resumeFiches(const std::vector<FichePaie>& fiches);
 // The card's line under the name: "Versée Espèces le 05/03/2026 · réf. CH-1".
