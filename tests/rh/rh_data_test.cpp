@@ -103,6 +103,7 @@ TEST_F(RhData, EachCallSendsItsMethodPathQueryAndBody) {
          "/rh/livre-paie", "moisPaie=2026-02&etablissementId=etab_1&groupe=non_declares", ""},
         {"establishment", [&] { run(repo->etablissement("etab 1")); }, "GET", "/etablissements/etab%201", "",
          ""},
+        {"establishments", [&] { run(repo->listerEtablissements()); }, "GET", "/etablissements", "", ""},
     };
     for (const Case& c : cases) {
         server.clearRequests();

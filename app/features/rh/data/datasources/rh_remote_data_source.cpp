@@ -132,4 +132,11 @@ QCoro::Task<EtablissementPaie> RhRemoteDataSourceImpl::etablissement(QString id)
     co_return RhMapper::etablissement(reponse.data);
 }
 
+QCoro::Task<std::vector<EtablissementLeger>> RhRemoteDataSourceImpl::listerEtablissements() {
+    const auto api = api_;
+    auto requete = api->client().get(QStringLiteral("/etablissements"));
+    const http::Response reponse = co_await std::move(requete);
+    co_return json::mapObjects(RhMapper::_asList(reponse.data), "Établissements", RhMapper::etablissementLeger);
+}
+
 } // namespace korvane

@@ -30,6 +30,7 @@ public:
     virtual QCoro::Task<FichePaie> annulerFiche(QString id, QString motif) = 0;
     virtual QCoro::Task<LivrePaie> livrePaie(QString moisPaie, QString etablissementId, QString groupe) = 0;
     virtual QCoro::Task<EtablissementPaie> etablissement(QString id) = 0;
+    virtual QCoro::Task<std::vector<EtablissementLeger>> listerEtablissements() = 0;
 };
 
 class RhRemoteDataSourceImpl final : public RhRemoteDataSource {
@@ -48,6 +49,7 @@ public:
     QCoro::Task<FichePaie> annulerFiche(QString id, QString motif) override;
     QCoro::Task<LivrePaie> livrePaie(QString moisPaie, QString etablissementId, QString groupe) override;
     QCoro::Task<EtablissementPaie> etablissement(QString id) override;
+    QCoro::Task<std::vector<EtablissementLeger>> listerEtablissements() override;
 
 private:
     std::shared_ptr<ApiClient> api_;

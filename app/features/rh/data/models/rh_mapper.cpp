@@ -55,6 +55,13 @@ double RhMapper::_toDouble(const Json& object, const char* key, double defaut) {
     return json::lenientReal(*value).value_or(defaut);
 }
 
+EtablissementLeger RhMapper::etablissementLeger(const Json& json) {
+    EtablissementLeger e;
+    e.id = texte(json, "id");
+    e.nom = json::optionalText(json, "nom").value_or(e.id);
+    return e;
+}
+
 const Json& RhMapper::_asList(const Json& json) {
     return json::arrayOrItems(json);
 }

@@ -20,6 +20,8 @@ public:
     static EtablissementPaie etablissement(const Json& json);
     static LivrePaie livre(const Json& json);
     static LigneLivre ligneLivre(const Json& json);
+    // "id" (empty when absent) and "nom", else the id.
+    static EtablissementLeger etablissementLeger(const Json& json);
     // The batch answer; no body gives zeros and nobody.
     static PayslipBatch lot(const Json& json);
 

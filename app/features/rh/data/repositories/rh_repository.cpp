@@ -85,4 +85,10 @@ QCoro::Task<Result<EtablissementPaie>> RhRepository::etablissement(QString etabl
     co_return co_await std::move(appel);
 }
 
+QCoro::Task<Result<std::vector<EtablissementLeger>>> RhRepository::listerEtablissements() {
+    const auto source = source_;
+    auto appel = remoteCall(rhFailures, source->listerEtablissements());
+    co_return co_await std::move(appel);
+}
+
 } // namespace korvane

@@ -33,6 +33,7 @@ public:
     QCoro::Task<Result<FichePaie>> annulerFiche(QString id, QString motif);
     QCoro::Task<Result<LivrePaie>> livrePaie(QString moisPaie, QString etablissementId, QString groupe);
     QCoro::Task<Result<EtablissementPaie>> etablissement(QString etablissementId);
+    QCoro::Task<Result<std::vector<EtablissementLeger>>> listerEtablissements();
 
 private:
     std::shared_ptr<RhRemoteDataSource> source_;

@@ -160,6 +160,14 @@ struct LivrePaie {
     bool operator==(const LivrePaie&) const = default;
 };
 
+// An establishment a user without one chooses for the month's payslips.
+struct EtablissementLeger {
+    QString id{};
+    QString nom{};
+
+    bool operator==(const EtablissementLeger&) const = default;
+};
+
 // What the month's batch did.
 struct PayslipBatch {
     qint64 generees = 0;

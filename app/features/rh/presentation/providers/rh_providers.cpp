@@ -47,6 +47,29 @@ const state::FutureProvider<Result<std::vector<FichePaie>>>
 
 const state::NotifierProvider<RhActionNotifier> rhActionProvider;
 
+const state::FutureProvider<Result<std::vector<EtablissementLeger>>>
+    etablissementsProvider([](state::Ref& ref) -> QCoro::Task<Result<std::vector<EtablissementLeger>>> {
+        const auto repository = ref.watch(rhRepositoryProvider);
+        auto appel = repository->listerEtablissements();
+        co_return co_await std::move(appel);
+    });
+
+std::optional<QString> EtabPaieNotifier::build() {
+    ref().watch(sessionUserIdProvider);
+    return std::nullopt;
+}
+
+const state::NotifierProvider<EtabPaieNotifier> etabPaieProvider;
+
+std::optional<QString> etablissementCourant(const std::optional<QString>& etablissementUser,
+                                            const std::optional<QString>& choisi) {
+    if (etablissementUser && !etablissementUser->isEmpty())
+        return etablissementUser;
+    if (choisi && !choisi->isEmpty())
+        return choisi;
+    return std::nullopt;
+}
+
 QString moisCode(const QDate& mois) {
     return QStringLiteral("%1-%2")
         .arg(mois.year(), 4, 10, QLatin1Char('0'))

@@ -32,6 +32,22 @@ extern const state::NotifierProvider<MoisPaieNotifier> moisPaieProvider;
 // The payslips of the chosen month, without details; read again when the month changes.
 extern const state::FutureProvider<Result<std::vector<FichePaie>>> fichesListeProvider;
 
+// The establishments a user without one chooses from for the month's payslips.
+extern const state::FutureProvider<Result<std::vector<EtablissementLeger>>> etablissementsProvider;
+
+// The establishment chosen on the payslips tab; none until chosen, and none again for another user.
+class EtabPaieNotifier final : public state::Notifier<std::optional<QString>> {
+public:
+    std::optional<QString> build() override;
+    void set(std::optional<QString> etablissementId) { setState(std::move(etablissementId)); }
+};
+extern const state::NotifierProvider<EtabPaieNotifier> etabPaieProvider;
+
+// The user's establishment, else the chosen one, else none. Never a staff member's: the staff
+// list of a user without an establishment may span several.
+std::optional<QString> etablissementCourant(const std::optional<QString>& etablissementUser,
+                                            const std::optional<QString>& choisi);
+
 // "2026-03"
 QString moisCode(const QDate& mois);
 
