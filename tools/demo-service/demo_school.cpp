@@ -5,6 +5,7 @@
 #include "demo-service/demo_eleves.h"
 #include "demo-service/demo_frais.h"
 #include "demo-service/demo_rh.h"
+#include "demo-service/demo_certificats.h"
 #include "demo-service/demo_vacataires.h"
 
 #include <QCryptographicHash>
@@ -232,6 +233,7 @@ DemoSchool::DemoSchool(const QDateTime& now) {
     seedRh(*this, now);
     seedLmd(*this, now);
     seedVacataires(*this, now);
+    seedCertificats(*this, now);
 }
 
 DemoUser& DemoSchool::addUser(DemoUser user) {

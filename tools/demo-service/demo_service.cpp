@@ -59,6 +59,7 @@ struct DemoService::State {
         addRhRoutes(router);
         addLmdRoutes(router);
         addVacatairesRoutes(router);
+        addCertificatsRoutes(router);
     }
 
     DemoReply answer(const DemoRequest& request) {
