@@ -52,7 +52,9 @@ CertificatCard::CertificatCard(const Certificat& certificat, QWidget* parent)
 
     auto* entete = new QHBoxLayout;
     auto* numero = ui::makeText(ui::Text::Body, certificat.numero, {.strong = true}, "numero");
-    numero->setFont(monospaceFont(numero->font()));
+    QFont mono = monospaceFont(numero->font());
+    mono.setWeight(QFont::DemiBold);
+    numero->setFont(mono);
     entete->addWidget(numero, 1);
     auto* badge = certificat.estValide() ? new BadgeCertificat(QStringLiteral("Valide"), palette::green)
                                          : new BadgeCertificat(QStringLiteral("Révoqué"), palette::red);

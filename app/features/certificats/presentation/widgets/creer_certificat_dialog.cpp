@@ -189,6 +189,7 @@ CreerCertificatDialog::CreerCertificatDialog(state::ProviderScope& scope, QWidge
     defilement->setWidgetResizable(true);
     defilement->setFrameShape(QFrame::NoFrame);
     defilement->setWidget(formulaire);
+    defilement->setMinimumHeight(320);
 
     auto* colonne = new QVBoxLayout(this);
     colonne->setContentsMargins(24, 20, 24, 16);
@@ -211,7 +212,6 @@ CreerCertificatDialog::CreerCertificatDialog(state::ProviderScope& scope, QWidge
     boutons->addWidget(annuler_);
     boutons->addWidget(emettre_);
     colonne->addLayout(boutons);
-    setMinimumHeight(360);
 
     scope_.listen(
         certActionProvider, this,

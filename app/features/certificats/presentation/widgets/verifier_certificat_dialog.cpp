@@ -156,9 +156,14 @@ void VerifierCertificatDialog::afficher() {
     if (const auto* fait = etat.as<VerifDone>()) {
         resultat_ = new ResultatVerif(fait->verification);
         zone_->addWidget(resultat_);
+        resultat_->show();
+        resultat_->ensurePolished();
         etat_ = QStringLiteral("resultat");
     }
-    adjustSize();
+    // Wrapped lines need the height they take at the dialog's fixed width.
+    layout()->activate();
+    const int hauteur = layout()->hasHeightForWidth() ? layout()->totalHeightForWidth(width()) : sizeHint().height();
+    resize(width(), std::max(hauteur, minimumSizeHint().height()));
 }
 
 void VerifierCertificatDialog::verifier() {
