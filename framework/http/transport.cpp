@@ -212,10 +212,13 @@ bool nestingWithin(const QByteArray& text, int limit) {
     return true;
 }
 
-bool hasDotSegment(const QString& path) {
-    const auto segments = path.split(QLatin1Char('/'));
-    return std::any_of(segments.begin(), segments.end(),
-                       [](const QString& s) { return s == QLatin1String(".") || s == QLatin1String(".."); });
+// Split before decoding: an encoded "/" ("%2F..%2F") stays inside its segment.
+bool hasDotSegment(const QString& encodedPath) {
+    const auto segments = encodedPath.split(QLatin1Char('/'));
+    return std::any_of(segments.begin(), segments.end(), [](const QString& s) {
+        const QString decoded = QUrl::fromPercentEncoding(s.toLatin1());
+        return decoded == QLatin1String(".") || decoded == QLatin1String("..");
+    });
 }
 
 } // namespace
@@ -235,7 +238,7 @@ QCoro::Task<Response> Transport::send(RequestOptions options) const {
         throw HttpError(ErrorKind::ConnectionError, std::move(options), std::nullopt, std::nullopt,
                         QStringLiteral("not an absolute http(s) address"));
     // An id turned into "." or ".." would climb out of its place in the path.
-    if (hasDotSegment(url.path()))
+    if (hasDotSegment(url.path(QUrl::FullyEncoded)))
         throw HttpError(ErrorKind::Unknown, std::move(options), std::nullopt, std::nullopt,
                         QStringLiteral("dot segment in the request path"));
 

@@ -73,5 +73,6 @@ void addRhRoutes(DemoRouter& router);
 void addLmdRoutes(DemoRouter& router);
 void addVacatairesRoutes(DemoRouter& router);
 void addExamensRoutes(DemoRouter& router);
+void addCertificatsRoutes(DemoRouter& router);
 
 } // namespace korvane::demo

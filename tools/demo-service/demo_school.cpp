@@ -6,6 +6,7 @@
 #include "demo-service/demo_examens.h"
 #include "demo-service/demo_frais.h"
 #include "demo-service/demo_rh.h"
+#include "demo-service/demo_certificats.h"
 #include "demo-service/demo_vacataires.h"
 
 #include <QCryptographicHash>
@@ -234,6 +235,7 @@ DemoSchool::DemoSchool(const QDateTime& now) {
     seedLmd(*this, now);
     seedVacataires(*this, now);
     seedExamens(*this, now);
+    seedCertificats(*this, now);
 }
 
 DemoUser& DemoSchool::addUser(DemoUser user) {

@@ -60,6 +60,7 @@ struct DemoService::State {
         addLmdRoutes(router);
         addVacatairesRoutes(router);
         addExamensRoutes(router);
+        addCertificatsRoutes(router);
     }
 
     DemoReply answer(const DemoRequest& request) {
