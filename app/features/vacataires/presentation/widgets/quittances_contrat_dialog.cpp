@@ -111,12 +111,24 @@ QWidget* QuittancesContratDialog::ligne(const QString& paiementId) const {
     return contenu_->findChild<QWidget*>(QStringLiteral("quittance_") + paiementId);
 }
 
+// The rows and the button are rebuilt from a click on one of them: the old ones go once that
+// click is over.
+static void retirer(QWidget* w) {
+    if (!w)
+        return;
+    w->hide();
+    w->setObjectName({});
+    for (QWidget* enfant : w->findChildren<QWidget*>())
+        enfant->setObjectName({});
+    w->deleteLater();
+}
+
 void QuittancesContratDialog::montrer() {
     while (QLayoutItem* item = lignes_->takeAt(0)) {
-        delete item->widget();
+        retirer(item->widget());
         delete item;
     }
-    delete toutImprimer_;
+    retirer(toutImprimer_);
     toutImprimer_ = nullptr;
 
     const auto valeur = scope_.read(quittancesContratProvider(contrat_.id));
