@@ -11,13 +11,18 @@ namespace {
 
 class ReleveLecture : public AppScopeFixture {
 protected:
-    void repondre(const Json& corps) { server.once("GET", "/lmd/inscriptions/ins_1/releve", Reply::json(corps)); }
+    void repondre(const Json& corps) {
+        server.once("GET", "/lmd/inscriptions/ins_1/releve", Reply::json(corps));
+    }
     ReleveNotes lire() { return run(read(lmdSuiviProvider)->releve("ins_1", "P_s1")); }
-    std::exception_ptr erreur() { return run(async::settle(read(lmdSuiviProvider)->releve("ins_1", "P_s1"))).error; }
+    std::exception_ptr erreur() {
+        return run(async::settle(read(lmdSuiviProvider)->releve("ins_1", "P_s1"))).error;
+    }
 };
 
 Json releveComplet() {
-    return {{"etablissement", {{"nom", "Institut Kalmar"}, {"ville", "Niamey"}, {"tutelles", Json::array({"MESR", 7})}}},
+    return {{"etablissement",
+             {{"nom", "Institut Kalmar"}, {"ville", "Niamey"}, {"tutelles", Json::array({"MESR", 7})}}},
             {"programme", {{"libelle", "Licence Informatique"}, {"modeleReleve", "bulletin"}}},
             {"etudiant", {{"nomComplet", "Awa Diallo"}, {"dateNaissance", "2003-04-05T00:00:00Z"}}},
             {"anneeAcademique", "2025-2026"},
@@ -26,8 +31,11 @@ Json releveComplet() {
                                   {"code", "INF11"},
                                   {"ects", "22.5"},
                                   {"moyenne", 12.125},
-                                  {"ecs", Json::array({{{"libelle", "Algo"}, {"credits", 1e300}, {"heures", "30"},
-                                                        {"note", " 11.5 "}, {"type", "td"}}})}}})},
+                                  {"ecs", Json::array({{{"libelle", "Algo"},
+                                                        {"credits", 1e300},
+                                                        {"heures", "30"},
+                                                        {"note", " 11.5 "},
+                                                        {"type", "td"}}})}}})},
             {"total", 240.5},
             {"credits", 30},
             {"moyenne", "12.5"},
@@ -72,12 +80,8 @@ TEST_F(ReleveLecture, TheAnswerIsReadByItsRulesAndTheQueryNamesTheSemester) {
 
 TEST_F(ReleveLecture, AWrongShapeOrAnEmptyBodyIsAnErrorShownAsUnexpected) {
     const std::pair<const char*, Json> cas[] = {
-        {"programme", "Licence"},
-        {"etablissement", "Institut"},
-        {"semestre", 3},
-        {"annuelle", Json::array()},
-        {"anneeAcademique", 2025},
-        {"ues", Json::array({"UE1"})},
+        {"programme", "Licence"},    {"etablissement", "Institut"}, {"semestre", 3},
+        {"annuelle", Json::array()}, {"anneeAcademique", 2025},     {"ues", Json::array({"UE1"})},
     };
     for (const auto& [cle, valeur] : cas) {
         SCOPED_TRACE(cle);
@@ -95,12 +99,14 @@ TEST_F(ReleveLecture, AWrongShapeOrAnEmptyBodyIsAnErrorShownAsUnexpected) {
         server.once("GET", "/lmd/inscriptions/ins_1/releve", reponse);
         EXPECT_EQ(LmdSuiviService::messageApi(erreur()), "Erreur inattendue.");
     }
-    server.once("GET", "/lmd/inscriptions/ins_1/releve", Reply::json(404, {{"message", "Inscription introuvable."}}));
+    server.once("GET", "/lmd/inscriptions/ins_1/releve",
+                Reply::json(404, {{"message", "Inscription introuvable."}}));
     EXPECT_EQ(LmdSuiviService::messageApi(erreur()), "Inscription introuvable.");
 }
 
 TEST(FmtCredits, WholeValuesAloneElseUpToTwoDecimals) {
-    const std::pair<double, const char*> cas[] = {{30, "30"}, {22.5, "22,5"}, {7.25, "7,25"}, {0, "0"}, {6.125, "6,13"}};
+    const std::pair<double, const char*> cas[] = {
+        {30, "30"}, {22.5, "22,5"}, {7.25, "7,25"}, {0, "0"}, {6.125, "6,13"}};
     for (const auto& [valeur, texte] : cas)
         EXPECT_EQ(fmtCredits(valeur), texte) << valeur;
 }
