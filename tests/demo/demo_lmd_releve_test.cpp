@@ -8,6 +8,8 @@
 #include "features/lmd/presentation/pdf/releve_notes_pdf.h"
 #include "framework/async/settle.h"
 
+#include <QFile>
+
 #include <cmath>
 #include <map>
 
@@ -88,6 +90,11 @@ TEST_F(DemoLmdReleve, TheFirstSemesterOfBothModelsAgreesWithTheGrades) {
         ASSERT_TRUE(r.moyenne);
         EXPECT_NEAR(*r.moyenne, c.bulletin ? std::round(points / 30 * 100) / 100 : points / 30, 1e-9);
 
+        if (const QString dossier = qEnvironmentVariable("KORVANE_CAPTURE"); !dossier.isEmpty()) {
+            QFile sortie(dossier + (c.bulletin ? "/demo_releve_bulletin.pdf" : "/demo_releve.pdf"));
+            if (sortie.open(QIODevice::WriteOnly))
+                sortie.write(ReleveNotesPdfGenerator::generer({r}));
+        }
         const auto document = ReleveNotesPdfGenerator::mettreEnPage({r});
         ASSERT_EQ(document.pageCount(), 1);
         const QString texte = document.pages[0].text();

@@ -397,7 +397,7 @@ SemestreCalcule calculerSemestre(DemoSchool& school, const QString& inscriptionI
             const auto note = notesEc.find(ecId);
             const qint64 heures = ec.value("heuresCm", 0) + ec.value("heuresTd", 0) + ec.value("heuresTp", 0);
             ecs.push_back({{"libelle", ec.value("libelle", Json(""))},
-                           {"credits", coefficient},
+                           {"credits", ec.value("coefficient", Json(0))},
                            {"heures", heures},
                            {"type", ec.value("type", Json("cm"))},
                            {"note", note != notesEc.end() ? Json(note->second) : Json(nullptr)}});
