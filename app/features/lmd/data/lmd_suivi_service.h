@@ -227,6 +227,9 @@ public:
     // One semester's transcript of an enrolment; an empty or non-object answer is an error.
     QCoro::Task<ReleveNotes> releve(QString inscriptionId, QString semestreId);
 
+    // The client the follow-up requests go through, for the loaders beside the service.
+    std::shared_ptr<ApiClient> api() const { return api_; }
+
     // The text shown for any error of the service or of reading its answers.
     static QString messageApi(const std::exception_ptr& error);
 
