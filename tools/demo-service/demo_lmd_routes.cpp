@@ -478,6 +478,16 @@ QString mention(double moyenne) {
     return QStringLiteral("Très bien");
 }
 
+Json etablissementJson(DemoSchool& school, const Json& p) {
+    const DemoRecord* etab =
+        school.findRecord(QStringLiteral("etablissements"), textOf(p, "etablissementId").value_or(QString()));
+    const Json e = etab ? etab->data : Json::object();
+    return {{"nom", e.value("nom", Json(""))},
+            {"devise", e.value("devise", Json(nullptr))},
+            {"ville", e.value("region", Json(nullptr))},
+            {"tutelles", tableau(lignesDe(e, "tutelles"))}};
+}
+
 DemoReply releve(DemoCall& call) {
     if (auto refus = refusLecture(call))
         return *refus;
@@ -500,19 +510,12 @@ DemoReply releve(DemoCall& call) {
     const int numero = semestre.value("numero", 0);
     const SemestreCalcule c = calculerSemestre(call.school, inscriptionId, semestre, p);
 
-    const DemoRecord* etab = call.school.findRecord(QStringLiteral("etablissements"),
-                                                    textOf(p, "etablissementId").value_or(QString()));
-    const Json e = etab ? etab->data : Json::object();
     const DemoRecord* etu = call.school.findRecord(QStringLiteral("eleves"),
                                                    textOf(inscription, "etudiantId").value_or(QString()));
     const Json etudiant = etu ? etu->data : Json::object();
     const DemoRecord* niveau = call.school.findRecord(niveaux, niveauId);
 
-    Json out{{"etablissement",
-              {{"nom", e.value("nom", Json(""))},
-               {"devise", e.value("devise", Json(nullptr))},
-               {"ville", e.value("region", Json(nullptr))},
-               {"tutelles", tableau(lignesDe(e, "tutelles"))}}},
+    Json out{{"etablissement", etablissementJson(call.school, p)},
              {"programme",
               {{"libelle", p.value("libelle", Json(""))},
                {"specialite", p.value("specialite", Json(nullptr))},
@@ -573,6 +576,155 @@ DemoReply releve(DemoCall& call) {
             !manque && annees > 0 ? std::optional<double>(somme / annees) : std::nullopt;
         out["cycle"] = {{"moyenne", moyenneOuNull(cycle)}, {"decision", decisionDe(cycle)}};
     }
+    return DemoReply::ok(std::move(out));
+}
+
+// ---- deliberation minutes ----
+
+struct LigneCalculee {
+    Json ligne;
+    std::optional<double> moyenne;
+    bool reussi = false;
+};
+
+// The minutes of one level and year: every enrolment's semester (or year) worked out as the
+// transcripts are, ranked by average (equal averages share a rank), with the statistics.
+DemoReply deliberation(DemoCall& call) {
+    if (auto refus = refusLecture(call))
+        return *refus;
+    const QString programmeId = call.request.queryValue(QStringLiteral("programmeId")).value_or(QString());
+    const QString niveauId = call.request.queryValue(QStringLiteral("niveauId")).value_or(QString());
+    const QString annee = call.request.queryValue(QStringLiteral("anneeAcademique")).value_or(QString());
+    const auto semestreId = call.request.queryValue(QStringLiteral("semestreId"));
+    const Json* programme = programmeVu(call, programmeId);
+    if (!programme)
+        return DemoReply::notFound(QStringLiteral("Programme introuvable."));
+    const DemoRecord* niveau = call.school.findRecord(niveaux, niveauId);
+    if (!niveau || textOf(niveau->data, "programmeId") != programmeId)
+        return DemoReply::notFound(QStringLiteral("Niveau introuvable."));
+    const Json p = *programme;
+    const std::vector<Json> sems = semestresDe(call.school, niveauId);
+    std::optional<Json> semestre;
+    if (semestreId) {
+        const DemoRecord* s = call.school.findRecord(semestres, *semestreId);
+        if (!s || textOf(s->data, "niveauId") != niveauId)
+            return invalide({{"semestreId", Json::array({"Ce semestre n'appartient pas au niveau choisi."})}});
+        semestre = s->data;
+    }
+
+    std::vector<LigneCalculee> lignes;
+    for (const DemoRecord& ins : call.school.records(inscriptions)) {
+        if (textOf(ins.data, "programmeId") != programmeId || textOf(ins.data, "niveauId") != niveauId ||
+            textOf(ins.data, "anneeAcademique") != annee)
+            continue;
+        const DemoRecord* etu =
+            call.school.findRecord(QStringLiteral("eleves"), textOf(ins.data, "etudiantId").value_or(QString()));
+        const Json etudiant = etu ? etu->data : Json::object();
+        LigneCalculee l;
+        l.ligne = {{"nomComplet", utf8(nomEtudiant(etudiant))}, {"matricule", etudiant.value("matricule", Json(nullptr))}};
+        if (semestre) {
+            const SemestreCalcule c = calculerSemestre(call.school, ins.id(), *semestre, p);
+            Json ues = Json::array();
+            for (const Json& ue : c.ues) {
+                const bool aMoyenne = ue["moyenne"].is_number();
+                const double m = aMoyenne ? ue["moyenne"].get<double>() : 0;
+                const char* statut = aMoyenne && m >= 10                        ? "validee"
+                                     : aMoyenne && c.moyenne && *c.moyenne >= 10 ? "validee_compensation"
+                                                                                 : "non_validee";
+                ues.push_back({{"code", ue["code"]}, {"moyenne", ue["moyenne"]}, {"statut", statut}});
+            }
+            l.moyenne = c.moyenne;
+            l.reussi = c.moyenne && *c.moyenne >= 10;
+            l.ligne["moyenne"] = moyenneOuNull(c.moyenne);
+            l.ligne["total"] = c.moyenne ? Json(c.total) : Json(nullptr);
+            l.ligne["creditsValides"] = l.reussi ? c.credits : c.creditsValides;
+            l.ligne["credits"] = c.credits;
+            l.ligne["decision"] = !c.moyenne ? "INCOMPLET" : l.reussi ? "VALIDE" : "NON VALIDE";
+            l.ligne["ues"] = std::move(ues);
+        } else {
+            Json resultats = Json::array();
+            double points = 0, credits = 0, valides = 0;
+            bool complet = !sems.empty();
+            for (const Json& s : sems) {
+                const SemestreCalcule c = calculerSemestre(call.school, ins.id(), s, p);
+                const bool valide = c.moyenne && *c.moyenne >= 10;
+                resultats.push_back({{"numero", s.value("numero", 0)},
+                                     {"moyenne", moyenneOuNull(c.moyenne)},
+                                     {"creditsValides", valide ? c.credits : c.creditsValides},
+                                     {"decision", decisionDe(c.moyenne)}});
+                complet = complet && c.moyenne.has_value();
+                points += c.moyenne.value_or(0) * c.credits;
+                credits += c.credits;
+                valides += valide ? c.credits : c.creditsValides;
+            }
+            if (complet && credits > 0)
+                l.moyenne = points / credits;
+            l.reussi = l.moyenne && *l.moyenne >= 10;
+            l.ligne["moyenne"] = moyenneOuNull(l.moyenne);
+            l.ligne["creditsValides"] = valides;
+            l.ligne["credits"] = credits;
+            l.ligne["decision"] = !l.moyenne ? "INCOMPLET" : l.reussi ? "ADMIS" : "AJOURNE";
+            l.ligne["mention"] = l.moyenne ? Json(utf8(mention(*l.moyenne))) : Json(nullptr);
+            l.ligne["semestres"] = std::move(resultats);
+        }
+        lignes.push_back(std::move(l));
+    }
+    std::stable_sort(lignes.begin(), lignes.end(), [](const LigneCalculee& a, const LigneCalculee& b) {
+        return a.ligne["nomComplet"].get<std::string>() < b.ligne["nomComplet"].get<std::string>();
+    });
+
+    Json sortie = Json::array();
+    int reussis = 0, echecs = 0, incomplets = 0;
+    double somme = 0;
+    std::optional<double> plusForte, plusFaible;
+    for (const LigneCalculee& l : lignes) {
+        Json ligne = l.ligne;
+        if (l.moyenne) {
+            int rang = 1;
+            for (const LigneCalculee& autre : lignes)
+                rang += autre.moyenne && *autre.moyenne > *l.moyenne ? 1 : 0;
+            ligne["rang"] = rang;
+            somme += *l.moyenne;
+            plusForte = std::max(plusForte.value_or(*l.moyenne), *l.moyenne);
+            plusFaible = std::min(plusFaible.value_or(*l.moyenne), *l.moyenne);
+            (l.reussi ? reussis : echecs) += 1;
+        } else {
+            ligne["rang"] = nullptr;
+            ++incomplets;
+        }
+        sortie.push_back(std::move(ligne));
+    }
+    const int deliberes = reussis + echecs;
+    Json colonnes = Json::array();
+    if (semestre)
+        for (const Json& ue : semestre->value("ues", Json::array()))
+            colonnes.push_back({{"code", ue.value("code", Json(""))}, {"libelle", ue.value("libelle", Json(""))},
+                                {"ects", creditsUe(ue)}});
+    Json numeros = Json::array();
+    for (const Json& s : sems)
+        numeros.push_back(s.value("numero", 0));
+
+    Json out{{"etablissement", etablissementJson(call.school, p)},
+             {"programme",
+              {{"libelle", p.value("libelle", Json(""))},
+               {"specialite", p.value("specialite", Json(nullptr))},
+               {"departement", p.value("departement", Json(nullptr))}}},
+             {"niveau", utf8(textOf(niveau->data, "niveau").value_or(QString()).toUpper())},
+             {"anneeAcademique", utf8(annee)},
+             {"semestre", semestre ? Json{{"id", (*semestre)["id"]}, {"numero", (*semestre)["numero"]}} : Json(nullptr)},
+             {"semestres", semestre ? Json::array() : numeros},
+             {"ues", colonnes},
+             {"lignes", sortie},
+             {"statistiques",
+              {{"inscrits", int(lignes.size())},
+               {"deliberes", deliberes},
+               {"reussis", reussis},
+               {"echecs", echecs},
+               {"incomplets", incomplets},
+               {"tauxReussite", deliberes > 0 ? Json(100.0 * reussis / deliberes) : Json(nullptr)},
+               {"moyenneMax", moyenneOuNull(plusForte)},
+               {"moyenneMin", moyenneOuNull(plusFaible)},
+               {"moyenneGenerale", deliberes > 0 ? Json(somme / deliberes) : Json(nullptr)}}}};
     return DemoReply::ok(std::move(out));
 }
 
@@ -729,6 +881,7 @@ void addLmdRoutes(DemoRouter& router) {
     router.add(QStringLiteral("GET"), QStringLiteral("/lmd/inscriptions"), A::SignedIn, listerInscriptions);
     router.add(QStringLiteral("POST"), QStringLiteral("/lmd/inscriptions"), A::SignedIn, inscrire);
     router.add(QStringLiteral("GET"), QStringLiteral("/lmd/inscriptions/{id}/releve"), A::SignedIn, releve);
+    router.add(QStringLiteral("GET"), QStringLiteral("/lmd/deliberation"), A::SignedIn, deliberation);
 }
 
 } // namespace korvane::demo
