@@ -14,6 +14,7 @@
 #include "framework/ui/busy_button.h"
 
 #include <QComboBox>
+#include <QFile>
 #include <QPointer>
 
 using namespace korvane;
@@ -69,6 +70,12 @@ TEST_F(DemoDeliberation, TheDialogPrintsL1MinutesForTheFirstSemesterAndForTheYea
     ASSERT_TRUE(spinUntil([&] { return memoire->printed.size() == 2; }, 30000));
     EXPECT_EQ(memoire->printed[0].jobName, "PV_L-INFO_L1_S1_" + anneeCourante());
     EXPECT_EQ(memoire->printed[1].jobName, "PV_L-INFO_L1_annuel_" + anneeCourante());
+    if (const QString dossier = qEnvironmentVariable("KORVANE_CAPTURE"); !dossier.isEmpty())
+        for (const auto& tache : memoire->printed) {
+            QFile sortie(dossier + QLatin1Char('/') + tache.jobName + ".pdf");
+            if (sortie.open(QIODevice::WriteOnly))
+                sortie.write(tache.pdf);
+        }
 
     const ProcesVerbal s1 = run(chargerProcesVerbal(suivi, "prog_linfo", "prog_linfo_l1", anneeCourante(),
                                                     QStringLiteral("prog_linfo_s1")));

@@ -79,6 +79,9 @@ TEST_F(DialogueProcesVerbal, ChoicesYearsAndTheLevelResettingTheDeliberation) {
     d->niveaux()->setCurrentIndex(1);
     EXPECT_EQ(entrees(d->deliberations()), (QStringList{"Semestre 3", "Semestre 4", "Résultats annuels"}));
     EXPECT_EQ(d->deliberations()->currentText(), "Résultats annuels");
+    if (const QString dossier = qEnvironmentVariable("KORVANE_CAPTURE"); !dossier.isEmpty()) {
+        d->grab().save(dossier + "/proces_verbal_dialog.png");
+    }
     d->close();
 }
 

@@ -848,7 +848,7 @@ void seedLmd(DemoSchool& school, const QDateTime& now) {
                     if (k == 2 && numero == 2 && rang == 1)
                         continue;
                     const double note =
-                        7 + double((int(k) * 5 + rang * 3 + numero) % 11) + (rang % 2 ? 0.5 : 0.25);
+                        4 + double((int(k) * 7 + rang * 5 + numero * 3) % 13) + (rang % 2 ? 0.5 : 0.25);
                     const QString ecId = textOf(e, "id").value_or(QString());
                     school.putRecord(notes,
                                      {{"id", utf8(insId + "_" + ecId)},
