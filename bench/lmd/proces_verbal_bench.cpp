@@ -34,8 +34,9 @@ const ProcesVerbal& minutes() {
             l.nomComplet = QStringLiteral("ÉTUDIANT%1 Aïcha Mariam").arg(i);
             l.matricule = QStringLiteral("24-%1").arg(i, 4, 10, QLatin1Char('0'));
             for (int u = 1; u <= 5; ++u)
-                l.ues.push_back({QStringLiteral("INF3%1").arg(u), 7 + (i + u) % 10 + 0.25,
-                                 (i + u) % 10 >= 3 ? QStringLiteral("validee") : QStringLiteral("non_validee")});
+                l.ues.push_back(
+                    {QStringLiteral("INF3%1").arg(u), 7 + (i + u) % 10 + 0.25,
+                     (i + u) % 10 >= 3 ? QStringLiteral("validee") : QStringLiteral("non_validee")});
             l.moyenne = 9 + i % 8 + 0.5;
             l.total = *l.moyenne * 30;
             l.creditsValides = 24;
@@ -89,8 +90,9 @@ int main(int argc, char** argv) {
         const double pv = times.time("BM_ProcesVerbalGenerer");
         const double brut = times.time("BM_LignesPeintesBrutes");
         if (pv > 0 && brut > 0)
-            std::printf("ratio deliberation minutes PDF / raw text painting: %.2f (%.2f ms against %.2f ms)\n",
-                        pv / brut, pv, brut);
+            std::printf(
+                "ratio deliberation minutes PDF / raw text painting: %.2f (%.2f ms against %.2f ms)\n",
+                pv / brut, pv, brut);
     });
     bench::runReported(argc, argv, reporter);
     return 0;

@@ -45,8 +45,9 @@ const std::vector<ReleveNotes>& promotion() {
                     ue.moyenne = 11 + (e + u) % 6 + 0.125;
                     ue.decision = QStringLiteral("VALIDE");
                     for (int c = 0; c < 3; ++c)
-                        ue.ecs.push_back({QStringLiteral("Élément constitutif numéro %1 de l'unité").arg(c + 1), 2,
-                                          20 + 5 * c, 9 + (e + c + u) % 9 + 0.5});
+                        ue.ecs.push_back(
+                            {QStringLiteral("Élément constitutif numéro %1 de l'unité").arg(c + 1), 2,
+                             20 + 5 * c, 9 + (e + c + u) % 9 + 0.5});
                     r.ues.push_back(ue);
                 }
                 r.credits = 30;

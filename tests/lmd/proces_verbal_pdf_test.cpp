@@ -119,7 +119,8 @@ TEST(ProcesVerbalCellules, UnitMarksColoursRanksCreditsAndTotals) {
     EXPECT_EQ(c[3], (PV::Cellule{"8,50*", kRouge}));
     EXPECT_EQ(c[4], (PV::Cellule{"11,00 c", kTexte}));
     EXPECT_EQ(c[5], (PV::Cellule{"-", kTexte})); // no result for INF13
-    EXPECT_EQ(textes(&c[6], c.data() + c.size()), (QStringList{"240", "12,00", "22,5/30", "NON VALIDE", "1er"}));
+    EXPECT_EQ(textes(&c[6], c.data() + c.size()),
+              (QStringList{"240", "12,00", "22,5/30", "NON VALIDE", "1er"}));
     EXPECT_EQ(c[9].couleur, kRouge);
 
     l.ues = {{"INF11", std::nullopt, "non_validee"}};
