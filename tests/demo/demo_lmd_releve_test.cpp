@@ -83,12 +83,23 @@ TEST_F(DemoLmdReleve, TheFirstSemesterOfBothModelsAgreesWithTheGrades) {
             const double attendue = c.bulletin ? std::round(somme / poids * 100) / 100 : somme / poids;
             ASSERT_TRUE(ue.moyenne);
             EXPECT_NEAR(*ue.moyenne, attendue, 1e-9) << ue.code.toStdString();
-            EXPECT_EQ(ue.decision, *ue.moyenne >= 10 ? "VALIDE" : "NON VALIDE");
-            EXPECT_DOUBLE_EQ(ue.creditsAcquis, *ue.moyenne >= 10 ? ue.ects : 0);
             points += *ue.moyenne * ue.ects;
         }
         ASSERT_TRUE(r.moyenne);
         EXPECT_NEAR(*r.moyenne, c.bulletin ? std::round(points / 30 * 100) / 100 : points / 30, 1e-9);
+        // A validated semester compensates its failed units.
+        const bool semestreValide = *r.moyenne >= 10;
+        double acquis = 0;
+        for (const UeReleve& ue : r.ues) {
+            const bool valide = *ue.moyenne >= 10;
+            EXPECT_EQ(ue.decision, valide           ? "VALIDE"
+                                   : semestreValide ? "VALIDE PAR COMPENSATION"
+                                                    : "NON VALIDE");
+            EXPECT_DOUBLE_EQ(ue.creditsAcquis, valide || semestreValide ? ue.ects : 0);
+            acquis += ue.creditsAcquis;
+        }
+        EXPECT_DOUBLE_EQ(r.creditsValides, acquis);
+        EXPECT_EQ(r.decision, semestreValide ? "VALIDE" : "NON VALIDE");
 
         if (const QString dossier = qEnvironmentVariable("KORVANE_CAPTURE"); !dossier.isEmpty()) {
             QFile sortie(dossier + (c.bulletin ? "/demo_releve_bulletin.pdf" : "/demo_releve.pdf"));

@@ -445,6 +445,15 @@ SemestreCalcule calculerSemestre(DemoSchool& school, const QString& inscriptionI
     }
     if (corrections)
         s.observationJury = textOf(corrections->data, "observation");
+    // A validated semester compensates its failed units: their credits are acquired too.
+    if (s.moyenne && *s.moyenne >= 10) {
+        for (Json& ue : s.ues)
+            if (ue["moyenne"].is_number() && ue["moyenne"].get<double>() < 10) {
+                ue["creditsAcquis"] = ue["ects"];
+                ue["decision"] = "VALIDE PAR COMPENSATION";
+            }
+        s.creditsValides = s.credits;
+    }
     return s;
 }
 
@@ -637,7 +646,7 @@ DemoReply deliberation(DemoCall& call) {
             l.reussi = c.moyenne && *c.moyenne >= 10;
             l.ligne["moyenne"] = moyenneOuNull(c.moyenne);
             l.ligne["total"] = c.moyenne ? Json(c.total) : Json(nullptr);
-            l.ligne["creditsValides"] = l.reussi ? c.credits : c.creditsValides;
+            l.ligne["creditsValides"] = c.creditsValides;
             l.ligne["credits"] = c.credits;
             l.ligne["decision"] = !c.moyenne ? "INCOMPLET" : l.reussi ? "VALIDE" : "NON VALIDE";
             l.ligne["ues"] = std::move(ues);
@@ -647,15 +656,14 @@ DemoReply deliberation(DemoCall& call) {
             bool complet = !sems.empty();
             for (const Json& s : sems) {
                 const SemestreCalcule c = calculerSemestre(call.school, ins.id(), s, p);
-                const bool valide = c.moyenne && *c.moyenne >= 10;
                 resultats.push_back({{"numero", s.value("numero", 0)},
                                      {"moyenne", moyenneOuNull(c.moyenne)},
-                                     {"creditsValides", valide ? c.credits : c.creditsValides},
+                                     {"creditsValides", c.creditsValides},
                                      {"decision", decisionDe(c.moyenne)}});
                 complet = complet && c.moyenne.has_value();
                 points += c.moyenne.value_or(0) * c.credits;
                 credits += c.credits;
-                valides += valide ? c.credits : c.creditsValides;
+                valides += c.creditsValides;
             }
             if (complet && credits > 0)
                 l.moyenne = points / credits;
