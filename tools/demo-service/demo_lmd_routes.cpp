@@ -1,5 +1,6 @@
 // The higher-education programmes: their list with counts worked out, one programme with its
-// levels and semester templates, the creation of levels and semesters, and the enrolments.
+// levels and semester templates, the creation of levels and semesters, the enrolments and their
+// transcripts worked out from the grades.
 // Writes: super administrator, head of establishment, censor; other staff read; parent 403.
 
 #include "demo-service/demo_access.h"
@@ -10,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 
 namespace korvane::demo {
 
@@ -20,6 +22,8 @@ const QString niveaux = QStringLiteral("lmd_niveaux");
 const QString semestres = QStringLiteral("lmd_semestres");
 const QString inscriptions = QStringLiteral("lmd_inscriptions");
 const QString notes = QStringLiteral("lmd_notes");
+// The jury's overrides of one enrolment's semester, under "<enrolment id>_<semester id>".
+const QString jury = QStringLiteral("lmd_jury");
 
 std::optional<DemoReply> refusEcriture(const DemoCall& call) {
     return demo::refusEcriture(call, QStringLiteral("Seule la direction modifie les programmes LMD."));
@@ -313,6 +317,425 @@ DemoReply inscrire(DemoCall& call) {
     return cree(inscriptionListee(call.school, i));
 }
 
+// ---- transcripts ----
+
+QString nomEtudiant(const Json& e) {
+    return (textOf(e, "nom").value_or(QString()) + QLatin1Char(' ') +
+            textOf(e, "prenoms").value_or(QString()))
+        .trimmed();
+}
+
+// Two decimals, rounded half away from zero ("arrondi") or cut ("troncature").
+double aDeuxDecimales(double v, const QString& arrondi) {
+    const double centiemes = v * 100;
+    return (arrondi == QLatin1String("arrondi") ? std::round(centiemes) : std::trunc(centiemes + 1e-9)) / 100;
+}
+
+QStringList lignesDe(const Json& j, const char* key) {
+    QStringList out;
+    for (const QString& l : textOf(j, key).value_or(QString()).split(QLatin1Char('\n')))
+        if (!l.trimmed().isEmpty())
+            out << l.trimmed();
+    return out;
+}
+
+Json tableau(const QStringList& lignes) {
+    Json out = Json::array();
+    for (const QString& l : lignes)
+        out.push_back(utf8(l));
+    return out;
+}
+
+// "VALIDE" from 10, "NON VALIDE" below; nothing without an average.
+Json decisionDe(const std::optional<double>& moyenne) {
+    if (!moyenne)
+        return nullptr;
+    return *moyenne >= 10 ? "VALIDE" : "NON VALIDE";
+}
+
+struct SemestreCalcule {
+    Json ues = Json::array();
+    double total = 0;
+    double credits = 0;
+    double creditsValides = 0;
+    std::optional<double> moyenneCalculee;
+    std::optional<double> moyenne;
+    bool corrigee = false;
+    std::optional<QString> observationJury;
+};
+
+// One semester of an enrolment: unit averages weighted by the elements' credits ("releve") or
+// simple means ("bulletin"), the semester's weighted by the units' credits; a unit or a semester
+// missing a grade has no average. The jury's overrides replace what they name.
+SemestreCalcule calculerSemestre(DemoSchool& school, const QString& inscriptionId, const Json& semestre,
+                                 const Json& programme) {
+    const QString semestreId = textOf(semestre, "id").value_or(QString());
+    const bool bulletin = textOf(programme, "modeleReleve") == QLatin1String("bulletin");
+    const QString arrondi = textOf(programme, "arrondi").value_or(QStringLiteral("troncature"));
+    std::map<QString, double> notesEc;
+    for (const DemoRecord& n : school.records(notes))
+        if (textOf(n.data, "inscriptionId") == inscriptionId && textOf(n.data, "semestreId") == semestreId &&
+            n.data.contains("note") && n.data["note"].is_number())
+            notesEc[textOf(n.data, "ecId").value_or(QString())] = n.data["note"].get<double>();
+    const DemoRecord* corrections = school.findRecord(jury, inscriptionId + QLatin1Char('_') + semestreId);
+    const Json correctionsUe = corrections ? corrections->data.value("ues", Json::object()) : Json::object();
+
+    SemestreCalcule s;
+    bool complet = true;
+    double points = 0;
+    for (const Json& ue : semestre.value("ues", Json::array())) {
+        const QString ueId = textOf(ue, "id").value_or(QString());
+        const double ects = creditsUe(ue);
+        Json ecs = Json::array();
+        double somme = 0, poids = 0;
+        bool toutes = true;
+        int nb = 0;
+        for (const Json& ec : ue.value("ecs", Json::array())) {
+            const QString ecId = textOf(ec, "id").value_or(QString());
+            const double coefficient =
+                ec.value("coefficient", Json(0)).is_number() ? ec["coefficient"].get<double>() : 0;
+            const auto note = notesEc.find(ecId);
+            const qint64 heures = ec.value("heuresCm", 0) + ec.value("heuresTd", 0) + ec.value("heuresTp", 0);
+            ecs.push_back({{"libelle", ec.value("libelle", Json(""))},
+                           {"credits", ec.value("coefficient", Json(0))},
+                           {"heures", heures},
+                           {"type", ec.value("type", Json("cm"))},
+                           {"note", note != notesEc.end() ? Json(note->second) : Json(nullptr)}});
+            if (note == notesEc.end()) {
+                toutes = false;
+                continue;
+            }
+            ++nb;
+            somme += bulletin ? note->second : note->second * coefficient;
+            poids += bulletin ? 1 : coefficient;
+        }
+        std::optional<double> calculee;
+        if (toutes && poids > 0)
+            calculee = bulletin ? aDeuxDecimales(somme / poids, arrondi) : somme / poids;
+        std::optional<double> moyenne = calculee;
+        const bool parJury = correctionsUe.contains(utf8(ueId)) && correctionsUe[utf8(ueId)].is_number();
+        if (parJury)
+            moyenne = correctionsUe[utf8(ueId)].get<double>();
+        const double acquis = moyenne && *moyenne >= 10 ? ects : 0;
+        s.ues.push_back(Json{{"ueId", utf8(ueId)},
+                             {"code", ue.value("code", Json(""))},
+                             {"libelle", ue.value("libelle", Json(""))},
+                             {"ects", ects},
+                             {"creditsAcquis", acquis},
+                             {"moyenneCalculee", calculee ? Json(*calculee) : Json(nullptr)},
+                             {"moyenneJury", parJury},
+                             {"moyenne", moyenne ? Json(*moyenne) : Json(nullptr)},
+                             {"decision", moyenne ? decisionDe(moyenne) : Json("")},
+                             {"ecs", std::move(ecs)}});
+        s.credits += ects;
+        s.creditsValides += acquis;
+        if (moyenne) {
+            points += *moyenne * ects;
+        } else {
+            complet = false;
+        }
+    }
+    if (complet && s.credits > 0)
+        s.moyenneCalculee = bulletin ? aDeuxDecimales(points / s.credits, arrondi) : points / s.credits;
+    s.total = points;
+    s.moyenne = s.moyenneCalculee;
+    if (corrections && corrections->data.contains("moyenne") && corrections->data["moyenne"].is_number()) {
+        s.moyenne = corrections->data["moyenne"].get<double>();
+        s.corrigee = true;
+    }
+    if (corrections)
+        s.observationJury = textOf(corrections->data, "observation");
+    // A validated semester compensates its failed units: their credits are acquired too.
+    if (s.moyenne && *s.moyenne >= 10) {
+        for (Json& ue : s.ues)
+            if (ue["moyenne"].is_number() && ue["moyenne"].get<double>() < 10) {
+                ue["creditsAcquis"] = ue["ects"];
+                ue["decision"] = "VALIDE PAR COMPENSATION";
+            }
+        s.creditsValides = s.credits;
+    }
+    return s;
+}
+
+Json moyenneOuNull(const std::optional<double>& v) {
+    return v ? Json(*v) : Json(nullptr);
+}
+
+// The year's average over its semesters, weighted by their credits; nothing while one is missing.
+std::optional<double> moyenneAnnee(DemoSchool& school, const QString& inscriptionId,
+                                   const std::vector<Json>& sems, const Json& programme) {
+    double points = 0, credits = 0;
+    for (const Json& s : sems) {
+        const SemestreCalcule c = calculerSemestre(school, inscriptionId, s, programme);
+        if (!c.moyenne)
+            return std::nullopt;
+        points += *c.moyenne * c.credits;
+        credits += c.credits;
+    }
+    return credits > 0 ? std::optional<double>(points / credits) : std::nullopt;
+}
+
+QString mention(double moyenne) {
+    if (moyenne < 10)
+        return QStringLiteral("Insuffisant");
+    if (moyenne < 12)
+        return QStringLiteral("Passable");
+    if (moyenne < 14)
+        return QStringLiteral("Assez bien");
+    if (moyenne < 16)
+        return QStringLiteral("Bien");
+    return QStringLiteral("Très bien");
+}
+
+Json etablissementJson(DemoSchool& school, const Json& p) {
+    const DemoRecord* etab =
+        school.findRecord(QStringLiteral("etablissements"), textOf(p, "etablissementId").value_or(QString()));
+    const Json e = etab ? etab->data : Json::object();
+    return {{"nom", e.value("nom", Json(""))},
+            {"devise", e.value("devise", Json(nullptr))},
+            {"ville", e.value("region", Json(nullptr))},
+            {"tutelles", tableau(lignesDe(e, "tutelles"))}};
+}
+
+DemoReply releve(DemoCall& call) {
+    if (auto refus = refusLecture(call))
+        return *refus;
+    const DemoRecord* ins = call.school.findRecord(inscriptions, call.param(QStringLiteral("id")));
+    const Json* programme =
+        ins ? programmeVu(call, textOf(ins->data, "programmeId").value_or(QString())) : nullptr;
+    if (!programme)
+        return DemoReply::notFound(QStringLiteral("Inscription introuvable."));
+    const Json inscription = ins->data;
+    const QString inscriptionId = textOf(inscription, "id").value_or(QString());
+    const QString niveauId = textOf(inscription, "niveauId").value_or(QString());
+    const auto semestreId = call.request.queryValue(QStringLiteral("semestreId"));
+    const DemoRecord* sem = semestreId ? call.school.findRecord(semestres, *semestreId) : nullptr;
+    if (!sem || textOf(sem->data, "niveauId") != niveauId)
+        return DemoReply::notFound(QStringLiteral("Semestre introuvable pour ce niveau."));
+    const Json semestre = sem->data;
+    const Json p = *programme;
+
+    const std::vector<Json> sems = semestresDe(call.school, niveauId);
+    const int numero = semestre.value("numero", 0);
+    const SemestreCalcule c = calculerSemestre(call.school, inscriptionId, semestre, p);
+
+    const DemoRecord* etu = call.school.findRecord(QStringLiteral("eleves"),
+                                                   textOf(inscription, "etudiantId").value_or(QString()));
+    const Json etudiant = etu ? etu->data : Json::object();
+    const DemoRecord* niveau = call.school.findRecord(niveaux, niveauId);
+
+    Json out{{"etablissement", etablissementJson(call.school, p)},
+             {"programme",
+              {{"libelle", p.value("libelle", Json(""))},
+               {"specialite", p.value("specialite", Json(nullptr))},
+               {"departement", p.value("departement", Json(nullptr))},
+               {"signataire", p.value("signataire", Json(nullptr))},
+               {"modeleReleve", p.value("modeleReleve", Json("releve"))},
+               {"entete", tableau(lignesDe(p, "entete"))}}},
+             {"etudiant",
+              {{"nomComplet", utf8(nomEtudiant(etudiant))},
+               {"matricule", etudiant.value("matricule", Json(nullptr))},
+               {"dateNaissance", etudiant.value("dateNaissance", Json(nullptr))},
+               {"lieuNaissance", etudiant.value("lieuNaissance", Json(nullptr))}}},
+             {"anneeAcademique", inscription.value("anneeAcademique", Json(""))},
+             {"classe", niveau ? Json(utf8(textOf(niveau->data, "niveau").value_or(QString()).toUpper()))
+                               : Json(nullptr)},
+             {"semestre", {{"id", semestre.value("id", Json(""))}, {"numero", numero}}},
+             {"ues", c.ues},
+             {"total", c.total},
+             {"credits", c.credits},
+             {"creditsValides", c.creditsValides},
+             {"moyenneCalculee", moyenneOuNull(c.moyenneCalculee)},
+             {"moyenneCorrigee", c.corrigee},
+             {"observationJury", textOrNull(c.observationJury)},
+             {"moyenne", moyenneOuNull(c.moyenne)},
+             {"decision", decisionDe(c.moyenne)},
+             {"observation", c.observationJury ? textOrNull(c.observationJury)
+                             : c.moyenne       ? Json(utf8(mention(*c.moyenne)))
+                                               : Json(nullptr)}};
+    if (numero % 2 == 0) {
+        for (const Json& avant : sems)
+            if (avant.value("numero", 0) == numero - 1)
+                out["rappel"] = {
+                    {"numero", numero - 1},
+                    {"moyenne",
+                     moyenneOuNull(calculerSemestre(call.school, inscriptionId, avant, p).moyenne)}};
+        const auto annuelle = moyenneAnnee(call.school, inscriptionId, sems, p);
+        out["annuelle"] = {{"moyenne", moyenneOuNull(annuelle)}, {"decision", decisionDe(annuelle)}};
+    }
+    if (!sems.empty() && sems.back().value("id", Json("")) == semestre.value("id", Json(""))) {
+        // The cycle so far: the annual averages of the student's years in the programme.
+        double somme = 0;
+        int annees = 0;
+        bool manque = false;
+        for (const DemoRecord& autre : call.school.records(inscriptions)) {
+            if (textOf(autre.data, "etudiantId") != textOf(inscription, "etudiantId") ||
+                textOf(autre.data, "programmeId") != textOf(inscription, "programmeId"))
+                continue;
+            std::optional<double> a;
+            if (autre.id() == inscriptionId)
+                a = moyenneAnnee(call.school, inscriptionId, sems, p);
+            else if (autre.data.contains("moyenneAnnuelle") && autre.data["moyenneAnnuelle"].is_number())
+                a = autre.data["moyenneAnnuelle"].get<double>();
+            manque = manque || !a;
+            somme += a.value_or(0);
+            ++annees;
+        }
+        const std::optional<double> cycle =
+            !manque && annees > 0 ? std::optional<double>(somme / annees) : std::nullopt;
+        out["cycle"] = {{"moyenne", moyenneOuNull(cycle)}, {"decision", decisionDe(cycle)}};
+    }
+    return DemoReply::ok(std::move(out));
+}
+
+// ---- deliberation minutes ----
+
+struct LigneCalculee {
+    Json ligne;
+    std::optional<double> moyenne;
+    bool reussi = false;
+};
+
+// The minutes of one level and year: every enrolment's semester (or year) worked out as the
+// transcripts are, ranked by average (equal averages share a rank), with the statistics.
+DemoReply deliberation(DemoCall& call) {
+    if (auto refus = refusLecture(call))
+        return *refus;
+    const QString programmeId = call.request.queryValue(QStringLiteral("programmeId")).value_or(QString());
+    const QString niveauId = call.request.queryValue(QStringLiteral("niveauId")).value_or(QString());
+    const QString annee = call.request.queryValue(QStringLiteral("anneeAcademique")).value_or(QString());
+    const auto semestreId = call.request.queryValue(QStringLiteral("semestreId"));
+    const Json* programme = programmeVu(call, programmeId);
+    if (!programme)
+        return DemoReply::notFound(QStringLiteral("Programme introuvable."));
+    const DemoRecord* niveau = call.school.findRecord(niveaux, niveauId);
+    if (!niveau || textOf(niveau->data, "programmeId") != programmeId)
+        return DemoReply::notFound(QStringLiteral("Niveau introuvable."));
+    const Json p = *programme;
+    const std::vector<Json> sems = semestresDe(call.school, niveauId);
+    std::optional<Json> semestre;
+    if (semestreId) {
+        const DemoRecord* s = call.school.findRecord(semestres, *semestreId);
+        if (!s || textOf(s->data, "niveauId") != niveauId)
+            return invalide({{"semestreId", Json::array({"Ce semestre n'appartient pas au niveau choisi."})}});
+        semestre = s->data;
+    }
+
+    std::vector<LigneCalculee> lignes;
+    for (const DemoRecord& ins : call.school.records(inscriptions)) {
+        if (textOf(ins.data, "programmeId") != programmeId || textOf(ins.data, "niveauId") != niveauId ||
+            textOf(ins.data, "anneeAcademique") != annee)
+            continue;
+        const DemoRecord* etu =
+            call.school.findRecord(QStringLiteral("eleves"), textOf(ins.data, "etudiantId").value_or(QString()));
+        const Json etudiant = etu ? etu->data : Json::object();
+        LigneCalculee l;
+        l.ligne = {{"nomComplet", utf8(nomEtudiant(etudiant))}, {"matricule", etudiant.value("matricule", Json(nullptr))}};
+        if (semestre) {
+            const SemestreCalcule c = calculerSemestre(call.school, ins.id(), *semestre, p);
+            Json ues = Json::array();
+            for (const Json& ue : c.ues) {
+                const bool aMoyenne = ue["moyenne"].is_number();
+                const double m = aMoyenne ? ue["moyenne"].get<double>() : 0;
+                const char* statut = aMoyenne && m >= 10                        ? "validee"
+                                     : aMoyenne && c.moyenne && *c.moyenne >= 10 ? "validee_compensation"
+                                                                                 : "non_validee";
+                ues.push_back({{"code", ue["code"]}, {"moyenne", ue["moyenne"]}, {"statut", statut}});
+            }
+            l.moyenne = c.moyenne;
+            l.reussi = c.moyenne && *c.moyenne >= 10;
+            l.ligne["moyenne"] = moyenneOuNull(c.moyenne);
+            l.ligne["total"] = c.moyenne ? Json(c.total) : Json(nullptr);
+            l.ligne["creditsValides"] = c.creditsValides;
+            l.ligne["credits"] = c.credits;
+            l.ligne["decision"] = !c.moyenne ? "INCOMPLET" : l.reussi ? "VALIDE" : "NON VALIDE";
+            l.ligne["ues"] = std::move(ues);
+        } else {
+            Json resultats = Json::array();
+            double points = 0, credits = 0, valides = 0;
+            bool complet = !sems.empty();
+            for (const Json& s : sems) {
+                const SemestreCalcule c = calculerSemestre(call.school, ins.id(), s, p);
+                resultats.push_back({{"numero", s.value("numero", 0)},
+                                     {"moyenne", moyenneOuNull(c.moyenne)},
+                                     {"creditsValides", c.creditsValides},
+                                     {"decision", decisionDe(c.moyenne)}});
+                complet = complet && c.moyenne.has_value();
+                points += c.moyenne.value_or(0) * c.credits;
+                credits += c.credits;
+                valides += c.creditsValides;
+            }
+            if (complet && credits > 0)
+                l.moyenne = points / credits;
+            l.reussi = l.moyenne && *l.moyenne >= 10;
+            l.ligne["moyenne"] = moyenneOuNull(l.moyenne);
+            l.ligne["creditsValides"] = valides;
+            l.ligne["credits"] = credits;
+            l.ligne["decision"] = !l.moyenne ? "INCOMPLET" : l.reussi ? "ADMIS" : "AJOURNE";
+            l.ligne["mention"] = l.moyenne ? Json(utf8(mention(*l.moyenne))) : Json(nullptr);
+            l.ligne["semestres"] = std::move(resultats);
+        }
+        lignes.push_back(std::move(l));
+    }
+    std::stable_sort(lignes.begin(), lignes.end(), [](const LigneCalculee& a, const LigneCalculee& b) {
+        return a.ligne["nomComplet"].get<std::string>() < b.ligne["nomComplet"].get<std::string>();
+    });
+
+    Json sortie = Json::array();
+    int reussis = 0, echecs = 0, incomplets = 0;
+    double somme = 0;
+    std::optional<double> plusForte, plusFaible;
+    for (const LigneCalculee& l : lignes) {
+        Json ligne = l.ligne;
+        if (l.moyenne) {
+            int rang = 1;
+            for (const LigneCalculee& autre : lignes)
+                rang += autre.moyenne && *autre.moyenne > *l.moyenne ? 1 : 0;
+            ligne["rang"] = rang;
+            somme += *l.moyenne;
+            plusForte = std::max(plusForte.value_or(*l.moyenne), *l.moyenne);
+            plusFaible = std::min(plusFaible.value_or(*l.moyenne), *l.moyenne);
+            (l.reussi ? reussis : echecs) += 1;
+        } else {
+            ligne["rang"] = nullptr;
+            ++incomplets;
+        }
+        sortie.push_back(std::move(ligne));
+    }
+    const int deliberes = reussis + echecs;
+    Json colonnes = Json::array();
+    if (semestre)
+        for (const Json& ue : semestre->value("ues", Json::array()))
+            colonnes.push_back({{"code", ue.value("code", Json(""))}, {"libelle", ue.value("libelle", Json(""))},
+                                {"ects", creditsUe(ue)}});
+    Json numeros = Json::array();
+    for (const Json& s : sems)
+        numeros.push_back(s.value("numero", 0));
+
+    Json out{{"etablissement", etablissementJson(call.school, p)},
+             {"programme",
+              {{"libelle", p.value("libelle", Json(""))},
+               {"specialite", p.value("specialite", Json(nullptr))},
+               {"departement", p.value("departement", Json(nullptr))}}},
+             {"niveau", utf8(textOf(niveau->data, "niveau").value_or(QString()).toUpper())},
+             {"anneeAcademique", utf8(annee)},
+             {"semestre", semestre ? Json{{"id", (*semestre)["id"]}, {"numero", (*semestre)["numero"]}} : Json(nullptr)},
+             {"semestres", semestre ? Json::array() : numeros},
+             {"ues", colonnes},
+             {"lignes", sortie},
+             {"statistiques",
+              {{"inscrits", int(lignes.size())},
+               {"deliberes", deliberes},
+               {"reussis", reussis},
+               {"echecs", echecs},
+               {"incomplets", incomplets},
+               {"tauxReussite", deliberes > 0 ? Json(100.0 * reussis / deliberes) : Json(nullptr)},
+               {"moyenneMax", moyenneOuNull(plusForte)},
+               {"moyenneMin", moyenneOuNull(plusFaible)},
+               {"moyenneGenerale", deliberes > 0 ? Json(somme / deliberes) : Json(nullptr)}}}};
+    return DemoReply::ok(std::move(out));
+}
+
 // ---- the school's programmes ----
 
 Json ec(const QString& id, const char* libelle, int coefficient, int heuresCm, const char* type = "cm") {
@@ -417,6 +840,34 @@ void seedLmd(DemoSchool& school, const QDateTime& now) {
                           {"programmeId", utf8(p)}, {"niveauId", utf8(n)}, {"anneeAcademique", utf8(annee)}},
                          now);
     }
+    // Grades of the first year's semesters (L1 and M1); the third L1 student misses one in S2.
+    for (std::size_t k = 0; k < etudiants.size(); ++k) {
+        if (QLatin1String(places[k].niveau) == QLatin1String("l2"))
+            continue;
+        const QString& p = *places[k].programmeId;
+        const QString insId = "ins_demo" + QString::number(k + 1);
+        for (const int numero : {1, 2}) {
+            const QString semId = p + "_s" + QString::number(numero);
+            const DemoRecord* sem = school.findRecord(semestres, semId);
+            int rang = 0;
+            for (const Json& u : sem->data["ues"])
+                for (const Json& e : u["ecs"]) {
+                    ++rang;
+                    if (k == 2 && numero == 2 && rang == 1)
+                        continue;
+                    const double note =
+                        4 + double((int(k) * 7 + rang * 5 + numero * 3) % 13) + (rang % 2 ? 0.5 : 0.25);
+                    const QString ecId = textOf(e, "id").value_or(QString());
+                    school.putRecord(notes,
+                                     {{"id", utf8(insId + "_" + ecId)},
+                                      {"inscriptionId", utf8(insId)},
+                                      {"semestreId", utf8(semId)},
+                                      {"ecId", utf8(ecId)},
+                                      {"note", note}},
+                                     now);
+                }
+        }
+    }
     // The first L2 student did L1 the year before.
     if (etudiants.size() > 3)
         school.putRecord(inscriptions,
@@ -437,6 +888,8 @@ void addLmdRoutes(DemoRouter& router) {
     router.add(QStringLiteral("PUT"), QStringLiteral("/lmd/semestres/{id}/maquette"), A::SignedIn, definirMaquette);
     router.add(QStringLiteral("GET"), QStringLiteral("/lmd/inscriptions"), A::SignedIn, listerInscriptions);
     router.add(QStringLiteral("POST"), QStringLiteral("/lmd/inscriptions"), A::SignedIn, inscrire);
+    router.add(QStringLiteral("GET"), QStringLiteral("/lmd/inscriptions/{id}/releve"), A::SignedIn, releve);
+    router.add(QStringLiteral("GET"), QStringLiteral("/lmd/deliberation"), A::SignedIn, deliberation);
 }
 
 } // namespace korvane::demo

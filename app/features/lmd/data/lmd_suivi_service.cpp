@@ -1,6 +1,7 @@
 #include "features/lmd/data/lmd_suivi_service.h"
 
 #include "core/core_providers.h"
+#include "core/utils/decimal_formatter.h"
 #include "features/lmd/data/datasources/lmd_remote_datasource.h"
 #include "framework/http/http_error.h"
 #include "framework/http/path_segment.h"
@@ -63,6 +64,41 @@ std::optional<QString> texteServeur(const Json& body) {
             return QString::fromStdString(premier->get<std::string>());
     }
     return json::lenientText(body, "message");
+}
+
+// An object, or nothing when absent or null; any other kind throws.
+const Json* objetOptionnel(const Json& j, const char* key) {
+    const Json* value = json::optionalKey(j, key);
+    return value ? &json::object(*value, key) : nullptr;
+}
+
+const Json& objetOuVide(const Json& j, const char* key) {
+    static const Json vide = Json::object();
+    const Json* value = objetOptionnel(j, key);
+    return value ? *value : vide;
+}
+
+std::vector<QString> textes(const Json& j, const char* key) {
+    std::vector<QString> out;
+    for (const Json& element : _l(json::optionalKey(j, key)))
+        out.push_back(json::textForm(element));
+    return out;
+}
+
+std::optional<QDate> dateIso(const Json& j, const char* key) {
+    const Json* value = json::optionalKey(j, key);
+    const QString ecrit = value ? json::textForm(*value) : QString();
+    const QDate jour = QDate::fromString(ecrit, Qt::ISODate);
+    if (jour.isValid())
+        return jour;
+    const QDateTime moment = QDateTime::fromString(ecrit, Qt::ISODateWithMs);
+    if (moment.isValid())
+        return moment.date();
+    return std::nullopt;
+}
+
+double reel0(const Json& j, const char* key) {
+    return _r(json::optionalKey(j, key)).value_or(0.0);
 }
 
 } // namespace
@@ -154,6 +190,90 @@ EtudiantChoix EtudiantChoix::fromJson(const Json& j) {
     e.nomComplet = (partie("nom") + QLatin1Char(' ') + partie("prenoms")).trimmed().toUpper();
     e.matricule = json::optionalText(j, "matricule");
     return e;
+}
+
+EcReleve EcReleve::fromJson(const Json& j) {
+    (void)json::optionalText(j, "type");
+    EcReleve ec;
+    ec.libelle = texte(j, "libelle");
+    ec.credits = _i(json::optionalKey(j, "credits"));
+    ec.heures = _i(json::optionalKey(j, "heures"));
+    ec.note = _r(json::optionalKey(j, "note"));
+    return ec;
+}
+
+UeReleve UeReleve::fromJson(const Json& j) {
+    UeReleve ue;
+    ue.ueId = texte(j, "ueId");
+    ue.code = texte(j, "code");
+    ue.libelle = texte(j, "libelle");
+    ue.ects = reel0(j, "ects");
+    ue.creditsAcquis = reel0(j, "creditsAcquis");
+    ue.moyenneCalculee = _r(json::optionalKey(j, "moyenneCalculee"));
+    ue.moyenneJury = _b(json::optionalKey(j, "moyenneJury"));
+    ue.moyenne = _r(json::optionalKey(j, "moyenne"));
+    ue.decision = texte(j, "decision");
+    ue.ecs = liste<EcReleve>(j, "ecs");
+    return ue;
+}
+
+ReleveNotes ReleveNotes::fromJson(const Json& j) {
+    const Json& etablissement = objetOuVide(j, "etablissement");
+    const Json& programme = objetOuVide(j, "programme");
+    const Json& etudiant = objetOuVide(j, "etudiant");
+    const Json* semestre = objetOptionnel(j, "semestre");
+    const Json* rappel = objetOptionnel(j, "rappel");
+    const Json* annuelle = objetOptionnel(j, "annuelle");
+    const Json* cycle = objetOptionnel(j, "cycle");
+
+    ReleveNotes r;
+    r.nom = texte(etablissement, "nom");
+    r.devise = json::optionalText(etablissement, "devise");
+    r.ville = json::optionalText(etablissement, "ville");
+    r.tutelles = textes(etablissement, "tutelles");
+    (void)json::optionalText(etablissement, "sousTitre");
+    r.libelle = texte(programme, "libelle");
+    r.specialite = json::optionalText(programme, "specialite");
+    r.departement = json::optionalText(programme, "departement");
+    r.signataire = json::optionalText(programme, "signataire");
+    r.modeleReleve = texte(programme, "modeleReleve", QStringLiteral("releve"));
+    r.entete = textes(programme, "entete");
+    r.nomComplet = texte(etudiant, "nomComplet");
+    r.matricule = json::optionalText(etudiant, "matricule");
+    r.dateNaissance = dateIso(etudiant, "dateNaissance");
+    r.lieuNaissance = json::optionalText(etudiant, "lieuNaissance");
+    r.anneeAcademique = texte(j, "anneeAcademique");
+    r.classe = json::optionalText(j, "classe");
+    r.semestre = semestre ? _i(json::optionalKey(*semestre, "numero")) : 0;
+    r.ues = liste<UeReleve>(j, "ues");
+    r.total = reel0(j, "total");
+    r.credits = reel0(j, "credits");
+    r.creditsValides = reel0(j, "creditsValides");
+    r.moyenneCalculee = _r(json::optionalKey(j, "moyenneCalculee"));
+    r.moyenneCorrigee = _b(json::optionalKey(j, "moyenneCorrigee"));
+    r.observationJury = json::optionalText(j, "observationJury");
+    r.moyenne = _r(json::optionalKey(j, "moyenne"));
+    r.decision = json::optionalText(j, "decision");
+    r.observation = json::optionalText(j, "observation");
+    if (rappel) {
+        r.rappelNumero = _i(json::optionalKey(*rappel, "numero"));
+        r.rappelMoyenne = _r(json::optionalKey(*rappel, "moyenne"));
+    }
+    if (annuelle) {
+        r.aAnnuelle = true;
+        r.moyenneAnnuelle = _r(json::optionalKey(*annuelle, "moyenne"));
+        r.decisionAnnuelle = json::optionalText(*annuelle, "decision");
+    }
+    if (cycle) {
+        r.aCycle = true;
+        r.moyenneCycle = _r(json::optionalKey(*cycle, "moyenne"));
+        r.decisionCycle = json::optionalText(*cycle, "decision");
+    }
+    return r;
+}
+
+QString fmtCredits(double value) {
+    return DecimalFormatter::upToTwoDecimals(value);
 }
 
 QHash<QString, QString> parcoursDepuisInscriptions(const Json& body) {
@@ -294,6 +414,17 @@ QCoro::Task<Json> LmdSuiviService::toutesInscriptions() {
     auto requete = api->client().get(QStringLiteral("/lmd/inscriptions"));
     const http::Response reponse = co_await std::move(requete);
     co_return reponse.data;
+}
+
+QCoro::Task<ReleveNotes> LmdSuiviService::releve(QString inscriptionId, QString semestreId) {
+    const auto api = api_;
+    http::RequestParams params;
+    params.query = {{QStringLiteral("semestreId"), semestreId}};
+    auto requete = api->client().get(
+        QStringLiteral("/lmd/inscriptions/") + http::pathSegment(inscriptionId) + QStringLiteral("/releve"),
+        std::move(params));
+    const http::Response reponse = co_await std::move(requete);
+    co_return ReleveNotes::fromJson(json::object(reponse.data, "releve"));
 }
 
 QString LmdSuiviService::messageApi(const std::exception_ptr& error) {

@@ -4,6 +4,7 @@
 #include "framework/state/family.h"
 #include "framework/state/provider.h"
 
+#include <QDate>
 #include <QHash>
 #include <QString>
 
@@ -126,6 +127,81 @@ struct EtudiantChoix {
     friend bool operator==(const EtudiantChoix&, const EtudiantChoix&) = default;
 };
 
+// One element of a transcript's unit.
+struct EcReleve {
+    QString libelle;
+    qint64 credits = 0;
+    qint64 heures = 0;
+    std::optional<double> note;
+
+    static EcReleve fromJson(const nlohmann::ordered_json& json);
+    friend bool operator==(const EcReleve&, const EcReleve&) = default;
+};
+
+// One teaching unit of a transcript, with the figures the service computed.
+struct UeReleve {
+    QString ueId;
+    QString code;
+    QString libelle;
+    double ects = 0;
+    double creditsAcquis = 0;
+    std::optional<double> moyenneCalculee;
+    bool moyenneJury = false;
+    std::optional<double> moyenne;
+    QString decision;
+    std::vector<EcReleve> ecs;
+
+    static UeReleve fromJson(const nlohmann::ordered_json& json);
+    friend bool operator==(const UeReleve&, const UeReleve&) = default;
+};
+
+// The transcript of one enrolment for one semester, as the service composed it.
+struct ReleveNotes {
+    QString nom;
+    std::optional<QString> devise;
+    std::optional<QString> ville;
+    std::vector<QString> tutelles;
+    QString libelle;
+    std::optional<QString> specialite;
+    std::optional<QString> departement;
+    std::optional<QString> signataire;
+    QString modeleReleve = QStringLiteral("releve");
+    std::vector<QString> entete;
+    QString nomComplet;
+    std::optional<QString> matricule;
+    std::optional<QDate> dateNaissance;
+    std::optional<QString> lieuNaissance;
+    QString anneeAcademique;
+    std::optional<QString> classe;
+    qint64 semestre = 0;
+    std::vector<UeReleve> ues;
+    double total = 0;
+    double credits = 0;
+    double creditsValides = 0;
+    std::optional<double> moyenneCalculee;
+    bool moyenneCorrigee = false;
+    std::optional<QString> observationJury;
+    std::optional<double> moyenne;
+    std::optional<QString> decision;
+    std::optional<QString> observation;
+    std::optional<qint64> rappelNumero;
+    std::optional<double> rappelMoyenne;
+    bool aAnnuelle = false;
+    std::optional<double> moyenneAnnuelle;
+    std::optional<QString> decisionAnnuelle;
+    bool aCycle = false;
+    std::optional<double> moyenneCycle;
+    std::optional<QString> decisionCycle;
+
+    bool estBulletin() const { return modeleReleve == QLatin1String("bulletin"); }
+    // Throws json::JsonShapeError when the answer breaks a reading rule.
+    static ReleveNotes fromJson(const nlohmann::ordered_json& json);
+    friend bool operator==(const ReleveNotes&, const ReleveNotes&) = default;
+};
+
+// Credits as printed everywhere in the feature: "30", "22,5", "7,25".
+QString fmtCredits(double value);
+
 // Student id → latest track ("L2 · INFO · 2024-2025") from the answer of every enrolment.
 // Throws on an element that is not an object or a year that is not a text.
 QHash<QString, QString> parcoursDepuisInscriptions(const nlohmann::ordered_json& body);
@@ -148,6 +224,11 @@ public:
     QCoro::Task<std::vector<EtudiantChoix>> rechercherEtudiants(QString texte);
     // Every enrolment of the establishment, as sent.
     QCoro::Task<nlohmann::ordered_json> toutesInscriptions();
+    // One semester's transcript of an enrolment; an empty or non-object answer is an error.
+    QCoro::Task<ReleveNotes> releve(QString inscriptionId, QString semestreId);
+
+    // The client the follow-up requests go through, for the loaders beside the service.
+    std::shared_ptr<ApiClient> api() const { return api_; }
 
     // The text shown for any error of the service or of reading its answers.
     static QString messageApi(const std::exception_ptr& error);
