@@ -72,5 +72,6 @@ void addRelevesModulesRoutes(DemoRouter& router);
 void addRhRoutes(DemoRouter& router);
 void addLmdRoutes(DemoRouter& router);
 void addVacatairesRoutes(DemoRouter& router);
+void addCommunicationRoutes(DemoRouter& router);
 
 } // namespace korvane::demo

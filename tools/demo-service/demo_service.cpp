@@ -59,6 +59,7 @@ struct DemoService::State {
         addRhRoutes(router);
         addLmdRoutes(router);
         addVacatairesRoutes(router);
+        addCommunicationRoutes(router);
     }
 
     DemoReply answer(const DemoRequest& request) {
