@@ -18,6 +18,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QScrollArea>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -221,7 +222,8 @@ CommFormDialog::CommFormDialog(state::ProviderScope& scope, const QString& titre
     setFixedWidth(kLargeur);
     auto* racine = new QVBoxLayout(this);
     racine->setContentsMargins(0, 0, 0, 12);
-    auto* defilement = new QScrollArea;
+    defilement_ = new QScrollArea;
+    auto* defilement = defilement_;
     defilement->setWidgetResizable(true);
     defilement->setFrameShape(QFrame::NoFrame);
     defilement->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -267,6 +269,24 @@ ui::TextField* CommFormDialog::champ(const QString& libelle, const QString& nomI
     colonne_->addWidget(titre);
     colonne_->addWidget(champ);
     return champ;
+}
+
+void CommFormDialog::ajusterHauteur() {
+    // Once the new fields are laid out: as tall as the fields, up to the window (or the screen);
+    // beyond that the fields scroll.
+    QTimer::singleShot(0, this, [this] {
+        const QWidget* contenu = defilement_->widget();
+        const QWidget* fenetre = parentWidget() ? parentWidget()->window() : nullptr;
+        const int haut = fenetre ? fenetre->height() : (screen() ? screen()->availableGeometry().height() : 720);
+        const int plafond = std::max(haut - 120, 200);
+        defilement_->setMinimumHeight(std::min(contenu->sizeHint().height(), plafond));
+        adjustSize();
+    });
+}
+
+void CommFormDialog::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    ajusterHauteur();
 }
 
 void CommFormDialog::choisirEtablissement(const QString& id) {
@@ -449,7 +469,8 @@ std::vector<TemplateSms> EnvoyerSmsDialog::offerts() const {
 
 void EnvoyerSmsDialog::montrerModeles() {
     const auto valeur = scope_.read(templatesListeProvider);
-    delete modeles_;
+    delete blocModeles_;
+    blocModeles_ = nullptr;
     modeles_ = nullptr;
     messageModeles_->hide();
     chargementModeles_->setVisible(valeur.isLoading() || valeur.hasError());
@@ -468,14 +489,24 @@ void EnvoyerSmsDialog::montrerModeles() {
         messageModeles_->show();
         return;
     }
+    blocModeles_ = new QWidget;
+    auto* colonneBloc = new QVBoxLayout(blocModeles_);
+    colonneBloc->setContentsMargins(0, 0, 0, 0);
+    colonneBloc->setSpacing(4);
+    colonneBloc->addWidget(ui::makeText(ui::Text::Body, QStringLiteral("Modèle *"), {.strong = true}));
+    auto* ligne = new QHBoxLayout;
+    auto* iconeSms = new QLabel;
+    iconeSms->setPixmap(pixmapIcone(QStringLiteral("smartphone"), kIconeChamp, 20));
+    ligne->addWidget(iconeSms);
     modeles_ = new QComboBox;
     modeles_->setObjectName(QStringLiteral("modele"));
     modeles_->setAccessibleName(QStringLiteral("Modèle *"));
     modeles_->setPlaceholderText(QStringLiteral("Modèle *"));
-    modeles_->addItem(icone(QStringLiteral("smartphone"), kIconeChamp, 18), QString());
-    modeles_->clear();
-    for (const TemplateSms& t : liste)
+    modeles_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    for (const TemplateSms& t : liste) {
         modeles_->addItem(modeles_->fontMetrics().elidedText(t.libelle, Qt::ElideRight, kLargeurLibelle), t.code);
+        modeles_->setItemData(modeles_->count() - 1, t.libelle, Qt::ToolTipRole);
+    }
     modeles_->setCurrentIndex(code_ ? modeles_->findData(*code_) : -1);
     connect(modeles_, &QComboBox::activated, this, [this](int index) {
         const QString code = modeles_->itemData(index).toString();
@@ -484,11 +515,16 @@ void EnvoyerSmsDialog::montrerModeles() {
                 return _choisirModele(&t);
         }
     });
-    zoneModeles_->layout()->addWidget(modeles_);
+    ligne->addWidget(modeles_, 1);
+    colonneBloc->addLayout(ligne);
+    zoneModeles_->layout()->addWidget(blocModeles_);
+    ajusterHauteur();
 }
 
 void EnvoyerSmsDialog::_choisirModele(const TemplateSms* modele) {
     code_ = modele ? std::optional<QString>(modele->code) : std::nullopt;
+    if (modeles_)
+        modeles_->setCurrentIndex(code_ ? modeles_->findData(*code_) : -1);
     while (QLayoutItem* item = zoneVariables_->takeAt(0)) {
         delete item->widget();
         delete item;
@@ -514,6 +550,7 @@ void EnvoyerSmsDialog::_choisirModele(const TemplateSms* modele) {
         zoneVariables_->addWidget(bloc);
         variables_.emplace_back(nom, champ);
     }
+    ajusterHauteur();
 }
 
 void EnvoyerSmsDialog::choisirEtablissement(const QString& id) {

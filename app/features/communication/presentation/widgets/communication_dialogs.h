@@ -14,6 +14,7 @@ class QComboBox;
 class QLabel;
 class QProgressBar;
 class QPushButton;
+class QScrollArea;
 class QVBoxLayout;
 
 namespace korvane {
@@ -78,6 +79,8 @@ protected:
     ui::TextField* champ(const QString& libelle, const QString& nomIcone, const char* nom,
                          const QString& messageRequis);
     void terminer();
+    void ajusterHauteur();
+    void showEvent(QShowEvent* event) override;
     virtual void choisirEtablissement(const QString& id);
     virtual void _soumettre() = 0;
     // Without a drop-down to check (the list is empty or failed) and without an id: shows
@@ -88,6 +91,7 @@ protected:
 
 private:
     QVBoxLayout* colonne_;
+    QScrollArea* defilement_ = nullptr;
     _SelecteurEtablissement* selecteur_;
     QPushButton* annuler_;
     QPushButton* confirmer_;
@@ -159,6 +163,7 @@ private:
     std::vector<TemplateSms> offerts() const;
 
     QWidget* zoneModeles_;
+    QWidget* blocModeles_ = nullptr;
     QComboBox* modeles_ = nullptr;
     QLabel* messageModeles_;
     QProgressBar* chargementModeles_;
