@@ -99,9 +99,9 @@ TEST(CompteSmsErrors, MessageErreurReadsErrorsThenMessageThenTheStatus) {
     };
     for (const auto& c : cas) {
         SCOPED_TRACE(c.nom);
-        EXPECT_EQ(messageErreur(c.erreur), c.attendu);
+        EXPECT_EQ(communication::messageErreur(c.erreur), c.attendu);
     }
-    EXPECT_EQ(messageErreur(std::runtime_error("Autre chose")), "Autre chose");
+    EXPECT_EQ(communication::messageErreur(std::runtime_error("Autre chose")), "Autre chose");
 }
 
 TEST_F(CompteSmsData, ASuperAdministratorLoadsNothingUntilASchoolIsChosen) {
@@ -128,7 +128,7 @@ TEST_F(CompteSmsData, StaffReadTheirOwnAccountAndAnUnreadableFigureFailsWithTheK
     const auto valeur = compte();
     EXPECT_EQ(server.requestsTo("GET", "/sms/compte").at(0).query, "");
     ASSERT_TRUE(valeur.hasError());
-    EXPECT_TRUE(messageErreur(valeur.error()).contains("solde")) << messageErreur(valeur.error()).toStdString();
+    EXPECT_TRUE(communication::messageErreur(valeur.error()).contains("solde")) << communication::messageErreur(valeur.error()).toStdString();
 
     server.on("GET", "/sms/comptes", Reply::json(Json::array({{{"etablissementId", "e1"}, {"nom", "A"}, {"solde", 3}}})));
     scope->read(comptesSmsProvider);

@@ -45,6 +45,8 @@ const state::FutureProvider<std::vector<Json>>
         co_return comptes;
     });
 
+namespace communication {
+
 QString messageErreur(const std::exception& erreur) {
     const auto* http = dynamic_cast<const http::HttpError*>(&erreur);
     if (!http)
@@ -77,5 +79,7 @@ QString messageErreur(const std::exception_ptr& erreur) {
         return QStringLiteral("Erreur inconnue");
     }
 }
+
+} // namespace communication
 
 } // namespace korvane

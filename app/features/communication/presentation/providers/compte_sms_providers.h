@@ -27,10 +27,13 @@ extern const state::FutureProvider<std::optional<CompteSms>> compteSmsProvider;
 // Every account ("etablissementId", "nom", "solde", ...), for the super administrator's picker.
 extern const state::FutureProvider<std::vector<nlohmann::ordered_json>> comptesSmsProvider;
 
+// In the feature's namespace: the fees module has a function of the same name.
+namespace communication {
 // The text of any failed request: the first of the answer's "errors" (in the answer's order),
 // else its "message"; "Pas de connexion au serveur" without an answer; else "Erreur du serveur
 // (<status>)". Any other error gives its own text.
 QString messageErreur(const std::exception& erreur);
 QString messageErreur(const std::exception_ptr& erreur);
+} // namespace communication
 
 } // namespace korvane
