@@ -74,5 +74,6 @@ void addLmdRoutes(DemoRouter& router);
 void addVacatairesRoutes(DemoRouter& router);
 void addExamensRoutes(DemoRouter& router);
 void addCertificatsRoutes(DemoRouter& router);
+void addCommunicationRoutes(DemoRouter& router);
 
 } // namespace korvane::demo

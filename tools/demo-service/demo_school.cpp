@@ -1,6 +1,7 @@
 #include "demo-service/demo_school.h"
 
 #include "demo-service/demo_bulletins.h"
+#include "demo-service/demo_communication.h"
 #include "demo-service/demo_lmd.h"
 #include "demo-service/demo_eleves.h"
 #include "demo-service/demo_examens.h"
@@ -200,34 +201,48 @@ DemoSchool::DemoSchool(const QDateTime& now) {
     tauxPresence_[courante] = 0.937;
 
     const auto annonce = [&](const char* id, const char* titre, const char* contenu, bool ownSchool,
-                             QStringList roles, int joursAvant) {
+                             QStringList roles, int joursAvant, const char* type, const char* auteur,
+                             bool publiee = true) {
         DemoAnnonce a;
         a.id = QString::fromUtf8(id);
         a.titre = QString::fromUtf8(titre);
         a.contenu = QString::fromUtf8(contenu);
+        a.type = QString::fromLatin1(type);
+        a.auteurNom = QString::fromUtf8(auteur);
         if (ownSchool)
             a.etablissementId = etablissementId;
         a.roles = std::move(roles);
-        a.datePublication = now.addDays(-joursAvant);
+        a.createdAt = now.addDays(-joursAvant - 1);
+        if (publiee)
+            a.datePublication = now.addDays(-joursAvant);
+        else
+            a.statut = QStringLiteral("brouillon");
         annonces_.push_back(std::move(a));
     };
     annonce("annonce_rentree", "Reprise des cours",
-            "Les cours du deuxième trimestre reprennent le 5 janvier à 7 h 30.", true, {}, 1);
+            "Les cours du deuxième trimestre reprennent le 5 janvier à 7 h 30.", true, {}, 1, "information",
+            "Abdoulaye Moussa");
     annonce(
         "annonce_conseils", "Conseils de classe du premier trimestre",
         "Les conseils de classe se tiennent du 15 au 19 décembre. Les notes doivent être saisies avant le "
         "12.",
         true,
         {QStringLiteral("directeur_etablissement"), QStringLiteral("censeur"), QStringLiteral("enseignant")},
-        3);
+        3, "pedagogique", "Zeinabou Hamani");
     annonce("annonce_frais", "Échéance des frais de scolarité",
             "La deuxième tranche des frais de scolarité est due au 31 décembre.", true,
             {QStringLiteral("directeur_etablissement"), QStringLiteral("comptable"),
              QStringLiteral("caissier"), QStringLiteral("parent")},
-            5);
+            5, "administrative", "Abdoulaye Moussa");
     annonce("annonce_examens", "Calendrier des examens nationaux",
             "Le calendrier des examens de fin d'année est publié. Les inscriptions ouvrent le 2 février.",
-            false, {}, 8);
+            false, {}, 8, "convocation", "Mariama Garba");
+    annonce("annonce_kermesse", "Kermesse de fin de trimestre",
+            "La kermesse de l'école aura lieu le samedi 20 décembre dans la cour principale.", true, {}, 0,
+            "evenement", "Abdoulaye Moussa", false);
+    annonce("annonce_reunion_parents", "Réunion des parents d'élèves",
+            "Les parents sont conviés à une réunion d'information le vendredi à 16 h.", true,
+            {QStringLiteral("parent")}, 0, "convocation", "Zeinabou Hamani", false);
     seedEleves(*this, now);
     seedFrais(*this, now);
     seedBulletins(*this, now);
@@ -236,6 +251,7 @@ DemoSchool::DemoSchool(const QDateTime& now) {
     seedVacataires(*this, now);
     seedExamens(*this, now);
     seedCertificats(*this, now);
+    seedCommunication(*this, now);
 }
 
 DemoUser& DemoSchool::addUser(DemoUser user) {
@@ -296,7 +312,7 @@ double DemoSchool::tauxPresence(const QString& anneeAcademique) const {
 
 int DemoSchool::nonLues(const DemoUser& user) const {
     return int(std::count_if(annonces_.begin(), annonces_.end(), [&](const DemoAnnonce& a) {
-        return a.concerne(user) && !a.luPar.count(user.id);
+        return a.estPubliee() && a.concerne(user) && !a.luPar.count(user.id);
     }));
 }
 

@@ -42,11 +42,18 @@ struct DemoAnnonce {
     QString id;
     QString titre;
     QString contenu;
+    QString type = QStringLiteral("information");
+    QString statut = QStringLiteral("publiee"); // or "brouillon"
+    QStringList canaux{QStringLiteral("app")};
+    std::optional<QString> auteurNom;
     std::optional<QString> etablissementId; // nothing: the whole network
     QStringList roles;                      // empty: every role
-    QDateTime datePublication;
+    QDateTime createdAt;
+    QDateTime datePublication; // when published
     std::set<QString> luPar;
 
+    bool estPubliee() const { return statut == QLatin1String("publiee"); }
+    // Whether the user is among its recipients, published or not.
     bool concerne(const DemoUser& user) const;
 };
 

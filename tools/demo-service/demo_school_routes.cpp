@@ -105,9 +105,6 @@ void addSchoolRoutes(DemoRouter& router) {
     router.add(QStringLiteral("GET"), QStringLiteral("/dashboard/snapshot"), A::SignedIn, snapshot);
     router.add(QStringLiteral("GET"), QStringLiteral("/etablissements/{id}"), A::SignedIn, etablissement);
     router.add(QStringLiteral("GET"), QStringLiteral("/annees-academiques"), A::SignedIn, anneesAcademiques);
-    router.add(QStringLiteral("GET"), QStringLiteral("/annonces/non-lues"), A::SignedIn, [](DemoCall& call) {
-        return DemoReply::ok({{"nonLues", call.school.nonLues(*call.caller)}});
-    });
 }
 
 } // namespace korvane::demo

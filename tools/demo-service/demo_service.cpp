@@ -61,6 +61,7 @@ struct DemoService::State {
         addVacatairesRoutes(router);
         addExamensRoutes(router);
         addCertificatsRoutes(router);
+        addCommunicationRoutes(router);
     }
 
     DemoReply answer(const DemoRequest& request) {

@@ -1,18 +1,29 @@
 #include "features/communication/data/datasources/communication_remote_data_source.h"
 
 #include "core/network/api_client.h"
+#include "features/communication/data/models/communication_mapper.h"
+#include "framework/http/path_segment.h"
 #include "framework/json/json_reading.h"
 
 namespace korvane {
 
 namespace {
 
-// A count of an answer: a number cut toward zero; absent, null or an empty body read 0.
-qint64 compte(const json::Json& reponse, const char* cle) {
-    if (reponse.is_null())
-        return 0;
-    json::object(reponse, "Réponse des annonces");
-    return json::optionalInt64(reponse, cle, json::Fraction::Drop).value_or(0);
+using Json = nlohmann::ordered_json;
+
+const QString kAnnonces = QStringLiteral("/annonces");
+const QString kTemplates = QStringLiteral("/sms/templates");
+
+QString sousChemin(const QString& racine, const QString& id, const char* suite = "") {
+    return racine + QLatin1Char('/') + http::pathSegment(id) + QLatin1String(suite);
+}
+
+template <typename Read>
+QCoro::Task<std::vector<std::decay_t<std::invoke_result_t<Read, const Json&>>>>
+liste(std::shared_ptr<ApiClient> api, QString chemin, http::RequestParams params, const char* quoi, Read lire) {
+    auto requete = api->client().get(chemin, std::move(params));
+    const http::Response reponse = co_await std::move(requete);
+    co_return json::mapObjects(CommunicationMapper::liste(reponse.data, quoi), quoi, lire);
 }
 
 } // namespace
@@ -20,11 +31,92 @@ qint64 compte(const json::Json& reponse, const char* cle) {
 CommunicationRemoteDataSourceImpl::CommunicationRemoteDataSourceImpl(std::shared_ptr<ApiClient> api)
     : api_(std::move(api)) {}
 
+QCoro::Task<std::vector<Annonce>> CommunicationRemoteDataSourceImpl::listerAnnonces() {
+    return liste(api_, kAnnonces, {}, "Annonces", CommunicationMapper::annonceFromJson);
+}
+
+QCoro::Task<Annonce> CommunicationRemoteDataSourceImpl::creerAnnonce(CreateAnnoncePayload payload) {
+    const auto api = api_;
+    auto requete = api->client().post(kAnnonces, payload.toJson());
+    const http::Response reponse = co_await std::move(requete);
+    co_return CommunicationMapper::annonceFromJson(reponse.data);
+}
+
+QCoro::Task<PublicationAnnonce> CommunicationRemoteDataSourceImpl::publierAnnonce(QString id) {
+    const auto api = api_;
+    auto requete = api->client().post(sousChemin(kAnnonces, id, "/publier"));
+    const http::Response reponse = co_await std::move(requete);
+    co_return CommunicationMapper::publicationFromJson(reponse.data);
+}
+
+QCoro::Task<std::vector<Annonce>> CommunicationRemoteDataSourceImpl::listerMesAnnonces() {
+    return liste(api_, kAnnonces, {.query = {{QStringLiteral("pourMoi"), QStringLiteral("1")}}}, "Annonces",
+                 CommunicationMapper::annonceFromJson);
+}
+
 QCoro::Task<qint64> CommunicationRemoteDataSourceImpl::nombreNonLues() {
     const auto api = api_;
     auto requete = api->client().get(QStringLiteral("/annonces/non-lues"));
     const http::Response answer = co_await std::move(requete);
-    co_return compte(answer.data, "nonLues");
+    const Json& objet = answer.data.is_null() ? Json::object() : json::object(answer.data, "Réponse des annonces");
+    co_return json::optionalInt64(objet, "nonLues", json::Fraction::Drop).value_or(0);
+}
+
+QCoro::Task<> CommunicationRemoteDataSourceImpl::marquerLue(QString id) {
+    const auto api = api_;
+    auto requete = api->client().post(sousChemin(kAnnonces, id, "/lu"));
+    co_await std::move(requete);
+}
+
+QCoro::Task<std::vector<TemplateSms>> CommunicationRemoteDataSourceImpl::listerTemplates() {
+    return liste(api_, kTemplates, {}, "Modèles SMS", CommunicationMapper::templateFromJson);
+}
+
+QCoro::Task<QString> CommunicationRemoteDataSourceImpl::creerTemplate(CreateTemplatePayload payload) {
+    const auto api = api_;
+    auto requete = api->client().post(kTemplates, payload.toJson());
+    const http::Response reponse = co_await std::move(requete);
+    co_return CommunicationMapper::templateIdFromJson(reponse.data);
+}
+
+QCoro::Task<> CommunicationRemoteDataSourceImpl::modifierTemplate(QString id, bool actif) {
+    const auto api = api_;
+    Json corps = Json::object();
+    corps["actif"] = actif;
+    auto requete = api->client().patch(sousChemin(kTemplates, id), std::move(corps));
+    co_await std::move(requete);
+}
+
+QCoro::Task<QStringList> CommunicationRemoteDataSourceImpl::activerSmsAuto() {
+    const auto api = api_;
+    auto requete = api->client().post(kTemplates + QStringLiteral("/automatiques"));
+    const http::Response reponse = co_await std::move(requete);
+    co_return CommunicationMapper::creesFromJson(reponse.data);
+}
+
+QCoro::Task<> CommunicationRemoteDataSourceImpl::envoyerSms(EnvoyerSmsPayload payload) {
+    const auto api = api_;
+    auto requete = api->client().post(QStringLiteral("/sms/envoyer"), payload.toJson());
+    co_await std::move(requete);
+}
+
+QCoro::Task<RelanceRetards> CommunicationRemoteDataSourceImpl::relancerRetards() {
+    const auto api = api_;
+    auto requete = api->client().post(QStringLiteral("/sms/relances-retard"));
+    const http::Response reponse = co_await std::move(requete);
+    co_return CommunicationMapper::relanceFromJson(reponse.data);
+}
+
+QCoro::Task<HistoriqueSms> CommunicationRemoteDataSourceImpl::historiqueSms() {
+    const auto api = api_;
+    auto requete = api->client().get(QStringLiteral("/sms/messages"));
+    const http::Response reponse = co_await std::move(requete);
+    co_return CommunicationMapper::historiqueFromJson(reponse.data);
+}
+
+QCoro::Task<std::vector<communication::EtablissementLeger>>
+CommunicationRemoteDataSourceImpl::listerEtablissements() {
+    return liste(api_, QStringLiteral("/etablissements"), {}, "Établissements", CommunicationMapper::etabFromJson);
 }
 
 } // namespace korvane
