@@ -16,6 +16,7 @@
 #include "framework/routing/router.h"
 #include "framework/routing/router_view.h"
 #include "framework/ui/confirm_dialog.h"
+#include "framework/ui/date_picker_dialog.h"
 #include "framework/ui/snack_bar.h"
 #include "support/dashboard_fixture.h"
 #include "sync_scope.h"
@@ -156,6 +157,26 @@ TEST_F(EtatPages, MonthBarStopsAtTheCurrentMonthAndRollsOverYears) {
     EXPECT_EQ(p->boutonMois()->text(), QStringLiteral("Décembre 2025"));
     p->moisSuivant()->click();
     ASSERT_TRUE(spinUntil([&] { return dernierMois() == QStringLiteral("2026-01"); }));
+}
+
+TEST_F(EtatPages, ThePickerOpensWithinItsBoundsAndSetsTheMonthOfThePickedDay) {
+    auto* p = ouvrirEtat(etatJson(Json::array(), false));
+    // Reached with the arrow, before the picker's first day (1 January 2024).
+    scope->read(moisVacationProvider.notifier()).set(QDate(2023, 11, 1));
+    drainEvents();
+    p->boutonMois()->click();
+    auto* choix = p->findChild<ui::DatePickerDialog*>();
+    ASSERT_NE(choix, nullptr);
+    EXPECT_EQ(choix->helpText(), QStringLiteral("Mois de l'état (n'importe quel jour)"));
+    EXPECT_EQ(choix->date(), QDate(2024, 1, 1));
+    choix->cancelButton()->click();
+    drainEvents();
+    EXPECT_EQ(scope->read(moisVacationProvider), QDate(2023, 11, 1));
+    p->boutonMois()->click();
+    choix = p->findChild<ui::DatePickerDialog*>();
+    ASSERT_NE(choix, nullptr);
+    choix->okButton()->click();
+    ASSERT_TRUE(spinUntil([&] { return p->boutonMois()->text() == QStringLiteral("Janvier 2024"); }));
 }
 
 TEST_F(EtatPages, OnlyAUserWithoutEstablishmentChoosesOneAndTheChoiceIsSent) {

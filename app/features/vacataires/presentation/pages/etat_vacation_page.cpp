@@ -313,7 +313,7 @@ void EtatVacationPage::construireResume(const EtatVacation& etat) {
     colonne->addWidget(ui::makeText(ui::Text::Body, r.totaux, {}, "totaux"));
     colonne->addWidget(ui::makeText(ui::Text::Caption, r.colonnes, {.tone = ui::Tone::Muted, .size = ui::TextSize::Small}, "colonnes"));
 
-    static const QString icones[] = {QStringLiteral("lock"), QStringLiteral("cadenas"), QStringLiteral("calendar")};
+    static const QString icones[] = {QStringLiteral("cadenas"), QStringLiteral("lock_reset"), QStringLiteral("calendar")};
     const QColor couleursStatut[] = {kVertPaye, palette::amber, kGris};
     const auto s = static_cast<size_t>(r.statut);
     auto* statut = new QHBoxLayout;
@@ -339,13 +339,13 @@ void EtatVacationPage::construireResume(const EtatVacation& etat) {
     const QColor primaire = AppTheme::light().colors().primary;
     const EtatVacation copie = etat;
     if (!etat.cloture) {
-        auto* b = boutonAction(QStringLiteral("lock"), QStringLiteral("Clôturer le mois"), primaire, "outlined");
+        auto* b = boutonAction(QStringLiteral("cadenas"), QStringLiteral("Clôturer le mois"), primaire, "outlined");
         b->setEnabled(etat.nbSaisies() > 0);
         connect(b, &QPushButton::clicked, this, [this, copie] { _confirmerCloture(copie); });
         boutons->addWidget(b);
     }
     if (etat.cloture && _peutRouvrir(scope())) {
-        auto* b = boutonAction(QStringLiteral("cadenas"), QStringLiteral("Rouvrir"), primaire, "outlined");
+        auto* b = boutonAction(QStringLiteral("lock_reset"), QStringLiteral("Rouvrir"), primaire, "outlined");
         connect(b, &QPushButton::clicked, this, [this] {
             auto* d = new RouvrirDialog(scope(), this);
             d->setAttribute(Qt::WA_DeleteOnClose);
