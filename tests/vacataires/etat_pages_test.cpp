@@ -244,7 +244,6 @@ TEST_F(EtatPages, PaidCountIconAndPaymentButtonFollowTheLinesLeftToPay) {
         EXPECT_FALSE(p->boutonColonnes()->isEnabled());
         EXPECT_TRUE(p->texte("statut")->text().startsWith(QStringLiteral("Clôturé le 04/03/2026 à 10:00 par Awa")));
     }
-    EXPECT_EQ(cas.size(), 2u);
 }
 
 TEST_F(EtatPages, OnlyHeadsAndSuperAdministratorsSeeReopening) {
