@@ -38,6 +38,7 @@
 #include "features/rh/presentation/pages/rh_page.h"
 #include "features/splash/presentation/pages/splash_page.h"
 #include "features/utilisateurs/presentation/pages/utilisateurs_page.h"
+#include "features/vacataires/presentation/pages/etat_vacation_page.h"
 #include "features/vacataires/presentation/pages/vacataires_page.h"
 
 namespace korvane {
@@ -156,7 +157,9 @@ std::vector<Route> appRouteTable(state::ProviderScope& scope) {
         {AppRoutes::annonces, page<MesAnnoncesPage>(s)},
         {AppRoutes::certificats, page<CertificatsPage>(s)},
         {AppRoutes::examens, page<ExamensPage>(s)},
-        {AppRoutes::vacataires, page<VacatairesPage>(s)},
+        {AppRoutes::vacataires,
+         page<VacatairesPage>(s),
+         {{QStringLiteral("etat"), page<vacataires::EtatVacationPage>(s)}}},
         {AppRoutes::paie, page<RhPage>(s)},
         {AppRoutes::lmd,
          page<LmdPage>(s),
