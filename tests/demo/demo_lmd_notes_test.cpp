@@ -5,6 +5,7 @@
 
 #include "core/auth/session_providers.h"
 #include "core/core_providers.h"
+#include "core/theme/app_theme.h"
 #include "demo-service/demo_school.h"
 #include "features/lmd/data/lmd_suivi_service.h"
 #include "features/lmd/presentation/pages/inscription_notes_page.h"
@@ -14,6 +15,7 @@
 #include "framework/state/provider_scope.h"
 #include "framework/ui/busy_button.h"
 #include "framework/ui/snack_bar.h"
+#include "support/capture_window.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -135,12 +137,21 @@ TEST_F(DemoLmdNotes, RefusalsAndTheTemplateLock) {
 TEST_F(DemoLmdNotes, AJuryOverrideReachesTheNextTranscript) {
     auto memoire = std::make_shared<pdf::MemoryPrintSink>();
     pdf::ScopedPrintSink sink{memoire};
+    const QString capture = qEnvironmentVariable("KORVANE_CAPTURE");
+    if (!capture.isEmpty())
+        AppTheme::light().applyTo(*qApp);
     const ProgrammeDetail master = run(suivi->programme("prog_msp"));
     InscriptionNotesPage* p = ouvrir(master, inscription("prog_msp", "ins_demo7"));
     p->boutonJury(1)->click();
     ASSERT_TRUE(spinUntil([&] { return p->dialogueJury() && p->dialogueJury()->isVisible(); }, 30000));
     JuryDialog* d = p->dialogueJury();
     ASSERT_EQ(d->champsUe().size(), 2u);
+    if (!capture.isEmpty()) {
+        page->resize(1280, 720);
+        drainEvents();
+        page->grab().save(capture + "/inscription_notes_page.png");
+        imageAvecDialogues(*page).save(capture + "/inscription_notes_jury.png");
+    }
     d->champMoyenne()->setText("10,5");
     d->champsUe()[1].second->setText("11");
     d->champObservation()->setText("ADMISE");

@@ -301,3 +301,24 @@ TEST_F(InscriptionNotes, JuryDialogPrefillsAndSendsWhatItOffers) {
     drainEvents();
     EXPECT_EQ(server.count("PUT", kJury), 2);
 }
+
+TEST_F(InscriptionNotes, TheRouteFindsTheEnrolmentOfItsProgramme) {
+    server.on("GET", "/lmd/programmes/P",
+              Reply::json({{"id", "P"}, {"niveaux", Json::array({{{"id", "P_l1"}, {"niveau", "l1"}}})}}));
+    server.on("GET", "/lmd/inscriptions",
+              Reply::json(Json::array({{{"id", "ins_1"}, {"etudiantNom", "Awa Diallo"}, {"niveauId", "P_l1"}}})));
+    server.on("GET", kNotes, Reply::json(Json::array()));
+    InscriptionNotesRoute route(*scope, "P", "ins_1");
+    route.show();
+    ASSERT_TRUE(spinUntil([&] { return route.page() != nullptr; }));
+    EXPECT_EQ(route.page()->ligneNiveau()->text(), "L1 · ");
+    EXPECT_EQ(server.requestsTo("GET", "/lmd/inscriptions").back().query, "programmeId=P");
+
+    InscriptionNotesRoute perdue(*scope, "P", "ins_9");
+    perdue.show();
+    ASSERT_TRUE(spinUntil([&] {
+        auto* info = perdue.findChild<QLabel*>("info");
+        return info && info->text() == "Inscription introuvable.";
+    }));
+    EXPECT_EQ(perdue.page(), nullptr);
+}

@@ -27,8 +27,11 @@
 #include <QRegularExpression>
 #include <QScrollArea>
 #include <QStackedWidget>
+#include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace korvane {
 
@@ -116,6 +119,7 @@ JuryDialog::JuryDialog(const ReleveNotes& releve, qint64 numero, QWidget* parent
     defilement->setWidget(contenu);
     defilement->setWidgetResizable(true);
     defilement->setMinimumWidth(500);
+    defilement_ = defilement;
 
     auto* annuler = new QPushButton(QStringLiteral("Annuler"));
     annuler->setProperty("variant", QStringLiteral("text"));
@@ -128,6 +132,13 @@ JuryDialog::JuryDialog(const ReleveNotes& releve, qint64 numero, QWidget* parent
     mise->addWidget(boutons);
     connect(annuler, &QPushButton::clicked, this, &QDialog::reject);
     connect(enregistrer_, &QPushButton::clicked, this, &JuryDialog::valider);
+}
+
+void JuryDialog::showEvent(QShowEvent* event) {
+    // Measured once styled: tall enough for a usual semester's fields without scrolling.
+    if (QWidget* contenu = defilement_->widget())
+        defilement_->setMinimumHeight(std::min(contenu->sizeHint().height() + 8, 600));
+    QDialog::showEvent(event);
 }
 
 bool JuryDialog::valeurAcceptee(const QString& texte) {
@@ -225,14 +236,13 @@ InscriptionNotesPage::InscriptionNotesPage(state::ProviderScope& scope, Programm
                                           std::pair{kSession2, QStringLiteral("Rattrapage")}}) {
         auto* bouton = new QPushButton(libelle);
         bouton->setCheckable(true);
-        bouton->setChecked(valeur == session_);
-        bouton->setProperty("variant", QStringLiteral("outlined"));
         bouton->setObjectName(valeur);
         sessions_->addButton(bouton);
         choix->addWidget(bouton);
         connect(bouton, &QPushButton::clicked, this, [this, valeur] { choisirSession(valeur); });
     }
     sessions_->setExclusive(true);
+    marquerSession();
     choix->addStretch(1);
     colonne->addLayout(choix);
     auto* aide = ui::makeText(ui::Text::Caption,
@@ -258,6 +268,8 @@ InscriptionNotesPage::InscriptionNotesPage(state::ProviderScope& scope, Programm
     }
     colonne->addStretch(1);
     ui::setUpVerticalScroll(defilement_);
+    defilement_->viewport()->setAutoFillBackground(false);
+    contenu->setAutoFillBackground(false);
     defilement_->setWidget(contenu);
     defilement_->setWidgetResizable(true);
     defilement_->setObjectName(QStringLiteral("contenu"));
@@ -388,9 +400,19 @@ void InscriptionNotesPage::message(const QString& texte, bool erreur) {
 
 void InscriptionNotesPage::choisirSession(const QString& session) {
     session_ = session;
-    for (QAbstractButton* b : sessions_->buttons())
-        b->setChecked(b->objectName() == session);
+    marquerSession();
     remplir();
+}
+
+// The selected session filled, the other outlined: a segmented control in the theme's buttons.
+void InscriptionNotesPage::marquerSession() {
+    for (QAbstractButton* b : sessions_->buttons()) {
+        const bool choisie = b->objectName() == session_;
+        b->setChecked(choisie);
+        b->setProperty("variant", choisie ? QVariant() : QVariant(QStringLiteral("outlined")));
+        b->style()->unpolish(b);
+        b->style()->polish(b);
+    }
 }
 
 void InscriptionNotesPage::remplir() {
@@ -476,14 +498,13 @@ QCoro::Task<> InscriptionNotesPage::envoyerNotes(QPointer<InscriptionNotesPage> 
     auto fin = co_await std::move(envoi);
     std::exception_ptr erreur = fin.error;
     if (!erreur) {
+        // The figures of the list changed with the save, whatever the reload gives.
+        scope->invalidate(inscriptionsProgrammeProvider(programmeId));
         auto relecture = async::settle(service->notes(inscriptionId));
         auto relues = co_await std::move(relecture);
         erreur = relues.error;
-        if (!erreur) {
-            if (moi)
-                moi->notes_ = std::move(*relues.value);
-            scope->invalidate(inscriptionsProgrammeProvider(programmeId));
-        }
+        if (!erreur && moi)
+            moi->notes_ = std::move(*relues.value);
     }
     if (!moi)
         co_return;

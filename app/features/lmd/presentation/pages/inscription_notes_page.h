@@ -47,6 +47,9 @@ public:
     static bool valeurAcceptee(const QString& texte);
     static std::optional<double> valeur(const QString& texte);
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
     void valider();
 
@@ -56,6 +59,7 @@ private:
     std::vector<std::pair<QString, QLineEdit*>> ues_;
     QHash<QLineEdit*, QString> libelles_;
     QPushButton* enregistrer_;
+    QScrollArea* defilement_ = nullptr;
 };
 
 // One enrolment's grades by semester and session, the jury's overrides and its transcripts.
@@ -92,6 +96,7 @@ private:
     const NiveauMaquette* niveau() const;
     QWidget* carte(const SemestreMaquette& semestre);
     void remplir();
+    void marquerSession();
     void majBoutons();
     void message(const QString& texte, bool erreur);
 
