@@ -94,8 +94,8 @@ TEST_F(DemoLmdNotes, SavedGradesComeBackAndMoveTheCardsAverage) {
 
     InscriptionNotesPage* p = ouvrir(licence, liste[rang]);
     EXPECT_FALSE(p->champ("prog_linfo_s1_ec11")->text().isEmpty());
-    for (const char* ec : {"prog_linfo_s1_ec11", "prog_linfo_s1_ec12", "prog_linfo_s1_ec21", "prog_linfo_s1_ec22",
-                           "prog_linfo_s1_ec31", "prog_linfo_s1_ec32"})
+    for (const char* ec : {"prog_linfo_s1_ec11", "prog_linfo_s1_ec12", "prog_linfo_s1_ec21",
+                           "prog_linfo_s1_ec22", "prog_linfo_s1_ec31", "prog_linfo_s1_ec32"})
         p->champ(ec)->setText("19,5");
     p->boutonEnregistrer(1)->click();
     ASSERT_TRUE(spinUntil([&] { return message() == "Notes du semestre 1 enregistrées."; }, 30000));
@@ -126,7 +126,9 @@ TEST_F(DemoLmdNotes, RefusalsAndTheTemplateLock) {
               "La moyenne du jury va de 0 à 20.");
 
     // S4 of an L2 enrolment has no grade yet: its template changes until one is saved.
-    const Json ues = service().school().findRecord(QStringLiteral("lmd_semestres"), QStringLiteral("prog_linfo_s4"))
+    const Json ues = service()
+                         .school()
+                         .findRecord(QStringLiteral("lmd_semestres"), QStringLiteral("prog_linfo_s4"))
                          ->data["ues"];
     run(suivi->definirMaquette("prog_linfo_s4", ues));
     run(suivi->enregistrerNotes("ins_demo4", "session_1", {{"prog_linfo_s4_ec11", 12.0}}, {}));
@@ -157,7 +159,10 @@ TEST_F(DemoLmdNotes, AJuryOverrideReachesTheNextTranscript) {
     d->champObservation()->setText("ADMISE");
     d->boutonEnregistrer()->click();
     ASSERT_TRUE(spinUntil(
-        [&] { return message() == "Semestre 1 : moyenne du jury 10,50, 1 moyenne(s) d'UE du jury, observation « ADMISE »."; },
+        [&] {
+            return message() ==
+                   "Semestre 1 : moyenne du jury 10,50, 1 moyenne(s) d'UE du jury, observation « ADMISE ».";
+        },
         30000));
     const ReleveNotes r = run(suivi->releve("ins_demo7", "prog_msp_s1"));
     EXPECT_TRUE(r.moyenneCorrigee);

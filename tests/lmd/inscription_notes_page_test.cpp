@@ -36,12 +36,20 @@ ProgrammeDetail programme(const char* modele = "releve") {
          .niveau = "l1",
          .semestres = {{.id = "P_s1",
                         .numero = 1,
-                        .ues = {{.code = "INF11", .libelle = "Programmation",
+                        .ues = {{.code = "INF11",
+                                 .libelle = "Programmation",
                                  .ecs = {ec("e1", "Algorithmique", 4, 30), ec("e2", "Langage C", 2, 0)}},
-                                {.code = "INF12", .libelle = "Systèmes",
+                                {.code = "INF12",
+                                 .libelle = "Systèmes",
                                  .ecs = {ec("e3", "Architecture", 3, 0), ec("e4", "Réseaux", 3, 0)}}}},
-                       {.id = "P_s2", .numero = 2, .ues = {{.code = "INF21", .ecs = {ec("e5", "Analyse", 6, 0)}}}}}},
-        {.id = "P_l2", .niveau = "l2", .semestres = {{.id = "P_s3", .numero = 3, .ues = {{.code = "INF31", .ecs = {ec("e6", "Bases de données", 6, 0)}}}}}},
+                       {.id = "P_s2",
+                        .numero = 2,
+                        .ues = {{.code = "INF21", .ecs = {ec("e5", "Analyse", 6, 0)}}}}}},
+        {.id = "P_l2",
+         .niveau = "l2",
+         .semestres = {{.id = "P_s3",
+                        .numero = 3,
+                        .ues = {{.code = "INF31", .ecs = {ec("e6", "Bases de données", 6, 0)}}}}}},
     };
     return p;
 }
@@ -57,13 +65,15 @@ InscriptionSuivi inscription(const char* niveauId = "P_l1") {
 }
 
 Json releveJury(bool corrigee) {
-    return {{"semestre", {{"numero", 1}}},
-            {"moyenneCalculee", 9.456},
-            {"moyenneCorrigee", corrigee},
-            {"moyenne", 11},
-            {"ues", Json::array({{{"ueId", "u1"}, {"code", "SP1"}, {"libelle", "Épidémiologie"}, {"moyenneJury", true}},
-                                 {{"ueId", ""}, {"code", "SP0"}},
-                                 {{"ueId", "u2"}, {"code", "SP2"}, {"libelle", "Stage"}, {"moyenneCalculee", 12.5}}})}};
+    return {
+        {"semestre", {{"numero", 1}}},
+        {"moyenneCalculee", 9.456},
+        {"moyenneCorrigee", corrigee},
+        {"moyenne", 11},
+        {"ues",
+         Json::array({{{"ueId", "u1"}, {"code", "SP1"}, {"libelle", "Épidémiologie"}, {"moyenneJury", true}},
+                      {{"ueId", ""}, {"code", "SP0"}},
+                      {{"ueId", "u2"}, {"code", "SP2"}, {"libelle", "Stage"}, {"moyenneCalculee", 12.5}}})}};
 }
 
 class InscriptionNotes : public AppScopeFixture {
@@ -90,7 +100,8 @@ protected:
             out << page.champ(id)->text();
         return out;
     }
-    static void saisir(InscriptionNotesPage& page, std::initializer_list<std::pair<const char*, const char*>> textes) {
+    static void saisir(InscriptionNotesPage& page,
+                       std::initializer_list<std::pair<const char*, const char*>> textes) {
         for (const auto& [id, texte] : textes)
             page.champ(id)->setText(QString::fromUtf8(texte));
     }
@@ -150,16 +161,19 @@ TEST_F(InscriptionNotes, SavingSendsEveryElementOfTheSemesterThenReloads) {
     EXPECT_FALSE(page->boutonEnregistrer(2)->isEnabled());
     ASSERT_TRUE(spinUntil([&] { return message(page.get()) == "Notes du semestre 1 enregistrées."; }));
     EXPECT_FALSE(enRouge(page.get()));
-    EXPECT_EQ(server.requestsTo("POST", kNotes).back().json(),
-              Json::parse(R"({"session":"session_1","notes":[{"ecId":"e1","note":12.5},)"
-                          R"({"ecId":"e2","note":null,"absent":true},{"ecId":"e3","note":null},{"ecId":"e4","note":20.0}]})"));
+    EXPECT_EQ(
+        server.requestsTo("POST", kNotes).back().json(),
+        Json::parse(
+            R"({"session":"session_1","notes":[{"ecId":"e1","note":12.5},)"
+            R"({"ecId":"e2","note":null,"absent":true},{"ecId":"e3","note":null},{"ecId":"e4","note":20.0}]})"));
     EXPECT_EQ(server.count("GET", kNotes), 2);
     EXPECT_TRUE(spinUntil([&] { return server.count("GET", "/lmd/inscriptions") == 2; }));
     EXPECT_TRUE(page->boutonEnregistrer(2)->isEnabled());
     EXPECT_EQ(page->champ("e1")->text(), " 12,5 ");
 
     // A refusal keeps the typed text and frees the buttons.
-    server.on("POST", kNotes, Reply::json(422, {{"details", {{"notes", Json::array({"EC inconnu pour ce niveau."})}}}}));
+    server.on("POST", kNotes,
+              Reply::json(422, {{"details", {{"notes", Json::array({"EC inconnu pour ce niveau."})}}}}));
     page->boutonEnregistrer(1)->click();
     ASSERT_TRUE(spinUntil([&] { return message(page.get()) == "EC inconnu pour ce niveau."; }));
     EXPECT_TRUE(enRouge(page.get()));
@@ -210,15 +224,17 @@ TEST_F(InscriptionNotes, PrintingHoldsTheMarkerUntilItEnds) {
     server.on("GET", kNotes, Reply::json(Json::array()));
     auto porte = std::make_shared<AnswerGate>();
     server.on("GET", kReleve,
-              Reply::json({{"etudiant", {{"nomComplet", "Awa Diallo"}}}, {"semestre", {{"numero", 1}}}}).heldBy(porte));
+              Reply::json({{"etudiant", {{"nomComplet", "Awa Diallo"}}}, {"semestre", {{"numero", 1}}}})
+                  .heldBy(porte));
     auto page = ouvrir();
     page->boutonReleve(1)->click();
     ASSERT_TRUE(spinUntil([&] { return porte->waiting() == 1; }));
     EXPECT_EQ(page->marqueImpression(), "P_s1");
     EXPECT_TRUE(page->boutonReleve(1)->isBusy());
     EXPECT_FALSE(page->boutonReleve(2)->isBusy());
-    for (QWidget* controle : {static_cast<QWidget*>(page->boutonReleve(1)), static_cast<QWidget*>(page->boutonReleve(2)),
-                              static_cast<QWidget*>(page->boutonAnnee())})
+    for (QWidget* controle :
+         {static_cast<QWidget*>(page->boutonReleve(1)), static_cast<QWidget*>(page->boutonReleve(2)),
+          static_cast<QWidget*>(page->boutonAnnee())})
         EXPECT_FALSE(controle->isEnabled());
     EXPECT_TRUE(page->boutonEnregistrer(1)->isEnabled());
     porte->release();
@@ -230,7 +246,8 @@ TEST_F(InscriptionNotes, PrintingHoldsTheMarkerUntilItEnds) {
 
     // The year: the marker reads "tout"; a failure shows the service's words and frees the controls.
     auto refus = std::make_shared<AnswerGate>();
-    server.on("GET", kReleve, Reply::json(404, {{"message", "Semestre introuvable pour ce niveau."}}).heldBy(refus));
+    server.on("GET", kReleve,
+              Reply::json(404, {{"message", "Semestre introuvable pour ce niveau."}}).heldBy(refus));
     page->boutonAnnee()->click();
     ASSERT_TRUE(spinUntil([&] { return refus->waiting() == 1; }));
     EXPECT_EQ(page->marqueImpression(), "tout");
@@ -266,8 +283,9 @@ TEST_F(InscriptionNotes, JuryDialogPrefillsAndSendsWhatItOffers) {
     EXPECT_NE(d->findChild<QLineEdit*>("observation_jury_champ"), nullptr);
     d->boutonEnregistrer()->click();
     ASSERT_TRUE(spinUntil([&] { return message(page.get()) == "Semestre 1 : moyenne calculée."; }));
-    EXPECT_EQ(server.requestsTo("PUT", kJury).back().body,
-              R"({"semestreId":"P_s1","moyenne":null,"observation":null,"ues":[{"ueId":"u1","moyenne":null},{"ueId":"u2","moyenne":null}]})");
+    EXPECT_EQ(
+        server.requestsTo("PUT", kJury).back().body,
+        R"({"semestreId":"P_s1","moyenne":null,"observation":null,"ues":[{"ueId":"u1","moyenne":null},{"ueId":"u2","moyenne":null}]})");
 
     d = ouvrirJury(true);
     EXPECT_EQ(d->champMoyenne()->text(), "11,00");
@@ -277,10 +295,13 @@ TEST_F(InscriptionNotes, JuryDialogPrefillsAndSendsWhatItOffers) {
     d->champObservation()->setText(" ADMISE ");
     d->boutonEnregistrer()->click();
     ASSERT_TRUE(spinUntil([&] {
-        return message(page.get()) == "Semestre 1 : moyenne du jury 10,00, 2 moyenne(s) d'UE du jury, observation « ADMISE ».";
+        return message(page.get()) ==
+               "Semestre 1 : moyenne du jury 10,00, 2 moyenne(s) d'UE du jury, observation « ADMISE ».";
     }));
-    EXPECT_EQ(server.requestsTo("PUT", kJury).back().json(),
-              Json::parse(R"({"semestreId":"P_s1","moyenne":10,"observation":"ADMISE","ues":[{"ueId":"u1","moyenne":9.5},{"ueId":"u2","moyenne":12}]})"));
+    EXPECT_EQ(
+        server.requestsTo("PUT", kJury).back().json(),
+        Json::parse(
+            R"({"semestreId":"P_s1","moyenne":10,"observation":"ADMISE","ues":[{"ueId":"u1","moyenne":9.5},{"ueId":"u2","moyenne":12}]})"));
 
     // Out of range or unreadable: the dialog stays open, red, and nothing leaves; closing it any
     // other way than by "Enregistrer" sends nothing either.
@@ -305,8 +326,9 @@ TEST_F(InscriptionNotes, JuryDialogPrefillsAndSendsWhatItOffers) {
 TEST_F(InscriptionNotes, TheRouteFindsTheEnrolmentOfItsProgramme) {
     server.on("GET", "/lmd/programmes/P",
               Reply::json({{"id", "P"}, {"niveaux", Json::array({{{"id", "P_l1"}, {"niveau", "l1"}}})}}));
-    server.on("GET", "/lmd/inscriptions",
-              Reply::json(Json::array({{{"id", "ins_1"}, {"etudiantNom", "Awa Diallo"}, {"niveauId", "P_l1"}}})));
+    server.on(
+        "GET", "/lmd/inscriptions",
+        Reply::json(Json::array({{{"id", "ins_1"}, {"etudiantNom", "Awa Diallo"}, {"niveauId", "P_l1"}}})));
     server.on("GET", kNotes, Reply::json(Json::array()));
     InscriptionNotesRoute route(*scope, "P", "ins_1");
     route.show();

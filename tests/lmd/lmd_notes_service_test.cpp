@@ -18,9 +18,10 @@ protected:
 
 TEST_F(LmdNotesService, NotesReadTheirRules) {
     server.on("GET", "/lmd/inscriptions/i%2F1/notes",
-              Reply::json(Json::array({{{"ecId", "e1"}, {"note", 12.5}},
-                                       {{"ecId", "e2"}, {"session", "session_2"}, {"note", " 8.25 "}, {"absent", "true"}},
-                                       {{"ecId", "e3"}, {"note", "12,5"}, {"absent", true}}})));
+              Reply::json(Json::array(
+                  {{{"ecId", "e1"}, {"note", 12.5}},
+                   {{"ecId", "e2"}, {"session", "session_2"}, {"note", " 8.25 "}, {"absent", "true"}},
+                   {{"ecId", "e3"}, {"note", "12,5"}, {"absent", true}}})));
     const auto notes = run(service()->notes("i/1"));
     ASSERT_EQ(notes.size(), 3u);
     EXPECT_EQ(notes[0], (NoteSaisie{"e1", "session_1", 12.5, false}));
@@ -40,21 +41,27 @@ TEST_F(LmdNotesService, NotesReadTheirRules) {
 
 TEST_F(LmdNotesService, SavesSendEveryEntryInOrder) {
     server.on("POST", "/lmd/inscriptions/i1/notes", Reply::json(Json::object()));
-    run(service()->enregistrerNotes("i1", "session_2",
-                                    {{"e1", 12.5}, {"e2", 14.0}, {"e3", std::nullopt}, {"e4", 20.0}}, {"e2"}));
-    EXPECT_EQ(server.requests().back().json(),
-              Json::parse(R"({"session":"session_2","notes":[{"ecId":"e1","note":12.5},)"
-                          R"({"ecId":"e2","note":null,"absent":true},{"ecId":"e3","note":null},{"ecId":"e4","note":20}]})"));
+    run(service()->enregistrerNotes(
+        "i1", "session_2", {{"e1", 12.5}, {"e2", 14.0}, {"e3", std::nullopt}, {"e4", 20.0}}, {"e2"}));
+    EXPECT_EQ(
+        server.requests().back().json(),
+        Json::parse(
+            R"({"session":"session_2","notes":[{"ecId":"e1","note":12.5},)"
+            R"({"ecId":"e2","note":null,"absent":true},{"ecId":"e3","note":null},{"ecId":"e4","note":20}]})"));
 
     server.on("PUT", "/lmd/inscriptions/i1/moyenne-semestre", Reply::json(Json::object()));
-    run(service()->corrigerMoyenneSemestre("i1", "s1", 10.5, QStringLiteral("ADMISE"), {{"u2", std::nullopt}, {"u1", 9.0}}));
-    EXPECT_EQ(server.requests().back().body,
-              R"({"semestreId":"s1","moyenne":10.5,"observation":"ADMISE","ues":[{"ueId":"u2","moyenne":null},{"ueId":"u1","moyenne":9.0}]})");
+    run(service()->corrigerMoyenneSemestre("i1", "s1", 10.5, QStringLiteral("ADMISE"),
+                                           {{"u2", std::nullopt}, {"u1", 9.0}}));
+    EXPECT_EQ(
+        server.requests().back().body,
+        R"({"semestreId":"s1","moyenne":10.5,"observation":"ADMISE","ues":[{"ueId":"u2","moyenne":null},{"ueId":"u1","moyenne":9.0}]})");
     run(service()->corrigerMoyenneSemestre("i1", "s1", std::nullopt, std::nullopt, {}));
-    EXPECT_EQ(server.requests().back().body, R"({"semestreId":"s1","moyenne":null,"observation":null,"ues":[]})");
+    EXPECT_EQ(server.requests().back().body,
+              R"({"semestreId":"s1","moyenne":null,"observation":null,"ues":[]})");
 
     server.on("PUT", "/lmd/inscriptions/i1/moyenne-semestre",
               Reply::json(422, {{"details", {{"moyenne", Json::array({"La moyenne va de 0 à 20."})}}}}));
-    const auto fin = run(async::settle(service()->corrigerMoyenneSemestre("i1", "s1", 25.0, std::nullopt, {})));
+    const auto fin =
+        run(async::settle(service()->corrigerMoyenneSemestre("i1", "s1", 25.0, std::nullopt, {})));
     EXPECT_EQ(LmdSuiviService::messageApi(fin.error), "La moyenne va de 0 à 20.");
 }

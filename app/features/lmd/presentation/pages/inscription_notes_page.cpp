@@ -84,14 +84,16 @@ JuryDialog::JuryDialog(const ReleveNotes& releve, qint64 numero, QWidget* parent
     auto* colonne = new QVBoxLayout(contenu);
     colonne->setContentsMargins(0, 0, 0, 0);
     colonne->addWidget(erreur_);
-    auto* aide = ui::makeText(ui::Text::Body, QStringLiteral("Laisser un champ vide pour imprimer la valeur calculée."));
+    auto* aide = ui::makeText(ui::Text::Body,
+                              QStringLiteral("Laisser un champ vide pour imprimer la valeur calculée."));
     aide->setWordWrap(true);
     colonne->addWidget(aide);
 
     const auto ajouter = [&](const QString& libelle, QLineEdit* champ, const QString& texteAide) {
         colonne->addWidget(ui::makeText(ui::Text::Caption, libelle));
         colonne->addWidget(champ);
-        colonne->addWidget(ui::makeText(ui::Text::Caption, texteAide, {.tone = ui::Tone::Muted, .size = ui::TextSize::Small}));
+        colonne->addWidget(ui::makeText(ui::Text::Caption, texteAide,
+                                        {.tone = ui::Tone::Muted, .size = ui::TextSize::Small}));
         libelles_.insert(champ, libelle);
     };
     for (const UeReleve& ue : releve.ues) {
@@ -101,7 +103,8 @@ JuryDialog::JuryDialog(const ReleveNotes& releve, qint64 numero, QWidget* parent
         if (ue.moyenneJury)
             champ->setText(deuxDecimalesOuTiret(ue.moyenne));
         ajouter(ue.code + QStringLiteral(" — ") + ue.libelle, champ,
-                QStringLiteral("Moyenne calculée : ") + deuxDecimalesOuTiret(ue.moyenneCalculee ? ue.moyenneCalculee : ue.moyenne));
+                QStringLiteral("Moyenne calculée : ") +
+                    deuxDecimalesOuTiret(ue.moyenneCalculee ? ue.moyenneCalculee : ue.moyenne));
         ues_.emplace_back(ue.ueId, champ);
     }
     colonne->addSpacing(8);
@@ -111,7 +114,8 @@ JuryDialog::JuryDialog(const ReleveNotes& releve, qint64 numero, QWidget* parent
             QStringLiteral("Moyenne calculée : ") + deuxDecimalesOuTiret(releve.moyenneCalculee));
     observation_->setObjectName(QStringLiteral("observation_jury_champ"));
     observation_->setText(releve.observationJury.value_or(QString()));
-    ajouter(QStringLiteral("Observation"), observation_, QStringLiteral("ex. ADMISE (vide = « Passe en S… »)"));
+    ajouter(QStringLiteral("Observation"), observation_,
+            QStringLiteral("ex. ADMISE (vide = « Passe en S… »)"));
     colonne->addStretch(1);
 
     auto* defilement = new QScrollArea;
@@ -245,10 +249,11 @@ InscriptionNotesPage::InscriptionNotesPage(state::ProviderScope& scope, Programm
     marquerSession();
     choix->addStretch(1);
     colonne->addLayout(choix);
-    auto* aide = ui::makeText(ui::Text::Caption,
-                              QStringLiteral("Note sur 20 (virgule acceptée) ; « ABS » pour un absent. Au rattrapage, "
-                                             "la meilleure note est retenue."),
-                              {.tone = ui::Tone::Muted, .size = ui::TextSize::Small}, "aide");
+    auto* aide =
+        ui::makeText(ui::Text::Caption,
+                     QStringLiteral("Note sur 20 (virgule acceptée) ; « ABS » pour un absent. Au rattrapage, "
+                                    "la meilleure note est retenue."),
+                     {.tone = ui::Tone::Muted, .size = ui::TextSize::Small}, "aide");
     aide->setWordWrap(true);
     colonne->addWidget(aide);
 
@@ -259,7 +264,8 @@ InscriptionNotesPage::InscriptionNotesPage(state::ProviderScope& scope, Programm
                 colonne->addWidget(cartes_.back());
             }
     if (cartes_.empty()) {
-        vide_ = ui::makeText(ui::Text::Body, QStringLiteral("Saisissez d'abord la maquette de ce niveau (onglet Maquette)."),
+        vide_ = ui::makeText(ui::Text::Body,
+                             QStringLiteral("Saisissez d'abord la maquette de ce niveau (onglet Maquette)."),
                              {.tone = ui::Tone::Muted}, "vide");
         vide_->setAlignment(Qt::AlignCenter);
         vide_->setWordWrap(true);
@@ -279,8 +285,9 @@ InscriptionNotesPage::InscriptionNotesPage(state::ProviderScope& scope, Programm
     ui::layOutUnderAppBar(this, barre, corps_);
 
     majBoutons();
-    async::fireAndForget(charger(QPointer<InscriptionNotesPage>(this), scope_.read(lmdSuiviProvider), inscription_.id),
-                         QStringLiteral("Notes de l'inscription LMD"));
+    async::fireAndForget(
+        charger(QPointer<InscriptionNotesPage>(this), scope_.read(lmdSuiviProvider), inscription_.id),
+        QStringLiteral("Notes de l'inscription LMD"));
 }
 
 const NiveauMaquette* InscriptionNotesPage::niveau() const {
@@ -301,7 +308,8 @@ QWidget* InscriptionNotesPage::carte(const SemestreMaquette& semestre) {
     colonne->setSpacing(6);
 
     auto* entete = new QHBoxLayout;
-    entete->addWidget(ui::makeText(ui::Text::Section, QStringLiteral("Semestre ") + numero, {.strong = true}));
+    entete->addWidget(
+        ui::makeText(ui::Text::Section, QStringLiteral("Semestre ") + numero, {.strong = true}));
     entete->addStretch(1);
     if (programme_.estBulletin()) {
         auto* jury = new QPushButton(icone(QStringLiteral("fact_check"), couleurs.primary, 18),
@@ -315,7 +323,8 @@ QWidget* InscriptionNotesPage::carte(const SemestreMaquette& semestre) {
     colonne->addLayout(entete);
 
     for (const UeMaquette& ue : semestre.ues) {
-        auto* titre = ui::makeText(ui::Text::Body, ue.code + QStringLiteral(" — ") + ue.libelle, {.strong = true});
+        auto* titre =
+            ui::makeText(ui::Text::Body, ue.code + QStringLiteral(" — ") + ue.libelle, {.strong = true});
         titre->setWordWrap(true);
         colonne->addWidget(titre);
         for (const EcMaquette& ec : ue.ecs) {
@@ -440,8 +449,8 @@ void InscriptionNotesPage::remplir() {
             }
 }
 
-QCoro::Task<> InscriptionNotesPage::charger(QPointer<InscriptionNotesPage> moi, std::shared_ptr<LmdSuiviService> service,
-                                            QString inscriptionId) {
+QCoro::Task<> InscriptionNotesPage::charger(QPointer<InscriptionNotesPage> moi,
+                                            std::shared_ptr<LmdSuiviService> service, QString inscriptionId) {
     auto appel = async::settle(service->notes(inscriptionId));
     auto fin = co_await std::move(appel);
     if (!moi)
@@ -477,24 +486,29 @@ void InscriptionNotesPage::enregistrer(const SemestreMaquette& semestre) {
             const auto valeur = text::readDecimal(QString(texte).replace(QLatin1Char(','), QLatin1Char('.')),
                                                   text::DecimalSeparator::PointOnly);
             if (!valeur || *valeur < 0 || *valeur > 20) {
-                message(QStringLiteral("« ") + ec.libelle + QStringLiteral(" » : note invalide (0 à 20, ou ABS)."), true);
+                message(QStringLiteral("« ") + ec.libelle +
+                            QStringLiteral(" » : note invalide (0 à 20, ou ABS)."),
+                        true);
                 return;
             }
             notes.emplace_back(ec.id, *valeur);
         }
     enregistrement_ = semestre.id;
     majBoutons();
-    async::fireAndForget(envoyerNotes(QPointer<InscriptionNotesPage>(this), &scope_, scope_.read(lmdSuiviProvider),
-                                      programme_.id, inscription_.id, session_, semestre, std::move(notes),
-                                      std::move(absents)),
+    async::fireAndForget(envoyerNotes(QPointer<InscriptionNotesPage>(this), &scope_,
+                                      scope_.read(lmdSuiviProvider), programme_.id, inscription_.id, session_,
+                                      semestre, std::move(notes), std::move(absents)),
                          QStringLiteral("Enregistrement des notes LMD"));
 }
 
-QCoro::Task<> InscriptionNotesPage::envoyerNotes(QPointer<InscriptionNotesPage> moi, state::ProviderScope* scope,
-                                                 std::shared_ptr<LmdSuiviService> service, QString programmeId,
-                                                 QString inscriptionId, QString session, SemestreMaquette semestre,
-                                                 NotesParEc notes, QSet<QString> absents) {
-    auto envoi = async::settle(service->enregistrerNotes(inscriptionId, session, std::move(notes), std::move(absents)));
+QCoro::Task<> InscriptionNotesPage::envoyerNotes(QPointer<InscriptionNotesPage> moi,
+                                                 state::ProviderScope* scope,
+                                                 std::shared_ptr<LmdSuiviService> service,
+                                                 QString programmeId, QString inscriptionId, QString session,
+                                                 SemestreMaquette semestre, NotesParEc notes,
+                                                 QSet<QString> absents) {
+    auto envoi = async::settle(
+        service->enregistrerNotes(inscriptionId, session, std::move(notes), std::move(absents)));
     auto fin = co_await std::move(envoi);
     std::exception_ptr erreur = fin.error;
     if (!erreur) {
@@ -529,12 +543,13 @@ void InscriptionNotesPage::imprimer(std::optional<SemestreMaquette> semestre) {
     }
     marque_ = semestre ? semestre->id : kTout;
     majBoutons();
-    async::fireAndForget(executerImpression(QPointer<InscriptionNotesPage>(this), &scope_, inscription_,
-                                            std::move(semestres)),
-                         QStringLiteral("Relevé de notes LMD"));
+    async::fireAndForget(
+        executerImpression(QPointer<InscriptionNotesPage>(this), &scope_, inscription_, std::move(semestres)),
+        QStringLiteral("Relevé de notes LMD"));
 }
 
-QCoro::Task<> InscriptionNotesPage::executerImpression(QPointer<InscriptionNotesPage> moi, state::ProviderScope* scope,
+QCoro::Task<> InscriptionNotesPage::executerImpression(QPointer<InscriptionNotesPage> moi,
+                                                       state::ProviderScope* scope,
                                                        InscriptionSuivi inscription,
                                                        std::vector<SemestreMaquette> semestres) {
     auto impression = async::settle(imprimerReleves(*scope, std::move(inscription), std::move(semestres)));
@@ -554,8 +569,8 @@ void InscriptionNotesPage::ouvrirJury(const SemestreMaquette& semestre) {
 }
 
 QCoro::Task<> InscriptionNotesPage::preparerJury(QPointer<InscriptionNotesPage> moi,
-                                                 std::shared_ptr<LmdSuiviService> service, QString inscriptionId,
-                                                 SemestreMaquette semestre) {
+                                                 std::shared_ptr<LmdSuiviService> service,
+                                                 QString inscriptionId, SemestreMaquette semestre) {
     auto demande = async::settle(service->releve(inscriptionId, semestre.id));
     auto fin = co_await std::move(demande);
     if (!moi)
@@ -571,23 +586,25 @@ QCoro::Task<> InscriptionNotesPage::preparerJury(QPointer<InscriptionNotesPage> 
     connect(dialogue, &QDialog::accepted, page, [page, dialogue, semestre] {
         async::fireAndForget(envoyerJury(QPointer<InscriptionNotesPage>(page), &page->scope_,
                                          page->scope_.read(lmdSuiviProvider), page->programme_.id,
-                                         page->inscription_.id, semestre.numero, semestre.id, dialogue->moyenne(),
-                                         dialogue->observation(), dialogue->moyennesUe()),
+                                         page->inscription_.id, semestre.numero, semestre.id,
+                                         dialogue->moyenne(), dialogue->observation(),
+                                         dialogue->moyennesUe()),
                              QStringLiteral("Décisions du jury LMD"));
     });
     dialogue->open();
 }
 
-QCoro::Task<> InscriptionNotesPage::envoyerJury(QPointer<InscriptionNotesPage> moi, state::ProviderScope* scope,
+QCoro::Task<> InscriptionNotesPage::envoyerJury(QPointer<InscriptionNotesPage> moi,
+                                                state::ProviderScope* scope,
                                                 std::shared_ptr<LmdSuiviService> service, QString programmeId,
                                                 QString inscriptionId, qint64 numero, QString semestreId,
-                                                std::optional<double> moyenne, std::optional<QString> observation,
-                                                NotesParEc moyennesUe) {
+                                                std::optional<double> moyenne,
+                                                std::optional<QString> observation, NotesParEc moyennesUe) {
     int avecMoyenne = 0;
     for (const auto& [ueId, valeur] : moyennesUe)
         avecMoyenne += valeur ? 1 : 0;
-    auto envoi = async::settle(
-        service->corrigerMoyenneSemestre(inscriptionId, semestreId, moyenne, observation, std::move(moyennesUe)));
+    auto envoi = async::settle(service->corrigerMoyenneSemestre(inscriptionId, semestreId, moyenne,
+                                                                observation, std::move(moyennesUe)));
     auto fin = co_await std::move(envoi);
     if (!fin.error)
         scope->invalidate(inscriptionsProgrammeProvider(programmeId));
@@ -601,7 +618,8 @@ QCoro::Task<> InscriptionNotesPage::envoyerJury(QPointer<InscriptionNotesPage> m
     texte += moyenne ? QStringLiteral("moyenne du jury ") + DecimalFormatter::twoDecimals(*moyenne)
                      : QStringLiteral("moyenne calculée");
     if (avecMoyenne > 0)
-        texte += QStringLiteral(", ") + QString::number(avecMoyenne) + QStringLiteral(" moyenne(s) d'UE du jury");
+        texte +=
+            QStringLiteral(", ") + QString::number(avecMoyenne) + QStringLiteral(" moyenne(s) d'UE du jury");
     if (observation)
         texte += QStringLiteral(", observation « ") + *observation + QStringLiteral(" »");
     moi->message(texte + QLatin1Char('.'), false);
@@ -609,8 +627,8 @@ QCoro::Task<> InscriptionNotesPage::envoyerJury(QPointer<InscriptionNotesPage> m
 
 // ---- the route ----
 
-InscriptionNotesRoute::InscriptionNotesRoute(state::ProviderScope& scope, QString programmeId, QString inscriptionId,
-                                             QWidget* parent)
+InscriptionNotesRoute::InscriptionNotesRoute(state::ProviderScope& scope, QString programmeId,
+                                             QString inscriptionId, QWidget* parent)
     : ConsumerWidget(scope, parent)
     , programmeId_(std::move(programmeId))
     , inscriptionId_(std::move(inscriptionId))
@@ -631,7 +649,8 @@ void InscriptionNotesRoute::render() {
     if (page_)
         return;
     if (programme.hasError() || inscriptions.hasError()) {
-        info_->setText(LmdSuiviService::messageApi(programme.hasError() ? programme.error() : inscriptions.error()));
+        info_->setText(
+            LmdSuiviService::messageApi(programme.hasError() ? programme.error() : inscriptions.error()));
         corps_->setCurrentIndex(1);
         return;
     }

@@ -107,9 +107,11 @@ private:
                                       QString inscriptionId, QString session, SemestreMaquette semestre,
                                       NotesParEc notes, QSet<QString> absents);
     static QCoro::Task<> executerImpression(QPointer<InscriptionNotesPage> moi, state::ProviderScope* scope,
-                                            InscriptionSuivi inscription, std::vector<SemestreMaquette> semestres);
-    static QCoro::Task<> preparerJury(QPointer<InscriptionNotesPage> moi, std::shared_ptr<LmdSuiviService> service,
-                                      QString inscriptionId, SemestreMaquette semestre);
+                                            InscriptionSuivi inscription,
+                                            std::vector<SemestreMaquette> semestres);
+    static QCoro::Task<> preparerJury(QPointer<InscriptionNotesPage> moi,
+                                      std::shared_ptr<LmdSuiviService> service, QString inscriptionId,
+                                      SemestreMaquette semestre);
     static QCoro::Task<> envoyerJury(QPointer<InscriptionNotesPage> moi, state::ProviderScope* scope,
                                      std::shared_ptr<LmdSuiviService> service, QString programmeId,
                                      QString inscriptionId, qint64 numero, QString semestreId,
