@@ -164,8 +164,9 @@ std::vector<Route> appRouteTable(state::ProviderScope& scope) {
              // The programme comes in the query: the enrolment is read from its list.
              {QStringLiteral("inscriptions/:id"),
               [s](const RouteMatch& match) -> QWidget* {
-                  return new InscriptionNotesRoute(*s, match.queryParameter(QStringLiteral("programme")).value_or(QString()),
-                                                   match.pathParameter(idParameter));
+                  return new InscriptionNotesRoute(
+                      *s, match.queryParameter(QStringLiteral("programme")).value_or(QString()),
+                      match.pathParameter(idParameter));
               }},
          }},
         {AppRoutes::etablissements, page<EtablissementsPage>(s)},

@@ -672,19 +672,23 @@ DemoReply enregistrerNotes(DemoCall& call) {
     const QString session = textOf(*body, "session").value_or(QString());
     if (session != kSession1 && session != kSession2)
         return invalide({{"session", Json::array({"Session inconnue : session_1 ou session_2."})}});
-    const std::map<QString, QString> ecs = ecsDuNiveau(call.school, textOf(ins->data, "niveauId").value_or(QString()));
+    const std::map<QString, QString> ecs =
+        ecsDuNiveau(call.school, textOf(ins->data, "niveauId").value_or(QString()));
     for (const Json& n : (*body)["notes"]) {
         const QString ecId = n.is_object() ? textOf(n, "ecId").value_or(QString()) : QString();
         if (!ecs.count(ecId))
-            return invalide({{"notes", Json::array({utf8(QStringLiteral("L'EC « ") + ecId +
-                                                         QStringLiteral(" » n'appartient pas au niveau de l'inscription."))})}});
+            return invalide(
+                {{"notes",
+                  Json::array({utf8(QStringLiteral("L'EC « ") + ecId +
+                                    QStringLiteral(" » n'appartient pas au niveau de l'inscription."))})}});
         const Json note = n.value("note", Json(nullptr));
         if (!note.is_null() && !surVingt(note))
             return invalide({{"notes", Json::array({"Une note va de 0 à 20."})}});
     }
     for (const Json& n : (*body)["notes"]) {
         const QString ecId = *textOf(n, "ecId");
-        const QString id = inscriptionId + QLatin1Char('_') + ecId + (session == kSession2 ? QStringLiteral("_s2") : QString());
+        const QString id = inscriptionId + QLatin1Char('_') + ecId +
+                           (session == kSession2 ? QStringLiteral("_s2") : QString());
         const bool absent = n.value("absent", Json(false)) == Json(true);
         const Json note = absent ? Json(nullptr) : n.value("note", Json(nullptr));
         if (!absent && note.is_null()) {
@@ -738,9 +742,10 @@ DemoReply corrigerMoyenneSemestre(DemoCall& call) {
     if (moyenne.is_null() && observation.is_null() && ues.empty())
         call.school.removeRecord(jury, id);
     else
-        call.school.putRecord(jury,
-                              {{"id", utf8(id)}, {"moyenne", moyenne}, {"observation", observation}, {"ues", std::move(ues)}},
-                              call.now);
+        call.school.putRecord(
+            jury,
+            {{"id", utf8(id)}, {"moyenne", moyenne}, {"observation", observation}, {"ues", std::move(ues)}},
+            call.now);
     recalculerAnnee(call.school, inscriptionId, call.now);
     return DemoReply::ok(Json::object());
 }
@@ -1049,7 +1054,8 @@ void addLmdRoutes(DemoRouter& router) {
     router.add(QStringLiteral("POST"), QStringLiteral("/lmd/inscriptions"), A::SignedIn, inscrire);
     router.add(QStringLiteral("GET"), QStringLiteral("/lmd/inscriptions/{id}/releve"), A::SignedIn, releve);
     router.add(QStringLiteral("GET"), QStringLiteral("/lmd/inscriptions/{id}/notes"), A::SignedIn, lireNotes);
-    router.add(QStringLiteral("POST"), QStringLiteral("/lmd/inscriptions/{id}/notes"), A::SignedIn, enregistrerNotes);
+    router.add(QStringLiteral("POST"), QStringLiteral("/lmd/inscriptions/{id}/notes"), A::SignedIn,
+               enregistrerNotes);
     router.add(QStringLiteral("PUT"), QStringLiteral("/lmd/inscriptions/{id}/moyenne-semestre"), A::SignedIn,
                corrigerMoyenneSemestre);
     router.add(QStringLiteral("GET"), QStringLiteral("/lmd/deliberation"), A::SignedIn, deliberation);

@@ -474,7 +474,8 @@ QCoro::Task<> LmdSuiviService::enregistrerNotes(QString inscriptionId, QString s
 
 QCoro::Task<> LmdSuiviService::corrigerMoyenneSemestre(QString inscriptionId, QString semestreId,
                                                        std::optional<double> moyenne,
-                                                       std::optional<QString> observation, NotesParEc moyennesUe) {
+                                                       std::optional<QString> observation,
+                                                       NotesParEc moyennesUe) {
     const auto api = api_;
     Json ues = Json::array();
     for (const auto& [ueId, valeur] : moyennesUe)

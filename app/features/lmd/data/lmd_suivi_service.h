@@ -249,8 +249,9 @@ public:
     QCoro::Task<> enregistrerNotes(QString inscriptionId, QString session, NotesParEc notes,
                                    QSet<QString> absents);
     // Nothing for a figure keeps the computed one.
-    QCoro::Task<> corrigerMoyenneSemestre(QString inscriptionId, QString semestreId, std::optional<double> moyenne,
-                                          std::optional<QString> observation, NotesParEc moyennesUe);
+    QCoro::Task<> corrigerMoyenneSemestre(QString inscriptionId, QString semestreId,
+                                          std::optional<double> moyenne, std::optional<QString> observation,
+                                          NotesParEc moyennesUe);
 
     // The client the follow-up requests go through, for the loaders beside the service.
     std::shared_ptr<ApiClient> api() const { return api_; }
