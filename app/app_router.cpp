@@ -1,7 +1,6 @@
 #include "app_router.h"
 
 #include "core/routing/app_routes.h"
-#include "core/routing/placeholder_page.h"
 #include "features/annees_academiques/presentation/pages/annees_academiques_page.h"
 #include "features/auth/presentation/pages/login_page.h"
 #include "features/auth/presentation/providers/auth_notifier.h"
@@ -33,6 +32,7 @@
 #include "features/frais/hub/presentation/pages/frais_hub_page.h"
 #include "features/frais/journal/presentation/pages/journal_caisse_page.h"
 #include "features/frais/statistiques/presentation/pages/statistiques_paiements_page.h"
+#include "features/lmd/presentation/pages/inscription_notes_page.h"
 #include "features/lmd/presentation/pages/lmd_page.h"
 #include "features/parametres/presentation/pages/parametres_page.h"
 #include "features/rh/presentation/pages/rh_page.h"
@@ -164,10 +164,12 @@ std::vector<Route> appRouteTable(state::ProviderScope& scope) {
         {AppRoutes::lmd,
          page<LmdPage>(s),
          {
-             // Stands in for the enrolment's grade page until it is built.
+             // The programme comes in the query: the enrolment is read from its list.
              {QStringLiteral("inscriptions/:id"),
-              [](const RouteMatch&) -> QWidget* {
-                  return new PlaceholderPage(QStringLiteral("Notes de l'inscription"));
+              [s](const RouteMatch& match) -> QWidget* {
+                  return new InscriptionNotesRoute(
+                      *s, match.queryParameter(QStringLiteral("programme")).value_or(QString()),
+                      match.pathParameter(idParameter));
               }},
          }},
         {AppRoutes::etablissements, page<EtablissementsPage>(s)},
