@@ -1,7 +1,10 @@
 #include "core/widgets/page_parts.h"
 
 #include "core/theme/app_theme.h"
+#include "core/theme/palette.h"
 #include "core/widgets/icone.h"
+#include "framework/ui/page_layout.h"
+#include "framework/ui/spinner.h"
 #include "framework/ui/text.h"
 
 #include <QHBoxLayout>
@@ -143,6 +146,44 @@ void BandeErreur::paintEvent(QPaintEvent*) {
     p.fillPath(forme, fond);
     p.setPen(bord);
     p.drawPath(forme);
+}
+
+CorpsListe::CorpsListe(QScrollArea* liste, QWidget* parent)
+    : QStackedWidget(parent)
+    , chargement_(new QWidget)
+    , message_(new MessageView)
+    , liste_(liste ? liste : new QScrollArea) {
+    auto* centre = new QVBoxLayout(chargement_);
+    centre->addWidget(new ui::Spinner(40, 4), 0, Qt::AlignCenter);
+    chargement_->setObjectName(QStringLiteral("chargement"));
+    message_->setObjectName(QStringLiteral("message"));
+    liste_->setObjectName(QStringLiteral("liste"));
+    ui::setUpVerticalScroll(liste_);
+    addWidget(chargement_);
+    addWidget(message_);
+    addWidget(liste_);
+}
+
+void CorpsListe::montrerChargement() {
+    setCurrentWidget(chargement_);
+}
+
+void CorpsListe::montrerMessage(const QString& icone, const QColor& couleur, const QString& texte) {
+    message_->afficher(icone, couleur, texte);
+    setCurrentWidget(message_);
+}
+
+void CorpsListe::montrerListe(QWidget* contenu) {
+    remplacerContenu(liste_, contenu);
+    setCurrentWidget(liste_);
+}
+
+QString CorpsListe::etat() const {
+    return currentWidget()->objectName();
+}
+
+QColor CorpsListe::couleurEchec() {
+    return palette::amber;
 }
 
 } // namespace korvane::page_parts

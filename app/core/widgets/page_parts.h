@@ -4,12 +4,16 @@
 // fee schedules, students, classes).
 
 #include <QColor>
+#include <QScrollArea>
+#include <QStackedWidget>
 #include <QString>
 #include <QWidget>
 
+#include <type_traits>
+#include <vector>
+
 class QLabel;
 class QPushButton;
-class QScrollArea;
 class QVBoxLayout;
 
 namespace korvane::page_parts {
@@ -51,6 +55,79 @@ private:
     IconeRonde* rond_ = nullptr;
     QLabel* texte_;
     QString icone_;
+};
+
+// The body of a list page: a spinner, a message or the list, one at a time; the three are
+// named "chargement", "message" and "liste".
+class CorpsListe : public QStackedWidget {
+public:
+    // A page whose list is pulled to refresh gives its own scroll area.
+    explicit CorpsListe(QScrollArea* liste = nullptr, QWidget* parent = nullptr);
+
+    void montrerChargement();
+    void montrerMessage(const QString& icone, const QColor& couleur, const QString& texte);
+    void montrerListe(QWidget* contenu);
+    // "chargement", "message" or "liste".
+    QString etat() const;
+    MessageView* message() const { return message_; }
+    QScrollArea* liste() const { return liste_; }
+
+    // The cards of one kind the list shows, in order.
+    template <typename Carte> std::vector<Carte*> cartes() const {
+        std::vector<Carte*> out;
+        if (liste_->widget())
+            for (Carte* carte : liste_->widget()->findChildren<Carte*>())
+                out.push_back(carte);
+        return out;
+    }
+
+    enum class AuRechargement { Chargement, GarderLaListe };
+    struct Vide {
+        QString icone;
+        QColor couleur;
+        QString texte;
+    };
+    // Shows the state of a list read through a provider: the spinner while it loads, an error
+    // in `couleurErreur`, a failure in amber, `vide` for an empty list. Gives the rows to lay
+    // out, or nothing when one of those states is shown.
+    template <typename Valeur>
+    auto suivre(const Valeur& valeur, const QColor& couleurErreur, const Vide& vide,
+                AuRechargement rechargement = AuRechargement::Chargement)
+        -> const std::remove_cvref_t<decltype(valeur.value().value())>* {
+        const bool garder = rechargement == AuRechargement::GarderLaListe && valeur.hasValue();
+        if (valeur.isLoading() && !garder) {
+            montrerChargement();
+            return nullptr;
+        }
+        if (valeur.hasError()) {
+            montrerMessage(QStringLiteral("error"), couleurErreur, valeur.errorMessage());
+            return nullptr;
+        }
+        if (!valeur.hasValue())
+            return nullptr;
+        const auto& resultat = valeur.value();
+        if (resultat.isFailure()) {
+            montrerMessage(QStringLiteral("warning"), couleurEchec(), resultat.failure()->message());
+            return nullptr;
+        }
+        if (resultat.value().empty()) {
+            montrerMessage(vide.icone, vide.couleur, vide.texte);
+            return nullptr;
+        }
+        return &resultat.value();
+    }
+
+    // The rows given point into `valeur`: it must outlive them.
+    template <typename Valeur>
+    requires(!std::is_lvalue_reference_v<Valeur>) void suivre(
+        Valeur&&, const QColor&, const Vide&, AuRechargement = AuRechargement::Chargement) = delete;
+
+private:
+    static QColor couleurEchec();
+
+    QWidget* chargement_;
+    MessageView* message_;
+    QScrollArea* liste_;
 };
 
 // A light red band with its message, at the top of a form.

@@ -38,7 +38,8 @@ QCoro::Task<> imprimerCertificat(Certificat certificat, QString adresseService) 
     auto logo = LogoPdf::charger();
     co_await std::move(logo);
     pdf::LaidOutDocument document = CertificatPdfGenerator(adresseService).generer(certificat);
-    auto apercu = PdfService().previsualiser(std::move(document), QStringLiteral("Certificat_") + certificat.numero);
+    auto apercu =
+        PdfService().previsualiser(std::move(document), QStringLiteral("Certificat_") + certificat.numero);
     co_await std::move(apercu);
 }
 
@@ -56,13 +57,10 @@ CertificatsPage::CertificatsPage(state::ProviderScope& scope, QWidget* parent)
     : ConsumerWidget(scope, parent)
     , appBar_(new ui::AppBar(QStringLiteral("Certificats"), this))
     , retour_(appBarButton(QStringLiteral("arrow_back"), QStringLiteral("Retour"), "boutonRetour"))
-    , verifier_(
-          appBarButton(QStringLiteral("verified"), QStringLiteral("Vérifier un certificat"), "boutonVerifier"))
+    , verifier_(appBarButton(QStringLiteral("verified"), QStringLiteral("Vérifier un certificat"),
+                             "boutonVerifier"))
     , actualiser_(appBarButton(QStringLiteral("refresh"), QStringLiteral("Actualiser"), "boutonActualiser"))
-    , corps_(new QStackedWidget)
-    , chargement_(new QWidget)
-    , message_(new page_parts::MessageView)
-    , liste_(new QScrollArea)
+    , corps_(new page_parts::CorpsListe)
     , emettre_(page_parts::boutonFlottant(QStringLiteral("Émettre"), this)) {
     setObjectName(QStringLiteral("certificatsPage"));
     appBar_->setLeading(retour_);
@@ -75,16 +73,6 @@ CertificatsPage::CertificatsPage(state::ProviderScope& scope, QWidget* parent)
     ui::onRefreshKey(this, actualiser_, &QToolButton::click);
     emettre_->setObjectName(QStringLiteral("boutonEmettre"));
     connect(emettre_, &QPushButton::clicked, this, &CertificatsPage::ouvrirEmission);
-
-    auto* centre = new QVBoxLayout(chargement_);
-    centre->addWidget(new ui::Spinner(40, 4), 0, Qt::AlignCenter);
-    chargement_->setObjectName(QStringLiteral("chargement"));
-    message_->setObjectName(QStringLiteral("message"));
-    liste_->setObjectName(QStringLiteral("liste"));
-    ui::setUpVerticalScroll(liste_);
-    corps_->addWidget(chargement_);
-    corps_->addWidget(message_);
-    corps_->addWidget(liste_);
 
     auto* colonne = new QVBoxLayout(this);
     colonne->setContentsMargins(0, 0, 0, 0);
@@ -104,52 +92,31 @@ CertificatsPage::CertificatsPage(state::ProviderScope& scope, QWidget* parent)
 }
 
 QString CertificatsPage::etatCorps() const {
-    return corps_->currentWidget()->objectName();
+    return corps_->etat();
 }
 
 std::vector<CertificatCard*> CertificatsPage::cartes() const {
-    std::vector<CertificatCard*> out;
-    if (liste_->widget())
-        for (auto* carte : liste_->widget()->findChildren<CertificatCard*>())
-            out.push_back(carte);
-    return out;
+    return corps_->cartes<CertificatCard>();
 }
 
 void CertificatsPage::render() {
     const AppColorScheme couleurs = AppTheme::light().colors();
     const auto valeur = watch(certificatsListeProvider);
-    if (valeur.isLoading()) {
-        corps_->setCurrentWidget(chargement_);
+    const auto* certificats = corps_->suivre(
+        valeur, couleurs.error,
+        {QStringLiteral("verified"), couleurs.onSurfaceVariant, QStringLiteral("Aucun certificat émis.")});
+    if (!certificats)
         return;
-    }
-    if (valeur.hasError()) {
-        message_->afficher(QStringLiteral("error"), couleurs.error, valeur.errorMessage());
-        corps_->setCurrentWidget(message_);
-        return;
-    }
-    const auto& resultat = valeur.value();
-    if (resultat.isFailure()) {
-        message_->afficher(QStringLiteral("warning"), palette::amber, resultat.failure()->message());
-        corps_->setCurrentWidget(message_);
-        return;
-    }
-    if (resultat.value().empty()) {
-        message_->afficher(QStringLiteral("verified"), couleurs.onSurfaceVariant,
-                           QStringLiteral("Aucun certificat émis."));
-        corps_->setCurrentWidget(message_);
-        return;
-    }
     auto* contenu = new QWidget;
     QVBoxLayout* colonne = page_parts::colonneCentree(contenu, 12);
-    for (const Certificat& c : resultat.value()) {
+    for (const Certificat& c : *certificats) {
         auto* carte = new CertificatCard(c);
         connect(carte, &CertificatCard::pdfDemande, this, &CertificatsPage::imprimer);
         connect(carte, &CertificatCard::revocationDemandee, this, &CertificatsPage::ouvrirRevocation);
         colonne->addWidget(carte);
     }
     colonne->addStretch(1);
-    page_parts::remplacerContenu(liste_, contenu);
-    corps_->setCurrentWidget(liste_);
+    corps_->montrerListe(contenu);
 }
 
 void CertificatsPage::resizeEvent(QResizeEvent* event) {
@@ -180,7 +147,8 @@ void CertificatsPage::imprimer(const Certificat& certificat) {
     if (!carte)
         carte = this;
     const QString adresse = scope().read(apiClientConfigProvider).baseUrl.url;
-    async::fireAndForget(imprimerOuSignaler(carte, certificat, adresse), QStringLiteral("Impression d'un certificat"));
+    async::fireAndForget(imprimerOuSignaler(carte, certificat, adresse),
+                         QStringLiteral("Impression d'un certificat"));
 }
 
 } // namespace korvane

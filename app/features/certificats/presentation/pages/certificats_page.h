@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/widgets/page_parts.h"
 #include "features/certificats/domain/entities/certificat_entities.h"
 #include "framework/state/consumer_widget.h"
 
@@ -14,9 +15,6 @@ namespace korvane {
 
 namespace ui {
 class AppBar;
-}
-namespace page_parts {
-class MessageView;
 }
 class CertificatCard;
 
@@ -34,7 +32,7 @@ public:
     QPushButton* boutonEmettre() const { return emettre_; }
     // "chargement", "message" or "liste".
     QString etatCorps() const;
-    page_parts::MessageView* message() const { return message_; }
+    page_parts::MessageView* message() const { return corps_->message(); }
     std::vector<CertificatCard*> cartes() const;
 
     void ouvrirEmission();
@@ -51,10 +49,7 @@ private:
     QToolButton* retour_;
     QToolButton* verifier_;
     QToolButton* actualiser_;
-    QStackedWidget* corps_;
-    QWidget* chargement_;
-    page_parts::MessageView* message_;
-    QScrollArea* liste_;
+    page_parts::CorpsListe* corps_;
     QPushButton* emettre_;
 };
 

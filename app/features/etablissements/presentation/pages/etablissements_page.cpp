@@ -42,10 +42,7 @@ EtablissementsPage::EtablissementsPage(state::ProviderScope& scope, QWidget* par
     , retour_(nommer(appBarButton(QStringLiteral("arrow_back"), QStringLiteral("Retour")), "boutonRetour"))
     , actualiser_(
           nommer(appBarButton(QStringLiteral("refresh"), QStringLiteral("Actualiser")), "boutonActualiser"))
-    , corps_(new QStackedWidget)
-    , chargement_(new QWidget)
-    , message_(new page_parts::MessageView)
-    , liste_(new QScrollArea)
+    , corps_(new page_parts::CorpsListe)
     , ajouter_(page_parts::boutonFlottant(QStringLiteral("Établissement"), this)) {
     setObjectName(QStringLiteral("etablissementsPage"));
     appBar_->setLeading(retour_);
@@ -56,16 +53,7 @@ EtablissementsPage::EtablissementsPage(state::ProviderScope& scope, QWidget* par
     ui::onRefreshKey(this, actualiser_, &QToolButton::click);
     connect(ajouter_, &QPushButton::clicked, this, &EtablissementsPage::ouvrirCreation);
 
-    auto* centre = new QVBoxLayout(chargement_);
-    centre->addWidget(new ui::Spinner(40, 4), 0, Qt::AlignCenter);
-    chargement_->setObjectName(QStringLiteral("chargement"));
-    message_->setObjectName(QStringLiteral("message"));
-    liste_->setObjectName(QStringLiteral("liste"));
-    ui::setUpVerticalScroll(liste_);
     corps_->setObjectName(QStringLiteral("corps"));
-    corps_->addWidget(chargement_);
-    corps_->addWidget(message_);
-    corps_->addWidget(liste_);
 
     auto* colonne = new QVBoxLayout(this);
     colonne->setContentsMargins(0, 0, 0, 0);
@@ -85,52 +73,31 @@ EtablissementsPage::EtablissementsPage(state::ProviderScope& scope, QWidget* par
 }
 
 QString EtablissementsPage::etatCorps() const {
-    return corps_->currentWidget()->objectName();
+    return corps_->etat();
 }
 
 std::vector<EtablissementCard*> EtablissementsPage::cartes() const {
-    std::vector<EtablissementCard*> out;
-    if (liste_->widget())
-        for (auto* carte : liste_->widget()->findChildren<EtablissementCard*>())
-            out.push_back(carte);
-    return out;
+    return corps_->cartes<EtablissementCard>();
 }
 
 void EtablissementsPage::render() {
     const AppColorScheme couleurs = AppTheme::light().colors();
     const auto valeur = watch(etablissementsListeProvider);
-    if (valeur.isLoading()) {
-        corps_->setCurrentWidget(chargement_);
+    const auto* etablissements = corps_->suivre(
+        valeur, couleurs.error,
+        {QStringLiteral("business"), couleurs.onSurfaceVariant, QStringLiteral("Aucun établissement.")});
+    if (!etablissements)
         return;
-    }
-    if (valeur.hasError()) {
-        message_->afficher(QStringLiteral("error"), couleurs.error, valeur.errorMessage());
-        corps_->setCurrentWidget(message_);
-        return;
-    }
-    const auto& resultat = valeur.value();
-    if (resultat.isFailure()) {
-        message_->afficher(QStringLiteral("warning"), palette::amber, resultat.failure()->message());
-        corps_->setCurrentWidget(message_);
-        return;
-    }
-    if (resultat.value().empty()) {
-        message_->afficher(QStringLiteral("business"), couleurs.onSurfaceVariant,
-                           QStringLiteral("Aucun établissement."));
-        corps_->setCurrentWidget(message_);
-        return;
-    }
 
     auto* contenu = new QWidget;
     QVBoxLayout* colonne = page_parts::colonneCentree(contenu, 12);
-    for (const Etablissement& e : resultat.value()) {
+    for (const Etablissement& e : *etablissements) {
         auto* carte = new EtablissementCard(e);
         connect(carte, &EtablissementCard::modifierDemande, this, &EtablissementsPage::ouvrirModification);
         colonne->addWidget(carte);
     }
     colonne->addStretch(1);
-    page_parts::remplacerContenu(liste_, contenu);
-    corps_->setCurrentWidget(liste_);
+    corps_->montrerListe(contenu);
 }
 
 void EtablissementsPage::resizeEvent(QResizeEvent* event) {

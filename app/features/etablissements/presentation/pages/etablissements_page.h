@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/widgets/page_parts.h"
 #include "features/etablissements/domain/entities/etablissement.h"
 #include "framework/state/consumer_widget.h"
 
@@ -17,9 +18,6 @@ namespace ui {
 class AppBar;
 class Spinner;
 } // namespace ui
-namespace page_parts {
-class MessageView;
-}
 class EtablissementCard;
 
 // The establishments of the network: their cards, a creation dialog and an edit dialog per
@@ -35,7 +33,7 @@ public:
     QPushButton* boutonAjouter() const { return ajouter_; }
     // "chargement", "message" or "liste".
     QString etatCorps() const;
-    page_parts::MessageView* message() const { return message_; }
+    page_parts::MessageView* message() const { return corps_->message(); }
     std::vector<EtablissementCard*> cartes() const;
 
     void ouvrirCreation();
@@ -51,10 +49,7 @@ private:
     ui::AppBar* appBar_;
     QToolButton* retour_;
     QToolButton* actualiser_;
-    QStackedWidget* corps_;
-    QWidget* chargement_;
-    page_parts::MessageView* message_;
-    QScrollArea* liste_;
+    page_parts::CorpsListe* corps_;
     QPushButton* ajouter_;
 };
 

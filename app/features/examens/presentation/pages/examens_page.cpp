@@ -33,29 +33,18 @@ ExamensPage::ExamensPage(state::ProviderScope& scope, QWidget* parent)
     , appBar_(new ui::AppBar(QStringLiteral("Examens"), this))
     , retour_(appBarButton(QStringLiteral("arrow_back"), QStringLiteral("Retour"), "boutonRetour"))
     , actualiser_(appBarButton(QStringLiteral("refresh"), QStringLiteral("Actualiser"), "boutonActualiser"))
-    , corps_(new QStackedWidget)
-    , chargement_(new QWidget)
-    , message_(new page_parts::MessageView)
     , liste_(new PullToRefreshArea)
+    , corps_(new page_parts::CorpsListe(liste_))
     , planifier_(page_parts::boutonFlottant(QStringLiteral("Planifier"), this)) {
     setObjectName(QStringLiteral("examensPage"));
     appBar_->setLeading(retour_);
     appBar_->addAction(actualiser_);
     connect(retour_, &QToolButton::clicked, this, [this] { goBackOr(this, AppRoutes::dashboard); });
-    connect(actualiser_, &QToolButton::clicked, this, [this] { this->scope().invalidate(examensListeProvider); });
+    connect(actualiser_, &QToolButton::clicked, this,
+            [this] { this->scope().invalidate(examensListeProvider); });
     ui::onRefreshKey(this, actualiser_, &QToolButton::click);
     connect(liste_, &PullToRefreshArea::actualisationDemandee, actualiser_, &QToolButton::click);
     connect(planifier_, &QPushButton::clicked, this, &ExamensPage::ouvrirFormulaire);
-
-    auto* centre = new QVBoxLayout(chargement_);
-    centre->addWidget(new ui::Spinner(40, 4), 0, Qt::AlignCenter);
-    chargement_->setObjectName(QStringLiteral("chargement"));
-    message_->setObjectName(QStringLiteral("message"));
-    liste_->setObjectName(QStringLiteral("liste"));
-    ui::setUpVerticalScroll(liste_);
-    corps_->addWidget(chargement_);
-    corps_->addWidget(message_);
-    corps_->addWidget(liste_);
 
     auto* colonne = new QVBoxLayout(this);
     colonne->setContentsMargins(0, 0, 0, 0);
@@ -81,47 +70,28 @@ ExamensPage::ExamensPage(state::ProviderScope& scope, QWidget* parent)
 }
 
 QString ExamensPage::etatCorps() const {
-    return corps_->currentWidget()->objectName();
+    return corps_->etat();
 }
 
 std::vector<ExamenCard*> ExamensPage::cartes() const {
-    std::vector<ExamenCard*> out;
-    if (liste_->widget())
-        for (auto* carte : liste_->widget()->findChildren<ExamenCard*>())
-            out.push_back(carte);
-    return out;
+    return corps_->cartes<ExamenCard>();
 }
 
 void ExamensPage::render() {
     const AppColorScheme couleurs = AppTheme::light().colors();
     const auto valeur = watch(examensListeProvider);
-    if (valeur.isLoading() && !valeur.hasValue()) {
-        corps_->setCurrentWidget(chargement_);
+    // A reload keeps the cards on screen: the spinner is for the first read only.
+    const auto* examens = corps_->suivre(
+        valeur, couleurs.error,
+        {QStringLiteral("exam"), couleurs.onSurfaceVariant, QStringLiteral("Aucun examen planifié.")},
+        page_parts::CorpsListe::AuRechargement::GarderLaListe);
+    if (!examens)
         return;
-    }
-    if (valeur.hasError()) {
-        message_->afficher(QStringLiteral("error"), couleurs.error, valeur.errorMessage());
-        corps_->setCurrentWidget(message_);
-        return;
-    }
-    if (!valeur.hasValue())
-        return;
-    const auto& resultat = valeur.value();
-    if (resultat.isFailure()) {
-        message_->afficher(QStringLiteral("warning"), palette::amber, resultat.failure()->message());
-        corps_->setCurrentWidget(message_);
-        return;
-    }
-    if (resultat.value().empty()) {
-        message_->afficher(QStringLiteral("exam"), couleurs.onSurfaceVariant, QStringLiteral("Aucun examen planifié."));
-        corps_->setCurrentWidget(message_);
-        return;
-    }
 
     const bool enCours = read(examActionProvider).is<ExamSubmitting>();
     auto* contenu = new QWidget;
     QVBoxLayout* colonne = page_parts::colonneCentree(contenu, 12);
-    for (const Examen& e : resultat.value()) {
+    for (const Examen& e : *examens) {
         auto* carte = new ExamenCard(e, enCours);
         connect(carte, &ExamenCard::convoquerDemande, this, [this](const QString& id) {
             async::fireAndForget(scope().read(examActionProvider.notifier()).genererConvocations(id),
@@ -137,8 +107,7 @@ void ExamensPage::render() {
         colonne->addWidget(carte);
     }
     colonne->addStretch(1);
-    page_parts::remplacerContenu(liste_, contenu);
-    corps_->setCurrentWidget(liste_);
+    corps_->montrerListe(contenu);
 }
 
 void ExamensPage::resizeEvent(QResizeEvent* event) {
@@ -159,8 +128,8 @@ void ExamensPage::_voirConvocations(const Examen& examen) {
 }
 
 QCoro::Task<bool> ExamensPage::_confirmer(QWidget* contexte, QString action, QString texte, QString titre) {
-    QPointer<ui::ConfirmDialog> dialogue(new ui::ConfirmDialog(titre, texte, action, ui::ConfirmDialog::Kind::Normal,
-                                                              contexte));
+    QPointer<ui::ConfirmDialog> dialogue(
+        new ui::ConfirmDialog(titre, texte, action, ui::ConfirmDialog::Kind::Normal, contexte));
     dialogue->cancelButton()->setText(QStringLiteral("Retour"));
     // Deleted once answered: a deletion on closing would come before the awaited signal.
     dialogue->open();
@@ -172,11 +141,12 @@ QCoro::Task<bool> ExamensPage::_confirmer(QWidget* contexte, QString action, QSt
 
 QCoro::Task<> ExamensPage::publier(Examen examen) {
     QPointer<ExamensPage> moi(this);
-    auto question = _confirmer(this, QStringLiteral("Publier"),
-                              QStringLiteral("Les notes de « %1 » (saisies dans Bulletins → Notes) deviennent "
-                                             "visibles. Action définitive.")
-                                  .arg(examen.libelle),
-                              QStringLiteral("Publier les notes ?"));
+    auto question =
+        _confirmer(this, QStringLiteral("Publier"),
+                   QStringLiteral("Les notes de « %1 » (saisies dans Bulletins → Notes) deviennent "
+                                  "visibles. Action définitive.")
+                       .arg(examen.libelle),
+                   QStringLiteral("Publier les notes ?"));
     const bool oui = co_await std::move(question);
     if (!oui || !moi)
         co_return;
@@ -187,8 +157,8 @@ QCoro::Task<> ExamensPage::publier(Examen examen) {
 QCoro::Task<> ExamensPage::annuler(Examen examen) {
     QPointer<ExamensPage> moi(this);
     auto question = _confirmer(this, QStringLiteral("Annuler l'examen"),
-                              QStringLiteral("« %1 » sera annulé et sa salle libérée.").arg(examen.libelle),
-                              QStringLiteral("Annuler l'examen ?"));
+                               QStringLiteral("« %1 » sera annulé et sa salle libérée.").arg(examen.libelle),
+                               QStringLiteral("Annuler l'examen ?"));
     const bool oui = co_await std::move(question);
     if (!oui || !moi)
         co_return;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/widgets/page_parts.h"
 #include "features/examens/domain/entities/examen_entities.h"
 #include "framework/state/consumer_widget.h"
 
@@ -16,9 +17,6 @@ namespace korvane {
 namespace ui {
 class AppBar;
 }
-namespace page_parts {
-class MessageView;
-}
 class ExamenCard;
 class PullToRefreshArea;
 
@@ -34,7 +32,7 @@ public:
     QPushButton* boutonPlanifier() const { return planifier_; }
     // "chargement", "message" or "liste".
     QString etatCorps() const;
-    page_parts::MessageView* message() const { return message_; }
+    page_parts::MessageView* message() const { return corps_->message(); }
     std::vector<ExamenCard*> cartes() const;
 
     void ouvrirFormulaire();
@@ -54,10 +52,8 @@ private:
     ui::AppBar* appBar_;
     QToolButton* retour_;
     QToolButton* actualiser_;
-    QStackedWidget* corps_;
-    QWidget* chargement_;
-    page_parts::MessageView* message_;
     PullToRefreshArea* liste_;
+    page_parts::CorpsListe* corps_;
     QPushButton* planifier_;
 };
 

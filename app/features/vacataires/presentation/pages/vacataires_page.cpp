@@ -44,12 +44,10 @@ VacatairesPage::VacatairesPage(state::ProviderScope& scope, QWidget* parent)
     : ConsumerWidget(scope, parent)
     , appBar_(new ui::AppBar(QStringLiteral("Vacataires"), this))
     , retour_(appBarButton(QStringLiteral("arrow_back"), QStringLiteral("Retour"), "boutonRetour"))
-    , etat_(new QPushButton(icone(QStringLiteral("table_chart"), palette::white, 20), QStringLiteral("État du mois")))
+    , etat_(new QPushButton(icone(QStringLiteral("table_chart"), palette::white, 20),
+                            QStringLiteral("État du mois")))
     , actualiser_(appBarButton(QStringLiteral("refresh"), QStringLiteral("Actualiser"), "boutonActualiser"))
-    , corps_(new QStackedWidget)
-    , chargement_(new QWidget)
-    , message_(new page_parts::MessageView)
-    , liste_(new QScrollArea)
+    , corps_(new page_parts::CorpsListe)
     , ajouter_(page_parts::boutonFlottant(QStringLiteral("Nouveau contrat"), this)) {
     setObjectName(QStringLiteral("vacatairesPage"));
     etat_->setObjectName(QStringLiteral("boutonEtat"));
@@ -58,19 +56,11 @@ VacatairesPage::VacatairesPage(state::ProviderScope& scope, QWidget* parent)
     appBar_->addAction(actualiser_);
     connect(retour_, &QToolButton::clicked, this, [this] { goBackOr(this, AppRoutes::dashboard); });
     connect(etat_, &QPushButton::clicked, this, &VacatairesPage::ouvrirEtat);
-    connect(actualiser_, &QToolButton::clicked, this, [this] { this->scope().invalidate(contratsListeProvider); });
+    connect(actualiser_, &QToolButton::clicked, this,
+            [this] { this->scope().invalidate(contratsListeProvider); });
     ui::onRefreshKey(this, actualiser_, &QToolButton::click);
-    connect(ajouter_, &QPushButton::clicked, this, [this] { ouvrirDialogue<ContratFormDialog>(this, this->scope()); });
-
-    auto* centre = new QVBoxLayout(chargement_);
-    centre->addWidget(new ui::Spinner(40, 4), 0, Qt::AlignCenter);
-    chargement_->setObjectName(QStringLiteral("chargement"));
-    message_->setObjectName(QStringLiteral("message"));
-    liste_->setObjectName(QStringLiteral("liste"));
-    ui::setUpVerticalScroll(liste_);
-    corps_->addWidget(chargement_);
-    corps_->addWidget(message_);
-    corps_->addWidget(liste_);
+    connect(ajouter_, &QPushButton::clicked, this,
+            [this] { ouvrirDialogue<ContratFormDialog>(this, this->scope()); });
 
     auto* colonne = new QVBoxLayout(this);
     colonne->setContentsMargins(0, 0, 0, 0);
@@ -88,52 +78,33 @@ VacatairesPage::VacatairesPage(state::ProviderScope& scope, QWidget* parent)
 }
 
 QString VacatairesPage::etatCorps() const {
-    return corps_->currentWidget()->objectName();
+    return corps_->etat();
 }
 
 std::vector<ContratCard*> VacatairesPage::cartes() const {
-    std::vector<ContratCard*> out;
-    if (liste_->widget())
-        for (auto* carte : liste_->widget()->findChildren<ContratCard*>())
-            out.push_back(carte);
-    return out;
+    return corps_->cartes<ContratCard>();
 }
 
 void VacatairesPage::render() {
     const auto valeur = watch(contratsListeProvider);
-    if (valeur.isLoading()) {
-        corps_->setCurrentWidget(chargement_);
+    const auto* contrats =
+        corps_->suivre(valeur, palette::red,
+                       {QStringLiteral("work"), kGrisVide, QStringLiteral("Aucun contrat de vacation.")});
+    if (!contrats)
         return;
-    }
-    if (valeur.hasError()) {
-        message_->afficher(QStringLiteral("error"), palette::red, valeur.errorMessage());
-        corps_->setCurrentWidget(message_);
-        return;
-    }
-    const auto& resultat = valeur.value();
-    if (resultat.isFailure()) {
-        message_->afficher(QStringLiteral("warning"), palette::amber, resultat.failure()->message());
-        corps_->setCurrentWidget(message_);
-        return;
-    }
-    if (resultat.value().empty()) {
-        message_->afficher(QStringLiteral("work"), kGrisVide, QStringLiteral("Aucun contrat de vacation."));
-        corps_->setCurrentWidget(message_);
-        return;
-    }
     auto* contenu = new QWidget;
     QVBoxLayout* colonne = page_parts::colonneCentree(contenu, 12);
-    for (const ContratVacation& c : resultat.value()) {
+    for (const ContratVacation& c : *contrats) {
         auto* carte = new ContratCard(c);
         connect(carte, &ContratCard::seancesDemandees, this,
                 [this](const ContratVacation& x) { ouvrirDialogue<SeancesDialog>(this, scope(), x); });
-        connect(carte, &ContratCard::quittancesDemandees, this,
-                [this](const ContratVacation& x) { ouvrirDialogue<QuittancesContratDialog>(this, scope(), x); });
+        connect(carte, &ContratCard::quittancesDemandees, this, [this](const ContratVacation& x) {
+            ouvrirDialogue<QuittancesContratDialog>(this, scope(), x);
+        });
         colonne->addWidget(carte);
     }
     colonne->addStretch(1);
-    page_parts::remplacerContenu(liste_, contenu);
-    corps_->setCurrentWidget(liste_);
+    corps_->montrerListe(contenu);
 }
 
 void VacatairesPage::resizeEvent(QResizeEvent* event) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/widgets/page_parts.h"
 #include "framework/state/consumer_widget.h"
 
 #include <vector>
@@ -13,9 +14,6 @@ namespace korvane {
 
 namespace ui {
 class AppBar;
-}
-namespace page_parts {
-class MessageView;
 }
 namespace vacataires {
 class ContratCard;
@@ -36,7 +34,7 @@ public:
     QPushButton* boutonAjouter() const { return ajouter_; }
     // "chargement", "message" or "liste".
     QString etatCorps() const;
-    page_parts::MessageView* message() const { return message_; }
+    page_parts::MessageView* message() const { return corps_->message(); }
     std::vector<vacataires::ContratCard*> cartes() const;
 
 protected:
@@ -50,10 +48,7 @@ private:
     QToolButton* retour_;
     QPushButton* etat_;
     QToolButton* actualiser_;
-    QStackedWidget* corps_;
-    QWidget* chargement_;
-    page_parts::MessageView* message_;
-    QScrollArea* liste_;
+    page_parts::CorpsListe* corps_;
     QPushButton* ajouter_;
 };
 
