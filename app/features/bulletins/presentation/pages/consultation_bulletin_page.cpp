@@ -35,6 +35,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <utility>
 
 namespace korvane {
 
@@ -50,6 +51,15 @@ const QColor kAmbreClair(0xFE, 0xF3, 0xC7);
 QColor teinte(QColor c, int alpha = 31) { // 31 of 255: 12 %
     c.setAlpha(alpha);
     return c;
+}
+
+// Takes `w` out of its layout at once (it may be the sender of what runs now: deleted later).
+void retirer(QLayout* layout, QWidget* w) {
+    if (!w)
+        return;
+    w->hide();
+    layout->removeWidget(w);
+    w->deleteLater();
 }
 
 QComboBox* listeDeroulante() {
@@ -413,8 +423,7 @@ QString _BulletinView::texteErreur() const {
 }
 
 void _BulletinView::montrer(QWidget* contenu, QString etat) {
-    if (contenu_)
-        contenu_->deleteLater();
+    retirer(colonne_, contenu_);
     contenu_ = contenu;
     colonne_->addWidget(contenu_, 1);
     etat_ = std::move(etat);
@@ -542,10 +551,7 @@ void ConsultationBulletinPage::render() {
 
 void ConsultationBulletinPage::afficherCorps() {
     if (!eleve_ || !periode_) {
-        if (vue_) {
-            vue_->deleteLater();
-            vue_ = nullptr;
-        }
+        retirer(corps_, std::exchange(vue_, nullptr));
         if (!vide_) {
             vide_ = new _EtatVide;
             corps_->addWidget(vide_, 1);
@@ -554,12 +560,8 @@ void ConsultationBulletinPage::afficherCorps() {
     }
     if (vue_ && vue_->property("eleveId").toString() == *eleve_ && vue_->property("periodeId").toString() == *periode_)
         return;
-    if (vide_) {
-        vide_->deleteLater();
-        vide_ = nullptr;
-    }
-    if (vue_)
-        vue_->deleteLater();
+    retirer(corps_, std::exchange(vide_, nullptr));
+    retirer(corps_, std::exchange(vue_, nullptr));
     QPointer<ConsultationBulletinPage> moi(this);
     vue_ = new _BulletinView(scope(), *eleve_, *periode_, [moi](Bulletin b) {
         if (moi)
