@@ -312,7 +312,7 @@ BulletinsHubPage::BulletinsHubPage(state::ProviderScope& scope, QWidget* parent)
             periodes_->widget(i)->setSizePolicy(QSizePolicy::Preferred, i == periodes_->currentIndex()
                                                                             ? QSizePolicy::Preferred
                                                                             : QSizePolicy::Ignored);
-        periodes_->adjustSize();
+        periodes_->updateGeometry();
     });
 
     // The actions, in the feature's order.
