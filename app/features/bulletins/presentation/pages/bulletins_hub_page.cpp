@@ -50,15 +50,12 @@ public:
         puce->show();
         placer(width());
     }
-    bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int largeur) const override { return const_cast<RangeesPuces*>(this)->placer(largeur, false); }
-    QSize sizeHint() const override { return {200, heightForWidth(std::max(width(), 200))}; }
-
 protected:
     void resizeEvent(QResizeEvent*) override { placer(width()); }
 
 private:
-    int placer(int largeur, bool deplacer = true) {
+    // Places the chips and takes the height of their rows.
+    void placer(int largeur) {
         int x = 0, y = 0, hauteurRangee = 0;
         for (QWidget* puce : findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
             const QSize taille = puce->sizeHint();
@@ -67,12 +64,12 @@ private:
                 y += hauteurRangee + kEcart;
                 hauteurRangee = 0;
             }
-            if (deplacer)
-                puce->setGeometry(QRect(QPoint(x, y), taille));
+            puce->setGeometry(QRect(QPoint(x, y), taille));
             x += taille.width() + kEcart;
             hauteurRangee = std::max(hauteurRangee, taille.height());
         }
-        return y + hauteurRangee;
+        if (height() != y + hauteurRangee)
+            setFixedHeight(y + hauteurRangee);
     }
 };
 
