@@ -8,6 +8,7 @@
 #include "core/widgets/icone.h"
 #include "core/widgets/page_parts.h"
 #include "features/bulletins/presentation/providers/bulletins_providers.h"
+#include "features/bulletins/presentation/widgets/bulletins_widgets.h"
 #include "features/classes/presentation/providers/classes_providers.h"
 #include "features/eleves/presentation/providers/eleves_providers.h"
 #include "framework/async/clock.h"
@@ -87,67 +88,6 @@ private:
     QString texte_;
     QColor couleur_;
 };
-
-QProgressBar* barreFine() {
-    auto* b = new QProgressBar;
-    b->setRange(0, 0);
-    b->setTextVisible(false);
-    b->setFixedHeight(3);
-    b->hide();
-    return b;
-}
-
-QLabel* libelleErreur() {
-    auto* l = ui::makeText(ui::Text::Caption, {}, {.tone = ui::Tone::Error});
-    l->setWordWrap(true);
-    l->hide();
-    return l;
-}
-
-// A picker: its label and icon over the drop-down, a thin bar while its list loads, the error
-// under it.
-QWidget* selecteur(const QString& libelle, const QString& nomIcone, QComboBox* liste, QProgressBar* barre,
-                   QLabel* erreur) {
-    auto* cadre = new QWidget;
-    auto* colonne = new QVBoxLayout(cadre);
-    colonne->setContentsMargins(0, 0, 0, 0);
-    colonne->setSpacing(2);
-    colonne->addWidget(ui::makeText(ui::Text::Caption, libelle, {.tone = ui::Tone::Muted}));
-    auto* rangee = new QHBoxLayout;
-    auto* icone = new QLabel;
-    icone->setPixmap(pixmapIcone(nomIcone, palette::green, 20));
-    rangee->addWidget(icone);
-    liste->setAccessibleName(libelle);
-    liste->setPlaceholderText(libelle);
-    rangee->addWidget(liste, 1);
-    colonne->addLayout(rangee);
-    colonne->addWidget(barre);
-    colonne->addWidget(erreur);
-    return cadre;
-}
-
-// Refills `liste` only when its entries changed: the drop-down may be the sender of this render.
-void remplir(QComboBox* liste, const std::vector<std::pair<QString, QString>>& entrees,
-             const std::optional<QString>& choisi) {
-    QStringList contenu;
-    for (const auto& [id, texte] : entrees)
-        contenu << id + QLatin1Char('\n') + texte;
-    if (liste->property("contenu").toStringList() != contenu) {
-        liste->clear();
-        for (const auto& [id, texte] : entrees)
-            liste->addItem(texte, id);
-        liste->setProperty("contenu", contenu);
-    }
-    liste->setCurrentIndex(choisi ? liste->findData(*choisi) : -1);
-}
-
-template <typename T> void montrerEtat(const state::AsyncValue<Result<T>>& valeur, QProgressBar* barre, QLabel* erreur,
-                                       const QString& prefixe) {
-    barre->setVisible(valeur.isLoading());
-    erreur->setVisible(valeur.hasError());
-    if (valeur.hasError())
-        erreur->setText(prefixe + valeur.errorMessage());
-}
 
 } // namespace
 

@@ -1,6 +1,7 @@
 #include "features/bulletins/presentation/widgets/bulletins_widgets.h"
 
 #include "core/theme/palette.h"
+#include "core/widgets/icone.h"
 #include "core/widgets/page_parts.h"
 #include "core/widgets/page_states.h"
 #include "framework/ui/busy_button.h"
@@ -9,7 +10,11 @@
 #include "framework/ui/spinner.h"
 #include "framework/ui/text.h"
 
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLabel>
 #include <QPainter>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStackedWidget>
@@ -82,6 +87,59 @@ CorpsListe corpsListe(const QString& icone, const QString& titreVide, const QStr
     ui::setUpVerticalScroll(c.liste);
     stackStates(c.pile, c.chargement, c.erreur, c.vide, c.liste);
     return c;
+}
+
+QProgressBar* barreFine() {
+    auto* b = new QProgressBar;
+    b->setRange(0, 0);
+    b->setTextVisible(false);
+    b->setFixedHeight(3);
+    b->hide();
+    return b;
+}
+
+QLabel* libelleErreur() {
+    auto* l = ui::makeText(ui::Text::Caption, {}, {.tone = ui::Tone::Error});
+    l->setWordWrap(true);
+    l->hide();
+    return l;
+}
+
+// A picker: its label and icon over the drop-down, a thin bar while its list loads, the error
+// under it.
+QWidget* selecteur(const QString& libelle, const QString& nomIcone, QComboBox* liste, QProgressBar* barre,
+                   QLabel* erreur) {
+    auto* cadre = new QWidget;
+    auto* colonne = new QVBoxLayout(cadre);
+    colonne->setContentsMargins(0, 0, 0, 0);
+    colonne->setSpacing(2);
+    colonne->addWidget(ui::makeText(ui::Text::Caption, libelle, {.tone = ui::Tone::Muted}));
+    auto* rangee = new QHBoxLayout;
+    auto* icone = new QLabel;
+    icone->setPixmap(pixmapIcone(nomIcone, palette::green, 20));
+    rangee->addWidget(icone);
+    liste->setAccessibleName(libelle);
+    liste->setPlaceholderText(libelle);
+    rangee->addWidget(liste, 1);
+    colonne->addLayout(rangee);
+    colonne->addWidget(barre);
+    colonne->addWidget(erreur);
+    return cadre;
+}
+
+// Refills `liste` only when its entries changed: the drop-down may be the sender of this render.
+void remplir(QComboBox* liste, const std::vector<std::pair<QString, QString>>& entrees,
+             const std::optional<QString>& choisi) {
+    QStringList contenu;
+    for (const auto& [id, texte] : entrees)
+        contenu << id + QLatin1Char('\n') + texte;
+    if (liste->property("contenu").toStringList() != contenu) {
+        liste->clear();
+        for (const auto& [id, texte] : entrees)
+            liste->addItem(texte, id);
+        liste->setProperty("contenu", contenu);
+    }
+    liste->setCurrentIndex(choisi ? liste->findData(*choisi) : -1);
 }
 
 ui::BusyButton* boutonEnregistrer() {

@@ -3,11 +3,20 @@
 // Small pieces the grades pages share: a tinted square with a short code, a status chip, the
 // list body of a management page and a dialog's saving actions.
 
+#include "core/errors/result.h"
+#include "framework/state/async_value.h"
+
 #include <QColor>
 #include <QLabel>
+#include <QProgressBar>
 #include <QString>
 #include <QWidget>
 
+#include <optional>
+#include <utility>
+#include <vector>
+
+class QComboBox;
 class QPushButton;
 class QScrollArea;
 class QStackedWidget;
@@ -59,6 +68,28 @@ struct CorpsListe {
 // `vide` gets the light-green disc with `icone`, the title, the centred grey text and the button.
 CorpsListe corpsListe(const QString& icone, const QString& titreVide, const QString& texteVide,
                       QPushButton* boutonVide, QWidget* parent);
+
+// A thin running bar, hidden until a list loads.
+QProgressBar* barreFine();
+// Red caption text, hidden until there is an error.
+QLabel* libelleErreur();
+// A picker: its label and icon over the drop-down, a thin bar while its list loads, the error
+// under it.
+QWidget* selecteur(const QString& libelle, const QString& nomIcone, QComboBox* liste, QProgressBar* barre,
+                   QLabel* erreur);
+// Refills `liste` only when its entries (id, text) changed: the drop-down may be the sender of
+// this render. Selects `choisi`, or nothing.
+void remplir(QComboBox* liste, const std::vector<std::pair<QString, QString>>& entrees,
+             const std::optional<QString>& choisi);
+
+// The bar while `valeur` loads, the error after `prefixe` when it failed.
+template <typename T> void montrerEtat(const state::AsyncValue<Result<T>>& valeur, QProgressBar* barre, QLabel* erreur,
+                                       const QString& prefixe) {
+    barre->setVisible(valeur.isLoading());
+    erreur->setVisible(valeur.hasError());
+    if (valeur.hasError())
+        erreur->setText(prefixe + valeur.errorMessage());
+}
 
 // The filled green button of a form.
 ui::BusyButton* boutonEnregistrer();
