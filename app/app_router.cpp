@@ -17,6 +17,7 @@
 #include "features/classes/presentation/pages/classes_list_page.h"
 #include "features/communication/presentation/pages/communication_hub_page.h"
 #include "features/communication/presentation/pages/mes_annonces_page.h"
+#include "features/communication/presentation/pages/whatsapp_pages.h"
 #include "features/communication/presentation/widgets/cloche_annonces.h"
 #include "features/dashboard/presentation/pages/dashboard_page.h"
 #include "features/eleves/presentation/pages/eleve_detail_page.h"
@@ -153,7 +154,12 @@ std::vector<Route> appRouteTable(state::ProviderScope& scope) {
              {QStringLiteral("saisie-notes"), page<SaisieNotesPage>(s)},
              {QStringLiteral("consultation"), pageForEleve<ConsultationBulletinPage>(s)},
          }},
-        {AppRoutes::communication, page<CommunicationHubPage>(s)},
+        {AppRoutes::communication,
+         page<CommunicationHubPage>(s),
+         {
+             {QStringLiteral("whatsapp/accords"), page<ParentsWhatsAppPage>(s)},
+             {QStringLiteral("whatsapp/recus"), page<RecusWhatsAppPage>(s)},
+         }},
         {AppRoutes::annonces, page<MesAnnoncesPage>(s)},
         {AppRoutes::certificats, page<CertificatsPage>(s)},
         {AppRoutes::examens, page<ExamensPage>(s)},

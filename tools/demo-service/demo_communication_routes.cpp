@@ -11,6 +11,7 @@
 #include <QUuid>
 
 #include <algorithm>
+#include <map>
 
 namespace korvane::demo {
 
@@ -452,6 +453,362 @@ DemoReply historique(DemoCall& call) {
     return DemoReply::ok({{"totaux", std::move(totaux)}, {"messages", std::move(liste)}});
 }
 
+// ---------------------------------------------------------------------------------------------
+// The SMS account of each establishment and the parents' WhatsApp consent and replies.
+
+const QString collectionComptesSms = QStringLiteral("smsComptes");
+const QString collectionAccordsWa = QStringLiteral("whatsappAccords");
+const QString collectionRecusWa = QStringLiteral("whatsappRecus");
+// The provider plugged into the demonstration service (a made-up one).
+const char* const kFournisseurSms = "SmsPlus Sahel";
+
+bool estSuperAdmin(const DemoUser& user) {
+    return user.role == QLatin1String("super_admin");
+}
+
+DemoReply erreursChamp(const char* champ, const QString& message) {
+    return {422, {{"errors", {{champ, Json::array({utf8(message)})}}}}};
+}
+
+// "Prénoms Nom" of each parent of the establishment, with the first names of their children.
+struct ParentDemo {
+    QString id;
+    QString nom;
+    std::optional<QString> telephone;
+    QStringList enfants;
+};
+
+std::vector<ParentDemo> parentsDe(DemoSchool& school, const QString& etablissementId) {
+    std::map<QString, QStringList> enfants;
+    for (const DemoRecord& e : school.records(QStringLiteral("eleves"))) {
+        if (textOf(e.data, "etablissementId") != etablissementId)
+            continue;
+        for (const Json& p : e.data.value("parents", Json::array()))
+            if (const auto id = textOf(p, "id"))
+                enfants[*id] << textOf(e.data, "prenoms").value_or(QString());
+    }
+    std::vector<ParentDemo> out;
+    for (const DemoRecord& p : school.records(QStringLiteral("parents"))) {
+        if (textOf(p.data, "etablissementId") != etablissementId)
+            continue;
+        const QString id = p.id();
+        out.push_back({id,
+                       textOf(p.data, "prenoms").value_or(QString()) + QLatin1Char(' ') +
+                           textOf(p.data, "nom").value_or(QString()),
+                       textOf(p.data, "telephone"), enfants[id]});
+    }
+    return out;
+}
+
+Json accordDe(DemoSchool& school, const QString& parentId) {
+    if (const DemoRecord* a = school.findRecord(collectionAccordsWa, parentId))
+        return a->data;
+    return {{"id", utf8(parentId)}, {"whatsappOk", false}, {"whatsappNumero", nullptr}, {"accordLe", nullptr},
+            {"accordSource", nullptr}};
+}
+
+Json compteJson(DemoSchool& school, const DemoRecord& compte, const QDateTime& now) {
+    Json j = compte.data;
+    j.erase("id");
+    const QString etab = textOf(compte.data, "etablissementId").value_or(QString());
+    const QString mois = now.toString(QStringLiteral("yyyy-MM"));
+    qint64 consommes = 0, whatsapp = 0, lus = 0, recus = 0;
+    for (const DemoRecord& m : school.records(collectionMessages)) {
+        if (textOf(m.data, "etablissementId") != etab || !textOf(m.data, "createdAt").value_or("").startsWith(mois))
+            continue;
+        if (textOf(m.data, "canal") == QStringLiteral("whatsapp")) {
+            ++whatsapp;
+            lus += m.data.contains("luLe") && !m.data["luLe"].is_null() ? 1 : 0;
+        } else if (textOf(m.data, "statut") == QStringLiteral("envoye") ||
+                   textOf(m.data, "statut") == QStringLiteral("livre")) {
+            ++consommes;
+        }
+    }
+    for (const DemoRecord& r : school.records(collectionRecusWa))
+        if (textOf(r.data, "etablissementId") == etab && textOf(r.data, "recuLe").value_or("").startsWith(mois))
+            ++recus;
+    qint64 accords = 0, total = 0;
+    for (const ParentDemo& p : parentsDe(school, etab)) {
+        ++total;
+        accords += accordDe(school, p.id).value("whatsappOk", false) ? 1 : 0;
+    }
+    j["fournisseur"] = kFournisseurSms;
+    j["consommesMois"] = consommes;
+    j["recusMois"] = recus;
+    j["whatsappEnvoyesMois"] = whatsapp;
+    j["whatsappLusMois"] = lus;
+    j["parentsAccord"] = accords;
+    j["parentsTotal"] = total;
+    return j;
+}
+
+// The account a call is about: a super administrator names it, staff read their own.
+struct CompteVise {
+    DemoRecord* compte = nullptr;
+    std::optional<DemoReply> refus;
+};
+
+CompteVise compteVise(DemoCall& call, const Json& corps = nullptr) {
+    if (auto refus = refusLecture(call))
+        return {nullptr, refus};
+    QString id;
+    if (estSuperAdmin(*call.caller))
+        id = textOf(corps, "etablissementId")
+                 .value_or(call.request.queryValue(QStringLiteral("etablissementId")).value_or(DemoSchool::etablissementId));
+    else if (call.caller->etablissementId)
+        id = *call.caller->etablissementId;
+    if (!estSuperAdmin(*call.caller) && corps.is_object() && textOf(corps, "etablissementId") &&
+        textOf(corps, "etablissementId") != id)
+        return {nullptr, DemoReply::forbidden(QStringLiteral("Compte SMS d'un autre établissement."))};
+    DemoRecord* compte = call.school.findRecord(collectionComptesSms, id);
+    if (!compte)
+        return {nullptr, DemoReply::notFound(QStringLiteral("Aucun compte SMS pour cet établissement."))};
+    return {compte, std::nullopt};
+}
+
+DemoReply lireCompteSms(DemoCall& call) {
+    const auto vise = compteVise(call);
+    if (vise.refus)
+        return *vise.refus;
+    return DemoReply::ok(compteJson(call.school, *vise.compte, call.now));
+}
+
+DemoReply listerComptesSms(DemoCall& call) {
+    if (!estSuperAdmin(*call.caller))
+        return DemoReply::forbidden(QStringLiteral("Réservé au super administrateur."));
+    Json liste = Json::array();
+    for (const DemoRecord& c : call.school.records(collectionComptesSms))
+        liste.push_back({{"etablissementId", c.data["etablissementId"]},
+                         {"nom", c.data["nom"]},
+                         {"solde", c.data["solde"]},
+                         {"mode", c.data["mode"]}});
+    return DemoReply::ok(std::move(liste));
+}
+
+DemoReply modifierCompteSms(DemoCall& call) {
+    const auto corps = call.request.json();
+    if (!corps || !corps->is_object())
+        return DemoReply::validation(QStringLiteral("Corps JSON attendu."));
+    const auto vise = compteVise(call, *corps);
+    if (vise.refus)
+        return *vise.refus;
+    const bool super = estSuperAdmin(*call.caller);
+    Json compte = vise.compte->data;
+    if (corps->contains("mode")) {
+        if (!super && call.caller->role != QLatin1String("directeur_etablissement"))
+            return DemoReply::forbidden(QStringLiteral("Seule la direction choisit l'envoi des SMS."));
+        const auto mode = textOf(*corps, "mode");
+        if (!mode || !QStringList{"passerelle", "fournisseur", "mixte"}.contains(*mode))
+            return erreursChamp("mode", QStringLiteral("Mode d'envoi inconnu."));
+        compte["mode"] = utf8(*mode);
+    }
+    if (corps->contains("expediteur") || corps->contains("whatsappActif")) {
+        if (!super)
+            return DemoReply::forbidden(QStringLiteral("Réservé au super administrateur."));
+    }
+    if (corps->contains("expediteur")) {
+        const Json& valeur = (*corps)["expediteur"];
+        if (valeur.is_null()) {
+            compte["expediteur"] = nullptr;
+        } else {
+            static const QRegularExpression permis(QStringLiteral("^[A-Za-z0-9 .\\-]{1,11}$"));
+            const QString nom = textOf(*corps, "expediteur").value_or(QString()).trimmed();
+            if (!permis.match(nom).hasMatch())
+                return erreursChamp("expediteur", QStringLiteral("11 caractères sans accent."));
+            compte["expediteur"] = utf8(nom);
+        }
+    }
+    if (corps->contains("whatsappActif")) {
+        if (!(*corps)["whatsappActif"].is_boolean())
+            return erreursChamp("whatsappActif", QStringLiteral("Vrai ou faux attendu."));
+        compte["whatsappActif"] = (*corps)["whatsappActif"];
+    }
+    call.school.putRecord(collectionComptesSms, std::move(compte), call.now);
+    return DemoReply::ok({{"ok", true}});
+}
+
+DemoReply rechargerCompteSms(DemoCall& call) {
+    const auto corps = call.request.json();
+    if (!corps || !corps->is_object())
+        return DemoReply::validation(QStringLiteral("Corps JSON attendu."));
+    const auto vise = compteVise(call, *corps);
+    if (vise.refus)
+        return *vise.refus;
+    if (!estSuperAdmin(*call.caller))
+        return DemoReply::forbidden(QStringLiteral("Réservé au super administrateur."));
+    const Json quantite = corps->value("quantite", Json());
+    if (!quantite.is_number_integer() || quantite.get<qint64>() == 0)
+        return erreursChamp("quantite", QStringLiteral("Un nombre entier de SMS, différent de 0."));
+    Json compte = vise.compte->data;
+    const qint64 q = quantite.get<qint64>();
+    const qint64 solde = compte.value("solde", qint64(0));
+    if (q < -solde || q > 1000000)
+        return erreursChamp("quantite", QStringLiteral("La correction dépasse le crédit (%1 SMS).").arg(solde));
+    compte["solde"] = solde + q;
+    Json mouvement{{"quantite", q}};
+    if (const auto motif = nonBlank(*corps, "motif"))
+        mouvement["motif"] = utf8(*motif);
+    mouvement["date"] = utf8(iso(call.now));
+    mouvement["auteur"] = utf8(call.caller->prenom + QLatin1Char(' ') + call.caller->nom);
+    mouvement["soldeApres"] = solde + q;
+    compte["mouvements"].insert(compte["mouvements"].begin(), std::move(mouvement));
+    call.school.putRecord(collectionComptesSms, std::move(compte), call.now);
+    return DemoReply::ok({{"solde", solde + q}});
+}
+
+QString etablissementWhatsApp(const DemoCall& call) {
+    if (estSuperAdmin(*call.caller))
+        return call.request.queryValue(QStringLiteral("etablissementId")).value_or(DemoSchool::etablissementId);
+    return call.caller->etablissementId.value_or(QString());
+}
+
+DemoReply listerParentsWhatsApp(DemoCall& call) {
+    if (auto refus = refusLecture(call))
+        return *refus;
+    const QString recherche = plie(call.request.queryValue(QStringLiteral("recherche")).value_or(QString()).trimmed());
+    Json liste = Json::array();
+    qint64 accords = 0, total = 0;
+    for (const ParentDemo& p : parentsDe(call.school, etablissementWhatsApp(call))) {
+        const Json accord = accordDe(call.school, p.id);
+        ++total;
+        accords += accord.value("whatsappOk", false) ? 1 : 0;
+        if (!recherche.isEmpty() && !plie(p.nom).contains(recherche) &&
+            !p.telephone.value_or(QString()).remove(QLatin1Char(' ')).contains(recherche.simplified().remove(QLatin1Char(' '))))
+            continue;
+        liste.push_back({{"id", utf8(p.id)},
+                         {"nom", utf8(p.nom)},
+                         {"telephone", textOrNull(p.telephone)},
+                         {"whatsappNumero", accord["whatsappNumero"]},
+                         {"whatsappOk", accord["whatsappOk"]},
+                         {"enfants", listeTextes(p.enfants)},
+                         {"accordLe", accord["accordLe"]},
+                         {"accordSource", accord["accordSource"]}});
+    }
+    return DemoReply::ok({{"accords", accords}, {"total", total}, {"parents", std::move(liste)}});
+}
+
+DemoReply modifierParentWhatsApp(DemoCall& call) {
+    if (auto refus = refusLecture(call))
+        return *refus;
+    const QString id = call.param(QStringLiteral("id"));
+    const QString etab = etablissementWhatsApp(call);
+    const DemoRecord* parent = call.school.findRecord(QStringLiteral("parents"), id);
+    if (!parent || (!estSuperAdmin(*call.caller) && textOf(parent->data, "etablissementId") != etab))
+        return DemoReply::notFound(QStringLiteral("Parent introuvable."));
+    const auto corps = call.request.json();
+    if (!corps || !corps->is_object())
+        return DemoReply::validation(QStringLiteral("Corps JSON attendu."));
+    Json accord = accordDe(call.school, id);
+    if (corps->contains("whatsappOk")) {
+        if (!(*corps)["whatsappOk"].is_boolean())
+            return erreursChamp("whatsappOk", QStringLiteral("Vrai ou faux attendu."));
+        if ((*corps)["whatsappOk"] != accord["whatsappOk"]) {
+            accord["whatsappOk"] = (*corps)["whatsappOk"];
+            accord["accordLe"] = utf8(iso(call.now));
+            accord["accordSource"] = "ecole";
+        }
+    }
+    if (corps->contains("whatsappNumero")) {
+        const Json& numero = (*corps)["whatsappNumero"];
+        static const QRegularExpression huitChiffres(QStringLiteral("^[0-9]{8}$"));
+        if (!numero.is_null() && !huitChiffres.match(textOf(*corps, "whatsappNumero").value_or(QString())).hasMatch())
+            return erreursChamp("whatsappNumero", QStringLiteral("8 chiffres attendus (ex : 90 12 34 56)"));
+        accord["whatsappNumero"] = numero;
+    }
+    call.school.putRecord(collectionAccordsWa, std::move(accord), call.now);
+    return DemoReply::ok({{"ok", true}});
+}
+
+DemoReply listerRecusWhatsApp(DemoCall& call) {
+    if (auto refus = refusLecture(call))
+        return *refus;
+    const QString etab = etablissementWhatsApp(call);
+    std::vector<Json> recus;
+    for (const DemoRecord& r : call.school.records(collectionRecusWa))
+        if (textOf(r.data, "etablissementId") == etab) {
+            Json copie = r.data;
+            copie.erase("etablissementId");
+            recus.push_back(std::move(copie));
+        }
+    std::stable_sort(recus.begin(), recus.end(), [](const Json& a, const Json& b) {
+        return textOf(a, "recuLe").value_or(QString()) > textOf(b, "recuLe").value_or(QString());
+    });
+    Json liste = Json::array();
+    for (Json& r : recus)
+        liste.push_back(std::move(r));
+    return DemoReply::ok(std::move(liste));
+}
+
+void seedComptesSms(DemoSchool& school, const QDateTime& now) {
+    const QString palmiers = DemoSchool::etablissementId;
+    for (const DemoRecord& e : std::vector<DemoRecord>(school.records(QStringLiteral("etablissements")))) {
+        const QString id = e.id();
+        Json compte{{"id", utf8(id)},
+                    {"etablissementId", utf8(id)},
+                    {"nom", utf8(textOf(e.data, "nom").value_or(id))},
+                    {"mode", "passerelle"},
+                    {"solde", 0},
+                    {"expediteur", nullptr},
+                    {"expediteurParDefaut", "KORVANE"},
+                    {"mouvements", Json::array()},
+                    {"whatsappDisponible", false},
+                    {"whatsappActif", false}};
+        if (id == palmiers) {
+            compte["mode"] = "mixte";
+            compte["solde"] = 1500;
+            compte["expediteur"] = "PALMIERS";
+            compte["whatsappDisponible"] = true;
+            compte["whatsappActif"] = true;
+            compte["mouvements"] = Json::array({{{"quantite", 500},
+                                                 {"motif", "Pack 500 SMS"},
+                                                 {"date", utf8(iso(now.addDays(-3)))},
+                                                 {"auteur", "Super Administrateur"},
+                                                 {"soldeApres", 1500}},
+                                                {{"quantite", 1000},
+                                                 {"motif", "Pack 1 000 SMS, facture n°2041"},
+                                                 {"date", utf8(iso(now.addDays(-20)))},
+                                                 {"auteur", "Super Administrateur"},
+                                                 {"soldeApres", 1000}}});
+        } else if (id == QLatin1String("etab_collegesahel")) {
+            compte["mode"] = "fournisseur";
+        }
+        school.putRecord(collectionComptesSms, std::move(compte), now);
+    }
+    // Some parents said yes (by a reply or to the school), one said STOP.
+    const auto parents = parentsDe(school, palmiers);
+    for (std::size_t i = 0; i < parents.size(); ++i) {
+        const ParentDemo& p = parents[i];
+        if (i % 3 == 0 || i == 4) {
+            const bool stop = i == 9;
+            school.putRecord(collectionAccordsWa,
+                             {{"id", utf8(p.id)},
+                              {"whatsappOk", !stop},
+                              {"whatsappNumero", i % 6 == 0 ? textOrNull(p.telephone) : Json(nullptr)},
+                              {"accordLe", utf8(iso(now.addDays(-int(i % 20) - 1)))},
+                              {"accordSource", stop || i % 2 == 0 ? "parent" : "ecole"}},
+                             now);
+        }
+    }
+    const auto recu = [&](std::size_t n, int heures, const char* texte, const char* type) {
+        const ParentDemo* p = n < parents.size() ? &parents[n] : nullptr;
+        school.putRecord(collectionRecusWa,
+                         {{"id", utf8(QStringLiteral("wa_recu_%1").arg(heures))},
+                          {"parent", p ? Json(utf8(p->nom)) : Json(nullptr)},
+                          {"numero", p ? textOrNull(p->telephone) : Json("96001122")},
+                          {"recuLe", utf8(iso(now.addSecs(-3600 * heures)))},
+                          {"texte", texte ? Json(texte) : Json(nullptr)},
+                          {"type", type},
+                          {"etablissementId", utf8(palmiers)}},
+                         now);
+    };
+    recu(0, 1, "OUI", "text");
+    recu(3, 4, "Merci pour l'information, je passerai vendredi.", "text");
+    recu(6, 9, nullptr, "image");
+    recu(100000, 20, "Bonjour, qui est à l'appareil ?", "text");
+    recu(9, 30, "STOP", "text");
+    recu(12, 52, "D'accord, bien reçu.", "text");
+}
+
 } // namespace
 
 void seedCommunication(DemoSchool& school, const QDateTime& now) {
@@ -507,6 +864,7 @@ void seedCommunication(DemoSchool& school, const QDateTime& now) {
             "Moussa Garba", "Rappel des frais", "Numéro injoignable");
     message(50, "97203344", "sms", "en_attente", "L'établissement vous informe : l'école sera fermée demain.",
             nullptr, "Information générale", nullptr);
+    seedComptesSms(school, now);
 }
 
 void addCommunicationRoutes(DemoRouter& router) {
@@ -525,6 +883,13 @@ void addCommunicationRoutes(DemoRouter& router) {
     router.add(QStringLiteral("POST"), QStringLiteral("/sms/envoyer"), A::SignedIn, envoyerSms);
     router.add(QStringLiteral("POST"), QStringLiteral("/sms/relances-retard"), A::SignedIn, relancerRetards);
     router.add(QStringLiteral("GET"), QStringLiteral("/sms/messages"), A::SignedIn, historique);
+    router.add(QStringLiteral("GET"), QStringLiteral("/sms/compte"), A::SignedIn, lireCompteSms);
+    router.add(QStringLiteral("PATCH"), QStringLiteral("/sms/compte"), A::SignedIn, modifierCompteSms);
+    router.add(QStringLiteral("POST"), QStringLiteral("/sms/compte/recharger"), A::SignedIn, rechargerCompteSms);
+    router.add(QStringLiteral("GET"), QStringLiteral("/sms/comptes"), A::SignedIn, listerComptesSms);
+    router.add(QStringLiteral("GET"), QStringLiteral("/whatsapp/parents"), A::SignedIn, listerParentsWhatsApp);
+    router.add(QStringLiteral("PATCH"), QStringLiteral("/whatsapp/parents/{id}"), A::SignedIn, modifierParentWhatsApp);
+    router.add(QStringLiteral("GET"), QStringLiteral("/whatsapp/recus"), A::SignedIn, listerRecusWhatsApp);
 }
 
 } // namespace korvane::demo

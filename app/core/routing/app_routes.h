@@ -32,6 +32,8 @@ public:
     static inline const QString bulletinsSaisieNotes = QStringLiteral("/bulletins/saisie-notes");
     static inline const QString bulletinsConsultation = QStringLiteral("/bulletins/consultation");
     static inline const QString communication = QStringLiteral("/communication");
+    static inline const QString communicationWhatsAppAccords = QStringLiteral("/communication/whatsapp/accords");
+    static inline const QString communicationWhatsAppRecus = QStringLiteral("/communication/whatsapp/recus");
     static inline const QString annonces = QStringLiteral("/annonces");
     static inline const QString certificats = QStringLiteral("/certificats");
     static inline const QString examens = QStringLiteral("/examens");

@@ -210,8 +210,13 @@ void ParentsWhatsAppPage::remplir() {
 }
 
 QWidget* ParentsWhatsAppPage::_ligne(const ParentWhatsApp& parent) {
+    // The identifier sits on a frame around the card: the card's own name carries its look.
+    auto* cadre = new QWidget;
+    cadre->setObjectName(QStringLiteral("wa_parent_") + parent.id);
+    auto* autour = new QVBoxLayout(cadre);
+    autour->setContentsMargins(0, 0, 0, 0);
     auto* carte = new ui::Card;
-    carte->setObjectName(QStringLiteral("wa_parent_") + parent.id);
+    autour->addWidget(carte);
     auto* ligne = new QHBoxLayout(carte);
     ligne->setContentsMargins(16, 10, 8, 10);
     auto* textes = new QVBoxLayout;
@@ -244,7 +249,7 @@ QWidget* ParentsWhatsAppPage::_ligne(const ParentWhatsApp& parent) {
     numero->setAutoRaise(true);
     connect(numero, &QToolButton::clicked, this, [this, parent] { _numero(parent); });
     ligne->addWidget(numero);
-    return carte;
+    return cadre;
 }
 
 void ParentsWhatsAppPage::_numero(const ParentWhatsApp& parent) {
@@ -345,8 +350,12 @@ void RecusWhatsAppPage::render() {
         lignes_->addWidget(vide, 0, Qt::AlignHCenter);
     }
     for (const RecuWhatsApp& r : valeur.value()) {
+        auto* cadre = new QWidget;
+        cadre->setObjectName(QStringLiteral("recu"));
+        auto* autour = new QVBoxLayout(cadre);
+        autour->setContentsMargins(0, 0, 0, 0);
         auto* carte = new ui::Card;
-        carte->setObjectName(QStringLiteral("recu"));
+        autour->addWidget(carte);
         auto* ligne = new QHBoxLayout(carte);
         ligne->setContentsMargins(16, 10, 16, 10);
         auto* bulle = new QLabel;
@@ -364,7 +373,7 @@ void RecusWhatsAppPage::render() {
         detail->setWordWrap(true);
         textes->addWidget(detail);
         ligne->addLayout(textes, 1);
-        lignes_->addWidget(carte);
+        lignes_->addWidget(cadre);
     }
     lignes_->addStretch(1);
     corps_->setCurrentIndex(2);

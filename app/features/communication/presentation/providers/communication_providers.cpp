@@ -76,11 +76,14 @@ QString messageRelances(const RelanceRetards& r) {
 
 template <typename T>
 QCoro::Task<> CommActionNotifier::_executer(QCoro::Task<Result<T>> appel, std::function<QString(const T&)> message,
-                                            std::function<void(state::Ref&)> invalider) {
+                                            std::function<void(state::Ref&)> invalider,
+                                            std::function<void()> avantIssue) {
     const auto vivant = lifeline();
     const Result<T> resultat = co_await std::move(appel);
     if (!vivant)
         co_return;
+    if (avantIssue)
+        avantIssue();
     if (resultat.isFailure()) {
         setState(CommError{resultat.failure()});
         co_return;
@@ -101,14 +104,18 @@ QCoro::Task<> CommActionNotifier::creerAnnonce(CreateAnnoncePayload payload) {
 }
 
 QCoro::Task<> CommActionNotifier::publierAnnonce(QString id) {
+    if (!publications_.insert(id).second)
+        co_return;
     setState(CommSubmitting{});
     const auto repository = ref().read(communicationRepositoryProvider);
-    auto execution = _executer<PublicationAnnonce>(repository->publierAnnonce(std::move(id)), messagePublication,
-                                                   [](state::Ref& ref) {
-                                                       ref.invalidate(annoncesListeProvider);
-                                                       ref.invalidate(mesAnnoncesProvider);
-                                                       ref.invalidate(annoncesNonLuesProvider);
-                                                   });
+    auto execution = _executer<PublicationAnnonce>(
+        repository->publierAnnonce(id), messagePublication,
+        [](state::Ref& ref) {
+            ref.invalidate(annoncesListeProvider);
+            ref.invalidate(mesAnnoncesProvider);
+            ref.invalidate(annoncesNonLuesProvider);
+        },
+        [this, id] { publications_.erase(id); });
     co_await std::move(execution);
 }
 

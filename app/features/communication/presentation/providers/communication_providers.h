@@ -11,6 +11,7 @@
 
 #include <functional>
 #include <memory>
+#include <set>
 #include <vector>
 
 namespace korvane {
@@ -56,11 +57,15 @@ public:
     QCoro::Task<> envoyerSms(EnvoyerSmsPayload payload);
     QCoro::Task<> relancerRetards();
     void reset() { setState(CommIdle{}); }
+    // While an announcement is being published, another publication of it is ignored.
+    bool publicationEnCours(const QString& id) const { return publications_.count(id) > 0; }
 
 private:
     template <typename T>
     QCoro::Task<> _executer(QCoro::Task<Result<T>> appel, std::function<QString(const T&)> message,
-                            std::function<void(state::Ref&)> invalider);
+                            std::function<void(state::Ref&)> invalider, std::function<void()> avantIssue = {});
+
+    std::set<QString> publications_;
 };
 
 extern const state::NotifierProvider<CommActionNotifier> commActionProvider;
