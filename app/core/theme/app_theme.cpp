@@ -180,7 +180,9 @@ QFrame#appBar QComboBox QAbstractItemView {
 }
 QFrame#appBar QComboBox QAbstractItemView::item { padding: 6px 12px; min-height: 24px; }
 
-QTabWidget::pane { border: none; }
+/* Tabs under an app bar: the band runs the page's whole width, the pages below keep the page colour. */
+QTabWidget { background-color: @{primary}; }
+QTabWidget::pane { border: none; background-color: @{surfaceContainerHighest}; }
 QTabBar { background-color: @{primary}; }
 QTabBar::tab {
     background-color: @{primary};
