@@ -34,6 +34,7 @@
 #include "features/frais/journal/presentation/pages/journal_caisse_page.h"
 #include "features/frais/statistiques/presentation/pages/statistiques_paiements_page.h"
 #include "features/lmd/presentation/pages/lmd_page.h"
+#include "features/lmd/presentation/pages/programme_lmd_page.h"
 #include "features/parametres/presentation/pages/parametres_page.h"
 #include "features/rh/presentation/pages/rh_page.h"
 #include "features/splash/presentation/pages/splash_page.h"
@@ -161,6 +162,11 @@ std::vector<Route> appRouteTable(state::ProviderScope& scope) {
         {AppRoutes::lmd,
          page<LmdPage>(s),
          {
+             {QStringLiteral("programmes/:id"),
+              [s](const RouteMatch& match) -> QWidget* {
+                  return new ProgrammeLmdPage(*s, match.pathParameter(idParameter),
+                                              match.queryParameter(QStringLiteral("code")).value_or(QString()));
+              }},
              // Stands in for the enrolment's grade page until it is built.
              {QStringLiteral("inscriptions/:id"),
               [](const RouteMatch&) -> QWidget* {
