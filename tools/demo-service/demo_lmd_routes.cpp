@@ -222,6 +222,46 @@ DemoReply creerSemestre(DemoCall& call) {
     return cree(std::move(s));
 }
 
+// A template as the service keeps and answers it: ids given, a unit's credits as "ects" (its own
+// when sent, else the sum of its elements'), an element's credits as "coefficient", its hours as
+// lecture hours.
+Json maquetteRecue(const QString& semestreId, const Json& ues) {
+    const auto nombre = [](const Json& o, const char* cle) {
+        return o.contains(cle) && o[cle].is_number() ? o[cle].get<double>() : 0.0;
+    };
+    Json out = Json::array();
+    int i = 0;
+    for (const Json& u : ues) {
+        if (!u.is_object())
+            continue;
+        const QString ueId = semestreId + "_ue" + QString::number(++i);
+        Json ecs = Json::array();
+        double somme = 0;
+        int j = 0;
+        const Json elements = u.value("ecs", Json::array());
+        for (const Json& e : elements.is_array() ? elements : Json::array()) {
+            if (!e.is_object())
+                continue;
+            const int credits = int(nombre(e, "credits"));
+            somme += credits;
+            ecs.push_back({{"id", utf8(ueId + "_ec" + QString::number(++j))},
+                           {"libelle", e.value("libelle", Json(""))},
+                           {"coefficient", credits},
+                           {"heuresCm", int(nombre(e, "heures"))},
+                           {"heuresTd", 0},
+                           {"heuresTp", 0},
+                           {"type", e.value("type", Json("cm"))}});
+        }
+        const bool propres = u.contains("credits") && u["credits"].is_number();
+        out.push_back({{"id", utf8(ueId)},
+                       {"code", u.value("code", Json(""))},
+                       {"libelle", u.value("libelle", Json(""))},
+                       {"ects", propres ? u["credits"] : Json(somme)},
+                       {"ecs", std::move(ecs)}});
+    }
+    return out;
+}
+
 DemoReply definirMaquette(DemoCall& call) {
     if (auto refus = refusEcriture(call))
         return *refus;
@@ -237,7 +277,7 @@ DemoReply definirMaquette(DemoCall& call) {
     if (!body || !body->is_object() || !body->contains("ues") || !(*body)["ues"].is_array())
         return invalide({{"ues", Json::array({"Une liste d'UE est attendue."})}});
     Json s = existant->data;
-    s["ues"] = (*body)["ues"];
+    s["ues"] = maquetteRecue(id, (*body)["ues"]);
     call.school.putRecord(semestres, s, call.now);
     return DemoReply::ok(std::move(s));
 }
