@@ -34,7 +34,7 @@ protected:
         if (!liste)
             return nullptr;
         for (QWidget* carte : liste->cartes())
-            if (carte->objectName() == "programme_" + code)
+            if (carte->findChild<QLabel*>("code")->text() == code)
                 QTest::mouseClick(carte, Qt::LeftButton);
         auto* p = page<ProgrammeLmdPage>();
         EXPECT_NE(p, nullptr) << code.toStdString();

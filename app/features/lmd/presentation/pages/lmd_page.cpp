@@ -23,7 +23,6 @@
 #include "framework/ui/text_field.h"
 
 #include <QComboBox>
-#include <QDialogButtonBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -223,7 +222,6 @@ void LmdPage::render() {
 QWidget* LmdPage::carte(const ProgrammeLmd& p) {
     const QColor couleur = couleurCycle(p.cycle);
     auto* carte = new ui::Card;
-    carte->setObjectName(QStringLiteral("programme_") + p.code);
     auto* ligne = new QHBoxLayout(carte);
     ligne->setContentsMargins(16, 12, 16, 12);
     ligne->setSpacing(14);
@@ -364,12 +362,15 @@ ProgrammeFormDialog::ProgrammeFormDialog(state::ProviderScope& scope, QWidget* p
     auto* annuler = new QPushButton(QStringLiteral("Annuler"));
     annuler->setProperty("variant", QStringLiteral("text"));
     creer_->setObjectName(QStringLiteral("boutonCreer"));
-    auto* boutons = new QDialogButtonBox;
-    boutons->addButton(annuler, QDialogButtonBox::RejectRole);
-    boutons->addButton(creer_, QDialogButtonBox::ActionRole);
+    creer_->setDefault(true);
+    auto* boutons = new QHBoxLayout;
+    boutons->addStretch(1);
+    boutons->addWidget(annuler);
+    boutons->addWidget(creer_);
     auto* mise = new QVBoxLayout(this);
+    mise->addWidget(ui::makeText(ui::Text::Section, windowTitle(), {.strong = true}));
     mise->addWidget(defilement, 1);
-    mise->addWidget(boutons);
+    mise->addLayout(boutons);
 
     connect(cycle_, &QComboBox::currentIndexChanged, this, &ProgrammeFormDialog::choisirCycle);
     connect(dureeDoctorat_, &QComboBox::currentIndexChanged, this, [this](int i) {

@@ -221,7 +221,6 @@ void MaquetteSemestrePage::majTotaux() {
 QWidget* MaquetteSemestrePage::carteUe(int i) {
     SaisieUe& ue = ues_[std::size_t(i)];
     auto* carte = new ui::Card;
-    carte->setObjectName(QStringLiteral("ue-%1-%2").arg(i).arg(revision_));
     auto* col = new QVBoxLayout(carte);
     col->setContentsMargins(16, 12, 16, 12);
     col->setSpacing(8);

@@ -535,7 +535,6 @@ OngletMaquette::OngletMaquette(state::ProviderScope& scope, ProgrammeDetail prog
     const qsizetype attendu = master ? 4 : 6;
     if (compte < attendu) {
         auto* carte = new ui::Card;
-        carte->setObjectName(QStringLiteral("carteStructure"));
         auto* col = new QVBoxLayout(carte);
         col->setContentsMargins(16, 12, 16, 12);
         col->addWidget(ui::makeText(
@@ -580,7 +579,6 @@ std::vector<QWidget*> OngletMaquette::cartesSemestres() const {
 
 QWidget* OngletMaquette::carteSemestre(const SemestreMaquette& semestre) {
     auto* carte = new ui::Card;
-    carte->setObjectName(QStringLiteral("semestre_%1").arg(semestre.numero));
     auto* col = new QVBoxLayout(carte);
     col->setContentsMargins(16, 12, 16, 8);
     col->setSpacing(4);
@@ -782,12 +780,14 @@ ProgrammeEditDialog::ProgrammeEditDialog(state::ProviderScope& scope, ProgrammeD
     auto* annuler = new QPushButton(QStringLiteral("Annuler"));
     annuler->setProperty("variant", QStringLiteral("text"));
     enregistrer_->setObjectName(QStringLiteral("boutonEnregistrer"));
-    auto* boutons = new QDialogButtonBox;
-    boutons->addButton(annuler, QDialogButtonBox::RejectRole);
-    boutons->addButton(enregistrer_, QDialogButtonBox::ActionRole);
+    enregistrer_->setDefault(true);
+    auto* boutons = new QHBoxLayout;
+    boutons->addStretch(1);
+    boutons->addWidget(annuler);
+    boutons->addWidget(enregistrer_);
     auto* mise = new QVBoxLayout(this);
     mise->addWidget(defilement, 1);
-    mise->addWidget(boutons);
+    mise->addLayout(boutons);
 
     connect(modele_, &ChoixSegmente::choisi, this, [this] { montrerModele(); });
     connect(annuler, &QPushButton::clicked, this, &QDialog::reject);
