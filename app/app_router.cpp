@@ -1,7 +1,6 @@
 #include "app_router.h"
 
 #include "core/routing/app_routes.h"
-#include "core/routing/placeholder_page.h"
 #include "features/annees_academiques/presentation/pages/annees_academiques_page.h"
 #include "features/auth/presentation/pages/login_page.h"
 #include "features/auth/presentation/providers/auth_notifier.h"
@@ -33,12 +32,14 @@
 #include "features/frais/hub/presentation/pages/frais_hub_page.h"
 #include "features/frais/journal/presentation/pages/journal_caisse_page.h"
 #include "features/frais/statistiques/presentation/pages/statistiques_paiements_page.h"
+#include "features/lmd/presentation/pages/inscription_notes_page.h"
 #include "features/lmd/presentation/pages/lmd_page.h"
 #include "features/lmd/presentation/pages/programme_lmd_page.h"
 #include "features/parametres/presentation/pages/parametres_page.h"
 #include "features/rh/presentation/pages/rh_page.h"
 #include "features/splash/presentation/pages/splash_page.h"
 #include "features/utilisateurs/presentation/pages/utilisateurs_page.h"
+#include "features/vacataires/presentation/pages/etat_vacation_page.h"
 #include "features/vacataires/presentation/pages/vacataires_page.h"
 
 namespace korvane {
@@ -157,7 +158,9 @@ std::vector<Route> appRouteTable(state::ProviderScope& scope) {
         {AppRoutes::annonces, page<MesAnnoncesPage>(s)},
         {AppRoutes::certificats, page<CertificatsPage>(s)},
         {AppRoutes::examens, page<ExamensPage>(s)},
-        {AppRoutes::vacataires, page<VacatairesPage>(s)},
+        {AppRoutes::vacataires,
+         page<VacatairesPage>(s),
+         {{QStringLiteral("etat"), page<vacataires::EtatVacationPage>(s)}}},
         {AppRoutes::paie, page<RhPage>(s)},
         {AppRoutes::lmd,
          page<LmdPage>(s),
@@ -167,10 +170,12 @@ std::vector<Route> appRouteTable(state::ProviderScope& scope) {
                   return new ProgrammeLmdPage(*s, match.pathParameter(idParameter),
                                               match.queryParameter(QStringLiteral("code")).value_or(QString()));
               }},
-             // Stands in for the enrolment's grade page until it is built.
+             // The programme comes in the query: the enrolment is read from its list.
              {QStringLiteral("inscriptions/:id"),
-              [](const RouteMatch&) -> QWidget* {
-                  return new PlaceholderPage(QStringLiteral("Notes de l'inscription"));
+              [s](const RouteMatch& match) -> QWidget* {
+                  return new InscriptionNotesRoute(
+                      *s, match.queryParameter(QStringLiteral("programme")).value_or(QString()),
+                      match.pathParameter(idParameter));
               }},
          }},
         {AppRoutes::etablissements, page<EtablissementsPage>(s)},

@@ -4,6 +4,7 @@
 
 #include "demo_app_fixture.h"
 
+#include "features/lmd/presentation/pages/inscription_notes_page.h"
 #include "features/lmd/presentation/pages/lmd_page.h"
 #include "features/lmd/presentation/pages/maquette_semestre_page.h"
 #include "features/lmd/presentation/pages/programme_lmd_page.h"
@@ -127,4 +128,7 @@ TEST_F(DemoLmdPages, TheDirectorSetsUpProgrammesFromTheList) {
     QTest::mouseClick(etudiants->cartes()[0], Qt::LeftButton);
     EXPECT_TRUE(router->location().startsWith("/lmd/inscriptions/")) << router->location().toStdString();
     EXPECT_EQ(router->stack().size(), 3u);
+    auto* notes = page<InscriptionNotesRoute>();
+    ASSERT_NE(notes, nullptr);
+    EXPECT_TRUE(spinUntil([&] { return notes->page() != nullptr; }, 15000));
 }

@@ -85,9 +85,18 @@ TEST_F(AddressRequests, EncodedIdsArriveAsOneSegmentAndQueriesRoundTrip) {
 }
 
 TEST_F(AddressRequests, DotSegmentsNeverLeave) {
-    const auto error = failure(client().get("/eleves/" + http::pathSegment("..") + "/notes"));
-    EXPECT_EQ(appException(error)->kindName(), "NetworkException");
+    for (const char* id : {"..", "."}) {
+        SCOPED_TRACE(id);
+        const auto error = failure(client().get("/eleves/" + http::pathSegment(id) + "/notes"));
+        EXPECT_EQ(appException(error)->kindName(), "NetworkException");
+    }
     EXPECT_TRUE(server.requests().empty());
+
+    // Dots inside one encoded segment stay there and climb nowhere.
+    server.onPrefix("GET", "/certificats/", Reply::json(200, {{"ok", true}}));
+    run(client().get("/certificats/" + http::pathSegment("A/../B?x#%") + "/verifier"));
+    ASSERT_EQ(server.requests().size(), 1u);
+    EXPECT_EQ(server.requests()[0].path, "/certificats/A%2F..%2FB%3Fx%23%25/verifier");
 }
 
 TEST_F(AddressRequests, RefusedBaseAddressSendsNothing) {

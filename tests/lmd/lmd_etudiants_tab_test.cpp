@@ -128,7 +128,7 @@ TEST_F(LmdEtudiantsTab, ATappedCardOpensThatEnrolmentsGrades) {
     QObject::connect(o, &OngletEtudiants::inscriptionOuverte, [&](const InscriptionSuivi& i) { ouverte = i; });
     QTest::mouseClick(o->cartes()[1], Qt::LeftButton);
     EXPECT_EQ(ouverte.etudiantNom, "Awa");
-    EXPECT_EQ(router.location(), "/lmd/inscriptions/i%2F2");
+    EXPECT_EQ(router.location(), "/lmd/inscriptions/i%2F2?programme=P");
     EXPECT_EQ(router.stack().size(), 2u);
 }
 

@@ -413,10 +413,15 @@ SemestreCalcule calculerSemestre(DemoSchool& school, const QString& inscriptionI
     const bool bulletin = textOf(programme, "modeleReleve") == QLatin1String("bulletin");
     const QString arrondi = textOf(programme, "arrondi").value_or(QStringLiteral("troncature"));
     std::map<QString, double> notesEc;
+    // At the make-up session the better of the two grades counts.
     for (const DemoRecord& n : school.records(notes))
         if (textOf(n.data, "inscriptionId") == inscriptionId && textOf(n.data, "semestreId") == semestreId &&
-            n.data.contains("note") && n.data["note"].is_number())
-            notesEc[textOf(n.data, "ecId").value_or(QString())] = n.data["note"].get<double>();
+            n.data.contains("note") && n.data["note"].is_number()) {
+            const auto [place, nouvelle] =
+                notesEc.try_emplace(textOf(n.data, "ecId").value_or(QString()), n.data["note"].get<double>());
+            if (!nouvelle)
+                place->second = std::max(place->second, n.data["note"].get<double>());
+        }
     const DemoRecord* corrections = school.findRecord(jury, inscriptionId + QLatin1Char('_') + semestreId);
     const Json correctionsUe = corrections ? corrections->data.value("ues", Json::object()) : Json::object();
 
@@ -626,6 +631,163 @@ DemoReply releve(DemoCall& call) {
         out["cycle"] = {{"moyenne", moyenneOuNull(cycle)}, {"decision", decisionDe(cycle)}};
     }
     return DemoReply::ok(std::move(out));
+}
+
+// ---- grades and jury overrides ----
+
+const QString kSession1 = QStringLiteral("session_1");
+const QString kSession2 = QStringLiteral("session_2");
+
+// The enrolment the caller may see, with its programme.
+const DemoRecord* inscriptionVue(DemoCall& call, const Json** programme) {
+    const DemoRecord* ins = call.school.findRecord(inscriptions, call.param(QStringLiteral("id")));
+    *programme = ins ? programmeVu(call, textOf(ins->data, "programmeId").value_or(QString())) : nullptr;
+    return *programme ? ins : nullptr;
+}
+
+// Element id → its semester's id, over the semesters of one level.
+std::map<QString, QString> ecsDuNiveau(const DemoSchool& school, const QString& niveauId) {
+    std::map<QString, QString> out;
+    for (const Json& s : semestresDe(school, niveauId))
+        for (const Json& ue : s.value("ues", Json::array()))
+            for (const Json& ec : ue.value("ecs", Json::array()))
+                out[textOf(ec, "id").value_or(QString())] = textOf(s, "id").value_or(QString());
+    return out;
+}
+
+bool surVingt(const Json& v) {
+    return v.is_number() && v.get<double>() >= 0 && v.get<double>() <= 20;
+}
+
+// The enrolment's year as the list shows it: its average once every semester has one, the
+// credits acquired, validated from 10.
+void recalculerAnnee(DemoSchool& school, const QString& inscriptionId, const QDateTime& now) {
+    const DemoRecord* ins = school.findRecord(inscriptions, inscriptionId);
+    const DemoRecord* prog =
+        ins ? school.findRecord(programmes, textOf(ins->data, "programmeId").value_or(QString())) : nullptr;
+    if (!prog)
+        return;
+    Json i = ins->data;
+    const Json p = prog->data;
+    const std::vector<Json> sems = semestresDe(school, textOf(i, "niveauId").value_or(QString()));
+    double acquis = 0;
+    for (const Json& s : sems)
+        acquis += calculerSemestre(school, inscriptionId, s, p).creditsValides;
+    const std::optional<double> annuelle = moyenneAnnee(school, inscriptionId, sems, p);
+    i["moyenneAnnuelle"] = moyenneOuNull(annuelle);
+    i["ectsObtenus"] = qint64(std::llround(acquis));
+    i["anneeValidee"] = annuelle && *annuelle >= 10;
+    school.putRecord(inscriptions, std::move(i), now);
+}
+
+DemoReply lireNotes(DemoCall& call) {
+    if (auto refus = refusLecture(call))
+        return *refus;
+    const Json* programme = nullptr;
+    const DemoRecord* ins = inscriptionVue(call, &programme);
+    if (!ins)
+        return DemoReply::notFound(QStringLiteral("Inscription introuvable."));
+    Json list = Json::array();
+    for (const DemoRecord& n : call.school.records(notes))
+        if (textOf(n.data, "inscriptionId") == ins->id())
+            list.push_back({{"ecId", n.data.value("ecId", Json(""))},
+                            {"session", n.data.value("session", Json(utf8(kSession1)))},
+                            {"note", n.data.value("note", Json(nullptr))},
+                            {"absent", n.data.value("absent", false)}});
+    return DemoReply::ok(std::move(list));
+}
+
+// A grade without figure nor absence is no grade: its record goes.
+DemoReply enregistrerNotes(DemoCall& call) {
+    if (auto refus = refusEcriture(call))
+        return *refus;
+    const Json* programme = nullptr;
+    const DemoRecord* ins = inscriptionVue(call, &programme);
+    if (!ins)
+        return DemoReply::notFound(QStringLiteral("Inscription introuvable."));
+    const QString inscriptionId = ins->id();
+    const auto body = call.request.json();
+    if (!body || !body->is_object() || !body->contains("notes") || !(*body)["notes"].is_array())
+        return invalide({{"notes", Json::array({"Une liste de notes est attendue."})}});
+    const QString session = textOf(*body, "session").value_or(QString());
+    if (session != kSession1 && session != kSession2)
+        return invalide({{"session", Json::array({"Session inconnue : session_1 ou session_2."})}});
+    const std::map<QString, QString> ecs =
+        ecsDuNiveau(call.school, textOf(ins->data, "niveauId").value_or(QString()));
+    for (const Json& n : (*body)["notes"]) {
+        const QString ecId = n.is_object() ? textOf(n, "ecId").value_or(QString()) : QString();
+        if (!ecs.count(ecId))
+            return invalide(
+                {{"notes",
+                  Json::array({utf8(QStringLiteral("L'EC « ") + ecId +
+                                    QStringLiteral(" » n'appartient pas au niveau de l'inscription."))})}});
+        const Json note = n.value("note", Json(nullptr));
+        if (!note.is_null() && !surVingt(note))
+            return invalide({{"notes", Json::array({"Une note va de 0 à 20."})}});
+    }
+    for (const Json& n : (*body)["notes"]) {
+        const QString ecId = *textOf(n, "ecId");
+        const QString id = inscriptionId + QLatin1Char('_') + ecId +
+                           (session == kSession2 ? QStringLiteral("_s2") : QString());
+        const bool absent = n.value("absent", Json(false)) == Json(true);
+        const Json note = absent ? Json(nullptr) : n.value("note", Json(nullptr));
+        if (!absent && note.is_null()) {
+            call.school.removeRecord(notes, id);
+            continue;
+        }
+        Json r{{"id", utf8(id)},
+               {"inscriptionId", utf8(inscriptionId)},
+               {"semestreId", utf8(ecs.at(ecId))},
+               {"ecId", utf8(ecId)},
+               {"session", utf8(session)},
+               {"note", note}};
+        if (absent)
+            r["absent"] = true;
+        call.school.putRecord(notes, std::move(r), call.now);
+    }
+    recalculerAnnee(call.school, inscriptionId, call.now);
+    return lireNotes(call);
+}
+
+DemoReply corrigerMoyenneSemestre(DemoCall& call) {
+    if (auto refus = refusEcriture(call))
+        return *refus;
+    const Json* programme = nullptr;
+    const DemoRecord* ins = inscriptionVue(call, &programme);
+    if (!ins)
+        return DemoReply::notFound(QStringLiteral("Inscription introuvable."));
+    const QString inscriptionId = ins->id();
+    const auto body = call.request.json();
+    if (!body || !body->is_object())
+        return invalide({{"semestreId", Json::array({"Un objet est attendu."})}});
+    const QString semestreId = textOf(*body, "semestreId").value_or(QString());
+    const DemoRecord* sem = call.school.findRecord(semestres, semestreId);
+    if (!sem || textOf(sem->data, "niveauId") != textOf(ins->data, "niveauId"))
+        return DemoReply::notFound(QStringLiteral("Semestre introuvable pour ce niveau."));
+    const Json moyenne = body->value("moyenne", Json(nullptr));
+    if (!moyenne.is_null() && !surVingt(moyenne))
+        return invalide({{"moyenne", Json::array({"La moyenne du jury va de 0 à 20."})}});
+    const Json observation = body->value("observation", Json(nullptr));
+    if (!observation.is_null() && !observation.is_string())
+        return invalide({{"observation", Json::array({"Une observation est un texte."})}});
+    Json ues = Json::object();
+    for (const Json& u : body->value("ues", Json::array())) {
+        const Json valeur = u.is_object() ? u.value("moyenne", Json(nullptr)) : Json(nullptr);
+        if (!valeur.is_null() && !surVingt(valeur))
+            return invalide({{"ues", Json::array({"Une moyenne d'UE du jury va de 0 à 20."})}});
+        if (valeur.is_number())
+            ues[utf8(textOf(u, "ueId").value_or(QString()))] = valeur;
+    }
+    const QString id = inscriptionId + QLatin1Char('_') + semestreId;
+    if (moyenne.is_null() && observation.is_null() && ues.empty())
+        call.school.removeRecord(jury, id);
+    else
+        call.school.putRecord(
+            jury,
+            {{"id", utf8(id)}, {"moyenne", moyenne}, {"observation", observation}, {"ues", std::move(ues)}},
+            call.now);
+    recalculerAnnee(call.school, inscriptionId, call.now);
+    return DemoReply::ok(Json::object());
 }
 
 // ---- deliberation minutes ----
@@ -880,13 +1042,13 @@ void seedLmd(DemoSchool& school, const QDateTime& now) {
                           {"programmeId", utf8(p)}, {"niveauId", utf8(n)}, {"anneeAcademique", utf8(annee)}},
                          now);
     }
-    // Grades of the first year's semesters (L1 and M1); the third L1 student misses one in S2.
+    // Grades of the first year's semesters (L1 and M1) and of the first semester of L2; the
+    // third L1 student misses one in S2.
     for (std::size_t k = 0; k < etudiants.size(); ++k) {
-        if (QLatin1String(places[k].niveau) == QLatin1String("l2"))
-            continue;
+        const bool l2 = QLatin1String(places[k].niveau) == QLatin1String("l2");
         const QString& p = *places[k].programmeId;
         const QString insId = "ins_demo" + QString::number(k + 1);
-        for (const int numero : {1, 2}) {
+        for (const int numero : l2 ? std::vector<int>{3} : std::vector<int>{1, 2}) {
             const QString semId = p + "_s" + QString::number(numero);
             const DemoRecord* sem = school.findRecord(semestres, semId);
             int rang = 0;
@@ -908,6 +1070,8 @@ void seedLmd(DemoSchool& school, const QDateTime& now) {
                 }
         }
     }
+    for (std::size_t k = 0; k < etudiants.size(); ++k)
+        recalculerAnnee(school, "ins_demo" + QString::number(k + 1), now);
     // The first L2 student did L1 the year before.
     if (etudiants.size() > 3)
         school.putRecord(inscriptions,
@@ -929,6 +1093,11 @@ void addLmdRoutes(DemoRouter& router) {
     router.add(QStringLiteral("GET"), QStringLiteral("/lmd/inscriptions"), A::SignedIn, listerInscriptions);
     router.add(QStringLiteral("POST"), QStringLiteral("/lmd/inscriptions"), A::SignedIn, inscrire);
     router.add(QStringLiteral("GET"), QStringLiteral("/lmd/inscriptions/{id}/releve"), A::SignedIn, releve);
+    router.add(QStringLiteral("GET"), QStringLiteral("/lmd/inscriptions/{id}/notes"), A::SignedIn, lireNotes);
+    router.add(QStringLiteral("POST"), QStringLiteral("/lmd/inscriptions/{id}/notes"), A::SignedIn,
+               enregistrerNotes);
+    router.add(QStringLiteral("PUT"), QStringLiteral("/lmd/inscriptions/{id}/moyenne-semestre"), A::SignedIn,
+               corrigerMoyenneSemestre);
     router.add(QStringLiteral("GET"), QStringLiteral("/lmd/deliberation"), A::SignedIn, deliberation);
 }
 

@@ -36,6 +36,7 @@ public:
     static inline const QString certificats = QStringLiteral("/certificats");
     static inline const QString examens = QStringLiteral("/examens");
     static inline const QString vacataires = QStringLiteral("/vacataires");
+    static inline const QString vacatairesEtat = QStringLiteral("/vacataires/etat");
     static inline const QString paie = QStringLiteral("/paie");
     static inline const QString lmd = QStringLiteral("/lmd");
     static inline const QString etablissements = QStringLiteral("/etablissements");

@@ -257,6 +257,25 @@ std::vector<NoteRow> BulletinsDao::listerNotesClassePeriode(sql::Connection& c, 
                                 sql::in(QStringLiteral("matiere_classe_id"), std::move(ids)));
 }
 
+std::vector<NoteClassement> BulletinsDao::notesClassePeriodePourClassement(sql::Connection& c,
+                                                                         const QString& classeId,
+                                                                         const QString& periodeId) const {
+    const auto rows = c.query(
+        QStringLiteral("SELECT \"id\", \"eleve_id\", \"matiere_classe_id\", \"valeur\", \"absent\" FROM \"notes\" "
+                       "WHERE \"periode_id\" = ? AND \"matiere_classe_id\" IN (SELECT \"id\" FROM "
+                       "\"matieres_classes\" WHERE \"classe_id\" = ? AND \"actif\" = ?)"),
+        {periodeId, classeId, true});
+    std::vector<NoteClassement> out;
+    out.reserve(rows.size());
+    for (const sql::ResultRow& r : rows) {
+        if (!r.at(0).isText() || !r.at(1).isText() || !r.at(2).isText())
+            continue;
+        out.push_back(NoteClassement{r.at(0).text(), r.at(1).text(), r.at(2).text(), reel(r.at(3)).value_or(0.0),
+                                     r.at(4).isInteger() && r.at(4).integer() != 0});
+    }
+    return out;
+}
+
 QCoro::Task<std::vector<EleveRow>> BulletinsDao::elevesDeClasse(QString classeId) const {
     return db_->run([self = *this, classeId = std::move(classeId)](sql::Connection& c) {
         return self.elevesDeClasse(c, classeId);

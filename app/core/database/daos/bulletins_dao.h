@@ -21,6 +21,15 @@ struct StatistiquesAffectation {
     std::optional<double> moyenne{};
 };
 
+// What a class ranking reads of a grade.
+struct NoteClassement {
+    QString id;
+    QString eleveId;
+    QString matiereClasseId;
+    double valeur = 0;
+    bool absent = false;
+};
+
 // Subjects, subject assignments, evaluation periods and grades; also reads the enrolled students
 // of a class.
 //
@@ -112,6 +121,10 @@ public:
     QCoro::Task<std::vector<NoteRow>> listerNotesClassePeriode(QString classeId, QString periodeId) const;
     std::vector<NoteRow> listerNotesClassePeriode(sql::Connection& c, const QString& classeId,
                                                   const QString& periodeId) const;
+
+    // The same grades with only what a ranking reads: thousands of them are read for one ranking.
+    std::vector<NoteClassement> notesClassePeriodePourClassement(sql::Connection& c, const QString& classeId,
+                                                                 const QString& periodeId) const;
 
     // Students of the class whose statut is "inscrit" or "redoublant"; no set order.
     QCoro::Task<std::vector<EleveRow>> elevesDeClasse(QString classeId) const;

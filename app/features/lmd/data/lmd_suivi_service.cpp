@@ -272,6 +272,15 @@ ReleveNotes ReleveNotes::fromJson(const Json& j) {
     return r;
 }
 
+NoteSaisie NoteSaisie::fromJson(const Json& j) {
+    NoteSaisie n;
+    n.ecId = texte(j, "ecId");
+    n.session = texte(j, "session", QStringLiteral("session_1"));
+    n.note = _r(json::optionalKey(j, "note"));
+    n.absent = _b(json::optionalKey(j, "absent"));
+    return n;
+}
+
 QString fmtCredits(double value) {
     return DecimalFormatter::upToTwoDecimals(value);
 }
@@ -425,6 +434,58 @@ QCoro::Task<ReleveNotes> LmdSuiviService::releve(QString inscriptionId, QString 
         std::move(params));
     const http::Response reponse = co_await std::move(requete);
     co_return ReleveNotes::fromJson(json::object(reponse.data, "releve"));
+}
+
+namespace {
+
+QString cheminInscription(const QString& inscriptionId, const char* suite) {
+    return QStringLiteral("/lmd/inscriptions/") + http::pathSegment(inscriptionId) + QLatin1Char('/') +
+           QLatin1String(suite);
+}
+
+Json nombreOuNull(const std::optional<double>& v) {
+    return v ? Json(*v) : Json(nullptr);
+}
+
+} // namespace
+
+QCoro::Task<std::vector<NoteSaisie>> LmdSuiviService::notes(QString inscriptionId) {
+    const auto api = api_;
+    auto requete = api->client().get(cheminInscription(inscriptionId, "notes"));
+    const http::Response reponse = co_await std::move(requete);
+    co_return json::mapObjects(_l(&reponse.data), "notes", NoteSaisie::fromJson);
+}
+
+QCoro::Task<> LmdSuiviService::enregistrerNotes(QString inscriptionId, QString session, NotesParEc notes,
+                                                QSet<QString> absents) {
+    const auto api = api_;
+    Json liste = Json::array();
+    for (const auto& [ecId, note] : notes) {
+        const bool absent = absents.contains(ecId);
+        Json element{{"ecId", ecId.toStdString()}, {"note", absent ? Json(nullptr) : nombreOuNull(note)}};
+        if (absent)
+            element["absent"] = true;
+        liste.push_back(std::move(element));
+    }
+    Json corps{{"session", session.toStdString()}, {"notes", std::move(liste)}};
+    auto requete = api->client().post(cheminInscription(inscriptionId, "notes"), std::move(corps));
+    co_await std::move(requete);
+}
+
+QCoro::Task<> LmdSuiviService::corrigerMoyenneSemestre(QString inscriptionId, QString semestreId,
+                                                       std::optional<double> moyenne,
+                                                       std::optional<QString> observation,
+                                                       NotesParEc moyennesUe) {
+    const auto api = api_;
+    Json ues = Json::array();
+    for (const auto& [ueId, valeur] : moyennesUe)
+        ues.push_back({{"ueId", ueId.toStdString()}, {"moyenne", nombreOuNull(valeur)}});
+    Json corps{{"semestreId", semestreId.toStdString()},
+               {"moyenne", nombreOuNull(moyenne)},
+               {"observation", observation ? Json(observation->toStdString()) : Json(nullptr)},
+               {"ues", std::move(ues)}};
+    auto requete = api->client().put(cheminInscription(inscriptionId, "moyenne-semestre"), std::move(corps));
+    co_await std::move(requete);
 }
 
 QString LmdSuiviService::messageApi(const std::exception_ptr& error) {

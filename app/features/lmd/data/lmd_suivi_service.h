@@ -6,6 +6,7 @@
 
 #include <QDate>
 #include <QHash>
+#include <QSet>
 #include <QString>
 
 #include <nlohmann/json.hpp>
@@ -15,6 +16,7 @@
 #include <exception>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace korvane {
@@ -199,6 +201,20 @@ struct ReleveNotes {
     friend bool operator==(const ReleveNotes&, const ReleveNotes&) = default;
 };
 
+// One stored grade of one element for one session.
+struct NoteSaisie {
+    QString ecId;
+    QString session = QStringLiteral("session_1");
+    std::optional<double> note;
+    bool absent = false;
+
+    static NoteSaisie fromJson(const nlohmann::ordered_json& json);
+    friend bool operator==(const NoteSaisie&, const NoteSaisie&) = default;
+};
+
+// Entries in the order they are sent.
+using NotesParEc = std::vector<std::pair<QString, std::optional<double>>>;
+
 // Credits as printed everywhere in the feature: "30", "22,5", "7,25".
 QString fmtCredits(double value);
 
@@ -226,6 +242,16 @@ public:
     QCoro::Task<nlohmann::ordered_json> toutesInscriptions();
     // One semester's transcript of an enrolment; an empty or non-object answer is an error.
     QCoro::Task<ReleveNotes> releve(QString inscriptionId, QString semestreId);
+
+    // Both sessions' grades of an enrolment, as received.
+    QCoro::Task<std::vector<NoteSaisie>> notes(QString inscriptionId);
+    // One element per entry of `notes`, in order; an absent element is sent without a grade.
+    QCoro::Task<> enregistrerNotes(QString inscriptionId, QString session, NotesParEc notes,
+                                   QSet<QString> absents);
+    // Nothing for a figure keeps the computed one.
+    QCoro::Task<> corrigerMoyenneSemestre(QString inscriptionId, QString semestreId,
+                                          std::optional<double> moyenne, std::optional<QString> observation,
+                                          NotesParEc moyennesUe);
 
     // The client the follow-up requests go through, for the loaders beside the service.
     std::shared_ptr<ApiClient> api() const { return api_; }

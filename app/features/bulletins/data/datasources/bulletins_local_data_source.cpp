@@ -192,8 +192,18 @@ BulletinsLocalDataSourceImpl::lireDonneesClassement(QString classeId, PeriodeEva
                 if (dao.findMatiereById(c, affectation.matiereId))
                     donnees.affectations.push_back(std::move(affectation));
             }
-            if (!donnees.affectations.empty())
-                donnees.notesClasse = enEntites(dao.listerNotesClassePeriode(c, classeId, periode.id));
+            if (!donnees.affectations.empty()) {
+                // Dates, authors and remarks play no part in a ranking: not read.
+                const auto notes = dao.notesClassePeriodePourClassement(c, classeId, periode.id);
+                donnees.notesClasse.reserve(notes.size());
+                for (const NoteClassement& n : notes)
+                    donnees.notesClasse.push_back(Note{.id = n.id,
+                                                       .eleveId = n.eleveId,
+                                                       .matiereClasseId = n.matiereClasseId,
+                                                       .periodeId = periode.id,
+                                                       .valeur = n.valeur,
+                                                       .absent = n.absent});
+            }
             return donnees;
         });
     co_return co_await std::move(job);

@@ -1,5 +1,6 @@
 #include "features/examens/domain/services/choix_examen.h"
 
+#include <QStringBuilder>
 #include <QStringList>
 
 namespace korvane::examens {
@@ -15,6 +16,7 @@ std::vector<OptionChoix> etablissementsOfferts(const std::vector<EtablissementLe
 std::vector<OptionChoix> classesOffertes(const std::vector<ClasseLegere>& liste, const QString& etablissementId,
                                          const QString& annee) {
     std::vector<OptionChoix> out;
+    out.reserve(liste.size());
     for (const auto& c : liste)
         if (c.etablissementId == etablissementId && c.anneeAcademique == annee)
             out.push_back({c.id, c.nom});
@@ -23,6 +25,7 @@ std::vector<OptionChoix> classesOffertes(const std::vector<ClasseLegere>& liste,
 
 std::vector<OptionChoix> matieresOffertes(const std::vector<MatiereLegere>& liste, const QString& etablissementId) {
     std::vector<OptionChoix> out;
+    out.reserve(liste.size());
     for (const auto& m : liste)
         if (!m.etablissementId || *m.etablissementId == etablissementId)
             out.push_back({m.id, m.libelle});
@@ -32,6 +35,7 @@ std::vector<OptionChoix> matieresOffertes(const std::vector<MatiereLegere>& list
 std::vector<OptionChoix> periodesOffertes(const std::vector<PeriodeLegere>& liste, const QString& etablissementId,
                                           const QString& annee) {
     std::vector<OptionChoix> out;
+    out.reserve(liste.size());
     for (const auto& p : liste)
         if (p.etablissementId == etablissementId && p.anneeAcademique == annee && p.estOuverte())
             out.push_back({p.id, p.libelle});
@@ -40,6 +44,7 @@ std::vector<OptionChoix> periodesOffertes(const std::vector<PeriodeLegere>& list
 
 std::vector<OptionChoix> sallesOffertes(const std::vector<SalleLegere>& liste, const QString& etablissementId) {
     std::vector<OptionChoix> out;
+    out.reserve(liste.size());
     for (const auto& s : liste)
         if (s.etablissementId == etablissementId)
             out.push_back({s.id, libelleSalle(s)});
@@ -49,7 +54,8 @@ std::vector<OptionChoix> sallesOffertes(const std::vector<SalleLegere>& liste, c
 QString libelleSalle(const SalleLegere& salle) {
     if (!salle.capacite)
         return salle.libelle;
-    return QStringLiteral("%1 (%2 places)").arg(salle.libelle).arg(*salle.capacite);
+    // Built for every room each time the form filters: concatenation, not a format parsed each time.
+    return QString(salle.libelle % QLatin1String(" (") % QString::number(*salle.capacite) % QLatin1String(" places)"));
 }
 
 QString _dateLisible(const std::optional<QString>& date) {

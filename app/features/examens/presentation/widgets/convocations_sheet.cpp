@@ -226,15 +226,16 @@ void ConvocationsSheet::showEvent(QShowEvent* event) {
 
 bool ConvocationsSheet::eventFilter(QObject* watched, QEvent* event) {
     if (watched == poignee_) {
-        auto* souris = static_cast<QMouseEvent*>(event);
+        // Only mouse events are mouse events: the handle also gets style, resize and paint events.
+        auto hauteurSouris = [event] { return static_cast<QMouseEvent*>(event)->globalPosition().toPoint().y(); };
         switch (event->type()) {
         case QEvent::MouseButtonPress:
-            departGlisse_ = souris->globalPosition().toPoint().y();
+            departGlisse_ = hauteurSouris();
             partDepart_ = part_;
             return true;
         case QEvent::MouseMove:
             if (departGlisse_ >= 0 && parentWidget()) {
-                const int delta = departGlisse_ - souris->globalPosition().toPoint().y();
+                const int delta = departGlisse_ - hauteurSouris();
                 setPart(partDepart_ + double(delta) / parentWidget()->window()->height());
             }
             return true;

@@ -40,6 +40,7 @@
 #include <QScrollArea>
 #include <QStackedWidget>
 #include <QToolButton>
+#include <QUrl>
 #include <QVBoxLayout>
 
 namespace korvane {
@@ -180,7 +181,8 @@ QWidget* OngletEtudiants::carte(const InscriptionSuivi& inscription) {
     ui::setClickAction(carte, [this, inscription] {
         emit inscriptionOuverte(inscription);
         if (auto* r = routing::RouterView::routerOf(this))
-            r->push(AppRoutes::lmdInscriptionNotes(inscription.id));
+            r->push(AppRoutes::lmdInscriptionNotes(inscription.id) + QStringLiteral("?programme=") +
+                    QString::fromLatin1(QUrl::toPercentEncoding(programme_.id)));
     });
     return carte;
 }
