@@ -35,6 +35,7 @@
 #include "features/frais/statistiques/presentation/pages/statistiques_paiements_page.h"
 #include "features/lmd/presentation/pages/inscription_notes_page.h"
 #include "features/lmd/presentation/pages/lmd_page.h"
+#include "features/lmd/presentation/pages/programme_lmd_page.h"
 #include "features/parametres/presentation/pages/parametres_page.h"
 #include "features/rh/presentation/pages/rh_page.h"
 #include "features/splash/presentation/pages/splash_page.h"
@@ -170,6 +171,11 @@ std::vector<Route> appRouteTable(state::ProviderScope& scope) {
         {AppRoutes::lmd,
          page<LmdPage>(s),
          {
+             {QStringLiteral("programmes/:id"),
+              [s](const RouteMatch& match) -> QWidget* {
+                  return new ProgrammeLmdPage(*s, match.pathParameter(idParameter),
+                                              match.queryParameter(QStringLiteral("code")).value_or(QString()));
+              }},
              // The programme comes in the query: the enrolment is read from its list.
              {QStringLiteral("inscriptions/:id"),
               [s](const RouteMatch& match) -> QWidget* {

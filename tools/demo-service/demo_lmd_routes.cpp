@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <optional>
 
 namespace korvane::demo {
 
@@ -222,6 +223,62 @@ DemoReply creerSemestre(DemoCall& call) {
     return cree(std::move(s));
 }
 
+// A template as the service keeps and answers it: a unit's credits as "ects" (its own when sent,
+// else the sum of its elements'), an element's credits as "coefficient" and its hours as lecture
+// hours; ids kept when sent, else given as the seeded ones are (<semester>_ue<i>, _ec<i><j>).
+Json maquetteRecue(const QString& semestreId, const Json& ues) {
+    const auto nombre = [](const Json& o, const char* cle) {
+        return o.contains(cle) && o[cle].is_number() ? std::optional<double>(o[cle].get<double>()) : std::nullopt;
+    };
+    Json out = Json::array();
+    int i = 0;
+    for (const Json& u : ues) {
+        if (!u.is_object())
+            continue;
+        ++i;
+        Json ue = u;
+        if (!ue.contains("id") || !ue["id"].is_string())
+            ue["id"] = utf8(semestreId + "_ue" + QString::number(i));
+        Json ecs = Json::array();
+        double somme = 0;
+        int j = 0;
+        const Json elements = u.value("ecs", Json::array());
+        for (const Json& e : elements.is_array() ? elements : Json::array()) {
+            if (!e.is_object())
+                continue;
+            ++j;
+            Json ec = e;
+            if (!ec.contains("id") || !ec["id"].is_string())
+                ec["id"] = utf8(semestreId + "_ec" + QString::number(i) + QString::number(j));
+            if (const auto credits = nombre(e, "credits")) {
+                ec["coefficient"] = int(*credits);
+                ec.erase("credits");
+            } else if (!nombre(e, "coefficient")) {
+                ec["coefficient"] = 0;
+            }
+            if (const auto heures = nombre(e, "heures")) {
+                ec["heuresCm"] = int(*heures);
+                ec["heuresTd"] = 0;
+                ec["heuresTp"] = 0;
+                ec.erase("heures");
+            }
+            if (!ec.contains("type"))
+                ec["type"] = "cm";
+            somme += ec["coefficient"].get<double>();
+            ecs.push_back(std::move(ec));
+        }
+        ue["ecs"] = std::move(ecs);
+        if (const auto credits = nombre(u, "credits")) {
+            ue["ects"] = *credits;
+            ue.erase("credits");
+        } else if (!nombre(u, "ects")) {
+            ue["ects"] = somme;
+        }
+        out.push_back(std::move(ue));
+    }
+    return out;
+}
+
 DemoReply definirMaquette(DemoCall& call) {
     if (auto refus = refusEcriture(call))
         return *refus;
@@ -237,7 +294,7 @@ DemoReply definirMaquette(DemoCall& call) {
     if (!body || !body->is_object() || !body->contains("ues") || !(*body)["ues"].is_array())
         return invalide({{"ues", Json::array({"Une liste d'UE est attendue."})}});
     Json s = existant->data;
-    s["ues"] = (*body)["ues"];
+    s["ues"] = maquetteRecue(id, (*body)["ues"]);
     call.school.putRecord(semestres, s, call.now);
     return DemoReply::ok(std::move(s));
 }

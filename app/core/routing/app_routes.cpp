@@ -2,6 +2,8 @@
 
 #include "framework/http/path_segment.h"
 
+#include <QUrl>
+
 namespace korvane {
 
 QString AppRoutes::classeDetail(const QString& id) {
@@ -26,6 +28,11 @@ QString AppRoutes::inscriptionsModifier(const QString& id) {
 
 QString AppRoutes::lmdInscriptionNotes(const QString& inscriptionId) {
     return lmd + QStringLiteral("/inscriptions/") + http::pathSegment(inscriptionId);
+}
+
+QString AppRoutes::lmdProgramme(const QString& id, const QString& code) {
+    return lmd + QStringLiteral("/programmes/") + http::pathSegment(id) + QStringLiteral("?code=") +
+           QString::fromLatin1(QUrl::toPercentEncoding(code));
 }
 
 QString AppRoutes::fraisDossier(const QString& id) {

@@ -53,6 +53,8 @@ public:
     static QString fraisDossier(const QString& id);
     // The grades of one LMD enrolment.
     static QString lmdInscriptionNotes(const QString& inscriptionId);
+    // The programme page, its code (the title) in the query.
+    static QString lmdProgramme(const QString& id, const QString& code);
     static QString fraisGrilleModifier(const QString& id);
 };
 
