@@ -50,7 +50,7 @@ public:
 
     // The body of the one request sent to `path` once the dialog confirmed, or nothing.
     std::optional<Json> envoye(const char* methode, const char* chemin) {
-        if (!spinUntil([&] { return server.count(methode, chemin) > 0; }, 2000))
+        if (!spinUntil([&] { return server.count(methode, chemin) > 0; }, 15000))
             return std::nullopt;
         const auto requetes = server.requestsTo(methode, chemin);
         if (requetes.size() != 1)

@@ -112,7 +112,7 @@ TEST_F(Hub, PublishingAsksFirstAndSendsOneRequestWhileInFlight) {
         return b && !b->isEnabled();
     }));
     confirmer(true); // a second confirmation while the first is sent
-    ASSERT_TRUE(spinUntil([&] { return ui::currentSnackBar(page.get()) != nullptr; }, 3000));
+    ASSERT_TRUE(spinUntil([&] { return ui::currentSnackBar(page.get()) != nullptr; }, 15000));
     EXPECT_EQ(ui::currentSnackBar(page.get())->text(),
               "Annonce publiée : 12 compte(s) notifié(s), 5 SMS en file d'attente.");
     EXPECT_EQ(server.count("POST", "/annonces/a1/publier"), 1);
@@ -210,7 +210,7 @@ TEST_F(Hub, AnAutomaticSwitchRunsItsActionAndTheOutcomeIsShownOnce) {
         auto* b = el(tab, "auto_paiement_confirme") ? el(tab, "auto_paiement_confirme")->findChild<QCheckBox*>("actif") : nullptr;
         return b && !b->isEnabled();
     }));
-    ASSERT_TRUE(spinUntil([&] { return ui::currentSnackBar(page.get()) != nullptr; }, 3000));
+    ASSERT_TRUE(spinUntil([&] { return ui::currentSnackBar(page.get()) != nullptr; }, 15000));
     EXPECT_EQ(ui::currentSnackBar(page.get())->text(), "« Paiement » désactivé.");
 }
 

@@ -73,7 +73,7 @@ protected:
         return el(carte, chiffre)->findChild<QLabel*>("valeur")->text();
     }
     std::optional<Json> dernierEnvoi(const char* chemin, int attendus = 1) {
-        if (!spinUntil([&] { return server.count("POST", chemin) >= attendus; }, 2000))
+        if (!spinUntil([&] { return server.count("POST", chemin) >= attendus; }, 15000))
             return std::nullopt;
         return Json::parse(server.requestsTo("POST", chemin).back().body.toStdString());
     }

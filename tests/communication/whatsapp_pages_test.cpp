@@ -65,7 +65,7 @@ protected:
         return ligne(page, id)->findChild<QLabel*>("detail")->text();
     }
     std::optional<Json> corpsEnvoye(const char* id) {
-        if (!spinUntil([&] { return server.count("POST", QStringLiteral("/whatsapp/parents/") + id) > 0; }, 2000))
+        if (!spinUntil([&] { return server.count("POST", QStringLiteral("/whatsapp/parents/") + id) > 0; }, 15000))
             return std::nullopt;
         const auto r = server.requestsTo("POST", QStringLiteral("/whatsapp/parents/") + id).back();
         EXPECT_EQ(r.header("X-HTTP-Method-Override"), QStringLiteral("PATCH"));

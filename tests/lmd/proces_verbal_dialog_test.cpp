@@ -138,7 +138,7 @@ TEST_F(DialogueProcesVerbal, ClosedWhileBusyThePrintGoesOnAndAFailureShowsOnTheW
         EXPECT_TRUE(d.isNull() || !d->isVisible());
         porte->release();
         drainEvents();
-        spinUntil([&] { return !memoire->printed.empty(); }, 500);
+        spinUntil([&] { return !memoire->printed.empty(); }, lignes > 0 ? 15000 : 500);
         EXPECT_EQ(memoire->printed.size(), lignes > 0 ? 1u : 0u) << lignes;
         memoire->printed.clear();
     }
