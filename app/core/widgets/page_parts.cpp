@@ -94,7 +94,13 @@ MessageView::MessageView(QWidget* parent)
     colonne->setSpacing(16);
     colonne->addStretch(1);
     colonne->addWidget(cadreIcone_, 0, Qt::AlignHCenter);
-    colonne->addWidget(texte_, 0, Qt::AlignHCenter);
+    // Centred by stretches, not by an alignment: an aligned wrapped label gets the height of its
+    // one-line width and cuts its second line.
+    auto* ligneTexte = new QHBoxLayout;
+    ligneTexte->addStretch(1);
+    ligneTexte->addWidget(texte_, 100);
+    ligneTexte->addStretch(1);
+    colonne->addLayout(ligneTexte);
     colonne->addStretch(1);
 }
 
