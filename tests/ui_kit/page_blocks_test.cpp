@@ -2,6 +2,7 @@
 // its empty state and the confirmation dialog.
 #include "core/errors/exceptions.h"
 #include "core/theme/app_theme.h"
+#include "core/widgets/page_parts.h"
 #include "framework/http/http_error.h"
 #include "framework/ui/async_value_view.h"
 #include "framework/ui/clickable.h"
@@ -324,3 +325,25 @@ TEST(WheelGuard, AFieldWithoutTheFocusLetsThePageScrollAndKeepsItsValue) {
     }
     delete guard;
 }
+
+namespace {
+
+// The empty-list message of the list pages: a text of two lines, or one that wraps, is shown
+// whole and centred.
+TEST(PageParts, AMessageOfSeveralLinesIsShownWholeAndCentred) {
+    page_parts::MessageView vue;
+    vue.resize(1280, 560);
+    vue.afficher(QStringLiteral("receipt"), Qt::gray,
+                 QStringLiteral("Aucune fiche ce mois-ci.\nUtilisez « Paie du mois » pour tout le personnel, "
+                                "puis versez chaque fiche."));
+    vue.show();
+    QApplication::processEvents();
+    auto* texte = vue.findChild<QLabel*>(QStringLiteral("texteMessage"));
+    ASSERT_TRUE(texte);
+    EXPECT_GE(texte->height(), texte->heightForWidth(texte->width()));
+    EXPECT_GE(texte->height(), 2 * texte->fontMetrics().lineSpacing());
+    const int centre = texte->geometry().center().x();
+    EXPECT_NEAR(centre, vue.width() / 2, 2);
+}
+
+} // namespace
