@@ -108,7 +108,7 @@ TEST_F(Opening, AFileAtVersionFiveGainsTheGradesIndexAndKeepsItsGrades) {
     EXPECT_EQ(scalar("PRAGMA user_version"), "6");
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM notes"), "1");
     EXPECT_EQ(scalar("SELECT group_concat(name) FROM pragma_index_info('notes_affectation_periode')"),
-              "matiere_classe_id,periode_id");
+              "matiere_classe_id,periode_id,eleve_id,absent,valeur");
 }
 
 TEST_F(Opening, AFileAtVersionSixIsLeftAlone) {

@@ -49,11 +49,13 @@ void createIndexes(sql::Connection& c) {
     // An index is only a speed-up: a table of another shape opens without it.
     const sql::SqlValue colonnes = c.queryValue(
         QStringLiteral("SELECT COUNT(*) FROM pragma_table_info('notes') "
-                       "WHERE name IN ('matiere_classe_id', 'periode_id')"));
-    if (!colonnes.isInteger() || colonnes.integer() != 2)
+                       "WHERE name IN ('matiere_classe_id', 'periode_id', 'eleve_id', 'absent', 'valeur')"));
+    if (!colonnes.isInteger() || colonnes.integer() != 5)
         return;
+    // The student, absence and value too: class figures and rankings read them from the index
+    // alone, without a look-up of each grade's row.
     c.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS \"notes_affectation_periode\" ON \"notes\" "
-                             "(\"matiere_classe_id\", \"periode_id\")"));
+                             "(\"matiere_classe_id\", \"periode_id\", \"eleve_id\", \"absent\", \"valeur\")"));
 }
 
 } // namespace

@@ -261,17 +261,17 @@ std::vector<NoteClassement> BulletinsDao::notesClassePeriodePourClassement(sql::
                                                                          const QString& classeId,
                                                                          const QString& periodeId) const {
     const auto rows = c.query(
-        QStringLiteral("SELECT \"id\", \"eleve_id\", \"matiere_classe_id\", \"valeur\", \"absent\" FROM \"notes\" "
+        QStringLiteral("SELECT \"eleve_id\", \"matiere_classe_id\", \"valeur\", \"absent\" FROM \"notes\" "
                        "WHERE \"periode_id\" = ? AND \"matiere_classe_id\" IN (SELECT \"id\" FROM "
                        "\"matieres_classes\" WHERE \"classe_id\" = ? AND \"actif\" = ?)"),
         {periodeId, classeId, true});
     std::vector<NoteClassement> out;
     out.reserve(rows.size());
     for (const sql::ResultRow& r : rows) {
-        if (!r.at(0).isText() || !r.at(1).isText() || !r.at(2).isText())
+        if (!r.at(0).isText() || !r.at(1).isText())
             continue;
-        out.push_back(NoteClassement{r.at(0).text(), r.at(1).text(), r.at(2).text(), reel(r.at(3)).value_or(0.0),
-                                     r.at(4).isInteger() && r.at(4).integer() != 0});
+        out.push_back(NoteClassement{r.at(0).text(), r.at(1).text(), reel(r.at(2)).value_or(0.0),
+                                     r.at(3).isInteger() && r.at(3).integer() != 0});
     }
     return out;
 }

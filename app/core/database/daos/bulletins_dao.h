@@ -23,7 +23,6 @@ struct StatistiquesAffectation {
 
 // What a class ranking reads of a grade.
 struct NoteClassement {
-    QString id;
     QString eleveId;
     QString matiereClasseId;
     double valeur = 0;
@@ -122,7 +121,8 @@ public:
     std::vector<NoteRow> listerNotesClassePeriode(sql::Connection& c, const QString& classeId,
                                                   const QString& periodeId) const;
 
-    // The same grades with only what a ranking reads: thousands of them are read for one ranking.
+    // The same grades with only what a ranking reads (the grades index holds it all): thousands
+    // of them are read for one ranking.
     std::vector<NoteClassement> notesClassePeriodePourClassement(sql::Connection& c, const QString& classeId,
                                                                  const QString& periodeId) const;
 

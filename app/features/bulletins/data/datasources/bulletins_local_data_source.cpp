@@ -197,8 +197,7 @@ BulletinsLocalDataSourceImpl::lireDonneesClassement(QString classeId, PeriodeEva
                 const auto notes = dao.notesClassePeriodePourClassement(c, classeId, periode.id);
                 donnees.notesClasse.reserve(notes.size());
                 for (const NoteClassement& n : notes)
-                    donnees.notesClasse.push_back(Note{.id = n.id,
-                                                       .eleveId = n.eleveId,
+                    donnees.notesClasse.push_back(Note{.eleveId = n.eleveId,
                                                        .matiereClasseId = n.matiereClasseId,
                                                        .periodeId = periode.id,
                                                        .valeur = n.valeur,

@@ -33,7 +33,7 @@ struct DonneesBulletin {
 // as on the card) and the period's grades of the class.
 struct DonneesClassement {
     std::vector<MatiereClasse> affectations{};
-    // Id, student, assignment, period, value and absence only: what the ranking reads.
+    // Student, assignment, period, value and absence only: what the ranking reads.
     std::vector<Note> notesClasse{};
 };
 
