@@ -56,7 +56,8 @@ QWidget* tuileMatiere(const Matiere& m, std::function<void()> modifier) {
     etat->setSpacing(6);
     const QColor couleur = m.actif ? vertActif : grisInactif;
     etat->addWidget(point(couleur));
-    etat->addWidget(ui::makeText(ui::Text::Caption, m.actif ? QStringLiteral("Active") : QStringLiteral("Désactivée"),
+    etat->addWidget(ui::makeText(ui::Text::Caption,
+                                 m.actif ? QStringLiteral("Active") : QStringLiteral("Désactivée"),
                                  {.color = couleur}, "etat"));
     etat->addStretch(1);
     textes->addLayout(etat);
@@ -83,7 +84,8 @@ MatieresPage::MatieresPage(state::ProviderScope& scope, QWidget* parent)
     appBar_->setLeading(retour);
     appBar_->addAction(actualiser_);
     connect(retour, &QToolButton::clicked, this, [this] { goBackOr(this, AppRoutes::bulletins); });
-    connect(actualiser_, &QToolButton::clicked, this, [this] { this->scope().invalidate(matieresListeProvider); });
+    connect(actualiser_, &QToolButton::clicked, this,
+            [this] { this->scope().invalidate(matieresListeProvider); });
     ui::onRefreshKey(this, actualiser_, &QToolButton::click);
 
     creerVide_->setObjectName(QStringLiteral("boutonCreerVide"));
@@ -106,9 +108,13 @@ MatieresPage::MatieresPage(state::ProviderScope& scope, QWidget* parent)
 
 MatieresPage::~MatieresPage() = default;
 
-QString MatieresPage::etatCorps() const { return corps_->pile->currentWidget()->objectName(); }
+QString MatieresPage::etatCorps() const {
+    return corps_->pile->currentWidget()->objectName();
+}
 
-QString MatieresPage::texteErreur() const { return corps_->texteErreur->text(); }
+QString MatieresPage::texteErreur() const {
+    return corps_->texteErreur->text();
+}
 
 QList<QWidget*> MatieresPage::tuiles() const {
     if (!corps_->liste->widget())
@@ -120,33 +126,13 @@ QList<QWidget*> MatieresPage::tuiles() const {
     return out;
 }
 
-MatiereDialog* MatieresPage::dialogue() const { return findChild<MatiereDialog*>(); }
+MatiereDialog* MatieresPage::dialogue() const {
+    return findChild<MatiereDialog*>();
+}
 
 void MatieresPage::render() {
-    const auto valeur = watch(matieresListeProvider);
-    if (valeur.isLoading()) {
-        corps_->pile->setCurrentWidget(corps_->chargement);
-        return;
-    }
-    if (valeur.hasError()) {
-        corps_->texteErreur->setText(QStringLiteral("Erreur : ") + valeur.errorMessage());
-        corps_->pile->setCurrentWidget(corps_->erreur);
-        return;
-    }
-    // A failed read shows as an empty list.
-    const std::vector<Matiere> matieres =
-        valeur.value().isSuccess() ? valeur.value().value() : std::vector<Matiere>{};
-    if (matieres.empty()) {
-        corps_->pile->setCurrentWidget(corps_->vide);
-        return;
-    }
-    auto* contenu = new QWidget;
-    QVBoxLayout* colonne = page_parts::colonneCentree(contenu, 8);
-    for (const Matiere& m : matieres)
-        colonne->addWidget(tuileMatiere(m, [this, m] { ouvrirFormulaire(m); }));
-    colonne->addStretch(1);
-    page_parts::remplacerContenu(corps_->liste, contenu);
-    corps_->pile->setCurrentWidget(corps_->liste);
+    afficherListe(*corps_, watch(matieresListeProvider),
+                  [this](const Matiere& m) { return tuileMatiere(m, [this, m] { ouvrirFormulaire(m); }); });
 }
 
 void MatieresPage::resizeEvent(QResizeEvent* event) {

@@ -90,16 +90,17 @@ PeriodesPage::PeriodesPage(state::ProviderScope& scope, QWidget* parent)
     appBar_->setLeading(retour);
     appBar_->addAction(actualiser_);
     connect(retour, &QToolButton::clicked, this, [this] { goBackOr(this, AppRoutes::bulletins); });
-    connect(actualiser_, &QToolButton::clicked, this, [this] { this->scope().invalidate(periodesListeProvider); });
+    connect(actualiser_, &QToolButton::clicked, this,
+            [this] { this->scope().invalidate(periodesListeProvider); });
     ui::onRefreshKey(this, actualiser_, &QToolButton::click);
 
     creerVide_->setObjectName(QStringLiteral("boutonCreerVide"));
     creerVide_->setIcon(icone(QStringLiteral("add"), palette::white, 18));
     connect(creerVide_, &QPushButton::clicked, this, [this] { ouvrirFormulaire(std::nullopt); });
-    corps_ = std::make_unique<CorpsListe>(
-        corpsListe(QStringLiteral("calendar"), QStringLiteral("Aucune période"),
-                   QStringLiteral("Créez les 3 trimestres de l'année académique\npour pouvoir saisir des notes."),
-                   creerVide_, this));
+    corps_ = std::make_unique<CorpsListe>(corpsListe(
+        QStringLiteral("calendar"), QStringLiteral("Aucune période"),
+        QStringLiteral("Créez les 3 trimestres de l'année académique\npour pouvoir saisir des notes."),
+        creerVide_, this));
 
     auto* colonne = new QVBoxLayout(this);
     colonne->setContentsMargins(0, 0, 0, 0);
@@ -112,9 +113,13 @@ PeriodesPage::PeriodesPage(state::ProviderScope& scope, QWidget* parent)
 
 PeriodesPage::~PeriodesPage() = default;
 
-QString PeriodesPage::etatCorps() const { return corps_->pile->currentWidget()->objectName(); }
+QString PeriodesPage::etatCorps() const {
+    return corps_->pile->currentWidget()->objectName();
+}
 
-QString PeriodesPage::texteErreur() const { return corps_->texteErreur->text(); }
+QString PeriodesPage::texteErreur() const {
+    return corps_->texteErreur->text();
+}
 
 QList<QWidget*> PeriodesPage::tuiles() const {
     if (!corps_->liste->widget())
@@ -126,33 +131,15 @@ QList<QWidget*> PeriodesPage::tuiles() const {
     return out;
 }
 
-PeriodeDialog* PeriodesPage::dialogue() const { return findChild<PeriodeDialog*>(); }
+PeriodeDialog* PeriodesPage::dialogue() const {
+    return findChild<PeriodeDialog*>();
+}
 
 void PeriodesPage::render() {
     appBar_->setTitle(QStringLiteral("Trimestres · ") + watch(anneeAcademiqueBulletinsProvider));
-    const auto valeur = watch(periodesListeProvider);
-    if (valeur.isLoading()) {
-        corps_->pile->setCurrentWidget(corps_->chargement);
-        return;
-    }
-    if (valeur.hasError()) {
-        corps_->texteErreur->setText(QStringLiteral("Erreur : ") + valeur.errorMessage());
-        corps_->pile->setCurrentWidget(corps_->erreur);
-        return;
-    }
-    const std::vector<PeriodeEvaluation> periodes =
-        valeur.value().isSuccess() ? valeur.value().value() : std::vector<PeriodeEvaluation>{};
-    if (periodes.empty()) {
-        corps_->pile->setCurrentWidget(corps_->vide);
-        return;
-    }
-    auto* contenu = new QWidget;
-    QVBoxLayout* colonne = page_parts::colonneCentree(contenu, 8);
-    for (const PeriodeEvaluation& p : periodes)
-        colonne->addWidget(tuilePeriode(p, [this, p] { ouvrirFormulaire(p); }));
-    colonne->addStretch(1);
-    page_parts::remplacerContenu(corps_->liste, contenu);
-    corps_->pile->setCurrentWidget(corps_->liste);
+    afficherListe(*corps_, watch(periodesListeProvider), [this](const PeriodeEvaluation& p) {
+        return tuilePeriode(p, [this, p] { ouvrirFormulaire(p); });
+    });
 }
 
 void PeriodesPage::resizeEvent(QResizeEvent* event) {

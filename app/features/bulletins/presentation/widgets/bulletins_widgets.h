@@ -4,12 +4,15 @@
 // list body of a management page and a dialog's saving actions.
 
 #include "core/errors/result.h"
+#include "core/widgets/page_parts.h"
 #include "framework/state/async_value.h"
 
 #include <QColor>
 #include <QLabel>
 #include <QProgressBar>
+#include <QStackedWidget>
 #include <QString>
+#include <QVBoxLayout>
 #include <QWidget>
 
 #include <optional>
@@ -69,6 +72,32 @@ struct CorpsListe {
 CorpsListe corpsListe(const QString& icone, const QString& titreVide, const QString& texteVide,
                       QPushButton* boutonVide, QWidget* parent);
 
+// Shows a management list as it reads: loading, the error, the empty state (a failed read shows
+// as an empty list too), else one tile per row in the centred column.
+template <typename T, typename Tuile>
+void afficherListe(CorpsListe& corps, const state::AsyncValue<Result<std::vector<T>>>& valeur, Tuile tuile) {
+    if (valeur.isLoading()) {
+        corps.pile->setCurrentWidget(corps.chargement);
+        return;
+    }
+    if (valeur.hasError()) {
+        corps.texteErreur->setText(QStringLiteral("Erreur : ") + valeur.errorMessage());
+        corps.pile->setCurrentWidget(corps.erreur);
+        return;
+    }
+    if (valeur.value().isFailure() || valeur.value().value().empty()) {
+        corps.pile->setCurrentWidget(corps.vide);
+        return;
+    }
+    auto* contenu = new QWidget;
+    QVBoxLayout* colonne = page_parts::colonneCentree(contenu, 8);
+    for (const T& ligne : valeur.value().value())
+        colonne->addWidget(tuile(ligne));
+    colonne->addStretch(1);
+    page_parts::remplacerContenu(corps.liste, contenu);
+    corps.pile->setCurrentWidget(corps.liste);
+}
+
 // A thin running bar, hidden until a list loads.
 QProgressBar* barreFine();
 // Red caption text, hidden until there is an error.
@@ -83,8 +112,9 @@ void remplir(QComboBox* liste, const std::vector<std::pair<QString, QString>>& e
              const std::optional<QString>& choisi);
 
 // The bar while `valeur` loads, the error after `prefixe` when it failed.
-template <typename T> void montrerEtat(const state::AsyncValue<Result<T>>& valeur, QProgressBar* barre, QLabel* erreur,
-                                       const QString& prefixe) {
+template <typename T>
+void montrerEtat(const state::AsyncValue<Result<T>>& valeur, QProgressBar* barre, QLabel* erreur,
+                 const QString& prefixe) {
     barre->setVisible(valeur.isLoading());
     erreur->setVisible(valeur.hasError());
     if (valeur.hasError())
