@@ -3,18 +3,28 @@
 // Small pieces the grades pages share: a tinted square with a short code, a status chip, the
 // list body of a management page and a dialog's saving actions.
 
+#include "core/errors/exception_text.h"
 #include "core/errors/result.h"
 #include "core/widgets/page_parts.h"
+#include "framework/async/settle.h"
 #include "framework/state/async_value.h"
+#include "framework/ui/snack_bar.h"
 
 #include <QColor>
+#include <QDialog>
 #include <QLabel>
+#include <QPointer>
 #include <QProgressBar>
 #include <QStackedWidget>
 #include <QString>
 #include <QVBoxLayout>
 #include <QWidget>
 
+#include <qcoro/qcorotask.h>
+
+#include <chrono>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -96,6 +106,25 @@ void afficherListe(CorpsListe& corps, const state::AsyncValue<Result<std::vector
     colonne->addStretch(1);
     page_parts::remplacerContenu(corps.liste, contenu);
     corps.pile->setCurrentWidget(corps.liste);
+}
+
+// Saves `valeur` through `cas` and closes `dialogue` on a success; a failure shows on red for 4 s
+// and the dialog stays open. A dialog closed meanwhile is left alone.
+template <typename Cas, typename Valeur>
+QCoro::Task<> enregistrerPuisFermer(QPointer<QDialog> dialogue, std::shared_ptr<Cas> cas, Valeur valeur,
+                                    std::function<void(bool)> occupe) {
+    auto ecriture = async::settle(cas->call(std::move(valeur)));
+    const auto fin = co_await std::move(ecriture);
+    if (!dialogue || !dialogue->isVisible())
+        co_return;
+    occupe(false);
+    const QString erreur = fin.error ? describeException(fin.error)
+                                     : (fin.value->isFailure() ? fin.value->failure()->message() : QString());
+    if (erreur.isEmpty()) {
+        dialogue->accept();
+        co_return;
+    }
+    ui::showSnackBar(dialogue.data(), erreur, ui::SnackBarKind::Error, std::chrono::seconds(4));
 }
 
 // A thin running bar, hidden until a list loads.

@@ -25,7 +25,8 @@ namespace korvane {
 namespace {
 using namespace std::chrono_literals;
 
-ui::TextField* champTexte(const QString& libelle, const QString& indice, const QString& valeur, const char* nom) {
+ui::TextField* champTexte(const QString& libelle, const QString& indice, const QString& valeur,
+                          const char* nom) {
     auto* champ = new ui::TextField;
     champ->setObjectName(QString::fromLatin1(nom));
     champ->edit()->setPlaceholderText(indice);
@@ -45,8 +46,8 @@ QWidget* avecLibelle(const QString& libelle, QWidget* champ) {
 }
 } // namespace
 
-MatiereDialog::MatiereDialog(state::ProviderScope& scope, std::optional<Matiere> matiere, QString etablissementId,
-                             QWidget* parent)
+MatiereDialog::MatiereDialog(state::ProviderScope& scope, std::optional<Matiere> matiere,
+                             QString etablissementId, QWidget* parent)
     : QDialog(parent)
     , scope_(scope)
     , matiere_(std::move(matiere))
@@ -61,7 +62,8 @@ MatiereDialog::MatiereDialog(state::ProviderScope& scope, std::optional<Matiere>
     , annuler_(new QPushButton(QStringLiteral("Annuler")))
     , enregistrer_(korvane::boutonEnregistrer()) {
     setObjectName(QStringLiteral("matiereDialog"));
-    const QString titre = modeEdition() ? QStringLiteral("Modifier la matière") : QStringLiteral("Nouvelle matière");
+    const QString titre =
+        modeEdition() ? QStringLiteral("Modifier la matière") : QStringLiteral("Nouvelle matière");
     setWindowTitle(titre);
 
     // Capitals as typed; the use case upper-cases again whatever arrives.
@@ -91,8 +93,9 @@ MatiereDialog::MatiereDialog(state::ProviderScope& scope, std::optional<Matiere>
     actif_->setObjectName(QStringLiteral("interrupteurActif"));
     actif_->setChecked(matiere_ ? matiere_->actif : true);
     auto majSousTitre = [this] {
-        sousTitreActif_->setText(actif_->isChecked() ? QStringLiteral("Disponible pour la saisie de notes")
-                                                     : QStringLiteral("Masquée mais conserve les notes existantes"));
+        sousTitreActif_->setText(actif_->isChecked()
+                                     ? QStringLiteral("Disponible pour la saisie de notes")
+                                     : QStringLiteral("Masquée mais conserve les notes existantes"));
     };
     majSousTitre();
     connect(actif_, &QCheckBox::toggled, this, majSousTitre);
@@ -125,7 +128,9 @@ MatiereDialog::MatiereDialog(state::ProviderScope& scope, std::optional<Matiere>
     principal->addLayout(boutons);
 }
 
-QString MatiereDialog::sousTitreActif() const { return sousTitreActif_->text(); }
+QString MatiereDialog::sousTitreActif() const {
+    return sousTitreActif_->text();
+}
 
 void MatiereDialog::setOccupe(bool occupe) {
     occupe_ = occupe;
@@ -142,25 +147,11 @@ void MatiereDialog::enregistrer() {
                                    .libelle = libelle_->text(),
                                    .observations = observations_->toPlainText(),
                                    .actif = actif_->isChecked()};
-    async::fireAndForget(sauver(this, scope_.read(creerOuModifierMatiereUseCaseProvider),
-                                matiereDuFormulaire(matiere_, champs, etablissementId_)),
+    async::fireAndForget(enregistrerPuisFermer(QPointer<QDialog>(this),
+                                               scope_.read(creerOuModifierMatiereUseCaseProvider),
+                                               matiereDuFormulaire(matiere_, champs, etablissementId_),
+                                               [this](bool occupe) { setOccupe(occupe); }),
                          QStringLiteral("Enregistrement d'une matière"));
-}
-
-QCoro::Task<> MatiereDialog::sauver(QPointer<MatiereDialog> moi, std::shared_ptr<CreerOuModifierMatiereUseCase> cas,
-                                    Matiere matiere) {
-    auto ecriture = async::settle(cas->call(std::move(matiere)));
-    const auto fin = co_await std::move(ecriture);
-    if (!moi || !moi->isVisible())
-        co_return;
-    moi->setOccupe(false);
-    const QString erreur = fin.error ? describeException(fin.error)
-                                     : (fin.value->isFailure() ? fin.value->failure()->message() : QString());
-    if (erreur.isEmpty()) {
-        moi->accept();
-        co_return;
-    }
-    ui::showSnackBar(moi, erreur, ui::SnackBarKind::Error, 4s);
 }
 
 } // namespace korvane

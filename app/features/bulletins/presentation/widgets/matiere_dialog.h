@@ -48,8 +48,6 @@ public:
 
 private:
     void setOccupe(bool occupe);
-    static QCoro::Task<> sauver(QPointer<MatiereDialog> moi, std::shared_ptr<CreerOuModifierMatiereUseCase> cas,
-                                Matiere matiere);
 
     state::ProviderScope& scope_;
     std::optional<Matiere> matiere_;

@@ -56,7 +56,8 @@ PeriodeDialog::PeriodeDialog(state::ProviderScope& scope, std::optional<PeriodeE
     , annuler_(new QPushButton(QStringLiteral("Annuler")))
     , enregistrer_(korvane::boutonEnregistrer()) {
     setObjectName(QStringLiteral("periodeDialog"));
-    const QString titre = modeEdition() ? QStringLiteral("Modifier la période") : QStringLiteral("Nouvelle période");
+    const QString titre =
+        modeEdition() ? QStringLiteral("Modifier la période") : QStringLiteral("Nouvelle période");
     setWindowTitle(titre);
 
     StatutPeriode statut = StatutPeriode::ouverte;
@@ -141,7 +142,9 @@ void PeriodeDialog::remplirOrdres() {
     ordre_->setCurrentIndex(ordreChoisi_ - 1);
 }
 
-void PeriodeDialog::autoLibelle() { libelle_->edit()->setText(libelleAutomatique(typeChoisi_, ordreChoisi_)); }
+void PeriodeDialog::autoLibelle() {
+    libelle_->edit()->setText(libelleAutomatique(typeChoisi_, ordreChoisi_));
+}
 
 void PeriodeDialog::choisirType(TypePeriode type) {
     typeChoisi_ = type;
@@ -165,7 +168,9 @@ void PeriodeDialog::choisirDates(QDate debut, QDate fin) {
 }
 
 void PeriodeDialog::afficherDates() {
-    auto texte = [](QDate d) { return d.isValid() ? d.toString(QStringLiteral("dd/MM/yyyy")) : QStringLiteral("—"); };
+    auto texte = [](QDate d) {
+        return d.isValid() ? d.toString(QStringLiteral("dd/MM/yyyy")) : QStringLiteral("—");
+    };
     debut_->setText(texte(dateDebut_));
     fin_->setText(texte(dateFin_));
 }
@@ -197,8 +202,8 @@ void PeriodeDialog::enregistrer() {
     if (occupe_ || !libelle_->validate())
         return;
     if (!dateDebut_.isValid() || !dateFin_.isValid()) {
-        ui::showSnackBar(this, QStringLiteral("Sélectionnez les dates de début et de fin."), ui::SnackBarKind::Error,
-                         4s);
+        ui::showSnackBar(this, QStringLiteral("Sélectionnez les dates de début et de fin."),
+                         ui::SnackBarKind::Error, 4s);
         return;
     }
     setOccupe(true);
@@ -207,26 +212,13 @@ void PeriodeDialog::enregistrer() {
                                    .libelle = libelle_->text(),
                                    .debut = dateDebut_,
                                    .fin = dateFin_,
-                                   .statut = StatutPeriode::values().at(std::size_t(statut_->currentIndex()))};
-    async::fireAndForget(sauver(this, scope_.read(creerOuModifierPeriodeUseCaseProvider),
-                                periodeDuFormulaire(periode_, champs, etablissementId_, anneeAcademique_)),
-                         QStringLiteral("Enregistrement d'une période"));
-}
-
-QCoro::Task<> PeriodeDialog::sauver(QPointer<PeriodeDialog> moi, std::shared_ptr<CreerOuModifierPeriodeUseCase> cas,
-                                    PeriodeEvaluation periode) {
-    auto ecriture = async::settle(cas->call(std::move(periode)));
-    const auto fin = co_await std::move(ecriture);
-    if (!moi || !moi->isVisible())
-        co_return;
-    moi->setOccupe(false);
-    const QString erreur = fin.error ? describeException(fin.error)
-                                     : (fin.value->isFailure() ? fin.value->failure()->message() : QString());
-    if (erreur.isEmpty()) {
-        moi->accept();
-        co_return;
-    }
-    ui::showSnackBar(moi, erreur, ui::SnackBarKind::Error, 4s);
+                                   .statut =
+                                       StatutPeriode::values().at(std::size_t(statut_->currentIndex()))};
+    async::fireAndForget(
+        enregistrerPuisFermer(QPointer<QDialog>(this), scope_.read(creerOuModifierPeriodeUseCaseProvider),
+                              periodeDuFormulaire(periode_, champs, etablissementId_, anneeAcademique_),
+                              [this](bool occupe) { setOccupe(occupe); }),
+        QStringLiteral("Enregistrement d'une période"));
 }
 
 } // namespace korvane

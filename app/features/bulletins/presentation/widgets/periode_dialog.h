@@ -31,8 +31,8 @@ class TextField;
 class PeriodeDialog : public QDialog {
     Q_OBJECT
 public:
-    PeriodeDialog(state::ProviderScope& scope, std::optional<PeriodeEvaluation> periode, QString etablissementId,
-                  QString anneeAcademique, QWidget* parent = nullptr);
+    PeriodeDialog(state::ProviderScope& scope, std::optional<PeriodeEvaluation> periode,
+                  QString etablissementId, QString anneeAcademique, QWidget* parent = nullptr);
 
     bool modeEdition() const { return periode_.has_value(); }
     QComboBox* choixType() const { return type_; }
@@ -56,8 +56,6 @@ private:
     void afficherDates();
     void choisirDate(bool debut);
     void setOccupe(bool occupe);
-    static QCoro::Task<> sauver(QPointer<PeriodeDialog> moi, std::shared_ptr<CreerOuModifierPeriodeUseCase> cas,
-                                PeriodeEvaluation periode);
 
     state::ProviderScope& scope_;
     std::optional<PeriodeEvaluation> periode_;
