@@ -52,6 +52,8 @@ public:
     std::optional<Json> envoye(const char* methode, const char* chemin) {
         if (!spinUntil([&] { return server.count(methode, chemin) > 0; }, 15000))
             return std::nullopt;
+        // Until the answer is read the action runs, and every dialog's confirm button waits.
+        EXPECT_TRUE(spinUntil([&] { return !scope->read(commActionProvider).is<CommSubmitting>(); }, 15000));
         const auto requetes = server.requestsTo(methode, chemin);
         if (requetes.size() != 1)
             return std::nullopt;
