@@ -97,11 +97,7 @@ MatieresPage::MatieresPage(state::ProviderScope& scope, QWidget* parent)
                        "Histoire-Géo…)."),
         creerVide_, this));
 
-    auto* colonne = new QVBoxLayout(this);
-    colonne->setContentsMargins(0, 0, 0, 0);
-    colonne->setSpacing(0);
-    colonne->addWidget(appBar_);
-    colonne->addWidget(corps_->pile, 1);
+    ui::layOutUnderAppBar(this, appBar_, corps_->pile);
     ajouter_ = page_parts::boutonFlottant(QStringLiteral("Nouvelle matière"), this);
     connect(ajouter_, &QPushButton::clicked, this, [this] { ouvrirFormulaire(std::nullopt); });
 }
@@ -117,13 +113,7 @@ QString MatieresPage::texteErreur() const {
 }
 
 QList<QWidget*> MatieresPage::tuiles() const {
-    if (!corps_->liste->widget())
-        return {};
-    QList<QWidget*> out;
-    for (auto* carte : corps_->liste->widget()->findChildren<ui::Card*>())
-        if (carte->property("tuile").toBool())
-            out << carte;
-    return out;
+    return tuilesAffichees(*corps_);
 }
 
 MatiereDialog* MatieresPage::dialogue() const {

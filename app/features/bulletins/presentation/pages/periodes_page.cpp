@@ -102,11 +102,7 @@ PeriodesPage::PeriodesPage(state::ProviderScope& scope, QWidget* parent)
         QStringLiteral("Créez les 3 trimestres de l'année académique\npour pouvoir saisir des notes."),
         creerVide_, this));
 
-    auto* colonne = new QVBoxLayout(this);
-    colonne->setContentsMargins(0, 0, 0, 0);
-    colonne->setSpacing(0);
-    colonne->addWidget(appBar_);
-    colonne->addWidget(corps_->pile, 1);
+    ui::layOutUnderAppBar(this, appBar_, corps_->pile);
     ajouter_ = page_parts::boutonFlottant(QStringLiteral("Nouvelle période"), this);
     connect(ajouter_, &QPushButton::clicked, this, [this] { ouvrirFormulaire(std::nullopt); });
 }
@@ -122,13 +118,7 @@ QString PeriodesPage::texteErreur() const {
 }
 
 QList<QWidget*> PeriodesPage::tuiles() const {
-    if (!corps_->liste->widget())
-        return {};
-    QList<QWidget*> out;
-    for (auto* carte : corps_->liste->widget()->findChildren<ui::Card*>())
-        if (carte->property("tuile").toBool())
-            out << carte;
-    return out;
+    return tuilesAffichees(*corps_);
 }
 
 PeriodeDialog* PeriodesPage::dialogue() const {

@@ -5,6 +5,7 @@
 #include "core/widgets/page_parts.h"
 #include "core/widgets/page_states.h"
 #include "framework/ui/busy_button.h"
+#include "framework/ui/card.h"
 #include "framework/ui/centered_column.h"
 #include "framework/ui/page_layout.h"
 #include "framework/ui/spinner.h"
@@ -82,7 +83,8 @@ CorpsListe corpsListe(const QString& icone, const QString& titreVide, const QStr
     titre->setAlignment(Qt::AlignCenter);
     auto* texte = ui::makeText(ui::Text::Body, texteVide, {.tone = ui::Tone::Muted}, "texteVide");
     texte->setAlignment(Qt::AlignCenter);
-    c.vide = ui::centeredColumn({new page_parts::IconeRonde(icone, palette::lightGreen, 96), titre, texte, boutonVide});
+    c.vide = ui::centeredColumn(
+        {new page_parts::IconeRonde(icone, palette::lightGreen, 96), titre, texte, boutonVide});
     c.liste = new QScrollArea;
     ui::setUpVerticalScroll(c.liste);
     stackStates(c.pile, c.chargement, c.erreur, c.vide, c.liste);
@@ -147,6 +149,16 @@ ui::BusyButton* boutonEnregistrer() {
     b->setObjectName(QStringLiteral("boutonEnregistrer"));
     b->setDefault(true);
     return b;
+}
+
+QList<QWidget*> tuilesAffichees(const CorpsListe& corps) {
+    if (!corps.liste->widget())
+        return {};
+    QList<QWidget*> out;
+    for (auto* carte : corps.liste->widget()->findChildren<ui::Card*>())
+        if (carte->property("tuile").toBool())
+            out << carte;
+    return out;
 }
 
 } // namespace korvane

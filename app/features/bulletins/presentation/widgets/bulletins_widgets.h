@@ -82,6 +82,9 @@ struct CorpsListe {
 CorpsListe corpsListe(const QString& icone, const QString& titreVide, const QString& texteVide,
                       QPushButton* boutonVide, QWidget* parent);
 
+// The tiles the list shows, in order.
+QList<QWidget*> tuilesAffichees(const CorpsListe& corps);
+
 // Shows a management list as it reads: loading, the error, the empty state (a failed read shows
 // as an empty list too), else one tile per row in the centred column.
 template <typename T, typename Tuile>

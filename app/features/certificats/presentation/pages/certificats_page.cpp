@@ -74,11 +74,7 @@ CertificatsPage::CertificatsPage(state::ProviderScope& scope, QWidget* parent)
     emettre_->setObjectName(QStringLiteral("boutonEmettre"));
     connect(emettre_, &QPushButton::clicked, this, &CertificatsPage::ouvrirEmission);
 
-    auto* colonne = new QVBoxLayout(this);
-    colonne->setContentsMargins(0, 0, 0, 0);
-    colonne->setSpacing(0);
-    colonne->addWidget(appBar_);
-    colonne->addWidget(corps_, 1);
+    ui::layOutUnderAppBar(this, appBar_, corps_);
 
     this->scope().listen(certActionProvider, this, [this](const CertActionState& etat) {
         if (const auto* succes = etat.as<CertSuccess>()) {

@@ -55,11 +55,7 @@ EtablissementsPage::EtablissementsPage(state::ProviderScope& scope, QWidget* par
 
     corps_->setObjectName(QStringLiteral("corps"));
 
-    auto* colonne = new QVBoxLayout(this);
-    colonne->setContentsMargins(0, 0, 0, 0);
-    colonne->setSpacing(0);
-    colonne->addWidget(appBar_);
-    colonne->addWidget(corps_, 1);
+    ui::layOutUnderAppBar(this, appBar_, corps_);
 
     this->scope().listen(etabActionProvider, this, [this](const EtabActionState& etat) {
         if (const auto* succes = etat.as<EtabSuccess>()) {

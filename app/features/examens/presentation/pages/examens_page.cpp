@@ -46,11 +46,7 @@ ExamensPage::ExamensPage(state::ProviderScope& scope, QWidget* parent)
     connect(liste_, &PullToRefreshArea::actualisationDemandee, actualiser_, &QToolButton::click);
     connect(planifier_, &QPushButton::clicked, this, &ExamensPage::ouvrirFormulaire);
 
-    auto* colonne = new QVBoxLayout(this);
-    colonne->setContentsMargins(0, 0, 0, 0);
-    colonne->setSpacing(0);
-    colonne->addWidget(appBar_);
-    colonne->addWidget(corps_, 1);
+    ui::layOutUnderAppBar(this, appBar_, corps_);
 
     this->scope().listen(examActionProvider, this, [this](const ExamActionState& etat) {
         if (const auto* succes = etat.as<ExamSuccess>()) {

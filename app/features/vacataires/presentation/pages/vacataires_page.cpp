@@ -62,11 +62,7 @@ VacatairesPage::VacatairesPage(state::ProviderScope& scope, QWidget* parent)
     connect(ajouter_, &QPushButton::clicked, this,
             [this] { ouvrirDialogue<ContratFormDialog>(this, this->scope()); });
 
-    auto* colonne = new QVBoxLayout(this);
-    colonne->setContentsMargins(0, 0, 0, 0);
-    colonne->setSpacing(0);
-    colonne->addWidget(appBar_);
-    colonne->addWidget(corps_, 1);
+    ui::layOutUnderAppBar(this, appBar_, corps_);
 
     // Tied to the page, not to its visibility: the statement page pushed over this one reports here.
     this->scope().listen(vacActionProvider, this, [this](const VacActionState& etat) {
