@@ -219,6 +219,51 @@ std::vector<ResultRow> Connection::query(const QString& sql, const std::vector<S
     return rows;
 }
 
+void Connection::forEachRow(const QString& sql, const std::vector<SqlValue>& args,
+                            const std::function<void(const RowCursor&)>& each) {
+    SQLite::Statement& st = statement(sql);
+    ResetOnExit reset(st);
+    bindAll(st, {}, args);
+    counted();
+    const RowCursor row(st);
+    while (st.executeStep())
+        each(row);
+}
+
+bool RowCursor::isNull(int i) const {
+    return st_.isColumnNull(i);
+}
+
+bool RowCursor::isText(int i) const {
+    return st_.getColumn(i).getType() == SQLITE_TEXT;
+}
+
+std::string_view RowCursor::utf8(int i) const {
+    const SQLite::Column c = st_.getColumn(i);
+    return std::string_view(c.getText(), static_cast<std::size_t>(c.getBytes()));
+}
+
+QString RowCursor::text(int i) const {
+    const std::string_view bytes = utf8(i);
+    return QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
+}
+
+qint64 RowCursor::integer(int i) const {
+    return st_.getColumn(i).getInt64();
+}
+
+double RowCursor::real(int i) const {
+    return st_.getColumn(i).getDouble();
+}
+
+std::optional<double> RowCursor::number(int i) const {
+    const SQLite::Column c = st_.getColumn(i);
+    const int type = c.getType();
+    if (type == SQLITE_FLOAT || type == SQLITE_INTEGER)
+        return c.getDouble();
+    return std::nullopt;
+}
+
 SqlValue Connection::queryValue(const QString& sql, const std::vector<SqlValue>& args) {
     auto rows = query(sql, args);
     if (rows.empty() || rows.front().size() == 0)

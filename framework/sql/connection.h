@@ -10,9 +10,11 @@
 #include <QString>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <type_traits>
 #include <unordered_map>
 #include <vector>
@@ -48,6 +50,25 @@ private:
     ColumnMap map_;
 };
 
+// The current row of a result read row by row; valid only during the call that receives it.
+// Texts are read as the UTF-8 bytes SQLite holds, for a caller that matches them before paying
+// for a QString.
+class RowCursor {
+public:
+    explicit RowCursor(SQLite::Statement& st) : st_(st) {}
+    bool isNull(int i) const;
+    bool isText(int i) const;
+    std::string_view utf8(int i) const;
+    QString text(int i) const;
+    qint64 integer(int i) const;
+    double real(int i) const;
+    // A REAL or an INTEGER column as a real; none for NULL, a text or a blob.
+    std::optional<double> number(int i) const;
+
+private:
+    SQLite::Statement& st_;
+};
+
 class Connection {
 public:
     explicit Connection(std::unique_ptr<SQLite::Database> db,
@@ -62,6 +83,10 @@ public:
     // Runs a statement that gives no rows; gives the number of rows it inserted, changed or deleted.
     qint64 execute(const QString& sql, const std::vector<SqlValue>& args = {});
     std::vector<ResultRow> query(const QString& sql, const std::vector<SqlValue>& args = {});
+    // The same read without a ResultRow per row: `each` sees every row in turn. For results of
+    // thousands of rows whose values are consumed at once.
+    void forEachRow(const QString& sql, const std::vector<SqlValue>& args,
+                    const std::function<void(const RowCursor&)>& each);
     // The first column of the first row; NULL when there is no row.
     SqlValue queryValue(const QString& sql, const std::vector<SqlValue>& args = {});
     qint64 lastInsertRowId() const;

@@ -84,8 +84,10 @@ void Database::open() {
         const QString path = options_.filePath ? options_.filePath() : QString();
         if (path.isEmpty())
             throw SqlException(SqlException::Kind::Open, QStringLiteral("Aucun fichier de base de données"));
-        auto db = std::make_unique<SQLite::Database>(path.toStdString(),
-                                                     SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+        // Only the worker ever touches the connection: SQLite's lock around every call on it
+        // (taken for each column of each row read) guards nothing here.
+        auto db = std::make_unique<SQLite::Database>(
+            path.toStdString(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE | SQLite::OPEN_NOMUTEX);
         db->setBusyTimeout(static_cast<int>(options_.busyTimeout.count()));
         auto connection = std::make_unique<Connection>(std::move(db), &statements_);
         if (options_.configure)

@@ -209,7 +209,7 @@ TEST(CalculClassement, RankingAndCardAgreeOverTheSameAssignments) {
 
 TEST(CalculClassement, NoAssignmentOrNoGradeGivesEmptyRanking) {
     EXPECT_TRUE(CalculClassement::classer({}, {note("A", "m", 12)}).empty());
-    EXPECT_TRUE(CalculClassement::classer({affectation("m", 1)}, {}).empty());
+    EXPECT_TRUE(CalculClassement::classer({affectation("m", 1)}, std::vector<Note>{}).empty());
 }
 
 TEST(BulletinsKeys, EqualKeysHashAlike) {

@@ -91,6 +91,45 @@ TEST_F(Statements, ASingleSelectGivesNothingForNoMatchAndFailsForSeveral) {
     }
 }
 
+TEST_F(Statements, ARowByRowReadSeesWhatAQueryGivesAndLeavesItsStatementReady) {
+    const QString sql = QStringLiteral(
+        "SELECT * FROM (VALUES (1, 'Mathématiques', 12.5, NULL), (2, '', 7, 'x'), (3, 'É', NULL, 0)) "
+        "WHERE column1 >= ?");
+    struct Lu {
+        qint64 n;
+        QString texte;
+        std::string octets;
+        std::optional<double> nombre;
+        bool nul;
+        bool texteEnColonne4;
+        bool operator==(const Lu&) const = default;
+    };
+    auto lire = [this, sql](qint64 depuis) {
+        return test::run(db().run([sql, depuis](sql::Connection& c) {
+            std::vector<Lu> lus;
+            c.forEachRow(sql, {depuis}, [&](const sql::RowCursor& r) {
+                lus.push_back(Lu{r.integer(0), r.text(1), std::string(r.utf8(1)), r.number(2), r.isNull(3),
+                                 r.isText(3)});
+            });
+            return lus;
+        }));
+    };
+    const std::vector<Lu> attendus{{1, QStringLiteral("Mathématiques"), "Math\xc3\xa9matiques", 12.5, true, false},
+                                   {2, QString(), "", 7.0, false, true},
+                                   {3, QStringLiteral("É"), "\xc3\x89", std::nullopt, false, false}};
+    EXPECT_EQ(lire(1), attendus);
+    // The cached statement is bound afresh each time.
+    EXPECT_EQ(lire(3), std::vector<Lu>{attendus[2]});
+
+    // A reader that fails midway leaves the statement reset for the next read.
+    EXPECT_THROW(test::run(db().run([sql](sql::Connection& c) {
+                     c.forEachRow(sql, {qint64(1)}, [](const sql::RowCursor&) { throw std::runtime_error("stop"); });
+                     return 0;
+                 })),
+                 sql::SqlException);
+    EXPECT_EQ(lire(2).size(), 2u);
+}
+
 TEST_F(Statements, AClashOnAnotherUniqueKeyFailsWithSqlitesConstraintError) {
     test::run(db().upsert(someUser(QStringLiteral("u1"), QStringLiteral("same@ecole.ne"))));
     try {

@@ -2,6 +2,10 @@
 
 #include "core/database/daos/dao_support.h"
 
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
 namespace korvane {
 
 namespace {
@@ -260,19 +264,30 @@ std::vector<NoteRow> BulletinsDao::listerNotesClassePeriode(sql::Connection& c, 
 std::vector<NoteClassement> BulletinsDao::notesClassePeriodePourClassement(sql::Connection& c,
                                                                          const QString& classeId,
                                                                          const QString& periodeId) const {
-    const auto rows = c.query(
+    // A class's grades repeat each student's and each assignment's id: each distinct id is made
+    // a QString once and shared by its rows.
+    struct Hash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view s) const noexcept { return std::hash<std::string_view>{}(s); }
+    };
+    std::unordered_map<std::string, QString, Hash, std::equal_to<>> ids;
+    auto partage = [&ids](std::string_view utf8) -> const QString& {
+        if (const auto it = ids.find(utf8); it != ids.end())
+            return it->second;
+        return ids.emplace(std::string(utf8), QString::fromUtf8(utf8.data(), qsizetype(utf8.size())))
+            .first->second;
+    };
+    std::vector<NoteClassement> out;
+    c.forEachRow(
         QStringLiteral("SELECT \"eleve_id\", \"matiere_classe_id\", \"valeur\", \"absent\" FROM \"notes\" "
                        "WHERE \"periode_id\" = ? AND \"matiere_classe_id\" IN (SELECT \"id\" FROM "
                        "\"matieres_classes\" WHERE \"classe_id\" = ? AND \"actif\" = ?)"),
-        {periodeId, classeId, true});
-    std::vector<NoteClassement> out;
-    out.reserve(rows.size());
-    for (const sql::ResultRow& r : rows) {
-        if (!r.at(0).isText() || !r.at(1).isText())
-            continue;
-        out.push_back(NoteClassement{r.at(0).text(), r.at(1).text(), reel(r.at(2)).value_or(0.0),
-                                     r.at(3).isInteger() && r.at(3).integer() != 0});
-    }
+        {periodeId, classeId, true}, [&](const sql::RowCursor& r) {
+            if (!r.isText(0) || !r.isText(1))
+                return;
+            out.push_back(NoteClassement{partage(r.utf8(0)), partage(r.utf8(1)), r.number(2).value_or(0.0),
+                                         !r.isNull(3) && r.integer(3) != 0});
+        });
     return out;
 }
 

@@ -194,14 +194,11 @@ BulletinsLocalDataSourceImpl::lireDonneesClassement(QString classeId, PeriodeEva
             }
             if (!donnees.affectations.empty()) {
                 // Dates, authors and remarks play no part in a ranking: not read.
-                const auto notes = dao.notesClassePeriodePourClassement(c, classeId, periode.id);
+                auto notes = dao.notesClassePeriodePourClassement(c, classeId, periode.id);
                 donnees.notesClasse.reserve(notes.size());
-                for (const NoteClassement& n : notes)
-                    donnees.notesClasse.push_back(Note{.eleveId = n.eleveId,
-                                                       .matiereClasseId = n.matiereClasseId,
-                                                       .periodeId = periode.id,
-                                                       .valeur = n.valeur,
-                                                       .absent = n.absent});
+                for (NoteClassement& n : notes)
+                    donnees.notesClasse.push_back(
+                        NoteClasse{std::move(n.eleveId), std::move(n.matiereClasseId), n.valeur, n.absent});
             }
             return donnees;
         });

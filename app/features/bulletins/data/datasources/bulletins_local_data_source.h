@@ -33,8 +33,7 @@ struct DonneesBulletin {
 // as on the card) and the period's grades of the class.
 struct DonneesClassement {
     std::vector<MatiereClasse> affectations{};
-    // Student, assignment, period, value and absence only: what the ranking reads.
-    std::vector<Note> notesClasse{};
+    std::vector<NoteClasse> notesClasse{};
 };
 
 // Subjects, periods, assignments and grades kept in the local store. Operations raise the

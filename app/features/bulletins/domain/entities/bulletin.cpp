@@ -24,10 +24,10 @@ Mention Mention::pourMoyenne(double moyenne) {
     return insuffisant;
 }
 
-void CumulMoyenne::ajouter(const Note& note, qint64 coefficient) {
-    if (note.absent)
+void CumulMoyenne::ajouter(double valeur, bool absent, qint64 coefficient) {
+    if (absent)
         return;
-    points_ += note.valeur * static_cast<double>(coefficient);
+    points_ += valeur * static_cast<double>(coefficient);
     coefficients_ += coefficient;
 }
 

@@ -55,7 +55,8 @@ private:
 class CumulMoyenne {
 public:
     // An absent grade counts for nothing.
-    void ajouter(const Note& note, qint64 coefficient);
+    void ajouter(const Note& note, qint64 coefficient) { ajouter(note.valeur, note.absent, coefficient); }
+    void ajouter(double valeur, bool absent, qint64 coefficient);
 
     double points() const { return points_; }
     qint64 coefficients() const { return coefficients_; }

@@ -21,8 +21,13 @@ struct IdHash {
         return std::size_t(h);
     }
 };
+bool memeTexte(const QString& a, const QString& b) {
+    // Ids read from one result share their text: the pointer settles most comparisons.
+    return (a.constData() == b.constData() && a.size() == b.size()) || a == b;
+}
+
 struct IdEqual {
-    bool operator()(const QString* a, const QString* b) const noexcept { return *a == *b; }
+    bool operator()(const QString* a, const QString* b) const noexcept { return memeTexte(*a, *b); }
 };
 template <typename V> using ParId = std::unordered_map<const QString*, V, IdHash, IdEqual>;
 
@@ -62,17 +67,27 @@ Bulletin CalculBulletin::construire(const EnteteBulletin& entete,
     return bulletin;
 }
 
-std::vector<RangEleve> CalculClassement::classer(const std::vector<MatiereClasse>& affectations,
-                                                 const std::vector<Note>& notesClasse) {
-    ParId<qint64> coefficients;
+namespace {
+
+template <typename N>
+std::vector<RangEleve> classerNotes(const std::vector<MatiereClasse>& affectations, const std::vector<N>& notesClasse) {
+    // Each counted assignment by a small number; a repeated id keeps the last coefficient.
+    ParId<std::size_t> indexAffectation;
+    indexAffectation.reserve(affectations.size());
+    std::vector<qint64> coefficients;
     coefficients.reserve(affectations.size());
-    for (const MatiereClasse& a : affectations)
-        coefficients.insert_or_assign(&a.id, a.coefficient);
+    for (const MatiereClasse& a : affectations) {
+        const auto [it, nouveau] = indexAffectation.try_emplace(&a.id, coefficients.size());
+        if (nouveau)
+            coefficients.push_back(a.coefficient);
+        else
+            coefficients[it->second] = a.coefficient;
+    }
 
     struct Compte {
-        const QString* affectationId;
-        qint64 coefficient;
-        const Note* note;
+        std::size_t affectation;
+        double valeur;
+        bool absent;
     };
     struct Eleve {
         const QString* id;
@@ -86,24 +101,31 @@ std::vector<RangEleve> CalculClassement::classer(const std::vector<MatiereClasse
     std::vector<Eleve> eleves;
     ParId<std::size_t> indexEleve;
     indexEleve.reserve(notesClasse.size() / std::max<std::size_t>(1, affectations.size()) + 1);
+    // Grades come grouped by assignment: one look-up per run of the same id.
+    const QString* dernierId = nullptr;
+    std::size_t dernierIndex = SIZE_MAX;
     for (std::size_t n = 0; n < notesClasse.size(); ++n) {
-        const Note& note = notesClasse[n];
-        const auto coefficient = coefficients.find(&note.matiereClasseId);
-        if (coefficient == coefficients.end())
+        const N& note = notesClasse[n];
+        if (!dernierId || !memeTexte(*dernierId, note.matiereClasseId)) {
+            const auto trouve = indexAffectation.find(&note.matiereClasseId);
+            dernierId = &note.matiereClasseId;
+            dernierIndex = trouve == indexAffectation.end() ? SIZE_MAX : trouve->second;
+        }
+        if (dernierIndex == SIZE_MAX)
             continue;
         const auto [it, nouveau] = indexEleve.try_emplace(&note.eleveId, eleves.size());
         if (nouveau) {
             eleves.push_back(Eleve{&note.eleveId, {}});
-            eleves.back().notes.reserve(affectations.size());
+            eleves.back().notes.reserve(coefficients.size());
         }
         Eleve& e = eleves[it->second];
         // A student has one grade per assignment or so: a short scan beats a table per student.
         auto meme = std::find_if(e.notes.begin(), e.notes.end(),
-                                 [&](const Compte& c) { return *c.affectationId == note.matiereClasseId; });
+                                 [&](const Compte& c) { return c.affectation == dernierIndex; });
         if (meme == e.notes.end())
-            e.notes.push_back(Compte{&note.matiereClasseId, coefficient->second, &note});
+            e.notes.push_back(Compte{dernierIndex, note.valeur, note.absent});
         else
-            meme->note = &note;
+            *meme = Compte{dernierIndex, note.valeur, note.absent};
         if (!note.absent && e.premier == SIZE_MAX)
             e.premier = n;
     }
@@ -113,7 +135,7 @@ std::vector<RangEleve> CalculClassement::classer(const std::vector<MatiereClasse
     for (Eleve& e : eleves) {
         CumulMoyenne cumul;
         for (const Compte& c : e.notes)
-            cumul.ajouter(*c.note, c.coefficient);
+            cumul.ajouter(c.valeur, c.absent, coefficients[c.affectation]);
         if (!cumul.aDesNotes())
             continue;
         e.centiemes = cumul.moyenneCentiemes();
@@ -133,6 +155,18 @@ std::vector<RangEleve> CalculClassement::classer(const std::vector<MatiereClasse
         rangs.push_back(RangEleve{*classes[i]->id, rang, total});
     }
     return rangs;
+}
+
+} // namespace
+
+std::vector<RangEleve> CalculClassement::classer(const std::vector<MatiereClasse>& affectations,
+                                                 const std::vector<Note>& notesClasse) {
+    return classerNotes(affectations, notesClasse);
+}
+
+std::vector<RangEleve> CalculClassement::classer(const std::vector<MatiereClasse>& affectations,
+                                                 const std::vector<NoteClasse>& notesClasse) {
+    return classerNotes(affectations, notesClasse);
 }
 
 } // namespace korvane

@@ -45,6 +45,14 @@ public:
                                const std::vector<Note>& notesEleve, qint64 effectif);
 };
 
+// One grade as a ranking reads it: the student, the assignment, the value and the absence.
+struct NoteClasse {
+    QString eleveId{};
+    QString matiereClasseId{};
+    double valeur = 0.0;
+    bool absent = false;
+};
+
 class CalculClassement {
 public:
     // Best first, by the averages as printed: equal printed averages share a rank and the next
@@ -53,6 +61,8 @@ public:
     // grade of a student for the same assignment replaces an earlier one, as on the card.
     static std::vector<RangEleve> classer(const std::vector<MatiereClasse>& affectations,
                                           const std::vector<Note>& notesClasse);
+    static std::vector<RangEleve> classer(const std::vector<MatiereClasse>& affectations,
+                                          const std::vector<NoteClasse>& notesClasse);
 };
 
 } // namespace korvane
