@@ -158,17 +158,22 @@ QCoro::Task<DonneesBulletin> BulletinsLocalDataSourceImpl::lireDonneesBulletin(Q
         if (affectations.empty())
             return donnees;
         donnees.notesEleve = enEntites(dao.listerNotesEleve(c, eleveId, periode.id));
-        // The class figures of every assignment in one read, not one each.
+        // The class figures and the subjects of every assignment in one read each, not one each.
         std::vector<QString> ids;
+        std::vector<QString> matiereIds;
         ids.reserve(affectations.size());
-        for (const MatiereClasseRow& row : affectations)
+        matiereIds.reserve(affectations.size());
+        for (const MatiereClasseRow& row : affectations) {
             ids.push_back(row.id());
+            matiereIds.push_back(row.matiereId());
+        }
         const auto figures = dao.statistiquesAffectations(c, ids, periode.id);
+        const auto matieres = dao.findMatieresByIds(c, matiereIds);
         donnees.affectations.reserve(affectations.size());
         for (const MatiereClasseRow& row : affectations) {
             AffectationBulletin a{BulletinsRowMapper::toEntity(row)};
-            if (const auto matiere = dao.findMatiereById(c, a.affectation.matiereId)) {
-                a.matiere = BulletinsRowMapper::toEntity(*matiere);
+            if (const auto matiere = matieres.find(a.affectation.matiereId); matiere != matieres.end()) {
+                a.matiere = BulletinsRowMapper::toEntity(matiere->second);
                 if (const auto stats = figures.find(a.affectation.id); stats != figures.end())
                     a.statistiques = {stats->second.moyenne, stats->second.min, stats->second.max};
             }
@@ -186,12 +191,15 @@ BulletinsLocalDataSourceImpl::lireDonneesClassement(QString classeId, PeriodeEva
     auto job = database_->run(
         [dao, classeId = std::move(classeId), periode = std::move(periode)](sql::Connection& c) {
             DonneesClassement donnees;
-            for (const MatiereClasseRow& row :
-                 dao.listerAffectationsClasse(c, periode.anneeAcademique, classeId)) {
-                MatiereClasse affectation = BulletinsRowMapper::toEntity(row);
-                if (dao.findMatiereById(c, affectation.matiereId))
-                    donnees.affectations.push_back(std::move(affectation));
-            }
+            const auto affectations = dao.listerAffectationsClasse(c, periode.anneeAcademique, classeId);
+            std::vector<QString> matiereIds;
+            matiereIds.reserve(affectations.size());
+            for (const MatiereClasseRow& row : affectations)
+                matiereIds.push_back(row.matiereId());
+            const auto matieres = dao.findMatieresByIds(c, matiereIds);
+            for (const MatiereClasseRow& row : affectations)
+                if (matieres.contains(row.matiereId()))
+                    donnees.affectations.push_back(BulletinsRowMapper::toEntity(row));
             if (!donnees.affectations.empty()) {
                 // Dates, authors and remarks play no part in a ranking: not read.
                 auto notes = dao.notesClassePeriodePourClassement(c, classeId, periode.id);
