@@ -95,6 +95,26 @@ void BM_Raw_CardsAndRanking(benchmark::State& state) {
     });
 }
 
+// The cards' lines alone: each card's 15 lines made of copies of their subject and grade, in
+// the order given, with no look-up, sort, sum or ranking. What the value types cost by
+// themselves: a line holds its subject and its grade.
+void BM_LinesOnly(benchmark::State& state) {
+    const Rows& r = rows();
+    bench::timed(state, nsPerIteration, "lines", [&] {
+        for (int e = 0; e < kEleves; ++e) {
+            std::vector<LigneBulletin> lignes;
+            lignes.reserve(r.affectations.size());
+            const auto& notes = r.notesParEleve[std::size_t(e)];
+            for (std::size_t m = 0; m < r.affectations.size(); ++m) {
+                const AffectationBulletin& a = r.affectations[m];
+                lignes.push_back(LigneBulletin{*a.matiere, a.affectation.coefficient, notes[m],
+                                               a.statistiques.moyenne, a.statistiques.max, a.statistiques.min});
+            }
+            benchmark::DoNotOptimize(lignes.data());
+        }
+    });
+}
+
 void BM_Calculators_CardsAndRanking(benchmark::State& state) {
     const Rows& r = rows();
     bench::timed(state, nsPerIteration, "calc", [&] {
@@ -113,6 +133,7 @@ void BM_Calculators_CardsAndRanking(benchmark::State& state) {
 }
 
 BENCHMARK(BM_Raw_CardsAndRanking)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
+BENCHMARK(BM_LinesOnly)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
 BENCHMARK(BM_Calculators_CardsAndRanking)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
 
 } // namespace
@@ -126,5 +147,8 @@ int main(int argc, char** argv) {
                     "ratio %.2f\n",
                     nsPerIteration["calc"] / 1e3, nsPerIteration["raw"] / 1e3,
                     nsPerIteration["calc"] / nsPerIteration["raw"]);
+    if (nsPerIteration.count("lines") && nsPerIteration.count("raw"))
+        std::printf("The 60 cards' lines alone, copies of their subjects and grades: %.1f us, ratio %.2f\n",
+                    nsPerIteration["lines"] / 1e3, nsPerIteration["lines"] / nsPerIteration["raw"]);
     return 0;
 }

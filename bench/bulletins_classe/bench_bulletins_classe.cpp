@@ -3,7 +3,8 @@
 //  - a class of 60 students and 15 subjects: its 60 cards and its ranking, against one
 //    aggregation giving each student's average and each assignment's class figures;
 //  - a class of 2 000 students with 15 grades each: its ranking, against a GROUP BY / ORDER BY.
-// The ratios are the price of the reads per card, the value types and the worker hops.
+// The ratios are the price of the reads per card, the value types and the worker hops; the
+// cards' trips to the worker alone, with nothing read, are measured beside them.
 #include "bench/support/bench_support.h"
 #include "bench/support/offline_client.h"
 #include "core/database/app_database.h"
@@ -200,6 +201,21 @@ void BM_Repository_CardsAndRanking(benchmark::State& state) {
         state.counters["ratio_vs_raw"] = nsPerIteration["repo60"] / nsPerIteration["raw60"];
 }
 
+// What the card's steps cost before any read: each card is four trips to the store's worker
+// (the student, the period, the class, then the card's reads), here with empty jobs.
+QCoro::Task<int> allersRetours(std::shared_ptr<AppDatabase> db, int nombre) {
+    int faits = 0;
+    for (int i = 0; i < nombre; ++i)
+        faits += co_await db->run([](sql::Connection&) { return 1; });
+    co_return faits;
+}
+
+void BM_EmptyTrips_FourPerCard(benchmark::State& state) {
+    bench::timed(state, nsPerIteration, "trips60", [] {
+        benchmark::DoNotOptimize(test::run(allersRetours(fx->classe.db, 4 * int(fx->classe.eleves.size()))));
+    });
+}
+
 void BM_Raw_Ranking2000(benchmark::State& state) {
     bench::timed(state, nsPerIteration, "raw2000", [] {
         auto ranking = fx->grande.rawRanking();
@@ -218,6 +234,7 @@ void BM_Repository_Ranking2000(benchmark::State& state) {
 
 BENCHMARK(BM_Raw_CardsAndRanking)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_Repository_CardsAndRanking)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_EmptyTrips_FourPerCard)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_Raw_Ranking2000)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_Repository_Ranking2000)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
@@ -234,6 +251,9 @@ int main(int argc, char** argv) {
                         nsPerIteration[raw] / 1e6, nsPerIteration[repo] / nsPerIteration[raw]);
     };
     ligne("60 report cards and the ranking of a 60-student class", "repo60", "raw60");
+    if (nsPerIteration.count("trips60") && nsPerIteration.count("raw60"))
+        std::printf("Four empty trips to the store's worker per card, 60 cards: %.2f ms, ratio %.2f to the SQL\n",
+                    nsPerIteration["trips60"] / 1e6, nsPerIteration["trips60"] / nsPerIteration["raw60"]);
     ligne("Ranking of 2 000 students", "repo2000", "raw2000");
     return 0;
 }
