@@ -154,6 +154,52 @@ TEST_F(Consultation, TiedStudentsShareTheRankAndAbsentOnlyHasNoRank) {
     EXPECT_EQ(texte("legendeRang"), QStringLiteral("<absent>"));
 }
 
+TEST_F(Consultation, OnlineTheStudentsClassGradesComeFromTheServiceBeforeTheCard) {
+    // The service knows a subject, an assignment of 1ère D and a grade of e33 the store never saw.
+    const Json matiere{{"id", "m11"}, {"code", "LAT"}, {"libelle", "Latin"}, {"etablissementId", "etab_1"}};
+    const Json affectation{{"id", "c2-m11"}, {"matiereId", "m11"}, {"classeId", "c2"},
+                           {"coefficient", 2},  {"anneeAcademique", "2025-2026"}};
+    const Json note{{"id", "srv-1"},       {"eleveId", "e33"},
+                    {"matiereClasseId", "c2-m11"}, {"periodeId", "p1"},
+                    {"valeur", 20},        {"dateAttribution", "2025-11-04T08:00:00Z"},
+                    {"encodeePar", "u9"}};
+    struct Cas {
+        const char* nom;
+        int statut;
+        QString moyenne;
+        int lignes;
+    };
+    // A service in error leaves the card to what the store holds; the service's answer is then
+    // stored and counted.
+    for (const Cas& c : {Cas{"panne", 500, QStringLiteral("10,00 / 20"), 1},
+                         Cas{"service", 200, QStringLiteral("16,67 / 20"), 2}}) {
+        SCOPED_TRACE(c.nom);
+        server.clearRules();
+        server.clearRequests();
+        auto reponse = [&](const Json& corps) {
+            return c.statut == 200 ? Reply::json(Json::array({corps})) : Reply::json(500, {{"message", "panne"}});
+        };
+        server.on("GET", "/matieres", reponse(matiere));
+        server.on("GET", "/matieres-classes", reponse(affectation));
+        server.on("GET", "/notes", reponse(note));
+        connectivity->setOnline(true);
+        // Nothing watches the card while its family is forgotten, so nothing computes it early.
+        page.reset();
+        scope->invalidate(bulletinProvider);
+        scope->invalidate(classGradesRefreshProvider);
+        ouvrir();
+        page->choisirClasse(QStringLiteral("c2"));
+        page->choisirEleve(QStringLiteral("e33"));
+        page->choisirPeriode(QStringLiteral("p1"));
+        ASSERT_TRUE(carte()) << page->vue()->texteErreur().toStdString();
+        EXPECT_EQ(texte("moyenne"), c.moyenne);
+        EXPECT_EQ(page->vue()->findChild<_TableauMatieres*>()->rangees().size(), c.lignes);
+        ASSERT_EQ(server.requestsTo("GET", "/matieres-classes").size(), 1u);
+        EXPECT_EQ(server.requestsTo("GET", "/matieres-classes").at(0).query,
+                  QStringLiteral("classeId=c2&anneeAcademique=2025-2026"));
+    }
+}
+
 TEST_F(Consultation, PrintingHandsTheJobToTheSinkAndShowsItsError) {
     ouvrir(QStringLiteral("e02"));
     page->choisirPeriode(QStringLiteral("p1"));

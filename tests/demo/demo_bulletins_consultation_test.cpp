@@ -5,6 +5,7 @@
 #include "demo_app_fixture.h"
 
 #include "core/utils/decimal_formatter.h"
+#include "features/bulletins/data/models/matiere_classe_dto.h"
 #include "features/bulletins/data/models/note_dto.h"
 #include "features/bulletins/presentation/pages/bulletins_hub_page.h"
 #include "features/bulletins/presentation/pages/consultation_bulletin_page.h"
@@ -62,22 +63,24 @@ TEST_F(DemoConsultationBulletin, HubListsTheTermsAndATleCCardShowsItsRankAndPrin
         puces << p->texte();
     EXPECT_EQ(puces, (QStringList{"1ᵉʳ Trimestre · Clôturée", "2ᵉ Trimestre · Ouverte", "3ᵉ Trimestre · Ouverte"}));
 
-    // What the subjects page and grade entry would have read: the subjects, Tle C's assignments
-    // and their first-term grades.
+    // The service's own figures, read beside the client: the store is left as a new computer has
+    // it, and the page brings Tle C's first-term grades into it before computing the card.
     const QString classe = QStringLiteral("cls_lp_tlc");
     const QString periode = QStringLiteral("per_lp_%1_t1").arg(anneeCourante().left(4));
-    const auto depot = scope->read(bulletinsRepositoryProvider);
-    ASSERT_TRUE(run(depot->listerMatieres()).isSuccess());
-    const auto affectations = run(depot->listerAffectationsClasse(classe, anneeCourante()));
-    ASSERT_TRUE(affectations.isSuccess());
-    ASSERT_FALSE(affectations.value().empty());
+    http::RequestParams selection;
+    selection.query = {{QStringLiteral("classeId"), classe}, {QStringLiteral("anneeAcademique"), anneeCourante()}};
+    const auto affectations =
+        json::mapObjects(run(client().get(QStringLiteral("/matieres-classes"), std::move(selection))).data,
+                         "affectations", MatiereClasseDto::fromJson);
+    ASSERT_FALSE(affectations.empty());
     struct Cumul {
         double points = 0;
         qint64 coefficients = 0;
     };
     std::map<QString, Cumul> attendus;
-    for (const MatiereClasse& a : affectations.value()) {
-        ASSERT_TRUE(run(depot->listerNotesParAffectation(a.id, periode)).isSuccess());
+    for (const MatiereClasseDto& a : affectations) {
+        if (!a.actif)
+            continue;
         http::RequestParams params;
         params.query = {{QStringLiteral("matiereClasseId"), a.id}, {QStringLiteral("periodeId"), periode}};
         const auto notes = json::mapObjects(run(client().get(QStringLiteral("/notes"), std::move(params))).data,

@@ -31,6 +31,26 @@ QCoro::Task<Result<std::vector<Note>>> ListerNotesParAffectationUseCase::call(QS
     co_return co_await std::move(lecture);
 }
 
+QCoro::Task<Result<Unit>> RefreshClassGradesUseCase::call(QString classeId, QString anneeAcademique,
+                                                          QString periodeId) const {
+    auto repository = repository_;
+    auto matieres = repository->listerMatieres();
+    const auto matieresLues = co_await std::move(matieres);
+    if (matieresLues.isFailure())
+        co_return fail(matieresLues.failure());
+    auto affectations = repository->listerAffectationsClasse(std::move(classeId), std::move(anneeAcademique));
+    const auto affectationsLues = co_await std::move(affectations);
+    if (affectationsLues.isFailure())
+        co_return fail(affectationsLues.failure());
+    for (const MatiereClasse& affectation : affectationsLues.value()) {
+        auto notes = repository->listerNotesParAffectation(affectation.id, periodeId);
+        const auto notesLues = co_await std::move(notes);
+        if (notesLues.isFailure())
+            co_return fail(notesLues.failure());
+    }
+    co_return Result<Unit>::success(Unit{});
+}
+
 QCoro::Task<Result<Bulletin>> GenererBulletinUseCase::call(QString eleveId, QString periodeId) const {
     if (eleveId.isEmpty())
         co_return fail(ValidationFailure::make(QStringLiteral("Élève requis pour générer le bulletin.")));

@@ -49,6 +49,20 @@ private:
     std::shared_ptr<BulletinsRepository> repository_;
 };
 
+// Brings into the store what a class's report cards for a period are computed from: the
+// subjects, the class's assignments of the year and each assignment's grades of the period, each
+// through its own read (from the service when online, then the store). The first failure ends it
+// and is given; what was read before it stays stored.
+class RefreshClassGradesUseCase {
+public:
+    explicit RefreshClassGradesUseCase(std::shared_ptr<BulletinsRepository> repository)
+        : repository_(std::move(repository)) {}
+    QCoro::Task<Result<Unit>> call(QString classeId, QString anneeAcademique, QString periodeId) const;
+
+private:
+    std::shared_ptr<BulletinsRepository> repository_;
+};
+
 // Empty ids are refused with a ValidationFailure before the repository is asked.
 
 class GenererBulletinUseCase {

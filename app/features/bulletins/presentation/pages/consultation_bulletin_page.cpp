@@ -430,12 +430,24 @@ void _BulletinView::montrer(QWidget* contenu, QString etat) {
 }
 
 void _BulletinView::render() {
-    const auto valeur = watch(bulletinProvider(BulletinKey{eleveId_, periodeId_}));
-    if (valeur.isLoading()) {
+    auto attendre = [this] {
         if (etat_ != QStringLiteral("chargement"))
             montrer(ui::centeredColumn({new ui::Spinner(40, 4)}), QStringLiteral("chargement"));
-        return;
+    };
+    // The card is computed from the store alone: the student's class's grades are brought into it
+    // first, else a store that never saw them (a new computer, grades entered on another one)
+    // would give a card without them. A student that cannot be read leaves the card to say why.
+    const auto eleve = watch(eleveDetailProvider(eleveId_));
+    if (eleve.isLoading())
+        return attendre();
+    if (eleve.isData() && eleve.value().isSuccess()) {
+        const QString classe = eleve.value().value().classeId.value_or(QString());
+        if (!classe.isEmpty() && watch(classGradesRefreshProvider(ClassementKey{classe, periodeId_})).isLoading())
+            return attendre();
     }
+    const auto valeur = watch(bulletinProvider(BulletinKey{eleveId_, periodeId_}));
+    if (valeur.isLoading())
+        return attendre();
     auto erreur = [this](const QString& texte) {
         auto* l = ui::makeText(ui::Text::Body, texte, {.color = palette::red}, "texteErreur");
         l->setAlignment(Qt::AlignCenter);

@@ -85,6 +85,18 @@ const state::Family<state::FutureProvider<Result<std::vector<RangEleve>>>, Class
         co_return co_await std::move(calcul);
     });
 
+const state::Provider<std::shared_ptr<RefreshClassGradesUseCase>> refreshClassGradesUseCaseProvider =
+    useCase<RefreshClassGradesUseCase>();
+
+const state::Family<state::FutureProvider<Result<Unit>>, ClassementKey>
+    classGradesRefreshProvider([](state::Ref& ref, const ClassementKey& key) -> QCoro::Task<Result<Unit>> {
+        const ClassementKey cle = key;
+        const QString annee = ref.watch(anneeAcademiqueBulletinsProvider);
+        const auto cas = ref.watch(refreshClassGradesUseCaseProvider);
+        auto lecture = cas->call(cle.classeId, annee, cle.periodeId);
+        co_return co_await std::move(lecture);
+    });
+
 const state::Provider<QString> anneeAcademiqueBulletinsProvider([](state::Ref& ref) {
     return ref.watch(anneeAcademiqueCouranteProvider);
 });

@@ -39,6 +39,11 @@ extern const state::Provider<std::shared_ptr<ClassementClasseUseCase>> classemen
 extern const state::Family<state::FutureProvider<Result<Bulletin>>, BulletinKey> bulletinProvider;
 extern const state::Family<state::FutureProvider<Result<std::vector<RangEleve>>>, ClassementKey>
     classementClasseProvider;
+// A class's subjects, assignments of the current year and their grades of the period brought
+// into the store once per key, before its report cards are computed from the store; a batch
+// save of grades invalidates the family with the cards.
+extern const state::Provider<std::shared_ptr<RefreshClassGradesUseCase>> refreshClassGradesUseCaseProvider;
+extern const state::Family<state::FutureProvider<Result<Unit>>, ClassementKey> classGradesRefreshProvider;
 
 // The current academic year of the grades pages ("2025-2026"), the fees' own: it turns at the
 // local midnight that starts September without a restart.

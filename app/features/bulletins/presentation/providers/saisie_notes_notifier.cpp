@@ -26,6 +26,7 @@ QCoro::Task<void> SaisieNotesNotifier::enregistrer(std::vector<Note> notes) {
     ref().invalidate(notesParAffectationProvider);
     ref().invalidate(bulletinProvider);
     ref().invalidate(classementClasseProvider);
+    ref().invalidate(classGradesRefreshProvider);
     setState(SaisieNotesSuccess{static_cast<qsizetype>(resultat.value().size())});
 }
 
