@@ -252,10 +252,6 @@ qint64 RowCursor::integer(int i) const {
     return st_.getColumn(i).getInt64();
 }
 
-double RowCursor::real(int i) const {
-    return st_.getColumn(i).getDouble();
-}
-
 std::optional<double> RowCursor::number(int i) const {
     const SQLite::Column c = st_.getColumn(i);
     const int type = c.getType();

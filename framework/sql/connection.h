@@ -61,7 +61,6 @@ public:
     std::string_view utf8(int i) const;
     QString text(int i) const;
     qint64 integer(int i) const;
-    double real(int i) const;
     // A REAL or an INTEGER column as a real; none for NULL, a text or a blob.
     std::optional<double> number(int i) const;
 

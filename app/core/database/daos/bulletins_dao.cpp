@@ -382,12 +382,15 @@ std::optional<MatiereRow> BulletinsDao::findMatiereById(sql::Connection& c, cons
     return c.selectSingle<MatieresTable>(parId(id));
 }
 
-std::unordered_map<QString, MatiereRow> BulletinsDao::findMatieresByIds(sql::Connection& c,
-                                                                        const std::vector<QString>& ids) const {
+std::unordered_map<QString, MatiereRow>
+BulletinsDao::matieresDesAffectations(sql::Connection& c, const std::vector<MatiereClasseRow>& affectations) const {
     std::unordered_map<QString, MatiereRow> out;
-    if (ids.empty())
+    if (affectations.empty())
         return out;
-    std::vector<sql::SqlValue> valeurs(ids.begin(), ids.end());
+    std::vector<sql::SqlValue> valeurs;
+    valeurs.reserve(affectations.size());
+    for (const MatiereClasseRow& a : affectations)
+        valeurs.emplace_back(a.matiereId());
     for (MatiereRow& row : c.select<MatieresTable>(sql::in(QStringLiteral("id"), std::move(valeurs))))
         out.emplace(row.id(), std::move(row));
     return out;

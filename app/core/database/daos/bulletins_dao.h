@@ -148,9 +148,9 @@ public:
 
     QCoro::Task<std::optional<MatiereRow>> findMatiereById(QString id) const;
     std::optional<MatiereRow> findMatiereById(sql::Connection& c, const QString& id) const;
-    // The subjects of these ids found in the store, by id, in one read.
-    std::unordered_map<QString, MatiereRow> findMatieresByIds(sql::Connection& c,
-                                                              const std::vector<QString>& ids) const;
+    // The subjects of these assignments found in the store, by id, in one read.
+    std::unordered_map<QString, MatiereRow> matieresDesAffectations(
+        sql::Connection& c, const std::vector<MatiereClasseRow>& affectations) const;
 
 private:
     AppDatabase* db_;

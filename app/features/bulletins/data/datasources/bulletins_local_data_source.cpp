@@ -160,15 +160,11 @@ QCoro::Task<DonneesBulletin> BulletinsLocalDataSourceImpl::lireDonneesBulletin(Q
         donnees.notesEleve = enEntites(dao.listerNotesEleve(c, eleveId, periode.id));
         // The class figures and the subjects of every assignment in one read each, not one each.
         std::vector<QString> ids;
-        std::vector<QString> matiereIds;
         ids.reserve(affectations.size());
-        matiereIds.reserve(affectations.size());
-        for (const MatiereClasseRow& row : affectations) {
+        for (const MatiereClasseRow& row : affectations)
             ids.push_back(row.id());
-            matiereIds.push_back(row.matiereId());
-        }
         const auto figures = dao.statistiquesAffectations(c, ids, periode.id);
-        const auto matieres = dao.findMatieresByIds(c, matiereIds);
+        const auto matieres = dao.matieresDesAffectations(c, affectations);
         donnees.affectations.reserve(affectations.size());
         for (const MatiereClasseRow& row : affectations) {
             AffectationBulletin a{BulletinsRowMapper::toEntity(row)};
@@ -192,11 +188,7 @@ BulletinsLocalDataSourceImpl::lireDonneesClassement(QString classeId, PeriodeEva
         [dao, classeId = std::move(classeId), periode = std::move(periode)](sql::Connection& c) {
             DonneesClassement donnees;
             const auto affectations = dao.listerAffectationsClasse(c, periode.anneeAcademique, classeId);
-            std::vector<QString> matiereIds;
-            matiereIds.reserve(affectations.size());
-            for (const MatiereClasseRow& row : affectations)
-                matiereIds.push_back(row.matiereId());
-            const auto matieres = dao.findMatieresByIds(c, matiereIds);
+            const auto matieres = dao.matieresDesAffectations(c, affectations);
             for (const MatiereClasseRow& row : affectations)
                 if (matieres.contains(row.matiereId()))
                     donnees.affectations.push_back(BulletinsRowMapper::toEntity(row));

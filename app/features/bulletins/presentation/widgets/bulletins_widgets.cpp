@@ -19,6 +19,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStackedWidget>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace korvane {
@@ -149,6 +150,26 @@ ui::BusyButton* boutonEnregistrer() {
     b->setObjectName(QStringLiteral("boutonEnregistrer"));
     b->setDefault(true);
     return b;
+}
+
+ManagementTile managementTile(const char* idProperty, const QString& id) {
+    auto* carte = new ui::Card;
+    carte->setProperty("tuile", true);
+    carte->setProperty(idProperty, id);
+    auto* rangee = new QHBoxLayout(carte);
+    rangee->setContentsMargins(14, 10, 10, 10);
+    rangee->setSpacing(12);
+    return {carte, rangee};
+}
+
+void addEditPencil(const ManagementTile& tile, std::function<void()> edit) {
+    auto* crayon = new QToolButton;
+    crayon->setObjectName(QStringLiteral("boutonModifier"));
+    crayon->setIcon(icone(QStringLiteral("edit"), palette::green, 20));
+    crayon->setToolTip(QStringLiteral("Modifier"));
+    crayon->setAutoRaise(true);
+    QObject::connect(crayon, &QToolButton::clicked, tile.card, std::move(edit));
+    tile.row->addWidget(crayon);
 }
 
 QList<QWidget*> tuilesAffichees(const CorpsListe& corps) {

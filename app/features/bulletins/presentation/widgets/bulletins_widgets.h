@@ -30,6 +30,7 @@
 #include <vector>
 
 class QComboBox;
+class QHBoxLayout;
 class QPushButton;
 class QScrollArea;
 class QStackedWidget;
@@ -84,6 +85,16 @@ CorpsListe corpsListe(const QString& icone, const QString& titreVide, const QStr
 
 // The tiles the list shows, in order.
 QList<QWidget*> tuilesAffichees(const CorpsListe& corps);
+
+// A management tile: a card told apart by its "tuile" property (the theme finds cards by their
+// object name) and by `idProperty`, its row laid out; addEditPencil ends the row with the pencil
+// that edits it.
+struct ManagementTile {
+    QWidget* card;
+    QHBoxLayout* row;
+};
+ManagementTile managementTile(const char* idProperty, const QString& id);
+void addEditPencil(const ManagementTile& tile, std::function<void()> edit);
 
 // Shows a management list as it reads: loading, the error, the empty state (a failed read shows
 // as an empty list too), else one tile per row in the centred column.
