@@ -42,8 +42,8 @@ TEST_F(DemoAnnonceDialog, AnAnnouncementWithSmsTurnedOnShowsTheChipOnAndSendsSms
     auto* d = hub->findChild<AnnonceFormDialog*>();
     ASSERT_TRUE(d);
     ASSERT_TRUE(spinUntil([&] { return d->etablissementId().has_value(); }, 15000));
-    QTest::keyClicks(d->champTitre()->edit(), QStringLiteral("Réunion des parents"));
-    QTest::keyClicks(d->champContenu()->edit(), QStringLiteral("Samedi à 9 h, salle polyvalente."));
+    d->champTitre()->edit()->setText(QStringLiteral("Réunion des parents"));
+    d->champContenu()->edit()->setText(QStringLiteral("Samedi à 9 h, salle polyvalente."));
 
     QPushButton* appli = d->puceCanal("app");
     QPushButton* sms = d->puceCanal("sms");
