@@ -339,8 +339,10 @@ TEST_F(BulletinsRepositoryTest, ANaturalKeyAnotherRecordHoldsIsADuplicateNotASto
     connectivity->setOnline(false);
     ASSERT_TRUE(run(repository->creerMatiere(matiereDe("mat_lp_1", "MATH"))).isSuccess());
     ASSERT_TRUE(run(repository->creerPeriode(trimestre1("per_lp_1"))).isSuccess());
-    server.on("POST", "/matieres", Reply::json(MatiereEntityMapper::toDto(matiereDe("srv-1", "MATH")).toJson()));
-    server.on("POST", "/periodes-evaluation", Reply::json(PeriodeEntityMapper::toDto(trimestre1("srv-p")).toJson()));
+    server.on("POST", "/matieres",
+              Reply::json(MatiereEntityMapper::toDto(matiereDe("srv-1", "MATH")).toJson()));
+    server.on("POST", "/periodes-evaluation",
+              Reply::json(PeriodeEntityMapper::toDto(trimestre1("srv-p")).toJson()));
     for (const bool enLigne : {false, true}) {
         SCOPED_TRACE(enLigne ? "en ligne" : "hors ligne");
         connectivity->setOnline(enLigne);

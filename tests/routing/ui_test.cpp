@@ -220,7 +220,9 @@ TEST(BusyButton, TheOwnersEnabledStateHoldsAfterTheBusySpellInAnyOrder) {
         {"busy then disabled, idle then enabled", {Busy, Disable, Idle, Enable}, true},
         {"disabled during the spell", {Busy, Disable, Idle}, false},
         {"disabled before, untouched during", {Disable, Busy, Idle}, false},
-        {"a second spell after a failed one", {Disable, Busy, Enable, Idle, Disable, Busy, Enable, Idle}, true},
+        {"a second spell after a failed one",
+         {Disable, Busy, Enable, Idle, Disable, Busy, Enable, Idle},
+         true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -93,12 +93,13 @@ QCoro::Task<bool> BulletinsDao::upsertPeriodeUnlessKeyTaken(PeriodesEvaluationTa
     });
 }
 bool BulletinsDao::upsertPeriodeUnlessKeyTaken(sql::Connection& c,
-                                              const PeriodesEvaluationTableCompanion& p) const {
-    return upsertUnlessTaken<PeriodesEvaluationTable>(c, p,
-                                                      autreLigneDeCle(p, {{"type", slot(p.type)},
-                                                                          {"ordre", slot(p.ordre)},
-                                                                          {"annee_academique", slot(p.anneeAcademique)},
-                                                                          {"etablissement_id", slot(p.etablissementId)}}));
+                                               const PeriodesEvaluationTableCompanion& p) const {
+    return upsertUnlessTaken<PeriodesEvaluationTable>(
+        c, p,
+        autreLigneDeCle(p, {{"type", slot(p.type)},
+                            {"ordre", slot(p.ordre)},
+                            {"annee_academique", slot(p.anneeAcademique)},
+                            {"etablissement_id", slot(p.etablissementId)}}));
 }
 
 // ---- writes on the natural keys ----

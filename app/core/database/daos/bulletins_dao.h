@@ -68,7 +68,8 @@ public:
     bool upsertMatiereUnlessKeyTaken(sql::Connection& c, const MatieresTableCompanion& matiere) const;
 
     QCoro::Task<bool> upsertPeriodeUnlessKeyTaken(PeriodesEvaluationTableCompanion periode) const;
-    bool upsertPeriodeUnlessKeyTaken(sql::Connection& c, const PeriodesEvaluationTableCompanion& periode) const;
+    bool upsertPeriodeUnlessKeyTaken(sql::Connection& c,
+                                     const PeriodesEvaluationTableCompanion& periode) const;
 
     // ---- writes on the natural keys: what the web service sends or answers ----
     // The upsert on the id, after removing the row that holds the same natural key under

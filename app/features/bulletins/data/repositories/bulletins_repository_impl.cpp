@@ -59,7 +59,8 @@ QCoro::Task<std::vector<Entite>> rafraichirPuisLire(Parts parts, Fetch fetch, To
 // gives `doublon`, and nothing is written or sent.
 template <typename Entite, typename WriteLocal, typename Send, typename ToEntity, typename Cache>
 QCoro::Task<Result<Entite>> ecrireEtEnvoyer(Parts parts, Entite entite, WriteLocal writeLocal, Send send,
-                                            ToEntity toEntity, Cache cache, QString contexte, FailurePtr doublon) {
+                                            ToEntity toEntity, Cache cache, QString contexte,
+                                            FailurePtr doublon) {
     auto ecriture = localStep(writeLocal(entite), contexte);
     const Result<bool> ecrit = co_await std::move(ecriture);
     if (ecrit.isFailure())
