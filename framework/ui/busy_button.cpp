@@ -2,7 +2,13 @@
 
 #include "framework/ui/spinner.h"
 
+#include <QEvent>
+
 namespace korvane::ui {
+
+// The owner's wish is Qt's own flag: WA_ForceDisabled is set by setEnabled(false) and cleared by
+// setEnabled(true), and nothing else touches it. A busy button is disabled without keeping that
+// flag, so whatever the owner asks meanwhile is still there when the spell ends.
 
 BusyButton::BusyButton(const QString& text, QWidget* parent)
     : QPushButton(text, parent)
@@ -15,7 +21,6 @@ void BusyButton::setBusy(bool busy) {
         return;
     busy_ = busy;
     if (busy) {
-        enabledBefore_ = isEnabled();
         // Taken before disabling: the disabled text colour is greyed.
         if (!spinnerColor_.isValid()) {
             ensurePolished();
@@ -23,14 +28,29 @@ void BusyButton::setBusy(bool busy) {
         }
         text_ = text();
         setText(QString());
-        setEnabled(false);
+        holdDisabled();
         placeSpinner();
         spinner_->show();
     } else {
         spinner_->hide();
         setText(text_);
-        setEnabled(enabledBefore_);
+        setEnabled(!testAttribute(Qt::WA_ForceDisabled));
     }
+}
+
+void BusyButton::holdDisabled() {
+    const bool wanted = !testAttribute(Qt::WA_ForceDisabled);
+    holding_ = true;
+    setEnabled(false);
+    setAttribute(Qt::WA_ForceDisabled, !wanted);
+    holding_ = false;
+}
+
+void BusyButton::changeEvent(QEvent* event) {
+    QPushButton::changeEvent(event);
+    // The owner enabled it, or its parent came back: still busy, so still disabled.
+    if (event->type() == QEvent::EnabledChange && busy_ && !holding_ && isEnabled())
+        holdDisabled();
 }
 
 void BusyButton::setSpinnerColor(const QColor& color) {

@@ -7,6 +7,8 @@ namespace korvane::ui {
 class Spinner;
 
 // A push button that, while busy, is disabled and shows a small spinner in place of its text.
+// Being busy lies over the enabled state its owner sets: setEnabled before, during or after a busy
+// spell, in any order, is what the button shows once the spell ends.
 class BusyButton : public QPushButton {
     Q_OBJECT
 public:
@@ -20,13 +22,15 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     void placeSpinner();
+    void holdDisabled();
 
     Spinner* spinner_;
     bool busy_ = false;
-    bool enabledBefore_ = true;
+    bool holding_ = false;
     QString text_;
     QColor spinnerColor_;
 };

@@ -333,6 +333,43 @@ TEST_F(BulletinsRepositoryTest, WriteFailuresMapByTheGradesTableAndKeepTheLocalR
     }
 }
 
+// A code another subject of the establishment holds (or a period's place) is the user's mistake,
+// online or not: told as such, nothing written, nothing sent; the record's own key is no clash.
+TEST_F(BulletinsRepositoryTest, ANaturalKeyAnotherRecordHoldsIsADuplicateNotAStoreError) {
+    connectivity->setOnline(false);
+    ASSERT_TRUE(run(repository->creerMatiere(matiereDe("mat_lp_1", "MATH"))).isSuccess());
+    ASSERT_TRUE(run(repository->creerPeriode(trimestre1("per_lp_1"))).isSuccess());
+    server.on("POST", "/matieres",
+              Reply::json(MatiereEntityMapper::toDto(matiereDe("srv-1", "MATH")).toJson()));
+    server.on("POST", "/periodes-evaluation",
+              Reply::json(PeriodeEntityMapper::toDto(trimestre1("srv-p")).toJson()));
+    for (const bool enLigne : {false, true}) {
+        SCOPED_TRACE(enLigne ? "en ligne" : "hors ligne");
+        connectivity->setOnline(enLigne);
+        const auto matiere = run(repository->creerMatiere(matiereDe("", "MATH")));
+        ASSERT_TRUE(matiere.isFailure());
+        EXPECT_TRUE(matiere.failure()->is<ValidationFailure>());
+        EXPECT_EQ(matiere.failure()->message(), "Une matière avec ce code existe déjà dans l'établissement.");
+        const auto periode = run(repository->creerPeriode(trimestre1("")));
+        ASSERT_TRUE(periode.isFailure());
+        EXPECT_TRUE(periode.failure()->is<ValidationFailure>());
+        EXPECT_EQ(periode.failure()->message(), "Cette période existe déjà pour l'année.");
+    }
+    EXPECT_EQ(colonne(QStringLiteral("SELECT id FROM matieres")), QStringList{"mat_lp_1"});
+    EXPECT_EQ(colonne(QStringLiteral("SELECT id FROM periodes_evaluation")), QStringList{"per_lp_1"});
+    EXPECT_TRUE(server.requestsTo("POST", "/matieres").empty());
+    EXPECT_TRUE(server.requestsTo("POST", "/periodes-evaluation").empty());
+
+    // The same code in another establishment, and a subject saved again under its own code.
+    connectivity->setOnline(false);
+    Matiere ailleurs = matiereDe("", "MATH");
+    ailleurs.etablissementId = QStringLiteral("etab_2");
+    EXPECT_TRUE(run(repository->creerMatiere(ailleurs)).isSuccess());
+    Matiere renomme = matiereDe("mat_lp_1", "MATH");
+    renomme.libelle = QStringLiteral("Mathématiques générales");
+    EXPECT_TRUE(run(repository->modifierMatiere(renomme)).isSuccess());
+}
+
 TEST_F(BulletinsRepositoryTest, IdsGoIntoPathsAsOneEncodedSegment) {
     server.onPrefix("PUT", "/matieres/", Reply::json(MatiereEntityMapper::toDto(matiereDe("m/1", "HG")).toJson()));
     server.onPrefix("PUT", "/periodes-evaluation/",

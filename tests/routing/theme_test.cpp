@@ -1,5 +1,6 @@
 #include "core/theme/app_theme.h"
 #include "framework/ui/app_bar.h"
+#include "framework/ui/chip.h"
 #include "framework/ui/text_field.h"
 #include "support/pixels.h"
 
@@ -149,4 +150,36 @@ TEST_F(ThemeTest, AnEditableDropDownShowsItsWholeText) {
         EXPECT_GE(contenu.width(), edit->fontMetrics().horizontalAdvance(texte) + 2)
             << texte.toStdString() << " in " << contenu.width() << " px";
     }
+}
+
+// A filter chip shows its state itself: outlined on the page when off; on, the green fill and a
+// white check mark before its text; off again, outlined again.
+TEST_F(ThemeTest, AChipThatIsOnIsFilledWithACheckMark) {
+    QWidget page;
+    auto* layout = new QVBoxLayout(&page);
+    auto* chip = new ui::Chip("sms");
+    layout->addWidget(chip, 0, Qt::AlignLeft);
+    page.resize(200, 80);
+    page.show();
+    const auto look = [&] { return chip->grab().toImage(); };
+    const QColor vert("#006B3C");
+
+    const QImage off = look();
+    EXPECT_EQ(off.pixelColor(off.width() - 6, off.height() / 2), QColor(Qt::white));
+    EXPECT_EQ(test::pixelsNear(off, vert, 40), 0);
+
+    chip->click();
+    ASSERT_TRUE(chip->isChecked());
+    layout->activate();
+    const QImage on = look();
+    EXPECT_EQ(on.pixelColor(on.width() - 6, on.height() / 2), vert);
+    // The check mark stands left of the text, in the left quarter, white on the green.
+    EXPECT_GT(test::pixelsNear(on.copy(0, 0, on.width() / 4 + 8, on.height()), Qt::white, 60), 6);
+    EXPECT_GT(on.width(), off.width());
+
+    chip->click();
+    layout->activate();
+    const QImage offAgain = look();
+    EXPECT_EQ(offAgain.pixelColor(offAgain.width() - 6, offAgain.height() / 2), QColor(Qt::white));
+    EXPECT_TRUE(chip->icon().isNull());
 }

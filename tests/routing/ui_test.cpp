@@ -27,6 +27,7 @@
 
 #include <sstream>
 #include <stdexcept>
+#include <vector>
 
 using namespace korvane;
 using namespace std::chrono_literals;
@@ -203,6 +204,54 @@ TEST(BusyButton, ShowsASpinnerInPlaceOfItsTextWhileBusy) {
     button.setBusy(true);
     button.setBusy(false);
     EXPECT_FALSE(button.isEnabled());
+}
+
+// A dialog's save lock sets the button's enabled state and its busy spell in either order; what
+// the owner asked last holds once the spell ends, and nothing enables the button during it.
+TEST(BusyButton, TheOwnersEnabledStateHoldsAfterTheBusySpellInAnyOrder) {
+    enum Step { Enable, Disable, Busy, Idle };
+    struct Case {
+        const char* name;
+        std::vector<Step> steps;
+        bool enabledAfter;
+    };
+    const Case cases[] = {
+        {"disabled then busy, enabled then idle (a save that failed)", {Disable, Busy, Enable, Idle}, true},
+        {"busy then disabled, idle then enabled", {Busy, Disable, Idle, Enable}, true},
+        {"disabled during the spell", {Busy, Disable, Idle}, false},
+        {"disabled before, untouched during", {Disable, Busy, Idle}, false},
+        {"a second spell after a failed one",
+         {Disable, Busy, Enable, Idle, Disable, Busy, Enable, Idle},
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QWidget parent;
+        auto* button = new ui::BusyButton("Enregistrer", &parent);
+        parent.show();
+        for (const Step step : c.steps) {
+            if (step == Enable || step == Disable)
+                button->setEnabled(step == Enable);
+            else
+                button->setBusy(step == Busy);
+            if (button->isBusy()) {
+                EXPECT_FALSE(button->isEnabled());
+            }
+        }
+        EXPECT_EQ(button->isEnabled(), c.enabledAfter);
+        EXPECT_EQ(button->text(), "Enregistrer");
+    }
+
+    // A parent that comes back during the spell does not enable it either.
+    QWidget parent;
+    auto* button = new ui::BusyButton("Enregistrer", &parent);
+    parent.show();
+    button->setBusy(true);
+    parent.setEnabled(false);
+    parent.setEnabled(true);
+    EXPECT_FALSE(button->isEnabled());
+    button->setBusy(false);
+    EXPECT_TRUE(button->isEnabled());
 }
 
 namespace {

@@ -64,6 +64,29 @@ QPushButton[variant="outlined"] {
 QPushButton[variant="outlined"]:hover, QPushButton[variant="text"]:hover { background-color: @{primaryOverlayHover}; }
 QPushButton[variant="outlined"]:pressed, QPushButton[variant="text"]:pressed { background-color: @{primaryOverlayPressed}; }
 QPushButton[variant="outlined"]:disabled { border-color: @{disabledFill}; color: @{disabledText}; background-color: transparent; }
+/* Filter chips (ui::Chip): outlined when off; on, filled, with the chip's check mark. */
+QPushButton[variant="chip"] {
+    background-color: @{surface};
+    color: @{onSurfaceVariant};
+    border: 1px solid @{chipOutline};
+    border-radius: 16px;
+    min-height: 32px;
+    max-height: 32px;
+    padding: 0px 12px;
+    font-size: 13px;
+    font-weight: 500;
+}
+QPushButton[variant="chip"]:hover { background-color: @{primaryOverlayHover}; }
+QPushButton[variant="chip"]:pressed { background-color: @{primaryOverlayPressed}; }
+QPushButton[variant="chip"]:checked {
+    background-color: @{primary};
+    color: @{onPrimary};
+    border-color: @{primary};
+    padding: 0px 12px 0px 8px;
+}
+QPushButton[variant="chip"]:checked:hover { background-color: @{primaryHover}; }
+QPushButton[variant="chip"]:disabled { background-color: transparent; color: @{disabledText}; border-color: @{disabledFill}; }
+QPushButton[variant="chip"]:checked:disabled { background-color: @{disabledFill}; }
 QPushButton[variant="text"], QDialogButtonBox QPushButton {
     background-color: transparent;
     color: @{primary};
@@ -382,6 +405,7 @@ QString AppTheme::styleSheet() const {
         {QStringLiteral("onSurface"), c.onSurface},
         {QStringLiteral("surfaceContainerHighest"), c.surfaceContainerHighest},
         {QStringLiteral("outline"), c.outline},
+        {QStringLiteral("chipOutline"), withAlpha(c.onSurfaceVariant, 0.45)},
         {QStringLiteral("inputFill"), c.inputFill},
         {QStringLiteral("onSurfaceVariant"), c.onSurfaceVariant},
         // The amber of warnings, as the warning snack bar has it.

@@ -59,6 +59,49 @@ template <typename T> QStringList retirer(sql::Connection& c, const std::optiona
 
 } // namespace
 
+// ---- writes on the id that leave a taken natural key alone ----
+
+namespace {
+
+// The upsert, unless a row of `where` exists; both in one transaction.
+template <typename T, typename C>
+bool upsertUnlessTaken(sql::Connection& c, const C& companion, const std::optional<sql::Condition>& where) {
+    const sql::CheckedColumns checked = dao::checkedMap(companion, true);
+    return c.transaction([&](sql::Connection& t) {
+        if (where && !t.select<T>(*where, {}, 1).empty())
+            return false;
+        t.upsert(checked);
+        return true;
+    });
+}
+
+} // namespace
+
+QCoro::Task<bool> BulletinsDao::upsertMatiereUnlessKeyTaken(MatieresTableCompanion matiere) const {
+    return db_->run([self = *this, matiere = std::move(matiere)](sql::Connection& c) {
+        return self.upsertMatiereUnlessKeyTaken(c, matiere);
+    });
+}
+bool BulletinsDao::upsertMatiereUnlessKeyTaken(sql::Connection& c, const MatieresTableCompanion& m) const {
+    return upsertUnlessTaken<MatieresTable>(
+        c, m, autreLigneDeCle(m, {{"code", slot(m.code)}, {"etablissement_id", slot(m.etablissementId)}}));
+}
+
+QCoro::Task<bool> BulletinsDao::upsertPeriodeUnlessKeyTaken(PeriodesEvaluationTableCompanion periode) const {
+    return db_->run([self = *this, periode = std::move(periode)](sql::Connection& c) {
+        return self.upsertPeriodeUnlessKeyTaken(c, periode);
+    });
+}
+bool BulletinsDao::upsertPeriodeUnlessKeyTaken(sql::Connection& c,
+                                               const PeriodesEvaluationTableCompanion& p) const {
+    return upsertUnlessTaken<PeriodesEvaluationTable>(
+        c, p,
+        autreLigneDeCle(p, {{"type", slot(p.type)},
+                            {"ordre", slot(p.ordre)},
+                            {"annee_academique", slot(p.anneeAcademique)},
+                            {"etablissement_id", slot(p.etablissementId)}}));
+}
+
 // ---- writes on the natural keys ----
 
 QCoro::Task<void> BulletinsDao::upsertMatiereByNaturalKey(MatieresTableCompanion matiere) const {

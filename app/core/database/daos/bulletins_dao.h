@@ -60,6 +60,17 @@ public:
     QCoro::Task<qint64> upsertNote(NotesTableCompanion note) const;
     qint64 upsertNote(sql::Connection& c, const NotesTableCompanion& note) const;
 
+    // ---- writes on the id that leave a taken natural key alone: what the user types ----
+    // The upsert on the id, unless another row holds the same natural key (a subject's code and
+    // establishment; a period's type, order, year and establishment): then nothing is written
+    // and false comes back. One job.
+    QCoro::Task<bool> upsertMatiereUnlessKeyTaken(MatieresTableCompanion matiere) const;
+    bool upsertMatiereUnlessKeyTaken(sql::Connection& c, const MatieresTableCompanion& matiere) const;
+
+    QCoro::Task<bool> upsertPeriodeUnlessKeyTaken(PeriodesEvaluationTableCompanion periode) const;
+    bool upsertPeriodeUnlessKeyTaken(sql::Connection& c,
+                                     const PeriodesEvaluationTableCompanion& periode) const;
+
     // ---- writes on the natural keys: what the web service sends or answers ----
     // The upsert on the id, after removing the row that holds the same natural key under
     // another id, so the service's id replaces a client-made one; all in one transaction (a

@@ -205,16 +205,16 @@ BulletinsLocalDataSourceImpl::lireDonneesClassement(QString classeId, PeriodeEva
     co_return co_await std::move(job);
 }
 
-QCoro::Task<void> BulletinsLocalDataSourceImpl::upsertMatiere(Matiere matiere) {
+QCoro::Task<bool> BulletinsLocalDataSourceImpl::upsertMatiere(Matiere matiere) {
     auto db = database_;
-    auto ecriture = dao_.upsertMatiere(MatiereEntityMapper::toCompanion(matiere));
-    co_await std::move(ecriture);
+    auto ecriture = dao_.upsertMatiereUnlessKeyTaken(MatiereEntityMapper::toCompanion(matiere));
+    co_return co_await std::move(ecriture);
 }
 
-QCoro::Task<void> BulletinsLocalDataSourceImpl::upsertPeriode(PeriodeEvaluation periode) {
+QCoro::Task<bool> BulletinsLocalDataSourceImpl::upsertPeriode(PeriodeEvaluation periode) {
     auto db = database_;
-    auto ecriture = dao_.upsertPeriode(PeriodeEntityMapper::toCompanion(periode));
-    co_await std::move(ecriture);
+    auto ecriture = dao_.upsertPeriodeUnlessKeyTaken(PeriodeEntityMapper::toCompanion(periode));
+    co_return co_await std::move(ecriture);
 }
 
 QCoro::Task<void> BulletinsLocalDataSourceImpl::cacherMatiere(Matiere matiere) {

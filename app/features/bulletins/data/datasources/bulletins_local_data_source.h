@@ -74,9 +74,11 @@ public:
     virtual QCoro::Task<DonneesClassement> lireDonneesClassement(QString classeId,
                                                                  PeriodeEvaluation periode) = 0;
 
-    // Written on the id: a clash with another row's natural key is a store error.
-    virtual QCoro::Task<void> upsertMatiere(Matiere matiere) = 0;
-    virtual QCoro::Task<void> upsertPeriode(PeriodeEvaluation periode) = 0;
+    // Written on the id, unless another row holds its natural key (a subject's code in its
+    // establishment, a period's type, order, year and establishment): then nothing is written
+    // and false comes back.
+    virtual QCoro::Task<bool> upsertMatiere(Matiere matiere) = 0;
+    virtual QCoro::Task<bool> upsertPeriode(PeriodeEvaluation periode) = 0;
 
     // A record the web service sent, written on its natural key: the local row holding that key
     // under another id gives way to the service's id (see BulletinsDao).
@@ -114,8 +116,8 @@ public:
                                                      PeriodeEvaluation periode) override;
     QCoro::Task<DonneesClassement> lireDonneesClassement(QString classeId,
                                                          PeriodeEvaluation periode) override;
-    QCoro::Task<void> upsertMatiere(Matiere matiere) override;
-    QCoro::Task<void> upsertPeriode(PeriodeEvaluation periode) override;
+    QCoro::Task<bool> upsertMatiere(Matiere matiere) override;
+    QCoro::Task<bool> upsertPeriode(PeriodeEvaluation periode) override;
     QCoro::Task<void> cacherMatiere(Matiere matiere) override;
     QCoro::Task<void> cacherPeriode(PeriodeEvaluation periode) override;
     QCoro::Task<Refus> cacherMatieres(std::vector<Matiere> matieres) override;

@@ -55,14 +55,18 @@ QCoro::Task<std::vector<Entite>> rafraichirPuisLire(Parts parts, Fetch fetch, To
 }
 
 // Written locally first; online, sent, and the service's record cached on its natural key.
-// Offline the record stays local and is not queued.
+// Offline the record stays local and is not queued. A natural key another local record holds
+// gives `doublon`, and nothing is written or sent.
 template <typename Entite, typename WriteLocal, typename Send, typename ToEntity, typename Cache>
 QCoro::Task<Result<Entite>> ecrireEtEnvoyer(Parts parts, Entite entite, WriteLocal writeLocal, Send send,
-                                            ToEntity toEntity, Cache cache, QString contexte) {
+                                            ToEntity toEntity, Cache cache, QString contexte,
+                                            FailurePtr doublon) {
     auto ecriture = localStep(writeLocal(entite), contexte);
-    const Result<Unit> ecrit = co_await std::move(ecriture);
+    const Result<bool> ecrit = co_await std::move(ecriture);
     if (ecrit.isFailure())
         co_return fail(ecrit.failure());
+    if (!ecrit.value())
+        co_return fail(doublon);
     auto connexion = localStep(parts.connectivity->isConnected(), contexte);
     const Result<bool> enLigne = co_await std::move(connexion);
     if (enLigne.isFailure())
@@ -80,6 +84,16 @@ QCoro::Task<Result<Entite>> ecrireEtEnvoyer(Parts parts, Entite entite, WriteLoc
     if (copiee.isFailure())
         co_return fail(copiee.failure());
     co_return Result<Entite>::success(std::move(recu));
+}
+
+FailurePtr matiereEnDouble() {
+    return ValidationFailure::make(
+        QStringLiteral("Une matière avec ce code existe déjà dans l'établissement."),
+        FieldErrors{{QStringLiteral("code"), QStringLiteral("Code déjà utilisé dans cet établissement.")}});
+}
+
+FailurePtr periodeEnDouble() {
+    return ValidationFailure::make(QStringLiteral("Cette période existe déjà pour l'année."));
 }
 
 QCoro::Task<Result<std::vector<Note>>> enregistrerLot(Parts parts, std::vector<Note> notes) {
@@ -283,7 +297,7 @@ QCoro::Task<Result<Matiere>> BulletinsRepositoryImpl::creerMatiere(Matiere matie
         parts, std::move(matiere), [parts](const Matiere& m) { return parts.local->upsertMatiere(m); },
         [parts](const Matiere& m) { return parts.remote->creerMatiere(MatiereEntityMapper::toDto(m)); },
         &MatiereDtoMapper::toEntity, [parts](const Matiere& m) { return parts.local->cacherMatiere(m); },
-        QStringLiteral("Enregistrement local de la matière échoué"));
+        QStringLiteral("Enregistrement local de la matière échoué"), matiereEnDouble());
     co_return co_await std::move(ecriture);
 }
 
@@ -293,7 +307,7 @@ QCoro::Task<Result<Matiere>> BulletinsRepositoryImpl::modifierMatiere(Matiere ma
         parts, std::move(matiere), [parts](const Matiere& m) { return parts.local->upsertMatiere(m); },
         [parts](const Matiere& m) { return parts.remote->modifierMatiere(MatiereEntityMapper::toDto(m)); },
         &MatiereDtoMapper::toEntity, [parts](const Matiere& m) { return parts.local->cacherMatiere(m); },
-        QStringLiteral("Enregistrement local de la matière échoué"));
+        QStringLiteral("Enregistrement local de la matière échoué"), matiereEnDouble());
     co_return co_await std::move(ecriture);
 }
 
@@ -309,7 +323,7 @@ QCoro::Task<Result<PeriodeEvaluation>> BulletinsRepositoryImpl::creerPeriode(Per
         },
         &PeriodeDtoMapper::toEntity,
         [parts](const PeriodeEvaluation& p) { return parts.local->cacherPeriode(p); },
-        QStringLiteral("Enregistrement local de la période échoué"));
+        QStringLiteral("Enregistrement local de la période échoué"), periodeEnDouble());
     co_return co_await std::move(ecriture);
 }
 
@@ -323,7 +337,7 @@ QCoro::Task<Result<PeriodeEvaluation>> BulletinsRepositoryImpl::modifierPeriode(
         },
         &PeriodeDtoMapper::toEntity,
         [parts](const PeriodeEvaluation& p) { return parts.local->cacherPeriode(p); },
-        QStringLiteral("Enregistrement local de la période échoué"));
+        QStringLiteral("Enregistrement local de la période échoué"), periodeEnDouble());
     co_return co_await std::move(ecriture);
 }
 

@@ -6,6 +6,7 @@
 #include "features/communication/presentation/providers/communication_providers.h"
 #include "framework/async/fire_and_forget.h"
 #include "framework/state/provider_scope.h"
+#include "framework/ui/chip.h"
 #include "framework/ui/snack_bar.h"
 #include "framework/ui/text.h"
 #include "framework/ui/text_field.h"
@@ -58,11 +59,8 @@ ui::TextField::Validator requis(const QString& message) {
 }
 
 QPushButton* puce(const QString& texte, const QString& nom) {
-    auto* b = new QPushButton(texte);
+    auto* b = new ui::Chip(texte);
     b->setObjectName(nom);
-    b->setCheckable(true);
-    b->setProperty("variant", QStringLiteral("outlined"));
-    b->setCursor(Qt::PointingHandCursor);
     return b;
 }
 
@@ -346,7 +344,6 @@ AnnonceFormDialog::AnnonceFormDialog(state::ProviderScope& scope, QWidget* paren
                                 UserRole::surveillantGeneral, UserRole::comptable, UserRole::caissier}) {
         const QString code = role.code();
         auto* b = puce(role.label(), QStringLiteral("role_") + code);
-        b->setFont(ui::textFont(ui::Text::Caption, ui::TextSize::Small, false));
         connect(b, &QPushButton::toggled, this, [this, code](bool on) { basculer(roles_, code, on); });
         grille->addWidget(b, rang / 3, rang % 3);
         ++rang;

@@ -9,6 +9,7 @@
 #include "framework/async/settle.h"
 #include "framework/state/provider_scope.h"
 #include "framework/ui/busy_button.h"
+#include "framework/ui/chip.h"
 #include "framework/ui/page_layout.h"
 #include "framework/ui/text.h"
 #include "framework/ui/text_field.h"
@@ -30,7 +31,7 @@ namespace {
 
 const char* const kFraisProposes[] = {"inscription", "scolarite", "examen", "cantine", "transport"};
 
-// A chosen segment or chip is filled, the others outlined.
+// A chosen segment is filled, the others outlined.
 void marquer(QPushButton* bouton, bool choisi) {
     bouton->setChecked(choisi);
     bouton->setProperty("variant", choisi ? QString() : QStringLiteral("outlined"));
@@ -130,11 +131,8 @@ ReductionDialog::ReductionDialog(state::ProviderScope& scope, CompteEleve compte
     int rang = 0;
     for (const char* code : kFraisProposes) {
         const QString c = QString::fromLatin1(code);
-        auto* b = new QPushButton(compte_eleve::libelleFrais(c));
+        auto* b = new ui::Chip(compte_eleve::libelleFrais(c));
         b->setObjectName(QStringLiteral("puce_") + c);
-        b->setCheckable(true);
-        b->setProperty("variant", QStringLiteral("outlined"));
-        b->setCursor(Qt::PointingHandCursor);
         connect(b, &QPushButton::clicked, this, [this, c] { basculerFrais(c); });
         b->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
         puces->addWidget(b, rang / 3, rang % 3);
@@ -247,7 +245,7 @@ void ReductionDialog::basculerFrais(const QString& code) {
     else
         frais_ << code;
     if (QPushButton* b = puceFrais(code))
-        marquer(b, frais_.contains(code));
+        b->setChecked(frais_.contains(code));
 }
 
 void ReductionDialog::setBusy(bool busy) {
