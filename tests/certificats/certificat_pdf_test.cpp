@@ -4,6 +4,7 @@
 #include "framework/async/clock.h"
 #include "framework/json/json_error.h"
 #include "support/pdf_reader.h"
+#include "support/time_zone.h"
 
 #include <QDir>
 #include <QFile>
@@ -167,6 +168,28 @@ TEST_F(CertificatPdf, TheYearIsTheCertificatesAndTheDayThePrintingOne) {
     EXPECT_TRUE(second.contains("Fait à Vadidu, le 14 septembre 2026"));
     for (const QString& lu : {premier, second})
         EXPECT_TRUE(lu.contains("pour l'année académique 2024-2025.")) << lu.toStdString();
+}
+
+// An issue date with a zone counts on the local day it falls on; a plain date as written. In
+// Niamey (UTC+1) 23:30 UTC on 31 August is already 1 September, the next year.
+TEST_F(CertificatPdf, AnIssueTimeWithAZoneCountsOnItsLocalDay) {
+    const ScopedTimeZone niamey("Africa/Niamey");
+    struct Case {
+        const char* emission;
+        const char* annee;
+    };
+    const Case cases[] = {
+        {"2024-08-31T23:30:00Z", "2024-2025"},      {"2024-08-31T23:30:00.000Z", "2024-2025"},
+        {"2024-08-31", "2023-2024"},                {"2024-08-31T23:30:00+01:00", "2023-2024"},
+        {"2024-08-31T23:30:00-01:00", "2024-2025"}, {"2024-09-01T00:30:00+02:00", "2023-2024"},
+        {"2024-08-31T23:30:00", "2023-2024"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(CertificatPdfGenerator::anneeAcademiqueDe(QString::fromLatin1(c.emission)), c.annee) << c.emission;
+
+    Certificat nuit = awa();
+    nuit.dateEmission = QStringLiteral("2024-08-31T23:30:00Z");
+    EXPECT_TRUE(texte(nuit).contains("pour l'année académique 2024-2025.")) << texte(nuit).toStdString();
 }
 
 TEST_F(CertificatPdf, TheQrCodeLeadsToTheEncodedNumber) {

@@ -3,6 +3,7 @@
 
 #include "demo-service/demo_school.h"
 #include "demo/demo_app_fixture.h"
+#include "core/widgets/kpi_card.h"
 #include "features/communication/presentation/pages/mes_annonces_page.h"
 #include "features/communication/presentation/providers/communication_providers.h"
 #include "features/communication/presentation/widgets/cloche_annonces.h"
@@ -21,6 +22,11 @@ namespace {
 class DemoCommunication : public DemoRoutedFixture {
 protected:
     ClocheAnnonces* cloche() const { return view->currentPage()->findChild<ClocheAnnonces*>(); }
+    // The dashboard's "Alertes non lues" tile, while the dashboard is the page shown.
+    QString alertes() const {
+        auto* tableau = qobject_cast<DashboardPage*>(view->currentPage());
+        return tableau ? tableau->tuiles()[3]->valeur() : QString();
+    }
     QString message() {
         const CommActionState etat = scope->read(commActionProvider);
         if (const auto* s = etat.as<CommSuccess>())
@@ -39,6 +45,7 @@ TEST_F(DemoCommunication, AParentOpensAnUnreadAnnouncementFromTheBell) {
     ASSERT_TRUE(spinUntil([&] { return cloche()->nombre() > 0; }));
     const qint64 avant = cloche()->nombre();
     EXPECT_EQ(cloche()->badge()->text(), QString::number(avant));
+    ASSERT_TRUE(spinUntil([&] { return alertes() == QString::number(avant); })) << alertes().toStdString();
 
     cloche()->bouton()->click();
     ASSERT_TRUE(spinUntil([&] { return page<MesAnnoncesPage>() && page<MesAnnoncesPage>()->etatCorps() == "liste"; }));
@@ -67,6 +74,8 @@ TEST_F(DemoCommunication, AParentOpensAnUnreadAnnouncementFromTheBell) {
     annonces->findChild<_Detail*>()->close();
     router->pop();
     ASSERT_TRUE(spinUntil([&] { return cloche() && cloche()->nombre() == avant - 1; }));
+    // The dashboard's figure follows the bell.
+    ASSERT_TRUE(spinUntil([&] { return alertes() == QString::number(avant - 1); })) << alertes().toStdString();
 }
 
 TEST_F(DemoCommunication, TheHeadPublishesWithSmsAndATeacherMayNotReadTheHistory) {

@@ -4,6 +4,7 @@
 #include "features/communication/presentation/widgets/cloche_annonces.h"
 #include "framework/ui/snack_bar.h"
 #include "support/dashboard_fixture.h"
+#include "support/time_zone.h"
 #include "sync_scope.h"
 
 #include <QApplication>
@@ -20,28 +21,6 @@ using namespace korvane;
 using namespace korvane::test;
 
 namespace {
-
-// Sets the process's time zone for the life of the object.
-class ZoneHoraire {
-public:
-    explicit ZoneHoraire(const char* tz)
-        : ancien_(qgetenv("TZ"))
-        , avait_(qEnvironmentVariableIsSet("TZ")) {
-        qputenv("TZ", tz);
-        tzset();
-    }
-    ~ZoneHoraire() {
-        if (avait_)
-            qputenv("TZ", ancien_);
-        else
-            qunsetenv("TZ");
-        tzset();
-    }
-
-private:
-    QByteArray ancien_;
-    bool avait_;
-};
 
 // A stand-in that remembers the read mark of "a2", so the reloaded list and count follow it.
 class MesAnnonces : public ScopeFixture {
@@ -87,7 +66,7 @@ protected:
         return page.modele()->index(row).data(role);
     }
 
-    ZoneHoraire zone{"Africa/Lagos"};
+    ScopedTimeZone zone{"Africa/Lagos"};
     std::atomic<bool> lue{false};
     std::optional<Reply> liste;
     state::Subscription compte;

@@ -1,3 +1,4 @@
+#include "core/widgets/kpi_card.h"
 #include "features/communication/presentation/providers/communication_providers.h"
 #include "features/communication/presentation/widgets/cloche_annonces.h"
 #include "support/app_fixture.h"
@@ -68,4 +69,30 @@ TEST_F(Cloche, SigningInAsAnotherUserReloadsTheCount) {
     ASSERT_TRUE(spinUntil([&] { return cloche()->badge()->text() == "1"; }));
     EXPECT_EQ(cloche()->bouton()->toolTip(), "Mes annonces (1 non lue)");
     EXPECT_EQ(server.count("GET", "/annonces/non-lues"), 2);
+}
+
+// Opening an unread announcement lowers the bell and the "Alertes non lues" tile together.
+TEST_F(Cloche, AReadMarkReloadsTheAlertsTileWithTheBell) {
+    server.once("GET", "/dashboard/snapshot", Reply::json({{"alertesNonLues", 4}}));
+    server.on("GET", "/dashboard/snapshot", Reply::json({{"alertesNonLues", 3}}));
+    server.once("GET", "/annonces/non-lues", Reply::json({{"nonLues", 4}}));
+    server.on("GET", "/annonces/non-lues", Reply::json({{"nonLues", 3}}));
+    server.on("POST", "/annonces/a1/lu", Reply::empty(204));
+    ouvrir();
+    KpiCard* alertes = page()->tuiles()[3];
+    ASSERT_TRUE(spinUntil([&] { return alertes->valeur() == "4" && cloche()->badge()->text() == "4"; }));
+
+    Annonce deja;
+    deja.id = QStringLiteral("a0");
+    deja.lu = true;
+    run(marquerAnnonceLue(*scope, deja));
+    drainEvents();
+    EXPECT_EQ(server.count("GET", "/dashboard/snapshot"), 1) << "nothing sent, nothing to reload";
+
+    Annonce nonLue;
+    nonLue.id = QStringLiteral("a1");
+    nonLue.lu = false;
+    run(marquerAnnonceLue(*scope, nonLue));
+    ASSERT_TRUE(spinUntil([&] { return page()->tuiles()[3]->valeur() == "3" && cloche()->badge()->text() == "3"; }));
+    EXPECT_EQ(server.count("GET", "/dashboard/snapshot"), 2);
 }

@@ -17,6 +17,9 @@
 #include <QFile>
 #include <QPointer>
 
+#include <algorithm>
+#include <cmath>
+
 using namespace korvane;
 using namespace korvane::test;
 
@@ -98,6 +101,37 @@ TEST_F(DemoDeliberation, TheDialogPrintsL1MinutesForTheFirstSemesterAndForTheYea
     EXPECT_EQ(int(annuel.lignes.size()), inscritsL1());
     // The third L1 student misses a grade in S2: an incomplete file without a rank.
     EXPECT_EQ(annuel.incomplets, 1);
+}
+
+// The "Étudiants" tab and the annual minutes give one figure of credits: the service answers the
+// minutes' own sum, and the client reads it as the integer the tab prints, cut toward zero (37.5
+// gives "37 crédits" beside "37,5/60").
+TEST_F(DemoDeliberation, TheEnrolmentsCreditsAreTheAnnualMinutesValidatedCredits) {
+    const auto suivi = scope->read(lmdSuiviProvider);
+    struct Niveau {
+        const char* programme;
+        const char* niveau;
+    };
+    int demiCredits = 0;
+    for (const Niveau& n : {Niveau{"prog_linfo", "prog_linfo_l1"}, Niveau{"prog_msp", "prog_msp_m1"}}) {
+        SCOPED_TRACE(n.niveau);
+        const ProcesVerbal annuel = run(chargerProcesVerbal(suivi, n.programme, n.niveau, anneeCourante(), std::nullopt));
+        const std::vector<InscriptionSuivi> inscriptions = run(suivi->inscriptions(n.programme));
+        ASSERT_FALSE(annuel.lignes.empty());
+        for (const LignePv& l : annuel.lignes) {
+            SCOPED_TRACE(l.nomComplet.toStdString());
+            const auto lue = std::find_if(inscriptions.begin(), inscriptions.end(), [&](const InscriptionSuivi& i) {
+                return i.matricule == l.matricule && i.niveauId == n.niveau && i.anneeAcademique == anneeCourante();
+            });
+            ASSERT_NE(lue, inscriptions.end());
+            const auto gardee = service().school().findRecord(QStringLiteral("lmd_inscriptions"), lue->id);
+            ASSERT_NE(gardee, nullptr);
+            EXPECT_EQ(gardee->data.at("ectsObtenus").get<double>(), l.creditsValides);
+            EXPECT_EQ(lue->ectsObtenus, qint64(std::trunc(l.creditsValides)));
+            demiCredits += l.creditsValides != std::trunc(l.creditsValides) ? 1 : 0;
+        }
+    }
+    EXPECT_GT(demiCredits, 0) << "M1's units of 22,5 and 7,5 credits give a half credit";
 }
 
 TEST_F(DemoDeliberation, AnUnknownLevelOrASemesterOfAnotherLevelIsRefused) {

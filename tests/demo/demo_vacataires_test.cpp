@@ -150,3 +150,71 @@ TEST_F(DemoVacataires, ContractsSessionsAndRefusals) {
     signIn("enseignant@korvane.test");
     EXPECT_TRUE(run(repository()->listerContrats()).failure()->is<ForbiddenFailure>());
 }
+
+// A new contract has a line only in the months it covers, and never in a closed month: last
+// month was closed with two lines, and keeps them until it is reopened.
+TEST_F(DemoVacataires, ANewContractJoinsTheOpenMonthsItCoversAndNoClosedOne) {
+    signIn("directeur@korvane.test");
+    const QDate jour = clock.nowLocal().date();
+    const QDate ceMois(jour.year(), jour.month(), 1);
+    const auto lignes = [&](const QDate& mois) {
+        const auto lu = run(repository()->etatMensuel(moisCodeVacation(mois), std::nullopt));
+        EXPECT_TRUE(lu.isSuccess()) << (lu.isFailure() ? lu.failure()->message().toStdString() : "");
+        QStringList contrats;
+        if (lu.isSuccess())
+            for (const LigneEtatVacation& l : lu.value().lignes)
+                contrats << l.contratId;
+        return contrats;
+    };
+    const QStringList clos = lignes(ceMois.addMonths(-1));
+    ASSERT_EQ(clos, (QStringList{"ctr_seed_001", "ctr_seed_002"}));
+
+    struct Cas {
+        const char* nom;
+        QDate debut;
+        bool ceMois, moisProchain, rouvert; // a line this month, next month, last month once reopened
+    };
+    const Cas cas[] = {
+        {"from the 15th of this month", ceMois.addDays(14), true, true, false},
+        {"from the first of last month", ceMois.addMonths(-1), true, true, true},
+        {"from next month", ceMois.addMonths(1), false, true, false},
+    };
+    const auto idDe = [&](const Cas& c) {
+        const auto contrats = run(repository()->listerContrats());
+        for (const ContratVacation& contrat : contrats.value())
+            if (contrat.dateDebut == c.debut.toString(Qt::ISODate))
+                return contrat.id;
+        return QString();
+    };
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(c.nom);
+        const FailurePtr echec = run(notifier().creerContrat(
+            {"usr_enseignante2", "", anneeCourante(), 2500, c.debut.toString(Qt::ISODate), {}, {}, "Anatomie"}));
+        ASSERT_FALSE(echec) << echec->message().toStdString();
+        EXPECT_EQ(lignes(ceMois.addMonths(-1)), clos) << "a closed month never changes";
+    }
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(c.nom);
+        const QString id = idDe(c);
+        ASSERT_FALSE(id.isEmpty());
+        EXPECT_EQ(lignes(ceMois).contains(id), c.ceMois);
+        EXPECT_EQ(lignes(ceMois.addMonths(1)).contains(id), c.moisProchain);
+    }
+
+    EXPECT_FALSE(run(notifier().rouvrirEtat("Contrat oublié")));
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(c.nom);
+        EXPECT_EQ(lignes(ceMois.addMonths(-1)).contains(idDe(c)), c.rouvert);
+    }
+    // Closed again, it keeps the lines of that day.
+    const QStringList rouvert = lignes(ceMois.addMonths(-1));
+    EXPECT_FALSE(run(notifier().cloturerEtat()));
+    EXPECT_FALSE(run(notifier().creerContrat(
+        {"usr_enseignante2", "", anneeCourante(), 2500, ceMois.addMonths(-1).toString(Qt::ISODate), {}, {}, "Chimie"})));
+    EXPECT_EQ(lignes(ceMois.addMonths(-1)), rouvert);
+
+    const auto date = run(repository()->creerContrat(
+        {"usr_enseignante2", "", anneeCourante(), 2500, "15/12/2026", {}, {}, "Anatomie"}));
+    ASSERT_TRUE(date.isFailure());
+    EXPECT_TRUE(date.failure()->is<ValidationFailure>());
+}

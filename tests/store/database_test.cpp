@@ -66,7 +66,7 @@ TEST_F(Opening, BuildingTouchesNoFileAndTheFirstStatementCreatesFolderAndFile) {
     openNow();
     EXPECT_TRUE(QFile::exists(filePath()));
     EXPECT_EQ(tableNames(), kTablesInSchemaOrder);
-    EXPECT_EQ(scalar("PRAGMA user_version"), "6");
+    EXPECT_EQ(scalar("PRAGMA user_version"), "5");
     EXPECT_EQ(scalar("PRAGMA journal_mode"), "wal");
     EXPECT_EQ(scalar("SELECT group_concat(name) FROM sqlite_master WHERE type <> 'table' "
                      "AND name NOT LIKE 'sqlite_autoindex_%'"),
@@ -82,7 +82,7 @@ TEST_F(Opening, EarlierVersionsGainOnlyTheMissingTablesAndKeepTheirRows) {
 
         openNow();
         EXPECT_EQ(tableNames(), kTablesInSchemaOrder);
-        EXPECT_EQ(scalar("PRAGMA user_version"), "6");
+        EXPECT_EQ(scalar("PRAGMA user_version"), "5");
         for (std::size_t i = 0; i < kTablesInSchemaOrder.size(); ++i) {
             const bool old = i < tablesAtVersion(version);
             // An old table keeps its own shape and rows; a new one is created empty.
@@ -96,7 +96,9 @@ TEST_F(Opening, EarlierVersionsGainOnlyTheMissingTablesAndKeepTheirRows) {
     }
 }
 
-TEST_F(Opening, AFileAtVersionFiveGainsTheGradesIndexAndKeepsItsGrades) {
+// The grades index belongs to no version: a file stays at 5 and gains it at whichever opening
+// finds it missing.
+TEST_F(Opening, AFileAtVersionFiveStaysAtFiveAndGainsTheGradesIndexAtEveryOpening) {
     {
         auto raw = handMadeFile();
         raw->exec(NotesTable::info().createTableSql().toStdString());
@@ -104,33 +106,45 @@ TEST_F(Opening, AFileAtVersionFiveGainsTheGradesIndexAndKeepsItsGrades) {
                   "VALUES ('n1', 'e1', 'mc1', 'p1', 'u1')");
         raw->exec("PRAGMA user_version = 5");
     }
-    openNow();
-    EXPECT_EQ(scalar("PRAGMA user_version"), "6");
-    EXPECT_EQ(scalar("SELECT COUNT(*) FROM notes"), "1");
-    EXPECT_EQ(scalar("SELECT group_concat(name) FROM pragma_index_info('notes_affectation_periode')"),
-              "matiere_classe_id,periode_id,eleve_id,absent,valeur");
+    const std::string index =
+        "SELECT group_concat(name) FROM pragma_index_info('notes_affectation_periode')";
+    for (int opening = 1; opening <= 2; ++opening) {
+        SCOPED_TRACE(opening);
+        openNow();
+        EXPECT_EQ(scalar("PRAGMA user_version"), "5");
+        EXPECT_EQ(tableNames(), std::vector<std::string>{"notes"});
+        EXPECT_EQ(scalar("SELECT COUNT(*) FROM notes"), "1");
+        EXPECT_EQ(scalar(index), "matiere_classe_id,periode_id,eleve_id,absent,valeur");
+        db_.reset();
+        handMadeFile()->exec("DROP INDEX notes_affectation_periode");
+    }
 }
 
-TEST_F(Opening, AFileAtVersionSixIsLeftAlone) {
-    makeFileAtVersion(6, 1);
-    openNow();
-    EXPECT_EQ(tableNames(), std::vector<std::string>{"users"});
-    EXPECT_EQ(scalar("PRAGMA user_version"), "6");
-    EXPECT_EQ(scalar("SELECT marker FROM users"), "kept");
-    const auto fk = test::run(db().query(QStringLiteral("PRAGMA foreign_keys")));
-    EXPECT_EQ(fk.at(0).at(0), sql::SqlValue(0));
-}
-
+// A file of a later version, 6 included (the version the grades index once had), opens as it is:
+// no table and no index created, its version kept, one warning naming it.
 TEST_F(Opening, AFileOfALaterVersionOpensAsItIsWithAWarning) {
-    makeFileAtVersion(7, 1);
-    log::ScopedLogCapture capture;
-    openNow();
-    EXPECT_EQ(tableNames(), std::vector<std::string>{"users"});
-    EXPECT_EQ(scalar("PRAGMA user_version"), "7");
-    const auto entries = capture.entries();
-    ASSERT_EQ(entries.size(), 1u);
-    EXPECT_EQ(entries[0].level, log::Level::Warning);
-    EXPECT_TRUE(entries[0].message.contains("version 7")) << entries[0].message.toStdString();
+    for (const int version : {6, 7}) {
+        SCOPED_TRACE(version);
+        db_.reset();
+        QFile::remove(filePath());
+        makeFileAtVersion(version, 1);
+        handMadeFile()->exec(NotesTable::info().createTableSql().toStdString());
+        log::ScopedLogCapture capture;
+        openNow();
+        EXPECT_EQ(tableNames(), (std::vector<std::string>{"users", "notes"}));
+        EXPECT_EQ(scalar("PRAGMA user_version"), std::to_string(version));
+        EXPECT_EQ(scalar("SELECT marker FROM users"), "kept");
+        EXPECT_EQ(scalar("SELECT COUNT(*) FROM sqlite_master WHERE type = 'index' "
+                         "AND name = 'notes_affectation_periode'"),
+                  "0");
+        const auto fk = test::run(db().query(QStringLiteral("PRAGMA foreign_keys")));
+        EXPECT_EQ(fk.at(0).at(0), sql::SqlValue(0));
+        const auto entries = capture.entries();
+        ASSERT_EQ(entries.size(), 1u);
+        EXPECT_EQ(entries[0].level, log::Level::Warning);
+        EXPECT_TRUE(entries[0].message.contains(QStringLiteral("version %1, plus récente que la version 5").arg(version)))
+            << entries[0].message.toStdString();
+    }
 }
 
 TEST_F(Opening, TheBeforeOpeningStepSwitchesForeignKeysOffAndOrphansAreAccepted) {
@@ -402,7 +416,7 @@ TEST_F(Worker, ClosingWhileTheSchemaIsBeingCreatedLetsTheCreationEndWhole) {
     ASSERT_TRUE(test::spinUntil([&] { return first.done(); }));
     EXPECT_NO_THROW(first.value());
     EXPECT_EQ(tableNames(), kTablesInSchemaOrder);
-    EXPECT_EQ(scalar("PRAGMA user_version"), "6");
+    EXPECT_EQ(scalar("PRAGMA user_version"), "5");
 
     auto late = test::start(db().execute(QStringLiteral("SELECT 1")));
     ASSERT_TRUE(late.done());

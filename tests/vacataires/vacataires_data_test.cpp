@@ -2,12 +2,12 @@
 #include "features/vacataires/data/models/vacataire_mapper.h"
 #include "features/vacataires/data/repositories/vacataires_repository.h"
 #include "support/dashboard_fixture.h"
+#include "support/time_zone.h"
 
 #include <gtest/gtest.h>
 
 #include <QRegularExpression>
 
-#include <ctime>
 #include <functional>
 
 using namespace korvane;
@@ -32,28 +32,6 @@ template <typename Read> std::optional<QString> echec(Read&& lire) {
         return QString::fromUtf8(e.what());
     }
 }
-
-// Sets the process's time zone for the life of the object.
-class ZoneHoraire {
-public:
-    explicit ZoneHoraire(const char* tz)
-        : ancien_(qgetenv("TZ"))
-        , avait_(qEnvironmentVariableIsSet("TZ")) {
-        qputenv("TZ", tz);
-        tzset();
-    }
-    ~ZoneHoraire() {
-        if (avait_)
-            qputenv("TZ", ancien_);
-        else
-            qunsetenv("TZ");
-        tzset();
-    }
-
-private:
-    QByteArray ancien_;
-    bool avait_;
-};
 
 } // namespace
 
@@ -279,7 +257,7 @@ TEST(VacatairesReaders, RecordsAndTheirNameFallbacks) {
 }
 
 TEST(VacatairesReaders, EventTimesAreLocal) {
-    const ZoneHoraire zone("UTC-01:00");
+    const ScopedTimeZone zone("UTC-01:00");
     const auto etat = VacataireMapper::etatFromJson(
         {{"cloture", {{"le", "2026-03-05T23:30:00Z"}, {"par", "Directeur"}}},
          {"derniereReouverture", "hier"}});

@@ -677,7 +677,8 @@ bool surVingt(const Json& v) {
 }
 
 // The enrolment's year as the list shows it: its average once every semester has one, the
-// credits acquired, validated from 10.
+// credits acquired, validated from 10. The credits are the annual minutes' own sum, a half
+// credit kept (a unit of 22,5 credits): whole, they go as an integer.
 void recalculerAnnee(DemoSchool& school, const QString& inscriptionId, const QDateTime& now) {
     const DemoRecord* ins = school.findRecord(inscriptions, inscriptionId);
     const DemoRecord* prog =
@@ -692,7 +693,7 @@ void recalculerAnnee(DemoSchool& school, const QString& inscriptionId, const QDa
         acquis += calculerSemestre(school, inscriptionId, s, p).creditsValides;
     const std::optional<double> annuelle = moyenneAnnee(school, inscriptionId, sems, p);
     i["moyenneAnnuelle"] = moyenneOuNull(annuelle);
-    i["ectsObtenus"] = qint64(std::llround(acquis));
+    i["ectsObtenus"] = acquis == std::trunc(acquis) ? Json(qint64(acquis)) : Json(acquis);
     i["anneeValidee"] = annuelle && *annuelle >= 10;
     school.putRecord(inscriptions, std::move(i), now);
 }

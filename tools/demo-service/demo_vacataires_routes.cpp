@@ -10,6 +10,7 @@
 #include <QLocale>
 #include <QUuid>
 
+#include <algorithm>
 #include <cmath>
 
 namespace korvane::demo {
@@ -218,18 +219,33 @@ std::vector<Json> contratsDe(const DemoSchool& school, const QString& etablissem
     return out;
 }
 
+// Whether a contract runs during some of the month ("yyyy-MM"): from the month of its start to the
+// month of its end, when it has one.
+bool couvre(const Json& contrat, const QString& mois) {
+    const QString debut = textOf(contrat, "dateDebut").value_or(QString()).left(7);
+    const QString fin = textOf(contrat, "dateFin").value_or(QString()).left(7);
+    return debut <= mois && (fin.isEmpty() || mois <= fin);
+}
+
 Json etatJson(DemoSchool& school, const QString& etablissement, const QString& mois) {
     const DemoRecord* etat = school.findRecord(kEtats, cleMois(etablissement, mois));
     const Json e = etat ? etat->data : Json::object();
+    const bool clos = e.contains("cloture") && e["cloture"].is_object();
+    // A closed month keeps the lines it was closed with, whatever contract came since.
+    const Json fermees = clos ? e.value("contratIds", Json()) : Json();
     Json lignes = Json::array();
     for (const Json& c : contratsDe(school, etablissement)) {
         const QString id = textOf(c, "id").value_or(QString());
-        // A contract no longer active keeps only the lines already entered.
-        if (textOf(c, "statut") != QStringLiteral("actif") && !school.findRecord(kSaisies, cleMois(id, mois)))
+        if (fermees.is_array()) {
+            if (std::find(fermees.begin(), fermees.end(), Json(utf8(id))) == fermees.end())
+                continue;
+        } else if (!school.findRecord(kSaisies, cleMois(id, mois)) &&
+                   (textOf(c, "statut") != QStringLiteral("actif") || !couvre(c, mois))) {
+            // A line already entered stays; otherwise only an active contract of the month has one.
             continue;
+        }
         lignes.push_back(ligneEtat(school, c, mois));
     }
-    const bool clos = e.contains("cloture") && e["cloture"].is_object();
     return {{"etablissement", etablissementJson(school, etablissement)},
             {"moisPaie", utf8(mois)},
             // A closed month prints the labels it was closed with.
@@ -242,6 +258,22 @@ Json etatJson(DemoSchool& school, const QString& etablissement, const QString& m
 bool estClos(DemoSchool& school, const QString& etablissement, const QString& mois) {
     const DemoRecord* etat = school.findRecord(kEtats, cleMois(etablissement, mois));
     return etat && etat->data.contains("cloture") && etat->data["cloture"].is_object();
+}
+
+// Closes a month with its event, the labels of the day and the lines as they stand, which it
+// keeps until it is reopened.
+void fermer(DemoSchool& school, const QString& etablissement, const QString& mois, Json cloture,
+            const QDateTime& now) {
+    Json contratIds = Json::array();
+    const Json ouvert = etatJson(school, etablissement, mois);
+    for (const Json& ligne : ouvert["lignes"])
+        contratIds.push_back(ligne["contratId"]);
+    const DemoRecord* etat = school.findRecord(kEtats, cleMois(etablissement, mois));
+    Json e = etat ? etat->data : Json{{"id", utf8(cleMois(etablissement, mois))}};
+    e["cloture"] = std::move(cloture);
+    e["colonnes"] = colonnesDe(school, etablissement);
+    e["contratIds"] = std::move(contratIds);
+    school.putRecord(kEtats, std::move(e), now);
 }
 
 DemoReply clos() {
@@ -329,6 +361,10 @@ DemoReply creerContrat(DemoCall& call) {
         details["tauxHoraireFcfa"] = "Le taux horaire doit être positif.";
     if (auto annee = nonBlank(body, "anneeAcademique"); annee && !anneeValide(*annee))
         details["anneeAcademique"] = "Année académique invalide (ex. 2025-2026).";
+    // The months a contract has lines in follow from its start.
+    if (auto debut = nonBlank(body, "dateDebut");
+        debut && !QDate::fromString(*debut, QStringLiteral("yyyy-MM-dd")).isValid())
+        details["dateDebut"] = "Date invalide (ex. 2026-09-01).";
     if (!etab)
         details["etablissementId"] = "Choisissez un établissement.";
     if (!details.empty())
@@ -542,11 +578,7 @@ DemoReply cloturerEtat(DemoCall& call) {
         saisi = saisi || call.school.findRecord(kSaisies, cleMois(textOf(contrat, "id").value_or(QString()), c.mois));
     if (!saisi)
         return DemoReply::error(422, "VALIDATION_ERROR", QStringLiteral("Aucune heure saisie pour ce mois."));
-    const DemoRecord* etat = call.school.findRecord(kEtats, cleMois(c.etablissement, c.mois));
-    Json e = etat ? etat->data : Json{{"id", utf8(cleMois(c.etablissement, c.mois))}};
-    e["cloture"] = evenement(call, nullptr);
-    e["colonnes"] = colonnesDe(call.school, c.etablissement);
-    call.school.putRecord(kEtats, e, call.now);
+    fermer(call.school, c.etablissement, c.mois, evenement(call, nullptr), call.now);
     return {204, nullptr};
 }
 
@@ -564,6 +596,7 @@ DemoReply rouvrirEtat(DemoCall& call) {
         return DemoReply::error(409, "CONFLICT", QStringLiteral("Cet état n'est pas clôturé."));
     Json e = call.school.findRecord(kEtats, cleMois(c.etablissement, c.mois))->data;
     e["cloture"] = nullptr;
+    e.erase("contratIds");
     e["derniereReouverture"] = evenement(call, utf8(*motif));
     call.school.putRecord(kEtats, e, call.now);
     return {204, nullptr};
@@ -764,14 +797,11 @@ void seedVacataires(DemoSchool& school, const QDateTime& now) {
         const QString code = mois.toString(QStringLiteral("yyyy-MM"));
         saisir("ctr_seed_001", mois, {6, 2, 0}, 0);
         saisir("ctr_seed_002", mois, {4.5, 0, 1.5}, mois == precedent ? 5000 : 0);
-        school.putRecord(kEtats,
-                         {{"id", utf8(cleMois(etab, code))},
-                          {"cloture", {{"le", horodatage(mois == precedent ? clotureLe : clotureLe.addMonths(-1))},
-                                       {"par", "Abdoulaye Moussa"},
-                                       {"motif", nullptr}}},
-                          {"colonnes", colonnesParDefaut()},
-                          {"derniereReouverture", nullptr}},
-                         now);
+        fermer(school, etab, code,
+               {{"le", horodatage(mois == precedent ? clotureLe : clotureLe.addMonths(-1))},
+                {"par", "Abdoulaye Moussa"},
+                {"motif", nullptr}},
+               now);
         const Json etat = etatJson(school, etab, code);
         for (const Json& ligne : etat["lignes"]) {
             // Last month, the second teacher is still to pay.

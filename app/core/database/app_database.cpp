@@ -44,8 +44,12 @@ void create(sql::Connection& c, std::initializer_list<const sql::TableInfo*> tab
 }
 
 // Report cards and grade entry read a period's grades by assignment: without it every read of
-// them scans the whole table.
+// them scans the whole table. It is no table of the schema's versions: every opening creates it
+// when it is missing, so a file of any earlier version gains it without a version of its own.
 void createIndexes(sql::Connection& c) {
+    // A file of a later version is opened as it is.
+    if (c.userVersion() > AppDatabase::schemaVersion)
+        return;
     // An index is only a speed-up: a table of another shape opens without it.
     const sql::SqlValue colonnes = c.queryValue(
         QStringLiteral("SELECT COUNT(*) FROM pragma_table_info('notes') "
@@ -66,10 +70,9 @@ sql::MigrationStrategy AppDatabase::migration() {
     m.onCreate = [](sql::Connection& c) {
         for (const sql::TableInfo* t : allTables())
             c.execute(t->createTableSql());
-        createIndexes(c);
     };
-    // Each step only creates the tables (and indexes) added since the stored version; the steps
-    // are tested one after the other.
+    // Each step only creates the tables added since the stored version; the steps are tested one
+    // after the other.
     m.onUpgrade = [](sql::Connection& c, int from, int /*to*/) {
         if (from < 2)
             create(c, {&ElevesTable::info(), &ParentsTable::info(), &ParentsElevesTable::info(),
@@ -83,10 +86,11 @@ sql::MigrationStrategy AppDatabase::migration() {
                        &PeriodesEvaluationTable::info(), &NotesTable::info()});
         if (from < 5)
             create(c, {&SyncMetadataTable::info()});
-        if (from < 6)
-            createIndexes(c);
     };
-    m.beforeOpen = [](sql::Connection& c) { c.execute(QStringLiteral("PRAGMA foreign_keys = OFF")); };
+    m.beforeOpen = [](sql::Connection& c) {
+        c.execute(QStringLiteral("PRAGMA foreign_keys = OFF"));
+        createIndexes(c);
+    };
     return m;
 }
 

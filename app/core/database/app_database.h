@@ -22,7 +22,7 @@ namespace korvane {
 // creates or upgrades) the file on the database's worker.
 class AppDatabase : public sql::Database {
 public:
-    static constexpr int schemaVersion = 6;
+    static constexpr int schemaVersion = 5;
     static constexpr const char* fileName = "korvane.sqlite";
 
     // Gives the documents folder; an empty text means it cannot be found. Called once, on the
@@ -54,7 +54,8 @@ public:
 
     // Every schema entity, in creation order: the 18 tables and nothing else.
     static const std::vector<const sql::TableInfo*>& allTables();
-    // Creation, the upgrade steps from versions 1 to 4, foreign keys off at every opening.
+    // Creation, the upgrade steps from versions 1 to 4; at every opening foreign keys off and the
+    // grades index created when missing.
     static sql::MigrationStrategy migration();
     // The platform's documents folder.
     static QString platformDocumentsFolder();

@@ -37,14 +37,19 @@ QString fige(const DonneesFigees& donnees, const char* cle, const QString& defau
     return json::optionalText(donnees, cle).value_or(defaut);
 }
 
+// A plain date as written; a date-time on the local day it falls on, since one written in UTC
+// late in the evening is already the next day here. QDate would read a date-time's first ten
+// characters and miss its zone.
 std::optional<QDate> dateIso(const QString& texte) {
     const QString t = texte.trimmed();
+    if (t.size() > 10) {
+        const QDateTime moment = QDateTime::fromString(t, Qt::ISODateWithMs);
+        if (moment.isValid())
+            return moment.toLocalTime().date();
+    }
     const QDate jour = QDate::fromString(t, Qt::ISODate);
     if (jour.isValid())
         return jour;
-    const QDateTime moment = QDateTime::fromString(t, Qt::ISODate);
-    if (moment.isValid())
-        return moment.toLocalTime().date();
     return std::nullopt;
 }
 

@@ -55,6 +55,7 @@ const state::FutureProvider<qint64> annoncesNonLuesProvider([](state::Ref& ref) 
 });
 
 const state::NotifierProvider<CommActionNotifier> commActionProvider;
+const state::NotifierProvider<AnnouncementReadsNotifier> announcementReadsProvider;
 
 QString messagePublication(const PublicationAnnonce& p) {
     QString message = QStringLiteral("Annonce publiée : %1 compte(s) notifié(s)").arg(p.destinataires);
@@ -181,6 +182,7 @@ QCoro::Task<> marquerAnnonceLue(state::ProviderScope& scope, Annonce annonce) {
     co_await std::move(marque);
     scope.invalidate(annoncesNonLuesProvider);
     scope.invalidate(mesAnnoncesProvider);
+    scope.read(announcementReadsProvider.notifier()).signal();
 }
 
 } // namespace korvane

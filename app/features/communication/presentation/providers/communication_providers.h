@@ -70,8 +70,19 @@ private:
 
 extern const state::NotifierProvider<CommActionNotifier> commActionProvider;
 
-// Marks an unread announcement read when it is opened; a failed mark is silent. The count and
-// the own list reload either way. An announcement without "lu", or already read, sends nothing.
+// Counts the read marks sent from this scope. What other modules show of the unread
+// announcements (the dashboard's figure) listens to it and reads again.
+class AnnouncementReadsNotifier final : public state::Notifier<int> {
+public:
+    int build() override { return 0; }
+    void signal() { setState(state() + 1); }
+};
+
+extern const state::NotifierProvider<AnnouncementReadsNotifier> announcementReadsProvider;
+
+// Marks an unread announcement read when it is opened; a failed mark is silent. The count, the
+// own list and the readers of announcementReadsProvider reload either way. An announcement
+// without "lu", or already read, sends nothing.
 QCoro::Task<> marquerAnnonceLue(state::ProviderScope& scope, Annonce annonce);
 
 } // namespace korvane

@@ -2,6 +2,7 @@
 
 #include "core/auth/session_providers.h"
 #include "core/core_providers.h"
+#include "features/communication/presentation/providers/communication_providers.h"
 
 #include <exception>
 
@@ -28,6 +29,8 @@ DashboardNotifier::DashboardNotifier(QString anneeAcademique)
     : annee_(std::move(anneeAcademique)) {}
 
 QCoro::Task<DashboardSnapshot> DashboardNotifier::build() {
+    // An announcement read lowers the unread figure the snapshot carries.
+    ref().watch(announcementReadsProvider);
     auto user = ref().watch(currentUserProvider);
     auto source = ref().watch(dashboardRemoteDataSourceProvider);
     return charger(std::move(source), annee_, std::move(user));

@@ -15,7 +15,8 @@ namespace korvane {
 extern const state::Provider<std::shared_ptr<DashboardRemoteDataSource>> dashboardRemoteDataSourceProvider;
 
 // The snapshot of one academic year (the notifier's argument), for the signed-in user's
-// establishment when there is one. Fetched again when the user or the HTTP client changes.
+// establishment when there is one. Fetched again when the user or the HTTP client changes, and
+// after an announcement was marked read.
 class DashboardNotifier : public state::AsyncNotifier<DashboardSnapshot> {
 public:
     explicit DashboardNotifier(QString anneeAcademique);
