@@ -69,8 +69,16 @@ else()
 endif()
 
 # korvane_add_library(<name> <sources...>): one of the project's libraries, of KORVANE_LIBRARY_TYPE.
+option(KORVANE_UNITY_LIBS "Compile each library's files in batches" ON)
+set(KORVANE_UNITY_LIB_BATCH 8 CACHE STRING "Library files compiled together in one batch")
 function(korvane_add_library name)
   add_library(${name} ${KORVANE_LIBRARY_TYPE} ${ARGN})
+  if(KORVANE_UNITY_LIBS)
+    set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${KORVANE_UNITY_LIB_BATCH})
+    # A batch includes its files, so a type of a file's anonymous namespace no longer sits in the
+    # main file, which is all this warning looks at.
+    target_compile_options(${name} PRIVATE -Wno-subobject-linkage)
+  endif()
   if(KORVANE_SHARED_LIBS)
     target_link_options(${name} PRIVATE -Wl,-z,defs)
     # No <name>_EXPORTS definition (nothing reads it): the objects compile exactly as the static

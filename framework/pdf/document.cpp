@@ -46,17 +46,6 @@ Decor buildDecor(const PageBuilder* header, const PageBuilder* footer, double wi
     return decor;
 }
 
-double crossOffset(CrossAlign align, double outer, double inner) {
-    switch (align) {
-    case CrossAlign::Center:
-        return (outer - inner) / 2;
-    case CrossAlign::End:
-        return outer - inner;
-    default:
-        return 0;
-    }
-}
-
 // Lays out every section's body with headers and footers built for `countFor(page)`.
 class Flow {
 public:

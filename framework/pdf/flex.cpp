@@ -32,17 +32,6 @@ Distribution distribute(MainAlign align, double free, int count) {
     return {};
 }
 
-double crossOffset(CrossAlign align, double outer, double inner) {
-    switch (align) {
-    case CrossAlign::Center:
-        return (outer - inner) / 2;
-    case CrossAlign::End:
-        return outer - inner;
-    default:
-        return 0;
-    }
-}
-
 Elements present(Elements children) {
     children.erase(std::remove(children.begin(), children.end(), nullptr), children.end());
     return children;

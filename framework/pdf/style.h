@@ -53,6 +53,18 @@ enum class MainAlign { Start, Center, End, SpaceBetween, SpaceAround, SpaceEvenl
 // Placement of children across a row or column; Stretch gives each child the full cross size.
 enum class CrossAlign { Start, Center, End, Stretch };
 
+// Where a child `inner` wide (or high) starts across a box `outer` wide.
+inline double crossOffset(CrossAlign align, double outer, double inner) {
+    switch (align) {
+    case CrossAlign::Center:
+        return (outer - inner) / 2;
+    case CrossAlign::End:
+        return outer - inner;
+    default:
+        return 0;
+    }
+}
+
 struct EdgeInsets {
     double left = 0;
     double top = 0;

@@ -11,7 +11,7 @@ const sql::OrderBy& parNiveauPuisNom() {
     return order;
 }
 
-sql::Condition parId(const QString& id) {
+sql::Condition parIdClasse(const QString& id) {
     return sql::eq(QStringLiteral("id"), id);
 }
 
@@ -28,7 +28,7 @@ QCoro::Task<std::optional<ClasseRow>> ClassesDao::findById(QString id) const {
     return db_->run([self = *this, id = std::move(id)](sql::Connection& c) { return self.findById(c, id); });
 }
 std::optional<ClasseRow> ClassesDao::findById(sql::Connection& c, const QString& id) const {
-    return c.selectSingle<ClassesTable>(parId(id));
+    return c.selectSingle<ClassesTable>(parIdClasse(id));
 }
 
 QCoro::Task<qint64> ClassesDao::deleteById(QString id) const {
@@ -36,7 +36,7 @@ QCoro::Task<qint64> ClassesDao::deleteById(QString id) const {
         [self = *this, id = std::move(id)](sql::Connection& c) { return self.deleteById(c, id); });
 }
 qint64 ClassesDao::deleteById(sql::Connection& c, const QString& id) const {
-    return c.deleteWhere<ClassesTable>(parId(id));
+    return c.deleteWhere<ClassesTable>(parIdClasse(id));
 }
 
 QCoro::Task<std::vector<ClasseRow>> ClassesDao::findAll() const {
@@ -111,7 +111,7 @@ void ClassesDao::deplacer(sql::Connection& c, const QString& classeId, const QSt
                 if (!aRecompter.contains(ancienne))
                     aRecompter << ancienne;
             }
-            c.update(map, parId(id));
+            c.update(map, parIdClasse(id));
         }
         for (const QString& classe : aRecompter)
             updateEffectifActuel(c, classe, countElevesByClasse(c, classe));
@@ -133,26 +133,26 @@ QCoro::Task<qint64> ClassesDao::updateEffectifActuel(QString classeId, qint64 ef
     ClassesTableCompanion change;
     change.effectifActuel = effectif;
     change.updatedAt = dao::maintenant();
-    return db_->update(std::move(change), parId(classeId));
+    return db_->update(std::move(change), parIdClasse(classeId));
 }
 qint64 ClassesDao::updateEffectifActuel(sql::Connection& c, const QString& classeId, qint64 effectif) const {
     ClassesTableCompanion change;
     change.effectifActuel = effectif;
     change.updatedAt = dao::maintenant();
-    return c.update(change, parId(classeId));
+    return c.update(change, parIdClasse(classeId));
 }
 
 QCoro::Task<qint64> ClassesDao::desactiver(QString id) const {
     ClassesTableCompanion change;
     change.actif = false;
     change.updatedAt = dao::maintenant();
-    return db_->update(std::move(change), parId(id));
+    return db_->update(std::move(change), parIdClasse(id));
 }
 qint64 ClassesDao::desactiver(sql::Connection& c, const QString& id) const {
     ClassesTableCompanion change;
     change.actif = false;
     change.updatedAt = dao::maintenant();
-    return c.update(change, parId(id));
+    return c.update(change, parIdClasse(id));
 }
 
 QCoro::Task<EtatClasse> ClassesDao::lireEtat(QString classeId, QStringList eleveIds) const {
@@ -185,7 +185,7 @@ void ClassesDao::retablir(sql::Connection& c, const EtatClasse& etat) const {
             ClassesTableCompanion change;
             change.actif = *etat.actif;
             change.updatedAt = dao::maintenant();
-            c.update(change, parId(etat.classeId));
+            c.update(change, parIdClasse(etat.classeId));
         }
         const QString actuelle = QStringLiteral("SELECT \"classe_id\" FROM \"eleves\" WHERE \"id\" = ?");
         QStringList aRecompter{etat.classeId};
@@ -201,7 +201,7 @@ void ClassesDao::retablir(sql::Connection& c, const EtatClasse& etat) const {
             ElevesTableCompanion retour;
             retour.classeId = classe;
             retour.updatedAt = dao::maintenant();
-            c.update(dao::checkedMap(retour, false), parId(eleveId));
+            c.update(dao::checkedMap(retour, false), parIdClasse(eleveId));
         }
         for (const QString& classe : aRecompter)
             updateEffectifActuel(c, classe, countElevesByClasse(c, classe));

@@ -6,7 +6,7 @@ namespace korvane {
 
 namespace {
 
-sql::Condition parId(const QString& id) {
+sql::Condition parIdFrais(const QString& id) {
     return sql::eq(QStringLiteral("id"), id);
 }
 
@@ -67,13 +67,13 @@ void FraisDao::enregistrerGrille(sql::Connection& c, const GrillesTarifairesTabl
 }
 
 std::optional<GrilleTarifaireRow> FraisDao::findGrilleById(sql::Connection& c, const QString& id) const {
-    return c.selectSingle<GrillesTarifairesTable>(parId(id));
+    return c.selectSingle<GrillesTarifairesTable>(parIdFrais(id));
 }
 
 void FraisDao::supprimerGrilleComplete(sql::Connection& c, const QString& id) const {
     c.transaction([&](sql::Connection& c) {
         c.deleteWhere<GrillesLignesTable>(sql::eq(QStringLiteral("grille_id"), id));
-        c.deleteWhere<GrillesTarifairesTable>(parId(id));
+        c.deleteWhere<GrillesTarifairesTable>(parIdFrais(id));
     });
 }
 
@@ -139,7 +139,7 @@ void FraisDao::enregistrerPaiementComplet(
 void FraisDao::supprimerPaiementComplet(sql::Connection& c, const QString& id) const {
     c.transaction([&](sql::Connection& c) {
         c.deleteWhere<ImputationsPaiementsTable>(sql::eq(QStringLiteral("paiement_id"), id));
-        c.deleteWhere<PaiementsTable>(parId(id));
+        c.deleteWhere<PaiementsTable>(parIdFrais(id));
     });
 }
 
@@ -225,7 +225,7 @@ QCoro::Task<std::optional<PaiementRow>> FraisDao::findPaiementById(QString id) c
         [self = *this, id = std::move(id)](sql::Connection& c) { return self.findPaiementById(c, id); });
 }
 std::optional<PaiementRow> FraisDao::findPaiementById(sql::Connection& c, const QString& id) const {
-    return c.selectSingle<PaiementsTable>(parId(id));
+    return c.selectSingle<PaiementsTable>(parIdFrais(id));
 }
 
 PaiementsTableCompanion FraisDao::changementStatut(const QString& statut,
@@ -252,7 +252,7 @@ QCoro::Task<qint64> FraisDao::remplacerNumeroRecu(QString id, QString provisoire
     PaiementsTableCompanion change;
     change.numeroRecu = std::move(numeroRecu);
     change.updatedAt = dao::maintenant();
-    return db_->update(change, parId(id) && sql::eq(QStringLiteral("numero_recu"), provisoire));
+    return db_->update(change, parIdFrais(id) && sql::eq(QStringLiteral("numero_recu"), provisoire));
 }
 
 qint64 FraisDao::retablirStatutPaiement(sql::Connection& c, const QString& id, const QString& statut,
@@ -267,7 +267,7 @@ qint64 FraisDao::retablirStatutPaiement(sql::Connection& c, const QString& id, c
     change.dateAnnulation = dateAnnulation;
     change.motifAnnulation = motifAnnulation;
     change.updatedAt = dao::maintenant();
-    return c.update(change, parId(id));
+    return c.update(change, parIdFrais(id));
 }
 
 QCoro::Task<qint64> FraisDao::mettreAJourStatutPaiement(QString id, QString statut,
@@ -276,7 +276,7 @@ QCoro::Task<qint64> FraisDao::mettreAJourStatutPaiement(QString id, QString stat
                                                         std::optional<QDateTime> dateAnnulation,
                                                         std::optional<QString> motifAnnulation) const {
     return db_->update(changementStatut(statut, dateValidation, validePar, dateAnnulation, motifAnnulation),
-                       parId(id));
+                       parIdFrais(id));
 }
 qint64 FraisDao::mettreAJourStatutPaiement(sql::Connection& c, const QString& id, const QString& statut,
                                            const std::optional<QDateTime>& dateValidation,
@@ -284,7 +284,7 @@ qint64 FraisDao::mettreAJourStatutPaiement(sql::Connection& c, const QString& id
                                            const std::optional<QDateTime>& dateAnnulation,
                                            const std::optional<QString>& motifAnnulation) const {
     return c.update(changementStatut(statut, dateValidation, validePar, dateAnnulation, motifAnnulation),
-                    parId(id));
+                    parIdFrais(id));
 }
 
 // ---- scholarships and discounts ----

@@ -42,11 +42,11 @@ using namespace lmd_lecture;
 
 namespace {
 
-QString texte(const Json& j, const char* key, const QString& defaut = {}) {
+QString texteSuivi(const Json& j, const char* key, const QString& defaut = {}) {
     return json::optionalText(j, key).value_or(defaut);
 }
 
-template <typename T> std::vector<T> liste(const Json& j, const char* key) {
+template <typename T> std::vector<T> listeSuivi(const Json& j, const char* key) {
     return json::mapObjects(_l(json::optionalKey(j, key)), key, T::fromJson);
 }
 
@@ -72,7 +72,7 @@ const Json* objetOptionnel(const Json& j, const char* key) {
     return value ? &json::object(*value, key) : nullptr;
 }
 
-const Json& objetOuVide(const Json& j, const char* key) {
+const Json& objetOuVideSuivi(const Json& j, const char* key) {
     static const Json vide = Json::object();
     const Json* value = objetOptionnel(j, key);
     return value ? *value : vide;
@@ -105,22 +105,22 @@ double reel0(const Json& j, const char* key) {
 
 EcMaquette EcMaquette::fromJson(const Json& j) {
     EcMaquette ec;
-    ec.id = texte(j, "id");
-    ec.libelle = texte(j, "libelle");
+    ec.id = texteSuivi(j, "id");
+    ec.libelle = texteSuivi(j, "libelle");
     ec.coefficient = _i(json::optionalKey(j, "coefficient"));
     ec.heures = _i(json::optionalKey(j, "heuresCm")) + _i(json::optionalKey(j, "heuresTd")) +
                 _i(json::optionalKey(j, "heuresTp"));
-    ec.type = texte(j, "type", QStringLiteral("cm"));
+    ec.type = texteSuivi(j, "type", QStringLiteral("cm"));
     return ec;
 }
 
 UeMaquette UeMaquette::fromJson(const Json& j) {
     (void)json::optionalText(j, "id");
     UeMaquette ue;
-    ue.code = texte(j, "code");
-    ue.libelle = texte(j, "libelle");
+    ue.code = texteSuivi(j, "code");
+    ue.libelle = texteSuivi(j, "libelle");
     ue.ects = _r(json::optionalKey(j, "ects")).value_or(0.0);
-    ue.ecs = liste<EcMaquette>(j, "ecs");
+    ue.ecs = listeSuivi<EcMaquette>(j, "ecs");
     return ue;
 }
 
@@ -134,17 +134,17 @@ double SemestreMaquette::credits() const {
 SemestreMaquette SemestreMaquette::fromJson(const Json& j) {
     (void)json::optionalText(j, "libelle");
     SemestreMaquette s;
-    s.id = texte(j, "id");
+    s.id = texteSuivi(j, "id");
     s.numero = _i(json::optionalKey(j, "numero"));
-    s.ues = liste<UeMaquette>(j, "ues");
+    s.ues = listeSuivi<UeMaquette>(j, "ues");
     return s;
 }
 
 NiveauMaquette NiveauMaquette::fromJson(const Json& j) {
     NiveauMaquette n;
-    n.id = texte(j, "id");
-    n.niveau = texte(j, "niveau");
-    n.semestres = liste<SemestreMaquette>(j, "semestres");
+    n.id = texteSuivi(j, "id");
+    n.niveau = texteSuivi(j, "niveau");
+    n.semestres = listeSuivi<SemestreMaquette>(j, "semestres");
     return n;
 }
 
@@ -152,28 +152,28 @@ ProgrammeDetail ProgrammeDetail::fromJson(const Json& j) {
     (void)json::optionalText(j, "domaine");
     (void)json::optionalText(j, "etablissementId");
     ProgrammeDetail p;
-    p.id = texte(j, "id");
-    p.code = texte(j, "code");
-    p.libelle = texte(j, "libelle");
-    p.cycle = texte(j, "cycle", QStringLiteral("licence"));
+    p.id = texteSuivi(j, "id");
+    p.code = texteSuivi(j, "code");
+    p.libelle = texteSuivi(j, "libelle");
+    p.cycle = texteSuivi(j, "cycle", QStringLiteral("licence"));
     p.specialite = json::optionalText(j, "specialite");
     p.departement = json::optionalText(j, "departement");
     p.signataire = json::optionalText(j, "signataire");
-    p.modeleReleve = texte(j, "modeleReleve", QStringLiteral("releve"));
+    p.modeleReleve = texteSuivi(j, "modeleReleve", QStringLiteral("releve"));
     p.entete = json::optionalText(j, "entete");
-    p.arrondi = texte(j, "arrondi", QStringLiteral("troncature"));
-    p.niveaux = liste<NiveauMaquette>(j, "niveaux");
+    p.arrondi = texteSuivi(j, "arrondi", QStringLiteral("troncature"));
+    p.niveaux = listeSuivi<NiveauMaquette>(j, "niveaux");
     return p;
 }
 
 InscriptionSuivi InscriptionSuivi::fromJson(const Json& j) {
     InscriptionSuivi i;
-    i.id = texte(j, "id");
-    i.etudiantNom = texte(j, "etudiantNom", QStringLiteral("?"));
-    i.niveauId = texte(j, "niveauId");
+    i.id = texteSuivi(j, "id");
+    i.etudiantNom = texteSuivi(j, "etudiantNom", QStringLiteral("?"));
+    i.niveauId = texteSuivi(j, "niveauId");
     i.niveau = json::optionalText(j, "niveau");
     i.matricule = json::optionalText(j, "matricule");
-    i.anneeAcademique = texte(j, "anneeAcademique");
+    i.anneeAcademique = texteSuivi(j, "anneeAcademique");
     i.moyenneAnnuelle = _r(json::optionalKey(j, "moyenneAnnuelle"));
     i.ectsObtenus = _i(json::optionalKey(j, "ectsObtenus"));
     i.anneeValidee = _b(json::optionalKey(j, "anneeValidee"));
@@ -186,7 +186,7 @@ EtudiantChoix EtudiantChoix::fromJson(const Json& j) {
         return v ? json::textForm(*v) : QString();
     };
     EtudiantChoix e;
-    e.id = texte(j, "id");
+    e.id = texteSuivi(j, "id");
     e.nomComplet = (partie("nom") + QLatin1Char(' ') + partie("prenoms")).trimmed().toUpper();
     e.matricule = json::optionalText(j, "matricule");
     return e;
@@ -195,7 +195,7 @@ EtudiantChoix EtudiantChoix::fromJson(const Json& j) {
 EcReleve EcReleve::fromJson(const Json& j) {
     (void)json::optionalText(j, "type");
     EcReleve ec;
-    ec.libelle = texte(j, "libelle");
+    ec.libelle = texteSuivi(j, "libelle");
     ec.credits = _i(json::optionalKey(j, "credits"));
     ec.heures = _i(json::optionalKey(j, "heures"));
     ec.note = _r(json::optionalKey(j, "note"));
@@ -204,48 +204,48 @@ EcReleve EcReleve::fromJson(const Json& j) {
 
 UeReleve UeReleve::fromJson(const Json& j) {
     UeReleve ue;
-    ue.ueId = texte(j, "ueId");
-    ue.code = texte(j, "code");
-    ue.libelle = texte(j, "libelle");
+    ue.ueId = texteSuivi(j, "ueId");
+    ue.code = texteSuivi(j, "code");
+    ue.libelle = texteSuivi(j, "libelle");
     ue.ects = reel0(j, "ects");
     ue.creditsAcquis = reel0(j, "creditsAcquis");
     ue.moyenneCalculee = _r(json::optionalKey(j, "moyenneCalculee"));
     ue.moyenneJury = _b(json::optionalKey(j, "moyenneJury"));
     ue.moyenne = _r(json::optionalKey(j, "moyenne"));
-    ue.decision = texte(j, "decision");
-    ue.ecs = liste<EcReleve>(j, "ecs");
+    ue.decision = texteSuivi(j, "decision");
+    ue.ecs = listeSuivi<EcReleve>(j, "ecs");
     return ue;
 }
 
 ReleveNotes ReleveNotes::fromJson(const Json& j) {
-    const Json& etablissement = objetOuVide(j, "etablissement");
-    const Json& programme = objetOuVide(j, "programme");
-    const Json& etudiant = objetOuVide(j, "etudiant");
+    const Json& etablissement = objetOuVideSuivi(j, "etablissement");
+    const Json& programme = objetOuVideSuivi(j, "programme");
+    const Json& etudiant = objetOuVideSuivi(j, "etudiant");
     const Json* semestre = objetOptionnel(j, "semestre");
     const Json* rappel = objetOptionnel(j, "rappel");
     const Json* annuelle = objetOptionnel(j, "annuelle");
     const Json* cycle = objetOptionnel(j, "cycle");
 
     ReleveNotes r;
-    r.nom = texte(etablissement, "nom");
+    r.nom = texteSuivi(etablissement, "nom");
     r.devise = json::optionalText(etablissement, "devise");
     r.ville = json::optionalText(etablissement, "ville");
     r.tutelles = textes(etablissement, "tutelles");
     (void)json::optionalText(etablissement, "sousTitre");
-    r.libelle = texte(programme, "libelle");
+    r.libelle = texteSuivi(programme, "libelle");
     r.specialite = json::optionalText(programme, "specialite");
     r.departement = json::optionalText(programme, "departement");
     r.signataire = json::optionalText(programme, "signataire");
-    r.modeleReleve = texte(programme, "modeleReleve", QStringLiteral("releve"));
+    r.modeleReleve = texteSuivi(programme, "modeleReleve", QStringLiteral("releve"));
     r.entete = textes(programme, "entete");
-    r.nomComplet = texte(etudiant, "nomComplet");
+    r.nomComplet = texteSuivi(etudiant, "nomComplet");
     r.matricule = json::optionalText(etudiant, "matricule");
     r.dateNaissance = dateIso(etudiant, "dateNaissance");
     r.lieuNaissance = json::optionalText(etudiant, "lieuNaissance");
-    r.anneeAcademique = texte(j, "anneeAcademique");
+    r.anneeAcademique = texteSuivi(j, "anneeAcademique");
     r.classe = json::optionalText(j, "classe");
     r.semestre = semestre ? _i(json::optionalKey(*semestre, "numero")) : 0;
-    r.ues = liste<UeReleve>(j, "ues");
+    r.ues = listeSuivi<UeReleve>(j, "ues");
     r.total = reel0(j, "total");
     r.credits = reel0(j, "credits");
     r.creditsValides = reel0(j, "creditsValides");
@@ -274,8 +274,8 @@ ReleveNotes ReleveNotes::fromJson(const Json& j) {
 
 NoteSaisie NoteSaisie::fromJson(const Json& j) {
     NoteSaisie n;
-    n.ecId = texte(j, "ecId");
-    n.session = texte(j, "session", QStringLiteral("session_1"));
+    n.ecId = texteSuivi(j, "ecId");
+    n.session = texteSuivi(j, "session", QStringLiteral("session_1"));
     n.note = _r(json::optionalKey(j, "note"));
     n.absent = _b(json::optionalKey(j, "absent"));
     return n;
@@ -292,10 +292,10 @@ QHash<QString, QString> parcoursDepuisInscriptions(const Json& body) {
     for (const Json& element : _l(&body)) {
         const QByteArray nom = "inscriptions[" + QByteArray::number(index++) + ']';
         const Json& ins = json::object(element, nom.constData());
-        const QString etudiantId = texte(ins, "etudiantId");
+        const QString etudiantId = texteSuivi(ins, "etudiantId");
         if (etudiantId.isEmpty())
             continue;
-        const QString annee = texte(ins, "anneeAcademique");
+        const QString annee = texteSuivi(ins, "anneeAcademique");
         if (annees.value(etudiantId).compare(annee) > 0)
             continue;
         QStringList parties;
@@ -459,15 +459,15 @@ QCoro::Task<std::vector<NoteSaisie>> LmdSuiviService::notes(QString inscriptionI
 QCoro::Task<> LmdSuiviService::enregistrerNotes(QString inscriptionId, QString session, NotesParEc notes,
                                                 QSet<QString> absents) {
     const auto api = api_;
-    Json liste = Json::array();
+    Json listeSuivi = Json::array();
     for (const auto& [ecId, note] : notes) {
         const bool absent = absents.contains(ecId);
         Json element{{"ecId", ecId.toStdString()}, {"note", absent ? Json(nullptr) : nombreOuNull(note)}};
         if (absent)
             element["absent"] = true;
-        liste.push_back(std::move(element));
+        listeSuivi.push_back(std::move(element));
     }
-    Json corps{{"session", session.toStdString()}, {"notes", std::move(liste)}};
+    Json corps{{"session", session.toStdString()}, {"notes", std::move(listeSuivi)}};
     auto requete = api->client().post(cheminInscription(inscriptionId, "notes"), std::move(corps));
     co_await std::move(requete);
 }
@@ -495,8 +495,8 @@ QString LmdSuiviService::messageApi(const std::exception_ptr& error) {
             std::rethrow_exception(error);
     } catch (const http::HttpError& e) {
         if (e.response())
-            if (auto texte = texteServeur(e.response()->data))
-                return *texte;
+            if (auto texteSuivi = texteServeur(e.response()->data))
+                return *texteSuivi;
         if (e.kind() == http::ErrorKind::ConnectionError || e.kind() == http::ErrorKind::ConnectionTimeout)
             return QStringLiteral("Pas de connexion au serveur.");
         return inattendue;

@@ -8,7 +8,7 @@ using json::Json;
 
 namespace {
 
-Json texte(const QString& value) {
+Json texteMatiere(const QString& value) {
     return value.toStdString();
 }
 
@@ -28,10 +28,10 @@ MatiereDto MatiereDto::fromJson(const Json& object) {
 
 Json MatiereDto::toJson() const {
     Json out = Json::object();
-    out["id"] = texte(id);
-    out["code"] = texte(code);
-    out["libelle"] = texte(libelle);
-    out["etablissementId"] = texte(etablissementId);
+    out["id"] = texteMatiere(id);
+    out["code"] = texteMatiere(code);
+    out["libelle"] = texteMatiere(libelle);
+    out["etablissementId"] = texteMatiere(etablissementId);
     out["actif"] = actif;
     out["observations"] = json::textValue(observations);
     return out;

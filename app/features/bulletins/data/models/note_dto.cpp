@@ -8,7 +8,7 @@ using json::Json;
 
 namespace {
 
-Json texte(const QString& value) {
+Json texteNote(const QString& value) {
     return value.toStdString();
 }
 
@@ -31,13 +31,13 @@ NoteDto NoteDto::fromJson(const Json& object) {
 
 Json NoteDto::toJson() const {
     Json out = Json::object();
-    out["id"] = texte(id);
-    out["eleveId"] = texte(eleveId);
-    out["matiereClasseId"] = texte(matiereClasseId);
-    out["periodeId"] = texte(periodeId);
+    out["id"] = texteNote(id);
+    out["eleveId"] = texteNote(eleveId);
+    out["matiereClasseId"] = texteNote(matiereClasseId);
+    out["periodeId"] = texteNote(periodeId);
     out["valeur"] = valeur;
     out["dateAttribution"] = json::preciseDateTimeValue(dateAttribution);
-    out["encodeePar"] = texte(encodeePar);
+    out["encodeePar"] = texteNote(encodeePar);
     out["observation"] = json::textValue(observation);
     out["absent"] = absent;
     return out;

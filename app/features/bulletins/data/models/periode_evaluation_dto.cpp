@@ -8,7 +8,7 @@ using json::Json;
 
 namespace {
 
-Json texte(const QString& value) {
+Json textePeriode(const QString& value) {
     return value.toStdString();
 }
 
@@ -31,15 +31,15 @@ PeriodeEvaluationDto PeriodeEvaluationDto::fromJson(const Json& object) {
 
 Json PeriodeEvaluationDto::toJson() const {
     Json out = Json::object();
-    out["id"] = texte(id);
-    out["type"] = texte(type);
+    out["id"] = textePeriode(id);
+    out["type"] = textePeriode(type);
     out["ordre"] = ordre;
-    out["libelle"] = texte(libelle);
+    out["libelle"] = textePeriode(libelle);
     out["dateDebut"] = json::preciseDateTimeValue(dateDebut);
     out["dateFin"] = json::preciseDateTimeValue(dateFin);
-    out["anneeAcademique"] = texte(anneeAcademique);
-    out["etablissementId"] = texte(etablissementId);
-    out["statut"] = texte(statut);
+    out["anneeAcademique"] = textePeriode(anneeAcademique);
+    out["etablissementId"] = textePeriode(etablissementId);
+    out["statut"] = textePeriode(statut);
     return out;
 }
 

@@ -41,7 +41,7 @@ namespace {
 
 const QColor kFondReussite(0xDC, 0xFC, 0xE7);
 const QColor kFondEchec(0xFE, 0xE2, 0xE2);
-const QColor kVertSucces(0x15, 0x80, 0x3D);
+const QColor kVertSuccesReleveModulesParts(0x15, 0x80, 0x3D);
 const QString kTypeGlisse = QStringLiteral("application/x-korvane-module");
 const QString kDejaDansLaListe = QStringLiteral("Ce module est déjà dans la liste.");
 
@@ -844,7 +844,7 @@ OngletEleves::OngletEleves(const RelevesModules& releves, bool impression,
         QColor couleur = couleurs.onSurfaceVariant;
         if (e.observationGenerale) {
             observation = *e.observationGenerale;
-            couleur = observation.startsWith(QLatin1String("ADMIS")) ? kVertSucces : palette::red;
+            couleur = observation.startsWith(QLatin1String("ADMIS")) ? kVertSuccesReleveModulesParts : palette::red;
         } else if (releves.estBulletin()) {
             observation = e.complet ? QStringLiteral("Sans observation") : QStringLiteral("Bulletin incomplet");
         } else {

@@ -86,7 +86,7 @@ pdf::Document BulletinPdfGenerator::document(const Bulletin& bulletin) {
         vspace(18),
         _signatures(),
         vspace(14),
-        text(QStringLiteral("Édité le ") + edition, style(8, pdf_couleurs::gris(), false, true),
+        pdf::text(QStringLiteral("Édité le ") + edition, style(8, pdf_couleurs::gris(), false, true),
              {.align = TextAlign::Right}),
     };
     doc.addMultiPage(std::move(pages));
@@ -126,8 +126,8 @@ pdf::ElementPtr BulletinPdfGenerator::_cadreIdentite(const Bulletin& bulletin) {
 
 pdf::ElementPtr BulletinPdfGenerator::_ligneLabel(const QString& label, const QString& valeur, bool gras) {
     using namespace pdf;
-    return row({text(label, style(9, pdf_couleurs::gris())), hspace(4),
-                expanded(text(valeur, style(10, pdf_couleurs::encre(), gras)))},
+    return row({pdf::text(label, style(9, pdf_couleurs::gris())), hspace(4),
+                expanded(pdf::text(valeur, style(10, pdf_couleurs::encre(), gras)))},
                {.cross = CrossAlign::Center});
 }
 
@@ -138,7 +138,7 @@ pdf::ElementPtr BulletinPdfGenerator::_titreSection(const QString& titre) {
 pdf::ElementPtr BulletinPdfGenerator::_tableauNotes(const Bulletin& bulletin) {
     using namespace pdf;
     if (bulletin.lignes.empty())
-        return container(text(QStringLiteral("Aucune matière affectée pour cette classe."),
+        return container(pdf::text(QStringLiteral("Aucune matière affectée pour cette classe."),
                               style(10, pdf_couleurs::gris())),
                          cadreClair(12));
 
@@ -216,15 +216,15 @@ pdf::ElementPtr BulletinPdfGenerator::_bandeauSynthese(const Bulletin& bulletin)
     puce.padding = EdgeInsets::symmetric(6, 3);
 
     ElementPtr moyenne = column({
-        text(QStringLiteral("MOYENNE GÉNÉRALE"), legende),
+        pdf::text(QStringLiteral("MOYENNE GÉNÉRALE"), legende),
         vspace(4),
-        text(DecimalFormatter::twoDecimals(bulletin.moyenneGenerale()) + QStringLiteral(" / 20"),
+        pdf::text(DecimalFormatter::twoDecimals(bulletin.moyenneGenerale()) + QStringLiteral(" / 20"),
              style(22, Qt::white, true)),
     });
     ElementPtr mentionBloc = column({
-        text(QStringLiteral("MENTION"), legendeMention),
+        pdf::text(QStringLiteral("MENTION"), legendeMention),
         vspace(4),
-        container(text(mention.libelle(), style(11, Qt::white, true)), puce),
+        container(pdf::text(mention.libelle(), style(11, Qt::white, true)), puce),
     });
 
     BoxStyle bande;
@@ -251,8 +251,8 @@ pdf::ElementPtr BulletinPdfGenerator::_cadreSignature(const QString& titre) {
     boite.padding = EdgeInsets::all(8);
     boite.border = Border::all(kTrait, pdf_couleurs::grisClair());
     boite.radius = 4;
-    return container(column({text(titre, style(9, pdf_couleurs::gris(), true)), spacer(),
-                             text(QStringLiteral("Date & signature"), style(8, pdf_couleurs::gris(), false, true))},
+    return container(column({pdf::text(titre, style(9, pdf_couleurs::gris(), true)), spacer(),
+                             pdf::text(QStringLiteral("Date & signature"), style(8, pdf_couleurs::gris(), false, true))},
                             {.cross = CrossAlign::Stretch}),
                      boite);
 }

@@ -29,7 +29,7 @@ using namespace std::chrono_literals;
 const QDate premierJour(2020, 1, 1);
 const QDate dernierJour(2035, 1, 1);
 
-QWidget* avecLibelle(const QString& libelle, QWidget* champ) {
+QWidget* avecLibellePeriode(const QString& libelle, QWidget* champ) {
     auto* cadre = new QWidget;
     auto* colonne = new QVBoxLayout(cadre);
     colonne->setContentsMargins(0, 0, 0, 0);
@@ -108,15 +108,15 @@ PeriodeDialog::PeriodeDialog(state::ProviderScope& scope, std::optional<PeriodeE
     colonne->setContentsMargins(0, 0, 0, 0);
     colonne->setSpacing(8);
     auto* typeOrdre = new QHBoxLayout;
-    typeOrdre->addWidget(avecLibelle(QStringLiteral("Type"), type_), 2);
-    typeOrdre->addWidget(avecLibelle(QStringLiteral("N°"), ordre_), 1);
+    typeOrdre->addWidget(avecLibellePeriode(QStringLiteral("Type"), type_), 2);
+    typeOrdre->addWidget(avecLibellePeriode(QStringLiteral("N°"), ordre_), 1);
     colonne->addLayout(typeOrdre);
-    colonne->addWidget(avecLibelle(QStringLiteral("Libellé"), libelle_));
+    colonne->addWidget(avecLibellePeriode(QStringLiteral("Libellé"), libelle_));
     auto* dates = new QHBoxLayout;
-    dates->addWidget(avecLibelle(QStringLiteral("Du"), debut_));
-    dates->addWidget(avecLibelle(QStringLiteral("Au"), fin_));
+    dates->addWidget(avecLibellePeriode(QStringLiteral("Du"), debut_));
+    dates->addWidget(avecLibellePeriode(QStringLiteral("Au"), fin_));
     colonne->addLayout(dates);
-    colonne->addWidget(avecLibelle(QStringLiteral("Statut"), statut_));
+    colonne->addWidget(avecLibellePeriode(QStringLiteral("Statut"), statut_));
 
     annuler_->setObjectName(QStringLiteral("boutonAnnuler"));
     annuler_->setProperty("variant", QStringLiteral("text"));

@@ -18,7 +18,7 @@ namespace korvane {
 namespace {
 
 const QColor vertSucces(0x15, 0x80, 0x3D);
-const QColor gris(0x4B, 0x55, 0x63);
+const QColor grisClasseCard(0x4B, 0x55, 0x63);
 const QColor bord(0xE5, 0xE7, 0xEB);
 const QColor fondPiste(0xE5, 0xE7, 0xEB);
 const QColor fondTag(0xF1, 0xF4, 0xF8);
@@ -231,7 +231,7 @@ void ClasseCard::peindreCarte(QPainter* p, const QStyleOptionViewItem& option, c
 
     // "Actions".
     const QRect actions = zoneActions(option.rect);
-    p->drawPixmap(actions.center() - QPoint(12, 12), pixmapIcone(QStringLiteral("more_vert"), gris, 24));
+    p->drawPixmap(actions.center() - QPoint(12, 12), pixmapIcone(QStringLiteral("more_vert"), grisClasseCard, 24));
 
     const int gauche = badge.right() + 17;
     const int droite = actions.left() - 8;
@@ -255,7 +255,7 @@ void ClasseCard::peindreCarte(QPainter* p, const QStyleOptionViewItem& option, c
         p->setBrush(fondTag);
         p->drawRoundedRect(zoneTag, 4, 4);
         p->setFont(tagFont);
-        p->setPen(gris);
+        p->setPen(grisClasseCard);
         p->drawText(zoneTag, Qt::AlignCenter, tag);
     }
 
@@ -267,7 +267,7 @@ void ClasseCard::peindreCarte(QPainter* p, const QStyleOptionViewItem& option, c
     if (c.filiere)
         niveau += QStringLiteral(" — ") + c.filiere->libelle();
     p->setFont(petit);
-    p->setPen(gris);
+    p->setPen(grisClasseCard);
     const QRect ligne2(gauche, ligne1.bottom() + 2, droite - gauche, 20);
     p->drawText(ligne2, Qt::AlignLeft | Qt::AlignVCenter,
                 fmPetit.elidedText(niveau, Qt::ElideRight, ligne2.width()));
@@ -277,7 +277,7 @@ void ClasseCard::peindreCarte(QPainter* p, const QStyleOptionViewItem& option, c
     const int y3 = carte.bottom() - 30;
     const int droiteLigne = carte.right() - 16;
     int x = gauche;
-    p->drawPixmap(x, y3 + 2, pixmapIcone(QStringLiteral("groups"), gris, 16));
+    p->drawPixmap(x, y3 + 2, pixmapIcone(QStringLiteral("groups"), grisClasseCard, 16));
     x += 22;
     QFont compteFont = petit;
     compteFont.setWeight(QFont::DemiBold);
@@ -304,9 +304,9 @@ void ClasseCard::peindreCarte(QPainter* p, const QStyleOptionViewItem& option, c
                                3, 3);
         }
     }
-    p->drawPixmap(debutAnnee, y3 + 2, pixmapIcone(QStringLiteral("calendar"), gris, 16));
+    p->drawPixmap(debutAnnee, y3 + 2, pixmapIcone(QStringLiteral("calendar"), grisClasseCard, 16));
     p->setFont(petit);
-    p->setPen(gris);
+    p->setPen(grisClasseCard);
     p->drawText(QRect(debutAnnee + 20, y3, largeurAnnee + 2, 20), Qt::AlignLeft | Qt::AlignVCenter,
                 c.anneeAcademique);
     p->restore();

@@ -8,7 +8,7 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-qint64 entier(const Json& json, const char* key) {
+qint64 entierCompte(const Json& json, const char* key) {
     return json::optionalInt64(json, key, json::Fraction::Drop).value_or(0);
 }
 
@@ -25,23 +25,23 @@ CompteSms CompteSms::fromJson(const Json& source) {
     if (const Json* id = json::optionalKey(json, "etablissementId"))
         c.etablissementId = json::textForm(*id);
     c.mode = json::optionalText(json, "mode").value_or(QStringLiteral("passerelle"));
-    c.solde = entier(json, "solde");
+    c.solde = entierCompte(json, "solde");
     c.expediteur = json::optionalText(json, "expediteur");
     if (!c.expediteur)
         c.expediteur = json::optionalText(json, "expediteurParDefaut");
     c.fournisseur = json::optionalText(json, "fournisseur");
-    c.consommesMois = entier(json, "consommesMois");
-    c.recusMois = entier(json, "recusMois");
+    c.consommesMois = entierCompte(json, "consommesMois");
+    c.recusMois = entierCompte(json, "recusMois");
     if (const Json* mouvements = json::optionalKey(json, "mouvements"); mouvements && mouvements->is_array())
         for (const Json& m : *mouvements)
             if (m.is_object())
                 c.mouvements.push_back(m);
     c.whatsappDisponible = vrai(json, "whatsappDisponible");
     c.whatsappActif = vrai(json, "whatsappActif");
-    c.whatsappEnvoyesMois = entier(json, "whatsappEnvoyesMois");
-    c.whatsappLusMois = entier(json, "whatsappLusMois");
-    c.parentsAccord = entier(json, "parentsAccord");
-    c.parentsTotal = entier(json, "parentsTotal");
+    c.whatsappEnvoyesMois = entierCompte(json, "whatsappEnvoyesMois");
+    c.whatsappLusMois = entierCompte(json, "whatsappLusMois");
+    c.parentsAccord = entierCompte(json, "parentsAccord");
+    c.parentsTotal = entierCompte(json, "parentsTotal");
     return c;
 }
 

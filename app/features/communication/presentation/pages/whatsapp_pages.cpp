@@ -37,7 +37,7 @@ namespace korvane {
 namespace {
 
 const QColor kVertWhatsApp(0x25, 0xD3, 0x66);
-const QColor kGris(0x61, 0x61, 0x61);
+const QColor kGrisWhatsappPages(0x61, 0x61, 0x61);
 
 QWidget* centre(QWidget* contenu) {
     auto* w = new QWidget;
@@ -149,7 +149,7 @@ ParentsWhatsAppPage::ParentsWhatsAppPage(state::ProviderScope& scope, QWidget* p
     colonnePanneau->addWidget(aide);
     recherche_->setObjectName(QStringLiteral("recherche_parent_wa"));
     recherche_->setPlaceholderText(QStringLiteral("Nom ou téléphone"));
-    recherche_->addAction(icone(QStringLiteral("search"), kGris, 18), QLineEdit::LeadingPosition);
+    recherche_->addAction(icone(QStringLiteral("search"), kGrisWhatsappPages, 18), QLineEdit::LeadingPosition);
     connect(recherche_, &QLineEdit::returnPressed, this,
             [this] { this->scope().read(_rechercheProvider.notifier()).soumettre(recherche_->text()); });
     colonnePanneau->addWidget(recherche_);
@@ -243,7 +243,7 @@ QWidget* ParentsWhatsAppPage::_ligne(const ParentWhatsApp& parent) {
     ligne->addWidget(accord);
     auto* numero = new QToolButton;
     numero->setObjectName(QStringLiteral("numero"));
-    numero->setIcon(icone(QStringLiteral("edit"), kGris, 20));
+    numero->setIcon(icone(QStringLiteral("edit"), kGrisWhatsappPages, 20));
     numero->setToolTip(QStringLiteral("Numéro WhatsApp"));
     numero->setAccessibleName(QStringLiteral("Numéro WhatsApp"));
     numero->setAutoRaise(true);

@@ -36,10 +36,10 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-const QColor kVertWhatsApp(0x25, 0xD3, 0x66);
+const QColor kVertWhatsAppCompteSmsCard(0x25, 0xD3, 0x66);
 const QColor kFondWhatsApp(0xE8, 0xF8, 0xEE);
 const QColor kFondAlerte(0xFF, 0xF3, 0xE0);
-const QColor kGris(0x61, 0x61, 0x61);
+const QColor kGrisCompteSmsCard(0x61, 0x61, 0x61);
 
 const QString kModes[] = {QStringLiteral("passerelle"), QStringLiteral("fournisseur"), QStringLiteral("mixte")};
 
@@ -310,7 +310,7 @@ CompteSmsCard::CompteSmsCard(state::ProviderScope& scope, QWidget* parent)
     entete->addWidget(ui::makeText(ui::Text::Section, QStringLiteral("Envoi des SMS")), 1);
     auto* actualiser = new QToolButton;
     actualiser->setObjectName(QStringLiteral("actualiser_compte_sms"));
-    actualiser->setIcon(icone(QStringLiteral("refresh"), kGris, 20));
+    actualiser->setIcon(icone(QStringLiteral("refresh"), kGrisCompteSmsCard, 20));
     actualiser->setToolTip(QStringLiteral("Actualiser"));
     actualiser->setAccessibleName(QStringLiteral("Actualiser"));
     actualiser->setAutoRaise(true);
@@ -508,7 +508,7 @@ QWidget* CompteSmsCard::_whatsapp(const CompteSms& c, bool superAdmin) {
     auto* colonne = new QVBoxLayout(bloc);
     colonne->setContentsMargins(12, 10, 12, 10);
     auto* titre = new QHBoxLayout;
-    titre->addWidget(pastille(QStringLiteral("smartphone"), kVertWhatsApp, 22));
+    titre->addWidget(pastille(QStringLiteral("smartphone"), kVertWhatsAppCompteSmsCard, 22));
     titre->addWidget(ui::makeText(ui::Text::Body, QStringLiteral("WhatsApp d'abord, SMS en secours"), {.strong = true}),
                      1);
     if (superAdmin) {

@@ -8,7 +8,7 @@ namespace {
 
 using json::Json;
 
-qint64 entier(const Json& json, const char* cle) {
+qint64 entierSnapshot(const Json& json, const char* cle) {
     return json::optionalInt64(json, cle, json::Fraction::Drop).value_or(0);
 }
 
@@ -23,10 +23,10 @@ DashboardSnapshot DashboardSnapshot::fromJson(const Json& json) {
         return {};
     json::object(json, "Chiffres du tableau de bord");
     DashboardSnapshot s;
-    s.elevesInscrits = entier(json, "elevesInscrits");
+    s.elevesInscrits = entierSnapshot(json, "elevesInscrits");
     s.tauxRecouvrement = reel(json, "tauxRecouvrement");
     s.tauxPresence = reel(json, "tauxPresence");
-    s.alertesNonLues = entier(json, "alertesNonLues");
+    s.alertesNonLues = entierSnapshot(json, "alertesNonLues");
     s.recettesMois = reel(json, "recettesMois");
     s.resteARecouvrer = reel(json, "resteARecouvrer");
     return s;

@@ -6,14 +6,14 @@ namespace korvane {
 
 namespace {
 
-std::string utf8(const QString& texte) {
+std::string utf8Examen(const QString& texte) {
     return texte.toStdString();
 }
 
 nlohmann::ordered_json liste(const QStringList& textes) {
     auto tableau = nlohmann::ordered_json::array();
     for (const QString& t : textes)
-        tableau.push_back(utf8(t));
+        tableau.push_back(utf8Examen(t));
     return tableau;
 }
 
@@ -21,18 +21,18 @@ nlohmann::ordered_json liste(const QStringList& textes) {
 
 nlohmann::ordered_json CreateExamenPayload::toJson() const {
     nlohmann::ordered_json corps = nlohmann::ordered_json::object();
-    corps["id"] = utf8(RecordId::nouveau(QStringLiteral("exam_")));
-    corps["libelle"] = utf8(libelle);
-    corps["type"] = utf8(type);
+    corps["id"] = utf8Examen(RecordId::nouveau(QStringLiteral("exam_")));
+    corps["libelle"] = utf8Examen(libelle);
+    corps["type"] = utf8Examen(type);
     corps["classesIds"] = liste(classesIds);
-    corps["matiereId"] = utf8(matiereId);
-    corps["periodeId"] = utf8(periodeId);
-    corps["dateExamen"] = utf8(dateExamen);
-    corps["heureDebut"] = utf8(heureDebut);
-    corps["heureFin"] = utf8(heureFin);
+    corps["matiereId"] = utf8Examen(matiereId);
+    corps["periodeId"] = utf8Examen(periodeId);
+    corps["dateExamen"] = utf8Examen(dateExamen);
+    corps["heureDebut"] = utf8Examen(heureDebut);
+    corps["heureFin"] = utf8Examen(heureFin);
     corps["sallesIds"] = liste(sallesIds);
-    corps["anneeAcademique"] = utf8(anneeAcademique);
-    corps["etablissementId"] = utf8(etablissementId);
+    corps["anneeAcademique"] = utf8Examen(anneeAcademique);
+    corps["etablissementId"] = utf8Examen(etablissementId);
     return corps;
 }
 

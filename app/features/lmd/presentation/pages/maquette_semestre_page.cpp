@@ -28,7 +28,7 @@ namespace korvane {
 
 namespace {
 
-const QColor kVertSucces(0x15, 0x80, 0x3D);
+const QColor kVertSuccesMaquetteSemestre(0x15, 0x80, 0x3D);
 constexpr int kLargeurRetirer = 28;
 
 using Json = nlohmann::ordered_json;
@@ -215,7 +215,7 @@ void MaquetteSemestrePage::majTotaux() {
     // Compared as printed, so 16.1 + 13.8 + 0.1 is the 30 it shows.
     const bool complet = DecimalFormatter::hundredths(somme) == 3000;
     total_->setText(QStringLiteral("Crédits du semestre : ") + fmtCredits(somme) + QStringLiteral(" / 30"));
-    ui::setTextLook(total_, ui::Text::Body, {.strong = true, .color = complet ? kVertSucces : palette::amber});
+    ui::setTextLook(total_, ui::Text::Body, {.strong = true, .color = complet ? kVertSuccesMaquetteSemestre : palette::amber});
 }
 
 QWidget* MaquetteSemestrePage::carteUe(int i) {

@@ -14,11 +14,11 @@ namespace korvane {
 namespace {
 
 using namespace pdf;
-using G = ReleveNotesPdfGenerator;
+using RG = ReleveNotesPdfGenerator;
 
 constexpr double kLargeur = 539.28;
 
-TextStyle style(double taille, bool gras = false) {
+TextStyle styleReleve(double taille, bool gras = false) {
     TextStyle s;
     s.size = taille;
     s.bold = gras;
@@ -35,7 +35,7 @@ ElementPtr ligneCentree(const QString& texte, TextStyle s) {
 }
 
 // The standard document font lacks the ligatures.
-QString sansLigature(QString texte) {
+QString sansLigatureReleve(QString texte) {
     texte.replace(QChar(0x0153), QStringLiteral("oe"));
     texte.replace(QChar(0x0152), QStringLiteral("OE"));
     return texte;
@@ -78,39 +78,39 @@ ElementPtr blocUe(const UeReleve& ue, int j) {
     const double bloc = s + 15;
 
     Elements milieu{cellules(
-        {G::cellule(QStringLiteral("Total ECU pour UE ") + QString::number(j), 15, 195,
+        {RG::cellule(QStringLiteral("Total ECU pour UE ") + QString::number(j), 15, 195,
                     Alignment::CenterRight),
-         G::cellule(QStringLiteral("Note  ECU"), 15, 46, Alignment::Center, std::nullopt, false, 6.5),
-         G::cellule(QStringLiteral("Moyenne UE"), 15, 52, Alignment::Center, std::nullopt, false, 6.5),
-         G::cellule(fmtCredits(ue.ects), 15, 34)})};
+         RG::cellule(QStringLiteral("Note  ECU"), 15, 46, Alignment::Center, std::nullopt, false, 6.5),
+         RG::cellule(QStringLiteral("Moyenne UE"), 15, 52, Alignment::Center, std::nullopt, false, 6.5),
+         RG::cellule(fmtCredits(ue.ects), 15, 34)})};
     if (!ue.ecs.empty()) {
         Elements lignes;
         Elements credits;
         for (std::size_t i = 0; i < ue.ecs.size(); ++i) {
             const EcReleve& ec = ue.ecs[i];
             lignes.push_back(
-                cellules({G::cellule(ec.libelle, hauteurs[i], 195, Alignment::CenterLeft),
-                          G::cellule(G::deuxDecimales(ec.note), hauteurs[i], 46, Alignment::CenterRight)}));
-            credits.push_back(G::cellule(QString::number(ec.credits), hauteurs[i], 34));
+                cellules({RG::cellule(ec.libelle, hauteurs[i], 195, Alignment::CenterLeft),
+                          RG::cellule(RG::deuxDecimales(ec.note), hauteurs[i], 46, Alignment::CenterRight)}));
+            credits.push_back(RG::cellule(QString::number(ec.credits), hauteurs[i], 34));
         }
         milieu.push_back(
-            cellules({column(lignes), G::cellule(G::deuxDecimales(ue.moyenne), s, 52), column(credits)}));
+            cellules({column(lignes), RG::cellule(RG::deuxDecimales(ue.moyenne), s, 52), column(credits)}));
     }
     const QString decision = ue.moyenne ? ue.decision : QString();
-    return cellules({G::cellule(ue.code, bloc, 52), G::cellule(ue.libelle, bloc, 84), column(milieu),
-                     G::cellule(decision, bloc, 76, Alignment::Center, std::nullopt, false,
+    return cellules({RG::cellule(ue.code, bloc, 52), RG::cellule(ue.libelle, bloc, 84), column(milieu),
+                     RG::cellule(decision, bloc, 76, Alignment::Center, std::nullopt, false,
                                 decision.size() <= 12 ? 7.5 : 6.5)});
 }
 
 ElementPtr totauxReleve(const ReleveNotes& r) {
     const QString semestre = QString::number(r.semestre);
-    Elements lignes{cellules({G::cellule(QStringLiteral("TOTAL SEMESTRE ") + semestre, 15, 331,
+    Elements lignes{cellules({RG::cellule(QStringLiteral("TOTAL SEMESTRE ") + semestre, 15, 331,
                                          Alignment::Center, std::nullopt, true),
-                              G::cellule(r.moyenne ? G::total(r.total) : QString(), 15, 98),
-                              G::cellule(fmtCredits(r.credits), 15, 34)})};
+                              RG::cellule(r.moyenne ? RG::total(r.total) : QString(), 15, 98),
+                              RG::cellule(fmtCredits(r.credits), 15, 34)})};
     const auto ligne = [&lignes](const QString& libelle, std::optional<double> valeur) {
-        lignes.push_back(cellules({G::cellule(libelle, 15, 331, Alignment::CenterLeft),
-                                   G::cellule(G::deuxDecimales(valeur), 15, 132)}));
+        lignes.push_back(cellules({RG::cellule(libelle, 15, 331, Alignment::CenterLeft),
+                                   RG::cellule(RG::deuxDecimales(valeur), 15, 132)}));
     };
     ligne(QStringLiteral("MOYENNE SEMESTRE ") + semestre, r.moyenne);
     if (r.rappelNumero)
@@ -121,7 +121,7 @@ ElementPtr totauxReleve(const ReleveNotes& r) {
         ligne(QStringLiteral("MOYENNE DU CYCLE"), r.moyenneCycle);
     const double hauteur = 15.0 * double(lignes.size());
     return cellules({column(lignes),
-                     G::cellule(QStringLiteral("NOMBRE DE\nCREDIT VALIDE\n") + fmtCredits(r.creditsValides) +
+                     RG::cellule(QStringLiteral("NOMBRE DE\nCREDIT VALIDE\n") + fmtCredits(r.creditsValides) +
                                     QLatin1Char('/') + fmtCredits(r.credits),
                                 hauteur, 76, Alignment::Center, std::nullopt, false, 8)});
 }
@@ -130,9 +130,9 @@ ElementPtr decisionsReleve(const ReleveNotes& r) {
     Elements lignes;
     const auto ligne = [&lignes](const QString& libelle, const std::optional<QString>& decision) {
         lignes.push_back(
-            cellules({G::cellule(QStringLiteral("DECISION DU JURY:"), 15, 136, Alignment::CenterLeft),
-                      G::cellule(libelle, 15, 195, Alignment::CenterLeft),
-                      G::cellule(decision.value_or(QString()), 15, 132)}));
+            cellules({RG::cellule(QStringLiteral("DECISION DU JURY:"), 15, 136, Alignment::CenterLeft),
+                      RG::cellule(libelle, 15, 195, Alignment::CenterLeft),
+                      RG::cellule(decision.value_or(QString()), 15, 132)}));
     };
     ligne(QStringLiteral("SEMESTRE ") + QString::number(r.semestre), r.decision);
     if (r.aAnnuelle)
@@ -143,20 +143,20 @@ ElementPtr decisionsReleve(const ReleveNotes& r) {
 }
 
 ElementPtr pageReleve(const ReleveNotes& r) {
-    Elements entete{ligneCentree(QStringLiteral("REPUBLIQUE DU NIGER"), style(12, true))};
+    Elements entete{ligneCentree(QStringLiteral("REPUBLIQUE DU NIGER"), styleReleve(12, true))};
     for (const QString& t : r.tutelles)
-        entete.push_back(ligneCentree(t.toUpper(), style(7)));
+        entete.push_back(ligneCentree(t.toUpper(), styleReleve(7)));
     entete.push_back(vspace(2));
-    entete.push_back(ligneCentree(r.nom.toUpper(), style(14, true)));
+    entete.push_back(ligneCentree(r.nom.toUpper(), styleReleve(14, true)));
     const QString departement = r.departement.value_or(QString());
     if (!departement.isEmpty())
         entete.push_back(
-            ligneCentree(departement.toUpper(), style(departement.size() <= 45 ? 12 : 10.5, true)));
+            ligneCentree(departement.toUpper(), styleReleve(departement.size() <= 45 ? 12 : 10.5, true)));
     if (r.devise && !r.devise->isEmpty())
-        entete.push_back(ligneCentree(r.devise->toUpper(), style(10)));
+        entete.push_back(ligneCentree(r.devise->toUpper(), styleReleve(10)));
     entete.push_back(vspace(2));
     entete.push_back(
-        ligneCentree(QStringLiteral("SYSTÈME :     LICENCE- MASTER- DOCTORAT (LMD)"), style(11)));
+        ligneCentree(QStringLiteral("SYSTÈME :     LICENCE- MASTER- DOCTORAT (LMD)"), styleReleve(11)));
 
     BoxStyle cadre;
     cadre.border = Border::all(0.6, Qt::black);
@@ -164,18 +164,18 @@ ElementPtr pageReleve(const ReleveNotes& r) {
     bande.padding = EdgeInsets::all(3);
     bande.border.top = BorderSide{0.6, Qt::black};
     const ElementPtr titre = container(
-        column({padding(EdgeInsets::all(3), ligneCentree(QStringLiteral("RELEVE DE NOTES"), style(12, true))),
+        column({padding(EdgeInsets::all(3), ligneCentree(QStringLiteral("RELEVE DE NOTES"), styleReleve(12, true))),
                 container(
-                    ligneCentree(QStringLiteral("ANNEE ACADEMIQUE : ") + r.anneeAcademique, style(13, true)),
+                    ligneCentree(QStringLiteral("ANNEE ACADEMIQUE : ") + r.anneeAcademique, styleReleve(13, true)),
                     bande)},
                FlexOptions{.cross = CrossAlign::Stretch}),
         cadre);
 
-    const TextStyle s85 = style(8.5);
+    const TextStyle s85 = styleReleve(8.5);
     Elements gauche{text(r.libelle.toUpper(), s85)};
     if (r.specialite && !r.specialite->isEmpty())
         gauche.push_back(text(QStringLiteral("OPTION: ") + r.specialite->toUpper(), s85));
-    gauche.push_back(text(G::ordinal(r.semestre) + QStringLiteral(" SEMESTRE"), s85));
+    gauche.push_back(text(RG::ordinal(r.semestre) + QStringLiteral(" SEMESTRE"), s85));
     const ElementPtr droite = column(
         {text(QStringLiteral("NOM PRENOM: ") + r.nomComplet, s85),
          text(QStringLiteral("MATRICULE: ") + r.matricule.value_or(QString()), s85),
@@ -191,7 +191,7 @@ ElementPtr pageReleve(const ReleveNotes& r) {
     // 6.5 rather than 7.5: the document font is wider than the one these widths were drawn for, and a
     // 7.5 "Unité d'Enseignement" would be cut.
     const auto titreColonne = [&gris](const QString& texte, double largeur) {
-        return G::cellule(texte, 18, largeur, Alignment::Center, gris, false, 6.5);
+        return RG::cellule(texte, 18, largeur, Alignment::Center, gris, false, 6.5);
     };
     Elements tableau{cellules({titreColonne(QStringLiteral("Code UE"), 52),
                                titreColonne(QStringLiteral("Unité d'Enseignement"), 84),
@@ -204,8 +204,8 @@ ElementPtr pageReleve(const ReleveNotes& r) {
     tableau.push_back(decisionsReleve(r));
 
     const auto signature = [](const QString& titreSignature, double largeur) {
-        return column({G::cellule(titreSignature, 20, largeur, Alignment::Center, std::nullopt, false, 9),
-                       G::cellule({}, 110, largeur)});
+        return column({RG::cellule(titreSignature, 20, largeur, Alignment::Center, std::nullopt, false, 9),
+                       RG::cellule({}, 110, largeur)});
     };
     const QString ville =
         r.ville && !r.ville->isEmpty() ? *r.ville : QStringLiteral("......................");
@@ -214,12 +214,12 @@ ElementPtr pageReleve(const ReleveNotes& r) {
         {row({logo(78, 72, 72, 72), expanded(column(entete, FlexOptions{.cross = CrossAlign::Stretch})),
               sizedBox(6, 72)}),
          vspace(4), titre, identite, column(tableau), vspace(4),
-         cellules({signature(G::titreSignatureReleve(r.signataire), 331),
+         cellules({signature(RG::titreSignatureReleve(r.signataire), 331),
                    signature(QStringLiteral("SIGNATURE DU  PRESIDENT FONDATEUR"), 208)}),
          vspace(8),
          text(QStringLiteral("Fait à ") + ville +
                   QStringLiteral(", le ............................................"),
-              style(9))},
+              styleReleve(9))},
         FlexOptions{.cross = CrossAlign::Stretch});
 }
 
@@ -249,7 +249,7 @@ ElementPtr titreVertical(const QString& texte, double largeur) {
     boite.width = largeur;
     boite.height = 84;
     boite.border = Border::all(0.6, Qt::black);
-    return container(quarterTurn(ligneCentree(texte, style(7, true)), largeur - 1.2, 84 - 1.2), boite);
+    return container(quarterTurn(ligneCentree(texte, styleReleve(7, true)), largeur - 1.2, 84 - 1.2), boite);
 }
 
 ElementPtr ligneUeBulletin(const UeReleve& ue, const Disposition& d) {
@@ -260,7 +260,7 @@ ElementPtr ligneUeBulletin(const UeReleve& ue, const Disposition& d) {
         hauteurs.push_back(d.compact ? 9.0 * l + 4 : l == 1 ? 17.0 : 10.0 * l + 6);
         s += hauteurs.back();
     }
-    const QString libelle = G::libelleUeBulletin(ue);
+    const QString libelle = RG::libelleUeBulletin(ue);
     const int k = lignesLibelle(ue.libelle, 19, 7) + (libelle.contains(QLatin1Char('\n')) ? 1 : 0);
     const double minimum = k == 1 ? (d.compact ? 13.0 : 17.0) : 9.5 * k + 6;
     if (s < minimum) {
@@ -272,24 +272,24 @@ ElementPtr ligneUeBulletin(const UeReleve& ue, const Disposition& d) {
     Elements lignes;
     for (std::size_t i = 0; i < ue.ecs.size(); ++i) {
         const EcReleve& ec = ue.ecs[i];
-        Elements ligne{G::cellule(ec.libelle, hauteurs[i], d.largeurEc, Alignment::CenterLeft)};
+        Elements ligne{RG::cellule(ec.libelle, hauteurs[i], d.largeurEc, Alignment::CenterLeft)};
         if (d.heures)
-            ligne.push_back(G::cellule(
+            ligne.push_back(RG::cellule(
                 ec.heures > 0 ? QString::number(ec.heures) + QLatin1Char('H') : QString(), hauteurs[i], 36));
-        ligne.push_back(G::cellule(G::deuxDecimales(ec.note), hauteurs[i], 36));
+        ligne.push_back(RG::cellule(RG::deuxDecimales(ec.note), hauteurs[i], 36));
         lignes.push_back(cellules(std::move(ligne)));
     }
     if (lignes.empty()) {
-        Elements vides{G::cellule({}, s, d.largeurEc)};
+        Elements vides{RG::cellule({}, s, d.largeurEc)};
         if (d.heures)
-            vides.push_back(G::cellule({}, s, 36));
-        vides.push_back(G::cellule({}, s, 36));
+            vides.push_back(RG::cellule({}, s, 36));
+        vides.push_back(RG::cellule({}, s, 36));
         lignes.push_back(cellules(std::move(vides)));
     }
-    return cellules({G::cellule(libelle, s, 108), column(lignes),
-                     G::cellule(G::deuxDecimales(ue.moyenne), s, 38), G::cellule(fmtCredits(ue.ects), s, 34),
-                     G::cellule(ue.moyenne ? fmtCredits(ue.creditsAcquis) : QString(), s, 34),
-                     G::cellule(ue.decision, s, 56)});
+    return cellules({RG::cellule(libelle, s, 108), column(lignes),
+                     RG::cellule(RG::deuxDecimales(ue.moyenne), s, 38), RG::cellule(fmtCredits(ue.ects), s, 34),
+                     RG::cellule(ue.moyenne ? fmtCredits(ue.creditsAcquis) : QString(), s, 34),
+                     RG::cellule(ue.decision, s, 56)});
 }
 
 ElementPtr pageBulletin(const ReleveNotes& r) {
@@ -299,9 +299,9 @@ ElementPtr pageBulletin(const ReleveNotes& r) {
         lignesEntete.push_back(r.nom);
     }
     Elements centre{
-        ligneCentree(QStringLiteral("République du Niger - Fraternité - Travail - Progrès"), style(7))};
+        ligneCentree(QStringLiteral("République du Niger - Fraternité - Travail - Progrès"), styleReleve(7))};
     for (const QString& ligne : lignesEntete)
-        centre.push_back(ligneCentree(ligne, style(7)));
+        centre.push_back(ligneCentree(ligne, styleReleve(7)));
     BoxStyle cadreEntete;
     cadreEntete.padding = EdgeInsets::all(3);
     cadreEntete.border = Border::all(0.6, Qt::black);
@@ -313,13 +313,13 @@ ElementPtr pageBulletin(const ReleveNotes& r) {
     BoxStyle bande;
     bande.padding = EdgeInsets::all(1.5);
     bande.border = Border::all(0.6, Qt::black);
-    Elements bandes{container(ligneCentree(QStringLiteral("BULLETIN DE NOTES"), style(9, true)), bande),
-                    container(ligneCentree(r.libelle.toUpper(), style(9, true)), bande)};
+    Elements bandes{container(ligneCentree(QStringLiteral("BULLETIN DE NOTES"), styleReleve(9, true)), bande),
+                    container(ligneCentree(r.libelle.toUpper(), styleReleve(9, true)), bande)};
     if (r.specialite && !r.specialite->isEmpty())
         bandes.push_back(container(
-            ligneCentree(QStringLiteral("OPTION : ") + r.specialite->toUpper(), style(8.5, true)), bande));
+            ligneCentree(QStringLiteral("OPTION : ") + r.specialite->toUpper(), styleReleve(8.5, true)), bande));
 
-    const TextStyle s85 = style(8.5, true);
+    const TextStyle s85 = styleReleve(8.5, true);
     QStringList naissance;
     if (r.dateNaissance)
         naissance << dateNaissance(r);
@@ -337,9 +337,9 @@ ElementPtr pageBulletin(const ReleveNotes& r) {
                      text(QStringLiteral("CLASSE : ") + r.classe.value_or(QString()), s85))});
 
     const Disposition d = disposition(r);
-    Elements titres{G::cellule(QStringLiteral("UNITE D'ENSEIGNEMENT (UE)"), 84, 108, Alignment::Center,
+    Elements titres{RG::cellule(QStringLiteral("UNITE D'ENSEIGNEMENT (UE)"), 84, 108, Alignment::Center,
                                std::nullopt, true),
-                    G::cellule(QStringLiteral("ELEMENTS CONSTITUTIFS (EC)"), 84, d.largeurEc,
+                    RG::cellule(QStringLiteral("ELEMENTS CONSTITUTIFS (EC)"), 84, d.largeurEc,
                                Alignment::Center, std::nullopt, true)};
     if (d.heures)
         titres.push_back(titreVertical(QStringLiteral("VOLUME HORAIRE"), 36));
@@ -356,18 +356,18 @@ ElementPtr pageBulletin(const ReleveNotes& r) {
                             : r.decision == QStringLiteral("NON VALIDE")
                                 ? QStringLiteral("SEMESTRE\nNON VALIDE")
                                 : QString();
-    tableau.push_back(cellules({column({cellules({G::cellule(QStringLiteral("TOTAL CREDITS ACQUIS"), 15, 415,
+    tableau.push_back(cellules({column({cellules({RG::cellule(QStringLiteral("TOTAL CREDITS ACQUIS"), 15, 415,
                                                              Alignment::Center, std::nullopt, true),
-                                                  G::cellule(fmtCredits(r.credits), 15, 34),
-                                                  G::cellule(fmtCredits(r.creditsValides), 15, 34)}),
-                                        cellules({G::cellule(QStringLiteral("MOYENNE SEMESTRIELLE"), 15, 415,
+                                                  RG::cellule(fmtCredits(r.credits), 15, 34),
+                                                  RG::cellule(fmtCredits(r.creditsValides), 15, 34)}),
+                                        cellules({RG::cellule(QStringLiteral("MOYENNE SEMESTRIELLE"), 15, 415,
                                                              Alignment::CenterRight, std::nullopt, true),
-                                                  G::cellule(G::deuxDecimales(r.moyenne), 15, 68,
+                                                  RG::cellule(RG::deuxDecimales(r.moyenne), 15, 68,
                                                              Alignment::Center, std::nullopt, true)})}),
-                                G::cellule(verdict, 30, 56, Alignment::Center, std::nullopt, false, 7)}));
+                                RG::cellule(verdict, 30, 56, Alignment::Center, std::nullopt, false, 7)}));
     tableau.push_back(cellules(
-        {G::cellule(QStringLiteral("OBSERVATIONS :"), 16, 108, Alignment::Center, std::nullopt, true),
-         G::cellule(r.observation.value_or(QString()), 16, 431, Alignment::Center, std::nullopt, true, 9)}));
+        {RG::cellule(QStringLiteral("OBSERVATIONS :"), 16, 108, Alignment::Center, std::nullopt, true),
+         RG::cellule(r.observation.value_or(QString()), 16, 431, Alignment::Center, std::nullopt, true, 9)}));
 
     const auto signature = [](const QString& titreSignature) {
         BoxStyle boite;
@@ -377,7 +377,7 @@ ElementPtr pageBulletin(const ReleveNotes& r) {
         bandeTitre.padding = EdgeInsets::all(2);
         bandeTitre.border.bottom = BorderSide{0.6, Qt::black};
         return expanded(
-            container(column({container(ligneCentree(titreSignature, style(8.5, true)), bandeTitre)},
+            container(column({container(ligneCentree(titreSignature, styleReleve(8.5, true)), bandeTitre)},
                              FlexOptions{.cross = CrossAlign::Stretch}),
                       boite));
     };
@@ -385,13 +385,13 @@ ElementPtr pageBulletin(const ReleveNotes& r) {
 
     return column(
         {entete, vspace(6), column(bandes, FlexOptions{.cross = CrossAlign::Stretch}), vspace(4), identite,
-         vspace(4), ligneCentree(QStringLiteral("SEMESTRE ") + QString::number(r.semestre), style(9.5, true)),
+         vspace(4), ligneCentree(QStringLiteral("SEMESTRE ") + QString::number(r.semestre), styleReleve(9.5, true)),
          vspace(3), column(tableau), vspace(6),
          padding(EdgeInsets{0, 0, 60, 0}, text(QStringLiteral("Fait à ") + ville +
                                                    QStringLiteral(", le ................................."),
-                                               style(8.5), TextOptions{.align = TextAlign::Right})),
+                                               styleReleve(8.5), TextOptions{.align = TextAlign::Right})),
          vspace(6),
-         row({signature(G::titreSignatureBulletin(r.signataire)),
+         row({signature(RG::titreSignatureBulletin(r.signataire)),
               signature(QStringLiteral("SIGNATURE DU PRESIDENT-FONDATEUR"))})},
         FlexOptions{.cross = CrossAlign::Stretch});
 }
@@ -453,7 +453,7 @@ ElementPtr ReleveNotesPdfGenerator::cellule(const QString& texte, double hauteur
                              : align.x > 0 ? TextAlign::Right
                                            : TextAlign::Center;
     return container(
-        text(sansLigature(texte), style(taille, gras), TextOptions{.align = aligne, .fitHeight = true}),
+        text(sansLigatureReleve(texte), styleReleve(taille, gras), TextOptions{.align = aligne, .fitHeight = true}),
         boite);
 }
 

@@ -8,27 +8,27 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-std::string utf8(const QString& texte) {
+std::string utf8Paie(const QString& texte) {
     return texte.toStdString();
 }
 
 Json texteOuNul(const QString& texte) {
     const QString propre = texte.trimmed();
-    return propre.isEmpty() ? Json(nullptr) : Json(utf8(propre));
+    return propre.isEmpty() ? Json(nullptr) : Json(utf8Paie(propre));
 }
 
 Json optionnel(const std::optional<QString>& texte) {
-    return texte ? Json(utf8(*texte)) : Json(nullptr);
+    return texte ? Json(utf8Paie(*texte)) : Json(nullptr);
 }
 
 } // namespace
 
 Json EmployePayload::champs() const {
     Json corps = Json::object();
-    corps["nom"] = utf8(nom);
-    corps["prenoms"] = utf8(prenoms);
-    corps["fonction"] = utf8(fonction);
-    corps["dateEmbauche"] = utf8(dateEmbauche);
+    corps["nom"] = utf8Paie(nom);
+    corps["prenoms"] = utf8Paie(prenoms);
+    corps["fonction"] = utf8Paie(fonction);
+    corps["dateEmbauche"] = utf8Paie(dateEmbauche);
     corps["sexe"] = optionnel(sexe);
     corps["cnss"] = texteOuNul(cnss);
     corps["telephone"] = texteOuNul(telephone);
@@ -45,26 +45,26 @@ Json EmployePayload::champs() const {
 
 Json EmployePayload::toJson() const {
     Json corps = Json::object();
-    corps["id"] = utf8(RecordId::nouveau(QStringLiteral("emp_")));
+    corps["id"] = utf8Paie(RecordId::nouveau(QStringLiteral("emp_")));
     const Json propres = champs();
     for (auto it = propres.begin(); it != propres.end(); ++it)
         corps[it.key()] = it.value();
-    corps["etablissementId"] = utf8(etablissementId);
+    corps["etablissementId"] = utf8Paie(etablissementId);
     return corps;
 }
 
 Json CreateContratEmploiPayload::toJson() const {
     Json corps = Json::object();
-    corps["id"] = utf8(RecordId::nouveau(QStringLiteral("cte_")));
-    corps["employeId"] = utf8(employeId);
-    corps["type"] = utf8(type);
-    corps["dateDebut"] = utf8(dateDebut);
+    corps["id"] = utf8Paie(RecordId::nouveau(QStringLiteral("cte_")));
+    corps["employeId"] = utf8Paie(employeId);
+    corps["type"] = utf8Paie(type);
+    corps["dateDebut"] = utf8Paie(dateDebut);
     corps["salaireBaseFcfa"] = salaireBaseFcfa;
-    corps["etablissementId"] = utf8(etablissementId);
+    corps["etablissementId"] = utf8Paie(etablissementId);
     if (!indemnitesFixes.empty()) {
         Json indemnites = Json::object();
         for (const auto& [libelle, montant] : indemnitesFixes)
-            indemnites[utf8(libelle)] = montant;
+            indemnites[utf8Paie(libelle)] = montant;
         corps["indemnitesFixes"] = std::move(indemnites);
     }
     return corps;
@@ -76,7 +76,7 @@ void SaisieMois::ajouterA(Json& corps) const {
         Json gains = Json::array();
         for (const auto& [libelle, montant] : gainsAdditionnels) {
             if (montant > 0)
-                gains.push_back(Json{{"libelle", utf8(libelle)}, {"montantFcfa", montant}});
+                gains.push_back(Json{{"libelle", utf8Paie(libelle)}, {"montantFcfa", montant}});
         }
         corps["gainsAdditionnels"] = std::move(gains);
     }
@@ -96,10 +96,10 @@ Json SaisieMois::toJson() const {
 
 Json GenererFichePayload::toJson() const {
     Json corps = Json::object();
-    corps["id"] = utf8(RecordId::nouveau(QStringLiteral("fp_")));
-    corps["employeId"] = utf8(employeId);
-    corps["moisPaie"] = utf8(moisPaie);
-    corps["etablissementId"] = utf8(etablissementId);
+    corps["id"] = utf8Paie(RecordId::nouveau(QStringLiteral("fp_")));
+    corps["employeId"] = utf8Paie(employeId);
+    corps["moisPaie"] = utf8Paie(moisPaie);
+    corps["etablissementId"] = utf8Paie(etablissementId);
     saisie.ajouterA(corps);
     return corps;
 }

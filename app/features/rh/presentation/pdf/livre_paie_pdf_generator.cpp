@@ -20,9 +20,9 @@ const QColor kFondTete = pdf::rgb(0xE0E0E0);
 const QColor kFondTotal = pdf::rgb(0xF2F2F2);
 const QColor kBleu = pdf::rgb(0x1565C0);
 
-constexpr double kTaille = 6;
+constexpr double kTailleLivre = 6;
 
-pdf::TextStyle style(double taille = kTaille, bool gras = false) {
+pdf::TextStyle styleLivre(double taille = kTailleLivre, bool gras = false) {
     pdf::TextStyle s;
     s.size = taille;
     s.bold = gras;
@@ -76,36 +76,36 @@ struct Contexte {
 pdf::ElementPtr enTetePage(const Contexte& c) {
     const EtablissementPaie& e = c.etablissement;
     pdf::Elements gauche;
-    gauche.push_back(pdf::text(QStringLiteral("« ") + e.nom + QStringLiteral(" »"), style(12, true)));
+    gauche.push_back(pdf::text(QStringLiteral("« ") + e.nom + QStringLiteral(" »"), styleLivre(12, true)));
     for (auto& l : lignesEnTete(e.enTete(), {pdf::TextAlign::Left, false, 8}))
         gauche.push_back(std::move(l));
     if (const QString adresse = rempli(e.adresse); !adresse.isEmpty())
-        gauche.push_back(pdf::text(adresse.toUpper(), style(7, true)));
+        gauche.push_back(pdf::text(adresse.toUpper(), styleLivre(7, true)));
     if (const QString tel = rempli(e.telephone); !tel.isEmpty())
-        gauche.push_back(pdf::text(QStringLiteral("Tél :  ") + tel, style(7)));
+        gauche.push_back(pdf::text(QStringLiteral("Tél :  ") + tel, styleLivre(7)));
     if (const QString email = rempli(e.email); !email.isEmpty())
-        gauche.push_back(pdf::text(QStringLiteral("E-mail :  ") + email, style(7)));
+        gauche.push_back(pdf::text(QStringLiteral("E-mail :  ") + email, styleLivre(7)));
     if (const QString site = rempli(e.siteWeb); !site.isEmpty())
-        gauche.push_back(pdf::text(QStringLiteral("Site web :  ") + site, style(7)));
+        gauche.push_back(pdf::text(QStringLiteral("Site web :  ") + site, styleLivre(7)));
 
-    pdf::TextStyle titre = style(15, true);
+    pdf::TextStyle titre = styleLivre(15, true);
     titre.underline = true;
     const QString libelle = c.groupe == QStringLiteral("non_declares") ? QStringLiteral("LIVRE DE PAIE (2)")
                                                                        : QStringLiteral("LIVRE DE PAIE");
     pdf::ElementPtr milieu = pdf::column(
         {pdf::text(libelle, titre, {pdf::TextAlign::Center}), pdf::vspace(3),
          pdf::text(QStringLiteral("Période du :  ") + c.debut + QStringLiteral("        au :  ") + c.fin,
-                   style(8), {pdf::TextAlign::Center})},
+                   styleLivre(8), {pdf::TextAlign::Center})},
         {.cross = pdf::CrossAlign::Center});
 
-    pdf::TextStyle controle = style(8, true);
+    pdf::TextStyle controle = styleLivre(8, true);
     controle.color = kBleu;
     pdf::BoxStyle cadre;
     cadre.padding = pdf::EdgeInsets::symmetric(6, 3);
     cadre.border = pdf::Border::all(0.6, kGris);
     cadre.alignment = pdf::Alignment::Center;
     pdf::ElementPtr droite =
-        pdf::column({pdf::text(QStringLiteral("Imprimé le  ") + c.tampon, style(7)), pdf::vspace(4),
+        pdf::column({pdf::text(QStringLiteral("Imprimé le  ") + c.tampon, styleLivre(7)), pdf::vspace(4),
                      pdf::container(pdf::text(QStringLiteral("Pour contrôle"), controle), cadre)},
                     {.cross = pdf::CrossAlign::End});
 
@@ -119,12 +119,12 @@ pdf::ElementPtr enTetePage(const Contexte& c) {
 pdf::ElementPtr piedPage(const Contexte& c, const pdf::PageContext& page) {
     return pdf::row(
         {pdf::text(QStringLiteral("LIVRE DE PAIE - période du ") + c.debut + QStringLiteral(" au ") + c.fin,
-                   style()),
+                   styleLivre()),
          pdf::spacer(),
-         pdf::text(QStringLiteral("Page %1 / %2").arg(page.pageNumber).arg(page.pageCount), style())});
+         pdf::text(QStringLiteral("Page %1 / %2").arg(page.pageNumber).arg(page.pageCount), styleLivre())});
 }
 
-pdf::ElementPtr tableau(const LivrePaie& livre) {
+pdf::ElementPtr tableauLivre(const LivrePaie& livre) {
     pdf::TableSpec spec;
     spec.columns = {pdf::TableColumn::fixedWidth(118), pdf::TableColumn::fixedWidth(22)};
     for (int i = 0; i < LigneLivre::colonnes().size(); ++i)
@@ -137,18 +137,18 @@ pdf::ElementPtr tableau(const LivrePaie& livre) {
     pdf::TableRow tete;
     tete.fill = kFondTete;
     for (int i = 0; i < entetes().size(); ++i)
-        tete.cells.push_back(cellule(entetes()[i], style(kTaille, true),
+        tete.cells.push_back(cellule(entetes()[i], styleLivre(kTailleLivre, true),
                                      i == 0 ? pdf::TextAlign::Left : pdf::TextAlign::Right));
     spec.rows.push_back(std::move(tete));
 
     for (const LigneLivre& l : livre.lignes) {
         pdf::TableRow r;
-        r.cells.push_back(cellule(l.nomComplet, style(), pdf::TextAlign::Left));
+        r.cells.push_back(cellule(l.nomComplet, styleLivre(), pdf::TextAlign::Left));
         r.cells.push_back(
-            cellule(LivrePaiePdfGenerator::jours(l.joursTravailles), style(), pdf::TextAlign::Right));
+            cellule(LivrePaiePdfGenerator::jours(l.joursTravailles), styleLivre(), pdf::TextAlign::Right));
         for (const QString& cle : LigneLivre::colonnes())
             r.cells.push_back(cellule(CurrencyFormatter::formatDocument(l[cle]),
-                                      style(kTaille, colonneGrasse(cle)), pdf::TextAlign::Right));
+                                      styleLivre(kTailleLivre, colonneGrasse(cle)), pdf::TextAlign::Right));
         spec.rows.push_back(std::move(r));
     }
 
@@ -157,11 +157,11 @@ pdf::ElementPtr tableau(const LivrePaie& livre) {
     const auto n = livre.lignes.size();
     total.cells.push_back(
         cellule(QStringLiteral("Total (%1 employé%2)").arg(n).arg(n >= 2 ? QStringLiteral("s") : QString()),
-                style(kTaille, true), pdf::TextAlign::Left));
-    total.cells.push_back(cellule(QString(), style(), pdf::TextAlign::Right));
+                styleLivre(kTailleLivre, true), pdf::TextAlign::Left));
+    total.cells.push_back(cellule(QString(), styleLivre(), pdf::TextAlign::Right));
     for (const QString& cle : LigneLivre::colonnes())
         total.cells.push_back(cellule(CurrencyFormatter::formatDocument(montantDe(livre.totaux, cle)),
-                                      style(kTaille, true), pdf::TextAlign::Right));
+                                      styleLivre(kTailleLivre, true), pdf::TextAlign::Right));
     spec.rows.push_back(std::move(total));
     return pdf::table(std::move(spec));
 }
@@ -176,10 +176,10 @@ pdf::ElementPtr recap(const LivrePaie& livre) {
     pdf::TableRow valeurs;
     for (int i = 0; i < kLibelles.size(); ++i) {
         spec.columns.push_back(pdf::TableColumn::fixedWidth(78));
-        tete.cells.push_back(cellule(kLibelles[i], style(7.5, true), pdf::TextAlign::Center));
+        tete.cells.push_back(cellule(kLibelles[i], styleLivre(7.5, true), pdf::TextAlign::Center));
         valeurs.cells.push_back(cellule(CurrencyFormatter::formatDocument(montantDe(
                                             livre.recapitulatif, LigneLivre::clesRecapitulatif()[i])),
-                                        style(9, true), pdf::TextAlign::Center));
+                                        styleLivre(9, true), pdf::TextAlign::Center));
     }
     spec.rows = {std::move(tete), std::move(valeurs)};
     spec.border = pdf::TableBorder::all(0.6, kGris);
@@ -189,7 +189,7 @@ pdf::ElementPtr recap(const LivrePaie& livre) {
 }
 
 pdf::ElementPtr signature(const QString& libelle) {
-    return pdf::column({pdf::text(libelle, style(8, true)), pdf::vspace(40)});
+    return pdf::column({pdf::text(libelle, styleLivre(8, true)), pdf::vspace(40)});
 }
 
 } // namespace
@@ -219,9 +219,9 @@ pdf::Document LivrePaiePdfGenerator::document(const LivrePaie& livre) const {
     pages.crossAlign = pdf::CrossAlign::Stretch;
     pages.header = [contexte](const pdf::PageContext&) { return enTetePage(*contexte); };
     pages.footer = [contexte](const pdf::PageContext& page) { return piedPage(*contexte, page); };
-    pages.body.push_back(tableau(livre));
+    pages.body.push_back(tableauLivre(livre));
     pages.body.push_back(pdf::vspace(12));
-    pages.body.push_back(pdf::text(QStringLiteral("RÉCAPITULATIF CHARGES SALARIALES"), style(8, true)));
+    pages.body.push_back(pdf::text(QStringLiteral("RÉCAPITULATIF CHARGES SALARIALES"), styleLivre(8, true)));
     pages.body.push_back(pdf::vspace(3));
     pages.body.push_back(
         pdf::row({recap(livre), pdf::spacer(), signature(QStringLiteral("La Comptabilité")), pdf::hspace(60),

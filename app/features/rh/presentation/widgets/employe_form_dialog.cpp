@@ -40,7 +40,7 @@ const std::pair<const char*, const char*> kSituations[] = {
     {"veuf", "Veuf (ve)"},
 };
 
-QString texteDe(const std::optional<QString>& valeur) {
+QString texteDeEmploye(const std::optional<QString>& valeur) {
     return valeur.value_or(QString());
 }
 
@@ -198,12 +198,12 @@ EmployeFormDialog::EmployeFormDialog(state::ProviderScope& scope, std::optional<
         nom->setText(e.nom);
         prenoms->setText(e.prenoms);
         fonction->setText(e.fonction);
-        categorie->setText(texteDe(e.categorie));
-        service->setText(texteDe(e.service));
-        numeroCnss->setText(texteDe(e.cnss));
-        rib->setText(texteDe(e.rib));
-        adresse->setText(texteDe(e.adresse));
-        telephone->setText(texteDe(e.telephone));
+        categorie->setText(texteDeEmploye(e.categorie));
+        service->setText(texteDeEmploye(e.service));
+        numeroCnss->setText(texteDeEmploye(e.cnss));
+        rib->setText(texteDeEmploye(e.rib));
+        adresse->setText(texteDeEmploye(e.adresse));
+        telephone->setText(texteDeEmploye(e.telephone));
         enfants->setText(QString::number(e.nombreEnfants));
         taux->setText(e.tauxAbattementFamille == 0 ? QString() : rh_dialogs::tauxTexte(e.tauxAbattementFamille));
         const int indexSexe = sexe_->findData(e.sexe.value_or(QStringLiteral("M")));

@@ -6,7 +6,7 @@ namespace korvane {
 
 namespace {
 
-QString texte(const json::Json& objet, const char* cle) {
+QString texteCompte(const json::Json& objet, const char* cle) {
     return json::optionalText(objet, cle).value_or(QString());
 }
 
@@ -15,10 +15,10 @@ QString texte(const json::Json& objet, const char* cle) {
 AppUserDto AppUserDto::fromJson(const nlohmann::ordered_json& json) {
     const json::Json& o = json::object(json, "Utilisateur");
     AppUserDto dto;
-    dto.id = texte(o, "id");
-    dto.email = texte(o, "email");
-    dto.nom = texte(o, "nom");
-    dto.prenom = texte(o, "prenom");
+    dto.id = texteCompte(o, "id");
+    dto.email = texteCompte(o, "email");
+    dto.nom = texteCompte(o, "nom");
+    dto.prenom = texteCompte(o, "prenom");
     dto.role = json::optionalText(o, "role").value_or(QStringLiteral("parent"));
     dto.etablissementId = json::optionalText(o, "etablissementId");
     dto.telephone = json::optionalText(o, "telephone");

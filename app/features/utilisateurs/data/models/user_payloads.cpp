@@ -4,7 +4,7 @@ namespace korvane {
 
 namespace {
 
-std::string utf8(const QString& s) {
+std::string utf8Compte(const QString& s) {
     return s.toStdString();
 }
 
@@ -12,19 +12,19 @@ std::string utf8(const QString& s) {
 
 nlohmann::ordered_json CreateUserPayload::toJson() const {
     nlohmann::ordered_json j = {
-        {"email", utf8(email)}, {"nom", utf8(nom)}, {"prenom", utf8(prenom)}, {"role", utf8(role)}};
+        {"email", utf8Compte(email)}, {"nom", utf8Compte(nom)}, {"prenom", utf8Compte(prenom)}, {"role", utf8Compte(role)}};
     if (!telephone.isEmpty())
-        j["telephone"] = utf8(telephone);
+        j["telephone"] = utf8Compte(telephone);
     if (etablissementId && !etablissementId->isEmpty())
-        j["etablissementId"] = utf8(*etablissementId);
+        j["etablissementId"] = utf8Compte(*etablissementId);
     return j;
 }
 
 nlohmann::ordered_json UpdateUserPayload::toJson() const {
-    return {{"nom", utf8(nom)},
-            {"prenom", utf8(prenom)},
-            {"telephone", utf8(telephone)},
-            {"role", utf8(role)},
+    return {{"nom", utf8Compte(nom)},
+            {"prenom", utf8Compte(prenom)},
+            {"telephone", utf8Compte(telephone)},
+            {"role", utf8Compte(role)},
             {"actif", actif}};
 }
 

@@ -8,26 +8,26 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-std::string utf8(const QString& texte) {
+std::string utf8Vacation(const QString& texte) {
     return texte.toStdString();
 }
 
 void siRempli(Json& corps, const char* key, const QString& texte) {
     const QString net = texte.trimmed();
     if (!net.isEmpty())
-        corps[key] = utf8(net);
+        corps[key] = utf8Vacation(net);
 }
 
 } // namespace
 
 Json CreateContratPayload::toJson() const {
     Json corps = Json::object();
-    corps["id"] = utf8(RecordId::nouveau(QStringLiteral("ctr_")));
-    corps["enseignantId"] = utf8(enseignantId);
-    corps["etablissementId"] = utf8(etablissementId);
-    corps["anneeAcademique"] = utf8(anneeAcademique);
+    corps["id"] = utf8Vacation(RecordId::nouveau(QStringLiteral("ctr_")));
+    corps["enseignantId"] = utf8Vacation(enseignantId);
+    corps["etablissementId"] = utf8Vacation(etablissementId);
+    corps["anneeAcademique"] = utf8Vacation(anneeAcademique);
     corps["tauxHoraireFcfa"] = tauxHoraireFcfa;
-    corps["dateDebut"] = utf8(dateDebut);
+    corps["dateDebut"] = utf8Vacation(dateDebut);
     if (heuresHebdoPrevu)
         corps["heuresHebdoPrevu"] = *heuresHebdoPrevu;
     if (heuresMaxContrat)
@@ -38,16 +38,16 @@ Json CreateContratPayload::toJson() const {
 
 Json SeanceItem::toJson() const {
     Json corps = Json::object();
-    corps["id"] = utf8(RecordId::nouveau(QStringLiteral("sea_")));
-    corps["date"] = utf8(date);
+    corps["id"] = utf8Vacation(RecordId::nouveau(QStringLiteral("sea_")));
+    corps["date"] = utf8Vacation(date);
     corps["heures"] = heures;
-    corps["type"] = utf8(type);
+    corps["type"] = utf8Vacation(type);
     return corps;
 }
 
 Json toJson(const SaisieLigneVacation& s) {
     Json corps = Json::object();
-    corps["contratId"] = utf8(s.contratId);
+    corps["contratId"] = utf8Vacation(s.contratId);
     corps["heures"] = Json::array({s.heures[0], s.heures[1], s.heures[2]});
     corps["taux"] = Json::array({s.taux[0], s.taux[1], s.taux[2]});
     corps["montants"] = Json::array({s.montants[0], s.montants[1], s.montants[2]});

@@ -14,20 +14,20 @@ namespace {
 
 const QColor kGrisFonce = pdf::rgb(0x424242);
 const QColor kGrisMoyen = pdf::rgb(0x9E9E9E);
-const QColor kFondGris = pdf::rgb(0xEEEEEE);
+const QColor kFondGrisQuittance = pdf::rgb(0xEEEEEE);
 const QColor kRougeMarque = pdf::rgb(0xF44336);
 
-constexpr double kTaille = 8.5;
+constexpr double kTailleQuittance = 8.5;
 constexpr int kSegments = 60;
 
-pdf::TextStyle style(double taille = kTaille, bool gras = false) {
+pdf::TextStyle styleQuittance(double taille = kTailleQuittance, bool gras = false) {
     pdf::TextStyle s;
     s.size = taille;
     s.bold = gras;
     return s;
 }
 
-QString rempli(const std::optional<QString>& valeur) {
+QString rempliQuittance(const std::optional<QString>& valeur) {
     return valeur.value_or(QString()).trimmed();
 }
 
@@ -35,31 +35,31 @@ QString ouTiret(const QString& valeur) {
     return valeur.isEmpty() ? QStringLiteral("-") : valeur;
 }
 
-QString montant(qint64 valeur) {
+QString montantQuittance(qint64 valeur) {
     return CurrencyFormatter::formatDocument(valeur);
 }
 
 pdf::ElementPtr blocEtablissement(const QuittanceVacation& q) {
     pdf::Elements lignes;
-    lignes.push_back(pdf::text(QStringLiteral("« ") + q.nom.toUpper() + QStringLiteral(" »"), style(11, true)));
+    lignes.push_back(pdf::text(QStringLiteral("« ") + q.nom.toUpper() + QStringLiteral(" »"), styleQuittance(11, true)));
     for (auto& l : lignesEnTete(q.enTete(), {pdf::TextAlign::Left, false, 7.5}))
         lignes.push_back(std::move(l));
-    if (const QString adresse = rempli(q.adresse); !adresse.isEmpty())
-        lignes.push_back(pdf::text(adresse.toUpper(), style(7)));
-    if (const QString tel = rempli(q.telephone); !tel.isEmpty())
-        lignes.push_back(pdf::text(QStringLiteral("Tél : ") + tel, style(7)));
+    if (const QString adresse = rempliQuittance(q.adresse); !adresse.isEmpty())
+        lignes.push_back(pdf::text(adresse.toUpper(), styleQuittance(7)));
+    if (const QString tel = rempliQuittance(q.telephone); !tel.isEmpty())
+        lignes.push_back(pdf::text(QStringLiteral("Tél : ") + tel, styleQuittance(7)));
     QStringList contacts;
-    if (const QString email = rempli(q.email); !email.isEmpty())
+    if (const QString email = rempliQuittance(q.email); !email.isEmpty())
         contacts << QStringLiteral("E-mail : ") + email;
-    if (const QString site = rempli(q.siteWeb); !site.isEmpty())
+    if (const QString site = rempliQuittance(q.siteWeb); !site.isEmpty())
         contacts << QStringLiteral("Site web : ") + site;
     if (!contacts.isEmpty())
-        lignes.push_back(pdf::text(contacts.join(QStringLiteral("   ")), style(7)));
+        lignes.push_back(pdf::text(contacts.join(QStringLiteral("   ")), styleQuittance(7)));
     return pdf::column(std::move(lignes));
 }
 
-pdf::TableCell cellule(const QString& texte, bool gras, pdf::TextAlign align = pdf::TextAlign::Left) {
-    return pdf::textCell(texte, style(kTaille, gras), align);
+pdf::TableCell celluleQuittance(const QString& texte, bool gras, pdf::TextAlign align = pdf::TextAlign::Left) {
+    return pdf::textCell(texte, styleQuittance(kTailleQuittance, gras), align);
 }
 
 pdf::ElementPtr tableau(const QuittanceVacation& q) {
@@ -71,40 +71,40 @@ pdf::ElementPtr tableau(const QuittanceVacation& q) {
     spec.cellPadding = {4, 3, 4, 3};
 
     pdf::TableRow tete;
-    tete.fill = kFondGris;
-    tete.cells = {cellule(QStringLiteral("Structure"), true), cellule(QStringLiteral("Heures exécutées"), true, droite),
-                  cellule(QStringLiteral("Taux horaire"), true, droite), cellule(QStringLiteral("Montant brut"), true, droite)};
+    tete.fill = kFondGrisQuittance;
+    tete.cells = {celluleQuittance(QStringLiteral("Structure"), true), celluleQuittance(QStringLiteral("Heures exécutées"), true, droite),
+                  celluleQuittance(QStringLiteral("Taux horaire"), true, droite), celluleQuittance(QStringLiteral("Montant brut"), true, droite)};
     spec.rows.push_back(std::move(tete));
 
     for (const LigneQuittance& l : q.lignes) {
         pdf::TableRow r;
-        r.cells = {cellule(l.libelle, false), cellule(heuresPdf(l.heures), false, droite),
-                   cellule(l.taux ? montant(*l.taux) : QStringLiteral("-"), false, droite),
-                   cellule(montant(l.montant), false, droite)};
+        r.cells = {celluleQuittance(l.libelle, false), celluleQuittance(heuresPdf(l.heures), false, droite),
+                   celluleQuittance(l.taux ? montantQuittance(*l.taux) : QStringLiteral("-"), false, droite),
+                   celluleQuittance(montantQuittance(l.montant), false, droite)};
         spec.rows.push_back(std::move(r));
     }
     if (q.lignes.size() >= 2) {
         pdf::TableRow total;
-        total.cells = {cellule(QStringLiteral("Total"), true), cellule(heuresPdf(q.heures), true, droite),
-                       cellule(QString(), true), cellule(montant(q.brut), true, droite)};
+        total.cells = {celluleQuittance(QStringLiteral("Total"), true), celluleQuittance(heuresPdf(q.heures), true, droite),
+                       celluleQuittance(QString(), true), celluleQuittance(montantQuittance(q.brut), true, droite)};
         spec.rows.push_back(std::move(total));
     }
     for (const LigneQuittance& l : q.retenues) {
         pdf::TableRow r;
-        r.cells = {cellule(l.libelle, false), cellule(QString(), false), cellule(QString(), false),
-                   cellule(QStringLiteral("- ") + montant(l.montant), false, droite)};
+        r.cells = {celluleQuittance(l.libelle, false), celluleQuittance(QString(), false), celluleQuittance(QString(), false),
+                   celluleQuittance(QStringLiteral("- ") + montantQuittance(l.montant), false, droite)};
         spec.rows.push_back(std::move(r));
     }
     pdf::TableRow net;
-    net.fill = kFondGris;
-    net.cells = {cellule(QStringLiteral("NET PAYÉ"), true), cellule(QString(), true), cellule(QString(), true),
-                 cellule(montant(q.net) + QStringLiteral(" FCFA"), true, droite)};
+    net.fill = kFondGrisQuittance;
+    net.cells = {celluleQuittance(QStringLiteral("NET PAYÉ"), true), celluleQuittance(QString(), true), celluleQuittance(QString(), true),
+                 celluleQuittance(montantQuittance(q.net) + QStringLiteral(" FCFA"), true, droite)};
     spec.rows.push_back(std::move(net));
     return pdf::table(std::move(spec));
 }
 
 pdf::ElementPtr signature(const QString& titre, pdf::Elements suite) {
-    pdf::TextStyle s = style(kTaille, true);
+    pdf::TextStyle s = styleQuittance(kTailleQuittance, true);
     s.underline = true;
     pdf::Elements bloc{pdf::text(titre, s, {pdf::TextAlign::Center})};
     for (auto& e : suite)
@@ -124,8 +124,8 @@ pdf::ElementPtr ligneDeCoupe() {
 
 pdf::ElementPtr QuittanceVacationPdfGenerator::ligneInfo(const QString& libelle, const QString& valeur) {
     return pdf::padding({0, 0, 0, 2},
-                        pdf::row({pdf::sizedBox(92, std::nullopt, pdf::text(libelle, style())),
-                                  pdf::expanded(pdf::text(valeur, style(kTaille, true)))}));
+                        pdf::row({pdf::sizedBox(92, std::nullopt, pdf::text(libelle, styleQuittance())),
+                                  pdf::expanded(pdf::text(valeur, styleQuittance(kTailleQuittance, true)))}));
 }
 
 pdf::ElementPtr QuittanceVacationPdfGenerator::_exemplaire(const QuittanceVacation& q, const QString& libelle) {
@@ -133,45 +133,45 @@ pdf::ElementPtr QuittanceVacationPdfGenerator::_exemplaire(const QuittanceVacati
     etiquette.padding = {8, 2, 8, 2};
     etiquette.border = pdf::Border::all(0.6, kGrisFonce);
 
-    pdf::TextStyle titre = style(12, true);
+    pdf::TextStyle titre = styleQuittance(12, true);
     titre.underline = true;
 
     QString mode = QStringLiteral("-");
-    if (const QString code = rempli(q.mode); !code.isEmpty())
+    if (const QString code = rempliQuittance(q.mode); !code.isEmpty())
         mode = ModeVersement::libelleDe(code);
-    if (const QString ref = rempli(q.referenceTransaction); !ref.isEmpty())
+    if (const QString ref = rempliQuittance(q.referenceTransaction); !ref.isEmpty())
         mode += QStringLiteral("  (réf. ") + ref + QStringLiteral(")");
     const QString payeLe = q.datePaiement && q.datePaiement->isValid()
                                ? q.datePaiement->toString(QStringLiteral("dd/MM/yyyy"))
                                : QStringLiteral("-");
 
     pdf::Elements parties{
-        pdf::row({pdf::expanded(blocEtablissement(q)), pdf::container(pdf::text(libelle, style(9, true)), etiquette)},
+        pdf::row({pdf::expanded(blocEtablissement(q)), pdf::container(pdf::text(libelle, styleQuittance(9, true)), etiquette)},
                  {.cross = pdf::CrossAlign::Start}),
         pdf::vspace(6),
         pdf::text(QStringLiteral("QUITTANCE DE PAIEMENT DE VACATIONS"), titre, {pdf::TextAlign::Center}),
-        pdf::text(QStringLiteral("N° ") + q.numeroQuittance + QStringLiteral("  -  ") + q.periode, style(9.5, true),
+        pdf::text(QStringLiteral("N° ") + q.numeroQuittance + QStringLiteral("  -  ") + q.periode, styleQuittance(9.5, true),
                   {pdf::TextAlign::Center}),
         pdf::vspace(8),
         ligneInfo(QStringLiteral("Bénéficiaire :"), q.beneficiaire),
-        ligneInfo(QStringLiteral("Discipline :"), ouTiret(rempli(q.discipline))),
-        ligneInfo(QStringLiteral("Contrat :"), ouTiret(rempli(q.reference))),
+        ligneInfo(QStringLiteral("Discipline :"), ouTiret(rempliQuittance(q.discipline))),
+        ligneInfo(QStringLiteral("Contrat :"), ouTiret(rempliQuittance(q.reference))),
         pdf::vspace(6),
         tableau(q),
         pdf::vspace(6),
-        pdf::richText({{QStringLiteral("Arrêtée la présente quittance à la somme de : "), style()},
-                       {sommeEnLettres(q.net), style(kTaille, true)}}),
+        pdf::richText({{QStringLiteral("Arrêtée la présente quittance à la somme de : "), styleQuittance()},
+                       {sommeEnLettres(q.net), styleQuittance(kTailleQuittance, true)}}),
         pdf::vspace(4),
         ligneInfo(QStringLiteral("Mode de paiement :"), mode),
         ligneInfo(QStringLiteral("Payé le :"), payeLe),
     };
     if (q.estAnnulee())
-        parties.push_back(ligneInfo(QStringLiteral("ANNULÉE :"), ouTiret(rempli(q.motifAnnulation))));
+        parties.push_back(ligneInfo(QStringLiteral("ANNULÉE :"), ouTiret(rempliQuittance(q.motifAnnulation))));
     parties.push_back(pdf::spacer());
     parties.push_back(pdf::row(
         {signature(QStringLiteral("Le Comptable"), {pdf::vspace(34)}),
          signature(QStringLiteral("Le Bénéficiaire"),
-                   {pdf::text(QStringLiteral("(« Pour acquit »)"), style(7), {pdf::TextAlign::Center}), pdf::vspace(26)})},
+                   {pdf::text(QStringLiteral("(« Pour acquit »)"), styleQuittance(7), {pdf::TextAlign::Center}), pdf::vspace(26)})},
         {.main = pdf::MainAlign::SpaceEvenly}));
 
     pdf::BoxStyle cadre;
@@ -181,7 +181,7 @@ pdf::ElementPtr QuittanceVacationPdfGenerator::_exemplaire(const QuittanceVacati
     if (!q.estAnnulee())
         return copie;
 
-    pdf::TextStyle marque = style(60, true);
+    pdf::TextStyle marque = styleQuittance(60, true);
     marque.color = kRougeMarque;
     // Turned against the clock, so the word rises from left to right.
     return pdf::stack({pdf::stackFill(copie),

@@ -36,7 +36,7 @@ namespace korvane::vacataires {
 
 namespace {
 
-const QColor kVertPaye = QColor::fromRgb(0x15803D);
+const QColor kVertPayeEtat = QColor::fromRgb(0x15803D);
 
 QLabel* erreurRouge() {
     auto* l = ui::makeText(ui::Text::Body, {}, {.tone = ui::Tone::Error}, "erreur");
@@ -391,7 +391,7 @@ QuittanceLigneDialog::QuittanceLigneDialog(state::ProviderScope& scope, EtatVaca
     , scope_(scope)
     , etat_(std::move(etat))
     , ligne_(std::move(ligne))
-    , statut_(ui::makeText(ui::Text::Body, {}, {.strong = true, .color = kVertPaye}, "statut"))
+    , statut_(ui::makeText(ui::Text::Body, {}, {.strong = true, .color = kVertPayeEtat}, "statut"))
     , detail_(ui::makeText(ui::Text::Body, {}, {}, "detail"))
     , blocAnnulation_(new QWidget)
     , erreur_(erreurRouge())
@@ -406,7 +406,7 @@ QuittanceLigneDialog::QuittanceLigneDialog(state::ProviderScope& scope, EtatVaca
 
     auto* entete = new QHBoxLayout;
     auto* coche = new QLabel;
-    coche->setPixmap(pixmapIcone(QStringLiteral("check_circle"), kVertPaye, 20));
+    coche->setPixmap(pixmapIcone(QStringLiteral("check_circle"), kVertPayeEtat, 20));
     statut_->setText(QStringLiteral("Payée · ") + p.numeroQuittance);
     entete->addWidget(coche);
     entete->addWidget(statut_, 1);

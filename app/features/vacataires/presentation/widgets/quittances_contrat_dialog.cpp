@@ -28,7 +28,7 @@ namespace korvane::vacataires {
 namespace {
 
 const QString kTout = QStringLiteral("tout");
-constexpr int kLargeur = 420;
+constexpr int kLargeurQuittances = 420;
 
 bool estAnnule(const PaiementVacation& p) {
     return p.statut.value_or(QString()) == QLatin1String("annule");
@@ -78,7 +78,7 @@ QuittancesContratDialog::QuittancesContratDialog(state::ProviderScope& scope, Co
     setObjectName(QStringLiteral("quittancesContratDialog"));
     setWindowTitle(QStringLiteral("Quittances"));
     contenu_->setObjectName(QStringLiteral("contenuQuittances"));
-    contenu_->setFixedWidth(kLargeur);
+    contenu_->setFixedWidth(kLargeurQuittances);
     lignes_->setContentsMargins(0, 0, 0, 0);
     lignes_->setSpacing(0);
 

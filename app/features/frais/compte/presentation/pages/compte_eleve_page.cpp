@@ -51,9 +51,9 @@ struct Statut {
 
 Statut statutCompte(const QString& code) {
     if (code == QLatin1String("solde"))
-        return {QStringLiteral("Soldé"), kVertSucces};
+        return {QStringLiteral("Soldé"), compte_eleve_ui::kVertSucces};
     if (code == QLatin1String("exonere"))
-        return {QStringLiteral("Exonéré"), kVertSucces};
+        return {QStringLiteral("Exonéré"), compte_eleve_ui::kVertSucces};
     if (code == QLatin1String("en_retard"))
         return {QStringLiteral("En retard"), palette::red};
     if (code == QLatin1String("sans_echeancier"))
@@ -63,7 +63,7 @@ Statut statutCompte(const QString& code) {
 
 Statut statutTranche(const QString& code) {
     if (code == QLatin1String("soldee"))
-        return {QStringLiteral("Soldée"), kVertSucces};
+        return {QStringLiteral("Soldée"), compte_eleve_ui::kVertSucces};
     if (code == QLatin1String("partielle"))
         return {QStringLiteral("Partielle"), palette::blue};
     if (code == QLatin1String("en_retard"))
@@ -73,7 +73,7 @@ Statut statutTranche(const QString& code) {
 
 Statut statutPaiement(const QString& code) {
     if (code == QLatin1String("valide"))
-        return {QStringLiteral("Validé"), kVertSucces};
+        return {QStringLiteral("Validé"), compte_eleve_ui::kVertSucces};
     if (code == QLatin1String("annule"))
         return {QStringLiteral("Annulé"), palette::red};
     return {QStringLiteral("Enregistré"), palette::blue};
@@ -127,9 +127,9 @@ QWidget* resume(const CompteEleve& c) {
         ui::makeText(ui::Text::Caption, QStringLiteral("Reste à payer"), {.tone = ui::Tone::Muted}));
     col->addWidget(ui::makeText(
         ui::Text::Figure, CurrencyFormatter::format(c.reste),
-        {.size = ui::TextSize::Large, .strong = true, .color = c.reste != 0 ? palette::green : kVertSucces},
+        {.size = ui::TextSize::Large, .strong = true, .color = c.reste != 0 ? palette::green : compte_eleve_ui::kVertSucces},
         "resteAPayer"));
-    auto* barre = new caisse_ui::BarreCaisse(c.progression(), kVertSucces);
+    auto* barre = new caisse_ui::BarreCaisse(c.progression(), compte_eleve_ui::kVertSucces);
     barre->setObjectName(QStringLiteral("barreProgression"));
     col->addWidget(barre);
     const long long p = std::llround(c.progression() * 100.0);
@@ -139,7 +139,7 @@ QWidget* resume(const CompteEleve& c) {
     col->addWidget(ligneMontant(QStringLiteral("Total des frais"), c.brut, false, {}, "ligneBrut"));
     if (c.reductions >= 1)
         col->addWidget(
-            ligneMontant(QStringLiteral("Réductions"), -c.reductions, false, kVertSucces, "ligneReductions"));
+            ligneMontant(QStringLiteral("Réductions"), -c.reductions, false, compte_eleve_ui::kVertSucces, "ligneReductions"));
     col->addWidget(ligneMontant(QStringLiteral("Net à payer"), c.net, true, {}, "ligneNet"));
     col->addWidget(ligneMontant(QStringLiteral("Déjà payé"), c.paye, false, {}, "lignePaye"));
     if (c.tropPercu > 0)
@@ -151,7 +151,7 @@ QWidget* resume(const CompteEleve& c) {
         auto* l = ui::makeText(ui::Text::Body,
                                QStringLiteral("Prochaine échéance : tranche %1, %2 avant le %3")
                                    .arg(p.numeroTranche)
-                                   .arg(montantSigne(p.reste), dateCourte(*p.dateEcheance)),
+                                   .arg(montantSigne(p.reste), compte_eleve::dateCourte(*p.dateEcheance)),
                                {}, "prochaineEcheance");
         l->setWordWrap(true);
         col->addWidget(l);
@@ -187,18 +187,18 @@ QWidget* trancheCard(const EcheanceCompte& e) {
     puce->setObjectName(QStringLiteral("puceTranche"));
     haut->addWidget(puce);
     col->addLayout(haut);
-    col->addWidget(ui::makeText(ui::Text::Caption, QStringLiteral("Échéance : ") + dateCourte(e.dateEcheance),
+    col->addWidget(ui::makeText(ui::Text::Caption, QStringLiteral("Échéance : ") + compte_eleve::dateCourte(e.dateEcheance),
                                 {.tone = ui::Tone::Muted}, "dateTranche"));
     if (e.reduction >= 1)
         col->addWidget(ui::makeText(ui::Text::Caption,
                                     CurrencyFormatter::format(e.brut) + QStringLiteral(" \u2212 ") +
                                         CurrencyFormatter::format(e.reduction) +
                                         QStringLiteral(" de réduction"),
-                                    {.color = kVertSucces}, "reductionTranche"));
+                                    {.color = compte_eleve_ui::kVertSucces}, "reductionTranche"));
     auto* chiffres = new QHBoxLayout;
     chiffres->addWidget(chiffre(QStringLiteral("À payer"), e.net, {}), 1);
     chiffres->addWidget(chiffre(QStringLiteral("Payé"), e.paye, {}), 1);
-    auto* reste = chiffre(QStringLiteral("Reste"), e.reste, e.reste != 0 ? s.couleur : kVertSucces);
+    auto* reste = chiffre(QStringLiteral("Reste"), e.reste, e.reste != 0 ? s.couleur : compte_eleve_ui::kVertSucces);
     reste->setObjectName(QStringLiteral("resteTranche"));
     chiffres->addWidget(reste, 1);
     col->addLayout(chiffres);
@@ -217,7 +217,7 @@ QWidget* paiementTile(const PaiementCompte& p) {
                                    {.strong = true}, "numeroRecu"));
     QStringList details;
     if (p.datePaiement)
-        details << dateCourte(*p.datePaiement);
+        details << compte_eleve::dateCourte(*p.datePaiement);
     details << libelleMode(p.mode);
     gauche->addWidget(ui::makeText(ui::Text::Caption, details.join(QStringLiteral(" · ")),
                                    {.tone = ui::Tone::Muted}, "detailsPaiement"));

@@ -38,7 +38,6 @@ namespace korvane {
 namespace {
 
 using namespace std::chrono_literals;
-using grilles_online::GrilleTarifaire;
 using grilles_online::LigneFrais;
 
 // One line of an unfolded schedule: its label and code, its amount at the right.
@@ -66,7 +65,7 @@ QWidget* rangeeLigne(const LigneFrais& ligne) {
 
 } // namespace
 
-GrilleTile::GrilleTile(const GrilleTarifaire& grille, QWidget* parent)
+GrilleTile::GrilleTile(const grilles_online::GrilleTarifaire& grille, QWidget* parent)
     : ui::Card(parent)
     , titre_(ui::makeText(ui::Text::Body, grille.classeId + QStringLiteral(" — ") + grille.anneeAcademique,
                           {.strong = true}))
@@ -307,8 +306,8 @@ void GrillesTarifairesPage::render() {
         return;
     }
     const std::optional<QString> etablissement = etablissementEffectif();
-    std::vector<GrilleTarifaire> grilles;
-    for (const GrilleTarifaire& g : valeur.value().value())
+    std::vector<grilles_online::GrilleTarifaire> grilles;
+    for (const grilles_online::GrilleTarifaire& g : valeur.value().value())
         if (!etablissement || g.etablissementId == *etablissement)
             grilles.push_back(g);
     if (grilles.empty()) {
@@ -320,7 +319,7 @@ void GrillesTarifairesPage::render() {
     }
     auto* contenu = new QWidget;
     QVBoxLayout* colonne = page_parts::colonneCentree(contenu, 8);
-    for (const GrilleTarifaire& g : grilles)
+    for (const grilles_online::GrilleTarifaire& g : grilles)
         colonne->addWidget(new GrilleTile(g));
     colonne->addStretch(1);
     page_parts::remplacerContenu(liste_, contenu);

@@ -43,7 +43,7 @@ using namespace std::chrono_literals;
 namespace {
 
 const QColor kVertPale(0xE6, 0xF4, 0xEC);
-const QColor kVertSucces(0x15, 0x80, 0x3D);
+const QColor kVertSuccesJournalCaisse(0x15, 0x80, 0x3D);
 
 QString jour(const QDateTime& moment) {
     return moment.toLocalTime().toString(QStringLiteral("dd/MM/yyyy"));
@@ -349,7 +349,7 @@ QMenu* JournalCaissePage::menuPaiement(int row) {
     for (const ActionPaiement& action : actionsPaiement(paiement.statut)) {
         QIcon pictogramme;
         if (action.valeur == QLatin1String("valider"))
-            pictogramme = icone(QStringLiteral("check"), kVertSucces, 20);
+            pictogramme = icone(QStringLiteral("check"), kVertSuccesJournalCaisse, 20);
         else if (action.valeur == QLatin1String("annuler"))
             pictogramme = icone(QStringLiteral("cancel"), palette::red, 20);
         else

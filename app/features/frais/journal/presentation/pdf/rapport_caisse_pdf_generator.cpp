@@ -24,9 +24,9 @@ using namespace pdf;
 
 const QColor kFondClair = rgb(0xF7F8FA);
 const QColor kFondEntete = rgb(0xEEF0F3);
-const QColor kOrange = rgb(0xFF6600);
+const QColor kOrangeRapportCaisse = rgb(0xFF6600);
 const QColor kBleu = rgb(0x1F4E79);
-const QColor kVertPale = rgb(0xE8F5E9);
+const QColor kVertPaleRapportCaisse = rgb(0xE8F5E9);
 const QColor kRougePale = rgb(0xFFE5E5);
 
 constexpr double kTrait = 0.5;
@@ -188,7 +188,7 @@ ElementPtr tableModes(const Chiffres& c) {
     const TextStyle gras = style(9, pdf_couleurs::encre(), true);
     spec.rows.push_back({.cells = {textCell(QStringLiteral("TOTAL"), gras), textCell(QString(), gras),
                                    textCell(CurrencyFormatter::format(c.general), gras, TextAlign::Right)},
-                         .fill = kVertPale});
+                         .fill = kVertPaleRapportCaisse});
     return table(std::move(spec));
 }
 
@@ -297,7 +297,7 @@ pdf::Document RapportCaissePdfGenerator::document(const User& user, const Noms& 
     corps.push_back(cadreInformations(user, c, int(paiements.size()), emission));
     corps.push_back(vspace(12));
     corps.push_back(row({expanded(carteCategorie(QStringLiteral("ESPÈCES"), pdf_couleurs::vert(), c.especes)),
-                         expanded(carteCategorie(QStringLiteral("MOBILE MONEY"), kOrange, c.mobileMoney)),
+                         expanded(carteCategorie(QStringLiteral("MOBILE MONEY"), kOrangeRapportCaisse, c.mobileMoney)),
                          expanded(carteCategorie(QStringLiteral("BANQUE / CHÈQUE"), kBleu, c.banque))},
                         {.spacing = 10}));
     corps.push_back(vspace(16));

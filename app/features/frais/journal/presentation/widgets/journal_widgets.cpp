@@ -16,8 +16,8 @@ namespace korvane {
 
 namespace {
 
-const QColor kVertSucces(0x15, 0x80, 0x3D);
-const QColor kOrange(0xEA, 0x58, 0x0C);
+const QColor kVertSuccesJournal(0x15, 0x80, 0x3D);
+const QColor kOrangeJournal(0xEA, 0x58, 0x0C);
 
 // A caption and a combo box with an icon in front, as one compact control.
 QComboBox* filtre(QWidget* hote, const QString& libelle, const QString& icone) {
@@ -114,10 +114,10 @@ void BarreStats::afficher(const std::vector<Paiement>& paiements) {
                       1);
     ligne_->addWidget(new StatItem(QStringLiteral("Espèces"),
                                    CurrencyFormatter::formatCompact(stats.montantMode(ModePaiement::especes)),
-                                   kVertSucces),
+                                   kVertSuccesJournal),
                       1);
     ligne_->addWidget(
-        new StatItem(QStringLiteral("Transferts"), CurrencyFormatter::formatCompact(transferts), kOrange), 1);
+        new StatItem(QStringLiteral("Transferts"), CurrencyFormatter::formatCompact(transferts), kOrangeJournal), 1);
     if (stats.annules > 0)
         ligne_->addWidget(
             new StatItem(QStringLiteral("Annulés"), QString::number(stats.annules), palette::red), 1);
