@@ -6,7 +6,8 @@ namespace korvane::ui {
 
 class Spinner;
 
-// A push button that, while busy, is disabled and shows a small spinner in place of its text.
+// A push button that, while busy, is disabled and shows a small spinner in place of its text, or,
+// when it has an icon, in place of the icon beside its label.
 class BusyButton : public QPushButton {
     Q_OBJECT
 public:
@@ -28,6 +29,7 @@ private:
     bool busy_ = false;
     bool enabledBefore_ = true;
     QString text_;
+    QIcon icon_;
     QColor spinnerColor_;
 };
 
