@@ -21,6 +21,8 @@ constexpr double kScale = kLayoutScale;
 // kScale; everything outside this file is in points.
 struct ShapedText {
     std::shared_ptr<QTextLayout> layout;
+    // The text as given: the layout's may hold non-breaking blanks in its place.
+    QString text;
     QColor color;
     double brokenAt = 0;
     double naturalWidth = 0;
@@ -56,7 +58,7 @@ public:
         for (int i = 0; i < layout.lineCount(); ++i) {
             const QTextLine line = layout.lineAt(i);
             out.push_back(
-                {layout.text().mid(line.textStart(), line.textLength()).remove(QChar::LineSeparator),
+                {shaped_->text.mid(line.textStart(), line.textLength()).remove(QChar::LineSeparator),
                  QRectF(at.x() + offsets_[i] / kScale, at.y() + line.y() / kScale,
                         line.naturalTextWidth() / kScale, line.height() / kScale)});
         }
@@ -113,12 +115,26 @@ std::shared_ptr<ShapedText> shapeSpans(const std::vector<Span>& spans, const QSt
     return shaped;
 }
 
+// French guillemets hold the words they enclose: the blank just inside one never breaks a line,
+// so a "»" never starts a line alone. Same length as `content`, so positions stay valid.
+QString guillemetsHeld(QString content) {
+    for (qsizetype i = 0; i + 1 < content.size(); ++i) {
+        if (content.at(i) == QChar(0x00AB) && content.at(i + 1) == QLatin1Char(' '))
+            content[i + 1] = QChar::Nbsp;
+        else if (content.at(i) == QLatin1Char(' ') && content.at(i + 1) == QChar(0x00BB))
+            content[i] = QChar::Nbsp;
+    }
+    return content;
+}
+
 std::shared_ptr<ShapedText> shapeUncached(const std::vector<Span>& spans, const QString& content,
                                        double lineSpacing, int maxLines, double maxWidth) {
     auto shaped = std::make_shared<ShapedText>();
     shaped->color = spans.front().style.color;
     shaped->brokenAt = maxWidth;
-    shaped->layout = std::make_shared<QTextLayout>(content, documentFont(spans.front().style), layoutDevice());
+    shaped->text = content;
+    shaped->layout =
+        std::make_shared<QTextLayout>(guillemetsHeld(content), documentFont(spans.front().style), layoutDevice());
     QTextLayout& layout = *shaped->layout;
     QTextOption option;
     option.setUseDesignMetrics(true);

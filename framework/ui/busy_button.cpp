@@ -3,6 +3,11 @@
 #include "framework/ui/spinner.h"
 
 #include <QEvent>
+#include <QStyle>
+#include <QStyleOptionButton>
+
+#include <algorithm>
+#include <utility>
 
 namespace korvane::ui {
 
@@ -26,14 +31,27 @@ void BusyButton::setBusy(bool busy) {
             ensurePolished();
             spinner_->setColor(palette().color(QPalette::Active, QPalette::ButtonText));
         }
-        text_ = text();
-        setText(QString());
+        icon_ = icon();
+        if (icon_.isNull()) {
+            text_ = text();
+            setText(QString());
+            spinner_->setDiameter(20);
+        } else {
+            // A blank of the icon's size keeps the label where it was.
+            QPixmap blank(iconSize());
+            blank.fill(Qt::transparent);
+            setIcon(QIcon(blank));
+            spinner_->setDiameter(std::min(iconSize().width(), iconSize().height()));
+        }
         holdDisabled();
         placeSpinner();
         spinner_->show();
     } else {
         spinner_->hide();
-        setText(text_);
+        if (icon_.isNull())
+            setText(text_);
+        else
+            setIcon(std::exchange(icon_, QIcon()));
         setEnabled(!testAttribute(Qt::WA_ForceDisabled));
     }
 }
@@ -65,7 +83,18 @@ void BusyButton::resizeEvent(QResizeEvent* event) {
 
 void BusyButton::placeSpinner() {
     const QSize size = spinner_->size();
-    spinner_->move((width() - size.width()) / 2, (height() - size.height()) / 2);
+    if (icon_.isNull()) {
+        spinner_->move((width() - size.width()) / 2, (height() - size.height()) / 2);
+        return;
+    }
+    // Where the style draws the icon: icon, 4 pixels, label, centred together in the contents.
+    QStyleOptionButton option;
+    initStyleOption(&option);
+    const QRect contents = style()->subElementRect(QStyle::SE_PushButtonContents, &option, this);
+    const int label = text().isEmpty() ? 0 : option.fontMetrics.horizontalAdvance(text()) + 4;
+    const int left = contents.x() + (contents.width() - iconSize().width() - label) / 2;
+    spinner_->move(left + (iconSize().width() - size.width()) / 2,
+                   contents.y() + (contents.height() - size.height()) / 2);
 }
 
 } // namespace korvane::ui

@@ -6,9 +6,10 @@ namespace korvane::ui {
 
 class Spinner;
 
-// A push button that, while busy, is disabled and shows a small spinner in place of its text.
-// Being busy lies over the enabled state its owner sets: setEnabled before, during or after a busy
-// spell, in any order, is what the button shows once the spell ends.
+// A push button that, while busy, is disabled and shows a small spinner in place of its text, or,
+// when it has an icon, in place of the icon beside its label. Being busy lies over the enabled
+// state its owner sets: setEnabled before, during or after a busy spell, in any order, is what the
+// button shows once the spell ends.
 class BusyButton : public QPushButton {
     Q_OBJECT
 public:
@@ -32,6 +33,7 @@ private:
     bool busy_ = false;
     bool holding_ = false;
     QString text_;
+    QIcon icon_;
     QColor spinnerColor_;
 };
 

@@ -7,6 +7,8 @@
 
 #include <QCheckBox>
 #include <QLabel>
+#include <QListView>
+#include <QScrollBar>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
@@ -251,4 +253,21 @@ TEST_F(Hub, HistoryShowsTotalsNoteAndMessageCards) {
     EXPECT_EQ(m->message(2).badge, "Reçu");
     EXPECT_EQ(m->message(2).couleurBadge, couleurStatutSms("envoye"));
     EXPECT_NE(couleurStatutSms("echoue"), couleurStatutSms("annule"));
+}
+
+TEST_F(Hub, TheHistoryScrollsUpAndDownOnly) {
+    Json messages = Json::array();
+    for (int i = 0; i < 30; ++i)
+        messages.push_back({{"numero", "9000000" + std::to_string(i % 10)},
+                            {"contenu", "Rappel : la tranche de mars de votre enfant est échue depuis le 5 mars 2026."},
+                            {"statut", "envoye"},
+                            {"eleveNom", "Awa Diallo"}});
+    server.on("GET", "/sms/messages", Reply::json({{"totaux", {{"envoye", 30}}}, {"messages", messages}}));
+    auto page = ouvrir(2);
+    ASSERT_TRUE(spinUntil([&] { return page->historique()->etat() == "contenu"; }));
+    auto* vue = page->historique()->findChild<QListView*>("messages");
+    ASSERT_NE(vue, nullptr);
+    drainEvents();
+    ASSERT_TRUE(vue->verticalScrollBar()->isVisible());
+    EXPECT_FALSE(vue->horizontalScrollBar()->isVisible());
 }

@@ -6,6 +6,7 @@
 #include "framework/pdf/memory_print_sink.h"
 #include "framework/ui/busy_button.h"
 #include "framework/ui/snack_bar.h"
+#include "framework/ui/spinner.h"
 #include "support/app_scope.h"
 
 #include <QLabel>
@@ -227,11 +228,17 @@ TEST_F(InscriptionNotes, PrintingHoldsTheMarkerUntilItEnds) {
               Reply::json({{"etudiant", {{"nomComplet", "Awa Diallo"}}}, {"semestre", {{"numero", 1}}}})
                   .heldBy(porte));
     auto page = ouvrir();
-    page->boutonReleve(1)->click();
+    ui::BusyButton* releve = page->boutonReleve(1);
+    const qint64 icone = releve->icon().cacheKey();
+    releve->click();
     ASSERT_TRUE(spinUntil([&] { return porte->waiting() == 1; }));
     EXPECT_EQ(page->marqueImpression(), "P_s1");
     EXPECT_TRUE(page->boutonReleve(1)->isBusy());
     EXPECT_FALSE(page->boutonReleve(2)->isBusy());
+    // The ring takes the print icon's place, left of the label, which stays.
+    EXPECT_EQ(releve->text(), "Relevé S1");
+    EXPECT_TRUE(releve->spinner()->isVisible());
+    EXPECT_LT(releve->spinner()->geometry().right(), releve->width() / 2);
     for (QWidget* controle :
          {static_cast<QWidget*>(page->boutonReleve(1)), static_cast<QWidget*>(page->boutonReleve(2)),
           static_cast<QWidget*>(page->boutonAnnee())})
@@ -241,6 +248,9 @@ TEST_F(InscriptionNotes, PrintingHoldsTheMarkerUntilItEnds) {
     ASSERT_TRUE(spinUntil([&] { return !page->marqueImpression(); }));
     ASSERT_EQ(memoire->printed.size(), 1u);
     EXPECT_EQ(memoire->printed[0].jobName, "Releve_Awa_Diallo_S1");
+    EXPECT_EQ(releve->text(), "Relevé S1");
+    EXPECT_EQ(releve->icon().cacheKey(), icone);
+    EXPECT_FALSE(releve->spinner()->isVisible());
     EXPECT_TRUE(page->boutonReleve(2)->isEnabled());
     EXPECT_TRUE(page->boutonAnnee()->isEnabled());
 

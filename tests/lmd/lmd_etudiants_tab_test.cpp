@@ -10,6 +10,8 @@
 #include "framework/ui/busy_button.h"
 #include "support/app_scope.h"
 #include "support/eleves_fixture.h"
+#include "support/pixels.h"
+#include "support/scoped_theme.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -18,6 +20,9 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QToolButton>
 
@@ -266,4 +271,36 @@ TEST_F(LmdParcoursDansLaListe, TheStudentListShowsEachStudentsLatestTrack) {
         << libelleDe("e1").toStdString();
     EXPECT_EQ(libelleDe("e2"), "Classe non affectée");
     settleTasks();
+}
+
+TEST_F(LmdEtudiantsTab, TheDialogShowsEveryHitAndItsPickersInSightWithAFilledInscrire) {
+    ScopedAppTheme theme;
+    server.on("GET", "/lmd/inscriptions", Reply::json(Json::array()));
+    Json huit = Json::array();
+    for (int i = 0; i < 8; ++i) {
+        Json h = hit(i);
+        h["matricule"] = "24-00" + std::to_string(10 + i);
+        huit.push_back(h);
+    }
+    server.on("GET", "/eleves", Reply::json(huit));
+    auto o = onglet();
+    QPointer<InscriptionDialog> d = o->ouvrirInscription();
+    drainEvents();
+    const QImage inscrire = d->boutonInscrire()->grab().toImage();
+    EXPECT_EQ(inscrire.pixelColor(4, inscrire.height() / 2), QColor("#006B3C"));
+
+    taper(d, "No");
+    ASSERT_TRUE(spinUntil([&] { return d->resultats()->count() == 8; }));
+    drainEvents();
+    // The hits need no scroll bar of their own, nor do the pickers below them.
+    QListWidget* hits = d->resultats();
+    EXPECT_FALSE(hits->verticalScrollBar()->isVisible());
+    for (int i = 0; i < hits->count(); ++i)
+        EXPECT_TRUE(hits->viewport()->rect().contains(hits->visualItemRect(hits->item(i)))) << i;
+    auto* corps = d->findChild<QScrollArea*>();
+    ASSERT_NE(corps, nullptr);
+    EXPECT_FALSE(corps->verticalScrollBar()->isVisible());
+    EXPECT_EQ(d->annees()->visibleRegion().boundingRect(), d->annees()->rect());
+    EXPECT_TRUE(d->screen()->availableGeometry().contains(d->frameGeometry()));
+    d->close();
 }

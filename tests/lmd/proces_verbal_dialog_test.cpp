@@ -5,7 +5,10 @@
 #include "framework/pdf/memory_print_sink.h"
 #include "framework/ui/busy_button.h"
 #include "framework/ui/snack_bar.h"
+#include "framework/ui/spinner.h"
 #include "support/app_scope.h"
+#include "support/pixels.h"
+#include "support/scoped_theme.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -155,4 +158,29 @@ TEST_F(DialogueProcesVerbal, ClosedWhileBusyThePrintGoesOnAndAFailureShowsOnTheW
     const auto* barre = fenetre.findChild<ui::SnackBar*>();
     EXPECT_EQ(barre->text(), "Erreur PDF : Imprimante indisponible");
     EXPECT_EQ(barre->kind(), ui::SnackBarKind::Error);
+}
+
+TEST_F(DialogueProcesVerbal, PrintIsFilledAndKeepsItsLabelWhileTheRingTakesTheIconsPlace) {
+    ScopedAppTheme theme;
+    auto porte = std::make_shared<AnswerGate>();
+    server.once("GET", "/lmd/deliberation", Reply::json(minutes(false, 0)).heldBy(porte));
+    QPointer<ProcesVerbalDialog> d = ouvrir();
+    drainEvents();
+    ui::BusyButton* imprimer = d->boutonImprimer();
+    // Green under the white print icon and label, as the dialog's one filled button.
+    const QImage vu = imprimer->grab().toImage();
+    EXPECT_EQ(vu.pixelColor(4, vu.height() / 2), QColor("#006B3C"));
+    EXPECT_GT(pixelsNear(vu, Qt::white, 40), 40);
+
+    d->imprimer();
+    ASSERT_TRUE(spinUntil([&] { return porte->waiting() == 1; }));
+    EXPECT_EQ(imprimer->text(), "Imprimer");
+    EXPECT_TRUE(imprimer->spinner()->isVisible());
+    EXPECT_EQ(imprimer->spinner()->size(), QSize(16, 16));
+    EXPECT_LT(imprimer->spinner()->geometry().right(), imprimer->width() / 2);
+    porte->release();
+    ASSERT_TRUE(spinUntil([&] { return !imprimer->isBusy(); }));
+    EXPECT_EQ(imprimer->text(), "Imprimer");
+    EXPECT_FALSE(imprimer->spinner()->isVisible());
+    d->close();
 }

@@ -2,6 +2,7 @@
 // route table against the stand-in service, the clock on 5 March 2026.
 
 #include "app_router.h"
+#include "core/theme/app_theme.h"
 #include "core/auth/session_providers.h"
 #include "core/routing/app_routes.h"
 #include "features/vacataires/presentation/pages/etat_vacation_page.h"
@@ -19,6 +20,7 @@
 #include "framework/ui/date_picker_dialog.h"
 #include "framework/ui/snack_bar.h"
 #include "support/dashboard_fixture.h"
+#include "support/pixels.h"
 #include "sync_scope.h"
 
 #include <QComboBox>
@@ -147,10 +149,15 @@ TEST_F(EtatPages, MonthBarStopsAtTheCurrentMonthAndRollsOverYears) {
     auto* p = ouvrirEtat(etatJson(Json::array(), false));
     EXPECT_EQ(p->boutonMois()->text(), QStringLiteral("Mars 2026"));
     EXPECT_FALSE(p->moisSuivant()->isEnabled());
+    // It looks so: greyed, without the ink of the arrow that still works.
+    const QColor encre = AppTheme::light().colors().onSurface;
+    EXPECT_GT(pixelsNear(p->moisPrecedent()->grab().toImage(), encre, 40), 0);
+    EXPECT_EQ(pixelsNear(p->moisSuivant()->grab().toImage(), encre, 40), 0);
     EXPECT_EQ(dernierMois(), QStringLiteral("2026-03"));
     p->moisPrecedent()->click();
     ASSERT_TRUE(spinUntil([&] { return p->boutonMois()->text() == QStringLiteral("Février 2026"); }));
     EXPECT_TRUE(p->moisSuivant()->isEnabled());
+    EXPECT_GT(pixelsNear(p->moisSuivant()->grab().toImage(), encre, 40), 0);
     p->moisPrecedent()->click();
     p->moisPrecedent()->click();
     ASSERT_TRUE(spinUntil([&] { return dernierMois() == QStringLiteral("2025-12"); }));

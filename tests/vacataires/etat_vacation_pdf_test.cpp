@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <optional>
 
 using namespace korvane;
 using namespace korvane::vacataires;
@@ -188,6 +189,30 @@ TEST_F(EtatDoc, BandWithoutContactsAndTheWordsBox) {
     for (const char* absent : {"Tél", "E-mail", "Site web"})
         EXPECT_FALSE(t.contains(QString::fromUtf8(absent))) << absent;
     EXPECT_TRUE(dessine(doc.pages[0], QStringLiteral("MILLE CINQ CENTS FCFA.-")));
+}
+
+TEST_F(EtatDoc, ALongNameWrapsWithItsGuillemetsAndStopsShortOfTheTitle) {
+    // The demo school's name, and one word that wraps anywhere, filling its lines.
+    for (const char* nom : {"Complexe scolaire Les Palmiers", "ComplexeScolaireInternationalDesPalmiersDeNiamey"}) {
+        EtatVacation e = etat(1);
+        e.nom = QString::fromUtf8(nom);
+        const pdf::LaidOutDocument doc = EtatVacationPdfGenerator().generer(e);
+        QStringList nomLignes;
+        double droiteNom = 0;
+        std::optional<QRectF> titre;
+        for (const pdf::TextItem& item : doc.pages[0].textItems()) {
+            if (item.text == QStringLiteral("ÉTAT DE PAIEMENT DES VACATIONS"))
+                titre = item.rect;
+            else if (item.rect.top() < 40 && item.rect.right() < 420) {
+                nomLignes << item.text;
+                droiteNom = std::max(droiteNom, item.rect.right());
+            }
+        }
+        ASSERT_TRUE(titre) << nom;
+        ASSERT_GE(nomLignes.size(), 2) << nom;
+        EXPECT_FALSE(nomLignes.contains(QStringLiteral("»"))) << nom << ": " << nomLignes.join('|').toStdString();
+        EXPECT_GE(titre->left() - droiteNom, 8) << nom;
+    }
 }
 
 TEST_F(EtatDoc, HeadsAndCellsKeepTheirTextInside) {

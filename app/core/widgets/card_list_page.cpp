@@ -8,6 +8,7 @@
 #include <QListView>
 #include <QMenu>
 #include <QStackedWidget>
+#include <QStyleOptionViewItem>
 #include <QVBoxLayout>
 
 namespace korvane::card_list {
@@ -38,9 +39,17 @@ void setUpCardView(QListView* view, QAbstractItemDelegate* delegate) {
     view->setFrameShape(QFrame::NoFrame);
     view->setMouseTracking(true);
     view->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    // Cards are as wide as the list (`rowWidth`): nothing to scroll sideways.
+    view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     view->setSelectionMode(QAbstractItemView::NoSelection);
     view->viewport()->setAutoFillBackground(false);
     view->setAutoFillBackground(false);
+}
+
+int rowWidth(const QStyleOptionViewItem& option) {
+    if (const auto* view = qobject_cast<const QAbstractItemView*>(option.widget))
+        return view->viewport()->width();
+    return option.rect.width();
 }
 
 void layOut(QWidget* page, QWidget* appBar, QWidget* filter, QWidget* counter, int counterGap,

@@ -10,6 +10,7 @@
 class QAbstractItemDelegate;
 class QListView;
 class QPoint;
+class QStyleOptionViewItem;
 class QWidget;
 
 namespace korvane::card_list {
@@ -21,8 +22,12 @@ namespace korvane::card_list {
 void fillLoading(QWidget* page);
 // A large grey icon over a title and a line of help, in the middle of `page`.
 void fillEmpty(QWidget* page, const QString& icon, const QString& title, const QString& help);
-// Cards drawn by `delegate`, scrolled by the pixel, no selection, on the page's own background.
+// Cards drawn by `delegate`, scrolled up and down by the pixel, no selection, on the page's own
+// background.
 void setUpCardView(QListView* view, QAbstractItemDelegate* delegate);
+// The width of a card row: the list's viewport, which a vertical scroll bar narrows; the
+// option's rectangle spans the whole list, scroll bar included.
+int rowWidth(const QStyleOptionViewItem& option);
 // The app bar across the top, then the filter, the count line `counterGap` above the body.
 void layOut(QWidget* page, QWidget* appBar, QWidget* filter, QWidget* counter, int counterGap, QWidget* body);
 // "3 classes trouvées", "1 élève trouvé".

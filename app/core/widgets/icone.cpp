@@ -1,5 +1,6 @@
 #include "core/widgets/icone.h"
 
+#include "core/theme/app_theme.h"
 #include "core/utils/app_logger.h"
 
 #include <QBuffer>
@@ -52,6 +53,18 @@ QIcon icone(const QString& nom, const QColor& couleur, int taille) {
             resultat.addPixmap(p, QIcon::Normal);
             resultat.addPixmap(p, QIcon::Disabled);
         }
+    }
+    return resultat;
+}
+
+QIcon greyedWhenDisabled(const QString& nom, const QColor& couleur, int taille) {
+    // As the theme greys a disabled button's text.
+    QColor grise = AppTheme::light().colors().onSurface;
+    grise.setAlphaF(0.38f);
+    QIcon resultat;
+    for (qreal ratio : {1.0, 2.0}) {
+        resultat.addPixmap(pixmapIcone(nom, couleur, taille, ratio), QIcon::Normal);
+        resultat.addPixmap(pixmapIcone(nom, grise, taille, ratio), QIcon::Disabled);
     }
     return resultat;
 }

@@ -82,9 +82,10 @@ public:
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
         const QFontMetrics mt(ui::textFont(ui::Text::Body, ui::TextSize::Regular, true));
         const QFontMetrics mp(ui::textFont(ui::Text::Caption, ui::TextSize::Regular, false));
-        const int largeur = std::max(100, option.rect.width() - 2 * kMarge - 32);
+        const int ligne = card_list::rowWidth(option);
+        const int largeur = std::max(100, ligne - 2 * kMarge - 32);
         const QRect texte = mp.boundingRect(QRect(0, 0, largeur, 100000), Qt::TextWordWrap, corps(index));
-        return {option.rect.width(), 12 + mt.height() + 6 + texte.height() + 12 + 8};
+        return {ligne, 12 + mt.height() + 6 + texte.height() + 12 + 8};
     }
 
     void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override {

@@ -11,6 +11,7 @@
 #include "framework/text/decimal_text.h"
 #include "framework/ui/app_bar.h"
 #include "framework/ui/busy_button.h"
+#include "framework/ui/dialog_buttons.h"
 #include "framework/ui/card.h"
 #include "framework/ui/centered_column.h"
 #include "framework/ui/page_layout.h"
@@ -19,7 +20,6 @@
 #include "framework/ui/text.h"
 
 #include <QButtonGroup>
-#include <QDialogButtonBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -126,14 +126,10 @@ JuryDialog::JuryDialog(const ReleveNotes& releve, qint64 numero, QWidget* parent
     defilement_ = defilement;
 
     auto* annuler = new QPushButton(QStringLiteral("Annuler"));
-    annuler->setProperty("variant", QStringLiteral("text"));
-    auto* boutons = new QDialogButtonBox;
-    boutons->addButton(annuler, QDialogButtonBox::RejectRole);
-    boutons->addButton(enregistrer_, QDialogButtonBox::ActionRole);
     enregistrer_->setDefault(true);
     auto* mise = new QVBoxLayout(this);
     mise->addWidget(defilement, 1);
-    mise->addWidget(boutons);
+    mise->addLayout(ui::dialogButtons(annuler, enregistrer_));
     connect(annuler, &QPushButton::clicked, this, &QDialog::reject);
     connect(enregistrer_, &QPushButton::clicked, this, &JuryDialog::valider);
 }

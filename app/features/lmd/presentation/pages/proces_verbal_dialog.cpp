@@ -10,11 +10,11 @@
 #include "framework/async/settle.h"
 #include "framework/state/provider_scope.h"
 #include "framework/ui/busy_button.h"
+#include "framework/ui/dialog_buttons.h"
 #include "framework/ui/snack_bar.h"
 #include "framework/ui/text.h"
 
 #include <QComboBox>
-#include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -87,13 +87,9 @@ ProcesVerbalDialog::ProcesVerbalDialog(state::ProviderScope& scope, ProgrammeDet
     const AppColorScheme couleurs = AppTheme::light().colors();
     imprimer_->setIcon(icone(QStringLiteral("print"), couleurs.onPrimary, 18));
     imprimer_->setSpinnerColor(Qt::white);
-    auto* boutons = new QDialogButtonBox;
-    annuler_->setProperty("variant", QStringLiteral("text"));
-    boutons->addButton(annuler_, QDialogButtonBox::RejectRole);
-    boutons->addButton(imprimer_, QDialogButtonBox::ActionRole);
     auto* mise = new QVBoxLayout(this);
     mise->addWidget(contenu);
-    mise->addWidget(boutons);
+    mise->addLayout(ui::dialogButtons(annuler_, imprimer_));
 
     connect(niveaux_, &QComboBox::currentIndexChanged, this, [this] { remplirDeliberations(); });
     connect(annuler_, &QPushButton::clicked, this, &QDialog::reject);

@@ -17,6 +17,8 @@
 #include "framework/routing/router_view.h"
 #include "framework/ui/app_bar.h"
 #include "framework/ui/busy_button.h"
+#include "framework/ui/dialog_buttons.h"
+#include "framework/ui/dialog_scroll_area.h"
 #include "framework/ui/snack_bar.h"
 #include "framework/ui/card.h"
 #include "framework/ui/centered_column.h"
@@ -30,7 +32,6 @@
 #include <QPlainTextEdit>
 #include <QStyle>
 #include <QTabWidget>
-#include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -233,6 +234,9 @@ InscriptionDialog::InscriptionDialog(state::ProviderScope& scope, ProgrammeDetai
                                     QStringLiteral("L'étudiant doit d'abord être enregistré (Inscriptions)."),
                                     {.tone = ui::Tone::Muted, .size = ui::TextSize::Small}));
     resultats_->setObjectName(QStringLiteral("resultats"));
+    // At most eight hits, all in sight: the list is as tall as its rows, with no scroll bar of its own.
+    resultats_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    resultats_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     resultats_->setHidden(true);
     panneau->addWidget(resultats_);
 
@@ -276,19 +280,12 @@ InscriptionDialog::InscriptionDialog(state::ProviderScope& scope, ProgrammeDetai
     colonne->addSpacing(8);
     colonne->addLayout(formulaire);
     colonne->addStretch(1);
-    auto* defilement = new QScrollArea;
-    ui::setUpVerticalScroll(defilement);
-    defilement->setWidget(contenu);
-    defilement->setWidgetResizable(true);
+    auto* defilement = new ui::DialogScrollArea(contenu);
     defilement->setMinimumWidth(440);
 
-    auto* boutons = new QDialogButtonBox;
-    annuler_->setProperty("variant", QStringLiteral("text"));
-    boutons->addButton(annuler_, QDialogButtonBox::RejectRole);
-    boutons->addButton(inscrire_, QDialogButtonBox::ActionRole);
     auto* mise = new QVBoxLayout(this);
     mise->addWidget(defilement, 1);
-    mise->addWidget(boutons);
+    mise->addLayout(ui::dialogButtons(annuler_, inscrire_));
 
     connect(recherche_, &QLineEdit::textChanged, this, &InscriptionDialog::rechercher);
     connect(resultats_, &QListWidget::itemClicked, this,
@@ -337,6 +334,10 @@ void InscriptionDialog::afficherResultats() {
         auto* item = new QListWidgetItem(e.matricule ? e.nomComplet + QLatin1Char('\n') + *e.matricule : e.nomComplet);
         resultats_->addItem(item);
     }
+    int hauteur = 2 * resultats_->frameWidth();
+    for (int i = 0; i < n; ++i)
+        hauteur += resultats_->sizeHintForRow(i);
+    resultats_->setFixedHeight(hauteur);
     resultats_->setHidden(n == 0);
 }
 

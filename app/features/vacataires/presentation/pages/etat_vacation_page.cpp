@@ -125,12 +125,12 @@ EtatVacationPage::EtatVacationPage(state::ProviderScope& scope, QWidget* parent)
     // Month bar.
     const QColor couleurFleche = AppTheme::light().colors().onSurface;
     precedent_->setObjectName(QStringLiteral("moisPrecedent"));
-    precedent_->setIcon(icone(QStringLiteral("arrow_back"), couleurFleche, 22));
+    precedent_->setIcon(greyedWhenDisabled(QStringLiteral("arrow_back"), couleurFleche, 22));
     precedent_->setToolTip(QStringLiteral("Mois précédent"));
     precedent_->setAccessibleName(QStringLiteral("Mois précédent"));
     precedent_->setAutoRaise(true);
     suivant_->setObjectName(QStringLiteral("moisSuivant"));
-    suivant_->setIcon(icone(QStringLiteral("arrow_forward"), couleurFleche, 22));
+    suivant_->setIcon(greyedWhenDisabled(QStringLiteral("arrow_forward"), couleurFleche, 22));
     suivant_->setToolTip(QStringLiteral("Mois suivant"));
     suivant_->setAccessibleName(QStringLiteral("Mois suivant"));
     suivant_->setAutoRaise(true);

@@ -28,6 +28,7 @@ const QColor kGrisTexte = pdf::rgb(0x616161);
 
 constexpr double kTaille = 6.5;
 constexpr double kHauteurTete = 40;
+constexpr double kEcartBandeau = 12;
 
 pdf::TextStyle style(double taille = kTaille, bool gras = false, QColor couleur = Qt::black) {
     pdf::TextStyle s;
@@ -177,9 +178,10 @@ pdf::ElementPtr bandeau(const Contexte& c) {
                                 cadre);
     }
 
+    // A gap either side of the title: a long name wraps before it reaches the title.
     return pdf::row({pdf::expanded(pdf::column(std::move(gauche))), milieu,
                      pdf::expanded(pdf::align(pdf::Alignment::BottomRight, statut))},
-                    {.cross = pdf::CrossAlign::Stretch});
+                    {.cross = pdf::CrossAlign::Stretch, .spacing = kEcartBandeau});
 }
 
 pdf::ElementPtr enTetePage(const Contexte& c, const pdf::PageContext& page) {
