@@ -87,6 +87,7 @@ TEST(ProviderScope, DisposesTheOldValueBeforeRebuildingNeverBothAlive) {
     });
     {
         ProviderScope scope;
+        auto shown = scope.listen(resource, [](const std::shared_ptr<Resource>&) {});
         EXPECT_EQ(scope.read(resource)->value, 0);
         scope.read(counter.notifier()).set(1);
         scope.read(counter.notifier()).set(2);
@@ -110,6 +111,7 @@ TEST(ProviderScope, RebuildsADependentWhenAWatchedValueChangesButNotForAnEqualOn
         return ref.watch(isOdd) ? QStringLiteral("impair") : QStringLiteral("pair");
     });
     ProviderScope scope;
+    auto shown = scope.listen(label, [](const QString&) {});
     EXPECT_EQ(scope.read(label), "pair");
     auto& notifier = scope.read(counter.notifier());
 
@@ -143,7 +145,7 @@ TEST(ProviderScope, RebuildsEachDependentOnceWhenTwoOfItsInputsChangeTogether) {
         return text;
     });
     ProviderScope scope;
-    scope.read(sum);
+    auto shown = scope.listen(sum, [](const QString&) {});
     scope.read(counter.notifier()).set(1);
     // Never built with a new counter and an old double.
     EXPECT_EQ(seen, QStringList({"0+0", "1+2"}));
@@ -208,7 +210,7 @@ TEST(ProviderScope, ListenInsideABuilderEndsWithThatBuild) {
         return generation;
     });
     ProviderScope scope;
-    scope.read(watcher);
+    auto shown = scope.listen(watcher, [](const int&) {});
     scope.read(source.notifier()).set(1);
     scope.read(trigger.notifier()).set(7); // rebuild: the first listening ends
     scope.read(source.notifier()).set(2);
