@@ -4,6 +4,7 @@
 #include "http_fixture.h"
 
 #include "framework/async/settle.h"
+#include "framework/sql/database.h"
 #include "framework/state/provider.h"
 
 #include <QNetworkAccessManager>
@@ -27,6 +28,22 @@ QCoro::Task<int> readEach(std::shared_ptr<ApiClient> api, QStringList paths) {
     }
     co_return read;
 }
+
+// Reads the store, then fetches, as a report card brings grades into the store between its calls.
+QCoro::Task<int> storeThenFetch(std::shared_ptr<sql::Database> db, std::shared_ptr<ApiClient> api) {
+    auto job = db->execute(QStringLiteral("SELECT 1"));
+    co_await std::move(job);
+    auto call = api->client().get(QStringLiteral("/notes/2"));
+    co_await std::move(call);
+    co_return 1;
+}
+
+// Who is signed in, changed from outside.
+class SignedInAccount : public state::Notifier<int> {
+public:
+    int build() override { return 1; }
+    void set(int v) { setState(v); }
+};
 
 } // namespace
 
@@ -64,4 +81,23 @@ TEST_F(CallsOfEndedWork, ARequestWhoseNetworkManagerGoesFirstEndsCancelled) {
     } catch (const http::HttpError& e) {
         EXPECT_EQ(e.kind(), http::ErrorKind::Cancelled);
     }
+}
+
+TEST_F(CallsOfEndedWork, WorkPausedOnTheStoreSendsNothingOnceItsBuildIsReplaced) {
+    server.on("GET", "/notes/2", Reply::json(200, Json::object()));
+    auto db = std::make_shared<sql::Database>(
+        sql::DatabaseOptions{.filePath = [d = dir.path()] { return d + QStringLiteral("/store.sqlite"); }});
+    std::shared_ptr<ApiClient> shared = std::move(api);
+    state::NotifierProvider<SignedInAccount> account;
+    state::FutureProvider<int> grades([&account, db, shared](state::Ref& ref) {
+        ref.watch(account);
+        return storeThenFetch(db, shared);
+    });
+    state::ProviderScope scope;
+    auto shown = scope.listen(grades, [](const state::AsyncValue<int>&) {});
+    // Another account before the store answers: the first build is replaced at once.
+    scope.read(account.notifier()).set(2);
+    ASSERT_TRUE(spinUntil([&] { return scope.pendingTasks() == 0; }));
+    drainEvents();
+    EXPECT_EQ(server.count("GET", "/notes/2"), 1);
 }
