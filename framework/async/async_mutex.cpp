@@ -12,12 +12,13 @@ void AsyncMutex::unlock() {
     }
     // Ownership passes straight to the next waiter, so nobody can slip in between; it runs
     // from the event loop rather than inside the releasing code.
-    auto next = waiters_.front();
+    auto next = std::move(waiters_.front());
     waiters_.pop_front();
     if (QCoreApplication::instance())
-        QTimer::singleShot(0, QCoreApplication::instance(), [next] { next.resume(); });
+        QTimer::singleShot(0, QCoreApplication::instance(),
+                           [next] { resumeUnder(next.cancellation, next.handle); });
     else
-        next.resume();
+        resumeUnder(next.cancellation, next.handle);
 }
 
 } // namespace korvane::async

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "framework/async/cancellation.h"
+
 #include <coroutine>
 #include <deque>
 #include <utility>
@@ -38,7 +40,7 @@ public:
     public:
         explicit LockAwaiter(AsyncMutex& m) : mutex_(m) {}
         bool await_ready() noexcept { return mutex_.tryLock(); }
-        void await_suspend(std::coroutine_handle<> h) { mutex_.waiters_.push_back(h); }
+        void await_suspend(std::coroutine_handle<> h) { mutex_.waiters_.push_back({h, currentCancellation()}); }
         Guard await_resume() noexcept { return Guard(&mutex_); }
 
     private:
@@ -62,8 +64,13 @@ public:
     std::size_t waiting() const { return waiters_.size(); }
 
 private:
+    struct Waiter {
+        std::coroutine_handle<> handle;
+        // Handed back when it resumes (cancellation.h).
+        std::shared_ptr<Cancellation> cancellation;
+    };
     bool locked_ = false;
-    std::deque<std::coroutine_handle<>> waiters_;
+    std::deque<Waiter> waiters_;
 };
 
 } // namespace korvane::async

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "framework/async/cancellation.h"
 #include "framework/async/task_count.h"
 
 #include <QTimer>
@@ -24,11 +25,12 @@ template <typename T> struct WaitState {
     bool done = false;
     bool resumed = false;
     std::coroutine_handle<> waiter;
+    std::shared_ptr<Cancellation> cancellation; // the waiter's (cancellation.h)
 
     void resumeOnce() {
         if (!resumed && waiter) {
             resumed = true;
-            waiter.resume();
+            resumeUnder(cancellation, waiter);
         }
     }
 };
@@ -57,6 +59,7 @@ template <typename T> struct WaitAwaiter {
     bool await_ready() const noexcept { return state->done; }
     void await_suspend(std::coroutine_handle<> h) {
         state->waiter = h;
+        state->cancellation = currentCancellation();
         QTimer::singleShot(timeout, [s = state] { s->resumeOnce(); });
     }
     void await_resume() const noexcept {}

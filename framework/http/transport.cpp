@@ -1,12 +1,16 @@
 #include "framework/http/transport.h"
 
+#include "framework/async/cancellation.h"
+
 #include <QCoreApplication>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QTimer>
 
-#include <qcoro/qcoronetworkreply.h>
+#include <coroutine>
+#include <memory>
+#include <utility>
 
 namespace korvane::http {
 
@@ -103,6 +107,46 @@ private:
     Phase phase_ = Phase::Connecting;
     std::optional<ErrorKind> timedOut_;
     bool sslFailed_ = false;
+};
+
+// Waits until a reply finishes, or is destroyed unfinished because its manager went first (a
+// wait that would otherwise never end). The work goes on under the cancellation it paused with.
+// Named, never a temporary of the co_await: g++ 12 destroys those twice.
+class ReplyEnd {
+public:
+    explicit ReplyEnd(QNetworkReply* reply)
+        : wait_(std::make_shared<Wait>()) {
+        wait_->reply = reply;
+    }
+
+    bool await_ready() const noexcept { return wait_->reply->isFinished(); }
+    void await_suspend(std::coroutine_handle<> handle) {
+        auto once = std::make_shared<bool>(false);
+        auto goOn = [handle, once, cancellation = async::currentCancellation()] {
+            if (!std::exchange(*once, true))
+                async::resumeUnder(cancellation, handle);
+        };
+        wait_->finished = QObject::connect(wait_->reply, &QNetworkReply::finished, wait_->reply, goOn);
+        wait_->destroyed = QObject::connect(wait_->reply, &QObject::destroyed, [wait = wait_, goOn] {
+            wait->lost = true;
+            goOn();
+        });
+    }
+    // False when the reply was destroyed: nothing of it may be read.
+    bool await_resume() const {
+        QObject::disconnect(wait_->finished);
+        QObject::disconnect(wait_->destroyed);
+        return !wait_->lost;
+    }
+
+private:
+    struct Wait {
+        QNetworkReply* reply = nullptr;
+        QMetaObject::Connection finished;
+        QMetaObject::Connection destroyed;
+        bool lost = false;
+    };
+    std::shared_ptr<Wait> wait_;
 };
 
 // The transport kind of a network-layer failure, or nothing when the reply carries an answer.
@@ -241,6 +285,11 @@ QCoro::Task<Response> Transport::send(RequestOptions options) const {
     if (hasDotSegment(url.path(QUrl::FullyEncoded)))
         throw HttpError(ErrorKind::Unknown, std::move(options), std::nullopt, std::nullopt,
                         QStringLiteral("dot segment in the request path"));
+    // The work that asks is over (its page or its session ended): nothing leaves.
+    const std::shared_ptr<async::Cancellation> cancellation = async::currentCancellation();
+    if (cancellation && cancellation->cancelled())
+        throw HttpError(ErrorKind::Cancelled, std::move(options), std::nullopt, std::nullopt,
+                        QStringLiteral("request of cancelled work not sent"));
 
     QNetworkRequest request(url);
     for (const auto& [name, value] : options.headers)
@@ -269,8 +318,20 @@ QCoro::Task<Response> Transport::send(RequestOptions options) const {
     else
         reply = network->sendCustomRequest(request, verb);
     auto* watch = new ReplyWatch(reply, options, hasBody);
+    // Aborted from the event loop, not inside whatever disposes the work.
+    std::shared_ptr<void> abortOnCancel;
+    if (cancellation)
+        abortOnCancel = cancellation->onCancel([reply = QPointer<QNetworkReply>(reply)] {
+            if (QNetworkReply* r = reply.data())
+                QMetaObject::invokeMethod(r, [r] { r->abort(); }, Qt::QueuedConnection);
+        });
 
-    co_await reply;
+    ReplyEnd end(reply);
+    const bool kept = co_await end;
+    abortOnCancel.reset();
+    if (!kept)
+        throw HttpError(ErrorKind::Cancelled, std::move(options), std::nullopt, std::nullopt,
+                        QStringLiteral("reply destroyed before its end"));
 
     const auto timedOut = watch->timedOut();
     const bool sslFailed = watch->sslFailed();
@@ -280,7 +341,8 @@ QCoro::Task<Response> Transport::send(RequestOptions options) const {
     const QString reason = reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString();
     const auto rawHeaders = reply->rawHeaderPairs();
     const bool http2 = reply->attribute(QNetworkRequest::Http2WasUsedAttribute).toBool();
-    const QByteArray body = reply->readAll();
+    // An aborted reply is closed: nothing to read.
+    const QByteArray body = reply->isOpen() ? reply->readAll() : QByteArray();
     reply->deleteLater();
 
     if (timedOut)

@@ -2,6 +2,7 @@
 
 #include "framework/log/logger.h"
 #include "framework/routing/error_page.h"
+#include "framework/state/consumer_widget.h"
 
 #include <QApplication>
 #include <QMouseEvent>
@@ -94,7 +95,10 @@ void RouterView::sync() {
             pages_.pop_back();
             if (widget) {
                 removeWidget(widget);
-                // Later, not now: the page may be the one whose button asked for the pop.
+                // What it shows stops now: its providers would otherwise build and fetch again
+                // on a change, under a session that may have ended (a sign-out leaves the page).
+                state::endWatching(widget);
+                // Deleted later, not now: the page may be the one whose button asked for the pop.
                 widget->deleteLater();
             }
         }

@@ -8,7 +8,8 @@
 namespace korvane::routing {
 
 // Shows the router's page stack: one widget per stacked page, the top one visible. Pages that stay
-// in the stack keep their widget (and so their state); pages that leave it are deleted. Alt+Left
+// in the stack keep their widget (and so their state); pages that leave it stop watching their
+// providers at once (state::endWatching) and are deleted on the next turn. Alt+Left
 // and the mouse's back button, anywhere in the view's window, pop a page stacked on another.
 class RouterView : public QStackedWidget {
     Q_OBJECT

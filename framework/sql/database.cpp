@@ -1,5 +1,6 @@
 #include "framework/sql/database.h"
 
+#include "framework/async/cancellation.h"
 #include "framework/log/logger.h"
 
 #include <SQLiteCpp/Database.h>
@@ -29,7 +30,7 @@ bool Database::submit(detail::JobSlot& slot, std::coroutine_handle<> handle) {
     }
     if (!worker_.joinable())
         worker_ = std::thread([this] { workerLoop(); });
-    queue_.push_back({&slot, handle});
+    queue_.push_back({&slot, handle, async::currentCancellation()});
     wake_.notify_one();
     return true;
 }
@@ -47,7 +48,8 @@ void Database::workerLoop() {
         }
         runJob(*job.slot);
         QMetaObject::invokeMethod(
-            home_.get(), [h = job.handle] { h.resume(); }, Qt::QueuedConnection);
+            home_.get(), [h = job.handle, c = std::move(job.cancellation)] { async::resumeUnder(c, h); },
+            Qt::QueuedConnection);
     }
     if (connection_) {
         // Leaves everything in the database file itself. Best effort: SQLite checkpoints again

@@ -21,6 +21,10 @@
 #include <thread>
 #include <type_traits>
 
+namespace korvane::async {
+class Cancellation;
+}
+
 namespace korvane::sql {
 
 // How a database file is brought to the current schema at its opening. The stored version is
@@ -198,6 +202,8 @@ private:
     struct Job {
         detail::JobSlot* slot;
         std::coroutine_handle<> handle;
+        // The awaiting work's, handed back when it resumes (async/cancellation.h).
+        std::shared_ptr<async::Cancellation> cancellation;
     };
 
     bool submit(detail::JobSlot& slot, std::coroutine_handle<> handle);

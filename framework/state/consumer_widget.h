@@ -16,6 +16,8 @@ public:
     ~ConsumerWidget() override;
 
     void renderNow() { watcher_.renderNow(); }
+    // Watches nothing more and renders no more (see endWatching).
+    void stopWatching() { watcher_.stop(); }
     ProviderScope& scope() const { return watcher_.scope(); }
     int renderCount() const { return watcher_.renderCount(); }
 
@@ -30,5 +32,10 @@ protected:
 private:
     WidgetWatcher watcher_;
 };
+
+// Ends at once what `root` and the widgets inside it watch and listen to through their scope
+// (ConsumerWidget pages, listenings given an owner), so that a page leaving the screen makes no
+// provider build or fetch again while its widget waits for its deferred deletion.
+void endWatching(QObject* root);
 
 } // namespace korvane::state

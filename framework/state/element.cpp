@@ -42,6 +42,8 @@ void ElementBase::performBuild() {
     ++scope_.buildDepth_;
     ref_ = std::shared_ptr<Ref>(new Ref(*this, scope_));
     try {
+        // What the build starts is this build's to cancel.
+        const async::CancellationScope work(ref_->cancellation());
         buildValue(ref_);
     } catch (...) {
         error_ = std::current_exception();
@@ -56,6 +58,8 @@ void ElementBase::performBuild() {
 }
 
 void ElementBase::endGeneration() {
+    // What the disposal starts belongs to no build, not even one being built around it.
+    const async::CancellationScope none(nullptr);
     if (auto ref = std::move(ref_))
         ref->unmount();
     endBuild();
@@ -64,6 +68,16 @@ void ElementBase::endGeneration() {
         scope_.releaseLater(*dependency);
     }
     dependencies_.clear();
+}
+
+void ElementBase::unbuild() {
+    if (!built_)
+        return;
+    endGeneration();
+    releaseValue();
+    error_ = nullptr;
+    built_ = false;
+    dirty_ = false;
 }
 
 void ElementBase::dispose() {
@@ -84,6 +98,12 @@ void ElementBase::invalidate() {
     dirty_ = true;
     if (isObserved())
         scope_.flushLater(*this);
+}
+
+bool ElementBase::isNeeded() const {
+    if (!listeners_.empty())
+        return true;
+    return std::any_of(watchers_.begin(), watchers_.end(), [](const ElementBase* w) { return w->isNeeded(); });
 }
 
 void ElementBase::addDependency(ElementBase& dependency) {

@@ -122,6 +122,8 @@ public:
     const Key& key() const { return key_; }
     Lifetime lifetime() const { return options_.lifetime; }
     bool isObserved() const { return !watchers_.empty() || !listeners_.empty(); }
+    // Someone listens to it, directly or at the end of a chain of watchers.
+    bool isNeeded() const;
 
     // Builds on first read and after an invalidation.
     void ensureBuilt();
@@ -160,6 +162,8 @@ private:
 
     void performBuild();
     void endGeneration();
+    // Ends the current build and lets its value go; the next read builds afresh.
+    void unbuild();
     void dispose();
 
     ProviderScope& scope_;

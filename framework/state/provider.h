@@ -361,9 +361,7 @@ Subscription ProviderScope::listen(const P& provider, F onChange, bool fireImmed
 
 template <typename P, typename F>
 void ProviderScope::listen(const P& provider, QObject* owner, F onChange, bool fireImmediately) {
-    auto subscription =
-        std::make_shared<Subscription>(listen(provider, std::move(onChange), fireImmediately));
-    QObject::connect(owner, &QObject::destroyed, [subscription] { subscription->cancel(); });
+    new detail::OwnedSubscription(listen(provider, std::move(onChange), fireImmediately), owner);
 }
 
 template <typename P> void ProviderScope::invalidate(const P& providerOrFamily) {

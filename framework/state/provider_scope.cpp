@@ -9,6 +9,12 @@ namespace korvane::state {
 
 using detail::ElementBase;
 
+detail::OwnedSubscription::OwnedSubscription(Subscription subscription, QObject* owner)
+    : QObject(owner)
+    , subscription_(std::move(subscription)) {}
+
+detail::OwnedSubscription::~OwnedSubscription() = default;
+
 ProviderScope::ProviderScope(std::vector<Override> overrides)
     : context_(std::make_unique<QObject>()) {
     for (auto& o : overrides) {
@@ -92,9 +98,16 @@ void ProviderScope::flush() {
         pending_.erase(it);
         if (!element->dirty_ || element->disposed_)
             continue;
-        // Nobody needs it now: it is released, or rebuilt when read again.
-        if (element->lifetime() == Lifetime::AutoDispose && !element->isObserved())
+        // Nobody listens to it, nor to what watches it, whatever its lifetime: its build ends
+        // here with the calls it still makes, and it is built afresh when read again. Rebuilt
+        // now, it would fetch for nobody, and for a session that may be over. What watches it
+        // held a value made from this one, so it goes too.
+        if (!element->isNeeded()) {
+            for (ElementBase* watcher : element->watchers_)
+                markDirty(*watcher);
+            element->unbuild();
             continue;
+        }
         element->performBuild();
     }
     flushing_ = false;

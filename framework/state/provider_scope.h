@@ -16,6 +16,22 @@ namespace korvane::state {
 
 template <typename P> struct NotifierHandle;
 
+namespace detail {
+
+// A listening given an owner: a child of it, ended with it, or earlier when a page that leaves
+// ends its listenings (state::endWatching).
+class OwnedSubscription final : public QObject {
+public:
+    OwnedSubscription(Subscription subscription, QObject* owner);
+    ~OwnedSubscription() override;
+    void cancel() { subscription_.cancel(); }
+
+private:
+    Subscription subscription_;
+};
+
+} // namespace detail
+
 // A replacement for a provider (or a whole family) given when a scope is created; tests swap in
 // fakes this way. Made by a provider's or family's overrideWith / overrideWithValue.
 class Override {

@@ -40,6 +40,7 @@ void Ref::keepUntilDisposed(Subscription subscription) {
 
 void Ref::unmount() {
     token_.reset();
+    cancellation_->cancel();
     const auto disposers = std::move(disposers_);
     disposers_.clear();
     for (const auto& dispose : disposers) {

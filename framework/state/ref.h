@@ -1,5 +1,6 @@
 #pragma once
 
+#include "framework/async/cancellation.h"
 #include "framework/state/subscription.h"
 
 #include <functional>
@@ -51,6 +52,9 @@ public:
 
     bool mounted() const { return token_ != nullptr; }
     Lifeline lifeline() const { return Lifeline(token_); }
+    // Cancelled when this build is disposed: the calls its task still makes are aborted, and
+    // those it would make later are not sent (async/cancellation.h).
+    const std::shared_ptr<async::Cancellation>& cancellation() const { return cancellation_; }
     ProviderScope& scope() const;
 
     // Keeps a subscription until this build is disposed.
@@ -66,6 +70,7 @@ private:
     detail::ElementBase* element_;
     ProviderScope* scope_;
     std::shared_ptr<int> token_;
+    std::shared_ptr<async::Cancellation> cancellation_ = std::make_shared<async::Cancellation>();
     std::vector<std::function<void()>> disposers_;
     std::vector<Subscription> subscriptions_;
 };

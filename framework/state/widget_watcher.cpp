@@ -13,6 +13,8 @@ WidgetWatcher::WidgetWatcher(ProviderScope& scope, std::function<void()> render)
 WidgetWatcher::~WidgetWatcher() = default;
 
 void WidgetWatcher::renderNow() {
+    if (stopped_)
+        return;
     if (rendering_) {
         renderLater();
         return;
@@ -31,13 +33,19 @@ void WidgetWatcher::renderNow() {
 }
 
 void WidgetWatcher::renderLater() {
-    if (renderPosted_)
+    if (renderPosted_ || stopped_)
         return;
     renderPosted_ = true;
     QTimer::singleShot(0, &context_, [this] {
         renderPosted_ = false;
         renderNow();
     });
+}
+
+void WidgetWatcher::stop() {
+    stopped_ = true;
+    subscriptions_.clear();
+    seen_.clear();
 }
 
 } // namespace korvane::state

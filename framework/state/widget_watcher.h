@@ -26,6 +26,10 @@ public:
     // Renders at once (the first render, or after a local change of the page).
     void renderNow();
     void renderLater();
+    // Ends every listening and render for good: the page is leaving, though its widget is
+    // deleted later.
+    void stop();
+    bool stopped() const { return stopped_; }
 
     ProviderScope& scope() const { return *scope_; }
     int renderCount() const { return renders_; }
@@ -39,13 +43,14 @@ private:
     int renders_ = 0;
     bool rendering_ = false;
     bool renderPosted_ = false;
+    bool stopped_ = false;
 };
 
 template <typename P> typename P::Value WidgetWatcher::watch(const P& provider) {
     const detail::Key& key = provider.key();
     if (rendering_)
         seen_.insert(key);
-    if (!subscriptions_.contains(key))
+    if (!stopped_ && !subscriptions_.contains(key))
         subscriptions_.emplace(key, scope_->listen(provider, [this](const auto&) { renderLater(); }));
     return scope_->read(provider);
 }

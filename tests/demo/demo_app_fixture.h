@@ -136,6 +136,10 @@ protected:
                           apiClientConfigProvider.overrideWithValue(config)});
         app()->resize(1280, 720);
         app()->show();
+        seConnecter(email);
+    }
+    // Signs in through the sign-in page on screen.
+    void seConnecter(const QString& email) {
         ASSERT_TRUE(spinUntil([&] { return qobject_cast<LoginPage*>(app()->routerView()->currentPage()); }));
         auto* login = qobject_cast<LoginPage*>(app()->routerView()->currentPage());
         login->emailField()->edit()->setText(email);
@@ -146,7 +150,17 @@ protected:
     }
     KorvaneApp* app() const { return run_->root(); }
 
-    demo::DemoService service;
+    // A request as the service answered it.
+    struct Answered {
+        QString method;
+        QString path;
+        int status = 0;
+    };
+    // Every request the service answered, in order.
+    std::vector<Answered> answered;
+    demo::DemoService service{demo::DemoServiceOptions{
+        .onRequest = [this](const QString& method, const QString& path,
+                            int status) { answered.push_back({method, path, status}); }}};
     QNetworkAccessManager network;
     QTemporaryDir dir;
     std::shared_ptr<InMemorySecureStorage> secure = std::make_shared<InMemorySecureStorage>();

@@ -1,5 +1,7 @@
 #include "framework/routing/error_page.h"
 #include "framework/routing/router_view.h"
+#include "framework/state/consumer_widget.h"
+#include "framework/state/provider.h"
 #include "framework/ui/app_bar.h"
 #include "support/async_test.h"
 
@@ -43,6 +45,32 @@ std::vector<Route> viewTable() {
         {"/retour", withBackButton, {}},
     };
 }
+
+// Who is signed in, changed from outside.
+class SignedIn : public state::Notifier<int> {
+public:
+    int build() override { return 1; }
+    void set(int v) { setState(v); }
+};
+
+// A page showing what it fetched for the signed-in user, with a part that listens on its own.
+class FetchingPage : public state::ConsumerWidget {
+public:
+    FetchingPage(state::ProviderScope& scope, const state::Provider<int>& fetched, QStringList& heard)
+        : ConsumerWidget(scope)
+        , fetched_(fetched)
+        , label_(new QLabel(this)) {
+        auto* part = new QWidget(this);
+        scope.listen(fetched, part, [&heard](const int& v) { heard << QString::number(v); });
+    }
+
+protected:
+    void render() override { label_->setNum(watch(fetched_)); }
+
+private:
+    state::Provider<int> fetched_;
+    QLabel* label_;
+};
 
 QString textOf(QWidget* page) {
     auto* label = qobject_cast<QLabel*>(page);
@@ -170,4 +198,39 @@ TEST(RouterView, FollowsANavigationMadeWhileAPageIsBuilt) {
     ASSERT_EQ(view.pageCount(), 1);
     EXPECT_EQ(textOf(view.currentPage()), "/frais id= eleve=-");
     EXPECT_EQ(view.count(), 1);
+}
+
+TEST(RouterView, APageThatLeavesStopsWatchingAtOnceThoughItsWidgetGoesLater) {
+    state::NotifierProvider<SignedIn> user;
+    int fetches = 0;
+    // Kept for the scope, as the grades a report card fetched are.
+    state::Provider<int> fetched([&](state::Ref& ref) {
+        ++fetches;
+        return ref.watch(user) * 10;
+    });
+    state::ProviderScope scope;
+    QStringList heard;
+    RouterConfig config{.routes = viewTable(), .initialLocation = "/vue"};
+    config.routes.push_back({"/vue", [&](const RouteMatch&) -> QWidget* {
+                                 return new FetchingPage(scope, fetched, heard);
+                             }});
+    Router router(std::move(config));
+    RouterView view(&router);
+    view.show();
+    test::drainEvents();
+    ASSERT_EQ(fetches, 1);
+    QPointer<QWidget> page = view.currentPage();
+
+    // A sign-out sends the user away, then the session changes before the page is deleted.
+    router.go("/");
+    scope.read(user.notifier()).set(0);
+    EXPECT_TRUE(page);
+    EXPECT_EQ(fetches, 1);
+    EXPECT_TRUE(heard.isEmpty());
+    test::drainEvents();
+    EXPECT_FALSE(page);
+    EXPECT_EQ(fetches, 1);
+    // Built afresh for whoever reads it next.
+    EXPECT_EQ(scope.read(fetched), 0);
+    EXPECT_EQ(fetches, 2);
 }

@@ -87,6 +87,7 @@ TEST(ProviderScope, DisposesTheOldValueBeforeRebuildingNeverBothAlive) {
     });
     {
         ProviderScope scope;
+        auto shown = scope.listen(resource, [](const std::shared_ptr<Resource>&) {});
         EXPECT_EQ(scope.read(resource)->value, 0);
         scope.read(counter.notifier()).set(1);
         scope.read(counter.notifier()).set(2);
@@ -110,6 +111,7 @@ TEST(ProviderScope, RebuildsADependentWhenAWatchedValueChangesButNotForAnEqualOn
         return ref.watch(isOdd) ? QStringLiteral("impair") : QStringLiteral("pair");
     });
     ProviderScope scope;
+    auto shown = scope.listen(label, [](const QString&) {});
     EXPECT_EQ(scope.read(label), "pair");
     auto& notifier = scope.read(counter.notifier());
 
@@ -143,7 +145,7 @@ TEST(ProviderScope, RebuildsEachDependentOnceWhenTwoOfItsInputsChangeTogether) {
         return text;
     });
     ProviderScope scope;
-    scope.read(sum);
+    auto shown = scope.listen(sum, [](const QString&) {});
     scope.read(counter.notifier()).set(1);
     // Never built with a new counter and an old double.
     EXPECT_EQ(seen, QStringList({"0+0", "1+2"}));
@@ -208,7 +210,7 @@ TEST(ProviderScope, ListenInsideABuilderEndsWithThatBuild) {
         return generation;
     });
     ProviderScope scope;
-    scope.read(watcher);
+    auto shown = scope.listen(watcher, [](const int&) {});
     scope.read(source.notifier()).set(1);
     scope.read(trigger.notifier()).set(7); // rebuild: the first listening ends
     scope.read(source.notifier()).set(2);
@@ -304,6 +306,43 @@ TEST(ProviderScope, InvalidateRebuildsOnTheNextRead) {
     EXPECT_EQ(scope.read(counted), 2);
     EXPECT_EQ(disposals, 1);
     EXPECT_EQ(scope.refresh(counted), 3);
+}
+
+TEST(ProviderScope, WhatNobodyListensToEndsItsBuildWhenItsInputChangesAndIsBuiltAgainOnRead) {
+    NotifierProvider<Counter> session;
+    QStringList events;
+    Provider<int> repository([&](Ref& ref) {
+        const int user = ref.watch(session);
+        events << QStringLiteral("repository %1").arg(user);
+        return user;
+    });
+    // Kept for the scope, as report cards are; each reads the repository.
+    Family<Provider<int>, int> card([&](Ref& ref, const int& k) {
+        const int user = ref.watch(repository);
+        events << QStringLiteral("card %1 for %2").arg(k).arg(user);
+        ref.onDispose([&events, k, user] { events << QStringLiteral("card %1 for %2 ends").arg(k).arg(user); });
+        return user * 100 + k;
+    });
+    ProviderScope scope;
+    auto shown = scope.listen(card(1), [](const int&) {});
+    {
+        auto left = scope.listen(card(2), [](const int&) {});
+        EXPECT_EQ(scope.read(card(3)), 3);
+    }
+    test::drainEvents();
+    events.clear();
+
+    scope.read(session.notifier()).set(1);
+    // The card on screen follows; the others end, and nothing is built for them.
+    EXPECT_EQ(events, QStringList({"repository 1", "card 1 for 0 ends", "card 1 for 1", "card 2 for 0 ends",
+                                   "card 3 for 0 ends"}));
+    shown.cancel();
+    events.clear();
+    scope.read(session.notifier()).set(2);
+    // Nobody listens any more: not even the repository is built again.
+    EXPECT_EQ(events, QStringList({"card 1 for 1 ends"}));
+    EXPECT_EQ(scope.read(card(3)), 203);
+    EXPECT_EQ(events.mid(1), QStringList({"repository 2", "card 3 for 2"}));
 }
 
 TEST(ProviderScope, AnInvalidatedProviderThatIsListenedToRebuildsOnTheNextTurn) {

@@ -112,6 +112,8 @@ protected:
         if (state_->options.logRequests)
             std::fprintf(stderr, "demo-service: %s %s -> %d\n", qPrintable(demoRequest.method),
                          qPrintable(demoRequest.path), reply.status);
+        if (state_->options.onRequest)
+            state_->options.onRequest(demoRequest.method, demoRequest.path, reply.status);
 
         auto responder = makeResponder(request, socket);
         const auto status = static_cast<QHttpServerResponder::StatusCode>(reply.status);

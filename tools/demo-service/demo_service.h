@@ -23,6 +23,9 @@ struct DemoServiceOptions {
     QByteArray signingKey{};
     // One line per request on stderr: method, path and status (never a body or a query).
     bool logRequests = false;
+    // Told of each request as it is answered (method, path and status): tests count what reached
+    // the service this way.
+    std::function<void(const QString& method, const QString& path, int status)> onRequest{};
 };
 
 // The demonstration web service on 127.0.0.1, answering the operations of the built parts of

@@ -2,6 +2,7 @@
 
 #include "core/auth/jwt_utils.h"
 #include "core/utils/app_logger.h"
+#include "framework/async/cancellation.h"
 #include "framework/async/clock.h"
 #include "framework/json/json_reading.h"
 
@@ -22,14 +23,20 @@ QString bearer(const QString& token) {
 
 // One refresh that several waiters share.
 struct AuthInterceptor::InFlight {
+    struct Waiter {
+        std::coroutine_handle<> handle;
+        std::shared_ptr<async::Cancellation> cancellation;
+    };
     bool done = false;
     RefreshOutcome outcome;
-    std::vector<std::coroutine_handle<>> waiters;
+    std::vector<Waiter> waiters;
 
     struct Awaiter {
         std::shared_ptr<InFlight> state;
         bool await_ready() const noexcept { return state->done; }
-        void await_suspend(std::coroutine_handle<> h) { state->waiters.push_back(h); }
+        void await_suspend(std::coroutine_handle<> h) {
+            state->waiters.push_back({h, async::currentCancellation()});
+        }
         RefreshOutcome await_resume() const { return state->outcome; }
     };
 
@@ -37,8 +44,9 @@ struct AuthInterceptor::InFlight {
         done = true;
         outcome = std::move(result);
         // Waiters go on from the event loop, not inside the code that finished the refresh.
-        for (auto h : std::exchange(waiters, {}))
-            QTimer::singleShot(0, QCoreApplication::instance(), [h] { h.resume(); });
+        for (auto& w : std::exchange(waiters, {}))
+            QTimer::singleShot(0, QCoreApplication::instance(),
+                               [w] { async::resumeUnder(w.cancellation, w.handle); });
     }
 };
 
@@ -149,7 +157,12 @@ QCoro::Task<AuthInterceptor::RefreshOutcome> AuthInterceptor::sharedRefresh() {
     }
     auto state = std::make_shared<InFlight>();
     inFlight_ = state;
-    RefreshOutcome outcome = co_await performRefresh(tokenStorage_, bareClient_);
+    // Every waiter's refresh: the work that happened to start it may be cancelled meanwhile, and
+    // a refresh cut short would leave the session without tokens.
+    auto storage = tokenStorage_;
+    auto bare = bareClient_;
+    auto refresh = async::startUncancelled([&] { return performRefresh(storage, bare); });
+    RefreshOutcome outcome = co_await std::move(refresh);
     // Safe to touch: the client's chain holds the interceptor while its requests run.
     if (inFlight_ == state)
         inFlight_.reset();

@@ -1,0 +1,75 @@
+#pragma once
+
+// Work that is no longer wanted. A provider's build owns one: when the build is disposed (a
+// rebuild, its page gone, the scope's end), what it started is cancelled, and a request of that
+// work still on the wire is aborted while a later one is not sent.
+//
+// Coroutines cannot carry a context of their own, so the work running now is named by a
+// thread-wide current cancellation: set while the build starts its task, then handed on by the
+// layers where the work pauses and goes on again (the network reply, the store's jobs, the
+// coroutine mutex), each of which resumes it under the cancellation it paused with. Work that
+// resumes elsewhere (a timer, a signal) goes on without one, as before.
+//
+//   const auto mine = async::currentCancellation();             // where the work starts or pauses
+//   auto registration = mine->onCancel([reply] { reply->abort(); });
+//   async::resumeUnder(mine, handle);                            // where it goes on
+
+#include <coroutine>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace korvane::async {
+
+class Cancellation {
+public:
+    Cancellation() = default;
+    Cancellation(const Cancellation&) = delete;
+    Cancellation& operator=(const Cancellation&) = delete;
+
+    bool cancelled() const { return cancelled_; }
+    // Cancels once; the callbacks run at once, in registration order.
+    void cancel();
+    // Runs `callback` at cancellation, or at once when it came already. The callback is forgotten
+    // when the returned registration is dropped.
+    [[nodiscard]] std::shared_ptr<void> onCancel(std::function<void()> callback);
+
+private:
+    struct Entry {
+        std::weak_ptr<void> alive;
+        std::function<void()> callback;
+    };
+    std::vector<Entry> callbacks_;
+    bool cancelled_ = false;
+};
+
+// The cancellation of the work running now on this thread; null outside any.
+std::shared_ptr<Cancellation> currentCancellation();
+
+// True when the work running now was cancelled.
+bool currentlyCancelled();
+
+// Makes `cancellation` the current one for this object's lifetime. For plain functions only: a
+// coroutine that suspends would leave it set for whatever runs next.
+class CancellationScope {
+public:
+    explicit CancellationScope(std::shared_ptr<Cancellation> cancellation);
+    ~CancellationScope();
+    CancellationScope(const CancellationScope&) = delete;
+    CancellationScope& operator=(const CancellationScope&) = delete;
+
+private:
+    std::shared_ptr<Cancellation> previous_;
+};
+
+// Resumes `handle` with `cancellation` current until it suspends again or ends.
+void resumeUnder(const std::shared_ptr<Cancellation>& cancellation, std::coroutine_handle<> handle);
+
+// Starts work that serves others too (a token refresh several requests wait for) outside the
+// current cancellation: `start()` returns its task, which nobody's cancellation reaches.
+template <typename F> auto startUncancelled(F&& start) {
+    const CancellationScope none(nullptr);
+    return std::forward<F>(start)();
+}
+
+} // namespace korvane::async
