@@ -23,6 +23,14 @@ void fillLoading(QWidget* page);
 void fillEmpty(QWidget* page, const QString& icon, const QString& title, const QString& help);
 // Cards drawn by `delegate`, scrolled by the pixel, no selection, on the page's own background.
 void setUpCardView(QListView* view, QAbstractItemDelegate* delegate);
+// For long lists of cards whose heights need their wrapped text measured: laid out a batch at a
+// time, the first cards shown at once, and measured again when the view's width changes.
+void layOutInBatches(QListView* view);
+// Qt lays such a list out again, from its first batch, after any change of a row's data, and the
+// place shown falls back to where the first batch ends. Called at once after rows changed in place,
+// this lays every card out in one pass (cheap when the delegate keeps its measures), so the list
+// keeps its length and its place.
+void relayOut(QListView* view);
 // The app bar across the top, then the filter, the count line `counterGap` above the body.
 void layOut(QWidget* page, QWidget* appBar, QWidget* filter, QWidget* counter, int counterGap, QWidget* body);
 // "3 classes trouvées", "1 élève trouvé".
