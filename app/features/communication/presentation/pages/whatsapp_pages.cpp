@@ -283,6 +283,7 @@ void ParentWhatsAppDelegate::paint(QPainter* p, const QStyleOptionViewItem& opti
     const QRect zone = zoneAccord(option.rect);
     const QRectF piste(zone.center().x() - 18 + 0.5, zone.center().y() - 10 + 0.5, 36, 20);
     p->setOpacity(index.data(ParentsWhatsAppModel::EnCoursRole).toBool() ? 0.4 : 1.0);
+    p->setPen(Qt::NoPen);
     p->setBrush(oui ? kVertWhatsApp : kPisteEteinte);
     p->drawRoundedRect(piste, 10, 10);
     p->setBrush(palette::white);
