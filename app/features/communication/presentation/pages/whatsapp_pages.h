@@ -96,7 +96,6 @@ public:
 
 signals:
     void basculer(int row);
-    void marquerEnCours(const QString& id, bool oui);
     void numero(int row);
 };
 
