@@ -219,9 +219,10 @@ TEST_F(CaptureHub, ParentsWhatsApp) {
     ASSERT_TRUE(spinUntil([&] { return page.etatCorps() == "liste"; }));
     drainEvents();
     EXPECT_EQ(page.findChild<QLabel*>("total_accords_wa")->text(), "1 parent(s) sur 2 ont accepté WhatsApp");
-    EXPECT_TRUE(page.findChild<QWidget*>("wa_parent_p1")->findChild<QCheckBox*>("accord")->isChecked());
-    EXPECT_FALSE(page.findChild<QWidget*>("wa_parent_p2")->findChild<QCheckBox*>("accord")->isChecked());
-    EXPECT_TRUE(page.findChild<QWidget*>("wa_parent_p2")->findChild<QLabel*>("detail")->text().contains("a répondu STOP"));
+    const auto donnee = [&](int row, int role) { return page.modele()->index(row).data(role); };
+    EXPECT_TRUE(donnee(0, ParentsWhatsAppModel::AccordRole).toBool());
+    EXPECT_FALSE(donnee(1, ParentsWhatsAppModel::AccordRole).toBool());
+    EXPECT_TRUE(donnee(1, ParentsWhatsAppModel::DetailRole).toString().contains("a répondu STOP"));
     EXPECT_TRUE(libellesCoupes(&page).isEmpty()) << libellesCoupes(&page).join(", ").toStdString();
     ASSERT_TRUE(page.grab().save(QDir(dossier()).filePath(QStringLiteral("parents_whatsapp.png"))));
 }

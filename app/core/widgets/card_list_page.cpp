@@ -52,6 +52,21 @@ int rowWidth(const QStyleOptionViewItem& option) {
     return option.rect.width();
 }
 
+void layOutInBatches(QListView* view) {
+    view->setLayoutMode(QListView::Batched);
+    view->setBatchSize(100);
+    // A list that wraps its text lays its items out again when its width changes.
+    view->setWordWrap(true);
+}
+
+void relayOut(QListView* view) {
+    const QListView::LayoutMode mode = view->layoutMode();
+    view->setLayoutMode(QListView::SinglePass);
+    view->doItemsLayout();
+    view->setLayoutMode(mode);
+    view->viewport()->update();
+}
+
 void layOut(QWidget* page, QWidget* appBar, QWidget* filter, QWidget* counter, int counterGap,
             QWidget* body) {
     auto* content = new QVBoxLayout;

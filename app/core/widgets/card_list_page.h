@@ -28,6 +28,14 @@ void setUpCardView(QListView* view, QAbstractItemDelegate* delegate);
 // The width of a card row: the list's viewport, which a vertical scroll bar narrows; the
 // option's rectangle spans the whole list, scroll bar included.
 int rowWidth(const QStyleOptionViewItem& option);
+// For long lists of cards whose heights need their wrapped text measured: laid out a batch at a
+// time, the first cards shown at once, and measured again when the view's width changes.
+void layOutInBatches(QListView* view);
+// Qt lays such a list out again, from its first batch, after any change of a row's data, and the
+// place shown falls back to where the first batch ends. Called at once after rows changed in place,
+// this lays every card out in one pass (cheap when the delegate keeps its measures), so the list
+// keeps its length and its place.
+void relayOut(QListView* view);
 // The app bar across the top, then the filter, the count line `counterGap` above the body.
 void layOut(QWidget* page, QWidget* appBar, QWidget* filter, QWidget* counter, int counterGap, QWidget* body);
 // "3 classes trouvées", "1 élève trouvé".

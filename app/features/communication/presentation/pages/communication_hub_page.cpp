@@ -673,10 +673,8 @@ _HistoriqueTab::_HistoriqueTab(state::ProviderScope& scope, QWidget* parent)
     vue_->setObjectName(QStringLiteral("messages"));
     vue_->setModel(modeleMessages_);
     card_list::setUpCardView(vue_, new MessageDelegate(vue_));
-    // Each card's height needs its wrapped text measured: thousands of messages are laid out a
-    // batch at a time, the first ones shown at once.
-    vue_->setLayoutMode(QListView::Batched);
-    vue_->setBatchSize(100);
+    // Thousands of messages.
+    card_list::layOutInBatches(vue_);
     colonne->addWidget(vue_, 1);
 }
 

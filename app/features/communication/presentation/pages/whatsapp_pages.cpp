@@ -4,6 +4,7 @@
 #include "core/network/api_client.h"
 #include "core/routing/app_routes.h"
 #include "core/theme/palette.h"
+#include "core/widgets/card_list_page.h"
 #include "core/widgets/icone.h"
 #include "core/widgets/page_navigation.h"
 #include "features/communication/presentation/providers/compte_sms_providers.h"
@@ -21,16 +22,23 @@
 #include "framework/ui/text.h"
 #include "framework/ui/text_field.h"
 
-#include <QCheckBox>
 #include <QHBoxLayout>
+#include <QHelpEvent>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
+#include <QMouseEvent>
+#include <QPainter>
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStackedWidget>
 #include <QToolButton>
+#include <QToolTip>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace korvane {
 
@@ -38,6 +46,7 @@ namespace {
 
 const QColor kVertWhatsApp(0x25, 0xD3, 0x66);
 const QColor kGrisWhatsappPages(0x61, 0x61, 0x61);
+const QColor kPisteEteinte(0xBD, 0xBD, 0xBD);
 
 QWidget* centre(QWidget* contenu) {
     auto* w = new QWidget;
@@ -119,6 +128,212 @@ void NumeroWhatsAppDialog::enregistrer() {
 
 // ---------------------------------------------------------------------------------------------
 
+LigneParentWhatsApp ParentsWhatsAppModel::_ligne(const ParentWhatsApp& parent) {
+    QStringList sous{parent.whatsappNumero.value_or(parent.telephone.value_or(QStringLiteral("sans numéro")))};
+    if (!parent.enfants.isEmpty())
+        sous << QStringLiteral("parent de ") + parent.enfants.join(QStringLiteral(", "));
+    if (const auto accord = ligneAccord(parent))
+        sous << *accord;
+    return {parent, sous.join(QLatin1Char('\n'))};
+}
+
+bool ParentsWhatsAppModel::setParents(const std::vector<ParentWhatsApp>& parents) {
+    const bool memes = parents.size() == lignes_.size() &&
+                       std::equal(parents.begin(), parents.end(), lignes_.begin(),
+                                  [](const ParentWhatsApp& p, const LigneParentWhatsApp& l) { return p.id == l.parent.id; });
+    if (!memes) {
+        beginResetModel();
+        lignes_.clear();
+        lignes_.reserve(parents.size());
+        for (const ParentWhatsApp& p : parents)
+            lignes_.push_back(_ligne(p));
+        endResetModel();
+        return false;
+    }
+    bool change = false;
+    for (std::size_t i = 0; i < parents.size(); ++i) {
+        if (parents[i] == lignes_[i].parent)
+            continue;
+        lignes_[i] = _ligne(parents[i]);
+        const QModelIndex ici = index(static_cast<int>(i));
+        emit dataChanged(ici, ici);
+        change = true;
+    }
+    return change;
+}
+
+void ParentsWhatsAppModel::setEnCours(const QString& id, bool oui) {
+    if (oui ? !enCours_.insert(id).second : enCours_.erase(id) == 0)
+        return;
+    if (const int row = ligneDe(id); row >= 0)
+        emit dataChanged(index(row), index(row), {EnCoursRole});
+}
+
+int ParentsWhatsAppModel::ligneDe(const QString& id) const {
+    const auto it = std::find_if(lignes_.begin(), lignes_.end(),
+                                 [&id](const LigneParentWhatsApp& l) { return l.parent.id == id; });
+    return it == lignes_.end() ? -1 : static_cast<int>(it - lignes_.begin());
+}
+
+int ParentsWhatsAppModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : static_cast<int>(lignes_.size());
+}
+
+QVariant ParentsWhatsAppModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || index.row() >= rowCount())
+        return {};
+    const LigneParentWhatsApp& l = ligne(index.row());
+    switch (role) {
+    case NomRole:
+        return l.parent.nom;
+    case IdRole:
+        return l.parent.id;
+    case DetailRole:
+        return l.detail;
+    case AccordRole:
+        return l.parent.whatsappOk;
+    case EnCoursRole:
+        return enCours(l.parent.id);
+    case Qt::AccessibleTextRole:
+        return QStringLiteral("Accord WhatsApp de ") + l.parent.nom;
+    case Qt::AccessibleDescriptionRole:
+        return l.detail;
+    default:
+        return {};
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+
+namespace {
+
+constexpr int kHautCarte = 10;
+constexpr int kGaucheCarte = 16;
+constexpr int kEcartCartes = 4; // above and below each card: 8 between two
+constexpr int kBouton = 32;
+
+QRect carteDe(const QRect& ligne) {
+    return ligne.adjusted(0, kEcartCartes, 0, -kEcartCartes);
+}
+
+int largeurTexte(int largeurLigne) {
+    const QRect ligne(0, 0, largeurLigne, 100);
+    return std::max(80, ParentWhatsAppDelegate::zoneAccord(ligne).left() - 12 - kGaucheCarte);
+}
+
+} // namespace
+
+QRect ParentWhatsAppDelegate::zoneNumero(const QRect& ligne) {
+    const QRect carte = carteDe(ligne);
+    return {carte.right() - 8 - kBouton + 1, carte.center().y() - kBouton / 2, kBouton, kBouton};
+}
+
+QRect ParentWhatsAppDelegate::zoneAccord(const QRect& ligne) {
+    const QRect bouton = zoneNumero(ligne);
+    return {bouton.left() - 8 - 48, bouton.center().y() - 14, 48, 28};
+}
+
+QSize ParentWhatsAppDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const {
+    const auto* modele = qobject_cast<const ParentsWhatsAppModel*>(index.model());
+    if (!modele)
+        return QStyledItemDelegate::sizeHint(option, index);
+    const LigneParentWhatsApp& l = modele->ligne(index.row());
+    // The card spans the viewport, whatever the view gives as the option's width.
+    const auto* vue = qobject_cast<const QAbstractItemView*>(option.widget);
+    const int largeur = vue ? vue->viewport()->width() : option.rect.width();
+    // Thousands of rows are laid out again after a change: each is measured once per width.
+    if (l.largeurMesuree != largeur) {
+        const QFontMetrics mt(ui::textFont(ui::Text::Body, ui::TextSize::Regular, true));
+        const QFontMetrics mp(ui::textFont(ui::Text::Caption, ui::TextSize::Regular, false));
+        const QRect texte = mp.boundingRect(QRect(0, 0, largeurTexte(largeur), 100000), Qt::TextWordWrap, l.detail);
+        const int contenu = std::max(mt.height() + 2 + texte.height(), kBouton);
+        l.hauteur = 2 * kEcartCartes + 2 * kHautCarte + contenu;
+        l.largeurMesuree = largeur;
+    }
+    return {largeur, l.hauteur};
+}
+
+void ParentWhatsAppDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const {
+    const QRectF carte = carteDe(option.rect);
+    p->save();
+    p->setRenderHint(QPainter::Antialiasing);
+    p->setPen(Qt::NoPen);
+    p->setBrush(QColor(0, 0, 0, 18));
+    p->drawRoundedRect(carte.translated(0, 1), 12, 12);
+    p->setBrush(palette::white);
+    p->drawRoundedRect(carte, 12, 12);
+
+    const QFont titre = ui::textFont(ui::Text::Body, ui::TextSize::Regular, true);
+    const QFont petit = ui::textFont(ui::Text::Caption, ui::TextSize::Regular, false);
+    const QFontMetrics mt(titre);
+    const int largeur = largeurTexte(option.rect.width());
+    const qreal gauche = carte.left() + kGaucheCarte;
+    const qreal haut = carte.top() + kHautCarte;
+    p->setFont(titre);
+    p->setPen(ui::textColor({}));
+    p->drawText(QRectF(gauche, haut, largeur, mt.height()), Qt::AlignLeft | Qt::AlignVCenter,
+                mt.elidedText(index.data(ParentsWhatsAppModel::NomRole).toString(), Qt::ElideRight, largeur));
+    p->setFont(petit);
+    p->setPen(ui::textColor({.tone = ui::Tone::Muted}));
+    p->drawText(QRectF(gauche, haut + mt.height() + 2, largeur, carte.height()), Qt::TextWordWrap,
+                index.data(ParentsWhatsAppModel::DetailRole).toString());
+
+    // The switch: WhatsApp green when on, faded while the parent's update is under way.
+    const bool oui = index.data(ParentsWhatsAppModel::AccordRole).toBool();
+    const QRect zone = zoneAccord(option.rect);
+    const QRectF piste(zone.center().x() - 18 + 0.5, zone.center().y() - 10 + 0.5, 36, 20);
+    p->setOpacity(index.data(ParentsWhatsAppModel::EnCoursRole).toBool() ? 0.4 : 1.0);
+    p->setPen(Qt::NoPen);
+    p->setBrush(oui ? kVertWhatsApp : kPisteEteinte);
+    p->drawRoundedRect(piste, 10, 10);
+    p->setBrush(palette::white);
+    p->drawEllipse(QPointF(oui ? piste.right() - 10 : piste.left() + 10, piste.center().y()), 8, 8);
+    p->setOpacity(1.0);
+    const QRect bouton = zoneNumero(option.rect);
+    p->drawPixmap(bouton.center() - QPoint(9, 9), pixmapIcone(QStringLiteral("edit"), kGrisWhatsappPages, 20));
+    p->restore();
+}
+
+bool ParentWhatsAppDelegate::editorEvent(QEvent* event, QAbstractItemModel*, const QStyleOptionViewItem& option,
+                                         const QModelIndex& index) {
+    const bool libre = !index.data(ParentsWhatsAppModel::EnCoursRole).toBool();
+    if (event->type() == QEvent::KeyPress) {
+        const int touche = static_cast<QKeyEvent*>(event)->key();
+        if (touche != Qt::Key_Space && touche != Qt::Key_Select)
+            return false;
+        if (libre)
+            emit basculer(index.row());
+        return true;
+    }
+    if (event->type() != QEvent::MouseButtonRelease)
+        return false;
+    auto* souris = static_cast<QMouseEvent*>(event);
+    if (souris->button() != Qt::LeftButton)
+        return false;
+    const QPoint ici = souris->position().toPoint();
+    if (zoneAccord(option.rect).contains(ici)) {
+        if (libre)
+            emit basculer(index.row());
+        return true;
+    }
+    if (zoneNumero(option.rect).contains(ici)) {
+        emit numero(index.row());
+        return true;
+    }
+    return false;
+}
+
+bool ParentWhatsAppDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                                       const QModelIndex& index) {
+    if (event->type() == QEvent::ToolTip && zoneNumero(option.rect).contains(event->pos())) {
+        QToolTip::showText(event->globalPos(), QStringLiteral("Numéro WhatsApp"), view);
+        return true;
+    }
+    return QStyledItemDelegate::helpEvent(event, view, option, index);
+}
+
+// ---------------------------------------------------------------------------------------------
+
 ParentsWhatsAppPage::ParentsWhatsAppPage(state::ProviderScope& scope, QWidget* parent)
     : ConsumerWidget(scope, parent)
     , appBar_(new ui::AppBar(QStringLiteral("Accord WhatsApp des parents"), this))
@@ -126,8 +341,9 @@ ParentsWhatsAppPage::ParentsWhatsAppPage(state::ProviderScope& scope, QWidget* p
     , corps_(new QStackedWidget)
     , chargement_(new QWidget)
     , message_(texteCentre("message"))
-    , liste_(new QWidget)
-    , lignes_(new QVBoxLayout(liste_)) {
+    , total_(ui::makeText(ui::Text::Body, {}, {.strong = true}, QStringLiteral("total_accords_wa")))
+    , vue_(new QListView)
+    , modele_(new ParentsWhatsAppModel(this)) {
     setObjectName(QStringLiteral("parentsWhatsAppPage"));
     auto* retour = appBarButton(QStringLiteral("arrow_back"), QStringLiteral("Retour"), "boutonRetour");
     appBar_->setLeading(retour);
@@ -158,11 +374,27 @@ ParentsWhatsAppPage::ParentsWhatsAppPage(state::ProviderScope& scope, QWidget* p
     auto* l = new QVBoxLayout(chargement_);
     l->addWidget(new ui::Spinner(40, 4), 0, Qt::AlignCenter);
     chargement_->setObjectName(QStringLiteral("chargement"));
-    lignes_->setContentsMargins(0, 8, 0, 16);
-    lignes_->setSpacing(8);
+
+    // Hundreds of parents: painted cards laid out a batch at a time.
+    auto* liste = new QWidget;
+    auto* colonneListe = new QVBoxLayout(liste);
+    colonneListe->setContentsMargins(0, 12, 0, 0);
+    colonneListe->setSpacing(4);
+    colonneListe->addWidget(total_);
+    vue_->setObjectName(QStringLiteral("parents_wa"));
+    vue_->setModel(modele_);
+    auto* delegue = new ParentWhatsAppDelegate(vue_);
+    card_list::setUpCardView(vue_, delegue);
+    card_list::layOutInBatches(vue_);
+    vue_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    connect(delegue, &ParentWhatsAppDelegate::basculer, this, &ParentsWhatsAppPage::basculer);
+    connect(delegue, &ParentWhatsAppDelegate::numero, this,
+            [this](int row) { _numero(modele_->ligne(row).parent); });
+    colonneListe->addWidget(vue_, 1);
+
     corps_->addWidget(chargement_);
     corps_->addWidget(centre(message_));
-    corps_->addWidget(defilement(liste_));
+    corps_->addWidget(liste);
     colonne->addWidget(corps_, 1);
     ui::layOutUnderAppBar(this, appBar_, page);
 }
@@ -180,76 +412,30 @@ QString ParentsWhatsAppPage::texteMessage() const {
 void ParentsWhatsAppPage::render() {
     const auto valeur = watch(parentsWhatsAppProvider);
     if (valeur.isLoading()) {
-        corps_->setCurrentWidget(chargement_);
+        if (!garderListe_)
+            corps_->setCurrentWidget(chargement_);
         return;
     }
+    garderListe_ = false;
     if (valeur.hasError()) {
         message_->setText(communication::messageErreur(valeur.error()));
         corps_->setCurrentIndex(1);
         return;
     }
-    charge_ = valeur.value();
-    remplir();
+    montrer(valeur.value());
     corps_->setCurrentIndex(2);
 }
 
-void ParentsWhatsAppPage::remplir() {
-    while (QLayoutItem* item = lignes_->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
-    auto* total = ui::makeText(ui::Text::Body,
-                               QStringLiteral("%1 parent(s) sur %2 ont accepté WhatsApp")
-                                   .arg(charge_.accords)
-                                   .arg(charge_.total),
-                               {.strong = true}, QStringLiteral("total_accords_wa"));
-    lignes_->addWidget(total);
-    for (const ParentWhatsApp& p : charge_.parents)
-        lignes_->addWidget(_ligne(p));
-    lignes_->addStretch(1);
+void ParentsWhatsAppPage::montrer(const ParentsWhatsApp& charge) {
+    total_->setText(QStringLiteral("%1 parent(s) sur %2 ont accepté WhatsApp").arg(charge.accords).arg(charge.total));
+    if (modele_->setParents(charge.parents))
+        card_list::relayOut(vue_);
 }
 
-QWidget* ParentsWhatsAppPage::_ligne(const ParentWhatsApp& parent) {
-    // The identifier sits on a frame around the card: the card's own name carries its look.
-    auto* cadre = new QWidget;
-    cadre->setObjectName(QStringLiteral("wa_parent_") + parent.id);
-    auto* autour = new QVBoxLayout(cadre);
-    autour->setContentsMargins(0, 0, 0, 0);
-    auto* carte = new ui::Card;
-    autour->addWidget(carte);
-    auto* ligne = new QHBoxLayout(carte);
-    ligne->setContentsMargins(16, 10, 8, 10);
-    auto* textes = new QVBoxLayout;
-    textes->addWidget(ui::makeText(ui::Text::Body, parent.nom, {.strong = true}, QStringLiteral("nom")));
-    QStringList sous{parent.whatsappNumero.value_or(parent.telephone.value_or(QStringLiteral("sans numéro")))};
-    if (!parent.enfants.isEmpty())
-        sous << QStringLiteral("parent de ") + parent.enfants.join(QStringLiteral(", "));
-    if (const auto accord = ligneAccord(parent))
-        sous << *accord;
-    auto* detail = ui::makeText(ui::Text::Caption, sous.join(QLatin1Char('\n')), {.tone = ui::Tone::Muted},
-                                QStringLiteral("detail"));
-    detail->setWordWrap(true);
-    textes->addWidget(detail);
-    ligne->addLayout(textes, 1);
-
-    auto* accord = new QCheckBox;
-    accord->setObjectName(QStringLiteral("accord"));
-    accord->setAccessibleName(QStringLiteral("Accord WhatsApp de ") + parent.nom);
-    accord->setChecked(parent.whatsappOk);
-    accord->setEnabled(!enCours(parent.id));
-    connect(accord, &QCheckBox::clicked, this, [this, parent](bool on) {
-        async::fireAndForget(_maj(parent, on, parent.whatsappNumero), QStringLiteral("Accord WhatsApp"));
-    });
-    ligne->addWidget(accord);
-    auto* numero = new QToolButton;
-    numero->setObjectName(QStringLiteral("numero"));
-    numero->setIcon(icone(QStringLiteral("edit"), kGrisWhatsappPages, 20));
-    numero->setToolTip(QStringLiteral("Numéro WhatsApp"));
-    numero->setAccessibleName(QStringLiteral("Numéro WhatsApp"));
-    numero->setAutoRaise(true);
-    connect(numero, &QToolButton::clicked, this, [this, parent] { _numero(parent); });
-    ligne->addWidget(numero);
-    return cadre;
+void ParentsWhatsAppPage::basculer(int row) {
+    const ParentWhatsApp& parent = modele_->ligne(row).parent;
+    if (!modele_->enCours(parent.id))
+        async::fireAndForget(_maj(parent, !parent.whatsappOk, parent.whatsappNumero), QStringLiteral("Accord WhatsApp"));
 }
 
 void ParentsWhatsAppPage::_numero(const ParentWhatsApp& parent) {
@@ -266,8 +452,7 @@ QCoro::Task<> ParentsWhatsAppPage::_maj(ParentWhatsApp parent, bool whatsappOk, 
     QPointer<ParentsWhatsAppPage> page(this);
     state::ProviderScope& scope = this->scope();
     QPointer<QWidget> fenetre(window());
-    enCours_.insert(parent.id);
-    remplir();
+    marquerEnCours(parent.id, true);
     const auto api = scope.read(apiClientProvider);
     nlohmann::ordered_json corps = nlohmann::ordered_json::object();
     corps["whatsappOk"] = whatsappOk;
@@ -280,13 +465,18 @@ QCoro::Task<> ParentsWhatsAppPage::_maj(ParentWhatsApp parent, bool whatsappOk, 
         if (fenetre)
             ui::showSnackBar(fenetre, communication::messageErreur(fin.error), ui::SnackBarKind::Error);
     } else {
+        if (page)
+            page->garderListe_ = true;
         scope.invalidate(parentsWhatsAppProvider);
         scope.invalidate(compteSmsProvider);
     }
-    if (page) {
-        page->enCours_.erase(parent.id);
-        page->remplir();
-    }
+    if (page)
+        page->marquerEnCours(parent.id, false);
+}
+
+void ParentsWhatsAppPage::marquerEnCours(const QString& id, bool oui) {
+    modele_->setEnCours(id, oui);
+    card_list::relayOut(vue_);
 }
 
 // ---------------------------------------------------------------------------------------------
