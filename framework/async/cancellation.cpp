@@ -6,7 +6,7 @@ namespace korvane::async {
 
 namespace {
 
-thread_local std::shared_ptr<Cancellation> current;
+thread_local std::shared_ptr<Cancellation> currentOfThread;
 
 } // namespace
 
@@ -33,18 +33,18 @@ std::shared_ptr<void> Cancellation::onCancel(std::function<void()> callback) {
 }
 
 std::shared_ptr<Cancellation> currentCancellation() {
-    return current;
+    return currentOfThread;
 }
 
 bool currentlyCancelled() {
-    return current && current->cancelled();
+    return currentOfThread && currentOfThread->cancelled();
 }
 
 CancellationScope::CancellationScope(std::shared_ptr<Cancellation> cancellation)
-    : previous_(std::exchange(current, std::move(cancellation))) {}
+    : previous_(std::exchange(currentOfThread, std::move(cancellation))) {}
 
 CancellationScope::~CancellationScope() {
-    current = std::move(previous_);
+    currentOfThread = std::move(previous_);
 }
 
 void resumeUnder(const std::shared_ptr<Cancellation>& cancellation, std::coroutine_handle<> handle) {
