@@ -129,9 +129,9 @@ TEST_F(EnTete, ALateAnswerForThePreviousUserDoesNotOverwriteTheNewHeader) {
 
     seConnecter(utilisateur("u2", UserRole::directeurEtablissement, QStringLiteral("etab-2")));
     ASSERT_TRUE(spinUntil([&] { return nomCourant() == "Collège Bala"; }));
-    ASSERT_TRUE(spinUntil(
-        [&] { return std::count(vus->paths.begin(), vus->paths.end(), "/etablissements/etab-1") == 1; }));
+    // The previous user's read ended with their session: its late answer is never read.
     drainEvents();
+    EXPECT_EQ(std::count(vus->paths.begin(), vus->paths.end(), "/etablissements/etab-1"), 0);
     EXPECT_EQ(nomCourant(), "Collège Bala");
     EXPECT_EQ(scope->read(enTeteEtablissementProvider).value()->nom, "Collège Bala");
 }

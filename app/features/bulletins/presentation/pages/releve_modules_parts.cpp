@@ -10,6 +10,7 @@
 #include "framework/text/decimal_text.h"
 #include "framework/ui/app_bar.h"
 #include "framework/ui/busy_button.h"
+#include "framework/ui/dialog_buttons.h"
 #include "framework/ui/card.h"
 #include "framework/ui/clickable.h"
 #include "framework/ui/page_layout.h"
@@ -75,16 +76,6 @@ protected:
 private:
     QString complet_;
 };
-
-// "Annuler" as a text button, then the filled action, at the end of the row.
-QHBoxLayout* rangeeBoutons(QPushButton* annuler, QPushButton* action) {
-    annuler->setProperty("variant", QStringLiteral("text"));
-    auto* ligne = new QHBoxLayout;
-    ligne->addStretch(1);
-    ligne->addWidget(annuler);
-    ligne->addWidget(action);
-    return ligne;
-}
 
 // An icon greyed while its button is disabled.
 QIcon iconeActive(const QString& nom, const QColor& couleur, int taille) {
@@ -724,7 +715,7 @@ QDialog* OngletModules::modifier(int index) {
     auto* ok = new QPushButton(QStringLiteral("OK"));
     ok->setObjectName(QStringLiteral("ok"));
     ok->setDefault(true);
-    col->addLayout(rangeeBoutons(annuler, ok));
+    col->addLayout(ui::dialogButtons(annuler, ok));
     connect(annuler, &QPushButton::clicked, dialogue, &QDialog::reject);
     connect(ok, &QPushButton::clicked, dialogue, &QDialog::accept);
     connect(dialogue, &QDialog::accepted, this, [this, index, libelle, coefficient, sansBilan] {
@@ -962,7 +953,7 @@ DialogueModele::DialogueModele(state::ProviderScope& scope, ClasseReleve classe,
     connect(enregistrer_, &QPushButton::clicked, this, &DialogueModele::enregistrer);
     auto* mise = new QVBoxLayout(this);
     mise->addWidget(defilement, 1);
-    mise->addLayout(rangeeBoutons(annuler_, enregistrer_));
+    mise->addLayout(ui::dialogButtons(annuler_, enregistrer_));
     choisir(choix_);
 }
 
