@@ -127,6 +127,12 @@ std::optional<QString> optionalText(const Json& json, const char* key) {
     return std::nullopt;
 }
 
+QString textOr(const Json& json, const char* key, const QString& fallback) {
+    if (const Json* value = optionalKey(json, key))
+        return text(*value, key);
+    return fallback;
+}
+
 qint64 requiredInt64(const Json& json, const char* key, Fraction fraction) {
     return int64(requiredKey(json, key), key, fraction);
 }

@@ -44,6 +44,8 @@ const Json* optionalKey(const Json& object, const char* key);
 
 QString requiredText(const Json& object, const char* key);
 std::optional<QString> optionalText(const Json& object, const char* key);
+// The text under `key`, or `fallback` when it is absent or null.
+QString textOr(const Json& object, const char* key, const QString& fallback = {});
 
 // A 64-bit integer; a number beyond that range is refused ("hors limites").
 qint64 requiredInt64(const Json& object, const char* key, Fraction fraction = Fraction::Refuse);

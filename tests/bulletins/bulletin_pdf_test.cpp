@@ -25,7 +25,7 @@ using pdf::TextItem;
 
 constexpr double kEchelle = 2; // pixels per point when painted
 
-const TextItem* trouver(const std::vector<TextItem>& tous, const QString& texte) {
+const TextItem* trouverBulletinPdf(const std::vector<TextItem>& tous, const QString& texte) {
     for (const TextItem& t : tous)
         if (t.text == texte)
             return &t;
@@ -125,7 +125,7 @@ TEST_F(BulletinPdf, FixtureCardPrintsLinesFiguresTotalsBandAndDate) {
     const auto doc = G::mettreEnPage(b);
     ASSERT_EQ(doc.pageCount(), 1);
     const auto items = doc.pages[0].textItems();
-    const TextItem* entete = trouver(items, QStringLiteral("Matière"));
+    const TextItem* entete = trouverBulletinPdf(items, QStringLiteral("Matière"));
     ASSERT_TRUE(entete);
     // "Note /20" wraps in its narrow column.
     EXPECT_EQ(ligneDe(items, *entete).join(QLatin1Char('|')).remove(QLatin1Char(' ')),
@@ -135,46 +135,46 @@ TEST_F(BulletinPdf, FixtureCardPrintsLinesFiguresTotalsBandAndDate) {
     const QStringList matieres{"Anglais", "Français", "Maths", "SVT", "Éducation physique"};
     double y = entete->rect.top();
     for (const QString& m : matieres) {
-        const TextItem* t = trouver(items, m);
+        const TextItem* t = trouverBulletinPdf(items, m);
         ASSERT_TRUE(t) << m.toStdString();
         EXPECT_GT(t->rect.top(), y) << m.toStdString();
         y = t->rect.top();
     }
-    EXPECT_EQ(ligneDe(items, *trouver(items, QStringLiteral("Anglais"))),
+    EXPECT_EQ(ligneDe(items, *trouverBulletinPdf(items, QStringLiteral("Anglais"))),
               (QStringList{"Anglais", "2", "Abs.", "—", "—", "—", "—", "Absent"}));
-    EXPECT_EQ(ligneDe(items, *trouver(items, QStringLiteral("Français"))),
+    EXPECT_EQ(ligneDe(items, *trouverBulletinPdf(items, QStringLiteral("Français"))),
               (QStringList{"Français", "3", "9,50", "28,50", "10,50", "6,3", "15,0", "Doit fournir plus d'efforts"}));
-    EXPECT_EQ(ligneDe(items, *trouver(items, QStringLiteral("Maths"))),
+    EXPECT_EQ(ligneDe(items, *trouverBulletinPdf(items, QStringLiteral("Maths"))),
               (QStringList{"Maths", "4", "12,50", "50,00", "11,26", "6,0", "17,8", "Bons résultats"}));
-    EXPECT_EQ(ligneDe(items, *trouver(items, QStringLiteral("SVT"))),
+    EXPECT_EQ(ligneDe(items, *trouverBulletinPdf(items, QStringLiteral("SVT"))),
               (QStringList{"SVT", "2", "—", "—", "—", "—", "—", "—"}));
-    EXPECT_EQ(ligneDe(items, *trouver(items, QStringLiteral("TOTAUX"))),
+    EXPECT_EQ(ligneDe(items, *trouverBulletinPdf(items, QStringLiteral("TOTAUX"))),
               (QStringList{"TOTAUX", "8", "—", "93,00"}));
 
-    ASSERT_TRUE(trouver(items, QStringLiteral("11,63 / 20")));
-    ASSERT_TRUE(trouver(items, QStringLiteral("Passable")));
-    EXPECT_TRUE(trouver(items, QStringLiteral("MOYENNE GÉNÉRALE")));
-    EXPECT_TRUE(trouver(items, QStringLiteral("Résultats par matière")));
-    EXPECT_EQ(texteA(items, *trouver(items, QStringLiteral("Nom & prénoms :"))),
+    ASSERT_TRUE(trouverBulletinPdf(items, QStringLiteral("11,63 / 20")));
+    ASSERT_TRUE(trouverBulletinPdf(items, QStringLiteral("Passable")));
+    EXPECT_TRUE(trouverBulletinPdf(items, QStringLiteral("MOYENNE GÉNÉRALE")));
+    EXPECT_TRUE(trouverBulletinPdf(items, QStringLiteral("Résultats par matière")));
+    EXPECT_EQ(texteA(items, *trouverBulletinPdf(items, QStringLiteral("Nom & prénoms :"))),
               (QStringList{"Nom & prénoms :", "Awa DIALLO", "Classe :", "Tle C"}));
-    EXPECT_EQ(texteA(items, *trouver(items, QStringLiteral("Matricule :"))),
+    EXPECT_EQ(texteA(items, *trouverBulletinPdf(items, QStringLiteral("Matricule :"))),
               (QStringList{"Matricule :", "24-001", "Effectif :", "28 élèves"}));
     for (const char* titre : {"Professeur principal", "Chef d'établissement", "Parent / tuteur"})
-        EXPECT_TRUE(trouver(items, QString::fromUtf8(titre))) << titre;
-    EXPECT_TRUE(trouver(items, QStringLiteral("Édité le 05 novembre 2025")));
+        EXPECT_TRUE(trouverBulletinPdf(items, QString::fromUtf8(titre))) << titre;
+    EXPECT_TRUE(trouverBulletinPdf(items, QStringLiteral("Édité le 05 novembre 2025")));
 
     // The 9,50 is painted red; the 12,50 is not.
     const QImage image = peindre(doc.pages[0]);
     const QColor rouge = pdf::rgb(0xDC2626);
-    EXPECT_GT(pixelsNear(zone(image, trouver(items, QStringLiteral("9,50"))->rect), rouge, 40), 0);
-    EXPECT_EQ(pixelsNear(zone(image, trouver(items, QStringLiteral("12,50"))->rect), rouge, 40), 0);
+    EXPECT_GT(pixelsNear(zone(image, trouverBulletinPdf(items, QStringLiteral("9,50"))->rect), rouge, 40), 0);
+    EXPECT_EQ(pixelsNear(zone(image, trouverBulletinPdf(items, QStringLiteral("12,50"))->rect), rouge, 40), 0);
 }
 
 TEST_F(BulletinPdf, ColumnsShareTheContentWidth) {
     const auto items = G::mettreEnPage(bulletinFixture()).pages[0].textItems();
     const std::vector<double> bords = bordsColonnes();
     auto rect = [&](const char* texte) {
-        const TextItem* t = trouver(items, QString::fromUtf8(texte));
+        const TextItem* t = trouverBulletinPdf(items, QString::fromUtf8(texte));
         EXPECT_TRUE(t) << texte;
         return t ? t->rect : QRectF();
     };
@@ -195,9 +195,9 @@ TEST_F(BulletinPdf, HeaderNamesTheLoadedEstablishmentOrTheGenericName) {
     Bulletin b = bulletinFixture();
     {
         const auto items = G::mettreEnPage(b).pages[0].textItems();
-        EXPECT_TRUE(trouver(items, QStringLiteral("Établissement")));
-        EXPECT_TRUE(trouver(items, QStringLiteral("BULLETIN SCOLAIRE")));
-        EXPECT_TRUE(trouver(items, QStringLiteral("1er Trimestre — Année 2025-2026")));
+        EXPECT_TRUE(trouverBulletinPdf(items, QStringLiteral("Établissement")));
+        EXPECT_TRUE(trouverBulletinPdf(items, QStringLiteral("BULLETIN SCOLAIRE")));
+        EXPECT_TRUE(trouverBulletinPdf(items, QStringLiteral("1er Trimestre — Année 2025-2026")));
     }
     EnTeteEtablissement kelma;
     kelma.nom = QStringLiteral("Lycée Kelma");
@@ -209,9 +209,9 @@ TEST_F(BulletinPdf, HeaderNamesTheLoadedEstablishmentOrTheGenericName) {
     ASSERT_GT(doc.pageCount(), 1);
     for (const auto& page : doc.pages) {
         const auto items = page.textItems();
-        EXPECT_TRUE(trouver(items, QStringLiteral("Lycée Kelma")));
+        EXPECT_TRUE(trouverBulletinPdf(items, QStringLiteral("Lycée Kelma")));
         EXPECT_TRUE(texteSuivi(page).contains(QStringLiteral("ENSEIGNEMENT GÉNÉRAL ET TECHNIQUE")));
-        EXPECT_FALSE(trouver(items, QStringLiteral("Établissement")));
+        EXPECT_FALSE(trouverBulletinPdf(items, QStringLiteral("Établissement")));
     }
 }
 
@@ -232,8 +232,8 @@ TEST_F(BulletinPdf, MentionChipTakesTheMentionColour) {
         SCOPED_TRACE(c.moyenne);
         const auto page = G::mettreEnPage(bulletinMoyenne(c.moyenne)).pages[0];
         const auto items = page.textItems();
-        EXPECT_TRUE(trouver(items, QString::fromUtf8(c.texte)));
-        const TextItem* mention = trouver(items, QString::fromUtf8(c.mention));
+        EXPECT_TRUE(trouverBulletinPdf(items, QString::fromUtf8(c.texte)));
+        const TextItem* mention = trouverBulletinPdf(items, QString::fromUtf8(c.mention));
         ASSERT_TRUE(mention);
         const QColor fond = pixel(peindre(page), {mention->rect.left() - 3, mention->rect.center().y()});
         EXPECT_EQ(fond.rgb() & 0xFFFFFF, c.couleur) << fond.name().toStdString();
@@ -243,21 +243,21 @@ TEST_F(BulletinPdf, MentionChipTakesTheMentionColour) {
 TEST_F(BulletinPdf, CardWithoutLinesPrintsTheNoticeAndInsufficient) {
     const auto page = G::mettreEnPage(bulletinVide(0)).pages[0];
     const auto items = page.textItems();
-    EXPECT_TRUE(trouver(items, QStringLiteral("Aucune matière affectée pour cette classe.")));
-    EXPECT_FALSE(trouver(items, QStringLiteral("Matière")));
-    EXPECT_FALSE(trouver(items, QStringLiteral("TOTAUX")));
-    EXPECT_TRUE(trouver(items, QStringLiteral("0,00 / 20")));
-    const TextItem* mention = trouver(items, QStringLiteral("Insuffisant"));
+    EXPECT_TRUE(trouverBulletinPdf(items, QStringLiteral("Aucune matière affectée pour cette classe.")));
+    EXPECT_FALSE(trouverBulletinPdf(items, QStringLiteral("Matière")));
+    EXPECT_FALSE(trouverBulletinPdf(items, QStringLiteral("TOTAUX")));
+    EXPECT_TRUE(trouverBulletinPdf(items, QStringLiteral("0,00 / 20")));
+    const TextItem* mention = trouverBulletinPdf(items, QStringLiteral("Insuffisant"));
     ASSERT_TRUE(mention);
     EXPECT_EQ(pixel(peindre(page), {mention->rect.left() - 3, mention->rect.center().y()}).rgb() & 0xFFFFFF,
               0xDC2626u);
-    EXPECT_TRUE(trouver(items, QStringLiteral("0 élève")));
+    EXPECT_TRUE(trouverBulletinPdf(items, QStringLiteral("0 élève")));
 }
 
 TEST_F(BulletinPdf, EffectifTakesThePluralFromTwo) {
     for (auto [effectif, texte] : {std::pair{1, "1 élève"}, std::pair{2, "2 élèves"}}) {
         const auto items = G::mettreEnPage(bulletinVide(effectif)).pages[0].textItems();
-        EXPECT_TRUE(trouver(items, QString::fromUtf8(texte))) << texte;
+        EXPECT_TRUE(trouverBulletinPdf(items, QString::fromUtf8(texte))) << texte;
     }
 }
 
@@ -272,9 +272,9 @@ TEST_F(BulletinPdf, LongCardRunsOverPagesWithoutRepeatingTheHeadOrCuttingRows) {
     for (int p = 0; p < n; ++p) {
         SCOPED_TRACE(p);
         const auto items = doc.pages[p].textItems();
-        EXPECT_TRUE(trouver(items, QStringLiteral("BULLETIN SCOLAIRE")));
-        EXPECT_TRUE(trouver(items, QStringLiteral("Page %1 / %2").arg(p + 1).arg(n)));
-        EXPECT_EQ(trouver(items, QStringLiteral("Appréciation")) != nullptr, p == 0);
+        EXPECT_TRUE(trouverBulletinPdf(items, QStringLiteral("BULLETIN SCOLAIRE")));
+        EXPECT_TRUE(trouverBulletinPdf(items, QStringLiteral("Page %1 / %2").arg(p + 1).arg(n)));
+        EXPECT_EQ(trouverBulletinPdf(items, QStringLiteral("Appréciation")) != nullptr, p == 0);
         for (const TextItem& t : items)
             if (t.text.startsWith(QStringLiteral("Matière "))) {
                 ++vues[t.text];

@@ -13,7 +13,7 @@ namespace {
 
 const QString kAnnee = QStringLiteral("2025-2026");
 
-Note noteDe(const QString& eleve, const QString& affectation, double valeur, bool absent = false,
+Note noteDeBulletinsCalcul(const QString& eleve, const QString& affectation, double valeur, bool absent = false,
             const QString& periode = QStringLiteral("p1")) {
     return Note{
         .id = QStringLiteral("n-") + eleve + QLatin1Char('-') + affectation + QLatin1Char('-') + periode,
@@ -37,7 +37,7 @@ PeriodeEvaluation periodeDe(const QString& id, const QString& annee, qint64 ordr
                              .etablissementId = QStringLiteral("etab_1")};
 }
 
-ElevesTableCompanion eleveDe(const QString& id, const QString& classe, const QString& statut) {
+ElevesTableCompanion eleveDeBulletinsCalcul(const QString& id, const QString& classe, const QString& statut) {
     ElevesTableCompanion c;
     c.id = id;
     c.matricule = QStringLiteral("M-") + id;
@@ -105,16 +105,16 @@ protected:
                         }))
                         .empty());
         ASSERT_TRUE(run(local->cacherNotes({
-                            noteDe("e1", "mc-maths", 12.5),
-                            noteDe("e1", "mc-fr", 9),
-                            noteDe("e1", "mc-ang", 0, true),
-                            noteDe("e1", "mc-eps", 16),
-                            noteDe("e2", "mc-maths", 10.5),
-                            noteDe("e2", "mc-ang", 0, true),
-                            noteDe("e2", "mc-old", 20),
-                            noteDe("e2", "mc-orph", 20),
-                            noteDe("e3", "mc-ang", 13),
-                            noteDe("e4", "mc-svt", 0, true),
+                            noteDeBulletinsCalcul("e1", "mc-maths", 12.5),
+                            noteDeBulletinsCalcul("e1", "mc-fr", 9),
+                            noteDeBulletinsCalcul("e1", "mc-ang", 0, true),
+                            noteDeBulletinsCalcul("e1", "mc-eps", 16),
+                            noteDeBulletinsCalcul("e2", "mc-maths", 10.5),
+                            noteDeBulletinsCalcul("e2", "mc-ang", 0, true),
+                            noteDeBulletinsCalcul("e2", "mc-old", 20),
+                            noteDeBulletinsCalcul("e2", "mc-orph", 20),
+                            noteDeBulletinsCalcul("e3", "mc-ang", 13),
+                            noteDeBulletinsCalcul("e4", "mc-svt", 0, true),
                         }))
                         .empty());
         for (const auto& [id, classe, statut] : {std::tuple{"e1", "c1", "inscrit"},
@@ -123,7 +123,7 @@ protected:
                                                  {"e4", "c1", "transfere"},
                                                  {"sans", "", "inscrit"}})
             run(database()->upsert(
-                eleveDe(QString::fromUtf8(id), QString::fromUtf8(classe), QString::fromUtf8(statut))));
+                eleveDeBulletinsCalcul(QString::fromUtf8(id), QString::fromUtf8(classe), QString::fromUtf8(statut))));
     }
 
     std::shared_ptr<BulletinsRepository> repository;

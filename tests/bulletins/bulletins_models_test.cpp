@@ -53,13 +53,13 @@ std::string lire(const std::function<std::string()>& read) {
     }
 }
 
-std::string periode(const Json& j) {
+std::string periodeBulletinsModels(const Json& j) {
     return lire([&] {
         const PeriodeEvaluation p = PeriodeDtoMapper::toEntity(PeriodeEvaluationDto::fromJson(j));
         return (p.type.toString() + " " + QString::number(p.ordre) + " " + p.statut.toString()).toStdString();
     });
 }
-std::string affectation(const Json& j) {
+std::string affectationBulletinsModels(const Json& j) {
     return lire([&] {
         const MatiereClasse a = MatiereClasseDtoMapper::toEntity(MatiereClasseDto::fromJson(j));
         return QStringLiteral("coef %1 actif %2 enseignant %3")
@@ -69,7 +69,7 @@ std::string affectation(const Json& j) {
             .toStdString();
     });
 }
-std::string note(const Json& j) {
+std::string noteBulletinsModels(const Json& j) {
     return lire([&] {
         const NoteDto n = NoteDto::fromJson(j);
         return QStringLiteral("absent %1 date %2")
@@ -97,49 +97,49 @@ TEST(BulletinsJson, ReadingAsATable) {
     };
     const Case cases[] = {
         // Integers the wire types as integers: no real, no text.
-        {periode(avec(periodeJson(), "ordre", 5.0)), "refus: Clé « ordre » : entier attendu, reçu 5.0"},
-        {periode(avec(periodeJson(), "ordre", 2.5)), "refus: Clé « ordre » : entier attendu, reçu 2.5"},
-        {affectation(avec(affectationJson(), "coefficient", "2")),
+        {periodeBulletinsModels(avec(periodeJson(), "ordre", 5.0)), "refus: Clé « ordre » : entier attendu, reçu 5.0"},
+        {periodeBulletinsModels(avec(periodeJson(), "ordre", 2.5)), "refus: Clé « ordre » : entier attendu, reçu 2.5"},
+        {affectationBulletinsModels(avec(affectationJson(), "coefficient", "2")),
          "refus: Clé « coefficient » : entier attendu, reçu string"},
-        {affectation(avec(affectationJson(), "coefficient", 2.0)),
+        {affectationBulletinsModels(avec(affectationJson(), "coefficient", 2.0)),
          "refus: Clé « coefficient » : entier attendu, reçu 2.0"},
-        {affectation(avec(affectationJson(), "coefficient", sansCle)), "refus: Clé « coefficient » absente"},
+        {affectationBulletinsModels(avec(affectationJson(), "coefficient", sansCle)), "refus: Clé « coefficient » absente"},
         // Defaults of the optional keys.
-        {affectation(affectationJson()), "coef 4 actif 1 enseignant -"},
-        {affectation(avec(affectationJson(), "actif", nullptr)), "coef 4 actif 1 enseignant -"},
-        {affectation(avec(avec(affectationJson(), "actif", false), "enseignantId", "u7")),
+        {affectationBulletinsModels(affectationJson()), "coef 4 actif 1 enseignant -"},
+        {affectationBulletinsModels(avec(affectationJson(), "actif", nullptr)), "coef 4 actif 1 enseignant -"},
+        {affectationBulletinsModels(avec(avec(affectationJson(), "actif", false), "enseignantId", "u7")),
          "coef 4 actif 0 enseignant u7"},
         {matiere(matiereJson()), "actif 1 observations -"},
         {matiere(avec(matiereJson(), "actif", nullptr)), "actif 1 observations -"},
         {matiere(avec(matiereJson(), "code", 12)), "refus: Clé « code » : texte attendu, reçu number"},
-        {note(noteJson()), "absent 0 date 2025-10-02T07:00:00.000Z"},
-        {note(avec(noteJson(), "absent", nullptr)), "absent 0 date 2025-10-02T07:00:00.000Z"},
-        {note(avec(noteJson(), "absent", true)), "absent 1 date 2025-10-02T07:00:00.000Z"},
-        {note(avec(noteJson(), "valeur", "12")), "refus: Clé « valeur » : nombre attendu, reçu string"},
-        {note(avec(noteJson(), "encodeePar", sansCle)), "refus: Clé « encodeePar » absente"},
+        {noteBulletinsModels(noteJson()), "absent 0 date 2025-10-02T07:00:00.000Z"},
+        {noteBulletinsModels(avec(noteJson(), "absent", nullptr)), "absent 0 date 2025-10-02T07:00:00.000Z"},
+        {noteBulletinsModels(avec(noteJson(), "absent", true)), "absent 1 date 2025-10-02T07:00:00.000Z"},
+        {noteBulletinsModels(avec(noteJson(), "valeur", "12")), "refus: Clé « valeur » : nombre attendu, reçu string"},
+        {noteBulletinsModels(avec(noteJson(), "encodeePar", sansCle)), "refus: Clé « encodeePar » absente"},
         // Dates: an offset is held in UTC, no zone stays local, microseconds survive.
-        {note(avec(noteJson(), "dateAttribution", "2025-10-02T08:00:00.123456Z")),
+        {noteBulletinsModels(avec(noteJson(), "dateAttribution", "2025-10-02T08:00:00.123456Z")),
          "absent 0 date 2025-10-02T08:00:00.123456Z"},
-        {note(avec(noteJson(), "dateAttribution", "2025-10-02T08:00:00.123456")),
+        {noteBulletinsModels(avec(noteJson(), "dateAttribution", "2025-10-02T08:00:00.123456")),
          "absent 0 date 2025-10-02T08:00:00.123456"},
-        {note(avec(noteJson(), "dateAttribution", "2025-10-02T08:00:00.1234567-02:30")),
+        {noteBulletinsModels(avec(noteJson(), "dateAttribution", "2025-10-02T08:00:00.1234567-02:30")),
          "absent 0 date 2025-10-02T10:30:00.123456Z"},
-        {note(avec(noteJson(), "dateAttribution", "2025-10-02")), "absent 0 date 2025-10-02T00:00:00.000"},
-        {note(avec(noteJson(), "dateAttribution", "02/10/2025")),
+        {noteBulletinsModels(avec(noteJson(), "dateAttribution", "2025-10-02")), "absent 0 date 2025-10-02T00:00:00.000"},
+        {noteBulletinsModels(avec(noteJson(), "dateAttribution", "02/10/2025")),
          "refus: Clé « dateAttribution » : date illisible"},
-        {note(avec(noteJson(), "dateAttribution", 20251002)),
+        {noteBulletinsModels(avec(noteJson(), "dateAttribution", 20251002)),
          "refus: Clé « dateAttribution » : date ISO-8601 attendue, reçu number"},
         // Status and type: the exact name, else open and term.
-        {periode(periodeJson()), "TypePeriode.trimestre 2 StatutPeriode.verrouillee"},
-        {periode(avec(periodeJson(), "statut", sansCle)), "TypePeriode.trimestre 2 StatutPeriode.ouverte"},
-        {periode(avec(periodeJson(), "statut", nullptr)), "TypePeriode.trimestre 2 StatutPeriode.ouverte"},
-        {periode(avec(periodeJson(), "statut", "fermee")), "TypePeriode.trimestre 2 StatutPeriode.ouverte"},
-        {periode(avec(periodeJson(), "statut", "Cloturee")), "TypePeriode.trimestre 2 StatutPeriode.ouverte"},
-        {periode(avec(periodeJson(), "type", "semestre")),
+        {periodeBulletinsModels(periodeJson()), "TypePeriode.trimestre 2 StatutPeriode.verrouillee"},
+        {periodeBulletinsModels(avec(periodeJson(), "statut", sansCle)), "TypePeriode.trimestre 2 StatutPeriode.ouverte"},
+        {periodeBulletinsModels(avec(periodeJson(), "statut", nullptr)), "TypePeriode.trimestre 2 StatutPeriode.ouverte"},
+        {periodeBulletinsModels(avec(periodeJson(), "statut", "fermee")), "TypePeriode.trimestre 2 StatutPeriode.ouverte"},
+        {periodeBulletinsModels(avec(periodeJson(), "statut", "Cloturee")), "TypePeriode.trimestre 2 StatutPeriode.ouverte"},
+        {periodeBulletinsModels(avec(periodeJson(), "type", "semestre")),
          "TypePeriode.semestre 2 StatutPeriode.verrouillee"},
-        {periode(avec(periodeJson(), "type", "Semestre")),
+        {periodeBulletinsModels(avec(periodeJson(), "type", "Semestre")),
          "TypePeriode.trimestre 2 StatutPeriode.verrouillee"},
-        {periode(avec(periodeJson(), "type", nullptr)), "refus: Clé « type » absente"},
+        {periodeBulletinsModels(avec(periodeJson(), "type", nullptr)), "refus: Clé « type » absente"},
     };
     for (std::size_t i = 0; i < std::size(cases); ++i)
         EXPECT_EQ(cases[i].read, cases[i].expected) << "case " << i;

@@ -30,7 +30,7 @@ Note noteDe(const char* id, const char* eleve, double valeur, const char* period
                 .encodeePar = QStringLiteral("u1")};
 }
 
-Json noteJson(const char* id, const char* eleve, double valeur, const char* periode = "p1") {
+Json noteJsonBulletinsRepository(const char* id, const char* eleve, double valeur, const char* periode = "p1") {
     return NoteEntityMapper::toDto(noteDe(id, eleve, valeur, periode)).toJson();
 }
 
@@ -122,7 +122,7 @@ TEST_F(BulletinsRepositoryTest, AListAnswerMustBeAnArrayOfObjects) {
     };
     const std::vector<Cas> cas{
         {"objet items", Reply::json(Json{{"items", Json::array()}}), true},
-        {"élément non objet", Reply::json(Json::array({noteJson("srv-1", "e3", 9), 4})), true},
+        {"élément non objet", Reply::json(Json::array({noteJsonBulletinsRepository("srv-1", "e3", 9), 4})), true},
         {"clé manquante", Reply::json(Json::array({Json{{"id", "srv-1"}}})), true},
         {"corps vide", Reply::empty(200), false},
         {"tableau vide", Reply::json(Json::array()), false},
@@ -158,7 +158,7 @@ TEST_F(BulletinsRepositoryTest, AFailingStoreGivesCacheFailureAndNoException) {
 
     // Online, the refresh's writes fail the same way, after the service answered.
     connectivity->setOnline(true);
-    server.on("GET", "/notes", Reply::json(Json::array({noteJson("srv-1", "e1", 9)})));
+    server.on("GET", "/notes", Reply::json(Json::array({noteJsonBulletinsRepository("srv-1", "e1", 9)})));
     const auto enLigne = notesP1();
     ASSERT_TRUE(enLigne.isFailure());
     EXPECT_TRUE(enLigne.failure()->is<CacheFailure>());
@@ -186,8 +186,8 @@ TEST_F(BulletinsRepositoryTest, AGradesRefreshKeepsEveryGradeButTheOneTheStoreRe
                                            "BEGIN SELECT RAISE(ABORT, 'note refusée'); END")));
     log::ScopedLogCapture journal;
     server.on("GET", "/notes",
-              Reply::json(Json::array({noteJson("srv-1", "e1", 9), noteJson("srv-2", "e2", 11),
-                                       noteJson("srv-3", "e3", 15)})));
+              Reply::json(Json::array({noteJsonBulletinsRepository("srv-1", "e1", 9), noteJsonBulletinsRepository("srv-2", "e2", 11),
+                                       noteJsonBulletinsRepository("srv-3", "e3", 15)})));
     const auto lues = notesP1();
     ASSERT_TRUE(lues.isSuccess());
     EXPECT_EQ(idsDe(lues.value()), (QStringList{"srv-1", "srv-3"}));
@@ -200,7 +200,7 @@ TEST_F(BulletinsRepositoryTest, AGradesRefreshKeepsEveryGradeButTheOneTheStoreRe
 TEST_F(BulletinsRepositoryTest, TheServicesIdsTakeOverClientMadeOnes) {
     // A grade typed offline, then the service's grade of the same student, assignment and period.
     deuxNotesLocales();
-    server.on("GET", "/notes", Reply::json(Json::array({noteJson("srv-n1", "e1", 13)})));
+    server.on("GET", "/notes", Reply::json(Json::array({noteJsonBulletinsRepository("srv-n1", "e1", 13)})));
     const auto lues = notesP1();
     ASSERT_TRUE(lues.isSuccess());
     EXPECT_EQ(idsDe(lues.value()), (QStringList{"n_2", "srv-n1"}));

@@ -20,7 +20,7 @@ using namespace korvane::test;
 
 namespace {
 
-Json module(int i, const char* libelle, double coefficient, bool sansBilan = false, bool notes = false) {
+Json moduleCaptureReleves(int i, const char* libelle, double coefficient, bool sansBilan = false, bool notes = false) {
     return {{"matiereClasseId", "mc_" + std::to_string(i)},
             {"libelle", libelle},
             {"coefficient", coefficient},
@@ -47,9 +47,9 @@ protected:
 
 TEST_F(Capture, ClasseBulletin) {
     AppTheme::light().applyTo(*qApp);
-    const Json modules = Json::array({module(1, "Pharmacologie générale", 3, false, true),
-                                      module(2, "Législation et déontologie pharmaceutiques", 2),
-                                      module(3, "Gestion de l'officine", 1.5), module(4, "CONDUITE", 1, true)});
+    const Json modules = Json::array({moduleCaptureReleves(1, "Pharmacologie générale", 3, false, true),
+                                      moduleCaptureReleves(2, "Législation et déontologie pharmaceutiques", 2),
+                                      moduleCaptureReleves(3, "Gestion de l'officine", 1.5), moduleCaptureReleves(4, "CONDUITE", 1, true)});
     const Json eleves = Json::array(
         {{{"eleveId", "e1"}, {"nomComplet", "Awa Diallo"}, {"matricule", "VP-2025-001"},
           {"modules", notes({14, 12.5, 11, 16})}, {"complet", true}, {"moyenne", 13.35},

@@ -47,7 +47,7 @@ Json bundleJson(const char* nom, int modules, Json eleves, const char* modele = 
             {"eleves", std::move(eleves)}};
 }
 
-Json noteJson(int module, double note) {
+Json noteJsonReleveModules(int module, double note) {
     return Json::array({{{"matiereClasseId", "mc_" + std::to_string(module)}, {"note", note}}});
 }
 
@@ -148,7 +148,7 @@ TEST_F(PageReleve, StudentCardsTellTheirState) {
         {"releve", eleveJson("e1", "Awa", {{"matricule", "M-1"}, {"observationGenerale", "AJOURNE(E)"}}),
          "M-1 · 0/2 notes", "AJOURNE(E)", palette::red},
         {"releve",
-         eleveJson("e1", "Awa", {{"modules", noteJson(1, 12)}, {"moyenne", 12.5},
+         eleveJson("e1", "Awa", {{"modules", noteJsonReleveModules(1, 12)}, {"moyenne", 12.5},
                                  {"observationGenerale", "ADMIS(E) - PASSE EN 2E ANNÉE"}}),
          "Sans matricule · 1/2 notes · moyenne 12,50", "ADMIS(E) - PASSE EN 2E ANNÉE", vert},
         {"releve", eleveJson("e1", "Awa"), "Sans matricule · 0/2 notes", "Relevé incomplet", gris},
@@ -191,8 +191,8 @@ TEST_F(PageReleve, PrintJobsAreNamedWithoutBlanks) {
     pdf::ScopedPrintSink installe(sink);
     auto p = ouvrirAvec(bundleJson(
         "BTS 1", 1,
-        Json::array({eleveJson("e1", "Awa Diallo", {{"modules", noteJson(1, 12)}}), eleveJson("e2", "Ali Sow"),
-                     eleveJson("e3", "Moussa Ba", {{"modules", noteJson(1, 8)}})})));
+        Json::array({eleveJson("e1", "Awa Diallo", {{"modules", noteJsonReleveModules(1, 12)}}), eleveJson("e2", "Ali Sow"),
+                     eleveJson("e3", "Moussa Ba", {{"modules", noteJsonReleveModules(1, 8)}})})));
     EXPECT_FALSE(p->boutonImprimer()->isHidden());
 
     p->ongletEleves()->cartes()[0]->findChild<QToolButton*>("imprimer")->click();
@@ -275,7 +275,7 @@ TEST_F(PageReleve, AStudentSavedComesBackWithTheReloadedBundle) {
     EXPECT_TRUE(p->saisie()->isVisible());
     server.on("PUT", "/releves-modules/eleve", Reply::json({{"eleveId", "e1"}}));
     server.on("GET", "/releves-modules",
-              Reply::json(bundleJson("BTS 1", 1, Json::array({eleveJson("e1", "Awa Diallo", {{"modules", noteJson(1, 15)}})}))));
+              Reply::json(bundleJson("BTS 1", 1, Json::array({eleveJson("e1", "Awa Diallo", {{"modules", noteJsonReleveModules(1, 15)}})}))));
     p->saisie()->champ(0)->setText("15");
     p->saisie()->boutonEnregistrer()->click();
     ASSERT_TRUE(spinUntil([&] { return snack(p.get()) == "Relevé de Awa Diallo enregistré."; }));

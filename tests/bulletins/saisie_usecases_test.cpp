@@ -26,7 +26,7 @@ QString champ(const FailurePtr& f, const char* cle) {
     return fieldError(*v->fieldErrors(), QString::fromLatin1(cle)).value_or(QString());
 }
 
-PeriodeEvaluation periode(const char* id, TypePeriode type, int ordre, QDate debut, QDate fin,
+PeriodeEvaluation periodeSaisieUsecases(const char* id, TypePeriode type, int ordre, QDate debut, QDate fin,
                           const char* etab = "etab_A") {
     PeriodeEvaluation p;
     p.id = QString::fromLatin1(id);
@@ -43,7 +43,7 @@ PeriodeEvaluation periode(const char* id, TypePeriode type, int ordre, QDate deb
 // 2026-10-02T07:00:00Z
 const QDateTime maintenant(QDate(2026, 10, 2), QTime(7, 0), Qt::UTC);
 
-Note note(const char* eleve, double valeur, bool absent = false) {
+Note noteSaisieUsecases(const char* eleve, double valeur, bool absent = false) {
     Note n;
     n.eleveId = QString::fromLatin1(eleve);
     n.matiereClasseId = QStringLiteral("mc1");
@@ -116,17 +116,17 @@ TEST(PeriodeUseCase, ChecksEachFieldAndChoosesCreateOrUpdate) {
         const char* appel;
     };
     const Cas table[] = {
-        {"nouvelle", periode("", TypePeriode::trimestre, 3, d1, d2), nullptr, nullptr, "creerPeriode"},
-        {"modifiée", periode("p1", TypePeriode::semestre, 2, d1, d2), nullptr, nullptr, "modifierPeriode"},
-        {"sans établissement", periode("", TypePeriode::trimestre, 1, d1, d2, ""), "etablissementId",
+        {"nouvelle", periodeSaisieUsecases("", TypePeriode::trimestre, 3, d1, d2), nullptr, nullptr, "creerPeriode"},
+        {"modifiée", periodeSaisieUsecases("p1", TypePeriode::semestre, 2, d1, d2), nullptr, nullptr, "modifierPeriode"},
+        {"sans établissement", periodeSaisieUsecases("", TypePeriode::trimestre, 1, d1, d2, ""), "etablissementId",
          "Établissement requis.", nullptr},
-        {"un seul jour", periode("", TypePeriode::trimestre, 1, d1, d1), "dates",
+        {"un seul jour", periodeSaisieUsecases("", TypePeriode::trimestre, 1, d1, d1), "dates",
          "La date de début doit précéder la date de fin.", nullptr},
-        {"fin avant début", periode("", TypePeriode::trimestre, 1, d2, d1), "dates",
+        {"fin avant début", periodeSaisieUsecases("", TypePeriode::trimestre, 1, d2, d1), "dates",
          "La date de début doit précéder la date de fin.", nullptr},
-        {"semestre 3", periode("", TypePeriode::semestre, 3, d1, d2), "ordre",
+        {"semestre 3", periodeSaisieUsecases("", TypePeriode::semestre, 3, d1, d2), "ordre",
          "L'ordre doit être entre 1 et 2 pour un semestre.", nullptr},
-        {"trimestre 0", periode("", TypePeriode::trimestre, 0, d1, d2), "ordre",
+        {"trimestre 0", periodeSaisieUsecases("", TypePeriode::trimestre, 0, d1, d2), "ordre",
          "L'ordre doit être entre 1 et 3 pour un trimestre.", nullptr},
     };
     for (const Cas& c : table) {
@@ -145,7 +145,7 @@ TEST(PeriodeUseCase, ChecksEachFieldAndChoosesCreateOrUpdate) {
         EXPECT_EQ(repo->appels, QStringList{QString::fromLatin1(c.appel)});
         EXPECT_EQ(repo->periodesRecues.at(0).libelle, QStringLiteral("1ᵉʳ Trimestre"));
     }
-    PeriodeEvaluation vide = periode("", TypePeriode::trimestre, 1, d1, d2);
+    PeriodeEvaluation vide = periodeSaisieUsecases("", TypePeriode::trimestre, 1, d1, d2);
     vide.libelle = QStringLiteral("  ");
     vide.anneeAcademique.clear();
     const auto r = run(cas.call(vide));
@@ -175,7 +175,7 @@ TEST(FormulairesBulletins, AnEditedRecordKeepsItsEstablishmentAndYearANewOneTake
     EXPECT_TRUE(nouvelle.id.isEmpty());
     EXPECT_EQ(nouvelle.etablissementId, QStringLiteral("etab_A"));
 
-    PeriodeEvaluation ancienne = periode("p_b", TypePeriode::trimestre, 2, {2025, 9, 1}, {2025, 12, 1}, "etab_B");
+    PeriodeEvaluation ancienne = periodeSaisieUsecases("p_b", TypePeriode::trimestre, 2, {2025, 9, 1}, {2025, 12, 1}, "etab_B");
     ancienne.anneeAcademique = QStringLiteral("2025-2026");
     const FormulairePeriode p{.type = TypePeriode::trimestre,
                               .ordre = 2,
@@ -200,9 +200,9 @@ TEST(LotDeNotes, ChecksTheBatchInOrderBeforeTheRepository) {
     auto repo = std::make_shared<FauxBulletins>();
     const EnregistrerNotesEnLotUseCase cas(repo);
 
-    Note future = note("e2", 12);
+    Note future = noteSaisieUsecases("e2", 12);
     future.dateAttribution = json::PreciseDateTime(maintenant.addSecs(1));
-    Note anonyme = note("e2", 12);
+    Note anonyme = noteSaisieUsecases("e2", 12);
     anonyme.encodeePar.clear();
     struct Cas {
         const char* quoi;
@@ -213,13 +213,13 @@ TEST(LotDeNotes, ChecksTheBatchInOrderBeforeTheRepository) {
     };
     const Cas table[] = {
         {"vide", {}, "Aucune note à enregistrer.", nullptr, nullptr},
-        {"doublon", {note("e1", 12), note("e2", 10), note("e1", 14)},
+        {"doublon", {noteSaisieUsecases("e1", 12), noteSaisieUsecases("e2", 10), noteSaisieUsecases("e1", 14)},
          "Doublon détecté : élève e1 a deux notes sur la même matière/période.", nullptr, nullptr},
-        {"25 en deuxième", {note("e1", 12), note("e2", 25)}, "[Ligne 2] Note invalide.", "valeur",
+        {"25 en deuxième", {noteSaisieUsecases("e1", 12), noteSaisieUsecases("e2", 25)}, "[Ligne 2] Note invalide.", "valeur",
          "La note ne peut excéder 20."},
-        {"négative", {note("e1", -0.5)}, "[Ligne 1] Note invalide.", "valeur", "La note ne peut être négative."},
-        {"pas un nombre", {note("e1", std::nan(""))}, "[Ligne 1] Note invalide.", "valeur", "Note invalide."},
-        {"datée après maintenant", {note("e1", 12), future}, "[Ligne 2] Note invalide.", "dateAttribution",
+        {"négative", {noteSaisieUsecases("e1", -0.5)}, "[Ligne 1] Note invalide.", "valeur", "La note ne peut être négative."},
+        {"pas un nombre", {noteSaisieUsecases("e1", std::nan(""))}, "[Ligne 1] Note invalide.", "valeur", "Note invalide."},
+        {"datée après maintenant", {noteSaisieUsecases("e1", 12), future}, "[Ligne 2] Note invalide.", "dateAttribution",
          "La date d'attribution ne peut être dans le futur."},
         {"sans encodeur", {anonyme}, "[Ligne 1] Note invalide.", "encodeePar", "Encodeur non identifié."},
     };
@@ -235,7 +235,7 @@ TEST(LotDeNotes, ChecksTheBatchInOrderBeforeTheRepository) {
     EXPECT_TRUE(repo->lots.empty());
 
     // 0, 20 and an absent grade whatever its value pass.
-    const auto r = run(cas.call({note("e1", 0), note("e2", 20), note("e3", 99, true)}));
+    const auto r = run(cas.call({noteSaisieUsecases("e1", 0), noteSaisieUsecases("e2", 20), noteSaisieUsecases("e3", 99, true)}));
     ASSERT_TRUE(r.isSuccess());
     ASSERT_EQ(repo->lots.size(), 1u);
     EXPECT_EQ(repo->lots[0].size(), 3u);
@@ -293,7 +293,7 @@ TEST_F(ProvidersSaisie, ASaveInvalidatesGradesReportCardsAndRankingsAndEndsInSuc
     ASSERT_EQ(repo->bulletins, 1);
 
     auto& notifier = scope.read(saisieNotesNotifierProvider.notifier());
-    run(notifier.enregistrer({note("e1", 12), note("e2", 14)}));
+    run(notifier.enregistrer({noteSaisieUsecases("e1", 12), noteSaisieUsecases("e2", 14)}));
     EXPECT_EQ(scope.read(saisieNotesNotifierProvider), SaisieNotesState(SaisieNotesSuccess{2}));
     lireDans(notesParAffectationProvider(NotesAffectationKey{"mc1", "p1"}));
     lireDans(bulletinProvider(BulletinKey{"e1", "p1"}));
@@ -306,14 +306,14 @@ TEST_F(ProvidersSaisie, ASaveInvalidatesGradesReportCardsAndRankingsAndEndsInSuc
     repo->reponseLot = [](const std::vector<Note>&) -> Result<std::vector<Note>> {
         return fail(NetworkFailure::make());
     };
-    run(notifier.enregistrer({note("e1", 12)}));
+    run(notifier.enregistrer({noteSaisieUsecases("e1", 12)}));
     EXPECT_EQ(scope.read(saisieNotesNotifierProvider),
               SaisieNotesState(SaisieNotesError{QStringLiteral("Problème de connexion. Vérifiez votre réseau.")}));
 
     repo->reponseLot = [](const std::vector<Note>&) -> Result<std::vector<Note>> {
         throw std::runtime_error("disque plein");
     };
-    run(notifier.enregistrer({note("e1", 12)}));
+    run(notifier.enregistrer({noteSaisieUsecases("e1", 12)}));
     const SaisieNotesState apres = scope.read(saisieNotesNotifierProvider);
     ASSERT_TRUE(std::holds_alternative<SaisieNotesError>(apres));
     EXPECT_TRUE(std::get<SaisieNotesError>(apres).message.contains(QStringLiteral("disque plein")));

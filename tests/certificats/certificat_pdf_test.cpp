@@ -146,6 +146,27 @@ TEST_F(CertificatPdf, LogoOrRoundelAndAFrozenNumberFails) {
     }
 }
 
+// Without a logo the roundel's monogram is written in white on its green disc. (Compiled beside
+// another document's style helper, it once took that helper's overload: black italic.)
+TEST_F(CertificatPdf, TheRoundelsMonogramIsWhiteOnItsGreenDisc) {
+    LogoPdf::octets.reset();
+    const PdfReader pdf(CertificatPdfGenerator(QStringLiteral("http://h/")).generer(awa()).toPdf());
+    const std::vector<PdfWord> kv = pdf.find(0, QStringLiteral("KV"));
+    ASSERT_EQ(kv.size(), 1u);
+    const double echelle = 144.0 / 72.0;
+    const QImage page = pdf.render(0, 144);
+    const QRect zone = QRectF(kv[0].box.topLeft() * echelle, kv[0].box.size() * echelle).toRect();
+    int blancs = 0, sombres = 0;
+    for (int y = zone.top(); y <= zone.bottom(); ++y)
+        for (int x = zone.left(); x <= zone.right(); ++x) {
+            const QColor c = page.pixelColor(x, y);
+            blancs += c.red() > 230 && c.green() > 230 && c.blue() > 230;
+            sombres += c.red() < 60 && c.green() < 60 && c.blue() < 60;
+        }
+    EXPECT_GT(blancs, 20) << "white letters";
+    EXPECT_EQ(sombres, 0) << "no dark ink on the disc";
+}
+
 TEST_F(CertificatPdf, TheYearIsTheCertificatesAndTheDayThePrintingOne) {
     struct Case {
         std::optional<QString> emission;

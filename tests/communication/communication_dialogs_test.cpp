@@ -22,7 +22,7 @@ namespace {
 const Json kPalmiers = {{"id", "etab_1"}, {"nom", "Les Palmiers"}};
 const Json kSahel = {{"id", "etab_2"}, {"nom", "Sahel Avenir"}};
 
-Json modele(const char* code, Json etab, Json variables, bool actif = true) {
+Json modeleCommunicationDialogs(const char* code, Json etab, Json variables, bool actif = true) {
     return {{"id", std::string("tpl_") + code}, {"code", code},      {"libelle", std::string("Modèle ") + code},
             {"actif", actif},                    {"etablissementId", etab}, {"variablesAttendues", std::move(variables)}};
 }
@@ -172,9 +172,9 @@ TEST(CommNumbers, TheNumberRuleChecksTheStrippedFormWhichIsWhatIsSent) {
 
 TEST_F(CommDialogs, TheSmsDialogOffersTheEstablishmentsActiveTemplatesAndSendsTheCheckedNumber) {
     etablissements(Json::array({kPalmiers, kSahel}));
-    modeles(Json::array({modele("retard", "etab_1", {"prenomEleve", "montant"}),
-                         modele("inactif", "etab_1", Json::array(), false), modele("sahel", "etab_2", Json::array()),
-                         modele("sans_etab", nullptr, Json::array())}));
+    modeles(Json::array({modeleCommunicationDialogs("retard", "etab_1", {"prenomEleve", "montant"}),
+                         modeleCommunicationDialogs("inactif", "etab_1", Json::array(), false), modeleCommunicationDialogs("sahel", "etab_2", Json::array()),
+                         modeleCommunicationDialogs("sans_etab", nullptr, Json::array())}));
     auto d = ouvrir<EnvoyerSmsDialog>();
     ASSERT_TRUE(spinUntil([&] { return d->modeles() != nullptr; }));
     // No establishment yet: those with none.

@@ -24,7 +24,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-Json modele(const char* code, bool isAuto, bool actif = true, const char* libelle = nullptr) {
+Json modeleCommunicationHub(const char* code, bool isAuto, bool actif = true, const char* libelle = nullptr) {
     return {{"id", std::string("t_") + code},
             {"code", code},
             {"libelle", libelle ? libelle : code},
@@ -160,12 +160,12 @@ TEST_F(Hub, SmsTabSplitsAutomaticAndManualTemplates) {
     const Cas cas[] = {
         {"none", Json::array(), "Activer les SMS automatiques", false, 0},
         {"all four, reminder inactive",
-         Json::array({modele("retard_paiement", true, false), modele("paiement_confirme", true),
-                      modele("absence_non_justifiee", true), modele("retard_signale", true)}),
+         Json::array({modeleCommunicationHub("retard_paiement", true, false), modeleCommunicationHub("paiement_confirme", true),
+                      modeleCommunicationHub("absence_non_justifiee", true), modeleCommunicationHub("retard_signale", true)}),
          nullptr, false, 0},
         {"a second automatic reminder is manual",
-         Json::array({modele("retard_paiement", true, true, "Premier"), modele("retard_paiement", true, true, "Second"),
-                      modele("rappel", false)}),
+         Json::array({modeleCommunicationHub("retard_paiement", true, true, "Premier"), modeleCommunicationHub("retard_paiement", true, true, "Second"),
+                      modeleCommunicationHub("rappel", false)}),
          "Ajouter les modèles manquants", true, 2},
     };
     auto page = ouvrir(1);
@@ -202,7 +202,7 @@ TEST_F(Hub, SmsTabSplitsAutomaticAndManualTemplates) {
 }
 
 TEST_F(Hub, AnAutomaticSwitchRunsItsActionAndTheOutcomeIsShownOnce) {
-    server.on("GET", "/sms/templates", Reply::json(Json::array({modele("paiement_confirme", true, true, "Paiement")})));
+    server.on("GET", "/sms/templates", Reply::json(Json::array({modeleCommunicationHub("paiement_confirme", true, true, "Paiement")})));
     server.on("POST", "/sms/templates/t_paiement_confirme", Reply::json({{"ok", true}}).after(100ms));
     auto page = ouvrir(1);
     auto* tab = page->sms();

@@ -27,7 +27,7 @@ using namespace korvane::compte_eleve_ui;
 namespace {
 
 // In CP A, has paid part of the year and holds a State scholarship.
-const QString eleveId = QStringLiteral("eleve_lp_0014");
+const QString eleveIdCompte = QStringLiteral("eleve_lp_0014");
 
 class DemoCompteEleve : public DemoFixture {
 protected:
@@ -49,7 +49,7 @@ protected:
             apiClientProvider.overrideWithValue(std::shared_ptr<ApiClient>(api.get(), [](ApiClient*) {})),
             currentUserProvider.overrideWithValue(std::optional<User>(user)),
         });
-        page = std::make_unique<CompteElevePage>(*scope, eleveId);
+        page = std::make_unique<CompteElevePage>(*scope, eleveIdCompte);
         page->resize(1280, 720);
         page->show();
         EXPECT_TRUE(spinUntil([&] { return page->etatCorps() != "chargement"; }));
@@ -114,7 +114,7 @@ TEST_F(DemoCompteEleve, ACashierSeesTheAccountWithoutChangingIt) {
     const auto [statut, corps] =
         refusal(client().post("/frais/bourses-remises", {{"categorie", "remise"},
                                                          {"type", "fratrie"},
-                                                         {"eleveId", eleveId.toStdString()},
+                                                         {"eleveId", eleveIdCompte.toStdString()},
                                                          {"anneeAcademique", anneeCourante().toStdString()},
                                                          {"pourcentage", 10}}));
     EXPECT_EQ(statut, 403);
@@ -124,7 +124,7 @@ TEST_F(DemoCompteEleve, TheServiceChecksReductions) {
     signIn("comptable@korvane.test");
     const Json base = {{"categorie", "remise"},
                        {"type", "fratrie"},
-                       {"eleveId", eleveId.toStdString()},
+                       {"eleveId", eleveIdCompte.toStdString()},
                        {"anneeAcademique", anneeCourante().toStdString()},
                        {"pourcentage", 10}};
     Json sansType = base;

@@ -22,7 +22,7 @@ using namespace korvane::test;
 namespace {
 
 // In CP A of Les Palmiers, with a schedule for the year.
-const QString eleveId = QStringLiteral("eleve_lp_0014");
+const QString eleveIdRecu = QStringLiteral("eleve_lp_0014");
 
 class DemoSyncReceipt : public DemoFixture {
 protected:
@@ -46,7 +46,7 @@ protected:
 
     Paiement encaisser(qint64 montant) {
         const QString annee = anneeCourante();
-        Paiement p{.eleveId = eleveId,
+        Paiement p{.eleveId = eleveIdRecu,
                    .anneeAcademique = annee,
                    .etablissementId = demo::DemoSchool::etablissementId,
                    .montantTotal = montant,
@@ -105,7 +105,7 @@ TEST_F(DemoSyncReceipt, AnOfflinePaymentReadsBackWithTheServicesReceiptNumber) {
     EXPECT_EQ(numeroAuJournal(), numero);
 
     // So does the student's account.
-    const Json compte = run(client().get(QStringLiteral("/frais/comptes/") + eleveId)).data;
+    const Json compte = run(client().get(QStringLiteral("/frais/comptes/") + eleveIdRecu)).data;
     QString auCompte;
     for (const Json& p : compte["paiements"])
         if (p["id"] == horsLigne.id.toStdString())
@@ -117,7 +117,7 @@ TEST_F(DemoSyncReceipt, APushedPaymentAnswersBothNumbersOnceAndKeepsItsNumberThr
     signIn("caissier@korvane.test");
     const Json paiement{{"id", "pmt_1"},
                         {"numeroRecu", "PROV-1790000000000001"},
-                        {"eleveId", eleveId.toStdString()},
+                        {"eleveId", eleveIdRecu.toStdString()},
                         {"anneeAcademique", anneeCourante().toStdString()},
                         {"etablissementId", demo::DemoSchool::etablissementId.toStdString()},
                         {"montantTotal", 5000},

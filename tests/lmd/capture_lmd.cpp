@@ -32,7 +32,7 @@ QStringList tronques(QWidget* racine) {
     return out;
 }
 
-QStringList textes(QWidget* racine) {
+QStringList textesCaptureLmd(QWidget* racine) {
     QStringList out;
     for (QLabel* l : racine->findChildren<QLabel*>())
         if (l->isVisible())
@@ -40,11 +40,11 @@ QStringList textes(QWidget* racine) {
     return out;
 }
 
-Json ue(const char* code, const char* libelle, Json ects, Json ecs) {
+Json ueCaptureLmd(const char* code, const char* libelle, Json ects, Json ecs) {
     return {{"code", code}, {"libelle", libelle}, {"ects", ects}, {"ecs", ecs}};
 }
 
-Json ec(const char* libelle, int credits) {
+Json ecCaptureLmd(const char* libelle, int credits) {
     return {{"libelle", libelle}, {"coefficient", credits}};
 }
 
@@ -63,15 +63,15 @@ Json licenceInformatique() {
             {{{"id", "prog_linfo_s1"},
               {"numero", 1},
               {"ues",
-               {ue("INF111", "Algorithmique et programmation", 16,
-                   {ec("Algorithmique", 6), ec("Programmation en C", 6), ec("Travaux pratiques", 4)}),
-                ue("MAT112", "Mathématiques pour l'informatique", 14,
-                   {ec("Analyse", 5), ec("Algèbre linéaire", 5), ec("Logique", 4)})}}},
+               {ueCaptureLmd("INF111", "Algorithmique et programmation", 16,
+                   {ecCaptureLmd("Algorithmique", 6), ecCaptureLmd("Programmation en C", 6), ecCaptureLmd("Travaux pratiques", 4)}),
+                ueCaptureLmd("MAT112", "Mathématiques pour l'informatique", 14,
+                   {ecCaptureLmd("Analyse", 5), ecCaptureLmd("Algèbre linéaire", 5), ecCaptureLmd("Logique", 4)})}}},
              {{"id", "prog_linfo_s2"},
               {"numero", 2},
               {"ues",
-               {ue("INF121", "Structures de données", 12, {ec("Listes et arbres", 6), ec("Graphes", 6)}),
-                ue("INF122", "Systèmes d'exploitation", 10, {ec("Unix", 5), ec("Processus", 5)})}}}}}},
+               {ueCaptureLmd("INF121", "Structures de données", 12, {ecCaptureLmd("Listes et arbres", 6), ecCaptureLmd("Graphes", 6)}),
+                ueCaptureLmd("INF122", "Systèmes d'exploitation", 10, {ecCaptureLmd("Unix", 5), ecCaptureLmd("Processus", 5)})}}}}}},
           {{"id", "prog_linfo_l2"},
            {"niveau", "l2"},
            {"semestres", {{{"id", "prog_linfo_s3"}, {"numero", 3}}, {{"id", "prog_linfo_s4"}, {"numero", 4}}}}}}}};
@@ -147,7 +147,7 @@ int main(int argc, char** argv) {
     test::spinUntil([] { return false; }, 600);
 
     int code = 0;
-    const QStringList vus = textes(&fenetre);
+    const QStringList vus = textesCaptureLmd(&fenetre);
     for (const QString& attendu : attendus)
         if (!vus.contains(attendu)) {
             std::fprintf(stderr, "texte absent : %s\n", qPrintable(attendu));

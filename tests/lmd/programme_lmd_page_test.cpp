@@ -25,15 +25,15 @@ Json ueJson(const char* code, Json ects, Json ecs = Json::array()) {
     return {{"code", code}, {"libelle", std::string("Unité ") + code}, {"ects", ects}, {"ecs", ecs}};
 }
 
-Json semestre(const std::string& programme, int numero, Json ues = Json::array()) {
+Json semestreProgrammeLmd(const std::string& programme, int numero, Json ues = Json::array()) {
     return {{"id", programme + "_s" + std::to_string(numero)}, {"numero", numero}, {"ues", ues}};
 }
 
-Json niveau(const std::string& programme, const std::string& code, Json semestres) {
+Json niveauProgrammeLmd(const std::string& programme, const std::string& code, Json semestres) {
     return {{"id", programme + "_" + code}, {"niveau", code}, {"semestres", semestres}};
 }
 
-Json programme(const char* cycle, Json niveaux = Json::array()) {
+Json programmeProgrammeLmd(const char* cycle, Json niveaux = Json::array()) {
     return {{"id", "P"},
             {"code", "L-INFO"},
             {"libelle", "Licence Informatique"},
@@ -48,13 +48,13 @@ Json programme(const char* cycle, Json niveaux = Json::array()) {
 
 // A licence with two levels: S1 complete, S2 short of credits, S3 and S4 empty.
 Json licenceDeuxNiveaux() {
-    return programme("licence",
-                     {niveau("P", "l1",
-                             {semestre("P", 1,
+    return programmeProgrammeLmd("licence",
+                     {niveauProgrammeLmd("P", "l1",
+                             {semestreProgrammeLmd("P", 1,
                                        {ueJson("INF101", 22.5, {{{"libelle", "Algorithmique"}, {"coefficient", 4}}}),
                                         ueJson("INF102", "7.5")}),
-                              semestre("P", 2, {ueJson("INF201", 29)})}),
-                      niveau("P", "l2", {semestre("P", 3), semestre("P", 4)})});
+                              semestreProgrammeLmd("P", 2, {ueJson("INF201", 29)})}),
+                      niveauProgrammeLmd("P", "l2", {semestreProgrammeLmd("P", 3), semestreProgrammeLmd("P", 4)})});
 }
 
 QString texte(QWidget* dans, const char* nom) {
@@ -105,12 +105,12 @@ TEST_F(PageProgramme, StructureCardFollowsTheSemesterCount) {
         {"licence, quatre semestres", licenceDeuxNiveaux(), "Il manque des semestres (4 / 6).",
          "Créer les niveaux et les semestres"},
         {"master complet",
-         programme("master", {niveau("P", "m1", {semestre("P", 1), semestre("P", 2)}),
-                              niveau("P", "m2", {semestre("P", 3), semestre("P", 4)})}),
+         programmeProgrammeLmd("master", {niveauProgrammeLmd("P", "m1", {semestreProgrammeLmd("P", 1), semestreProgrammeLmd("P", 2)}),
+                              niveauProgrammeLmd("P", "m2", {semestreProgrammeLmd("P", 3), semestreProgrammeLmd("P", 4)})}),
          nullptr, nullptr},
-        {"master à moitié", programme("master", {niveau("P", "m1", {semestre("P", 1), semestre("P", 2)})}),
+        {"master à moitié", programmeProgrammeLmd("master", {niveauProgrammeLmd("P", "m1", {semestreProgrammeLmd("P", 1), semestreProgrammeLmd("P", 2)})}),
          "Il manque des semestres (2 / 4).", "Créer M1, M2 et les semestres 1 à 4"},
-        {"doctorat sans niveau", programme("doctorat"), "Ce programme n'a pas encore de niveaux ni de semestres.",
+        {"doctorat sans niveau", programmeProgrammeLmd("doctorat"), "Ce programme n'a pas encore de niveaux ni de semestres.",
          "Créer les niveaux et les semestres"},
     };
     for (const Cas& c : cas) {
@@ -183,7 +183,7 @@ TEST_F(PageProgramme, CreditTotalsAreGreenOnlyAtThirty) {
         Json ues = Json::array();
         for (const Json& e : c.ects)
             ues.push_back(ueJson("UE", e));
-        auto p = ouvrir(programme("licence", {niveau("P", "l1", {semestre("P", 1, ues)})}));
+        auto p = ouvrir(programmeProgrammeLmd("licence", {niveauProgrammeLmd("P", "l1", {semestreProgrammeLmd("P", 1, ues)})}));
         QWidget* carte = p->ongletMaquette()->cartesSemestres().at(0);
         EXPECT_EQ(texte(carte, "creditsSemestre"), c.carte);
         EXPECT_EQ(couleur(carte, "creditsSemestre"), c.couleur);
@@ -204,7 +204,7 @@ TEST_F(PageProgramme, CreditTotalsAreGreenOnlyAtThirty) {
 TEST_F(PageProgramme, CreatingADoctoratStructureSendsNineRequestsThenReloads) {
     server.on("POST", "/lmd/niveaux", Reply::json(201, {{"ok", true}}));
     server.on("POST", "/lmd/semestres", Reply::json(201, {{"ok", true}}));
-    auto p = ouvrir(programme("doctorat"));
+    auto p = ouvrir(programmeProgrammeLmd("doctorat"));
     EXPECT_FALSE(p->boutonProcesVerbal()->isEnabled());
     EXPECT_TRUE(p->boutonModifier()->isEnabled());
     EXPECT_EQ(p->ouvrirProcesVerbal(), nullptr);
@@ -230,7 +230,7 @@ TEST_F(PageProgramme, AStructureErrorShowsInRedAndReloadsNothing) {
     server.on("POST", "/lmd/niveaux", Reply::json(201, {{"ok", true}}));
     server.once("POST", "/lmd/semestres", Reply::json(201, {{"ok", true}}));
     server.on("POST", "/lmd/semestres", Reply::json(400, {{"message", "Semestre déjà créé."}}));
-    auto p = ouvrir(programme("licence"));
+    auto p = ouvrir(programmeProgrammeLmd("licence"));
     const int avant = chargements();
     const int listesAvant = listes();
     OngletMaquette* onglet = p->ongletMaquette();

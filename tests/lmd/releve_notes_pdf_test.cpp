@@ -29,7 +29,7 @@ QString libelleDe(int n) {
     return t.left(n);
 }
 
-EcReleve ec(const QString& libelle, std::optional<double> note, qint64 credits = 3, qint64 heures = 0) {
+EcReleve ecReleveNotes(const QString& libelle, std::optional<double> note, qint64 credits = 3, qint64 heures = 0) {
     return EcReleve{libelle, credits, heures, note};
 }
 
@@ -60,8 +60,8 @@ ReleveNotes releve(bool bulletin = false) {
     r.anneeAcademique = QStringLiteral("2025-2026");
     r.classe = QStringLiteral("L1");
     r.semestre = 1;
-    r.ues = {ue("INF11", "Programmation", {ec("Algorithmique", 11), ec("Langage C", 13)}, 12.125),
-             ue("INF12", "Systèmes", {ec("Architecture", 9)})};
+    r.ues = {ue("INF11", "Programmation", {ecReleveNotes("Algorithmique", 11), ecReleveNotes("Langage C", 13)}, 12.125),
+             ue("INF12", "Systèmes", {ecReleveNotes("Architecture", 9)})};
     r.total = 240.5;
     r.credits = 30;
     r.creditsValides = 22.5;
@@ -76,14 +76,14 @@ std::vector<TextItem> items(const ReleveNotes& r) {
     return doc.pages.at(0).textItems();
 }
 
-QStringList textes(const std::vector<TextItem>& tous) {
+QStringList textesReleveNotes(const std::vector<TextItem>& tous) {
     QStringList t;
     for (const TextItem& i : tous)
         t << i.text;
     return t;
 }
 
-const TextItem* trouver(const std::vector<TextItem>& tous, const QString& texte, int rang = 0) {
+const TextItem* trouverReleveNotes(const std::vector<TextItem>& tous, const QString& texte, int rang = 0) {
     for (const TextItem& t : tous)
         if (t.text == texte && rang-- == 0)
             return &t;
@@ -91,14 +91,14 @@ const TextItem* trouver(const std::vector<TextItem>& tous, const QString& texte,
 }
 
 double centre(const std::vector<TextItem>& tous, const QString& texte, int rang = 0) {
-    const TextItem* t = trouver(tous, texte, rang);
+    const TextItem* t = trouverReleveNotes(tous, texte, rang);
     EXPECT_TRUE(t) << texte.toStdString();
     return t ? t->rect.center().y() : NAN;
 }
 
 // The texts of the line through `debut`, from it rightwards; empty cells give nothing.
-QStringList ligneDe(const std::vector<TextItem>& tous, const QString& debut) {
-    const TextItem* d = trouver(tous, debut);
+QStringList ligneDeReleveNotes(const std::vector<TextItem>& tous, const QString& debut) {
+    const TextItem* d = trouverReleveNotes(tous, debut);
     if (!d)
         return {QStringLiteral("absent : ") + debut};
     QStringList ligne;
@@ -153,7 +153,7 @@ TEST(ReleveNotesFormats, OrdinalsTotalsAndSignatureTitles) {
 TEST(ReleveNotesLayout, ReleveElementHeightsFollowTheLabelAndTheLongestStaysInItsCell) {
     ReleveNotes r = releve();
     r.ues = {
-        ue("INF11", "Programmation", {ec(libelleDe(50), 11), ec(libelleDe(51), 12), ec(libelleDe(200), 13)})};
+        ue("INF11", "Programmation", {ecReleveNotes(libelleDe(50), 11), ecReleveNotes(libelleDe(51), 12), ecReleveNotes(libelleDe(200), 13)})};
     const auto tous = items(r);
     const double haut = centre(tous, "Total ECU pour UE 1") + 7.5;
     const double h1 = 2 * (centre(tous, "11,00") - haut);
@@ -186,11 +186,11 @@ TEST(ReleveNotesLayout, ReleveTotalsBlockGrowsWithRecallAnnualAndCycle) {
     };
     auto tous = items(r);
     EXPECT_NEAR(hauteurCredits(tous), 30, 0.01);
-    EXPECT_EQ(ligneDe(tous, "TOTAL SEMESTRE 1"), (QStringList{"TOTAL SEMESTRE 1", "240,50", "30"}));
-    EXPECT_EQ(ligneDe(tous, "MOYENNE SEMESTRE 1"), (QStringList{"MOYENNE SEMESTRE 1", "12,03"}));
-    EXPECT_TRUE(trouver(tous, "22,5/30"));
-    EXPECT_FALSE(trouver(tous, "MOYENNE ANNUELLE"));
-    EXPECT_EQ(ligneDe(tous, "SEMESTRE 1"), (QStringList{"SEMESTRE 1", "VALIDE"}));
+    EXPECT_EQ(ligneDeReleveNotes(tous, "TOTAL SEMESTRE 1"), (QStringList{"TOTAL SEMESTRE 1", "240,50", "30"}));
+    EXPECT_EQ(ligneDeReleveNotes(tous, "MOYENNE SEMESTRE 1"), (QStringList{"MOYENNE SEMESTRE 1", "12,03"}));
+    EXPECT_TRUE(trouverReleveNotes(tous, "22,5/30"));
+    EXPECT_FALSE(trouverReleveNotes(tous, "MOYENNE ANNUELLE"));
+    EXPECT_EQ(ligneDeReleveNotes(tous, "SEMESTRE 1"), (QStringList{"SEMESTRE 1", "VALIDE"}));
 
     r.rappelNumero = 1;
     r.rappelMoyenne = 10.5;
@@ -201,18 +201,18 @@ TEST(ReleveNotesLayout, ReleveTotalsBlockGrowsWithRecallAnnualAndCycle) {
     tous = items(r);
     EXPECT_NEAR(hauteurCredits(tous), 75, 0.01);
     // The credits cell is centred on this third line.
-    EXPECT_EQ(ligneDe(tous, "RAPPEL MOYENNE SEMESTRE 1"),
+    EXPECT_EQ(ligneDeReleveNotes(tous, "RAPPEL MOYENNE SEMESTRE 1"),
               (QStringList{"RAPPEL MOYENNE SEMESTRE 1", "10,50", "CREDIT VALIDE"}));
-    EXPECT_EQ(ligneDe(tous, "MOYENNE ANNUELLE"), (QStringList{"MOYENNE ANNUELLE", "11,25"}));
-    EXPECT_EQ(ligneDe(tous, "MOYENNE DU CYCLE"), (QStringList{"MOYENNE DU CYCLE"}));
-    EXPECT_EQ(ligneDe(tous, "ANNEE"), (QStringList{"ANNEE", "ADMIS"}));
-    EXPECT_EQ(ligneDe(tous, "CYCLE"), (QStringList{"CYCLE"}));
+    EXPECT_EQ(ligneDeReleveNotes(tous, "MOYENNE ANNUELLE"), (QStringList{"MOYENNE ANNUELLE", "11,25"}));
+    EXPECT_EQ(ligneDeReleveNotes(tous, "MOYENNE DU CYCLE"), (QStringList{"MOYENNE DU CYCLE"}));
+    EXPECT_EQ(ligneDeReleveNotes(tous, "ANNEE"), (QStringList{"ANNEE", "ADMIS"}));
+    EXPECT_EQ(ligneDeReleveNotes(tous, "CYCLE"), (QStringList{"CYCLE"}));
 
     // No semester average: the total and the average stay empty.
     r.moyenne.reset();
     tous = items(r);
-    EXPECT_EQ(ligneDe(tous, "TOTAL SEMESTRE 1"), (QStringList{"TOTAL SEMESTRE 1", "30"}));
-    EXPECT_EQ(ligneDe(tous, "MOYENNE SEMESTRE 1"), (QStringList{"MOYENNE SEMESTRE 1"}));
+    EXPECT_EQ(ligneDeReleveNotes(tous, "TOTAL SEMESTRE 1"), (QStringList{"TOTAL SEMESTRE 1", "30"}));
+    EXPECT_EQ(ligneDeReleveNotes(tous, "MOYENNE SEMESTRE 1"), (QStringList{"MOYENNE SEMESTRE 1"}));
 }
 
 TEST(ReleveNotesLayout, ReleveUnitsOrdinalsSignatureTownAndLigatures) {
@@ -222,18 +222,18 @@ TEST(ReleveNotesLayout, ReleveUnitsOrdinalsSignatureTownAndLigatures) {
     r.ues[1].decision = QStringLiteral("AJOURNE");
     r.ues[1].libelle = QStringLiteral("Cœur de réseau");
     auto tous = items(r);
-    const QStringList t = textes(tous);
+    const QStringList t = textesReleveNotes(tous);
     EXPECT_TRUE(t.contains("1er SEMESTRE"));
     // No column title is cut short.
     EXPECT_FALSE(t.join('|').contains(QChar(0x2026))) << t.join('|').toStdString();
     EXPECT_TRUE(t.contains("INSTITUT DU SACRÉ-CŒUR")) << t.join('|').toStdString();
     EXPECT_TRUE(t.contains("Coeur de réseau"));
-    EXPECT_TRUE(ligneDe(tous, "INF11").endsWith("VALIDE"));
-    EXPECT_TRUE(trouver(tous, "12,13")); // 12.125
+    EXPECT_TRUE(ligneDeReleveNotes(tous, "INF11").endsWith("VALIDE"));
+    EXPECT_TRUE(trouverReleveNotes(tous, "12,13")); // 12.125
     // The second unit has no average: its average and decision cells are empty.
     EXPECT_FALSE(t.contains("AJOURNE"));
     const double haut = centre(tous, "Total ECU pour UE 2") + 7.5;
-    EXPECT_EQ(ligneDe(tous, "Architecture"), (QStringList{"Architecture", "9,00", "3"}));
+    EXPECT_EQ(ligneDeReleveNotes(tous, "Architecture"), (QStringList{"Architecture", "9,00", "3"}));
     EXPECT_NEAR(centre(tous, "9,00"), haut + 7.5, 0.01);
     EXPECT_TRUE(t.contains("SIGNATURE DU DIRECTEUR DES ETUDES"));
     EXPECT_TRUE(t.contains("SIGNATURE DU  PRESIDENT FONDATEUR"));
@@ -243,19 +243,19 @@ TEST(ReleveNotesLayout, ReleveUnitsOrdinalsSignatureTownAndLigatures) {
     r.ville = QStringLiteral("Niamey");
     r.signataire = QStringLiteral("DU DOYEN");
     tous = items(r);
-    EXPECT_TRUE(trouver(tous, "2ème SEMESTRE"));
-    EXPECT_TRUE(trouver(tous, "SIGNATURE DU DOYEN"));
-    EXPECT_TRUE(trouver(tous, "Fait à Niamey, le ............................................"));
+    EXPECT_TRUE(trouverReleveNotes(tous, "2ème SEMESTRE"));
+    EXPECT_TRUE(trouverReleveNotes(tous, "SIGNATURE DU DOYEN"));
+    EXPECT_TRUE(trouverReleveNotes(tous, "Fait à Niamey, le ............................................"));
 }
 
 TEST(ReleveNotesLayout, BulletinElementHeightsTurnCompactAbove18Elements) {
     for (const bool compact : {false, true}) {
         SCOPED_TRACE(compact);
         ReleveNotes r = releve(true);
-        r.ues = {ue("UE1", "Gestion", {ec(libelleDe(46), 11), ec(libelleDe(47), 12), ec(libelleDe(200), 13)}),
+        r.ues = {ue("UE1", "Gestion", {ecReleveNotes(libelleDe(46), 11), ecReleveNotes(libelleDe(47), 12), ecReleveNotes(libelleDe(200), 13)}),
                  ue("UE2", "Divers", {})};
         for (int i = 0; i < (compact ? 16 : 15); ++i)
-            r.ues[1].ecs.push_back(ec(QStringLiteral("Element %1").arg(i), 10));
+            r.ues[1].ecs.push_back(ecReleveNotes(QStringLiteral("Element %1").arg(i), 10));
         const auto tous = items(r);
         const double haut = centre(tous, "ELEMENTS CONSTITUTIFS (EC)") + 42;
         const double h1 = 2 * (centre(tous, "11,00") - haut);
@@ -279,10 +279,10 @@ TEST(ReleveNotesLayout, BulletinUnitLabelsAndTheirMinimumHeight) {
 
     // A 40-character title with its code line needs 4 lines: 9.5 × 4 + 6, taken by the last element.
     ReleveNotes r = releve(true);
-    r.ues = {ue("MATH1", libelleDe(40), {ec("Analyse", 11), ec("Algebre", 12)}),
-             ue("UE2", "Suite", {ec("Fin", 14)})};
+    r.ues = {ue("MATH1", libelleDe(40), {ecReleveNotes("Analyse", 11), ecReleveNotes("Algebre", 12)}),
+             ue("UE2", "Suite", {ecReleveNotes("Fin", 14)})};
     const auto tous = items(r);
-    EXPECT_TRUE(trouver(tous, "(MATH1)"));
+    EXPECT_TRUE(trouverReleveNotes(tous, "(MATH1)"));
     const double haut = centre(tous, "ELEMENTS CONSTITUTIFS (EC)") + 42;
     EXPECT_NEAR(centre(tous, "11,00"), haut + 8.5, 0.01);
     EXPECT_NEAR(centre(tous, "12,00"), haut + 17 + (44 - 17) / 2.0, 0.01);
@@ -292,17 +292,17 @@ TEST(ReleveNotesLayout, BulletinUnitLabelsAndTheirMinimumHeight) {
 TEST(ReleveNotesLayout, BulletinHoursColumnVerticalTitlesVerdictAndClosing) {
     ReleveNotes r = releve(true);
     auto tous = items(r);
-    EXPECT_FALSE(trouver(tous, "VOLUME HORAIRE"));
-    EXPECT_NEAR(trouver(tous, "ELEMENTS CONSTITUTIFS (EC)")->rect.center().x(), kGauche + 108 + 233 / 2.0,
+    EXPECT_FALSE(trouverReleveNotes(tous, "VOLUME HORAIRE"));
+    EXPECT_NEAR(trouverReleveNotes(tous, "ELEMENTS CONSTITUTIFS (EC)")->rect.center().x(), kGauche + 108 + 233 / 2.0,
                 0.01);
-    EXPECT_TRUE(trouver(tous, "SIGNATURE DE LA DIRECTION DES ETUDES"));
-    EXPECT_TRUE(trouver(tous, "SIGNATURE DU PRESIDENT-FONDATEUR"));
-    EXPECT_TRUE(trouver(tous, "Fait à Vadidu, le ................................."));
-    EXPECT_TRUE(trouver(tous, "VALIDE", 1)); // the unit's, then the semester's under "SEMESTRE"
-    EXPECT_TRUE(trouver(tous, "SEMESTRE"));
-    EXPECT_EQ(ligneDe(tous, "TOTAL CREDITS ACQUIS"), (QStringList{"TOTAL CREDITS ACQUIS", "30", "22,5"}));
-    EXPECT_EQ(ligneDe(tous, "MOYENNE SEMESTRIELLE"), (QStringList{"MOYENNE SEMESTRIELLE", "12,03"}));
-    EXPECT_TRUE(trouver(tous, "DATE ET LIEU DE NAISSANCE :  05/04/2003 à Dosso"));
+    EXPECT_TRUE(trouverReleveNotes(tous, "SIGNATURE DE LA DIRECTION DES ETUDES"));
+    EXPECT_TRUE(trouverReleveNotes(tous, "SIGNATURE DU PRESIDENT-FONDATEUR"));
+    EXPECT_TRUE(trouverReleveNotes(tous, "Fait à Vadidu, le ................................."));
+    EXPECT_TRUE(trouverReleveNotes(tous, "VALIDE", 1)); // the unit's, then the semester's under "SEMESTRE"
+    EXPECT_TRUE(trouverReleveNotes(tous, "SEMESTRE"));
+    EXPECT_EQ(ligneDeReleveNotes(tous, "TOTAL CREDITS ACQUIS"), (QStringList{"TOTAL CREDITS ACQUIS", "30", "22,5"}));
+    EXPECT_EQ(ligneDeReleveNotes(tous, "MOYENNE SEMESTRIELLE"), (QStringList{"MOYENNE SEMESTRIELLE", "12,03"}));
+    EXPECT_TRUE(trouverReleveNotes(tous, "DATE ET LIEU DE NAISSANCE :  05/04/2003 à Dosso"));
 
     r.ues[1].ecs[0].heures = 30;
     r.ues[1].moyenne.reset();
@@ -310,12 +310,12 @@ TEST(ReleveNotesLayout, BulletinHoursColumnVerticalTitlesVerdictAndClosing) {
     r.ville = QStringLiteral("Niamey");
     r.lieuNaissance.reset();
     tous = items(r);
-    EXPECT_NEAR(trouver(tous, "ELEMENTS CONSTITUTIFS (EC)")->rect.center().x(), kGauche + 108 + 197 / 2.0,
+    EXPECT_NEAR(trouverReleveNotes(tous, "ELEMENTS CONSTITUTIFS (EC)")->rect.center().x(), kGauche + 108 + 197 / 2.0,
                 0.01);
-    EXPECT_EQ(ligneDe(tous, "Architecture"), (QStringList{"Architecture", "30H", "9,00", "6", "VALIDE"}));
-    EXPECT_TRUE(trouver(tous, "NON VALIDE"));
-    EXPECT_TRUE(trouver(tous, "Fait à Niamey, le ................................."));
-    EXPECT_TRUE(trouver(tous, "DATE ET LIEU DE NAISSANCE :  05/04/2003"));
+    EXPECT_EQ(ligneDeReleveNotes(tous, "Architecture"), (QStringList{"Architecture", "30H", "9,00", "6", "VALIDE"}));
+    EXPECT_TRUE(trouverReleveNotes(tous, "NON VALIDE"));
+    EXPECT_TRUE(trouverReleveNotes(tous, "Fait à Niamey, le ................................."));
+    EXPECT_TRUE(trouverReleveNotes(tous, "DATE ET LIEU DE NAISSANCE :  05/04/2003"));
     const struct {
         const char* titre;
         double gauche;
@@ -324,7 +324,7 @@ TEST(ReleveNotesLayout, BulletinHoursColumnVerticalTitlesVerdictAndClosing) {
                      {"CREDITS ALLOUES", 415, 34}, {"CREDITS ACQUIS", 449, 34}, {"OBSERVATIONS", 483, 56}};
     const double haut = centre(tous, "ELEMENTS CONSTITUTIFS (EC)") - 42;
     for (const auto& v : verticaux) {
-        const TextItem* t = trouver(tous, v.titre);
+        const TextItem* t = trouverReleveNotes(tous, v.titre);
         ASSERT_TRUE(t) << v.titre;
         EXPECT_GT(t->rect.height(), t->rect.width()) << v.titre; // turned
         EXPECT_GE(t->rect.left(), kGauche + v.gauche) << v.titre;
@@ -348,8 +348,8 @@ TEST(ReleveNotesLayout, BulletinHoursColumnVerticalTitlesVerdictAndClosing) {
 
     r.decision = QStringLiteral("AJOURNE");
     tous = items(r);
-    EXPECT_FALSE(trouver(tous, "SEMESTRE"));
-    EXPECT_FALSE(trouver(tous, "AJOURNE"));
+    EXPECT_FALSE(trouverReleveNotes(tous, "SEMESTRE"));
+    EXPECT_FALSE(trouverReleveNotes(tous, "AJOURNE"));
 }
 
 TEST(ReleveNotesDocument, PagesTitleAndInkInsideTheMargins) {

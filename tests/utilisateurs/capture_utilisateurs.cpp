@@ -26,7 +26,7 @@ using Json = nlohmann::ordered_json;
 
 namespace {
 
-Json compte(const char* id, const char* email, const char* prenom, const char* nom, const char* role,
+Json compteCaptureUtilisateurs(const char* id, const char* email, const char* prenom, const char* nom, const char* role,
             bool actif = true) {
     return {{"id", id},       {"email", email},         {"nom", nom}, {"prenom", prenom}, {"role", role},
             {"actif", actif}, {"telephone", "96451278"}};
@@ -55,13 +55,13 @@ int main(int argc, char** argv) {
                                              {{"id", "etab-3"}, {"nom", "Collège Sahel Avenir"}}})));
     server.on("GET", "/users",
               test::Reply::json(Json::array({
-                  compte("u1", "admin@korvane.test", "Mariama", "Garba", "super_admin"),
-                  compte("u2", "directeur@korvane.test", "Abdoulaye", "Moussa", "directeur_etablissement"),
-                  compte("u3", "censeur@korvane.test", "Zeinabou", "Hamani", "censeur"),
-                  compte("u4", "surveillant@korvane.test", "Issoufou", "Tahirou", "surveillant_general"),
-                  compte("u5", "enseignant@korvane.test", "Ibrahim", "Souley", "enseignant"),
-                  compte("u6", "ancien.caissier@korvane.test", "Salifou", "Djibo", "caissier", false),
-                  compte("u7", "parent@korvane.test", "Fatouma", "Mahamadou", "parent"),
+                  compteCaptureUtilisateurs("u1", "admin@korvane.test", "Mariama", "Garba", "super_admin"),
+                  compteCaptureUtilisateurs("u2", "directeur@korvane.test", "Abdoulaye", "Moussa", "directeur_etablissement"),
+                  compteCaptureUtilisateurs("u3", "censeur@korvane.test", "Zeinabou", "Hamani", "censeur"),
+                  compteCaptureUtilisateurs("u4", "surveillant@korvane.test", "Issoufou", "Tahirou", "surveillant_general"),
+                  compteCaptureUtilisateurs("u5", "enseignant@korvane.test", "Ibrahim", "Souley", "enseignant"),
+                  compteCaptureUtilisateurs("u6", "ancien.caissier@korvane.test", "Salifou", "Djibo", "caissier", false),
+                  compteCaptureUtilisateurs("u7", "parent@korvane.test", "Fatouma", "Mahamadou", "parent"),
               })));
     server.on("POST", "/users/u2/reset-password", test::Reply::json({{"motDePasseInitial", "k7PqW3xZ9m"}}));
 

@@ -31,16 +31,16 @@ using namespace korvane::test;
 
 namespace {
 
-Json compte(const char* id, const char* prenom, const char* nom, const char* role, bool actif = true) {
+Json compteUtilisateursPage(const char* id, const char* prenom, const char* nom, const char* role, bool actif = true) {
     return {{"id", id},     {"email", std::string(id) + "@ecole.ne"},
             {"nom", nom},   {"prenom", prenom},
             {"role", role}, {"actif", actif}};
 }
 
 Json comptes(bool awaActif = true) {
-    return Json::array({compte("u1", "Awa", "Moussa", "enseignant", awaActif),
-                        compte("u2", "Ali", "Issa", "admin_etablissement"),
-                        compte("u3", "", "", "caissier", false)});
+    return Json::array({compteUtilisateursPage("u1", "Awa", "Moussa", "enseignant", awaActif),
+                        compteUtilisateursPage("u2", "Ali", "Issa", "admin_etablissement"),
+                        compteUtilisateursPage("u3", "", "", "caissier", false)});
 }
 
 class PageUtilisateurs : public AppFixture {
@@ -156,7 +156,7 @@ TEST_F(PageUtilisateurs, TheCreationFormChecksItsFieldsAndOffersTheEstablishment
     d->etablissements()->setCurrentIndex(2);
     d->roles()->setCurrentIndex(d->roles()->findText("Caissier"));
     remplir(d, QStringLiteral(" awa@ecole.ne "));
-    server.on("POST", "/users", Reply::json(201, compte("u9", "Awa", "Moussa", "caissier")));
+    server.on("POST", "/users", Reply::json(201, compteUtilisateursPage("u9", "Awa", "Moussa", "caissier")));
     QTest::mouseClick(d->boutonValider(), Qt::LeftButton);
     ASSERT_TRUE(spinUntil([&] { return server.count("POST", "/users") == 1; }));
     EXPECT_EQ(
@@ -171,7 +171,7 @@ TEST_F(PageUtilisateurs, ThePickerIsAbsentInAModificationAndWhenTheEstablishment
     ASSERT_TRUE(spinUntil([&] { return !d->chargementEtablissements()->isVisible(); }));
     EXPECT_FALSE(d->etablissements()->isVisible());
     remplir(d, QStringLiteral("awa@ecole.ne"));
-    server.on("POST", "/users", Reply::json(201, compte("u9", "Awa", "Moussa", "enseignant")));
+    server.on("POST", "/users", Reply::json(201, compteUtilisateursPage("u9", "Awa", "Moussa", "enseignant")));
     QTest::mouseClick(d->boutonValider(), Qt::LeftButton);
     ASSERT_TRUE(spinUntil([&] { return server.count("POST", "/users") == 1; }));
     EXPECT_FALSE(server.requestsTo("POST", "/users")[0].json().contains("etablissementId"));
@@ -197,7 +197,7 @@ TEST_F(PageUtilisateurs, AfterACreationTerminéClosesBothDialogsOverTheReloadedL
     remplir(d, QStringLiteral("awa@ecole.ne"));
     server.on(
         "POST", "/users",
-        Reply::json(201, compte("u9", "Awa", "Moussa", "enseignant")).after(std::chrono::milliseconds(300)));
+        Reply::json(201, compteUtilisateursPage("u9", "Awa", "Moussa", "enseignant")).after(std::chrono::milliseconds(300)));
     QTest::mouseClick(d->boutonValider(), Qt::LeftButton);
     ASSERT_TRUE(spinUntil([&] { return d->boutonValider()->isBusy(); }));
     EXPECT_FALSE(d->boutonFermer()->isEnabled());
@@ -208,7 +208,7 @@ TEST_F(PageUtilisateurs, AfterACreationTerminéClosesBothDialogsOverTheReloadedL
     EXPECT_TRUE(d->isVisible());
     server.on("GET", "/users", Reply::json([] {
                   Json l = comptes();
-                  l.push_back(compte("u9", "Awa", "Moussa", "enseignant"));
+                  l.push_back(compteUtilisateursPage("u9", "Awa", "Moussa", "enseignant"));
                   return l;
               }()));
     auto* mdp = dialogue<MotDePasseDialog>(d);
@@ -243,7 +243,7 @@ TEST_F(PageUtilisateurs, ASwitchedOffAccountTurnsGreyAfterTheReload) {
     auto* d = modification(page, 0);
     d->compteActif()->setChecked(false);
     d->champTelephone()->edit()->clear();
-    server.on("PUT", "/users/u1", Reply::json(compte("u1", "Awa", "Moussa", "enseignant", false)));
+    server.on("PUT", "/users/u1", Reply::json(compteUtilisateursPage("u1", "Awa", "Moussa", "enseignant", false)));
     server.on("GET", "/users", Reply::json(comptes(false)));
     QTest::mouseClick(d->boutonValider(), Qt::LeftButton);
     ASSERT_TRUE(spinUntil([&] { return !page->findChild<UserFormDialog*>(); }));

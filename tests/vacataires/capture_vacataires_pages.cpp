@@ -31,7 +31,7 @@ using namespace korvane::vacataires;
 
 namespace {
 
-Json ligne(const char* contrat, const char* nom, const char* discipline, Json heures, qint64 brut, qint64 isb,
+Json ligneCaptureVacataires(const char* contrat, const char* nom, const char* discipline, Json heures, qint64 brut, qint64 isb,
            Json paiement = nullptr) {
     Json l = {{"contratId", contrat}, {"nomComplet", nom}, {"discipline", discipline}, {"heures", heures},
               {"brut", brut}, {"isb", isb}, {"net", brut - isb}, {"saisie", true}, {"cumulHeures", 0}};
@@ -94,8 +94,8 @@ TEST_F(Capture, EtatClotureUneLigneAPayerUnePayee) {
               Reply::json({{"moisPaie", "2026-02"},
                            {"etablissement", {{"id", "etab-1"}, {"nom", "Institut Les Palmiers"}}},
                            {"colonnes", {"LES PALMIERS", "ANNEXE PLATEAU", "AUTRES"}},
-                           {"lignes", {ligne("c1", "Aminata Kountché", "Anatomie", {12, 0, 0}, 60000, 1800),
-                                       ligne("c2", "Ibrahim Souley", "Physiologie", {10, 9, 0}, 95000, 950, paiement)}},
+                           {"lignes", {ligneCaptureVacataires("c1", "Aminata Kountché", "Anatomie", {12, 0, 0}, 60000, 1800),
+                                       ligneCaptureVacataires("c2", "Ibrahim Souley", "Physiologie", {10, 9, 0}, 95000, 950, paiement)}},
                            {"cloture", {{"le", "2026-03-02T09:15:00"}, {"par", "Aïcha Moussa"}}}}));
     ouvrir(AppRoutes::vacatairesEtat);
     auto* p = qobject_cast<EtatVacationPage*>(view->currentPage());

@@ -34,7 +34,7 @@ Json ligneJson(const char* contrat, const char* nom, qint64 net, Json paiement =
     return l;
 }
 
-Json paiementJson(const char* id, const char* numero, const char* contrat) {
+Json paiementJsonEtatDialogs(const char* id, const char* numero, const char* contrat) {
     return {{"id", id}, {"numeroQuittance", numero}, {"contratId", contrat}, {"montantNet", 50000}, {"mode", "especes"},
             {"datePaiement", "2026-03-05T14:30:00"}};
 }
@@ -55,7 +55,7 @@ protected:
         if (lignes.is_null())
             lignes = Json::array({ligneJson("c1", "Awa Diallo", 20000), ligneJson("c2", "Ibrahim Souley", 30000),
                                   ligneJson("c3", "Aminata Kountché", 40000),
-                                  ligneJson("c4", "Moussa Issa", 10000, paiementJson("p0", "Q-0", "c4"))});
+                                  ligneJson("c4", "Moussa Issa", 10000, paiementJsonEtatDialogs("p0", "Q-0", "c4"))});
         return {{"moisPaie", "2026-02"},
                 {"etablissement", {{"nom", "Institut Les Palmiers"}}},
                 {"colonnes", {"LES PALMIERS", "ANNEXE", "AUTRES"}},
@@ -144,13 +144,13 @@ TEST_F(EtatDialogs, PaymentModesNoteAndReferenceLabel) {
 
 TEST_F(EtatDialogs, PayingTheWholeStatementPrintsTheCreatedReceiptsInStatementOrder) {
     server.on("POST", "/vacataires/etat-mensuel/payer",
-              Reply::json({{"quittances", Json::array({paiementJson("p2", "Q-2", "c2"), paiementJson("p3", "Q-3", "c3"),
-                                                       paiementJson("p1", "Q-1", "c1")})}}));
+              Reply::json({{"quittances", Json::array({paiementJsonEtatDialogs("p2", "Q-2", "c2"), paiementJsonEtatDialogs("p3", "Q-3", "c3"),
+                                                       paiementJsonEtatDialogs("p1", "Q-1", "c1")})}}));
     server.on("GET", "/vacataires/etat-mensuel",
-              Reply::json(etatJson(Json::array({ligneJson("c1", "Awa Diallo", 20000, paiementJson("p1", "Q-1", "c1")),
-                                                 ligneJson("c2", "Ibrahim Souley", 30000, paiementJson("p2", "Q-2", "c2")),
-                                                 ligneJson("c3", "Aminata Kountché", 40000, paiementJson("p3", "Q-3", "c3")),
-                                                 ligneJson("c4", "Moussa Issa", 10000, paiementJson("p0", "Q-0", "c4"))}))));
+              Reply::json(etatJson(Json::array({ligneJson("c1", "Awa Diallo", 20000, paiementJsonEtatDialogs("p1", "Q-1", "c1")),
+                                                 ligneJson("c2", "Ibrahim Souley", 30000, paiementJsonEtatDialogs("p2", "Q-2", "c2")),
+                                                 ligneJson("c3", "Aminata Kountché", 40000, paiementJsonEtatDialogs("p3", "Q-3", "c3")),
+                                                 ligneJson("c4", "Moussa Issa", 10000, paiementJsonEtatDialogs("p0", "Q-0", "c4"))}))));
     PayerEtatDialog d(*scope, etat);
     d.reference()->setText(QStringLiteral("   "));
     d.boutonPayer()->click();
@@ -173,9 +173,9 @@ TEST_F(EtatDialogs, PayingTheWholeStatementPrintsTheCreatedReceiptsInStatementOr
 
 TEST_F(EtatDialogs, PayingOneLineSendsItsContractAndPrintsItsReceipt) {
     server.on("POST", "/vacataires/etat-mensuel/payer",
-              Reply::json({{"quittances", Json::array({paiementJson("p1", "Q-1", "c1")})}}));
+              Reply::json({{"quittances", Json::array({paiementJsonEtatDialogs("p1", "Q-1", "c1")})}}));
     server.on("GET", "/vacataires/etat-mensuel",
-              Reply::json(etatJson(Json::array({ligneJson("c1", "Awa Diallo", 20000, paiementJson("p1", "Q-1", "c1"))}))));
+              Reply::json(etatJson(Json::array({ligneJson("c1", "Awa Diallo", 20000, paiementJsonEtatDialogs("p1", "Q-1", "c1"))}))));
     PayerEtatDialog d(*scope, etat, etat.lignes[0]);
     d.modes()->setCurrentIndex(d.modes()->findData(QStringLiteral("virement")));
     d.boutonPayer()->click();
@@ -187,7 +187,7 @@ TEST_F(EtatDialogs, PayingOneLineSendsItsContractAndPrintsItsReceipt) {
 
 TEST_F(EtatDialogs, NothingIsPrintedUntickedOnAFailedReloadOrAFailedPayment) {
     server.on("POST", "/vacataires/etat-mensuel/payer",
-              Reply::json({{"quittances", Json::array({paiementJson("p1", "Q-1", "c1")})}}));
+              Reply::json({{"quittances", Json::array({paiementJsonEtatDialogs("p1", "Q-1", "c1")})}}));
     {
         PayerEtatDialog d(*scope, etat, etat.lignes[0]);
         d.imprimer()->setChecked(false);

@@ -50,7 +50,7 @@ Json paiement(const char* numero, const char* contrat) {
 }
 
 // A line entered with `net`; `paye` gives it a receipt.
-Json ligne(const char* contrat, const char* nom, qint64 net, const char* paye = nullptr) {
+Json ligneEtatPages(const char* contrat, const char* nom, qint64 net, const char* paye = nullptr) {
     Json l = {{"contratId", contrat}, {"nomComplet", nom}, {"heures", {4, 0, 0}}, {"cumulHeures", 4},
               {"brut", net}, {"net", net}, {"saisie", true}};
     if (paye)
@@ -58,7 +58,7 @@ Json ligne(const char* contrat, const char* nom, qint64 net, const char* paye = 
     return l;
 }
 
-Json etatJson(Json lignes, bool cloture, const char* mois = "2026-03") {
+Json etatJsonEtatPages(Json lignes, bool cloture, const char* mois = "2026-03") {
     Json e = {{"moisPaie", mois},
               {"etablissement", {{"id", "etab-1"}, {"nom", "Institut Les Palmiers"}}},
               {"colonnes", {"LES PALMIERS", "ANNEXE", "AUTRES"}},
@@ -132,7 +132,7 @@ protected:
 // ---- Statement page ----
 
 TEST_F(EtatPages, AStatementWithoutLinesShowsOnlyItsMessage) {
-    auto* p = ouvrirEtat(etatJson(Json::array(), false));
+    auto* p = ouvrirEtat(etatJsonEtatPages(Json::array(), false));
     ASSERT_EQ(p->etatCorps(), QStringLiteral("info"));
     EXPECT_EQ(p->info()->text(),
               QStringLiteral("Aucun contrat de vacation actif sur ce mois.\nCréez d'abord les contrats (page Vacataires)."));
@@ -146,7 +146,7 @@ TEST_F(EtatPages, AStatementWithoutLinesShowsOnlyItsMessage) {
 }
 
 TEST_F(EtatPages, MonthBarStopsAtTheCurrentMonthAndRollsOverYears) {
-    auto* p = ouvrirEtat(etatJson(Json::array(), false));
+    auto* p = ouvrirEtat(etatJsonEtatPages(Json::array(), false));
     EXPECT_EQ(p->boutonMois()->text(), QStringLiteral("Mars 2026"));
     EXPECT_FALSE(p->moisSuivant()->isEnabled());
     // It looks so: greyed, without the ink of the arrow that still works.
@@ -167,7 +167,7 @@ TEST_F(EtatPages, MonthBarStopsAtTheCurrentMonthAndRollsOverYears) {
 }
 
 TEST_F(EtatPages, ThePickerOpensWithinItsBoundsAndSetsTheMonthOfThePickedDay) {
-    auto* p = ouvrirEtat(etatJson(Json::array(), false));
+    auto* p = ouvrirEtat(etatJsonEtatPages(Json::array(), false));
     // Reached with the arrow, before the picker's first day (1 January 2024).
     scope->read(moisVacationProvider.notifier()).set(QDate(2023, 11, 1));
     drainEvents();
@@ -190,11 +190,11 @@ TEST_F(EtatPages, OnlyAUserWithoutEstablishmentChoosesOneAndTheChoiceIsSent) {
     server.on("GET", "/etablissements", Reply::json(Json::array({{{"id", "e1"}, {"nom", "Lycée Nord"}},
                                                                   {{"id", "e2"}, {"nom", "Lycée Sud"}}})));
     {
-        auto* p = ouvrirEtat(etatJson(Json::array(), false));
+        auto* p = ouvrirEtat(etatJsonEtatPages(Json::array(), false));
         EXPECT_TRUE(p->choixEtablissement()->isHidden());
     }
     server.clearRequests();
-    auto* p = ouvrirEtat(etatJson(Json::array(), false), utilisateur("admin", UserRole::superAdmin, std::nullopt));
+    auto* p = ouvrirEtat(etatJsonEtatPages(Json::array(), false), utilisateur("admin", UserRole::superAdmin, std::nullopt));
     ASSERT_FALSE(p->choixEtablissement()->isHidden());
     ASSERT_TRUE(spinUntil([&] { return p->etablissements()->count() == 2; }));
     EXPECT_EQ(p->etablissements()->itemText(1), QStringLiteral("Lycée Sud"));
@@ -210,10 +210,10 @@ TEST_F(EtatPages, OnlyAUserWithoutEstablishmentChoosesOneAndTheChoiceIsSent) {
 }
 
 TEST_F(EtatPages, NothingEnteredShowsClosingDisabled) {
-    Json l = ligne("c1", "Awa Diallo", 0);
+    Json l = ligneEtatPages("c1", "Awa Diallo", 0);
     l["saisie"] = false;
     l["brut"] = 0;
-    auto* p = ouvrirEtat(etatJson(Json::array({l}), false));
+    auto* p = ouvrirEtat(etatJsonEtatPages(Json::array({l}), false));
     ASSERT_EQ(p->etatCorps(), QStringLiteral("contenu"));
     ASSERT_NE(p->bouton(QStringLiteral("Clôturer le mois")), nullptr);
     EXPECT_FALSE(p->bouton(QStringLiteral("Clôturer le mois"))->isEnabled());
@@ -232,13 +232,13 @@ TEST_F(EtatPages, PaidCountIconAndPaymentButtonFollowTheLinesLeftToPay) {
         const char* payees;
     };
     const std::vector<Cas> cas{
-        {Json::array({ligne("c1", "Awa Diallo", 20000), ligne("c2", "Ibrahim Souley", 30000, "Q-1")}), "Payer (1)",
+        {Json::array({ligneEtatPages("c1", "Awa Diallo", 20000), ligneEtatPages("c2", "Ibrahim Souley", 30000, "Q-1")}), "Payer (1)",
          0xD97706, "Payées : 1 / 2 · net payé "},
-        {Json::array({ligne("c1", "A", 10000, "Q-1"), ligne("c2", "B", 10000, "Q-2"), ligne("c3", "C", 10000, "Q-3")}),
+        {Json::array({ligneEtatPages("c1", "A", 10000, "Q-1"), ligneEtatPages("c2", "B", 10000, "Q-2"), ligneEtatPages("c3", "C", 10000, "Q-3")}),
          nullptr, 0x15803D, "Payées : 3 / 3 · net payé "},
     };
     for (const Cas& c : cas) {
-        auto* p = ouvrirEtat(etatJson(c.lignes, true));
+        auto* p = ouvrirEtat(etatJsonEtatPages(c.lignes, true));
         ASSERT_EQ(p->etatCorps(), QStringLiteral("contenu"));
         EXPECT_TRUE(p->texte("payees")->text().startsWith(QString::fromUtf8(c.payees))) << p->texte("payees")->text().toStdString();
         EXPECT_EQ(p->texte("iconePayees")->property("couleur").value<QColor>().rgb() & 0xFFFFFF, c.couleur);
@@ -256,15 +256,15 @@ TEST_F(EtatPages, PaidCountIconAndPaymentButtonFollowTheLinesLeftToPay) {
 TEST_F(EtatPages, OnlyHeadsAndSuperAdministratorsSeeReopening) {
     for (const auto& [role, voit] : std::vector<std::pair<UserRole, bool>>{
              {UserRole::superAdmin, true}, {UserRole::directeurEtablissement, true}, {UserRole::comptable, false}}) {
-        auto* p = ouvrirEtat(etatJson(Json::array({ligne("c1", "A", 10000)}), true),
+        auto* p = ouvrirEtat(etatJsonEtatPages(Json::array({ligneEtatPages("c1", "A", 10000)}), true),
                              utilisateur(QStringLiteral("u-%1").arg(role.index()), role));
         EXPECT_EQ(p->bouton(QStringLiteral("Rouvrir")) != nullptr, voit) << role.code().toStdString();
     }
 }
 
 TEST_F(EtatPages, ATapOpensWhatTheLineAndMonthAllow) {
-    Json zero = ligne("c3", "Zéro Net", 0);
-    auto* p = ouvrirEtat(etatJson(Json::array({ligne("c1", "A payer", 20000), ligne("c2", "Payé", 30000, "Q-1"), zero}), true));
+    Json zero = ligneEtatPages("c3", "Zéro Net", 0);
+    auto* p = ouvrirEtat(etatJsonEtatPages(Json::array({ligneEtatPages("c1", "A payer", 20000), ligneEtatPages("c2", "Payé", 30000, "Q-1"), zero}), true));
     p->toucherLigne(2);
     EXPECT_EQ(snackBar(), QStringLiteral("État clôturé : les heures ne sont plus modifiables."));
     EXPECT_EQ(p->findChildren<QDialog*>().size(), 0);
@@ -275,7 +275,7 @@ TEST_F(EtatPages, ATapOpensWhatTheLineAndMonthAllow) {
     payer->reject();
     drainEvents();
 
-    Json rouvert = etatJson(Json::array({ligne("c1", "A saisir", 20000), ligne("c2", "Payé", 30000, "Q-1")}), false);
+    Json rouvert = etatJsonEtatPages(Json::array({ligneEtatPages("c1", "A saisir", 20000), ligneEtatPages("c2", "Payé", 30000, "Q-1")}), false);
     rouvert["derniereReouverture"] = {{"le", "2026-03-05T14:30:00"}, {"par", "Awa"}, {"motif", ""}};
     p = ouvrirEtat(rouvert);
     EXPECT_EQ(p->texte("statut")->text(), QStringLiteral("Rouvert le 05/03/2026 à 14:30 par Awa — à reclôturer"));
@@ -289,7 +289,7 @@ TEST_F(EtatPages, ATapOpensWhatTheLineAndMonthAllow) {
 }
 
 TEST_F(EtatPages, ClosingAsksThenShowsARefusalInRed) {
-    auto* p = ouvrirEtat(etatJson(Json::array({ligne("c1", "A", 20000), ligne("c2", "B", 30000)}), false));
+    auto* p = ouvrirEtat(etatJsonEtatPages(Json::array({ligneEtatPages("c1", "A", 20000), ligneEtatPages("c2", "B", 30000)}), false));
     server.once("POST", "/vacataires/etat-mensuel/cloture", Reply::json(409, {{"message", "Des lignes sont incomplètes."}}));
     p->bouton(QStringLiteral("Clôturer le mois"))->click();
     auto* d = p->findChild<ui::ConfirmDialog*>();
@@ -309,8 +309,8 @@ TEST_F(EtatPages, ClosingAsksThenShowsARefusalInRed) {
 }
 
 TEST_F(EtatPages, PrintsTheStatementLandscapeAndTheReceiptsInOneJob) {
-    auto* p = ouvrirEtat(etatJson(
-        Json::array({ligne("c1", "A", 10000, "Q-1"), ligne("c2", "B", 10000, "Q-2"), ligne("c3", "C", 10000, "Q-3")}), true));
+    auto* p = ouvrirEtat(etatJsonEtatPages(
+        Json::array({ligneEtatPages("c1", "A", 10000, "Q-1"), ligneEtatPages("c2", "B", 10000, "Q-2"), ligneEtatPages("c3", "C", 10000, "Q-3")}), true));
     p->bouton(QStringLiteral("Imprimer l'état"))->click();
     ASSERT_TRUE(spinUntil([&] { return sink->printed.size() == 1; }));
     EXPECT_EQ(sink->printed[0].jobName, QStringLiteral("Etat_vacations_2026-03"));
@@ -322,11 +322,11 @@ TEST_F(EtatPages, PrintsTheStatementLandscapeAndTheReceiptsInOneJob) {
 }
 
 TEST_F(EtatPages, RefreshKeepsTheShownStatementUntilTheAnswer) {
-    auto* p = ouvrirEtat(etatJson(Json::array({ligne("c1", "Awa Diallo", 20000)}), false));
+    auto* p = ouvrirEtat(etatJsonEtatPages(Json::array({ligneEtatPages("c1", "Awa Diallo", 20000)}), false));
     ASSERT_EQ(p->modele()->rowCount(), 1);
     auto gate = std::make_shared<AnswerGate>();
     server.on("GET", "/vacataires/etat-mensuel",
-              Reply::json(etatJson(Json::array({ligne("c1", "Awa Diallo", 20000), ligne("c2", "B", 1000)}), false))
+              Reply::json(etatJsonEtatPages(Json::array({ligneEtatPages("c1", "Awa Diallo", 20000), ligneEtatPages("c2", "B", 1000)}), false))
                   .heldBy(gate));
     server.clearRequests();
     p->setFocus();
@@ -340,7 +340,7 @@ TEST_F(EtatPages, RefreshKeepsTheShownStatementUntilTheAnswer) {
 
     // Another month is another statement: the old one is not shown meanwhile.
     auto gate2 = std::make_shared<AnswerGate>();
-    server.on("GET", "/vacataires/etat-mensuel", Reply::json(etatJson(Json::array(), false, "2026-02")).heldBy(gate2));
+    server.on("GET", "/vacataires/etat-mensuel", Reply::json(etatJsonEtatPages(Json::array(), false, "2026-02")).heldBy(gate2));
     p->moisPrecedent()->click();
     ASSERT_TRUE(spinUntil([&] { return gate2->waiting() == 1; }));
     drainEvents();
@@ -435,7 +435,7 @@ TEST_F(EtatPages, BackArrowsAndTheSuccessShownAboveTheStatementPage) {
 
     router->go(AppRoutes::vacataires);
     drainEvents();
-    server.on("GET", "/vacataires/etat-mensuel", Reply::json(etatJson(Json::array({ligne("c1", "A", 20000)}), false)));
+    server.on("GET", "/vacataires/etat-mensuel", Reply::json(etatJsonEtatPages(Json::array({ligneEtatPages("c1", "A", 20000)}), false)));
     server.on("POST", "/vacataires/etat-mensuel/cloture", Reply::json({{"ok", true}}));
     page<VacatairesPage>()->boutonEtat()->click();
     ASSERT_TRUE(spinUntil([&] { return page<EtatVacationPage>() != nullptr; }));

@@ -338,7 +338,7 @@ TEST(SeancesTextes, ReadableDate) {
 
 // ---- Receipts of a contract ----
 
-Json paiement(const char* id, const char* numero, const char* statut = "paye") {
+Json paiementVacatairesDialogs(const char* id, const char* numero, const char* statut = "paye") {
     return {{"id", id},           {"numeroQuittance", numero}, {"contratId", "c1"},     {"montantNet", 50000},
             {"mode", "especes"},  {"statut", statut},          {"periodeDebut", "2026-02-01"},
             {"datePaiement", "2026-03-05T10:00:00"}};
@@ -376,7 +376,7 @@ protected:
 
 TEST_F(Quittances, OnePaymentPrintsItsReceiptAlone) {
     server.on("GET", "/vacataires/paiements/p1/quittance", Reply::json(quittanceJson("Q-1")));
-    auto d = ouvrir(Json::array({paiement("p1", "Q-1")}));
+    auto d = ouvrir(Json::array({paiementVacatairesDialogs("p1", "Q-1")}));
     EXPECT_EQ(d->soustitre(), QStringLiteral("Awa Diallo · CTR-7"));
     EXPECT_EQ(d->boutonToutImprimer(), nullptr);
     const QString detail = d->ligne(QStringLiteral("p1"))->findChild<QLabel*>(QStringLiteral("detail"))->text();
@@ -391,9 +391,9 @@ TEST_F(Quittances, PrintAllLeavesCancelledOnesOutAndKeepsTheListOrder) {
     server.on("GET", "/vacataires/paiements/p1/quittance", Reply::json(quittanceJson("Q-1")));
     server.on("GET", "/vacataires/paiements/p2/quittance", Reply::json(quittanceJson("Q-2", "annule")));
     server.on("GET", "/vacataires/paiements/p3/quittance", Reply::json(quittanceJson("Q-3")));
-    Json annule = paiement("p2", "Q-2", "annule");
+    Json annule = paiementVacatairesDialogs("p2", "Q-2", "annule");
     annule["motifAnnulation"] = "Doublon";
-    auto d = ouvrir(Json::array({paiement("p3", "Q-3"), annule, paiement("p1", "Q-1")}));
+    auto d = ouvrir(Json::array({paiementVacatairesDialogs("p3", "Q-3"), annule, paiementVacatairesDialogs("p1", "Q-1")}));
     ASSERT_NE(d->boutonToutImprimer(), nullptr);
     EXPECT_EQ(d->boutonToutImprimer()->text(), QStringLiteral("Tout imprimer (2)"));
     auto* numero = d->ligne(QStringLiteral("p2"))->findChild<QLabel*>(QStringLiteral("numero"));
@@ -424,7 +424,7 @@ TEST_F(Quittances, PrintAllLeavesCancelledOnesOutAndKeepsTheListOrder) {
 TEST_F(Quittances, AFailedReadPrintsNothingAndShowsItsMessage) {
     server.on("GET", "/vacataires/paiements/p1/quittance", Reply::json(quittanceJson("Q-1")));
     server.on("GET", "/vacataires/paiements/p3/quittance", Reply::json(404, {{"message", "Quittance introuvable"}}));
-    auto d = ouvrir(Json::array({paiement("p1", "Q-1"), paiement("p3", "Q-3")}));
+    auto d = ouvrir(Json::array({paiementVacatairesDialogs("p1", "Q-1"), paiementVacatairesDialogs("p3", "Q-3")}));
     d->boutonToutImprimer()->click();
     ASSERT_TRUE(spinUntil([&] { return !d->erreurImpression().isEmpty(); }));
     EXPECT_EQ(d->erreurImpression(), QStringLiteral("Quittance introuvable"));

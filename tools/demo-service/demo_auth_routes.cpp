@@ -6,7 +6,7 @@
 
 namespace korvane::demo {
 
-namespace {
+namespace auth_routes {
 
 const QString sessionExpiree = QStringLiteral("Session expirée. Veuillez vous reconnecter.");
 
@@ -64,9 +64,10 @@ DemoReply logout(DemoCall& call) {
     return DemoReply::ok({{"message", "Déconnexion effectuée."}});
 }
 
-} // namespace
+} // namespace auth_routes
 
 void addAuthRoutes(DemoRouter& router) {
+    using namespace auth_routes;
     using A = DemoRouter::Access;
     router.add(QStringLiteral("POST"), QStringLiteral("/auth/login"), A::Public, login);
     router.add(QStringLiteral("POST"), QStringLiteral("/auth/refresh"), A::Public, refresh);

@@ -11,7 +11,7 @@
 
 namespace korvane::demo {
 
-namespace {
+namespace bulletins_data {
 
 struct MatiereDemo {
     const char* code;
@@ -74,9 +74,10 @@ std::string dateNote(const QDateTime& now, int debut, int rang) {
     return utf8(quand.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")));
 }
 
-} // namespace
+} // namespace bulletins_data
 
 void seedBulletins(DemoSchool& school, const QDateTime& now) {
+    using namespace bulletins_data;
     const QString etablissement = DemoSchool::etablissementId;
     for (const MatiereDemo& m : matieres)
         school.putRecord(collectionMatieres,

@@ -16,7 +16,7 @@
 
 namespace korvane::demo {
 
-namespace {
+namespace bulletins_routes {
 
 bool maySaisirNotes(const DemoUser& user) {
     return mayWrite(user) || hasRole(user, {"enseignant"});
@@ -385,7 +385,7 @@ DemoReply enregistrerLot(DemoCall& call) {
     return DemoReply::ok(std::move(stockees));
 }
 
-} // namespace
+} // namespace bulletins_routes
 
 std::optional<QString> etablissementDeNote(DemoSchool& school, const QString& collection,
                                            const Json& record) {
@@ -403,6 +403,7 @@ std::optional<QString> etablissementDeNote(DemoSchool& school, const QString& co
 }
 
 std::optional<QString> enregistrerNotePoussee(DemoCall& call, const QString& entiteId, const Json& payload) {
+    using namespace bulletins_routes;
     if (estParent(*call.caller) || !maySaisirNotes(*call.caller))
         return QStringLiteral("Vous n'avez pas le droit de saisir des notes.");
     NoteLue lue = lireNote(call, payload, "");
@@ -421,6 +422,7 @@ std::optional<QString> enregistrerNotePoussee(DemoCall& call, const QString& ent
 }
 
 void addBulletinsRoutes(DemoRouter& router) {
+    using namespace bulletins_routes;
     using A = DemoRouter::Access;
     router.add(QStringLiteral("GET"), QStringLiteral("/matieres"), A::SignedIn, listerMatieres);
     router.add(QStringLiteral("POST"), QStringLiteral("/matieres"), A::SignedIn, creerMatiere);

@@ -13,7 +13,7 @@
 
 namespace korvane::demo {
 
-namespace {
+namespace certificats_routes {
 
 const QString kCertificats = QStringLiteral("certificats");
 const char* const kTypes[] = {"scolarite", "inscription", "reussite", "frequentation", "bonne_conduite", "radiation"};
@@ -160,9 +160,10 @@ DemoReply verifier(DemoCall& call) {
     return DemoReply::ok(std::move(reponse));
 }
 
-} // namespace
+} // namespace certificats_routes
 
 void seedCertificats(DemoSchool& school, const QDateTime& now) {
+    using namespace certificats_routes;
     const DemoRecord* etablissement = school.findRecord(QStringLiteral("etablissements"), DemoSchool::etablissementId);
     if (!etablissement)
         return;
@@ -191,6 +192,7 @@ void seedCertificats(DemoSchool& school, const QDateTime& now) {
 }
 
 void addCertificatsRoutes(DemoRouter& router) {
+    using namespace certificats_routes;
     using A = DemoRouter::Access;
     router.add(QStringLiteral("GET"), QStringLiteral("/certificats"), A::SignedIn, lister);
     router.add(QStringLiteral("POST"), QStringLiteral("/certificats"), A::SignedIn, emettre);

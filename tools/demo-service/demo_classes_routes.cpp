@@ -12,7 +12,7 @@
 
 namespace korvane::demo {
 
-namespace {
+namespace classes_routes {
 
 const QString classes = QStringLiteral("classes");
 const QString eleves = QStringLiteral("eleves");
@@ -220,9 +220,10 @@ DemoReply deplacer(DemoCall& call, bool affecter) {
     return DemoReply::ok({{"classeId", utf8(classeId)}, {"nombre", ids.size()}});
 }
 
-} // namespace
+} // namespace classes_routes
 
 void addClassesRoutes(DemoRouter& router) {
+    using namespace classes_routes;
     using A = DemoRouter::Access;
     router.add(QStringLiteral("GET"), QStringLiteral("/classes"), A::SignedIn, lister);
     router.add(QStringLiteral("POST"), QStringLiteral("/classes"), A::SignedIn, creer);

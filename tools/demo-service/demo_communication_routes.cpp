@@ -15,7 +15,7 @@
 
 namespace korvane::demo {
 
-namespace {
+namespace communication_routes {
 
 const QString collectionTemplates = QStringLiteral("smsTemplates");
 const QString collectionMessages = QStringLiteral("smsMessages");
@@ -809,9 +809,10 @@ void seedComptesSms(DemoSchool& school, const QDateTime& now) {
     recu(12, 52, "D'accord, bien reçu.", "text");
 }
 
-} // namespace
+} // namespace communication_routes
 
 void seedCommunication(DemoSchool& school, const QDateTime& now) {
+    using namespace communication_routes;
     const QString palmiers = DemoSchool::etablissementId;
     const auto manuel = [&](const char* id, const char* code, const char* libelle, const char* contenu,
                             QStringList variables) {
@@ -868,6 +869,7 @@ void seedCommunication(DemoSchool& school, const QDateTime& now) {
 }
 
 void addCommunicationRoutes(DemoRouter& router) {
+    using namespace communication_routes;
     using A = DemoRouter::Access;
     router.add(QStringLiteral("GET"), QStringLiteral("/annonces/non-lues"), A::SignedIn, [](DemoCall& call) {
         return DemoReply::ok({{"nonLues", call.school.nonLues(*call.caller)}});

@@ -12,7 +12,7 @@
 
 namespace korvane::demo {
 
-namespace {
+namespace compte_eleve_routes {
 
 const QString paiements = QStringLiteral("paiements");
 const QString aides = QStringLiteral("boursesRemises");
@@ -226,7 +226,7 @@ DemoReply retirerReduction(DemoCall& call) {
     return DemoReply::ok(std::move(retiree));
 }
 
-} // namespace
+} // namespace compte_eleve_routes
 
 bool paiementCompte(const Json& paiement) {
     const auto statut = textOf(paiement, "statut").value_or(QString());
@@ -236,6 +236,7 @@ bool paiementCompte(const Json& paiement) {
 CompteDemo compteDemo(const Json* grille, const std::vector<const Json*>& aidesDeLEleve,
                       const std::vector<const Json*>& paiementsDeLEleve, const QString& annee,
                       const QDateTime& now) {
+    using namespace compte_eleve_routes;
     CompteDemo compte;
     // The instalments: the compulsory lines of the class's schedule, in order.
     std::vector<TrancheDemo>& tranches = compte.tranches;
@@ -313,6 +314,7 @@ CompteDemo compteDemo(const Json* grille, const std::vector<const Json*>& aidesD
 }
 
 void addCompteEleveRoutes(DemoRouter& router) {
+    using namespace compte_eleve_routes;
     using A = DemoRouter::Access;
     router.add(QStringLiteral("GET"), QStringLiteral("/frais/comptes/{id}"), A::SignedIn, compteEleve);
     router.add(QStringLiteral("POST"), QStringLiteral("/frais/bourses-remises"), A::SignedIn,

@@ -13,7 +13,7 @@
 
 namespace korvane::demo {
 
-namespace {
+namespace eleves_data {
 
 struct ClasseDemo {
     const char* id;
@@ -161,9 +161,10 @@ void ajouter(DemoSchool& school, const QDateTime& now, int n, const QString& id,
                      now);
 }
 
-} // namespace
+} // namespace eleves_data
 
 void seedEleves(DemoSchool& school, const QDateTime& now) {
+    using namespace eleves_data;
     const QString annee = anneeAcademiqueDe(now);
     constexpr int total = 486;
     constexpr int sansClasse = 12;

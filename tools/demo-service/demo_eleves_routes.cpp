@@ -10,7 +10,7 @@
 
 namespace korvane::demo {
 
-namespace {
+namespace eleves_routes {
 
 const QString eleves = QStringLiteral("eleves");
 const QString parents = QStringLiteral("parents");
@@ -319,9 +319,10 @@ DemoReply listeAlphabetique(DemoCall& call) {
                           {"groupes", std::move(groupes)}});
 }
 
-} // namespace
+} // namespace eleves_routes
 
 void addElevesRoutes(DemoRouter& router) {
+    using namespace eleves_routes;
     using A = DemoRouter::Access;
     router.add(QStringLiteral("GET"), QStringLiteral("/eleves/liste-alphabetique"), A::SignedIn, listeAlphabetique);
     router.add(QStringLiteral("GET"), QStringLiteral("/eleves"), A::SignedIn, rechercher);

@@ -12,7 +12,7 @@
 
 namespace korvane::demo {
 
-namespace {
+namespace etablissements_routes {
 
 const QString etablissements = QStringLiteral("etablissements");
 const QString annees = QStringLiteral("anneesAcademiques");
@@ -238,9 +238,10 @@ DemoReply supprimerAnnee(DemoCall& call) {
     return {204, nullptr};
 }
 
-} // namespace
+} // namespace etablissements_routes
 
 void addEtablissementsRoutes(DemoRouter& router) {
+    using namespace etablissements_routes;
     using A = DemoRouter::Access;
     router.add(QStringLiteral("GET"), QStringLiteral("/etablissements"), A::SignedIn, lister);
     router.add(QStringLiteral("POST"), QStringLiteral("/etablissements"), A::SignedIn, creer);

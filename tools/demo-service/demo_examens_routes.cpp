@@ -17,7 +17,7 @@
 
 namespace korvane::demo {
 
-namespace {
+namespace examens_routes {
 
 const QString kExamens = QStringLiteral("examens");
 const QString kConvocations = QStringLiteral("examConvocations");
@@ -328,9 +328,10 @@ DemoReply listerCollection(DemoCall& call, std::initializer_list<const QString*>
     return DemoReply::ok(std::move(out));
 }
 
-} // namespace
+} // namespace examens_routes
 
 void seedExamens(DemoSchool& school, const QDateTime& now) {
+    using namespace examens_routes;
     const std::string etab = utf8(DemoSchool::etablissementId);
     const auto salle = [&](const char* id, const char* code, const char* libelle, int capacite, bool propre) {
         school.putRecord(kSalles,
@@ -404,6 +405,7 @@ void seedExamens(DemoSchool& school, const QDateTime& now) {
 }
 
 void addExamensRoutes(DemoRouter& router) {
+    using namespace examens_routes;
     using A = DemoRouter::Access;
     router.add(QStringLiteral("GET"), QStringLiteral("/examens"), A::SignedIn, lister);
     router.add(QStringLiteral("POST"), QStringLiteral("/examens"), A::SignedIn, creer);

@@ -10,7 +10,7 @@
 
 namespace korvane::demo {
 
-namespace {
+namespace frais_data {
 
 const QString grilles = QStringLiteral("grilles");
 const QString paiements = QStringLiteral("paiements");
@@ -126,7 +126,7 @@ Json aide(const QString& id, const char* categorie, const char* type, const Json
             {"actif", actif}};
 }
 
-} // namespace
+} // namespace frais_data
 
 QString anneeAcademiqueDe(const QDateTime& now) {
     const QDate jour = now.toLocalTime().date();
@@ -140,6 +140,7 @@ QString anneeAvant(const QString& annee) {
 }
 
 QString prochainNumeroRecu(DemoSchool& school, const QString& anneeAcademique) {
+    using namespace frais_data;
     const QString prefixe = QStringLiteral("REC-") + anneeAcademique.left(4) + QLatin1Char('-');
     int dernier = 0;
     for (const DemoRecord& record : school.records(paiements)) {
@@ -151,6 +152,7 @@ QString prochainNumeroRecu(DemoSchool& school, const QString& anneeAcademique) {
 }
 
 void seedFrais(DemoSchool& school, const QDateTime& now) {
+    using namespace frais_data;
     const int debutCourant = anneeAcademiqueDe(now).left(4).toInt();
     const std::vector<DemoRecord> classes = school.records(QStringLiteral("classes"));
     std::set<QString> classesTarifees;
@@ -262,6 +264,7 @@ void seedFrais(DemoSchool& school, const QDateTime& now) {
 }
 
 const Json* grilleActive(DemoSchool& school, const QString& classeId, const QString& annee) {
+    using namespace frais_data;
     for (const DemoRecord& record : school.records(grilles)) {
         if (textOf(record.data, "classeId") == classeId && textOf(record.data, "anneeAcademique") == annee &&
             record.data.value("actif", true))

@@ -10,7 +10,7 @@
 
 namespace korvane::demo {
 
-namespace {
+namespace frais_routes {
 
 const QString grilles = QStringLiteral("grilles");
 const QString paiements = QStringLiteral("paiements");
@@ -247,9 +247,10 @@ DemoReply boursesRemises(DemoCall& call) {
     return DemoReply::ok(std::move(list));
 }
 
-} // namespace
+} // namespace frais_routes
 
 void addFraisRoutes(DemoRouter& router) {
+    using namespace frais_routes;
     using A = DemoRouter::Access;
     router.add(QStringLiteral("GET"), QStringLiteral("/frais/grilles"), A::SignedIn, listerGrilles);
     router.add(QStringLiteral("GET"), QStringLiteral("/frais/grilles/par-classe"), A::SignedIn,

@@ -8,7 +8,7 @@
 
 namespace korvane::demo {
 
-namespace {
+namespace journal_routes {
 
 const QString paiements = QStringLiteral("paiements");
 
@@ -72,9 +72,10 @@ DemoReply annuler(DemoCall& call) {
     return DemoReply::ok(std::move(paiement));
 }
 
-} // namespace
+} // namespace journal_routes
 
 void addJournalRoutes(DemoRouter& router) {
+    using namespace journal_routes;
     using A = DemoRouter::Access;
     router.add(QStringLiteral("PATCH"), QStringLiteral("/frais/paiements/{id}/valider"), A::SignedIn,
                valider);

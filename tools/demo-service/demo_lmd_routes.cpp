@@ -16,7 +16,7 @@
 
 namespace korvane::demo {
 
-namespace {
+namespace lmd_routes {
 
 const QString programmes = QStringLiteral("lmd_programmes");
 const QString niveaux = QStringLiteral("lmd_niveaux");
@@ -1012,9 +1012,10 @@ void semestre(DemoSchool& school, const QDateTime& now, const QString& programme
                      now);
 }
 
-} // namespace
+} // namespace lmd_routes
 
 void seedLmd(DemoSchool& school, const QDateTime& now) {
+    using namespace lmd_routes;
     const QString info = QStringLiteral("prog_linfo");
     const QString sante = QStringLiteral("prog_msp");
     programme(school, now,
@@ -1100,6 +1101,7 @@ void seedLmd(DemoSchool& school, const QDateTime& now) {
 }
 
 void addLmdRoutes(DemoRouter& router) {
+    using namespace lmd_routes;
     using A = DemoRouter::Access;
     router.add(QStringLiteral("GET"), QStringLiteral("/lmd/programmes"), A::SignedIn, listerProgrammes);
     router.add(QStringLiteral("POST"), QStringLiteral("/lmd/programmes"), A::SignedIn, creerProgramme);

@@ -15,7 +15,7 @@
 
 namespace korvane::demo {
 
-namespace {
+namespace releves_modules_routes {
 
 const QString kMaquettes = QStringLiteral("relevesMaquettes");
 const QString kModeles = QStringLiteral("relevesModeles");
@@ -496,9 +496,10 @@ DemoReply saisirEleve(DemoCall& call) {
     return DemoReply::ok(releveEleve(eleve->data, modules, saisie, classeSuivante(classeId)));
 }
 
-} // namespace
+} // namespace releves_modules_routes
 
 void addRelevesModulesRoutes(DemoRouter& router) {
+    using namespace releves_modules_routes;
     using A = DemoRouter::Access;
     router.add(QStringLiteral("GET"), QStringLiteral("/releves-modules"), A::SignedIn, lireReleves);
     router.add(QStringLiteral("GET"), QStringLiteral("/releves-modules/maquette"), A::SignedIn, lireMaquette);

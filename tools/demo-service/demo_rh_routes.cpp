@@ -16,7 +16,7 @@
 
 namespace korvane::demo {
 
-namespace {
+namespace rh_routes {
 
 const char* const kModes[] = {"especes",      "nita_transfert", "amanata",  "airtel_money",
                               "mobile_money", "cheque",         "virement", "carte"};
@@ -605,9 +605,10 @@ DemoReply lireEtablissement(DemoCall& call) {
     return DemoReply::ok(record->data);
 }
 
-} // namespace
+} // namespace rh_routes
 
 void seedRh(DemoSchool& school, const QDateTime& now) {
+    using namespace rh_routes;
     struct Personne {
         const char *id, *matricule, *nom, *prenoms, *fonction, *sexe, *etablissement;
         bool declare;
@@ -809,6 +810,7 @@ void seedRh(DemoSchool& school, const QDateTime& now) {
 }
 
 void addRhRoutes(DemoRouter& router) {
+    using namespace rh_routes;
     using A = DemoRouter::Access;
     router.add(QStringLiteral("GET"), QStringLiteral("/rh/employes"), A::SignedIn, listerEmployes);
     router.add(QStringLiteral("POST"), QStringLiteral("/rh/employes"), A::SignedIn, creerEmploye);

@@ -11,7 +11,7 @@
 
 namespace korvane::demo {
 
-namespace {
+namespace school_routes {
 
 const QString etablissements = QStringLiteral("etablissements");
 
@@ -98,9 +98,10 @@ DemoReply anneesAcademiques(DemoCall& call) {
     return DemoReply::ok(std::move(list));
 }
 
-} // namespace
+} // namespace school_routes
 
 void addSchoolRoutes(DemoRouter& router) {
+    using namespace school_routes;
     using A = DemoRouter::Access;
     router.add(QStringLiteral("GET"), QStringLiteral("/dashboard/snapshot"), A::SignedIn, snapshot);
     router.add(QStringLiteral("GET"), QStringLiteral("/etablissements/{id}"), A::SignedIn, etablissement);

@@ -11,7 +11,7 @@
 
 namespace korvane::demo {
 
-namespace {
+namespace situation_routes {
 
 bool litLaComptabilite(const DemoUser& user) {
     return hasRole(user, {"super_admin", "directeur_etablissement", "comptable", "caissier"});
@@ -157,9 +157,10 @@ DemoReply situationComptable(DemoCall& call) {
                           {"groupes", std::move(groupes)}});
 }
 
-} // namespace
+} // namespace situation_routes
 
 void addSituationComptableRoutes(DemoRouter& router) {
+    using namespace situation_routes;
     router.add(QStringLiteral("GET"), QStringLiteral("/frais/situation-comptable"),
                DemoRouter::Access::SignedIn, situationComptable);
 }

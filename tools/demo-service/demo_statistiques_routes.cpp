@@ -14,7 +14,7 @@
 
 namespace korvane::demo {
 
-namespace {
+namespace statistiques_routes {
 
 // The page lists the largest balances; the status count gives the whole number.
 constexpr std::size_t kElevesEnRetardListes = 20;
@@ -60,7 +60,7 @@ bool dansLAnnee(const std::optional<QString>& quand, const QString& annee) {
     return jour.isValid() && jour >= QDate(debut, 9, 1) && jour < QDate(debut + 1, 9, 1);
 }
 
-} // namespace
+} // namespace statistiques_routes
 
 double taux(qint64 part, qint64 total) {
     return total > 0 ? std::round(double(part) * 1000.0 / double(total)) / 10.0 : 0.0;
@@ -68,6 +68,7 @@ double taux(qint64 part, qint64 total) {
 
 StatistiquesDemo statistiquesDemo(DemoSchool& school, const QString& etablissementId, const QString& annee,
                                   const QDateTime& now) {
+    using namespace statistiques_routes;
     // The year's records of each student, gathered once.
     std::map<QString, std::vector<const Json*>> aidesDe, paiementsDe;
     for (const DemoRecord& r : school.records(QStringLiteral("boursesRemises")))
@@ -239,7 +240,7 @@ StatistiquesDemo statistiquesDemo(DemoSchool& school, const QString& etablisseme
     return resultat;
 }
 
-namespace {
+namespace statistiques_routes {
 
 DemoReply statistiques(DemoCall& call) {
     if (!litLesStatistiques(*call.caller))
@@ -255,9 +256,10 @@ DemoReply statistiques(DemoCall& call) {
     return DemoReply::ok(statistiquesDemo(call.school, *etablissementId, annee, call.now).corps);
 }
 
-} // namespace
+} // namespace statistiques_routes
 
 void addStatistiquesRoutes(DemoRouter& router) {
+    using namespace statistiques_routes;
     router.add(QStringLiteral("GET"), QStringLiteral("/frais/statistiques"), DemoRouter::Access::SignedIn,
                statistiques);
 }

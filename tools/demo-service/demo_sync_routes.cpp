@@ -11,7 +11,7 @@
 
 namespace korvane::demo {
 
-namespace {
+namespace sync_routes {
 
 // Each queued record type and the collection it lands in, in the order the changes list them.
 constexpr std::array<std::pair<const char*, const char*>, 11> collections{{
@@ -181,9 +181,10 @@ DemoReply changes(DemoCall& call) {
     return DemoReply::ok(std::move(answer));
 }
 
-} // namespace
+} // namespace sync_routes
 
 void addSyncRoutes(DemoRouter& router) {
+    using namespace sync_routes;
     using A = DemoRouter::Access;
     router.add(QStringLiteral("POST"), QStringLiteral("/sync/push"), A::SignedIn, push);
     router.add(QStringLiteral("GET"), QStringLiteral("/sync/changes"), A::SignedIn, changes);

@@ -11,7 +11,7 @@
 
 namespace korvane::demo {
 
-namespace {
+namespace users_routes {
 
 const QStringList roles = {QStringLiteral("super_admin"), QStringLiteral("ministre"),
                            QStringLiteral("inspecteur"),  QStringLiteral("directeur_etablissement"),
@@ -178,9 +178,10 @@ DemoReply reinitialiser(DemoCall& call) {
     return DemoReply::ok({{"id", utf8(user->id)}, {"motDePasseInitial", utf8(password)}});
 }
 
-} // namespace
+} // namespace users_routes
 
 void addUsersRoutes(DemoRouter& router) {
+    using namespace users_routes;
     using A = DemoRouter::Access;
     router.add(QStringLiteral("GET"), QStringLiteral("/users"), A::SignedIn, lister);
     router.add(QStringLiteral("POST"), QStringLiteral("/users"), A::SignedIn, creer);

@@ -15,7 +15,7 @@
 
 namespace korvane::demo {
 
-namespace {
+namespace vacataires_routes {
 
 const QString kContrats = QStringLiteral("vacContrats");
 const QString kSeances = QStringLiteral("vacSeances");
@@ -722,9 +722,10 @@ DemoReply annulerPaiement(DemoCall& call) {
     return DemoReply::ok(publicPaiement(maj));
 }
 
-} // namespace
+} // namespace vacataires_routes
 
 void seedVacataires(DemoSchool& school, const QDateTime& now) {
+    using namespace vacataires_routes;
     const QString etab = DemoSchool::etablissementId;
     const QDate debut(now.date().year(), now.date().month(), 1);
     const QDate precedent = debut.addMonths(-1);
@@ -814,6 +815,7 @@ void seedVacataires(DemoSchool& school, const QDateTime& now) {
 }
 
 void addVacatairesRoutes(DemoRouter& router) {
+    using namespace vacataires_routes;
     using A = DemoRouter::Access;
     router.add(QStringLiteral("GET"), QStringLiteral("/vacataires/contrats"), A::SignedIn, listerContrats);
     router.add(QStringLiteral("POST"), QStringLiteral("/vacataires/contrats"), A::SignedIn, creerContrat);

@@ -48,7 +48,7 @@ bool answers(const When& when, const http::HttpError& error) {
     return false;
 }
 
-const Json& bodyOf(const http::HttpError& error) {
+const Json& bodyOfRemoteCall(const http::HttpError& error) {
     static const Json none;
     return error.response() ? error.response()->data : none;
 }
@@ -72,11 +72,11 @@ std::optional<QString> wordingOf(const FailureRow& row, const http::HttpError& e
     case Wording::Fixed:
         return std::nullopt;
     case Wording::Message:
-        return json::lenientText(bodyOf(error), "message");
+        return json::lenientText(bodyOfRemoteCall(error), "message");
     case Wording::DetailOrMessage:
-        if (auto detail = firstDetail(bodyOf(error)))
+        if (auto detail = firstDetail(bodyOfRemoteCall(error)))
             return detail;
-        return json::lenientText(bodyOf(error), "message");
+        return json::lenientText(bodyOfRemoteCall(error), "message");
     case Wording::Cause:
         return causeMessage(error);
     case Wording::ErrorMessage:

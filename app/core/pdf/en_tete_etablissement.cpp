@@ -20,7 +20,7 @@ std::optional<QString> rempli(const std::optional<QString>& valeur) {
     return t;
 }
 
-QString normaliser(const QString& nom) {
+QString normaliserEnTete(const QString& nom) {
     return nom.trimmed().toLower();
 }
 
@@ -38,7 +38,7 @@ EnTeteEtablissement nu(const QString& nom) {
     return enTete;
 }
 
-pdf::ElementPtr ligne(QString texte, const pdf::TextStyle& style, pdf::TextAlign align) {
+pdf::ElementPtr ligneEnTete(QString texte, const pdf::TextStyle& style, pdf::TextAlign align) {
     auto element = pdf::text(std::move(texte), style, {.align = align});
     if (align == pdf::TextAlign::Left)
         return element;
@@ -66,8 +66,8 @@ EnTeteEtablissement EnTeteEtablissement::pour(const QString& nom) {
         return nu(nom);
     if (nom.isEmpty())
         return *courant;
-    const QString normalise = normaliser(nom);
-    if (normaliser(courant->nom) == normalise || estGenerique(normalise))
+    const QString normalise = normaliserEnTete(nom);
+    if (normaliserEnTete(courant->nom) == normalise || estGenerique(normalise))
         return *courant;
     return nu(nom);
 }
@@ -94,14 +94,14 @@ std::vector<pdf::ElementPtr> lignesEnTete(const EnTeteEtablissement& enTete, Lig
         style.size = options.tailleSousTitre;
         style.bold = true;
         style.color = pdf::rgb(0xC62828);
-        lignes.push_back(ligne(sousTitre->toUpper(), style, options.align));
+        lignes.push_back(ligneEnTete(sousTitre->toUpper(), style, options.align));
     }
     if (options.contacts) {
         if (auto contacts = enTete.ligneContacts()) {
             pdf::TextStyle style;
             style.size = 7;
             style.color = pdf::rgb(0x616161);
-            lignes.push_back(ligne(*contacts, style, options.align));
+            lignes.push_back(ligneEnTete(*contacts, style, options.align));
         }
     }
     return lignes;

@@ -6,8 +6,6 @@
 
 namespace korvane {
 
-using dto_json::text;
-using dto_json::textOrNull;
 using json::Json;
 
 ParentDto ParentDto::fromJson(const Json& object) {
@@ -28,15 +26,15 @@ ParentDto ParentDto::fromJson(const Json& object) {
 
 Json ParentDto::toJson() const {
     Json out = Json::object();
-    out["id"] = text(id);
-    out["nom"] = text(nom);
-    out["prenoms"] = text(prenoms);
-    out["lien"] = text(lien);
-    out["telephone"] = text(telephone);
-    out["email"] = textOrNull(email);
-    out["profession"] = textOrNull(profession);
-    out["adresse"] = textOrNull(adresse);
-    out["numeroPiece"] = textOrNull(numeroPiece);
+    out["id"] = dto_json::text(id);
+    out["nom"] = dto_json::text(nom);
+    out["prenoms"] = dto_json::text(prenoms);
+    out["lien"] = dto_json::text(lien);
+    out["telephone"] = dto_json::text(telephone);
+    out["email"] = dto_json::textOrNull(email);
+    out["profession"] = dto_json::textOrNull(profession);
+    out["adresse"] = dto_json::textOrNull(adresse);
+    out["numeroPiece"] = dto_json::textOrNull(numeroPiece);
     out["estPrincipal"] = estPrincipal;
     return out;
 }
@@ -65,25 +63,25 @@ EleveDto EleveDto::fromJson(const Json& object) {
 
 Json EleveDto::toJson() const {
     Json out = Json::object();
-    out["id"] = text(id);
-    out["matricule"] = text(matricule);
-    out["nom"] = text(nom);
-    out["prenoms"] = text(prenoms);
-    out["dateNaissance"] = text(json::writeDateTime(dateNaissance));
-    out["sexe"] = text(sexe);
-    out["lieuNaissance"] = text(lieuNaissance);
-    out["nationalite"] = text(nationalite);
-    out["etablissementId"] = text(etablissementId);
-    out["classeId"] = textOrNull(classeId);
-    out["statut"] = text(statut);
-    out["dateInscription"] = text(json::writeDateTime(dateInscription));
-    out["parentPrincipalId"] = textOrNull(parentPrincipalId);
+    out["id"] = dto_json::text(id);
+    out["matricule"] = dto_json::text(matricule);
+    out["nom"] = dto_json::text(nom);
+    out["prenoms"] = dto_json::text(prenoms);
+    out["dateNaissance"] = dto_json::text(json::writeDateTime(dateNaissance));
+    out["sexe"] = dto_json::text(sexe);
+    out["lieuNaissance"] = dto_json::text(lieuNaissance);
+    out["nationalite"] = dto_json::text(nationalite);
+    out["etablissementId"] = dto_json::text(etablissementId);
+    out["classeId"] = dto_json::textOrNull(classeId);
+    out["statut"] = dto_json::text(statut);
+    out["dateInscription"] = dto_json::text(json::writeDateTime(dateInscription));
+    out["parentPrincipalId"] = dto_json::textOrNull(parentPrincipalId);
     Json list = Json::array();
     for (const ParentDto& p : parents)
         list.push_back(p.toJson());
     out["parents"] = std::move(list);
-    out["photoUrl"] = textOrNull(photoUrl);
-    out["observations"] = textOrNull(observations);
+    out["photoUrl"] = dto_json::textOrNull(photoUrl);
+    out["observations"] = dto_json::textOrNull(observations);
     return out;
 }
 

@@ -40,7 +40,7 @@ QString DateUtils::formatLongDate(const QDateTime& date) {
 
 namespace {
 
-QString jour(const QDate& date, const QString& motif) {
+QString jourDateUtils(const QDate& date, const QString& motif) {
     return date.isValid() ? french().toString(date, motif) : QString();
 }
 
@@ -51,19 +51,19 @@ QString moment(const QDateTime& when, const QString& motif) {
 } // namespace
 
 QString DateUtils::moisAnnee(const QDate& date) {
-    return jour(date, QStringLiteral("MMMM yyyy"));
+    return jourDateUtils(date, QStringLiteral("MMMM yyyy"));
 }
 
 QString DateUtils::jourMoisAnnee(const QDate& date) {
-    return jour(date, QStringLiteral("dd/MM/yyyy"));
+    return jourDateUtils(date, QStringLiteral("dd/MM/yyyy"));
 }
 
 QString DateUtils::jourComplet(const QDate& date) {
-    return jour(date, QStringLiteral("dddd d MMMM yyyy"));
+    return jourDateUtils(date, QStringLiteral("dddd d MMMM yyyy"));
 }
 
 QString DateUtils::dateAbregee(const QDate& date) {
-    return jour(date, QStringLiteral("dd-MMM-yy"));
+    return jourDateUtils(date, QStringLiteral("dd-MMM-yy"));
 }
 
 QString DateUtils::dateLongue(const QDate& date) {

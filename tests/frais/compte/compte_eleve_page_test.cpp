@@ -28,7 +28,7 @@ using namespace korvane::compte_eleve_ui;
 namespace {
 
 const QString kNbsp = QString(QChar(0x00A0));
-QString fcfa(const char* montant) {
+QString fcfaCompteEleve(const char* montant) {
     return QString::fromUtf8(montant).replace(QLatin1Char(' '), kNbsp) + kNbsp + QStringLiteral("FCFA");
 }
 
@@ -95,7 +95,7 @@ TEST_F(PageCompte, SummaryFiguresAndTheirBoundaries) {
          "100 % payé",
          kVertSucces,
          "<absent>",
-         fcfa("5 000")},
+         fcfaCompteEleve("5 000")},
         {"payé au-delà du net",
          {{"brut", 10000}, {"net", 10000}, {"paye", 12000}, {"reste", 0}},
          "100 % payé",
@@ -106,7 +106,7 @@ TEST_F(PageCompte, SummaryFiguresAndTheirBoundaries) {
          {{"brut", 150000}, {"reductions", 5000}, {"net", 145000}, {"paye", 60000}, {"reste", 85000}},
          "41 % payé",
          korvane::palette::green,
-         QStringLiteral("\u2212 ") + fcfa("5 000"),
+         QStringLiteral("\u2212 ") + fcfaCompteEleve("5 000"),
          "<absent>"},
         {"réduction sous 1 franc",
          {{"brut", 1000}, {"reductions", 0.5}, {"net", 1000}, {"paye", 1}, {"reste", 999}},
@@ -140,7 +140,7 @@ TEST_F(PageCompte, HeaderStatusChipsAndNextInstalment) {
     EXPECT_EQ(enfant<QLabel>(page, "nomEleve")->text(), "Awa DIALLO");
     EXPECT_EQ(enfant<QLabel>(page, "ligneEleve")->text(), "25-0001  ·  6e A · 2025-2026");
     EXPECT_EQ(enfant<QLabel>(page, "prochaineEcheance")->text(),
-              "Prochaine échéance : tranche 1, " + fcfa("12 500") + " avant le 15 oct. 2025");
+              "Prochaine échéance : tranche 1, " + fcfaCompteEleve("12 500") + " avant le 15 oct. 2025");
 
     const std::vector<std::pair<const char*, const char*>> statuts = {
         {"solde", "Soldé"},         {"exonere", "Exonéré"},
@@ -210,7 +210,7 @@ TEST_F(PageCompte, InstalmentCardsAndPaymentTiles) {
     for (int i = 0; i < 4; ++i)
         EXPECT_EQ(cartes[i]->findChild<Puce*>("puceTranche")->texte(), QString::fromUtf8(puces[i]));
     EXPECT_EQ(texteDe(cartes[0], "reductionTranche"),
-              fcfa("75 000") + " \u2212 " + fcfa("1") + " de réduction");
+              fcfaCompteEleve("75 000") + " \u2212 " + fcfaCompteEleve("1") + " de réduction");
     EXPECT_EQ(texteDe(cartes[1], "reductionTranche"), "<absent>");
     EXPECT_EQ(cartes[0]->findChild<QLabel*>("dateTranche")->text(), "Échéance : 15 oct. 2025");
     // A remainder of 0 is green whatever the status; otherwise the status colour.
@@ -248,9 +248,9 @@ TEST_F(PageCompte, ReloadKeepsTheAccountAndAFailureOffersRetry) {
     ASSERT_TRUE(spinUntil([&] { return porte->waiting() == 1; }));
     drainEvents();
     EXPECT_EQ(page->etatCorps(), "liste");
-    EXPECT_EQ(enfant<QLabel>(page, "resteAPayer")->text(), fcfa("85 000"));
+    EXPECT_EQ(enfant<QLabel>(page, "resteAPayer")->text(), fcfaCompteEleve("85 000"));
     porte->release();
-    ASSERT_TRUE(spinUntil([&] { return enfant<QLabel>(page, "resteAPayer")->text() == fcfa("0"); }));
+    ASSERT_TRUE(spinUntil([&] { return enfant<QLabel>(page, "resteAPayer")->text() == fcfaCompteEleve("0"); }));
 
     server.on("GET", "/frais/comptes/e1", Reply::json(500, {{"message", "Service indisponible"}}));
     page->recharger();
@@ -283,9 +283,9 @@ TEST_F(PageCompte, ReductionTilesAndWhoMayChangeThem) {
     ASSERT_EQ(tiles.size(), 3u);
     EXPECT_EQ(tiles[0]->titre(), "Réduction fratrie");
     EXPECT_EQ(tiles[0]->sousTitre(), "Remise · 10 % · sur Scolarité, Cantine");
-    EXPECT_EQ(tiles[0]->montant(), "\u2212 " + fcfa("7 500"));
+    EXPECT_EQ(tiles[0]->montant(), "\u2212 " + fcfaCompteEleve("7 500"));
     EXPECT_EQ(tiles[1]->titre(), "Bourse du mérite");
-    EXPECT_EQ(tiles[1]->sousTitre(), "Bourse · " + fcfa("20 000") + " · sur le total · Ministère");
+    EXPECT_EQ(tiles[1]->sousTitre(), "Bourse · " + fcfaCompteEleve("20 000") + " · sur le total · Ministère");
     EXPECT_EQ(tiles[2]->titre(), "inconnu");
     EXPECT_EQ(tiles[2]->sousTitre(), "Remise · sur voyage");
     EXPECT_TRUE(tiles[0]->boutonRetirer());
@@ -418,7 +418,7 @@ TEST_F(PageCompte, WithdrawalAsksThenDeletes) {
     auto* confirmation = retirer();
     EXPECT_EQ(confirmation->titleLabel()->text(), "Retirer cette réduction ?");
     EXPECT_EQ(confirmation->textLabel()->text(),
-              "Réduction fratrie (\u2212 " + fcfa("5 000") +
+              "Réduction fratrie (\u2212 " + fcfaCompteEleve("5 000") +
                   ") ne sera plus appliquée. Elle reste dans l'historique.");
     QPointer<ui::ConfirmDialog> garde(confirmation);
     QTest::mouseClick(confirmation->cancelButton(), Qt::LeftButton);

@@ -21,7 +21,7 @@ using namespace korvane::statistiques_ui;
 
 namespace {
 
-QString fcfa(qint64 montant) {
+QString fcfaStatistiquesPaiements(qint64 montant) {
     return CurrencyFormatter::format(montant);
 }
 
@@ -130,7 +130,7 @@ TEST_F(PageStatistiques, RecoveryCardAndItsGauge) {
     EXPECT_EQ(texteDe(page, "recouvrement", "libelle"), "Taux de recouvrement");
     EXPECT_EQ(texteDe(page, "recouvrement", "tauxRecouvrement"), "87,5 %");
     EXPECT_EQ(texteDe(page, "recouvrement", "ligneRecouvrement"),
-              fcfa(875000) + " encaissés sur " + fcfa(1000000) + " attendus");
+              fcfaStatistiquesPaiements(875000) + " encaissés sur " + fcfaStatistiquesPaiements(1000000) + " attendus");
     const std::vector<std::tuple<double, const char*, double>> cas = {
         {104.2, "104,2 %", 1.0}, {-3, "-3,0 %", 0.0}, {87.5, "87,5 %", 0.875}};
     for (const auto& [taux, texte, rempli] : cas) {
@@ -145,17 +145,17 @@ TEST_F(PageStatistiques, RecoveryCardAndItsGauge) {
 TEST_F(PageStatistiques, KeyFiguresTwoPerRowWithTheirCaptions) {
     auto* page = ouvrirStatistiques();
     EXPECT_EQ(texteDe(page, "chiffreBrut", "libelle"), "Total des frais");
-    EXPECT_EQ(texteDe(page, "chiffreBrut", "valeur"), fcfa(1100000));
+    EXPECT_EQ(texteDe(page, "chiffreBrut", "valeur"), fcfaStatistiquesPaiements(1100000));
     EXPECT_EQ(texteDe(page, "chiffreBrut", "legende"), "<absent>");
-    EXPECT_EQ(texteDe(page, "chiffreReductions", "valeur"), QStringLiteral("\u2212 ") + fcfa(100000));
+    EXPECT_EQ(texteDe(page, "chiffreReductions", "valeur"), QStringLiteral("\u2212 ") + fcfaStatistiquesPaiements(100000));
     EXPECT_EQ(texteDe(page, "chiffreReductions", "legende"), "9,1 % du total");
-    EXPECT_EQ(texteDe(page, "chiffreNet", "valeur"), fcfa(1000000));
-    EXPECT_EQ(texteDe(page, "chiffreReste", "valeur"), fcfa(125000));
+    EXPECT_EQ(texteDe(page, "chiffreNet", "valeur"), fcfaStatistiquesPaiements(1000000));
+    EXPECT_EQ(texteDe(page, "chiffreReste", "valeur"), fcfaStatistiquesPaiements(125000));
     EXPECT_EQ(texteDe(page, "chiffreReste", "legende"), "12,5 %");
     EXPECT_EQ(texteDe(page, "chiffreMois", "libelle"), "Encaissé ce mois");
-    EXPECT_EQ(texteDe(page, "chiffreMois", "valeur"), fcfa(215000));
+    EXPECT_EQ(texteDe(page, "chiffreMois", "valeur"), fcfaStatistiquesPaiements(215000));
     EXPECT_EQ(texteDe(page, "chiffreAValider", "libelle"), "À valider");
-    EXPECT_EQ(texteDe(page, "chiffreAValider", "valeur"), fcfa(40000));
+    EXPECT_EQ(texteDe(page, "chiffreAValider", "valeur"), fcfaStatistiquesPaiements(40000));
     EXPECT_EQ(texteDe(page, "chiffreAValider", "legende"), "1 paiement");
     // Two per row, equal widths.
     auto* brut = dans(page->donnees(), "chiffreBrut");
@@ -180,7 +180,7 @@ TEST_F(PageStatistiques, KeyFiguresTwoPerRowWithTheirCaptions) {
     sans["global"]["reductions"] = 0;
     sans["global"]["tauxReduction"] = 0;
     recharger(page, sans);
-    EXPECT_EQ(texteDe(page, "chiffreReductions", "valeur"), fcfa(0));
+    EXPECT_EQ(texteDe(page, "chiffreReductions", "valeur"), fcfaStatistiquesPaiements(0));
     EXPECT_EQ(texteDe(page, "chiffreReductions", "legende"), "0,0 % du total");
 }
 
@@ -216,15 +216,15 @@ TEST_F(PageStatistiques, BarsByClassInstalmentAndMode) {
     auto* page = ouvrirStatistiques(j);
     auto* classes = dans(page->donnees(), "parClasse");
     EXPECT_EQ(textes(classes, "titre"), (QStringList{"6e A", "CM2"}));
-    EXPECT_EQ(textes(classes, "sousTitre"), (QStringList{"3 élèves · 1 en retard · reste " + fcfa(100000),
-                                                         "1 élève · reste " + fcfa(25000)}));
+    EXPECT_EQ(textes(classes, "sousTitre"), (QStringList{"3 élèves · 1 en retard · reste " + fcfaStatistiquesPaiements(100000),
+                                                         "1 élève · reste " + fcfaStatistiquesPaiements(25000)}));
     EXPECT_EQ(textes(classes, "pourcentage"), (QStringList{"83,3 %", "93,8 %"}));
-    EXPECT_EQ(textes(classes, "detail").at(0), fcfa(500000) + " / " + fcfa(600000) + " · 83,3 % encaissé");
+    EXPECT_EQ(textes(classes, "detail").at(0), fcfaStatistiquesPaiements(500000) + " / " + fcfaStatistiquesPaiements(600000) + " · 83,3 % encaissé");
 
     auto* tranches = dans(page->donnees(), "parTranche");
     EXPECT_EQ(textes(tranches, "titre"), (QStringList{"Inscription", "Tranche 1"}));
     EXPECT_EQ(textes(tranches, "sousTitre"), QStringList{"2 élèves en retard"});
-    EXPECT_EQ(textes(tranches, "detail").at(1), fcfa(575000) + " / " + fcfa(700000) + " · 82,1 % encaissé");
+    EXPECT_EQ(textes(tranches, "detail").at(1), fcfaStatistiquesPaiements(575000) + " / " + fcfaStatistiquesPaiements(700000) + " · 82,1 % encaissé");
 
     QStringList titres;
     for (auto* t : page->donnees()->findChildren<QLabel*>("titreSection"))
@@ -233,7 +233,7 @@ TEST_F(PageStatistiques, BarsByClassInstalmentAndMode) {
     auto* modes = dans(page->donnees(), "parMode");
     EXPECT_EQ(textes(modes, "titre"), (QStringList{"Espèces", "Airtel Money", "bitcoin"}));
     EXPECT_EQ(textes(modes, "sousTitre"), (QStringList{"2 paiements", "1 paiement", "0 paiement"}));
-    EXPECT_EQ(textes(modes, "detail").at(0), fcfa(500000) + " · 57,1 % des encaissements");
+    EXPECT_EQ(textes(modes, "detail").at(0), fcfaStatistiquesPaiements(500000) + " · 57,1 % des encaissements");
 
     j["parMode"] = Json::array();
     j["global"]["nombrePaiements"] = 1;
@@ -260,7 +260,7 @@ TEST_F(PageStatistiques, ArrearsTitlePrefersTheStatusCountAndRowsOpenTheAccount)
     ASSERT_EQ(lignes.size(), 10);
     EXPECT_EQ(textes(lignes[1], "nomComplet"), QStringList{"Élève 1"});
     EXPECT_EQ(textes(lignes[1], "classe"), QStringList{"6e A"});
-    EXPECT_EQ(textes(lignes[1], "reste"), QStringList{fcfa(2000)});
+    EXPECT_EQ(textes(lignes[1], "reste"), QStringList{fcfaStatistiquesPaiements(2000)});
     QTest::mouseClick(lignes[1], Qt::LeftButton);
     ASSERT_TRUE(spinUntil([&] { return router()->location() == AppRoutes::fraisDossier("e/1"); }));
     EXPECT_EQ(router()->location(), "/frais/dossier/e%2F1");

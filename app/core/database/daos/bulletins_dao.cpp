@@ -14,7 +14,7 @@ sql::Condition parId(const QString& id) {
     return sql::eq(QStringLiteral("id"), id);
 }
 
-std::optional<double> reel(const sql::SqlValue& v) {
+std::optional<double> reelBulletinsDao(const sql::SqlValue& v) {
     if (v.isReal())
         return v.real();
     if (v.isInteger())
@@ -46,7 +46,7 @@ autreLigneDeCle(const C& companion,
 }
 
 // Removes the rows of `where` and gives their ids.
-template <typename T> QStringList retirer(sql::Connection& c, const std::optional<sql::Condition>& where) {
+template <typename T> QStringList retirerBulletinsDao(sql::Connection& c, const std::optional<sql::Condition>& where) {
     QStringList ids;
     if (!where)
         return ids;
@@ -112,7 +112,7 @@ QCoro::Task<void> BulletinsDao::upsertMatiereByNaturalKey(MatieresTableCompanion
 void BulletinsDao::upsertMatiereByNaturalKey(sql::Connection& c, const MatieresTableCompanion& m) const {
     const sql::CheckedColumns checked = dao::checkedMap(m, true);
     c.transaction([&](sql::Connection& t) {
-        retirer<MatieresTable>(
+        retirerBulletinsDao<MatieresTable>(
             t, autreLigneDeCle(m, {{"code", slot(m.code)}, {"etablissement_id", slot(m.etablissementId)}}));
         t.upsert(checked);
     });
@@ -127,7 +127,7 @@ void BulletinsDao::upsertPeriodeByNaturalKey(sql::Connection& c,
                                              const PeriodesEvaluationTableCompanion& p) const {
     const sql::CheckedColumns checked = dao::checkedMap(p, true);
     c.transaction([&](sql::Connection& t) {
-        const QStringList anciens = retirer<PeriodesEvaluationTable>(
+        const QStringList anciens = retirerBulletinsDao<PeriodesEvaluationTable>(
             t, autreLigneDeCle(p, {{"type", slot(p.type)},
                                    {"ordre", slot(p.ordre)},
                                    {"annee_academique", slot(p.anneeAcademique)},
@@ -152,7 +152,7 @@ void BulletinsDao::upsertAffectationByNaturalKey(sql::Connection& c,
                                                  const MatieresClassesTableCompanion& a) const {
     const sql::CheckedColumns checked = dao::checkedMap(a, true);
     c.transaction([&](sql::Connection& t) {
-        retirer<MatieresClassesTable>(t, autreLigneDeCle(a, {{"matiere_id", slot(a.matiereId)},
+        retirerBulletinsDao<MatieresClassesTable>(t, autreLigneDeCle(a, {{"matiere_id", slot(a.matiereId)},
                                                              {"classe_id", slot(a.classeId)},
                                                              {"annee_academique", slot(a.anneeAcademique)}}));
         t.upsert(checked);
@@ -364,9 +364,9 @@ StatistiquesAffectation BulletinsDao::statistiquesAffectation(sql::Connection& c
     if (rows.empty())
         return stats;
     const sql::ResultRow& r = rows.front();
-    stats.moyenne = reel(r.at(0));
-    stats.min = reel(r.at(1));
-    stats.max = reel(r.at(2));
+    stats.moyenne = reelBulletinsDao(r.at(0));
+    stats.min = reelBulletinsDao(r.at(1));
+    stats.max = reelBulletinsDao(r.at(2));
     stats.count = r.at(3).isInteger() ? r.at(3).integer() : 0;
     return stats;
 }
@@ -392,9 +392,9 @@ BulletinsDao::statistiquesAffectations(sql::Connection& c, const std::vector<QSt
         if (!r.at(0).isText())
             continue;
         StatistiquesAffectation& stats = out[r.at(0).text()];
-        stats.moyenne = reel(r.at(1));
-        stats.min = reel(r.at(2));
-        stats.max = reel(r.at(3));
+        stats.moyenne = reelBulletinsDao(r.at(1));
+        stats.min = reelBulletinsDao(r.at(2));
+        stats.max = reelBulletinsDao(r.at(3));
         stats.count = r.at(4).isInteger() ? r.at(4).integer() : 0;
     }
     return out;

@@ -37,7 +37,7 @@ bool drapeau(const Json& json, const char* key) {
 }
 
 // An array is the list; anything else, absent included, none.
-const Json& liste(const Json& json, const char* key) {
+const Json& listeReleveModules(const Json& json, const char* key) {
     static const Json vide = Json::array();
     const auto it = json.find(key);
     return it != json.end() && it->is_array() ? *it : vide;
@@ -45,14 +45,14 @@ const Json& liste(const Json& json, const char* key) {
 
 std::vector<QString> textes(const Json& json, const char* key) {
     std::vector<QString> lignes;
-    for (const Json& element : liste(json, key))
+    for (const Json& element : listeReleveModules(json, key))
         lignes.push_back(json::textForm(element));
     return lignes;
 }
 
 template <typename Read> auto objets(const Json& json, const char* key, Read&& read) {
     const QByteArray what = QByteArray("Clé « ") + key + " »";
-    return json::mapObjects(liste(json, key), what.constData(), std::forward<Read>(read));
+    return json::mapObjects(listeReleveModules(json, key), what.constData(), std::forward<Read>(read));
 }
 
 // An object or absent; absent reads as an empty object.
@@ -65,7 +65,7 @@ const Json& sousObjet(const Json& json, const char* key) {
     return json::object(*value, what.constData());
 }
 
-std::optional<QDate> date(const Json& json, const char* key) {
+std::optional<QDate> dateReleveModules(const Json& json, const char* key) {
     const Json* value = json::optionalKey(json, key);
     if (!value)
         return std::nullopt;
@@ -124,7 +124,7 @@ EleveReleve EleveReleve::fromJson(const Json& json) {
     e.eleveId = identifiant(json, "eleveId");
     e.nomComplet = texte(json, "nomComplet");
     e.matricule = json::optionalText(json, "matricule");
-    e.dateNaissance = date(json, "dateNaissance");
+    e.dateNaissance = dateReleveModules(json, "dateNaissance");
     e.lieuNaissance = json::optionalText(json, "lieuNaissance");
     e.modules = objets(json, "modules", ModuleNote::fromJson);
     e.complet = drapeau(json, "complet");

@@ -16,7 +16,7 @@ namespace {
 
 using json::Json;
 
-qint64 entier(const Json& json, const char* key) {
+qint64 entierCompteEleve(const Json& json, const char* key) {
     return json::optionalInt64(json, key, json::Fraction::Drop).value_or(0);
 }
 
@@ -39,14 +39,14 @@ const QString kReductions = QStringLiteral("/frais/bourses-remises");
 
 EcheanceCompte EcheanceCompte::fromJson(const Json& json) {
     EcheanceCompte e;
-    e.numeroTranche = entier(json, "numeroTranche");
+    e.numeroTranche = entierCompteEleve(json, "numeroTranche");
     e.libelle = json::requiredText(json, "libelle");
     e.dateEcheance = json::requiredDateTime(json, "dateEcheance");
-    e.brut = entier(json, "brut");
-    e.reduction = entier(json, "reduction");
-    e.net = entier(json, "net");
-    e.paye = entier(json, "paye");
-    e.reste = entier(json, "reste");
+    e.brut = entierCompteEleve(json, "brut");
+    e.reduction = entierCompteEleve(json, "reduction");
+    e.net = entierCompteEleve(json, "net");
+    e.paye = entierCompteEleve(json, "paye");
+    e.reste = entierCompteEleve(json, "reste");
     e.statut = json::requiredText(json, "statut");
     return e;
 }
@@ -56,7 +56,7 @@ PaiementCompte PaiementCompte::fromJson(const Json& json) {
     p.id = json::requiredText(json, "id");
     p.numeroRecu = json::optionalText(json, "numeroRecu");
     p.datePaiement = dateSouple(json::optionalText(json, "datePaiement"));
-    p.montant = entier(json, "montant");
+    p.montant = entierCompteEleve(json, "montant");
     p.mode = json::requiredText(json, "mode");
     p.statut = json::requiredText(json, "statut");
     return p;
@@ -70,7 +70,7 @@ ReductionCompte ReductionCompte::fromJson(const Json& json) {
     r.libelle = json::optionalText(json, "libelle");
     r.pourcentage = json::optionalReal(json, "pourcentage");
     r.montant = json::optionalInt64(json, "montant", json::Fraction::Drop);
-    r.montantCalcule = entier(json, "montantCalcule");
+    r.montantCalcule = entierCompteEleve(json, "montantCalcule");
     if (const Json* limites = json::optionalKey(json, "limitesAuxTypes")) {
         json::array(*limites, "Clé « limitesAuxTypes »");
         for (std::size_t i = 0; i < limites->size(); ++i) {
@@ -101,12 +101,12 @@ CompteEleve CompteEleve::fromJson(const Json& json) {
     c.anneeAcademique = json::optionalText(json, "anneeAcademique");
     c.statut = json::requiredText(json, "statut");
     const Json& totaux = json::object(json::requiredKey(json, "totaux"), "Clé « totaux »");
-    c.brut = entier(totaux, "brut");
-    c.reductions = entier(totaux, "reductions");
-    c.net = entier(totaux, "net");
-    c.paye = entier(totaux, "paye");
-    c.reste = entier(totaux, "reste");
-    c.tropPercu = entier(totaux, "tropPercu");
+    c.brut = entierCompteEleve(totaux, "brut");
+    c.reductions = entierCompteEleve(totaux, "reductions");
+    c.net = entierCompteEleve(totaux, "net");
+    c.paye = entierCompteEleve(totaux, "paye");
+    c.reste = entierCompteEleve(totaux, "reste");
+    c.tropPercu = entierCompteEleve(totaux, "tropPercu");
     c.echeances = json::objectList(json, "echeances", EcheanceCompte::fromJson);
     c.reductionsAccordees = json::objectList(json, "reductions", ReductionCompte::fromJson);
     c.paiements = json::objectList(json, "paiements", PaiementCompte::fromJson);
@@ -114,8 +114,8 @@ CompteEleve CompteEleve::fromJson(const Json& json) {
     if (const Json* prochaine = json::optionalKey(json, "prochaineEcheance")) {
         json::object(*prochaine, "Clé « prochaineEcheance »");
         ProchaineEcheance p;
-        p.numeroTranche = entier(*prochaine, "numeroTranche");
-        p.reste = entier(*prochaine, "reste");
+        p.numeroTranche = entierCompteEleve(*prochaine, "numeroTranche");
+        p.reste = entierCompteEleve(*prochaine, "reste");
         p.dateEcheance = dateSouple(json::requiredText(*prochaine, "dateEcheance"));
         c.prochaineEcheance = p;
     }

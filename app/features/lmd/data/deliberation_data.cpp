@@ -9,21 +9,17 @@ using namespace lmd_lecture;
 
 namespace {
 
-QString texte(const Json& j, const char* key, const QString& defaut = {}) {
-    return json::optionalText(j, key).value_or(defaut);
-}
-
-template <typename T> std::vector<T> liste(const Json& j, const char* key) {
+template <typename T> std::vector<T> listeDeliberationData(const Json& j, const char* key) {
     return json::mapObjects(_l(json::optionalKey(j, key)), key, T::fromJson);
 }
 
-const Json& objetOuVide(const Json& j, const char* key) {
+const Json& objetOuVideDeliberationData(const Json& j, const char* key) {
     static const Json vide = Json::object();
     const Json* value = json::optionalKey(j, key);
     return value ? json::object(*value, key) : vide;
 }
 
-std::optional<double> reel(const Json& j, const char* key) {
+std::optional<double> reelDeliberationData(const Json& j, const char* key) {
     return _r(json::optionalKey(j, key));
 }
 
@@ -31,67 +27,67 @@ std::optional<double> reel(const Json& j, const char* key) {
 
 UeColonne UeColonne::fromJson(const Json& j) {
     (void)json::optionalText(j, "libelle");
-    return UeColonne{texte(j, "code"), reel(j, "ects").value_or(0.0)};
+    return UeColonne{json::textOr(j, "code"), reelDeliberationData(j, "ects").value_or(0.0)};
 }
 
 ResultatUe ResultatUe::fromJson(const Json& j) {
-    return ResultatUe{texte(j, "code"), reel(j, "moyenne"), texte(j, "statut")};
+    return ResultatUe{json::textOr(j, "code"), reelDeliberationData(j, "moyenne"), json::textOr(j, "statut")};
 }
 
 ResultatSemestrePv ResultatSemestrePv::fromJson(const Json& j) {
     (void)json::optionalText(j, "decision");
-    return ResultatSemestrePv{_i(json::optionalKey(j, "numero")), reel(j, "moyenne"),
-                              reel(j, "creditsValides").value_or(0.0)};
+    return ResultatSemestrePv{_i(json::optionalKey(j, "numero")), reelDeliberationData(j, "moyenne"),
+                              reelDeliberationData(j, "creditsValides").value_or(0.0)};
 }
 
 LignePv LignePv::fromJson(const Json& j) {
     LignePv l;
-    l.nomComplet = texte(j, "nomComplet");
+    l.nomComplet = json::textOr(j, "nomComplet");
     l.matricule = json::optionalText(j, "matricule");
-    l.moyenne = reel(j, "moyenne");
-    l.total = reel(j, "total");
-    l.creditsValides = reel(j, "creditsValides").value_or(0.0);
-    l.credits = reel(j, "credits").value_or(0.0);
-    l.decision = texte(j, "decision");
+    l.moyenne = reelDeliberationData(j, "moyenne");
+    l.total = reelDeliberationData(j, "total");
+    l.creditsValides = reelDeliberationData(j, "creditsValides").value_or(0.0);
+    l.credits = reelDeliberationData(j, "credits").value_or(0.0);
+    l.decision = json::textOr(j, "decision");
     if (const Json* rang = json::optionalKey(j, "rang"))
         l.rang = _i(rang);
     l.mention = json::optionalText(j, "mention");
-    l.ues = liste<ResultatUe>(j, "ues");
-    l.semestres = liste<ResultatSemestrePv>(j, "semestres");
+    l.ues = listeDeliberationData<ResultatUe>(j, "ues");
+    l.semestres = listeDeliberationData<ResultatSemestrePv>(j, "semestres");
     return l;
 }
 
 ProcesVerbal ProcesVerbal::fromJson(const Json& j) {
-    const Json& etablissement = objetOuVide(j, "etablissement");
-    const Json& programme = objetOuVide(j, "programme");
-    const Json& statistiques = objetOuVide(j, "statistiques");
+    const Json& etablissement = objetOuVideDeliberationData(j, "etablissement");
+    const Json& programme = objetOuVideDeliberationData(j, "programme");
+    const Json& statistiques = objetOuVideDeliberationData(j, "statistiques");
 
     ProcesVerbal pv;
-    pv.nom = texte(etablissement, "nom");
+    pv.nom = json::textOr(etablissement, "nom");
     pv.devise = json::optionalText(etablissement, "devise");
     pv.ville = json::optionalText(etablissement, "ville");
     for (const Json& t : _l(json::optionalKey(etablissement, "tutelles")))
         pv.tutelles.push_back(json::textForm(t));
-    pv.libelle = texte(programme, "libelle");
+    pv.libelle = json::textOr(programme, "libelle");
     pv.specialite = json::optionalText(programme, "specialite");
     pv.departement = json::optionalText(programme, "departement");
-    pv.niveau = texte(j, "niveau");
-    pv.anneeAcademique = texte(j, "anneeAcademique");
+    pv.niveau = json::textOr(j, "niveau");
+    pv.anneeAcademique = json::textOr(j, "anneeAcademique");
     if (const Json* semestre = json::optionalKey(j, "semestre"); semestre && semestre->is_object())
         pv.semestre = _i(json::optionalKey(*semestre, "numero"));
     for (const Json& n : _l(json::optionalKey(j, "semestres")))
         pv.semestres.push_back(_i(&n));
-    pv.ues = liste<UeColonne>(j, "ues");
-    pv.lignes = liste<LignePv>(j, "lignes");
+    pv.ues = listeDeliberationData<UeColonne>(j, "ues");
+    pv.lignes = listeDeliberationData<LignePv>(j, "lignes");
     pv.inscrits = _i(json::optionalKey(statistiques, "inscrits"));
     pv.deliberes = _i(json::optionalKey(statistiques, "deliberes"));
     pv.reussis = _i(json::optionalKey(statistiques, "reussis"));
     pv.echecs = _i(json::optionalKey(statistiques, "echecs"));
     pv.incomplets = _i(json::optionalKey(statistiques, "incomplets"));
-    pv.tauxReussite = reel(statistiques, "tauxReussite");
-    pv.moyenneMax = reel(statistiques, "moyenneMax");
-    pv.moyenneMin = reel(statistiques, "moyenneMin");
-    pv.moyenneGenerale = reel(statistiques, "moyenneGenerale");
+    pv.tauxReussite = reelDeliberationData(statistiques, "tauxReussite");
+    pv.moyenneMax = reelDeliberationData(statistiques, "moyenneMax");
+    pv.moyenneMin = reelDeliberationData(statistiques, "moyenneMin");
+    pv.moyenneGenerale = reelDeliberationData(statistiques, "moyenneGenerale");
     return pv;
 }
 

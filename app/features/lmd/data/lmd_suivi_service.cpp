@@ -42,10 +42,6 @@ using namespace lmd_lecture;
 
 namespace {
 
-QString texteSuivi(const Json& j, const char* key, const QString& defaut = {}) {
-    return json::optionalText(j, key).value_or(defaut);
-}
-
 template <typename T> std::vector<T> listeSuivi(const Json& j, const char* key) {
     return json::mapObjects(_l(json::optionalKey(j, key)), key, T::fromJson);
 }
@@ -78,14 +74,14 @@ const Json& objetOuVideSuivi(const Json& j, const char* key) {
     return value ? *value : vide;
 }
 
-std::vector<QString> textes(const Json& j, const char* key) {
+std::vector<QString> textesLmdSuivi(const Json& j, const char* key) {
     std::vector<QString> out;
     for (const Json& element : _l(json::optionalKey(j, key)))
         out.push_back(json::textForm(element));
     return out;
 }
 
-std::optional<QDate> dateIso(const Json& j, const char* key) {
+std::optional<QDate> dateIsoLmdSuivi(const Json& j, const char* key) {
     const Json* value = json::optionalKey(j, key);
     const QString ecrit = value ? json::textForm(*value) : QString();
     const QDate jour = QDate::fromString(ecrit, Qt::ISODate);
@@ -105,20 +101,20 @@ double reel0(const Json& j, const char* key) {
 
 EcMaquette EcMaquette::fromJson(const Json& j) {
     EcMaquette ec;
-    ec.id = texteSuivi(j, "id");
-    ec.libelle = texteSuivi(j, "libelle");
+    ec.id = json::textOr(j, "id");
+    ec.libelle = json::textOr(j, "libelle");
     ec.coefficient = _i(json::optionalKey(j, "coefficient"));
     ec.heures = _i(json::optionalKey(j, "heuresCm")) + _i(json::optionalKey(j, "heuresTd")) +
                 _i(json::optionalKey(j, "heuresTp"));
-    ec.type = texteSuivi(j, "type", QStringLiteral("cm"));
+    ec.type = json::textOr(j, "type", QStringLiteral("cm"));
     return ec;
 }
 
 UeMaquette UeMaquette::fromJson(const Json& j) {
     (void)json::optionalText(j, "id");
     UeMaquette ue;
-    ue.code = texteSuivi(j, "code");
-    ue.libelle = texteSuivi(j, "libelle");
+    ue.code = json::textOr(j, "code");
+    ue.libelle = json::textOr(j, "libelle");
     ue.ects = _r(json::optionalKey(j, "ects")).value_or(0.0);
     ue.ecs = listeSuivi<EcMaquette>(j, "ecs");
     return ue;
@@ -134,7 +130,7 @@ double SemestreMaquette::credits() const {
 SemestreMaquette SemestreMaquette::fromJson(const Json& j) {
     (void)json::optionalText(j, "libelle");
     SemestreMaquette s;
-    s.id = texteSuivi(j, "id");
+    s.id = json::textOr(j, "id");
     s.numero = _i(json::optionalKey(j, "numero"));
     s.ues = listeSuivi<UeMaquette>(j, "ues");
     return s;
@@ -142,8 +138,8 @@ SemestreMaquette SemestreMaquette::fromJson(const Json& j) {
 
 NiveauMaquette NiveauMaquette::fromJson(const Json& j) {
     NiveauMaquette n;
-    n.id = texteSuivi(j, "id");
-    n.niveau = texteSuivi(j, "niveau");
+    n.id = json::textOr(j, "id");
+    n.niveau = json::textOr(j, "niveau");
     n.semestres = listeSuivi<SemestreMaquette>(j, "semestres");
     return n;
 }
@@ -152,28 +148,28 @@ ProgrammeDetail ProgrammeDetail::fromJson(const Json& j) {
     (void)json::optionalText(j, "domaine");
     (void)json::optionalText(j, "etablissementId");
     ProgrammeDetail p;
-    p.id = texteSuivi(j, "id");
-    p.code = texteSuivi(j, "code");
-    p.libelle = texteSuivi(j, "libelle");
-    p.cycle = texteSuivi(j, "cycle", QStringLiteral("licence"));
+    p.id = json::textOr(j, "id");
+    p.code = json::textOr(j, "code");
+    p.libelle = json::textOr(j, "libelle");
+    p.cycle = json::textOr(j, "cycle", QStringLiteral("licence"));
     p.specialite = json::optionalText(j, "specialite");
     p.departement = json::optionalText(j, "departement");
     p.signataire = json::optionalText(j, "signataire");
-    p.modeleReleve = texteSuivi(j, "modeleReleve", QStringLiteral("releve"));
+    p.modeleReleve = json::textOr(j, "modeleReleve", QStringLiteral("releve"));
     p.entete = json::optionalText(j, "entete");
-    p.arrondi = texteSuivi(j, "arrondi", QStringLiteral("troncature"));
+    p.arrondi = json::textOr(j, "arrondi", QStringLiteral("troncature"));
     p.niveaux = listeSuivi<NiveauMaquette>(j, "niveaux");
     return p;
 }
 
 InscriptionSuivi InscriptionSuivi::fromJson(const Json& j) {
     InscriptionSuivi i;
-    i.id = texteSuivi(j, "id");
-    i.etudiantNom = texteSuivi(j, "etudiantNom", QStringLiteral("?"));
-    i.niveauId = texteSuivi(j, "niveauId");
+    i.id = json::textOr(j, "id");
+    i.etudiantNom = json::textOr(j, "etudiantNom", QStringLiteral("?"));
+    i.niveauId = json::textOr(j, "niveauId");
     i.niveau = json::optionalText(j, "niveau");
     i.matricule = json::optionalText(j, "matricule");
-    i.anneeAcademique = texteSuivi(j, "anneeAcademique");
+    i.anneeAcademique = json::textOr(j, "anneeAcademique");
     i.moyenneAnnuelle = _r(json::optionalKey(j, "moyenneAnnuelle"));
     i.ectsObtenus = _i(json::optionalKey(j, "ectsObtenus"));
     i.anneeValidee = _b(json::optionalKey(j, "anneeValidee"));
@@ -186,7 +182,7 @@ EtudiantChoix EtudiantChoix::fromJson(const Json& j) {
         return v ? json::textForm(*v) : QString();
     };
     EtudiantChoix e;
-    e.id = texteSuivi(j, "id");
+    e.id = json::textOr(j, "id");
     e.nomComplet = (partie("nom") + QLatin1Char(' ') + partie("prenoms")).trimmed().toUpper();
     e.matricule = json::optionalText(j, "matricule");
     return e;
@@ -195,7 +191,7 @@ EtudiantChoix EtudiantChoix::fromJson(const Json& j) {
 EcReleve EcReleve::fromJson(const Json& j) {
     (void)json::optionalText(j, "type");
     EcReleve ec;
-    ec.libelle = texteSuivi(j, "libelle");
+    ec.libelle = json::textOr(j, "libelle");
     ec.credits = _i(json::optionalKey(j, "credits"));
     ec.heures = _i(json::optionalKey(j, "heures"));
     ec.note = _r(json::optionalKey(j, "note"));
@@ -204,15 +200,15 @@ EcReleve EcReleve::fromJson(const Json& j) {
 
 UeReleve UeReleve::fromJson(const Json& j) {
     UeReleve ue;
-    ue.ueId = texteSuivi(j, "ueId");
-    ue.code = texteSuivi(j, "code");
-    ue.libelle = texteSuivi(j, "libelle");
+    ue.ueId = json::textOr(j, "ueId");
+    ue.code = json::textOr(j, "code");
+    ue.libelle = json::textOr(j, "libelle");
     ue.ects = reel0(j, "ects");
     ue.creditsAcquis = reel0(j, "creditsAcquis");
     ue.moyenneCalculee = _r(json::optionalKey(j, "moyenneCalculee"));
     ue.moyenneJury = _b(json::optionalKey(j, "moyenneJury"));
     ue.moyenne = _r(json::optionalKey(j, "moyenne"));
-    ue.decision = texteSuivi(j, "decision");
+    ue.decision = json::textOr(j, "decision");
     ue.ecs = listeSuivi<EcReleve>(j, "ecs");
     return ue;
 }
@@ -227,22 +223,22 @@ ReleveNotes ReleveNotes::fromJson(const Json& j) {
     const Json* cycle = objetOptionnel(j, "cycle");
 
     ReleveNotes r;
-    r.nom = texteSuivi(etablissement, "nom");
+    r.nom = json::textOr(etablissement, "nom");
     r.devise = json::optionalText(etablissement, "devise");
     r.ville = json::optionalText(etablissement, "ville");
-    r.tutelles = textes(etablissement, "tutelles");
+    r.tutelles = textesLmdSuivi(etablissement, "tutelles");
     (void)json::optionalText(etablissement, "sousTitre");
-    r.libelle = texteSuivi(programme, "libelle");
+    r.libelle = json::textOr(programme, "libelle");
     r.specialite = json::optionalText(programme, "specialite");
     r.departement = json::optionalText(programme, "departement");
     r.signataire = json::optionalText(programme, "signataire");
-    r.modeleReleve = texteSuivi(programme, "modeleReleve", QStringLiteral("releve"));
-    r.entete = textes(programme, "entete");
-    r.nomComplet = texteSuivi(etudiant, "nomComplet");
+    r.modeleReleve = json::textOr(programme, "modeleReleve", QStringLiteral("releve"));
+    r.entete = textesLmdSuivi(programme, "entete");
+    r.nomComplet = json::textOr(etudiant, "nomComplet");
     r.matricule = json::optionalText(etudiant, "matricule");
-    r.dateNaissance = dateIso(etudiant, "dateNaissance");
+    r.dateNaissance = dateIsoLmdSuivi(etudiant, "dateNaissance");
     r.lieuNaissance = json::optionalText(etudiant, "lieuNaissance");
-    r.anneeAcademique = texteSuivi(j, "anneeAcademique");
+    r.anneeAcademique = json::textOr(j, "anneeAcademique");
     r.classe = json::optionalText(j, "classe");
     r.semestre = semestre ? _i(json::optionalKey(*semestre, "numero")) : 0;
     r.ues = listeSuivi<UeReleve>(j, "ues");
@@ -274,8 +270,8 @@ ReleveNotes ReleveNotes::fromJson(const Json& j) {
 
 NoteSaisie NoteSaisie::fromJson(const Json& j) {
     NoteSaisie n;
-    n.ecId = texteSuivi(j, "ecId");
-    n.session = texteSuivi(j, "session", QStringLiteral("session_1"));
+    n.ecId = json::textOr(j, "ecId");
+    n.session = json::textOr(j, "session", QStringLiteral("session_1"));
     n.note = _r(json::optionalKey(j, "note"));
     n.absent = _b(json::optionalKey(j, "absent"));
     return n;
@@ -292,10 +288,10 @@ QHash<QString, QString> parcoursDepuisInscriptions(const Json& body) {
     for (const Json& element : _l(&body)) {
         const QByteArray nom = "inscriptions[" + QByteArray::number(index++) + ']';
         const Json& ins = json::object(element, nom.constData());
-        const QString etudiantId = texteSuivi(ins, "etudiantId");
+        const QString etudiantId = json::textOr(ins, "etudiantId");
         if (etudiantId.isEmpty())
             continue;
-        const QString annee = texteSuivi(ins, "anneeAcademique");
+        const QString annee = json::textOr(ins, "anneeAcademique");
         if (annees.value(etudiantId).compare(annee) > 0)
             continue;
         QStringList parties;

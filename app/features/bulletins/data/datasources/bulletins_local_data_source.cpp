@@ -10,7 +10,7 @@ namespace korvane {
 
 namespace {
 
-template <typename Row> auto enEntites(const std::vector<Row>& rows) {
+template <typename Row> auto enEntitesBulletinsLocal(const std::vector<Row>& rows) {
     using Entite = decltype(BulletinsRowMapper::toEntity(rows.front()));
     std::vector<Entite> out;
     out.reserve(rows.size());
@@ -75,7 +75,7 @@ QCoro::Task<std::vector<Matiere>> BulletinsLocalDataSourceImpl::listerMatieres()
     auto db = database_;
     auto lecture = dao_.listerMatieres();
     const std::vector<MatiereRow> rows = co_await std::move(lecture);
-    co_return enEntites(rows);
+    co_return enEntitesBulletinsLocal(rows);
 }
 
 QCoro::Task<std::vector<PeriodeEvaluation>>
@@ -83,7 +83,7 @@ BulletinsLocalDataSourceImpl::listerPeriodes(QString anneeAcademique) {
     auto db = database_;
     auto lecture = dao_.listerPeriodes(std::move(anneeAcademique));
     const std::vector<PeriodeEvaluationRow> rows = co_await std::move(lecture);
-    co_return enEntites(rows);
+    co_return enEntitesBulletinsLocal(rows);
 }
 
 QCoro::Task<std::vector<MatiereClasse>>
@@ -91,7 +91,7 @@ BulletinsLocalDataSourceImpl::listerAffectationsClasse(QString classeId, QString
     auto db = database_;
     auto lecture = dao_.listerAffectationsClasse(std::move(anneeAcademique), std::move(classeId));
     const std::vector<MatiereClasseRow> rows = co_await std::move(lecture);
-    co_return enEntites(rows);
+    co_return enEntitesBulletinsLocal(rows);
 }
 
 QCoro::Task<std::vector<Note>>
@@ -99,7 +99,7 @@ BulletinsLocalDataSourceImpl::listerNotesParAffectation(QString matiereClasseId,
     auto db = database_;
     auto lecture = dao_.listerNotesParAffectation(std::move(matiereClasseId), std::move(periodeId));
     const std::vector<NoteRow> rows = co_await std::move(lecture);
-    co_return enEntites(rows);
+    co_return enEntitesBulletinsLocal(rows);
 }
 
 QCoro::Task<std::optional<PeriodeEvaluation>> BulletinsLocalDataSourceImpl::obtenirPeriode(QString id) {
@@ -125,7 +125,7 @@ QCoro::Task<std::vector<Note>> BulletinsLocalDataSourceImpl::listerNotesEleve(QS
     auto db = database_;
     auto lecture = dao_.listerNotesEleve(std::move(eleveId), std::move(periodeId));
     const std::vector<NoteRow> rows = co_await std::move(lecture);
-    co_return enEntites(rows);
+    co_return enEntitesBulletinsLocal(rows);
 }
 
 QCoro::Task<std::vector<Note>> BulletinsLocalDataSourceImpl::listerNotesClassePeriode(QString classeId,
@@ -133,7 +133,7 @@ QCoro::Task<std::vector<Note>> BulletinsLocalDataSourceImpl::listerNotesClassePe
     auto db = database_;
     auto lecture = dao_.listerNotesClassePeriode(std::move(classeId), std::move(periodeId));
     const std::vector<NoteRow> rows = co_await std::move(lecture);
-    co_return enEntites(rows);
+    co_return enEntitesBulletinsLocal(rows);
 }
 
 QCoro::Task<std::vector<QString>> BulletinsLocalDataSourceImpl::elevesIdsDeClasse(QString classeId) {
@@ -157,7 +157,7 @@ QCoro::Task<DonneesBulletin> BulletinsLocalDataSourceImpl::lireDonneesBulletin(Q
         const auto affectations = dao.listerAffectationsClasse(c, periode.anneeAcademique, classeId);
         if (affectations.empty())
             return donnees;
-        donnees.notesEleve = enEntites(dao.listerNotesEleve(c, eleveId, periode.id));
+        donnees.notesEleve = enEntitesBulletinsLocal(dao.listerNotesEleve(c, eleveId, periode.id));
         // The class figures and the subjects of every assignment in one read each, not one each.
         std::vector<QString> ids;
         ids.reserve(affectations.size());

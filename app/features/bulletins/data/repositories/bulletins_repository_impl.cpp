@@ -21,7 +21,7 @@ void signalerRefus(const Refus& refus) {
                       QStringLiteral(" ignorée dans le cache local (") + erreur + QStringLiteral(")"));
 }
 
-template <typename Dto, typename ToEntity> auto enEntites(const std::vector<Dto>& dtos, ToEntity toEntity) {
+template <typename Dto, typename ToEntity> auto enEntitesBulletinsRepository(const std::vector<Dto>& dtos, ToEntity toEntity) {
     using Entite = decltype(toEntity(dtos.front()));
     std::vector<Entite> out;
     out.reserve(dtos.size());
@@ -44,7 +44,7 @@ QCoro::Task<std::vector<Entite>> rafraichirPuisLire(Parts parts, Fetch fetch, To
                        QStringLiteral("Bulletins : rafraîchissement impossible, lecture locale : "));
         const std::optional<std::vector<Dto>> recus = co_await std::move(requete);
         if (recus) {
-            auto ecriture = cache(enEntites(*recus, toEntity));
+            auto ecriture = cache(enEntitesBulletinsRepository(*recus, toEntity));
             const Refus refus = co_await std::move(ecriture);
             signalerRefus(refus);
         }
@@ -141,7 +141,7 @@ QCoro::Task<Result<std::vector<Note>>> enregistrerLot(Parts parts, std::vector<N
     const Result<std::vector<NoteDto>> envoye = co_await std::move(envoi);
     if (envoye.isFailure())
         co_return fail(envoye.failure());
-    std::vector<Note> recues = enEntites(envoye.value(), &NoteDtoMapper::toEntity);
+    std::vector<Note> recues = enEntitesBulletinsRepository(envoye.value(), &NoteDtoMapper::toEntity);
     // The service holds the batch: a copy the store refuses costs only itself.
     auto copie = sideStep(parts.local->cacherNotes(recues),
                           QStringLiteral("Notes enregistrées par le service, non mises en cache"));

@@ -31,7 +31,7 @@ const QColor kVertOuverte(0x15, 0x80, 0x3D);
 const QColor kGrisCloturee(0x4B, 0x55, 0x63);
 const QColor kViolet(0x6A, 0x1B, 0x9A);
 
-QColor teinte(QColor c, int alpha = 31) { // 31 of 255: 12 %
+QColor teinteBulletinsHub(QColor c, int alpha = 31) { // 31 of 255: 12 %
     c.setAlpha(alpha);
     return c;
 }
@@ -110,7 +110,7 @@ protected:
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         p.setPen(Qt::NoPen);
-        p.setBrush(teinte(couleur_));
+        p.setBrush(teinteBulletinsHub(couleur_));
         p.drawRoundedRect(rect(), 12, 12);
         p.drawPixmap(QRect(12, 12, 24, 24), pixmap_);
     }
@@ -161,8 +161,8 @@ QColor _PeriodeChip::couleurStatut(StatutPeriode statut) {
 void _PeriodeChip::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(teinte(couleur_, 110), 1));
-    p.setBrush(teinte(couleur_));
+    p.setPen(QPen(teinteBulletinsHub(couleur_, 110), 1));
+    p.setBrush(teinteBulletinsHub(couleur_));
     const QRectF cadre = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     p.drawRoundedRect(cadre, cadre.height() / 2, cadre.height() / 2);
     p.setPen(Qt::NoPen);

@@ -48,7 +48,7 @@ const QColor kGris(0x4B, 0x55, 0x63);
 const QColor kOmbre(0xF3, 0xF4, 0xF6);
 const QColor kAmbreClair(0xFE, 0xF3, 0xC7);
 
-QColor teinte(QColor c, int alpha = 31) { // 31 of 255: 12 %
+QColor teinteConsultation(QColor c, int alpha = 31) { // 31 of 255: 12 %
     c.setAlpha(alpha);
     return c;
 }
@@ -62,7 +62,7 @@ void retirer(QLayout* layout, QWidget* w) {
     w->deleteLater();
 }
 
-QComboBox* listeDeroulante() {
+QComboBox* listeDeroulanteConsultationBulletin() {
     auto* l = new QComboBox;
     // A long name is cut rather than widening the page.
     l->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
@@ -118,7 +118,7 @@ QHBoxLayout* rangeeCellules(QWidget* rangee, QLabel* matiere, QLabel* coef, QLab
 _SelecteurClasse::_SelecteurClasse(state::ProviderScope& scope, std::function<void(QString)> onChange,
                                    QWidget* parent)
     : ConsumerWidget(scope, parent)
-    , liste_(listeDeroulante())
+    , liste_(listeDeroulanteConsultationBulletin())
     , barre_(barreFine())
     , erreur_(libelleErreur()) {
     liste_->setObjectName(QStringLiteral("choixClasse"));
@@ -149,7 +149,7 @@ void _SelecteurClasse::render() {
 _SelecteurPeriode::_SelecteurPeriode(state::ProviderScope& scope, std::function<void(QString)> onChange,
                                      QWidget* parent)
     : ConsumerWidget(scope, parent)
-    , liste_(listeDeroulante())
+    , liste_(listeDeroulanteConsultationBulletin())
     , barre_(barreFine())
     , erreur_(libelleErreur()) {
     liste_->setObjectName(QStringLiteral("choixPeriode"));
@@ -181,7 +181,7 @@ _SelecteurEleve::_SelecteurEleve(state::ProviderScope& scope, std::function<void
                                  QWidget* parent)
     : QWidget(parent)
     , scope_(scope)
-    , liste_(listeDeroulante())
+    , liste_(listeDeroulanteConsultationBulletin())
     , barre_(barreFine()) {
     liste_->setObjectName(QStringLiteral("choixEleve"));
     auto* colonne = new QVBoxLayout(this);
@@ -400,7 +400,7 @@ void _BlocSynthese::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(QPen(couleur_, 1.5));
-    p.setBrush(teinte(couleur_, 20));
+    p.setBrush(teinteConsultation(couleur_, 20));
     p.drawRoundedRect(QRectF(rect()).adjusted(0.75, 0.75, -0.75, -0.75), 12, 12);
 }
 

@@ -61,9 +61,9 @@ QString initiales(const Eleve& e) {
 }
 
 // The students' initials on a disc of the line's colour.
-class Pastille : public QWidget {
+class PastilleSaisie : public QWidget {
 public:
-    Pastille(const QString& texte, const QColor& couleur)
+    PastilleSaisie(const QString& texte, const QColor& couleur)
         : texte_(texte)
         , couleur_(couleur) {
         setObjectName(QStringLiteral("initiales"));
@@ -407,7 +407,7 @@ void SaisieNotesPage::ajouterLigne(const Eleve& eleve, std::optional<Note> note)
     auto* rangee = new QHBoxLayout(tuile);
     rangee->setContentsMargins(12, 8, 12, 8);
     rangee->setSpacing(12);
-    rangee->addWidget(new Pastille(initiales(eleve), eleve.sexe == Sexe::feminin ? palette::gold : palette::green));
+    rangee->addWidget(new PastilleSaisie(initiales(eleve), eleve.sexe == Sexe::feminin ? palette::gold : palette::green));
     auto* textes = new QVBoxLayout;
     textes->setSpacing(0);
     auto* nom = ui::makeText(ui::Text::Body, eleve.nomComplet(), {.strong = true}, "nomComplet");

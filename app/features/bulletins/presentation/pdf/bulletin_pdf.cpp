@@ -23,7 +23,7 @@ constexpr double kTrait = 0.5;
 
 using pdf_couleurs::style;
 
-pdf::BoxStyle cadreClair(double marge) {
+pdf::BoxStyle cadreClairBulletinPdf(double marge) {
     pdf::BoxStyle s;
     s.padding = pdf::EdgeInsets::all(marge);
     s.fill = kFondClair;
@@ -32,7 +32,7 @@ pdf::BoxStyle cadreClair(double marge) {
     return s;
 }
 
-QString ouTiret(const std::optional<double>& valeur, QString (*format)(double)) {
+QString ouTiretBulletinPdf(const std::optional<double>& valeur, QString (*format)(double)) {
     return valeur ? format(*valeur) : QStringLiteral("—");
 }
 
@@ -121,7 +121,7 @@ pdf::ElementPtr BulletinPdfGenerator::_cadreIdentite(const Bulletin& bulletin) {
     ElementPtr droite = column({_ligneLabel(QStringLiteral("Classe :"), bulletin.classeLibelle, false), vspace(4),
                                 _ligneLabel(QStringLiteral("Effectif :"), effectif, false)},
                                {.cross = CrossAlign::Stretch});
-    return container(row({expanded(gauche, 3), hspace(12), expanded(droite, 2)}), cadreClair(10));
+    return container(row({expanded(gauche, 3), hspace(12), expanded(droite, 2)}), cadreClairBulletinPdf(10));
 }
 
 pdf::ElementPtr BulletinPdfGenerator::_ligneLabel(const QString& label, const QString& valeur, bool gras) {
@@ -140,7 +140,7 @@ pdf::ElementPtr BulletinPdfGenerator::_tableauNotes(const Bulletin& bulletin) {
     if (bulletin.lignes.empty())
         return container(pdf::text(QStringLiteral("Aucune matière affectée pour cette classe."),
                               style(10, pdf_couleurs::gris())),
-                         cadreClair(12));
+                         cadreClairBulletinPdf(12));
 
     TableSpec spec;
     for (double part : {3.5, 1.0, 1.2, 1.4, 1.3, 1.0, 1.0, 2.5})
@@ -180,11 +180,11 @@ pdf::ElementPtr BulletinPdfGenerator::_tableauNotes(const Bulletin& bulletin) {
                                  _cellTexte(QString::number(ligne.coefficient), TextAlign::Center),
                                  note,
                                  _cellTexte(points, TextAlign::Right),
-                                 _cellTexte(ouTiret(ligne.moyenneClasse, &DecimalFormatter::twoDecimals),
+                                 _cellTexte(ouTiretBulletinPdf(ligne.moyenneClasse, &DecimalFormatter::twoDecimals),
                                             TextAlign::Center, 8.5),
-                                 _cellTexte(ouTiret(ligne.minClasse, &DecimalFormatter::oneDecimal),
+                                 _cellTexte(ouTiretBulletinPdf(ligne.minClasse, &DecimalFormatter::oneDecimal),
                                             TextAlign::Center, 8.5),
-                                 _cellTexte(ouTiret(ligne.maxClasse, &DecimalFormatter::oneDecimal),
+                                 _cellTexte(ouTiretBulletinPdf(ligne.maxClasse, &DecimalFormatter::oneDecimal),
                                             TextAlign::Center, 8.5),
                                  _cellTexte(ligne.appreciationAuto(), TextAlign::Left, 8.5),
                              }});

@@ -18,7 +18,7 @@ using namespace pdf;
 constexpr double kLargeur = 531;
 const QString kPointilles = QStringLiteral("....................");
 
-TextStyle style(double taille, bool gras = true, bool italique = false) {
+TextStyle styleReleveModules(double taille, bool gras = true, bool italique = false) {
     TextStyle s;
     s.size = taille;
     s.bold = gras;
@@ -30,7 +30,7 @@ ElementPtr ligneCentree(const QString& texte, TextStyle s) {
     return text(texte, s, TextOptions{.align = TextAlign::Center});
 }
 
-ElementPtr logo(double largeur, double hauteur, double cote, std::optional<Border> cadre = std::nullopt) {
+ElementPtr logoReleveModules(double largeur, double hauteur, double cote, std::optional<Border> cadre = std::nullopt) {
     ElementPtr image;
     if (LogoPdf::octets && !LogoPdf::octets->isEmpty())
         image = imageFromBytes(*LogoPdf::octets, ImageOptions{.width = cote, .height = cote});
@@ -45,8 +45,8 @@ ElementPtr logo(double largeur, double hauteur, double cote, std::optional<Borde
 
 // "label : value", the label in bold.
 ElementPtr rubrique(const QString& libelle, const QString& valeur, double taille) {
-    return richText({{libelle + QStringLiteral(" : "), style(taille)},
-                     {ReleveModulesPdfGenerator::nettoyer(valeur), style(taille, false)}});
+    return richText({{libelle + QStringLiteral(" : "), styleReleveModules(taille)},
+                     {ReleveModulesPdfGenerator::nettoyer(valeur), styleReleveModules(taille, false)}});
 }
 
 QString naissance(const EleveReleve& e) {
@@ -68,13 +68,13 @@ QString observationDe(const ModuleNote* note) {
 
 ElementPtr pageReleve(const RelevesModules& r, const EleveReleve& e) {
     using G = ReleveModulesPdfGenerator;
-    Elements entete{ligneCentree(QStringLiteral("REPUBLIQUE DU NIGER"), style(12))};
+    Elements entete{ligneCentree(QStringLiteral("REPUBLIQUE DU NIGER"), styleReleveModules(12))};
     for (const QString& t : r.tutelles)
-        entete.push_back(ligneCentree(G::nettoyer(t.toUpper()), style(7.5, false)));
+        entete.push_back(ligneCentree(G::nettoyer(t.toUpper()), styleReleveModules(7.5, false)));
     entete.push_back(vspace(3));
-    entete.push_back(ligneCentree(G::nettoyer(r.ecole.toUpper()), style(r.ecole.size() <= 50 ? 13 : 11)));
+    entete.push_back(ligneCentree(G::nettoyer(r.ecole.toUpper()), styleReleveModules(r.ecole.size() <= 50 ? 13 : 11)));
     if (r.devise && !r.devise->isEmpty())
-        entete.push_back(ligneCentree(G::nettoyer(r.devise->toUpper()), style(9, false, true)));
+        entete.push_back(ligneCentree(G::nettoyer(r.devise->toUpper()), styleReleveModules(9, false, true)));
 
     BoxStyle cadreTitre;
     cadreTitre.padding = EdgeInsets::symmetric(18, 4);
@@ -122,21 +122,21 @@ ElementPtr pageReleve(const RelevesModules& r, const EleveReleve& e) {
     cadreObservation.padding = EdgeInsets::symmetric(8, 6);
     cadreObservation.border = Border::all(0.6, Qt::black);
     const ElementPtr observation = container(
-        richText({{QStringLiteral("OBSERVATIONS GENERALES : "), style(10)},
-                  {G::nettoyer(e.observationGenerale.value_or(QString())), style(10.5)}}),
+        richText({{QStringLiteral("OBSERVATIONS GENERALES : "), styleReleveModules(10)},
+                  {G::nettoyer(e.observationGenerale.value_or(QString())), styleReleveModules(10.5)}}),
         cadreObservation);
 
     const ElementPtr signatures =
-        row({expanded(ligneCentree(G::nettoyer(r.signataire.toUpper()), style(9.5))),
+        row({expanded(ligneCentree(G::nettoyer(r.signataire.toUpper()), styleReleveModules(9.5))),
              expanded(column({ligneCentree(QStringLiteral("Fait à ") + ville(r) +
                                                QStringLiteral(" le .............................."),
-                                           style(9.5, false)),
-                              vspace(4), ligneCentree(QStringLiteral("PRESIDENT FONDATEUR"), style(9.5))},
+                                           styleReleveModules(9.5, false)),
+                              vspace(4), ligneCentree(QStringLiteral("PRESIDENT FONDATEUR"), styleReleveModules(9.5))},
                              FlexOptions{.cross = CrossAlign::Stretch}))});
 
-    return column({row({logo(76, 70, 70), expanded(column(entete, FlexOptions{.cross = CrossAlign::Stretch})),
+    return column({row({logoReleveModules(76, 70, 70), expanded(column(entete, FlexOptions{.cross = CrossAlign::Stretch})),
                         hspace(10)}),
-                   vspace(8), center(container(text(QStringLiteral("RELEVE DES NOTES"), style(15)), cadreTitre)),
+                   vspace(8), center(container(text(QStringLiteral("RELEVE DES NOTES"), styleReleveModules(15)), cadreTitre)),
                    vspace(8), identite, vspace(6), column(tableau), vspace(6), observation, vspace(10), signatures},
                   FlexOptions{.cross = CrossAlign::Stretch});
 }
@@ -144,22 +144,22 @@ ElementPtr pageReleve(const RelevesModules& r, const EleveReleve& e) {
 ElementPtr pageBulletin(const RelevesModules& r, const EleveReleve& e) {
     using G = ReleveModulesPdfGenerator;
     Elements lignesEntete{
-        ligneCentree(QStringLiteral("REPUBLIQUE DU NIGER  -  FRATERNITE - TRAVAIL - PROGRES"), style(8.5, false))};
+        ligneCentree(QStringLiteral("REPUBLIQUE DU NIGER  -  FRATERNITE - TRAVAIL - PROGRES"), styleReleveModules(8.5, false))};
     for (const QString& t : r.tutelles)
-        lignesEntete.push_back(ligneCentree(G::nettoyer(t.toUpper()), style(6.5, false)));
+        lignesEntete.push_back(ligneCentree(G::nettoyer(t.toUpper()), styleReleveModules(6.5, false)));
     lignesEntete.push_back(vspace(1));
-    lignesEntete.push_back(ligneCentree(G::nettoyer(r.ecole), style(r.ecole.size() <= 60 ? 10.5 : 9.5)));
+    lignesEntete.push_back(ligneCentree(G::nettoyer(r.ecole), styleReleveModules(r.ecole.size() <= 60 ? 10.5 : 9.5)));
     if (r.systeme && !r.systeme->isEmpty())
-        lignesEntete.push_back(ligneCentree(G::nettoyer(*r.systeme), style(9, false)));
+        lignesEntete.push_back(ligneCentree(G::nettoyer(*r.systeme), styleReleveModules(9, false)));
     for (const QString& c : r.coordonnees)
-        lignesEntete.push_back(ligneCentree(G::nettoyer(c), style(7.5, false)));
+        lignesEntete.push_back(ligneCentree(G::nettoyer(c), styleReleveModules(7.5, false)));
 
     Border droite;
     droite.right = BorderSide{1, Qt::black};
     BoxStyle cadreEntete;
     cadreEntete.border = Border::all(1, Qt::black);
     const ElementPtr entete = container(
-        row({logo(110, 92, 76, droite),
+        row({logoReleveModules(110, 92, 76, droite),
              expanded(padding(EdgeInsets::symmetric(6, 4),
                               column(lignesEntete, FlexOptions{.cross = CrossAlign::Stretch})))}),
         cadreEntete);
@@ -177,7 +177,7 @@ ElementPtr pageBulletin(const RelevesModules& r, const EleveReleve& e) {
         ligne.padding = EdgeInsets::symmetric(4, 2.5);
         ligne.border.bottom = BorderSide{0.8, Qt::black};
         lignesIdentite.push_back(
-            container(text(G::nettoyer(libelle + QStringLiteral(" : ") + valeur), style(9.5)), ligne));
+            container(text(G::nettoyer(libelle + QStringLiteral(" : ") + valeur), styleReleveModules(9.5)), ligne));
     }
     BoxStyle cadreIdentite;
     cadreIdentite.border = Border::all(1, Qt::black);
@@ -190,7 +190,7 @@ ElementPtr pageBulletin(const RelevesModules& r, const EleveReleve& e) {
     bande.fill = rgb(0xE0E0E0);
     bande.border = Border::all(1, Qt::black);
     const ElementPtr titre =
-        container(ligneCentree(QStringLiteral("B U L L E T I N   D E   N O T E S"), style(11)), bande);
+        container(ligneCentree(QStringLiteral("B U L L E T I N   D E   N O T E S"), styleReleveModules(11)), bande);
 
     const int n = int(r.modules.size());
     const auto [h, taille] = G::lignes(true, n);
@@ -234,8 +234,8 @@ ElementPtr pageBulletin(const RelevesModules& r, const EleveReleve& e) {
     cadreObservation.border.top = {};
     cadreObservation.alignment = Alignment::TopLeft;
     const ElementPtr observation =
-        container(richText({{QStringLiteral("OBSERVATIONS : "), style(9.5)},
-                            {G::nettoyer(e.observationGenerale.value_or(QString())), style(10)}},
+        container(richText({{QStringLiteral("OBSERVATIONS : "), styleReleveModules(9.5)},
+                            {G::nettoyer(e.observationGenerale.value_or(QString())), styleReleveModules(10)}},
                            TextOptions{.fitHeight = true}),
                   cadreObservation);
 
@@ -261,7 +261,7 @@ ElementPtr pageBulletin(const RelevesModules& r, const EleveReleve& e) {
                    vspace(8), signatures, vspace(12),
                    ligneCentree(QStringLiteral("FAIT A ") + lieu +
                                     QStringLiteral(" LE : ..............................................."),
-                                style(9.5))},
+                                styleReleveModules(9.5))},
                   FlexOptions{.cross = CrossAlign::Stretch});
 }
 
@@ -310,7 +310,7 @@ ElementPtr ReleveModulesPdfGenerator::cellule(const QString& texte, double haute
     boite.border = Border::all(0.6, Qt::black);
     boite.alignment = align.x < 0 ? Alignment::CenterLeft : Alignment::Center;
     const TextOptions options{.align = align.x < 0 ? TextAlign::Left : TextAlign::Center, .fitHeight = true};
-    return container(text(nettoyer(texte), style(taille, gras), options), boite);
+    return container(text(nettoyer(texte), styleReleveModules(taille, gras), options), boite);
 }
 
 pdf::LaidOutDocument ReleveModulesPdfGenerator::mettreEnPage(const RelevesModules& releves,

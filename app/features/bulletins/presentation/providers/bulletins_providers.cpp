@@ -12,12 +12,12 @@ namespace korvane {
 namespace {
 
 const state::Provider<std::shared_ptr<BulletinsRemoteDataSource>>
-    _remoteDsProvider([](state::Ref& ref) -> std::shared_ptr<BulletinsRemoteDataSource> {
+    _bulletinsRemoteDsProvider([](state::Ref& ref) -> std::shared_ptr<BulletinsRemoteDataSource> {
         return std::make_shared<BulletinsRemoteDataSourceImpl>(ref.watch(apiClientProvider));
     });
 
 const state::Provider<std::shared_ptr<BulletinsLocalDataSource>>
-    _localDsProvider([](state::Ref& ref) -> std::shared_ptr<BulletinsLocalDataSource> {
+    _bulletinsLocalDsProvider([](state::Ref& ref) -> std::shared_ptr<BulletinsLocalDataSource> {
         return std::make_shared<BulletinsLocalDataSourceImpl>(ref.watch(databaseProvider));
     });
 
@@ -31,7 +31,7 @@ template <typename UseCase> state::Provider<std::shared_ptr<UseCase>> useCase() 
 const state::Provider<std::shared_ptr<BulletinsRepository>>
     bulletinsRepositoryProvider([](state::Ref& ref) -> std::shared_ptr<BulletinsRepository> {
         return std::make_shared<BulletinsRepositoryImpl>(
-            ref.watch(_remoteDsProvider), ref.watch(_localDsProvider), ref.watch(connectivityServiceProvider),
+            ref.watch(_bulletinsRemoteDsProvider), ref.watch(_bulletinsLocalDsProvider), ref.watch(connectivityServiceProvider),
             ref.watch(eleveRepositoryProvider), ref.watch(classeRepositoryProvider),
             ref.watch(syncQueueDaoProvider));
     });

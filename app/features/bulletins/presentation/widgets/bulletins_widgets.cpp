@@ -25,7 +25,7 @@
 namespace korvane {
 
 namespace {
-QColor teinte(QColor c) {
+QColor teinteBulletinsWidgets(QColor c) {
     c.setAlpha(31); // 12 %
     return c;
 }
@@ -43,7 +43,7 @@ void CarreCode::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(Qt::NoPen);
-    p.setBrush(teinte(couleur_));
+    p.setBrush(teinteBulletinsWidgets(couleur_));
     p.drawRoundedRect(rect(), 10, 10);
     p.setPen(couleur_);
     QFont f = ui::textFont(ui::Text::Body, ui::TextSize::Small, true);
@@ -65,7 +65,7 @@ void Puce::paintEvent(QPaintEvent* e) {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         p.setPen(Qt::NoPen);
-        p.setBrush(teinte(couleur_));
+        p.setBrush(teinteBulletinsWidgets(couleur_));
         p.drawRoundedRect(rect(), height() / 2.0, height() / 2.0);
     }
     QLabel::paintEvent(e);

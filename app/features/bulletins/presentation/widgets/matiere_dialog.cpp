@@ -25,7 +25,7 @@ namespace korvane {
 namespace {
 using namespace std::chrono_literals;
 
-ui::TextField* champTexte(const QString& libelle, const QString& indice, const QString& valeur,
+ui::TextField* champTexteMatiereDialog(const QString& libelle, const QString& indice, const QString& valeur,
                           const char* nom) {
     auto* champ = new ui::TextField;
     champ->setObjectName(QString::fromLatin1(nom));
@@ -52,9 +52,9 @@ MatiereDialog::MatiereDialog(state::ProviderScope& scope, std::optional<Matiere>
     , scope_(scope)
     , matiere_(std::move(matiere))
     , etablissementId_(std::move(etablissementId))
-    , code_(champTexte(QStringLiteral("Code (max 8 car.)"), QStringLiteral("MATH, FR, HG…"),
+    , code_(champTexteMatiereDialog(QStringLiteral("Code (max 8 car.)"), QStringLiteral("MATH, FR, HG…"),
                        matiere_ ? matiere_->code : QString(), "champCode"))
-    , libelle_(champTexte(QStringLiteral("Libellé complet"), QStringLiteral("Mathématiques"),
+    , libelle_(champTexteMatiereDialog(QStringLiteral("Libellé complet"), QStringLiteral("Mathématiques"),
                           matiere_ ? matiere_->libelle : QString(), "champLibelle"))
     , observations_(new QPlainTextEdit)
     , actif_(new QCheckBox(QStringLiteral("Matière active")))

@@ -16,7 +16,7 @@ const QString kCertificats = QStringLiteral("/certificats");
 // A bare array; no body is an empty list, anything else fails the call.
 template <typename Read>
 QCoro::Task<std::vector<std::invoke_result_t<Read, const Json&>>>
-tableau(std::shared_ptr<ApiClient> api, QString chemin, const char* quoi, Read lire) {
+tableauCertificatsRemote(std::shared_ptr<ApiClient> api, QString chemin, const char* quoi, Read lire) {
     auto requete = api->client().get(chemin);
     const http::Response reponse = co_await std::move(requete);
     if (reponse.data.is_null())
@@ -34,7 +34,7 @@ QString CertificatsRemoteDataSourceImpl::cheminVerification(const QString& numer
 }
 
 QCoro::Task<std::vector<Certificat>> CertificatsRemoteDataSourceImpl::lister() {
-    return tableau(api_, kCertificats, "Certificats", CertificatMapper::fromJson);
+    return tableauCertificatsRemote(api_, kCertificats, "Certificats", CertificatMapper::fromJson);
 }
 
 QCoro::Task<Certificat> CertificatsRemoteDataSourceImpl::creer(CreateCertificatPayload payload) {
@@ -83,7 +83,7 @@ CertificatsRemoteDataSourceImpl::listerEleves(QString etablissementId) {
 }
 
 QCoro::Task<std::vector<certificats::EtablissementLeger>> CertificatsRemoteDataSourceImpl::listerEtablissements() {
-    return tableau(api_, QStringLiteral("/etablissements"), "Établissements", CertificatMapper::etabFromJson);
+    return tableauCertificatsRemote(api_, QStringLiteral("/etablissements"), "Établissements", CertificatMapper::etabFromJson);
 }
 
 } // namespace korvane

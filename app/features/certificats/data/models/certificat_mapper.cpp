@@ -9,10 +9,6 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-QString texte(const Json& json, const char* key) {
-    return json::optionalText(json, key).value_or(QString());
-}
-
 } // namespace
 
 Json CertificatMapper::_asMap(const Json* value) {
@@ -24,9 +20,9 @@ Json CertificatMapper::_asMap(const Json* value) {
 Certificat CertificatMapper::fromJson(const Json& source) {
     const Json& json = json::object(source, "Certificat");
     Certificat c;
-    c.id = texte(json, "id");
-    c.numero = texte(json, "numero");
-    c.type = texte(json, "type");
+    c.id = json::textOr(json, "id");
+    c.numero = json::textOr(json, "numero");
+    c.type = json::textOr(json, "type");
     c.statut = json::optionalText(json, "statut").value_or(QStringLiteral("emis"));
     c.eleveId = json::optionalText(json, "eleveId");
     c.etablissementId = json::optionalText(json, "etablissementId");
@@ -54,9 +50,9 @@ VerificationCertificat CertificatMapper::verifFromJson(const Json& source) {
 certificats::EleveLeger CertificatMapper::eleveFromJson(const Json& source) {
     const Json& json = json::object(source, "Élève");
     certificats::EleveLeger e;
-    e.id = texte(json, "id");
-    e.nom = texte(json, "nom");
-    e.prenoms = texte(json, "prenoms");
+    e.id = json::textOr(json, "id");
+    e.nom = json::textOr(json, "nom");
+    e.prenoms = json::textOr(json, "prenoms");
     e.matricule = json::optionalText(json, "matricule");
     return e;
 }
@@ -64,7 +60,7 @@ certificats::EleveLeger CertificatMapper::eleveFromJson(const Json& source) {
 certificats::EtablissementLeger CertificatMapper::etabFromJson(const Json& source) {
     const Json& json = json::object(source, "Établissement");
     certificats::EtablissementLeger e;
-    e.id = texte(json, "id");
+    e.id = json::textOr(json, "id");
     e.nom = json::optionalText(json, "nom").value_or(e.id);
     return e;
 }

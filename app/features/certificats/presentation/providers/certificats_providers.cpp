@@ -8,7 +8,7 @@ namespace korvane {
 namespace {
 
 const state::Provider<std::shared_ptr<CertificatsRemoteDataSource>>
-    _remoteDsProvider([](state::Ref& ref) -> std::shared_ptr<CertificatsRemoteDataSource> {
+    _certificatsRemoteDsProvider([](state::Ref& ref) -> std::shared_ptr<CertificatsRemoteDataSource> {
         return std::make_shared<CertificatsRemoteDataSourceImpl>(ref.watch(apiClientProvider));
     });
 
@@ -17,7 +17,7 @@ const state::Provider<std::shared_ptr<CertificatsRemoteDataSource>>
 const state::Provider<std::shared_ptr<CertificatsRepository>> certificatsRepositoryProvider([](state::Ref& ref) {
     // A new repository for each user, so that every list of the former user is read again.
     ref.watch(sessionUserIdProvider);
-    return std::make_shared<CertificatsRepository>(ref.watch(_remoteDsProvider));
+    return std::make_shared<CertificatsRepository>(ref.watch(_certificatsRemoteDsProvider));
 });
 
 const state::FutureProvider<Result<std::vector<Certificat>>>

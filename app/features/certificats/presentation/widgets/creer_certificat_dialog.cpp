@@ -21,7 +21,7 @@ namespace korvane {
 
 namespace {
 
-QProgressBar* barreFine() {
+QProgressBar* barreFineCertificat() {
     auto* barre = new QProgressBar;
     barre->setRange(0, 0);
     barre->setTextVisible(false);
@@ -75,7 +75,7 @@ SelecteurEleve::SelecteurEleve(state::ProviderScope& scope, QString etablissemen
     , etablissementId_(std::move(etablissementId))
     , eleveId_(std::move(eleveId))
     , onChange_(std::move(onChange))
-    , chargement_(barreFine())
+    , chargement_(barreFineCertificat())
     , note_(ui::makeText(ui::Text::Caption, {}, {}, "noteEleves"))
     , choix_(listeDeroulante("choixEleve", QStringLiteral("Élève *")))
     , erreur_(texteErreur("erreurEleve")) {
@@ -148,7 +148,7 @@ bool SelecteurEleve::valider() {
 CreerCertificatDialog::CreerCertificatDialog(state::ProviderScope& scope, QWidget* parent)
     : QDialog(parent)
     , scope_(scope)
-    , chargement_(barreFine())
+    , chargement_(barreFineCertificat())
     , texteEtablissements_(ui::makeText(ui::Text::Caption, {}, {.tone = ui::Tone::Error}, "texteEtablissements"))
     , etablissement_(listeDeroulante("choixEtablissement", QStringLiteral("Établissement *")))
     , erreurEtablissement_(texteErreur("erreurEtablissement"))

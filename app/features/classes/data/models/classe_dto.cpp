@@ -5,8 +5,6 @@
 
 namespace korvane {
 
-using dto_json::text;
-using dto_json::textOrNull;
 using json::Json;
 
 ClasseDto ClasseDto::fromJson(const Json& object) {
@@ -26,12 +24,12 @@ ClasseDto ClasseDto::fromJson(const Json& object) {
 
 Json ClasseDto::toJson() const {
     Json out = Json::object();
-    out["id"] = text(id);
-    out["nom"] = text(nom);
-    out["niveau"] = text(niveau);
-    out["filiere"] = textOrNull(filiere);
-    out["anneeAcademique"] = text(anneeAcademique);
-    out["etablissementId"] = text(etablissementId);
+    out["id"] = dto_json::text(id);
+    out["nom"] = dto_json::text(nom);
+    out["niveau"] = dto_json::text(niveau);
+    out["filiere"] = dto_json::textOrNull(filiere);
+    out["anneeAcademique"] = dto_json::text(anneeAcademique);
+    out["etablissementId"] = dto_json::text(etablissementId);
     out["effectifMax"] = effectifMax;
     out["effectifActuel"] = effectifActuel;
     out["actif"] = actif;

@@ -21,7 +21,7 @@ using Json = nlohmann::ordered_json;
 
 const QString entiteClasse = QStringLiteral("classe");
 
-ClasseFilterCriteria criteresDe(const FiltreClasses& filtre) {
+ClasseFilterCriteria criteresDeClasseRepository(const FiltreClasses& filtre) {
     ClasseFilterCriteria criteres;
     criteres.recherche = filtre.recherche;
     if (filtre.niveau)
@@ -63,7 +63,7 @@ QCoro::Task<void> refreshDepuisApiEtapes(Parts parts, FiltreClasses filtre) {
     // Classes created or changed offline that the service does not know yet stay.
     auto file = waitingIds(parts.queue, entiteClasse, 100000);
     QSet<QString> enFile = co_await std::move(file);
-    auto awaited5 = parts.local->rechercher(criteresDe(filtre));
+    auto awaited5 = parts.local->rechercher(criteresDeClasseRepository(filtre));
     std::vector<Classe> locales = co_await std::move(awaited5);
     auto retrait = pruneAbsent(
         std::move(locales), std::move(ids), std::move(enFile),
@@ -226,7 +226,7 @@ QCoro::Task<std::vector<Classe>> lireClassesActives(Parts parts, std::chrono::mi
 
 QCoro::Task<Result<std::vector<Classe>>> ClasseRepositoryImpl::rechercher(FiltreClasses filtre) {
     const Parts parts = parts_;
-    const ClasseFilterCriteria criteres = criteresDe(filtre);
+    const ClasseFilterCriteria criteres = criteresDeClasseRepository(filtre);
     auto lecture = offlineFirstList<Classe>(
         elevesFailures(), [parts, criteres] { return parts.local->rechercher(criteres); },
         *parts.connectivity, [parts, filtre] { return refreshDepuisApi(parts, filtre); }, wait_,

@@ -17,7 +17,7 @@ bool anneeBienFormee(const QString& annee) {
 }
 
 // What the store cannot hold; a key that already has its message keeps it.
-void limitesDuStockage(FieldErrors& erreurs, const Classe& classe) {
+void limitesDuStockageClassesUsecases(FieldErrors& erreurs, const Classe& classe) {
     validation::limiter(erreurs, QStringLiteral("nom"), classe.nom, 50);
     if (!validation::aErreur(erreurs, QStringLiteral("anneeAcademique")) &&
         !anneeBienFormee(classe.anneeAcademique))
@@ -52,7 +52,7 @@ FieldErrors verifierCreationClasse(const Classe& classe) {
     else if (classe.effectifMax > 200)
         poser(erreurs, QStringLiteral("effectifMax"),
               QStringLiteral("L'effectif maximum est trop élevé (limite : 200 élèves)."));
-    limitesDuStockage(erreurs, classe);
+    limitesDuStockageClassesUsecases(erreurs, classe);
     return erreurs;
 }
 
@@ -74,7 +74,7 @@ QCoro::Task<Result<Classe>> CreerClasseUseCase::call(Classe classe) const {
 
 QCoro::Task<Result<Classe>> ModifierClasseUseCase::call(Classe classe) const {
     FieldErrors erreurs;
-    limitesDuStockage(erreurs, classe);
+    limitesDuStockageClassesUsecases(erreurs, classe);
     return checkedWrite<Classe>(std::move(erreurs), validation::formulaireInvalide,
                                 [repository = repository_, classe = std::move(classe)]() mutable {
                                     return repository->modifier(std::move(classe));

@@ -48,7 +48,7 @@ bool prendFiliere(NiveauScolaire niveau) {
 }
 
 // A field's label with its icon before it.
-QWidget* libelle(const QString& icone, const QString& texte) {
+QWidget* libelleClasseForm(const QString& icone, const QString& texte) {
     auto* ligne = new QWidget;
     auto* l = new QHBoxLayout(ligne);
     l->setContentsMargins(0, 6, 0, 0);
@@ -148,7 +148,7 @@ ClasseFormPage::ClasseFormPage(state::ProviderScope& scope, std::optional<QStrin
                                             {.tone = ui::Tone::Error});
         erreurEtablissement_->setObjectName(QStringLiteral("erreurEtablissement"));
         erreurEtablissement_->hide();
-        blocEtablissement_ = bloc({libelle(QStringLiteral("business"), QStringLiteral("Établissement *")),
+        blocEtablissement_ = bloc({libelleClasseForm(QStringLiteral("business"), QStringLiteral("Établissement *")),
                                    etablissement_, erreurEtablissement_});
         champs->addWidget(chargementEtablissements_);
         champs->addWidget(texteEtablissement_);
@@ -163,14 +163,14 @@ ClasseFormPage::ClasseFormPage(state::ProviderScope& scope, std::optional<QStrin
     nom_->edit()->setAccessibleName(QStringLiteral("Nom de la classe *"));
     nom_->edit()->setInputMethodHints(Qt::ImhPreferUppercase);
     nom_->setValidator([](const QString& t) { return Validators::requis(t, QStringLiteral("Le nom")); });
-    champs->addWidget(bloc({libelle(QStringLiteral("badge"), QStringLiteral("Nom de la classe *")), nom_}));
+    champs->addWidget(bloc({libelleClasseForm(QStringLiteral("badge"), QStringLiteral("Nom de la classe *")), nom_}));
 
     niveau_->setObjectName(QStringLiteral("choixNiveau"));
     niveau_->setAccessibleName(QStringLiteral("Niveau *"));
     for (NiveauScolaire n : NiveauScolaire::values())
         niveau_->addItem(n.abreviation() + QStringLiteral(" — ") + n.libelle(), n.index());
     niveau_->setCurrentIndex(NiveauScolaire(NiveauScolaire::sixieme).index());
-    champs->addWidget(bloc({libelle(QStringLiteral("school"), QStringLiteral("Niveau *")), niveau_}));
+    champs->addWidget(bloc({libelleClasseForm(QStringLiteral("school"), QStringLiteral("Niveau *")), niveau_}));
     connect(niveau_, &QComboBox::currentIndexChanged, this, &ClasseFormPage::niveauChoisi);
 
     filiere_->setObjectName(QStringLiteral("choixFiliere"));
@@ -178,7 +178,7 @@ ClasseFormPage::ClasseFormPage(state::ProviderScope& scope, std::optional<QStrin
     filiere_->addItem(QStringLiteral("Aucune"), -1);
     for (FiliereClasse f : FiliereClasse::values())
         filiere_->addItem(f.libelle(), f.index());
-    blocFiliere_ = bloc({libelle(QStringLiteral("grid"), QStringLiteral("Filière")), filiere_});
+    blocFiliere_ = bloc({libelleClasseForm(QStringLiteral("grid"), QStringLiteral("Filière")), filiere_});
     champs->addWidget(blocFiliere_);
 
     annee_->edit()->setPlaceholderText(QStringLiteral("2025-2026"));
@@ -193,8 +193,8 @@ ClasseFormPage::ClasseFormPage(state::ProviderScope& scope, std::optional<QStrin
     auto* rangee = new QHBoxLayout;
     rangee->setSpacing(16);
     rangee->addWidget(
-        bloc({libelle(QStringLiteral("calendar"), QStringLiteral("Année académique *")), annee_}), 1);
-    rangee->addWidget(bloc({libelle(QStringLiteral("groups"), QStringLiteral("Effectif max *")), effectif_}),
+        bloc({libelleClasseForm(QStringLiteral("calendar"), QStringLiteral("Année académique *")), annee_}), 1);
+    rangee->addWidget(bloc({libelleClasseForm(QStringLiteral("groups"), QStringLiteral("Effectif max *")), effectif_}),
                       1);
     champs->addLayout(rangee);
 

@@ -20,7 +20,7 @@ QString sousChemin(const QString& racine, const QString& id, const char* suite =
 
 template <typename Read>
 QCoro::Task<std::vector<std::decay_t<std::invoke_result_t<Read, const Json&>>>>
-liste(std::shared_ptr<ApiClient> api, QString chemin, http::RequestParams params, const char* quoi, Read lire) {
+listeCommunicationRemote(std::shared_ptr<ApiClient> api, QString chemin, http::RequestParams params, const char* quoi, Read lire) {
     auto requete = api->client().get(chemin, std::move(params));
     const http::Response reponse = co_await std::move(requete);
     co_return json::mapObjects(CommunicationMapper::liste(reponse.data, quoi), quoi, lire);
@@ -32,7 +32,7 @@ CommunicationRemoteDataSourceImpl::CommunicationRemoteDataSourceImpl(std::shared
     : api_(std::move(api)) {}
 
 QCoro::Task<std::vector<Annonce>> CommunicationRemoteDataSourceImpl::listerAnnonces() {
-    return liste(api_, kAnnonces, {}, "Annonces", CommunicationMapper::annonceFromJson);
+    return listeCommunicationRemote(api_, kAnnonces, {}, "Annonces", CommunicationMapper::annonceFromJson);
 }
 
 QCoro::Task<Annonce> CommunicationRemoteDataSourceImpl::creerAnnonce(CreateAnnoncePayload payload) {
@@ -50,7 +50,7 @@ QCoro::Task<PublicationAnnonce> CommunicationRemoteDataSourceImpl::publierAnnonc
 }
 
 QCoro::Task<std::vector<Annonce>> CommunicationRemoteDataSourceImpl::listerMesAnnonces() {
-    return liste(api_, kAnnonces, {.query = {{QStringLiteral("pourMoi"), QStringLiteral("1")}}}, "Annonces",
+    return listeCommunicationRemote(api_, kAnnonces, {.query = {{QStringLiteral("pourMoi"), QStringLiteral("1")}}}, "Annonces",
                  CommunicationMapper::annonceFromJson);
 }
 
@@ -69,7 +69,7 @@ QCoro::Task<> CommunicationRemoteDataSourceImpl::marquerLue(QString id) {
 }
 
 QCoro::Task<std::vector<TemplateSms>> CommunicationRemoteDataSourceImpl::listerTemplates() {
-    return liste(api_, kTemplates, {}, "Modèles SMS", CommunicationMapper::templateFromJson);
+    return listeCommunicationRemote(api_, kTemplates, {}, "Modèles SMS", CommunicationMapper::templateFromJson);
 }
 
 QCoro::Task<QString> CommunicationRemoteDataSourceImpl::creerTemplate(CreateTemplatePayload payload) {
@@ -116,7 +116,7 @@ QCoro::Task<HistoriqueSms> CommunicationRemoteDataSourceImpl::historiqueSms() {
 
 QCoro::Task<std::vector<communication::EtablissementLeger>>
 CommunicationRemoteDataSourceImpl::listerEtablissements() {
-    return liste(api_, QStringLiteral("/etablissements"), {}, "Établissements", CommunicationMapper::etabFromJson);
+    return listeCommunicationRemote(api_, QStringLiteral("/etablissements"), {}, "Établissements", CommunicationMapper::etabFromJson);
 }
 
 } // namespace korvane

@@ -11,16 +11,12 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-QString texte(const Json& json, const char* key, const QString& defaut = {}) {
-    return json::optionalText(json, key).value_or(defaut);
-}
-
 // Range-checked before conversion: 1e300 fails the read instead of wrapping.
-std::optional<qint64> entier(const Json& json, const char* key) {
+std::optional<qint64> entierCommunicationMapper(const Json& json, const char* key) {
     return json::optionalInt64(json, key, json::Fraction::Drop);
 }
 
-std::optional<QDateTime> date(const Json& json, const char* key) {
+std::optional<QDateTime> dateCommunicationMapper(const Json& json, const char* key) {
     return CommunicationMapper::_parseDate(json::optionalKey(json, key));
 }
 
@@ -61,32 +57,32 @@ QStringList CommunicationMapper::_toStringList(const Json* value) {
 Annonce CommunicationMapper::annonceFromJson(const Json& source) {
     const Json& json = json::object(source, "Annonce");
     Annonce a;
-    a.id = texte(json, "id");
-    a.titre = texte(json, "titre");
-    a.contenu = texte(json, "contenu");
-    a.type = texte(json, "type", QStringLiteral("information"));
-    a.statut = texte(json, "statut", QStringLiteral("brouillon"));
+    a.id = json::textOr(json, "id");
+    a.titre = json::textOr(json, "titre");
+    a.contenu = json::textOr(json, "contenu");
+    a.type = json::textOr(json, "type", QStringLiteral("information"));
+    a.statut = json::textOr(json, "statut", QStringLiteral("brouillon"));
     a.canaux = _toStringList(json::optionalKey(json, "canaux"));
     a.auteurNom = json::optionalText(json, "auteurNom");
     a.etablissementId = json::optionalText(json, "etablissementId");
-    a.publierLe = date(json, "publierLe");
-    a.publieeLe = date(json, "publieeLe");
-    a.expireLe = date(json, "expireLe");
-    a.createdAt = date(json, "createdAt");
+    a.publierLe = dateCommunicationMapper(json, "publierLe");
+    a.publieeLe = dateCommunicationMapper(json, "publieeLe");
+    a.expireLe = dateCommunicationMapper(json, "expireLe");
+    a.createdAt = dateCommunicationMapper(json, "createdAt");
     a.lu = json::optionalBool(json, "lu");
-    a.luLe = date(json, "luLe");
-    a.nbDestinataires = entier(json, "nbDestinataires");
-    a.nbLus = entier(json, "nbLus");
+    a.luLe = dateCommunicationMapper(json, "luLe");
+    a.nbDestinataires = entierCommunicationMapper(json, "nbDestinataires");
+    a.nbLus = entierCommunicationMapper(json, "nbLus");
     return a;
 }
 
 TemplateSms CommunicationMapper::templateFromJson(const Json& source) {
     const Json& json = json::object(source, "Modèle SMS");
     TemplateSms t;
-    t.id = texte(json, "id");
-    t.code = texte(json, "code");
-    t.libelle = texte(json, "libelle");
-    t.contenu = texte(json, "contenu");
+    t.id = json::textOr(json, "id");
+    t.code = json::textOr(json, "code");
+    t.libelle = json::textOr(json, "libelle");
+    t.contenu = json::textOr(json, "contenu");
     t.isAuto = json::optionalBool(json, "isAuto").value_or(false);
     t.description = json::optionalText(json, "description");
     t.variablesAttendues = _toStringList(json::optionalKey(json, "variablesAttendues"));
@@ -98,7 +94,7 @@ TemplateSms CommunicationMapper::templateFromJson(const Json& source) {
 communication::EtablissementLeger CommunicationMapper::etabFromJson(const Json& source) {
     const Json& json = json::object(source, "Établissement");
     communication::EtablissementLeger e;
-    e.id = texte(json, "id");
+    e.id = json::textOr(json, "id");
     for (const char* cle : {"nom", "raisonSociale", "id"}) {
         if (const auto nom = json::optionalText(json, cle)) {
             e.nom = *nom;
@@ -112,16 +108,16 @@ MessageSmsLigne CommunicationMapper::messageFromJson(const Json& source) {
     const Json& json = json::object(source, "Message");
     json::optionalText(json, "id"); // checked, not kept
     MessageSmsLigne m;
-    m.numero = texte(json, "numero");
-    m.canal = texte(json, "canal", QStringLiteral("sms"));
-    m.luLe = date(json, "luLe");
-    m.contenu = texte(json, "contenu");
-    m.statut = texte(json, "statut", QStringLiteral("en_attente"));
+    m.numero = json::textOr(json, "numero");
+    m.canal = json::textOr(json, "canal", QStringLiteral("sms"));
+    m.luLe = dateCommunicationMapper(json, "luLe");
+    m.contenu = json::textOr(json, "contenu");
+    m.statut = json::textOr(json, "statut", QStringLiteral("en_attente"));
     m.eleveNom = json::optionalText(json, "eleveNom");
     m.modeleLibelle = json::optionalText(json, "modeleLibelle");
     m.annonceId = json::optionalText(json, "annonceId");
     m.erreur = json::optionalText(json, "erreur");
-    m.createdAt = date(json, "createdAt");
+    m.createdAt = dateCommunicationMapper(json, "createdAt");
     return m;
 }
 
@@ -134,13 +130,13 @@ const Json& CommunicationMapper::liste(const Json& reponse, const char* quoi) {
 
 PublicationAnnonce CommunicationMapper::publicationFromJson(const Json& reponse) {
     const Json& json = reponseObjet(reponse, "Publication");
-    return {entier(json, "nb_destinataires").value_or(0), entier(json, "nb_sms").value_or(0)};
+    return {entierCommunicationMapper(json, "nb_destinataires").value_or(0), entierCommunicationMapper(json, "nb_sms").value_or(0)};
 }
 
 RelanceRetards CommunicationMapper::relanceFromJson(const Json& reponse) {
     const Json& json = reponseObjet(reponse, "Relances");
-    return {entier(json, "elevesEnRetard").value_or(0), entier(json, "smsCrees").value_or(0),
-            entier(json, "sansNumero").value_or(0), entier(json, "dejaRelances").value_or(0)};
+    return {entierCommunicationMapper(json, "elevesEnRetard").value_or(0), entierCommunicationMapper(json, "smsCrees").value_or(0),
+            entierCommunicationMapper(json, "sansNumero").value_or(0), entierCommunicationMapper(json, "dejaRelances").value_or(0)};
 }
 
 QStringList CommunicationMapper::creesFromJson(const Json& reponse) {
@@ -149,7 +145,7 @@ QStringList CommunicationMapper::creesFromJson(const Json& reponse) {
 }
 
 QString CommunicationMapper::templateIdFromJson(const Json& reponse) {
-    return texte(reponseObjet(reponse, "Modèle SMS"), "id");
+    return json::textOr(reponseObjet(reponse, "Modèle SMS"), "id");
 }
 
 HistoriqueSms CommunicationMapper::historiqueFromJson(const Json& reponse) {

@@ -12,7 +12,7 @@ std::string utf8(const QString& texte) {
     return texte.toStdString();
 }
 
-Json liste(const QStringList& textes) {
+Json listeCommunicationPayloads(const QStringList& textes) {
     auto tableau = Json::array();
     for (const QString& t : textes)
         tableau.push_back(utf8(t));
@@ -27,9 +27,9 @@ Json CreateAnnoncePayload::toJson() const {
     corps["titre"] = utf8(titre);
     corps["contenu"] = utf8(contenu);
     corps["type"] = utf8(type);
-    corps["canaux"] = liste(canaux);
+    corps["canaux"] = listeCommunicationPayloads(canaux);
     Json ciblage = Json::object();
-    ciblage["roles"] = liste(roles);
+    ciblage["roles"] = listeCommunicationPayloads(roles);
     corps["criteresCiblage"] = std::move(ciblage);
     corps["etablissementId"] = utf8(etablissementId);
     return corps;
@@ -42,7 +42,7 @@ Json CreateTemplatePayload::toJson() const {
     corps["libelle"] = utf8(libelle);
     corps["contenu"] = utf8(contenu);
     corps["isAuto"] = isAuto;
-    corps["variablesAttendues"] = liste(variablesAttendues);
+    corps["variablesAttendues"] = listeCommunicationPayloads(variablesAttendues);
     corps["etablissementId"] = utf8(etablissementId);
     return corps;
 }

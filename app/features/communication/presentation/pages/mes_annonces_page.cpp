@@ -30,10 +30,10 @@ namespace korvane {
 
 namespace {
 
-const QColor kGris(0x75, 0x75, 0x75);
-const QColor kTitre(0x21, 0x21, 0x21);
+const QColor kGrisAnnonces(0x75, 0x75, 0x75);
+const QColor kTitreAnnonces(0x21, 0x21, 0x21);
 constexpr int kHauteurLigne = 88;
-constexpr int kMarge = 16;
+constexpr int kMargeAnnonces = 16;
 
 // One row: a white card, the type's icon in a tinted circle, the title, two lines under it and,
 // when unread, a border and a dot in the type's colour; a read row is faded.
@@ -48,7 +48,7 @@ public:
     void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
         const bool nonLue = index.data(MesAnnoncesModel::NonLueRole).toBool();
         const QColor couleur = index.data(MesAnnoncesModel::CouleurRole).value<QColor>();
-        const QRectF carte = QRectF(option.rect).adjusted(kMarge, 4, -kMarge, -4);
+        const QRectF carte = QRectF(option.rect).adjusted(kMargeAnnonces, 4, -kMargeAnnonces, -4);
         p->save();
         p->setRenderHint(QPainter::Antialiasing);
         p->setOpacity(nonLue ? 1.0 : 0.7);
@@ -73,7 +73,7 @@ public:
         QFont titre = ui::textFont(ui::Text::Body, ui::TextSize::Regular, false);
         titre.setWeight(nonLue ? QFont::Bold : QFont::Medium);
         p->setFont(titre);
-        p->setPen(kTitre);
+        p->setPen(kTitreAnnonces);
         const QFontMetrics mt(titre);
         const qreal haut = carte.top() + 12;
         p->drawText(QRectF(gauche, haut, largeur, mt.height()), Qt::AlignLeft | Qt::AlignVCenter,
@@ -81,7 +81,7 @@ public:
         const QFont petit = ui::textFont(ui::Text::Caption, ui::TextSize::Regular, false);
         const QFontMetrics mp(petit);
         p->setFont(petit);
-        p->setPen(kGris);
+        p->setPen(kGrisAnnonces);
         const QString lignes[] = {index.data(MesAnnoncesModel::SousTitreRole).toString(),
                                   index.data(MesAnnoncesModel::ContenuRole).toString().section(QLatin1Char('\n'), 0, 0)};
         qreal y = haut + mt.height() + 4;

@@ -11,7 +11,7 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-std::optional<QDateTime> date(const Json& json, const char* key) {
+std::optional<QDateTime> dateWhatsappProviders(const Json& json, const char* key) {
     const auto texte = json::optionalText(json, key);
     if (!texte || texte->isEmpty())
         return std::nullopt;
@@ -30,7 +30,7 @@ ParentWhatsApp parentFromJson(const Json& json) {
     if (const Json* enfants = json::optionalKey(json, "enfants"); enfants && enfants->is_array())
         for (const Json& e : *enfants)
             p.enfants << json::textForm(e);
-    p.accordLe = date(json, "accordLe");
+    p.accordLe = dateWhatsappProviders(json, "accordLe");
     p.accordSource = json::optionalText(json, "accordSource");
     return p;
 }
@@ -55,7 +55,7 @@ std::vector<RecuWhatsApp> RecuWhatsApp::listeFromJson(const Json& source) {
         RecuWhatsApp r;
         r.parent = json::optionalText(json, "parent");
         r.numero = json::optionalText(json, "numero").value_or(QString());
-        r.recuLe = date(json, "recuLe");
+        r.recuLe = dateWhatsappProviders(json, "recuLe");
         r.texte = json::optionalText(json, "texte");
         r.type = json::optionalText(json, "type").value_or(QString());
         return r;

@@ -41,7 +41,7 @@ QLabel* petitTexte(const QString& texte, const QColor& couleur, const char* nom)
     return label;
 }
 
-QProgressBar* barreFine(const char* nom) {
+QProgressBar* barreFineCommunicationDialogs(const char* nom) {
     auto* barre = new QProgressBar;
     barre->setObjectName(QLatin1String(nom));
     barre->setRange(0, 0);
@@ -120,7 +120,7 @@ _SelecteurEtablissement::_SelecteurEtablissement(state::ProviderScope& scope,
     , liste_(new QComboBox)
     , erreur_(petitTexte({}, palette::red, "erreurEtablissement"))
     , message_(petitTexte({}, palette::red, "messageEtablissements"))
-    , chargement_(barreFine("chargementEtablissements")) {
+    , chargement_(barreFineCommunicationDialogs("chargementEtablissements")) {
     auto* colonne = new QVBoxLayout(this);
     colonne->setContentsMargins(0, 0, 0, 0);
     colonne->setSpacing(4);
@@ -428,7 +428,7 @@ EnvoyerSmsDialog::EnvoyerSmsDialog(state::ProviderScope& scope, QWidget* parent)
     : CommFormDialog(scope, QStringLiteral("Envoyer un SMS"), QStringLiteral("Envoyer"), parent)
     , zoneModeles_(new QWidget)
     , messageModeles_(petitTexte({}, palette::red, "messageModeles"))
-    , chargementModeles_(barreFine("chargementModeles"))
+    , chargementModeles_(barreFineCommunicationDialogs("chargementModeles"))
     , numero_(nullptr)
     , zoneVariables_(new QVBoxLayout) {
     setObjectName(QStringLiteral("envoyerSmsDialog"));

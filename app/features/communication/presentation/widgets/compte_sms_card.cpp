@@ -67,7 +67,7 @@ QWidget* ligneChiffres(std::initializer_list<QWidget*> chiffres) {
     return w;
 }
 
-QLabel* pastille(const QString& nom, const QColor& couleur, int taille) {
+QLabel* pastilleSms(const QString& nom, const QColor& couleur, int taille) {
     auto* l = new QLabel;
     l->setPixmap(pixmapIcone(nom, couleur, taille));
     return l;
@@ -306,7 +306,7 @@ CompteSmsCard::CompteSmsCard(state::ProviderScope& scope, QWidget* parent)
     colonne->setSpacing(8);
 
     auto* entete = new QHBoxLayout;
-    entete->addWidget(pastille(QStringLiteral("mail"), palette::green, 22));
+    entete->addWidget(pastilleSms(QStringLiteral("mail"), palette::green, 22));
     entete->addWidget(ui::makeText(ui::Text::Section, QStringLiteral("Envoi des SMS")), 1);
     auto* actualiser = new QToolButton;
     actualiser->setObjectName(QStringLiteral("actualiser_compte_sms"));
@@ -431,7 +431,7 @@ QWidget* CompteSmsCard::_contenu(const CompteSms& c, bool superAdmin, bool direc
         bandeAlerte->setObjectName(QStringLiteral("alerte_credit_sms"));
         auto* l = new QHBoxLayout(bandeAlerte);
         l->setContentsMargins(12, 8, 12, 8);
-        l->addWidget(pastille(QStringLiteral("warning"), palette::amber, 20));
+        l->addWidget(pastilleSms(QStringLiteral("warning"), palette::amber, 20));
         auto* texte = ui::makeText(ui::Text::Body, *alerte, {}, QStringLiteral("texte"));
         texte->setWordWrap(true);
         l->addWidget(texte, 1);
@@ -508,7 +508,7 @@ QWidget* CompteSmsCard::_whatsapp(const CompteSms& c, bool superAdmin) {
     auto* colonne = new QVBoxLayout(bloc);
     colonne->setContentsMargins(12, 10, 12, 10);
     auto* titre = new QHBoxLayout;
-    titre->addWidget(pastille(QStringLiteral("smartphone"), kVertWhatsAppCompteSmsCard, 22));
+    titre->addWidget(pastilleSms(QStringLiteral("smartphone"), kVertWhatsAppCompteSmsCard, 22));
     titre->addWidget(ui::makeText(ui::Text::Body, QStringLiteral("WhatsApp d'abord, SMS en secours"), {.strong = true}),
                      1);
     if (superAdmin) {

@@ -12,7 +12,7 @@ qint64 entierSnapshot(const Json& json, const char* cle) {
     return json::optionalInt64(json, cle, json::Fraction::Drop).value_or(0);
 }
 
-double reel(const Json& json, const char* cle) {
+double reelDashboardSnapshot(const Json& json, const char* cle) {
     return json::optionalReal(json, cle).value_or(0.0);
 }
 
@@ -24,11 +24,11 @@ DashboardSnapshot DashboardSnapshot::fromJson(const Json& json) {
     json::object(json, "Chiffres du tableau de bord");
     DashboardSnapshot s;
     s.elevesInscrits = entierSnapshot(json, "elevesInscrits");
-    s.tauxRecouvrement = reel(json, "tauxRecouvrement");
-    s.tauxPresence = reel(json, "tauxPresence");
+    s.tauxRecouvrement = reelDashboardSnapshot(json, "tauxRecouvrement");
+    s.tauxPresence = reelDashboardSnapshot(json, "tauxPresence");
     s.alertesNonLues = entierSnapshot(json, "alertesNonLues");
-    s.recettesMois = reel(json, "recettesMois");
-    s.resteARecouvrer = reel(json, "resteARecouvrer");
+    s.recettesMois = reelDashboardSnapshot(json, "recettesMois");
+    s.resteARecouvrer = reelDashboardSnapshot(json, "resteARecouvrer");
     return s;
 }
 

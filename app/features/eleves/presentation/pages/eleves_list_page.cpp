@@ -42,13 +42,13 @@ namespace korvane {
 
 namespace {
 
-const QColor gris(0x4B, 0x55, 0x63);
+const QColor grisListe(0x4B, 0x55, 0x63);
 
 // Every student document printed from these pages names the establishment generically, so the
 // loaded establishment header prints whatever the form of the user's establishment id.
-const QString nomEtablissementDocuments = QStringLiteral("Établissement Scolaire");
+const QString nomEtablissementListe = QStringLiteral("Établissement Scolaire");
 
-QCoro::Task<> previsualiser(pdf::LaidOutDocument document, QString nomTache) {
+QCoro::Task<> previsualiserListe(pdf::LaidOutDocument document, QString nomTache) {
     PdfService service;
     auto impression = service.previsualiser(std::move(document), std::move(nomTache));
     co_await std::move(impression);
@@ -108,12 +108,12 @@ ElevesListPage::ElevesListPage(state::ProviderScope& scope, QWidget* parent)
     connect(rafraichir_, &QToolButton::clicked, this,
             [this] { this->scope().invalidate(elevesListeProvider); });
 
-    auto* alpha = menuImpression_->addAction(icone(QStringLiteral("sort_alpha"), gris, 20),
+    auto* alpha = menuImpression_->addAction(icone(QStringLiteral("sort_alpha"), grisListe, 20),
                                              QStringLiteral("Liste alphabétique de tous les élèves"));
     alpha->setToolTip(QStringLiteral("Par classe, avec effectifs"));
     alpha->setData(QStringLiteral("alpha"));
     auto* affichee =
-        menuImpression_->addAction(icone(QStringLiteral("list"), gris, 20), QStringLiteral("Liste affichée"));
+        menuImpression_->addAction(icone(QStringLiteral("list"), grisListe, 20), QStringLiteral("Liste affichée"));
     affichee->setToolTip(QStringLiteral("Classe filtrée ou liste globale"));
     affichee->setData(QStringLiteral("affichee"));
     menuImpression_->setToolTipsVisible(true);
@@ -212,8 +212,8 @@ void ElevesListPage::ouvrirMenuActions(int row, QPoint global) {
     const QString id = modele_->eleve(row).id;
     card_list::popupActions(
         this, global,
-        {{QStringLiteral("edit"), gris, QStringLiteral("Modifier"), QStringLiteral("edit")},
-         {QStringLiteral("picture_as_pdf"), gris, QStringLiteral("Imprimer la fiche"),
+        {{QStringLiteral("edit"), grisListe, QStringLiteral("Modifier"), QStringLiteral("edit")},
+         {QStringLiteral("picture_as_pdf"), grisListe, QStringLiteral("Imprimer la fiche"),
           QStringLiteral("print")},
          {QStringLiteral("archive"), palette::amber, QStringLiteral("Changer le statut"),
           QStringLiteral("archive")}},
@@ -279,8 +279,8 @@ QCoro::Task<> ElevesListPage::appliquerStatut(QPointer<ElevesListPage> moi, Elev
 
 void ElevesListPage::_imprimerFiche(const Eleve& eleve) {
     const auto classe = classeDe(eleve, classesDeLaListe_);
-    auto document = FicheElevePdfGenerator().generer(classe, eleve, nomEtablissementDocuments);
-    async::fireAndForget(previsualiser(std::move(document), QStringLiteral("Fiche ") + eleve.matricule),
+    auto document = FicheElevePdfGenerator().generer(classe, eleve, nomEtablissementListe);
+    async::fireAndForget(previsualiserListe(std::move(document), QStringLiteral("Fiche ") + eleve.matricule),
                          QStringLiteral("Impression d'une fiche élève"));
 }
 
@@ -301,8 +301,8 @@ void ElevesListPage::_imprimerListeClasse() {
     const FiltreEleves filtre = scope().read(filtreElevesProvider);
     if (!filtre.classeId) {
         auto document =
-            ListeClassePdfGenerator().genererListeGlobale(lesClasses, liste, nomEtablissementDocuments);
-        async::fireAndForget(previsualiser(std::move(document), QStringLiteral("Liste globale des élèves")),
+            ListeClassePdfGenerator().genererListeGlobale(lesClasses, liste, nomEtablissementListe);
+        async::fireAndForget(previsualiserListe(std::move(document), QStringLiteral("Liste globale des élèves")),
                              QStringLiteral("Impression de la liste globale"));
         return;
     }
@@ -312,9 +312,9 @@ void ElevesListPage::_imprimerListeClasse() {
         ui::showSnackBar(this, QStringLiteral("Classe introuvable"));
         return;
     }
-    auto document = ListeClassePdfGenerator().generer(*it, liste, nomEtablissementDocuments);
+    auto document = ListeClassePdfGenerator().generer(*it, liste, nomEtablissementListe);
     async::fireAndForget(
-        previsualiser(std::move(document), QStringLiteral("Liste ") + it->libelleAffichage()),
+        previsualiserListe(std::move(document), QStringLiteral("Liste ") + it->libelleAffichage()),
         QStringLiteral("Impression d'une liste de classe"));
 }
 
@@ -367,7 +367,7 @@ QCoro::Task<> ElevesListPage::chargerListeAlphabetique(QPointer<ElevesListPage> 
         ui::showSnackBar(moi, QStringLiteral("Aucun élève inscrit en ") + annee + QLatin1Char('.'));
         co_return;
     }
-    auto impression = previsualiser(ListeAlphabetiquePdfGenerator().generer(*liste),
+    auto impression = previsualiserListe(ListeAlphabetiquePdfGenerator().generer(*liste),
                                     QStringLiteral("Liste alphabétique des élèves ") + annee);
     co_await std::move(impression);
 }

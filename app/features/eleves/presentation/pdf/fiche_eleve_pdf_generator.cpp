@@ -22,7 +22,7 @@ pdf::ElementPtr etiquette(const QString& texte, QColor fond, bool gras) {
 }
 
 // The section's body elements follow the title directly in the page body, so long tables break.
-void section(pdf::Elements& corps, pdf::ElementPtr titre) {
+void sectionFicheEleve(pdf::Elements& corps, pdf::ElementPtr titre) {
     corps.push_back(pdf::vspace(18));
     corps.push_back(std::move(titre));
     corps.push_back(pdf::vspace(6));
@@ -64,7 +64,7 @@ pdf::Document FicheElevePdfGenerator::document(const std::optional<Classe>& clas
                               {.main = MainAlign::SpaceBetween}),
                           fondClair()));
 
-    section(corps, _SectionTitle(QStringLiteral("État civil")));
+    sectionFicheEleve(corps, _SectionTitle(QStringLiteral("État civil")));
     corps.push_back(_Champs({
         {QStringLiteral("Nom"), eleve.nom.toUpper()},
         {QStringLiteral("Prénoms"), eleve.prenoms},
@@ -75,7 +75,7 @@ pdf::Document FicheElevePdfGenerator::document(const std::optional<Classe>& clas
         {QStringLiteral("Nationalité"), eleve.nationalite},
     }));
 
-    section(corps, _SectionTitle(QStringLiteral("Scolarité")));
+    sectionFicheEleve(corps, _SectionTitle(QStringLiteral("Scolarité")));
     std::vector<std::pair<QString, QString>> scolarite;
     if (classe) {
         scolarite.emplace_back(QStringLiteral("Classe"), classe->libelleAffichage());
@@ -87,7 +87,7 @@ pdf::Document FicheElevePdfGenerator::document(const std::optional<Classe>& clas
     }
     corps.push_back(_Champs(scolarite));
 
-    section(corps, _SectionTitle(QStringLiteral("Parents / tuteurs")));
+    sectionFicheEleve(corps, _SectionTitle(QStringLiteral("Parents / tuteurs")));
     if (eleve.parents.empty()) {
         corps.push_back(text(QStringLiteral("Aucun parent renseigné."), style(10, pdf_couleurs::gris(), false, true)));
     } else {
@@ -98,7 +98,7 @@ pdf::Document FicheElevePdfGenerator::document(const std::optional<Classe>& clas
     }
 
     if (eleve.observations && !eleve.observations->trimmed().isEmpty()) {
-        section(corps, _SectionTitle(QStringLiteral("Observations")));
+        sectionFicheEleve(corps, _SectionTitle(QStringLiteral("Observations")));
         corps.push_back(cadre(text(*eleve.observations, style(10)), std::nullopt));
     }
 

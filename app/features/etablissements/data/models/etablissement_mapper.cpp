@@ -4,22 +4,13 @@
 
 namespace korvane {
 
-namespace {
-
-// Absent or null: the empty text.
-QString texte(const json::Json& objet, const char* cle) {
-    return json::optionalText(objet, cle).value_or(QString());
-}
-
-} // namespace
-
 Etablissement EtablissementMapper::fromJson(const json::Json& reponse) {
     const json::Json& o = json::object(reponse, "Établissement");
     Etablissement e;
-    e.id = texte(o, "id");
-    e.nom = texte(o, "nom");
-    e.code = texte(o, "code");
-    e.region = texte(o, "region");
+    e.id = json::textOr(o, "id");
+    e.nom = json::textOr(o, "nom");
+    e.code = json::textOr(o, "code");
+    e.region = json::textOr(o, "region");
     e.adresse = json::optionalText(o, "adresse");
     e.telephone = json::optionalText(o, "telephone");
     e.email = json::optionalText(o, "email");

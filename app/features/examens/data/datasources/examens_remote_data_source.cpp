@@ -19,7 +19,7 @@ QString examen(const QString& id, const char* suite = "") {
 
 template <typename Read>
 QCoro::Task<std::vector<std::invoke_result_t<Read, const Json&>>>
-liste(std::shared_ptr<ApiClient> api, QString chemin, const char* quoi, Read lire) {
+listeExamensRemote(std::shared_ptr<ApiClient> api, QString chemin, const char* quoi, Read lire) {
     auto requete = api->client().get(chemin);
     const http::Response reponse = co_await std::move(requete);
     co_return json::mapObjects(ExamenMapper::_asList(reponse.data), quoi, lire);
@@ -31,7 +31,7 @@ ExamensRemoteDataSourceImpl::ExamensRemoteDataSourceImpl(std::shared_ptr<ApiClie
     : api_(std::move(api)) {}
 
 QCoro::Task<std::vector<Examen>> ExamensRemoteDataSourceImpl::lister() {
-    return liste(api_, kExamens, "Examens", ExamenMapper::fromJson);
+    return listeExamensRemote(api_, kExamens, "Examens", ExamenMapper::fromJson);
 }
 
 QCoro::Task<Examen> ExamensRemoteDataSourceImpl::creer(CreateExamenPayload payload) {
@@ -65,27 +65,27 @@ QCoro::Task<ConvocationRun> ExamensRemoteDataSourceImpl::genererConvocations(QSt
 }
 
 QCoro::Task<std::vector<ConvocationExamen>> ExamensRemoteDataSourceImpl::listerConvocations(QString id) {
-    return liste(api_, examen(id, "/convocations"), "Convocations", ExamenMapper::convocationFromJson);
+    return listeExamensRemote(api_, examen(id, "/convocations"), "Convocations", ExamenMapper::convocationFromJson);
 }
 
 QCoro::Task<std::vector<examens::EtablissementLeger>> ExamensRemoteDataSourceImpl::listerEtablissements() {
-    return liste(api_, QStringLiteral("/etablissements"), "Établissements", ExamenMapper::etabFromJson);
+    return listeExamensRemote(api_, QStringLiteral("/etablissements"), "Établissements", ExamenMapper::etabFromJson);
 }
 
 QCoro::Task<std::vector<examens::ClasseLegere>> ExamensRemoteDataSourceImpl::listerClasses() {
-    return liste(api_, QStringLiteral("/classes"), "Classes", ExamenMapper::classeFromJson);
+    return listeExamensRemote(api_, QStringLiteral("/classes"), "Classes", ExamenMapper::classeFromJson);
 }
 
 QCoro::Task<std::vector<examens::MatiereLegere>> ExamensRemoteDataSourceImpl::listerMatieres() {
-    return liste(api_, QStringLiteral("/bulletins/matieres"), "Matières", ExamenMapper::matiereFromJson);
+    return listeExamensRemote(api_, QStringLiteral("/bulletins/matieres"), "Matières", ExamenMapper::matiereFromJson);
 }
 
 QCoro::Task<std::vector<examens::PeriodeLegere>> ExamensRemoteDataSourceImpl::listerPeriodes() {
-    return liste(api_, QStringLiteral("/bulletins/periodes"), "Périodes", ExamenMapper::periodeFromJson);
+    return listeExamensRemote(api_, QStringLiteral("/bulletins/periodes"), "Périodes", ExamenMapper::periodeFromJson);
 }
 
 QCoro::Task<std::vector<examens::SalleLegere>> ExamensRemoteDataSourceImpl::listerSalles() {
-    return liste(api_, QStringLiteral("/edt/salles"), "Salles", ExamenMapper::salleFromJson);
+    return listeExamensRemote(api_, QStringLiteral("/edt/salles"), "Salles", ExamenMapper::salleFromJson);
 }
 
 } // namespace korvane

@@ -10,12 +10,8 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-QString texte(const Json& json, const char* key) {
-    return json::optionalText(json, key).value_or(QString());
-}
-
 // Range-checked before conversion: 1e300 fails the read instead of wrapping.
-std::optional<qint64> entier(const Json& json, const char* key) {
+std::optional<qint64> entierExamenMapper(const Json& json, const char* key) {
     return json::optionalInt64(json, key, json::Fraction::Drop);
 }
 
@@ -56,9 +52,9 @@ const Json& ExamenMapper::_asList(const Json& json) {
 Examen ExamenMapper::fromJson(const Json& source) {
     const Json& json = json::object(source, "Examen");
     Examen e;
-    e.id = texte(json, "id");
-    e.libelle = texte(json, "libelle");
-    e.type = texte(json, "type");
+    e.id = json::textOr(json, "id");
+    e.libelle = json::textOr(json, "libelle");
+    e.type = json::textOr(json, "type");
     e.statut = json::optionalText(json, "statut").value_or(QStringLiteral("planifie"));
     e.classesIds = _stringList(json::optionalKey(json, "classesIds"));
     e.matiereId = json::optionalText(json, "matiereId");
@@ -74,7 +70,7 @@ Examen ExamenMapper::fromJson(const Json& source) {
     e.consignes = json::optionalText(json, "consignes");
     e.etablissementId = json::optionalText(json, "etablissementId");
     e.anneeAcademique = json::optionalText(json, "anneeAcademique");
-    e.nbConvocations = entier(json, "nbConvocations").value_or(0);
+    e.nbConvocations = entierExamenMapper(json, "nbConvocations").value_or(0);
     if (const Json* surveillances = json::optionalKey(json, "surveillances"))
         e.surveillances = json::mapObjects(json::array(*surveillances, "Surveillances"), "Surveillances",
                                            surveillanceFromJson);
@@ -84,8 +80,8 @@ Examen ExamenMapper::fromJson(const Json& source) {
 Surveillance ExamenMapper::surveillanceFromJson(const Json& source) {
     const Json& json = json::object(source, "Surveillance");
     Surveillance s;
-    s.id = texte(json, "id");
-    s.enseignantId = texte(json, "enseignantId");
+    s.id = json::textOr(json, "id");
+    s.enseignantId = json::textOr(json, "enseignantId");
     s.salleId = json::optionalText(json, "salleId");
     s.estPrincipal = drapeau(json, "estPrincipal");
     s.present = drapeau(json, "present");
@@ -95,12 +91,12 @@ Surveillance ExamenMapper::surveillanceFromJson(const Json& source) {
 ConvocationExamen ExamenMapper::convocationFromJson(const Json& source) {
     const Json& json = json::object(source, "Convocation");
     ConvocationExamen c;
-    c.id = texte(json, "id");
-    c.nomComplet = texte(json, "nomComplet");
+    c.id = json::textOr(json, "id");
+    c.nomComplet = json::textOr(json, "nomComplet");
     c.matricule = json::optionalText(json, "matricule");
     c.classe = json::optionalText(json, "classe");
     c.salle = json::optionalText(json, "salle");
-    c.numeroPlace = entier(json, "numeroPlace");
+    c.numeroPlace = entierExamenMapper(json, "numeroPlace");
     c.statut = json::optionalText(json, "statut").value_or(QStringLiteral("convoque"));
     return c;
 }
@@ -108,35 +104,35 @@ ConvocationExamen ExamenMapper::convocationFromJson(const Json& source) {
 examens::EtablissementLeger ExamenMapper::etabFromJson(const Json& source) {
     const Json& json = json::object(source, "Établissement");
     examens::EtablissementLeger e;
-    e.id = texte(json, "id");
+    e.id = json::textOr(json, "id");
     e.nom = json::optionalText(json, "nom").value_or(e.id);
     return e;
 }
 
 examens::ClasseLegere ExamenMapper::classeFromJson(const Json& source) {
     const Json& json = json::object(source, "Classe");
-    return {texte(json, "id"), texte(json, "nom"), json::optionalText(json, "etablissementId"),
+    return {json::textOr(json, "id"), json::textOr(json, "nom"), json::optionalText(json, "etablissementId"),
             json::optionalText(json, "anneeAcademique")};
 }
 
 examens::MatiereLegere ExamenMapper::matiereFromJson(const Json& source) {
     const Json& json = json::object(source, "Matière");
-    return {texte(json, "id"), texte(json, "libelle"), json::optionalText(json, "etablissementId")};
+    return {json::textOr(json, "id"), json::textOr(json, "libelle"), json::optionalText(json, "etablissementId")};
 }
 
 examens::PeriodeLegere ExamenMapper::periodeFromJson(const Json& source) {
     const Json& json = json::object(source, "Période");
-    return {texte(json, "id"), texte(json, "libelle"), json::optionalText(json, "etablissementId"),
+    return {json::textOr(json, "id"), json::textOr(json, "libelle"), json::optionalText(json, "etablissementId"),
             json::optionalText(json, "anneeAcademique"), json::optionalText(json, "statut")};
 }
 
 examens::SalleLegere ExamenMapper::salleFromJson(const Json& source) {
     const Json& json = json::object(source, "Salle");
     examens::SalleLegere s;
-    s.id = texte(json, "id");
-    s.libelle = json::optionalText(json, "libelle").value_or(texte(json, "code"));
+    s.id = json::textOr(json, "id");
+    s.libelle = json::optionalText(json, "libelle").value_or(json::textOr(json, "code"));
     s.etablissementId = json::optionalText(json, "etablissementId");
-    s.capacite = entier(json, "capacite");
+    s.capacite = entierExamenMapper(json, "capacite");
     return s;
 }
 
@@ -145,9 +141,9 @@ ConvocationRun ExamenMapper::convocationRunFromJson(const Json& json) {
     if (json.is_null())
         return run;
     const Json& objet = json::object(json, "Convocations");
-    run.generees = entier(objet, "generees").value_or(0);
-    run.total = entier(objet, "total").value_or(run.generees);
-    run.sansPlace = entier(objet, "sansPlace").value_or(0);
+    run.generees = entierExamenMapper(objet, "generees").value_or(0);
+    run.total = entierExamenMapper(objet, "total").value_or(run.generees);
+    run.sansPlace = entierExamenMapper(objet, "sansPlace").value_or(0);
     return run;
 }
 

@@ -8,7 +8,7 @@ namespace korvane {
 namespace {
 
 const state::Provider<std::shared_ptr<ExamensRemoteDataSource>>
-    _remoteDsProvider([](state::Ref& ref) -> std::shared_ptr<ExamensRemoteDataSource> {
+    _examensRemoteDsProvider([](state::Ref& ref) -> std::shared_ptr<ExamensRemoteDataSource> {
         return std::make_shared<ExamensRemoteDataSourceImpl>(ref.watch(apiClientProvider));
     });
 
@@ -28,7 +28,7 @@ lookUp(QCoro::Task<Result<std::vector<T>>> (ExamensRepository::*lire)()) {
 const state::Provider<std::shared_ptr<ExamensRepository>> examensRepositoryProvider([](state::Ref& ref) {
     // A new repository for each user, so that every list of the former user is read again.
     ref.watch(sessionUserIdProvider);
-    return std::make_shared<ExamensRepository>(ref.watch(_remoteDsProvider));
+    return std::make_shared<ExamensRepository>(ref.watch(_examensRemoteDsProvider));
 });
 
 const state::FutureProvider<Result<std::vector<Examen>>> examensListeProvider =

@@ -20,7 +20,7 @@ namespace {
 
 constexpr int kIcone = 18;
 
-QLabel* iconeLabel(const QString& nom, const QColor& couleur, int taille = 16) {
+QLabel* iconeLabelExamenCard(const QString& nom, const QColor& couleur, int taille = 16) {
     auto* l = new QLabel;
     l->setPixmap(pixmapIcone(nom, couleur, taille));
     l->setFixedSize(taille, taille);
@@ -124,11 +124,11 @@ ExamenCard::ExamenCard(Examen examen, bool enCours, QWidget* parent)
 
     auto* quand = new QHBoxLayout;
     quand->setSpacing(6);
-    quand->addWidget(iconeLabel(QStringLiteral("calendar"), couleurs.onSurfaceVariant));
+    quand->addWidget(iconeLabelExamenCard(QStringLiteral("calendar"), couleurs.onSurfaceVariant));
     date_ = ui::makeText(ui::Text::Body, examens::_dateLisible(examen_.dateExamen), {}, "dateExamen");
     quand->addWidget(date_);
     quand->addSpacing(16);
-    quand->addWidget(iconeLabel(QStringLiteral("schedule"), couleurs.onSurfaceVariant));
+    quand->addWidget(iconeLabelExamenCard(QStringLiteral("schedule"), couleurs.onSurfaceVariant));
     heures_ = ui::makeText(ui::Text::Body,
                            examen_.heureDebut.value_or(QString()) + QStringLiteral(" - ") +
                                examen_.heureFin.value_or(QString()),
@@ -143,7 +143,7 @@ ExamenCard::ExamenCard(Examen examen, bool enCours, QWidget* parent)
         auto* ligne = new QHBoxLayout(ligneConvocations_);
         ligne->setContentsMargins(0, 4, 0, 4);
         ligne->setSpacing(6);
-        ligne->addWidget(iconeLabel(QStringLiteral("groups"), palette::lightGreen));
+        ligne->addWidget(iconeLabelExamenCard(QStringLiteral("groups"), palette::lightGreen));
         texteConvocations_ = ui::makeText(
             ui::Text::Body,
             QStringLiteral("%1 élève(s) convoqué(s) — voir la liste").arg(examen_.nbConvocations),

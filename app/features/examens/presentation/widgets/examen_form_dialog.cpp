@@ -46,7 +46,7 @@ template <typename P> void relireSiEchec(state::ProviderScope& scope, const P& p
 
 // Shows one provider's state in `selecteur`, `offrir` making the items of a loaded list.
 template <typename V, typename F>
-void montrer(SelecteurExamen* selecteur, const V& valeur, const std::optional<QString>& choisi, F offrir) {
+void montrerExamenForm(SelecteurExamen* selecteur, const V& valeur, const std::optional<QString>& choisi, F offrir) {
     if (valeur.isLoading())
         selecteur->afficherChargement();
     else if (valeur.hasError())
@@ -208,7 +208,7 @@ ExamenFormDialog::ExamenFormDialog(state::ProviderScope& scope, QWidget* parent)
     setObjectName(QStringLiteral("examenFormDialog"));
     setWindowTitle(QStringLiteral("Planifier un examen"));
     relireSiEchec(scope_, etablissementsProvider);
-    relireSiEchec(scope_, classesProvider);
+    relireSiEchec(scope_, examens::classesProvider);
     relireSiEchec(scope_, matieresProvider);
     relireSiEchec(scope_, periodesProvider);
     relireSiEchec(scope_, sallesProvider);
@@ -321,7 +321,7 @@ ExamenFormDialog::ExamenFormDialog(state::ProviderScope& scope, QWidget* parent)
     connect(salle_, &SelecteurExamen::choisi, this, [this](const QString& id) { salleId_ = id; });
     connect(etablissement_, &SelecteurExamen::reessayerDemande, this,
             [this] { scope_.invalidate(etablissementsProvider); });
-    connect(classe_, &SelecteurExamen::reessayerDemande, this, [this] { scope_.invalidate(classesProvider); });
+    connect(classe_, &SelecteurExamen::reessayerDemande, this, [this] { scope_.invalidate(examens::classesProvider); });
     connect(matiere_, &SelecteurExamen::reessayerDemande, this, [this] { scope_.invalidate(matieresProvider); });
     connect(periode_, &SelecteurExamen::reessayerDemande, this, [this] { scope_.invalidate(periodesProvider); });
     connect(salle_, &SelecteurExamen::reessayerDemande, this, [this] { scope_.invalidate(sallesProvider); });
@@ -364,20 +364,20 @@ void ExamenFormDialog::render() {
     if (!etablissementId_ && etablissements.isData() && etablissements.value().isSuccess() &&
         etablissements.value().value().size() == 1)
         etablissementId_ = etablissements.value().value().front().id;
-    montrer(etablissement_, etablissements, etablissementId_, etablissementsOfferts);
+    montrerExamenForm(etablissement_, etablissements, etablissementId_, etablissementsOfferts);
 
     note_->setVisible(!etablissementId_);
     choix_->setVisible(bool(etablissementId_));
     if (!etablissementId_)
         return;
     const QString etab = *etablissementId_;
-    montrer(classe_, watcher_.watch(classesProvider), classeId_,
+    montrerExamenForm(classe_, watcher_.watch(examens::classesProvider), classeId_,
             [&](const auto& l) { return classesOffertes(l, etab, annee_); });
-    montrer(matiere_, watcher_.watch(matieresProvider), matiereId_,
+    montrerExamenForm(matiere_, watcher_.watch(matieresProvider), matiereId_,
             [&](const auto& l) { return matieresOffertes(l, etab); });
-    montrer(periode_, watcher_.watch(periodesProvider), periodeId_,
+    montrerExamenForm(periode_, watcher_.watch(periodesProvider), periodeId_,
             [&](const auto& l) { return periodesOffertes(l, etab, annee_); });
-    montrer(salle_, watcher_.watch(sallesProvider), salleId_, [&](const auto& l) { return sallesOffertes(l, etab); });
+    montrerExamenForm(salle_, watcher_.watch(sallesProvider), salleId_, [&](const auto& l) { return sallesOffertes(l, etab); });
 }
 
 void ExamenFormDialog::choisirEtablissement(const QString& id) {

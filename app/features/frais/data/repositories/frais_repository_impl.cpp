@@ -75,7 +75,7 @@ QCoro::Task<void> garderPourHorsLigne(Parts parts, DossierServeur dossier) {
                       QStringLiteral(" enregistrement(s) refusé(s) par la base locale"));
 }
 
-PaiementFilterCriteria criteresDe(const FiltrePaiements& filtre) {
+PaiementFilterCriteria criteresDeFraisRepository(const FiltrePaiements& filtre) {
     PaiementFilterCriteria criteres;
     if (filtre.mode)
         criteres.modes = QStringList{filtre.mode->code()};
@@ -426,7 +426,7 @@ QCoro::Task<Result<Paiement>> FraisRepositoryImpl::enregistrerPaiement(Paiement 
 }
 
 QCoro::Task<Result<std::vector<Paiement>>> FraisRepositoryImpl::rechercherPaiements(FiltrePaiements filtre) {
-    auto lecture = localStep(parts_.local->rechercherPaiements(criteresDe(filtre)),
+    auto lecture = localStep(parts_.local->rechercherPaiements(criteresDeFraisRepository(filtre)),
                              QStringLiteral("Recherche locale des paiements échouée"));
     co_return co_await std::move(lecture);
 }

@@ -36,7 +36,7 @@ QString indice(const char* avant, qsizetype i, const char* apres = "") {
 }
 
 // An empty text is sent as no value: the receipt and the JSON then agree that there is none.
-std::optional<QString> texteOuRien(QString texte) {
+std::optional<QString> texteOuRienFraisUse(QString texte) {
     return texte.isEmpty() ? std::nullopt : std::optional<QString>(std::move(texte));
 }
 
@@ -170,9 +170,9 @@ Paiement EncaisserPaiementUseCase::assembler(EncaissementParams params, const QD
     paiement.encaissePar = params.caissierId;
     paiement.creePar = std::move(params.caissierId);
     paiement.allocations = std::move(saisie.allocations);
-    paiement.referenceTransaction = texteOuRien(std::move(saisie.reference));
-    paiement.numeroTelephoneEmetteur = texteOuRien(std::move(saisie.telephone));
-    paiement.observations = texteOuRien(std::move(saisie.observations));
+    paiement.referenceTransaction = texteOuRienFraisUse(std::move(saisie.reference));
+    paiement.numeroTelephoneEmetteur = texteOuRienFraisUse(std::move(saisie.telephone));
+    paiement.observations = texteOuRienFraisUse(std::move(saisie.observations));
     return paiement;
 }
 

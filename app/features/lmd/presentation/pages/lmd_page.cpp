@@ -42,7 +42,7 @@ const QColor kGrisCycle(0x9C, 0xA3, 0xAF);
 const QColor kOrDoctorat(0xE5, 0xB8, 0x2E);
 const QColor kGrisFonce(0x4B, 0x55, 0x63);
 
-QColor teinte(QColor c) {
+QColor teinteLmdPage(QColor c) {
     c.setAlphaF(0.12);
     return c;
 }
@@ -61,7 +61,7 @@ protected:
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         p.setPen(Qt::NoPen);
-        p.setBrush(teinte(couleur_));
+        p.setBrush(teinteLmdPage(couleur_));
         p.drawRoundedRect(rect(), 10, 10);
         p.drawPixmap(QRect(10, 10, 24, 24), pixmapIcone(icone_, couleur_, 24));
     }
@@ -92,7 +92,7 @@ protected:
             QPainter p(this);
             p.setRenderHint(QPainter::Antialiasing);
             p.setPen(Qt::NoPen);
-            p.setBrush(teinte(couleur_));
+            p.setBrush(teinteLmdPage(couleur_));
             p.drawRoundedRect(rect(), height() / 2.0, height() / 2.0);
         }
         QLabel::paintEvent(e);

@@ -38,7 +38,7 @@ std::string utf8(const QString& texte) {
 }
 
 // A caption over its line edit, as the template's fields are labelled.
-QWidget* champ(const QString& libelle, QLineEdit* edit, int largeur = 0) {
+QWidget* champMaquetteSemestre(const QString& libelle, QLineEdit* edit, int largeur = 0) {
     auto* bloc = new QWidget;
     auto* col = new QVBoxLayout(bloc);
     col->setContentsMargins(0, 0, 0, 0);
@@ -50,13 +50,13 @@ QWidget* champ(const QString& libelle, QLineEdit* edit, int largeur = 0) {
     return bloc;
 }
 
-QLineEdit* ligne(const QString& texte, const QString& nom) {
+QLineEdit* ligneMaquetteSemestre(const QString& texte, const QString& nom) {
     auto* edit = new QLineEdit(texte);
     edit->setObjectName(nom);
     return edit;
 }
 
-qint64 entier(const QString& texte) {
+qint64 entierMaquetteSemestre(const QString& texte) {
     return text::readWholeNumber(texte).value_or(0);
 }
 
@@ -246,17 +246,17 @@ QWidget* MaquetteSemestrePage::carteUe(int i) {
     col->addLayout(entete);
 
     auto* identite = new QHBoxLayout;
-    auto* code = ligne(ue.code, QStringLiteral("ue_code_%1").arg(i));
+    auto* code = ligneMaquetteSemestre(ue.code, QStringLiteral("ue_code_%1").arg(i));
     code->setInputMethodHints(Qt::ImhUppercaseOnly);
     code->setPlaceholderText(bulletin_ ? QStringLiteral("UE%1").arg(i + 1) : QStringLiteral("MSS1111"));
     connect(code, &QLineEdit::textChanged, this, [this, i](const QString& t) { ues_[std::size_t(i)].code = t; });
-    identite->addWidget(champ(bulletin_ ? QStringLiteral("Code") : QStringLiteral("Code UE"), code, bulletin_ ? 80 : 110));
-    auto* libelle = ligne(ue.libelle, QStringLiteral("ue_libelle_%1").arg(i));
+    identite->addWidget(champMaquetteSemestre(bulletin_ ? QStringLiteral("Code") : QStringLiteral("Code UE"), code, bulletin_ ? 80 : 110));
+    auto* libelle = ligneMaquetteSemestre(ue.libelle, QStringLiteral("ue_libelle_%1").arg(i));
     connect(libelle, &QLineEdit::textChanged, this,
             [this, i](const QString& t) { ues_[std::size_t(i)].libelle = t; });
-    identite->addWidget(champ(QStringLiteral("Unité d'enseignement"), libelle), 1);
+    identite->addWidget(champMaquetteSemestre(QStringLiteral("Unité d'enseignement"), libelle), 1);
     if (bulletin_) {
-        auto* credits = ligne(ue.credits != 0 ? fmtCredits(ue.credits) : QString(), QStringLiteral("ue_credits_%1").arg(i));
+        auto* credits = ligneMaquetteSemestre(ue.credits != 0 ? fmtCredits(ue.credits) : QString(), QStringLiteral("ue_credits_%1").arg(i));
         credits->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9.,]*")), credits));
         credits->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
         connect(credits, &QLineEdit::textChanged, this, [this, i](const QString& t) {
@@ -265,7 +265,7 @@ QWidget* MaquetteSemestrePage::carteUe(int i) {
             ues_[std::size_t(i)].credits = text::readDecimal(texte, text::DecimalSeparator::PointOnly).value_or(0);
             majTotaux();
         });
-        identite->addWidget(champ(QStringLiteral("Crédits"), credits, 76));
+        identite->addWidget(champMaquetteSemestre(QStringLiteral("Crédits"), credits, 76));
     }
     col->addLayout(identite);
 
@@ -311,20 +311,20 @@ QWidget* MaquetteSemestrePage::ligneEc(int i, int j, QToolButton** retirer) {
     rangee->setObjectName(QStringLiteral("ec_%1_%2").arg(i).arg(j));
     auto* l = new QHBoxLayout(rangee);
     l->setContentsMargins(0, 0, 0, 0);
-    auto* libelle = ligne(ec.libelle, QStringLiteral("ec_libelle_%1_%2").arg(i).arg(j));
+    auto* libelle = ligneMaquetteSemestre(ec.libelle, QStringLiteral("ec_libelle_%1_%2").arg(i).arg(j));
     connect(libelle, &QLineEdit::textChanged, this,
             [this, i, j](const QString& t) { ues_[std::size_t(i)].ecs[std::size_t(j)].libelle = t; });
-    l->addWidget(champ(QStringLiteral("EC %1").arg(j + 1), libelle), 1);
+    l->addWidget(champMaquetteSemestre(QStringLiteral("EC %1").arg(j + 1), libelle), 1);
     const auto chiffres = [](QLineEdit* e) {
         e->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), e));
         e->setInputMethodHints(Qt::ImhDigitsOnly);
     };
     if (bulletin_) {
-        auto* heures = ligne(siNonNul(ec.heures), QStringLiteral("ec_heures_%1_%2").arg(i).arg(j));
+        auto* heures = ligneMaquetteSemestre(siNonNul(ec.heures), QStringLiteral("ec_heures_%1_%2").arg(i).arg(j));
         chiffres(heures);
         connect(heures, &QLineEdit::textChanged, this,
-                [this, i, j](const QString& t) { ues_[std::size_t(i)].ecs[std::size_t(j)].heures = entier(t); });
-        l->addWidget(champ(QStringLiteral("Heures"), heures, 64));
+                [this, i, j](const QString& t) { ues_[std::size_t(i)].ecs[std::size_t(j)].heures = entierMaquetteSemestre(t); });
+        l->addWidget(champMaquetteSemestre(QStringLiteral("Heures"), heures, 64));
         auto* stage = new QCheckBox;
         stage->setObjectName(QStringLiteral("ec_stage_%1_%2").arg(i).arg(j));
         stage->setToolTip(QStringLiteral("EC de stage (« Validé »)"));
@@ -335,13 +335,13 @@ QWidget* MaquetteSemestrePage::ligneEc(int i, int j, QToolButton** retirer) {
         });
         l->addWidget(stage, 0, Qt::AlignBottom);
     } else {
-        auto* credits = ligne(siNonNul(ec.credits), QStringLiteral("ec_credits_%1_%2").arg(i).arg(j));
+        auto* credits = ligneMaquetteSemestre(siNonNul(ec.credits), QStringLiteral("ec_credits_%1_%2").arg(i).arg(j));
         chiffres(credits);
         connect(credits, &QLineEdit::textChanged, this, [this, i, j](const QString& t) {
-            ues_[std::size_t(i)].ecs[std::size_t(j)].credits = entier(t);
+            ues_[std::size_t(i)].ecs[std::size_t(j)].credits = entierMaquetteSemestre(t);
             majTotaux();
         });
-        l->addWidget(champ(QStringLiteral("Crédits"), credits, 64));
+        l->addWidget(champMaquetteSemestre(QStringLiteral("Crédits"), credits, 64));
     }
     auto* bouton = new QToolButton;
     bouton->setObjectName(QStringLiteral("retirerEc"));

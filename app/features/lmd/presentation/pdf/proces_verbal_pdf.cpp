@@ -19,7 +19,7 @@ const QColor kOrange = rgb(0xEF6C00);
 const QColor kGris = rgb(0x616161);
 const QColor kGrisClair = rgb(0x9E9E9E);
 
-TextStyle style(double taille, bool gras = false, QColor couleur = Qt::black) {
+TextStyle styleProcesVerbal(double taille, bool gras = false, QColor couleur = Qt::black) {
     TextStyle s;
     s.size = taille;
     s.bold = gras;
@@ -27,7 +27,7 @@ TextStyle style(double taille, bool gras = false, QColor couleur = Qt::black) {
     return s;
 }
 
-ElementPtr centre(const QString& texte, TextStyle s) {
+ElementPtr centreProcesVerbal(const QString& texte, TextStyle s) {
     return text(texte, s, TextOptions{.align = TextAlign::Center});
 }
 
@@ -44,16 +44,16 @@ QString periode(const ProcesVerbal& pv) {
     return ReleveNotesPdfGenerator::ordinal(*pv.semestre).toUpper() + QStringLiteral(" SEMESTRE");
 }
 
-ElementPtr entete(const ProcesVerbal& pv) {
-    Elements lignes{centre(QStringLiteral("REPUBLIQUE DU NIGER"), style(11, true))};
+ElementPtr enteteProcesVerbal(const ProcesVerbal& pv) {
+    Elements lignes{centreProcesVerbal(QStringLiteral("REPUBLIQUE DU NIGER"), styleProcesVerbal(11, true))};
     for (const QString& t : pv.tutelles)
-        lignes.push_back(centre(t.toUpper(), style(7)));
-    lignes.push_back(centre(pv.nom.toUpper(), style(13, true)));
+        lignes.push_back(centreProcesVerbal(t.toUpper(), styleProcesVerbal(7)));
+    lignes.push_back(centreProcesVerbal(pv.nom.toUpper(), styleProcesVerbal(13, true)));
     if (pv.departement && !pv.departement->isEmpty())
-        lignes.push_back(centre(pv.departement->toUpper(), style(10.5, true)));
+        lignes.push_back(centreProcesVerbal(pv.departement->toUpper(), styleProcesVerbal(10.5, true)));
     if (pv.devise && !pv.devise->isEmpty())
-        lignes.push_back(centre(pv.devise->toUpper(), style(8.5)));
-    lignes.push_back(centre(QStringLiteral("SYSTÈME :   LICENCE- MASTER- DOCTORAT (LMD)"), style(9)));
+        lignes.push_back(centreProcesVerbal(pv.devise->toUpper(), styleProcesVerbal(8.5)));
+    lignes.push_back(centreProcesVerbal(QStringLiteral("SYSTÈME :   LICENCE- MASTER- DOCTORAT (LMD)"), styleProcesVerbal(9)));
 
     ElementPtr image;
     if (LogoPdf::octets && !LogoPdf::octets->isEmpty())
@@ -67,9 +67,9 @@ ElementPtr entete(const ProcesVerbal& pv) {
     cadre.padding = EdgeInsets::all(4);
     cadre.border = Border::all(0.6, Qt::black);
     const ElementPtr titre = container(
-        column({centre(QStringLiteral("PROCÈS-VERBAL DE DÉLIBÉRATION"), style(13, true)),
-                centre(periode(pv) + QStringLiteral("  -  ANNÉE ACADÉMIQUE : ") + pv.anneeAcademique,
-                       style(10, true))},
+        column({centreProcesVerbal(QStringLiteral("PROCÈS-VERBAL DE DÉLIBÉRATION"), styleProcesVerbal(13, true)),
+                centreProcesVerbal(periode(pv) + QStringLiteral("  -  ANNÉE ACADÉMIQUE : ") + pv.anneeAcademique,
+                       styleProcesVerbal(10, true))},
                FlexOptions{.cross = CrossAlign::Stretch, .spacing = 2}),
         cadre);
 
@@ -81,13 +81,13 @@ ElementPtr entete(const ProcesVerbal& pv) {
         {row({container(image ? image : sizedBox(62, 62), boiteLogo),
               expanded(column(lignes, FlexOptions{.cross = CrossAlign::Stretch})), sizedBox(70, 62)}),
          vspace(4), titre, vspace(4),
-         row({expanded(text(programme, style(8.5))),
-              text(QStringLiteral("NIVEAU : ") + pv.niveau, style(8.5, true))}),
+         row({expanded(text(programme, styleProcesVerbal(8.5))),
+              text(QStringLiteral("NIVEAU : ") + pv.niveau, styleProcesVerbal(8.5, true))}),
          vspace(5)},
         FlexOptions{.cross = CrossAlign::Stretch});
 }
 
-ElementPtr tableau(const ProcesVerbal& pv) {
+ElementPtr tableauProcesVerbal(const ProcesVerbal& pv) {
     const std::vector<G::Colonne> colonnes = G::colonnes(pv);
     TableSpec spec;
     spec.border = TableBorder::all(0.5, Qt::black);
@@ -98,7 +98,7 @@ ElementPtr tableau(const ProcesVerbal& pv) {
     titres.fill = rgb(0xEEEEEE);
     for (const G::Colonne& c : colonnes) {
         spec.columns.push_back(c.largeur > 0 ? TableColumn::fixedWidth(c.largeur) : TableColumn::flexible());
-        titres.cells.push_back(textCell(sansLigature(c.titre), style(7, true), TextAlign::Center));
+        titres.cells.push_back(textCell(sansLigature(c.titre), styleProcesVerbal(7, true), TextAlign::Center));
     }
     spec.rows.push_back(std::move(titres));
 
@@ -107,7 +107,7 @@ ElementPtr tableau(const ProcesVerbal& pv) {
         const std::vector<G::Cellule> cellules = G::cellules(pv, pv.lignes[i], int(i + 1));
         TableRow ligne;
         for (int c = 0; c < int(cellules.size()); ++c) {
-            TextStyle s = style(7.5, false, cellules[c].couleur);
+            TextStyle s = styleProcesVerbal(7.5, false, cellules[c].couleur);
             TextAlign align = TextAlign::Center;
             if (c == 1) {
                 s.size = 6.5;
@@ -129,10 +129,10 @@ ElementPtr tableau(const ProcesVerbal& pv) {
 }
 
 ElementPtr statistiques(const ProcesVerbal& pv) {
-    Elements lignes{text(QStringLiteral("STATISTIQUES"), style(8.5, true)), vspace(3)};
+    Elements lignes{text(QStringLiteral("STATISTIQUES"), styleProcesVerbal(8.5, true)), vspace(3)};
     const auto ligne = [&lignes](const QString& libelle, const QString& valeur) {
         lignes.push_back(
-            row({sizedBox(150, std::nullopt, text(libelle, style(7.5))), text(valeur, style(7.5, true))}));
+            row({sizedBox(150, std::nullopt, text(libelle, styleProcesVerbal(7.5))), text(valeur, styleProcesVerbal(7.5, true))}));
     };
     const bool semestre = pv.estSemestriel();
     ligne(QStringLiteral("Étudiants inscrits"), QString::number(pv.inscrits));
@@ -157,21 +157,21 @@ ElementPtr statistiques(const ProcesVerbal& pv) {
 
 ElementPtr cloture(const ProcesVerbal& pv) {
     const QString ville = pv.ville && !pv.ville->isEmpty() ? *pv.ville : QString(48, QLatin1Char('.'));
-    TextStyle titre = style(8.5, true);
+    TextStyle titre = styleProcesVerbal(8.5, true);
     titre.underline = true;
     Elements signatures;
     for (const char* t : {"Le Président du jury", "Les membres du jury", "Le Président Fondateur"})
-        signatures.push_back(expanded(column({centre(QString::fromUtf8(t), titre), vspace(55)},
+        signatures.push_back(expanded(column({centreProcesVerbal(QString::fromUtf8(t), titre), vspace(55)},
                                              FlexOptions{.cross = CrossAlign::Stretch})));
     return column({text(QStringLiteral(
                             "Le jury, réuni en séance de délibération, a arrêté les résultats ci-dessus pour "
                             "l'année académique ") +
                             pv.anneeAcademique + QLatin1Char('.'),
-                        style(7.5)),
+                        styleProcesVerbal(7.5)),
                    vspace(8),
                    text(QStringLiteral("Fait à ") + ville +
                             QStringLiteral(", le ......................................"),
-                        style(7.5)),
+                        styleProcesVerbal(7.5)),
                    vspace(10), row(signatures)},
                   FlexOptions{.cross = CrossAlign::Stretch});
 }
@@ -298,20 +298,20 @@ pdf::LaidOutDocument ProcesVerbalPdfGenerator::mettreEnPage(const ProcesVerbal& 
     pages.crossAlign = CrossAlign::Stretch;
     pages.footer = [pied](const PageContext& page) {
         return column(
-            {vspace(4), row({text(pied, style(7, false, kGris)),
-                             expanded(centre(QStringLiteral("KORVANE"), style(6.5, false, kGrisClair))),
+            {vspace(4), row({text(pied, styleProcesVerbal(7, false, kGris)),
+                             expanded(centreProcesVerbal(QStringLiteral("KORVANE"), styleProcesVerbal(6.5, false, kGrisClair))),
                              text(QStringLiteral("Page %1 sur %2").arg(page.pageNumber).arg(page.pageCount),
-                                  style(7, false, kGris))},
+                                  styleProcesVerbal(7, false, kGris))},
                             FlexOptions{.cross = CrossAlign::Center})},
             FlexOptions{.cross = CrossAlign::Stretch});
     };
-    pages.body = {entete(pv), tableau(pv)};
+    pages.body = {enteteProcesVerbal(pv), tableauProcesVerbal(pv)};
     if (pv.estSemestriel()) {
         pages.body.push_back(vspace(3));
         pages.body.push_back(
             text(QStringLiteral("* UE non validée    c : UE validée par compensation    Moyennes sur "
                                 "20, pondérées par les crédits"),
-                 style(6.5, false, kGris)));
+                 styleProcesVerbal(6.5, false, kGris)));
     }
     pages.body.push_back(vspace(10));
     pages.body.push_back(row({statistiques(pv), hspace(20), expanded(cloture(pv))}));

@@ -41,7 +41,7 @@ QString sansLigatureReleve(QString texte) {
     return texte;
 }
 
-ElementPtr logo(double largeur, double hauteur, double cote, double coteHaut) {
+ElementPtr logoReleveNotes(double largeur, double hauteur, double cote, double coteHaut) {
     ElementPtr image;
     if (LogoPdf::octets && !LogoPdf::octets->isEmpty())
         image = imageFromBytes(*LogoPdf::octets, ImageOptions{.width = cote, .height = coteHaut});
@@ -142,7 +142,7 @@ ElementPtr decisionsReleve(const ReleveNotes& r) {
     return column(lignes);
 }
 
-ElementPtr pageReleve(const ReleveNotes& r) {
+ElementPtr pageReleveReleveNotes(const ReleveNotes& r) {
     Elements entete{ligneCentree(QStringLiteral("REPUBLIQUE DU NIGER"), styleReleve(12, true))};
     for (const QString& t : r.tutelles)
         entete.push_back(ligneCentree(t.toUpper(), styleReleve(7)));
@@ -211,7 +211,7 @@ ElementPtr pageReleve(const ReleveNotes& r) {
         r.ville && !r.ville->isEmpty() ? *r.ville : QStringLiteral("......................");
 
     return column(
-        {row({logo(78, 72, 72, 72), expanded(column(entete, FlexOptions{.cross = CrossAlign::Stretch})),
+        {row({logoReleveNotes(78, 72, 72, 72), expanded(column(entete, FlexOptions{.cross = CrossAlign::Stretch})),
               sizedBox(6, 72)}),
          vspace(4), titre, identite, column(tableau), vspace(4),
          cellules({signature(RG::titreSignatureReleve(r.signataire), 331),
@@ -292,7 +292,7 @@ ElementPtr ligneUeBulletin(const UeReleve& ue, const Disposition& d) {
                      RG::cellule(ue.decision, s, 56)});
 }
 
-ElementPtr pageBulletin(const ReleveNotes& r) {
+ElementPtr pageBulletinReleveNotes(const ReleveNotes& r) {
     std::vector<QString> lignesEntete = r.entete;
     if (lignesEntete.empty()) {
         lignesEntete = r.tutelles;
@@ -306,8 +306,8 @@ ElementPtr pageBulletin(const ReleveNotes& r) {
     cadreEntete.padding = EdgeInsets::all(3);
     cadreEntete.border = Border::all(0.6, Qt::black);
     const ElementPtr entete = container(
-        row({logo(62, 52, 62, 52), expanded(column(centre, FlexOptions{.cross = CrossAlign::Stretch})),
-             logo(62, 52, 62, 52)}),
+        row({logoReleveNotes(62, 52, 62, 52), expanded(column(centre, FlexOptions{.cross = CrossAlign::Stretch})),
+             logoReleveNotes(62, 52, 62, 52)}),
         cadreEntete);
 
     BoxStyle bande;
@@ -468,7 +468,7 @@ pdf::LaidOutDocument ReleveNotesPdfGenerator::mettreEnPage(const std::vector<Rel
         Page page;
         page.format = PageFormat::a4();
         page.margins = Margins{28, 22, 28, 22};
-        page.content = releve.estBulletin() ? pageBulletin(releve) : pageReleve(releve);
+        page.content = releve.estBulletin() ? pageBulletinReleveNotes(releve) : pageReleveReleveNotes(releve);
         document.addPage(std::move(page));
     }
     return document.layout();

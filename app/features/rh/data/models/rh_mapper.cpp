@@ -9,10 +9,6 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-QString texte(const Json& json, const char* key) {
-    return json::optionalText(json, key).value_or(QString());
-}
-
 const Json* objetSous(const Json& json, const char* key) {
     const Json* value = json::optionalKey(json, key);
     return value && value->is_object() ? value : nullptr;
@@ -57,7 +53,7 @@ double RhMapper::_toDouble(const Json& object, const char* key, double defaut) {
 
 EtablissementLeger RhMapper::etablissementLeger(const Json& json) {
     EtablissementLeger e;
-    e.id = texte(json, "id");
+    e.id = json::textOr(json, "id");
     e.nom = json::optionalText(json, "nom").value_or(e.id);
     return e;
 }
@@ -83,11 +79,11 @@ MontantsParCle RhMapper::_entiers(const Json& json) {
 Employe RhMapper::employe(const Json& source) {
     const Json& json = json::object(source, "Employé");
     Employe e;
-    e.id = texte(json, "id");
-    e.matricule = texte(json, "matricule");
-    e.nom = texte(json, "nom");
-    e.prenoms = texte(json, "prenoms");
-    e.fonction = texte(json, "fonction");
+    e.id = json::textOr(json, "id");
+    e.matricule = json::textOr(json, "matricule");
+    e.nom = json::textOr(json, "nom");
+    e.prenoms = json::textOr(json, "prenoms");
+    e.fonction = json::textOr(json, "fonction");
     e.sexe = json::optionalText(json, "sexe");
     e.cnss = json::optionalText(json, "cnss");
     e.telephone = json::optionalText(json, "telephone");
@@ -124,16 +120,16 @@ ContratEmploi RhMapper::contrat(const Json& source) {
 
 LignePaie RhMapper::lignePaie(const Json& source) {
     const Json& json = json::object(source, "Ligne de paie");
-    return {texte(json, "libelle"), _toInt(json, "montantFcfa")};
+    return {json::textOr(json, "libelle"), _toInt(json, "montantFcfa")};
 }
 
 FichePaie RhMapper::fiche(const Json& source) {
     const Json& json = json::object(source, "Fiche de paie");
     FichePaie f;
-    f.id = texte(json, "id");
-    f.numero = texte(json, "numero");
-    f.employeId = texte(json, "employeId");
-    f.moisPaie = texte(json, "moisPaie");
+    f.id = json::textOr(json, "id");
+    f.numero = json::textOr(json, "numero");
+    f.employeId = json::textOr(json, "employeId");
+    f.moisPaie = json::textOr(json, "moisPaie");
     f.brutFcfa = _toInt(json, "brutFcfa");
     f.netFcfa = _toInt(json, "netFcfa");
     f.statut = json::optionalText(json, "statut").value_or(QStringLiteral("prepare"));
@@ -164,7 +160,7 @@ FichePaie RhMapper::fiche(const Json& source) {
 EtablissementPaie RhMapper::etablissement(const Json& source) {
     const Json& json = json::object(source, "Établissement");
     EtablissementPaie e;
-    e.nom = texte(json, "nom");
+    e.nom = json::textOr(json, "nom");
     e.adresse = json::optionalText(json, "adresse");
     e.telephone = json::optionalText(json, "telephone");
     e.numeroEmployeur = json::optionalText(json, "numeroEmployeur");
@@ -177,7 +173,7 @@ EtablissementPaie RhMapper::etablissement(const Json& source) {
 LigneLivre RhMapper::ligneLivre(const Json& source) {
     const Json& json = json::object(source, "Ligne du livre de paie");
     LigneLivre l;
-    l.nomComplet = texte(json, "nomComplet");
+    l.nomComplet = json::textOr(json, "nomComplet");
     l.joursTravailles = _toDouble(json, "joursTravailles", 30);
     l.valeurs = _entiers(json);
     return l;
@@ -188,7 +184,7 @@ LivrePaie RhMapper::livre(const Json& source) {
     LivrePaie l;
     if (const Json* etablissement = json::optionalKey(json, "etablissement"))
         l.etablissement = RhMapper::etablissement(*etablissement);
-    l.moisPaie = texte(json, "moisPaie");
+    l.moisPaie = json::textOr(json, "moisPaie");
     l.groupe = json::optionalText(json, "groupe").value_or(QStringLiteral("declares"));
     if (const Json* lignes = json::optionalKey(json, "lignes"))
         l.lignes = json::mapObjects(_asList(*lignes), "Lignes du livre de paie", ligneLivre);

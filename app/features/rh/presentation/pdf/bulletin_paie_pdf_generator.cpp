@@ -17,7 +17,7 @@ namespace korvane {
 namespace {
 
 const QColor kGrisFonce = pdf::rgb(0x424242);
-const QColor kGrisClair = pdf::rgb(0xD6D6D6);
+const QColor kGrisClairBulletin = pdf::rgb(0xD6D6D6);
 
 constexpr double kTaille = 8.6;
 constexpr double kColonneLabels = 108;
@@ -30,7 +30,7 @@ QString texteDe(const std::optional<QString>& valeur) {
     return valeur.value_or(QString());
 }
 
-pdf::TextStyle style(double taille = kTaille, bool gras = false, bool italique = false) {
+pdf::TextStyle styleBulletin(double taille = kTaille, bool gras = false, bool italique = false) {
     pdf::TextStyle s;
     s.size = taille;
     s.bold = gras;
@@ -64,13 +64,13 @@ const QStringList& libellesFixes() {
 }
 
 pdf::ElementPtr info(const QString& label, const QString& valeur) {
-    return pdf::row({pdf::sizedBox(kColonneLabels, std::nullopt, pdf::text(label, style())),
-                     pdf::expanded(pdf::text(valeur, style()))});
+    return pdf::row({pdf::sizedBox(kColonneLabels, std::nullopt, pdf::text(label, styleBulletin())),
+                     pdf::expanded(pdf::text(valeur, styleBulletin()))});
 }
 
 pdf::TableRow ligneTable(const QString& rubrique, const QString& base, const QString& gains,
                          const QString& retenues, bool gras, bool italique) {
-    const pdf::TextStyle s = style(kTaille, gras, italique);
+    const pdf::TextStyle s = styleBulletin(kTaille, gras, italique);
     return {{pdf::textCell(rubrique, s), pdf::textCell(base, s, pdf::TextAlign::Right),
              pdf::textCell(gains, s, pdf::TextAlign::Right),
              pdf::textCell(retenues, s, pdf::TextAlign::Right)}};
@@ -138,29 +138,29 @@ pdf::ElementPtr tableau(const FichePaie& fiche) {
 pdf::ElementPtr enTete(const EtablissementPaie& etablissement) {
     pdf::Elements lignes;
     lignes.push_back(pdf::text(QStringLiteral("« ") + etablissement.nom + QStringLiteral(" »"),
-                               style(12, true), {pdf::TextAlign::Center}));
+                               styleBulletin(12, true), {pdf::TextAlign::Center}));
     for (auto& l : lignesEnTete(etablissement.enTete(), {pdf::TextAlign::Center, false, 7}))
         lignes.push_back(std::move(l));
     lignes.push_back(pdf::vspace(3));
     const QString adresse = texteDe(etablissement.adresse).trimmed();
     if (!adresse.isEmpty())
-        lignes.push_back(pdf::text(adresse.toUpper(), style()));
+        lignes.push_back(pdf::text(adresse.toUpper(), styleBulletin()));
     const QString telephone = texteDe(etablissement.telephone).trimmed();
     if (!telephone.isEmpty())
-        lignes.push_back(pdf::text(QStringLiteral("Tél.  ") + telephone, style()));
+        lignes.push_back(pdf::text(QStringLiteral("Tél.  ") + telephone, styleBulletin()));
     QStringList contacts;
     if (const QString email = texteDe(etablissement.email).trimmed(); !email.isEmpty())
         contacts << QStringLiteral("E-mail : ") + email;
     if (const QString site = texteDe(etablissement.siteWeb).trimmed(); !site.isEmpty())
         contacts << QStringLiteral("Site web : ") + site;
     if (!contacts.isEmpty())
-        lignes.push_back(pdf::text(contacts.join(QStringLiteral("   ")), style()));
-    pdf::TextStyle souligne = style();
+        lignes.push_back(pdf::text(contacts.join(QStringLiteral("   ")), styleBulletin()));
+    pdf::TextStyle souligne = styleBulletin();
     souligne.underline = true;
     lignes.push_back(pdf::row({pdf::text(QStringLiteral("N° EMPLOYEUR :"), souligne), pdf::hspace(6),
-                               pdf::text(texteDe(etablissement.numeroEmployeur), style(kTaille, true))}));
+                               pdf::text(texteDe(etablissement.numeroEmployeur), styleBulletin(kTaille, true))}));
     lignes.push_back(pdf::vspace(3));
-    lignes.push_back(pdf::text(QStringLiteral("BULLETIN INDIVIDUEL DE SALAIRE"), style(9.5, true),
+    lignes.push_back(pdf::text(QStringLiteral("BULLETIN INDIVIDUEL DE SALAIRE"), styleBulletin(9.5, true),
                                {pdf::TextAlign::Center}));
     pdf::BoxStyle cadre;
     cadre.padding = pdf::EdgeInsets::all(4);
@@ -209,17 +209,17 @@ pdf::ElementPtr BulletinPaiePdfGenerator::_exemplaire(const FichePaie& fiche,
 
     blocs.push_back(pdf::vspace(5));
     const auto [premier, dernier] = periodePdf(fiche.moisPaie);
-    pdf::TextStyle titrePeriode = style(kTaille, false, true);
+    pdf::TextStyle titrePeriode = styleBulletin(kTaille, false, true);
     titrePeriode.underline = true;
     blocs.push_back(pdf::center(pdf::row({pdf::text(QStringLiteral("Période du:"), titrePeriode),
-                                          pdf::hspace(6), pdf::text(premier, style()), pdf::hspace(14),
+                                          pdf::hspace(6), pdf::text(premier, styleBulletin()), pdf::hspace(14),
                                           pdf::text(QStringLiteral("au:"), titrePeriode), pdf::hspace(6),
-                                          pdf::text(dernier, style())},
+                                          pdf::text(dernier, styleBulletin())},
                                          {.shrinkWrap = true})));
 
     blocs.push_back(pdf::vspace(4));
     const QString nom = fiche.employe ? fiche.employe->nomBulletin() : fiche.employeId;
-    blocs.push_back(pdf::text(nom, style(11, true), {pdf::TextAlign::Center}));
+    blocs.push_back(pdf::text(nom, styleBulletin(11, true), {pdf::TextAlign::Center}));
 
     blocs.push_back(pdf::vspace(6));
     const Employe* e = fiche.employe ? &*fiche.employe : nullptr;
@@ -246,23 +246,23 @@ pdf::ElementPtr BulletinPaiePdfGenerator::_exemplaire(const FichePaie& fiche,
 
     blocs.push_back(pdf::vspace(4));
     blocs.push_back(
-        pdf::row({pdf::text(QStringLiteral("Jours travaillés (sur 30) :"), style()), pdf::hspace(4),
-                  pdf::text(jours(fiche.joursTravailles), style(9, true)), pdf::hspace(60)},
+        pdf::row({pdf::text(QStringLiteral("Jours travaillés (sur 30) :"), styleBulletin()), pdf::hspace(4),
+                  pdf::text(jours(fiche.joursTravailles), styleBulletin(9, true)), pdf::hspace(60)},
                  {.cross = pdf::CrossAlign::End, .shrinkWrap = true}));
 
     blocs.push_back(pdf::vspace(3));
     blocs.push_back(tableau(fiche));
     blocs.push_back(pdf::vspace(2));
-    blocs.push_back(pdf::text(QStringLiteral("Arrondi de paie"), style(7)));
+    blocs.push_back(pdf::text(QStringLiteral("Arrondi de paie"), styleBulletin(7)));
 
     blocs.push_back(pdf::vspace(6));
-    blocs.push_back(pdf::row({pdf::text(QStringLiteral("SALAIRE NET"), style(11, true)), pdf::spacer(),
-                              pdf::text(m(fiche.netFcfa), style(13, true)), pdf::hspace(40)},
+    blocs.push_back(pdf::row({pdf::text(QStringLiteral("SALAIRE NET"), styleBulletin(11, true)), pdf::spacer(),
+                              pdf::text(m(fiche.netFcfa), styleBulletin(13, true)), pdf::hspace(40)},
                              {.cross = pdf::CrossAlign::Center}));
 
     blocs.push_back(pdf::vspace(8));
-    pdf::TextStyle marque = style(30);
-    marque.color = kGrisClair;
+    pdf::TextStyle marque = styleBulletin(30);
+    marque.color = kGrisClairBulletin;
     marque.letterSpacing = 4;
     pdf::BoxStyle boite;
     boite.height = 80;
@@ -271,11 +271,11 @@ pdf::ElementPtr BulletinPaiePdfGenerator::_exemplaire(const FichePaie& fiche,
         pdf::stack({pdf::stackFill(pdf::sizedBox(std::nullopt, 80)),
                     pdf::stackAt(pdf::Alignment::Center, pdf::text(label, marque)),
                     pdf::stackAt(pdf::Alignment::TopLeft,
-                                 pdf::padding({5, 4, 0, 0}, pdf::text(QStringLiteral("Pour visa"), style()))),
+                                 pdf::padding({5, 4, 0, 0}, pdf::text(QStringLiteral("Pour visa"), styleBulletin()))),
                     pdf::stackAt(pdf::Alignment::BottomCenter,
                                  pdf::padding({0, 0, 0, 4}, pdf::text(QStringLiteral("Vadidu le,    ") +
                                                                           dateLongue(date.date()),
-                                                                      style())))}),
+                                                                      styleBulletin())))}),
         boite));
 
     pdf::BoxStyle bande;
@@ -283,7 +283,7 @@ pdf::ElementPtr BulletinPaiePdfGenerator::_exemplaire(const FichePaie& fiche,
     bande.border.left = bande.border.right = bande.border.bottom = {0.8, kGrisFonce};
     blocs.push_back(pdf::container(
         pdf::text(QStringLiteral("DANS VOTRE INTERET CONSERVEZ CE BULLETIN DE PAIE SANS LIMITATION DE DUREE"),
-                  style(7.5), {pdf::TextAlign::Center}),
+                  styleBulletin(7.5), {pdf::TextAlign::Center}),
         bande));
 
     return pdf::column(std::move(blocs), {.cross = pdf::CrossAlign::Stretch});

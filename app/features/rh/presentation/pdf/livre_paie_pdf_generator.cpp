@@ -15,7 +15,7 @@ namespace korvane {
 
 namespace {
 
-const QColor kGris = pdf::rgb(0x9E9E9E);
+const QColor kGrisLivre = pdf::rgb(0x9E9E9E);
 const QColor kFondTete = pdf::rgb(0xE0E0E0);
 const QColor kFondTotal = pdf::rgb(0xF2F2F2);
 const QColor kBleu = pdf::rgb(0x1565C0);
@@ -102,7 +102,7 @@ pdf::ElementPtr enTetePage(const Contexte& c) {
     controle.color = kBleu;
     pdf::BoxStyle cadre;
     cadre.padding = pdf::EdgeInsets::symmetric(6, 3);
-    cadre.border = pdf::Border::all(0.6, kGris);
+    cadre.border = pdf::Border::all(0.6, kGrisLivre);
     cadre.alignment = pdf::Alignment::Center;
     pdf::ElementPtr droite =
         pdf::column({pdf::text(QStringLiteral("Imprimé le  ") + c.tampon, styleLivre(7)), pdf::vspace(4),
@@ -129,7 +129,7 @@ pdf::ElementPtr tableauLivre(const LivrePaie& livre) {
     spec.columns = {pdf::TableColumn::fixedWidth(118), pdf::TableColumn::fixedWidth(22)};
     for (int i = 0; i < LigneLivre::colonnes().size(); ++i)
         spec.columns.push_back(pdf::TableColumn::flexible(1));
-    spec.border = pdf::TableBorder::all(0.4, kGris);
+    spec.border = pdf::TableBorder::all(0.4, kGrisLivre);
     spec.cellPadding = pdf::EdgeInsets::symmetric(2, 1.5);
     spec.headerRows = 1;
     spec.repeatHeader = false;
@@ -182,7 +182,7 @@ pdf::ElementPtr recap(const LivrePaie& livre) {
                                         styleLivre(9, true), pdf::TextAlign::Center));
     }
     spec.rows = {std::move(tete), std::move(valeurs)};
-    spec.border = pdf::TableBorder::all(0.6, kGris);
+    spec.border = pdf::TableBorder::all(0.6, kGrisLivre);
     spec.cellPadding = pdf::EdgeInsets::symmetric(3, 3);
     // A table takes all the width it is offered; the recap keeps its six columns.
     return pdf::sizedBox(78.0 * kLibelles.size(), std::nullopt, pdf::table(std::move(spec)));

@@ -10,7 +10,7 @@ namespace korvane {
 namespace {
 
 const state::Provider<std::shared_ptr<RhRemoteDataSource>>
-    _remoteDsProvider([](state::Ref& ref) -> std::shared_ptr<RhRemoteDataSource> {
+    _rhRemoteDsProvider([](state::Ref& ref) -> std::shared_ptr<RhRemoteDataSource> {
         return std::make_shared<RhRemoteDataSourceImpl>(ref.watch(apiClientProvider));
     });
 
@@ -19,7 +19,7 @@ const state::Provider<std::shared_ptr<RhRemoteDataSource>>
 const state::Provider<std::shared_ptr<RhRepository>> rhRepositoryProvider([](state::Ref& ref) {
     // A new repository for each user, so that every list of the former user is read again.
     ref.watch(sessionUserIdProvider);
-    return std::make_shared<RhRepository>(ref.watch(_remoteDsProvider));
+    return std::make_shared<RhRepository>(ref.watch(_rhRemoteDsProvider));
 });
 
 const state::FutureProvider<Result<std::vector<Employe>>>

@@ -4,21 +4,13 @@
 
 namespace korvane {
 
-namespace {
-
-QString texteCompte(const json::Json& objet, const char* cle) {
-    return json::optionalText(objet, cle).value_or(QString());
-}
-
-} // namespace
-
 AppUserDto AppUserDto::fromJson(const nlohmann::ordered_json& json) {
     const json::Json& o = json::object(json, "Utilisateur");
     AppUserDto dto;
-    dto.id = texteCompte(o, "id");
-    dto.email = texteCompte(o, "email");
-    dto.nom = texteCompte(o, "nom");
-    dto.prenom = texteCompte(o, "prenom");
+    dto.id = json::textOr(o, "id");
+    dto.email = json::textOr(o, "email");
+    dto.nom = json::textOr(o, "nom");
+    dto.prenom = json::textOr(o, "prenom");
     dto.role = json::optionalText(o, "role").value_or(QStringLiteral("parent"));
     dto.etablissementId = json::optionalText(o, "etablissementId");
     dto.telephone = json::optionalText(o, "telephone");

@@ -9,10 +9,6 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-QString texte(const Json& json, const char* key, const QString& defaut = QString()) {
-    return json::optionalText(json, key).value_or(defaut);
-}
-
 qint64 entierDe(const Json& value) {
     if (value.is_null())
         return 0;
@@ -88,10 +84,10 @@ std::optional<EvenementEtat> evenement(const Json& json, const char* key) {
 
 LigneEtatVacation ligneEtat(const Json& json) {
     LigneEtatVacation l;
-    l.contratId = texte(json, "contratId");
+    l.contratId = json::textOr(json, "contratId");
     l.ligneId = json::optionalText(json, "ligneId");
     l.reference = json::optionalText(json, "reference");
-    l.nomComplet = texte(json, "nomComplet");
+    l.nomComplet = json::textOr(json, "nomComplet");
     l.discipline = json::optionalText(json, "discipline");
     l.tauxContratFcfa = VacataireMapper::entier(json, "tauxContratFcfa");
     l.heures = troisReels(json, "heures");
@@ -117,7 +113,7 @@ LigneEtatVacation ligneEtat(const Json& json) {
 
 LigneQuittance ligneQuittance(const Json& json) {
     LigneQuittance l;
-    l.libelle = texte(json, "libelle");
+    l.libelle = json::textOr(json, "libelle");
     l.heures = VacataireMapper::reel(json, "heures");
     l.taux = entierOptionnel(json, "tauxFcfa");
     l.montant = VacataireMapper::entier(json, "montantFcfa");
@@ -158,10 +154,10 @@ double VacataireMapper::reel(const Json& object, const char* key) {
 ContratVacation VacataireMapper::contratFromJson(const Json& source) {
     const Json& json = json::object(source, "Contrat");
     ContratVacation c;
-    c.id = texte(json, "id");
-    c.reference = texte(json, "reference");
-    c.enseignantId = texte(json, "enseignantId");
-    c.statut = texte(json, "statut", QStringLiteral("actif"));
+    c.id = json::textOr(json, "id");
+    c.reference = json::textOr(json, "reference");
+    c.enseignantId = json::textOr(json, "enseignantId");
+    c.statut = json::textOr(json, "statut", QStringLiteral("actif"));
     c.etablissementId = json::optionalText(json, "etablissementId");
     c.anneeAcademique = json::optionalText(json, "anneeAcademique");
     c.tauxHoraireFcfa = entier(json, "tauxHoraireFcfa");
@@ -183,11 +179,11 @@ ContratVacation VacataireMapper::contratFromJson(const Json& source) {
 SeanceVacation VacataireMapper::seanceFromJson(const Json& source) {
     const Json& json = json::object(source, "Séance");
     SeanceVacation s;
-    s.id = texte(json, "id");
-    s.contratId = texte(json, "contratId");
+    s.id = json::textOr(json, "id");
+    s.contratId = json::textOr(json, "contratId");
     s.heures = reel(json, "heures");
-    s.type = texte(json, "type");
-    s.statut = texte(json, "statut", QStringLiteral("saisie"));
+    s.type = json::textOr(json, "type");
+    s.statut = json::textOr(json, "statut", QStringLiteral("saisie"));
     s.date = json::optionalText(json, "date");
     s.description = json::optionalText(json, "description");
     s.paiementId = json::optionalText(json, "paiementId");
@@ -197,17 +193,17 @@ SeanceVacation VacataireMapper::seanceFromJson(const Json& source) {
 EnseignantLeger VacataireMapper::enseignantFromJson(const Json& source) {
     const Json& json = json::object(source, "Enseignant");
     EnseignantLeger e;
-    e.id = texte(json, "id");
-    e.nom = texte(json, "nom");
+    e.id = json::textOr(json, "id");
+    e.nom = json::textOr(json, "nom");
     auto prenom = json::optionalText(json, "prenom");
-    e.prenoms = prenom ? *prenom : texte(json, "prenoms");
+    e.prenoms = prenom ? *prenom : json::textOr(json, "prenoms");
     return e;
 }
 
 EtablissementLeger VacataireMapper::etabFromJson(const Json& source) {
     const Json& json = json::object(source, "Établissement");
     EtablissementLeger e;
-    e.id = texte(json, "id");
+    e.id = json::textOr(json, "id");
     e.nom = json::optionalText(json, "nom").value_or(e.id);
     return e;
 }
@@ -215,10 +211,10 @@ EtablissementLeger VacataireMapper::etabFromJson(const Json& source) {
 PaiementVacation VacataireMapper::paiementFromJson(const Json& source) {
     const Json& json = json::object(source, "Paiement");
     PaiementVacation p;
-    p.id = texte(json, "id");
-    p.numeroQuittance = texte(json, "numeroQuittance");
-    p.contratId = texte(json, "contratId");
-    p.enseignantId = texte(json, "enseignantId");
+    p.id = json::textOr(json, "id");
+    p.numeroQuittance = json::textOr(json, "numeroQuittance");
+    p.contratId = json::textOr(json, "contratId");
+    p.enseignantId = json::textOr(json, "enseignantId");
     p.totalHeures = reel(json, "totalHeures");
     p.montantBrut = entier(json, "montantBrut");
     p.montantNet = entier(json, "montantNet");
@@ -239,14 +235,14 @@ EtatVacation VacataireMapper::etatFromJson(const Json& source) {
     const Json& json = json::object(source, "État mensuel");
     EtatVacation e;
     const Json& etab = objetOuVide(json, "etablissement");
-    e.etablissementId = texte(etab, "id");
-    e.nom = texte(etab, "nom");
+    e.etablissementId = json::textOr(etab, "id");
+    e.nom = json::textOr(etab, "nom");
     e.adresse = json::optionalText(etab, "adresse");
     e.telephone = json::optionalText(etab, "telephone");
     e.sousTitre = json::optionalText(etab, "sousTitre");
     e.email = json::optionalText(etab, "email");
     e.siteWeb = json::optionalText(etab, "siteWeb");
-    e.moisPaie = texte(json, "moisPaie");
+    e.moisPaie = json::textOr(json, "moisPaie");
     const Json* colonnes = json::optionalKey(json, "colonnes");
     if (colonnes && colonnes->is_array()) {
         for (size_t i = 0; i < 3 && i < colonnes->size(); ++i)
@@ -264,22 +260,22 @@ QuittanceVacation VacataireMapper::quittanceFromJson(const Json& source) {
     QuittanceVacation q;
     const Json& paiement = objetOuVide(json, "paiement");
     const Json& etab = objetOuVide(json, "etablissement");
-    q.numeroQuittance = texte(paiement, "numeroQuittance");
-    q.statut = texte(paiement, "statut", QStringLiteral("paye"));
+    q.numeroQuittance = json::textOr(paiement, "numeroQuittance");
+    q.statut = json::textOr(paiement, "statut", QStringLiteral("paye"));
     q.motifAnnulation = json::optionalText(paiement, "motifAnnulation");
     q.mode = json::optionalText(paiement, "mode");
     q.referenceTransaction = json::optionalText(paiement, "referenceTransaction");
     q.datePaiement = dateLocale(paiement, "datePaiement");
-    q.nom = texte(etab, "nom");
+    q.nom = json::textOr(etab, "nom");
     q.adresse = json::optionalText(etab, "adresse");
     q.telephone = json::optionalText(etab, "telephone");
     q.sousTitre = json::optionalText(etab, "sousTitre");
     q.email = json::optionalText(etab, "email");
     q.siteWeb = json::optionalText(etab, "siteWeb");
-    q.beneficiaire = texte(json, "beneficiaire");
+    q.beneficiaire = json::textOr(json, "beneficiaire");
     q.discipline = json::optionalText(json, "discipline");
     q.reference = json::optionalText(json, "reference");
-    q.periode = texte(json, "periode");
+    q.periode = json::textOr(json, "periode");
     q.lignes = lignesQuittance(json, "detail");
     q.retenues = lignesQuittance(json, "retenues");
     q.heures = reel(json, "heures");

@@ -42,7 +42,7 @@ namespace {
 const QColor kVertPaye = QColor::fromRgb(0x15803D);
 const QColor kGris = QColor::fromRgb(0x4B5563);
 
-QDate premierDuMois(const QDate& d) {
+QDate premierDuMoisEtatVacation(const QDate& d) {
     return QDate(d.year(), d.month(), 1);
 }
 
@@ -228,7 +228,7 @@ void EtatVacationPage::actualiser() {
 
 void EtatVacationPage::changerMois(int decalage) {
     const QDate mois = scope().read(moisVacationProvider);
-    scope().read(moisVacationProvider.notifier()).set(premierDuMois(mois).addMonths(decalage));
+    scope().read(moisVacationProvider.notifier()).set(premierDuMoisEtatVacation(mois).addMonths(decalage));
 }
 
 void EtatVacationPage::render() {
@@ -413,7 +413,7 @@ void EtatVacationPage::_choisirMois() {
     const QDate aujourdhui = async::clock().nowLocal().date();
     const QDate premier(aujourdhui.year() - 2, 1, 1);
     // A month before the picker's first day (reached with the arrow) opens the picker there.
-    const QDate initial = std::max(premierDuMois(scope().read(moisVacationProvider)), premier);
+    const QDate initial = std::max(premierDuMoisEtatVacation(scope().read(moisVacationProvider)), premier);
     ui::pickDate(this,
                  {.initialDate = initial,
                   .firstDate = premier,
@@ -421,7 +421,7 @@ void EtatVacationPage::_choisirMois() {
                   .helpText = QStringLiteral("Mois de l'état (n'importe quel jour)")},
                  [page = QPointer<EtatVacationPage>(this)](std::optional<QDate> jour) {
                      if (page && jour)
-                         page->scope().read(moisVacationProvider.notifier()).set(premierDuMois(*jour));
+                         page->scope().read(moisVacationProvider.notifier()).set(premierDuMoisEtatVacation(*jour));
                  });
 }
 

@@ -30,7 +30,7 @@ constexpr double kTaille = 6.5;
 constexpr double kHauteurTete = 40;
 constexpr double kEcartBandeau = 12;
 
-pdf::TextStyle style(double taille = kTaille, bool gras = false, QColor couleur = Qt::black) {
+pdf::TextStyle styleEtatVacation(double taille = kTaille, bool gras = false, QColor couleur = Qt::black) {
     pdf::TextStyle s;
     s.size = taille;
     s.bold = gras;
@@ -42,7 +42,7 @@ QString rempli(const std::optional<QString>& valeur) {
     return valeur.value_or(QString()).trimmed();
 }
 
-QString montant(qint64 valeur) {
+QString montantEtatVacation(qint64 valeur) {
     return CurrencyFormatter::formatDocument(valeur);
 }
 
@@ -91,24 +91,24 @@ pdf::ElementPtr caseTete(double largeur, double hauteur, const QString& texte, p
 
 pdf::ElementPtr groupeTete(double largeur, const QString& titre, const QString& gauche, double lg,
                            const QString& droite, double ld) {
-    return pdf::column({caseTete(largeur, 22, titre, style(8, true)),
-                        ligneFixe({caseTete(lg, 18, gauche, style(5.5)), caseTete(ld, 18, droite, style(5.5))},
+    return pdf::column({caseTete(largeur, 22, titre, styleEtatVacation(8, true)),
+                        ligneFixe({caseTete(lg, 18, gauche, styleEtatVacation(5.5)), caseTete(ld, 18, droite, styleEtatVacation(5.5))},
                                   {lg, ld})});
 }
 
 // The three-line bold heads of 32 and 46 points: DejaVu's bold "exécutées" is a hair wider
 // than its box, so these heads are set a little tighter.
 pdf::TextStyle serre() {
-    pdf::TextStyle s = style(5.5, true);
+    pdf::TextStyle s = styleEtatVacation(5.5, true);
     s.letterSpacing = -0.2;
     return s;
 }
 
 pdf::ElementPtr tetesColonnes(const EtatVacation& etat) {
     pdf::Elements cases{
-        caseTete(16, kHauteurTete, QStringLiteral("N°"), style(6, true)),
-        caseTete(104, kHauteurTete, QStringLiteral("Noms et prénoms"), style(7, true)),
-        caseTete(62, kHauteurTete, QStringLiteral("Discipline"), style(7, true)),
+        caseTete(16, kHauteurTete, QStringLiteral("N°"), styleEtatVacation(6, true)),
+        caseTete(104, kHauteurTete, QStringLiteral("Noms et prénoms"), styleEtatVacation(7, true)),
+        caseTete(62, kHauteurTete, QStringLiteral("Discipline"), styleEtatVacation(7, true)),
     };
     std::vector<double> largeurs{16, 104, 62};
     for (const QString& colonne : etat.colonnes) {
@@ -118,12 +118,12 @@ pdf::ElementPtr tetesColonnes(const EtatVacation& etat) {
     }
     cases.push_back(caseTete(32, kHauteurTete, QStringLiteral("Cumul\nHeures\nexécutées"), serre()));
     cases.push_back(caseTete(46, kHauteurTete, QStringLiteral("Cumul\nMontant\nbrut"), serre()));
-    cases.push_back(caseTete(32, kHauteurTete, QStringLiteral("ISB"), style(7, true)));
+    cases.push_back(caseTete(32, kHauteurTete, QStringLiteral("ISB"), styleEtatVacation(7, true)));
     cases.push_back(groupeTete(72, QStringLiteral("Autres retenues"), QStringLiteral("Avances"), 36,
                                QStringLiteral("Autres"), 36));
     cases.push_back(caseTete(40, kHauteurTete, QStringLiteral("Cumul\nAutres\nRetenues"), serre()));
-    cases.push_back(caseTete(48, kHauteurTete, QStringLiteral("Montant\nNET"), style(6.5, true)));
-    cases.push_back(caseTete(132, kHauteurTete, QStringLiteral("DATE ET SIGNATURE"), style(8, true)));
+    cases.push_back(caseTete(48, kHauteurTete, QStringLiteral("Montant\nNET"), styleEtatVacation(6.5, true)));
+    cases.push_back(caseTete(132, kHauteurTete, QStringLiteral("DATE ET SIGNATURE"), styleEtatVacation(8, true)));
     largeurs.insert(largeurs.end(), {32, 46, 32, 72, 40, 48, 132});
     return ligneFixe(std::move(cases), std::move(largeurs));
 }
@@ -144,37 +144,37 @@ struct Contexte {
 
 pdf::ElementPtr bandeau(const Contexte& c) {
     pdf::Elements gauche;
-    gauche.push_back(pdf::text(QStringLiteral("« ") + c.nom.toUpper() + QStringLiteral(" »"), style(12, true)));
+    gauche.push_back(pdf::text(QStringLiteral("« ") + c.nom.toUpper() + QStringLiteral(" »"), styleEtatVacation(12, true)));
     for (auto& l : lignesEnTete(c.enTete, {pdf::TextAlign::Left, false, 8}))
         gauche.push_back(std::move(l));
     if (!c.adresse.isEmpty())
-        gauche.push_back(pdf::text(c.adresse.toUpper(), style(7, true)));
+        gauche.push_back(pdf::text(c.adresse.toUpper(), styleEtatVacation(7, true)));
     if (!c.telephone.isEmpty())
-        gauche.push_back(pdf::text(QStringLiteral("Tél :  ") + c.telephone, style(7)));
+        gauche.push_back(pdf::text(QStringLiteral("Tél :  ") + c.telephone, styleEtatVacation(7)));
     QStringList contacts;
     if (!c.email.isEmpty())
         contacts << QStringLiteral("E-mail : ") + c.email;
     if (!c.siteWeb.isEmpty())
         contacts << QStringLiteral("Site web : ") + c.siteWeb;
     if (!contacts.isEmpty())
-        gauche.push_back(pdf::text(contacts.join(QStringLiteral("   ")), style(7)));
+        gauche.push_back(pdf::text(contacts.join(QStringLiteral("   ")), styleEtatVacation(7)));
 
-    pdf::TextStyle titre = style(14, true);
+    pdf::TextStyle titre = styleEtatVacation(14, true);
     titre.underline = true;
     pdf::ElementPtr milieu = pdf::column({pdf::text(QStringLiteral("ÉTAT DE PAIEMENT DES VACATIONS"), titre,
                                                     {pdf::TextAlign::Center}),
                                           pdf::vspace(3),
-                                          pdf::text(c.periode, style(10, true), {pdf::TextAlign::Center})},
+                                          pdf::text(c.periode, styleEtatVacation(10, true), {pdf::TextAlign::Center})},
                                          {.cross = pdf::CrossAlign::Center});
 
     pdf::ElementPtr statut;
     if (c.clotureLe) {
-        statut = pdf::text(QStringLiteral("État clôturé le ") + *c.clotureLe, style(8, true));
+        statut = pdf::text(QStringLiteral("État clôturé le ") + *c.clotureLe, styleEtatVacation(8, true));
     } else {
         pdf::BoxStyle cadre;
         cadre.padding = pdf::EdgeInsets::symmetric(6, 3);
         cadre.border = pdf::Border::all(1, kRouge);
-        statut = pdf::container(pdf::text(QStringLiteral("PROVISOIRE - état non clôturé"), style(9, true, kRouge)),
+        statut = pdf::container(pdf::text(QStringLiteral("PROVISOIRE - état non clôturé"), styleEtatVacation(9, true, kRouge)),
                                 cadre);
     }
 
@@ -184,7 +184,7 @@ pdf::ElementPtr bandeau(const Contexte& c) {
                     {.cross = pdf::CrossAlign::Stretch, .spacing = kEcartBandeau});
 }
 
-pdf::ElementPtr enTetePage(const Contexte& c, const pdf::PageContext& page) {
+pdf::ElementPtr enTetePageEtatVacation(const Contexte& c, const pdf::PageContext& page) {
     if (page.pageNumber > 1)
         return c.tetes;
     return pdf::column({bandeau(c), pdf::vspace(8), c.tetes}, {.cross = pdf::CrossAlign::Stretch});
@@ -193,8 +193,8 @@ pdf::ElementPtr enTetePage(const Contexte& c, const pdf::PageContext& page) {
 pdf::ElementPtr piedPage(const Contexte& c, const pdf::PageContext& page) {
     return pdf::column(
         {pdf::vspace(4),
-         pdf::row({pdf::text(c.dateImpression, style(7)), pdf::spacer(),
-                   pdf::text(QStringLiteral("Page %1 sur %2").arg(page.pageNumber).arg(page.pageCount), style(7))})},
+         pdf::row({pdf::text(c.dateImpression, styleEtatVacation(7)), pdf::spacer(),
+                   pdf::text(QStringLiteral("Page %1 sur %2").arg(page.pageNumber).arg(page.pageCount), styleEtatVacation(7))})},
         {.cross = pdf::CrossAlign::Stretch});
 }
 
@@ -229,21 +229,21 @@ pdf::ElementPtr grandLivre(const std::vector<LigneEtatVacation>& lignes) {
     for (const LigneEtatVacation& l : lignes) {
         pdf::TableRow r;
         r.minHeight = 24;
-        r.cells.push_back(cellule(QString::number(++rang), style(), droite));
-        r.cells.push_back(cellule(l.nomComplet, style(), pdf::TextAlign::Left));
+        r.cells.push_back(cellule(QString::number(++rang), styleEtatVacation(), droite));
+        r.cells.push_back(cellule(l.nomComplet, styleEtatVacation(), pdf::TextAlign::Left));
         const QString discipline = rempli(l.discipline);
-        r.cells.push_back(cellule(discipline.isEmpty() ? QStringLiteral("<à préciser>") : discipline, style(),
+        r.cells.push_back(cellule(discipline.isEmpty() ? QStringLiteral("<à préciser>") : discipline, styleEtatVacation(),
                                   pdf::TextAlign::Left));
         for (size_t i = 0; i < 3; ++i) {
-            r.cells.push_back(cellule(heuresPdf(l.heures[i]), style(), droite));
-            r.cells.push_back(cellule(montant(l.montants[i]), style(), droite));
+            r.cells.push_back(cellule(heuresPdf(l.heures[i]), styleEtatVacation(), droite));
+            r.cells.push_back(cellule(montantEtatVacation(l.montants[i]), styleEtatVacation(), droite));
         }
-        r.cells.push_back(cellule(heuresPdf(l.cumulHeures), style(), droite));
+        r.cells.push_back(cellule(heuresPdf(l.cumulHeures), styleEtatVacation(), droite));
         for (qint64 v : {l.brut, l.isb, l.avances, l.autresRetenues, l.cumulAutresRetenues})
-            r.cells.push_back(cellule(montant(v), style(), droite));
-        r.cells.push_back(cellule(montant(l.net), style(kTaille, true), droite));
+            r.cells.push_back(cellule(montantEtatVacation(v), styleEtatVacation(), droite));
+        r.cells.push_back(cellule(montantEtatVacation(l.net), styleEtatVacation(kTaille, true), droite));
         pdf::TableCell signature = cellule(l.paiement ? signaturePaiement(*l.paiement) : QString(),
-                                           style(5.5, false, kGrisTexte), pdf::TextAlign::Left);
+                                           styleEtatVacation(5.5, false, kGrisTexte), pdf::TextAlign::Left);
         signature.verticalAlign = 1;
         r.cells.push_back(std::move(signature));
         spec.rows.push_back(std::move(r));
@@ -257,7 +257,7 @@ pdf::ElementPtr totaux(const EtatVacation& etat, size_t nombre) {
     spec.border = pdf::TableBorder::all(0.6, kGrisTrait);
     spec.cellPadding = pdf::EdgeInsets::symmetric(1.2, 3);
     spec.verticalAlign = 0;
-    const pdf::TextStyle gras = style(kTaille, true);
+    const pdf::TextStyle gras = styleEtatVacation(kTaille, true);
     const auto droite = pdf::TextAlign::Right;
     pdf::TableRow r;
     r.fill = kFondGris;
@@ -267,14 +267,14 @@ pdf::ElementPtr totaux(const EtatVacation& etat, size_t nombre) {
                               gras, pdf::TextAlign::Left));
     for (int i = 0; i < 3; ++i) {
         r.cells.push_back(cellule(heuresPdf(etat.heuresColonne(i)), gras, droite));
-        r.cells.push_back(cellule(montant(etat.montantColonne(i)), gras, droite));
+        r.cells.push_back(cellule(montantEtatVacation(etat.montantColonne(i)), gras, droite));
     }
     r.cells.push_back(cellule(heuresPdf(etat.totalHeures()), gras, droite));
     for (auto champ : {&LigneEtatVacation::brut, &LigneEtatVacation::isb, &LigneEtatVacation::avances,
                        &LigneEtatVacation::autresRetenues, &LigneEtatVacation::cumulAutresRetenues,
                        &LigneEtatVacation::net})
         r.cells.push_back(
-            cellule(montant(etat.total([champ](const LigneEtatVacation& l) { return l.*champ; })), gras, droite));
+            cellule(montantEtatVacation(etat.total([champ](const LigneEtatVacation& l) { return l.*champ; })), gras, droite));
     r.cells.push_back(cellule(QString(), gras, droite));
     spec.rows.push_back(std::move(r));
     return pdf::table(std::move(spec));
@@ -285,13 +285,13 @@ pdf::ElementPtr sommeArretee(qint64 totalNet) {
     boite.padding = pdf::EdgeInsets::symmetric(6, 4);
     boite.fill = kFondGris;
     boite.border = pdf::Border::all(0.6, kGrisTrait);
-    return pdf::row({pdf::text(QStringLiteral("Arrêté le présent état à la somme de :  "), style(8, true)),
-                     pdf::expanded(pdf::container(pdf::text(sommeEnLettres(totalNet), style(8, true)), boite))},
+    return pdf::row({pdf::text(QStringLiteral("Arrêté le présent état à la somme de :  "), styleEtatVacation(8, true)),
+                     pdf::expanded(pdf::container(pdf::text(sommeEnLettres(totalNet), styleEtatVacation(8, true)), boite))},
                     {.cross = pdf::CrossAlign::Center});
 }
 
 pdf::ElementPtr signatures() {
-    pdf::TextStyle s = style(8.5, true);
+    pdf::TextStyle s = styleEtatVacation(8.5, true);
     s.underline = true;
     pdf::Elements blocs;
     for (const char* titre : {"La Comptabilité", "Le Directeur des Études", "Le Président Fondateur"})
@@ -345,7 +345,7 @@ pdf::Document EtatVacationPdfGenerator::document(const EtatVacation& etat) const
     pages.format = pdf::PageFormat::a4().landscape();
     pages.margins = {18, 16, 18, 14};
     pages.crossAlign = pdf::CrossAlign::Stretch;
-    pages.header = [contexte](const pdf::PageContext& page) { return enTetePage(*contexte, page); };
+    pages.header = [contexte](const pdf::PageContext& page) { return enTetePageEtatVacation(*contexte, page); };
     pages.footer = [contexte](const pdf::PageContext& page) { return piedPage(*contexte, page); };
 
     const std::vector<LigneEtatVacation> lignes = etat.lignesImprimees();

@@ -62,7 +62,7 @@ pdf::TableCell celluleQuittance(const QString& texte, bool gras, pdf::TextAlign 
     return pdf::textCell(texte, styleQuittance(kTailleQuittance, gras), align);
 }
 
-pdf::ElementPtr tableau(const QuittanceVacation& q) {
+pdf::ElementPtr tableauQuittanceVacation(const QuittanceVacation& q) {
     const auto droite = pdf::TextAlign::Right;
     pdf::TableSpec spec;
     spec.columns = {pdf::TableColumn::flexible(3), pdf::TableColumn::flexible(2), pdf::TableColumn::flexible(2),
@@ -103,7 +103,7 @@ pdf::ElementPtr tableau(const QuittanceVacation& q) {
     return pdf::table(std::move(spec));
 }
 
-pdf::ElementPtr signature(const QString& titre, pdf::Elements suite) {
+pdf::ElementPtr signatureQuittanceVacation(const QString& titre, pdf::Elements suite) {
     pdf::TextStyle s = styleQuittance(kTailleQuittance, true);
     s.underline = true;
     pdf::Elements bloc{pdf::text(titre, s, {pdf::TextAlign::Center})};
@@ -157,7 +157,7 @@ pdf::ElementPtr QuittanceVacationPdfGenerator::_exemplaire(const QuittanceVacati
         ligneInfo(QStringLiteral("Discipline :"), ouTiret(rempliQuittance(q.discipline))),
         ligneInfo(QStringLiteral("Contrat :"), ouTiret(rempliQuittance(q.reference))),
         pdf::vspace(6),
-        tableau(q),
+        tableauQuittanceVacation(q),
         pdf::vspace(6),
         pdf::richText({{QStringLiteral("Arrêtée la présente quittance à la somme de : "), styleQuittance()},
                        {sommeEnLettres(q.net), styleQuittance(kTailleQuittance, true)}}),
@@ -169,8 +169,8 @@ pdf::ElementPtr QuittanceVacationPdfGenerator::_exemplaire(const QuittanceVacati
         parties.push_back(ligneInfo(QStringLiteral("ANNULÉE :"), ouTiret(rempliQuittance(q.motifAnnulation))));
     parties.push_back(pdf::spacer());
     parties.push_back(pdf::row(
-        {signature(QStringLiteral("Le Comptable"), {pdf::vspace(34)}),
-         signature(QStringLiteral("Le Bénéficiaire"),
+        {signatureQuittanceVacation(QStringLiteral("Le Comptable"), {pdf::vspace(34)}),
+         signatureQuittanceVacation(QStringLiteral("Le Bénéficiaire"),
                    {pdf::text(QStringLiteral("(« Pour acquit »)"), styleQuittance(7), {pdf::TextAlign::Center}), pdf::vspace(26)})},
         {.main = pdf::MainAlign::SpaceEvenly}));
 

@@ -10,7 +10,7 @@ namespace korvane::vacataires {
 namespace {
 
 const state::Provider<std::shared_ptr<VacatairesRemoteDataSource>>
-    _remoteDsProvider([](state::Ref& ref) -> std::shared_ptr<VacatairesRemoteDataSource> {
+    _vacatairesRemoteDsProvider([](state::Ref& ref) -> std::shared_ptr<VacatairesRemoteDataSource> {
         return std::make_shared<VacatairesRemoteDataSourceImpl>(ref.watch(apiClientProvider));
     });
 
@@ -19,7 +19,7 @@ const state::Provider<std::shared_ptr<VacatairesRemoteDataSource>>
 const state::Provider<std::shared_ptr<VacatairesRepository>> vacatairesRepositoryProvider([](state::Ref& ref) {
     // A new repository for each user, so that every list of the former user is read again.
     ref.watch(sessionUserIdProvider);
-    return std::make_shared<VacatairesRepository>(ref.watch(_remoteDsProvider));
+    return std::make_shared<VacatairesRepository>(ref.watch(_vacatairesRemoteDsProvider));
 });
 
 QDate MoisVacationNotifier::build() {

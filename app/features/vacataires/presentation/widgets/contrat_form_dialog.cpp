@@ -46,7 +46,7 @@ std::optional<qint64> entierOuRien(const QString& texte) {
     return text::readWholeNumber(t);
 }
 
-ui::TextField* champ(const QString& libelle, const QString& nomIcone, const char* nom) {
+ui::TextField* champContratForm(const QString& libelle, const QString& nomIcone, const char* nom) {
     auto* f = new ui::TextField;
     f->setObjectName(QString::fromLatin1(nom));
     f->edit()->setPlaceholderText(libelle);
@@ -99,10 +99,10 @@ ContratFormDialog::ContratFormDialog(state::ProviderScope& scope, QWidget* paren
     , libelleEnseignant_(ui::makeText(ui::Text::Caption, QStringLiteral("Enseignant *"), {.tone = ui::Tone::Muted}))
     , enseignants_(new QComboBox)
     , erreurEnseignant_(ui::makeText(ui::Text::Caption, {}, {.tone = ui::Tone::Error}))
-    , taux_(champ(QStringLiteral("Taux horaire (FCFA) *"), QStringLiteral("payments"), "champTaux"))
-    , discipline_(champ(QStringLiteral("Discipline (ex. Anatomie)"), QStringLiteral("school"), "champDiscipline"))
-    , hebdo_(champ(QStringLiteral("H / semaine"), QStringLiteral("schedule"), "champHebdo"))
-    , plafond_(champ(QStringLiteral("Plafond (h)"), QStringLiteral("schedule"), "champPlafond"))
+    , taux_(champContratForm(QStringLiteral("Taux horaire (FCFA) *"), QStringLiteral("payments"), "champTaux"))
+    , discipline_(champContratForm(QStringLiteral("Discipline (ex. Anatomie)"), QStringLiteral("school"), "champDiscipline"))
+    , hebdo_(champContratForm(QStringLiteral("H / semaine"), QStringLiteral("schedule"), "champHebdo"))
+    , plafond_(champContratForm(QStringLiteral("Plafond (h)"), QStringLiteral("schedule"), "champPlafond"))
     , date_(new QPushButton)
     , annuler_(new QPushButton(QStringLiteral("Annuler")))
     , creer_(new ui::BusyButton(QStringLiteral("Créer"))) {

@@ -42,7 +42,7 @@ const std::array<std::pair<const char*, const char*>, 3> kStatuts{
     {{"saisie", "À payer"}, {"payee", "Payée"}, {"annulee", "Annulée"}}};
 
 template <size_t N>
-QString libelle(const std::array<std::pair<const char*, const char*>, N>& table, const QString& code) {
+QString libelleSeancesDialog(const std::array<std::pair<const char*, const char*>, N>& table, const QString& code) {
     for (const auto& [c, l] : table)
         if (code == QLatin1String(c))
             return QString::fromUtf8(l);
@@ -54,11 +54,11 @@ constexpr int kHauteurListe = 220;
 } // namespace
 
 QString SeancesDialog::libelleType(const QString& code) {
-    return libelle(kTypes, code);
+    return libelleSeancesDialog(kTypes, code);
 }
 
 QString SeancesDialog::libelleStatut(const QString& code) {
-    return libelle(kStatuts, code);
+    return libelleSeancesDialog(kStatuts, code);
 }
 
 QString SeancesDialog::_dateLisible(const std::optional<QString>& date) {

@@ -68,7 +68,7 @@ protected:
 };
 
 // A label with its icon before it.
-QWidget* libelle(const QString& nomIcone, const QString& texte) {
+QWidget* libelleGrilleForm(const QString& nomIcone, const QString& texte) {
     auto* ligne = new QWidget;
     auto* l = new QHBoxLayout(ligne);
     l->setContentsMargins(0, 0, 0, 0);
@@ -157,13 +157,13 @@ GrilleFormPage::GrilleFormPage(state::ProviderScope& scope, std::optional<QStrin
     annee_->setAccessibleName(QStringLiteral("Année académique"));
     annee_->addAction(icone(QStringLiteral("calendar"), kGrisSection, 18), QLineEdit::LeadingPosition);
     annee_->setText(anneeAcademique_);
-    carteClasse->contenu()->addWidget(libelle(QStringLiteral("classes"), QStringLiteral("Classe")));
+    carteClasse->contenu()->addWidget(libelleGrilleForm(QStringLiteral("classes"), QStringLiteral("Classe")));
     carteClasse->contenu()->addWidget(chargementClasses_);
     carteClasse->contenu()->addWidget(erreurClasses_);
     carteClasse->contenu()->addWidget(choixClasse_);
     carteClasse->contenu()->addWidget(erreurClasse_);
     carteClasse->contenu()->addWidget(
-        libelle(QStringLiteral("calendar"), QStringLiteral("Année académique")));
+        libelleGrilleForm(QStringLiteral("calendar"), QStringLiteral("Année académique")));
     carteClasse->contenu()->addWidget(annee_);
 
     // "Lignes tarifaires"

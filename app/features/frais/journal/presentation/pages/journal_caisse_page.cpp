@@ -45,7 +45,7 @@ namespace {
 const QColor kVertPale(0xE6, 0xF4, 0xEC);
 const QColor kVertSuccesJournalCaisse(0x15, 0x80, 0x3D);
 
-QString jour(const QDateTime& moment) {
+QString jourJournalCaisse(const QDateTime& moment) {
     return moment.toLocalTime().toString(QStringLiteral("dd/MM/yyyy"));
 }
 
@@ -78,8 +78,8 @@ QString JournalCaissePage::libellePlage(const FiltrePaiements& filtre) {
     if (!filtre.dateDebut || !filtre.dateFin)
         return QStringLiteral("Toutes dates");
     if (filtre.dateDebut->toLocalTime().date() == filtre.dateFin->toLocalTime().date())
-        return jour(*filtre.dateDebut);
-    return jour(*filtre.dateDebut) + QStringLiteral(" → ") + jour(*filtre.dateFin);
+        return jourJournalCaisse(*filtre.dateDebut);
+    return jourJournalCaisse(*filtre.dateDebut) + QStringLiteral(" → ") + jourJournalCaisse(*filtre.dateFin);
 }
 
 FiltrePaiements JournalCaissePage::filtreDuJour() {

@@ -84,7 +84,7 @@ private:
     QPixmap marque_;
 };
 
-QString messageDe(const std::exception& e) {
+QString messageDeRecuPaiement(const std::exception& e) {
     return QString::fromUtf8(e.what());
 }
 
@@ -250,7 +250,7 @@ QCoro::Task<> RecuPaiementDialog::_imprimerPdf() {
         auto impression = pdf::printSink().print(std::move(document), tache);
         co_await std::move(impression);
     } catch (const std::exception& e) {
-        erreur = messageDe(e);
+        erreur = messageDeRecuPaiement(e);
     }
     if (!self || !self->isVisible())
         co_return;
@@ -272,7 +272,7 @@ QCoro::Task<> RecuPaiementDialog::_partagerPdf() {
         auto partage = pdf::printSink().share(std::move(octets), fichier);
         co_await std::move(partage);
     } catch (const std::exception& e) {
-        erreur = messageDe(e);
+        erreur = messageDeRecuPaiement(e);
     }
     if (!self || !self->isVisible())
         co_return;

@@ -24,15 +24,15 @@ qint64 entierDecimal(const QString& texte) {
     return ok ? valeur : 0;
 }
 
-LigneSituation ligne(const Json& j) {
+LigneSituation ligneSituationComptable(const Json& j) {
     return {json::optionalText(j, "nomComplet").value_or(QString()),
             SituationComptable::lireMontant(j, "scolarite"), SituationComptable::lireMontant(j, "dejaPaye"),
             SituationComptable::lireMontant(j, "solde")};
 }
 
-ClasseSituation classe(const Json& j) {
+ClasseSituation classeSituationComptable(const Json& j) {
     return {json::optionalText(j, "classe").value_or(QString()),
-            json::objectList(j, "eleves", ligne),
+            json::objectList(j, "eleves", ligneSituationComptable),
             SituationComptable::lireMontant(j, "scolarite"),
             SituationComptable::lireMontant(j, "dejaPaye"),
             SituationComptable::lireMontant(j, "solde"),
@@ -77,7 +77,7 @@ SituationComptable SituationComptable::fromJson(const Json& json) {
     if (const Json* etablissement = json::optionalKey(racine, "etablissement"))
         s.etablissement_ = EnTeteEtablissement::fromJson(*etablissement);
     s.anneeAcademique_ = json::optionalText(racine, "anneeAcademique").value_or(QString());
-    s.groupes_ = json::objectList(racine, "groupes", classe);
+    s.groupes_ = json::objectList(racine, "groupes", classeSituationComptable);
     return s;
 }
 

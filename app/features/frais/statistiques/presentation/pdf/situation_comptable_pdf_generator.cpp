@@ -17,9 +17,9 @@ namespace {
 const QColor kBleuFonce = pdf::rgb(0x1F2A5A);
 const QColor kVert = pdf::rgb(0x006B3C);
 const QColor kEncre = pdf::rgb(0x111827);
-const QColor kGris = pdf::rgb(0x4B5563);
+const QColor kGrisSituation = pdf::rgb(0x4B5563);
 const QColor kGrisRegle = pdf::rgb(0x9CA3AF);
-const QColor kGrisClair = pdf::rgb(0xD1D5DB);
+const QColor kGrisClairSituation = pdf::rgb(0xD1D5DB);
 const QColor kFondTotal = pdf::rgb(0xEEEEEE);
 
 constexpr double kLargeurNumero = 18;
@@ -80,7 +80,7 @@ pdf::ElementPtr SituationComptablePdfGenerator::ligne(const std::array<QString, 
     Elements cases;
     cases.reserve(8);
     cases.push_back(
-        sizedBox(kLargeurNumero, std::nullopt, text(cellules[0], style(6.5, kGris), {.maxLines = 1})));
+        sizedBox(kLargeurNumero, std::nullopt, text(cellules[0], style(6.5, kGrisSituation), {.maxLines = 1})));
     cases.push_back(
         expanded(text(cellules[1], corps,
                       {.align = options.nomADroite ? TextAlign::Right : TextAlign::Left, .maxLines = 1})));
@@ -125,7 +125,7 @@ pdf::Document SituationComptablePdfGenerator::document(const SituationComptable&
          text(QStringLiteral("SITUATION COMPTABLE DÉTAILLÉE"), style(16, kVert, true),
               {.align = TextAlign::Center}),
          vspace(6),
-         row({expanded(text(date, style(9, kGris), {.maxLines = 1})), text(annee, style(10, kEncre, true))},
+         row({expanded(text(date, style(9, kGrisSituation), {.maxLines = 1})), text(annee, style(10, kEncre, true))},
              {.cross = CrossAlign::End}),
          vspace(8), tetes, vspace(2)},
         {.cross = CrossAlign::Stretch});
@@ -140,11 +140,11 @@ pdf::Document SituationComptablePdfGenerator::document(const SituationComptable&
     };
     pages.footer = [date](const PageContext& page) {
         return column(
-            {vspace(4), hrule(0.5, kGrisClair), vspace(3),
-             row({expanded(text(date, style(7.5, kGris), {.maxLines = 1})),
+            {vspace(4), hrule(0.5, kGrisClairSituation), vspace(3),
+             row({expanded(text(date, style(7.5, kGrisSituation), {.maxLines = 1})),
                   text(QStringLiteral("KORVANE"), style(6.5, kGrisRegle)),
                   expanded(text(QStringLiteral("Page %1 sur %2").arg(page.pageNumber).arg(page.pageCount),
-                                style(7.5, kGris), {.align = TextAlign::Right, .maxLines = 1}))},
+                                style(7.5, kGrisSituation), {.align = TextAlign::Right, .maxLines = 1}))},
                  {.cross = CrossAlign::Center})},
             {.cross = CrossAlign::Stretch});
     };
@@ -161,7 +161,7 @@ pdf::ElementPtr SituationComptablePdfGenerator::_blocEtablissement(const EnTeteE
          lignesEnTete(etablissement, {.align = TextAlign::Center, .contacts = false, .tailleSousTitre = 9.5}))
         lignes.push_back(std::move(l));
 
-    const TextStyle contact = style(8, kGris);
+    const TextStyle contact = style(8, kGrisSituation);
     Elements gauche;
     if (rempli(etablissement.adresse))
         gauche.push_back(text(QStringLiteral("Adresse :  ") + *etablissement.adresse, contact));
@@ -197,7 +197,7 @@ pdf::Elements SituationComptablePdfGenerator::_corps(const SituationComptable& s
         corps.push_back(padding(EdgeInsets{0, 10, 0, 0},
                                 text(QStringLiteral("Aucun élève inscrit dans une classe pour ") +
                                          anneeEspacee + QLatin1Char('.'),
-                                     style(9, kGris))));
+                                     style(9, kGrisSituation))));
         return corps;
     }
     for (const ClasseSituation& classe : situation.groupes()) {
@@ -214,7 +214,7 @@ pdf::Elements SituationComptablePdfGenerator::_corps(const SituationComptable& s
             ligne({QString(), classe.classe, QString::number(classe.eleves.size()), _m(classe.scolarite),
                    _m(classe.moyenneScolarite), _m(classe.dejaPaye), _m(classe.solde),
                    _taux(classe.dejaPaye, classe.scolarite)},
-                  {.style = style(8, kEncre, true), .nomADroite = true, .bord = bordHaut(kGrisClair)}));
+                  {.style = style(8, kEncre, true), .nomADroite = true, .bord = bordHaut(kGrisClairSituation)}));
         // A class title never ends a page without the first line below it.
         corps.push_back(keepWithNext(titre, lignes.front()));
         for (std::size_t i = 1; i < lignes.size(); ++i)
