@@ -16,14 +16,6 @@ if(CCACHE_PROGRAM AND NOT KORVANE_NO_CCACHE)
 endif()
 add_compile_options(-ffile-prefix-map=${PROJECT_SOURCE_DIR}/=)
 
-# GCC collects its garbage as soon as its heap passes a small size that it picks from the
-# machine's memory, and again each time it has grown by 30 %: a batch of our files goes through
-# many collections for little freed. Collecting only past 256 MB and a doubling costs no more
-# peak memory on a batch and about an eighth of its compile time.
-if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
-  add_compile_options(--param=ggc-min-expand=100 --param=ggc-min-heapsize=262144)
-endif()
-
 # Linking the many test programs of a debug build is a large share of its time; lld is much
 # faster than the default linker.
 include(CheckLinkerFlag)
