@@ -6,7 +6,7 @@ set -euo pipefail
 PACKAGES=(
   build-essential cmake ninja-build ccache pkg-config git time
   qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite qt6-translations-l10n qt6-l10n-tools
-  libqt6svg6 qt6-httpserver-dev libqt6websockets6-dev qt6-multimedia-dev
+  libqt6svg6 qt6-httpserver-dev qt6-websockets-dev qt6-multimedia-dev
   qcoro-qt6-dev nlohmann-json3-dev libsqlitecpp-dev libsqlite3-dev
   qtkeychain-qt6-dev libqrencode-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
