@@ -128,9 +128,7 @@ std::optional<QString> optionalText(const Json& json, const char* key) {
 }
 
 QString textOr(const Json& json, const char* key, const QString& fallback) {
-    if (const Json* value = optionalKey(json, key))
-        return text(*value, key);
-    return fallback;
+    return optionalText(json, key).value_or(fallback);
 }
 
 qint64 requiredInt64(const Json& json, const char* key, Fraction fraction) {

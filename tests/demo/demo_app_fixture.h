@@ -28,6 +28,7 @@
 #include "support/async_test.h"
 #include "support/fake_auth_repository.h"
 
+#include <QComboBox>
 #include <QLineEdit>
 #include <QNetworkAccessManager>
 #include <QPushButton>
@@ -41,6 +42,23 @@
 #include <vector>
 
 namespace korvane::test {
+
+// Chooses the first entry whose text starts with `prefix` once the list holds one, as a user's
+// click does; false when none comes within 15 s.
+inline bool chooseOnceListed(QComboBox* list, const QString& prefix) {
+    const auto index = [&] {
+        for (int i = 0; i < list->count(); ++i)
+            if (list->itemText(i).startsWith(prefix))
+                return i;
+        return -1;
+    };
+    if (!spinUntil([&] { return index() >= 0; }, 15000))
+        return false;
+    const int i = index();
+    list->setCurrentIndex(i);
+    emit list->activated(i);
+    return true;
+}
 
 // A machine whose network is up, as far as the client can tell.
 class DemoConnectedSource final : public ConnectivitySource {

@@ -26,21 +26,6 @@ namespace {
 
 class DemoConsultationBulletin : public DemoRoutedFixture {
 protected:
-    static bool choisir(QComboBox* liste, const QString& debut, int rang = 0) {
-        auto trouver = [&] {
-            int n = rang;
-            for (int i = 0; i < liste->count(); ++i)
-                if (liste->itemText(i).startsWith(debut) && n-- == 0)
-                    return i;
-            return -1;
-        };
-        if (!spinUntil([&] { return trouver() >= 0; }, 15000))
-            return false;
-        const int i = trouver();
-        liste->setCurrentIndex(i);
-        emit liste->activated(i);
-        return true;
-    }
     QString texte(ConsultationBulletinPage* page, const char* nom) const {
         auto* l = page->vue() ? page->vue()->findChild<QLabel*>(QString::fromLatin1(nom)) : nullptr;
         return l ? l->text() : QString();
@@ -96,7 +81,7 @@ TEST_F(DemoConsultationBulletin, HubListsTheTermsAndATleCCardShowsItsRankAndPrin
     QTest::mouseClick(hub->tuiles().at(1), Qt::LeftButton);
     ASSERT_TRUE(spinUntil([&] { return page<ConsultationBulletinPage>(); }, 15000));
     auto* consultation = page<ConsultationBulletinPage>();
-    ASSERT_TRUE(choisir(consultation->selecteurClasse()->liste(), QStringLiteral("Tle C")));
+    ASSERT_TRUE(chooseOnceListed(consultation->selecteurClasse()->liste(), QStringLiteral("Tle C")));
     // The first student of the list with a counted first-term grade.
     QComboBox* eleves = consultation->selecteurEleve()->liste();
     ASSERT_TRUE(spinUntil([&] { return eleves->count() > 0; }, 15000));
@@ -106,7 +91,7 @@ TEST_F(DemoConsultationBulletin, HubListsTheTermsAndATleCCardShowsItsRankAndPrin
     ASSERT_LT(choix, eleves->count());
     eleves->setCurrentIndex(choix);
     emit eleves->activated(choix);
-    ASSERT_TRUE(choisir(consultation->selecteurPeriode()->liste(), QStringLiteral("1ᵉʳ Trimestre")));
+    ASSERT_TRUE(chooseOnceListed(consultation->selecteurPeriode()->liste(), QStringLiteral("1ᵉʳ Trimestre")));
     const QString eleve = eleves->currentData().toString();
 
     const auto moyenne = [](const Cumul& c) {

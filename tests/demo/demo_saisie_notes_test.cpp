@@ -15,26 +15,7 @@ using namespace korvane::test;
 
 namespace {
 
-class DemoSaisieNotes : public DemoRoutedFixture {
-protected:
-    // Chooses the first entry whose text starts with `debut`; false when none comes.
-    static bool choisir(QComboBox* liste, const QString& debut) {
-        if (!spinUntil([&] {
-                for (int i = 0; i < liste->count(); ++i)
-                    if (liste->itemText(i).startsWith(debut))
-                        return true;
-                return false;
-            }, 15000))
-            return false;
-        for (int i = 0; i < liste->count(); ++i)
-            if (liste->itemText(i).startsWith(debut)) {
-                liste->setCurrentIndex(i);
-                emit liste->activated(i);
-                return true;
-            }
-        return false;
-    }
-};
+class DemoSaisieNotes : public DemoRoutedFixture {};
 
 } // namespace
 
@@ -42,10 +23,10 @@ TEST_F(DemoSaisieNotes, TheTeacherSavesThreeSecondTermGradesOfTleC) {
     ouvrir("enseignant@korvane.test", QStringLiteral("/bulletins/saisie-notes"));
     auto* page = this->page<SaisieNotesPage>();
     ASSERT_TRUE(page);
-    ASSERT_TRUE(choisir(page->choixClasse(), QStringLiteral("Tle C")));
+    ASSERT_TRUE(chooseOnceListed(page->choixClasse(), QStringLiteral("Tle C")));
     ASSERT_TRUE(spinUntil([&] { return page->choixMatiere(); }, 15000));
-    ASSERT_TRUE(choisir(page->choixMatiere(), QStringLiteral("Mathématiques (coef. ")));
-    ASSERT_TRUE(choisir(page->choixPeriode(), QStringLiteral("2ᵉ Trimestre")));
+    ASSERT_TRUE(chooseOnceListed(page->choixMatiere(), QStringLiteral("Mathématiques (coef. ")));
+    ASSERT_TRUE(chooseOnceListed(page->choixPeriode(), QStringLiteral("2ᵉ Trimestre")));
     ASSERT_TRUE(spinUntil([&] { return !page->chargement() && page->lignes().size() >= 3; }, 15000));
 
     std::set<QString> saisis;

@@ -24,22 +24,6 @@ class DemoSignOut : public DemoAppFixture {
 protected:
     template <typename P> P* shown() const { return qobject_cast<P*>(app()->routerView()->currentPage()); }
 
-    // Picks the first entry starting with `debut` once the list holds one.
-    static bool pick(QComboBox* liste, const QString& debut) {
-        auto index = [&] {
-            for (int i = 0; i < liste->count(); ++i)
-                if (liste->itemText(i).startsWith(debut))
-                    return i;
-            return -1;
-        };
-        if (!spinUntil([&] { return index() >= 0; }, 15000))
-            return false;
-        const int i = index();
-        liste->setCurrentIndex(i);
-        emit liste->activated(i);
-        return true;
-    }
-
     // Until nothing the program started is still running.
     bool quiet() const {
         return spinUntil(
@@ -69,9 +53,9 @@ TEST_F(DemoSignOut, AfterTheReportCardsTheParentsSessionSendsNoGradesRequest) {
     QTest::mouseClick(hub->tuiles().at(1), Qt::LeftButton);
     ASSERT_TRUE(spinUntil([&] { return shown<ConsultationBulletinPage>(); }, 15000));
     auto* consultation = shown<ConsultationBulletinPage>();
-    ASSERT_TRUE(pick(consultation->selecteurClasse()->liste(), QStringLiteral("Tle C")));
-    ASSERT_TRUE(pick(consultation->selecteurEleve()->liste(), QString()));
-    ASSERT_TRUE(pick(consultation->selecteurPeriode()->liste(), QStringLiteral("1ᵉʳ Trimestre")));
+    ASSERT_TRUE(chooseOnceListed(consultation->selecteurClasse()->liste(), QStringLiteral("Tle C")));
+    ASSERT_TRUE(chooseOnceListed(consultation->selecteurEleve()->liste(), QString()));
+    ASSERT_TRUE(chooseOnceListed(consultation->selecteurPeriode()->liste(), QStringLiteral("1ᵉʳ Trimestre")));
     const auto rang = [&] {
         auto* l = consultation->vue() ? consultation->vue()->findChild<QLabel*>(QStringLiteral("rang")) : nullptr;
         return l ? l->text() : QString();

@@ -1,5 +1,6 @@
 #pragma once
-// Lets GoogleTest print Qt values readably in failure messages. Force-included in every test.
+// Lets GoogleTest print Qt values readably in failure messages. Included before every test file
+// (tests/CMakeLists.txt).
 
 #include <QByteArray>
 #include <QString>
