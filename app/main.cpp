@@ -22,6 +22,9 @@ namespace korvane {
 
 KorvaneRun::KorvaneRun(std::vector<state::Override> overrides, QWidget* host)
     : scope_(std::make_unique<state::ProviderScope>(std::move(overrides))) {
+    // One store and one window for every account of the machine: what the service answered one
+    // account goes when the next signs in.
+    scope_->resetStateOnChangeOf(sessionUserIdProvider);
     root_ = new KorvaneApp(*scope_, host);
     if (host) {
         root_->setGeometry(host->rect());

@@ -134,6 +134,9 @@ public:
     void addListener(std::shared_ptr<ListenerNodeBase> node);
     void removeListener(ListenerNodeBase* node);
     void rethrowIfFailed() const;
+    // Whether the value is state of its own (what a future or stream gave, a notifier's state)
+    // rather than a service or a value worked out from other providers.
+    virtual bool ownsState() const { return false; }
 
 protected:
     virtual void buildValue(const std::shared_ptr<Ref>& ref) = 0;

@@ -148,6 +148,7 @@ public:
     FutureElement(ProviderScope& scope, Key key, std::shared_ptr<const Core> core)
         : ValueElement<AsyncValue<T>>(scope, std::move(key), core->options)
         , core_(std::move(core)) {}
+    bool ownsState() const override { return true; }
 
 private:
     void buildValue(const std::shared_ptr<Ref>& ref) override {
@@ -175,6 +176,7 @@ public:
     StreamElement(ProviderScope& scope, Key key, std::shared_ptr<const Core> core)
         : ValueElement<AsyncValue<T>>(scope, std::move(key), core->options)
         , core_(std::move(core)) {}
+    bool ownsState() const override { return true; }
 
 private:
     void buildValue(const std::shared_ptr<Ref>& ref) override {
@@ -208,6 +210,8 @@ public:
     NotifierElement(ProviderScope& scope, Key key, std::shared_ptr<const Core> core)
         : ValueElement<S>(scope, std::move(key), core->options)
         , core_(std::move(core)) {}
+
+    bool ownsState() const override { return true; }
 
     N& notifier() {
         this->ensureBuilt();
@@ -370,6 +374,11 @@ template <typename P> void ProviderScope::invalidate(const P& providerOrFamily) 
     } else if (auto* element = find(providerOrFamily.key())) {
         element->invalidate();
     }
+}
+
+template <typename P> void ProviderScope::resetStateOnChangeOf(const P& owner) {
+    const detail::ElementBase* element = &elementFor(owner);
+    stateOwner_ = listen(owner, [this, element](const auto&) { resetOwnedState(*element); });
 }
 
 template <typename P> typename P::Value ProviderScope::refresh(const P& provider) {

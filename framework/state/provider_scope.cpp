@@ -3,6 +3,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <utility>
 #include <stdexcept>
 
 namespace korvane::state {
@@ -38,6 +39,7 @@ ProviderScope::~ProviderScope() {
         element->dispose();
     pending_.clear();
     candidates_.clear();
+    stale_.clear();
     elements_.clear();
 }
 
@@ -76,6 +78,40 @@ void ProviderScope::invalidateFamily(const void* origin) {
             members.push_back(entry.second.get());
     for (ElementBase* member : members)
         member->invalidate();
+}
+
+void ProviderScope::resetOwnedState(const ElementBase& owner) {
+    // What the owner itself is made of (the session) stays.
+    std::vector<const ElementBase*> upstream{&owner};
+    for (std::size_t i = 0; i < upstream.size(); ++i)
+        for (const ElementBase* dependency : upstream[i]->dependencies_)
+            if (std::find(upstream.begin(), upstream.end(), dependency) == upstream.end())
+                upstream.push_back(dependency);
+    std::vector<ElementBase*> owned;
+    for (const auto& entry : elements_) {
+        ElementBase* element = entry.second.get();
+        if (element->built_ && element->ownsState() &&
+            std::find(upstream.begin(), upstream.end(), element) == upstream.end())
+            owned.push_back(element);
+    }
+    // Stale at once, so a read builds afresh; the rest is left to the next turn, when the pages
+    // the change replaces are gone: what nobody observes any more then ends its build (and its
+    // requests) instead of fetching again for a session that is over.
+    for (ElementBase* element : owned) {
+        element->dirty_ = true;
+        if (std::find(stale_.begin(), stale_.end(), element) == stale_.end())
+            stale_.push_back(element);
+    }
+    if (stalePosted_ || stale_.empty())
+        return;
+    stalePosted_ = true;
+    QTimer::singleShot(0, context_.get(), [this] {
+        stalePosted_ = false;
+        for (ElementBase* element : std::exchange(stale_, {}))
+            if (element->built_ && element->dirty_)
+                markDirty(*element);
+        flush();
+    });
 }
 
 void ProviderScope::markDirty(ElementBase& element) {
@@ -150,6 +186,7 @@ void ProviderScope::releaseUnobserved() {
 void ProviderScope::remove(ElementBase& element) {
     std::erase(pending_, &element);
     std::erase(candidates_, &element);
+    std::erase(stale_, &element);
     const detail::Key key = element.key();
     element.dispose();
     std::erase(pending_, &element);

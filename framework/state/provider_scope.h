@@ -75,6 +75,14 @@ public:
     // Invalidates and reads again at once.
     template <typename P> typename P::Value refresh(const P& provider);
 
+    // What one account saw is not shown to the next: whenever `owner`'s value changes (the
+    // signed-in account), every value that owns state (futures, streams, notifiers) and that
+    // `owner` does not itself watch, directly or not, is dropped and built again on its next
+    // read; one somebody observes is rebuilt on the next event-loop turn, once the pages of the
+    // change have come and gone. Services and the values worked out from others follow what they
+    // watch. Called once, right after the scope is made.
+    template <typename P> void resetStateOnChangeOf(const P& owner);
+
     // Whether the provider currently has a value in this scope.
     template <typename P> bool contains(const P& provider) const { return find(provider.key()) != nullptr; }
 
@@ -94,6 +102,7 @@ private:
     detail::ElementBase& adopt(std::unique_ptr<detail::ElementBase> element);
     void checkOpen() const;
     void invalidateFamily(const void* origin);
+    void resetOwnedState(const detail::ElementBase& owner);
 
     void markDirty(detail::ElementBase& element);
     void flush();
@@ -108,13 +117,16 @@ private:
     std::unordered_map<const void*, Override::FamilyCore> familyOverrides_;
     std::vector<detail::ElementBase*> pending_;    // to rebuild, dependencies first
     std::vector<detail::ElementBase*> candidates_; // to release if still unobserved
+    std::vector<detail::ElementBase*> stale_;      // state of an account that is gone
     std::unique_ptr<QObject> context_;             // owns the posted turns; they die with the scope
     async::TaskCount tasks_;
+    Subscription stateOwner_;
     std::uint64_t order_ = 0;
     int buildDepth_ = 0;
     bool flushing_ = false;
     bool flushPosted_ = false;
     bool releasePosted_ = false;
+    bool stalePosted_ = false;
     bool ending_ = false;
 };
 

@@ -173,12 +173,13 @@ protected:
         QString method;
         QString path;
         int status = 0;
+        QString account; // the signed-in caller's e-mail; empty when anonymous
     };
     // Every request the service answered, in order.
     std::vector<Answered> answered;
     demo::DemoService service{demo::DemoServiceOptions{
-        .onRequest = [this](const QString& method, const QString& path,
-                            int status) { answered.push_back({method, path, status}); }}};
+        .onRequest = [this](const QString& method, const QString& path, int status,
+                            const QString& account) { answered.push_back({method, path, status, account}); }}};
     QNetworkAccessManager network;
     QTemporaryDir dir;
     std::shared_ptr<InMemorySecureStorage> secure = std::make_shared<InMemorySecureStorage>();

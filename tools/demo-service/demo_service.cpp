@@ -64,7 +64,8 @@ struct DemoService::State {
         addCommunicationRoutes(router);
     }
 
-    DemoReply answer(const DemoRequest& request) {
+    // `account` is the signed-in caller's e-mail, left empty for an anonymous request.
+    DemoReply answer(const DemoRequest& request, QString& account) {
         const auto match = router.match(request.method, request.segments);
         if (!match.route)
             return DemoReply::notFound(
@@ -83,6 +84,7 @@ struct DemoService::State {
                 verified.check == DemoTokens::Check::Valid ? school.findUserById(verified.subject) : nullptr;
             if (!caller || !caller->actif)
                 return DemoReply::unauthorized(QStringLiteral("Jeton invalide."));
+            account = caller->email;
         }
         DemoCall call{request, match.params, caller, school, tokens, now};
         return match.route->handler(call);
@@ -103,17 +105,19 @@ protected:
     bool handleRequest(const QHttpServerRequest& request, QTcpSocket* socket) override {
         const DemoRequest demoRequest = toDemoRequest(request);
         DemoReply reply;
+        QString account;
         try {
-            reply = state_->answer(demoRequest);
+            reply = state_->answer(demoRequest, account);
         } catch (const std::exception&) {
             // A fault of the demo itself: answer like a service, keep serving.
             reply = DemoReply::error(500, "INTERNAL_SERVER_ERROR", QStringLiteral("Erreur serveur"));
         }
         if (state_->options.logRequests)
-            std::fprintf(stderr, "demo-service: %s %s -> %d\n", qPrintable(demoRequest.method),
-                         qPrintable(demoRequest.path), reply.status);
+            std::fprintf(stderr, "demo-service: %s %s -> %d%s\n", qPrintable(demoRequest.method),
+                         qPrintable(demoRequest.path), reply.status,
+                         account.isEmpty() ? "" : qPrintable(QStringLiteral(" (%1)").arg(account)));
         if (state_->options.onRequest)
-            state_->options.onRequest(demoRequest.method, demoRequest.path, reply.status);
+            state_->options.onRequest(demoRequest.method, demoRequest.path, reply.status, account);
 
         auto responder = makeResponder(request, socket);
         const auto status = static_cast<QHttpServerResponder::StatusCode>(reply.status);

@@ -21,11 +21,13 @@ struct DemoServiceOptions {
     std::chrono::seconds refreshTtl{7 * 24 * 3600};
     // Empty: a random key for this run.
     QByteArray signingKey{};
-    // One line per request on stderr: method, path and status (never a body or a query).
+    // One line per request on stderr: method, path, status and the signed-in caller's e-mail
+    // (never a body, a query or a token).
     bool logRequests = false;
-    // Told of each request as it is answered (method, path and status): tests count what reached
-    // the service this way.
-    std::function<void(const QString& method, const QString& path, int status)> onRequest{};
+    // Told of each request as it is answered (method, path, status, the caller's e-mail or
+    // nothing): tests count what reached the service, and for whom, this way.
+    std::function<void(const QString& method, const QString& path, int status, const QString& account)>
+        onRequest{};
 };
 
 // The demonstration web service on 127.0.0.1, answering the operations of the built parts of

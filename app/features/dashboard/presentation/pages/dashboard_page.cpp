@@ -234,6 +234,8 @@ void DashboardPage::choisirAnnee(const QString& annee) {
 }
 
 void DashboardPage::rafraichir() {
+    // The year selector's list is the service's too: asked again with the figures.
+    scope().invalidate(anneesAcademiquesListeProvider);
     auto& notifier = scope().read(dashboardProvider(anneeSelectionnee_).notifier());
     async::fireAndForget(notifier.rafraichir(), QStringLiteral("Actualisation du tableau de bord"));
 }
