@@ -220,8 +220,8 @@ void SaisieNotesPage::afficherClasses() {
     montrerEtat(valeur, chargementClasses_, erreurClasses_, QStringLiteral("Erreur classes : "));
     std::vector<std::pair<QString, QString>> entrees;
     if (const auto* r = valeur.valueOrNull(); r && r->isSuccess())
-        for (const Classe& c : r->value())
-            entrees.emplace_back(c.id, c.libelleAffichage());
+        for (const std::size_t i : levelOrder(r->value()))
+            entrees.emplace_back(r->value()[i].id, r->value()[i].libelleAffichage());
     remplir(classes_, entrees, classe_);
 }
 
