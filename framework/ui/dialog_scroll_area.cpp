@@ -77,7 +77,8 @@ void DialogScrollArea::giveBackHeight(int shrink) {
                 return;
             if (QLayout* l = top->layout())
                 l->activate();
-            const int hauteur = std::max({top->height() - shrink, top->sizeHint().height(), top->minimumHeight()});
+            const int hauteur =
+                std::max({top->height() - shrink, top->sizeHint().height(), top->minimumHeight()});
             if (hauteur < top->height())
                 top->resize(top->width(), hauteur);
         },

@@ -7,10 +7,10 @@
 #include "core/routing/app_routes.h"
 #include "features/vacataires/presentation/pages/etat_vacation_page.h"
 #include "features/vacataires/presentation/pages/vacataires_page.h"
+#include "features/vacataires/presentation/providers/vacataires_providers.h"
 #include "features/vacataires/presentation/widgets/contrat_card.h"
 #include "features/vacataires/presentation/widgets/etat_dialogs.h"
 #include "features/vacataires/presentation/widgets/seances_dialog.h"
-#include "features/vacataires/presentation/providers/vacataires_providers.h"
 #include "framework/pdf/memory_print_sink.h"
 #include "framework/ui/busy_button.h"
 
@@ -118,10 +118,11 @@ TEST_F(DemoAdjunctStatement, ASessionDatedInAClosedMonthIsRefusedAndTheDialogKee
     d->champHeures()->setText(QStringLiteral("3"));
     d->boutonAjouter()->click();
     ASSERT_TRUE(spinUntil([&] { return !d->texteErreur().isEmpty(); }, 15000)) << d->note().toStdString();
-    EXPECT_EQ(d->texteErreur(),
-              QStringLiteral("Le mois de ") +
-                  QLocale(QLocale::French, QLocale::France).toString(aujourdhui, QStringLiteral("MMMM yyyy")) +
-                  QStringLiteral(" est clôturé : aucune séance ne peut y être ajoutée."));
+    EXPECT_EQ(
+        d->texteErreur(),
+        QStringLiteral("Le mois de ") +
+            QLocale(QLocale::French, QLocale::France).toString(aujourdhui, QStringLiteral("MMMM yyyy")) +
+            QStringLiteral(" est clôturé : aucune séance ne peut y être ajoutée."));
     EXPECT_TRUE(d->note().isEmpty());
     EXPECT_EQ(d->champHeures()->text(), QStringLiteral("3"));
     EXPECT_EQ(d->dateSeance().date(), aujourdhui);
