@@ -3,6 +3,7 @@
 #include "framework/ui/page_layout.h"
 
 #include <QEvent>
+#include <QLayout>
 #include <QScreen>
 #include <QScrollBar>
 
@@ -47,7 +48,11 @@ QSize DialogScrollArea::minimumSizeHint() const {
 
 bool DialogScrollArea::eventFilter(QObject* watched, QEvent* event) {
     if (watched == widget() && event->type() == QEvent::LayoutRequest) {
+        const int avant = wanted_;
+        wanted_ = sizeHint().height();
         updateGeometry();
+        if (avant > wanted_)
+            giveBackHeight(avant - wanted_);
     } else if (watched == window() && watched != this && event->type() == QEvent::Resize) {
         QWidget* top = window();
         if (const QScreen* s = top->screen(); s && top->isVisible()) {
@@ -60,7 +65,28 @@ bool DialogScrollArea::eventFilter(QObject* watched, QEvent* event) {
     return QScrollArea::eventFilter(watched, event);
 }
 
+void DialogScrollArea::giveBackHeight(int shrink) {
+    // The window's layout only raises its least size: it never takes back what the content gave up.
+    // Once that layout has taken the new least size, the window loses what the body lost, down to
+    // its own wanted height, so that a window the user made taller keeps what the user added.
+    QMetaObject::invokeMethod(
+        this,
+        [this, shrink] {
+            QWidget* top = window();
+            if (top == this || !top->isVisible())
+                return;
+            if (QLayout* l = top->layout())
+                l->activate();
+            const int hauteur =
+                std::max({top->height() - shrink, top->sizeHint().height(), top->minimumHeight()});
+            if (hauteur < top->height())
+                top->resize(top->width(), hauteur);
+        },
+        Qt::QueuedConnection);
+}
+
 void DialogScrollArea::showEvent(QShowEvent* event) {
+    wanted_ = sizeHint().height();
     QScrollArea::showEvent(event);
     // Installing twice leaves one filter.
     window()->installEventFilter(this);

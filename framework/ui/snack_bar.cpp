@@ -7,6 +7,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
+#include <QPushButton>
 #include <QTimer>
 
 namespace korvane::ui {
@@ -102,14 +103,40 @@ void SnackBar::dismiss() {
     deleteLater();
 }
 
+namespace {
+
+// The top of a dialog's lowest row of push buttons (its actions), or its height when it has none.
+int topOfActionRow(const QWidget* dialog) {
+    int bottom = -1;
+    int top = dialog->height();
+    for (const QPushButton* b : dialog->findChildren<QPushButton*>()) {
+        if (!b->isVisibleTo(dialog))
+            continue;
+        const QRect r(b->mapTo(dialog, QPoint(0, 0)), b->size());
+        if (!dialog->rect().intersects(r))
+            continue;
+        if (r.bottom() > bottom) {
+            bottom = r.bottom();
+            top = r.top();
+        } else if (r.bottom() == bottom) {
+            top = std::min(top, r.top());
+        }
+    }
+    return top;
+}
+
+} // namespace
+
 void SnackBar::place() {
     const int width = std::min(host_->width() - 2 * margin, maxWidth);
     const int height =
         layout()->hasHeightForWidth() ? layout()->totalHeightForWidth(width) : sizeHint().height();
-    // A dialog keeps its buttons at its foot: there the message floats at the top instead.
-    const bool enHaut = qobject_cast<QDialog*>(host_) != nullptr;
-    setGeometry((host_->width() - width) / 2, enHaut ? margin : host_->height() - height - margin, width,
-                height);
+    // A dialog has its title at the top and its actions at its foot: the message floats just above
+    // the actions, over the last fields, and both stay in sight.
+    int bottom = host_->height() - margin;
+    if (qobject_cast<QDialog*>(host_))
+        bottom = std::min(bottom, topOfActionRow(host_) - margin / 2);
+    setGeometry((host_->width() - width) / 2, std::max(margin, bottom - height), width, height);
 }
 
 bool SnackBar::eventFilter(QObject* watched, QEvent* event) {

@@ -18,8 +18,8 @@ enum class SnackBarKind {
     Warning, // amber #D97706
 };
 
-// A short message floating at the bottom of a window, or at the top of a dialog, whose buttons
-// are at the bottom. A window shows one at a time: showing
+// A short message floating at the bottom of a window, or in a dialog just above its row of
+// actions, clear of its title and of its buttons. A window shows one at a time: showing
 // another replaces it. Being a child of the window, not of a page, it outlives a navigation.
 class SnackBar : public QFrame {
     Q_OBJECT
@@ -50,9 +50,8 @@ private:
 
 inline constexpr std::chrono::milliseconds defaultSnackBarDuration{4000};
 
-// Shows `text` exactly as given at the bottom of `context`'s window (the top of a dialog) for
-// `duration`, replacing the
-// snack bar shown there. Nothing happens without a context.
+// Shows `text` exactly as given at the bottom of `context`'s window (above a dialog's actions)
+// for `duration`, replacing the snack bar shown there. Nothing happens without a context.
 SnackBar* showSnackBar(QWidget* context, const QString& text, SnackBarKind kind = SnackBarKind::Default,
                        std::chrono::milliseconds duration = defaultSnackBarDuration);
 // Hides the snack bar shown in `context`'s window, if any.

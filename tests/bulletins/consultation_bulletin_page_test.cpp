@@ -5,6 +5,7 @@
 #include "features/bulletins/presentation/pages/consultation_bulletin_page.h"
 #include "framework/pdf/memory_print_sink.h"
 #include "framework/ui/snack_bar.h"
+#include "support/classes_ordre_scolaire.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -227,4 +228,16 @@ TEST_F(Consultation, AStudentWithoutClassShowsTheFailureInRed) {
     page->choisirPeriode(QStringLiteral("p1"));
     ASSERT_TRUE(spinUntil([&] { return page->vue() && page->vue()->etat() == "erreur"; }));
     EXPECT_FALSE(page->vue()->texteErreur().isEmpty());
+}
+
+// The store lists classes by their level's stored name; the picker offers them in school order,
+// the two Terminale classes last.
+TEST_F(Consultation, TheClassPickerOffersTheClassesInSchoolOrder) {
+    stockerClassesHorsOrdre(database(), kAnnee);
+    ouvrir();
+    QComboBox* liste = page->selecteurClasse()->liste();
+    ASSERT_TRUE(spinUntil([&] { return liste->count() == 7; }));
+    EXPECT_EQ(classesOffertes(liste), kClassesEnOrdreScolaire);
+    EXPECT_TRUE(liste->itemText(5).startsWith(QStringLiteral("1ère D"))) << liste->itemText(5).toStdString();
+    EXPECT_TRUE(liste->itemText(6).startsWith(QStringLiteral("Tle C"))) << liste->itemText(6).toStdString();
 }

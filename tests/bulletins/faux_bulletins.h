@@ -35,6 +35,8 @@ public:
     Gate<int>* porteLot = nullptr;
     // When set, subject and period writes wait for it.
     Gate<int>* porteEcriture = nullptr;
+    // When set, a subject's creation answers it.
+    std::optional<FailurePtr> echecMatiere;
     int bulletins = 0;
 
     QCoro::Task<Result<std::vector<Matiere>>> listerMatieres() override {
@@ -46,6 +48,8 @@ public:
         matieresRecues.push_back(m);
         if (porteEcriture)
             co_await *porteEcriture;
+        if (echecMatiere)
+            co_return Result<Matiere>::failure(*echecMatiere);
         if (m.id.isEmpty())
             m.id = QStringLiteral("mat_1");
         co_return Result<Matiere>::success(m);

@@ -247,6 +247,50 @@ TEST_F(PagesGestion, PeriodDialogRewritesItsLabelAndNeedsBothDates) {
     EXPECT_TRUE(spinUntil([&] { return lectures("listerPeriodes 2026-2027") == 2; }));
 }
 
+namespace {
+
+// The snack bar shown in `d` leaves the dialog's title and its two action buttons in sight.
+void snackBarDegageGestion(QDialog* d, QPushButton* annuler, QPushButton* enregistrer) {
+    ui::SnackBar* bar = ui::currentSnackBar(d);
+    ASSERT_TRUE(bar && bar->isVisible());
+    QLabel* titre = nullptr;
+    for (QLabel* l : d->findChildren<QLabel*>())
+        if (l->text() == d->windowTitle())
+            titre = l;
+    ASSERT_TRUE(titre);
+    const auto zone = [d](QWidget* w) { return QRect(w->mapTo(d, QPoint(0, 0)), w->size()); };
+    EXPECT_FALSE(bar->geometry().intersects(zone(titre))) << bar->text().toStdString();
+    EXPECT_FALSE(bar->geometry().intersects(zone(annuler)));
+    EXPECT_FALSE(bar->geometry().intersects(zone(enregistrer)));
+    EXPECT_TRUE(d->rect().contains(bar->geometry()));
+}
+
+} // namespace
+
+TEST_F(PagesGestion, AMessageInTheSubjectOrPeriodDialogLeavesItsTitleAndButtonsInSight) {
+    repo->echecMatiere = ValidationFailure::make(QStringLiteral("Ce code existe déjà."));
+    auto* matieres = pageMatieres();
+    matieres->ouvrirFormulaire(std::nullopt);
+    MatiereDialog* m = matieres->dialogue();
+    ASSERT_TRUE(m);
+    ASSERT_TRUE(spinUntil([&] { return m->isVisible(); }));
+    m->champCode()->edit()->setText(QStringLiteral("SVT"));
+    m->champLibelle()->edit()->setText(QStringLiteral("Sciences"));
+    QTest::mouseClick(m->boutonEnregistrer(), Qt::LeftButton);
+    ASSERT_TRUE(spinUntil([&] { return snackBar(m) == "Ce code existe déjà."; }));
+    snackBarDegageGestion(m, m->boutonAnnuler(), m->boutonEnregistrer());
+    m->reject();
+
+    auto* periodes = pagePeriodes();
+    periodes->ouvrirFormulaire(std::nullopt);
+    PeriodeDialog* p = periodes->dialogue();
+    ASSERT_TRUE(p);
+    ASSERT_TRUE(spinUntil([&] { return p->isVisible(); }));
+    QTest::mouseClick(p->boutonEnregistrer(), Qt::LeftButton);
+    ASSERT_EQ(snackBar(p), "Sélectionnez les dates de début et de fin.");
+    snackBarDegageGestion(p, p->boutonAnnuler(), p->boutonEnregistrer());
+}
+
 TEST_F(PagesGestion, PeriodTilesFollowTheirStateAndAnEditKeepsThePeriodsEstablishmentAndYear) {
     PeriodeEvaluation ouverte = periodeB();
     ouverte.id = QStringLiteral("per_o");

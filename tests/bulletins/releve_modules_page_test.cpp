@@ -4,6 +4,7 @@
 
 #include "core/theme/app_theme.h"
 #include "core/theme/palette.h"
+#include "core/widgets/icone.h"
 #include "features/bulletins/presentation/pages/releve_modules_page.h"
 #include "features/bulletins/presentation/pages/releve_modules_parts.h"
 #include "framework/pdf/memory_print_sink.h"
@@ -172,8 +173,15 @@ TEST_F(PageReleve, WithoutGradesNothingPrintsAndWithoutModulesNoStudentShows) {
         auto p = ouvrirAvec(bundleJson("BTS 1", 2, Json::array({eleveJson("e1", "Awa"), eleveJson("e2", "Ali")})));
         EXPECT_TRUE(p->boutonImprimer()->isHidden());
         EXPECT_FALSE(p->boutonModele()->isHidden());
-        for (QWidget* carte : p->ongletEleves()->cartes())
-            EXPECT_FALSE(carte->findChild<QToolButton*>("imprimer")->isEnabled());
+        // Greyed as every disabled icon button of the application.
+        const QImage grise = greyedWhenDisabled(QStringLiteral("print"), AppTheme::light().colors().primary, 22)
+                                 .pixmap(22, QIcon::Disabled)
+                                 .toImage();
+        for (QWidget* carte : p->ongletEleves()->cartes()) {
+            auto* imprimer = carte->findChild<QToolButton*>("imprimer");
+            EXPECT_FALSE(imprimer->isEnabled());
+            EXPECT_EQ(imprimer->icon().pixmap(22, QIcon::Disabled).toImage(), grise);
+        }
     }
     {
         auto p = ouvrirAvec(bundleJson("BTS 1", 0, Json::array({eleveJson("e1", "Awa")})));

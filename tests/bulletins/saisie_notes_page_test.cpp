@@ -8,6 +8,7 @@
 #include "features/bulletins/presentation/providers/bulletins_providers.h"
 #include "framework/ui/snack_bar.h"
 #include "support/app_scope.h"
+#include "support/classes_ordre_scolaire.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -349,4 +350,14 @@ TEST_F(SaisieFaux, PickersNameSubjectsAndStatesAndAClosedPeriodAcceptsASave) {
     EXPECT_EQ(page->texteSansMatiere(), "Aucune matière affectée à cette classe.");
     EXPECT_FALSE(page->choixMatiere());
     EXPECT_TRUE(page->lignes().empty());
+}
+
+// The store lists classes by their level's stored name; the picker offers them in school order.
+TEST_F(SaisieReelle, TheClassPickerOffersTheClassesInSchoolOrder) {
+    stockerClassesHorsOrdre(database(), QStringLiteral("2025-2026"));
+    ouvrir();
+    auto* liste = page->findChild<QComboBox*>(QStringLiteral("choixClasse"));
+    ASSERT_TRUE(liste);
+    ASSERT_TRUE(spinUntil([&] { return classesOffertes(liste).size() == 5; }));
+    EXPECT_EQ(classesOffertes(liste), kClassesEnOrdreScolaire);
 }

@@ -1,6 +1,5 @@
-// No page is a dead end: every built page's back arrow and every stand-in page lead back to the dashboard,
-// and Alt+Left and the mouse's back button pop a stacked page anywhere in the application.
-#include "core/routing/placeholder_page.h"
+// No page is a dead end: every page's back arrow leads back to the dashboard, and Alt+Left and the
+// mouse's back button pop a stacked page anywhere in the application.
 #include "core/widgets/kpi_card.h"
 #include "features/dashboard/presentation/widgets/module_chip.h"
 #include "support/app_fixture.h"
@@ -21,10 +20,7 @@ class SansImpasse : public AppFixture {
 protected:
     SansImpasse() { server.on("GET", "/dashboard/snapshot", Reply::json(Json::object())); }
 
-    PlaceholderPage* remplacante() const {
-        return qobject_cast<PlaceholderPage*>(app->routerView()->currentPage());
-    }
-    // The back arrow of a page that is no longer a stand-in.
+    // The page's back arrow.
     QAbstractButton* retourDePage() const {
         QWidget* courante = app->routerView()->currentPage();
         if (!courante)
@@ -34,23 +30,16 @@ protected:
                 return b;
         return nullptr;
     }
-    // Follows the page's own way out (back arrow, else "Tableau de bord") until the dashboard.
+    // Follows the pages' back arrows until the dashboard.
     bool revenir() {
         for (int pas = 0; pas < 3; ++pas) {
             drainEvents();
             if (router()->location() == "/dashboard")
                 return attendreCorps("zoneDonnees");
-            PlaceholderPage* p = remplacante();
-            if (!p) {
-                QAbstractButton* retour = retourDePage();
-                if (!retour)
-                    return false;
-                QTest::mouseClick(retour, Qt::LeftButton);
-                continue;
-            }
-            EXPECT_NE(p->backButton()->isVisible(), p->homeButton()->isVisible()) << p->title().toStdString();
-            QTest::mouseClick(p->backButton()->isVisible() ? p->backButton() : p->homeButton(),
-                              Qt::LeftButton);
+            QAbstractButton* retour = retourDePage();
+            if (!retour)
+                return false;
+            QTest::mouseClick(retour, Qt::LeftButton);
         }
         return false;
     }
@@ -67,12 +56,7 @@ TEST_F(SansImpasse, EveryModuleEntryAndTheTilesLeadToAPageThatComesBackToTheDash
         SCOPED_TRACE(chip->text().toStdString());
         QTest::mouseClick(chip, Qt::LeftButton);
         drainEvents();
-        ASSERT_TRUE(remplacante() || retourDePage());
-        // Replaced pages offer the way home, not a back arrow leading nowhere.
-        if (remplacante() && router()->stack().size() == 1) {
-            EXPECT_TRUE(remplacante()->homeButton()->isVisible());
-            EXPECT_EQ(remplacante()->homeButton()->text(), "Tableau de bord");
-        }
+        ASSERT_TRUE(retourDePage());
         ASSERT_TRUE(revenir());
     }
     for (KpiCard* tuile : page()->tuiles()) {
@@ -81,10 +65,7 @@ TEST_F(SansImpasse, EveryModuleEntryAndTheTilesLeadToAPageThatComesBackToTheDash
         drainEvents();
         if (router()->location() == "/dashboard")
             continue; // an inert tile
-        ASSERT_TRUE(remplacante() || retourDePage());
-        if (remplacante()) {
-            EXPECT_TRUE(remplacante()->backButton()->isVisible());
-        }
+        ASSERT_TRUE(retourDePage());
         ASSERT_TRUE(revenir());
         EXPECT_EQ(router()->stack().size(), 1u);
     }

@@ -1,10 +1,12 @@
 #include "framework/ui/date_picker_dialog.h"
 #include "support/async_test.h"
+#include "support/scoped_theme.h"
 
 #include <QCalendarWidget>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -93,4 +95,37 @@ TEST(DatePicker, NoDayOutsideItsBoundsCanBeChosen) {
         EXPECT_GE(*choix.date, QDate(2020, 1, 1));
         EXPECT_LE(*choix.date, QDate(2050, 1, 1));
     }
+}
+
+// Pointed at, the month bar's buttons keep the bar's colour under a light arrow or text, where the
+// style drew a white square over the light arrow.
+TEST(DatePicker, TheMonthBarsButtonsStayReadableUnderThePointer) {
+    test::ScopedAppTheme theme;
+    QWidget parent;
+    parent.show();
+    Choix choix;
+    DatePickerDialog* dialogue = ouvrir(parent, choix);
+    test::drainEvents();
+    auto* barre = dialogue->calendar()->findChild<QWidget*>(QStringLiteral("qt_calendar_navigationbar"));
+    ASSERT_TRUE(barre);
+    for (const char* nom : {"qt_calendar_prevmonth", "qt_calendar_nextmonth", "qt_calendar_monthbutton",
+                            "qt_calendar_yearbutton"}) {
+        auto* bouton = dialogue->calendar()->findChild<QToolButton*>(QString::fromLatin1(nom));
+        ASSERT_TRUE(bouton) << nom;
+        bouton->setAttribute(Qt::WA_UnderMouse, true);
+        const QImage image = barre->grab(bouton->geometry()).toImage();
+        bouton->setAttribute(Qt::WA_UnderMouse, false);
+        int clairs = 0;
+        int sombres = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                const int l = image.pixelColor(x, y).lightness();
+                clairs += l > 220;
+                sombres += l < 160;
+            }
+        const int total = image.width() * image.height();
+        EXPECT_GT(sombres, total / 2) << nom << " : " << sombres << " / " << total;
+        EXPECT_GT(clairs, 4) << nom;
+    }
+    dialogue->reject();
 }

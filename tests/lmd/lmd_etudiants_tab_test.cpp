@@ -304,3 +304,36 @@ TEST_F(LmdEtudiantsTab, TheDialogShowsEveryHitAndItsPickersInSightWithAFilledIns
     EXPECT_TRUE(d->screen()->availableGeometry().contains(d->frameGeometry()));
     d->close();
 }
+
+// Grown for the hits, the dialog gives the height back once a student is chosen, and again when the
+// choice is taken back and the hits show.
+TEST_F(LmdEtudiantsTab, TheDialogShrinksBackToItsContentOnceAStudentIsChosen) {
+    ScopedAppTheme theme;
+    server.on("GET", "/lmd/inscriptions", Reply::json(Json::array()));
+    Json huit = Json::array();
+    for (int i = 0; i < 8; ++i)
+        huit.push_back(hit(i));
+    server.on("GET", "/eleves", Reply::json(huit));
+    auto o = onglet();
+    QPointer<InscriptionDialog> d = o->ouvrirInscription();
+    drainEvents();
+    const int auDepart = d->height();
+
+    taper(d, "No");
+    ASSERT_TRUE(spinUntil([&] { return d->resultats()->count() == 8; }));
+    drainEvents();
+    const int avecResultats = d->height();
+    EXPECT_GT(avecResultats, auDepart + 100);
+
+    d->choisir(2);
+    drainEvents();
+    EXPECT_LT(d->height(), auDepart + 20);
+    EXPECT_EQ(d->height(), d->minimumHeight());
+    const QRect boutons(d->boutonInscrire()->mapTo(d, QPoint(0, 0)), d->boutonInscrire()->size());
+    EXPECT_GT(boutons.top(), d->height() - 100);
+
+    d->boutonRetirer()->click();
+    drainEvents();
+    EXPECT_EQ(d->height(), avecResultats);
+    d->close();
+}

@@ -8,11 +8,13 @@
 #include "framework/ui/confirm_dialog.h"
 #include "framework/ui/date_picker_dialog.h"
 #include "framework/ui/snack_bar.h"
+#include "framework/ui/text.h"
 #include "rh_ui_fixture.h"
 
 #include <QCalendarWidget>
 #include <QComboBox>
 #include <QDialog>
+#include <QFontInfo>
 #include <QPointer>
 #include <QTabWidget>
 #include <QToolButton>
@@ -179,6 +181,51 @@ TEST_F(PageRh, StaffCardsShowTheirLines) {
     EXPECT_EQ(cartes[1]->ligneFonction(), "Comptable · CAT.10 · abatt. 12,5 % · Hors CNSS");
     EXPECT_EQ(cartes[1]->ligneContrat(), "Aucun contrat");
     EXPECT_EQ(cartes[1]->boutonModifier()->toolTip(), "Modifier");
+}
+
+namespace {
+
+// The Qt warnings printed while alive.
+class AvertissementsQtRh {
+public:
+    AvertissementsQtRh() {
+        lignes_ = &lignes;
+        precedent_ = qInstallMessageHandler(&AvertissementsQtRh::noter);
+    }
+    ~AvertissementsQtRh() {
+        qInstallMessageHandler(precedent_);
+        lignes_ = nullptr;
+    }
+    QStringList lignes;
+
+private:
+    static void noter(QtMsgType type, const QMessageLogContext&, const QString& message) {
+        if (lignes_ && type == QtWarningMsg)
+            lignes_->append(message);
+    }
+    static inline QStringList* lignes_ = nullptr;
+    QtMessageHandler precedent_;
+};
+
+} // namespace
+
+// The staff cards' fixed-width figures take the size of the text they replace, without a warning.
+TEST_F(PageRh, RenderingTheStaffCardsPrintsNoFontWarning) {
+    AvertissementsQtRh avertissements;
+    ouvrir();
+    page->onglets()->setCurrentIndex(0);
+    page->grab();
+    page->onglets()->setCurrentIndex(1);
+    page->grab();
+    EXPECT_EQ(avertissements.lignes.filter(QStringLiteral("QFont")), QStringList());
+    ASSERT_EQ(page->cartesEmployes().size(), 2u);
+    ASSERT_FALSE(page->cartesFiches().empty());
+    const QFont matricule = page->cartesEmployes()[0]->findChild<QLabel*>("matricule")->font();
+    const QFont numero = page->cartesFiches()[0]->findChild<QLabel*>("numero")->font();
+    EXPECT_EQ(matricule.pixelSize(), ui::textFont(ui::Text::Caption).pixelSize());
+    EXPECT_EQ(numero.pixelSize(), ui::textFont(ui::Text::Body).pixelSize());
+    EXPECT_TRUE(QFontInfo(numero).fixedPitch());
+    EXPECT_TRUE(numero.bold());
 }
 
 TEST_F(PageRh, EmptyListsSayTheirOwnSentence) {

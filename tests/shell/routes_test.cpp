@@ -1,6 +1,5 @@
 #include "app_router.h"
 #include "core/routing/app_routes.h"
-#include "core/routing/placeholder_page.h"
 #include "core/utils/date_utils.h"
 #include "features/bulletins/presentation/pages/consultation_bulletin_page.h"
 #include "features/classes/presentation/pages/affectation_eleves_page.h"

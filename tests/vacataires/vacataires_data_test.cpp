@@ -305,4 +305,12 @@ TEST_F(VacatairesData, FailuresAreMappedToTheirTexts) {
     }
     server.once("GET", "/vacataires/etat-mensuel", Reply::empty(403));
     EXPECT_TRUE(run(repo->etatMensuel("2026-03", std::nullopt)).failure()->is<ForbiddenFailure>());
+
+    // A session in a closed month: the service's own sentence reaches the dialog.
+    const char* clos = "Le mois de novembre 2026 est clôturé : aucune séance ne peut y être ajoutée.";
+    server.once("POST", "/vacataires/seances/lot", Reply::json(409, {{"code", "CONFLICT"}, {"message", clos}}));
+    const auto refus = run(repo->saisirSeances("c1", "", {{"2026-11-20", 3, "cours_regulier"}}));
+    ASSERT_TRUE(refus.isFailure());
+    EXPECT_TRUE(refus.failure()->is<ValidationFailure>());
+    EXPECT_EQ(refus.failure()->message(), QString::fromUtf8(clos));
 }

@@ -250,13 +250,18 @@ TEST_F(Seances, AnAddedSessionLeavesItsNoteAndKeepsDateAndType) {
     EXPECT_EQ(corps["seances"][0]["heures"], 2.0);
     EXPECT_EQ(corps["seances"][0]["type"], "remplacement");
 
-    // A failure leaves the note of the last success and shows its message.
-    server.on("POST", "/vacataires/seances/lot", Reply::json(409, {{"message", "Plafond atteint"}}));
+    // A refusal (a closed month) shows the service's sentence and keeps every field for a retry.
+    const QString clos = QStringLiteral("Le mois de mars 2026 est clôturé : aucune séance ne peut y être ajoutée.");
+    server.on("POST", "/vacataires/seances/lot", Reply::json(409, {{"code", "CONFLICT"}, {"message", clos.toStdString()}}));
     d->champHeures()->setText(QStringLiteral("3"));
     d->boutonAjouter()->click();
     ASSERT_TRUE(spinUntil([&] { return !d->texteErreur().isEmpty(); }));
-    EXPECT_EQ(d->texteErreur(), QStringLiteral("Plafond atteint"));
+    EXPECT_EQ(d->texteErreur(), clos);
+    EXPECT_TRUE(d->note().isEmpty());
     EXPECT_EQ(d->champHeures()->text(), QStringLiteral("3"));
+    EXPECT_EQ(d->dateSeance().date(), QDate(2026, 3, 5));
+    EXPECT_EQ(d->types()->currentData().toString(), QStringLiteral("remplacement"));
+    EXPECT_TRUE(d->boutonAjouter()->isEnabled());
 }
 
 TEST_F(Seances, ListShowsStatusIconsDatesAndDeleteOnlyForUnpaid) {

@@ -280,6 +280,12 @@ DemoReply clos() {
     return DemoReply::error(409, "CONFLICT", QStringLiteral("État clôturé : rouvrez-le d'abord."));
 }
 
+QString moisClos(const QDate& jour) {
+    return QStringLiteral("Le mois de ") +
+           QLocale(QLocale::French, QLocale::France).toString(jour, QStringLiteral("MMMM yyyy")) +
+           QStringLiteral(" est clôturé : aucune séance ne peut y être ajoutée.");
+}
+
 std::string horodatage(const QDateTime& now) {
     return utf8(now.toUTC().toString(Qt::ISODateWithMs));
 }
@@ -433,6 +439,13 @@ DemoReply saisirSeances(DemoCall& call) {
         if (!s.is_object() || reel(s, "heures") <= 0 || !typeConnu ||
             !QDate::fromString(textOf(s, "date").value_or(QString()), Qt::ISODate).isValid())
             return invalide({{"seances", "Chaque séance demande une date, des heures positives et un type connu."}});
+    }
+    // A closed month is frozen: its statement was drawn from the sessions it had then.
+    const QString etablissement = textOf(contrat->data, "etablissementId").value_or(QString());
+    for (const Json& s : seances) {
+        const QDate jour = QDate::fromString(textOf(s, "date").value_or(QString()), Qt::ISODate);
+        if (estClos(call.school, etablissement, jour.toString(QStringLiteral("yyyy-MM"))))
+            return DemoReply::error(409, "CONFLICT", moisClos(jour));
     }
     for (const Json& s : seances)
         call.school.putRecord(kSeances,

@@ -180,6 +180,17 @@ QFrame#appBar QToolButton, QFrame#appBar QPushButton {
 }
 QFrame#appBar QToolButton:hover, QFrame#appBar QPushButton:hover { background-color: @{onPrimaryOverlayHover}; }
 QFrame#appBar QToolButton::menu-indicator { image: none; width: 0px; }
+/* The calendars' month bar is the primary colour: its arrows and its month and year stay light on it
+   when pointed at, where the style drew a white button over the light arrow. */
+QCalendarWidget QToolButton {
+    color: @{onPrimary};
+    background-color: transparent;
+    border: none;
+    border-radius: 4px;
+    padding: 2px 6px;
+}
+QCalendarWidget QToolButton:hover { background-color: @{onPrimaryOverlayHover}; }
+QCalendarWidget QToolButton:pressed { background-color: @{onPrimaryOverlayField}; }
 QFrame#appBar QComboBox, QFrame#appBar QComboBox:focus {
     background-color: @{onPrimaryOverlayField};
     color: @{onPrimary};

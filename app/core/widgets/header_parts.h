@@ -13,7 +13,8 @@ namespace korvane {
 
 // The parts the coloured detail-page headers and the student rows share.
 
-// `f` in the system's fixed-width family: matricules and codes.
+// `f` in the system's fixed-width family, its size (pixels or points) and weight kept: matricules,
+// codes and document numbers.
 QFont monospaceFont(QFont f);
 // A translucent white backing over the header's colour.
 void fillTranslucent(QWidget* w);

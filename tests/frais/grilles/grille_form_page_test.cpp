@@ -7,6 +7,7 @@
 #include "framework/ui/app_bar.h"
 #include "framework/ui/date_picker_dialog.h"
 #include "framework/ui/text_field.h"
+#include "support/classes_ordre_scolaire.h"
 
 #include <QApplication>
 #include <QCalendarWidget>
@@ -315,4 +316,18 @@ TEST_F(EditeurGrille, TheWheelOverAnUnfocusedTypeLeavesItAlone) {
     QApplication::sendEvent(type, &molette);
     EXPECT_EQ(type->currentIndex(), avant);
     EXPECT_EQ(p->lignes()[1]->type, TypeFrais::scolarite);
+}
+
+// The store lists classes by their level's stored name; the picker of a new schedule offers them
+// in school order, the Collège's after the Primaire's, Sixième before Cinquième.
+TEST_F(EditeurGrille, TheClassPickerOffersTheClassesInSchoolOrder) {
+    stockerClassesHorsOrdre(db, annee);
+    auto* p = editeur();
+    ASSERT_TRUE(p);
+    ASSERT_TRUE(spinUntil([&] { return p->choixClasse()->count() == 7; }));
+    EXPECT_EQ(classesOffertes(p->choixClasse()), kClassesEnOrdreScolaire);
+    QStringList noms;
+    for (int i = 0; i < p->choixClasse()->count(); ++i)
+        noms << p->choixClasse()->itemText(i).section(QStringLiteral(" · "), 0, 0);
+    EXPECT_EQ(noms, (QStringList{"CI A", "CE1 A", "CE2 A", "CM1 A", "6e A", "5e A", "5e B"}));
 }

@@ -138,9 +138,11 @@ void _SelecteurClasse::render() {
     const auto valeur = watch(classesListeProvider);
     montrerEtat(valeur, barre_, erreur_, QStringLiteral("Erreur : "));
     std::vector<std::pair<QString, QString>> entrees;
-    if (valeur.isData() && valeur.value().isSuccess())
-        for (const Classe& c : valeur.value().value())
-            entrees.emplace_back(c.id, c.libelleAffichage());
+    if (valeur.isData() && valeur.value().isSuccess()) {
+        const std::vector<Classe>& classes = valeur.value().value();
+        for (const std::size_t i : levelOrder(classes))
+            entrees.emplace_back(classes[i].id, classes[i].libelleAffichage());
+    }
     remplir(liste_, entrees, selection_);
 }
 

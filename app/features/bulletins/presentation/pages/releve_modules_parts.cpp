@@ -77,17 +77,6 @@ private:
     QString complet_;
 };
 
-// An icon greyed while its button is disabled.
-QIcon iconeActive(const QString& nom, const QColor& couleur, int taille) {
-    QIcon resultat;
-    const QColor grise = AppTheme::light().colors().outline;
-    for (qreal ratio : {1.0, 2.0}) {
-        resultat.addPixmap(pixmapIcone(nom, couleur, taille, ratio), QIcon::Normal);
-        resultat.addPixmap(pixmapIcone(nom, grise, taille, ratio), QIcon::Disabled);
-    }
-    return resultat;
-}
-
 QPushButton* nouveauSegment(const QString& texte, const QString& nom) {
     auto* b = new QPushButton(texte);
     b->setObjectName(nom);
@@ -623,7 +612,7 @@ void OngletModules::dessiner() {
         auto* boutonRetirer = new QToolButton;
         boutonRetirer->setObjectName(QStringLiteral("retirer"));
         boutonRetirer->setAutoRaise(true);
-        boutonRetirer->setIcon(iconeActive(QStringLiteral("delete"), palette::red, 20));
+        boutonRetirer->setIcon(greyedWhenDisabled(QStringLiteral("delete"), palette::red, 20));
         boutonRetirer->setEnabled(!verrou);
         boutonRetirer->setToolTip(verrou ? QStringLiteral("Module déjà noté : impossible de le retirer")
                                    : QStringLiteral("Retirer"));
@@ -848,7 +837,7 @@ OngletEleves::OngletEleves(const RelevesModules& releves, bool impression,
         auto* imprimerBouton = new QToolButton;
         imprimerBouton->setObjectName(QStringLiteral("imprimer"));
         imprimerBouton->setAutoRaise(true);
-        imprimerBouton->setIcon(iconeActive(QStringLiteral("print"), couleurs.primary, 22));
+        imprimerBouton->setIcon(greyedWhenDisabled(QStringLiteral("print"), couleurs.primary, 22));
         imprimerBouton->setToolTip(QStringLiteral("Imprimer le relevé"));
         imprimerBouton->setProperty("avecNotes", e.notesSaisies() > 0);
         imprimerBouton->setEnabled(!impression && e.notesSaisies() > 0);

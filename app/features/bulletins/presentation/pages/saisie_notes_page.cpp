@@ -5,6 +5,7 @@
 #include "core/routing/app_routes.h"
 #include "core/theme/palette.h"
 #include "core/utils/decimal_formatter.h"
+#include "core/widgets/header_parts.h"
 #include "core/widgets/icone.h"
 #include "core/widgets/page_parts.h"
 #include "features/bulletins/presentation/providers/bulletins_providers.h"
@@ -27,7 +28,6 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -220,8 +220,8 @@ void SaisieNotesPage::afficherClasses() {
     montrerEtat(valeur, chargementClasses_, erreurClasses_, QStringLiteral("Erreur classes : "));
     std::vector<std::pair<QString, QString>> entrees;
     if (const auto* r = valeur.valueOrNull(); r && r->isSuccess())
-        for (const Classe& c : r->value())
-            entrees.emplace_back(c.id, c.libelleAffichage());
+        for (const std::size_t i : levelOrder(r->value()))
+            entrees.emplace_back(r->value()[i].id, r->value()[i].libelleAffichage());
     remplir(classes_, entrees, classe_);
 }
 
@@ -416,12 +416,7 @@ void SaisieNotesPage::ajouterLigne(const Eleve& eleve, std::optional<Note> note)
     nom->setToolTip(eleve.nomComplet());
     textes->addWidget(nom);
     auto* matricule = ui::makeText(ui::Text::Caption, eleve.matricule, {.tone = ui::Tone::Muted}, "matricule");
-    QFont fixe = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    if (matricule->font().pixelSize() > 0)
-        fixe.setPixelSize(matricule->font().pixelSize());
-    else
-        fixe.setPointSizeF(matricule->font().pointSizeF());
-    matricule->setFont(fixe);
+    matricule->setFont(monospaceFont(matricule->font()));
     textes->addWidget(matricule);
     rangee->addLayout(textes, 1);
 

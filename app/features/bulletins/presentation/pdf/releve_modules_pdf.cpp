@@ -27,7 +27,7 @@ TextStyle styleReleveModules(double taille, bool gras = true, bool italique = fa
 }
 
 ElementPtr ligneCentree(const QString& texte, TextStyle s) {
-    return text(texte, s, TextOptions{.align = TextAlign::Center});
+    return pdf::text(texte, s, TextOptions{.align = TextAlign::Center});
 }
 
 ElementPtr logoReleveModules(double largeur, double hauteur, double cote, std::optional<Border> cadre = std::nullopt) {
@@ -136,7 +136,7 @@ ElementPtr pageReleve(const RelevesModules& r, const EleveReleve& e) {
 
     return column({row({logoReleveModules(76, 70, 70), expanded(column(entete, FlexOptions{.cross = CrossAlign::Stretch})),
                         hspace(10)}),
-                   vspace(8), center(container(text(QStringLiteral("RELEVE DES NOTES"), styleReleveModules(15)), cadreTitre)),
+                   vspace(8), center(container(pdf::text(QStringLiteral("RELEVE DES NOTES"), styleReleveModules(15)), cadreTitre)),
                    vspace(8), identite, vspace(6), column(tableau), vspace(6), observation, vspace(10), signatures},
                   FlexOptions{.cross = CrossAlign::Stretch});
 }
@@ -177,7 +177,7 @@ ElementPtr pageBulletin(const RelevesModules& r, const EleveReleve& e) {
         ligne.padding = EdgeInsets::symmetric(4, 2.5);
         ligne.border.bottom = BorderSide{0.8, Qt::black};
         lignesIdentite.push_back(
-            container(text(G::nettoyer(libelle + QStringLiteral(" : ") + valeur), styleReleveModules(9.5)), ligne));
+            container(pdf::text(G::nettoyer(libelle + QStringLiteral(" : ") + valeur), styleReleveModules(9.5)), ligne));
     }
     BoxStyle cadreIdentite;
     cadreIdentite.border = Border::all(1, Qt::black);
@@ -310,7 +310,7 @@ ElementPtr ReleveModulesPdfGenerator::cellule(const QString& texte, double haute
     boite.border = Border::all(0.6, Qt::black);
     boite.alignment = align.x < 0 ? Alignment::CenterLeft : Alignment::Center;
     const TextOptions options{.align = align.x < 0 ? TextAlign::Left : TextAlign::Center, .fitHeight = true};
-    return container(text(nettoyer(texte), styleReleveModules(taille, gras), options), boite);
+    return container(pdf::text(nettoyer(texte), styleReleveModules(taille, gras), options), boite);
 }
 
 pdf::LaidOutDocument ReleveModulesPdfGenerator::mettreEnPage(const RelevesModules& releves,

@@ -22,7 +22,6 @@
 #include "framework/ui/text.h"
 
 #include <QCheckBox>
-#include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -92,12 +91,7 @@ EleveSelectableTile::EleveSelectableTile(const Eleve& eleve, bool selectionne, c
     nom->setToolTip(eleve.nomComplet());
 
     auto* matricule = ui::makeText(ui::Text::Caption, eleve.matricule, {.tone = ui::Tone::Muted});
-    QFont fixe = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    if (matricule->font().pixelSize() > 0)
-        fixe.setPixelSize(matricule->font().pixelSize());
-    else
-        fixe.setPointSizeF(matricule->font().pointSizeF());
-    matricule->setFont(fixe);
+    matricule->setFont(monospaceFont(matricule->font()));
     auto* age = ui::makeText(ui::Text::Caption,
                              QString::number(eleve.age()) + QStringLiteral(" ans · ") + eleve.sexe.code(),
                              {.tone = ui::Tone::Muted});

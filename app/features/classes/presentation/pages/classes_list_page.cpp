@@ -31,7 +31,7 @@ namespace korvane {
 
 namespace {
 
-const QColor gris(0x4B, 0x55, 0x63);
+const QColor grisListeClasses(0x4B, 0x55, 0x63);
 
 } // namespace
 
@@ -129,8 +129,8 @@ void ClassesListPage::ouvrirMenuActions(int row, QPoint global) {
     const QString id = c->id;
     card_list::popupActions(
         this, global,
-        {{QStringLiteral("edit"), gris, QStringLiteral("Modifier"), QStringLiteral("edit")},
-         {QStringLiteral("group_add"), gris, QStringLiteral("Affecter des élèves"),
+        {{QStringLiteral("edit"), grisListeClasses, QStringLiteral("Modifier"), QStringLiteral("edit")},
+         {QStringLiteral("group_add"), grisListeClasses, QStringLiteral("Affecter des élèves"),
           QStringLiteral("affecter")},
          {QStringLiteral("archive"), palette::red, QStringLiteral("Désactiver"), QStringLiteral("delete")}},
         [this, id](const QString& valeur) {

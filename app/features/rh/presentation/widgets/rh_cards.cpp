@@ -3,11 +3,11 @@
 #include "core/theme/app_theme.h"
 #include "core/theme/palette.h"
 #include "core/utils/currency_formatter.h"
+#include "core/widgets/header_parts.h"
 #include "core/widgets/icone.h"
 #include "features/rh/presentation/widgets/rh_dialog_parts.h"
 #include "framework/ui/text.h"
 
-#include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPainterPath>
@@ -31,13 +31,6 @@ QWidget* montant(const QString& libelle, const QString& valeur, bool accent, con
     chiffre->setObjectName(QString::fromLatin1(nom));
     colonne->addWidget(chiffre);
     return cadre;
-}
-
-QFont chasseFixe(const QFont& base, bool gras) {
-    QFont f = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    f.setPointSizeF(base.pointSizeF());
-    f.setBold(gras);
-    return f;
 }
 
 QPushButton* bouton(const QString& texte, const QString& nomIcone, const QColor& couleur, const char* nom) {
@@ -101,7 +94,7 @@ EmployeCard::EmployeCard(const Employe& employe, QWidget* parent)
     fonction_->setWordWrap(true);
     auto* matricule = ui::makeText(ui::Text::Caption, employe_.matricule);
     matricule->setObjectName(QStringLiteral("matricule"));
-    matricule->setFont(chasseFixe(matricule->font(), false));
+    matricule->setFont(monospaceFont(matricule->font()));
     contrat_->setObjectName(QStringLiteral("contrat"));
     if (!employe_.contratActif) {
         contrat_->setText(QStringLiteral("Aucun contrat"));
@@ -158,7 +151,9 @@ FicheCard::FicheCard(const FichePaie& fiche, const TextesFiche& textes, QWidget*
 
     auto* numero = ui::makeText(ui::Text::Body, textes_.numero, {.strong = true});
     numero->setObjectName(QStringLiteral("numero"));
-    numero->setFont(chasseFixe(numero->font(), true));
+    QFont chiffres = monospaceFont(numero->font());
+    chiffres.setBold(true);
+    numero->setFont(chiffres);
     auto* tete = new QHBoxLayout;
     tete->addWidget(numero, 1);
     tete->addWidget(badge_, 0, Qt::AlignRight);

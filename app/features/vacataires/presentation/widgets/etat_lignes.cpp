@@ -14,7 +14,7 @@ namespace korvane::vacataires {
 
 namespace {
 
-const QColor kGris = QColor::fromRgb(0x4B5563);
+const QColor kGrisLigneEtat = QColor::fromRgb(0x4B5563);
 const QColor kBord = QColor::fromRgb(0xE5E7EB);
 constexpr int kMarge = 16;
 constexpr int kLargeurFin = 170;
@@ -192,7 +192,7 @@ void LigneCardDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, c
         p->drawText(dessous, Qt::AlignRight | Qt::AlignVCenter, c.numeroQuittance);
         p->drawPixmap(QPoint(dessous.right() - l - 18, dessous.center().y() - 7), pixmapIcone(QStringLiteral("check_circle"), vert, 14));
     } else {
-        p->setPen(c.note == LigneCard::Note::Ambre ? palette::amber : kGris);
+        p->setPen(c.note == LigneCard::Note::Ambre ? palette::amber : kGrisLigneEtat);
         p->drawText(dessous, Qt::AlignRight | Qt::AlignVCenter, c.texteNote);
     }
     p->restore();

@@ -285,9 +285,11 @@ void GrilleFormPage::afficherClasses() {
     if (!valeur.hasValue())
         return;
     choixClasse_->clear();
-    if (valeur.value().isSuccess())
-        for (const Classe& c : valeur.value().value())
-            choixClasse_->addItem(c.libelleAffichage(), c.id);
+    if (valeur.value().isSuccess()) {
+        const std::vector<Classe>& classes = valeur.value().value();
+        for (const std::size_t i : levelOrder(classes))
+            choixClasse_->addItem(classes[i].libelleAffichage(), classes[i].id);
+    }
     choixClasse_->setCurrentIndex(classeChoisie_ ? choixClasse_->findData(*classeChoisie_) : -1);
 }
 

@@ -14,8 +14,8 @@ namespace korvane {
 
 namespace {
 
-const QColor kVertSucces(0x15, 0x80, 0x3D);
-const QColor kGris(0x4B, 0x55, 0x63);
+const QColor kVertSuccesTuile(0x15, 0x80, 0x3D);
+const QColor kGrisTuile(0x4B, 0x55, 0x63);
 const QColor kGrisClair(0x9C, 0xA3, 0xAF);
 const QColor kBord(0xE5, 0xE7, 0xEB);
 
@@ -31,7 +31,7 @@ QColor couleurStatutPaiement(StatutPaiement statut) {
     case StatutPaiement::enregistre:
         return palette::amber;
     case StatutPaiement::valide:
-        return kVertSucces;
+        return kVertSuccesTuile;
     case StatutPaiement::annule:
         return palette::red;
     case StatutPaiement::rembourse:
@@ -110,7 +110,7 @@ void PaiementTile::paint(QPainter* p, const QStyleOptionViewItem& option, const 
 
     // Menu button and amount on the right.
     const QRect menu = zoneMenu(option.rect);
-    p->drawPixmap(menu.center() - QPoint(12, 12), pixmapIcone(QStringLiteral("more_vert"), kGris, 24));
+    p->drawPixmap(menu.center() - QPoint(12, 12), pixmapIcone(QStringLiteral("more_vert"), kGrisTuile, 24));
     QFont montantFont = ui::textFont(ui::Text::Body, ui::TextSize::Large, true);
     montantFont.setStrikeOut(annule);
     const QString montant = CurrencyFormatter::format(paiement.montantTotal);
@@ -149,7 +149,7 @@ void PaiementTile::paint(QPainter* p, const QStyleOptionViewItem& option, const 
     QFont petit = ui::textFont(ui::Text::Caption);
     const QFontMetrics fmPetit(petit);
     p->setFont(petit);
-    p->setPen(kGris);
+    p->setPen(kGrisTuile);
     p->drawText(QRect(gauche, ligneNumero.bottom() + 6, largeur, 18), Qt::AlignLeft | Qt::AlignVCenter,
                 fmPetit.elidedText(ligneDetailPaiement(paiement), Qt::ElideRight, largeur));
     p->restore();
