@@ -20,4 +20,9 @@ std::optional<QString> sessionUserIdOverride(state::Ref& ref) {
     return user->id;
 }
 
+bool schoolRecordsOverride(state::Ref& ref) {
+    const std::optional<User> user = ref.watch(currentUserProvider);
+    return user && user->role != UserRole::parent;
+}
+
 } // namespace korvane

@@ -18,4 +18,8 @@ std::optional<QString> syncScopeOverride(state::Ref& ref);
 //   ProviderScope scope({sessionUserIdProvider.overrideWith(sessionUserIdOverride), ...});
 std::optional<QString> sessionUserIdOverride(state::Ref& ref);
 
+// Whether the signed-in user may read the school's local records, for
+// schoolRecordsReadableProvider: any signed-in role but parent.
+bool schoolRecordsOverride(state::Ref& ref);
+
 } // namespace korvane

@@ -1,5 +1,7 @@
 #include "framework/ui/centered_column.h"
 
+#include <QHBoxLayout>
+#include <QLabel>
 #include <QVBoxLayout>
 #include <QWidget>
 
@@ -10,8 +12,21 @@ QWidget* centeredColumn(std::initializer_list<QWidget*> widgets, int spacing, in
     auto* column = new QVBoxLayout(page);
     column->setSpacing(spacing);
     column->addStretch(1);
-    for (QWidget* w : widgets)
-        column->addWidget(w, 0, Qt::AlignHCenter);
+    for (QWidget* w : widgets) {
+        auto* label = qobject_cast<QLabel*>(w);
+        if (!label || !label->wordWrap()) {
+            column->addWidget(w, 0, Qt::AlignHCenter);
+            continue;
+        }
+        // Centred by stretches, not by an alignment: an aligned wrapped label gets the height of
+        // its one-line width and cuts its other lines.
+        label->setAlignment((label->alignment() & ~Qt::AlignHorizontal_Mask) | Qt::AlignHCenter);
+        auto* row = new QHBoxLayout;
+        row->addStretch(1);
+        row->addWidget(label, 100);
+        row->addStretch(1);
+        column->addLayout(row);
+    }
     column->addStretch(bottomStretch);
     return page;
 }

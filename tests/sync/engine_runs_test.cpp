@@ -1,6 +1,10 @@
 // Runs of the engine: offline, overlapping, the pull, the timer and reconnection, rows left
-// behind by a killed process, and disposal.
+// behind by a killed process, disposal, and the run of an account refused the school's records.
+#include "core/auth/session_providers.h"
+#include "core/core_providers.h"
+#include "core/sync/sync_providers.h"
 #include "framework/log/logger.h"
+#include "framework/state/provider_scope.h"
 
 #include "sync_fixture.h"
 
@@ -233,4 +237,64 @@ TEST_F(EngineRuns, DisposingDuringAPushWritesItsAnswerThenStopsQuietly) {
     applyEverything();
     EXPECT_EQ(run(next.synchronize()).pushedCount, 1);
     EXPECT_TRUE(stored().empty());
+}
+
+namespace {
+
+// A queue row as the test compares it: everything a run could change.
+std::string rowStateOf(const StoredRow& r) {
+    return std::to_string(r.id) + " " + r.entityType + " " + r.status +
+           " attempts=" + std::to_string(r.retryCount) + " error=" + r.lastError;
+}
+
+std::vector<std::string> rowStatesOf(const std::vector<StoredRow>& rows) {
+    std::vector<std::string> out;
+    for (const StoredRow& r : rows)
+        out.push_back(rowStateOf(r));
+    return out;
+}
+
+} // namespace
+
+// The engine as the session builds it, for an account that may or may not read the school's
+// records: a parent signed in on the machine where a cashier queued a payment offline.
+TEST_F(EngineRuns, AParentsRunLeavesTheSchoolsQueueForTheNextStaffAccount) {
+    const qint64 payment =
+        enqueue(QStringLiteral("pmt_1"), QStringLiteral(R"({"id":"pmt_1","montantTotal":20000})"),
+                QStringLiteral("paiement"));
+    const qint64 failedOnce = enqueue(QStringLiteral("el-1"));
+    run(database->execute(
+        QStringLiteral(
+            "UPDATE sync_queue SET status = 'failed', retry_count = 2, last_error = 'Erreur réseau' "
+            "WHERE id = ?"),
+        {failedOnce}));
+    applyEverything();
+    const std::vector<std::string> before = rowStatesOf(stored());
+    ASSERT_EQ(before.size(), 2u);
+
+    for (const bool readable : {false, true}) {
+        SCOPED_TRACE(readable ? "staff" : "parent");
+        state::ProviderScope scope(
+            {apiClientProvider.overrideWithValue(api),
+             connectivityServiceProvider.overrideWithValue(connectivityService),
+             databaseProvider.overrideWithValue(database),
+             syncScopeIdProvider.overrideWithValue(std::optional<QString>(QStringLiteral("e1"))),
+             schoolRecordsReadableProvider.overrideWithValue(readable)});
+        const auto engine = scope.read(syncEngineProvider);
+        ASSERT_TRUE(engine);
+        const SyncReport report = run(engine->synchronize());
+        drainEvents();
+        if (!readable) {
+            EXPECT_EQ(report, SyncReport::empty);
+            EXPECT_TRUE(server.requests().empty());
+            EXPECT_EQ(rowStatesOf(stored()), before);
+            EXPECT_FALSE(run(metadata.findByScope(QStringLiteral("e1"))));
+        } else {
+            EXPECT_EQ(report.pushedCount, 2);
+            ASSERT_EQ(pushes().size(), 1u);
+            EXPECT_EQ(opIds(pushes()[0]), (std::vector<std::string>{"queue_" + std::to_string(payment),
+                                                                    "queue_" + std::to_string(failedOnce)}));
+            EXPECT_TRUE(stored().empty());
+        }
+    }
 }

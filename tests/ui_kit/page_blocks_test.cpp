@@ -5,6 +5,7 @@
 #include "core/widgets/page_parts.h"
 #include "framework/http/http_error.h"
 #include "framework/ui/async_value_view.h"
+#include "framework/ui/centered_column.h"
 #include "framework/ui/clickable.h"
 #include "framework/ui/confirm_dialog.h"
 #include "framework/ui/list_view.h"
@@ -344,6 +345,19 @@ TEST(PageParts, AMessageOfSeveralLinesIsShownWholeAndCentred) {
     EXPECT_GE(texte->height(), 2 * texte->fontMetrics().lineSpacing());
     const int centre = texte->geometry().center().x();
     EXPECT_NEAR(centre, vue.width() / 2, 2);
+}
+
+// The loading, error and empty states of the pages: a message that wraps is shown whole, centred.
+TEST(CenteredColumn, AMessageThatWrapsIsShownWholeAndCentred) {
+    QLabel* message = makeText(Text::Body, QStringLiteral("Accès réservé au personnel de l'établissement."));
+    message->setAlignment(Qt::AlignCenter);
+    message->setWordWrap(true);
+    std::unique_ptr<QWidget> page(centeredColumn({new Spinner, message}));
+    page->resize(1280, 560);
+    page->show();
+    QApplication::processEvents();
+    EXPECT_GE(message->height(), message->heightForWidth(message->width()));
+    EXPECT_NEAR(message->geometry().center().x(), page->width() / 2, 2);
 }
 
 } // namespace

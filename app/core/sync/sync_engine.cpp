@@ -167,7 +167,7 @@ bool SyncEngine::isConflictError(const std::optional<QString>& error) {
 struct SyncEngine::Core : std::enable_shared_from_this<SyncEngine::Core> {
     Core(std::shared_ptr<ApiClient> apiClient, std::shared_ptr<ConnectivityService> connectivityService,
          std::shared_ptr<AppDatabase> appDatabase, QString scope, std::chrono::milliseconds timerPeriod,
-         std::size_t operationsPerRequest)
+         std::size_t operationsPerRequest, bool sendsSchoolQueue)
         : api(std::move(apiClient))
         , connectivity(std::move(connectivityService))
         , database(std::move(appDatabase))
@@ -175,7 +175,8 @@ struct SyncEngine::Core : std::enable_shared_from_this<SyncEngine::Core> {
         , metadata(*database)
         , scopeId(std::move(scope))
         , period(timerPeriod)
-        , chunkSize(std::max<std::size_t>(1, operationsPerRequest)) {}
+        , chunkSize(std::max<std::size_t>(1, operationsPerRequest))
+        , sendsQueue(sendsSchoolQueue) {}
 
     std::shared_ptr<ApiClient> api;
     std::shared_ptr<ConnectivityService> connectivity;
@@ -185,6 +186,7 @@ struct SyncEngine::Core : std::enable_shared_from_this<SyncEngine::Core> {
     QString scopeId;
     std::chrono::milliseconds period;
     std::size_t chunkSize;
+    bool sendsQueue;
     // Each status reaches the listeners on a later event-loop turn, in the order published.
     state::StreamController<SyncStatus> publisher;
     state::Subscription connectivitySubscription;
@@ -281,6 +283,11 @@ QCoro::Task<SyncReport> SyncEngine::Core::synchronize(std::shared_ptr<Core> core
     if (!connected) {
         core->busy = false;
         core->publish(SyncStatus::offline);
+        co_return SyncReport::empty;
+    }
+    if (!core->sendsQueue) {
+        core->busy = false;
+        core->publish(SyncStatus::idle);
         co_return SyncReport::empty;
     }
 
@@ -568,9 +575,9 @@ QCoro::Task<qint64> SyncEngine::Core::pullChanges(std::shared_ptr<Core> core) {
 SyncEngine::SyncEngine(std::shared_ptr<ApiClient> apiClient,
                        std::shared_ptr<ConnectivityService> connectivity,
                        std::shared_ptr<AppDatabase> database, QString scopeId,
-                       std::chrono::milliseconds period, std::size_t operationsPerRequest)
+                       std::chrono::milliseconds period, std::size_t operationsPerRequest, bool sendsQueue)
     : core_(std::make_shared<Core>(std::move(apiClient), std::move(connectivity), std::move(database),
-                                   std::move(scopeId), period, operationsPerRequest)) {
+                                   std::move(scopeId), period, operationsPerRequest, sendsQueue)) {
     std::weak_ptr<Core> weak = core_;
     core_->connectivitySubscription =
         core_->connectivity->onConnectivityChanged().listen([weak](bool connected) {
@@ -587,8 +594,9 @@ SyncEngine::SyncEngine(std::shared_ptr<ApiClient> apiClient,
             Core::startInBackground(core);
         });
     // Rows that a killed process left "syncing" go back to the queue as failed.
-    async::fireAndForget(Core::recoverInBackground(core_),
-                         QStringLiteral("Reprise des opérations interrompues en échec"));
+    if (sendsQueue)
+        async::fireAndForget(Core::recoverInBackground(core_),
+                             QStringLiteral("Reprise des opérations interrompues en échec"));
 }
 
 SyncEngine::~SyncEngine() {

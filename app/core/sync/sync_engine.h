@@ -39,11 +39,14 @@ public:
     static constexpr std::size_t defaultOperationsPerRequest = 100;
 
     // Subscribes to the connectivity changes and brings back the rows that a run left
-    // "syncing" (a killed process); starts no run and no timer.
+    // "syncing" (a killed process); starts no run and no timer. Without `sendsQueue` (an account
+    // refused the school's records, see schoolRecordsReadableProvider) the queue and the scope's
+    // run records are left to the next staff account: a run touches neither, asks the service
+    // nothing and publishes idle.
     SyncEngine(std::shared_ptr<ApiClient> apiClient, std::shared_ptr<ConnectivityService> connectivity,
                std::shared_ptr<AppDatabase> database, QString scopeId,
                std::chrono::milliseconds period = defaultPeriod,
-               std::size_t operationsPerRequest = defaultOperationsPerRequest);
+               std::size_t operationsPerRequest = defaultOperationsPerRequest, bool sendsQueue = true);
     // Disposes, if that was not done.
     ~SyncEngine();
     SyncEngine(const SyncEngine&) = delete;

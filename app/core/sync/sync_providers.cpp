@@ -1,5 +1,6 @@
 #include "core/sync/sync_providers.h"
 
+#include "core/auth/session_providers.h"
 #include "core/core_providers.h"
 #include "framework/async/fire_and_forget.h"
 
@@ -16,9 +17,10 @@ const state::Provider<std::shared_ptr<SyncEngine>>
         const std::optional<QString> scopeId = ref.watch(syncScopeIdProvider);
         if (!scopeId)
             return nullptr;
-        auto engine =
-            std::make_shared<SyncEngine>(ref.watch(apiClientProvider), ref.watch(connectivityServiceProvider),
-                                         ref.watch(databaseProvider), *scopeId);
+        auto engine = std::make_shared<SyncEngine>(
+            ref.watch(apiClientProvider), ref.watch(connectivityServiceProvider), ref.watch(databaseProvider),
+            *scopeId, SyncEngine::defaultPeriod, SyncEngine::defaultOperationsPerRequest,
+            ref.watch(schoolRecordsReadableProvider));
         engine->startPeriodicSync();
         ref.onDispose([engine] {
             async::fireAndForget(engine->dispose(), QStringLiteral("Arrêt du moteur de synchronisation"));

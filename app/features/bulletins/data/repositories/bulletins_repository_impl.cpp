@@ -220,12 +220,16 @@ BulletinsRepositoryImpl::BulletinsRepositoryImpl(std::shared_ptr<BulletinsRemote
                                                  std::shared_ptr<ConnectivityService> connectivity,
                                                  std::shared_ptr<EleveRepository> eleveRepository,
                                                  std::shared_ptr<ClasseRepository> classeRepository,
-                                                 std::shared_ptr<SyncQueueDao> queue)
-    : OfflineFirstRepository(std::move(remote), std::move(local), std::move(connectivity), std::move(queue))
+                                                 std::shared_ptr<SyncQueueDao> queue,
+                                                 bool schoolRecordsReadable)
+    : OfflineFirstRepository(std::move(remote), std::move(local), std::move(connectivity), std::move(queue),
+                             defaultWait, schoolRecordsReadable)
     , eleveRepository_(std::move(eleveRepository))
     , classeRepository_(std::move(classeRepository)) {}
 
 QCoro::Task<Result<std::vector<Matiere>>> BulletinsRepositoryImpl::listerMatieres() {
+    if (parts_.refusal)
+        co_return fail(parts_.refusal);
     const Parts parts = parts_;
     auto lecture = localStep(
         rafraichirPuisLire<Matiere, MatiereDto>(
@@ -238,6 +242,8 @@ QCoro::Task<Result<std::vector<Matiere>>> BulletinsRepositoryImpl::listerMatiere
 
 QCoro::Task<Result<std::vector<PeriodeEvaluation>>>
 BulletinsRepositoryImpl::listerPeriodes(QString anneeAcademique) {
+    if (parts_.refusal)
+        co_return fail(parts_.refusal);
     const Parts parts = parts_;
     auto lecture = localStep(
         rafraichirPuisLire<PeriodeEvaluation, PeriodeEvaluationDto>(
@@ -253,6 +259,8 @@ BulletinsRepositoryImpl::listerPeriodes(QString anneeAcademique) {
 
 QCoro::Task<Result<std::vector<MatiereClasse>>>
 BulletinsRepositoryImpl::listerAffectationsClasse(QString classeId, QString anneeAcademique) {
+    if (parts_.refusal)
+        co_return fail(parts_.refusal);
     const Parts parts = parts_;
     auto lecture = localStep(rafraichirPuisLire<MatiereClasse, MatiereClasseDto>(
                                  parts,
@@ -273,6 +281,8 @@ BulletinsRepositoryImpl::listerAffectationsClasse(QString classeId, QString anne
 
 QCoro::Task<Result<std::vector<Note>>>
 BulletinsRepositoryImpl::listerNotesParAffectation(QString matiereClasseId, QString periodeId) {
+    if (parts_.refusal)
+        co_return fail(parts_.refusal);
     const Parts parts = parts_;
     auto lecture = localStep(
         rafraichirPuisLire<Note, NoteDto>(
@@ -290,6 +300,8 @@ BulletinsRepositoryImpl::listerNotesParAffectation(QString matiereClasseId, QStr
 }
 
 QCoro::Task<Result<Matiere>> BulletinsRepositoryImpl::creerMatiere(Matiere matiere) {
+    if (parts_.refusal)
+        co_return fail(parts_.refusal);
     if (matiere.id.isEmpty())
         matiere.id = ClockIdGenerator::microseconds(QStringLiteral("mat_"));
     const Parts parts = parts_;
@@ -302,6 +314,8 @@ QCoro::Task<Result<Matiere>> BulletinsRepositoryImpl::creerMatiere(Matiere matie
 }
 
 QCoro::Task<Result<Matiere>> BulletinsRepositoryImpl::modifierMatiere(Matiere matiere) {
+    if (parts_.refusal)
+        co_return fail(parts_.refusal);
     const Parts parts = parts_;
     auto ecriture = ecrireEtEnvoyer(
         parts, std::move(matiere), [parts](const Matiere& m) { return parts.local->upsertMatiere(m); },
@@ -312,6 +326,8 @@ QCoro::Task<Result<Matiere>> BulletinsRepositoryImpl::modifierMatiere(Matiere ma
 }
 
 QCoro::Task<Result<PeriodeEvaluation>> BulletinsRepositoryImpl::creerPeriode(PeriodeEvaluation periode) {
+    if (parts_.refusal)
+        co_return fail(parts_.refusal);
     if (periode.id.isEmpty())
         periode.id = ClockIdGenerator::microseconds(QStringLiteral("per_"));
     const Parts parts = parts_;
@@ -328,6 +344,8 @@ QCoro::Task<Result<PeriodeEvaluation>> BulletinsRepositoryImpl::creerPeriode(Per
 }
 
 QCoro::Task<Result<PeriodeEvaluation>> BulletinsRepositoryImpl::modifierPeriode(PeriodeEvaluation periode) {
+    if (parts_.refusal)
+        co_return fail(parts_.refusal);
     const Parts parts = parts_;
     auto ecriture = ecrireEtEnvoyer(
         parts, std::move(periode),
@@ -343,11 +361,15 @@ QCoro::Task<Result<PeriodeEvaluation>> BulletinsRepositoryImpl::modifierPeriode(
 
 QCoro::Task<Result<std::vector<Note>>>
 BulletinsRepositoryImpl::enregistrerNotesEnLot(std::vector<Note> notes) {
+    if (parts_.refusal)
+        co_return fail(parts_.refusal);
     auto lot = enregistrerLot(parts_, std::move(notes));
     co_return co_await std::move(lot);
 }
 
 QCoro::Task<Result<Bulletin>> BulletinsRepositoryImpl::genererBulletin(QString eleveId, QString periodeId) {
+    if (parts_.refusal)
+        co_return fail(parts_.refusal);
     auto calcul = calculerBulletin(parts_, eleveRepository_, classeRepository_, std::move(eleveId),
                                    std::move(periodeId));
     co_return co_await std::move(calcul);
@@ -355,6 +377,8 @@ QCoro::Task<Result<Bulletin>> BulletinsRepositoryImpl::genererBulletin(QString e
 
 QCoro::Task<Result<std::vector<RangEleve>>> BulletinsRepositoryImpl::classementClasse(QString classeId,
                                                                                       QString periodeId) {
+    if (parts_.refusal)
+        co_return fail(parts_.refusal);
     auto calcul = calculerClassement(parts_, std::move(classeId), std::move(periodeId));
     co_return co_await std::move(calcul);
 }

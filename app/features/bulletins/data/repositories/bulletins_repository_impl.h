@@ -31,7 +31,7 @@ public:
                             std::shared_ptr<ConnectivityService> connectivity,
                             std::shared_ptr<EleveRepository> eleveRepository,
                             std::shared_ptr<ClasseRepository> classeRepository,
-                            std::shared_ptr<SyncQueueDao> queue = nullptr);
+                            std::shared_ptr<SyncQueueDao> queue = nullptr, bool schoolRecordsReadable = true);
 
     QCoro::Task<Result<std::vector<Matiere>>> listerMatieres() override;
     QCoro::Task<Result<Matiere>> creerMatiere(Matiere matiere) override;

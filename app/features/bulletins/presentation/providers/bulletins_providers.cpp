@@ -31,9 +31,10 @@ template <typename UseCase> state::Provider<std::shared_ptr<UseCase>> useCase() 
 const state::Provider<std::shared_ptr<BulletinsRepository>>
     bulletinsRepositoryProvider([](state::Ref& ref) -> std::shared_ptr<BulletinsRepository> {
         return std::make_shared<BulletinsRepositoryImpl>(
-            ref.watch(_bulletinsRemoteDsProvider), ref.watch(_bulletinsLocalDsProvider), ref.watch(connectivityServiceProvider),
-            ref.watch(eleveRepositoryProvider), ref.watch(classeRepositoryProvider),
-            ref.watch(syncQueueDaoProvider));
+            ref.watch(_bulletinsRemoteDsProvider), ref.watch(_bulletinsLocalDsProvider),
+            ref.watch(connectivityServiceProvider), ref.watch(eleveRepositoryProvider),
+            ref.watch(classeRepositoryProvider), ref.watch(syncQueueDaoProvider),
+            ref.watch(schoolRecordsReadableProvider));
     });
 
 const state::Provider<std::shared_ptr<ListerMatieresUseCase>> listerMatieresUseCaseProvider =

@@ -225,6 +225,8 @@ QCoro::Task<std::vector<Classe>> lireClassesActives(Parts parts, std::chrono::mi
 } // namespace
 
 QCoro::Task<Result<std::vector<Classe>>> ClasseRepositoryImpl::rechercher(FiltreClasses filtre) {
+    if (parts_.refusal)
+        co_return fail(parts_.refusal);
     const Parts parts = parts_;
     const ClasseFilterCriteria criteres = criteresDeClasseRepository(filtre);
     auto lecture = offlineFirstList<Classe>(
@@ -235,6 +237,8 @@ QCoro::Task<Result<std::vector<Classe>>> ClasseRepositoryImpl::rechercher(Filtre
 }
 
 QCoro::Task<Result<Classe>> ClasseRepositoryImpl::obtenirParId(QString id) {
+    if (parts_.refusal)
+        co_return fail(parts_.refusal);
     auto lecture = localStep(lireClasse(parts_, id),
                              QStringLiteral("Lecture de la classe ") + id + QStringLiteral(" échouée"));
     co_return co_await std::move(lecture);
@@ -249,6 +253,8 @@ QCoro::Task<Result<Classe>> ClasseRepositoryImpl::modifier(Classe classe) {
 }
 
 QCoro::Task<Result<Classe>> ClasseRepositoryImpl::envoyer(Classe classe, bool creation) {
+    if (parts_.refusal)
+        co_return fail(parts_.refusal);
     const Parts parts = parts_;
     const ClasseDto envoyee = ClasseEntityMapper::toDto(classe);
     auto entree = enqueue(parts.queue, classe.id,
@@ -277,6 +283,8 @@ QCoro::Task<Result<Classe>> ClasseRepositoryImpl::envoyer(Classe classe, bool cr
 }
 
 QCoro::Task<Result<Unit>> ClasseRepositoryImpl::supprimer(QString id, bool forcer) {
+    if (parts_.refusal)
+        co_return fail(parts_.refusal);
     const Parts parts = parts_;
     const QString echecLocal = QStringLiteral("Suppression locale classe échouée : ");
     auto lecture =
@@ -304,6 +312,8 @@ QCoro::Task<Result<Unit>> ClasseRepositoryImpl::desaffecterEleves(QString classe
 
 QCoro::Task<Result<Unit>> ClasseRepositoryImpl::deplacer(QString classeId, QStringList eleveIds,
                                                          bool affecter) {
+    if (parts_.refusal)
+        co_return fail(parts_.refusal);
     const Parts parts = parts_;
     auto local =
         localStep(deplacerLocalement(parts, classeId, eleveIds, affecter),
@@ -333,19 +343,26 @@ ClasseRepositoryImpl::obtenirElevesSansClasse(QString etablissementId) {
 }
 
 QCoro::Task<Result<std::vector<Eleve>>> ClasseRepositoryImpl::eleves(QString id, bool deClasse) {
+    if (parts_.refusal)
+        co_return fail(parts_.refusal);
     auto lecture = localStep(lireEleves(parts_, std::move(id), deClasse),
                              QStringLiteral("Lecture locale des élèves échouée"));
     co_return co_await std::move(lecture);
 }
 
 QCoro::Task<Result<std::vector<Classe>>> ClasseRepositoryImpl::obtenirClasses() {
+    if (parts_.refusal)
+        co_return fail(parts_.refusal);
     auto lecture = listStep<Classe>(elevesFailures(), lireClassesActives(parts_, wait_),
                                     QStringLiteral("Lecture des classes locales échouée"));
     co_return co_await std::move(lecture);
 }
 
-QCoro::Task<Result<Classe>> ClasseRepositoryImpl::creerClasse(QString anneeAcademique, QString etablissementId,
-                                                             QString niveau, QString nom) {
+QCoro::Task<Result<Classe>> ClasseRepositoryImpl::creerClasse(QString anneeAcademique,
+                                                              QString etablissementId, QString niveau,
+                                                              QString nom) {
+    if (parts_.refusal)
+        co_return fail(parts_.refusal);
     const Parts parts = parts_;
     auto envoi = parts.remote->creerClasse(anneeAcademique, etablissementId, niveau, nom);
     auto appel = remoteCall(elevesFailures(), std::move(envoi));

@@ -31,7 +31,8 @@ const state::Provider<std::shared_ptr<ClasseRepository>>
         ref.watch(sessionUserIdProvider);
         return std::make_shared<ClasseRepositoryImpl>(
             ref.watch(classeRemoteDataSourceProvider), ref.watch(classeLocalDataSourceProvider),
-            ref.watch(connectivityServiceProvider), ref.watch(syncQueueDaoProvider));
+            ref.watch(connectivityServiceProvider), ref.watch(syncQueueDaoProvider),
+            ClasseRepositoryImpl::defaultWait, ref.watch(schoolRecordsReadableProvider));
     });
 
 const state::Provider<std::shared_ptr<ListerClassesUseCase>> listerClassesUseCaseProvider =

@@ -123,6 +123,8 @@ QCoro::Task<Result<Eleve>> lireEleve(Parts parts, QString id) {
 } // namespace
 
 QCoro::Task<Result<std::vector<Eleve>>> EleveRepositoryImpl::rechercher(FiltreEleves filtre) {
+    if (parts_.refusal)
+        co_return fail(parts_.refusal);
     const Parts parts = parts_;
     const EleveFilterCriteria criteres = criteresDe(filtre);
     auto lecture = offlineFirstList<Eleve>(
@@ -133,6 +135,8 @@ QCoro::Task<Result<std::vector<Eleve>>> EleveRepositoryImpl::rechercher(FiltreEl
 }
 
 QCoro::Task<Result<Eleve>> EleveRepositoryImpl::obtenirParId(QString id) {
+    if (parts_.refusal)
+        co_return fail(parts_.refusal);
     auto lecture = localStep(lireEleve(parts_, id),
                              QStringLiteral("Lecture de l'élève ") + id + QStringLiteral(" échouée"));
     co_return co_await std::move(lecture);
@@ -147,6 +151,8 @@ QCoro::Task<Result<Eleve>> EleveRepositoryImpl::modifier(Eleve eleve) {
 }
 
 QCoro::Task<Result<Eleve>> EleveRepositoryImpl::envoyer(Eleve eleve, bool creation) {
+    if (parts_.refusal)
+        co_return fail(parts_.refusal);
     const Parts parts = parts_;
     const EleveDto envoye = EleveEntityMapper::toDto(eleve);
     const QString operation = creation ? QStringLiteral("create") : QStringLiteral("update");
@@ -179,6 +185,8 @@ QCoro::Task<Result<Eleve>> EleveRepositoryImpl::envoyer(Eleve eleve, bool creati
 }
 
 QCoro::Task<Result<Unit>> EleveRepositoryImpl::archiver(QString id, StatutEleve statut) {
+    if (parts_.refusal)
+        co_return fail(parts_.refusal);
     const Parts parts = parts_;
     // The status changes in the store first; offline the change is queued with it.
     auto changement = changeLocallyFirst<Eleve>(

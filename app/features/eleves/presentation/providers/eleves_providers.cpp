@@ -38,7 +38,8 @@ const state::Provider<std::shared_ptr<EleveRepository>>
         ref.watch(sessionUserIdProvider);
         return std::make_shared<EleveRepositoryImpl>(
             ref.watch(eleveRemoteDataSourceProvider), ref.watch(eleveLocalDataSourceProvider),
-            ref.watch(connectivityServiceProvider), ref.watch(syncQueueDaoProvider));
+            ref.watch(connectivityServiceProvider), ref.watch(syncQueueDaoProvider),
+            EleveRepositoryImpl::defaultWait, ref.watch(schoolRecordsReadableProvider));
     });
 
 const state::Provider<std::shared_ptr<RechercherElevesUseCase>> rechercherElevesUseCaseProvider =

@@ -233,6 +233,8 @@ QCoro::Task<bool> envoyerMaintenant(Parts parts, QString paiementId) {
 }
 
 QCoro::Task<Result<Paiement>> changerStatut(Parts parts, QString paiementId, ChangementStatut changement) {
+    if (parts.refusal)
+        co_return fail(parts.refusal);
     const QString contexte =
         QStringLiteral("Changement de statut du paiement ") + paiementId + QStringLiteral(" échoué");
     auto ecriture = changeLocallyFirst<Paiement>(
@@ -299,6 +301,8 @@ QCoro::Task<Result<Paiement>> changerStatut(Parts parts, QString paiementId, Cha
 
 QCoro::Task<Result<std::vector<GrilleTarifaire>>> FraisRepositoryImpl::listerGrilles(QString anneeAcademique,
                                                                                      bool) {
+    if (parts_.refusal)
+        co_return fail(parts_.refusal);
     const Parts parts = parts_;
     // Stored schedules are answered at once; an empty store waits for the service, or a first
     // opening would show "no schedule" until the next reload.
@@ -320,6 +324,8 @@ QCoro::Task<Result<GrilleTarifaire>> FraisRepositoryImpl::modifierGrille(GrilleT
 
 QCoro::Task<Result<GrilleTarifaire>> FraisRepositoryImpl::enregistrerGrille(GrilleTarifaire grille,
                                                                             bool creation) {
+    if (parts_.refusal)
+        co_return fail(parts_.refusal);
     const Parts parts = parts_;
     if (grille.id.isEmpty())
         grille.id = ClockIdGenerator::milliseconds(QStringLiteral("grille_"));
@@ -371,6 +377,8 @@ QCoro::Task<Result<GrilleTarifaire>> FraisRepositoryImpl::enregistrerGrille(Gril
 }
 
 QCoro::Task<Result<Paiement>> FraisRepositoryImpl::enregistrerPaiement(Paiement paiement) {
+    if (parts_.refusal)
+        co_return fail(parts_.refusal);
     const Parts parts = parts_;
     if (paiement.id.isEmpty())
         paiement.id = ClockIdGenerator::microseconds(QStringLiteral("pmt_"));
@@ -426,6 +434,8 @@ QCoro::Task<Result<Paiement>> FraisRepositoryImpl::enregistrerPaiement(Paiement 
 }
 
 QCoro::Task<Result<std::vector<Paiement>>> FraisRepositoryImpl::rechercherPaiements(FiltrePaiements filtre) {
+    if (parts_.refusal)
+        co_return fail(parts_.refusal);
     auto lecture = localStep(parts_.local->rechercherPaiements(criteresDeFraisRepository(filtre)),
                              QStringLiteral("Recherche locale des paiements échouée"));
     co_return co_await std::move(lecture);
@@ -433,6 +443,8 @@ QCoro::Task<Result<std::vector<Paiement>>> FraisRepositoryImpl::rechercherPaieme
 
 QCoro::Task<Result<DossierFinancier>> FraisRepositoryImpl::obtenirDossierEleve(QString anneeAcademique,
                                                                                QString eleveId) {
+    if (parts_.refusal)
+        co_return fail(parts_.refusal);
     const Parts parts = parts_;
     auto connexion =
         localStep(parts.connectivity->isConnected(), QStringLiteral("Lecture de la connectivité échouée"));

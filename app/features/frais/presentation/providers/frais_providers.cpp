@@ -27,7 +27,8 @@ const state::Provider<std::shared_ptr<FraisRepository>> fraisRepositoryProvider(
     ref.watch(sessionUserIdProvider);
     return std::shared_ptr<FraisRepository>(std::make_shared<FraisRepositoryImpl>(
         ref.watch(fraisRemoteDataSourceProvider), ref.watch(fraisLocalDataSourceProvider),
-        ref.watch(connectivityServiceProvider), ref.watch(syncQueueDaoProvider)));
+        ref.watch(connectivityServiceProvider), ref.watch(syncQueueDaoProvider),
+        FraisRepositoryImpl::defaultWait, ref.watch(schoolRecordsReadableProvider)));
 });
 
 const state::Provider<std::shared_ptr<ListerGrillesUseCase>> listerGrillesUseCaseProvider([](Ref& ref) {
