@@ -99,7 +99,8 @@ void Database::workerLoop() {
             ended_.push_back(std::move(job));
         }
         // Goes with home_, so it never runs on a destroyed database.
-        QMetaObject::invokeMethod(home_.get(), [this] { deliver(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            home_.get(), [this] { deliver(); }, Qt::QueuedConnection);
     }
     if (connection_) {
         // Leaves everything in the database file itself. Best effort: SQLite checkpoints again
