@@ -5,6 +5,7 @@
 #include "framework/async/local_time_zone.h"
 #include "framework/async/task_count.h"
 #include "framework/pdf/dialog_print_sink.h"
+#include "framework/sql/database.h"
 #include "framework/ui/guarded_application.h"
 #include "sync_scope.h"
 
@@ -128,6 +129,8 @@ int korvaneMain(int argc, char** argv, std::vector<state::Override> overrides) {
         code = QApplication::exec();
         run->finish(KorvaneRun::shutdownWait);
     }
+    // The scope closed its store; one made elsewhere stops working before the statics go.
+    sql::Database::closeAll();
     return code;
 }
 

@@ -1,5 +1,6 @@
 #include "framework/async/fire_and_forget.h"
 
+#include "framework/async/cancellation.h"
 #include "framework/async/task_count.h"
 #include "framework/log/logger.h"
 
@@ -39,6 +40,18 @@ void fireAndForget(std::function<QCoro::Task<>()> start, QString what) {
     } catch (...) {
         report(what, QStringLiteral("exception inconnue"));
     }
+}
+
+OwnedWork::OwnedWork()
+    : cancellation_(std::make_shared<Cancellation>()) {}
+
+OwnedWork::~OwnedWork() {
+    cancellation_->cancel();
+}
+
+void OwnedWork::start(const std::function<QCoro::Task<>()>& start, QString what) {
+    const CancellationScope owned(cancellation_);
+    fireAndForget(start, std::move(what));
 }
 
 } // namespace korvane::async

@@ -9,14 +9,61 @@
 #include <QMetaObject>
 #include <QThread>
 
+#include <set>
+#include <vector>
+
 namespace korvane::sql {
+
+namespace {
+
+SqlException closedStoreError() {
+    return SqlException(SqlException::Kind::Closed, QStringLiteral("La base de données locale est fermée"));
+}
+
+// The callers a closed database never resumes. Nor are they destroyed: a coroutine frame is its
+// awaiting coroutine's, and may hold what other frames still point to. They stay here, reachable,
+// until the process ends.
+void parkCaller(std::coroutine_handle<> caller) {
+    static auto* mutex = new std::mutex;
+    static auto* parked = new std::vector<std::coroutine_handle<>>;
+    const std::lock_guard lock(*mutex);
+    parked->push_back(caller);
+}
+
+// Every database alive in the process, for closeAll.
+struct OpenDatabases {
+    std::mutex mutex;
+    std::set<Database*> all;
+};
+
+OpenDatabases& openDatabases() {
+    static auto* databases = new OpenDatabases;
+    return *databases;
+}
+
+} // namespace
 
 Database::Database(DatabaseOptions options)
     : options_(std::move(options))
-    , home_(std::make_unique<QObject>()) {}
+    , home_(std::make_unique<QObject>()) {
+    const std::lock_guard lock(openDatabases().mutex);
+    openDatabases().all.insert(this);
+}
 
 Database::~Database() {
     close();
+    const std::lock_guard lock(openDatabases().mutex);
+    openDatabases().all.erase(this);
+}
+
+void Database::closeAll() {
+    std::vector<Database*> databases;
+    {
+        const std::lock_guard lock(openDatabases().mutex);
+        databases.assign(openDatabases().all.begin(), openDatabases().all.end());
+    }
+    for (Database* database : databases)
+        database->close();
 }
 
 bool Database::submit(detail::JobSlot& slot, std::coroutine_handle<> handle) {
@@ -24,8 +71,7 @@ bool Database::submit(detail::JobSlot& slot, std::coroutine_handle<> handle) {
                "a database is awaited from the thread that built it");
     std::lock_guard lock(mutex_);
     if (closed_) {
-        slot.error = std::make_exception_ptr(
-            SqlException(SqlException::Kind::Closed, QStringLiteral("La base de données locale est fermée")));
+        slot.error = std::make_exception_ptr(closedStoreError());
         return false;
     }
     if (!worker_.joinable())
@@ -41,15 +87,20 @@ void Database::workerLoop() {
         {
             std::unique_lock lock(mutex_);
             wake_.wait(lock, [this] { return !queue_.empty() || closed_; });
-            if (queue_.empty())
+            // What is still waiting is close()'s to drop.
+            if (closed_)
                 break;
             job = queue_.front();
             queue_.pop_front();
         }
         runJob(*job.slot);
+        {
+            std::lock_guard lock(mutex_);
+            ended_.push_back(std::move(job));
+        }
+        // Goes with home_, so it never runs on a destroyed database.
         QMetaObject::invokeMethod(
-            home_.get(), [h = job.handle, c = std::move(job.cancellation)] { async::resumeUnder(c, h); },
-            Qt::QueuedConnection);
+            home_.get(), [this] { deliver(); }, Qt::QueuedConnection);
     }
     if (connection_) {
         // Leaves everything in the database file itself. Best effort: SQLite checkpoints again
@@ -62,6 +113,26 @@ void Database::workerLoop() {
         }
     }
     connection_.reset();
+}
+
+void Database::deliver() {
+    // One at a time: a caller resumed here may close the database, and those after it then stay.
+    for (;;) {
+        Job job{};
+        bool closed = false;
+        {
+            std::lock_guard lock(mutex_);
+            if (ended_.empty())
+                return;
+            job = std::move(ended_.front());
+            ended_.pop_front();
+            closed = closed_;
+        }
+        if (closed)
+            parkCaller(job.handle);
+        else
+            async::resumeUnder(job.cancellation, job.handle);
+    }
 }
 
 void Database::runJob(detail::JobSlot& slot) {
@@ -136,13 +207,24 @@ QCoro::Task<std::vector<ResultRow>> Database::query(QString sql, std::vector<Sql
 void Database::close() {
     {
         std::lock_guard lock(mutex_);
-        if (closed_ && !worker_.joinable())
-            return;
         closed_ = true;
         wake_.notify_one();
     }
     if (worker_.joinable())
         worker_.join();
+    std::deque<Job> dropped;
+    std::deque<Job> unanswered;
+    {
+        std::lock_guard lock(mutex_);
+        dropped.swap(queue_);
+        unanswered.swap(ended_);
+    }
+    for (const Job& job : dropped) {
+        job.slot->error = std::make_exception_ptr(closedStoreError());
+        parkCaller(job.handle);
+    }
+    for (const Job& job : unanswered)
+        parkCaller(job.handle);
 }
 
 bool Database::isClosed() const {

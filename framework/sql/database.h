@@ -183,11 +183,16 @@ public:
     QCoro::Task<qint64> execute(QString sql, std::vector<SqlValue> args = {});
     QCoro::Task<std::vector<ResultRow>> query(QString sql, std::vector<SqlValue> args = {});
 
-    // Closes the connection and ends the worker, after the jobs already given have run; a
-    // write-ahead journal is checkpointed into the file first. Later jobs fail with a Closed
-    // error. Blocks until the worker has ended.
+    // Ends the store's work: the job running now ends, the jobs still waiting are dropped with
+    // the Closed error, a write-ahead journal is checkpointed into the file, and the worker has
+    // ended when this returns. From then on no caller is resumed, neither those of the dropped
+    // jobs nor that of a job that ended unanswered: what they would do next belongs to a scope
+    // that is ending. Later jobs fail at once with the Closed error.
     void close();
     bool isClosed() const;
+    // Closes every database still open in the process (the last step before a program returns,
+    // so that no worker runs while its statics are destroyed).
+    static void closeAll();
     // Statements run so far (tests use it to tell that nothing ran).
     qint64 statementCount() const { return statements_.load(); }
 
@@ -208,6 +213,8 @@ private:
 
     bool submit(detail::JobSlot& slot, std::coroutine_handle<> handle);
     void workerLoop();
+    // Resumes the callers of the jobs that have ended, on the database's thread.
+    void deliver();
     void runJob(detail::JobSlot& slot);
     void open();
 
@@ -216,6 +223,8 @@ private:
     mutable std::mutex mutex_;
     std::condition_variable wake_;
     std::deque<Job> queue_;
+    // Ended jobs whose callers are not resumed yet.
+    std::deque<Job> ended_;
     bool closed_ = false;
     std::thread worker_;
     // Worker-only state.

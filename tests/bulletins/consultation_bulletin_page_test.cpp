@@ -201,6 +201,25 @@ TEST_F(Consultation, OnlineTheStudentsClassGradesComeFromTheServiceBeforeTheCard
     }
 }
 
+// Leaving the page while its student list waits on the service: the page's search ends with the
+// page, its request aborted, before the scope ends.
+TEST_F(Consultation, TheStudentSearchEndsWithThePageWhileItWaitsOnTheService) {
+    auto gate = std::make_shared<AnswerGate>();
+    server.on("GET", "/eleves", Reply::json(Json::array()).heldBy(gate));
+    connectivity->setOnline(true);
+    ouvrir();
+    settleTasks();
+    const std::size_t avant = async::detachedTasks().running();
+    page->choisirClasse(QStringLiteral("c2"));
+    ASSERT_TRUE(spinUntil([&] { return gate->waiting() == 1; }));
+
+    page.reset();
+    EXPECT_TRUE(spinUntil([&] { return async::detachedTasks().running() == avant; }, 3000))
+        << async::detachedTasks().running() - avant << " task(s) still running";
+    EXPECT_EQ(server.requestsTo("GET", "/eleves").size(), 1u);
+    gate->release();
+}
+
 TEST_F(Consultation, PrintingHandsTheJobToTheSinkAndShowsItsError) {
     ouvrir(QStringLiteral("e02"));
     page->choisirPeriode(QStringLiteral("p1"));

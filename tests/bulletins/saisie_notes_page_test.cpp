@@ -224,6 +224,27 @@ TEST_F(SaisieReelle, AClassWithoutStudentsAndAFailingStudentSearchGiveAnEmptyTab
     EXPECT_TRUE(snack().isEmpty());
 }
 
+// Leaving the page while its table waits on the service's student list: the page's load ends
+// with the page, its request aborted, before the scope ends.
+TEST_F(SaisieReelle, ThePagesLoadEndsWithThePageWhileItWaitsOnTheService) {
+    auto gate = std::make_shared<AnswerGate>();
+    server.on("GET", "/eleves", Reply::json(Json::array()).heldBy(gate));
+    connectivity->setOnline(true);
+    ouvrir();
+    settleTasks();
+    const std::size_t avant = async::detachedTasks().running();
+    page->choisirClasse(QStringLiteral("c1"));
+    page->choisirPeriode(QStringLiteral("p1"));
+    page->choisirAffectation(QStringLiteral("mc1"));
+    ASSERT_TRUE(spinUntil([&] { return gate->waiting() == 1; }));
+
+    page.reset();
+    EXPECT_TRUE(spinUntil([&] { return async::detachedTasks().running() == avant; }, 3000))
+        << async::detachedTasks().running() - avant << " task(s) still running";
+    EXPECT_EQ(server.requestsTo("GET", "/eleves").size(), 1u);
+    gate->release();
+}
+
 namespace {
 
 class SaisieFaux : public SaisieBase {

@@ -17,6 +17,7 @@
 #include "features/auth/presentation/pages/login_page.h"
 #include "features/auth/presentation/providers/auth_notifier.h"
 #include "features/auth/presentation/providers/auth_providers.h"
+#include "framework/async/task_count.h"
 #include "framework/routing/router.h"
 #include "framework/routing/router_view.h"
 #include "framework/state/provider_scope.h"
@@ -37,6 +38,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
 #include <stdexcept>
 #include <vector>
@@ -90,6 +92,9 @@ private:
 // repositories built over them without the whole application.
 class DemoStoreFixture : public DemoFixture {
 protected:
+    // The store's owner ends its work before its edges go.
+    ~DemoStoreFixture() override { db->close(); }
+
     QTemporaryDir dir;
     std::shared_ptr<ApiClient> shared{api.get(), [](ApiClient*) {}};
     std::shared_ptr<AppDatabase> db = std::make_shared<AppDatabase>([folder = dir.path()] { return folder; });
@@ -101,9 +106,15 @@ protected:
 // The route table over that store, opened at one location for a user the service signed in.
 class DemoRoutedFixture : public DemoStoreFixture {
 protected:
+    // As the program ends: the pages go, and their tasks with them; what the scope's builds and
+    // background work still run gets its chance to end; then the scope.
     ~DemoRoutedFixture() override {
         view.reset();
         router.reset();
+        if (scope)
+            async::settleWithin(
+                [this] { return scope->pendingTasks() == 0 && async::detachedTasks().running() == 0; },
+                std::chrono::seconds(5));
         scope.reset();
         drainEvents();
     }

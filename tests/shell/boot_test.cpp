@@ -14,11 +14,16 @@
 #include "support/app_scope.h"
 #include "support/async_test.h"
 #include "support/pixels.h"
+#include "support/thread_end.h"
 
 #include <QApplication>
 #include <QDialogButtonBox>
 #include <QLabel>
 #include <QPushButton>
+
+#include <atomic>
+#include <future>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -32,7 +37,49 @@ QString currentPageClass(const KorvaneApp& app) {
     return page ? QString::fromUtf8(page->metaObject()->className()) : QString();
 }
 
+// A task of the program that waits on the store, holding it.
+QCoro::Task<> lectureEnFondBoot(std::shared_ptr<AppDatabase> store, std::shared_ptr<bool> resumed) {
+    auto lecture = store->query(QStringLiteral("SELECT 1"));
+    co_await std::move(lecture);
+    *resumed = true;
+}
+
 } // namespace
+
+// The program ends while the store runs a job and a task's read waits behind it: the running job
+// ends, the worker has ended when the program's end returns, and the task is never resumed.
+TEST(Boot, TheProgramsEndEndsTheStoresWorkerAndResumesNoTaskAfterIt) {
+    test::StandInEdges edges;
+    const auto run = startKorvane(edges.overrides());
+    const auto store = run->scope().read(databaseProvider);
+    test::ThreadEnd worker;
+    std::atomic<bool> running{false};
+    std::promise<void> letGo;
+    std::shared_future<void> held = letGo.get_future().share();
+    auto holding = test::start(store->run([worker, &running, held](sql::Connection&) {
+        worker.arm();
+        running = true;
+        held.wait();
+    }));
+    ASSERT_TRUE(test::spinUntil([&] { return running.load(); }));
+    auto resumed = std::make_shared<bool>(false);
+    auto enFond = test::start(lectureEnFondBoot(store, resumed));
+    const qint64 statements = store->statementCount();
+
+    std::thread releaser([&store, &letGo] {
+        while (!store->isClosed())
+            std::this_thread::yield();
+        letGo.set_value();
+    });
+    run->finish(std::chrono::milliseconds(100));
+    releaser.join();
+
+    EXPECT_TRUE(worker.ended());
+    test::drainEvents();
+    EXPECT_FALSE(*resumed);
+    EXPECT_FALSE(holding.done());
+    EXPECT_EQ(store->statementCount(), statements);
+}
 
 TEST(Boot, TheSplashPageShowsUntilTheCheckEndsThenTheSignInPage) {
     auto repository = std::make_shared<FakeAuthRepository>();

@@ -2,6 +2,7 @@
 #include "framework/log/logger.h"
 #include "schema_tables.h"
 #include "store_fixture.h"
+#include "support/thread_end.h"
 
 #include <QFile>
 #include <QThread>
@@ -9,6 +10,8 @@
 #include <sqlite3.h>
 #include <sys/stat.h>
 
+#include <atomic>
+#include <future>
 #include <mutex>
 #include <stdexcept>
 #include <thread>
@@ -357,18 +360,49 @@ TEST_F(Worker, AJobThatLeavesATransactionOpenIsRolledBack) {
               sql::SqlValue(0));
 }
 
-TEST_F(Worker, CloseRunsTheJobsAlreadyGivenThenRefusesNewOnes) {
+// Closing while a job runs and another waits: the running one ends and what it wrote is kept,
+// the waiting one is dropped without running, the worker has ended when close returns, and no
+// caller is resumed afterwards; a later job is refused as closed.
+TEST_F(Worker, CloseLetsTheRunningJobEndDropsTheWaitingOnesAndEndsTheWorker) {
     openNow();
-    auto pending = db().upsert(someUser(QStringLiteral("u1"), QStringLiteral("a@b")));
+    test::ThreadEnd worker;
+    std::atomic<bool> running{false};
+    std::promise<void> letGo;
+    std::shared_future<void> held = letGo.get_future().share();
+    auto first = test::start(db().run([worker, &running, held](sql::Connection& c) {
+        worker.arm();
+        running = true;
+        held.wait();
+        UsersOps::cache(c, someUser(QStringLiteral("u1"), QStringLiteral("a@b")));
+    }));
+    auto waiting = test::start(db().upsert(someUser(QStringLiteral("u2"), QStringLiteral("c@d"))));
+    ASSERT_TRUE(test::spinUntil([&] { return running.load(); }));
+
+    // The running job is let go once the store is closing, so the waiting one never starts first.
+    AppDatabase& store = db();
+    std::thread releaser([&store, &letGo] {
+        while (!store.isClosed())
+            std::this_thread::yield();
+        letGo.set_value();
+    });
     db().close();
-    EXPECT_GT(test::run(std::move(pending)), 0);
+    releaser.join();
+
+    EXPECT_TRUE(worker.ended());
+    EXPECT_EQ(column("SELECT id FROM users"), std::vector<std::string>{"u1"});
+    test::drainEvents();
+    EXPECT_FALSE(first.done());
+    EXPECT_FALSE(waiting.done());
+
+    auto late = test::start(db().execute(QStringLiteral("SELECT 1")));
+    ASSERT_TRUE(late.done());
     try {
-        test::run(db().execute(QStringLiteral("SELECT 1")));
+        late.value();
         FAIL() << "ran after close";
     } catch (const sql::SqlException& e) {
         EXPECT_EQ(e.kind(), sql::SqlException::Kind::Closed);
+        EXPECT_EQ(e.message(), QStringLiteral("La base de données locale est fermée"));
     }
-    EXPECT_EQ(scalar("SELECT COUNT(*) FROM users"), "1");
 }
 
 namespace {
@@ -408,17 +442,23 @@ TEST_F(Opening, AnExistingWorldReadableFileIsNarrowedAndItsFolderLeftAsItWas) {
     EXPECT_EQ(modeOf(documents()), 0755);
 }
 
-// The store closed at once after the statement that starts creating its schema: the creation
-// ends whole, the statement's caller still gets its answer, and a later statement is refused.
+// The store closed while its first statement creates the schema: the creation ends whole, its
+// caller is not resumed, and a later statement is refused.
 TEST_F(Worker, ClosingWhileTheSchemaIsBeingCreatedLetsTheCreationEndWhole) {
-    auto first = test::start(db().execute(QStringLiteral("SELECT 1")));
-    db().close();
-    ASSERT_TRUE(test::spinUntil([&] { return first.done(); }));
-    EXPECT_NO_THROW(first.value());
+    std::atomic<bool> opening{false};
+    AppDatabase store([&opening, folder = documents()] {
+        opening = true;
+        return folder;
+    });
+    auto first = test::start(store.execute(QStringLiteral("SELECT 1")));
+    ASSERT_TRUE(test::spinUntil([&] { return opening.load(); }));
+    store.close();
     EXPECT_EQ(tableNames(), kTablesInSchemaOrder);
     EXPECT_EQ(scalar("PRAGMA user_version"), "5");
+    test::drainEvents();
+    EXPECT_FALSE(first.done());
 
-    auto late = test::start(db().execute(QStringLiteral("SELECT 1")));
+    auto late = test::start(store.execute(QStringLiteral("SELECT 1")));
     ASSERT_TRUE(late.done());
     EXPECT_THROW(late.value(), sql::SqlException);
 }

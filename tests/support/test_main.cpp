@@ -1,5 +1,7 @@
 // Shared main of every test program: a QApplication on the offscreen platform, so widget,
 // network and coroutine tests all have an event loop.
+#include "framework/sql/database.h"
+
 #include <QApplication>
 #include <QLocale>
 
@@ -12,5 +14,8 @@ int main(int argc, char** argv) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     ::testing::InitGoogleTest(&argc, argv);
     QApplication app(argc, argv);
-    return RUN_ALL_TESTS();
+    const int failed = RUN_ALL_TESTS();
+    // A store a test left open stops working before the program's statics go.
+    korvane::sql::Database::closeAll();
+    return failed;
 }

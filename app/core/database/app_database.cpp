@@ -167,6 +167,9 @@ AppDatabase::AppDatabase()
 AppDatabase::AppDatabase(DocumentsFolder documentsFolder)
     : sql::Database(openConnection(std::move(documentsFolder))) {}
 
-AppDatabase::~AppDatabase() = default;
+// Closed before its members go, so that no job still running reads them.
+AppDatabase::~AppDatabase() {
+    close();
+}
 
 } // namespace korvane

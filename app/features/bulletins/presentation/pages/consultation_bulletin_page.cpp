@@ -215,8 +215,10 @@ void _SelecteurEleve::_charger() {
     barre_->show();
     FiltreEleves filtre;
     filtre.classeId = classeId_;
-    async::fireAndForget(attendre(this, sequence, scope_.read(rechercherElevesUseCaseProvider), std::move(filtre)),
-                         QStringLiteral("Recherche des élèves"));
+    auto recherche = scope_.read(rechercherElevesUseCaseProvider);
+    enCours_.start(
+        [this, sequence, recherche, filtre] { return attendre(this, sequence, recherche, filtre); },
+        QStringLiteral("Recherche des élèves"));
 }
 
 QCoro::Task<> _SelecteurEleve::attendre(QPointer<_SelecteurEleve> moi, int sequence,

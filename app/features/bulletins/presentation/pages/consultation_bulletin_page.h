@@ -5,6 +5,7 @@
 #include "features/bulletins/domain/entities/bulletin.h"
 #include "features/eleves/domain/entities/filtre_eleves.h"
 #include "features/eleves/domain/usecases/eleves_usecases.h"
+#include "framework/async/fire_and_forget.h"
 #include "framework/state/consumer_widget.h"
 
 #include <QColor>
@@ -90,6 +91,8 @@ private:
     int recherches_ = 0;
     QComboBox* liste_;
     QProgressBar* barre_;
+    // The searches end with the page.
+    async::OwnedWork enCours_;
 };
 
 // "Sélectionnez une classe, un élève / et une période pour afficher le bulletin."

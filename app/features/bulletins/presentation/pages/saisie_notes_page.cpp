@@ -344,7 +344,8 @@ void SaisieNotesPage::lancerChargement() {
     const int sequence = ++sequence_;
     chargement_ = true;
     renderNow();
-    async::fireAndForget(chargerTableau(this, sequence), QStringLiteral("Chargement des notes"));
+    chargements_.start([this, sequence] { return chargerTableau(this, sequence); },
+                       QStringLiteral("Chargement des notes"));
 }
 
 QCoro::Task<> SaisieNotesPage::chargerTableau(QPointer<SaisieNotesPage> moi, int sequence) {

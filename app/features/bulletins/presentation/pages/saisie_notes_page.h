@@ -2,6 +2,7 @@
 
 #include "core/school_register/eleve.h"
 #include "features/bulletins/domain/entities/note.h"
+#include "framework/async/fire_and_forget.h"
 #include "framework/state/consumer_widget.h"
 
 #include <QPointer>
@@ -115,6 +116,8 @@ private:
     QVBoxLayout* colonneLignes_ = nullptr;
     QPushButton* enregistrer_;
     ui::Spinner* attenteEnvoi_ = nullptr;
+    // The table's loads: they end with the page (a save does not).
+    async::OwnedWork chargements_;
 };
 
 } // namespace korvane
