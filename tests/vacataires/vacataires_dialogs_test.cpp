@@ -18,6 +18,8 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QTest>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -228,6 +230,40 @@ TEST_F(Seances, HoursAreReadStrictlyBetweenHalfAnHourAndTwelve) {
     }
     drainEvents();
     EXPECT_EQ(server.count("POST", "/vacataires/seances/lot"), 0);
+}
+
+// A message that appears (the service's refusal, a saved session's note) makes the dialog taller;
+// nothing under it is squeezed: "Fermer" keeps its height and its gap under the list.
+TEST_F(Seances, AMessageThatAppearsLeavesTheCloseButtonItsRoom) {
+    auto d = ouvrir();
+    d->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(d.get()));
+    auto* liste = d->findChild<QScrollArea*>();
+    ASSERT_TRUE(liste);
+    const auto gapUnderTheList = [&] {
+        return d->boutonFermer()->mapTo(d.get(), QPoint(0, 0)).y() -
+               (liste->mapTo(d.get(), QPoint(0, 0)).y() + liste->height());
+    };
+    drainEvents();
+    const int gap = gapUnderTheList();
+    const int height = d->boutonFermer()->height();
+
+    const QString clos = QStringLiteral("Le mois de mars 2026 est clôturé : aucune séance ne peut y être ajoutée.");
+    server.on("POST", "/vacataires/seances/lot", Reply::json(409, {{"code", "CONFLICT"}, {"message", clos.toStdString()}}));
+    d->champHeures()->setText(QStringLiteral("3"));
+    d->boutonAjouter()->click();
+    ASSERT_TRUE(spinUntil([&] { return !d->texteErreur().isEmpty(); }));
+    drainEvents();
+    EXPECT_EQ(d->boutonFermer()->height(), height) << "under the refusal";
+    EXPECT_EQ(gapUnderTheList(), gap) << "under the refusal";
+
+    server.on("POST", "/vacataires/seances/lot", Reply::json(201, {{"saisies", 1}}));
+    d->champHeures()->setText(QStringLiteral("3"));
+    d->boutonAjouter()->click();
+    ASSERT_TRUE(spinUntil([&] { return !d->note().isEmpty(); }));
+    drainEvents();
+    EXPECT_EQ(d->boutonFermer()->height(), height) << "under the note";
+    EXPECT_EQ(gapUnderTheList(), gap) << "under the note";
 }
 
 TEST_F(Seances, AnAddedSessionLeavesItsNoteAndKeepsDateAndType) {

@@ -7,6 +7,7 @@
 #include "framework/ui/spinner.h"
 #include "framework/ui/text.h"
 
+#include <QDialog>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -133,7 +134,17 @@ BandeErreur::BandeErreur(QWidget* parent)
 
 void BandeErreur::setTexte(const QString& texte) {
     texte_->setText(texte);
+    const bool appears = isHidden() && !texte.isEmpty();
     setVisible(!texte.isEmpty());
+    // A dialog on screen grows to hold the band, instead of squeezing what lies under it.
+    auto* dialog = qobject_cast<QDialog*>(window());
+    if (!appears || !dialog || !dialog->isVisible() || !dialog->layout())
+        return;
+    dialog->layout()->activate();
+    const int wanted = dialog->hasHeightForWidth() ? dialog->heightForWidth(dialog->width())
+                                                   : dialog->sizeHint().height();
+    if (dialog->height() < wanted)
+        dialog->resize(dialog->width(), wanted);
 }
 
 QString BandeErreur::texte() const {
