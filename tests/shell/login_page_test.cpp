@@ -1,6 +1,7 @@
 #include "app.h"
 #include "features/auth/presentation/pages/login_page.h"
 #include "features/dashboard/presentation/pages/dashboard_page.h"
+#include "framework/async/task_count.h"
 #include "framework/ui/busy_button.h"
 #include "framework/ui/snack_bar.h"
 #include "framework/ui/spinner.h"
@@ -33,8 +34,13 @@ struct SignIn : ::testing::Test {
         app.show();
         ASSERT_TRUE(test::spinUntil([&] { return page() != nullptr; }));
     }
+    // As the program ends: what the signed-in pages started (their requests to the unreachable
+    // service) ends before the scope and its network go.
     void TearDown() override {
         repository->openGates();
+        async::settleWithin(
+            [&] { return scope.pendingTasks() == 0 && async::detachedTasks().running() == 0; },
+            std::chrono::seconds(5));
         test::drainEvents();
     }
 
