@@ -3,9 +3,9 @@
 #include "app.h"
 #include "core/utils/app_logger.h"
 #include "framework/async/local_time_zone.h"
-#include "framework/async/task_count.h"
 #include "framework/pdf/dialog_print_sink.h"
 #include "framework/sql/database.h"
+#include "framework/state/scope_work.h"
 #include "framework/ui/guarded_application.h"
 #include "sync_scope.h"
 
@@ -41,9 +41,7 @@ void KorvaneRun::finish(std::chrono::milliseconds wait) {
     if (!scope_)
         return;
     delete root_.data();
-    if (wait.count() > 0 &&
-        !async::settleWithin(
-            [this] { return scope_->pendingTasks() == 0 && async::detachedTasks().running() == 0; }, wait))
+    if (wait.count() > 0 && !state::settleWork(*scope_, wait))
         appLogger().w(QStringLiteral("Fermeture : des tâches en cours n'ont pas fini à temps"));
     scope_.reset();
 }

@@ -17,10 +17,10 @@
 #include "features/auth/presentation/pages/login_page.h"
 #include "features/auth/presentation/providers/auth_notifier.h"
 #include "features/auth/presentation/providers/auth_providers.h"
-#include "framework/async/task_count.h"
 #include "framework/routing/router.h"
 #include "framework/routing/router_view.h"
 #include "framework/state/provider_scope.h"
+#include "framework/state/scope_work.h"
 #include "framework/state/stream.h"
 #include "framework/ui/busy_button.h"
 #include "framework/ui/snack_bar.h"
@@ -112,9 +112,7 @@ protected:
         view.reset();
         router.reset();
         if (scope)
-            async::settleWithin(
-                [this] { return scope->pendingTasks() == 0 && async::detachedTasks().running() == 0; },
-                std::chrono::seconds(5));
+            state::settleWork(*scope, std::chrono::seconds(5));
         scope.reset();
         drainEvents();
     }
@@ -158,11 +156,11 @@ protected:
     }
 
     void demarrer(const QString& email) {
-        run_ =
-            startKorvane({secureStorageProvider.overrideWithValue(secure),
-                          documentsFolderProvider.overrideWithValue([d = dir.path()] { return d; }),
-                          connectivitySourceProvider.overrideWithValue(std::make_shared<DemoConnectedSource>()),
-                          apiClientConfigProvider.overrideWithValue(config)});
+        run_ = startKorvane(
+            {secureStorageProvider.overrideWithValue(secure),
+             documentsFolderProvider.overrideWithValue([d = dir.path()] { return d; }),
+             connectivitySourceProvider.overrideWithValue(std::make_shared<DemoConnectedSource>()),
+             apiClientConfigProvider.overrideWithValue(config)});
         app()->resize(1280, 720);
         app()->show();
         seConnecter(email);
@@ -189,8 +187,9 @@ protected:
     // Every request the service answered, in order.
     std::vector<Answered> answered;
     demo::DemoService service{demo::DemoServiceOptions{
-        .onRequest = [this](const QString& method, const QString& path, int status,
-                            const QString& account) { answered.push_back({method, path, status, account}); }}};
+        .onRequest = [this](const QString& method, const QString& path, int status, const QString& account) {
+            answered.push_back({method, path, status, account});
+        }}};
     QNetworkAccessManager network;
     QTemporaryDir dir;
     std::shared_ptr<InMemorySecureStorage> secure = std::make_shared<InMemorySecureStorage>();

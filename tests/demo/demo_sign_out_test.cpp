@@ -9,7 +9,7 @@
 #include "features/dashboard/presentation/pages/dashboard_page.h"
 #include "features/dashboard/presentation/widgets/avatar_button.h"
 #include "features/dashboard/presentation/widgets/module_chip.h"
-#include "framework/async/task_count.h"
+#include "framework/state/scope_work.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -26,8 +26,7 @@ protected:
 
     // Until nothing the program started is still running.
     bool quiet() const {
-        return spinUntil(
-            [&] { return run_->scope().pendingTasks() == 0 && async::detachedTasks().running() == 0; }, 20000);
+        return spinUntil([&] { return state::workEnded(run_->scope()); }, 20000);
     }
 
     static bool isGradesRequest(const Answered& a) {
@@ -57,7 +56,8 @@ TEST_F(DemoSignOut, AfterTheReportCardsTheParentsSessionSendsNoGradesRequest) {
     ASSERT_TRUE(chooseOnceListed(consultation->selecteurEleve()->liste(), QString()));
     ASSERT_TRUE(chooseOnceListed(consultation->selecteurPeriode()->liste(), QStringLiteral("1ᵉʳ Trimestre")));
     const auto rang = [&] {
-        auto* l = consultation->vue() ? consultation->vue()->findChild<QLabel*>(QStringLiteral("rang")) : nullptr;
+        auto* l =
+            consultation->vue() ? consultation->vue()->findChild<QLabel*>(QStringLiteral("rang")) : nullptr;
         return l ? l->text() : QString();
     };
     ASSERT_TRUE(spinUntil([&] { return !rang().isEmpty(); }, 20000));

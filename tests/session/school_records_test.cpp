@@ -91,17 +91,8 @@ protected:
                            schoolRecordsReadableProvider.overrideWith(schoolRecordsOverride)}) {
         server.on("POST", "/auth/logout", Reply::empty(204));
         const auto db = database();
-        EleveDto eleve;
-        eleve.id = QStringLiteral("e1");
-        eleve.matricule = QStringLiteral("25-0001");
-        eleve.nom = QStringLiteral("Diallo");
-        eleve.prenoms = QStringLiteral("Awa");
-        eleve.dateNaissance = QDateTime(QDate(2012, 2, 29), QTime(0, 0));
-        eleve.sexe = QStringLiteral("F");
-        eleve.etablissementId = QStringLiteral("etab_1");
+        EleveDto eleve = eleveDto("e1", "25-0001", "Diallo");
         eleve.classeId = QStringLiteral("c1");
-        eleve.statut = QStringLiteral("inscrit");
-        eleve.dateInscription = QDateTime(QDate(2025, 9, 15), QTime(8, 0));
         run(ElevesDao(*db).upsert(EleveDtoMapper::toCompanion(eleve)));
         run(ClasseLocalDataSourceImpl(db).cacherClasse(classe("c1")));
         FraisLocalDataSourceImpl frais(db);

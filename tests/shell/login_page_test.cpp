@@ -1,7 +1,7 @@
 #include "app.h"
 #include "features/auth/presentation/pages/login_page.h"
 #include "features/dashboard/presentation/pages/dashboard_page.h"
-#include "framework/async/task_count.h"
+#include "framework/state/scope_work.h"
 #include "framework/ui/busy_button.h"
 #include "framework/ui/snack_bar.h"
 #include "framework/ui/spinner.h"
@@ -38,9 +38,7 @@ struct SignIn : ::testing::Test {
     // service) ends before the scope and its network go.
     void TearDown() override {
         repository->openGates();
-        async::settleWithin(
-            [&] { return scope.pendingTasks() == 0 && async::detachedTasks().running() == 0; },
-            std::chrono::seconds(5));
+        state::settleWork(scope, std::chrono::seconds(5));
         test::drainEvents();
     }
 

@@ -16,7 +16,7 @@
 #include "shell_fixture.h"
 #include "support/async_test.h"
 
-#include "framework/async/task_count.h"
+#include "framework/state/scope_work.h"
 
 #include <QLabel>
 
@@ -39,11 +39,7 @@ struct RoutedScope {
         , router(scope.read(appRouterProvider))
         , view(router.get()) {}
     // What the pages asked for ends before they go, as when the program ends.
-    ~RoutedScope() {
-        async::settleWithin(
-            [this] { return scope.pendingTasks() == 0 && async::detachedTasks().running() == 0; },
-            std::chrono::seconds(2));
-    }
+    ~RoutedScope() { state::settleWork(scope, std::chrono::seconds(2)); }
 
     ScriptedAuthNotifier& session() { return scriptedNotifier(scope); }
     QWidget* page() const { return view.currentPage(); }
@@ -215,7 +211,8 @@ TEST(AppRouter, EveryAddressBuildsItsPageWithItsTitleAndArguments) {
         {"/frais/journal", "JournalCaissePage", "Journal de caisse"},
         {"/frais/statistiques", "StatistiquesPaiementsPage", "Statistiques de paiement"},
         {"/frais/dossier/e1", "CompteElevePage", "Compte élève", {"/frais", "/frais/dossier/e1"}},
-        {"/frais/grilles", "GrillesListePage", "Grilles tarifaires · " + DateUtils::anneeAcademiqueCourante()},
+        {"/frais/grilles", "GrillesListePage",
+         "Grilles tarifaires · " + DateUtils::anneeAcademiqueCourante()},
         {"/frais/grilles/creer",
          "GrilleFormPage",
          "Nouvelle grille tarifaire",

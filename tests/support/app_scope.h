@@ -22,8 +22,8 @@
 #include "core/network/api_client.h"
 #include "features/auth/presentation/providers/auth_providers.h"
 #include "framework/async/clock.h"
-#include "framework/async/task_count.h"
 #include "framework/state/provider.h"
+#include "framework/state/scope_work.h"
 #include "support/async_test.h"
 #include "support/fake_connectivity.h"
 #include "support/make_jwt.h"
@@ -130,9 +130,7 @@ protected:
 
     void settleTasks() {
         if (scope)
-            async::settleWithin(
-                [this] { return scope->pendingTasks() == 0 && async::detachedTasks().running() == 0; },
-                std::chrono::seconds(2));
+            state::settleWork(*scope, std::chrono::seconds(2));
     }
 
     template <typename T> decltype(auto) read(const T& provider) { return scope->read(provider); }

@@ -4,9 +4,9 @@
 #include "core/theme/app_theme.h"
 #include "features/classes/presentation/providers/classes_action_notifiers.h"
 #include "features/classes/presentation/providers/classes_providers.h"
-#include "framework/async/task_count.h"
 #include "framework/routing/router.h"
 #include "framework/routing/router_view.h"
+#include "framework/state/scope_work.h"
 #include "framework/ui/snack_bar.h"
 #include "support/classes_fixture.h"
 #include "support/dashboard_fixture.h"
@@ -30,9 +30,7 @@ protected:
     ~ClassesPagesTest() override {
         view.reset();
         router.reset();
-        async::settleWithin(
-            [this] { return scope->pendingTasks() == 0 && async::detachedTasks().running() == 0; },
-            std::chrono::seconds(2));
+        state::settleWork(*scope, std::chrono::seconds(2));
         scope.reset();
         drainEvents();
     }
