@@ -59,7 +59,7 @@ std::unique_ptr<KorvaneRun> startKorvane(std::vector<state::Override> overrides,
     overrides.insert(overrides.begin(), syncScopeIdProvider.overrideWith(syncScopeOverride));
     // So do the providers that hold a user's data.
     overrides.insert(overrides.begin(), sessionUserIdProvider.overrideWith(sessionUserIdOverride));
-    overrides.insert(overrides.begin(), schoolRecordsReadableProvider.overrideWith(schoolRecordsOverride));
+    overrides.insert(overrides.begin(), recordReaderProvider.overrideWith(recordReaderOverride));
     return std::make_unique<KorvaneRun>(std::move(overrides), host);
 }
 

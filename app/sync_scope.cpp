@@ -20,9 +20,16 @@ std::optional<QString> sessionUserIdOverride(state::Ref& ref) {
     return user->id;
 }
 
-bool schoolRecordsOverride(state::Ref& ref) {
+RecordReader recordReaderOverride(state::Ref& ref) {
     const std::optional<User> user = ref.watch(currentUserProvider);
-    return user && user->role != UserRole::parent;
+    RecordReader reader;
+    if (!user)
+        return reader;
+    reader.userId = user->id;
+    if (user->etablissementId && !user->etablissementId->isEmpty())
+        reader.etablissementId = user->etablissementId;
+    reader.parent = user->role == UserRole::parent;
+    return reader;
 }
 
 } // namespace korvane

@@ -18,8 +18,8 @@ std::optional<QString> syncScopeOverride(state::Ref& ref);
 //   ProviderScope scope({sessionUserIdProvider.overrideWith(sessionUserIdOverride), ...});
 std::optional<QString> sessionUserIdOverride(state::Ref& ref);
 
-// Whether the signed-in user may read the school's local records, for
-// schoolRecordsReadableProvider: any signed-in role but parent.
-bool schoolRecordsOverride(state::Ref& ref);
+// Who reads the school's local records, for recordReaderProvider: the signed-in user, its
+// establishment, and whether it is a parent; nobody while nobody is signed in.
+RecordReader recordReaderOverride(state::Ref& ref);
 
 } // namespace korvane

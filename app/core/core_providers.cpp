@@ -1,6 +1,7 @@
 #include "core/core_providers.h"
 
 #include "core/auth/in_memory_secure_storage.h"
+#include "core/auth/session_providers.h"
 
 namespace korvane {
 
@@ -11,7 +12,9 @@ namespace {
 // Without a platform report the network is taken as up; requests then find out for themselves.
 class UnreportedConnectivitySource final : public ConnectivitySource {
 public:
-    QCoro::Task<ConnectivityKinds> current() override { co_return ConnectivityKinds{ConnectivityKind::other}; }
+    QCoro::Task<ConnectivityKinds> current() override {
+        co_return ConnectivityKinds{ConnectivityKind::other};
+    }
     state::Stream<ConnectivityKinds> changes() override { return {}; }
 };
 
@@ -23,8 +26,8 @@ public:
 const state::Provider<std::shared_ptr<SecureStorage>> secureStorageProvider(
     [](Ref&) -> std::shared_ptr<SecureStorage> { return std::make_shared<InMemorySecureStorage>(); });
 
-const state::Provider<std::shared_ptr<services::FileSelector>> fileSelectorProvider(
-    [](Ref&) -> std::shared_ptr<services::FileSelector> { return nullptr; });
+const state::Provider<std::shared_ptr<services::FileSelector>>
+    fileSelectorProvider([](Ref&) -> std::shared_ptr<services::FileSelector> { return nullptr; });
 
 const state::Provider<AppDatabase::DocumentsFolder> documentsFolderProvider(
     [](Ref&) -> AppDatabase::DocumentsFolder { return &AppDatabase::platformDocumentsFolder; });
@@ -59,6 +62,14 @@ const state::Provider<std::shared_ptr<SyncQueueDao>> syncQueueDaoProvider([](Ref
 
 const state::Provider<std::shared_ptr<ConnectivityService>> connectivityServiceProvider([](Ref& ref) {
     return std::make_shared<ConnectivityService>(ref.watch(connectivitySourceProvider));
+});
+
+const state::Provider<std::shared_ptr<RecordAccess>> recordAccessProvider([](Ref& ref) {
+    const RecordReader reader = ref.watch(recordReaderProvider);
+    if (reader.unrestricted)
+        return RecordAccess::unrestricted();
+    return std::make_shared<RecordAccess>(reader, ref.watch(databaseProvider), ref.watch(apiClientProvider),
+                                          ref.watch(connectivityServiceProvider));
 });
 
 } // namespace korvane

@@ -9,6 +9,7 @@
 //                        apiClientConfigProvider.overrideWithValue(standInConfig),
 //                        connectivitySourceProvider.overrideWithValue(fakeInterfaces)});
 
+#include "core/auth/record_access.h"
 #include "core/auth/secure_storage.h"
 #include "core/auth/token_storage.h"
 #include "core/database/app_database.h"
@@ -44,5 +45,8 @@ extern const state::Provider<std::shared_ptr<ApiClient>> apiClientProvider;
 // The queue of changes made offline, over the database.
 extern const state::Provider<std::shared_ptr<SyncQueueDao>> syncQueueDaoProvider;
 extern const state::Provider<std::shared_ptr<ConnectivityService>> connectivityServiceProvider;
+// What the signed-in account may read of the school's records kept in the store
+// (recordReaderProvider); shared by the offline-first repositories and the synchronisation engine.
+extern const state::Provider<std::shared_ptr<RecordAccess>> recordAccessProvider;
 
 } // namespace korvane

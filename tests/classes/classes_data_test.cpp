@@ -98,8 +98,9 @@ TEST_F(ClasseDataSources, QuickClassCreationMakesItsOwnClockId) {
                                 {"niveau", "primaire_cp"},
                                 {"anneeAcademique", "2025-2026"},
                                 {"etablissementId", "etab_1"}}));
-    const ClasseDto classe = run(classeRemote->creerClasse(QStringLiteral("2025-2026"), QStringLiteral("etab_1"),
-                                                           QStringLiteral("primaire_cp"), QStringLiteral("CP B")));
+    const ClasseDto classe =
+        run(classeRemote->creerClasse(QStringLiteral("2025-2026"), QStringLiteral("etab_1"),
+                                      QStringLiteral("primaire_cp"), QStringLiteral("CP B")));
     EXPECT_EQ(classe.effectifMax, 60);
     const Json body = server.requestsTo("POST", "/classes").at(0).json();
     EXPECT_TRUE(QString::fromStdString(body["id"].get<std::string>()).startsWith(QStringLiteral("cls_")));
@@ -155,7 +156,7 @@ TEST_F(ClasseRepository_, AListRefusedToThisUserGivesTheRefusalNotTheStoredClass
     server.on("GET", "/classes", Reply::json(403, {{"message", "Refus"}}));
     const auto result = run(classesRepo().rechercher({}));
     ASSERT_TRUE(result.isFailure());
-    EXPECT_EQ(result.failure()->message(), ForbiddenFailure::standardMessage());
+    EXPECT_EQ(result.failure()->message(), "Refus");
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM classes"), "1");
 }
 

@@ -46,12 +46,12 @@ protected:
         repository = std::make_shared<EleveRepositoryImpl>(
             std::make_shared<EleveRemoteDataSourceImpl>(shared),
             std::make_shared<EleveLocalDataSourceImpl>(db), connectivity, queue);
-        scope = std::make_unique<state::ProviderScope>(
-            std::vector<state::Override>{eleveRepositoryProvider.overrideWithValue(repository),
-                                         classeRepositoryProvider.overrideWithValue(std::make_shared<ClasseRepositoryImpl>(
-                                             std::make_shared<ClasseRemoteDataSourceImpl>(shared),
-                                             std::make_shared<ClasseLocalDataSourceImpl>(db), connectivity, queue)),
-                                         apiClientProvider.overrideWithValue(shared)});
+        scope = std::make_unique<state::ProviderScope>(std::vector<state::Override>{
+            eleveRepositoryProvider.overrideWithValue(repository),
+            classeRepositoryProvider.overrideWithValue(std::make_shared<ClasseRepositoryImpl>(
+                std::make_shared<ClasseRemoteDataSourceImpl>(shared),
+                std::make_shared<ClasseLocalDataSourceImpl>(db), connectivity, queue)),
+            apiClientProvider.overrideWithValue(shared)});
     }
     ~DemoElevesPages() override {
         detail.reset();
@@ -230,7 +230,7 @@ TEST_F(DemoSessionEleves, AfterTheDirectorSignsOutTheParentSeesTheRefusalAndNoSt
     ouvrirListe();
     ASSERT_TRUE(spinUntil([&] { return liste->etatCorps() == "erreur"; }, 30000))
         << liste->etatCorps().toStdString();
-    EXPECT_EQ(liste->blocErreur()->message(), ForbiddenFailure::standardMessage());
+    EXPECT_EQ(liste->blocErreur()->message(), "Accès réservé au personnel de l'établissement.");
     EXPECT_EQ(liste->modele()->rowCount(), 0);
     EXPECT_TRUE(liste->filtreBar()->searchField()->text().isEmpty());
     EXPECT_FALSE(scope->read(filtreElevesProvider).recherche.has_value());

@@ -132,8 +132,9 @@ TEST_F(EleveRepository_, ARefreshThatFailsIsLoggedAndTheLocalRowsStay) {
 
 TEST_F(EleveRepository_, ARefreshRefusedToThisUserGivesTheRefusalNotTheStoredRows) {
     run(local->cacherEleve(eleveDto("e1", "24-001", "Diallo")));
-    for (const auto& [status, message] : {std::pair{403, ForbiddenFailure::standardMessage()},
-                                          std::pair{401, UnauthorizedFailure::standardMessage()}}) {
+    // A refusal in the service's own words; an expired session in the table's.
+    for (const auto& [status, message] :
+         {std::pair{403, QStringLiteral("Refus")}, std::pair{401, UnauthorizedFailure::standardMessage()}}) {
         server.on("GET", "/eleves", Reply::json(status, {{"message", "Refus"}}));
         const auto result = run(repo().rechercher({}));
         ASSERT_TRUE(result.isFailure()) << status;

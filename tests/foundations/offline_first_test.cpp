@@ -169,7 +169,8 @@ TEST(WriteRefusal, OnlyAFourHundredWorthNoRetryRefusesAWrite) {
 TEST_F(DataKit, AnOfflineFirstListReadsTheStoreAndRefusesOnlyWhatTheServiceRefusesThisUser) {
     const auto list = [this](std::vector<int> stored) {
         return run(offlineFirstList<int>(
-            kitTable, [stored] { return kitRows(stored); }, service,
+            kitTable, FamilyAccess(nullptr, RecordFamily::eleves), [stored] { return kitRows(stored); },
+            service,
             [this] { return refreshUnlessRefused(refresh(), QStringLiteral("Rafraîchissement échoué : ")); },
             std::chrono::milliseconds(2000), QStringLiteral("Lecture locale échouée")));
     };
@@ -194,8 +195,8 @@ TEST_F(DataKit, AnOfflineFirstListReadsTheStoreAndRefusesOnlyWhatTheServiceRefus
 
     logs.clear();
     const auto broken = run(offlineFirstList<int>(
-        kitTable, [] { return kitFailingRows(); }, service, [] { return kitNothing(); },
-        std::chrono::milliseconds(0), QStringLiteral("Lecture locale échouée")));
+        kitTable, FamilyAccess(nullptr, RecordFamily::eleves), [] { return kitFailingRows(); }, service,
+        [] { return kitNothing(); }, std::chrono::milliseconds(0), QStringLiteral("Lecture locale échouée")));
     EXPECT_TRUE(broken.failure()->is<CacheFailure>());
     ASSERT_EQ(logs.entries().size(), 1u);
     EXPECT_EQ(logs.entries()[0].level, log::Level::Error);

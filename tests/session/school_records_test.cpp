@@ -1,18 +1,22 @@
 // What each account of a shared machine reads of the school's records kept in the one local store:
-// staff the rows stored there, a parent none of them (the service refuses a parent those records),
-// through the repositories the session builds.
+// only what the web service grants it. Accounts sign in one after the other on one store; the
+// stand-in service grants or refuses each family of records per token, and each read is made
+// online, then offline, through the repositories the session builds.
 
 #include "core/auth/session_providers.h"
 #include "core/sync/sync_providers.h"
 #include "features/bulletins/data/datasources/bulletins_local_data_source.h"
+#include "features/bulletins/data/models/bulletins_mappers.h"
 #include "features/bulletins/presentation/providers/bulletins_providers.h"
 #include "features/classes/data/datasources/classe_local_data_source.h"
+#include "features/classes/data/models/classe_mappers.h"
 #include "features/classes/presentation/providers/classes_providers.h"
 #include "features/eleves/presentation/providers/eleves_providers.h"
 #include "features/frais/presentation/providers/frais_providers.h"
 #include "support/app_scope.h"
 #include "support/classes_fixture.h"
 #include "support/frais_data_fixture.h"
+#include "support/read_refusals.h"
 #include "sync_scope.h"
 
 #include <functional>
@@ -22,7 +26,10 @@ using namespace korvane::test;
 
 namespace {
 
-const QString kRefus = QStringLiteral("Accès réservé au personnel de l'établissement.");
+const QString kParent = QStringLiteral("Accès réservé au personnel de l'établissement.");
+const QString kJamais = QStringLiteral("Ces données n'ont pas encore été ouvertes en ligne avec ce compte.");
+const char* const kComptabilite = "Accès réservé à la comptabilité de l'établissement.";
+const char* const kNotesRefusees = "Accès réservé aux enseignants et à la direction.";
 
 // What a read gave: the number of records, or the failure's message.
 template <typename T> QString lu(const Result<std::vector<T>>& r) {
@@ -34,7 +41,10 @@ template <typename T> QString lu(const Result<T>& r) {
 
 struct SchoolRead {
     const char* name;
+    RecordFamily family;
     std::function<QString(state::ProviderScope&)> read;
+    // What an account of another establishment, granted everything, reads offline.
+    const char* otherEstablishment;
 };
 
 void PrintTo(const SchoolRead& r, std::ostream* os) {
@@ -42,85 +52,149 @@ void PrintTo(const SchoolRead& r, std::ostream* os) {
 }
 
 const SchoolRead kReads[] = {
-    {"students",
+    {"students", RecordFamily::eleves,
      [](state::ProviderScope& s) {
          return lu(run(s.read(eleveRepositoryProvider)->rechercher(FiltreEleves())));
-     }},
-    {"student",
+     },
+     "0"},
+    {"student", RecordFamily::eleves,
      [](state::ProviderScope& s) {
          return lu(run(s.read(eleveRepositoryProvider)->obtenirParId(QStringLiteral("e1"))));
-     }},
-    {"classes",
+     },
+     "Élève introuvable."},
+    {"classes", RecordFamily::classes,
      [](state::ProviderScope& s) {
          return lu(run(s.read(classeRepositoryProvider)->rechercher(FiltreClasses())));
-     }},
-    {"activeClasses",
-     [](state::ProviderScope& s) { return lu(run(s.read(classeRepositoryProvider)->obtenirClasses())); }},
-    {"classRoster",
+     },
+     "0"},
+    {"activeClasses", RecordFamily::classes,
+     [](state::ProviderScope& s) { return lu(run(s.read(classeRepositoryProvider)->obtenirClasses())); },
+     "0"},
+    {"classRoster", RecordFamily::eleves,
      [](state::ProviderScope& s) {
          return lu(run(s.read(classeRepositoryProvider)->obtenirElevesDeClasse(QStringLiteral("c1"))));
-     }},
-    {"feeSchedules",
+     },
+     "0"},
+    {"feeSchedules", RecordFamily::frais,
      [](state::ProviderScope& s) {
          return lu(run(s.read(fraisRepositoryProvider)->listerGrilles(QStringLiteral("2025-2026"))));
-     }},
-    {"payments",
+     },
+     "0"},
+    {"payments", RecordFamily::frais,
      [](state::ProviderScope& s) {
          return lu(run(s.read(fraisRepositoryProvider)->rechercherPaiements(FiltrePaiements())));
-     }},
-    {"financialFile",
+     },
+     "0"},
+    {"financialFile", RecordFamily::frais,
      [](state::ProviderScope& s) {
          return lu(run(s.read(fraisRepositoryProvider)
                            ->obtenirDossierEleve(QStringLiteral("2025-2026"), QStringLiteral("e1"))));
-     }},
-    {"subjects",
-     [](state::ProviderScope& s) { return lu(run(s.read(bulletinsRepositoryProvider)->listerMatieres())); }},
-    {"periods",
+     },
+     "Ce dossier n'est pas disponible hors ligne : il n'a pas encore été ouvert en ligne sur ce poste."},
+    {"subjects", RecordFamily::notes,
+     [](state::ProviderScope& s) { return lu(run(s.read(bulletinsRepositoryProvider)->listerMatieres())); },
+     "0"},
+    {"periods", RecordFamily::notes,
      [](state::ProviderScope& s) {
          return lu(run(s.read(bulletinsRepositoryProvider)->listerPeriodes(QStringLiteral("2025-2026"))));
-     }},
+     },
+     "0"},
 };
 
-// The session as the entry point installs it, over a store holding one record of each kind,
-// read offline so that the store alone answers.
+// An account of the table, and the families the stand-in service refuses it.
+struct Account {
+    const char* id;
+    const char* role;
+    const char* etablissement;
+    std::vector<std::pair<RecordFamily, const char*>> refused;
+};
+
+const Account kCaissier{"usr_caissier", "caissier", "etab_1", {}};
+const Account kEnseignant{"usr_enseignant", "enseignant", "etab_1", {{RecordFamily::frais, kComptabilite}}};
+const Account kSurveillant{"usr_surveillant",
+                           "surveillant_general",
+                           "etab_1",
+                           {{RecordFamily::frais, kComptabilite}, {RecordFamily::notes, kNotesRefusees}}};
+const Account kParentCompte{"usr_parent", "parent", "etab_1", {}};
+const Account kCenseur{"usr_censeur", "censeur", "etab_1", {}};
+const Account kAutreDirecteur{"usr_directeur_2", "directeur_etablissement", "etab_2", {}};
+
+// What `account` reads of the family once the service has answered it.
+QString attendu(const Account& account, RecordFamily family) {
+    if (QLatin1String(account.role) == QLatin1String("parent"))
+        return kParent;
+    for (const auto& [f, message] : account.refused)
+        if (f == family)
+            return QString::fromUtf8(message);
+    return QStringLiteral("1");
+}
+
+// The session as the entry point installs it, over a store holding one record of each kind, the
+// stand-in service answering those records and refusing per token.
 class SchoolRecords : public AppScopeFixture, public ::testing::WithParamInterface<SchoolRead> {
 protected:
     SchoolRecords()
-        : AppScopeFixture({syncScopeIdProvider.overrideWith(syncScopeOverride),
-                           sessionUserIdProvider.overrideWith(sessionUserIdOverride),
-                           schoolRecordsReadableProvider.overrideWith(schoolRecordsOverride)}) {
+        : AppScopeFixture(sessionOverrides()) {
         server.on("POST", "/auth/logout", Reply::empty(204));
-        const auto db = database();
         EleveDto eleve = eleveDto("e1", "25-0001", "Diallo");
         eleve.classeId = QStringLiteral("c1");
-        run(ElevesDao(*db).upsert(EleveDtoMapper::toCompanion(eleve)));
-        run(ClasseLocalDataSourceImpl(db).cacherClasse(classe("c1")));
-        FraisLocalDataSourceImpl frais(db);
-        run(frais.cacherGrille(grille("g1", "c1")));
+        const Classe c1 = classe("c1");
+        const GrilleTarifaire g1 = grille("g1", "c1");
         Paiement recu = paiement("pmt_1", "REC-2026-00804", 20000, "e1");
         recu.allocations = {AllocationPaiement{QStringLiteral("g1_l0"), 20000}};
-        run(frais.cacherPaiement(recu));
-        BulletinsLocalDataSourceImpl notes(db);
-        run(notes.cacherMatiere(Matiere{.id = QStringLiteral("mat_1"),
-                                        .code = QStringLiteral("MATH"),
-                                        .libelle = QStringLiteral("Mathématiques"),
-                                        .etablissementId = QStringLiteral("etab_1")}));
-        run(notes.cacherPeriode(PeriodeEvaluation{
+        const Matiere matiere{.id = QStringLiteral("mat_1"),
+                              .code = QStringLiteral("MATH"),
+                              .libelle = QStringLiteral("Mathématiques"),
+                              .etablissementId = QStringLiteral("etab_1")};
+        const PeriodeEvaluation periode{
             .id = QStringLiteral("per_1"),
             .libelle = QStringLiteral("1ᵉʳ Trimestre"),
             .dateDebut = json::PreciseDateTime{QDateTime(QDate(2025, 10, 1), QTime(0, 0), Qt::UTC)},
             .dateFin = json::PreciseDateTime{QDateTime(QDate(2025, 12, 20), QTime(0, 0), Qt::UTC)},
             .anneeAcademique = QStringLiteral("2025-2026"),
-            .etablissementId = QStringLiteral("etab_1")}));
+            .etablissementId = QStringLiteral("etab_1")};
+
+        const auto db = database();
+        run(ElevesDao(*db).upsert(EleveDtoMapper::toCompanion(eleve)));
+        run(ClasseLocalDataSourceImpl(db).cacherClasse(c1));
+        FraisLocalDataSourceImpl frais(db);
+        run(frais.cacherGrille(g1));
+        run(frais.cacherPaiement(recu));
+        BulletinsLocalDataSourceImpl notes(db);
+        run(notes.cacherMatiere(matiere));
+        run(notes.cacherPeriode(periode));
+
+        // The service holds the same records.
+        server.on("GET", "/eleves", Reply::json(Json::array({eleve.toJson()})));
+        server.on("GET", "/eleves/e1", Reply::json(eleve.toJson()));
+        server.on("GET", "/classes", Reply::json(Json::array({ClasseEntityMapper::toDto(c1).toJson()})));
+        server.on("GET", "/frais/grilles", Reply::json(Json::array({grilleJson(g1)})));
+        server.on("GET", "/frais/grilles/par-classe", Reply::json(grilleJson(g1)));
+        server.on("GET", "/frais/bourses-remises", Reply::json(Json::array()));
+        server.on("GET", "/frais/paiements", Reply::json(Json::array({paiementJson(recu)})));
+        server.on("GET", "/matieres",
+                  Reply::json(Json::array({MatiereEntityMapper::toDto(matiere).toJson()})));
+        server.on("GET", "/periodes-evaluation",
+                  Reply::json(Json::array({PeriodeEntityMapper::toDto(periode).toJson()})));
+        std::vector<RefusedRead> refus;
+        for (const Account* account : {&kEnseignant, &kSurveillant})
+            for (const auto& [family, message] : account->refused)
+                refus.push_back({account->id, family, message});
+        refuseReads(server, std::move(refus));
     }
 
-    // Signs `role` in (online, as a first sign-in needs), then cuts the network.
-    void signInOffline(const char* id, const char* role) {
+    static std::vector<state::Override> sessionOverrides() {
+        return {syncScopeIdProvider.overrideWith(syncScopeOverride),
+                sessionUserIdProvider.overrideWith(sessionUserIdOverride),
+                recordReaderProvider.overrideWith(recordReaderOverride)};
+    }
+
+    // Signs `account` in (online, as a sign-in needs).
+    void signIn(const Account& account) {
         connectivity->setOnline(true);
-        Json user = userJson(id, "compte@ecole.ne");
-        user["role"] = role;
+        Json user = userJson(account.id, "compte@ecole.ne", account.etablissement);
+        user["role"] = account.role;
         ASSERT_NO_FATAL_FAILURE(signInAs(user));
-        connectivity->setOnline(false);
         drainEvents();
     }
     void signOut() {
@@ -128,22 +202,56 @@ protected:
         run(scope->read(authNotifierProvider.notifier()).logout());
         drainEvents();
     }
+    QString readOnline() {
+        connectivity->setOnline(true);
+        return GetParam().read(*scope);
+    }
+    QString readOffline() {
+        connectivity->setOnline(false);
+        drainEvents();
+        return GetParam().read(*scope);
+    }
 };
 
 } // namespace
 
-TEST_P(SchoolRecords, StaffReadTheStoredRowsAndTheNextParentNone) {
-    ASSERT_NO_FATAL_FAILURE(signInOffline("usr_caissier", "caissier"));
-    EXPECT_EQ(GetParam().read(*scope), "1");
+TEST_P(SchoolRecords, EachAccountReadsTheStoredRowsOfWhatTheServiceGrantsIt) {
+    const RecordFamily family = GetParam().family;
+    for (const Account* account : {&kCaissier, &kEnseignant, &kSurveillant, &kParentCompte}) {
+        SCOPED_TRACE(account->role);
+        ASSERT_NO_FATAL_FAILURE(signIn(*account));
+        // Online the service is asked before anything stored is shown; offline its verdict holds.
+        EXPECT_EQ(readOnline(), attendu(*account, family));
+        EXPECT_EQ(readOffline(), attendu(*account, family));
+        signOut();
+    }
 
+    // An account the service was never asked about reads nothing of another's rows offline.
+    ASSERT_NO_FATAL_FAILURE(signIn(kCenseur));
+    EXPECT_EQ(readOffline(), kJamais);
     signOut();
-    ASSERT_NO_FATAL_FAILURE(signInOffline("usr_parent", "parent"));
-    EXPECT_EQ(GetParam().read(*scope), kRefus);
 
-    // The next staff account finds the rows where they were.
+    // An account of another establishment, granted everything, reads none of this one's rows.
+    ASSERT_NO_FATAL_FAILURE(signIn(kAutreDirecteur));
+    readOnline();
+    EXPECT_EQ(readOffline(), QString::fromUtf8(GetParam().otherEstablishment));
     signOut();
-    ASSERT_NO_FATAL_FAILURE(signInOffline("usr_directeur", "directeur_etablissement"));
-    EXPECT_EQ(GetParam().read(*scope), "1");
+
+    // The verdicts are kept in the store: after a restart, offline, the teacher still reads what
+    // the service granted it, and is still refused the rest with the service's words.
+    settleTasks();
+    scope.reset();
+    drainEvents();
+    scope = std::make_unique<state::ProviderScope>([this] {
+        auto all = overrides();
+        for (auto& o : sessionOverrides())
+            all.push_back(std::move(o));
+        return all;
+    }());
+    ASSERT_NO_FATAL_FAILURE(signIn(kEnseignant));
+    server.clearRequests();
+    EXPECT_EQ(readOffline(), attendu(kEnseignant, family));
+    EXPECT_TRUE(server.requests().empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Reads, SchoolRecords, ::testing::ValuesIn(kReads),

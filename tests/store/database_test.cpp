@@ -68,7 +68,7 @@ TEST_F(Opening, BuildingTouchesNoFileAndTheFirstStatementCreatesFolderAndFile) {
 
     openNow();
     EXPECT_TRUE(QFile::exists(filePath()));
-    EXPECT_EQ(tableNames(), kTablesInSchemaOrder);
+    EXPECT_EQ(tableNames(), test::kTablesOfAnOpenedFile);
     EXPECT_EQ(scalar("PRAGMA user_version"), "5");
     EXPECT_EQ(scalar("PRAGMA journal_mode"), "wal");
     EXPECT_EQ(scalar("SELECT group_concat(name) FROM sqlite_master WHERE type <> 'table' "
@@ -84,7 +84,7 @@ TEST_F(Opening, EarlierVersionsGainOnlyTheMissingTablesAndKeepTheirRows) {
         makeFileAtVersion(version, tablesAtVersion(version));
 
         openNow();
-        EXPECT_EQ(tableNames(), kTablesInSchemaOrder);
+        EXPECT_EQ(tableNames(), test::kTablesOfAnOpenedFile);
         EXPECT_EQ(scalar("PRAGMA user_version"), "5");
         for (std::size_t i = 0; i < kTablesInSchemaOrder.size(); ++i) {
             const bool old = i < tablesAtVersion(version);
@@ -109,13 +109,12 @@ TEST_F(Opening, AFileAtVersionFiveStaysAtFiveAndGainsTheGradesIndexAtEveryOpenin
                   "VALUES ('n1', 'e1', 'mc1', 'p1', 'u1')");
         raw->exec("PRAGMA user_version = 5");
     }
-    const std::string index =
-        "SELECT group_concat(name) FROM pragma_index_info('notes_affectation_periode')";
+    const std::string index = "SELECT group_concat(name) FROM pragma_index_info('notes_affectation_periode')";
     for (int opening = 1; opening <= 2; ++opening) {
         SCOPED_TRACE(opening);
         openNow();
         EXPECT_EQ(scalar("PRAGMA user_version"), "5");
-        EXPECT_EQ(tableNames(), std::vector<std::string>{"notes"});
+        EXPECT_EQ(tableNames(), (std::vector<std::string>{"notes", "read_verdicts"}));
         EXPECT_EQ(scalar("SELECT COUNT(*) FROM notes"), "1");
         EXPECT_EQ(scalar(index), "matiere_classe_id,periode_id,eleve_id,absent,valeur");
         db_.reset();
@@ -145,14 +144,16 @@ TEST_F(Opening, AFileOfALaterVersionOpensAsItIsWithAWarning) {
         const auto entries = capture.entries();
         ASSERT_EQ(entries.size(), 1u);
         EXPECT_EQ(entries[0].level, log::Level::Warning);
-        EXPECT_TRUE(entries[0].message.contains(QStringLiteral("version %1, plus récente que la version 5").arg(version)))
+        EXPECT_TRUE(entries[0].message.contains(
+            QStringLiteral("version %1, plus récente que la version 5").arg(version)))
             << entries[0].message.toStdString();
     }
 }
 
 TEST_F(Opening, TheBeforeOpeningStepSwitchesForeignKeysOffAndOrphansAreAccepted) {
     {
-        sql::Connection c(std::make_unique<SQLite::Database>(":memory:"));
+        sql::Connection c(
+            std::make_unique<SQLite::Database>(":memory:", SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE));
         c.execute(QStringLiteral("PRAGMA foreign_keys = ON"));
         AppDatabase::migration().beforeOpen(c);
         EXPECT_EQ(c.queryValue(QStringLiteral("PRAGMA foreign_keys")), sql::SqlValue(0));
@@ -282,7 +283,9 @@ TEST_F(Worker, StatementsRunOnTheWorkerInOrderAndCallersResumeOnTheUiThread) {
     auto b = job(2);
     auto c = job(3);
     std::vector<QThread*> resumedOn;
-    const auto await = [&resumedOn](QCoro::Task<sql::SqlValue> t) { return noteResume(std::move(t), &resumedOn); };
+    const auto await = [&resumedOn](QCoro::Task<sql::SqlValue> t) {
+        return noteResume(std::move(t), &resumedOn);
+    };
     EXPECT_EQ(test::run(await(std::move(c))), sql::SqlValue(3));
     EXPECT_EQ(test::run(await(std::move(a))), sql::SqlValue(1));
     EXPECT_EQ(test::run(await(std::move(b))), sql::SqlValue(2));
@@ -453,7 +456,7 @@ TEST_F(Worker, ClosingWhileTheSchemaIsBeingCreatedLetsTheCreationEndWhole) {
     auto first = test::start(store.execute(QStringLiteral("SELECT 1")));
     ASSERT_TRUE(test::spinUntil([&] { return opening.load(); }));
     store.close();
-    EXPECT_EQ(tableNames(), kTablesInSchemaOrder);
+    EXPECT_EQ(tableNames(), test::kTablesOfAnOpenedFile);
     EXPECT_EQ(scalar("PRAGMA user_version"), "5");
     test::drainEvents();
     EXPECT_FALSE(first.done());

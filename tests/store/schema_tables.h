@@ -25,4 +25,12 @@ inline const std::vector<std::string> kTablesInSchemaOrder{"users",
                                                            "notes",
                                                            "sync_metadata"};
 
+// The tables of a file of this version once opened: the schema's, then the service's read verdicts
+// (created at every opening that finds them missing, like the grades index).
+inline const std::vector<std::string> kTablesOfAnOpenedFile = [] {
+    std::vector<std::string> tables = kTablesInSchemaOrder;
+    tables.push_back("read_verdicts");
+    return tables;
+}();
+
 } // namespace korvane::test

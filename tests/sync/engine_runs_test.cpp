@@ -5,6 +5,7 @@
 #include "core/sync/sync_providers.h"
 #include "framework/log/logger.h"
 #include "framework/state/provider_scope.h"
+#include "support/read_refusals.h"
 
 #include "sync_fixture.h"
 
@@ -256,12 +257,11 @@ std::vector<std::string> rowStatesOf(const std::vector<StoredRow>& rows) {
 
 } // namespace
 
-// The engine as the session builds it, for an account that may or may not read the school's
-// records: a parent signed in on the machine where a cashier queued a payment offline.
+// The engine as the session builds it: for a parent, on the machine where a cashier queued a
+// payment offline, it leaves the school's queue and run records untouched.
 TEST_F(EngineRuns, AParentsRunLeavesTheSchoolsQueueForTheNextStaffAccount) {
-    const qint64 payment =
-        enqueue(QStringLiteral("pmt_1"), QStringLiteral(R"({"id":"pmt_1","montantTotal":20000})"),
-                QStringLiteral("paiement"));
+    enqueue(QStringLiteral("pmt_1"), QStringLiteral(R"({"id":"pmt_1","montantTotal":20000})"),
+            QStringLiteral("paiement"));
     const qint64 failedOnce = enqueue(QStringLiteral("el-1"));
     run(database->execute(
         QStringLiteral(
@@ -272,29 +272,63 @@ TEST_F(EngineRuns, AParentsRunLeavesTheSchoolsQueueForTheNextStaffAccount) {
     const std::vector<std::string> before = rowStatesOf(stored());
     ASSERT_EQ(before.size(), 2u);
 
-    for (const bool readable : {false, true}) {
-        SCOPED_TRACE(readable ? "staff" : "parent");
+    state::ProviderScope scope(
+        {apiClientProvider.overrideWithValue(api),
+         connectivityServiceProvider.overrideWithValue(connectivityService),
+         databaseProvider.overrideWithValue(database),
+         syncScopeIdProvider.overrideWithValue(std::optional<QString>(QStringLiteral("e1"))),
+         recordReaderProvider.overrideWithValue(
+             RecordReader{.userId = QStringLiteral("usr_parent"), .parent = true})});
+    const auto engine = scope.read(syncEngineProvider);
+    ASSERT_TRUE(engine);
+    EXPECT_EQ(run(engine->synchronize()), SyncReport::empty);
+    drainEvents();
+    EXPECT_TRUE(server.requests().empty());
+    EXPECT_EQ(rowStatesOf(stored()), before);
+    EXPECT_FALSE(run(metadata.findByScope(QStringLiteral("e1"))));
+}
+
+// One machine, a teacher then a cashier: each run pushes only the rows of the families the service
+// grants the signed-in account; the cashier's payment waits through the teacher's run.
+TEST_F(EngineRuns, ARunPushesOnlyTheRowsOfTheFamiliesTheServiceGrantsTheAccount) {
+    const qint64 payment =
+        enqueue(QStringLiteral("pmt_1"), QStringLiteral(R"({"id":"pmt_1","montantTotal":20000})"),
+                QStringLiteral("paiement"));
+    const qint64 grade =
+        enqueue(QStringLiteral("n_1"), QStringLiteral(R"({"id":"n_1","valeur":14})"), QStringLiteral("note"));
+    applyEverything();
+    for (const char* path : {"/eleves", "/classes", "/frais/grilles", "/matieres"})
+        server.on("GET", QString::fromLatin1(path), Reply::json(Json::array()));
+    refuseReads(server, {{"usr_enseignant", RecordFamily::frais,
+                          "Accès réservé à la comptabilité de l'établissement."}});
+
+    const auto runAs = [this](const char* id) {
+        storeSession(tokenFor(id));
         state::ProviderScope scope(
             {apiClientProvider.overrideWithValue(api),
              connectivityServiceProvider.overrideWithValue(connectivityService),
              databaseProvider.overrideWithValue(database),
              syncScopeIdProvider.overrideWithValue(std::optional<QString>(QStringLiteral("e1"))),
-             schoolRecordsReadableProvider.overrideWithValue(readable)});
-        const auto engine = scope.read(syncEngineProvider);
-        ASSERT_TRUE(engine);
-        const SyncReport report = run(engine->synchronize());
+             recordReaderProvider.overrideWithValue(
+                 RecordReader{.userId = QString::fromLatin1(id), .etablissementId = QStringLiteral("e1")})});
+        const SyncReport report = run(scope.read(syncEngineProvider)->synchronize());
         drainEvents();
-        if (!readable) {
-            EXPECT_EQ(report, SyncReport::empty);
-            EXPECT_TRUE(server.requests().empty());
-            EXPECT_EQ(rowStatesOf(stored()), before);
-            EXPECT_FALSE(run(metadata.findByScope(QStringLiteral("e1"))));
-        } else {
-            EXPECT_EQ(report.pushedCount, 2);
-            ASSERT_EQ(pushes().size(), 1u);
-            EXPECT_EQ(opIds(pushes()[0]), (std::vector<std::string>{"queue_" + std::to_string(payment),
-                                                                    "queue_" + std::to_string(failedOnce)}));
-            EXPECT_TRUE(stored().empty());
-        }
-    }
+        return report;
+    };
+
+    EXPECT_EQ(runAs("usr_enseignant").pushedCount, 1);
+    ASSERT_EQ(pushes().size(), 1u);
+    EXPECT_EQ(opIds(pushes()[0]), std::vector<std::string>{"queue_" + std::to_string(grade)});
+    ASSERT_EQ(stored().size(), 1u);
+    EXPECT_EQ(rowStateOf(stored()[0]), std::to_string(payment) + " paiement pending attempts=0 error=NULL");
+    // The teacher's next run asks nothing more of the service about the fees.
+    server.clearRequests();
+    EXPECT_EQ(runAs("usr_enseignant").pushedCount, 0);
+    EXPECT_TRUE(pushes().empty());
+    EXPECT_EQ(server.count("GET", "/frais/grilles"), 0);
+
+    EXPECT_EQ(runAs("usr_caissier").pushedCount, 1);
+    ASSERT_EQ(pushes().size(), 1u);
+    EXPECT_EQ(opIds(pushes()[0]), std::vector<std::string>{"queue_" + std::to_string(payment)});
+    EXPECT_TRUE(stored().empty());
 }

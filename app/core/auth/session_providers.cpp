@@ -5,12 +5,8 @@ namespace korvane {
 const state::Provider<std::optional<QString>>
     sessionUserIdProvider([](state::Ref&) -> std::optional<QString> { return std::nullopt; });
 
-const state::Provider<bool> schoolRecordsReadableProvider([](state::Ref&) { return true; });
-
-FailurePtr schoolRecordsRefusal() {
-    static const FailurePtr refusal =
-        ForbiddenFailure::make(QStringLiteral("Accès réservé au personnel de l'établissement."));
-    return refusal;
-}
+const state::Provider<RecordReader> recordReaderProvider([](state::Ref&) {
+    return RecordReader::everything();
+});
 
 } // namespace korvane

@@ -4,8 +4,8 @@
 //
 //   const std::optional<User> user = scope.read(currentUserProvider);
 
+#include "core/auth/record_access.h"
 #include "core/auth/user.h"
-#include "core/errors/failures.h"
 #include "framework/state/provider.h"
 
 #include <QString>
@@ -25,14 +25,9 @@ extern const state::Provider<std::optional<User>> currentUserProvider;
 // (app/sync_scope).
 extern const state::Provider<std::optional<QString>> sessionUserIdProvider;
 
-// Whether the signed-in account may read the school's records kept in the local store. The store
-// is one file for every account of the machine, and the web service refuses a parent every school
-// record: for such an account the offline-first repositories answer schoolRecordsRefusal() instead
-// of the rows staff stored, and the synchronisation leaves the school's queue to staff. True (staff
-// behaviour) until the entry point installs schoolRecordsOverride (app/sync_scope).
-extern const state::Provider<bool> schoolRecordsReadableProvider;
-
-// What the web service answers a parent who asks for a school record.
-FailurePtr schoolRecordsRefusal();
+// Who reads the school's records kept in the local store: the signed-in account, its
+// establishment, whether it is a parent (see RecordAccess). Everything is read, and nothing asked
+// of the service, until the entry point installs recordReaderOverride (app/sync_scope).
+extern const state::Provider<RecordReader> recordReaderProvider;
 
 } // namespace korvane

@@ -46,10 +46,12 @@ void create(sql::Connection& c, std::initializer_list<const sql::TableInfo*> tab
 // Report cards and grade entry read a period's grades by assignment: without it every read of
 // them scans the whole table. It is no table of the schema's versions: every opening creates it
 // when it is missing, so a file of any earlier version gains it without a version of its own.
-void createIndexes(sql::Connection& c) {
+// The read verdicts likewise: the school's tables and their versions stay as they are.
+void createUnversioned(sql::Connection& c) {
     // A file of a later version is opened as it is.
     if (c.userVersion() > AppDatabase::schemaVersion)
         return;
+    c.execute(ReadVerdictsTable::info().createTableSql());
     // An index is only a speed-up: a table of another shape opens without it.
     const sql::SqlValue colonnes = c.queryValue(
         QStringLiteral("SELECT COUNT(*) FROM pragma_table_info('notes') "
@@ -58,8 +60,9 @@ void createIndexes(sql::Connection& c) {
         return;
     // The student, absence and value too: class figures and rankings read them from the index
     // alone, without a look-up of each grade's row.
-    c.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS \"notes_affectation_periode\" ON \"notes\" "
-                             "(\"matiere_classe_id\", \"periode_id\", \"eleve_id\", \"absent\", \"valeur\")"));
+    c.execute(
+        QStringLiteral("CREATE INDEX IF NOT EXISTS \"notes_affectation_periode\" ON \"notes\" "
+                       "(\"matiere_classe_id\", \"periode_id\", \"eleve_id\", \"absent\", \"valeur\")"));
 }
 
 } // namespace
@@ -89,7 +92,7 @@ sql::MigrationStrategy AppDatabase::migration() {
     };
     m.beforeOpen = [](sql::Connection& c) {
         c.execute(QStringLiteral("PRAGMA foreign_keys = OFF"));
-        createIndexes(c);
+        createUnversioned(c);
     };
     return m;
 }

@@ -5,6 +5,7 @@
 #include "core/database/tables/grilles_tables.h"
 #include "core/database/tables/notes_tables.h"
 #include "core/database/tables/paiements_tables.h"
+#include "core/database/tables/read_verdicts_table.h"
 #include "core/database/tables/sync_metadata_table.h"
 #include "core/database/tables/sync_queue_table.h"
 #include "core/database/tables/users_tables.h"
@@ -18,8 +19,9 @@
 namespace korvane {
 
 // The application's one local database: "korvane.sqlite" in the user's documents folder, its
-// 18 tables at schema version 5. Building it touches no file; the first statement opens (and
-// creates or upgrades) the file on the database's worker.
+// 18 tables at schema version 5, and beside them the service's read verdicts per account
+// (read_verdicts). Building it touches no file; the first statement opens (and creates or
+// upgrades) the file on the database's worker.
 class AppDatabase : public sql::Database {
 public:
     static constexpr int schemaVersion = 5;
@@ -54,8 +56,8 @@ public:
 
     // Every schema entity, in creation order: the 18 tables and nothing else.
     static const std::vector<const sql::TableInfo*>& allTables();
-    // Creation, the upgrade steps from versions 1 to 4; at every opening foreign keys off and the
-    // grades index created when missing.
+    // Creation, the upgrade steps from versions 1 to 4; at every opening foreign keys off, and the
+    // grades index and the read verdicts' table created when missing.
     static sql::MigrationStrategy migration();
     // The platform's documents folder.
     static QString platformDocumentsFolder();

@@ -167,7 +167,7 @@ bool SyncEngine::isConflictError(const std::optional<QString>& error) {
 struct SyncEngine::Core : std::enable_shared_from_this<SyncEngine::Core> {
     Core(std::shared_ptr<ApiClient> apiClient, std::shared_ptr<ConnectivityService> connectivityService,
          std::shared_ptr<AppDatabase> appDatabase, QString scope, std::chrono::milliseconds timerPeriod,
-         std::size_t operationsPerRequest, bool sendsSchoolQueue)
+         std::size_t operationsPerRequest, std::shared_ptr<RecordAccess> recordAccess)
         : api(std::move(apiClient))
         , connectivity(std::move(connectivityService))
         , database(std::move(appDatabase))
@@ -176,7 +176,7 @@ struct SyncEngine::Core : std::enable_shared_from_this<SyncEngine::Core> {
         , scopeId(std::move(scope))
         , period(timerPeriod)
         , chunkSize(std::max<std::size_t>(1, operationsPerRequest))
-        , sendsQueue(sendsSchoolQueue) {}
+        , access(recordAccess ? std::move(recordAccess) : RecordAccess::unrestricted()) {}
 
     std::shared_ptr<ApiClient> api;
     std::shared_ptr<ConnectivityService> connectivity;
@@ -186,7 +186,8 @@ struct SyncEngine::Core : std::enable_shared_from_this<SyncEngine::Core> {
     QString scopeId;
     std::chrono::milliseconds period;
     std::size_t chunkSize;
-    bool sendsQueue;
+    // Which families' rows the signed-in account pushes.
+    std::shared_ptr<RecordAccess> access;
     // Each status reaches the listeners on a later event-loop turn, in the order published.
     state::StreamController<SyncStatus> publisher;
     state::Subscription connectivitySubscription;
@@ -285,7 +286,7 @@ QCoro::Task<SyncReport> SyncEngine::Core::synchronize(std::shared_ptr<Core> core
         core->publish(SyncStatus::offline);
         co_return SyncReport::empty;
     }
-    if (!core->sendsQueue) {
+    if (core->access->standingRefusal()) {
         core->busy = false;
         core->publish(SyncStatus::idle);
         co_return SyncReport::empty;
@@ -304,7 +305,10 @@ QCoro::Task<SyncReport> SyncEngine::Core::synchronize(std::shared_ptr<Core> core
         auto recover = core->failInterrupted();
         co_await std::move(recover);
 
-        auto find = core->queue.findPending();
+        // Rows of a family the service does not grant this account wait for one it grants.
+        auto skipped = core->access->typesNotPushed();
+        const QStringList notPushed = co_await std::move(skipped);
+        auto find = core->queue.findPending(SyncQueueDao::defaultLimit, notPushed);
         const std::vector<SyncQueueRow> rows = co_await std::move(find);
         appLogger().i(QStringLiteral("Push : %1 opérations à pousser").arg(rows.size()));
 
@@ -575,9 +579,10 @@ QCoro::Task<qint64> SyncEngine::Core::pullChanges(std::shared_ptr<Core> core) {
 SyncEngine::SyncEngine(std::shared_ptr<ApiClient> apiClient,
                        std::shared_ptr<ConnectivityService> connectivity,
                        std::shared_ptr<AppDatabase> database, QString scopeId,
-                       std::chrono::milliseconds period, std::size_t operationsPerRequest, bool sendsQueue)
+                       std::chrono::milliseconds period, std::size_t operationsPerRequest,
+                       std::shared_ptr<RecordAccess> access)
     : core_(std::make_shared<Core>(std::move(apiClient), std::move(connectivity), std::move(database),
-                                   std::move(scopeId), period, operationsPerRequest, sendsQueue)) {
+                                   std::move(scopeId), period, operationsPerRequest, std::move(access))) {
     std::weak_ptr<Core> weak = core_;
     core_->connectivitySubscription =
         core_->connectivity->onConnectivityChanged().listen([weak](bool connected) {
@@ -594,7 +599,7 @@ SyncEngine::SyncEngine(std::shared_ptr<ApiClient> apiClient,
             Core::startInBackground(core);
         });
     // Rows that a killed process left "syncing" go back to the queue as failed.
-    if (sendsQueue)
+    if (!core_->access->standingRefusal())
         async::fireAndForget(Core::recoverInBackground(core_),
                              QStringLiteral("Reprise des opérations interrompues en échec"));
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/auth/record_access.h"
 #include "core/database/app_database.h"
 #include "core/network/api_client.h"
 #include "core/network/connectivity_service.h"
@@ -39,14 +40,17 @@ public:
     static constexpr std::size_t defaultOperationsPerRequest = 100;
 
     // Subscribes to the connectivity changes and brings back the rows that a run left
-    // "syncing" (a killed process); starts no run and no timer. Without `sendsQueue` (an account
-    // refused the school's records, see schoolRecordsReadableProvider) the queue and the scope's
-    // run records are left to the next staff account: a run touches neither, asks the service
-    // nothing and publishes idle.
+    // "syncing" (a killed process); starts no run and no timer. A run pushes only the queued rows
+    // of the families of records `access` says the service granted the signed-in account (asking
+    // it for those it never answered), leaving the others for an account it granted. For an
+    // account refused every school record (a parent, see RecordAccess::standingRefusal) the queue
+    // and the scope's run records are left alone: a run touches neither, asks the service nothing
+    // and publishes idle. Without `access`, every row is pushed.
     SyncEngine(std::shared_ptr<ApiClient> apiClient, std::shared_ptr<ConnectivityService> connectivity,
                std::shared_ptr<AppDatabase> database, QString scopeId,
                std::chrono::milliseconds period = defaultPeriod,
-               std::size_t operationsPerRequest = defaultOperationsPerRequest, bool sendsQueue = true);
+               std::size_t operationsPerRequest = defaultOperationsPerRequest,
+               std::shared_ptr<RecordAccess> access = nullptr);
     // Disposes, if that was not done.
     ~SyncEngine();
     SyncEngine(const SyncEngine&) = delete;

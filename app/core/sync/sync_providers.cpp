@@ -20,7 +20,7 @@ const state::Provider<std::shared_ptr<SyncEngine>>
         auto engine = std::make_shared<SyncEngine>(
             ref.watch(apiClientProvider), ref.watch(connectivityServiceProvider), ref.watch(databaseProvider),
             *scopeId, SyncEngine::defaultPeriod, SyncEngine::defaultOperationsPerRequest,
-            ref.watch(schoolRecordsReadableProvider));
+            ref.watch(recordAccessProvider));
         engine->startPeriodicSync();
         ref.onDispose([engine] {
             async::fireAndForget(engine->dispose(), QStringLiteral("Arrêt du moteur de synchronisation"));

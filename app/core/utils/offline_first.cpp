@@ -15,6 +15,17 @@ FailurePtr stepFailure(const std::exception_ptr& error, const QString& context) 
     return UnknownFailure::standard();
 }
 
+FailurePtr readFailure(const FailureTable& table, const std::exception_ptr& error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const http::HttpError& e) {
+        if (e.statusCode() == 403)
+            return RecordAccess::refusalOf(e);
+    } catch (...) {
+    }
+    return failureFor(table, error);
+}
+
 QCoro::Task<Result<Unit>> localStep(QCoro::Task<> task, QString context) {
     auto pas = async::settle(std::move(task));
     const async::Settled<void> fin = co_await std::move(pas);

@@ -5,6 +5,7 @@
 // entry written with the local change, and the after-save step of an accepted write. With
 // remoteWrite (core/network/remote_call) they leave a repository its decisions only.
 
+#include "core/auth/record_access.h"
 #include "core/database/daos/sync_queue_dao.h"
 #include "core/errors/exception_text.h"
 #include "core/errors/result.h"
@@ -82,17 +83,31 @@ QCoro::Task<> refreshUnlessRefused(QCoro::Task<> refresh, QString context);
 // Which errors of a read from the service leave the read to the store.
 enum class Fallback { OnHttpError, OnAnyError };
 
-// A read from the service with the store behind it: an error of the kind `on` is logged as a
-// warning (`before`, the error's text, `after`) and gives nothing, so the caller reads the store;
-// any other error reaches the caller.
+// What a read from the service with the store behind it gave: the service's answer; or nothing,
+// and the caller reads the store; or `refusal`, given instead of both.
+template <typename T> struct ServiceRead {
+    std::optional<T> value;
+    FailurePtr refusal;
+};
+
+// A read from the service with the store behind it, for the family of `access` (whose verdict the
+// answer keeps). A 403 gives the service's refusal, never the store. An error of the kind `on` is
+// logged as a warning (`before`, the error's text, `after`) and leaves the read to the store, or,
+// for an account the service has not granted the family, gives its refusal. Any other error
+// reaches the caller.
 template <typename T>
-QCoro::Task<std::optional<T>> orFallback(QCoro::Task<T> task, Fallback on, QString before,
-                                         QString after = {}) {
+QCoro::Task<ServiceRead<T>> serviceFirst(FamilyAccess access, QCoro::Task<T> task, Fallback on,
+                                         QString before, QString after = {}) {
+    ServiceRead<T> lu;
     std::exception_ptr error;
     try {
-        T value = co_await std::move(task);
-        co_return std::optional<T>(std::move(value));
-    } catch (const http::HttpError&) {
+        auto lecture = access.observe(std::move(task));
+        T value = co_await std::move(lecture);
+        lu.value = std::move(value);
+        co_return lu;
+    } catch (const http::HttpError& e) {
+        if (e.statusCode() == 403)
+            lu.refusal = RecordAccess::refusalOf(e);
         error = std::current_exception();
     } catch (...) {
         if (on == Fallback::OnHttpError)
@@ -100,12 +115,31 @@ QCoro::Task<std::optional<T>> orFallback(QCoro::Task<T> task, Fallback on, QStri
         error = std::current_exception();
     }
     appLogger().w(before + describeException(error) + after);
-    co_return std::nullopt;
+    if (!lu.refusal) {
+        auto refus = access.storedRefusal();
+        lu.refusal = co_await std::move(refus);
+    }
+    co_return lu;
+}
+
+// The failure `table` gives for what a read of the service raised, but for a 403 the service's own
+// refusal (RecordAccess::refusalOf).
+FailurePtr readFailure(const FailureTable& table, const std::exception_ptr& error);
+
+// A read from the service alone, for the family of `access` (whose verdict its answer keeps): its
+// value, or readFailure.
+template <typename T>
+QCoro::Task<Result<T>> remoteRead(const FailureTable& table, FamilyAccess access, QCoro::Task<T> task) {
+    auto lecture = async::settle(access.observe(std::move(task)));
+    async::Settled<T> fin = co_await std::move(lecture);
+    if (fin.error)
+        co_return fail(readFailure(table, fin.error));
+    co_return Result<T>::success(std::move(*fin.value));
 }
 
 // A list read over the store: an HTTP error the read lets through (an access refusal) gives
-// `table`'s failure; anything else raised is logged as an error with `localContext` and gives
-// CacheFailure.
+// `table`'s failure, but a 403 the service's own refusal; anything else raised is logged as an
+// error with `localContext` and gives CacheFailure.
 template <typename T>
 QCoro::Task<Result<std::vector<T>>> listStep(const FailureTable& table, QCoro::Task<std::vector<T>> read,
                                              QString localContext) {
@@ -114,6 +148,8 @@ QCoro::Task<Result<std::vector<T>>> listStep(const FailureTable& table, QCoro::T
         std::vector<T> rows = co_await std::move(read);
         co_return Result<std::vector<T>>::success(std::move(rows));
     } catch (const http::HttpError& e) {
+        if (e.statusCode() == 403)
+            co_return fail(RecordAccess::refusalOf(e));
         co_return fail(failureFor(table, e));
     } catch (...) {
         error = std::current_exception();
@@ -122,14 +158,65 @@ QCoro::Task<Result<std::vector<T>>> listStep(const FailureTable& table, QCoro::T
     co_return fail(CacheFailure::standard());
 }
 
-// The offline-first list: readThroughRefresh (the store, brought up to date online, see there)
-// with its errors mapped by listStep.
+// The rows `read` gives of the reader's establishment (FamilyAccess::keepOwn).
+template <typename T>
+QCoro::Task<std::vector<T>> ownRows(FamilyAccess access, QCoro::Task<std::vector<T>> read) {
+    std::vector<T> rows = co_await std::move(read);
+    co_return access.keepOwn(std::move(rows));
+}
+
+// Online, `refresh()` awaited whole; nothing offline. Gives no row: the store is read after.
+template <typename T, typename Refresh>
+QCoro::Task<std::vector<T>> refreshWhole(const ConnectivityService& connectivity, Refresh refresh) {
+    auto connexion = connectivity.isConnected();
+    const bool enLigne = co_await std::move(connexion);
+    if (enLigne) {
+        auto complet = refresh();
+        co_await std::move(complet);
+    }
+    co_return std::vector<T>{};
+}
+
+// A list over the store, for the family of `access`. A granted account reads `grantedRead()` (its
+// own establishment's rows). Any other first waits, online, for the whole `refresh()`, whose
+// answer keeps the service's verdict, and reads the store only if the service granted it; offline,
+// or refused, it gets the refusal (see RecordAccess::storedRefusal). Errors are mapped by listStep.
+template <typename T, typename ReadLocal, typename Refresh, typename GrantedRead>
+QCoro::Task<Result<std::vector<T>>>
+grantedList(const FailureTable& table, FamilyAccess access, const ConnectivityService& connectivity,
+            ReadLocal readLocal, Refresh refresh, GrantedRead grantedRead, QString localContext) {
+    if (FailurePtr refus = access.standingRefusal())
+        co_return fail(refus);
+    auto droit = access.isGranted();
+    const bool accorde = co_await std::move(droit);
+    if (!accorde) {
+        auto verification = listStep<T>(table, refreshWhole<T>(connectivity, refresh), localContext);
+        const Result<std::vector<T>> verifie = co_await std::move(verification);
+        if (verifie.isFailure())
+            co_return fail(verifie.failure());
+        auto apres = access.storedRefusal();
+        if (FailurePtr refus = co_await std::move(apres))
+            co_return fail(refus);
+        auto lecture = listStep<T>(table, ownRows<T>(access, readLocal()), std::move(localContext));
+        co_return co_await std::move(lecture);
+    }
+    auto lecture = listStep<T>(table, grantedRead(), std::move(localContext));
+    co_return co_await std::move(lecture);
+}
+
+// The offline-first list: for a granted account, readThroughRefresh (the store, brought up to date
+// online, see there); see grantedList for the others.
 template <typename T, typename ReadLocal, typename Refresh>
-QCoro::Task<Result<std::vector<T>>> offlineFirstList(const FailureTable& table, ReadLocal readLocal,
+QCoro::Task<Result<std::vector<T>>> offlineFirstList(const FailureTable& table, FamilyAccess access,
+                                                     ReadLocal readLocal,
                                                      const ConnectivityService& connectivity, Refresh refresh,
                                                      std::chrono::milliseconds wait, QString localContext) {
-    auto lecture = listStep<T>(
-        table, readThroughRefresh<T>(std::move(readLocal), connectivity, std::move(refresh), wait),
+    auto propres = [access, readLocal] { return ownRows<T>(access, readLocal()); };
+    auto lecture = grantedList<T>(
+        table, access, connectivity, readLocal, refresh,
+        [propres, &connectivity, refresh, wait] {
+            return readThroughRefresh<T>(propres, connectivity, refresh, wait);
+        },
         std::move(localContext));
     co_return co_await std::move(lecture);
 }

@@ -1,7 +1,6 @@
 #pragma once
 
-#include "core/auth/session_providers.h"
-#include "core/errors/failures.h"
+#include "core/auth/record_access.h"
 
 #include <chrono>
 #include <memory>
@@ -18,16 +17,16 @@ template <typename Remote, typename Local> struct OfflineFirstParts {
     std::shared_ptr<Local> local;
     std::shared_ptr<ConnectivityService> connectivity;
     std::shared_ptr<SyncQueueDao> queue;
-    // schoolRecordsRefusal() for an account refused the school's records (a parent): every read
-    // and write gives it before the store or the service is asked; null for staff.
-    FailurePtr refusal;
+    // What the signed-in account may read of the repository's family of records: the store's rows
+    // are shown, and changes kept or queued, only once the service has granted it (see RecordAccess).
+    FamilyAccess access;
 };
 
-// The base of an offline-first repository: its parts, and how long a list read waits for the
-// service's refresh when the store already has rows (see readThroughRefresh). Without a queue,
-// changes made offline are kept but not queued. `schoolRecordsReadable` is what
-// schoolRecordsReadableProvider says of the signed-in account.
-template <typename Remote, typename Local> class OfflineFirstRepository {
+// The base of an offline-first repository over one family of records: its parts, and how long a
+// list read waits for the service's refresh when the store already has rows (see
+// readThroughRefresh). Without a queue, changes made offline are kept but not queued. Without an
+// access (tests), everything is read.
+template <typename Remote, typename Local, RecordFamily Family> class OfflineFirstRepository {
 public:
     using Parts = OfflineFirstParts<Remote, Local>;
     static constexpr std::chrono::milliseconds defaultWait{5000};
@@ -35,9 +34,9 @@ public:
     OfflineFirstRepository(std::shared_ptr<Remote> remote, std::shared_ptr<Local> local,
                            std::shared_ptr<ConnectivityService> connectivity,
                            std::shared_ptr<SyncQueueDao> queue, std::chrono::milliseconds wait = defaultWait,
-                           bool schoolRecordsReadable = true)
+                           std::shared_ptr<RecordAccess> access = nullptr)
         : parts_{std::move(remote), std::move(local), std::move(connectivity), std::move(queue),
-                 schoolRecordsReadable ? nullptr : schoolRecordsRefusal()}
+                 FamilyAccess(std::move(access), Family)}
         , wait_(wait) {}
 
 protected:

@@ -83,9 +83,11 @@ qint64 SyncQueueDao::enqueue(sql::Connection& c, const NewOperation& operation) 
     return c.insert(pendingRow(operation));
 }
 
-QCoro::Task<std::vector<SyncQueueRow>> SyncQueueDao::findPending(qint64 limit) {
+QCoro::Task<std::vector<SyncQueueRow>> SyncQueueDao::findPending(qint64 limit, QStringList skippedTypes) {
     sql::Condition waiting =
         sql::eq(QStringLiteral("status"), kPending) || sql::eq(QStringLiteral("status"), kFailed);
+    for (const QString& type : skippedTypes)
+        waiting = waiting && sql::ne(QStringLiteral("entity_type"), type);
     // Equal stamps keep the order in which the rows were queued.
     sql::OrderBy oldestFirst{sql::asc(QStringLiteral("timestamp")), sql::asc(QStringLiteral("id"))};
     auto select = database_.select(syncQueueTable(), std::move(waiting), std::move(oldestFirst), limit);

@@ -2,6 +2,8 @@
 
 #include "core/database/app_database.h"
 
+#include <QStringList>
+
 #include <qcoro/qcorotask.h>
 
 #include <functional>
@@ -37,8 +39,10 @@ public:
     QCoro::Task<qint64> enqueue(NewOperation operation);
     // The same inside a caller's job or transaction, so a local change and its entry commit together.
     qint64 enqueue(sql::Connection& c, const NewOperation& operation) const;
-    // The rows "pending" or "failed", oldest first (by timestamp, then id), at most `limit`.
-    QCoro::Task<std::vector<SyncQueueRow>> findPending(qint64 limit = defaultLimit);
+    // The rows "pending" or "failed", oldest first (by timestamp, then id), at most `limit`,
+    // leaving out those of the entity types `skippedTypes` names.
+    QCoro::Task<std::vector<SyncQueueRow>> findPending(qint64 limit = defaultLimit,
+                                                       QStringList skippedTypes = {});
     // Whether a row of that entity and operation still waits ("pending" or "failed"): a change
     // of a record not yet created on the service must go out behind its creation.
     QCoro::Task<bool> hasWaiting(QString entityType, QString entityId, QString operation);

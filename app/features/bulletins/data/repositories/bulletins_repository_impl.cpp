@@ -21,7 +21,8 @@ void signalerRefus(const Refus& refus) {
                       QStringLiteral(" ignorée dans le cache local (") + erreur + QStringLiteral(")"));
 }
 
-template <typename Dto, typename ToEntity> auto enEntitesBulletinsRepository(const std::vector<Dto>& dtos, ToEntity toEntity) {
+template <typename Dto, typename ToEntity>
+auto enEntitesBulletinsRepository(const std::vector<Dto>& dtos, ToEntity toEntity) {
     using Entite = decltype(toEntity(dtos.front()));
     std::vector<Entite> out;
     out.reserve(dtos.size());
@@ -31,27 +32,45 @@ template <typename Dto, typename ToEntity> auto enEntitesBulletinsRepository(con
 }
 
 // Online, the service's rows are cached first (an HTTP error ends that silently); the answer is
-// always the store's. A malformed answer or a store error reaches the caller.
+// always the store's, once the service has granted this account the grades. A refusal, or the
+// store of an account never granted them, gives the refusal; a malformed answer or a store error
+// reaches the caller.
 template <typename Entite, typename Dto, typename Fetch, typename ToEntity, typename Cache,
           typename ReadLocal>
-QCoro::Task<std::vector<Entite>> rafraichirPuisLire(Parts parts, Fetch fetch, ToEntity toEntity, Cache cache,
-                                                    ReadLocal readLocal) {
+QCoro::Task<Result<std::vector<Entite>>> rafraichirPuisLire(Parts parts, Fetch fetch, ToEntity toEntity,
+                                                            Cache cache, ReadLocal readLocal) {
+    if (FailurePtr refus = parts.access.standingRefusal())
+        co_return fail(refus);
     auto connexion = parts.connectivity->isConnected();
     const bool enLigne = co_await std::move(connexion);
+    FailurePtr refus;
     if (enLigne) {
         auto requete =
-            orFallback(fetch(), Fallback::OnHttpError,
-                       QStringLiteral("Bulletins : rafraîchissement impossible, lecture locale : "));
-        const std::optional<std::vector<Dto>> recus = co_await std::move(requete);
-        if (recus) {
-            auto ecriture = cache(enEntitesBulletinsRepository(*recus, toEntity));
-            const Refus refus = co_await std::move(ecriture);
-            signalerRefus(refus);
+            serviceFirst(parts.access, fetch(), Fallback::OnHttpError,
+                         QStringLiteral("Bulletins : rafraîchissement impossible, lecture locale : "));
+        const ServiceRead<std::vector<Dto>> recus = co_await std::move(requete);
+        if (recus.value) {
+            auto ecriture = cache(enEntitesBulletinsRepository(*recus.value, toEntity));
+            const Refus rejets = co_await std::move(ecriture);
+            signalerRefus(rejets);
         }
+        refus = recus.refusal;
+    } else {
+        auto droit = parts.access.storedRefusal();
+        refus = co_await std::move(droit);
     }
+    if (refus)
+        co_return fail(refus);
     auto lecture = readLocal();
     std::vector<Entite> locales = co_await std::move(lecture);
-    co_return locales;
+    co_return Result<std::vector<Entite>>::success(std::move(locales));
+}
+
+// Changes to the store, and the report cards computed from it, are only for an account the
+// service granted the grades; connected and not granted yet, the service is asked first.
+QCoro::Task<FailurePtr> refusNotes(Parts parts) {
+    auto refus = parts.access.refusal();
+    co_return co_await std::move(refus);
 }
 
 // Written locally first; online, sent, and the service's record cached on its natural key.
@@ -221,29 +240,25 @@ BulletinsRepositoryImpl::BulletinsRepositoryImpl(std::shared_ptr<BulletinsRemote
                                                  std::shared_ptr<EleveRepository> eleveRepository,
                                                  std::shared_ptr<ClasseRepository> classeRepository,
                                                  std::shared_ptr<SyncQueueDao> queue,
-                                                 bool schoolRecordsReadable)
+                                                 std::shared_ptr<RecordAccess> access)
     : OfflineFirstRepository(std::move(remote), std::move(local), std::move(connectivity), std::move(queue),
-                             defaultWait, schoolRecordsReadable)
+                             defaultWait, std::move(access))
     , eleveRepository_(std::move(eleveRepository))
     , classeRepository_(std::move(classeRepository)) {}
 
 QCoro::Task<Result<std::vector<Matiere>>> BulletinsRepositoryImpl::listerMatieres() {
-    if (parts_.refusal)
-        co_return fail(parts_.refusal);
     const Parts parts = parts_;
     auto lecture = localStep(
         rafraichirPuisLire<Matiere, MatiereDto>(
             parts, [parts] { return parts.remote->listerMatieres(); }, &MatiereDtoMapper::toEntity,
             [parts](std::vector<Matiere> recues) { return parts.local->cacherMatieres(std::move(recues)); },
-            [parts] { return parts.local->listerMatieres(); }),
+            [parts] { return ownRows(parts.access, parts.local->listerMatieres()); }),
         QStringLiteral("Lecture des matières échouée"));
     co_return co_await std::move(lecture);
 }
 
 QCoro::Task<Result<std::vector<PeriodeEvaluation>>>
 BulletinsRepositoryImpl::listerPeriodes(QString anneeAcademique) {
-    if (parts_.refusal)
-        co_return fail(parts_.refusal);
     const Parts parts = parts_;
     auto lecture = localStep(
         rafraichirPuisLire<PeriodeEvaluation, PeriodeEvaluationDto>(
@@ -252,15 +267,15 @@ BulletinsRepositoryImpl::listerPeriodes(QString anneeAcademique) {
             [parts](std::vector<PeriodeEvaluation> recues) {
                 return parts.local->cacherPeriodes(std::move(recues));
             },
-            [parts, anneeAcademique] { return parts.local->listerPeriodes(anneeAcademique); }),
+            [parts, anneeAcademique] {
+                return ownRows(parts.access, parts.local->listerPeriodes(anneeAcademique));
+            }),
         QStringLiteral("Lecture des périodes ") + anneeAcademique + QStringLiteral(" échouée"));
     co_return co_await std::move(lecture);
 }
 
 QCoro::Task<Result<std::vector<MatiereClasse>>>
 BulletinsRepositoryImpl::listerAffectationsClasse(QString classeId, QString anneeAcademique) {
-    if (parts_.refusal)
-        co_return fail(parts_.refusal);
     const Parts parts = parts_;
     auto lecture = localStep(rafraichirPuisLire<MatiereClasse, MatiereClasseDto>(
                                  parts,
@@ -281,8 +296,6 @@ BulletinsRepositoryImpl::listerAffectationsClasse(QString classeId, QString anne
 
 QCoro::Task<Result<std::vector<Note>>>
 BulletinsRepositoryImpl::listerNotesParAffectation(QString matiereClasseId, QString periodeId) {
-    if (parts_.refusal)
-        co_return fail(parts_.refusal);
     const Parts parts = parts_;
     auto lecture = localStep(
         rafraichirPuisLire<Note, NoteDto>(
@@ -300,8 +313,9 @@ BulletinsRepositoryImpl::listerNotesParAffectation(QString matiereClasseId, QStr
 }
 
 QCoro::Task<Result<Matiere>> BulletinsRepositoryImpl::creerMatiere(Matiere matiere) {
-    if (parts_.refusal)
-        co_return fail(parts_.refusal);
+    auto droit = refusNotes(parts_);
+    if (FailurePtr refus = co_await std::move(droit))
+        co_return fail(refus);
     if (matiere.id.isEmpty())
         matiere.id = ClockIdGenerator::microseconds(QStringLiteral("mat_"));
     const Parts parts = parts_;
@@ -314,8 +328,9 @@ QCoro::Task<Result<Matiere>> BulletinsRepositoryImpl::creerMatiere(Matiere matie
 }
 
 QCoro::Task<Result<Matiere>> BulletinsRepositoryImpl::modifierMatiere(Matiere matiere) {
-    if (parts_.refusal)
-        co_return fail(parts_.refusal);
+    auto droit = refusNotes(parts_);
+    if (FailurePtr refus = co_await std::move(droit))
+        co_return fail(refus);
     const Parts parts = parts_;
     auto ecriture = ecrireEtEnvoyer(
         parts, std::move(matiere), [parts](const Matiere& m) { return parts.local->upsertMatiere(m); },
@@ -326,8 +341,9 @@ QCoro::Task<Result<Matiere>> BulletinsRepositoryImpl::modifierMatiere(Matiere ma
 }
 
 QCoro::Task<Result<PeriodeEvaluation>> BulletinsRepositoryImpl::creerPeriode(PeriodeEvaluation periode) {
-    if (parts_.refusal)
-        co_return fail(parts_.refusal);
+    auto droit = refusNotes(parts_);
+    if (FailurePtr refus = co_await std::move(droit))
+        co_return fail(refus);
     if (periode.id.isEmpty())
         periode.id = ClockIdGenerator::microseconds(QStringLiteral("per_"));
     const Parts parts = parts_;
@@ -344,8 +360,9 @@ QCoro::Task<Result<PeriodeEvaluation>> BulletinsRepositoryImpl::creerPeriode(Per
 }
 
 QCoro::Task<Result<PeriodeEvaluation>> BulletinsRepositoryImpl::modifierPeriode(PeriodeEvaluation periode) {
-    if (parts_.refusal)
-        co_return fail(parts_.refusal);
+    auto droit = refusNotes(parts_);
+    if (FailurePtr refus = co_await std::move(droit))
+        co_return fail(refus);
     const Parts parts = parts_;
     auto ecriture = ecrireEtEnvoyer(
         parts, std::move(periode),
@@ -361,15 +378,17 @@ QCoro::Task<Result<PeriodeEvaluation>> BulletinsRepositoryImpl::modifierPeriode(
 
 QCoro::Task<Result<std::vector<Note>>>
 BulletinsRepositoryImpl::enregistrerNotesEnLot(std::vector<Note> notes) {
-    if (parts_.refusal)
-        co_return fail(parts_.refusal);
+    auto droit = refusNotes(parts_);
+    if (FailurePtr refus = co_await std::move(droit))
+        co_return fail(refus);
     auto lot = enregistrerLot(parts_, std::move(notes));
     co_return co_await std::move(lot);
 }
 
 QCoro::Task<Result<Bulletin>> BulletinsRepositoryImpl::genererBulletin(QString eleveId, QString periodeId) {
-    if (parts_.refusal)
-        co_return fail(parts_.refusal);
+    auto droit = refusNotes(parts_);
+    if (FailurePtr refus = co_await std::move(droit))
+        co_return fail(refus);
     auto calcul = calculerBulletin(parts_, eleveRepository_, classeRepository_, std::move(eleveId),
                                    std::move(periodeId));
     co_return co_await std::move(calcul);
@@ -377,8 +396,9 @@ QCoro::Task<Result<Bulletin>> BulletinsRepositoryImpl::genererBulletin(QString e
 
 QCoro::Task<Result<std::vector<RangEleve>>> BulletinsRepositoryImpl::classementClasse(QString classeId,
                                                                                       QString periodeId) {
-    if (parts_.refusal)
-        co_return fail(parts_.refusal);
+    auto droit = refusNotes(parts_);
+    if (FailurePtr refus = co_await std::move(droit))
+        co_return fail(refus);
     auto calcul = calculerClassement(parts_, std::move(classeId), std::move(periodeId));
     co_return co_await std::move(calcul);
 }

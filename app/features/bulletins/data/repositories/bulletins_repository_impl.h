@@ -24,14 +24,16 @@ namespace korvane {
 // of the service map through bulletinsFailures().
 class BulletinsRepositoryImpl final
     : public BulletinsRepository,
-      public OfflineFirstRepository<BulletinsRemoteDataSource, BulletinsLocalDataSource> {
+      public OfflineFirstRepository<BulletinsRemoteDataSource, BulletinsLocalDataSource,
+                                    RecordFamily::notes> {
 public:
     BulletinsRepositoryImpl(std::shared_ptr<BulletinsRemoteDataSource> remote,
                             std::shared_ptr<BulletinsLocalDataSource> local,
                             std::shared_ptr<ConnectivityService> connectivity,
                             std::shared_ptr<EleveRepository> eleveRepository,
                             std::shared_ptr<ClasseRepository> classeRepository,
-                            std::shared_ptr<SyncQueueDao> queue = nullptr, bool schoolRecordsReadable = true);
+                            std::shared_ptr<SyncQueueDao> queue = nullptr,
+                            std::shared_ptr<RecordAccess> access = nullptr);
 
     QCoro::Task<Result<std::vector<Matiere>>> listerMatieres() override;
     QCoro::Task<Result<Matiere>> creerMatiere(Matiere matiere) override;

@@ -34,7 +34,7 @@ const state::Provider<std::shared_ptr<BulletinsRepository>>
             ref.watch(_bulletinsRemoteDsProvider), ref.watch(_bulletinsLocalDsProvider),
             ref.watch(connectivityServiceProvider), ref.watch(eleveRepositoryProvider),
             ref.watch(classeRepositoryProvider), ref.watch(syncQueueDaoProvider),
-            ref.watch(schoolRecordsReadableProvider));
+            ref.watch(recordAccessProvider));
     });
 
 const state::Provider<std::shared_ptr<ListerMatieresUseCase>> listerMatieresUseCaseProvider =
@@ -105,7 +105,8 @@ const state::Provider<QString> anneeAcademiqueBulletinsProvider([](state::Ref& r
 const state::FutureProvider<Result<std::vector<Matiere>>>
     matieresListeProvider([](state::Ref& ref) -> QCoro::Task<Result<std::vector<Matiere>>> {
         const std::optional<User> utilisateur = ref.watch(currentUserProvider);
-        const QString etablissementId = utilisateur ? utilisateur->etablissementId.value_or(QString()) : QString();
+        const QString etablissementId =
+            utilisateur ? utilisateur->etablissementId.value_or(QString()) : QString();
         const auto cas = ref.watch(listerMatieresUseCaseProvider);
         auto lecture = cas->call();
         Result<std::vector<Matiere>> resultat = co_await std::move(lecture);

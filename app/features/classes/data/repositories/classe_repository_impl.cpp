@@ -44,7 +44,7 @@ QCoro::Task<void> refreshDepuisApiEtapes(Parts parts, FiltreClasses filtre) {
         query.niveau = filtre.niveau->code();
     query.anneeAcademique = filtre.anneeAcademique;
     query.actif = filtre.actif;
-    auto awaited2 = parts.remote->rechercher(std::move(query));
+    auto awaited2 = parts.access.observe(parts.remote->rechercher(std::move(query)));
     const std::vector<ClasseDto> recues = co_await std::move(awaited2);
 
     std::vector<Classe> classes;
@@ -63,7 +63,8 @@ QCoro::Task<void> refreshDepuisApiEtapes(Parts parts, FiltreClasses filtre) {
     // Classes created or changed offline that the service does not know yet stay.
     auto file = waitingIds(parts.queue, entiteClasse, 100000);
     QSet<QString> enFile = co_await std::move(file);
-    auto awaited5 = parts.local->rechercher(criteresDeClasseRepository(filtre));
+    // The service answered for the reader's establishment only: the others' classes are not absent.
+    auto awaited5 = ownRows(parts.access, parts.local->rechercher(criteresDeClasseRepository(filtre)));
     std::vector<Classe> locales = co_await std::move(awaited5);
     auto retrait = pruneAbsent(
         std::move(locales), std::move(ids), std::move(enFile),
@@ -82,7 +83,7 @@ QCoro::Task<void> refreshDepuisApi(Parts parts, FiltreClasses filtre) {
 }
 
 QCoro::Task<> rafraichirEtapes(Parts parts, QString id) {
-    auto lecture = parts.remote->obtenirParId(id);
+    auto lecture = parts.access.observe(parts.remote->obtenirParId(id));
     const ClasseDto recue = co_await std::move(lecture);
     auto copie = parts.local->cacherClasse(ClasseDtoMapper::toEntity(recue));
     co_await std::move(copie);
@@ -130,49 +131,65 @@ QCoro::Task<Result<Unit>> envoyerOuRetablir(Parts parts, std::optional<EtatClass
 }
 
 // The students of a class, or those without one, from the service when it answers, else from
-// the store.
+// the store (for an account the service granted the students, those of its establishment).
 QCoro::Task<Result<std::vector<Eleve>>> lireEleves(Parts parts, QString id, bool deClasse) {
+    // Students, asked of the students' resource: their family decides.
+    parts.access = parts.access.of(RecordFamily::eleves);
     auto connexion = parts.connectivity->isConnected();
     const bool enLigne = co_await std::move(connexion);
+    FailurePtr refus;
     if (enLigne) {
-        auto lecture = orFallback(
+        auto lecture = serviceFirst(
+            parts.access,
             deClasse ? parts.remote->obtenirElevesDeClasse(id) : parts.remote->obtenirElevesSansClasse(id),
             Fallback::OnAnyError,
             deClasse ? QStringLiteral("Élèves de la classe : serveur injoignable, cache utilisé (")
                      : QStringLiteral("Élèves sans classe : serveur injoignable, cache utilisé ("),
             QStringLiteral(")"));
-        const std::optional<std::vector<EleveDto>> recus = co_await std::move(lecture);
-        if (recus) {
+        const ServiceRead<std::vector<EleveDto>> recus = co_await std::move(lecture);
+        if (recus.value) {
             std::vector<Eleve> eleves;
-            eleves.reserve(recus->size());
-            for (const EleveDto& dto : *recus)
+            eleves.reserve(recus.value->size());
+            for (const EleveDto& dto : *recus.value)
                 eleves.push_back(EleveDtoMapper::toEntity(dto));
             co_return Result<std::vector<Eleve>>::success(std::move(eleves));
         }
+        refus = recus.refusal;
+    } else {
+        auto droit = parts.access.storedRefusal();
+        refus = co_await std::move(droit);
     }
+    if (refus)
+        co_return fail(refus);
     auto locale =
         deClasse ? parts.local->obtenirElevesDeClasse(id) : parts.local->obtenirElevesSansClasse(id);
-    auto enCache = listStep<Eleve>(elevesFailures(), std::move(locale),
+    auto enCache = listStep<Eleve>(elevesFailures(), ownRows(parts.access, std::move(locale)),
                                    QStringLiteral("Lecture locale des élèves échouée"));
     co_return co_await std::move(enCache);
 }
 
 // Reads a class from the store, refreshed in the background online; a class the store does not
-// hold is asked from the service.
+// hold, or that the account may not read there yet, is asked from the service.
 QCoro::Task<Result<Classe>> lireClasse(Parts parts, QString id) {
-    auto awaited17 = parts.local->obtenirParId(id);
-    std::optional<Classe> locale = co_await std::move(awaited17);
+    auto droit = parts.access.storedRefusal();
+    const FailurePtr refus = co_await std::move(droit);
     auto awaited18 = parts.connectivity->isConnected();
     const bool enLigne = co_await std::move(awaited18);
-    if (locale) {
-        if (enLigne)
-            async::fireAndForget(rafraichirUneClasse(parts, id), QStringLiteral("Refresh une classe"));
-        co_return Result<Classe>::success(std::move(*locale));
+    if (!refus) {
+        auto awaited17 = parts.local->obtenirParId(id);
+        std::optional<Classe> locale = co_await std::move(awaited17);
+        if (locale && parts.access.owns(locale->etablissementId)) {
+            if (enLigne)
+                async::fireAndForget(rafraichirUneClasse(parts, id), QStringLiteral("Refresh une classe"));
+            co_return Result<Classe>::success(std::move(*locale));
+        }
     }
-    if (!enLigne)
+    if (!enLigne) {
+        if (refus)
+            co_return fail(refus);
         co_return fail(NotFoundFailure::make(QStringLiteral("Classe introuvable hors ligne.")));
-    auto demande = parts.remote->obtenirParId(id);
-    auto awaited19 = remoteCall(elevesFailures(), std::move(demande));
+    }
+    auto awaited19 = remoteRead(elevesFailures(), parts.access, parts.remote->obtenirParId(id));
     const Result<ClasseDto> recue = co_await std::move(awaited19);
     if (recue.isFailure())
         co_return fail(recue.failure());
@@ -194,7 +211,7 @@ QCoro::Task<EtatClasse> deplacerLocalement(Parts parts, QString classeId, QStrin
 }
 
 QCoro::Task<void> refreshClassesActivesEtapes(Parts parts) {
-    auto lecture = parts.remote->obtenirClasses();
+    auto lecture = parts.access.observe(parts.remote->obtenirClasses());
     std::vector<ClasseDto> classes = co_await std::move(lecture);
     auto copie = parts.local->cacherClassesRecues(std::move(classes));
     co_await std::move(copie);
@@ -205,9 +222,10 @@ QCoro::Task<void> refreshClassesActives(Parts parts) {
                                 QStringLiteral("Refresh classes échoué : "));
 }
 
-// The classes of the store, brought up to date online within `attente`.
+// The classes of the store (the reader's establishment's), brought up to date online within
+// `attente`.
 QCoro::Task<std::vector<Classe>> lireClassesActives(Parts parts, std::chrono::milliseconds attente) {
-    auto awaited32 = parts.local->obtenirClasses();
+    auto awaited32 = ownRows(parts.access, parts.local->obtenirClasses());
     std::vector<Classe> locales = co_await std::move(awaited32);
     auto awaited33 = parts.connectivity->isConnected();
     const bool enLigne = co_await std::move(awaited33);
@@ -217,28 +235,33 @@ QCoro::Task<std::vector<Classe>> lireClassesActives(Parts parts, std::chrono::mi
     const bool aTemps = co_await std::move(awaited34);
     if (!aTemps)
         co_return locales;
-    auto awaited35 = parts.local->obtenirClasses();
+    auto awaited35 = ownRows(parts.access, parts.local->obtenirClasses());
     std::vector<Classe> apres = co_await std::move(awaited35);
     co_return apres;
+}
+
+// Changes to the store are made only for an account the service granted the classes; connected
+// and not granted yet, the service is asked first.
+QCoro::Task<FailurePtr> refusEcritureClasses(Parts parts) {
+    auto refus = parts.access.refusal();
+    co_return co_await std::move(refus);
 }
 
 } // namespace
 
 QCoro::Task<Result<std::vector<Classe>>> ClasseRepositoryImpl::rechercher(FiltreClasses filtre) {
-    if (parts_.refusal)
-        co_return fail(parts_.refusal);
     const Parts parts = parts_;
     const ClasseFilterCriteria criteres = criteresDeClasseRepository(filtre);
     auto lecture = offlineFirstList<Classe>(
-        elevesFailures(), [parts, criteres] { return parts.local->rechercher(criteres); },
+        elevesFailures(), parts.access, [parts, criteres] { return parts.local->rechercher(criteres); },
         *parts.connectivity, [parts, filtre] { return refreshDepuisApi(parts, filtre); }, wait_,
         QStringLiteral("Lecture des classes locales échouée"));
     co_return co_await std::move(lecture);
 }
 
 QCoro::Task<Result<Classe>> ClasseRepositoryImpl::obtenirParId(QString id) {
-    if (parts_.refusal)
-        co_return fail(parts_.refusal);
+    if (FailurePtr refus = parts_.access.standingRefusal())
+        co_return fail(refus);
     auto lecture = localStep(lireClasse(parts_, id),
                              QStringLiteral("Lecture de la classe ") + id + QStringLiteral(" échouée"));
     co_return co_await std::move(lecture);
@@ -253,9 +276,10 @@ QCoro::Task<Result<Classe>> ClasseRepositoryImpl::modifier(Classe classe) {
 }
 
 QCoro::Task<Result<Classe>> ClasseRepositoryImpl::envoyer(Classe classe, bool creation) {
-    if (parts_.refusal)
-        co_return fail(parts_.refusal);
     const Parts parts = parts_;
+    auto droit = refusEcritureClasses(parts);
+    if (FailurePtr refus = co_await std::move(droit))
+        co_return fail(refus);
     const ClasseDto envoyee = ClasseEntityMapper::toDto(classe);
     auto entree = enqueue(parts.queue, classe.id,
                           creation ? QStringLiteral("create") : QStringLiteral("update"), envoyee.toJson());
@@ -283,9 +307,10 @@ QCoro::Task<Result<Classe>> ClasseRepositoryImpl::envoyer(Classe classe, bool cr
 }
 
 QCoro::Task<Result<Unit>> ClasseRepositoryImpl::supprimer(QString id, bool forcer) {
-    if (parts_.refusal)
-        co_return fail(parts_.refusal);
     const Parts parts = parts_;
+    auto droit = refusEcritureClasses(parts);
+    if (FailurePtr refus = co_await std::move(droit))
+        co_return fail(refus);
     const QString echecLocal = QStringLiteral("Suppression locale classe échouée : ");
     auto lecture =
         sideStep(parts.local->lireEtat(id, {}), echecLocal, log::Level::Warning, ErrorText::Appended);
@@ -312,9 +337,10 @@ QCoro::Task<Result<Unit>> ClasseRepositoryImpl::desaffecterEleves(QString classe
 
 QCoro::Task<Result<Unit>> ClasseRepositoryImpl::deplacer(QString classeId, QStringList eleveIds,
                                                          bool affecter) {
-    if (parts_.refusal)
-        co_return fail(parts_.refusal);
     const Parts parts = parts_;
+    auto droit = refusEcritureClasses(parts);
+    if (FailurePtr refus = co_await std::move(droit))
+        co_return fail(refus);
     auto local =
         localStep(deplacerLocalement(parts, classeId, eleveIds, affecter),
                   QStringLiteral("Affectation locale à la classe ") + classeId + QStringLiteral(" échouée"));
@@ -343,26 +369,29 @@ ClasseRepositoryImpl::obtenirElevesSansClasse(QString etablissementId) {
 }
 
 QCoro::Task<Result<std::vector<Eleve>>> ClasseRepositoryImpl::eleves(QString id, bool deClasse) {
-    if (parts_.refusal)
-        co_return fail(parts_.refusal);
+    if (FailurePtr refus = parts_.access.standingRefusal())
+        co_return fail(refus);
     auto lecture = localStep(lireEleves(parts_, std::move(id), deClasse),
                              QStringLiteral("Lecture locale des élèves échouée"));
     co_return co_await std::move(lecture);
 }
 
 QCoro::Task<Result<std::vector<Classe>>> ClasseRepositoryImpl::obtenirClasses() {
-    if (parts_.refusal)
-        co_return fail(parts_.refusal);
-    auto lecture = listStep<Classe>(elevesFailures(), lireClassesActives(parts_, wait_),
-                                    QStringLiteral("Lecture des classes locales échouée"));
+    const Parts parts = parts_;
+    const std::chrono::milliseconds attente = wait_;
+    auto lecture = grantedList<Classe>(
+        elevesFailures(), parts.access, *parts.connectivity,
+        [parts] { return parts.local->obtenirClasses(); }, [parts] { return refreshClassesActives(parts); },
+        [parts, attente] { return lireClassesActives(parts, attente); },
+        QStringLiteral("Lecture des classes locales échouée"));
     co_return co_await std::move(lecture);
 }
 
 QCoro::Task<Result<Classe>> ClasseRepositoryImpl::creerClasse(QString anneeAcademique,
                                                               QString etablissementId, QString niveau,
                                                               QString nom) {
-    if (parts_.refusal)
-        co_return fail(parts_.refusal);
+    if (FailurePtr refus = parts_.access.standingRefusal())
+        co_return fail(refus);
     const Parts parts = parts_;
     auto envoi = parts.remote->creerClasse(anneeAcademique, etablissementId, niveau, nom);
     auto appel = remoteCall(elevesFailures(), std::move(envoi));

@@ -19,7 +19,7 @@ namespace korvane {
 // the service refuses them, the store is put back as it was.
 class ClasseRepositoryImpl final
     : public ClasseRepository,
-      public OfflineFirstRepository<ClasseRemoteDataSource, ClasseLocalDataSource> {
+      public OfflineFirstRepository<ClasseRemoteDataSource, ClasseLocalDataSource, RecordFamily::classes> {
 public:
     using OfflineFirstRepository::OfflineFirstRepository;
 

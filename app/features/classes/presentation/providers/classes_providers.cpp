@@ -32,7 +32,7 @@ const state::Provider<std::shared_ptr<ClasseRepository>>
         return std::make_shared<ClasseRepositoryImpl>(
             ref.watch(classeRemoteDataSourceProvider), ref.watch(classeLocalDataSourceProvider),
             ref.watch(connectivityServiceProvider), ref.watch(syncQueueDaoProvider),
-            ClasseRepositoryImpl::defaultWait, ref.watch(schoolRecordsReadableProvider));
+            ClasseRepositoryImpl::defaultWait, ref.watch(recordAccessProvider));
     });
 
 const state::Provider<std::shared_ptr<ListerClassesUseCase>> listerClassesUseCaseProvider =

@@ -42,7 +42,8 @@ QCoro::Task<void> retirerElevesSupprimes(Parts parts, FiltreEleves filtre, QSet<
         co_return;
     auto file = waitingIds(parts.queue, entiteEleve, 1000);
     QSet<QString> gardes = co_await std::move(file);
-    auto awaited2 = parts.local->rechercher(EleveFilterCriteria{});
+    // The service answered for the reader's establishment only: the others' rows are not absent.
+    auto awaited2 = ownRows(parts.access, parts.local->rechercher(EleveFilterCriteria{}));
     std::vector<Eleve> locaux = co_await std::move(awaited2);
     auto retrait = pruneAbsent(
         std::move(locaux), std::move(recus), std::move(gardes),
@@ -63,7 +64,7 @@ QCoro::Task<void> refreshEtapes(Parts parts, FiltreEleves filtre) {
         query.statut = filtre.statut->name();
     if (filtre.sexe)
         query.sexe = filtre.sexe->code();
-    auto awaited4 = parts.remote->rechercher(std::move(query));
+    auto awaited4 = parts.access.observe(parts.remote->rechercher(std::move(query)));
     std::vector<EleveDto> recus = co_await std::move(awaited4);
     appLogger().d(QStringLiteral(">>>>> _refreshFromApi : %1 eleves recus du serveur").arg(recus.size()));
     QSet<QString> ids;
@@ -99,44 +100,57 @@ QCoro::Task<void> envoyerParents(Parts parts, QString eleveId, std::vector<Paren
     co_await std::move(envoi);
 }
 
-// Reads a student from the service when connected, else from the store.
+// Reads a student from the service when connected, else from the store (one of the reader's
+// establishment, for an account the service granted the students).
 QCoro::Task<Result<Eleve>> lireEleve(Parts parts, QString id) {
     auto connexion = parts.connectivity->isConnected();
     const bool enLigne = co_await std::move(connexion);
+    FailurePtr refus;
     if (enLigne) {
-        auto lecture = orFallback(parts.remote->obtenirParId(id), Fallback::OnHttpError,
-                                  QStringLiteral("API élève KO, fallback cache : "));
-        const std::optional<EleveDto> recu = co_await std::move(lecture);
-        if (recu) {
-            auto copie = parts.local->cacherEleve(*recu);
+        auto lecture = serviceFirst(parts.access, parts.remote->obtenirParId(id), Fallback::OnHttpError,
+                                    QStringLiteral("API élève KO, fallback cache : "));
+        const ServiceRead<EleveDto> recu = co_await std::move(lecture);
+        if (recu.value) {
+            auto copie = parts.local->cacherEleve(*recu.value);
             co_await std::move(copie);
-            co_return Result<Eleve>::success(EleveDtoMapper::toEntity(*recu));
+            co_return Result<Eleve>::success(EleveDtoMapper::toEntity(*recu.value));
         }
+        refus = recu.refusal;
+    } else {
+        auto droit = parts.access.storedRefusal();
+        refus = co_await std::move(droit);
     }
+    if (refus)
+        co_return fail(refus);
     auto awaited19 = parts.local->obtenirParId(id);
     std::optional<Eleve> local = co_await std::move(awaited19);
-    if (!local)
+    if (!local || !parts.access.owns(local->etablissementId))
         co_return fail(NotFoundFailure::make(QStringLiteral("Élève introuvable.")));
     co_return Result<Eleve>::success(std::move(*local));
+}
+
+// Changes to the store are made only for an account the service granted the students; connected
+// and not granted yet, the service is asked first.
+QCoro::Task<FailurePtr> refusEcritureEleves(Parts parts) {
+    auto refus = parts.access.refusal();
+    co_return co_await std::move(refus);
 }
 
 } // namespace
 
 QCoro::Task<Result<std::vector<Eleve>>> EleveRepositoryImpl::rechercher(FiltreEleves filtre) {
-    if (parts_.refusal)
-        co_return fail(parts_.refusal);
     const Parts parts = parts_;
     const EleveFilterCriteria criteres = criteresDe(filtre);
     auto lecture = offlineFirstList<Eleve>(
-        elevesFailures(), [parts, criteres] { return parts.local->rechercher(criteres); },
+        elevesFailures(), parts.access, [parts, criteres] { return parts.local->rechercher(criteres); },
         *parts.connectivity, [parts, filtre] { return refreshFromApi(parts, filtre); }, wait_,
         QStringLiteral("Recherche d'élèves dans la base locale échouée"));
     co_return co_await std::move(lecture);
 }
 
 QCoro::Task<Result<Eleve>> EleveRepositoryImpl::obtenirParId(QString id) {
-    if (parts_.refusal)
-        co_return fail(parts_.refusal);
+    if (FailurePtr refus = parts_.access.standingRefusal())
+        co_return fail(refus);
     auto lecture = localStep(lireEleve(parts_, id),
                              QStringLiteral("Lecture de l'élève ") + id + QStringLiteral(" échouée"));
     co_return co_await std::move(lecture);
@@ -151,9 +165,10 @@ QCoro::Task<Result<Eleve>> EleveRepositoryImpl::modifier(Eleve eleve) {
 }
 
 QCoro::Task<Result<Eleve>> EleveRepositoryImpl::envoyer(Eleve eleve, bool creation) {
-    if (parts_.refusal)
-        co_return fail(parts_.refusal);
     const Parts parts = parts_;
+    auto droit = refusEcritureEleves(parts);
+    if (FailurePtr refus = co_await std::move(droit))
+        co_return fail(refus);
     const EleveDto envoye = EleveEntityMapper::toDto(eleve);
     const QString operation = creation ? QStringLiteral("create") : QStringLiteral("update");
     auto sauvegarde = saveOnlineOrQueue<EleveDto>(
@@ -185,9 +200,10 @@ QCoro::Task<Result<Eleve>> EleveRepositoryImpl::envoyer(Eleve eleve, bool creati
 }
 
 QCoro::Task<Result<Unit>> EleveRepositoryImpl::archiver(QString id, StatutEleve statut) {
-    if (parts_.refusal)
-        co_return fail(parts_.refusal);
     const Parts parts = parts_;
+    auto droit = refusEcritureEleves(parts);
+    if (FailurePtr refus = co_await std::move(droit))
+        co_return fail(refus);
     // The status changes in the store first; offline the change is queued with it.
     auto changement = changeLocallyFirst<Eleve>(
         [parts, id] { return parts.local->obtenirParId(id); },

@@ -19,8 +19,9 @@ namespace korvane {
 //
 // A refresh that outlives the search's wait goes on in the background and keeps the data
 // sources alive by itself, so the repository may be destroyed under it.
-class EleveRepositoryImpl final : public EleveRepository,
-                                  public OfflineFirstRepository<EleveRemoteDataSource, EleveLocalDataSource> {
+class EleveRepositoryImpl final
+    : public EleveRepository,
+      public OfflineFirstRepository<EleveRemoteDataSource, EleveLocalDataSource, RecordFamily::eleves> {
 public:
     static constexpr qint64 limiteRecherche = 1000;
 

@@ -39,7 +39,7 @@ const state::Provider<std::shared_ptr<EleveRepository>>
         return std::make_shared<EleveRepositoryImpl>(
             ref.watch(eleveRemoteDataSourceProvider), ref.watch(eleveLocalDataSourceProvider),
             ref.watch(connectivityServiceProvider), ref.watch(syncQueueDaoProvider),
-            EleveRepositoryImpl::defaultWait, ref.watch(schoolRecordsReadableProvider));
+            EleveRepositoryImpl::defaultWait, ref.watch(recordAccessProvider));
     });
 
 const state::Provider<std::shared_ptr<RechercherElevesUseCase>> rechercherElevesUseCaseProvider =

@@ -193,29 +193,29 @@ QCoro::Task<std::vector<RemiseElement>> FraisLocalDataSourceImpl::listerRemises(
 QCoro::Task<int> FraisLocalDataSourceImpl::cacherDossier(DossierServeur dossier, GarderLocal garderLocal) {
     auto db = database_;
     const FraisDao dao = dao_;
-    auto awaited = db->transaction([dao, dossier = std::move(dossier),
-                                    garderLocal = std::move(garderLocal)](sql::Connection& c) {
-        dao.enregistrerGrille(c, GrilleTarifaireEntityMapper::toCompanion(dossier.grille),
-                              lignesCompanions(dossier.grille));
-        std::vector<BoursesRemisesTableCompanion> aides;
-        aides.reserve(dossier.aides.size());
-        for (const BourseRemiseDto& aide : dossier.aides)
-            aides.push_back(BourseRemiseDtoMapper::toCompanion(aide));
-        int ecartes = dao.remplacerBoursesRemises(c, dossier.eleveId, dossier.anneeAcademique, aides);
-        for (const Paiement& paiement : dossier.paiements) {
-            if (garderLocal && garderLocal(c, paiement.id))
-                continue;
-            try {
-                c.transaction([&dao, &paiement](sql::Connection& s) {
-                    dao.enregistrerPaiementComplet(s, PaiementEntityMapper::toCompanion(paiement),
-                                                   PaiementEntityMapper::imputationsCompanions(paiement));
-                });
-            } catch (const sql::SqlException&) {
-                ++ecartes;
+    auto awaited = db->transaction(
+        [dao, dossier = std::move(dossier), garderLocal = std::move(garderLocal)](sql::Connection& c) {
+            dao.enregistrerGrille(c, GrilleTarifaireEntityMapper::toCompanion(dossier.grille),
+                                  lignesCompanions(dossier.grille));
+            std::vector<BoursesRemisesTableCompanion> aides;
+            aides.reserve(dossier.aides.size());
+            for (const BourseRemiseDto& aide : dossier.aides)
+                aides.push_back(BourseRemiseDtoMapper::toCompanion(aide));
+            int ecartes = dao.remplacerBoursesRemises(c, dossier.eleveId, dossier.anneeAcademique, aides);
+            for (const Paiement& paiement : dossier.paiements) {
+                if (garderLocal && garderLocal(c, paiement.id))
+                    continue;
+                try {
+                    c.transaction([&dao, &paiement](sql::Connection& s) {
+                        dao.enregistrerPaiementComplet(s, PaiementEntityMapper::toCompanion(paiement),
+                                                       PaiementEntityMapper::imputationsCompanions(paiement));
+                    });
+                } catch (const sql::SqlException&) {
+                    ++ecartes;
+                }
             }
-        }
-        return ecartes;
-    });
+            return ecartes;
+        });
     co_return co_await std::move(awaited);
 }
 
@@ -226,6 +226,7 @@ QCoro::Task<ClasseEleveLocale> FraisLocalDataSourceImpl::classeEleve(QString ele
     ClasseEleveLocale out;
     if (row) {
         out.eleveConnu = true;
+        out.etablissementId = row->etablissementId();
         const std::optional<QString> classe = row->classeId();
         if (classe && !classe->trimmed().isEmpty())
             out.classeId = classe;

@@ -23,6 +23,7 @@ struct ClasseEleveLocale {
     // False when the store has no such student.
     bool eleveConnu = false;
     std::optional<QString> classeId;
+    QString etablissementId;
 };
 
 // The values a status change writes besides the status; those left empty keep their value.

@@ -37,7 +37,7 @@ FailurePtr sansClasse() {
 }
 
 QCoro::Task<void> rafraichirGrillesEtapes(Parts parts, QString anneeAcademique) {
-    auto awaited1 = parts.remote->listerGrilles(anneeAcademique, true);
+    auto awaited1 = parts.access.observe(parts.remote->listerGrilles(anneeAcademique, true));
     const std::vector<GrilleTarifaireDto> recues = co_await std::move(awaited1);
     std::vector<GrilleTarifaire> grilles;
     grilles.reserve(recues.size());
@@ -47,12 +47,11 @@ QCoro::Task<void> rafraichirGrillesEtapes(Parts parts, QString anneeAcademique) 
     co_await std::move(awaited2);
 }
 
-// Brings the local schedules of a year up to date; never fails.
+// Brings the local schedules of a year up to date; fails only when the service refuses this
+// account the schedules.
 QCoro::Task<void> rafraichirGrilles(Parts parts, QString anneeAcademique) {
-    auto rafraichies =
-        sideStep(rafraichirGrillesEtapes(std::move(parts), std::move(anneeAcademique)),
-                 QStringLiteral("Refresh grilles API échoué: "), log::Level::Warning, ErrorText::Appended);
-    co_await std::move(rafraichies);
+    return refreshUnlessRefused(rafraichirGrillesEtapes(std::move(parts), std::move(anneeAcademique)),
+                                QStringLiteral("Refresh grilles API échoué: "));
 }
 
 // Keeps a file read online for the cash desk's offline work; a failure only costs that.
@@ -91,11 +90,11 @@ QCoro::Task<Result<DossierFinancier>> lireDossierLocal(Parts parts, QString anne
                                                        QString eleveId) {
     auto awaited3 = parts.local->classeEleve(eleveId);
     const ClasseEleveLocale classe = co_await std::move(awaited3);
-    if (!classe.eleveConnu)
+    if (!classe.eleveConnu || !parts.access.owns(classe.etablissementId))
         co_return fail(nonDisponibleHorsLigne());
     if (!classe.classeId)
         co_return fail(sansClasse());
-    auto awaited4 = parts.local->listerGrilles(anneeAcademique, true);
+    auto awaited4 = ownRows(parts.access, parts.local->listerGrilles(anneeAcademique, true));
     std::vector<GrilleTarifaire> grilles = co_await std::move(awaited4);
     auto it = std::find_if(grilles.begin(), grilles.end(),
                            [&](const GrilleTarifaire& g) { return g.classeId == *classe.classeId; });
@@ -232,9 +231,17 @@ QCoro::Task<bool> envoyerMaintenant(Parts parts, QString paiementId) {
     co_return !derriereCreation;
 }
 
+// Changes to the store are made only for an account the service granted the fees; connected and
+// not granted yet, the service is asked first.
+QCoro::Task<FailurePtr> refusEcritureFrais(Parts parts) {
+    auto refus = parts.access.refusal();
+    co_return co_await std::move(refus);
+}
+
 QCoro::Task<Result<Paiement>> changerStatut(Parts parts, QString paiementId, ChangementStatut changement) {
-    if (parts.refusal)
-        co_return fail(parts.refusal);
+    auto droit = refusEcritureFrais(parts);
+    if (FailurePtr refus = co_await std::move(droit))
+        co_return fail(refus);
     const QString contexte =
         QStringLiteral("Changement de statut du paiement ") + paiementId + QStringLiteral(" échoué");
     auto ecriture = changeLocallyFirst<Paiement>(
@@ -301,13 +308,11 @@ QCoro::Task<Result<Paiement>> changerStatut(Parts parts, QString paiementId, Cha
 
 QCoro::Task<Result<std::vector<GrilleTarifaire>>> FraisRepositoryImpl::listerGrilles(QString anneeAcademique,
                                                                                      bool) {
-    if (parts_.refusal)
-        co_return fail(parts_.refusal);
     const Parts parts = parts_;
     // Stored schedules are answered at once; an empty store waits for the service, or a first
     // opening would show "no schedule" until the next reload.
     auto lecture = offlineFirstList<GrilleTarifaire>(
-        fraisFailures(),
+        fraisFailures(), parts.access,
         [parts, anneeAcademique] { return parts.local->listerGrilles(anneeAcademique, true); },
         *parts.connectivity, [parts, anneeAcademique] { return rafraichirGrilles(parts, anneeAcademique); },
         std::chrono::milliseconds::zero(), QStringLiteral("Lecture des grilles locales échouée"));
@@ -324,9 +329,10 @@ QCoro::Task<Result<GrilleTarifaire>> FraisRepositoryImpl::modifierGrille(GrilleT
 
 QCoro::Task<Result<GrilleTarifaire>> FraisRepositoryImpl::enregistrerGrille(GrilleTarifaire grille,
                                                                             bool creation) {
-    if (parts_.refusal)
-        co_return fail(parts_.refusal);
     const Parts parts = parts_;
+    auto droit = refusEcritureFrais(parts);
+    if (FailurePtr refus = co_await std::move(droit))
+        co_return fail(refus);
     if (grille.id.isEmpty())
         grille.id = ClockIdGenerator::milliseconds(QStringLiteral("grille_"));
     const QString operation = creation ? QStringLiteral("create") : QStringLiteral("update");
@@ -377,9 +383,10 @@ QCoro::Task<Result<GrilleTarifaire>> FraisRepositoryImpl::enregistrerGrille(Gril
 }
 
 QCoro::Task<Result<Paiement>> FraisRepositoryImpl::enregistrerPaiement(Paiement paiement) {
-    if (parts_.refusal)
-        co_return fail(parts_.refusal);
     const Parts parts = parts_;
+    auto droit = refusEcritureFrais(parts);
+    if (FailurePtr refus = co_await std::move(droit))
+        co_return fail(refus);
     if (paiement.id.isEmpty())
         paiement.id = ClockIdGenerator::microseconds(QStringLiteral("pmt_"));
     if (paiement.numeroRecu.isEmpty())
@@ -434,31 +441,44 @@ QCoro::Task<Result<Paiement>> FraisRepositoryImpl::enregistrerPaiement(Paiement 
 }
 
 QCoro::Task<Result<std::vector<Paiement>>> FraisRepositoryImpl::rechercherPaiements(FiltrePaiements filtre) {
-    if (parts_.refusal)
-        co_return fail(parts_.refusal);
-    auto lecture = localStep(parts_.local->rechercherPaiements(criteresDeFraisRepository(filtre)),
-                             QStringLiteral("Recherche locale des paiements échouée"));
+    const Parts parts = parts_;
+    // The store alone answers: an account the service has not granted the fees is asked first.
+    auto droit = parts.access.refusal();
+    if (FailurePtr refus = co_await std::move(droit))
+        co_return fail(refus);
+    auto lecture =
+        localStep(ownRows(parts.access, parts.local->rechercherPaiements(criteresDeFraisRepository(filtre))),
+                  QStringLiteral("Recherche locale des paiements échouée"));
     co_return co_await std::move(lecture);
 }
 
 QCoro::Task<Result<DossierFinancier>> FraisRepositoryImpl::obtenirDossierEleve(QString anneeAcademique,
                                                                                QString eleveId) {
-    if (parts_.refusal)
-        co_return fail(parts_.refusal);
     const Parts parts = parts_;
+    if (FailurePtr refus = parts.access.standingRefusal())
+        co_return fail(refus);
     auto connexion =
         localStep(parts.connectivity->isConnected(), QStringLiteral("Lecture de la connectivité échouée"));
     const Result<bool> enLigne = co_await std::move(connexion);
     if (enLigne.isFailure())
         co_return fail(enLigne.failure());
+    FailurePtr refus;
     if (enLigne.value()) {
-        // Only an HTTP-client error falls back on the store; an unreadable answer ends the read.
-        auto lecture = orFallback(dossierDuService(parts, anneeAcademique, eleveId), Fallback::OnHttpError,
-                                  QStringLiteral("Dossier serveur indisponible, cache utilisé : "));
-        std::optional<Result<DossierFinancier>> recu = co_await std::move(lecture);
-        if (recu)
-            co_return std::move(*recu);
+        // Only an HTTP-client error falls back on the store, and never a refusal; an unreadable
+        // answer ends the read.
+        auto lecture = serviceFirst(parts.access, dossierDuService(parts, anneeAcademique, eleveId),
+                                    Fallback::OnHttpError,
+                                    QStringLiteral("Dossier serveur indisponible, cache utilisé : "));
+        ServiceRead<Result<DossierFinancier>> recu = co_await std::move(lecture);
+        if (recu.value)
+            co_return std::move(*recu.value);
+        refus = recu.refusal;
+    } else {
+        auto droit = parts.access.storedRefusal();
+        refus = co_await std::move(droit);
     }
+    if (refus)
+        co_return fail(refus);
     auto awaited32 = dossierLocal(parts, anneeAcademique, eleveId);
     co_return co_await std::move(awaited32);
 }

@@ -17,8 +17,9 @@ namespace korvane {
 // locally, then sent when online and queued otherwise; a payment is stored locally, sent when
 // online and queued when it cannot be sent; payments are searched locally; a financial file comes
 // from the web service first and from the store otherwise. Without a queue nothing is queued.
-class FraisRepositoryImpl final : public FraisRepository,
-                                  public OfflineFirstRepository<FraisRemoteDataSource, FraisLocalDataSource> {
+class FraisRepositoryImpl final
+    : public FraisRepository,
+      public OfflineFirstRepository<FraisRemoteDataSource, FraisLocalDataSource, RecordFamily::frais> {
 public:
     using OfflineFirstRepository::OfflineFirstRepository;
 

@@ -28,7 +28,7 @@ const state::Provider<std::shared_ptr<FraisRepository>> fraisRepositoryProvider(
     return std::shared_ptr<FraisRepository>(std::make_shared<FraisRepositoryImpl>(
         ref.watch(fraisRemoteDataSourceProvider), ref.watch(fraisLocalDataSourceProvider),
         ref.watch(connectivityServiceProvider), ref.watch(syncQueueDaoProvider),
-        FraisRepositoryImpl::defaultWait, ref.watch(schoolRecordsReadableProvider)));
+        FraisRepositoryImpl::defaultWait, ref.watch(recordAccessProvider)));
 });
 
 const state::Provider<std::shared_ptr<ListerGrillesUseCase>> listerGrillesUseCaseProvider([](Ref& ref) {
@@ -49,10 +49,12 @@ const state::Provider<std::shared_ptr<ObtenirDossierEleveUseCase>>
         return std::make_shared<ObtenirDossierEleveUseCase>(ref.watch(fraisRepositoryProvider));
     });
 
-const state::Provider<std::shared_ptr<AnnulerPaiementUseCase>> annulerPaiementUseCaseProvider(
-    [](Ref& ref) { return std::make_shared<AnnulerPaiementUseCase>(ref.watch(fraisRepositoryProvider)); });
-const state::Provider<std::shared_ptr<ValiderPaiementUseCase>> validerPaiementUseCaseProvider(
-    [](Ref& ref) { return std::make_shared<ValiderPaiementUseCase>(ref.watch(fraisRepositoryProvider)); });
+const state::Provider<std::shared_ptr<AnnulerPaiementUseCase>> annulerPaiementUseCaseProvider([](Ref& ref) {
+    return std::make_shared<AnnulerPaiementUseCase>(ref.watch(fraisRepositoryProvider));
+});
+const state::Provider<std::shared_ptr<ValiderPaiementUseCase>> validerPaiementUseCaseProvider([](Ref& ref) {
+    return std::make_shared<ValiderPaiementUseCase>(ref.watch(fraisRepositoryProvider));
+});
 
 const state::Provider<ArmerMinuteur> minuteurMinuitProvider([](Ref&) -> ArmerMinuteur {
     return [](std::chrono::milliseconds delai, std::function<void()> action) -> std::shared_ptr<void> {

@@ -1,0 +1,303 @@
+#include "core/auth/record_access.h"
+
+#include "core/database/app_database.h"
+#include "core/database/daos/read_verdicts_dao.h"
+#include "core/errors/exception_text.h"
+#include "core/network/api_client.h"
+#include "core/network/connectivity_service.h"
+#include "core/utils/app_logger.h"
+#include "framework/json/json_error.h"
+#include "framework/json/json_reading.h"
+
+#include <array>
+
+namespace korvane {
+
+// (Every await is on a named task: g++ 12 destroys temporaries of an awaited expression twice.)
+
+namespace {
+
+constexpr std::array<RecordFamily, 4> kFamilies{RecordFamily::eleves, RecordFamily::classes,
+                                                RecordFamily::frais, RecordFamily::notes};
+
+// The small read of a family that asks the service whether this account may read it.
+struct FamilyProbe {
+    QString path;
+    http::Query query;
+};
+
+FamilyProbe probeOf(RecordFamily family) {
+    switch (family) {
+    case RecordFamily::eleves:
+        return {QStringLiteral("/eleves"), {{QStringLiteral("limit"), QStringLiteral("1")}}};
+    case RecordFamily::classes:
+        return {QStringLiteral("/classes"), {{QStringLiteral("actif"), QStringLiteral("true")}}};
+    case RecordFamily::frais:
+        return {QStringLiteral("/frais/grilles"), {{QStringLiteral("actif"), QStringLiteral("true")}}};
+    case RecordFamily::notes:
+        return {QStringLiteral("/matieres"), {}};
+    }
+    return {};
+}
+
+std::optional<RecordFamily> familyOfCode(const QString& code) {
+    for (RecordFamily family : kFamilies) {
+        if (familyCode(family) == code)
+            return family;
+    }
+    return std::nullopt;
+}
+
+QCoro::Task<> askService(std::shared_ptr<ApiClient> api, FamilyProbe probe) {
+    http::RequestParams params;
+    params.query = std::move(probe.query);
+    auto requete = api->client().get(probe.path, std::move(params));
+    co_await std::move(requete);
+}
+
+} // namespace
+
+QString familyCode(RecordFamily family) {
+    switch (family) {
+    case RecordFamily::eleves:
+        return QStringLiteral("eleves");
+    case RecordFamily::classes:
+        return QStringLiteral("classes");
+    case RecordFamily::frais:
+        return QStringLiteral("frais");
+    case RecordFamily::notes:
+        return QStringLiteral("notes");
+    }
+    return {};
+}
+
+FailurePtr schoolRecordsRefusal() {
+    static const FailurePtr refusal =
+        ForbiddenFailure::make(QStringLiteral("Accès réservé au personnel de l'établissement."));
+    return refusal;
+}
+
+RecordAccess::RecordAccess(RecordReader reader, std::shared_ptr<AppDatabase> database,
+                           std::shared_ptr<ApiClient> api, std::shared_ptr<ConnectivityService> connectivity)
+    : reader_(std::move(reader))
+    , database_(std::move(database))
+    , api_(std::move(api))
+    , connectivity_(std::move(connectivity)) {}
+
+std::shared_ptr<RecordAccess> RecordAccess::unrestricted() {
+    static const auto everything =
+        std::make_shared<RecordAccess>(RecordReader::everything(), nullptr, nullptr, nullptr);
+    return everything;
+}
+
+FailurePtr RecordAccess::standingRefusal() const {
+    if (reader_.unrestricted)
+        return nullptr;
+    if (!reader_.userId || reader_.parent)
+        return schoolRecordsRefusal();
+    return nullptr;
+}
+
+FailurePtr RecordAccess::refusalOf(const http::HttpError& error) {
+    std::optional<QString> message;
+    if (const auto& response = error.response())
+        message = json::lenientText(response->data, "message");
+    if (!message || message->trimmed().isEmpty())
+        message = QStringLiteral("Accès refusé.");
+    return ForbiddenFailure::make(*message);
+}
+
+FailurePtr RecordAccess::notOpenedYet() {
+    static const FailurePtr failure = OfflineFailure::make(
+        QStringLiteral("Ces données n'ont pas encore été ouvertes en ligne avec ce compte."));
+    return failure;
+}
+
+FailurePtr RecordAccess::refusalFrom(const Verdict& verdict) {
+    if (verdict.known && verdict.granted)
+        return nullptr;
+    if (verdict.known)
+        return ForbiddenFailure::make(verdict.refusal);
+    return notOpenedYet();
+}
+
+bool RecordAccess::owns(const QString& etablissementId) const {
+    return reader_.unrestricted || !reader_.etablissementId || *reader_.etablissementId == etablissementId;
+}
+
+QStringList RecordAccess::queuedTypes(RecordFamily family) {
+    switch (family) {
+    case RecordFamily::eleves:
+        return {QStringLiteral("eleve"), QStringLiteral("parent")};
+    case RecordFamily::classes:
+        return {QStringLiteral("classe")};
+    case RecordFamily::frais:
+        return {QStringLiteral("grille"), QStringLiteral("paiement"), QStringLiteral("bourseRemise")};
+    case RecordFamily::notes:
+        return {QStringLiteral("note"), QStringLiteral("matiere"), QStringLiteral("periode"),
+                QStringLiteral("matiereClasse")};
+    }
+    return {};
+}
+
+QCoro::Task<RecordAccess::Verdict> RecordAccess::verdict(RecordFamily family) {
+    const auto self = shared_from_this();
+    if (!self->reader_.userId || self->reader_.unrestricted)
+        co_return Verdict{};
+    if (!self->loaded_) {
+        std::vector<ReadVerdictRow> rows;
+        try {
+            auto lecture = ReadVerdictsDao(*self->database_).findForUser(*self->reader_.userId);
+            rows = co_await std::move(lecture);
+        } catch (...) {
+            // Without them every family counts as never asked: nothing is shown that was not granted.
+            appLogger().w(QStringLiteral("Droits de lecture enregistrés illisibles"),
+                          describeException(std::current_exception()));
+        }
+        // A verdict noted while the store was read is the newer one.
+        if (!self->loaded_) {
+            for (const ReadVerdictRow& row : rows) {
+                const auto family = familyOfCode(row.family());
+                if (family && !self->verdicts_.count(*family))
+                    self->verdicts_[*family] =
+                        Verdict{true, row.granted(), row.refusal().value_or(QString())};
+            }
+            self->loaded_ = true;
+        }
+    }
+    const auto found = self->verdicts_.find(family);
+    co_return found == self->verdicts_.end() ? Verdict{} : found->second;
+}
+
+QCoro::Task<bool> RecordAccess::isGranted(RecordFamily family) {
+    if (reader_.unrestricted)
+        co_return true;
+    if (standingRefusal())
+        co_return false;
+    auto lecture = verdict(family);
+    const Verdict v = co_await std::move(lecture);
+    co_return v.known&& v.granted;
+}
+
+QCoro::Task<FailurePtr> RecordAccess::storedRefusal(RecordFamily family) {
+    if (reader_.unrestricted)
+        co_return FailurePtr{};
+    if (FailurePtr standing = standingRefusal())
+        co_return standing;
+    auto lecture = verdict(family);
+    const Verdict v = co_await std::move(lecture);
+    co_return refusalFrom(v);
+}
+
+QCoro::Task<FailurePtr> RecordAccess::refusal(RecordFamily family) {
+    const auto self = shared_from_this();
+    if (self->reader_.unrestricted)
+        co_return FailurePtr{};
+    if (FailurePtr standing = self->standingRefusal())
+        co_return standing;
+    auto lecture = self->verdict(family);
+    const Verdict avant = co_await std::move(lecture);
+    if (avant.known && avant.granted)
+        co_return FailurePtr{};
+    auto connexion = self->connectivity_->isConnected();
+    const bool enLigne = co_await std::move(connexion);
+    if (!enLigne)
+        co_return refusalFrom(avant);
+    auto demande = self->ask(family);
+    co_await std::move(demande);
+    auto relecture = self->verdict(family);
+    const Verdict apres = co_await std::move(relecture);
+    co_return refusalFrom(apres);
+}
+
+QCoro::Task<> RecordAccess::observe(RecordFamily family, QCoro::Task<> read) {
+    const auto self = shared_from_this();
+    auto lecture = async::settle(std::move(read));
+    const async::Settled<void> fin = co_await std::move(lecture);
+    auto verdict = self->note(family, fin.error);
+    co_await std::move(verdict);
+    if (fin.error)
+        std::rethrow_exception(fin.error);
+}
+
+QCoro::Task<> RecordAccess::note(RecordFamily family, std::exception_ptr error) {
+    if (reader_.unrestricted || standingRefusal() || !reader_.userId)
+        co_return;
+    Verdict verdict{.known = true, .granted = true};
+    if (error) {
+        try {
+            std::rethrow_exception(error);
+        } catch (const http::HttpError& e) {
+            // Only a refusal is a verdict; a failed connection or a server error says nothing.
+            if (e.statusCode() != 403)
+                co_return;
+            verdict.granted = false;
+            verdict.refusal = refusalOf(e)->message();
+        } catch (const json::JsonShapeError&) {
+            // Answered with success, in a shape the reader did not expect: the read was granted.
+        } catch (...) {
+            co_return;
+        }
+    }
+    auto garde = keep(family, std::move(verdict));
+    co_await std::move(garde);
+}
+
+QCoro::Task<> RecordAccess::keep(RecordFamily family, Verdict verdict) {
+    const auto self = shared_from_this();
+    const auto avant = self->verdicts_.find(family);
+    if (avant != self->verdicts_.end() && avant->second.granted == verdict.granted &&
+        avant->second.refusal == verdict.refusal)
+        co_return;
+    self->verdicts_[family] = verdict;
+    try {
+        std::optional<QString> refusal;
+        if (!verdict.granted)
+            refusal = verdict.refusal;
+        auto ecriture = ReadVerdictsDao(*self->database_)
+                            .record(*self->reader_.userId, familyCode(family), verdict.granted, refusal);
+        co_await std::move(ecriture);
+    } catch (...) {
+        // Kept for this session all the same.
+        appLogger().w(QStringLiteral("Droit de lecture « %1 » non enregistré").arg(familyCode(family)),
+                      describeException(std::current_exception()));
+    }
+}
+
+QCoro::Task<> RecordAccess::ask(RecordFamily family) {
+    const auto self = shared_from_this();
+    try {
+        auto demande = self->observe(family, askService(self->api_, probeOf(family)));
+        co_await std::move(demande);
+    } catch (...) {
+        appLogger().w(QStringLiteral("Droit de lecture « %1 » non vérifié auprès du service : ")
+                          .arg(familyCode(family)) +
+                      describeException(std::current_exception()));
+    }
+}
+
+QCoro::Task<QStringList> RecordAccess::typesNotPushed() {
+    const auto self = shared_from_this();
+    QStringList types;
+    if (self->reader_.unrestricted)
+        co_return types;
+    for (RecordFamily family : kFamilies) {
+        auto lecture = self->verdict(family);
+        Verdict v = co_await std::move(lecture);
+        if (!v.known && !self->standingRefusal()) {
+            auto demande = self->ask(family);
+            co_await std::move(demande);
+            auto relecture = self->verdict(family);
+            v = co_await std::move(relecture);
+        }
+        if (self->standingRefusal() || !(v.known && v.granted))
+            types << queuedTypes(family);
+    }
+    co_return types;
+}
+
+FamilyAccess::FamilyAccess(std::shared_ptr<RecordAccess> access, RecordFamily family)
+    : access_(access ? std::move(access) : RecordAccess::unrestricted())
+    , family_(family) {}
+
+} // namespace korvane

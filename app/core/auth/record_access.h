@@ -1,0 +1,181 @@
+#pragma once
+
+// Which of the school's records kept in the local store the signed-in account may read.
+//
+// The store is one file for every account of the machine, while the web service decides who reads
+// what. So the store's rows of a family (students, classes, fees, grades) are shown to an account
+// only once the service has granted it a read of that family: each answer of the service to such a
+// read is kept as the account's verdict (granted by a success, refused by a 403 with its text), per
+// account and per family, in the store, so that it holds offline and after a restart. An account
+// of one establishment reads only that establishment's rows.
+//
+//   const FamilyAccess acces(scope.read(recordAccessProvider), RecordFamily::frais);
+//   if (FailurePtr refus = co_await acces.refusal())   // asks the service online when not granted
+//       co_return fail(refus);
+//   auto lecture = acces.observe(remote->listerGrilles(annee));   // keeps the service's verdict
+
+#include "core/errors/failures.h"
+#include "framework/async/settle.h"
+#include "framework/http/http_error.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <qcoro/qcorotask.h>
+
+#include <exception>
+#include <map>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace korvane {
+
+class ApiClient;
+class AppDatabase;
+class ConnectivityService;
+
+// The families of the school's records the store keeps; the service grants or refuses each one's
+// reads as a whole.
+enum class RecordFamily { eleves, classes, frais, notes };
+
+// The family's code, as the store keeps it ("eleves", "classes", "frais", "notes").
+QString familyCode(RecordFamily family);
+
+// Who reads the store's rows.
+struct RecordReader {
+    // The signed-in account; nothing while nobody is signed in.
+    std::optional<QString> userId;
+    // The establishment the account belongs to; nothing for an account above establishments
+    // (super administrator, ministry, inspection), which reads every establishment's rows.
+    std::optional<QString> etablissementId;
+    // The service refuses a parent every school record: no verdict is asked or kept.
+    bool parent = false;
+    // Until the entry point installs the session's reader: every family granted, every row read,
+    // nothing asked or kept.
+    bool unrestricted = false;
+
+    static RecordReader everything() { return RecordReader{.unrestricted = true}; }
+    friend bool operator==(const RecordReader&, const RecordReader&) = default;
+};
+
+// The verdicts of one reader. Shared by the repositories and the synchronisation engine of the
+// signed-in account; everything runs on the UI thread.
+class RecordAccess : public std::enable_shared_from_this<RecordAccess> {
+public:
+    RecordAccess(RecordReader reader, std::shared_ptr<AppDatabase> database, std::shared_ptr<ApiClient> api,
+                 std::shared_ptr<ConnectivityService> connectivity);
+    // A reader granted everything, without store, service or network.
+    static std::shared_ptr<RecordAccess> unrestricted();
+
+    const RecordReader& reader() const { return reader_; }
+
+    // The refusal that no answer of the service changes (nobody signed in, a parent): every read
+    // and write of the school's records gives it. Null for staff.
+    FailurePtr standingRefusal() const;
+    // Whether the service's last answer to a read of the family granted it (what is kept, without
+    // asking the service).
+    QCoro::Task<bool> isGranted(RecordFamily family);
+    // What a read of the store's rows gives instead of them, from what is kept: null once granted;
+    // the service's refusal; notOpenedYet() when the service was never asked.
+    QCoro::Task<FailurePtr> storedRefusal(RecordFamily family);
+    // The same, but connected and not granted yet, the service is asked first (a small read of
+    // the family, whose verdict is kept).
+    QCoro::Task<FailurePtr> refusal(RecordFamily family);
+    // Keeps the verdict of the service's answer to `read`, a read of the family: granted when it
+    // answered with success, refused with its text on a 403. What `read` gives or raises passes on.
+    template <typename T> QCoro::Task<T> observe(RecordFamily family, QCoro::Task<T> read);
+    QCoro::Task<> observe(RecordFamily family, QCoro::Task<> read);
+
+    // Whether a record of that establishment is the reader's to read.
+    bool owns(const QString& etablissementId) const;
+
+    // The entity types of the synchronisation queue that belong to the family.
+    static QStringList queuedTypes(RecordFamily family);
+    // The queued entity types this account leaves to another: those of the families the service
+    // has not granted it. A family never asked yet is asked first; the caller is online.
+    QCoro::Task<QStringList> typesNotPushed();
+
+    // What a 403 answer gives: a ForbiddenFailure with the answer's "message", else "Accès refusé.".
+    static FailurePtr refusalOf(const http::HttpError& error);
+    // Offline, or before the service could answer: the store's rows are not shown to an account the
+    // service never granted them.
+    static FailurePtr notOpenedYet();
+
+private:
+    struct Verdict {
+        bool known = false;
+        bool granted = false;
+        QString refusal;
+    };
+
+    QCoro::Task<Verdict> verdict(RecordFamily family);
+    QCoro::Task<> note(RecordFamily family, std::exception_ptr error);
+    QCoro::Task<> keep(RecordFamily family, Verdict verdict);
+    QCoro::Task<> ask(RecordFamily family);
+    static FailurePtr refusalFrom(const Verdict& verdict);
+
+    RecordReader reader_;
+    std::shared_ptr<AppDatabase> database_;
+    std::shared_ptr<ApiClient> api_;
+    std::shared_ptr<ConnectivityService> connectivity_;
+    std::map<RecordFamily, Verdict> verdicts_;
+    bool loaded_ = false;
+};
+
+template <typename T> QCoro::Task<T> RecordAccess::observe(RecordFamily family, QCoro::Task<T> read) {
+    const auto self = shared_from_this();
+    auto lecture = async::settle(std::move(read));
+    async::Settled<T> fin = co_await std::move(lecture);
+    auto verdict = self->note(family, fin.error);
+    co_await std::move(verdict);
+    if (fin.error)
+        std::rethrow_exception(fin.error);
+    co_return std::move(*fin.value);
+}
+
+// A repository's view of its one family.
+class FamilyAccess {
+public:
+    // Null: RecordAccess::unrestricted().
+    FamilyAccess(std::shared_ptr<RecordAccess> access, RecordFamily family);
+
+    RecordFamily family() const { return family_; }
+    // The same reader's access to another family (a read that crosses into it).
+    FamilyAccess of(RecordFamily family) const { return FamilyAccess(access_, family); }
+    FailurePtr standingRefusal() const { return access_->standingRefusal(); }
+    QCoro::Task<bool> isGranted() const { return access_->isGranted(family_); }
+    QCoro::Task<FailurePtr> storedRefusal() const { return access_->storedRefusal(family_); }
+    QCoro::Task<FailurePtr> refusal() const { return access_->refusal(family_); }
+    template <typename T> QCoro::Task<T> observe(QCoro::Task<T> read) const {
+        return access_->observe(family_, std::move(read));
+    }
+
+    bool owns(const QString& etablissementId) const { return access_->owns(etablissementId); }
+    // The rows of the reader's establishment, in their order. Rows that name no establishment
+    // (grades, subject assignments) are read through a class the reader reached in its own.
+    template <typename T> std::vector<T> keepOwn(std::vector<T> rows) const {
+        if constexpr (requires(const T& row) { row.etablissementId; }) {
+            if (!access_->reader().etablissementId)
+                return rows;
+            std::vector<T> own;
+            own.reserve(rows.size());
+            for (T& row : rows) {
+                if (owns(row.etablissementId))
+                    own.push_back(std::move(row));
+            }
+            return own;
+        } else {
+            return rows;
+        }
+    }
+
+private:
+    std::shared_ptr<RecordAccess> access_;
+    RecordFamily family_;
+};
+
+// What the service answers a parent, or anyone not signed in, who asks for a school record.
+FailurePtr schoolRecordsRefusal();
+
+} // namespace korvane
