@@ -1,5 +1,6 @@
 // The push of a run: the request's body, each result applied to its row, refusals classified,
 // failures of the request, answers of the wrong shape and rows that cannot be sent.
+#include "core/database/daos/frais_dao.h"
 #include "framework/log/logger.h"
 
 #include "sync_fixture.h"
@@ -17,6 +18,21 @@ Json result(qint64 id, const char* status, std::optional<std::string> error = st
     if (error)
         r["error"] = *error;
     return r;
+}
+
+// A payment as the store keeps it, under its receipt number.
+PaiementsTableCompanion storedPayment(const QString& id, const QString& numeroRecu) {
+    PaiementsTableCompanion p;
+    p.id = id;
+    p.numeroRecu = numeroRecu;
+    p.eleveId = QStringLiteral("el-1");
+    p.etablissementId = QStringLiteral("e1");
+    p.anneeAcademique = QStringLiteral("2024-2025");
+    p.montantTotal = 5000;
+    p.mode = QStringLiteral("especes");
+    p.datePaiement = QDateTime(QDate(2025, 3, 1), QTime(8, 0), Qt::UTC);
+    p.encaissePar = QStringLiteral("u1");
+    return p;
 }
 
 } // namespace
@@ -377,3 +393,74 @@ INSTANTIATE_TEST_SUITE_P(
                    "« status » absent ou pas un texte"},
         WrongShape{"NotAnObject", Json::array({1}), "la réponse n'est pas un objet"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The service numbers the receipts of payments created offline. A number the store cannot give
+// its payment (another local payment holds it, or the store refuses it) leaves that payment with
+// its provisional number; every applied row is settled and the run goes on to its pull, now and
+// in the runs after.
+TEST_F(EnginePush, AReceiptNumberThatCannotBeWrittenLeavesOnlyItsPaymentProvisional) {
+    const FraisDao frais(*database);
+    const QString tooLong = QStringLiteral("REC-2026-") + QString(22, QLatin1Char('9'));
+    struct OfflinePayment {
+        QString id;
+        QString provisional;
+        QString final;
+        QString kept; // the number the payment holds after the run
+    };
+    const std::vector<OfflinePayment> payments{
+        {"pmt_a", "PROV-1", "REC-2026-00803", "REC-2026-00803"},
+        {"pmt_b", "PROV-2", "REC-2026-00804", "PROV-2"}, // held by a payment read from a file
+        {"pmt_c", "PROV-3", "REC-2026-00805", "REC-2026-00805"},
+        {"pmt_d", "PROV-4", tooLong, "PROV-4"}, // longer than the store takes
+    };
+    run(frais.enregistrerPaiementComplet(storedPayment("pmt_cache", "REC-2026-00804"), {}));
+    Json results = Json::array();
+    for (const OfflinePayment& p : payments) {
+        run(frais.enregistrerPaiementComplet(storedPayment(p.id, p.provisional), {}));
+        Json r = result(enqueue(p.id, QStringLiteral("{}"), QStringLiteral("paiement")), "success");
+        r["numeroRecu"] = p.final.toStdString();
+        r["numeroProvisoire"] = p.provisional.toStdString();
+        results.push_back(r);
+    }
+    server.once("POST", "/sync/push", Reply::json(200, {{"results", results}}));
+
+    log::ScopedLogCapture logs;
+    auto& e = engine();
+    const SyncReport report = run(e.synchronize());
+
+    EXPECT_TRUE(stored().empty());
+    for (const OfflinePayment& p : payments)
+        EXPECT_EQ(run(frais.findPaiementById(p.id))->numeroRecu(), p.kept) << p.id.toStdString();
+    EXPECT_EQ(run(frais.findPaiementById(QStringLiteral("pmt_cache")))->numeroRecu(), "REC-2026-00804");
+    EXPECT_EQ(report.pushedCount, 4);
+    EXPECT_EQ(report.failedCount, 0);
+    EXPECT_EQ(server.count("GET", "/sync/changes"), 1);
+    drainEvents();
+    EXPECT_EQ(statusesOf(), kCompleted);
+    const auto meta = run(metadata.findByScope(QStringLiteral("e1")));
+    EXPECT_EQ(meta->successCount(), 1);
+    EXPECT_EQ(meta->failureCount(), 0);
+
+    std::vector<log::ScopedLogCapture::Entry> warnings;
+    for (const auto& entry : logs.entries())
+        if (entry.level == log::Level::Warning)
+            warnings.push_back(entry);
+    ASSERT_EQ(warnings.size(), 2u);
+    EXPECT_EQ(warnings[0].message,
+              "Paiement pmt_b : le numéro de reçu REC-2026-00804 donné par le service est déjà porté par "
+              "un autre paiement local ; il garde son numéro provisoire PROV-2");
+    EXPECT_EQ(warnings[1].message, "Paiement pmt_d : le numéro de reçu " + tooLong +
+                                       " donné par le service n'a pas pu être enregistré ; il garde son "
+                                       "numéro provisoire PROV-4");
+    EXPECT_TRUE(warnings[1].error.contains(QStringLiteral("plus long que le maximum de 30")))
+        << warnings[1].error.toStdString();
+
+    // Nothing is left to push; the next run still pulls and records its success.
+    run(e.synchronize());
+    EXPECT_EQ(pushes().size(), 1u);
+    EXPECT_EQ(server.count("GET", "/sync/changes"), 2);
+    EXPECT_EQ(run(metadata.findByScope(QStringLiteral("e1")))->successCount(), 2);
+    drainEvents();
+    EXPECT_EQ(statusesOf(), (std::vector<SyncStatus>{SyncStatus::syncing, SyncStatus::idle,
+                                                     SyncStatus::syncing, SyncStatus::idle}));
+}

@@ -149,6 +149,58 @@ QString errorText(const std::exception& e) {
     return QString::fromUtf8(e.what());
 }
 
+// A receipt number the service gave a payment created offline.
+struct ReceiptWrite {
+    QString paymentId;
+    ReceiptNumber receipt;
+};
+
+// A payment left with its provisional number, and why (an error's text, if one was raised).
+struct KeptProvisional {
+    QString message;
+    QString error;
+};
+
+// Inside the caller's transaction, one savepoint per payment: a number one payment cannot take
+// (another local payment holds it, the store refuses it) leaves it its provisional number and
+// stops no other. Its row is settled all the same, since the service has applied it.
+std::vector<KeptProvisional> writeReceiptNumbers(sql::Connection& c, const FraisDao& frais,
+                                                 const std::vector<ReceiptWrite>& writes) {
+    std::vector<KeptProvisional> kept;
+    for (const ReceiptWrite& write : writes) {
+        const QString& id = write.paymentId;
+        const ReceiptNumber& receipt = write.receipt;
+        try {
+            const bool heldElsewhere = c.transaction([&](sql::Connection& s) {
+                const std::optional<PaiementRow> holder = frais.findPaiementParNumeroRecu(s, receipt.final);
+                if (holder && holder->id() != id) {
+                    // A payment renumbered or removed meanwhile keeps nothing.
+                    const std::optional<PaiementRow> own = frais.findPaiementById(s, id);
+                    return own && own->numeroRecu() == receipt.provisional;
+                }
+                frais.remplacerNumeroRecu(s, id, receipt.provisional, receipt.final);
+                return false;
+            });
+            if (heldElsewhere) {
+                KeptProvisional k;
+                k.message = QStringLiteral("Paiement %1 : le numéro de reçu %2 donné par le service est déjà "
+                                           "porté par un autre paiement local ; il garde son numéro "
+                                           "provisoire %3")
+                                .arg(id, receipt.final, receipt.provisional);
+                kept.push_back(std::move(k));
+            }
+        } catch (const std::exception& e) {
+            KeptProvisional k;
+            k.message = QStringLiteral("Paiement %1 : le numéro de reçu %2 donné par le service n'a pas pu "
+                                       "être enregistré ; il garde son numéro provisoire %3")
+                            .arg(id, receipt.final, receipt.provisional);
+            k.error = errorText(e);
+            kept.push_back(std::move(k));
+        }
+    }
+    return kept;
+}
+
 } // namespace
 
 bool SyncEngine::isConflictError(const std::optional<QString>& error) {
@@ -360,20 +412,30 @@ QCoro::Task<SyncReport> SyncEngine::Core::synchronize(std::shared_ptr<Core> core
                 }
 
                 // A payment created offline takes the receipt number the service gave it before
-                // its row is done: should this write fail, the row goes out again and the
-                // service answers the same number.
+                // its row is done, the chunk's payments in one job. A payment that cannot take
+                // its number keeps its provisional one (writeReceiptNumbers); should the whole job
+                // fail, the rows go out again and the service answers the same numbers.
                 if (!pushError) {
-                    const FraisDao frais(*core->database);
+                    std::vector<ReceiptWrite> receipts;
                     for (const SyncQueueRow& row : rows) {
                         const auto found = results.find(row.id());
                         if (found == results.end() || !found->second.receipt ||
                             row.entityType() != QLatin1String("paiement") ||
                             row.operation() != QLatin1String("create"))
                             continue;
-                        const ReceiptNumber& receipt = *found->second.receipt;
-                        auto replace =
-                            frais.remplacerNumeroRecu(row.entityId(), receipt.provisional, receipt.final);
-                        co_await std::move(replace);
+                        ReceiptWrite write;
+                        write.paymentId = row.entityId();
+                        write.receipt = *found->second.receipt;
+                        receipts.push_back(std::move(write));
+                    }
+                    if (!receipts.empty()) {
+                        const FraisDao frais(*core->database);
+                        auto renumber = core->database->transaction([&frais, &receipts](sql::Connection& c) {
+                            return writeReceiptNumbers(c, frais, receipts);
+                        });
+                        const std::vector<KeptProvisional> kept = co_await std::move(renumber);
+                        for (const KeptProvisional& k : kept)
+                            appLogger().w(k.message, k.error);
                     }
                 }
 

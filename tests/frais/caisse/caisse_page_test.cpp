@@ -182,6 +182,49 @@ TEST_F(PageCaisse, AnOnlinePaymentShowsTheReceiptThenTheServiceNumberAndSendsNoH
     EXPECT_TRUE(std::holds_alternative<PaiementFormIdle>(scope->read(paiementFormProvider)));
 }
 
+// One payer after another at the same desk: the observations and telephone typed for the first
+// payment do not go out with the second.
+TEST_F(PageCaisse, ARecordedPaymentLeavesNothingOfItsPayerToTheNext) {
+    grilleServie(grilleCaisse(sixLignes()));
+    PaiementPane* pane = ouvrirDossier();
+    PaiementFormWidget* form = pane->formulaire();
+    ASSERT_TRUE(form);
+    QTest::mouseClick(form->puceMode(ModePaiement::airtelMoney), Qt::LeftButton);
+    QTest::keyClicks(form->champReference()->edit(), QStringLiteral("MP41"));
+    QTest::keyClicks(form->champTelephone()->edit(), QStringLiteral("90123456"));
+    form->champObservations()->setPlainText(QStringLiteral("Versé par l'oncle"));
+    saisir(form, QStringLiteral("10000"));
+    server.on("GET", "/frais/paiements",
+              Reply::json(Json::array({paiementCaisseJson("srv-1", "l1", 10000)})));
+    QTest::mouseClick(form->boutonEncaisser(), Qt::LeftButton);
+    RecuPaiementDialog* d = recu();
+    ASSERT_TRUE(d);
+    QTest::mouseClick(d->boutonFermer(), Qt::LeftButton);
+    ASSERT_TRUE(spinUntil([&] { return snackBar(page) == "Paiement REC-2025-0042 enregistré"; }));
+    ASSERT_TRUE(spinUntil([&] {
+        return pane->carte() && pane->carte()->montant("blocPaye") == CurrencyFormatter::formatCompact(10000);
+    }));
+    ASSERT_EQ(pane->formulaire(), form);
+
+    // The next payer, by mobile money too, from another telephone and without a word.
+    QTest::keyClicks(form->champReference()->edit(), QStringLiteral("MP42"));
+    QTest::keyClicks(form->champTelephone()->edit(), QStringLiteral("97000001"));
+    saisir(form, QStringLiteral("5000"));
+    QTest::mouseClick(form->boutonEncaisser(), Qt::LeftButton);
+    ASSERT_TRUE(spinUntil([&] { return server.count("POST", "/frais/paiements") == 2; }));
+
+    const auto posts = server.requestsTo("POST", "/frais/paiements");
+    const Json premier = posts[0].json();
+    EXPECT_EQ(premier["observations"], "Versé par l'oncle");
+    EXPECT_EQ(premier["numeroTelephoneEmetteur"], "90123456");
+    const Json second = posts[1].json();
+    EXPECT_EQ(second["observations"], nullptr);
+    EXPECT_EQ(second["numeroTelephoneEmetteur"], "97000001");
+    EXPECT_EQ(second["referenceTransaction"], "MP42");
+    EXPECT_EQ(second["montantTotal"], 5000);
+    ASSERT_TRUE(recu());
+}
+
 // A line the file does not hold (the service moved the allocation) takes its label from the
 // schedules kept locally; an unknown one gets none, so the receipt keeps the short id.
 TEST_F(PageCaisse, TheReceiptFindsALabelMissingFromTheFileInTheLocalSchedules) {
@@ -238,8 +281,9 @@ TEST_F(PageCaisse, AFileNeverReadOnlineIsNotAvailableOffline) {
     PaiementPane* pane = ouvrirDossier();
     ASSERT_EQ(pane->etat(), "indisponible");
     EXPECT_EQ(pane->message()->titre(), "Dossier indisponible");
-    EXPECT_EQ(pane->message()->texte(),
-              "Ce dossier n'est pas disponible hors ligne : il n'a pas encore été ouvert en ligne sur ce poste.");
+    EXPECT_EQ(
+        pane->message()->texte(),
+        "Ce dossier n'est pas disponible hors ligne : il n'a pas encore été ouvert en ligne sur ce poste.");
 }
 
 TEST_F(PageCaisse, AFileWhoseOnlyOpenLineIsOptionalStillTakesAPayment) {

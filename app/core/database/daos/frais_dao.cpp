@@ -248,11 +248,26 @@ PaiementsTableCompanion FraisDao::changementStatut(const QString& statut,
     return change;
 }
 
-QCoro::Task<qint64> FraisDao::remplacerNumeroRecu(QString id, QString provisoire, QString numeroRecu) const {
+PaiementsTableCompanion FraisDao::changementNumeroRecu(const QString& numeroRecu) {
     PaiementsTableCompanion change;
-    change.numeroRecu = std::move(numeroRecu);
+    change.numeroRecu = numeroRecu;
     change.updatedAt = dao::maintenant();
-    return db_->update(change, parIdFrais(id) && sql::eq(QStringLiteral("numero_recu"), provisoire));
+    return change;
+}
+
+QCoro::Task<qint64> FraisDao::remplacerNumeroRecu(QString id, QString provisoire, QString numeroRecu) const {
+    return db_->update(changementNumeroRecu(numeroRecu),
+                       parIdFrais(id) && sql::eq(QStringLiteral("numero_recu"), provisoire));
+}
+qint64 FraisDao::remplacerNumeroRecu(sql::Connection& c, const QString& id, const QString& provisoire,
+                                     const QString& numeroRecu) const {
+    return c.update(changementNumeroRecu(numeroRecu),
+                    parIdFrais(id) && sql::eq(QStringLiteral("numero_recu"), provisoire));
+}
+
+std::optional<PaiementRow> FraisDao::findPaiementParNumeroRecu(sql::Connection& c,
+                                                               const QString& numeroRecu) const {
+    return c.selectSingle<PaiementsTable>(sql::eq(QStringLiteral("numero_recu"), numeroRecu));
 }
 
 qint64 FraisDao::retablirStatutPaiement(sql::Connection& c, const QString& id, const QString& statut,
@@ -306,7 +321,8 @@ std::vector<BourseRemiseRow> FraisDao::findBoursesRemises(sql::Connection& c, co
                                          {sql::desc(QStringLiteral("created_at"))});
 }
 
-int FraisDao::remplacerBoursesRemises(sql::Connection& c, const QString& eleveId, const QString& anneeAcademique,
+int FraisDao::remplacerBoursesRemises(sql::Connection& c, const QString& eleveId,
+                                      const QString& anneeAcademique,
                                       const std::vector<BoursesRemisesTableCompanion>& aides) const {
     c.deleteWhere<BoursesRemisesTable>(sql::eq(QStringLiteral("eleve_id"), eleveId) &&
                                        sql::eq(QStringLiteral("annee_academique"), anneeAcademique));

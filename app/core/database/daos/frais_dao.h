@@ -130,6 +130,11 @@ public:
     // Gives a payment the receipt number the web service made for it, in place of its
     // provisional one; a payment that no longer holds `provisoire` is left as it is. The rows changed.
     QCoro::Task<qint64> remplacerNumeroRecu(QString id, QString provisoire, QString numeroRecu) const;
+    qint64 remplacerNumeroRecu(sql::Connection& c, const QString& id, const QString& provisoire,
+                               const QString& numeroRecu) const;
+
+    // The payment holding the receipt number, if any (the column is unique).
+    std::optional<PaiementRow> findPaiementParNumeroRecu(sql::Connection& c, const QString& numeroRecu) const;
 
     // Puts back a status with all four validation and cancellation columns as given, NULLs
     // included, and updated_at = now. 0 for an unknown id.
@@ -168,6 +173,7 @@ private:
     static void ecrireLignes(sql::Connection& c, const Lignes& lignes);
     static void ecrireGrille(sql::Connection& c, const sql::CheckedColumns& grille, const Lignes& lignes);
     static void ecrirePaiement(sql::Connection& c, const Paiement& paiement);
+    static PaiementsTableCompanion changementNumeroRecu(const QString& numeroRecu);
     static PaiementsTableCompanion changementStatut(const QString& statut,
                                                     const std::optional<QDateTime>& dateValidation,
                                                     const std::optional<QString>& validePar,

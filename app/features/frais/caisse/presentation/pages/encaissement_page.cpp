@@ -163,7 +163,7 @@ QCoro::Task<> EncaissementPage::prendrePaiement(QPointer<EncaissementPage> moi, 
         // The notifier has already invalidated every financial file. A failed payment keeps
         // what was typed; a recorded one must not be ready to go again.
         if (moi->paiement_ && moi->paiement_->formulaire())
-            moi->paiement_->formulaire()->viderMontantEtReference();
+            moi->paiement_->formulaire()->clearAfterPayment();
         const Paiement enregistre = succes->paiement;
         auto lecture = libellesAllocations(scope, enregistre, std::move(duDossier));
         LibellesLignes libelles = co_await std::move(lecture);
@@ -176,8 +176,8 @@ QCoro::Task<> EncaissementPage::prendrePaiement(QPointer<EncaissementPage> moi, 
 }
 
 QCoro::Task<LibellesLignes> EncaissementPage::libellesAllocations(state::ProviderScope& scope,
-                                                                   Paiement paiement,
-                                                                   LibellesLignes duDossier) {
+                                                                  Paiement paiement,
+                                                                  LibellesLignes duDossier) {
     LibellesLignes libelles;
     bool manquant = false;
     for (const AllocationPaiement& a : paiement.allocations) {
@@ -190,7 +190,8 @@ QCoro::Task<LibellesLignes> EncaissementPage::libellesAllocations(state::Provide
     if (!manquant)
         co_return libelles;
     const auto useCase = scope.read(listerGrillesUseCaseProvider);
-    auto lecture = useCase->call(ListerGrillesParams{.anneeAcademique = paiement.anneeAcademique, .actif = true});
+    auto lecture =
+        useCase->call(ListerGrillesParams{.anneeAcademique = paiement.anneeAcademique, .actif = true});
     const Result<std::vector<GrilleTarifaire>> grilles = co_await std::move(lecture);
     if (grilles.isFailure())
         co_return libelles;

@@ -411,11 +411,14 @@ void PaiementFormWidget::afficherErreurs() {
     telephoneChamp_->setErrorText(texte(kCleTelephone));
 }
 
-void PaiementFormWidget::viderMontantEtReference() {
+void PaiementFormWidget::clearAfterPayment() {
     montantChamp_->edit()->clear();
     referenceChamp_->edit()->clear();
+    telephoneChamp_->edit()->clear();
+    observations_->clear();
     montantChamp_->setErrorText({});
     referenceChamp_->setErrorText({});
+    telephoneChamp_->setErrorText({});
 }
 
 void PaiementFormWidget::soumettre() {

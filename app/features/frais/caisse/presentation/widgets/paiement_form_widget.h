@@ -74,8 +74,9 @@ public:
 
     void choisirMode(ModePaiement mode);
     void soumettre();
-    // After a recorded payment: nothing is left ready to be paid a second time.
-    void viderMontantEtReference();
+    // After a recorded payment: nothing is left ready to be paid a second time, and nothing of
+    // its payer goes with the next payment. The mode stays.
+    void clearAfterPayment();
 
 private:
     void construireApercu();
