@@ -265,7 +265,7 @@ TEST_F(DemoProtocolTest, UnreadAnnouncementsDependOnTheRole) {
 }
 
 TEST_F(DemoProtocolTest, PushAppliesEachOperationAndChangesListWhatChanged) {
-    signIn("caissier@korvane.test");
+    signIn("directeur@korvane.test");
     const auto op = [](const char* id, const char* ressource, const char* operation, const char* entite,
                        Json payload) {
         return Json{{"localOpId", id},
@@ -342,7 +342,7 @@ TEST_F(DemoProtocolTest, PushAppliesEachOperationAndChangesListWhatChanged) {
     const auto ailleurs = run(client().get("/sync/changes")).data;
     for (const char* key : {"matieres", "matieresClasses", "periodes", "notes"})
         EXPECT_EQ(ailleurs[key], Json::array()) << key;
-    signIn("caissier@korvane.test");
+    signIn("directeur@korvane.test");
 
     // "since" is local time without a zone, to the second, as the client sends it.
     clock.advanceMs(60'000);
@@ -368,16 +368,17 @@ TEST_F(DemoProtocolTest, ARepeatedPushIsAppliedOnceAndAnsweredAlike) {
     };
     const Json paiement = {{"montant", 25000}, {"etablissementId", etab.toStdString()}};
     const Json batch = {{"operations", Json::array({op("queue_1", "create", "pmt_1", paiement),
-                                                     op("queue_2", "update", "pmt_1", {{"montant", 30000}}),
-                                                     op("queue_3", "create", "pmt_1", paiement)})}};
+                                                    op("queue_2", "update", "pmt_1", {{"montant", 30000}}),
+                                                    op("queue_3", "create", "pmt_1", paiement)})}};
     const Json first = run(client().post("/sync/push", batch)).data;
     EXPECT_EQ(first["results"][0]["status"], "success");
     EXPECT_EQ(first["results"][1]["status"], "success");
     EXPECT_EQ(first["results"][2]["status"], "conflict");
 
     // Changed meanwhile by another operation: a re-sent update must not overwrite it again.
-    run(client().post("/sync/push",
-                      {{"operations", Json::array({op("queue_4", "update", "pmt_1", {{"montant", 35000}})})}}));
+    run(client().post(
+        "/sync/push",
+        {{"operations", Json::array({op("queue_4", "update", "pmt_1", {{"montant", 35000}})})}}));
     const Json again = run(client().post("/sync/push", batch)).data;
     EXPECT_EQ(again, first);
     const auto montantDe = [&](const Json& changes) {
@@ -390,9 +391,11 @@ TEST_F(DemoProtocolTest, ARepeatedPushIsAppliedOnceAndAnsweredAlike) {
     EXPECT_EQ(montantDe(paiements), 35000);
 
     // A known id carrying another operation (another device, a reinstalled client) is applied.
-    const Json other = run(client().post(
-        "/sync/push", {{"operations", Json::array({op("queue_2", "update", "pmt_1", {{"montant", 40000}})})}}))
-                           .data;
+    const Json other =
+        run(client().post(
+                "/sync/push",
+                {{"operations", Json::array({op("queue_2", "update", "pmt_1", {{"montant", 40000}})})}}))
+            .data;
     EXPECT_EQ(other["results"][0]["status"], "success");
     EXPECT_EQ(montantDe(run(client().get("/sync/changes")).data), 40000);
 }

@@ -26,9 +26,16 @@ void seedBulletins(DemoSchool& school, const QDateTime& now);
 // The establishment of a subject assignment or a grade: that of the class it is taught in.
 std::optional<QString> etablissementDeNote(DemoSchool& school, const QString& collection, const Json& record);
 
-// A grade pushed by a synchronisation run ("note", "create" or "update"): checked as the batch
-// route checks one, stored under `entiteId`, or under the id of the grade already held for the
-// same student, assignment and period. The refusal's text, or nothing once stored.
+// Subjects and periods, written directly or pushed, are for the super administrator, the head of
+// establishment and the censor; grades also for the teachers. The refusal of anyone else.
+std::optional<DemoReply> refusEcritureMatieres(const DemoCall& call);
+std::optional<DemoReply> refusEcriturePeriodes(const DemoCall& call);
+std::optional<DemoReply> refusSaisieNotes(const DemoCall& call);
+
+// A grade pushed by a synchronisation run ("note", "create" or "update") by an account that may
+// grade (refusSaisieNotes): checked as the batch route checks one, stored under `entiteId`, or
+// under the id of the grade already held for the same student, assignment and period. The
+// refusal's text, or nothing once stored.
 std::optional<QString> enregistrerNotePoussee(DemoCall& call, const QString& entiteId, const Json& payload);
 
 } // namespace korvane::demo

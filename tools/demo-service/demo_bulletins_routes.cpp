@@ -108,8 +108,6 @@ DemoReply listerMatieres(DemoCall& call) {
     return DemoReply::ok(std::move(list));
 }
 
-const QString refusMatieres = QStringLiteral("Vous n'avez pas le droit de modifier les matières.");
-
 DemoReply enregistrerMatiere(DemoCall& call, const QString& id, int statut) {
     const auto body = call.request.json();
     if (!body || !body->is_object())
@@ -123,14 +121,14 @@ DemoReply enregistrerMatiere(DemoCall& call, const QString& id, int statut) {
 }
 
 DemoReply creerMatiere(DemoCall& call) {
-    if (auto refus = refusEcriture(call, refusMatieres))
+    if (auto refus = refusEcritureMatieres(call))
         return *refus;
     return enregistrerMatiere(call, nouvelId(call.school, collectionMatieres, QStringLiteral("mat_lp_")),
                               201);
 }
 
 DemoReply modifierMatiere(DemoCall& call) {
-    if (auto refus = refusEcriture(call, refusMatieres))
+    if (auto refus = refusEcritureMatieres(call))
         return *refus;
     const QString id = call.param(QStringLiteral("id"));
     const DemoRecord* record = call.school.findRecord(collectionMatieres, id);
@@ -208,8 +206,6 @@ DemoReply listerPeriodes(DemoCall& call) {
     return DemoReply::ok(Json(periodes));
 }
 
-const QString refusPeriodes = QStringLiteral("Vous n'avez pas le droit de modifier les périodes.");
-
 DemoReply enregistrerPeriode(DemoCall& call, const QString& id, int statut) {
     const auto body = call.request.json();
     if (!body || !body->is_object())
@@ -223,14 +219,14 @@ DemoReply enregistrerPeriode(DemoCall& call, const QString& id, int statut) {
 }
 
 DemoReply creerPeriode(DemoCall& call) {
-    if (auto refus = refusEcriture(call, refusPeriodes))
+    if (auto refus = refusEcriturePeriodes(call))
         return *refus;
     return enregistrerPeriode(call, nouvelId(call.school, collectionPeriodes, QStringLiteral("per_lp_")),
                               201);
 }
 
 DemoReply modifierPeriode(DemoCall& call) {
-    if (auto refus = refusEcriture(call, refusPeriodes))
+    if (auto refus = refusEcriturePeriodes(call))
         return *refus;
     const QString id = call.param(QStringLiteral("id"));
     const DemoRecord* record = call.school.findRecord(collectionPeriodes, id);
@@ -356,10 +352,8 @@ DemoReply listerNotes(DemoCall& call) {
 // The whole batch or nothing: a grade of a student already graded in that assignment and period
 // keeps the stored grade's id, a new one gets a service id.
 DemoReply enregistrerLot(DemoCall& call) {
-    if (auto refus = refusLecture(call))
+    if (auto refus = refusSaisieNotes(call))
         return *refus;
-    if (!maySaisirNotes(*call.caller))
-        return DemoReply::forbidden(QStringLiteral("Vous n'avez pas le droit de saisir des notes."));
     const auto body = call.request.json();
     if (!body || !body->is_array())
         return invalide({{"notes", "Une liste de notes est attendue."}});
@@ -387,6 +381,22 @@ DemoReply enregistrerLot(DemoCall& call) {
 
 } // namespace bulletins_routes
 
+std::optional<DemoReply> refusEcritureMatieres(const DemoCall& call) {
+    return refusEcriture(call, QStringLiteral("Vous n'avez pas le droit de modifier les matières."));
+}
+
+std::optional<DemoReply> refusEcriturePeriodes(const DemoCall& call) {
+    return refusEcriture(call, QStringLiteral("Vous n'avez pas le droit de modifier les périodes."));
+}
+
+std::optional<DemoReply> refusSaisieNotes(const DemoCall& call) {
+    if (auto refus = refusLecture(call))
+        return refus;
+    if (!bulletins_routes::maySaisirNotes(*call.caller))
+        return DemoReply::forbidden(QStringLiteral("Vous n'avez pas le droit de saisir des notes."));
+    return std::nullopt;
+}
+
 std::optional<QString> etablissementDeNote(DemoSchool& school, const QString& collection,
                                            const Json& record) {
     const Json* affectation = &record;
@@ -404,8 +414,6 @@ std::optional<QString> etablissementDeNote(DemoSchool& school, const QString& co
 
 std::optional<QString> enregistrerNotePoussee(DemoCall& call, const QString& entiteId, const Json& payload) {
     using namespace bulletins_routes;
-    if (estParent(*call.caller) || !maySaisirNotes(*call.caller))
-        return QStringLiteral("Vous n'avez pas le droit de saisir des notes.");
     NoteLue lue = lireNote(call, payload, "");
     if (!lue.details.empty()) {
         const auto premiere = lue.details.begin();

@@ -3,9 +3,9 @@
 // demo_eleves_routes.cpp ("classeId", or "etablissementId" with "sansClasse").
 
 #include "demo-service/demo_access.h"
+#include "demo-service/demo_eleves.h"
 #include "demo-service/demo_router.h"
 #include "demo-service/demo_school.h"
-
 
 #include <set>
 #include <variant>
@@ -16,10 +16,6 @@ namespace classes_routes {
 
 const QString classes = QStringLiteral("classes");
 const QString eleves = QStringLiteral("eleves");
-
-std::optional<DemoReply> refusEcriture(const DemoCall& call) {
-    return demo::refusEcriture(call, QStringLiteral("Vous n'avez pas le droit de modifier les classes."));
-}
 
 DemoReply introuvable() {
     return DemoReply::notFound(QStringLiteral("Classe introuvable."));
@@ -114,7 +110,7 @@ DemoReply obtenir(DemoCall& call) {
 }
 
 DemoReply creer(DemoCall& call) {
-    if (auto refus = refusEcriture(call))
+    if (auto refus = refusEcritureClasses(call))
         return *refus;
     const auto body = call.request.json();
     if (!body || !body->is_object())
@@ -140,7 +136,7 @@ DemoReply modifier(DemoCall& call) {
     DemoRecord* record = call.school.findRecord(classes, call.param(QStringLiteral("id")));
     if (!record || !voit(*call.caller, record->data))
         return introuvable();
-    if (auto refus = refusEcriture(call))
+    if (auto refus = refusEcritureClasses(call))
         return *refus;
     const auto body = call.request.json();
     if (!body || !body->is_object())
@@ -161,7 +157,7 @@ DemoReply archiver(DemoCall& call) {
     DemoRecord* record = call.school.findRecord(classes, call.param(QStringLiteral("id")));
     if (!record || !voit(*call.caller, record->data))
         return introuvable();
-    if (auto refus = refusEcriture(call))
+    if (auto refus = refusEcritureClasses(call))
         return *refus;
     Json classe = record->data;
     classe["actif"] = false;
@@ -191,7 +187,7 @@ DemoReply deplacer(DemoCall& call, bool affecter) {
     DemoRecord* record = call.school.findRecord(classes, call.param(QStringLiteral("id")));
     if (!record || !voit(*call.caller, record->data))
         return introuvable();
-    if (auto refus = refusEcriture(call))
+    if (auto refus = refusEcritureClasses(call))
         return *refus;
     auto lus = idsEleves(call);
     if (auto* refus = std::get_if<DemoReply>(&lus))
@@ -221,6 +217,10 @@ DemoReply deplacer(DemoCall& call, bool affecter) {
 }
 
 } // namespace classes_routes
+
+std::optional<DemoReply> refusEcritureClasses(const DemoCall& call) {
+    return refusEcriture(call, QStringLiteral("Vous n'avez pas le droit de modifier les classes."));
+}
 
 void addClassesRoutes(DemoRouter& router) {
     using namespace classes_routes;

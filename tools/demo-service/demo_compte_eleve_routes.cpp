@@ -163,9 +163,8 @@ DemoReply compteEleve(DemoCall& call) {
 }
 
 DemoReply ajouterReduction(DemoCall& call) {
-    if (!accordeDesReductions(*call.caller))
-        return DemoReply::forbidden(
-            QStringLiteral("Seuls la direction et la comptabilité accordent des réductions."));
+    if (auto refus = refusAjoutReduction(call))
+        return *refus;
     const auto body = call.request.json();
     if (!body || !body->is_object())
         return DemoReply::validation(QStringLiteral("Corps JSON attendu."));
@@ -209,9 +208,8 @@ DemoReply ajouterReduction(DemoCall& call) {
 }
 
 DemoReply retirerReduction(DemoCall& call) {
-    if (!accordeDesReductions(*call.caller))
-        return DemoReply::forbidden(
-            QStringLiteral("Seuls la direction et la comptabilité retirent des réductions."));
+    if (auto refus = refusRetraitReduction(call))
+        return *refus;
     DemoRecord* aide = call.school.findRecord(aides, call.param(QStringLiteral("id")));
     if (!aide)
         return DemoReply::notFound(QStringLiteral("Réduction introuvable."));
@@ -227,6 +225,20 @@ DemoReply retirerReduction(DemoCall& call) {
 }
 
 } // namespace compte_eleve_routes
+
+std::optional<DemoReply> refusAjoutReduction(const DemoCall& call) {
+    if (!compte_eleve_routes::accordeDesReductions(*call.caller))
+        return DemoReply::forbidden(
+            QStringLiteral("Seuls la direction et la comptabilité accordent des réductions."));
+    return std::nullopt;
+}
+
+std::optional<DemoReply> refusRetraitReduction(const DemoCall& call) {
+    if (!compte_eleve_routes::accordeDesReductions(*call.caller))
+        return DemoReply::forbidden(
+            QStringLiteral("Seuls la direction et la comptabilité retirent des réductions."));
+    return std::nullopt;
+}
 
 bool paiementCompte(const Json& paiement) {
     const auto statut = textOf(paiement, "statut").value_or(QString());

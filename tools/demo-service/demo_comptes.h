@@ -5,9 +5,12 @@
 #include <QDateTime>
 #include <QString>
 
+#include <optional>
 #include <vector>
 
 namespace korvane::demo {
+
+struct DemoCall;
 
 // One compulsory line of a student's schedule, as the student's account reckons it.
 struct TrancheDemo {
@@ -46,5 +49,10 @@ CompteDemo compteDemo(const Json* grille, const std::vector<const Json*>& aides,
 
 // Whether a payment counts as collected: registered or validated.
 bool paiementCompte(const Json& paiement);
+
+// Reductions, written directly or pushed, are granted and withdrawn by the super administrator,
+// the head of establishment and the accountant; the refusal of anyone else.
+std::optional<DemoReply> refusAjoutReduction(const DemoCall& call);
+std::optional<DemoReply> refusRetraitReduction(const DemoCall& call);
 
 } // namespace korvane::demo

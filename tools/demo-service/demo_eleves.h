@@ -1,11 +1,16 @@
 #pragma once
 
+#include "demo-service/demo_http.h"
+
 #include <QDateTime>
 #include <QString>
+
+#include <optional>
 
 namespace korvane::demo {
 
 class DemoSchool;
+struct DemoCall;
 
 // The classes of the clock's academic year (and two archived ones of the year before) and the
 // students of the demonstration school, with their parents.
@@ -16,5 +21,12 @@ QString prefixeMatricule(const QDateTime& now);
 
 // The next free service matricule of the year, such as "26-0487".
 QString prochainMatricule(DemoSchool& school, const QDateTime& now);
+
+// Students and parents, written directly or pushed, are for the super administrator, the head
+// of establishment and the censor; the refusal of anyone else.
+std::optional<DemoReply> refusEcritureEleves(const DemoCall& call);
+
+// Classes likewise.
+std::optional<DemoReply> refusEcritureClasses(const DemoCall& call);
 
 } // namespace korvane::demo

@@ -1,10 +1,9 @@
 // Students and their parents (the classes: demo_classes_routes.cpp).
 
-#include "demo-service/demo_eleves.h"
 #include "demo-service/demo_access.h"
+#include "demo-service/demo_eleves.h"
 #include "demo-service/demo_router.h"
 #include "demo-service/demo_school.h"
-
 
 #include <algorithm>
 
@@ -22,12 +21,6 @@ std::optional<DemoReply> refusParent(const DemoCall& call) {
     return std::nullopt;
 }
 
-std::optional<DemoReply> refusEcriture(const DemoCall& call) {
-    if (!mayWrite(*call.caller))
-        return DemoReply::forbidden(QStringLiteral("Vous n'avez pas le droit de modifier les élèves."));
-    return std::nullopt;
-}
-
 DemoReply introuvable() {
     return DemoReply::notFound(QStringLiteral("Élève introuvable."));
 }
@@ -42,8 +35,9 @@ DemoReply rechercher(DemoCall& call) {
         return *refus;
     const auto& q = call.request;
     // "recherche" is the enrolment dialog's name for the same search.
-    const QString texte = plie(
-        q.queryValue(QStringLiteral("q")).value_or(q.queryValue(QStringLiteral("recherche")).value_or(QString())).trimmed());
+    const QString texte = plie(q.queryValue(QStringLiteral("q"))
+                                   .value_or(q.queryValue(QStringLiteral("recherche")).value_or(QString()))
+                                   .trimmed());
     const auto classeId = q.queryValue(QStringLiteral("classeId"));
     const auto statut = q.queryValue(QStringLiteral("statut"));
     const auto sexe = q.queryValue(QStringLiteral("sexe"));
@@ -91,9 +85,7 @@ DemoReply obtenir(DemoCall& call) {
 }
 
 DemoReply creer(DemoCall& call) {
-    if (auto refus = refusParent(call))
-        return *refus;
-    if (auto refus = refusEcriture(call))
+    if (auto refus = refusEcritureEleves(call))
         return *refus;
     const auto body = call.request.json();
     if (!body || !body->is_object())
@@ -122,7 +114,7 @@ DemoReply modifier(DemoCall& call) {
     DemoRecord* record = call.school.findRecord(eleves, call.param(QStringLiteral("id")));
     if (!record || !voit(*call.caller, record->data))
         return introuvable();
-    if (auto refus = refusEcriture(call))
+    if (auto refus = refusEcritureEleves(call))
         return *refus;
     const auto body = call.request.json();
     if (!body || !body->is_object())
@@ -172,9 +164,7 @@ Json detailsParent(const Json& body) {
 }
 
 DemoReply modifierParent(DemoCall& call) {
-    if (auto refus = refusParent(call))
-        return *refus;
-    if (auto refus = refusEcriture(call))
+    if (auto refus = refusEcritureEleves(call))
         return *refus;
     DemoRecord* record = call.school.findRecord(parents, call.param(QStringLiteral("id")));
     if (!record || !voit(*call.caller, record->data))
@@ -191,9 +181,7 @@ DemoReply modifierParent(DemoCall& call) {
 }
 
 DemoReply creerParent(DemoCall& call) {
-    if (auto refus = refusParent(call))
-        return *refus;
-    if (auto refus = refusEcriture(call))
+    if (auto refus = refusEcritureEleves(call))
         return *refus;
     const auto body = call.request.json();
     if (!body || !body->is_object())
@@ -218,9 +206,7 @@ DemoReply creerParent(DemoCall& call) {
 
 // Links a parent to a student; the student's record lists the parent from then on.
 DemoReply lierParent(DemoCall& call) {
-    if (auto refus = refusParent(call))
-        return *refus;
-    if (auto refus = refusEcriture(call))
+    if (auto refus = refusEcritureEleves(call))
         return *refus;
     const QString parentId = call.param(QStringLiteral("id"));
     const DemoRecord* parent = call.school.findRecord(parents, parentId);
@@ -263,11 +249,13 @@ DemoReply lierParent(DemoCall& call) {
 DemoReply listeAlphabetique(DemoCall& call) {
     if (auto refus = refusParent(call))
         return *refus;
-    const QString annee = call.request.queryValue(QStringLiteral("anneeAcademique")).value_or(QString()).trimmed();
+    const QString annee =
+        call.request.queryValue(QStringLiteral("anneeAcademique")).value_or(QString()).trimmed();
     if (!anneeValide(annee))
         return invalide({{"anneeAcademique", "Année académique attendue au format AAAA-AAAA."}});
     const QString etablissementId = call.caller->etablissementId.value_or(QString());
-    const DemoRecord* etablissement = call.school.findRecord(QStringLiteral("etablissements"), etablissementId);
+    const DemoRecord* etablissement =
+        call.school.findRecord(QStringLiteral("etablissements"), etablissementId);
     if (!etablissement)
         return invalide({{"etablissementId", "Aucun établissement n'est associé à ce compte."}});
 
@@ -299,8 +287,8 @@ DemoReply listeAlphabetique(DemoCall& call) {
         Json lignes = Json::array();
         for (const Json* e : membres) {
             (textOf(*e, "sexe") == QStringLiteral("F") ? filles : garcons) += 1;
-            lignes.push_back({{"nomComplet", (textOf(*e, "nom").value_or(QString()).toUpper() + QLatin1Char(' ') +
-                                              textOf(*e, "prenoms").value_or(QString()))
+            lignes.push_back({{"nomComplet", (textOf(*e, "nom").value_or(QString()).toUpper() +
+                                              QLatin1Char(' ') + textOf(*e, "prenoms").value_or(QString()))
                                                  .toStdString()},
                               {"matricule", (*e)["matricule"]},
                               {"dateInscription", (*e)["dateInscription"]}});
@@ -321,10 +309,15 @@ DemoReply listeAlphabetique(DemoCall& call) {
 
 } // namespace eleves_routes
 
+std::optional<DemoReply> refusEcritureEleves(const DemoCall& call) {
+    return refusEcriture(call, QStringLiteral("Vous n'avez pas le droit de modifier les élèves."));
+}
+
 void addElevesRoutes(DemoRouter& router) {
     using namespace eleves_routes;
     using A = DemoRouter::Access;
-    router.add(QStringLiteral("GET"), QStringLiteral("/eleves/liste-alphabetique"), A::SignedIn, listeAlphabetique);
+    router.add(QStringLiteral("GET"), QStringLiteral("/eleves/liste-alphabetique"), A::SignedIn,
+               listeAlphabetique);
     router.add(QStringLiteral("GET"), QStringLiteral("/eleves"), A::SignedIn, rechercher);
     router.add(QStringLiteral("POST"), QStringLiteral("/eleves"), A::SignedIn, creer);
     router.add(QStringLiteral("GET"), QStringLiteral("/eleves/{id}"), A::SignedIn, obtenir);

@@ -2,6 +2,7 @@
 // them, for the super administrator and, within their own establishment, its head.
 
 #include "demo-service/demo_access.h"
+#include "demo-service/demo_etablissements.h"
 #include "demo-service/demo_router.h"
 #include "demo-service/demo_school.h"
 
@@ -56,9 +57,8 @@ DemoReply lister(DemoCall& call) {
 }
 
 DemoReply creer(DemoCall& call) {
-    if (!isSuperAdmin(*call.caller))
-        return DemoReply::forbidden(
-            QStringLiteral("Seul le super administrateur peut créer un établissement."));
+    if (auto refus = refusCreationEtablissement(call))
+        return *refus;
     const auto body = call.request.json();
     if (!body || !body->is_object())
         return DemoReply::validation(QStringLiteral("Corps de la requête invalide."));
@@ -90,8 +90,8 @@ DemoReply creer(DemoCall& call) {
 DemoReply modifier(DemoCall& call) {
     const QString id = call.param(QStringLiteral("id"));
     DemoRecord* record = call.school.findRecord(etablissements, id);
-    if (!isSuperAdmin(*call.caller) && !isHead(*call.caller))
-        return refusedRole();
+    if (auto refus = refusModificationEtablissement(call))
+        return *refus;
     if (!record || !mayRead(*call.caller, id))
         return DemoReply::notFound(QStringLiteral("Établissement introuvable."));
     if (!mayManage(*call.caller, id))
@@ -239,6 +239,20 @@ DemoReply supprimerAnnee(DemoCall& call) {
 }
 
 } // namespace etablissements_routes
+
+std::optional<DemoReply> refusCreationEtablissement(const DemoCall& call) {
+    if (!etablissements_routes::isSuperAdmin(*call.caller))
+        return DemoReply::forbidden(
+            QStringLiteral("Seul le super administrateur peut créer un établissement."));
+    return std::nullopt;
+}
+
+std::optional<DemoReply> refusModificationEtablissement(const DemoCall& call) {
+    using namespace etablissements_routes;
+    if (!isSuperAdmin(*call.caller) && !isHead(*call.caller))
+        return refusedRole();
+    return std::nullopt;
+}
 
 void addEtablissementsRoutes(DemoRouter& router) {
     using namespace etablissements_routes;

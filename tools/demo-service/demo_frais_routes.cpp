@@ -16,18 +16,6 @@ const QString grilles = QStringLiteral("grilles");
 const QString paiements = QStringLiteral("paiements");
 const QString aides = QStringLiteral("boursesRemises");
 
-bool gereLesFrais(const DemoUser& user) {
-    return user.role == QLatin1String("super_admin") ||
-           user.role == QLatin1String("directeur_etablissement") || user.role == QLatin1String("comptable") ||
-           user.role == QLatin1String("caissier");
-}
-
-std::optional<DemoReply> refusAcces(const DemoCall& call) {
-    if (!gereLesFrais(*call.caller))
-        return DemoReply::forbidden(QStringLiteral("Accès réservé à la comptabilité de l'établissement."));
-    return std::nullopt;
-}
-
 DemoReply autreEtablissement() {
     return DemoReply::forbidden(QStringLiteral("Cet enregistrement appartient à un autre établissement."));
 }
@@ -42,7 +30,7 @@ bool correspond(const DemoCall& call, const Json& record, const char* key) {
 }
 
 DemoReply listerGrilles(DemoCall& call) {
-    if (auto refus = refusAcces(call))
+    if (auto refus = refusFrais(call))
         return *refus;
     const bool actives = call.request.queryValue(QStringLiteral("actif")) == QStringLiteral("true");
     Json list = Json::array();
@@ -58,7 +46,7 @@ DemoReply listerGrilles(DemoCall& call) {
 }
 
 DemoReply grilleParClasse(DemoCall& call) {
-    if (auto refus = refusAcces(call))
+    if (auto refus = refusFrais(call))
         return *refus;
     const QString classeId = call.request.queryValue(QStringLiteral("classeId")).value_or(QString());
     const QString annee = call.request.queryValue(QStringLiteral("anneeAcademique")).value_or(QString());
@@ -97,7 +85,7 @@ std::optional<DemoReply> grilleInvalide(const DemoCall& call, const Json& body) 
 }
 
 DemoReply creerGrille(DemoCall& call) {
-    if (auto refus = refusAcces(call))
+    if (auto refus = refusFrais(call))
         return *refus;
     const auto body = call.request.json();
     if (!body || !body->is_object())
@@ -115,7 +103,7 @@ DemoReply creerGrille(DemoCall& call) {
 }
 
 DemoReply modifierGrille(DemoCall& call) {
-    if (auto refus = refusAcces(call))
+    if (auto refus = refusFrais(call))
         return *refus;
     const QString id = call.param(QStringLiteral("id"));
     DemoRecord* existante = call.school.findRecord(grilles, id);
@@ -136,9 +124,8 @@ DemoReply modifierGrille(DemoCall& call) {
 // The instalments of a class ("classeId"), or of the classes of students ("eleveIds") as the class
 // page asks after moving them; the class writers may ask too.
 DemoReply genererEcheances(DemoCall& call) {
-    const QString& role = call.caller->role;
-    if (!gereLesFrais(*call.caller) && role != QLatin1String("censeur"))
-        return DemoReply::forbidden(QStringLiteral("Accès réservé à la comptabilité de l'établissement."));
+    if (auto refus = refusFrais(call); refus && call.caller->role != QLatin1String("censeur"))
+        return *refus;
     const auto body = call.request.json();
     std::set<QString> classes;
     if (body && body->is_object()) {
@@ -169,7 +156,7 @@ DemoReply genererEcheances(DemoCall& call) {
 }
 
 DemoReply creerPaiement(DemoCall& call) {
-    if (auto refus = refusAcces(call))
+    if (auto refus = refusFrais(call))
         return *refus;
     const auto body = call.request.json();
     if (!body || !body->is_object())
@@ -217,7 +204,7 @@ DemoReply creerPaiement(DemoCall& call) {
 }
 
 DemoReply rechercherPaiements(DemoCall& call) {
-    if (auto refus = refusAcces(call))
+    if (auto refus = refusFrais(call))
         return *refus;
     std::vector<Json> trouves;
     for (const DemoRecord& record : call.school.records(paiements)) {
@@ -236,7 +223,7 @@ DemoReply rechercherPaiements(DemoCall& call) {
 }
 
 DemoReply boursesRemises(DemoCall& call) {
-    if (auto refus = refusAcces(call))
+    if (auto refus = refusFrais(call))
         return *refus;
     Json list = Json::array();
     for (const DemoRecord& record : call.school.records(aides)) {
@@ -248,6 +235,12 @@ DemoReply boursesRemises(DemoCall& call) {
 }
 
 } // namespace frais_routes
+
+std::optional<DemoReply> refusFrais(const DemoCall& call) {
+    if (!hasRole(*call.caller, {"super_admin", "directeur_etablissement", "comptable", "caissier"}))
+        return DemoReply::forbidden(QStringLiteral("Accès réservé à la comptabilité de l'établissement."));
+    return std::nullopt;
+}
 
 void addFraisRoutes(DemoRouter& router) {
     using namespace frais_routes;

@@ -1,6 +1,7 @@
 // The cash journal's changes of a payment: its validation and its cancellation.
 
 #include "demo-service/demo_access.h"
+#include "demo-service/demo_frais.h"
 #include "demo-service/demo_router.h"
 #include "demo-service/demo_school.h"
 
@@ -12,18 +13,14 @@ namespace journal_routes {
 
 const QString paiements = QStringLiteral("paiements");
 
-bool gereLesFrais(const DemoUser& user) {
-    return hasRole(user, {"super_admin", "directeur_etablissement", "comptable", "caissier"});
-}
-
 QString horodatage(const QDateTime& now) {
     return now.toUTC().toString(Qt::ISODateWithMs);
 }
 
 // The payment named in the path, or the reply that refuses the change.
 std::variant<DemoRecord*, DemoReply> paiementModifiable(DemoCall& call) {
-    if (!gereLesFrais(*call.caller))
-        return DemoReply::forbidden(QStringLiteral("Accès réservé à la comptabilité de l'établissement."));
+    if (auto refus = refusFrais(call))
+        return *refus;
     DemoRecord* record = call.school.findRecord(paiements, call.param(QStringLiteral("id")));
     if (!record || !voit(*call.caller, record->data))
         return DemoReply::notFound(QStringLiteral("Paiement introuvable."));

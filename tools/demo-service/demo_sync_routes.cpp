@@ -1,7 +1,10 @@
 // The synchronisation: queued changes pushed in batches, and what changed since a date.
 
+#include "demo-service/demo_access.h"
 #include "demo-service/demo_bulletins.h"
+#include "demo-service/demo_comptes.h"
 #include "demo-service/demo_eleves.h"
+#include "demo-service/demo_etablissements.h"
 #include "demo-service/demo_frais.h"
 #include "demo-service/demo_router.h"
 #include "demo-service/demo_school.h"
@@ -13,27 +16,39 @@ namespace korvane::demo {
 
 namespace sync_routes {
 
-// Each queued record type and the collection it lands in, in the order the changes list them.
-constexpr std::array<std::pair<const char*, const char*>, 11> collections{{
-    {"etablissement", "etablissements"},
-    {"classe", "classes"},
-    {"eleve", "eleves"},
-    {"parent", "parents"},
-    {"grille", "grilles"},
-    {"paiement", "paiements"},
-    {"bourseRemise", "boursesRemises"},
-    {"matiere", "matieres"},
-    {"matiereClasse", "matieresClasses"},
-    {"periode", "periodes"},
-    {"note", "notes"},
+using Refus = std::optional<DemoReply> (*)(const DemoCall&);
+
+// Each queued record type, the collection it lands in (in the order the changes list them), and
+// the rights of the direct endpoints that create and change such a record: a queue must not
+// get an account further than the endpoints would.
+struct SyncType {
+    const char* type;
+    const char* collection;
+    Refus creation;
+    Refus modification;
+};
+
+constexpr std::array<SyncType, 11> syncTypes{{
+    {"etablissement", "etablissements", refusCreationEtablissement, refusModificationEtablissement},
+    {"classe", "classes", refusEcritureClasses, refusEcritureClasses},
+    {"eleve", "eleves", refusEcritureEleves, refusEcritureEleves},
+    {"parent", "parents", refusEcritureEleves, refusEcritureEleves},
+    {"grille", "grilles", refusFrais, refusFrais},
+    {"paiement", "paiements", refusFrais, refusFrais},
+    {"bourseRemise", "boursesRemises", refusAjoutReduction, refusRetraitReduction},
+    {"matiere", "matieres", refusEcritureMatieres, refusEcritureMatieres},
+    // No endpoint writes an assignment: staff push them, the parent account is refused.
+    {"matiereClasse", "matieresClasses", refusLecture, refusLecture},
+    {"periode", "periodes", refusEcriturePeriodes, refusEcriturePeriodes},
+    {"note", "notes", refusSaisieNotes, refusSaisieNotes},
 }};
 
-std::optional<QString> collectionOf(const QString& ressource) {
-    for (const auto& [type, collection] : collections) {
-        if (ressource == QLatin1String(type))
-            return QString::fromLatin1(collection);
+const SyncType* syncTypeOf(const QString& ressource) {
+    for (const SyncType& t : syncTypes) {
+        if (ressource == QLatin1String(t.type))
+            return &t;
     }
-    return std::nullopt;
+    return nullptr;
 }
 
 // The establishment a record belongs to: its own id for an establishment, its class's for a
@@ -61,9 +76,10 @@ Json apply(DemoCall& call, const Json& op) {
     if (!op.is_object())
         return refused(localOpId, "error", QStringLiteral("Opération illisible."));
     const QString ressource = textOf(op, "ressource").value_or(QString());
-    const auto collection = collectionOf(ressource);
-    if (!collection)
+    const SyncType* syncType = syncTypeOf(ressource);
+    if (!syncType)
         return refused(localOpId, "error", QStringLiteral("Ressource inconnue : %1").arg(ressource));
+    const QString collection = QString::fromLatin1(syncType->collection);
     const QString operation = textOf(op, "operation").value_or(QString());
     if (operation != QLatin1String("create") && operation != QLatin1String("update"))
         return refused(localOpId, "error", QStringLiteral("Opération inconnue : %1").arg(operation));
@@ -73,9 +89,12 @@ Json apply(DemoCall& call, const Json& op) {
     const auto payload = op.find("payload");
     if (payload == op.end() || !payload->is_object())
         return refused(localOpId, "error", QStringLiteral("Données de l'opération invalides."));
+    const Refus regle = operation == QLatin1String("create") ? syncType->creation : syncType->modification;
+    if (const auto refus = regle(call))
+        return refused(localOpId, "error", textOf(refus->body, "message").value_or(QString()));
 
     // Grades are checked and merged on their natural key, as the batch route does.
-    if (*collection == collectionNotes) {
+    if (collection == collectionNotes) {
         if (const auto refus = enregistrerNotePoussee(call, entiteId, *payload))
             return refused(localOpId, "error", *refus);
         return {{"localOpId", utf8(localOpId)}, {"status", "success"}};
@@ -83,7 +102,7 @@ Json apply(DemoCall& call, const Json& op) {
 
     Json data = *payload;
     data["id"] = utf8(entiteId);
-    DemoRecord* existing = call.school.findRecord(*collection, entiteId);
+    DemoRecord* existing = call.school.findRecord(collection, entiteId);
     if (operation == QLatin1String("create") && existing)
         return refused(localOpId, "conflict",
                        QStringLiteral("L'enregistrement %1 %2 existe déjà.").arg(ressource, entiteId));
@@ -93,13 +112,13 @@ Json apply(DemoCall& call, const Json& op) {
         data = std::move(merged);
     }
     // A student enrolled offline gets its service matricule when it arrives.
-    if (*collection == QLatin1String("eleves") && operation == QLatin1String("create") &&
+    if (collection == QLatin1String("eleves") && operation == QLatin1String("create") &&
         textOf(data, "matricule").value_or(QString()).isEmpty())
         data["matricule"] = utf8(prochainMatricule(call.school, call.now));
-    if (!belongsTo(*call.caller, etablissementOf(call.school, *collection, data)))
+    if (!belongsTo(*call.caller, etablissementOf(call.school, collection, data)))
         return refused(localOpId, "error", QStringLiteral("Accès refusé à cet établissement."));
     Json result{{"localOpId", utf8(localOpId)}, {"status", "success"}};
-    if (*collection == QLatin1String("paiements")) {
+    if (collection == QLatin1String("paiements")) {
         const QString numero = textOf(data, "numeroRecu").value_or(QString());
         const bool provisoire = numero.isEmpty() || numero.startsWith(QLatin1String("PROV-"));
         if (existing && provisoire) {
@@ -116,13 +135,14 @@ Json apply(DemoCall& call, const Json& op) {
                 result["numeroProvisoire"] = utf8(numero);
         }
     }
-    call.school.putRecord(*collection, std::move(data), call.now);
+    call.school.putRecord(collection, std::move(data), call.now);
     return result;
 }
 
 // Applies an operation once: a repeat of an answered one (same scope, same "localOpId", same
 // content) gets the first result again. Another content under a known id (a second device, a
-// reinstalled client counting from 1 again) is a new operation.
+// reinstalled client counting from 1 again) is a new operation. A refusal applied nothing and
+// depends on the account: the same queue delivered under another account is decided again.
 Json applyOnce(DemoCall& call, const Json& op) {
     const QString localOpId = textOf(op, "localOpId").value_or(QString());
     if (localOpId.isEmpty())
@@ -132,10 +152,12 @@ Json applyOnce(DemoCall& call, const Json& op) {
                               : QStringLiteral("global");
     auto& pushed = call.school.pushedOperations();
     const auto key = std::pair(scope, localOpId);
-    if (const auto known = pushed.find(key); known != pushed.end() && known->second.operation == op)
+    if (const auto known = pushed.find(key);
+        known != pushed.end() && known->second.operation == op &&
+        (known->second.result.value("status", "") == "success" || known->second.callerId == call.caller->id))
         return known->second.result;
     Json result = apply(call, op);
-    pushed[key] = {op, result};
+    pushed[key] = {op, result, call.caller->id};
     return result;
 }
 
@@ -164,8 +186,8 @@ DemoReply changes(DemoCall& call) {
         return DemoReply::forbidden(QStringLiteral("Accès refusé à cet établissement."));
 
     Json answer = Json::object();
-    for (const auto& [type, name] : collections) {
-        const QString collection = QString::fromLatin1(name);
+    for (const SyncType& t : syncTypes) {
+        const QString collection = QString::fromLatin1(t.collection);
         Json list = Json::array();
         for (const DemoRecord& record : call.school.records(collection)) {
             if (since && record.updatedAt.toSecsSinceEpoch() < since->toSecsSinceEpoch())
@@ -175,7 +197,7 @@ DemoReply changes(DemoCall& call) {
                 continue;
             list.push_back(record.data);
         }
-        answer[name] = std::move(list);
+        answer[t.collection] = std::move(list);
     }
     answer["serverTime"] = utf8(call.now.toUTC().toString(Qt::ISODateWithMs));
     return DemoReply::ok(std::move(answer));

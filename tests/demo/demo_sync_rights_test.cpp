@@ -1,0 +1,267 @@
+// Operations pushed by a synchronisation run pass the rights of the endpoints that create or change
+// the same records: what an account may not do online, it may not do by queueing it offline.
+
+#include "demo_fixture.h"
+
+#include "demo-service/demo_school.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+using namespace korvane;
+using namespace korvane::test;
+
+namespace {
+
+const std::string etabDroitsPush = demo::DemoSchool::etablissementId.toStdString();
+
+// In CP A, with a schedule for the year.
+const char* const eleveDroitsPush = "eleve_lp_0014";
+
+// One account pushing one operation, and the direct endpoint deciding the same thing.
+struct PushRightsRow {
+    const char* ressource;
+    const char* collection;
+    const char* operation;
+    const char* email;
+    const char* direct; // "METHOD /path", "{id}" standing for the record's id
+    const char* refus;  // that endpoint's 403 text; null: the operation is applied
+};
+
+const std::vector<PushRightsRow> pushRightsRows{
+    {"paiement", "paiements", "create", "enseignant", "POST /frais/paiements",
+     "Accès réservé à la comptabilité de l'établissement."},
+    {"paiement", "paiements", "create", "caissier", nullptr, nullptr},
+    {"paiement", "paiements", "update", "enseignant", "PATCH /frais/paiements/{id}/valider",
+     "Accès réservé à la comptabilité de l'établissement."},
+    {"grille", "grilles", "create", "enseignant", "POST /frais/grilles",
+     "Accès réservé à la comptabilité de l'établissement."},
+    {"grille", "grilles", "create", "caissier", nullptr, nullptr},
+    {"eleve", "eleves", "create", "caissier", "POST /eleves",
+     "Vous n'avez pas le droit de modifier les élèves."},
+    {"eleve", "eleves", "create", "parent", "POST /eleves", "Accès réservé au personnel de l'établissement."},
+    {"eleve", "eleves", "create", "directeur", nullptr, nullptr},
+    {"parent", "parents", "create", "enseignant", "POST /parents",
+     "Vous n'avez pas le droit de modifier les élèves."},
+    {"parent", "parents", "create", "directeur", nullptr, nullptr},
+    {"classe", "classes", "create", "caissier", "POST /classes",
+     "Vous n'avez pas le droit de modifier les classes."},
+    {"classe", "classes", "create", "directeur", nullptr, nullptr},
+    {"matiere", "matieres", "create", "enseignant", "POST /matieres",
+     "Vous n'avez pas le droit de modifier les matières."},
+    {"matiere", "matieres", "create", "directeur", nullptr, nullptr},
+    {"periode", "periodes", "create", "caissier", "POST /periodes-evaluation",
+     "Vous n'avez pas le droit de modifier les périodes."},
+    {"periode", "periodes", "create", "directeur", nullptr, nullptr},
+    // The refused grades before the applied one: all three grade the same student, subject and term.
+    {"note", "notes", "create", "caissier", "POST /notes/lot",
+     "Vous n'avez pas le droit de saisir des notes."},
+    {"note", "notes", "create", "parent", "POST /notes/lot",
+     "Accès réservé au personnel de l'établissement."},
+    {"note", "notes", "create", "enseignant", nullptr, nullptr},
+    {"etablissement", "etablissements", "create", "directeur", "POST /etablissements",
+     "Seul le super administrateur peut créer un établissement."},
+    {"etablissement", "etablissements", "update", "directeur", nullptr, nullptr},
+    {"etablissement", "etablissements", "update", "enseignant", "PUT /etablissements/{id}",
+     "Action réservée au super administrateur et au chef d'établissement."},
+    {"bourseRemise", "boursesRemises", "create", "caissier", "POST /frais/bourses-remises",
+     "Seuls la direction et la comptabilité accordent des réductions."},
+    {"bourseRemise", "boursesRemises", "create", "directeur", nullptr, nullptr},
+    {"bourseRemise", "boursesRemises", "update", "caissier", "DELETE /frais/bourses-remises/{id}",
+     "Seuls la direction et la comptabilité retirent des réductions."},
+    // No direct write of a subject assignment: the parent is refused as on their reading.
+    {"matiereClasse", "matieresClasses", "create", "parent", "GET /matieres-classes",
+     "Accès réservé au personnel de l'établissement."},
+    {"matiereClasse", "matieresClasses", "create", "enseignant", nullptr, nullptr},
+};
+
+class DemoSyncRights : public DemoFixture {
+protected:
+    Json pousserDroits(const Json& op) {
+        return run(client().post("/sync/push", {{"operations", Json::array({op})}})).data["results"][0];
+    }
+
+    static Json operationDroits(const char* localOpId, const std::string& ressource, const char* operation,
+                                const QString& entiteId, Json payload) {
+        return {{"localOpId", localOpId},        {"ressource", ressource},
+                {"operation", operation},        {"entiteId", entiteId.toStdString()},
+                {"payload", std::move(payload)}, {"clientUpdatedAt", "2026-12-14T08:00:00.000Z"}};
+    }
+
+    // The first record of Les Palmiers in a collection.
+    QString enregistrementDroits(const char* collection) {
+        for (const demo::DemoRecord& r : service().school().records(QString::fromLatin1(collection)))
+            if (r.data.value("etablissementId", Json()) == etabDroitsPush)
+                return r.id();
+        return {};
+    }
+
+    // A sound record of each kind, from the seeded school.
+    Json creationDroits(const std::string& ressource) {
+        const std::string annee = anneeCourante().toStdString();
+        const std::string debut = annee.substr(0, 4);
+        if (ressource == "paiement")
+            return paiementDroits();
+        if (ressource == "grille")
+            return {{"classeId", "cls_lp_tlc"},
+                    {"anneeAcademique", annee},
+                    {"etablissementId", etabDroitsPush},
+                    {"actif", true},
+                    {"lignes", Json::array()}};
+        if (ressource == "eleve")
+            return {{"nom", "Bako"},
+                    {"prenoms", "Aïcha"},
+                    {"dateNaissance", "2019-03-02"},
+                    {"sexe", "F"},
+                    {"classeId", "cls_lp_ci"},
+                    {"statut", "inscrit"},
+                    {"etablissementId", etabDroitsPush}};
+        if (ressource == "parent")
+            return {{"nom", "Bako"},
+                    {"prenoms", "Issa"},
+                    {"telephone", "96001122"},
+                    {"etablissementId", etabDroitsPush}};
+        if (ressource == "classe")
+            return {{"nom", "CI B"},     {"niveau", "primaire_ci"},           {"anneeAcademique", annee},
+                    {"effectifMax", 50}, {"etablissementId", etabDroitsPush}, {"actif", true}};
+        if (ressource == "matiere")
+            return {
+                {"code", "LAT"}, {"libelle", "Latin"}, {"etablissementId", etabDroitsPush}, {"actif", true}};
+        if (ressource == "periode")
+            return {{"type", "semestre"},
+                    {"ordre", 1},
+                    {"libelle", "1er Semestre"},
+                    {"dateDebut", debut + "-10-01"},
+                    {"dateFin", debut + "-12-31"},
+                    {"anneeAcademique", annee},
+                    {"etablissementId", etabDroitsPush},
+                    {"statut", "ouverte"}};
+        if (ressource == "note") {
+            // A student of 3e A, not yet graded in the second term.
+            std::string eleve;
+            for (const demo::DemoRecord& e : service().school().records(QStringLiteral("eleves")))
+                if (e.data.value("classeId", Json()) == "cls_lp_3a" &&
+                    e.data.value("statut", Json()) == "inscrit") {
+                    eleve = e.id().toStdString();
+                    break;
+                }
+            return {{"eleveId", eleve},
+                    {"matiereClasseId", "mc_lp_3a_math_" + debut},
+                    {"periodeId", "per_lp_" + debut + "_t2"},
+                    {"valeur", 14}};
+        }
+        if (ressource == "etablissement")
+            return {{"nom", "École du Plateau"}, {"code", "EPL"}, {"region", "Niamey"}};
+        if (ressource == "bourseRemise")
+            return {{"eleveId", eleveDroitsPush},
+                    {"anneeAcademique", annee},
+                    {"etablissementId", etabDroitsPush},
+                    {"categorie", "remise"},
+                    {"type", "fratrie"},
+                    {"pourcentage", 10},
+                    {"actif", true}};
+        return {{"matiereId", "mat_lp_info"},
+                {"classeId", "cls_lp_ci"},
+                {"anneeAcademique", annee},
+                {"coefficient", 1},
+                {"actif", true}};
+    }
+
+    Json paiementDroits() {
+        const std::string annee = anneeCourante().toStdString();
+        return {{"eleveId", eleveDroitsPush},
+                {"anneeAcademique", annee},
+                {"etablissementId", etabDroitsPush},
+                {"montantTotal", 5000},
+                {"mode", "especes"},
+                {"statut", "enregistre"},
+                {"encaissePar", "usr_caissier"},
+                {"allocations",
+                 Json::array({{{"ligneTarifaireId", "grl_cls_lp_cp_" + annee.substr(0, 4) + "_can"},
+                               {"montant", 5000}}})}};
+    }
+
+    static Json changementDroits(const std::string& ressource) {
+        if (ressource == "paiement")
+            return {{"statut", "valide"}, {"validePar", "usr_enseignant"}};
+        if (ressource == "etablissement")
+            return {{"telephone", "20 72 11 11"}};
+        return {{"actif", false}};
+    }
+
+    std::vector<std::string> paiementsDroits() {
+        std::vector<std::string> ids;
+        const auto lus = run(client().get("/frais/paiements", {.query = {{"eleveId", eleveDroitsPush}}}));
+        for (const Json& p : lus.data)
+            ids.push_back(p["id"].get<std::string>());
+        return ids;
+    }
+};
+
+// Each row in turn against one service, each under its own ids.
+TEST_F(DemoSyncRights, APushedOperationIsDecidedAsTheDirectEndpointDecides) {
+    int n = 0;
+    for (const PushRightsRow& row : pushRightsRows) {
+        const std::string ressource = row.ressource;
+        SCOPED_TRACE(ressource + " " + row.operation + " " + row.email);
+        const bool creation = std::string(row.operation) == "create";
+        const QString collection = QString::fromLatin1(row.collection);
+        const QString entiteId = creation ? QStringLiteral("sync_%1_%2").arg(row.ressource, row.email)
+                                 : ressource == "etablissement" ? demo::DemoSchool::etablissementId
+                                                                : enregistrementDroits(row.collection);
+        ASSERT_FALSE(entiteId.isEmpty());
+        const Json payload = creation ? creationDroits(ressource) : changementDroits(ressource);
+        const demo::DemoRecord* avant = service().school().findRecord(collection, entiteId);
+        const Json donneesAvant = avant ? avant->data : Json();
+        signIn((std::string(row.email) + "@korvane.test").c_str());
+
+        const std::string localOpId = "queue_" + std::to_string(++n);
+        const Json resultat =
+            pousserDroits(operationDroits(localOpId.c_str(), ressource, row.operation, entiteId, payload));
+        const demo::DemoRecord* apres = service().school().findRecord(collection, entiteId);
+        if (!row.refus) {
+            EXPECT_EQ(resultat["status"], "success") << resultat.dump();
+            ASSERT_TRUE(apres);
+            for (const auto& [cle, valeur] : payload.items())
+                EXPECT_EQ(apres->data.value(cle, Json()), valeur) << cle;
+            continue;
+        }
+        EXPECT_EQ(resultat, (Json{{"localOpId", localOpId}, {"status", "error"}, {"error", row.refus}}));
+        EXPECT_EQ(apres ? apres->data : Json(), donneesAvant);
+
+        // The direct endpoint refuses the same account with the same words.
+        const QString direct = QString::fromUtf8(row.direct);
+        const QString methode = direct.section(QLatin1Char(' '), 0, 0);
+        const QString chemin = direct.section(QLatin1Char(' '), 1).replace(QStringLiteral("{id}"), entiteId);
+        const auto [statut, corps] = refusal(client().request(methode, chemin, {.body = payload}));
+        EXPECT_EQ(statut, 403);
+        EXPECT_EQ(corps.value("message", Json()), row.refus);
+    }
+}
+
+// The teacher's payment queued offline is refused, stays refused when sent again, and reaches no
+// list; the cashier's delivery of the same queued operation is applied.
+TEST_F(DemoSyncRights, ATeachersPushedPaymentIsRefusedAndTheCashiersSamePushIsApplied) {
+    const Json op =
+        operationDroits("queue_7", "paiement", "create", QStringLiteral("pmt_sync_1"), paiementDroits());
+    const Json refus{{"localOpId", "queue_7"},
+                     {"status", "error"},
+                     {"error", "Accès réservé à la comptabilité de l'établissement."}};
+    signIn("enseignant@korvane.test");
+    EXPECT_EQ(pousserDroits(op), refus);
+    EXPECT_EQ(pousserDroits(op), refus);
+
+    signIn("caissier@korvane.test");
+    auto ids = paiementsDroits();
+    EXPECT_EQ(std::find(ids.begin(), ids.end(), "pmt_sync_1"), ids.end());
+    const Json applique = pousserDroits(op);
+    EXPECT_EQ(applique["status"], "success") << applique.dump();
+    EXPECT_TRUE(applique.value("numeroRecu", std::string()).starts_with("REC-")) << applique.dump();
+    ids = paiementsDroits();
+    EXPECT_NE(std::find(ids.begin(), ids.end(), "pmt_sync_1"), ids.end());
+}
+
+} // namespace
