@@ -463,12 +463,12 @@ void PaiementPane::render() {
             const FailurePtr echec = resultat.failure();
             const QString raison =
                 echec && !echec->message().isEmpty() ? echec->message() : QStringLiteral("Erreur inconnue");
-            // Offline nothing is known of the schedule: no advice about it.
-            const bool horsLigne = echec && echec->is<OfflineFailure>();
+            // Offline, or refused the fees, nothing is known of the schedule: no advice about it.
+            const bool sansConseil = echec && (echec->is<OfflineFailure>() || echec->is<ForbiddenFailure>());
             afficherMessage(
                 QStringLiteral("indisponible"), palette::amber, QStringLiteral("warning"),
                 QStringLiteral("Dossier indisponible"),
-                horsLigne ? raison
+                sansConseil ? raison
                           : raison + QStringLiteral("\n\nVérifiez qu'une grille tarifaire est définie pour la "
                                                     "classe de cet élève."));
         } else {
