@@ -156,11 +156,10 @@ protected:
     }
 
     void demarrer(const QString& email) {
-        run_ = startKorvane(
-            {secureStorageProvider.overrideWithValue(secure),
-             documentsFolderProvider.overrideWithValue([d = dir.path()] { return d; }),
-             connectivitySourceProvider.overrideWithValue(std::make_shared<DemoConnectedSource>()),
-             apiClientConfigProvider.overrideWithValue(config)});
+        run_ = startKorvane({secureStorageProvider.overrideWithValue(secure),
+                             documentsFolderProvider.overrideWithValue([d = dir.path()] { return d; }),
+                             connectivitySourceProvider.overrideWithValue(reseau),
+                             apiClientConfigProvider.overrideWithValue(config)});
         app()->resize(1280, 720);
         app()->show();
         seConnecter(email);
@@ -193,6 +192,8 @@ protected:
     QNetworkAccessManager network;
     QTemporaryDir dir;
     std::shared_ptr<InMemorySecureStorage> secure = std::make_shared<InMemorySecureStorage>();
+    // Up unless a test cuts it.
+    std::shared_ptr<DemoSwitchableSource> reseau = std::make_shared<DemoSwitchableSource>();
     ApiClientConfig config;
     std::unique_ptr<KorvaneRun> run_;
 };

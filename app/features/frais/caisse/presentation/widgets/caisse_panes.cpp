@@ -468,9 +468,10 @@ void PaiementPane::render() {
             afficherMessage(
                 QStringLiteral("indisponible"), palette::amber, QStringLiteral("warning"),
                 QStringLiteral("Dossier indisponible"),
-                sansConseil ? raison
-                          : raison + QStringLiteral("\n\nVérifiez qu'une grille tarifaire est définie pour la "
-                                                    "classe de cet élève."));
+                sansConseil
+                    ? raison
+                    : raison + QStringLiteral("\n\nVérifiez qu'une grille tarifaire est définie pour la "
+                                              "classe de cet élève."));
         } else {
             afficherDossier(resultat.value());
         }

@@ -1,0 +1,193 @@
+// A school office's shared computer against the demonstration service, accounts signing in one
+// after the other on one store: each reads there only what the service grants it. The cashier's
+// payments are refused to the teacher who signs in next (the service refuses a teacher the fees),
+// and a head of establishment reads offline only the students of their establishment, not those a
+// super administrator's reads left in the store.
+
+#include "demo_app_fixture.h"
+
+#include "core/routing/app_routes.h"
+#include "core/sync/sync_providers.h"
+#include "core/utils/currency_formatter.h"
+#include "core/utils/date_utils.h"
+#include "features/dashboard/presentation/pages/dashboard_page.h"
+#include "features/dashboard/presentation/widgets/avatar_button.h"
+#include "features/eleves/presentation/providers/eleves_providers.h"
+#include "features/frais/caisse/presentation/pages/encaissement_page.h"
+#include "features/frais/caisse/presentation/widgets/caisse_panes.h"
+#include "features/frais/grilles/presentation/pages/grilles_liste_page.h"
+#include "features/frais/hub/presentation/pages/frais_hub_page.h"
+#include "features/frais/hub/presentation/widgets/frais_hub_widgets.h"
+#include "features/frais/journal/presentation/pages/journal_caisse_page.h"
+#include "features/frais/journal/presentation/widgets/paiement_tile.h"
+#include "features/frais/presentation/providers/frais_providers.h"
+#include "features/frais/presentation/widgets/caisse_widgets.h"
+#include "framework/async/clock.h"
+
+#include <QAction>
+#include <QListView>
+
+using namespace korvane;
+using namespace korvane::test;
+
+namespace {
+
+const QString kRefusComptabilite = QStringLiteral("Accès réservé à la comptabilité de l'établissement.");
+
+class DemoSharedStore : public DemoAppFixture {
+protected:
+    template <typename P> P* affichee() const { return qobject_cast<P*>(app()->routerView()->currentPage()); }
+    template <typename P> bool pret(const P& provider) {
+        const auto value = run_->scope().read(provider);
+        return value.hasValue() && !value.isLoading();
+    }
+    void changerDeCompte(const QString& email) {
+        app()->router()->go(AppRoutes::dashboard);
+        ASSERT_TRUE(spinUntil([&] { return affichee<DashboardPage>() != nullptr; }));
+        affichee<DashboardPage>()->avatar()->actionDeconnexion()->trigger();
+        ASSERT_NO_FATAL_FAILURE(seConnecter(email));
+    }
+    // A cash payment of 20 000 for the student, taken through the repository as the cash desk does.
+    Result<Paiement> encaisser(const QString& eleveId) {
+        state::ProviderScope& scope = run_->scope();
+        const auto eleve = run(scope.read(obtenirEleveUseCaseProvider)->call(eleveId));
+        if (eleve.isFailure())
+            return fail(eleve.failure());
+        const QString annee = DateUtils::anneeAcademiqueCourante();
+        Paiement especes;
+        especes.eleveId = eleveId;
+        especes.anneeAcademique = annee;
+        especes.etablissementId = QStringLiteral("etab_lespalmiers");
+        especes.montantTotal = 20000;
+        especes.mode = ModePaiement::especes;
+        especes.datePaiement = async::clock().nowUtc();
+        especes.encaissePar = QStringLiteral("usr_caissier");
+        especes.allocations = {AllocationPaiement{
+            QStringLiteral("grl_%1_%2_can").arg(eleve.value().classeId.value_or(QString()), annee.left(4)),
+            20000}};
+        return run(scope.read(fraisRepositoryProvider)->enregistrerPaiement(especes));
+    }
+    std::vector<SyncQueueRow> enFile() {
+        return run(run_->scope().read(syncQueueDaoProvider)->findPending(100));
+    }
+    int reponses(const char* method, const char* path, int status, const char* compte) const {
+        int n = 0;
+        for (const Answered& a : answered)
+            n += a.method == QLatin1String(method) && a.path == QLatin1String(path) && a.status == status &&
+                 a.account == QLatin1String(compte);
+        return n;
+    }
+};
+
+TEST_F(DemoSharedStore, TheTeacherAfterTheCashierIsRefusedTheFeesAndQueuesNothing) {
+    demarrer(QStringLiteral("caissier@korvane.test"));
+    const auto enLigne = encaisser(QStringLiteral("eleve_lp_0014"));
+    ASSERT_TRUE(enLigne.isSuccess()) << enLigne.failure()->message().toStdString();
+    ASSERT_TRUE(enLigne.value().numeroRecu.startsWith(QStringLiteral("REC-2026-")));
+    reseau->up = false;
+    const auto horsLigne = encaisser(QStringLiteral("eleve_lp_0014"));
+    reseau->up = true;
+    ASSERT_TRUE(horsLigne.isSuccess()) << horsLigne.failure()->message().toStdString();
+    ASSERT_TRUE(horsLigne.value().numeroRecu.startsWith(QStringLiteral("PROV-")));
+    ASSERT_EQ(enFile().size(), 1u);
+
+    // The cashier's own hub shows both: what the teacher must not see.
+    app()->router()->go(AppRoutes::frais);
+    ASSERT_TRUE(spinUntil([&] { return affichee<FraisHubPage>() != nullptr; }));
+    ASSERT_TRUE(spinUntil([&] {
+        return affichee<FraisHubPage>()->stats()->total()->valeur() ==
+               CurrencyFormatter::formatCompact(40000);
+    }));
+
+    ASSERT_NO_FATAL_FAILURE(changerDeCompte(QStringLiteral("enseignant@korvane.test")));
+    app()->router()->go(AppRoutes::frais);
+    ASSERT_TRUE(spinUntil([&] { return affichee<FraisHubPage>() != nullptr; }));
+    FraisHubPage* hub = affichee<FraisHubPage>();
+    ASSERT_TRUE(spinUntil([&] { return pret(paiementsListeProvider); }, 15000));
+    drainEvents();
+    EXPECT_EQ(hub->stats()->total()->valeur(), CurrencyFormatter::formatCompact(0));
+    EXPECT_EQ(hub->stats()->especes()->valeur(), "0");
+
+    app()->router()->go(AppRoutes::fraisJournal);
+    ASSERT_TRUE(spinUntil([&] { return affichee<JournalCaissePage>() != nullptr; }));
+    JournalCaissePage* journal = affichee<JournalCaissePage>();
+    // Its list reloads for today as it opens, asking the service again.
+    ASSERT_TRUE(spinUntil([&] { return journal->texteCorps() == kRefusComptabilite; }, 15000))
+        << journal->etatCorps().toStdString() << " " << journal->texteCorps().toStdString();
+    EXPECT_EQ(journal->modele()->rowCount(), 0);
+
+    app()->router()->go(AppRoutes::fraisGrilles);
+    ASSERT_TRUE(spinUntil([&] { return affichee<GrillesListePage>() != nullptr; }));
+    GrillesListePage* grilles = affichee<GrillesListePage>();
+    ASSERT_TRUE(spinUntil([&] { return grilles->texteErreur() == kRefusComptabilite; }, 15000))
+        << grilles->etatCorps().toStdString() << " " << grilles->texteErreur().toStdString();
+    EXPECT_TRUE(grilles->cartes().empty());
+
+    // "Encaisser": the student is found (the teacher reads the students), the file is refused.
+    app()->router()->go(AppRoutes::fraisEncaissement);
+    EncaissementPage* caisse = nullptr;
+    ASSERT_TRUE(spinUntil([&] { return (caisse = affichee<EncaissementPage>()) != nullptr; }));
+    caisse->recherche()->champ()->setText(QStringLiteral("26-0050"));
+    ASSERT_TRUE(spinUntil([&] { return caisse->recherche()->resultats().size() == 1; }, 15000))
+        << caisse->recherche()->etat().toStdString();
+    QListView* liste = caisse->recherche()->liste();
+    const QModelIndex premier = liste->model()->index(0, 0);
+    QTest::mouseClick(liste->viewport(), Qt::LeftButton, {}, liste->visualRect(premier).center());
+    ASSERT_TRUE(
+        spinUntil([&] { return caisse->paiement() && caisse->paiement()->etat() != "chargement"; }, 15000));
+    PaiementPane* pane = caisse->paiement();
+    EXPECT_EQ(pane->etat(), "indisponible");
+    ASSERT_TRUE(pane->message());
+    EXPECT_EQ(pane->message()->texte(), kRefusComptabilite);
+    EXPECT_FALSE(pane->carte());
+    EXPECT_FALSE(pane->formulaire());
+
+    // Offline, a payment the teacher would take is refused and nothing is queued; the teacher's
+    // synchronisation leaves the cashier's payment for the cashier.
+    reseau->up = false;
+    const auto refuse = encaisser(QStringLiteral("eleve_lp_0050"));
+    reseau->up = true;
+    ASSERT_TRUE(refuse.isFailure());
+    EXPECT_EQ(refuse.failure()->message(), kRefusComptabilite);
+    ASSERT_EQ(enFile().size(), 1u);
+    run(run_->scope().read(syncEngineProvider)->synchronize());
+    ASSERT_EQ(enFile().size(), 1u);
+    EXPECT_EQ(enFile()[0].entityId(), horsLigne.value().id);
+    EXPECT_EQ(enFile()[0].retryCount(), 0);
+    EXPECT_GE(reponses("GET", "/frais/grilles", 403, "enseignant@korvane.test"), 1);
+    EXPECT_EQ(reponses("POST", "/sync/push", 200, "enseignant@korvane.test"), 0);
+
+    // The cashier's next run sends it.
+    ASSERT_NO_FATAL_FAILURE(changerDeCompte(QStringLiteral("caissier@korvane.test")));
+    run(run_->scope().read(syncEngineProvider)->synchronize());
+    EXPECT_TRUE(enFile().empty());
+    EXPECT_EQ(reponses("POST", "/sync/push", 200, "caissier@korvane.test"), 1);
+}
+
+TEST_F(DemoSharedStore, OfflineTheHeadOfEstablishmentReadsOnlyTheirOwnStudents) {
+    demarrer(QStringLiteral("admin@korvane.test"));
+    // The super administrator's reads leave every establishment's students in the store.
+    const auto tous = run(run_->scope().read(eleveRepositoryProvider)->rechercher(FiltreEleves()));
+    ASSERT_TRUE(tous.isSuccess()) << tous.failure()->message().toStdString();
+    ASSERT_EQ(tous.value().size(), 491u);
+
+    ASSERT_NO_FATAL_FAILURE(changerDeCompte(QStringLiteral("directeur@korvane.test")));
+    // One student read online is the service's word that this account reads the students.
+    FiltreEleves recherche;
+    recherche.recherche = QStringLiteral("26-0050");
+    ASSERT_TRUE(run(run_->scope().read(eleveRepositoryProvider)->rechercher(recherche)).isSuccess());
+
+    reseau->up = false;
+    const auto siens = run(run_->scope().read(eleveRepositoryProvider)->rechercher(FiltreEleves()));
+    ASSERT_TRUE(siens.isSuccess()) << siens.failure()->message().toStdString();
+    EXPECT_EQ(siens.value().size(), 486u);
+    for (const Eleve& eleve : siens.value())
+        ASSERT_EQ(eleve.etablissementId, "etab_lespalmiers") << eleve.matricule.toStdString();
+    const auto ailleurs =
+        run(run_->scope().read(eleveRepositoryProvider)->obtenirParId(QStringLiteral("eleve_ext_486")));
+    ASSERT_TRUE(ailleurs.isFailure());
+    EXPECT_EQ(ailleurs.failure()->message(), "Élève introuvable.");
+    reseau->up = true;
+}
+
+} // namespace
