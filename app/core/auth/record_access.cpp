@@ -266,14 +266,28 @@ QCoro::Task<> RecordAccess::keep(RecordFamily family, Verdict verdict) {
 
 QCoro::Task<> RecordAccess::ask(RecordFamily family) {
     const auto self = shared_from_this();
+    std::exception_ptr error;
+    bool refused = false;
     try {
         auto demande = self->observe(family, askService(self->api_, probeOf(family)));
         co_await std::move(demande);
+    } catch (const http::HttpError& e) {
+        error = std::current_exception();
+        refused = e.statusCode() == 403;
     } catch (...) {
-        appLogger().w(QStringLiteral("Droit de lecture « %1 » non vérifié auprès du service : ")
-                          .arg(familyCode(family)) +
-                      describeException(std::current_exception()));
+        error = std::current_exception();
     }
+    if (!error)
+        co_return;
+    // A refusal is the service's answer, kept; anything else leaves the family as it was.
+    const QString famille = familyCode(family);
+    if (refused)
+        appLogger().i(QStringLiteral("Lecture « %1 » refusée par le service à ce compte : ").arg(famille) +
+                      describeException(error));
+    else
+        appLogger().w(
+            QStringLiteral("Droit de lecture « %1 » non vérifié auprès du service : ").arg(famille) +
+            describeException(error));
 }
 
 QCoro::Task<QStringList> RecordAccess::typesNotPushed() {
