@@ -91,30 +91,33 @@ template <typename T> struct ServiceRead {
 };
 
 // A read from the service with the store behind it, for the family of `access` (whose verdict the
-// answer keeps). A 403 gives the service's refusal, never the store. An error of the kind `on` is
-// logged as a warning (`before`, the error's text, `after`) and leaves the read to the store, or,
-// for an account the service has not granted the family, gives its refusal. Any other error
-// reaches the caller.
-template <typename T>
-QCoro::Task<ServiceRead<T>> serviceFirst(FamilyAccess access, QCoro::Task<T> task, Fallback on,
+// answer keeps). Offline, `read()` is not called. A 403 gives the service's refusal, never the
+// store. An error of the kind `on` is logged as a warning (`before`, the error's text, `after`) and
+// leaves the read to the store; so does being offline. The store is left to an account the service
+// granted the family only: any other gets its refusal (RecordAccess::storedRefusal). Any other
+// error reaches the caller.
+template <typename T, typename Read>
+QCoro::Task<ServiceRead<T>> serviceFirst(FamilyAccess access, bool online, Read read, Fallback on,
                                          QString before, QString after = {}) {
     ServiceRead<T> lu;
-    std::exception_ptr error;
-    try {
-        auto lecture = access.observe(std::move(task));
-        T value = co_await std::move(lecture);
-        lu.value = std::move(value);
-        co_return lu;
-    } catch (const http::HttpError& e) {
-        if (e.statusCode() == 403)
-            lu.refusal = RecordAccess::refusalOf(e);
-        error = std::current_exception();
-    } catch (...) {
-        if (on == Fallback::OnHttpError)
-            throw;
-        error = std::current_exception();
+    if (online) {
+        std::exception_ptr error;
+        try {
+            auto lecture = access.observe(read());
+            T value = co_await std::move(lecture);
+            lu.value = std::move(value);
+            co_return lu;
+        } catch (const http::HttpError& e) {
+            if (e.statusCode() == 403)
+                lu.refusal = RecordAccess::refusalOf(e);
+            error = std::current_exception();
+        } catch (...) {
+            if (on == Fallback::OnHttpError)
+                throw;
+            error = std::current_exception();
+        }
+        appLogger().w(before + describeException(error) + after);
     }
-    appLogger().w(before + describeException(error) + after);
     if (!lu.refusal) {
         auto refus = access.storedRefusal();
         lu.refusal = co_await std::move(refus);

@@ -43,24 +43,17 @@ QCoro::Task<Result<std::vector<Entite>>> rafraichirPuisLire(Parts parts, Fetch f
         co_return fail(refus);
     auto connexion = parts.connectivity->isConnected();
     const bool enLigne = co_await std::move(connexion);
-    FailurePtr refus;
-    if (enLigne) {
-        auto requete =
-            serviceFirst(parts.access, fetch(), Fallback::OnHttpError,
-                         QStringLiteral("Bulletins : rafraîchissement impossible, lecture locale : "));
-        const ServiceRead<std::vector<Dto>> recus = co_await std::move(requete);
-        if (recus.value) {
-            auto ecriture = cache(enEntitesBulletinsRepository(*recus.value, toEntity));
-            const Refus rejets = co_await std::move(ecriture);
-            signalerRefus(rejets);
-        }
-        refus = recus.refusal;
-    } else {
-        auto droit = parts.access.storedRefusal();
-        refus = co_await std::move(droit);
+    auto requete = serviceFirst<std::vector<Dto>>(
+        parts.access, enLigne, fetch, Fallback::OnHttpError,
+        QStringLiteral("Bulletins : rafraîchissement impossible, lecture locale : "));
+    const ServiceRead<std::vector<Dto>> recus = co_await std::move(requete);
+    if (recus.value) {
+        auto ecriture = cache(enEntitesBulletinsRepository(*recus.value, toEntity));
+        const Refus rejets = co_await std::move(ecriture);
+        signalerRefus(rejets);
     }
-    if (refus)
-        co_return fail(refus);
+    if (recus.refusal)
+        co_return fail(recus.refusal);
     auto lecture = readLocal();
     std::vector<Entite> locales = co_await std::move(lecture);
     co_return Result<std::vector<Entite>>::success(std::move(locales));

@@ -137,30 +137,26 @@ QCoro::Task<Result<std::vector<Eleve>>> lireEleves(Parts parts, QString id, bool
     parts.access = parts.access.of(RecordFamily::eleves);
     auto connexion = parts.connectivity->isConnected();
     const bool enLigne = co_await std::move(connexion);
-    FailurePtr refus;
-    if (enLigne) {
-        auto lecture = serviceFirst(
-            parts.access,
-            deClasse ? parts.remote->obtenirElevesDeClasse(id) : parts.remote->obtenirElevesSansClasse(id),
-            Fallback::OnAnyError,
-            deClasse ? QStringLiteral("Élèves de la classe : serveur injoignable, cache utilisé (")
-                     : QStringLiteral("Élèves sans classe : serveur injoignable, cache utilisé ("),
-            QStringLiteral(")"));
-        const ServiceRead<std::vector<EleveDto>> recus = co_await std::move(lecture);
-        if (recus.value) {
-            std::vector<Eleve> eleves;
-            eleves.reserve(recus.value->size());
-            for (const EleveDto& dto : *recus.value)
-                eleves.push_back(EleveDtoMapper::toEntity(dto));
-            co_return Result<std::vector<Eleve>>::success(std::move(eleves));
-        }
-        refus = recus.refusal;
-    } else {
-        auto droit = parts.access.storedRefusal();
-        refus = co_await std::move(droit);
+    auto lecture = serviceFirst<std::vector<EleveDto>>(
+        parts.access, enLigne,
+        [parts, id, deClasse] {
+            return deClasse ? parts.remote->obtenirElevesDeClasse(id)
+                            : parts.remote->obtenirElevesSansClasse(id);
+        },
+        Fallback::OnAnyError,
+        deClasse ? QStringLiteral("Élèves de la classe : serveur injoignable, cache utilisé (")
+                 : QStringLiteral("Élèves sans classe : serveur injoignable, cache utilisé ("),
+        QStringLiteral(")"));
+    const ServiceRead<std::vector<EleveDto>> recus = co_await std::move(lecture);
+    if (recus.value) {
+        std::vector<Eleve> eleves;
+        eleves.reserve(recus.value->size());
+        for (const EleveDto& dto : *recus.value)
+            eleves.push_back(EleveDtoMapper::toEntity(dto));
+        co_return Result<std::vector<Eleve>>::success(std::move(eleves));
     }
-    if (refus)
-        co_return fail(refus);
+    if (recus.refusal)
+        co_return fail(recus.refusal);
     auto locale =
         deClasse ? parts.local->obtenirElevesDeClasse(id) : parts.local->obtenirElevesSansClasse(id);
     auto enCache = listStep<Eleve>(elevesFailures(), ownRows(parts.access, std::move(locale)),

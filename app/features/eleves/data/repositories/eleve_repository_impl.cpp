@@ -105,23 +105,17 @@ QCoro::Task<void> envoyerParents(Parts parts, QString eleveId, std::vector<Paren
 QCoro::Task<Result<Eleve>> lireEleve(Parts parts, QString id) {
     auto connexion = parts.connectivity->isConnected();
     const bool enLigne = co_await std::move(connexion);
-    FailurePtr refus;
-    if (enLigne) {
-        auto lecture = serviceFirst(parts.access, parts.remote->obtenirParId(id), Fallback::OnHttpError,
-                                    QStringLiteral("API élève KO, fallback cache : "));
-        const ServiceRead<EleveDto> recu = co_await std::move(lecture);
-        if (recu.value) {
-            auto copie = parts.local->cacherEleve(*recu.value);
-            co_await std::move(copie);
-            co_return Result<Eleve>::success(EleveDtoMapper::toEntity(*recu.value));
-        }
-        refus = recu.refusal;
-    } else {
-        auto droit = parts.access.storedRefusal();
-        refus = co_await std::move(droit);
+    auto lecture = serviceFirst<EleveDto>(
+        parts.access, enLigne, [parts, id] { return parts.remote->obtenirParId(id); }, Fallback::OnHttpError,
+        QStringLiteral("API élève KO, fallback cache : "));
+    const ServiceRead<EleveDto> recu = co_await std::move(lecture);
+    if (recu.value) {
+        auto copie = parts.local->cacherEleve(*recu.value);
+        co_await std::move(copie);
+        co_return Result<Eleve>::success(EleveDtoMapper::toEntity(*recu.value));
     }
-    if (refus)
-        co_return fail(refus);
+    if (recu.refusal)
+        co_return fail(recu.refusal);
     auto awaited19 = parts.local->obtenirParId(id);
     std::optional<Eleve> local = co_await std::move(awaited19);
     if (!local || !parts.access.owns(local->etablissementId))

@@ -462,23 +462,17 @@ QCoro::Task<Result<DossierFinancier>> FraisRepositoryImpl::obtenirDossierEleve(Q
     const Result<bool> enLigne = co_await std::move(connexion);
     if (enLigne.isFailure())
         co_return fail(enLigne.failure());
-    FailurePtr refus;
-    if (enLigne.value()) {
-        // Only an HTTP-client error falls back on the store, and never a refusal; an unreadable
-        // answer ends the read.
-        auto lecture = serviceFirst(parts.access, dossierDuService(parts, anneeAcademique, eleveId),
-                                    Fallback::OnHttpError,
-                                    QStringLiteral("Dossier serveur indisponible, cache utilisé : "));
-        ServiceRead<Result<DossierFinancier>> recu = co_await std::move(lecture);
-        if (recu.value)
-            co_return std::move(*recu.value);
-        refus = recu.refusal;
-    } else {
-        auto droit = parts.access.storedRefusal();
-        refus = co_await std::move(droit);
-    }
-    if (refus)
-        co_return fail(refus);
+    // Only an HTTP-client error falls back on the store, and never a refusal; an unreadable answer
+    // ends the read.
+    auto lecture = serviceFirst<Result<DossierFinancier>>(
+        parts.access, enLigne.value(),
+        [parts, anneeAcademique, eleveId] { return dossierDuService(parts, anneeAcademique, eleveId); },
+        Fallback::OnHttpError, QStringLiteral("Dossier serveur indisponible, cache utilisé : "));
+    ServiceRead<Result<DossierFinancier>> recu = co_await std::move(lecture);
+    if (recu.value)
+        co_return std::move(*recu.value);
+    if (recu.refusal)
+        co_return fail(recu.refusal);
     auto awaited32 = dossierLocal(parts, anneeAcademique, eleveId);
     co_return co_await std::move(awaited32);
 }
