@@ -11,12 +11,16 @@
 #include "core/network/api_client.h"
 #include "core/network/connectivity_service.h"
 #include "core/network/connectivity_source.h"
+#include "core/school_register/eleve.h"
+#include "core/utils/date_utils.h"
 #include "demo-service/demo_service.h"
 #include "features/auth/data/models/user_dto.h"
 #include "features/auth/data/models/user_dto_mapper.h"
 #include "features/auth/presentation/pages/login_page.h"
 #include "features/auth/presentation/providers/auth_notifier.h"
 #include "features/auth/presentation/providers/auth_providers.h"
+#include "features/frais/domain/entities/paiement.h"
+#include "framework/async/clock.h"
 #include "framework/routing/router.h"
 #include "framework/routing/router_view.h"
 #include "framework/state/provider_scope.h"
@@ -60,6 +64,23 @@ inline bool chooseOnceListed(QComboBox* list, const QString& prefix) {
     list->setCurrentIndex(i);
     emit list->activated(i);
     return true;
+}
+
+// A cash payment of `montant` for a student of the demo school in the current year, allocated to the
+// canteen line of the schedule of the student's class, as the cash desk takes it.
+inline Paiement paiementEnEspeces(const Eleve& eleve, qint64 montant) {
+    const QString annee = DateUtils::anneeAcademiqueCourante();
+    Paiement especes;
+    especes.eleveId = eleve.id;
+    especes.anneeAcademique = annee;
+    especes.etablissementId = QStringLiteral("etab_lespalmiers");
+    especes.montantTotal = montant;
+    especes.mode = ModePaiement::especes;
+    especes.datePaiement = async::clock().nowUtc();
+    especes.encaissePar = QStringLiteral("usr_caissier");
+    especes.allocations = {AllocationPaiement{
+        QStringLiteral("grl_%1_%2_can").arg(eleve.classeId.value_or(QString()), annee.left(4)), montant}};
+    return especes;
 }
 
 // A machine whose network is up, as far as the client can tell.

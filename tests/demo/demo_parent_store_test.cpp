@@ -6,7 +6,6 @@
 
 #include "core/routing/app_routes.h"
 #include "core/utils/currency_formatter.h"
-#include "core/utils/date_utils.h"
 #include "features/dashboard/presentation/pages/dashboard_page.h"
 #include "features/dashboard/presentation/widgets/avatar_button.h"
 #include "features/eleves/presentation/providers/eleves_providers.h"
@@ -16,7 +15,6 @@
 #include "features/frais/journal/presentation/pages/journal_caisse_page.h"
 #include "features/frais/journal/presentation/widgets/paiement_tile.h"
 #include "features/frais/presentation/providers/frais_providers.h"
-#include "framework/async/clock.h"
 
 #include <QAbstractItemModel>
 #include <QAction>
@@ -56,19 +54,8 @@ TEST_F(DemoParentStore, TheParentAfterTheCashierSeesNoneOfTheSchoolsPayments) {
     state::ProviderScope& scope = run_->scope();
     const auto eleve = run(scope.read(obtenirEleveUseCaseProvider)->call(QStringLiteral("eleve_lp_0014")));
     ASSERT_TRUE(eleve.isSuccess());
-    const QString annee = DateUtils::anneeAcademiqueCourante();
-    Paiement especes;
-    especes.eleveId = eleve.value().id;
-    especes.anneeAcademique = annee;
-    especes.etablissementId = QStringLiteral("etab_lespalmiers");
-    especes.montantTotal = 20000;
-    especes.mode = ModePaiement::especes;
-    especes.datePaiement = async::clock().nowUtc();
-    especes.encaissePar = QStringLiteral("usr_caissier");
-    especes.allocations = {AllocationPaiement{
-        QStringLiteral("grl_%1_%2_can").arg(eleve.value().classeId.value_or(QString()), annee.left(4)),
-        20000}};
-    const auto pris = run(scope.read(fraisRepositoryProvider)->enregistrerPaiement(especes));
+    const auto pris = run(
+        scope.read(fraisRepositoryProvider)->enregistrerPaiement(paiementEnEspeces(eleve.value(), 20000)));
     ASSERT_TRUE(pris.isSuccess()) << pris.failure()->message().toStdString();
     ASSERT_TRUE(pris.value().numeroRecu.startsWith(QStringLiteral("REC-2026-")))
         << pris.value().numeroRecu.toStdString();

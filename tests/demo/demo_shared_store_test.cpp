@@ -9,7 +9,6 @@
 #include "core/routing/app_routes.h"
 #include "core/sync/sync_providers.h"
 #include "core/utils/currency_formatter.h"
-#include "core/utils/date_utils.h"
 #include "features/dashboard/presentation/pages/dashboard_page.h"
 #include "features/dashboard/presentation/widgets/avatar_button.h"
 #include "features/eleves/presentation/providers/eleves_providers.h"
@@ -22,7 +21,6 @@
 #include "features/frais/journal/presentation/widgets/paiement_tile.h"
 #include "features/frais/presentation/providers/frais_providers.h"
 #include "features/frais/presentation/widgets/caisse_widgets.h"
-#include "framework/async/clock.h"
 
 #include <QAction>
 #include <QListView>
@@ -53,19 +51,8 @@ protected:
         const auto eleve = run(scope.read(obtenirEleveUseCaseProvider)->call(eleveId));
         if (eleve.isFailure())
             return fail(eleve.failure());
-        const QString annee = DateUtils::anneeAcademiqueCourante();
-        Paiement especes;
-        especes.eleveId = eleveId;
-        especes.anneeAcademique = annee;
-        especes.etablissementId = QStringLiteral("etab_lespalmiers");
-        especes.montantTotal = 20000;
-        especes.mode = ModePaiement::especes;
-        especes.datePaiement = async::clock().nowUtc();
-        especes.encaissePar = QStringLiteral("usr_caissier");
-        especes.allocations = {AllocationPaiement{
-            QStringLiteral("grl_%1_%2_can").arg(eleve.value().classeId.value_or(QString()), annee.left(4)),
-            20000}};
-        return run(scope.read(fraisRepositoryProvider)->enregistrerPaiement(especes));
+        return run(scope.read(fraisRepositoryProvider)
+                       ->enregistrerPaiement(paiementEnEspeces(eleve.value(), 20000)));
     }
     std::vector<SyncQueueRow> enFile() {
         return run(run_->scope().read(syncQueueDaoProvider)->findPending(100));

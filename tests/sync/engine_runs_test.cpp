@@ -19,6 +19,16 @@ const std::vector<SyncStatus> kRunCompleted{SyncStatus::syncing, SyncStatus::idl
 
 class EngineRuns : public SyncFixture {
 protected:
+    // The engine's providers as the session builds them, for `reader`.
+    std::unique_ptr<state::ProviderScope> sessionScope(RecordReader reader) {
+        return std::make_unique<state::ProviderScope>(std::vector<state::Override>{
+            apiClientProvider.overrideWithValue(api),
+            connectivityServiceProvider.overrideWithValue(connectivityService),
+            databaseProvider.overrideWithValue(database),
+            syncScopeIdProvider.overrideWithValue(std::optional<QString>(QStringLiteral("e1"))),
+            recordReaderProvider.overrideWithValue(std::move(reader))});
+    }
+
     // Pull requests sent for `scope` (its "etablissementId").
     int pullsOf(const QString& scope) const {
         int n = 0;
@@ -272,14 +282,8 @@ TEST_F(EngineRuns, AParentsRunLeavesTheSchoolsQueueForTheNextStaffAccount) {
     const std::vector<std::string> before = rowStatesOf(stored());
     ASSERT_EQ(before.size(), 2u);
 
-    state::ProviderScope scope(
-        {apiClientProvider.overrideWithValue(api),
-         connectivityServiceProvider.overrideWithValue(connectivityService),
-         databaseProvider.overrideWithValue(database),
-         syncScopeIdProvider.overrideWithValue(std::optional<QString>(QStringLiteral("e1"))),
-         recordReaderProvider.overrideWithValue(
-             RecordReader{.userId = QStringLiteral("usr_parent"), .parent = true})});
-    const auto engine = scope.read(syncEngineProvider);
+    const auto scope = sessionScope(RecordReader{.userId = QStringLiteral("usr_parent"), .parent = true});
+    const auto engine = scope->read(syncEngineProvider);
     ASSERT_TRUE(engine);
     EXPECT_EQ(run(engine->synchronize()), SyncReport::empty);
     drainEvents();
@@ -304,14 +308,9 @@ TEST_F(EngineRuns, ARunPushesOnlyTheRowsOfTheFamiliesTheServiceGrantsTheAccount)
 
     const auto runAs = [this](const char* id) {
         storeSession(tokenFor(id));
-        state::ProviderScope scope(
-            {apiClientProvider.overrideWithValue(api),
-             connectivityServiceProvider.overrideWithValue(connectivityService),
-             databaseProvider.overrideWithValue(database),
-             syncScopeIdProvider.overrideWithValue(std::optional<QString>(QStringLiteral("e1"))),
-             recordReaderProvider.overrideWithValue(
-                 RecordReader{.userId = QString::fromLatin1(id), .etablissementId = QStringLiteral("e1")})});
-        const SyncReport report = run(scope.read(syncEngineProvider)->synchronize());
+        const auto scope = sessionScope(
+            RecordReader{.userId = QString::fromLatin1(id), .etablissementId = QStringLiteral("e1")});
+        const SyncReport report = run(scope->read(syncEngineProvider)->synchronize());
         drainEvents();
         return report;
     };
