@@ -127,6 +127,12 @@ protected:
     static void saisir(PaiementFormWidget* f, const QString& montant) {
         f->champMontant()->edit()->setText(montant);
     }
+    // Airtel Money with its reference and the sender's telephone, typed as a cashier does.
+    static void saisirAirtel(PaiementFormWidget* f, const QString& reference, const QString& telephone) {
+        QTest::mouseClick(f->puceMode(ModePaiement::airtelMoney), Qt::LeftButton);
+        QTest::keyClicks(f->champReference()->edit(), reference);
+        QTest::keyClicks(f->champTelephone()->edit(), telephone);
+    }
 
     Json eleve;
     EncaissementPage* page = nullptr;

@@ -136,9 +136,7 @@ TEST_F(PageCaisse, AnOnlinePaymentShowsTheReceiptThenTheServiceNumberAndSendsNoH
     PaiementPane* pane = ouvrirDossier();
     PaiementFormWidget* form = pane->formulaire();
     ASSERT_TRUE(form);
-    QTest::mouseClick(form->puceMode(ModePaiement::airtelMoney), Qt::LeftButton);
-    QTest::keyClicks(form->champReference()->edit(), QStringLiteral("MP42"));
-    QTest::keyClicks(form->champTelephone()->edit(), QStringLiteral("90123456"));
+    saisirAirtel(form, QStringLiteral("MP42"), QStringLiteral("90123456"));
     QTest::mouseClick(form->puceMode(ModePaiement::especes), Qt::LeftButton);
     saisir(form, QStringLiteral("10000"));
     server.on("GET", "/frais/paiements",
@@ -189,9 +187,7 @@ TEST_F(PageCaisse, ARecordedPaymentLeavesNothingOfItsPayerToTheNext) {
     PaiementPane* pane = ouvrirDossier();
     PaiementFormWidget* form = pane->formulaire();
     ASSERT_TRUE(form);
-    QTest::mouseClick(form->puceMode(ModePaiement::airtelMoney), Qt::LeftButton);
-    QTest::keyClicks(form->champReference()->edit(), QStringLiteral("MP41"));
-    QTest::keyClicks(form->champTelephone()->edit(), QStringLiteral("90123456"));
+    saisirAirtel(form, QStringLiteral("MP41"), QStringLiteral("90123456"));
     form->champObservations()->setPlainText(QStringLiteral("Versé par l'oncle"));
     saisir(form, QStringLiteral("10000"));
     server.on("GET", "/frais/paiements",
