@@ -1,6 +1,7 @@
 // The student repository's offline search against the data-access object alone, over 50 000 local
 // students with two parents each. The repository also asks for connectivity and hydrates every
-// student with its parents and their kinship; the ratio is the price of that.
+// student with its parents and their kinship; the ratio is the price of that. The head of
+// establishment's read adds the account's kept grant and the establishment's rows.
 #include "bench/support/bench_support.h"
 #include "bench/support/students_store.h"
 #include "core/database/app_database.h"
@@ -81,10 +82,24 @@ void BM_Repository_ListeComplete(benchmark::State& state) {
     ratio(state, "repo_liste", "dao_liste");
 }
 
+// The full list read by a head of establishment granted the students: the kept grant and the
+// rows of the establishment, against the same read with nothing checked.
+void BM_Repository_ListeCompleteChef(benchmark::State& state) {
+    std::size_t n = 0;
+    bench::timed(state, nsPerIteration, "repo_liste_chef", [&] {
+        const auto result = test::run(fx->headsRepository->rechercher({}));
+        n = result.value().size();
+    });
+    state.counters["rows"] = double(n);
+    if (nsPerIteration.count("repo_liste") && nsPerIteration.count("repo_liste_chef"))
+        state.counters["ratio_vs_repo"] = nsPerIteration["repo_liste_chef"] / nsPerIteration["repo_liste"];
+}
+
 BENCHMARK(BM_Dao_RechercheTexte)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_Repository_RechercheTexte)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_Dao_ListeComplete)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_Repository_ListeComplete)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_Repository_ListeCompleteChef)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 void report(const char* what, const std::string& repo, const std::string& dao) {
     if (nsPerIteration.count(repo) && nsPerIteration.count(dao))
@@ -100,5 +115,10 @@ int main(int argc, char** argv) {
     bench::runWithShared(argc, argv, fx);
     report("Offline search \"hadiza\" over 50 000 students", "repo_texte", "dao_texte");
     report("Offline list of 50 000 students", "repo_liste", "dao_liste");
+    if (nsPerIteration.count("repo_liste_chef") && nsPerIteration.count("repo_liste"))
+        std::printf("Offline list of 50 000 students for a head of establishment: %.2f ms, ratio %.2f to the "
+                    "list with nothing checked\n",
+                    nsPerIteration["repo_liste_chef"] / 1e6,
+                    nsPerIteration["repo_liste_chef"] / nsPerIteration["repo_liste"]);
     return 0;
 }

@@ -3,7 +3,9 @@
 #pragma once
 
 #include "bench/support/offline_client.h"
+#include "core/auth/record_access.h"
 #include "core/database/app_database.h"
+#include "core/database/daos/read_verdicts_dao.h"
 #include "core/database/daos/sync_queue_dao.h"
 #include "features/classes/data/repositories/classe_repository_impl.h"
 #include "features/eleves/data/datasources/eleve_local_data_source.h"
@@ -37,6 +39,9 @@ struct StudentsStore {
     QTemporaryDir dir;
     std::shared_ptr<AppDatabase> db;
     std::shared_ptr<EleveRepositoryImpl> repository;
+    // The same search as a head of the students' establishment reads it: the service's grant of
+    // the students kept in the store, and the rows kept to that establishment.
+    std::shared_ptr<EleveRepositoryImpl> headsRepository;
     // The class list the student pages read, over the same store.
     std::shared_ptr<ClasseRepositoryImpl> classes;
 
@@ -93,9 +98,19 @@ struct StudentsStore {
         repository = std::make_shared<EleveRepositoryImpl>(
             std::make_shared<EleveRemoteDataSourceImpl>(api), std::make_shared<EleveLocalDataSourceImpl>(db),
             offlineConnectivity(), std::make_shared<SyncQueueDao>(*db));
+        test::run(ReadVerdictsDao(*db).record(QStringLiteral("usr_head"), familyCode(RecordFamily::eleves),
+                                              true, std::nullopt));
+        auto head = std::make_shared<RecordAccess>(
+            RecordReader{.userId = QStringLiteral("usr_head"), .etablissementId = QStringLiteral("e1")}, db,
+            api, offlineConnectivity());
+        headsRepository = std::make_shared<EleveRepositoryImpl>(
+            std::make_shared<EleveRemoteDataSourceImpl>(api), std::make_shared<EleveLocalDataSourceImpl>(db),
+            offlineConnectivity(), std::make_shared<SyncQueueDao>(*db), EleveRepositoryImpl::defaultWait,
+            head);
         classes = std::make_shared<ClasseRepositoryImpl>(std::make_shared<ClasseRemoteDataSourceImpl>(api),
                                                          std::make_shared<ClasseLocalDataSourceImpl>(db),
-                                                         offlineConnectivity(), std::make_shared<SyncQueueDao>(*db));
+                                                         offlineConnectivity(),
+                                                         std::make_shared<SyncQueueDao>(*db));
     }
 };
 
