@@ -12,9 +12,7 @@ namespace {
 // Without a platform report the network is taken as up; requests then find out for themselves.
 class UnreportedConnectivitySource final : public ConnectivitySource {
 public:
-    QCoro::Task<ConnectivityKinds> current() override {
-        co_return ConnectivityKinds{ConnectivityKind::other};
-    }
+    QCoro::Task<ConnectivityKinds> current() override { co_return ConnectivityKinds{ConnectivityKind::other}; }
     state::Stream<ConnectivityKinds> changes() override { return {}; }
 };
 
@@ -26,8 +24,8 @@ public:
 const state::Provider<std::shared_ptr<SecureStorage>> secureStorageProvider(
     [](Ref&) -> std::shared_ptr<SecureStorage> { return std::make_shared<InMemorySecureStorage>(); });
 
-const state::Provider<std::shared_ptr<services::FileSelector>>
-    fileSelectorProvider([](Ref&) -> std::shared_ptr<services::FileSelector> { return nullptr; });
+const state::Provider<std::shared_ptr<services::FileSelector>> fileSelectorProvider(
+    [](Ref&) -> std::shared_ptr<services::FileSelector> { return nullptr; });
 
 const state::Provider<AppDatabase::DocumentsFolder> documentsFolderProvider(
     [](Ref&) -> AppDatabase::DocumentsFolder { return &AppDatabase::platformDocumentsFolder; });

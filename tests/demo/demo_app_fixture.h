@@ -66,21 +66,29 @@ inline bool chooseOnceListed(QComboBox* list, const QString& prefix) {
     return true;
 }
 
-// A cash payment of `montant` for a student of the demo school in the current year, allocated to the
-// canteen line of the schedule of the student's class, as the cash desk takes it.
-inline Paiement paiementEnEspeces(const Eleve& eleve, qint64 montant) {
+// A payment of today for a student of the demo school, in the current year, on the optional line
+// `ligne` ("can", "tra") of the schedule of the student's class, taken by `encaissePar`; a mode
+// other than cash carries a transaction reference and the sender's telephone.
+inline Paiement paiementDemo(const Eleve& eleve, qint64 montant, ModePaiement mode = ModePaiement::especes,
+                             const char* ligne = "can", const char* encaissePar = "usr_caissier") {
     const QString annee = DateUtils::anneeAcademiqueCourante();
-    Paiement especes;
-    especes.eleveId = eleve.id;
-    especes.anneeAcademique = annee;
-    especes.etablissementId = QStringLiteral("etab_lespalmiers");
-    especes.montantTotal = montant;
-    especes.mode = ModePaiement::especes;
-    especes.datePaiement = async::clock().nowUtc();
-    especes.encaissePar = QStringLiteral("usr_caissier");
-    especes.allocations = {AllocationPaiement{
-        QStringLiteral("grl_%1_%2_can").arg(eleve.classeId.value_or(QString()), annee.left(4)), montant}};
-    return especes;
+    Paiement p;
+    p.eleveId = eleve.id;
+    p.anneeAcademique = annee;
+    p.etablissementId = QStringLiteral("etab_lespalmiers");
+    p.montantTotal = montant;
+    p.mode = mode;
+    p.datePaiement = async::clock().nowUtc();
+    p.encaissePar = QString::fromLatin1(encaissePar);
+    if (mode != ModePaiement::especes) {
+        p.referenceTransaction = QStringLiteral("AM-20417");
+        p.numeroTelephoneEmetteur = QStringLiteral("96 11 22 33");
+    }
+    p.allocations = {
+        AllocationPaiement{QStringLiteral("grl_%1_%2_%3")
+                               .arg(eleve.classeId.value_or(QString()), annee.left(4), QLatin1String(ligne)),
+                           montant}};
+    return p;
 }
 
 // A machine whose network is up, as far as the client can tell.

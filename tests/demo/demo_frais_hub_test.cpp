@@ -6,7 +6,6 @@
 
 #include "core/pdf/en_tete_etablissement.h"
 #include "core/utils/currency_formatter.h"
-#include "core/utils/date_utils.h"
 #include "features/auth/presentation/providers/auth_notifier.h"
 #include "features/eleves/presentation/providers/eleves_providers.h"
 #include "features/frais/hub/presentation/pages/frais_hub_page.h"
@@ -33,28 +32,6 @@ protected:
         return trouve.value();
     }
 
-    // A payment of today on the optional line `suffixe` of the student's class schedule.
-    Paiement paiement(const Eleve& e, qint64 montant, ModePaiement mode, const char* suffixe) {
-        const QString annee = DateUtils::anneeAcademiqueCourante();
-        Paiement p;
-        p.eleveId = e.id;
-        p.anneeAcademique = annee;
-        p.etablissementId = QStringLiteral("etab_lespalmiers");
-        p.montantTotal = montant;
-        p.mode = mode;
-        p.datePaiement = async::clock().nowUtc();
-        p.encaissePar = QStringLiteral("usr_comptable");
-        if (mode != ModePaiement::especes) {
-            p.referenceTransaction = QStringLiteral("AM-20417");
-            p.numeroTelephoneEmetteur = QStringLiteral("96 11 22 33");
-        }
-        p.allocations = {AllocationPaiement{
-            QStringLiteral("grl_%1_%2_%3")
-                .arg(e.classeId.value_or(QString()), annee.left(4), QLatin1String(suffixe)),
-            montant}};
-        return p;
-    }
-
     template <typename P> P* page() const { return qobject_cast<P*>(app()->routerView()->currentPage()); }
 };
 
@@ -65,8 +42,9 @@ TEST_F(DemoFraisHub, TodaysPaymentsShowOnTheHubAndTheReportNamesTheStudents) {
     const Eleve premier = eleve(QStringLiteral("eleve_lp_0014"));
     const Eleve second = eleve(QStringLiteral("eleve_lp_0028"));
     const auto repository = scope.read(fraisRepositoryProvider);
-    for (const Paiement& p : {paiement(premier, 25000, ModePaiement::especes, "can"),
-                              paiement(second, 30000, ModePaiement::airtelMoney, "tra")}) {
+    for (const Paiement& p :
+         {paiementDemo(premier, 25000, ModePaiement::especes, "can", "usr_comptable"),
+          paiementDemo(second, 30000, ModePaiement::airtelMoney, "tra", "usr_comptable")}) {
         const auto pris = run(repository->enregistrerPaiement(p));
         ASSERT_TRUE(pris.isSuccess()) << pris.failure()->message().toStdString();
     }

@@ -54,8 +54,8 @@ TEST_F(DemoParentStore, TheParentAfterTheCashierSeesNoneOfTheSchoolsPayments) {
     state::ProviderScope& scope = run_->scope();
     const auto eleve = run(scope.read(obtenirEleveUseCaseProvider)->call(QStringLiteral("eleve_lp_0014")));
     ASSERT_TRUE(eleve.isSuccess());
-    const auto pris = run(
-        scope.read(fraisRepositoryProvider)->enregistrerPaiement(paiementEnEspeces(eleve.value(), 20000)));
+    const auto pris =
+        run(scope.read(fraisRepositoryProvider)->enregistrerPaiement(paiementDemo(eleve.value(), 20000)));
     ASSERT_TRUE(pris.isSuccess()) << pris.failure()->message().toStdString();
     ASSERT_TRUE(pris.value().numeroRecu.startsWith(QStringLiteral("REC-2026-")))
         << pris.value().numeroRecu.toStdString();

@@ -51,8 +51,8 @@ protected:
         const auto eleve = run(scope.read(obtenirEleveUseCaseProvider)->call(eleveId));
         if (eleve.isFailure())
             return fail(eleve.failure());
-        return run(scope.read(fraisRepositoryProvider)
-                       ->enregistrerPaiement(paiementEnEspeces(eleve.value(), 20000)));
+        return run(
+            scope.read(fraisRepositoryProvider)->enregistrerPaiement(paiementDemo(eleve.value(), 20000)));
     }
     std::vector<SyncQueueRow> enFile() {
         return run(run_->scope().read(syncQueueDaoProvider)->findPending(100));

@@ -48,11 +48,10 @@ std::optional<RecordFamily> familyOfCode(const QString& code) {
     return std::nullopt;
 }
 
-QCoro::Task<> askService(std::shared_ptr<ApiClient> api, FamilyProbe probe) {
+QCoro::Task<http::Response> askService(const ApiClient& api, FamilyProbe probe) {
     http::RequestParams params;
     params.query = std::move(probe.query);
-    auto requete = api->client().get(probe.path, std::move(params));
-    co_await std::move(requete);
+    return api.client().get(probe.path, std::move(params));
 }
 
 } // namespace
@@ -170,13 +169,9 @@ QCoro::Task<RecordAccess::Verdict> RecordAccess::verdict(RecordFamily family) {
 }
 
 QCoro::Task<bool> RecordAccess::isGranted(RecordFamily family) {
-    if (reader_.unrestricted)
-        co_return true;
-    if (standingRefusal())
-        co_return false;
-    auto lecture = verdict(family);
-    const Verdict v = co_await std::move(lecture);
-    co_return v.known&& v.granted;
+    auto refus = storedRefusal(family);
+    const FailurePtr refusal = co_await std::move(refus);
+    co_return !refusal;
 }
 
 QCoro::Task<FailurePtr> RecordAccess::storedRefusal(RecordFamily family) {
@@ -191,37 +186,22 @@ QCoro::Task<FailurePtr> RecordAccess::storedRefusal(RecordFamily family) {
 
 QCoro::Task<FailurePtr> RecordAccess::refusal(RecordFamily family) {
     const auto self = shared_from_this();
-    if (self->reader_.unrestricted)
-        co_return FailurePtr{};
-    if (FailurePtr standing = self->standingRefusal())
-        co_return standing;
-    auto lecture = self->verdict(family);
-    const Verdict avant = co_await std::move(lecture);
-    if (avant.known && avant.granted)
-        co_return FailurePtr{};
+    auto avant = self->storedRefusal(family);
+    const FailurePtr refus = co_await std::move(avant);
+    if (!refus || self->standingRefusal())
+        co_return refus;
     auto connexion = self->connectivity_->isConnected();
     const bool enLigne = co_await std::move(connexion);
     if (!enLigne)
-        co_return refusalFrom(avant);
+        co_return refus;
     auto demande = self->ask(family);
     co_await std::move(demande);
-    auto relecture = self->verdict(family);
-    const Verdict apres = co_await std::move(relecture);
-    co_return refusalFrom(apres);
-}
-
-QCoro::Task<> RecordAccess::observe(RecordFamily family, QCoro::Task<> read) {
-    const auto self = shared_from_this();
-    auto lecture = async::settle(std::move(read));
-    const async::Settled<void> fin = co_await std::move(lecture);
-    auto verdict = self->note(family, fin.error);
-    co_await std::move(verdict);
-    if (fin.error)
-        std::rethrow_exception(fin.error);
+    auto apres = self->storedRefusal(family);
+    co_return co_await std::move(apres);
 }
 
 QCoro::Task<> RecordAccess::note(RecordFamily family, std::exception_ptr error) {
-    if (reader_.unrestricted || standingRefusal() || !reader_.userId)
+    if (reader_.unrestricted || standingRefusal())
         co_return;
     Verdict verdict{.known = true, .granted = true};
     if (error) {
@@ -269,7 +249,7 @@ QCoro::Task<> RecordAccess::ask(RecordFamily family) {
     std::exception_ptr error;
     bool refused = false;
     try {
-        auto demande = self->observe(family, askService(self->api_, probeOf(family)));
+        auto demande = self->observe(family, askService(*self->api_, probeOf(family)));
         co_await std::move(demande);
     } catch (const http::HttpError& e) {
         error = std::current_exception();
@@ -293,18 +273,15 @@ QCoro::Task<> RecordAccess::ask(RecordFamily family) {
 QCoro::Task<QStringList> RecordAccess::typesNotPushed() {
     const auto self = shared_from_this();
     QStringList types;
-    if (self->reader_.unrestricted)
-        co_return types;
     for (RecordFamily family : kFamilies) {
         auto lecture = self->verdict(family);
-        Verdict v = co_await std::move(lecture);
-        if (!v.known && !self->standingRefusal()) {
+        const Verdict v = co_await std::move(lecture);
+        if (!v.known && !self->reader_.unrestricted && !self->standingRefusal()) {
             auto demande = self->ask(family);
             co_await std::move(demande);
-            auto relecture = self->verdict(family);
-            v = co_await std::move(relecture);
         }
-        if (self->standingRefusal() || !(v.known && v.granted))
+        auto refus = self->storedRefusal(family);
+        if (co_await std::move(refus))
             types << queuedTypes(family);
     }
     co_return types;

@@ -85,7 +85,6 @@ public:
     // Keeps the verdict of the service's answer to `read`, a read of the family: granted when it
     // answered with success, refused with its text on a 403. What `read` gives or raises passes on.
     template <typename T> QCoro::Task<T> observe(RecordFamily family, QCoro::Task<T> read);
-    QCoro::Task<> observe(RecordFamily family, QCoro::Task<> read);
 
     // Whether a record of that establishment is the reader's to read.
     bool owns(const QString& etablissementId) const;

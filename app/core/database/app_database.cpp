@@ -60,9 +60,8 @@ void createUnversioned(sql::Connection& c) {
         return;
     // The student, absence and value too: class figures and rankings read them from the index
     // alone, without a look-up of each grade's row.
-    c.execute(
-        QStringLiteral("CREATE INDEX IF NOT EXISTS \"notes_affectation_periode\" ON \"notes\" "
-                       "(\"matiere_classe_id\", \"periode_id\", \"eleve_id\", \"absent\", \"valeur\")"));
+    c.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS \"notes_affectation_periode\" ON \"notes\" "
+                             "(\"matiere_classe_id\", \"periode_id\", \"eleve_id\", \"absent\", \"valeur\")"));
 }
 
 } // namespace

@@ -150,10 +150,8 @@ QCoro::Task<Result<std::vector<T>>> listStep(const FailureTable& table, QCoro::T
     try {
         std::vector<T> rows = co_await std::move(read);
         co_return Result<std::vector<T>>::success(std::move(rows));
-    } catch (const http::HttpError& e) {
-        if (e.statusCode() == 403)
-            co_return fail(RecordAccess::refusalOf(e));
-        co_return fail(failureFor(table, e));
+    } catch (const http::HttpError&) {
+        co_return fail(readFailure(table, std::current_exception()));
     } catch (...) {
         error = std::current_exception();
     }

@@ -59,13 +59,6 @@ QCoro::Task<Result<std::vector<Entite>>> rafraichirPuisLire(Parts parts, Fetch f
     co_return Result<std::vector<Entite>>::success(std::move(locales));
 }
 
-// Changes to the store, and the report cards computed from it, are only for an account the
-// service granted the grades; connected and not granted yet, the service is asked first.
-QCoro::Task<FailurePtr> refusNotes(Parts parts) {
-    auto refus = parts.access.refusal();
-    co_return co_await std::move(refus);
-}
-
 // Written locally first; online, sent, and the service's record cached on its natural key.
 // Offline the record stays local and is not queued. A natural key another local record holds
 // gives `doublon`, and nothing is written or sent.
@@ -306,7 +299,7 @@ BulletinsRepositoryImpl::listerNotesParAffectation(QString matiereClasseId, QStr
 }
 
 QCoro::Task<Result<Matiere>> BulletinsRepositoryImpl::creerMatiere(Matiere matiere) {
-    auto droit = refusNotes(parts_);
+    auto droit = parts_.access.refusal();
     if (FailurePtr refus = co_await std::move(droit))
         co_return fail(refus);
     if (matiere.id.isEmpty())
@@ -321,7 +314,7 @@ QCoro::Task<Result<Matiere>> BulletinsRepositoryImpl::creerMatiere(Matiere matie
 }
 
 QCoro::Task<Result<Matiere>> BulletinsRepositoryImpl::modifierMatiere(Matiere matiere) {
-    auto droit = refusNotes(parts_);
+    auto droit = parts_.access.refusal();
     if (FailurePtr refus = co_await std::move(droit))
         co_return fail(refus);
     const Parts parts = parts_;
@@ -334,7 +327,7 @@ QCoro::Task<Result<Matiere>> BulletinsRepositoryImpl::modifierMatiere(Matiere ma
 }
 
 QCoro::Task<Result<PeriodeEvaluation>> BulletinsRepositoryImpl::creerPeriode(PeriodeEvaluation periode) {
-    auto droit = refusNotes(parts_);
+    auto droit = parts_.access.refusal();
     if (FailurePtr refus = co_await std::move(droit))
         co_return fail(refus);
     if (periode.id.isEmpty())
@@ -353,7 +346,7 @@ QCoro::Task<Result<PeriodeEvaluation>> BulletinsRepositoryImpl::creerPeriode(Per
 }
 
 QCoro::Task<Result<PeriodeEvaluation>> BulletinsRepositoryImpl::modifierPeriode(PeriodeEvaluation periode) {
-    auto droit = refusNotes(parts_);
+    auto droit = parts_.access.refusal();
     if (FailurePtr refus = co_await std::move(droit))
         co_return fail(refus);
     const Parts parts = parts_;
@@ -371,7 +364,7 @@ QCoro::Task<Result<PeriodeEvaluation>> BulletinsRepositoryImpl::modifierPeriode(
 
 QCoro::Task<Result<std::vector<Note>>>
 BulletinsRepositoryImpl::enregistrerNotesEnLot(std::vector<Note> notes) {
-    auto droit = refusNotes(parts_);
+    auto droit = parts_.access.refusal();
     if (FailurePtr refus = co_await std::move(droit))
         co_return fail(refus);
     auto lot = enregistrerLot(parts_, std::move(notes));
@@ -379,7 +372,7 @@ BulletinsRepositoryImpl::enregistrerNotesEnLot(std::vector<Note> notes) {
 }
 
 QCoro::Task<Result<Bulletin>> BulletinsRepositoryImpl::genererBulletin(QString eleveId, QString periodeId) {
-    auto droit = refusNotes(parts_);
+    auto droit = parts_.access.refusal();
     if (FailurePtr refus = co_await std::move(droit))
         co_return fail(refus);
     auto calcul = calculerBulletin(parts_, eleveRepository_, classeRepository_, std::move(eleveId),
@@ -389,7 +382,7 @@ QCoro::Task<Result<Bulletin>> BulletinsRepositoryImpl::genererBulletin(QString e
 
 QCoro::Task<Result<std::vector<RangEleve>>> BulletinsRepositoryImpl::classementClasse(QString classeId,
                                                                                       QString periodeId) {
-    auto droit = refusNotes(parts_);
+    auto droit = parts_.access.refusal();
     if (FailurePtr refus = co_await std::move(droit))
         co_return fail(refus);
     auto calcul = calculerClassement(parts_, std::move(classeId), std::move(periodeId));

@@ -9,10 +9,8 @@ const FailureTable certificatsFailures{
      {onStatus(404), FailureKind::NotFound, Wording::Message, QStringLiteral("Certificat introuvable.")},
      {onStatus(409), FailureKind::Validation, Wording::Message, QStringLiteral("Conflit.")},
      {onStatus(422), FailureKind::Validation, Wording::Message, QStringLiteral("Données invalides.")},
-     {onAnyHttpError(), FailureKind::Server, Wording::Message,
-      QStringLiteral("Erreur serveur. Veuillez réessayer.")},
-     {onOtherError(), FailureKind::Unknown, Wording::Fixed,
-      QStringLiteral("Une erreur inattendue est survenue.")}},
+     {onAnyHttpError(), FailureKind::Server, Wording::Message, QStringLiteral("Erreur serveur. Veuillez réessayer.")},
+     {onOtherError(), FailureKind::Unknown, Wording::Fixed, QStringLiteral("Une erreur inattendue est survenue.")}},
     QStringLiteral("Certificats : réponse inattendue du service web")};
 
 CertificatsRepository::CertificatsRepository(std::shared_ptr<CertificatsRemoteDataSource> source)
@@ -49,8 +47,7 @@ CertificatsRepository::listerEleves(QString etablissementId) {
     co_return co_await std::move(appel);
 }
 
-QCoro::Task<Result<std::vector<certificats::EtablissementLeger>>>
-CertificatsRepository::listerEtablissements() {
+QCoro::Task<Result<std::vector<certificats::EtablissementLeger>>> CertificatsRepository::listerEtablissements() {
     const auto source = source_;
     auto appel = remoteCall(certificatsFailures, source->listerEtablissements());
     co_return co_await std::move(appel);

@@ -236,13 +236,6 @@ QCoro::Task<std::vector<Classe>> lireClassesActives(Parts parts, std::chrono::mi
     co_return apres;
 }
 
-// Changes to the store are made only for an account the service granted the classes; connected
-// and not granted yet, the service is asked first.
-QCoro::Task<FailurePtr> refusEcritureClasses(Parts parts) {
-    auto refus = parts.access.refusal();
-    co_return co_await std::move(refus);
-}
-
 } // namespace
 
 QCoro::Task<Result<std::vector<Classe>>> ClasseRepositoryImpl::rechercher(FiltreClasses filtre) {
@@ -273,7 +266,7 @@ QCoro::Task<Result<Classe>> ClasseRepositoryImpl::modifier(Classe classe) {
 
 QCoro::Task<Result<Classe>> ClasseRepositoryImpl::envoyer(Classe classe, bool creation) {
     const Parts parts = parts_;
-    auto droit = refusEcritureClasses(parts);
+    auto droit = parts.access.refusal();
     if (FailurePtr refus = co_await std::move(droit))
         co_return fail(refus);
     const ClasseDto envoyee = ClasseEntityMapper::toDto(classe);
@@ -304,7 +297,7 @@ QCoro::Task<Result<Classe>> ClasseRepositoryImpl::envoyer(Classe classe, bool cr
 
 QCoro::Task<Result<Unit>> ClasseRepositoryImpl::supprimer(QString id, bool forcer) {
     const Parts parts = parts_;
-    auto droit = refusEcritureClasses(parts);
+    auto droit = parts.access.refusal();
     if (FailurePtr refus = co_await std::move(droit))
         co_return fail(refus);
     const QString echecLocal = QStringLiteral("Suppression locale classe échouée : ");
@@ -334,7 +327,7 @@ QCoro::Task<Result<Unit>> ClasseRepositoryImpl::desaffecterEleves(QString classe
 QCoro::Task<Result<Unit>> ClasseRepositoryImpl::deplacer(QString classeId, QStringList eleveIds,
                                                          bool affecter) {
     const Parts parts = parts_;
-    auto droit = refusEcritureClasses(parts);
+    auto droit = parts.access.refusal();
     if (FailurePtr refus = co_await std::move(droit))
         co_return fail(refus);
     auto local =

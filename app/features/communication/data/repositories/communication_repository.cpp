@@ -101,8 +101,7 @@ QCoro::Task<Result<HistoriqueSms>> CommunicationRepository::historiqueSms() {
     co_return co_await std::move(appel);
 }
 
-QCoro::Task<Result<std::vector<communication::EtablissementLeger>>>
-CommunicationRepository::listerEtablissements() {
+QCoro::Task<Result<std::vector<communication::EtablissementLeger>>> CommunicationRepository::listerEtablissements() {
     const auto source = source_;
     auto appel = remoteCall(communicationFailures, source->listerEtablissements());
     co_return co_await std::move(appel);

@@ -123,13 +123,6 @@ QCoro::Task<Result<Eleve>> lireEleve(Parts parts, QString id) {
     co_return Result<Eleve>::success(std::move(*local));
 }
 
-// Changes to the store are made only for an account the service granted the students; connected
-// and not granted yet, the service is asked first.
-QCoro::Task<FailurePtr> refusEcritureEleves(Parts parts) {
-    auto refus = parts.access.refusal();
-    co_return co_await std::move(refus);
-}
-
 } // namespace
 
 QCoro::Task<Result<std::vector<Eleve>>> EleveRepositoryImpl::rechercher(FiltreEleves filtre) {
@@ -160,7 +153,7 @@ QCoro::Task<Result<Eleve>> EleveRepositoryImpl::modifier(Eleve eleve) {
 
 QCoro::Task<Result<Eleve>> EleveRepositoryImpl::envoyer(Eleve eleve, bool creation) {
     const Parts parts = parts_;
-    auto droit = refusEcritureEleves(parts);
+    auto droit = parts.access.refusal();
     if (FailurePtr refus = co_await std::move(droit))
         co_return fail(refus);
     const EleveDto envoye = EleveEntityMapper::toDto(eleve);
@@ -195,7 +188,7 @@ QCoro::Task<Result<Eleve>> EleveRepositoryImpl::envoyer(Eleve eleve, bool creati
 
 QCoro::Task<Result<Unit>> EleveRepositoryImpl::archiver(QString id, StatutEleve statut) {
     const Parts parts = parts_;
-    auto droit = refusEcritureEleves(parts);
+    auto droit = parts.access.refusal();
     if (FailurePtr refus = co_await std::move(droit))
         co_return fail(refus);
     // The status changes in the store first; offline the change is queued with it.

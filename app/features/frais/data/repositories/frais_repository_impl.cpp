@@ -231,15 +231,8 @@ QCoro::Task<bool> envoyerMaintenant(Parts parts, QString paiementId) {
     co_return !derriereCreation;
 }
 
-// Changes to the store are made only for an account the service granted the fees; connected and
-// not granted yet, the service is asked first.
-QCoro::Task<FailurePtr> refusEcritureFrais(Parts parts) {
-    auto refus = parts.access.refusal();
-    co_return co_await std::move(refus);
-}
-
 QCoro::Task<Result<Paiement>> changerStatut(Parts parts, QString paiementId, ChangementStatut changement) {
-    auto droit = refusEcritureFrais(parts);
+    auto droit = parts.access.refusal();
     if (FailurePtr refus = co_await std::move(droit))
         co_return fail(refus);
     const QString contexte =
@@ -330,7 +323,7 @@ QCoro::Task<Result<GrilleTarifaire>> FraisRepositoryImpl::modifierGrille(GrilleT
 QCoro::Task<Result<GrilleTarifaire>> FraisRepositoryImpl::enregistrerGrille(GrilleTarifaire grille,
                                                                             bool creation) {
     const Parts parts = parts_;
-    auto droit = refusEcritureFrais(parts);
+    auto droit = parts.access.refusal();
     if (FailurePtr refus = co_await std::move(droit))
         co_return fail(refus);
     if (grille.id.isEmpty())
@@ -384,7 +377,7 @@ QCoro::Task<Result<GrilleTarifaire>> FraisRepositoryImpl::enregistrerGrille(Gril
 
 QCoro::Task<Result<Paiement>> FraisRepositoryImpl::enregistrerPaiement(Paiement paiement) {
     const Parts parts = parts_;
-    auto droit = refusEcritureFrais(parts);
+    auto droit = parts.access.refusal();
     if (FailurePtr refus = co_await std::move(droit))
         co_return fail(refus);
     if (paiement.id.isEmpty())
