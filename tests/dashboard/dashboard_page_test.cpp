@@ -1,3 +1,4 @@
+#include "core/widgets/bloc_erreur.h"
 #include "core/widgets/kpi_card.h"
 #include "core/widgets/pull_to_refresh_area.h"
 #include "features/communication/presentation/widgets/cloche_annonces.h"
@@ -27,6 +28,21 @@ namespace {
 
 const QString nnbsp(QChar(0x202F));
 const QString nbsp(QChar(0x00A0));
+
+// The module entries in their order, with the route each opens.
+const std::pair<QString, QString> modulesAttendus[] = {
+    {"Inscriptions", "/inscriptions"},
+    {"Classes", "/classes"},
+    {"Bulletins", "/bulletins"},
+    {"Frais", "/frais"},
+    {"Caisse", "/frais/encaissement"},
+    {"Examens", "/examens"},
+    {"RH / Paie", "/paie"},
+    {"Vacataires", "/vacataires"},
+    {"Communication", "/communication"},
+    {"Certificats", "/certificats"},
+    {"LMD", "/lmd"},
+};
 
 class PageTableau : public AppFixture {
 protected:
@@ -162,14 +178,42 @@ TEST_F(PageTableau, AFailureShowsItsTextAndReessayerLoadsAgain) {
     server.on("GET", "/dashboard/snapshot", Reply::json({{"alertesNonLues", 2}}).after(100ms));
     ouvrir();
     ASSERT_TRUE(attendreCorps("blocErreur"));
-    const QString erreur = page()->findChild<QLabel*>("texteErreur")->text();
-    EXPECT_EQ(erreur, "ServerException: Base indisponible");
+    EXPECT_EQ(page()->blocErreur()->message(), "ServerException: Base indisponible");
 
-    QTest::mouseClick(page()->findChild<QPushButton*>("boutonReessayer"), Qt::LeftButton);
+    QTest::mouseClick(page()->blocErreur()->reessayer(), Qt::LeftButton);
     ASSERT_TRUE(attendreCorps("chargement"));
     EXPECT_TRUE(page()->findChild<QWidget*>("chargement")->findChild<ui::Spinner*>()->isVisible());
     ASSERT_TRUE(attendreCorps("zoneDonnees"));
     EXPECT_EQ(page()->tuiles()[3]->valeur(), "2");
+    // The figures take the error's place again.
+    EXPECT_TRUE(page()->grille()->isVisible());
+    EXPECT_FALSE(page()->blocErreur()->isVisible());
+}
+
+TEST_F(PageTableau, WithTheServiceDownTheErrorStandsAboveEveryModuleEntry) {
+    server.close();
+    ouvrir();
+    ASSERT_TRUE(attendreCorps("blocErreur"));
+    BlocErreur* erreur = page()->blocErreur();
+    EXPECT_TRUE(erreur->isVisible());
+    EXPECT_EQ(erreur->message(), "NetworkException: Impossible de joindre le serveur.");
+    EXPECT_TRUE(erreur->reessayer()->isVisible());
+    // In place of the figures and the finance card.
+    EXPECT_FALSE(page()->grille()->isVisible());
+    EXPECT_FALSE(page()->findChild<QLabel*>("recettesMois")->isVisible());
+
+    auto* zoneModules = page()->findChild<QWidget*>("modules");
+    EXPECT_GE(zoneModules->y(), erreur->y() + erreur->height());
+    ASSERT_EQ(page()->modules().size(), std::size(modulesAttendus));
+    for (std::size_t i = 0; i < std::size(modulesAttendus); ++i) {
+        SCOPED_TRACE(modulesAttendus[i].first.toStdString());
+        EXPECT_EQ(page()->modules()[i]->text(), modulesAttendus[i].first);
+        EXPECT_TRUE(page()->modules()[i]->isVisible());
+    }
+
+    QTest::mouseClick(page()->modules()[1], Qt::LeftButton);
+    EXPECT_EQ(router()->location(), "/classes");
+    EXPECT_FALSE(pile().contains("/dashboard"));
 }
 
 TEST_F(PageTableau, PullingPastTheTopReloads) {
@@ -229,22 +273,9 @@ TEST_F(PageTableau, TheSyncButtonFollowsTheStatusAndDoesNothingWithoutAnEngine) 
 TEST_F(PageTableau, EveryModuleEntryReplacesTheDashboardWithItsPage) {
     server.on("GET", "/dashboard/snapshot", Reply::json(Json::object()));
     ouvrir();
-    const std::pair<QString, QString> attendus[] = {
-        {"Inscriptions", "/inscriptions"},
-        {"Classes", "/classes"},
-        {"Bulletins", "/bulletins"},
-        {"Frais", "/frais"},
-        {"Caisse", "/frais/encaissement"},
-        {"Examens", "/examens"},
-        {"RH / Paie", "/paie"},
-        {"Vacataires", "/vacataires"},
-        {"Communication", "/communication"},
-        {"Certificats", "/certificats"},
-        {"LMD", "/lmd"},
-    };
-    ASSERT_EQ(page()->modules().size(), std::size(attendus));
-    for (std::size_t i = 0; i < std::size(attendus); ++i) {
-        const auto& [label, route] = attendus[i];
+    ASSERT_EQ(page()->modules().size(), std::size(modulesAttendus));
+    for (std::size_t i = 0; i < std::size(modulesAttendus); ++i) {
+        const auto& [label, route] = modulesAttendus[i];
         SCOPED_TRACE(label.toStdString());
         ASSERT_TRUE(attendreCorps("zoneDonnees"));
         ModuleChip* chip = page()->modules()[i];

@@ -1,5 +1,6 @@
 // Defects a new user met on the dashboard: server text read as markup, an unreadable year
 // list, the transport's wording in the error block, F5 ignored from the top bar.
+#include "core/widgets/bloc_erreur.h"
 #include "core/widgets/kpi_card.h"
 #include "features/dashboard/presentation/widgets/avatar_button.h"
 #include "features/dashboard/presentation/widgets/sync_button.h"
@@ -15,6 +16,8 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 using namespace korvane;
 using namespace korvane::test;
@@ -118,26 +121,27 @@ TEST_F(DefautsTableau, TheErrorBlockShowsTheMappedErrorsTextAsItsCharacters) {
     server.on("GET", "/dashboard/snapshot", Reply::json(500, {{"message", message.toStdString()}}));
     ouvrir();
     ASSERT_TRUE(attendreCorps("blocErreur"));
-    auto* texte = page()->findChild<QLabel*>("texteErreur");
-    EXPECT_EQ(texte->text(), "ServerException: " + message);
-    EXPECT_EQ(texte->textFormat(), Qt::PlainText);
+    EXPECT_EQ(page()->blocErreur()->message(), "ServerException: " + message);
+    const auto textes = page()->blocErreur()->findChildren<QLabel*>();
+    const auto texte = std::find_if(textes.begin(), textes.end(),
+                                    [&](QLabel* l) { return l->text() == "ServerException: " + message; });
+    ASSERT_NE(texte, textes.end());
+    EXPECT_EQ((*texte)->textFormat(), Qt::PlainText);
 }
 
 TEST_F(DefautsTableau, TheErrorBlockReadsTheMappedExceptionNotTheTransportWrapper) {
     server.on("GET", "/dashboard/snapshot", Reply::json(500, {{"message", "Erreur X"}}));
     ouvrir();
     ASSERT_TRUE(attendreCorps("blocErreur"));
-    EXPECT_EQ(page()->findChild<QLabel*>("texteErreur")->text(), "ServerException: Erreur X");
+    EXPECT_EQ(page()->blocErreur()->message(), "ServerException: Erreur X");
 
     // The service down: nothing listens on the address any more.
     server.close();
     page()->rafraichir();
     ASSERT_TRUE(spinUntil([&] {
-        return corps() == "blocErreur" &&
-               page()->findChild<QLabel*>("texteErreur")->text() != "ServerException: Erreur X";
+        return corps() == "blocErreur" && page()->blocErreur()->message() != "ServerException: Erreur X";
     }));
-    EXPECT_EQ(page()->findChild<QLabel*>("texteErreur")->text(),
-              "NetworkException: Impossible de joindre le serveur.");
+    EXPECT_EQ(page()->blocErreur()->message(), "NetworkException: Impossible de joindre le serveur.");
 }
 
 TEST_F(DefautsTableau, F5RefreshesWhereverTheFocusIsOnThePage) {

@@ -1,20 +1,28 @@
 // The dashboard's figures against the demonstration service: worked out from the demo fees as
 // the payment statistics and the accounting situation work them out, following the
-// enrolments, and given to each role as far as it may see them.
+// enrolments, and given to each role as far as it may see them; with the service stopped, the
+// module entries still lead to what the store keeps.
 
 #include "demo_app_fixture.h"
 #include "demo_fixture.h"
 
 #include "core/utils/currency_formatter.h"
+#include "core/widgets/bloc_erreur.h"
+#include "core/widgets/eleve_card.h"
 #include "core/widgets/kpi_card.h"
 #include "demo-service/demo_school.h"
 #include "features/dashboard/data/datasources/dashboard_remote_data_source.h"
 #include "features/dashboard/data/models/dashboard_snapshot.h"
 #include "features/dashboard/presentation/pages/dashboard_page.h"
+#include "features/dashboard/presentation/widgets/kpi_grid.h"
+#include "features/dashboard/presentation/widgets/module_chip.h"
+#include "features/eleves/presentation/pages/eleves_list_page.h"
 #include "features/frais/statistiques/data/statistiques_paiements_data.h"
 #include "framework/json/json_reading.h"
 
 #include <QLabel>
+#include <QTest>
+#include <QToolButton>
 
 #include <set>
 
@@ -124,6 +132,39 @@ TEST_F(ClientDashboard, TheParentsDashboardShowsNoSchoolTakings) {
               CurrencyFormatter::format(0.0));
     EXPECT_EQ(page->findChild<QLabel*>(QStringLiteral("resteARecouvrer"))->text(),
               CurrencyFormatter::format(0.0));
+}
+
+TEST_F(ClientDashboard, WithTheServiceStoppedTheModulesStillLeadToTheStoredStudents) {
+    demarrer(QStringLiteral("directeur@korvane.test"));
+    const auto tableau = [&] { return qobject_cast<DashboardPage*>(app()->routerView()->currentPage()); };
+    const auto eleves = [&] { return qobject_cast<ElevesListPage*>(app()->routerView()->currentPage()); };
+    const auto ouvrirEleves = [&] {
+        QTest::mouseClick(tableau()->modules()[0], Qt::LeftButton);
+        return spinUntil([&] { return eleves() && eleves()->etatCorps() == "liste"; }, 15000);
+    };
+    ASSERT_TRUE(tableau());
+    ASSERT_TRUE(spinUntil([&] { return !tableau()->tuiles()[0]->valeur().isEmpty(); }, 15000));
+
+    // Read once online: the store keeps the register.
+    ASSERT_TRUE(ouvrirEleves());
+    const int enLigne = eleves()->modele()->rowCount();
+    ASSERT_GT(enLigne, 0);
+    const QString premier = eleves()->modele()->eleve(0).id;
+
+    app()->router()->go(QStringLiteral("/dashboard"));
+    ASSERT_TRUE(spinUntil([&] { return tableau() != nullptr; }));
+    service.close();
+    tableau()->rafraichir();
+    ASSERT_TRUE(spinUntil([&] { return tableau()->blocErreur()->isVisible(); }, 15000));
+    EXPECT_EQ(tableau()->blocErreur()->message(), "NetworkException: Impossible de joindre le serveur.");
+    EXPECT_FALSE(tableau()->grille()->isVisible());
+
+    ASSERT_TRUE(ouvrirEleves());
+    // Read again with the service gone: what comes is the store's.
+    QTest::mouseClick(eleves()->boutonRafraichir(), Qt::LeftButton);
+    ASSERT_TRUE(spinUntil([&] { return eleves()->etatCorps() == "liste"; }, 15000));
+    EXPECT_EQ(eleves()->modele()->rowCount(), enLigne);
+    EXPECT_EQ(eleves()->modele()->eleve(0).id, premier);
 }
 
 } // namespace

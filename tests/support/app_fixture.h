@@ -3,6 +3,7 @@
 #include "app.h"
 #include "core/pdf/en_tete_etablissement.h"
 #include "core/sync/sync_providers.h"
+#include "core/widgets/bloc_erreur.h"
 #include "features/dashboard/presentation/pages/dashboard_page.h"
 #include "support/dashboard_fixture.h"
 
@@ -58,10 +59,14 @@ protected:
             out << p.location;
         return out;
     }
-    // What the dashboard's body shows: "chargement", "blocErreur" or "zoneDonnees".
+    // What the dashboard's body shows: "chargement", "blocErreur" (the figures' error, above the
+    // module entries) or "zoneDonnees" (the figures).
     QString corps() const {
         auto* c = page()->findChild<QStackedWidget*>("corps");
-        return c->currentWidget()->objectName();
+        const QString face = c->currentWidget()->objectName();
+        if (face == QLatin1String("zoneDonnees") && page()->blocErreur()->isVisibleTo(c))
+            return QStringLiteral("blocErreur");
+        return face;
     }
     bool attendreCorps(const QString& attendu) {
         return spinUntil([&] { return page() && corps() == attendu; });

@@ -8,6 +8,8 @@
 #include <QAbstractHttpServer>
 #include <QHttpServerRequest>
 #include <QHttpServerResponder>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QUrl>
 
 #include <cstdio>
@@ -144,6 +146,15 @@ DemoService::~DemoService() = default;
 quint16 DemoService::listen(quint16 port) {
     port_ = server_->listen(QHostAddress::LocalHost, port);
     return port_;
+}
+
+void DemoService::close() {
+    for (QTcpServer* ecoute : server_->servers()) {
+        ecoute->close();
+        // Accepted connections are the listener's children; a kept-alive one would still serve.
+        for (QTcpSocket* connexion : ecoute->findChildren<QTcpSocket*>())
+            connexion->abort();
+    }
 }
 
 QString DemoService::baseUrl() const {

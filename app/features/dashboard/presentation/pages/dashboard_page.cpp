@@ -3,10 +3,10 @@
 #include "core/auth/session_providers.h"
 #include "core/routing/app_routes.h"
 #include "core/sync/sync_providers.h"
-#include "core/theme/app_theme.h"
 #include "core/theme/palette.h"
 #include "core/utils/currency_formatter.h"
 #include "core/utils/date_utils.h"
+#include "core/widgets/bloc_erreur.h"
 #include "core/widgets/icone.h"
 #include "core/widgets/kpi_card.h"
 #include "core/widgets/pull_to_refresh_area.h"
@@ -21,6 +21,7 @@
 #include "features/etablissements/presentation/providers/en_tete_etablissement_provider.h"
 #include "framework/async/clock.h"
 #include "framework/async/fire_and_forget.h"
+#include "framework/http/error_text.h"
 #include "framework/routing/router_view.h"
 #include "framework/ui/app_bar.h"
 #include "framework/ui/async_value_view.h"
@@ -105,10 +106,10 @@ DashboardPage::DashboardPage(state::ProviderScope& scope, QWidget* cloche, QWidg
     connect(avatar_, &AvatarButton::deconnexionDemandee, this, &DashboardPage::seDeconnecter);
     appBar_->addAction(avatar_);
 
+    // Only its spinner and data faces are used: a failure of the figures is shown within the
+    // data, so that the module entries, and the local stores behind them, stay reachable.
     corps_ = new ui::AsyncValueView(construireDonnees(), this);
     corps_->setObjectName(QStringLiteral("corps"));
-    corps_->setErrorPixmap(pixmapIcone(QStringLiteral("error"), AppTheme::light().colors().error, 56));
-    corps_->setOnRetry([this] { rafraichir(); });
 
     auto* colonne = new QVBoxLayout(this);
     colonne->setContentsMargins(0, 0, 0, 0);
@@ -146,6 +147,11 @@ QWidget* DashboardPage::construireDonnees() {
     l->addWidget(ligneAnnee_);
     l->addSpacing(16);
 
+    chiffres_ = new QWidget;
+    chiffres_->setObjectName(QStringLiteral("chiffres"));
+    auto* f = new QVBoxLayout(chiffres_);
+    f->setContentsMargins(0, 0, 0, 0);
+    f->setSpacing(0);
     grille_ = new KpiGrid;
     grille_->setObjectName(QStringLiteral("grilleKpi"));
     tuiles_ = {
@@ -157,8 +163,8 @@ QWidget* DashboardPage::construireDonnees() {
     tuiles_[1]->setOnTap([this] { naviguer(AppRoutes::fraisStatistiques, true); });
     for (KpiCard* tuile : tuiles_)
         grille_->ajouter(tuile);
-    l->addWidget(grille_);
-    l->addSpacing(24);
+    f->addWidget(grille_);
+    f->addSpacing(24);
 
     auto* enteteFinance = new QHBoxLayout;
     enteteFinance->setContentsMargins(0, 0, 0, 0);
@@ -170,8 +176,8 @@ QWidget* DashboardPage::construireDonnees() {
     voirFrais->setProperty("variant", QStringLiteral("text"));
     voirFrais->setCursor(Qt::PointingHandCursor);
     enteteFinance->addWidget(voirFrais);
-    l->addLayout(enteteFinance);
-    l->addSpacing(4);
+    f->addLayout(enteteFinance);
+    f->addSpacing(4);
 
     auto* finance = new ui::Card;
     finance->setObjectName(QStringLiteral("card"));
@@ -192,7 +198,14 @@ QWidget* DashboardPage::construireDonnees() {
     regle->setFrameShape(QFrame::VLine);
     ligneFinance->addWidget(regle);
     moitie(QStringLiteral("Reste à recouvrer"), resteARecouvrer_, palette::amber, "resteARecouvrer");
-    l->addWidget(finance);
+    f->addWidget(finance);
+    l->addWidget(chiffres_);
+
+    erreur_ = new BlocErreur;
+    erreur_->setObjectName(QStringLiteral("blocErreur"));
+    erreur_->hide();
+    connect(erreur_->reessayer(), &QPushButton::clicked, this, &DashboardPage::rafraichir);
+    l->addWidget(erreur_);
     l->addSpacing(24);
 
     l->addWidget(ui::makeText(ui::Text::Section, QStringLiteral("Modules")));
@@ -287,13 +300,31 @@ void DashboardPage::render() {
         libelles.prepend(anneeSelectionnee_);
     mettreAJourAnnees(libelles);
 
-    corps_->showValue(watch(dashboardProvider(anneeSelectionnee_)),
-                      [this](const DashboardSnapshot& s) { afficher(s); });
+    const auto figures = watch(dashboardProvider(anneeSelectionnee_));
+    if (figures.hasError()) {
+        afficherErreur(http::errorTextForUsers(figures.error()));
+        corps_->showData();
+    } else {
+        corps_->showValue(figures, [this](const DashboardSnapshot& s) { afficher(s); });
+    }
+}
+
+void DashboardPage::afficherLigneAnnee() {
+    ligneAnnee_->setText(QStringLiteral("Année académique ") + anneeSelectionnee_ + QStringLiteral(" — ") +
+                         DateUtils::formatLongDate(async::clock().nowLocal()));
+}
+
+void DashboardPage::afficherErreur(const QString& texte) {
+    afficherLigneAnnee();
+    erreur_->setMessage(texte);
+    chiffres_->hide();
+    erreur_->show();
 }
 
 void DashboardPage::afficher(const DashboardSnapshot& s) {
-    ligneAnnee_->setText(QStringLiteral("Année académique ") + anneeSelectionnee_ + QStringLiteral(" — ") +
-                         DateUtils::formatLongDate(async::clock().nowLocal()));
+    afficherLigneAnnee();
+    erreur_->hide();
+    chiffres_->show();
     tuiles_[0]->setValeur(formaterEntier(s.elevesInscrits));
     tuiles_[1]->setValeur(formaterPourcentage(s.tauxRecouvrement));
     tuiles_[2]->setValeur(formaterPourcentage(s.tauxPresence));

@@ -19,6 +19,7 @@ class AsyncValueView;
 } // namespace ui
 struct DashboardSnapshot;
 class AvatarButton;
+class BlocErreur;
 class ClocheAnnonces;
 class KpiCard;
 class KpiGrid;
@@ -52,6 +53,9 @@ public:
     const std::array<KpiCard*, 4>& tuiles() const { return tuiles_; }
     const std::vector<ModuleChip*>& modules() const { return modules_; }
     PullToRefreshArea* zoneDonnees() const { return zoneDonnees_; }
+    // Shown in place of the figures and the finance card when they cannot be had; the module
+    // entries stay under it.
+    BlocErreur* blocErreur() const { return erreur_; }
 
     // The figures' texts: "1 234" (the locale's own group separator), "85,3 %" (a no-break
     // space before the sign, at most one decimal).
@@ -64,6 +68,8 @@ protected:
 private:
     QWidget* construireDonnees();
     void afficher(const DashboardSnapshot& snapshot);
+    void afficherErreur(const QString& texte);
+    void afficherLigneAnnee();
     void mettreAJourAnnees(const QStringList& libelles);
     void naviguer(const QString& route, bool empiler);
     void synchroniser();
@@ -79,6 +85,8 @@ private:
     ui::AsyncValueView* corps_ = nullptr;
     PullToRefreshArea* zoneDonnees_ = nullptr;
     QLabel* ligneAnnee_ = nullptr;
+    QWidget* chiffres_ = nullptr;
+    BlocErreur* erreur_ = nullptr;
     KpiGrid* grille_ = nullptr;
     std::array<KpiCard*, 4> tuiles_{};
     QLabel* recettesMois_ = nullptr;
