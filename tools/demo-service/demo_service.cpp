@@ -146,6 +146,10 @@ quint16 DemoService::listen(quint16 port) {
     return port_;
 }
 
+void DemoService::stop() {
+    server_ = std::make_unique<Server>(state_);
+}
+
 QString DemoService::baseUrl() const {
     return QStringLiteral("http://127.0.0.1:%1/").arg(port_);
 }
