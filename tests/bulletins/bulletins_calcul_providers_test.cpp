@@ -53,8 +53,8 @@ public:
     QCoro::Task<Result<std::vector<Note>>> listerNotesParAffectation(QString, QString) override {
         co_return pasIci<std::vector<Note>>();
     }
-    QCoro::Task<Result<std::vector<Note>>> enregistrerNotesEnLot(std::vector<Note>) override {
-        co_return pasIci<std::vector<Note>>();
+    QCoro::Task<Result<LotNotesEnregistre>> enregistrerNotesEnLot(std::vector<Note>) override {
+        co_return pasIci<LotNotesEnregistre>();
     }
 
 private:

@@ -1,7 +1,7 @@
 // The grades repository over the stand-in service and a store in a temporary folder: reads
 // answer the store whatever the service does, lists of the wrong shape, the store's errors as
-// failures, writes and their failures, the offline batch and its queue entries, and the
-// service's ids taking over client-made ones.
+// failures, writes and their failures, the offline batch and its queue entries, the online batch
+// the service did not take (queued or undone), and the service's ids taking over client-made ones.
 
 #include "core/database/daos/bulletins_dao.h"
 #include "features/bulletins/data/models/bulletins_mappers.h"
@@ -246,7 +246,7 @@ TEST_F(BulletinsRepositoryTest, AnOfflineBatchIsStoredAndQueuedOneEntryPerGrade)
     const auto lot = run(repository->enregistrerNotesEnLot(
         {noteDe("", "e1", 12.5), noteDe("", "e2", 7), noteDe("", "e3", 0)}));
     ASSERT_TRUE(lot.isSuccess());
-    const QStringList ids = idsDe(lot.value());
+    const QStringList ids = idsDe(lot.value().notes);
     ASSERT_EQ(ids.size(), 3);
     for (const QString& id : ids)
         EXPECT_TRUE(id.startsWith(QStringLiteral("n_")) && idClient.match(id).hasMatch()) << id.toStdString();
@@ -273,7 +273,7 @@ TEST_F(BulletinsRepositoryTest, ABatchBuiltInOneLoopUnderAFrozenClockKeepsEveryG
         lot.push_back(noteDe("", QStringLiteral("e%1").arg(i).toLatin1().constData(), i % 21));
     const auto ecrit = run(repository->enregistrerNotesEnLot(std::move(lot)));
     ASSERT_TRUE(ecrit.isSuccess());
-    const QStringList ids = idsDe(ecrit.value());
+    const QStringList ids = idsDe(ecrit.value().notes);
     EXPECT_EQ(QSet<QString>(ids.begin(), ids.end()).size(), 60);
     EXPECT_EQ(colonne(QStringLiteral("SELECT CAST(COUNT(DISTINCT id) AS TEXT) FROM notes")), QStringList{"60"});
     EXPECT_EQ(colonne(QStringLiteral("SELECT CAST(COUNT(*) AS TEXT) FROM sync_queue")), QStringList{"60"});
@@ -291,10 +291,70 @@ TEST_F(BulletinsRepositoryTest, AnOnlineBatchComesBackUnderTheServicesIds) {
     });
     const auto lot = run(repository->enregistrerNotesEnLot({noteDe("", "e1", 12), noteDe("", "e2", 14)}));
     ASSERT_TRUE(lot.isSuccess());
-    EXPECT_EQ(idsDe(lot.value()), (QStringList{"srv-1", "srv-2"}));
+    EXPECT_EQ(idsDe(lot.value().notes), (QStringList{"srv-1", "srv-2"}));
     EXPECT_EQ(server.requestsTo("POST", "/notes/lot").at(0).json().size(), 2u);
     EXPECT_EQ(colonne(QStringLiteral("SELECT id FROM notes ORDER BY id")), (QStringList{"srv-1", "srv-2"}));
     EXPECT_TRUE(colonne(QStringLiteral("SELECT id FROM sync_queue")).isEmpty());
+}
+
+// Online, a batch the service never took waits in the queue as an offline one does; one it
+// refused leaves the store as it was before the save; one it took with an unreadable answer is
+// saved as sent.
+TEST_F(BulletinsRepositoryTest, AnOnlineBatchTheServiceDidNotTakeIsQueuedOrUndone) {
+    struct Cas {
+        const char* quoi;
+        Reply reponse;
+        bool differe;     // saved and queued
+        const char* code; // failed with this code; nullptr: saved
+        const char* message;
+    };
+    const std::vector<Cas> cas{
+        {"connexion coupée", Reply::dropConnection(), true, nullptr, ""},
+        {"503", Reply::json(503, {{"message", "Maintenance"}}), true, nullptr, ""},
+        {"403", Reply::json(403, {{"message", "Accès refusé au service"}}), false, "AUTH_ERROR",
+         "Identifiants incorrects."},
+        {"200 illisible", Reply::malformedJson(200), false, nullptr, ""},
+    };
+    const QString lignes = QStringLiteral("SELECT id || '|' || eleve_id || '|' || valeur || '|' || "
+                                          "date_attribution || '|' || created_at || '|' || "
+                                          "updated_at || '|' || version_locale || '|' || "
+                                          "IFNULL(derniere_synchronisation, '-') FROM notes ORDER BY id");
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(c.quoi);
+        run(database()->execute(QStringLiteral("DELETE FROM notes")));
+        deuxNotesLocales();
+        run(database()->execute(QStringLiteral("UPDATE notes SET version_locale = 3")));
+        const QStringList avant = colonne(lignes);
+        server.clearRules();
+        server.on("POST", "/notes/lot", c.reponse);
+
+        // n_2 changed under its id, e1's grade replaced under a new id, e3's grade new.
+        const auto lot = run(repository->enregistrerNotesEnLot(
+            {noteDe("n_2", "e2", 18), noteDe("", "e1", 4), noteDe("", "e3", 9)}));
+        const QStringList file =
+            colonne(QStringLiteral("SELECT entity_type || ' ' || operation || ' ' || entity_id "
+                                   "FROM sync_queue ORDER BY id"));
+        run(database()->execute(QStringLiteral("DELETE FROM sync_queue")));
+        if (c.code) {
+            ASSERT_TRUE(lot.isFailure());
+            EXPECT_EQ(lot.failure()->code(), QString::fromLatin1(c.code));
+            EXPECT_EQ(lot.failure()->message(), QString::fromUtf8(c.message));
+            EXPECT_EQ(colonne(lignes), avant);
+            EXPECT_TRUE(file.isEmpty()) << file.join(", ").toStdString();
+            continue;
+        }
+        ASSERT_TRUE(lot.isSuccess()) << lot.failure()->message().toStdString();
+        EXPECT_EQ(lot.value().differe, c.differe);
+        ASSERT_EQ(lot.value().notes.size(), 3u);
+        EXPECT_EQ(colonne(QStringLiteral("SELECT eleve_id || ' ' || valeur FROM notes ORDER BY eleve_id")),
+                  (QStringList{"e1 4.0", "e2 18.0", "e3 9.0"}));
+        QStringList attendue;
+        if (c.differe) {
+            for (const Note& n : lot.value().notes)
+                attendue << QStringLiteral("note create ") + n.id;
+        }
+        EXPECT_EQ(file, attendue);
+    }
 }
 
 TEST_F(BulletinsRepositoryTest, WriteFailuresMapByTheGradesTableAndKeepTheLocalRow) {

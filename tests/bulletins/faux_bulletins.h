@@ -25,7 +25,7 @@ public:
     std::vector<PeriodeEvaluation> periodesRecues;
     std::vector<std::vector<Note>> lots;
     // When set, the batch save answers this instead of taking the grades.
-    std::function<Result<std::vector<Note>>(const std::vector<Note>&)> reponseLot;
+    std::function<Result<LotNotesEnregistre>(const std::vector<Note>&)> reponseLot;
     int lecturesNotes = 0;
     // Grades by assignment, a read held until its gate opens, and a failing read.
     QHash<QString, std::vector<Note>> notesPar;
@@ -87,14 +87,14 @@ public:
         co_return Result<std::vector<Note>>::success(notesPar.contains(affectation) ? notesPar.value(affectation)
                                                                                      : notes);
     }
-    QCoro::Task<Result<std::vector<Note>>> enregistrerNotesEnLot(std::vector<Note> lot) override {
+    QCoro::Task<Result<LotNotesEnregistre>> enregistrerNotesEnLot(std::vector<Note> lot) override {
         appels << QStringLiteral("enregistrerNotesEnLot");
         lots.push_back(lot);
         if (porteLot)
             co_await *porteLot;
         if (reponseLot)
             co_return reponseLot(lot);
-        co_return Result<std::vector<Note>>::success(lot);
+        co_return Result<LotNotesEnregistre>::success({lot, false});
     }
     QCoro::Task<Result<Bulletin>> genererBulletin(QString, QString) override {
         ++bulletins;

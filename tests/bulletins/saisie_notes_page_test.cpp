@@ -319,7 +319,7 @@ TEST_F(SaisieFaux, AFailingGradeReadShowsItsMessageAndAFailedSaveGivesTheButtonB
     EXPECT_EQ(page->etatCorps(), "lignes");
     EXPECT_EQ(page->lignes().size(), 4u);
 
-    faux->reponseLot = [](const std::vector<Note>&) -> Result<std::vector<Note>> {
+    faux->reponseLot = [](const std::vector<Note>&) -> Result<LotNotesEnregistre> {
         return fail(NetworkFailure::make());
     };
     ligne("e1").champ->setText(QStringLiteral("11"));

@@ -303,14 +303,14 @@ TEST_F(ProvidersSaisie, ASaveInvalidatesGradesReportCardsAndRankingsAndEndsInSuc
     notifier.reset();
     EXPECT_EQ(scope.read(saisieNotesNotifierProvider), SaisieNotesState(SaisieNotesIdle{}));
 
-    repo->reponseLot = [](const std::vector<Note>&) -> Result<std::vector<Note>> {
+    repo->reponseLot = [](const std::vector<Note>&) -> Result<LotNotesEnregistre> {
         return fail(NetworkFailure::make());
     };
     run(notifier.enregistrer({noteSaisieUsecases("e1", 12)}));
     EXPECT_EQ(scope.read(saisieNotesNotifierProvider),
               SaisieNotesState(SaisieNotesError{QStringLiteral("Problème de connexion. Vérifiez votre réseau.")}));
 
-    repo->reponseLot = [](const std::vector<Note>&) -> Result<std::vector<Note>> {
+    repo->reponseLot = [](const std::vector<Note>&) -> Result<LotNotesEnregistre> {
         throw std::runtime_error("disque plein");
     };
     run(notifier.enregistrer({noteSaisieUsecases("e1", 12)}));

@@ -114,15 +114,17 @@ TEST_F(DemoBulletinsRepository, BatchesSavedOnlineAndQueuedOfflineLandInTheServi
     const auto eleves = elevesTlc();
     ASSERT_GE(eleves.size(), 4u);
 
-    const auto enLigne =
-        valeurDe(repository->enregistrerNotesEnLot({note(eleves[0], 14.5, trimestre(2)), note(eleves[1], 9, trimestre(2))}));
+    const auto enLigne = valeurDe(repository->enregistrerNotesEnLot({note(eleves[0], 14.5, trimestre(2)),
+                                                                     note(eleves[1], 9, trimestre(2))}))
+                             .notes;
     ASSERT_EQ(enLigne.size(), 2u);
     for (const Note& n : enLigne)
         EXPECT_FALSE(n.id.startsWith(QStringLiteral("n_"))) << n.id.toStdString();
     EXPECT_EQ(enLigne[0].valeur, 14.5);
 
     source->setOnline(false);
-    const auto horsLigne = valeurDe(repository->enregistrerNotesEnLot({note(eleves[2], 17.25, trimestre(2))}));
+    const auto horsLigne =
+        valeurDe(repository->enregistrerNotesEnLot({note(eleves[2], 17.25, trimestre(2))})).notes;
     ASSERT_EQ(horsLigne.size(), 1u);
     EXPECT_TRUE(horsLigne[0].id.startsWith(QStringLiteral("n_")));
     EXPECT_EQ(run(queue->findPending()).size(), 1u);
@@ -145,7 +147,8 @@ TEST_F(DemoBulletinsRepository, TheTeacherSavesGradesAndTheParentIsRefused) {
     signIn("enseignant@korvane.test");
     const auto eleves = elevesTlc();
     ASSERT_FALSE(eleves.empty());
-    EXPECT_EQ(valeurDe(repository->enregistrerNotesEnLot({note(eleves[0], 12, trimestre(3))})).size(), 1u);
+    EXPECT_EQ(valeurDe(repository->enregistrerNotesEnLot({note(eleves[0], 12, trimestre(3))})).notes.size(),
+              1u);
 
     signIn("parent@korvane.test");
     const auto refus = run(repository->enregistrerNotesEnLot({note(eleves[0], 3, trimestre(3))}));

@@ -153,7 +153,7 @@ TEST_F(ClientDashboard, WithTheServiceStoppedTheModulesStillLeadToTheStoredStude
 
     app()->router()->go(QStringLiteral("/dashboard"));
     ASSERT_TRUE(spinUntil([&] { return tableau() != nullptr; }));
-    service.close();
+    service.stop();
     tableau()->rafraichir();
     ASSERT_TRUE(spinUntil([&] { return tableau()->blocErreur()->isVisible(); }, 15000));
     EXPECT_EQ(tableau()->blocErreur()->message(), "NetworkException: Impossible de joindre le serveur.");

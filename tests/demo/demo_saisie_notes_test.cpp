@@ -1,8 +1,11 @@
 // The grade entry page over the demonstration service, signed in as the teacher: Tle C,
-// mathematics, the second term, three grades typed and saved, then read back from the service.
+// mathematics, the second term, three grades typed and saved, then read back from the service;
+// a grade saved while the service is stopped, queued, then sent by the next synchronisation run.
 
 #include "demo_app_fixture.h"
 
+#include "core/sync/sync_engine.h"
+#include "demo-service/demo_school.h"
 #include "features/bulletins/presentation/pages/saisie_notes_page.h"
 #include "features/bulletins/presentation/providers/bulletins_providers.h"
 
@@ -15,19 +18,38 @@ using namespace korvane::test;
 
 namespace {
 
-class DemoSaisieNotes : public DemoRoutedFixture {};
+class DemoSaisieNotes : public DemoRoutedFixture {
+protected:
+    // The teacher's grade entry of Tle C, mathematics, `periode`, its lines loaded.
+    SaisieNotesPage* ouvrirTleCMaths(const QString& periode) {
+        ouvrir("enseignant@korvane.test", QStringLiteral("/bulletins/saisie-notes"));
+        auto* page = this->page<SaisieNotesPage>();
+        if (!page || !chooseOnceListed(page->choixClasse(), QStringLiteral("Tle C")) ||
+            !spinUntil([&] { return page->choixMatiere(); }, 15000) ||
+            !chooseOnceListed(page->choixMatiere(), QStringLiteral("Mathématiques (coef. ")) ||
+            !chooseOnceListed(page->choixPeriode(), periode) ||
+            !spinUntil([&] { return !page->chargement() && page->lignes().size() >= 3; }, 15000))
+            return nullptr;
+        return page;
+    }
+    // The service's grades of the assignment and period chosen on `page`, by student.
+    std::map<QString, double> notesDuService(SaisieNotesPage* page) {
+        http::RequestParams params;
+        params.query = {{QStringLiteral("matiereClasseId"), page->choixMatiere()->currentData().toString()},
+                        {QStringLiteral("periodeId"), page->choixPeriode()->currentData().toString()}};
+        const auto reponse = run(client().get(QStringLiteral("/notes"), std::move(params)));
+        std::map<QString, double> parEleve;
+        for (const auto& n : reponse.data)
+            parEleve[QString::fromStdString(n["eleveId"].get<std::string>())] = n["valeur"].get<double>();
+        return parEleve;
+    }
+};
 
 } // namespace
 
 TEST_F(DemoSaisieNotes, TheTeacherSavesThreeSecondTermGradesOfTleC) {
-    ouvrir("enseignant@korvane.test", QStringLiteral("/bulletins/saisie-notes"));
-    auto* page = this->page<SaisieNotesPage>();
+    auto* page = ouvrirTleCMaths(QStringLiteral("2ᵉ Trimestre"));
     ASSERT_TRUE(page);
-    ASSERT_TRUE(chooseOnceListed(page->choixClasse(), QStringLiteral("Tle C")));
-    ASSERT_TRUE(spinUntil([&] { return page->choixMatiere(); }, 15000));
-    ASSERT_TRUE(chooseOnceListed(page->choixMatiere(), QStringLiteral("Mathématiques (coef. ")));
-    ASSERT_TRUE(chooseOnceListed(page->choixPeriode(), QStringLiteral("2ᵉ Trimestre")));
-    ASSERT_TRUE(spinUntil([&] { return !page->chargement() && page->lignes().size() >= 3; }, 15000));
 
     std::set<QString> saisis;
     const char* valeurs[] = {"12,5", "8", "17.25"};
@@ -39,14 +61,7 @@ TEST_F(DemoSaisieNotes, TheTeacherSavesThreeSecondTermGradesOfTleC) {
     ASSERT_TRUE(spinUntil([&] { return snackBar() == QStringLiteral("3 note(s) enregistrée(s)."); }, 15000))
         << snackBar().toStdString();
 
-    const QString affectation = page->choixMatiere()->currentData().toString();
-    const QString periode = page->choixPeriode()->currentData().toString();
-    http::RequestParams params;
-    params.query = {{QStringLiteral("matiereClasseId"), affectation}, {QStringLiteral("periodeId"), periode}};
-    const auto reponse = run(client().get(QStringLiteral("/notes"), std::move(params)));
-    std::map<QString, double> parEleve;
-    for (const auto& n : reponse.data)
-        parEleve[QString::fromStdString(n["eleveId"].get<std::string>())] = n["valeur"].get<double>();
+    std::map<QString, double> parEleve = notesDuService(page);
     ASSERT_EQ(parEleve.size(), 3u);
     std::set<QString> lus;
     for (const auto& [eleve, valeur] : parEleve)
@@ -55,4 +70,42 @@ TEST_F(DemoSaisieNotes, TheTeacherSavesThreeSecondTermGradesOfTleC) {
     EXPECT_DOUBLE_EQ(parEleve[page->lignes()[0].eleve.id], 12.5);
     EXPECT_DOUBLE_EQ(parEleve[page->lignes()[1].eleve.id], 8);
     EXPECT_DOUBLE_EQ(parEleve[page->lignes()[2].eleve.id], 17.25);
+}
+
+// The service stops, the network stays up: the grade is kept on this computer and queued, and
+// the teacher's next synchronisation run, the service back, sends it.
+TEST_F(DemoSaisieNotes, AGradeTheStoppedServiceNeverGotIsQueuedThenSentByTheNextSynchronisation) {
+    auto* page = ouvrirTleCMaths(QStringLiteral("3ᵉ Trimestre"));
+    ASSERT_TRUE(page);
+    const quint16 port = service().port();
+    service().stop();
+
+    const QString eleve = page->lignes()[0].eleve.id;
+    page->lignes()[0].champ->setText(QStringLiteral("13,5"));
+    page->enregistrerTout();
+    ASSERT_TRUE(spinUntil(
+        [&] {
+            return snackBar() ==
+                   QStringLiteral("1 note(s) enregistrée(s) sur ce poste. Le serveur ne les a pas "
+                                  "reçues : elles seront envoyées à la prochaine synchronisation.");
+        },
+        15000))
+        << snackBar().toStdString();
+    const auto enAttente = run(queue->findPending());
+    ASSERT_EQ(enAttente.size(), 1u);
+    EXPECT_EQ(enAttente[0].entityType(), QStringLiteral("note"));
+    EXPECT_EQ(enAttente[0].operation(), QStringLiteral("create"));
+    ASSERT_TRUE(spinUntil([&] { return !page->chargement(); }, 15000));
+    ASSERT_TRUE(page->lignes()[0].note);
+    EXPECT_EQ(page->lignes()[0].note->id, enAttente[0].entityId());
+
+    ASSERT_EQ(service().listen(port), port);
+    SyncEngine engine(shared, connectivity, db, demo::DemoSchool::etablissementId, std::chrono::hours(1));
+    const SyncReport report = run(engine.synchronize());
+    EXPECT_EQ(report.pushedCount, 1);
+    run(engine.dispose());
+    EXPECT_TRUE(run(queue->findPending()).empty());
+    const std::map<QString, double> parEleve = notesDuService(page);
+    ASSERT_TRUE(parEleve.contains(eleve));
+    EXPECT_DOUBLE_EQ(parEleve.at(eleve), 13.5);
 }

@@ -148,13 +148,8 @@ quint16 DemoService::listen(quint16 port) {
     return port_;
 }
 
-void DemoService::close() {
-    for (QTcpServer* ecoute : server_->servers()) {
-        ecoute->close();
-        // Accepted connections are the listener's children; a kept-alive one would still serve.
-        for (QTcpSocket* connexion : ecoute->findChildren<QTcpSocket*>())
-            connexion->abort();
-    }
+void DemoService::stop() {
+    server_ = std::make_unique<Server>(state_);
 }
 
 QString DemoService::baseUrl() const {

@@ -42,10 +42,10 @@ public:
 
     // Listens on 127.0.0.1 only; port 0 picks a free one. The port, or 0 when it cannot listen.
     quint16 listen(quint16 port = 0);
+    // Stops answering, as a service whose process ended: the port closes and open connections
+    // drop. The school stays as it is for the next listen (on port() to be found again).
+    void stop();
     quint16 port() const { return port_; }
-    // Stops serving, as a service that was shut down: nothing listens on the port any more and the
-    // connections kept open are dropped.
-    void close();
     // "http://127.0.0.1:<port>/".
     QString baseUrl() const;
 

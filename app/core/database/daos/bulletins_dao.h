@@ -101,6 +101,17 @@ public:
     QCoro::Task<void> upsertNotesEnLot(std::vector<NotesTableCompanion> notes) const;
     void upsertNotesEnLot(sql::Connection& c, const std::vector<NotesTableCompanion>& notes) const;
 
+    // The stored grades that batch would replace: those of its ids and of its students'
+    // assignments and periods, each once.
+    QCoro::Task<std::vector<NoteRow>> notesRemplaceesParLot(std::vector<NotesTableCompanion> notes) const;
+    std::vector<NoteRow> notesRemplaceesParLot(sql::Connection& c,
+                                               const std::vector<NotesTableCompanion>& notes) const;
+    // Undoes a batch: the grades of `ids` go and `avant` (what the batch replaced) comes back
+    // row for row; one transaction (a savepoint inside a caller's).
+    QCoro::Task<void> retablirNotes(std::vector<QString> ids, std::vector<NoteRow> avant) const;
+    void retablirNotes(sql::Connection& c, const std::vector<QString>& ids,
+                       const std::vector<NoteRow>& avant) const;
+
     // ---- reads ----
     // Every subject of every establishment, by libelle.
     QCoro::Task<std::vector<MatiereRow>> listerMatieres() const;

@@ -270,20 +270,32 @@ BulletinsLocalDataSourceImpl::cacherNotes(std::vector<Note> notes) {
     co_return co_await std::move(job);
 }
 
-QCoro::Task<void> BulletinsLocalDataSourceImpl::upsertNotesEnLot(std::vector<Note> notes,
-                                                                 MemeTransaction aussi) {
+QCoro::Task<BulletinsLocalDataSource::AvantLot>
+BulletinsLocalDataSourceImpl::upsertNotesEnLot(std::vector<Note> notes, MemeTransaction aussi) {
     std::vector<NotesTableCompanion> lignes;
     lignes.reserve(notes.size());
-    for (const Note& note : notes)
+    AvantLot avant;
+    avant.ids.reserve(notes.size());
+    for (const Note& note : notes) {
         lignes.push_back(NoteEntityMapper::toCompanion(note));
+        avant.ids.push_back(note.id);
+    }
     const BulletinsDao dao = dao_;
     auto db = database_;
     auto job =
         db->transaction([dao, lignes = std::move(lignes), aussi = std::move(aussi)](sql::Connection& c) {
+            std::vector<NoteRow> remplacees = dao.notesRemplaceesParLot(c, lignes);
             dao.upsertNotesEnLot(c, lignes);
             if (aussi)
                 aussi(c);
+            return remplacees;
         });
+    avant.lignes = co_await std::move(job);
+    co_return avant;
+}
+
+QCoro::Task<void> BulletinsLocalDataSourceImpl::retablirAvantLot(AvantLot avant) {
+    auto job = dao_.retablirNotes(std::move(avant.ids), std::move(avant.lignes));
     co_await std::move(job);
 }
 

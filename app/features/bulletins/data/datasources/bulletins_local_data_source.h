@@ -92,9 +92,17 @@ public:
     virtual QCoro::Task<Refus> cacherAffectations(std::vector<MatiereClasse> affectations) = 0;
     virtual QCoro::Task<Refus> cacherNotes(std::vector<Note> notes) = 0;
 
+    // What a batch of grades replaced: its ids, and the rows it took the place of as they were.
+    struct AvantLot {
+        std::vector<QString> ids{};
+        std::vector<NoteRow> lignes{};
+    };
+
     // The batch in one transaction (with `aussi`): each grade replaces any row of its id or of
-    // the same student, assignment and period.
-    virtual QCoro::Task<void> upsertNotesEnLot(std::vector<Note> notes, MemeTransaction aussi = {}) = 0;
+    // the same student, assignment and period. Gives what it replaced.
+    virtual QCoro::Task<AvantLot> upsertNotesEnLot(std::vector<Note> notes, MemeTransaction aussi = {}) = 0;
+    // The store as it was before that batch, in one transaction.
+    virtual QCoro::Task<void> retablirAvantLot(AvantLot avant) = 0;
 };
 
 class BulletinsLocalDataSourceImpl final : public BulletinsLocalDataSource {
@@ -124,7 +132,8 @@ public:
     QCoro::Task<Refus> cacherPeriodes(std::vector<PeriodeEvaluation> periodes) override;
     QCoro::Task<Refus> cacherAffectations(std::vector<MatiereClasse> affectations) override;
     QCoro::Task<Refus> cacherNotes(std::vector<Note> notes) override;
-    QCoro::Task<void> upsertNotesEnLot(std::vector<Note> notes, MemeTransaction aussi = {}) override;
+    QCoro::Task<AvantLot> upsertNotesEnLot(std::vector<Note> notes, MemeTransaction aussi = {}) override;
+    QCoro::Task<void> retablirAvantLot(AvantLot avant) override;
 
 private:
     std::shared_ptr<AppDatabase> database_;

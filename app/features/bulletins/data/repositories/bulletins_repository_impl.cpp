@@ -101,7 +101,23 @@ FailurePtr periodeEnDouble() {
     return ValidationFailure::make(QStringLiteral("Cette période existe déjà pour l'année."));
 }
 
-QCoro::Task<Result<std::vector<Note>>> enregistrerLot(Parts parts, std::vector<Note> notes) {
+// One ("note", "create") queue entry per grade, written in the batch's transaction; none
+// without a queue.
+BulletinsLocalDataSource::MemeTransaction entreesDuLot(const Parts& parts, const std::vector<Note>& notes) {
+    if (!parts.queue)
+        return {};
+    std::vector<std::function<void(sql::Connection&)>> parNote;
+    parNote.reserve(notes.size());
+    for (const Note& note : notes)
+        parNote.push_back(queueEntry(parts.queue, QStringLiteral("note"), note.id, QStringLiteral("create"),
+                                     NoteEntityMapper::toDto(note).toJson()));
+    return [parNote = std::move(parNote)](sql::Connection& c) {
+        for (const auto& entree : parNote)
+            entree(c);
+    };
+}
+
+QCoro::Task<Result<LotNotesEnregistre>> enregistrerLot(Parts parts, std::vector<Note> notes) {
     for (Note& note : notes) {
         if (note.id.isEmpty())
             note.id = ClockIdGenerator::microseconds(QStringLiteral("n_"));
@@ -114,46 +130,61 @@ QCoro::Task<Result<std::vector<Note>>> enregistrerLot(Parts parts, std::vector<N
 
     if (!enLigne.value()) {
         // The grades and their queue entries commit together.
-        BulletinsLocalDataSource::MemeTransaction entrees;
-        if (parts.queue) {
-            std::vector<std::function<void(sql::Connection&)>> parNote;
-            parNote.reserve(notes.size());
-            for (const Note& note : notes)
-                parNote.push_back(queueEntry(parts.queue, QStringLiteral("note"), note.id,
-                                             QStringLiteral("create"),
-                                             NoteEntityMapper::toDto(note).toJson()));
-            entrees = [parNote = std::move(parNote)](sql::Connection& c) {
-                for (const auto& entree : parNote)
-                    entree(c);
-            };
-        }
-        auto ecriture = localStep(parts.local->upsertNotesEnLot(notes, std::move(entrees)), contexte);
-        const Result<Unit> ecrit = co_await std::move(ecriture);
+        auto ecriture = localStep(parts.local->upsertNotesEnLot(notes, entreesDuLot(parts, notes)), contexte);
+        const auto ecrit = co_await std::move(ecriture);
         if (ecrit.isFailure())
             co_return fail(ecrit.failure());
-        co_return Result<std::vector<Note>>::success(std::move(notes));
+        co_return Result<LotNotesEnregistre>::success({std::move(notes), false});
     }
 
     auto ecriture = localStep(parts.local->upsertNotesEnLot(notes), contexte);
-    const Result<Unit> ecrit = co_await std::move(ecriture);
-    if (ecrit.isFailure())
-        co_return fail(ecrit.failure());
+    Result<BulletinsLocalDataSource::AvantLot> avant = co_await std::move(ecriture);
+    if (avant.isFailure())
+        co_return fail(avant.failure());
     std::vector<NoteDto> dtos;
     dtos.reserve(notes.size());
     for (const Note& note : notes)
         dtos.push_back(NoteEntityMapper::toDto(note));
-    auto envoi = remoteCall(bulletinsFailures(), parts.remote->enregistrerNotesEnLot(std::move(dtos)));
-    const Result<std::vector<NoteDto>> envoye = co_await std::move(envoi);
-    if (envoye.isFailure())
-        co_return fail(envoye.failure());
-    std::vector<Note> recues = enEntitesBulletinsRepository(envoye.value(), &NoteDtoMapper::toEntity);
+    auto envoi = remoteWrite(bulletinsFailures(), parts.remote->enregistrerNotesEnLot(std::move(dtos)));
+    const RemoteWrite<std::vector<NoteDto>> ecrit = co_await std::move(envoi);
+
+    if (ecrit.outcome == WriteOutcome::ToQueue) {
+        appLogger().w(QStringLiteral("Lot de notes non reçu par le service, mis en file d'attente : ") +
+                      ecrit.detail);
+        if (parts.queue) {
+            auto enFile =
+                localStep(parts.local->upsertNotesEnLot(notes, entreesDuLot(parts, notes)), contexte);
+            const auto file = co_await std::move(enFile);
+            if (file.isFailure())
+                co_return fail(file.failure());
+        }
+        co_return Result<LotNotesEnregistre>::success({std::move(notes), true});
+    }
+    if (ecrit.outcome == WriteOutcome::Refused) {
+        // Refused by the service: the store goes back to what the service still holds.
+        if (ecrit.answered) {
+            auto retour = sideStep(parts.local->retablirAvantLot(std::move(avant.value())),
+                                   QStringLiteral("Lot de notes refusé, notes locales non rétablies"),
+                                   log::Level::Error);
+            co_await std::move(retour);
+        }
+        appLogger().w(QStringLiteral("Lot de notes refusé par le service"), ecrit.detail);
+        co_return fail(ecrit.failure);
+    }
+    if (!ecrit.answer) {
+        // Taken all the same: the store already holds the batch.
+        appLogger().w(QStringLiteral("Réponse illisible du service pour le lot de notes"), ecrit.detail);
+        co_return Result<LotNotesEnregistre>::success({std::move(notes), false});
+    }
+
+    std::vector<Note> recues = enEntitesBulletinsRepository(*ecrit.answer, &NoteDtoMapper::toEntity);
     // The service holds the batch: a copy the store refuses costs only itself.
     auto copie = sideStep(parts.local->cacherNotes(recues),
                           QStringLiteral("Notes enregistrées par le service, non mises en cache"));
     const std::optional<Refus> refus = co_await std::move(copie);
     if (refus)
         signalerRefus(*refus);
-    co_return Result<std::vector<Note>>::success(std::move(recues));
+    co_return Result<LotNotesEnregistre>::success({std::move(recues), false});
 }
 
 const QString kContexteBulletin = QStringLiteral("Calcul du bulletin échoué");
@@ -362,7 +393,7 @@ QCoro::Task<Result<PeriodeEvaluation>> BulletinsRepositoryImpl::modifierPeriode(
     co_return co_await std::move(ecriture);
 }
 
-QCoro::Task<Result<std::vector<Note>>>
+QCoro::Task<Result<LotNotesEnregistre>>
 BulletinsRepositoryImpl::enregistrerNotesEnLot(std::vector<Note> notes) {
     auto droit = parts_.access.refusal();
     if (FailurePtr refus = co_await std::move(droit))

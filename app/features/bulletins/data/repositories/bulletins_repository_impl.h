@@ -18,7 +18,9 @@ namespace korvane {
 // their natural keys in one transaction per list; a row the store refuses is skipped with a
 // warning. Subjects and periods are written locally, then sent when online; offline they stay
 // local and are never queued. A batch of grades is written locally, then sent online, or queued
-// one entry per grade offline, in the batch's transaction. Without a queue nothing is queued.
+// one entry per grade offline, in the batch's transaction; online, a batch the service did not
+// take is queued the same way (see remoteWrite), and one it refused is undone in the store.
+// Without a queue nothing is queued.
 //
 // A store error gives CacheFailure, an answer of the wrong shape UnknownFailure; write failures
 // of the service map through bulletinsFailures().
@@ -47,7 +49,7 @@ public:
     listerAffectationsClasse(QString classeId, QString anneeAcademique) override;
     QCoro::Task<Result<std::vector<Note>>> listerNotesParAffectation(QString matiereClasseId,
                                                                      QString periodeId) override;
-    QCoro::Task<Result<std::vector<Note>>> enregistrerNotesEnLot(std::vector<Note> notes) override;
+    QCoro::Task<Result<LotNotesEnregistre>> enregistrerNotesEnLot(std::vector<Note> notes) override;
 
     // A store error gives CacheFailure, anything else raised UnknownFailure: the report cards
     // fail like any other read.

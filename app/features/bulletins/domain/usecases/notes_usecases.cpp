@@ -60,7 +60,7 @@ std::optional<FailurePtr> EnregistrerNotesEnLotUseCase::verifier(const std::vect
     return std::nullopt;
 }
 
-QCoro::Task<Result<std::vector<Note>>> EnregistrerNotesEnLotUseCase::call(std::vector<Note> notes) const {
+QCoro::Task<Result<LotNotesEnregistre>> EnregistrerNotesEnLotUseCase::call(std::vector<Note> notes) const {
     if (auto refus = verifier(notes))
         co_return fail(std::move(*refus));
     auto repository = repository_;

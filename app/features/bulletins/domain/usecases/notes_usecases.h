@@ -21,7 +21,7 @@ class EnregistrerNotesEnLotUseCase {
 public:
     explicit EnregistrerNotesEnLotUseCase(std::shared_ptr<BulletinsRepository> repository)
         : repository_(std::move(repository)) {}
-    QCoro::Task<Result<std::vector<Note>>> call(std::vector<Note> notes) const;
+    QCoro::Task<Result<LotNotesEnregistre>> call(std::vector<Note> notes) const;
 
     static std::optional<FailurePtr> verifier(const std::vector<Note>& notes);
 

@@ -530,7 +530,13 @@ QCoro::Task<> SaisieNotesPage::envoyer(QPointer<SaisieNotesPage> moi, std::vecto
         co_return;
     const SaisieNotesState etat = moi->scope().read(saisieNotesNotifierProvider);
     if (const auto* succes = std::get_if<SaisieNotesSuccess>(&etat)) {
-        moi->afficher(QString::number(succes->nombre) + QStringLiteral(" note(s) enregistrée(s)."), false);
+        moi->afficher(QString::number(succes->nombre) +
+                          (succes->differe
+                               ? QStringLiteral(" note(s) enregistrée(s) sur ce poste. Le serveur ne les a "
+                                                "pas reçues : elles seront envoyées à la prochaine "
+                                                "synchronisation.")
+                               : QStringLiteral(" note(s) enregistrée(s).")),
+                      false);
         moi->lancerChargement();
     } else if (const auto* echec = std::get_if<SaisieNotesError>(&etat)) {
         moi->afficher(echec->message, true);

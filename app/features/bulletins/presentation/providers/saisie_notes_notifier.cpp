@@ -11,14 +11,14 @@ QCoro::Task<void> SaisieNotesNotifier::enregistrer(std::vector<Note> notes) {
     const auto vivant = lifeline();
     const std::shared_ptr<EnregistrerNotesEnLotUseCase> cas = ref().read(enregistrerNotesEnLotUseCaseProvider);
     auto ecriture = async::settle(cas->call(std::move(notes)));
-    const async::Settled<Result<std::vector<Note>>> issue = co_await std::move(ecriture);
+    const async::Settled<Result<LotNotesEnregistre>> issue = co_await std::move(ecriture);
     if (!vivant)
         co_return;
     if (issue.error) {
         setState(SaisieNotesError{describeException(issue.error)});
         co_return;
     }
-    const Result<std::vector<Note>>& resultat = *issue.value;
+    const Result<LotNotesEnregistre>& resultat = *issue.value;
     if (resultat.isFailure()) {
         setState(SaisieNotesError{resultat.failure()->message()});
         co_return;
@@ -27,7 +27,8 @@ QCoro::Task<void> SaisieNotesNotifier::enregistrer(std::vector<Note> notes) {
     ref().invalidate(bulletinProvider);
     ref().invalidate(classementClasseProvider);
     ref().invalidate(classGradesRefreshProvider);
-    setState(SaisieNotesSuccess{static_cast<qsizetype>(resultat.value().size())});
+    setState(
+        SaisieNotesSuccess{static_cast<qsizetype>(resultat.value().notes.size()), resultat.value().differe});
 }
 
 void SaisieNotesNotifier::reset() { setState(SaisieNotesIdle{}); }

@@ -20,6 +20,8 @@ struct SaisieNotesSubmitting {
 };
 struct SaisieNotesSuccess {
     qsizetype nombre = 0;
+    // Kept on this computer and queued: the service did not take them.
+    bool differe = false;
     friend bool operator==(const SaisieNotesSuccess&, const SaisieNotesSuccess&) = default;
 };
 struct SaisieNotesError {
