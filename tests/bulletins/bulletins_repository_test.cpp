@@ -311,8 +311,8 @@ TEST_F(BulletinsRepositoryTest, AnOnlineBatchTheServiceDidNotTakeIsQueuedOrUndon
     const std::vector<Cas> cas{
         {"connexion coupée", Reply::dropConnection(), true, nullptr, ""},
         {"503", Reply::json(503, {{"message", "Maintenance"}}), true, nullptr, ""},
-        {"403", Reply::json(403, {{"message", "Accès refusé au service"}}), false, "AUTH_ERROR",
-         "Identifiants incorrects."},
+        {"403", Reply::json(403, {{"message", "Accès refusé au service"}}), false, "FORBIDDEN",
+         "Accès refusé au service"},
         {"200 illisible", Reply::malformedJson(200), false, nullptr, ""},
     };
     const QString lignes = QStringLiteral("SELECT id || '|' || eleve_id || '|' || valeur || '|' || "

@@ -169,7 +169,8 @@ QCoro::Task<Result<LotNotesEnregistre>> enregistrerLot(Parts parts, std::vector<
             co_await std::move(retour);
         }
         appLogger().w(QStringLiteral("Lot de notes refusé par le service"), ecrit.detail);
-        co_return fail(ecrit.failure);
+        // A teacher refused the grades reads the service's own words, not a sign-in error.
+        co_return fail(ecrit.answered ? readFailure(bulletinsFailures(), ecrit.error) : ecrit.failure);
     }
     if (!ecrit.answer) {
         // Taken all the same: the store already holds the batch.
