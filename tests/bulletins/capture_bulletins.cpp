@@ -12,7 +12,7 @@
 #include "features/bulletins/presentation/pages/consultation_bulletin_page.h"
 #include "features/bulletins/presentation/pages/periodes_page.h"
 #include "features/bulletins/presentation/pages/saisie_notes_page.h"
-#include "sync_scope.h"
+#include "support/session_reader.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -84,8 +84,7 @@ TEST_F(Capture, ConsultationDixLignesEtRang) {
 class CaptureSession : public ConsultationFixture {
 protected:
     CaptureSession()
-        : ConsultationFixture({sessionUserIdProvider.overrideWith(sessionUserIdOverride),
-                               recordReaderProvider.overrideWith(recordReaderOverride)}) {}
+        : ConsultationFixture(sessionReader()) {}
     void SetUp() override {
         AppTheme::light().applyTo(*qApp);
         seed();

@@ -7,7 +7,7 @@
 #include "framework/pdf/memory_print_sink.h"
 #include "framework/ui/snack_bar.h"
 #include "support/classes_ordre_scolaire.h"
-#include "sync_scope.h"
+#include "support/session_reader.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -258,8 +258,7 @@ namespace {
 class ConsultationSession : public ConsultationFixture {
 protected:
     ConsultationSession()
-        : ConsultationFixture({sessionUserIdProvider.overrideWith(sessionUserIdOverride),
-                               recordReaderProvider.overrideWith(recordReaderOverride)}) {}
+        : ConsultationFixture(sessionReader()) {}
     ~ConsultationSession() override {
         page.reset();
         drainEvents();

@@ -2,7 +2,6 @@
 // the stand-in service (offline), or over a repository held in memory where a read must be held
 // back or fail.
 
-#include "core/auth/record_access.h"
 #include "core/database/tables/eleves_tables.h"
 #include "core/widgets/page_parts.h"
 #include "faux_bulletins.h"
@@ -11,7 +10,7 @@
 #include "framework/ui/snack_bar.h"
 #include "support/app_scope.h"
 #include "support/classes_ordre_scolaire.h"
-#include "sync_scope.h"
+#include "support/session_reader.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -383,8 +382,7 @@ namespace {
 class SaisieSession : public SaisieBase {
 protected:
     SaisieSession()
-        : SaisieBase({sessionUserIdProvider.overrideWith(sessionUserIdOverride),
-                      recordReaderProvider.overrideWith(recordReaderOverride)}) {
+        : SaisieBase(sessionReader()) {
         server.on("POST", "/auth/logout", Reply::empty(204));
     }
     void SetUp() override {}

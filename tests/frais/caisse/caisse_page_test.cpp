@@ -1,14 +1,13 @@
 // The cash desk page, offscreen, against the stand-in web service and a temporary store.
 #include "caisse_fixture.h"
 
-#include "core/auth/session_providers.h"
 #include "core/core_providers.h"
 #include "core/widgets/page_parts.h"
 #include "features/eleves/data/datasources/eleve_local_data_source.h"
 #include "features/frais/data/repositories/frais_repository_impl.h"
 #include "features/frais/presentation/providers/frais_providers.h"
 #include "support/fake_frais_repository.h"
-#include "sync_scope.h"
+#include "support/session_reader.h"
 
 #include <QToolButton>
 
@@ -86,8 +85,7 @@ namespace {
 class PageCaisseSession : public CaisseFixture {
 protected:
     PageCaisseSession()
-        : CaisseFixture({sessionUserIdProvider.overrideWith(sessionUserIdOverride),
-                         recordReaderProvider.overrideWith(recordReaderOverride)}) {}
+        : CaisseFixture(sessionReader()) {}
 };
 
 } // namespace

@@ -8,7 +8,7 @@
 #include "core/theme/app_theme.h"
 #include "core/widgets/page_parts.h"
 #include "features/frais/hub/presentation/pages/frais_hub_page.h"
-#include "sync_scope.h"
+#include "support/session_reader.h"
 
 #include <QDir>
 
@@ -59,8 +59,7 @@ TEST_F(Capture, RechercheVide) {
 class CaptureSession : public CaisseFixture {
 protected:
     CaptureSession()
-        : CaisseFixture({sessionUserIdProvider.overrideWith(sessionUserIdOverride),
-                         recordReaderProvider.overrideWith(recordReaderOverride)}) {}
+        : CaisseFixture(sessionReader()) {}
 };
 
 TEST_F(CaptureSession, RefusHorsLigne) {

@@ -212,7 +212,9 @@ QString SaisieNotesPage::texteEtatVide() const { return vide_->texte(); }
 
 QString SaisieNotesPage::texteErreur() const { return texteErreurTableau_->text(); }
 
-bool SaisieNotesPage::selecteursVisibles() const { return selecteurs_->isVisibleTo(this); }
+bool SaisieNotesPage::selecteursVisibles() const {
+    return selecteurs_->isVisibleTo(this);
+}
 
 void SaisieNotesPage::render() {
     refusSelecteurs_ = nullptr;
