@@ -1,7 +1,9 @@
 // The grades hub offscreen: the year, the period chips in their states, the empty and error
 // areas, and the tiles' routes.
 
+#include "core/auth/record_access.h"
 #include "core/errors/failures.h"
+#include "core/widgets/page_parts.h"
 #include "features/bulletins/presentation/pages/bulletins_hub_page.h"
 #include "features/bulletins/presentation/providers/bulletins_providers.h"
 #include "framework/routing/router.h"
@@ -118,6 +120,31 @@ TEST_F(HubBulletins, FailureOrNoPeriodShowsTheWarningTileWhoseButtonOpensThePeri
         QTest::mouseClick(hub->boutonCreer(), Qt::LeftButton);
         ASSERT_TRUE(spinUntil([&] { return router->location() == QStringLiteral("/bulletins/periodes"); }));
         EXPECT_EQ(router->stack().size(), 2u);
+        view.reset();
+    }
+}
+
+// Periods the account may not read are not missing: the reason, and no invitation to create them.
+TEST_F(HubBulletins, ARefusedOrNeverOpenedReadSaysWhyInsteadOfInvitingToCreate) {
+    const struct {
+        FailurePtr echec;
+        const char* icone;
+    } cas[] = {
+        {ForbiddenFailure::make(QStringLiteral("Accès réservé au personnel de l'établissement.")), "lock"},
+        {RecordAccess::notOpenedYet(), "cloud_off"},
+    };
+    for (const auto& c : cas) {
+        SCOPED_TRACE(c.icone);
+        auto* hub =
+            ouvrir([echec = c.echec]() -> QCoro::Task<Periodes> { co_return Periodes::failure(echec); });
+        ASSERT_TRUE(spinUntil([&] { return hub->etatPeriodes() != "chargement"; }));
+        EXPECT_EQ(hub->etatPeriodes(), "refus");
+        EXPECT_TRUE(hub->refus()->isVisible());
+        EXPECT_EQ(hub->refus()->texte(), c.echec->message());
+        EXPECT_EQ(hub->refus()->icone(), QString::fromLatin1(c.icone));
+        EXPECT_FALSE(hub->boutonCreer()->isVisible());
+        EXPECT_FALSE(hub->findChild<QLabel*>("titreVide")->isVisible());
+        EXPECT_EQ(hub->tuiles().size(), 5);
         view.reset();
     }
 }

@@ -1,13 +1,18 @@
 // Saves the grades hub with three period chips and the consultation page of a student with ten
 // subject lines and a rank, 1280 × 720, as PNGs:
 //   QT_QPA_PLATFORM=offscreen build/tests/bulletins/capture_bulletins
-// writes bulletins_hub.png, consultation_bulletin.png and consultation_bulletin_bas.png into KORVANE_CAPTURES (else the current
-// folder). Not a test: ctest does not run it.
+// writes bulletins_hub.png, consultation_bulletin.png and consultation_bulletin_bas.png into KORVANE_CAPTURES
+// (else the current folder); and, for an account that never read the grades online, offline,
+// bulletins_hub_refus.png, consultation_refus.png, saisie_refus.png and periodes_refus.png. Not a test: ctest
+// does not run it.
 
 #include "consultation_fixture.h"
 #include "core/theme/app_theme.h"
 #include "features/bulletins/presentation/pages/bulletins_hub_page.h"
 #include "features/bulletins/presentation/pages/consultation_bulletin_page.h"
+#include "features/bulletins/presentation/pages/periodes_page.h"
+#include "features/bulletins/presentation/pages/saisie_notes_page.h"
+#include "support/session_reader.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -15,6 +20,8 @@
 #include <QLabel>
 #include <QScrollArea>
 #include <QScrollBar>
+
+#include <functional>
 
 using namespace korvane;
 using namespace korvane::test;
@@ -71,6 +78,41 @@ TEST_F(Capture, ConsultationDixLignesEtRang) {
     ASSERT_TRUE(defilement);
     defilement->verticalScrollBar()->setValue(defilement->verticalScrollBar()->maximum());
     enregistrer(&page, "consultation_bulletin_bas.png");
+}
+
+// The session as the entry point installs it, for an account the service never answered.
+class CaptureSession : public ConsultationFixture {
+protected:
+    CaptureSession()
+        : ConsultationFixture(sessionReader()) {}
+    void SetUp() override {
+        AppTheme::light().applyTo(*qApp);
+        seed();
+    }
+    template <typename Page> void capturer(const char* nom, std::function<bool(Page&)> pret) {
+        Page page(*scope);
+        page.resize(1280, 720);
+        page.show();
+        ASSERT_TRUE(spinUntil([&] { return pret(page); }));
+        drainEvents();
+        const QString dossier = qEnvironmentVariable("KORVANE_CAPTURES", QDir::currentPath());
+        ASSERT_TRUE(page.grab().save(QDir(dossier).filePath(QString::fromLatin1(nom))));
+    }
+};
+
+TEST_F(CaptureSession, PagesRefusees) {
+    capturer<BulletinsHubPage>("bulletins_hub_refus.png",
+                               [](BulletinsHubPage& p) { return p.etatPeriodes() == "refus"; });
+    capturer<SaisieNotesPage>("saisie_refus.png",
+                              [](SaisieNotesPage& p) { return p.etatCorps() == "refus"; });
+    capturer<PeriodesPage>("periodes_refus.png", [](PeriodesPage& p) { return p.etatCorps() == "refus"; });
+    ConsultationBulletinPage consultation(*scope, std::nullopt);
+    consultation.resize(1280, 720);
+    consultation.show();
+    ASSERT_TRUE(spinUntil([&] { return !consultation.selecteursVisibles(); }));
+    drainEvents();
+    const QString dossier = qEnvironmentVariable("KORVANE_CAPTURES", QDir::currentPath());
+    ASSERT_TRUE(consultation.grab().save(QDir(dossier).filePath(QStringLiteral("consultation_refus.png"))));
 }
 
 } // namespace

@@ -2,10 +2,12 @@
 // its rank, the table's colours and shading, and printing.
 
 #include "consultation_fixture.h"
+#include "core/widgets/page_parts.h"
 #include "features/bulletins/presentation/pages/consultation_bulletin_page.h"
 #include "framework/pdf/memory_print_sink.h"
 #include "framework/ui/snack_bar.h"
 #include "support/classes_ordre_scolaire.h"
+#include "support/session_reader.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -247,6 +249,38 @@ TEST_F(Consultation, AStudentWithoutClassShowsTheFailureInRed) {
     page->choisirPeriode(QStringLiteral("p1"));
     ASSERT_TRUE(spinUntil([&] { return page->vue() && page->vue()->etat() == "erreur"; }));
     EXPECT_FALSE(page->vue()->texteErreur().isEmpty());
+}
+
+namespace {
+
+// The session as the entry point installs it: the store's rows are shown only as the service
+// grants them to the signed-in account.
+class ConsultationSession : public ConsultationFixture {
+protected:
+    ConsultationSession()
+        : ConsultationFixture(sessionReader()) {}
+    ~ConsultationSession() override {
+        page.reset();
+        drainEvents();
+    }
+    std::unique_ptr<ConsultationBulletinPage> page;
+};
+
+} // namespace
+
+// An account never opened online, offline: the stored classes and periods are not offered as if
+// the school had none; the reason replaces the pickers and the invitation.
+TEST_F(ConsultationSession, AnAccountNeverOpenedOnlineSeesWhyInPlaceOfThePickers) {
+    seed();
+    page = std::make_unique<ConsultationBulletinPage>(*scope, std::nullopt);
+    page->resize(1280, 720);
+    page->show();
+    ASSERT_TRUE(spinUntil([&] { return page->refus()->isVisible(); }));
+    EXPECT_EQ(page->refus()->texte(),
+              QStringLiteral("Ces données n'ont pas encore été ouvertes en ligne avec ce compte."));
+    EXPECT_FALSE(page->selecteursVisibles());
+    const auto* invitation = page->findChild<_EtatVide*>();
+    EXPECT_TRUE(!invitation || !invitation->isVisible());
 }
 
 // The store lists classes by their level's stored name; the picker offers them in school order,

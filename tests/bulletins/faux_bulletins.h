@@ -37,10 +37,14 @@ public:
     Gate<int>* porteEcriture = nullptr;
     // When set, a subject's creation answers it.
     std::optional<FailurePtr> echecMatiere;
+    // When set, the subject, period and assignment lists answer it.
+    FailurePtr echecListes;
     int bulletins = 0;
 
     QCoro::Task<Result<std::vector<Matiere>>> listerMatieres() override {
         appels << QStringLiteral("listerMatieres");
+        if (echecListes)
+            co_return fail(echecListes);
         co_return Result<std::vector<Matiere>>::success(matieres);
     }
     QCoro::Task<Result<Matiere>> creerMatiere(Matiere m) override {
@@ -63,6 +67,8 @@ public:
     }
     QCoro::Task<Result<std::vector<PeriodeEvaluation>>> listerPeriodes(QString annee) override {
         appels << QStringLiteral("listerPeriodes ") + annee;
+        if (echecListes)
+            co_return fail(echecListes);
         co_return Result<std::vector<PeriodeEvaluation>>::success(periodes);
     }
     QCoro::Task<Result<PeriodeEvaluation>> creerPeriode(PeriodeEvaluation p) override {
@@ -76,6 +82,8 @@ public:
         co_return Result<PeriodeEvaluation>::success(p);
     }
     QCoro::Task<Result<std::vector<MatiereClasse>>> listerAffectationsClasse(QString, QString) override {
+        if (echecListes)
+            co_return fail(echecListes);
         co_return Result<std::vector<MatiereClasse>>::success(affectations);
     }
     QCoro::Task<Result<std::vector<Note>>> listerNotesParAffectation(QString affectation, QString) override {

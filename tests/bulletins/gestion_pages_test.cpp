@@ -1,5 +1,6 @@
 // The subjects and periods pages and their dialogs, offscreen, over a repository held in memory.
 
+#include "core/auth/record_access.h"
 #include "core/auth/session_providers.h"
 #include "faux_bulletins.h"
 #include "features/bulletins/presentation/pages/matieres_page.h"
@@ -181,6 +182,34 @@ TEST_F(PagesGestion, WithoutAnEstablishmentTheSubjectsPageSaysSoAndThePeriodsPag
     auto* autre = pagePeriodes(QString());
     QTest::mouseClick(autre->boutonAjouter(), Qt::LeftButton);
     EXPECT_FALSE(autre->dialogue());
+}
+
+// A list the account may not read says why, and invites no creation; any other failed read still
+// shows the empty list with its create button.
+TEST_F(PagesGestion, ARefusedListSaysWhyWithoutInvitingToCreate) {
+    const struct {
+        FailurePtr echec;
+        const char* etat;
+    } cas[] = {
+        {ForbiddenFailure::make(QStringLiteral("Accès réservé aux enseignants et à la direction.")), "refus"},
+        {RecordAccess::notOpenedYet(), "refus"},
+        {CacheFailure::standard(), "vide"},
+    };
+    for (const auto& c : cas) {
+        SCOPED_TRACE(c.echec->message().toStdString());
+        repo->echecListes = c.echec;
+        const bool refus = QLatin1String(c.etat) == QLatin1String("refus");
+        auto verifier = [&](ManagementListPage* page) {
+            EXPECT_EQ(page->etatCorps(), c.etat);
+            EXPECT_EQ(page->texteRefus(), refus ? c.echec->message() : QString());
+            EXPECT_EQ(page->boutonCreerVide()->isVisible(), !refus);
+            EXPECT_EQ(page->boutonAjouter()->isVisible(), !refus);
+        };
+        verifier(pagePeriodes());
+        periodes.reset();
+        verifier(pageMatieres());
+        matieres.reset();
+    }
 }
 
 TEST_F(PagesGestion, ASubjectDialogClosedWhileSavingLetsTheSaveEndAndThePageDoesNotReload) {

@@ -3,12 +3,14 @@
 // back or fail.
 
 #include "core/database/tables/eleves_tables.h"
+#include "core/widgets/page_parts.h"
 #include "faux_bulletins.h"
 #include "features/bulletins/presentation/pages/saisie_notes_page.h"
 #include "features/bulletins/presentation/providers/bulletins_providers.h"
 #include "framework/ui/snack_bar.h"
 #include "support/app_scope.h"
 #include "support/classes_ordre_scolaire.h"
+#include "support/session_reader.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -371,6 +373,68 @@ TEST_F(SaisieFaux, PickersNameSubjectsAndStatesAndAClosedPeriodAcceptsASave) {
     EXPECT_EQ(page->texteSansMatiere(), "Aucune matière affectée à cette classe.");
     EXPECT_FALSE(page->choixMatiere());
     EXPECT_TRUE(page->lignes().empty());
+}
+
+namespace {
+
+// The session as the entry point installs it: the store's rows are shown only as the service
+// grants them to the signed-in account.
+class SaisieSession : public SaisieBase {
+protected:
+    SaisieSession()
+        : SaisieBase(sessionReader()) {
+        server.on("POST", "/auth/logout", Reply::empty(204));
+    }
+    void SetUp() override {}
+};
+
+} // namespace
+
+// Classes and periods the account may not read are not empty lists: the reason replaces the
+// pickers, though the store holds the students.
+TEST_F(SaisieSession, ARefusedOrNeverOpenedAccountSeesWhyInPlaceOfThePickers) {
+    run(database()->upsert(eleveDe("e1", "Abdou", "Mariama")));
+    const struct {
+        const char* id;
+        const char* role;
+        const char* texte;
+        const char* icone;
+    } cas[] = {
+        {"usr_parent", "parent", "Accès réservé au personnel de l'établissement.", "lock"},
+        {"usr_censeur", "censeur", "Ces données n'ont pas encore été ouvertes en ligne avec ce compte.",
+         "cloud_off"},
+    };
+    for (const auto& c : cas) {
+        SCOPED_TRACE(c.role);
+        Json user = userJson(c.id, "compte@ecole.ne");
+        user["role"] = c.role;
+        connectivity->setOnline(true);
+        ASSERT_NO_FATAL_FAILURE(signInAs(user));
+        connectivity->setOnline(false);
+        ouvrir();
+        ASSERT_TRUE(spinUntil([&] { return page->etatCorps() == "refus"; }))
+            << page->etatCorps().toStdString();
+        EXPECT_EQ(page->refus()->texte(), QString::fromUtf8(c.texte));
+        EXPECT_EQ(page->refus()->icone(), QString::fromLatin1(c.icone));
+        EXPECT_FALSE(page->selecteursVisibles());
+        EXPECT_FALSE(page->boutonEnregistrer()->isVisible());
+        page.reset();
+        connectivity->setOnline(true);
+        run(read(authNotifierProvider.notifier()).logout());
+        drainEvents();
+    }
+}
+
+TEST_F(SaisieFaux, AGradeReadTheAccountMayNotMakeSaysWhyUnderThePickers) {
+    faux->echecNotes =
+        ForbiddenFailure::make(QStringLiteral("Accès réservé aux enseignants et à la direction."));
+    ouvrir();
+    ASSERT_TRUE(choisir());
+    EXPECT_EQ(page->etatCorps(), "refus");
+    EXPECT_EQ(page->refus()->texte(), "Accès réservé aux enseignants et à la direction.");
+    EXPECT_TRUE(page->selecteursVisibles());
+    EXPECT_TRUE(page->lignes().empty());
+    EXPECT_FALSE(page->boutonEnregistrer()->isVisible());
 }
 
 // The store lists classes by their level's stored name; the picker offers them in school order.

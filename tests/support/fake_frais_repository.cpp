@@ -93,6 +93,8 @@ QCoro::Task<Result<std::vector<Paiement>>> FakeFraisRepository::rechercheIci(Fil
         throw std::runtime_error(erreur->toStdString());
     if (echec)
         co_return fail(CacheFailure::standard());
+    if (refus)
+        co_return fail(refus);
     std::vector<Paiement> retenus;
     for (const Paiement& p : paiements)
         if (!selonLesDates || ((!filtre.dateDebut || p.datePaiement >= *filtre.dateDebut) &&

@@ -25,8 +25,8 @@ public:
     std::vector<QString> calls;
 
     // The search: every filter it got, held while `retenir` is set (until `porte` times out),
-    // a store failure with `echec`, an error raised with `erreur`; with `selonLesDates` only
-    // the payments inside the filter's dates, as the store answers.
+    // a store failure with `echec`, the failure `refus`, an error raised with `erreur`; with `selonLesDates`
+    // only the payments inside the filter's dates, as the store answers.
     std::vector<Paiement> paiements;
     std::vector<FiltrePaiements> filtres;
     std::optional<FiltrePaiements> dernierFiltre;
@@ -34,6 +34,7 @@ public:
     bool retenir = false;
     QTimer porte;
     bool echec = false;
+    FailurePtr refus;
     std::optional<QString> erreur;
     bool selonLesDates = false;
 

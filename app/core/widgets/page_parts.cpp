@@ -80,6 +80,10 @@ void IconeRonde::paintEvent(QPaintEvent*) {
     p.drawPixmap(QRect((width() - cote) / 2, (height() - cote) / 2, cote, cote), image);
 }
 
+bool estRefus(const FailurePtr& echec) {
+    return echec && (echec->is<ForbiddenFailure>() || echec->is<OfflineFailure>());
+}
+
 MessageView::MessageView(QWidget* parent)
     : QWidget(parent)
     , cadreIcone_(new QWidget)
@@ -111,6 +115,11 @@ void MessageView::afficher(const QString& icone, const QColor& couleur, const QS
     cadreIcone_->layout()->addWidget(rond_);
     icone_ = icone;
     texte_->setText(texte);
+}
+
+void MessageView::afficherRefus(const Failure& refus) {
+    afficher(refus.is<OfflineFailure>() ? QStringLiteral("cloud_off") : QStringLiteral("lock"),
+             palette::amber, refus.message());
 }
 
 QString MessageView::texte() const {

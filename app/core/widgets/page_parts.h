@@ -3,6 +3,8 @@
 // Pieces the list pages and forms of several features share (establishments, years, users,
 // fee schedules, students, classes).
 
+#include "core/errors/failures.h"
+
 #include <QColor>
 #include <QScrollArea>
 #include <QStackedWidget>
@@ -42,11 +44,19 @@ private:
     int diametre_;
 };
 
+// Whether a read's failure keeps the data from this account: the service refused it
+// (ForbiddenFailure), or this account never read it online and the network is gone
+// (OfflineFailure). A page shows its text where the data would be, never an empty state.
+bool estRefus(const FailurePtr& echec);
+
 // A centred column: a round icon and a text under it.
 class MessageView : public QWidget {
 public:
     explicit MessageView(QWidget* parent = nullptr);
     void afficher(const QString& icone, const QColor& couleur, const QString& texte);
+    // A refusal (estRefus) in amber: a lock for the service's refusal, a cloud struck out for
+    // data not opened online yet.
+    void afficherRefus(const Failure& refus);
     QString texte() const;
     QString icone() const { return icone_; }
 

@@ -74,7 +74,8 @@ inline Json paiementCaisseJson(const char* id, const char* ligne, qint64 montant
 // class "c1" and that class's schedule; payments get "REC-2025-0042".
 class CaisseFixture : public AppFixture {
 protected:
-    CaisseFixture() {
+    explicit CaisseFixture(std::vector<state::Override> autres = {})
+        : AppFixture(std::move(autres)) {
         server.on("GET", "/dashboard/snapshot", Reply::json(Json::object()));
         eleve = eleveJson("e1", "25-0101", "Diallo", "Awa");
         eleve["classeId"] = "c1";

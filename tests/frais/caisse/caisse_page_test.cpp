@@ -2,9 +2,12 @@
 #include "caisse_fixture.h"
 
 #include "core/core_providers.h"
+#include "core/widgets/page_parts.h"
+#include "features/eleves/data/datasources/eleve_local_data_source.h"
 #include "features/frais/data/repositories/frais_repository_impl.h"
 #include "features/frais/presentation/providers/frais_providers.h"
 #include "support/fake_frais_repository.h"
+#include "support/session_reader.h"
 
 #include <QToolButton>
 
@@ -73,6 +76,39 @@ TEST_F(PageCaisse, TheSearchStartsAtTwoTrimmedCharactersAndShowsTheTextAsTyped) 
     EXPECT_EQ(pane->champ()->text(), "");
     EXPECT_EQ(pane->etat(), "invite");
     EXPECT_TRUE(pane->isVisible());
+}
+
+namespace {
+
+// The cash desk as the session installs it: the store's students are shown only once the service
+// has granted them to the signed-in account.
+class PageCaisseSession : public CaisseFixture {
+protected:
+    PageCaisseSession()
+        : CaisseFixture(sessionReader()) {}
+};
+
+} // namespace
+
+// A student the account may not read is not "not found", though the store holds it.
+TEST_F(PageCaisseSession, AStudentSearchTheAccountMayNotMakeSaysWhy) {
+    run(EleveLocalDataSourceImpl(database()).cacherEleve(eleveDto("e9", "26-0101", "Garba")));
+    connectivity->setOnline(false);
+    page = ouvrirCaisse();
+    RechercheElevePane* pane = page->recherche();
+    pane->champ()->setText(QStringLiteral("26-0101"));
+    ASSERT_TRUE(spinUntil([&] { return pane->etat() == "refus"; })) << pane->etat().toStdString();
+    EXPECT_EQ(pane->message(),
+              QStringLiteral("Ces données n'ont pas encore été ouvertes en ligne avec ce compte."));
+    EXPECT_TRUE(pane->resultats().empty());
+
+    server.on("GET", "/eleves", Reply::json(403, {{"message", "Accès réservé à la scolarité."}}));
+    connectivity->setOnline(true);
+    pane->champ()->setText(QStringLiteral("26-010"));
+    ASSERT_TRUE(spinUntil([&] { return pane->message() == QStringLiteral("Accès réservé à la scolarité."); }))
+        << pane->message().toStdString();
+    EXPECT_EQ(pane->etat(), "refus");
+    EXPECT_TRUE(pane->resultats().empty());
 }
 
 TEST_F(PageCaisse, AStudentIdOpensThePaymentPaneAfterTheFirstFrameAndAnUnknownOneLeavesTheSearch) {

@@ -1,10 +1,14 @@
 // Saves the cash desk's payment pane for a six-line file, 1280 × 720, as a PNG:
 //   QT_QPA_PLATFORM=offscreen build/tests/frais/caisse/capture_caisse
 // writes caisse_paiement.png (and caisse_recherche.png, the empty search) into KORVANE_CAPTURES (else the
-// current folder). Not a test: ctest does not run it.
+// current folder); and, for an account never opened online, offline, frais_hub_refus.png and
+// caisse_recherche_refus.png. Not a test: ctest does not run it.
 #include "caisse_fixture.h"
 
 #include "core/theme/app_theme.h"
+#include "core/widgets/page_parts.h"
+#include "features/frais/hub/presentation/pages/frais_hub_page.h"
+#include "support/session_reader.h"
 
 #include <QDir>
 
@@ -49,6 +53,36 @@ TEST_F(Capture, RechercheVide) {
     drainEvents();
     const QString dossier = qEnvironmentVariable("KORVANE_CAPTURES", QDir::currentPath());
     ASSERT_TRUE(app->grab().save(QDir(dossier).filePath(QStringLiteral("caisse_recherche.png"))));
+}
+
+// The session as the entry point installs it, for an account the service never answered.
+class CaptureSession : public CaisseFixture {
+protected:
+    CaptureSession()
+        : CaisseFixture(sessionReader()) {}
+};
+
+TEST_F(CaptureSession, RefusHorsLigne) {
+    AppTheme::light().applyTo(*qApp);
+    run(EleveLocalDataSourceImpl(database()).cacherEleve(eleveDto("e9", "26-0101", "Garba")));
+    connectivity->setOnline(false);
+    ouvrir(utilisateur("u1", UserRole::caissier));
+    const QString dossier = qEnvironmentVariable("KORVANE_CAPTURES", QDir::currentPath());
+    router()->go(AppRoutes::frais);
+    ASSERT_TRUE(spinUntil([&] {
+        auto* hub = qobject_cast<FraisHubPage*>(app->routerView()->currentPage());
+        return hub && hub->refus()->isVisible();
+    }));
+    drainEvents();
+    ASSERT_TRUE(app->grab().save(QDir(dossier).filePath(QStringLiteral("frais_hub_refus.png"))));
+
+    router()->push(AppRoutes::caisse);
+    ASSERT_TRUE(spinUntil(
+        [&] { return (page = qobject_cast<EncaissementPage*>(app->routerView()->currentPage())); }));
+    page->recherche()->champ()->setText(QStringLiteral("26-0101"));
+    ASSERT_TRUE(spinUntil([&] { return page->recherche()->etat() == "refus"; }));
+    drainEvents();
+    ASSERT_TRUE(app->grab().save(QDir(dossier).filePath(QStringLiteral("caisse_recherche_refus.png"))));
 }
 
 } // namespace

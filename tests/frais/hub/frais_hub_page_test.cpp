@@ -1,8 +1,10 @@
 // The fees hub, offscreen with a fixed clock: the day filter set after the first frame, the day's
 // figures, the error box, the grid's columns, and where the back arrow and the tiles lead.
 
+#include "core/auth/record_access.h"
 #include "core/routing/app_routes.h"
 #include "core/utils/currency_formatter.h"
+#include "core/widgets/page_parts.h"
 #include "features/frais/hub/presentation/pages/frais_hub_page.h"
 #include "features/frais/hub/presentation/widgets/frais_hub_widgets.h"
 #include "features/frais/presentation/providers/frais_providers.h"
@@ -113,6 +115,7 @@ TEST_F(HubSeul, AStoreFailureShowsZeroFiguresAndARaisedErrorItsBox) {
     FraisHubPage& p = ouvrir();
     EXPECT_EQ(p.etatChiffres(), "chiffres");
     EXPECT_EQ(chiffres(p), (std::vector<QString>{CurrencyFormatter::formatCompact(0), "0", "0"}));
+    EXPECT_FALSE(p.refus()->isVisible());
 
     depot->erreur = QStringLiteral("disque illisible");
     p.boutonActualiser()->click();
@@ -129,6 +132,36 @@ TEST_F(HubSeul, AStoreFailureShowsZeroFiguresAndARaisedErrorItsBox) {
     ASSERT_TRUE(spinUntil([&] { return p.etatChiffres() == "chiffres"; }));
     EXPECT_EQ(depot->filtres.size(), lectures + 1);
     EXPECT_EQ(chiffres(p)[1], "1");
+}
+
+// Zero figures for an account that may not read the payments say why they are zero.
+TEST_F(HubSeul, ARefusedOrNeverOpenedListKeepsZeroFiguresAndSaysWhy) {
+    depot->paiements = {paiementDuJour("a", 10000, ModePaiement::especes, StatutPaiement::valide)};
+    const struct {
+        FailurePtr refus;
+        const char* icone;
+    } cas[] = {
+        {ForbiddenFailure::make(QStringLiteral("Accès réservé à la comptabilité de l'établissement.")),
+         "lock"},
+        {RecordAccess::notOpenedYet(), "cloud_off"},
+    };
+    for (const auto& c : cas) {
+        SCOPED_TRACE(c.icone);
+        depot->refus = c.refus;
+        scope->invalidate(paiementsListeProvider);
+        FraisHubPage& p = ouvrir();
+        ASSERT_TRUE(spinUntil([&] { return p.refus()->isVisible(); }));
+        EXPECT_EQ(p.etatChiffres(), "chiffres");
+        EXPECT_EQ(chiffres(p), (std::vector<QString>{CurrencyFormatter::formatCompact(0), "0", "0"}));
+        EXPECT_EQ(p.refus()->texte(), c.refus->message());
+        EXPECT_EQ(p.refus()->icone(), QString::fromLatin1(c.icone));
+    }
+
+    // Once the service grants the list, the figures speak for themselves.
+    depot->refus = nullptr;
+    page->boutonActualiser()->click();
+    ASSERT_TRUE(spinUntil([&] { return chiffres(*page)[1] == "1"; }));
+    EXPECT_FALSE(page->refus()->isVisible());
 }
 
 TEST_F(HubSeul, TheGridHasFourTilesPerRowAboveSevenHundredPixelsElseTwo) {

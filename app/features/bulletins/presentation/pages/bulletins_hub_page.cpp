@@ -233,6 +233,7 @@ BulletinsHubPage::BulletinsHubPage(state::ProviderScope& scope, QWidget* parent)
     , erreur_(ui::makeText(ui::Text::Body, {}, {.color = palette::red}, "texteErreur"))
     , vide_(new QWidget)
     , creer_(new QPushButton(QStringLiteral("Créer")))
+    , refus_(new page_parts::MessageView)
     , puces_(new RangeesPuces)
     , tuilesZone_(new QWidget) {
     setObjectName(QStringLiteral("bulletinsHubPage"));
@@ -297,11 +298,13 @@ BulletinsHubPage::BulletinsHubPage(state::ProviderScope& scope, QWidget* parent)
     connect(creer_, &QPushButton::clicked, this, [this] { empiler(AppRoutes::bulletinsPeriodes); });
     rangeeVide->addWidget(creer_, 0, Qt::AlignVCenter);
 
+    refus_->setObjectName(QStringLiteral("refus"));
     puces_->setObjectName(QStringLiteral("periodes"));
     periodes_->addWidget(zoneChargement);
     periodes_->addWidget(zoneErreur);
     periodes_->addWidget(vide_);
     periodes_->addWidget(puces_);
+    periodes_->addWidget(refus_);
     periodes_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
     connect(periodes_, &QStackedWidget::currentChanged, periodes_, [this] {
         // A stack is as high as its tallest page: only the shown one counts here.
@@ -396,6 +399,12 @@ void BulletinsHubPage::render() {
         return;
     }
     const auto& resultat = valeur.value();
+    // Periods the account may not read are not missing: no invitation to create them.
+    if (resultat.isFailure() && page_parts::estRefus(resultat.failure())) {
+        refus_->afficherRefus(*resultat.failure());
+        periodes_->setCurrentWidget(refus_);
+        return;
+    }
     const std::vector<PeriodeEvaluation> periodes =
         resultat.isSuccess() ? resultat.value() : std::vector<PeriodeEvaluation>{};
     if (periodes.empty()) {

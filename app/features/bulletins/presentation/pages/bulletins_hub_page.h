@@ -18,6 +18,9 @@ class QStackedWidget;
 
 namespace korvane {
 
+namespace page_parts {
+class MessageView;
+}
 namespace ui {
 class AppBar;
 }
@@ -78,9 +81,10 @@ public:
 
     ui::AppBar* appBar() const { return appBar_; }
     QString annee() const;
-    // "chargement", "erreur", "vide" or "periodes".
+    // "chargement", "erreur", "vide", "refus" or "periodes".
     QString etatPeriodes() const;
     QString texteErreur() const;
+    page_parts::MessageView* refus() const { return refus_; }
     QList<_PeriodeChip*> puces() const;
     QPushButton* boutonCreer() const { return creer_; }
     QList<_ActionTile*> tuiles() const;
@@ -98,6 +102,7 @@ private:
     QLabel* erreur_;
     QWidget* vide_;
     QPushButton* creer_;
+    page_parts::MessageView* refus_;
     QWidget* puces_;
     QWidget* tuilesZone_;
 };

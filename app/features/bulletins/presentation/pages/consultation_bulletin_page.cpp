@@ -507,6 +507,7 @@ ConsultationBulletinPage::ConsultationBulletinPage(state::ProviderScope& scope, 
     , classes_(new _SelecteurClasse(scope, [this](QString id) { choisirClasse(id); }))
     , eleves_(new _SelecteurEleve(scope, [this](QString id) { choisirEleve(id); }))
     , periodes_(new _SelecteurPeriode(scope, [this](QString id) { choisirPeriode(id); }))
+    , refus_(new page_parts::MessageView)
     , corps_(new QVBoxLayout) {
     setObjectName(QStringLiteral("consultationBulletinPage"));
     auto* retour = appBarButton(QStringLiteral("arrow_back"), QStringLiteral("Retour"), "boutonRetour");
@@ -517,6 +518,7 @@ ConsultationBulletinPage::ConsultationBulletinPage(state::ProviderScope& scope, 
     });
 
     auto* carte = new ui::Card;
+    selection_ = carte;
     auto* selection = new QVBoxLayout(carte);
     selection->setContentsMargins(16, 14, 16, 14);
     selection->setSpacing(10);
@@ -531,12 +533,19 @@ ConsultationBulletinPage::ConsultationBulletinPage(state::ProviderScope& scope, 
     colonne->setSpacing(14);
     colonne->addWidget(carte);
     corps_->setContentsMargins(0, 0, 0, 0);
+    refus_->setObjectName(QStringLiteral("refus"));
+    refus_->hide();
+    corps_->addWidget(refus_, 1);
     colonne->addLayout(corps_, 1);
     ui::layOutUnderAppBar(this, appBar_, corps);
-    afficherCorps();
+    afficherCorps(nullptr);
 }
 
 ConsultationBulletinPage::~ConsultationBulletinPage() = default;
+
+bool ConsultationBulletinPage::selecteursVisibles() const {
+    return selection_->isVisibleTo(this);
+}
 
 void ConsultationBulletinPage::choisirClasse(const QString& classeId) {
     classe_ = classeId;
@@ -562,10 +571,22 @@ void ConsultationBulletinPage::render() {
         eleves_->setClasse(*classe_);
         eleves_->setSelection(eleve_);
     }
-    afficherCorps();
+    FailurePtr refus = refusDe(watch(classesListeProvider));
+    if (!refus)
+        refus = refusDe(watch(periodesListeProvider));
+    afficherCorps(refus);
 }
 
-void ConsultationBulletinPage::afficherCorps() {
+void ConsultationBulletinPage::afficherCorps(const FailurePtr& refus) {
+    // Classes or periods the account may not read are not empty: the reason replaces the pickers.
+    selection_->setVisible(!refus);
+    refus_->setVisible(bool(refus));
+    if (refus) {
+        refus_->afficherRefus(*refus);
+        retirer(corps_, std::exchange(vue_, nullptr));
+        retirer(corps_, std::exchange(vide_, nullptr));
+        return;
+    }
     if (!eleve_ || !periode_) {
         retirer(corps_, std::exchange(vue_, nullptr));
         if (!vide_) {

@@ -28,6 +28,9 @@ class QVBoxLayout;
 
 namespace korvane {
 
+namespace page_parts {
+class MessageView;
+}
 namespace ui {
 class AppBar;
 }
@@ -183,6 +186,10 @@ public:
     _SelecteurPeriode* selecteurPeriode() const { return periodes_; }
     // Null while the invitation shows.
     _BulletinView* vue() const { return vue_; }
+    // In place of the pickers and the card while the account may not read the classes or the
+    // periods.
+    page_parts::MessageView* refus() const { return refus_; }
+    bool selecteursVisibles() const;
 
     void choisirClasse(const QString& classeId);
     void choisirEleve(const QString& eleveId);
@@ -192,7 +199,8 @@ protected:
     void render() override;
 
 private:
-    void afficherCorps();
+    // `refus`: what keeps the classes or the periods from this account, else null.
+    void afficherCorps(const FailurePtr& refus);
     static QCoro::Task<> _imprimer(QPointer<ConsultationBulletinPage> moi, Bulletin bulletin);
 
     std::optional<QString> eleveId_;
@@ -204,6 +212,8 @@ private:
     _SelecteurClasse* classes_;
     _SelecteurEleve* eleves_;
     _SelecteurPeriode* periodes_;
+    QWidget* selection_ = nullptr;
+    page_parts::MessageView* refus_;
     QVBoxLayout* corps_;
     _EtatVide* vide_ = nullptr;
     _BulletinView* vue_ = nullptr;

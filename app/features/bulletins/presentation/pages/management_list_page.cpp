@@ -37,6 +37,9 @@ ManagementListPage::ManagementListPage(state::ProviderScope& scope, const Texts&
     ui::layOutUnderAppBar(this, appBar_, corps_->pile);
     ajouter_ = page_parts::boutonFlottant(texts.addFloating, this);
     connect(ajouter_, &QPushButton::clicked, this, [this] { create(); });
+    // Nothing to add to a list the account may not read.
+    connect(corps_->pile, &QStackedWidget::currentChanged, ajouter_,
+            [this] { ajouter_->setVisible(corps_->pile->currentWidget() != corps_->refus); });
 }
 
 ManagementListPage::~ManagementListPage() = default;
@@ -47,6 +50,10 @@ QString ManagementListPage::etatCorps() const {
 
 QString ManagementListPage::texteErreur() const {
     return corps_->texteErreur->text();
+}
+
+QString ManagementListPage::texteRefus() const {
+    return corps_->refus->texte();
 }
 
 QList<QWidget*> ManagementListPage::tuiles() const {

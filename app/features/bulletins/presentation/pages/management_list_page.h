@@ -29,9 +29,10 @@ public:
     QToolButton* boutonActualiser() const { return actualiser_; }
     QPushButton* boutonAjouter() const { return ajouter_; }
     QPushButton* boutonCreerVide() const { return creerVide_; }
-    // "chargement", "erreur", "vide" or "liste".
+    // "chargement", "erreur", "vide", "refus" or "liste".
     QString etatCorps() const;
     QString texteErreur() const;
+    QString texteRefus() const;
     // One widget per row, in list order; a card.
     QList<QWidget*> tuiles() const;
 

@@ -109,6 +109,7 @@ SaisieNotesPage::SaisieNotesPage(state::ProviderScope& scope, QWidget* parent)
     , corps_(new QStackedWidget)
     , attente_(ui::centeredColumn({new ui::Spinner(40, 4)}))
     , vide_(new page_parts::MessageView)
+    , refus_(new page_parts::MessageView)
     , texteErreurTableau_(ui::makeText(ui::Text::Body, {}, {.tone = ui::Tone::Error}, "texteErreur"))
     , liste_(new QScrollArea)
     , contenuLignes_(nullptr) {
@@ -157,13 +158,16 @@ SaisieNotesPage::SaisieNotesPage(state::ProviderScope& scope, QWidget* parent)
     erreurTableau_ = ui::centeredColumn({texteErreurTableau_});
     attente_->setObjectName(QStringLiteral("chargement"));
     vide_->setObjectName(QStringLiteral("vide"));
+    refus_->setObjectName(QStringLiteral("refus"));
     erreurTableau_->setObjectName(QStringLiteral("erreur"));
     liste_->setObjectName(QStringLiteral("lignes"));
     ui::setUpVerticalScroll(liste_);
-    for (QWidget* w : {attente_, static_cast<QWidget*>(vide_), erreurTableau_, static_cast<QWidget*>(liste_)})
+    for (QWidget* w : {attente_, static_cast<QWidget*>(vide_), erreurTableau_, static_cast<QWidget*>(liste_),
+                       static_cast<QWidget*>(refus_)})
         corps_->addWidget(w);
 
     auto* haut = new QWidget;
+    selecteurs_ = haut;
     auto* cadreHaut = new QHBoxLayout(haut);
     cadreHaut->setContentsMargins(24, 16, 24, 8);
     auto* colonneHaut = new QWidget;
@@ -208,7 +212,12 @@ QString SaisieNotesPage::texteEtatVide() const { return vide_->texte(); }
 
 QString SaisieNotesPage::texteErreur() const { return texteErreurTableau_->text(); }
 
+bool SaisieNotesPage::selecteursVisibles() const {
+    return selecteurs_->isVisibleTo(this);
+}
+
 void SaisieNotesPage::render() {
+    refusSelecteurs_ = nullptr;
     afficherClasses();
     afficherMatieres();
     afficherPeriodes();
@@ -218,6 +227,7 @@ void SaisieNotesPage::render() {
 void SaisieNotesPage::afficherClasses() {
     const auto valeur = watch(classesListeProvider);
     montrerEtat(valeur, chargementClasses_, erreurClasses_, QStringLiteral("Erreur classes : "));
+    refusSelecteurs_ = refusDe(valeur);
     std::vector<std::pair<QString, QString>> entrees;
     if (const auto* r = valeur.valueOrNull(); r && r->isSuccess())
         for (const std::size_t i : levelOrder(r->value()))
@@ -233,6 +243,8 @@ void SaisieNotesPage::afficherMatieres() {
     const auto valeur = watch(affectationsClasseProvider(AffectationsClasseKey{*classe_, annee}));
     const auto libelles = watch(matieresListeProvider);
     montrerEtat(valeur, chargementMatieres_, erreurMatieres_, QStringLiteral("Erreur matières : "));
+    if (!refusSelecteurs_)
+        refusSelecteurs_ = refusDe(valeur);
     std::vector<MatiereClasse> affectations;
     if (const auto* r = valeur.valueOrNull(); r && r->isSuccess())
         affectations = r->value();
@@ -258,6 +270,8 @@ void SaisieNotesPage::afficherMatieres() {
 void SaisieNotesPage::afficherPeriodes() {
     const auto valeur = watch(periodesListeProvider);
     montrerEtat(valeur, chargementPeriodes_, erreurPeriodes_, QStringLiteral("Erreur périodes : "));
+    if (!refusSelecteurs_)
+        refusSelecteurs_ = refusDe(valeur);
     std::vector<std::pair<QString, QString>> entrees;
     if (const auto* r = valeur.valueOrNull(); r && r->isSuccess())
         for (const PeriodeEvaluation& p : r->value())
@@ -269,6 +283,14 @@ void SaisieNotesPage::afficherPeriodes() {
 }
 
 void SaisieNotesPage::afficherCorps() {
+    // Lists the account may not read are not empty: the reason replaces the pickers and the lines.
+    selecteurs_->setVisible(!refusSelecteurs_);
+    if (refusSelecteurs_) {
+        enregistrer_->hide();
+        refus_->afficherRefus(*refusSelecteurs_);
+        corps_->setCurrentWidget(refus_);
+        return;
+    }
     const SaisieNotesState etat = watch(saisieNotesNotifierProvider);
     const bool envoi = std::holds_alternative<SaisieNotesSubmitting>(etat);
     enregistrer_->setVisible(!lignes_.empty());
@@ -285,6 +307,9 @@ void SaisieNotesPage::afficherCorps() {
 
     if (chargement_) {
         corps_->setCurrentWidget(attente_);
+    } else if (refusTableau_) {
+        refus_->afficherRefus(*refusTableau_);
+        corps_->setCurrentWidget(refus_);
     } else if (!messageTableau_.isEmpty()) {
         texteErreurTableau_->setText(messageTableau_);
         corps_->setCurrentWidget(erreurTableau_);
@@ -312,6 +337,7 @@ void SaisieNotesPage::choisirClasse(const QString& classeId) {
     ++sequence_;
     chargement_ = false;
     messageTableau_.clear();
+    refusTableau_ = nullptr;
     viderLignes();
     renderNow();
 }
@@ -370,6 +396,12 @@ QCoro::Task<> SaisieNotesPage::chargerTableau(QPointer<SaisieNotesPage> moi, int
     std::vector<Eleve> liste;
     if (!trouves.error && trouves.value->isSuccess())
         liste = trouves.value->value();
+    // Students or grades the account may not read would give a table of blank lines.
+    FailurePtr refus;
+    if (!trouves.error && trouves.value->isFailure() && page_parts::estRefus(trouves.value->failure()))
+        refus = trouves.value->failure();
+    else if (!lues.error && lues.value->isFailure() && page_parts::estRefus(lues.value->failure()))
+        refus = lues.value->failure();
     QString erreur;
     QHash<QString, Note> parEleve;
     if (lues.error)
@@ -382,7 +414,8 @@ QCoro::Task<> SaisieNotesPage::chargerTableau(QPointer<SaisieNotesPage> moi, int
 
     moi->viderLignes();
     moi->messageTableau_ = erreur;
-    if (erreur.isEmpty()) {
+    moi->refusTableau_ = refus;
+    if (erreur.isEmpty() && !refus) {
         std::sort(liste.begin(), liste.end(), [](const Eleve& a, const Eleve& b) {
             if (a.nom != b.nom)
                 return a.nom < b.nom;

@@ -63,6 +63,10 @@ public:
     QString texteEtatVide() const;
     // The failure of the last grade read, shown in red in place of the lines.
     QString texteErreur() const;
+    // Shown in place of the pickers and the lines ("refus") while the account may not read a
+    // list they need, or in place of the lines when it may not read the class's students or grades.
+    page_parts::MessageView* refus() const { return refus_; }
+    bool selecteursVisibles() const;
 
     void choisirClasse(const QString& classeId);
     void choisirAffectation(const QString& matiereClasseId);
@@ -92,8 +96,12 @@ private:
     bool chargement_ = false;
     int sequence_ = 0;
     QString messageTableau_;
+    // Of the pickers' lists at this render, and of the table's last load.
+    FailurePtr refusSelecteurs_;
+    FailurePtr refusTableau_;
 
     ui::AppBar* appBar_;
+    QWidget* selecteurs_ = nullptr;
     QProgressBar* chargementClasses_;
     QLabel* erreurClasses_;
     QComboBox* classes_;
@@ -109,6 +117,7 @@ private:
     QStackedWidget* corps_;
     QWidget* attente_;
     page_parts::MessageView* vide_;
+    page_parts::MessageView* refus_;
     QWidget* erreurTableau_;
     QLabel* texteErreurTableau_;
     QScrollArea* liste_;

@@ -89,6 +89,9 @@ CorpsListe corpsListe(const QString& icone, const QString& titreVide, const QStr
     c.liste = new QScrollArea;
     ui::setUpVerticalScroll(c.liste);
     stackStates(c.pile, c.chargement, c.erreur, c.vide, c.liste);
+    c.refus = new page_parts::MessageView;
+    c.refus->setObjectName(QStringLiteral("refus"));
+    c.pile->addWidget(c.refus);
     return c;
 }
 

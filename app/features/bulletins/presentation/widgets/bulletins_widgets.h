@@ -70,13 +70,15 @@ private:
     QColor couleur_;
 };
 
-// The body of a management page: loading, "Erreur : …" in red, the empty state, or the list.
+// The body of a management page: loading, "Erreur : …" in red, the empty state, the refusal
+// (named "refus"), or the list.
 struct CorpsListe {
     QStackedWidget* pile = nullptr;
     QWidget* chargement = nullptr;
     QWidget* erreur = nullptr;
     QLabel* texteErreur = nullptr;
     QWidget* vide = nullptr;
+    page_parts::MessageView* refus = nullptr;
     QScrollArea* liste = nullptr;
 };
 // `vide` gets the light-green disc with `icone`, the title, the centred grey text and the button.
@@ -96,8 +98,9 @@ struct ManagementTile {
 ManagementTile managementTile(const char* idProperty, const QString& id);
 void addEditPencil(const ManagementTile& tile, std::function<void()> edit);
 
-// Shows a management list as it reads: loading, the error, the empty state (a failed read shows
-// as an empty list too), else one tile per row in the centred column.
+// Shows a management list as it reads: loading, the error, the refusal (page_parts::estRefus),
+// the empty state (any other failed read shows as an empty list too), else one tile per row in
+// the centred column.
 template <typename T, typename Tuile>
 void afficherListe(CorpsListe& corps, const state::AsyncValue<Result<std::vector<T>>>& valeur, Tuile tuile) {
     if (valeur.isLoading()) {
@@ -107,6 +110,11 @@ void afficherListe(CorpsListe& corps, const state::AsyncValue<Result<std::vector
     if (valeur.hasError()) {
         corps.texteErreur->setText(QStringLiteral("Erreur : ") + valeur.errorMessage());
         corps.pile->setCurrentWidget(corps.erreur);
+        return;
+    }
+    if (valeur.value().isFailure() && page_parts::estRefus(valeur.value().failure())) {
+        corps.refus->afficherRefus(*valeur.value().failure());
+        corps.pile->setCurrentWidget(corps.refus);
         return;
     }
     if (valeur.value().isFailure() || valeur.value().value().empty()) {
@@ -162,6 +170,16 @@ void montrerEtat(const state::AsyncValue<Result<T>>& valeur, QProgressBar* barre
     erreur->setVisible(valeur.hasError());
     if (valeur.hasError())
         erreur->setText(prefixe + valeur.errorMessage());
+}
+
+// The failure `valeur` holds when it keeps the list from this account (page_parts::estRefus):
+// a page shows it in place of its pickers. Null otherwise.
+template <typename T> FailurePtr refusDe(const state::AsyncValue<Result<T>>& valeur) {
+    const Result<T>* resultat = valeur.valueOrNull();
+    if (valeur.hasError() || !resultat || !resultat->isFailure() ||
+        !page_parts::estRefus(resultat->failure()))
+        return nullptr;
+    return resultat->failure();
 }
 
 // The filled green button of a form.

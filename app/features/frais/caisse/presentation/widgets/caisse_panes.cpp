@@ -3,6 +3,7 @@
 #include "core/routing/app_routes.h"
 #include "core/theme/palette.h"
 #include "core/widgets/icone.h"
+#include "core/widgets/page_parts.h"
 #include "features/eleves/presentation/providers/eleves_providers.h"
 #include "features/frais/presentation/providers/frais_providers.h"
 #include "features/frais/presentation/widgets/caisse_widgets.h"
@@ -215,6 +216,7 @@ RechercheElevePane::RechercheElevePane(state::ProviderScope& scope,
     , chargement_(ui::centeredColumn({new ui::Spinner(36, 4)}, 12, 2))
     , erreur_(ui::makeText(ui::Text::Body, {}, {.color = palette::red}))
     , vide_(ui::makeText(ui::Text::Body, {}, {.tone = ui::Tone::Muted}))
+    , refus_(new page_parts::MessageView)
     , liste_(new QListView)
     , modele_(new ResultatsElevesModel(this)) {
     setObjectName(QStringLiteral("rechercheElevePane"));
@@ -260,6 +262,7 @@ RechercheElevePane::RechercheElevePane(state::ProviderScope& scope,
     vide_->setObjectName(QStringLiteral("vide"));
     vide_->setWordWrap(true);
     vide_->setAlignment(Qt::AlignTop | Qt::AlignHCenter);
+    refus_->setObjectName(QStringLiteral("refus"));
     liste_->setObjectName(QStringLiteral("resultats"));
     liste_->setModel(modele_);
     liste_->setItemDelegate(new DelegueEleve(liste_));
@@ -272,7 +275,7 @@ RechercheElevePane::RechercheElevePane(state::ProviderScope& scope,
     connect(liste_, &QListView::clicked, this, [this](const QModelIndex& i) { choisir(i.row()); });
     connect(liste_, &QListView::activated, this, [this](const QModelIndex& i) { choisir(i.row()); });
     for (QWidget* w : {invite_, chargement_, static_cast<QWidget*>(erreur_), static_cast<QWidget*>(vide_),
-                       static_cast<QWidget*>(liste_)})
+                       static_cast<QWidget*>(refus_), static_cast<QWidget*>(liste_)})
         corps_->addWidget(w);
     col->addWidget(corps_, 1);
 
@@ -302,6 +305,8 @@ QString RechercheElevePane::message() const {
         return erreur_->text();
     if (corps_->currentWidget() == vide_)
         return vide_->text();
+    if (corps_->currentWidget() == refus_)
+        return refus_->texte();
     return {};
 }
 
@@ -339,6 +344,13 @@ void RechercheElevePane::render() {
         return;
     }
     const Result<std::vector<Eleve>>& resultat = valeur.value();
+    // Students the account may not read are not "not found".
+    if (resultat.isFailure() && page_parts::estRefus(resultat.failure())) {
+        modele_->definir({});
+        refus_->afficherRefus(*resultat.failure());
+        corps_->setCurrentWidget(refus_);
+        return;
+    }
     if (resultat.isFailure() || resultat.value().empty()) {
         modele_->definir({});
         vide_->setText(QStringLiteral("Aucun élève trouvé pour « ") + texte_ + QStringLiteral(" »"));

@@ -28,6 +28,10 @@ namespace korvane {
 extern const state::Family<state::FutureProvider<Result<std::vector<Eleve>>>, QString>
     elevesRechercheProvider;
 
+namespace page_parts {
+class MessageView;
+}
+
 namespace caisse_ui {
 class DossierFinancierCard;
 class LigneEtatTile;
@@ -54,9 +58,9 @@ public:
 
     QLineEdit* champ() const { return champ_; }
     QListView* liste() const { return liste_; }
-    // "invite", "chargement", "erreur", "vide" or "resultats".
+    // "invite", "chargement", "erreur", "vide", "refus" or "resultats".
     QString etat() const;
-    // The sentence shown for "invite", "erreur" and "vide".
+    // The sentence shown for "invite", "erreur", "vide" and "refus".
     QString message() const;
     std::vector<Eleve> resultats() const;
     void choisir(int rang);
@@ -77,6 +81,7 @@ private:
     QWidget* chargement_;
     QLabel* erreur_;
     QLabel* vide_;
+    page_parts::MessageView* refus_;
     QListView* liste_;
     caisse_ui::ResultatsElevesModel* modele_;
 };

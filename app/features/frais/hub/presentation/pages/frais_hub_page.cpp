@@ -4,6 +4,7 @@
 #include "core/theme/palette.h"
 #include "core/widgets/icone.h"
 #include "core/widgets/page_navigation.h"
+#include "core/widgets/page_parts.h"
 #include "features/frais/hub/presentation/widgets/frais_hub_widgets.h"
 #include "features/frais/presentation/providers/frais_providers.h"
 #include "framework/async/clock.h"
@@ -96,6 +97,7 @@ FraisHubPage::FraisHubPage(state::ProviderScope& scope, QWidget* parent)
     , chargement_(new QWidget)
     , erreur_(new ErreurBox)
     , stats_(new StatsBloc)
+    , refus_(new page_parts::MessageView)
     , grille_(new GrilleTuiles) {
     setObjectName(QStringLiteral("fraisHubPage"));
     appBar_->setLeading(retour_);
@@ -152,6 +154,9 @@ FraisHubPage::FraisHubPage(state::ProviderScope& scope, QWidget* parent)
     colonne->setSpacing(12);
     colonne->addWidget(ui::makeText(ui::Text::Section, QStringLiteral("Aujourd'hui")));
     colonne->addWidget(chiffres_);
+    refus_->setObjectName(QStringLiteral("refus"));
+    refus_->hide();
+    colonne->addWidget(refus_);
     colonne->addSpacing(12);
     colonne->addWidget(ui::makeText(ui::Text::Section, QStringLiteral("Actions")));
     colonne->addWidget(grille_);
@@ -181,6 +186,7 @@ int FraisHubPage::colonnes() const {
 
 void FraisHubPage::render() {
     const auto valeur = watch(paiementsListeProvider);
+    refus_->hide();
     if (valeur.hasError()) {
         erreur_->setMessage(http::errorTextForUsers(valeur.error()));
         chiffres_->setCurrentIndex(1);
@@ -190,10 +196,14 @@ void FraisHubPage::render() {
         chiffres_->setCurrentWidget(chargement_);
         return;
     }
-    // A store failure shows zero figures, without a message.
+    // A store failure shows zero figures, without a message; a refusal says why they are zero.
     const Result<std::vector<Paiement>>& resultat = valeur.value();
     stats_->afficher(resultat.isSuccess() ? resultat.value() : std::vector<Paiement>{});
     chiffres_->setCurrentWidget(stats_);
+    if (resultat.isFailure() && page_parts::estRefus(resultat.failure())) {
+        refus_->afficherRefus(*resultat.failure());
+        refus_->show();
+    }
 }
 
 void FraisHubPage::showEvent(QShowEvent* event) {

@@ -9,6 +9,10 @@ class QToolButton;
 
 namespace korvane {
 
+namespace page_parts {
+class MessageView;
+}
+
 namespace ui {
 class AppBar;
 class Spinner;
@@ -36,6 +40,8 @@ public:
     QToolButton* boutonActualiser() const { return actualiser_; }
     frais_hub::StatsBloc* stats() const { return stats_; }
     frais_hub::ErreurBox* erreurBox() const { return erreur_; }
+    // Under the figures while the account may not read the payments, with the reason.
+    page_parts::MessageView* refus() const { return refus_; }
     const std::vector<frais_hub::ActionTile*>& tuiles() const { return tuiles_; }
     // Tiles per row: four when the window is wider than 700 pixels, else two.
     int colonnes() const;
@@ -57,6 +63,7 @@ private:
     QWidget* chargement_;
     frais_hub::ErreurBox* erreur_;
     frais_hub::StatsBloc* stats_;
+    page_parts::MessageView* refus_;
     frais_hub::GrilleTuiles* grille_;
     std::vector<frais_hub::ActionTile*> tuiles_;
 };

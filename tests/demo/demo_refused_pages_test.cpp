@@ -1,0 +1,84 @@
+// A school office's shared computer against the demonstration service, accounts signing in one
+// after the other on one store: a page whose records the account may not read says why, where a
+// granted account sees the records or a genuine empty state.
+
+#include "demo_app_fixture.h"
+
+#include "core/routing/app_routes.h"
+#include "core/utils/currency_formatter.h"
+#include "core/widgets/page_parts.h"
+#include "features/bulletins/presentation/pages/bulletins_hub_page.h"
+#include "features/bulletins/presentation/providers/bulletins_providers.h"
+#include "features/dashboard/presentation/pages/dashboard_page.h"
+#include "features/dashboard/presentation/widgets/avatar_button.h"
+#include "features/frais/hub/presentation/pages/frais_hub_page.h"
+#include "features/frais/hub/presentation/widgets/frais_hub_widgets.h"
+#include "features/frais/presentation/providers/frais_providers.h"
+
+#include <QAction>
+#include <QPushButton>
+
+using namespace korvane;
+using namespace korvane::test;
+
+namespace {
+
+const QString kParent = QStringLiteral("Accès réservé au personnel de l'établissement.");
+const QString kJamais = QStringLiteral("Ces données n'ont pas encore été ouvertes en ligne avec ce compte.");
+
+class DemoRefusedPages : public DemoAppFixture {
+protected:
+    template <typename P> P* shown() const { return qobject_cast<P*>(app()->routerView()->currentPage()); }
+    void changeAccount(const QString& email) {
+        app()->router()->go(AppRoutes::dashboard);
+        ASSERT_TRUE(spinUntil([&] { return shown<DashboardPage>() != nullptr; }));
+        shown<DashboardPage>()->avatar()->actionDeconnexion()->trigger();
+        ASSERT_NO_FATAL_FAILURE(seConnecter(email));
+    }
+    // The grades hub once its periods are read.
+    BulletinsHubPage* gradesHub() {
+        app()->router()->go(AppRoutes::bulletins);
+        BulletinsHubPage* hub = nullptr;
+        EXPECT_TRUE(spinUntil([&] { return (hub = shown<BulletinsHubPage>()) != nullptr; }));
+        if (hub) {
+            EXPECT_TRUE(spinUntil([&] { return hub->etatPeriodes() != "chargement"; }, 15000));
+        }
+        return hub;
+    }
+};
+
+} // namespace
+
+TEST_F(DemoRefusedPages, TheParentAndAnAccountNeverOpenedOnlineSeeWhyWhereTheCenseurSeesThePeriods) {
+    demarrer(QStringLiteral("censeur@korvane.test"));
+    BulletinsHubPage* hub = gradesHub();
+    ASSERT_TRUE(hub);
+    ASSERT_EQ(hub->etatPeriodes(), "periodes") << hub->texteErreur().toStdString();
+    EXPECT_FALSE(hub->puces().isEmpty());
+
+    ASSERT_NO_FATAL_FAILURE(changeAccount(QStringLiteral("parent@korvane.test")));
+    hub = gradesHub();
+    ASSERT_TRUE(hub);
+    EXPECT_EQ(hub->etatPeriodes(), "refus");
+    EXPECT_EQ(hub->refus()->texte(), kParent);
+    EXPECT_FALSE(hub->boutonCreer()->isVisible());
+
+    app()->router()->go(AppRoutes::frais);
+    FraisHubPage* frais = nullptr;
+    ASSERT_TRUE(spinUntil([&] { return (frais = shown<FraisHubPage>()) != nullptr; }));
+    ASSERT_TRUE(spinUntil([&] { return frais->refus()->isVisible(); }, 15000));
+    EXPECT_EQ(frais->refus()->texte(), kParent);
+    EXPECT_EQ(frais->stats()->total()->valeur(), CurrencyFormatter::formatCompact(0));
+
+    // The teacher, who never opened the grades online on this computer, with the network gone.
+    ASSERT_NO_FATAL_FAILURE(changeAccount(QStringLiteral("enseignant@korvane.test")));
+    reseau->up = false;
+    drainEvents();
+    run_->scope().invalidate(periodesListeProvider);
+    hub = gradesHub();
+    ASSERT_TRUE(hub);
+    EXPECT_EQ(hub->etatPeriodes(), "refus");
+    EXPECT_EQ(hub->refus()->texte(), kJamais);
+    EXPECT_FALSE(hub->boutonCreer()->isVisible());
+    reseau->up = true;
+}
