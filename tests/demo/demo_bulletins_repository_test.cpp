@@ -153,8 +153,8 @@ TEST_F(DemoBulletinsRepository, TheTeacherSavesGradesAndTheParentIsRefused) {
     signIn("parent@korvane.test");
     const auto refus = run(repository->enregistrerNotesEnLot({note(eleves[0], 3, trimestre(3))}));
     ASSERT_TRUE(refus.isFailure());
-    EXPECT_TRUE(refus.failure()->is<AuthFailure>());
-    EXPECT_EQ(refus.failure()->message(), QStringLiteral("Identifiants incorrects."));
+    EXPECT_TRUE(refus.failure()->is<ForbiddenFailure>());
+    EXPECT_EQ(refus.failure()->message(), QStringLiteral("Accès réservé au personnel de l'établissement."));
 }
 
 } // namespace
