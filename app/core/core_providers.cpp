@@ -53,8 +53,10 @@ const state::Provider<std::shared_ptr<ApiClient>> apiClientProvider([](Ref& ref)
 
 const state::Provider<std::shared_ptr<SyncQueueDao>> syncQueueDaoProvider([](Ref& ref) {
     auto database = ref.watch(databaseProvider);
+    // Built afresh at each sign-in, so that every change a feature queues names its account.
+    std::optional<QString> author = ref.watch(sessionUserIdProvider);
     // The access object holds a reference: it keeps its database alive.
-    return std::shared_ptr<SyncQueueDao>(new SyncQueueDao(*database),
+    return std::shared_ptr<SyncQueueDao>(new SyncQueueDao(*database, std::move(author)),
                                          [database](SyncQueueDao* dao) { delete dao; });
 });
 

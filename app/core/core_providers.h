@@ -42,7 +42,7 @@ extern const state::Provider<ApiClientConfig> apiClientConfigProvider;
 extern const state::Provider<std::shared_ptr<AppDatabase>> databaseProvider;
 extern const state::Provider<std::shared_ptr<TokenStorage>> tokenStorageProvider;
 extern const state::Provider<std::shared_ptr<ApiClient>> apiClientProvider;
-// The queue of changes made offline, over the database.
+// The queue of changes made offline, over the database; what it queues names the signed-in account.
 extern const state::Provider<std::shared_ptr<SyncQueueDao>> syncQueueDaoProvider;
 extern const state::Provider<std::shared_ptr<ConnectivityService>> connectivityServiceProvider;
 // What the signed-in account may read of the school's records kept in the store

@@ -355,7 +355,9 @@ namespace {
 class PageAvecMoteur : public ScopeFixture {
 protected:
     PageAvecMoteur()
-        : ScopeFixture({syncScopeIdProvider.overrideWith(syncScopeOverride)}) {
+        : ScopeFixture({syncScopeIdProvider.overrideWith(syncScopeOverride),
+                        sessionUserIdProvider.overrideWith(sessionUserIdOverride),
+                        recordReaderProvider.overrideWith(recordReaderOverride)}) {
         server.on("GET", "/dashboard/snapshot", Reply::json(Json::object()));
         server.on("GET", "/sync/changes", Reply::json(Json::object()).after(150ms));
     }
@@ -389,6 +391,61 @@ TEST_F(PageAvecMoteur, APressStartsARunThatTheButtonFollows) {
     ASSERT_TRUE(spinUntil([&] { return bouton->status() == SyncStatus::idle; }));
     EXPECT_TRUE(bouton->isEnabled());
     EXPECT_EQ(bouton->toolTip(), "Synchronisé");
+}
+
+// Changes of other accounts waiting on the machine: one line in the button's tooltip, which the
+// signed-in account's runs leave as it is.
+TEST_F(PageAvecMoteur, TheButtonSaysHowManyChangesOfOtherAccountsWaitOnThisComputer) {
+    server.handle([](const RecordedRequest& r) -> std::optional<Reply> {
+        if (r.method != "POST" || r.path != "/sync/push")
+            return std::nullopt;
+        Json results = Json::array();
+        const Json body = r.json();
+        for (const auto& op : body["operations"])
+            results.push_back({{"localOpId", op["localOpId"]}, {"status", "success"}});
+        return Reply::json(200, {{"results", results}});
+    });
+    for (const char* auteur : {"u1", "u2", "u2"}) {
+        SyncQueueDao file(*database(), QString::fromLatin1(auteur));
+        run(file.enqueue({.entityId = QStringLiteral("el-1"),
+                          .entityType = QStringLiteral("eleve"),
+                          .operation = QStringLiteral("update"),
+                          .payload = QStringLiteral("{}")}));
+    }
+    auth->session = utilisateur("u1");
+    app = std::make_unique<KorvaneApp>(*scope);
+    app->resize(1280, 720);
+    app->show();
+    DashboardPage* page = nullptr;
+    ASSERT_TRUE(spinUntil([&] { return (page = app->findChild<DashboardPage*>()) != nullptr; }));
+    SyncButton* bouton = page->boutonSync();
+    const QString ligne = QStringLiteral("2 modifications d'un autre compte attendent sur cet ordinateur.");
+    ASSERT_TRUE(spinUntil([&] { return bouton->accessibleDescription() == ligne; }));
+    EXPECT_EQ(bouton->toolTip(), QStringLiteral("Synchronisé\n") + ligne);
+    EXPECT_EQ(bouton->accessibleName(), "Synchronisé");
+
+    QTest::mouseClick(bouton, Qt::LeftButton);
+    ASSERT_TRUE(spinUntil([&] { return server.count("GET", "/sync/changes") == 1; }));
+    ASSERT_TRUE(spinUntil([&] { return bouton->status() == SyncStatus::idle; }));
+    EXPECT_EQ(server.requestsTo("POST", "/sync/push").size(), 1u);
+    drainEvents();
+    EXPECT_EQ(bouton->toolTip(), QStringLiteral("Synchronisé\n") + ligne);
+}
+
+TEST(LigneAutresComptes, CountsTheChangesAndTheAccountsInOneFrenchLine) {
+    struct Cas {
+        qint64 modifications;
+        qint64 comptes;
+        const char* ligne;
+    };
+    const Cas cas[] = {
+        {0, 0, ""},
+        {1, 1, "1 modification d'un autre compte attend sur cet ordinateur."},
+        {3, 1, "3 modifications d'un autre compte attendent sur cet ordinateur."},
+        {3, 2, "3 modifications de 2 autres comptes attendent sur cet ordinateur."},
+    };
+    for (const Cas& c : cas)
+        EXPECT_EQ(SyncButton::ligneAutresComptes(c.modifications, c.comptes), QString::fromUtf8(c.ligne));
 }
 
 TEST(KpiCardTile, ALongValueShrinksToFitAndTheGradientEndsLighterAndGreyer) {

@@ -2,13 +2,15 @@
 // after the other on one store: each reads there only what the service grants it. The cashier's
 // payments are refused to the teacher who signs in next (the service refuses a teacher the fees),
 // and a head of establishment reads offline only the students of their establishment, not those a
-// super administrator's reads left in the store.
+// super administrator's reads left in the store. A change queued offline goes to the service only
+// under the account that made it.
 
 #include "demo_app_fixture.h"
 
 #include "core/routing/app_routes.h"
 #include "core/sync/sync_providers.h"
 #include "core/utils/currency_formatter.h"
+#include "demo-service/demo_school.h"
 #include "features/dashboard/presentation/pages/dashboard_page.h"
 #include "features/dashboard/presentation/widgets/avatar_button.h"
 #include "features/eleves/presentation/providers/eleves_providers.h"
@@ -175,6 +177,82 @@ TEST_F(DemoSharedStore, OfflineTheHeadOfEstablishmentReadsOnlyTheirOwnStudents) 
     ASSERT_TRUE(ailleurs.isFailure());
     EXPECT_EQ(ailleurs.failure()->message(), "Élève introuvable.");
     reseau->up = true;
+}
+
+// The teacher's offline change of a student is refused by the service; the censor who signs in
+// next has the right to make it, and their run sends nothing of it.
+TEST_F(DemoSharedStore, TheTeachersRefusedChangeIsNeverSentUnderTheCensorsRights) {
+    const QString id = QStringLiteral("eleve_lp_0014");
+    const auto lieuAuService = [&] {
+        return QString::fromStdString(service.school()
+                                          .findRecord(QStringLiteral("eleves"), id)
+                                          ->data.value("lieuNaissance", std::string()));
+    };
+    const QString avant = lieuAuService();
+    demarrer(QStringLiteral("enseignant@korvane.test"));
+    const auto lu = run(run_->scope().read(eleveRepositoryProvider)->obtenirParId(id));
+    ASSERT_TRUE(lu.isSuccess()) << lu.failure()->message().toStdString();
+    Eleve change = lu.value();
+    change.lieuNaissance = QStringLiteral("Tahoua, saisi hors ligne");
+    reseau->up = false;
+    const auto modifie = run(run_->scope().read(eleveRepositoryProvider)->modifier(change));
+    reseau->up = true;
+    ASSERT_TRUE(modifie.isSuccess()) << modifie.failure()->message().toStdString();
+    ASSERT_EQ(enFile().size(), 1u);
+    EXPECT_EQ(enFile()[0].entityType() + QLatin1Char('|') + enFile()[0].operation(), "eleve|update");
+
+    run(run_->scope().read(syncEngineProvider)->synchronize());
+    EXPECT_EQ(reponses("POST", "/sync/push", 200, "enseignant@korvane.test"), 1);
+    ASSERT_EQ(enFile().size(), 1u);
+    const QString refus = QStringLiteral("Vous n'avez pas le droit de modifier les élèves.");
+    EXPECT_EQ(enFile()[0].status(), "failed");
+    EXPECT_EQ(enFile()[0].lastError(), refus);
+    EXPECT_EQ(lieuAuService(), avant);
+
+    ASSERT_NO_FATAL_FAILURE(changerDeCompte(QStringLiteral("censeur@korvane.test")));
+    run(run_->scope().read(syncEngineProvider)->synchronize());
+    EXPECT_EQ(reponses("POST", "/sync/push", 200, "censeur@korvane.test"), 0);
+    EXPECT_EQ(lieuAuService(), avant);
+    ASSERT_EQ(enFile().size(), 1u);
+    EXPECT_EQ(enFile()[0].status(), "failed");
+    EXPECT_EQ(enFile()[0].retryCount(), 1);
+    EXPECT_EQ(enFile()[0].lastError(), refus);
+}
+
+// The cashier's payment taken offline waits through the runs of the accountant and of a parent,
+// and goes with the cashier's next run.
+TEST_F(DemoSharedStore, TheCashiersOfflinePaymentGoesOnlyWithTheCashiersRun) {
+    demarrer(QStringLiteral("caissier@korvane.test"));
+    // A payment taken online first: the service's word that this account takes payments.
+    const auto enLigne = encaisser(QStringLiteral("eleve_lp_0014"));
+    ASSERT_TRUE(enLigne.isSuccess()) << enLigne.failure()->message().toStdString();
+    reseau->up = false;
+    const auto horsLigne = encaisser(QStringLiteral("eleve_lp_0014"));
+    reseau->up = true;
+    ASSERT_TRUE(horsLigne.isSuccess()) << horsLigne.failure()->message().toStdString();
+    ASSERT_TRUE(horsLigne.value().numeroRecu.startsWith(QStringLiteral("PROV-")));
+    const QString paiement = horsLigne.value().id;
+    ASSERT_EQ(enFile().size(), 1u);
+
+    for (const char* compte : {"comptable@korvane.test", "parent@korvane.test"}) {
+        SCOPED_TRACE(compte);
+        ASSERT_NO_FATAL_FAILURE(changerDeCompte(QString::fromLatin1(compte)));
+        run(run_->scope().read(syncEngineProvider)->synchronize());
+        EXPECT_EQ(reponses("POST", "/sync/push", 200, compte), 0);
+        ASSERT_EQ(enFile().size(), 1u);
+        EXPECT_EQ(enFile()[0].entityId(), paiement);
+        EXPECT_EQ(enFile()[0].status(), "pending");
+        EXPECT_EQ(enFile()[0].retryCount(), 0);
+        EXPECT_FALSE(service.school().findRecord(QStringLiteral("paiements"), paiement));
+    }
+
+    ASSERT_NO_FATAL_FAILURE(changerDeCompte(QStringLiteral("caissier@korvane.test")));
+    run(run_->scope().read(syncEngineProvider)->synchronize());
+    EXPECT_EQ(reponses("POST", "/sync/push", 200, "caissier@korvane.test"), 1);
+    EXPECT_TRUE(enFile().empty());
+    const demo::DemoRecord* recu = service.school().findRecord(QStringLiteral("paiements"), paiement);
+    ASSERT_TRUE(recu);
+    EXPECT_TRUE(recu->data.value("numeroRecu", std::string()).starts_with("REC-2026-")) << recu->data.dump();
 }
 
 } // namespace

@@ -242,9 +242,10 @@ TEST_F(DemoSyncRights, APushedOperationIsDecidedAsTheDirectEndpointDecides) {
     }
 }
 
-// The teacher's payment queued offline is refused, stays refused when sent again, and reaches no
-// list; the cashier's delivery of the same queued operation is applied.
-TEST_F(DemoSyncRights, ATeachersPushedPaymentIsRefusedAndTheCashiersSamePushIsApplied) {
+// The teacher's payment queued offline is refused and reaches no list. A repeat of it gets the
+// first answer, whoever sends it: the cashier's rights do not apply it. The cashier's own operation
+// is applied.
+TEST_F(DemoSyncRights, ARepeatedOperationGetsItsFirstResultWhoeverSendsIt) {
     const Json op =
         operationDroits("queue_7", "paiement", "create", QStringLiteral("pmt_sync_1"), paiementDroits());
     const Json refus{{"localOpId", "queue_7"},
@@ -255,13 +256,20 @@ TEST_F(DemoSyncRights, ATeachersPushedPaymentIsRefusedAndTheCashiersSamePushIsAp
     EXPECT_EQ(pousserDroits(op), refus);
 
     signIn("caissier@korvane.test");
+    EXPECT_EQ(pousserDroits(op), refus);
     auto ids = paiementsDroits();
     EXPECT_EQ(std::find(ids.begin(), ids.end(), "pmt_sync_1"), ids.end());
-    const Json applique = pousserDroits(op);
+
+    const Json propre =
+        operationDroits("queue_8", "paiement", "create", QStringLiteral("pmt_sync_2"), paiementDroits());
+    const Json applique = pousserDroits(propre);
     EXPECT_EQ(applique["status"], "success") << applique.dump();
     EXPECT_TRUE(applique.value("numeroRecu", std::string()).starts_with("REC-")) << applique.dump();
+    // Sent again, under another account too, it is not applied twice.
+    signIn("comptable@korvane.test");
+    EXPECT_EQ(pousserDroits(propre), applique);
     ids = paiementsDroits();
-    EXPECT_NE(std::find(ids.begin(), ids.end(), "pmt_sync_1"), ids.end());
+    EXPECT_EQ(std::count(ids.begin(), ids.end(), "pmt_sync_2"), 1);
 }
 
 } // namespace

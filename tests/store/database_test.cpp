@@ -122,6 +122,36 @@ TEST_F(Opening, AFileAtVersionFiveStaysAtFiveAndGainsTheGradesIndexAtEveryOpenin
     }
 }
 
+// A queue written before rows named their author opens with its rows, which have none; the
+// next opening finds the column and leaves the table as it is.
+TEST_F(Opening, AQueueOfTheEarlierShapeGainsTheAuthorColumnAndKeepsItsRows) {
+    for (const int version : {1, 5}) {
+        SCOPED_TRACE(version);
+        db_.reset();
+        QFile::remove(filePath());
+        {
+            auto raw = handMadeFile();
+            raw->exec(test::kQueueWithoutAuthors);
+            raw->exec(
+                "INSERT INTO sync_queue (entity_type, entity_id, operation, payload, timestamp, status) "
+                "VALUES ('paiement', 'pmt_1', 'create', '{}', 1, 'failed')");
+            raw->exec("PRAGMA user_version = " + std::to_string(version));
+        }
+        for (int opening = 1; opening <= 2; ++opening) {
+            SCOPED_TRACE(opening);
+            openNow();
+            EXPECT_EQ(scalar("PRAGMA user_version"), "5");
+            EXPECT_EQ(scalar("SELECT group_concat(name) FROM pragma_table_info('sync_queue')"),
+                      "id,entity_type,entity_id,operation,payload,timestamp,retry_count,last_error,status,"
+                      "author_id");
+            EXPECT_EQ(scalar("SELECT entity_id || ' ' || status || ' ' || ifnull(author_id, 'NULL') "
+                             "FROM sync_queue"),
+                      "pmt_1 failed NULL");
+            db_.reset();
+        }
+    }
+}
+
 // A file of a later version, 6 included (the version the grades index once had), opens as it is:
 // no table and no index created, its version kept, one warning naming it.
 TEST_F(Opening, AFileOfALaterVersionOpensAsItIsWithAWarning) {

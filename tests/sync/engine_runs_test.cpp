@@ -5,6 +5,7 @@
 #include "core/sync/sync_providers.h"
 #include "framework/log/logger.h"
 #include "framework/state/provider_scope.h"
+#include "support/raw_sqlite.h"
 #include "support/read_refusals.h"
 
 #include "sync_fixture.h"
@@ -292,42 +293,107 @@ TEST_F(EngineRuns, AParentsRunLeavesTheSchoolsQueueForTheNextStaffAccount) {
     EXPECT_FALSE(run(metadata.findByScope(QStringLiteral("e1"))));
 }
 
-// One machine, a teacher then a cashier: each run pushes only the rows of the families the service
-// grants the signed-in account; the cashier's payment waits through the teacher's run.
-TEST_F(EngineRuns, ARunPushesOnlyTheRowsOfTheFamiliesTheServiceGrantsTheAccount) {
-    const qint64 payment =
-        enqueue(QStringLiteral("pmt_1"), QStringLiteral(R"({"id":"pmt_1","montantTotal":20000})"),
-                QStringLiteral("paiement"));
-    const qint64 grade =
-        enqueue(QStringLiteral("n_1"), QStringLiteral(R"({"id":"n_1","valeur":14})"), QStringLiteral("note"));
-    applyEverything();
-    for (const char* path : {"/eleves", "/classes", "/frais/grilles", "/matieres"})
-        server.on("GET", QString::fromLatin1(path), Reply::json(Json::array()));
-    refuseReads(server, {{"usr_enseignant", RecordFamily::frais,
-                          "Accès réservé à la comptabilité de l'établissement."}});
-
-    const auto runAs = [this](const char* id) {
-        storeSession(tokenFor(id));
-        const auto scope = sessionScope(
-            RecordReader{.userId = QString::fromLatin1(id), .etablissementId = QStringLiteral("e1")});
-        const SyncReport report = run(scope->read(syncEngineProvider)->synchronize());
-        drainEvents();
-        return report;
+// One machine, accounts one after the other: each run sends, under the signed-in account's token,
+// only that account's changes and those queued before the queue named authors. A change the service
+// refuses stays failed for its author; no other account's run sends, marks or deletes it.
+TEST_F(EngineRuns, ARunSendsOnlyTheSignedInAccountsChangesUnderItsOwnToken) {
+    // A store of the earlier shape, one change waiting without an author.
+    {
+        QDir().mkpath(documents());
+        SQLite::Database raw(filePath().toStdString(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+        for (const sql::TableInfo* table : AppDatabase::allTables())
+            raw.exec(table == &SyncQueueTable::info() ? std::string(kQueueWithoutAuthors)
+                                                      : table->createTableSql().toStdString());
+        raw.exec("INSERT INTO sync_queue (entity_type, entity_id, operation, payload, timestamp) "
+                 "VALUES ('classe', 'cls_1', 'create', '{}', 1)");
+        raw.exec("PRAGMA user_version = 5");
+    }
+    const qint64 older = 1;
+    const auto queuedBy = [this](const char* author, const char* type, const char* id, const char* op) {
+        SyncQueueDao dao(*database, QString::fromLatin1(author));
+        return run(dao.enqueue({.entityId = QString::fromLatin1(id),
+                                .entityType = QString::fromLatin1(type),
+                                .operation = QString::fromLatin1(op),
+                                .payload = QStringLiteral("{}")}));
     };
+    const qint64 teachers = queuedBy("usr_enseignant", "eleve", "el_1", "update");
+    const qint64 cashiers = queuedBy("usr_caissier", "paiement", "pmt_1", "create");
 
-    EXPECT_EQ(runAs("usr_enseignant").pushedCount, 1);
-    ASSERT_EQ(pushes().size(), 1u);
-    EXPECT_EQ(opIds(pushes()[0]), std::vector<std::string>{"queue_" + std::to_string(grade)});
-    ASSERT_EQ(stored().size(), 1u);
-    EXPECT_EQ(rowStateOf(stored()[0]), std::to_string(payment) + " paiement pending attempts=0 error=NULL");
-    // The teacher's next run asks nothing more of the service about the fees.
-    server.clearRequests();
-    EXPECT_EQ(runAs("usr_enseignant").pushedCount, 0);
-    EXPECT_TRUE(pushes().empty());
-    EXPECT_EQ(server.count("GET", "/frais/grilles"), 0);
+    // The service refuses the teacher a change of a student, and applies everything else.
+    std::vector<std::pair<QString, std::vector<std::string>>> sent; // token subject, operations
+    server.handle([&sent](const RecordedRequest& r) -> std::optional<Reply> {
+        if (r.method != "POST" || r.path != "/sync/push")
+            return std::nullopt;
+        const QString subject = tokenSubject(r).value_or(QString());
+        Json results = Json::array();
+        std::vector<std::string> ids;
+        const Json body = r.json();
+        for (const auto& op : body["operations"]) {
+            ids.push_back(op["localOpId"].get<std::string>());
+            if (subject == "usr_enseignant" && op["ressource"] == "eleve")
+                results.push_back({{"localOpId", op["localOpId"]},
+                                   {"status", "error"},
+                                   {"error", "Vous n'avez pas le droit de modifier les élèves."}});
+            else
+                results.push_back({{"localOpId", op["localOpId"]}, {"status", "success"}});
+        }
+        sent.emplace_back(subject, std::move(ids));
+        return Reply::json(200, {{"results", results}});
+    });
+    std::shared_ptr<SyncEngine> engine;
+    std::unique_ptr<state::ProviderScope> scope;
+    const auto signIn = [&](const char* id) {
+        storeSession(tokenFor(id));
+        engine.reset();
+        scope = sessionScope(
+            RecordReader{.userId = QString::fromLatin1(id), .etablissementId = QStringLiteral("e1")});
+        engine = scope->read(syncEngineProvider);
+    };
+    const auto queueId = [](qint64 id) { return "queue_" + std::to_string(id); };
+    const std::string teachersRefused = std::to_string(teachers) +
+                                        " eleve failed attempts=1 error=Vous n'avez pas le droit de modifier "
+                                        "les élèves.";
+    const std::string cashiersWaiting = std::to_string(cashiers) + " paiement pending attempts=0 error=NULL";
 
-    EXPECT_EQ(runAs("usr_caissier").pushedCount, 1);
-    ASSERT_EQ(pushes().size(), 1u);
-    EXPECT_EQ(opIds(pushes()[0]), std::vector<std::string>{"queue_" + std::to_string(payment)});
-    EXPECT_TRUE(stored().empty());
+    signIn("usr_enseignant");
+    EXPECT_EQ(run(engine->waitingForOthers()), (SyncQueueDao::OthersWaiting{1, 1}));
+    const SyncReport teacher = run(engine->synchronize());
+    EXPECT_EQ(teacher.pushedCount, 1);
+    EXPECT_EQ(teacher.failedCount, 1);
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].first, "usr_enseignant");
+    EXPECT_EQ(sent[0].second, (std::vector<std::string>{queueId(older), queueId(teachers)}));
+    EXPECT_EQ(rowStatesOf(stored()), (std::vector<std::string>{teachersRefused, cashiersWaiting}));
+    // Nothing is asked of the service before a run.
+    for (const RecordedRequest& r : server.requests())
+        EXPECT_TRUE(r.path == "/sync/push" || r.path == "/sync/changes") << r.path.toStdString();
+
+    // The censor's runs send nothing of either.
+    signIn("usr_censeur");
+    EXPECT_EQ(run(engine->waitingForOthers()), (SyncQueueDao::OthersWaiting{2, 2}));
+    for (int i = 0; i < 2; ++i) {
+        const SyncReport censor = run(engine->synchronize());
+        EXPECT_EQ(censor.pushedCount + censor.failedCount + censor.conflictCount, 0);
+    }
+    EXPECT_EQ(sent.size(), 1u);
+    EXPECT_EQ(rowStatesOf(stored()), (std::vector<std::string>{teachersRefused, cashiersWaiting}));
+
+    // The cashier's run sends the cashier's payment alone.
+    signIn("usr_caissier");
+    EXPECT_EQ(run(engine->synchronize()).pushedCount, 1);
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_EQ(sent[1].first, "usr_caissier");
+    EXPECT_EQ(sent[1].second, std::vector<std::string>{queueId(cashiers)});
+    EXPECT_EQ(rowStatesOf(stored()), std::vector<std::string>{teachersRefused});
+    EXPECT_EQ(run(engine->waitingForOthers()), (SyncQueueDao::OthersWaiting{1, 1}));
+
+    // The teacher's own next run sends it again.
+    signIn("usr_enseignant");
+    EXPECT_EQ(run(engine->waitingForOthers()), (SyncQueueDao::OthersWaiting{0, 0}));
+    EXPECT_EQ(run(engine->synchronize()).failedCount, 1);
+    ASSERT_EQ(sent.size(), 3u);
+    EXPECT_EQ(sent[2], (std::pair<QString, std::vector<std::string>>{"usr_enseignant", {queueId(teachers)}}));
+    engine.reset();
+    scope.reset();
+    drainEvents();
 }

@@ -68,11 +68,10 @@ struct DemoRecord {
 // Classes from the youngest level to the oldest, then by name: the order of the printed lists.
 bool classeAvant(const Json& a, const Json& b);
 
-// A pushed operation as last received, the result it was answered with, and whom to.
+// A pushed operation as first answered, and the result it was answered with.
 struct DemoPushedOperation {
     Json operation;
     Json result;
-    QString callerId;
 };
 
 // The demonstration school, in memory: the network's establishments (the school of the

@@ -140,9 +140,8 @@ Json apply(DemoCall& call, const Json& op) {
 }
 
 // Applies an operation once: a repeat of an answered one (same scope, same "localOpId", same
-// content) gets the first result again. Another content under a known id (a second device, a
-// reinstalled client counting from 1 again) is a new operation. A refusal applied nothing and
-// depends on the account: the same queue delivered under another account is decided again.
+// content) gets the first result again, whoever sends it. Another content under a known id (a
+// second device, a reinstalled client counting from 1 again) is a new operation.
 Json applyOnce(DemoCall& call, const Json& op) {
     const QString localOpId = textOf(op, "localOpId").value_or(QString());
     if (localOpId.isEmpty())
@@ -152,12 +151,10 @@ Json applyOnce(DemoCall& call, const Json& op) {
                               : QStringLiteral("global");
     auto& pushed = call.school.pushedOperations();
     const auto key = std::pair(scope, localOpId);
-    if (const auto known = pushed.find(key);
-        known != pushed.end() && known->second.operation == op &&
-        (known->second.result.value("status", "") == "success" || known->second.callerId == call.caller->id))
+    if (const auto known = pushed.find(key); known != pushed.end() && known->second.operation == op)
         return known->second.result;
     Json result = apply(call, op);
-    pushed[key] = {op, result, call.caller->id};
+    pushed[key] = {op, result};
     return result;
 }
 

@@ -46,12 +46,19 @@ void create(sql::Connection& c, std::initializer_list<const sql::TableInfo*> tab
 // Report cards and grade entry read a period's grades by assignment: without it every read of
 // them scans the whole table. It is no table of the schema's versions: every opening creates it
 // when it is missing, so a file of any earlier version gains it without a version of its own.
-// The read verdicts likewise: the school's tables and their versions stay as they are.
+// The read verdicts and the queue's author likewise: the school's tables and their versions stay
+// as they are.
 void createUnversioned(sql::Connection& c) {
     // A file of a later version is opened as it is.
     if (c.userVersion() > AppDatabase::schemaVersion)
         return;
     c.execute(ReadVerdictsTable::info().createTableSql());
+    // The queue's author too: a file of today's shape gains the column, its rows kept without one.
+    const sql::SqlValue auteur = c.queryValue(QStringLiteral(
+        "SELECT (SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name = 'sync_queue') - "
+        "(SELECT COUNT(*) FROM pragma_table_info('sync_queue') WHERE name = 'author_id')"));
+    if (auteur.isInteger() && auteur.integer() == 1)
+        c.execute(QStringLiteral("ALTER TABLE \"sync_queue\" ADD COLUMN \"author_id\" TEXT NULL"));
     // An index is only a speed-up: a table of another shape opens without it.
     const sql::SqlValue colonnes = c.queryValue(
         QStringLiteral("SELECT COUNT(*) FROM pragma_table_info('notes') "

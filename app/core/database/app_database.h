@@ -20,8 +20,8 @@ namespace korvane {
 
 // The application's one local database: "korvane.sqlite" in the user's documents folder, its
 // 18 tables at schema version 5, and beside them the service's read verdicts per account
-// (read_verdicts). Building it touches no file; the first statement opens (and creates or
-// upgrades) the file on the database's worker.
+// (read_verdicts) and the author of each queued change. Building it touches no file; the first
+// statement opens (and creates or upgrades) the file on the database's worker.
 class AppDatabase : public sql::Database {
 public:
     static constexpr int schemaVersion = 5;
@@ -57,7 +57,7 @@ public:
     // Every schema entity, in creation order: the 18 tables and nothing else.
     static const std::vector<const sql::TableInfo*>& allTables();
     // Creation, the upgrade steps from versions 1 to 4; at every opening foreign keys off, and the
-    // grades index and the read verdicts' table created when missing.
+    // grades index, the read verdicts' table and the queue's author column created when missing.
     static sql::MigrationStrategy migration();
     // The platform's documents folder.
     static QString platformDocumentsFolder();

@@ -223,23 +223,23 @@ struct SyncEngine::Core : std::enable_shared_from_this<SyncEngine::Core> {
         : api(std::move(apiClient))
         , connectivity(std::move(connectivityService))
         , database(std::move(appDatabase))
-        , queue(*database)
+        , access(recordAccess ? std::move(recordAccess) : RecordAccess::unrestricted())
+        , queue(*database, access->reader().userId)
         , metadata(*database)
         , scopeId(std::move(scope))
         , period(timerPeriod)
-        , chunkSize(std::max<std::size_t>(1, operationsPerRequest))
-        , access(recordAccess ? std::move(recordAccess) : RecordAccess::unrestricted()) {}
+        , chunkSize(std::max<std::size_t>(1, operationsPerRequest)) {}
 
     std::shared_ptr<ApiClient> api;
     std::shared_ptr<ConnectivityService> connectivity;
     std::shared_ptr<AppDatabase> database;
+    // The signed-in account: its reader is the author whose rows the engine pushes.
+    std::shared_ptr<RecordAccess> access;
     SyncQueueDao queue;
     SyncMetadataDao metadata;
     QString scopeId;
     std::chrono::milliseconds period;
     std::size_t chunkSize;
-    // Which families' rows the signed-in account pushes.
-    std::shared_ptr<RecordAccess> access;
     // Each status reaches the listeners on a later event-loop turn, in the order published.
     state::StreamController<SyncStatus> publisher;
     state::Subscription connectivitySubscription;
@@ -357,10 +357,8 @@ QCoro::Task<SyncReport> SyncEngine::Core::synchronize(std::shared_ptr<Core> core
         auto recover = core->failInterrupted();
         co_await std::move(recover);
 
-        // Rows of a family the service does not grant this account wait for one it grants.
-        auto skipped = core->access->typesNotPushed();
-        const QStringList notPushed = co_await std::move(skipped);
-        auto find = core->queue.findPending(SyncQueueDao::defaultLimit, notPushed);
+        // Each change goes under its author's token: another account's rows wait for it.
+        auto find = core->queue.findPendingOf(core->queue.author(), SyncQueueDao::defaultLimit);
         const std::vector<SyncQueueRow> rows = co_await std::move(find);
         appLogger().i(QStringLiteral("Push : %1 opérations à pousser").arg(rows.size()));
 
@@ -709,6 +707,12 @@ void SyncEngine::synchronizeInBackground() {
 QCoro::Task<void> SyncEngine::dispose() {
     core_->close();
     co_return;
+}
+
+QCoro::Task<SyncQueueDao::OthersWaiting> SyncEngine::waitingForOthers() {
+    const auto core = core_; // the engine may go while the store counts
+    auto count = core->queue.countWaitingForOthers(core->queue.author());
+    co_return co_await std::move(count);
 }
 
 bool SyncEngine::isBusy() const {

@@ -2,6 +2,7 @@
 
 #include "core/auth/record_access.h"
 #include "core/database/app_database.h"
+#include "core/database/daos/sync_queue_dao.h"
 #include "core/network/api_client.h"
 #include "core/network/connectivity_service.h"
 #include "core/sync/sync_report.h"
@@ -40,12 +41,13 @@ public:
     static constexpr std::size_t defaultOperationsPerRequest = 100;
 
     // Subscribes to the connectivity changes and brings back the rows that a run left
-    // "syncing" (a killed process); starts no run and no timer. A run pushes only the queued rows
-    // of the families of records `access` says the service granted the signed-in account (asking
-    // it for those it never answered), leaving the others for an account it granted. For an
-    // account refused every school record (a parent, see RecordAccess::standingRefusal) the queue
-    // and the scope's run records are left alone: a run touches neither, asks the service nothing
-    // and publishes idle. Without `access`, every row is pushed.
+    // "syncing" (a killed process); starts no run and no timer. A run pushes, under the signed-in
+    // account's token, only the changes that account queued (the reader of `access`), and those
+    // queued before the queue recorded authors; another account's changes wait for that account,
+    // untouched. For an account refused every school record (a parent, see
+    // RecordAccess::standingRefusal) the queue and the scope's run records are left alone: a run
+    // touches neither, asks the service nothing and publishes idle. Without `access`, nobody is
+    // signed in and only the changes without an author are pushed.
     SyncEngine(std::shared_ptr<ApiClient> apiClient, std::shared_ptr<ConnectivityService> connectivity,
                std::shared_ptr<AppDatabase> database, QString scopeId,
                std::chrono::milliseconds period = defaultPeriod,
@@ -68,6 +70,9 @@ public:
     // Stops the timer and the connectivity listening and closes the status stream. A run in
     // progress still writes the answer of a push already sent, then stops quietly.
     QCoro::Task<void> dispose();
+
+    // The changes queued on this machine that wait for other accounts than the engine's.
+    QCoro::Task<SyncQueueDao::OthersWaiting> waitingForOthers();
 
     bool isBusy() const;
     bool isDisposed() const;

@@ -35,4 +35,18 @@ const state::StreamProvider<SyncStatus> syncStatusProvider([](Ref& ref) {
     return engine->statusStream();
 });
 
+const state::FutureProvider<SyncQueueDao::OthersWaiting> syncWaitingForOthersProvider(
+    [](Ref& ref) -> QCoro::Task<SyncQueueDao::OthersWaiting> {
+        const auto engine = ref.watch(syncEngineProvider);
+        // A run of another account that ended after its sign-out may have settled its rows.
+        ref.watch(syncStatusProvider);
+        if (!engine) {
+            const SyncQueueDao::OthersWaiting none;
+            co_return none;
+        }
+        auto count = engine->waitingForOthers();
+        co_return co_await std::move(count);
+    },
+    state::Options{.keepPreviousData = true});
+
 } // namespace korvane

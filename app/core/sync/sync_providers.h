@@ -30,4 +30,8 @@ extern const state::Provider<std::shared_ptr<SyncEngine>> syncEngineProvider;
 // The engine's statuses from the moment it is listened to; a single `offline` without an engine.
 extern const state::StreamProvider<SyncStatus> syncStatusProvider;
 
+// The changes queued on this machine that wait for other accounts than the signed-in one, counted
+// again at each status of its engine; none without an engine.
+extern const state::FutureProvider<SyncQueueDao::OthersWaiting> syncWaitingForOthersProvider;
+
 } // namespace korvane

@@ -15,6 +15,15 @@ sql::Condition byId(qint64 id) {
     return sql::eq(QStringLiteral("id"), id);
 }
 
+sql::Condition waiting() {
+    return sql::eq(QStringLiteral("status"), kPending) || sql::eq(QStringLiteral("status"), kFailed);
+}
+
+// Equal stamps keep the order in which the rows were queued.
+sql::OrderBy oldestFirst() {
+    return {sql::asc(QStringLiteral("timestamp")), sql::asc(QStringLiteral("id"))};
+}
+
 // The read and the write run in one job, so nothing comes between them.
 // (Every await below is on a named task: g++ 12 destroys temporaries of an awaited expression
 // twice.)
@@ -65,33 +74,57 @@ std::vector<SyncQueueDao::RowMark> oneMark(qint64 id, SyncQueueDao::Mark mark,
 
 } // namespace
 
-SyncQueueDao::SyncQueueDao(AppDatabase& database)
-    : database_(database) {}
+SyncQueueDao::SyncQueueDao(AppDatabase& database, std::optional<QString> author)
+    : database_(database)
+    , author_(std::move(author)) {}
 
-static SyncQueueTableCompanion pendingRow(const SyncQueueDao::NewOperation& operation) {
+static SyncQueueTableCompanion pendingRow(const SyncQueueDao::NewOperation& operation,
+                                          const std::optional<QString>& author) {
     const qint64 stamp = async::clock().epochMicroseconds() / 1000;
     return SyncQueueTableCompanion::insert(operation.entityType, operation.entityId, operation.operation,
-                                           stamp, {}, operation.payload);
+                                           stamp, {}, operation.payload, {}, {}, {}, author);
 }
 
 QCoro::Task<qint64> SyncQueueDao::enqueue(NewOperation operation) {
-    auto insert = database_.insert(pendingRow(operation));
+    auto insert = database_.insert(pendingRow(operation, author_));
     co_return co_await std::move(insert);
 }
 
 qint64 SyncQueueDao::enqueue(sql::Connection& c, const NewOperation& operation) const {
-    return c.insert(pendingRow(operation));
+    return c.insert(pendingRow(operation, author_));
 }
 
-QCoro::Task<std::vector<SyncQueueRow>> SyncQueueDao::findPending(qint64 limit, QStringList skippedTypes) {
-    sql::Condition waiting =
-        sql::eq(QStringLiteral("status"), kPending) || sql::eq(QStringLiteral("status"), kFailed);
-    for (const QString& type : skippedTypes)
-        waiting = waiting && sql::ne(QStringLiteral("entity_type"), type);
-    // Equal stamps keep the order in which the rows were queued.
-    sql::OrderBy oldestFirst{sql::asc(QStringLiteral("timestamp")), sql::asc(QStringLiteral("id"))};
-    auto select = database_.select(syncQueueTable(), std::move(waiting), std::move(oldestFirst), limit);
+QCoro::Task<std::vector<SyncQueueRow>> SyncQueueDao::findPending(qint64 limit) {
+    auto select = database_.select(syncQueueTable(), waiting(), oldestFirst(), limit);
     co_return co_await std::move(select);
+}
+
+QCoro::Task<std::vector<SyncQueueRow>> SyncQueueDao::findPendingOf(std::optional<QString> author,
+                                                                   qint64 limit) {
+    sql::Condition whose = sql::isNull(QStringLiteral("author_id"));
+    if (author)
+        whose = whose || sql::eq(QStringLiteral("author_id"), *author);
+    auto select = database_.select(syncQueueTable(), waiting() && whose, oldestFirst(), limit);
+    co_return co_await std::move(select);
+}
+
+QCoro::Task<SyncQueueDao::OthersWaiting> SyncQueueDao::countWaitingForOthers(std::optional<QString> author) {
+    sql::Condition others = sql::isNotNull(QStringLiteral("author_id"));
+    if (author)
+        others = others && sql::ne(QStringLiteral("author_id"), *author);
+    auto job = database_.run([where = waiting() && others](sql::Connection& c) {
+        const auto rows = c.query(
+            QStringLiteral("SELECT COUNT(*), COUNT(DISTINCT \"author_id\") FROM \"sync_queue\" WHERE ") +
+                where.sql(),
+            where.args());
+        OthersWaiting counted;
+        if (!rows.empty() && rows[0].at(0).isInteger() && rows[0].at(1).isInteger()) {
+            counted.changes = rows[0].at(0).integer();
+            counted.accounts = rows[0].at(1).integer();
+        }
+        return counted;
+    });
+    co_return co_await std::move(job);
 }
 
 bool SyncQueueDao::hasWaiting(sql::Connection& c, const QString& entityType, const QString& entityId,

@@ -2,7 +2,7 @@
 
 #include "core/database/app_database.h"
 
-#include <QStringList>
+#include <QString>
 
 #include <qcoro/qcorotask.h>
 
@@ -12,10 +12,13 @@
 
 namespace korvane {
 
-// The outbox of changes made offline, table sync_queue. Features append with `enqueue`; the
-// synchronisation engine takes the oldest waiting rows and records each outcome. Stateless but
-// for the database; every operation is one job on the database's worker and passes its error on.
+// The outbox of changes made offline, table sync_queue. Features append with `enqueue`, each row
+// recording the account the access object was built for (its author); the synchronisation engine
+// takes the oldest waiting rows of its account and records each outcome. Stateless but for the
+// database and the author; every operation is one job on the database's worker and passes its
+// error on.
 //
+//   SyncQueueDao queue(database, QStringLiteral("usr_caissier"));
 //   co_await queue.enqueue({.entityId = id, .entityType = QStringLiteral("eleve"),
 //                           .operation = QStringLiteral("create"), .payload = jsonText});
 class SyncQueueDao {
@@ -30,19 +33,33 @@ public:
         std::optional<QString> payload{};
     };
 
-    explicit SyncQueueDao(AppDatabase& database);
+    // `author`: the account whose changes `enqueue` records; nothing while nobody is signed in.
+    explicit SyncQueueDao(AppDatabase& database, std::optional<QString> author = std::nullopt);
 
     AppDatabase& attachedDatabase() const { return database_; }
+    const std::optional<QString>& author() const { return author_; }
     SyncQueueTableTable& syncQueueTable() const { return database_.syncQueueTable(); }
 
-    // Appends a "pending" row stamped with the clock's time in Unix milliseconds; gives its id.
+    // Appends a "pending" row of the author, stamped with the clock's time in Unix milliseconds;
+    // gives its id.
     QCoro::Task<qint64> enqueue(NewOperation operation);
     // The same inside a caller's job or transaction, so a local change and its entry commit together.
     qint64 enqueue(sql::Connection& c, const NewOperation& operation) const;
-    // The rows "pending" or "failed", oldest first (by timestamp, then id), at most `limit`,
-    // leaving out those of the entity types `skippedTypes` names.
-    QCoro::Task<std::vector<SyncQueueRow>> findPending(qint64 limit = defaultLimit,
-                                                       QStringList skippedTypes = {});
+    // The rows "pending" or "failed" of every account, oldest first (by timestamp, then id), at
+    // most `limit`: what waits on this machine.
+    QCoro::Task<std::vector<SyncQueueRow>> findPending(qint64 limit = defaultLimit);
+    // The same, of the rows a run of `author` sends: its own, and those queued before the queue
+    // recorded authors. Without an author, only the latter.
+    QCoro::Task<std::vector<SyncQueueRow>> findPendingOf(std::optional<QString> author,
+                                                         qint64 limit = defaultLimit);
+    // The rows "pending" or "failed" that wait for accounts other than `author`, and how many
+    // accounts they wait for.
+    struct OthersWaiting {
+        qint64 changes = 0;
+        qint64 accounts = 0;
+        friend bool operator==(const OthersWaiting&, const OthersWaiting&) = default;
+    };
+    QCoro::Task<OthersWaiting> countWaitingForOthers(std::optional<QString> author);
     // Whether a row of that entity and operation still waits ("pending" or "failed"): a change
     // of a record not yet created on the service must go out behind its creation.
     QCoro::Task<bool> hasWaiting(QString entityType, QString entityId, QString operation);
@@ -72,6 +89,7 @@ public:
 
 private:
     AppDatabase& database_;
+    std::optional<QString> author_;
 };
 
 } // namespace korvane

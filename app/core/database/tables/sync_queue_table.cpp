@@ -13,7 +13,7 @@ SyncQueueTableCompanion
 SyncQueueTableCompanion::insert(QString entityType, QString entityId, QString operation, qint64 timestamp,
                                 sql::Value<qint64> id, sql::Value<std::optional<QString>> payload,
                                 sql::Value<qint64> retryCount, sql::Value<std::optional<QString>> lastError,
-                                sql::Value<QString> status) {
+                                sql::Value<QString> status, sql::Value<std::optional<QString>> authorId) {
     SyncQueueTableCompanion c;
     c.id = std::move(id);
     c.entityType = std::move(entityType);
@@ -24,6 +24,7 @@ SyncQueueTableCompanion::insert(QString entityType, QString entityId, QString op
     c.retryCount = std::move(retryCount);
     c.lastError = std::move(lastError);
     c.status = std::move(status);
+    c.authorId = std::move(authorId);
     return c;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
-// The outbox of changes made offline.
+// The outbox of changes made offline. author_id names the account that made the change; rows
+// queued before the queue recorded it have none.
 
 #include "framework/sql/table_macros.h"
 
@@ -17,7 +18,8 @@ namespace korvane {
     X(timestamp, Integer, NotNull, noDefault, noConstraint, anyLength)                                       \
     X(retryCount, Integer, NotNull, defaultInt(0), noConstraint, anyLength)                                  \
     X(lastError, Text, Nullable, noDefault, noConstraint, anyLength)                                         \
-    X(status, Text, NotNull, defaultText("pending"), noConstraint, anyLength)
+    X(status, Text, NotNull, defaultText("pending"), noConstraint, anyLength)                                \
+    X(authorId, Text, Nullable, noDefault, noConstraint, anyLength)
 
 KORVANE_SQL_DECLARE_ROW(SyncQueueRow, KORVANE_SYNC_QUEUE_COLUMNS)
 // The integer key is the row id, so there is no row-id slot.
@@ -29,7 +31,8 @@ KORVANE_SQL_DECLARE_COMPANION(
                                           ::korvane::sql::Value<std::optional<QString>> payload = {},
                                           ::korvane::sql::Value<qint64> retryCount = {},
                                           ::korvane::sql::Value<std::optional<QString>> lastError = {},
-                                          ::korvane::sql::Value<QString> status = {});)
+                                          ::korvane::sql::Value<QString> status = {},
+                                          ::korvane::sql::Value<std::optional<QString>> authorId = {});)
 KORVANE_SQL_DECLARE_TABLE(SyncQueueTable, SyncQueueRow, SyncQueueTableCompanion)
 
 } // namespace korvane

@@ -286,6 +286,9 @@ void DashboardPage::render() {
     watch(enTeteEtablissementProvider);
     const auto statut = watch(syncStatusProvider);
     boutonSync_->setStatus(statut.hasValue() ? statut.value() : SyncStatus::idle);
+    const auto autres = watch(syncWaitingForOthersProvider);
+    if (autres.hasValue())
+        boutonSync_->setAutresComptesEnAttente(autres.value().changes, autres.value().accounts);
 
     const std::optional<User> user = watch(currentUserProvider);
     avatar_->setUtilisateur(user ? user->initiales() : QStringLiteral("?"),

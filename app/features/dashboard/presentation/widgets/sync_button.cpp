@@ -33,6 +33,34 @@ QString SyncButton::infoBulle(SyncStatus status) {
     return {};
 }
 
+QString SyncButton::ligneAutresComptes(qint64 modifications, qint64 comptes) {
+    if (modifications <= 0)
+        return {};
+    if (comptes > 1)
+        return QStringLiteral("%1 modifications de %2 autres comptes attendent sur cet ordinateur.")
+            .arg(modifications)
+            .arg(comptes);
+    if (modifications == 1)
+        return QStringLiteral("1 modification d'un autre compte attend sur cet ordinateur.");
+    return QStringLiteral("%1 modifications d'un autre compte attendent sur cet ordinateur.")
+        .arg(modifications);
+}
+
+void SyncButton::setAutresComptesEnAttente(qint64 modifications, qint64 comptes) {
+    const QString ligne = ligneAutresComptes(modifications, comptes);
+    if (ligne == autresComptes_)
+        return;
+    autresComptes_ = ligne;
+    majTextes();
+}
+
+void SyncButton::majTextes() {
+    const QString statut = infoBulle(status_);
+    setToolTip(autresComptes_.isEmpty() ? statut : statut + QLatin1Char('\n') + autresComptes_);
+    setAccessibleName(statut);
+    setAccessibleDescription(autresComptes_);
+}
+
 void SyncButton::setStatus(SyncStatus status) {
     if (status == status_)
         return;
@@ -44,8 +72,7 @@ void SyncButton::setStatus(SyncStatus status) {
                             Qt::white, 24));
     setEnabled(!enCours);
     spinner_->setVisible(enCours);
-    setToolTip(infoBulle(status));
-    setAccessibleName(infoBulle(status));
+    majTextes();
 }
 
 void SyncButton::resizeEvent(QResizeEvent* event) {
