@@ -164,6 +164,9 @@ TEST_F(DemoSharedStore, AStudentWithoutAClassAtTheCashDeskGrantsTheTeacherNoFees
         app()->router()->go(AppRoutes::fraisJournal);
         EXPECT_TRUE(spinUntil([&] { return affichee<JournalCaissePage>() != nullptr; }));
         JournalCaissePage* journal = affichee<JournalCaissePage>();
+        // Read again, not the list the page may still hold.
+        QTest::mouseClick(journal->boutonActualiser(), Qt::LeftButton);
+        EXPECT_TRUE(spinUntil([&] { return pret(paiementsListeProvider); }, 15000));
         EXPECT_TRUE(spinUntil([&] { return journal->texteCorps() == kRefusComptabilite; }, 15000))
             << journal->etatCorps().toStdString() << " " << journal->texteCorps().toStdString();
         EXPECT_EQ(journal->modele()->rowCount(), 0);
