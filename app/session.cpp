@@ -9,4 +9,10 @@ const state::Provider<std::optional<User>> currentUserProvider([](state::Ref& re
     return ref.watch(authNotifierProvider).user();
 });
 
+const state::Provider<std::uint64_t> signInProvider([](state::Ref& ref) -> std::uint64_t {
+    const AuthState state = ref.watch(authNotifierProvider);
+    const auto* signedIn = state.as<AuthAuthenticated>();
+    return signedIn ? signedIn->signIn : 0;
+});
+
 } // namespace korvane

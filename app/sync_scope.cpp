@@ -26,6 +26,7 @@ RecordReader recordReaderOverride(state::Ref& ref) {
     if (!user)
         return reader;
     reader.userId = user->id;
+    reader.signIn = ref.watch(signInProvider);
     if (user->etablissementId && !user->etablissementId->isEmpty())
         reader.etablissementId = user->etablissementId;
     reader.parent = user->role == UserRole::parent;

@@ -19,7 +19,7 @@ std::optional<QString> syncScopeOverride(state::Ref& ref);
 std::optional<QString> sessionUserIdOverride(state::Ref& ref);
 
 // Who reads the school's local records, for recordReaderProvider: the signed-in user, its
-// establishment, and whether it is a parent; nobody while nobody is signed in.
+// establishment, whether it is a parent, and which sign-in; nobody while nobody is signed in.
 RecordReader recordReaderOverride(state::Ref& ref);
 
 } // namespace korvane

@@ -7,6 +7,7 @@
 
 #include "demo_app_fixture.h"
 
+#include "core/database/daos/read_verdicts_dao.h"
 #include "core/routing/app_routes.h"
 #include "core/sync/sync_providers.h"
 #include "core/utils/currency_formatter.h"
@@ -151,6 +152,59 @@ TEST_F(DemoSharedStore, TheTeacherAfterTheCashierIsRefusedTheFeesAndQueuesNothin
     run(run_->scope().read(syncEngineProvider)->synchronize());
     EXPECT_TRUE(enFile().empty());
     EXPECT_EQ(reponses("POST", "/sync/push", 200, "caissier@korvane.test"), 1);
+}
+
+// The cash desk's file of a student waiting for a class ends on the student's record, before any
+// fee is asked: the teacher refused the fees must not come out of it granted them.
+TEST_F(DemoSharedStore, AStudentWithoutAClassAtTheCashDeskGrantsTheTeacherNoFees) {
+    demarrer(QStringLiteral("caissier@korvane.test"));
+    const auto paye = encaisser(QStringLiteral("eleve_lp_0014"));
+    ASSERT_TRUE(paye.isSuccess()) << paye.failure()->message().toStdString();
+
+    ASSERT_NO_FATAL_FAILURE(changerDeCompte(QStringLiteral("enseignant@korvane.test")));
+    const auto journalRefuse = [this] {
+        app()->router()->go(AppRoutes::fraisJournal);
+        EXPECT_TRUE(spinUntil([&] { return affichee<JournalCaissePage>() != nullptr; }));
+        JournalCaissePage* journal = affichee<JournalCaissePage>();
+        // Read again, not the list the page may still hold.
+        QTest::mouseClick(journal->boutonActualiser(), Qt::LeftButton);
+        EXPECT_TRUE(spinUntil([&] { return pret(paiementsListeProvider); }, 15000));
+        EXPECT_TRUE(spinUntil([&] { return journal->texteCorps() == kRefusComptabilite; }, 15000))
+            << journal->etatCorps().toStdString() << " " << journal->texteCorps().toStdString();
+        EXPECT_EQ(journal->modele()->rowCount(), 0);
+    };
+    journalRefuse();
+    const int refusAvant = reponses("GET", "/frais/grilles", 403, "enseignant@korvane.test");
+    EXPECT_GE(refusAvant, 1);
+
+    app()->router()->go(AppRoutes::fraisEncaissement);
+    EncaissementPage* caisse = nullptr;
+    ASSERT_TRUE(spinUntil([&] { return (caisse = affichee<EncaissementPage>()) != nullptr; }));
+    caisse->recherche()->champ()->setText(QStringLiteral("26-0001"));
+    ASSERT_TRUE(spinUntil([&] { return caisse->recherche()->resultats().size() == 1; }, 15000))
+        << caisse->recherche()->etat().toStdString();
+    QListView* liste = caisse->recherche()->liste();
+    QTest::mouseClick(liste->viewport(), Qt::LeftButton, {},
+                      liste->visualRect(liste->model()->index(0, 0)).center());
+    ASSERT_TRUE(
+        spinUntil([&] { return caisse->paiement() && caisse->paiement()->etat() != "chargement"; }, 15000));
+    ASSERT_TRUE(caisse->paiement()->message());
+    const QString texte = caisse->paiement()->message()->texte();
+    EXPECT_TRUE(texte.startsWith(QStringLiteral("Cet élève n'est affecté à aucune classe.")))
+        << texte.toStdString();
+    EXPECT_FALSE(caisse->paiement()->formulaire());
+
+    // The journal still asks the service, and is still refused.
+    journalRefuse();
+    EXPECT_GT(reponses("GET", "/frais/grilles", 403, "enseignant@korvane.test"), refusAvant);
+    const auto verdicts = run(
+        ReadVerdictsDao(*run_->scope().read(databaseProvider)).findForUser(QStringLiteral("usr_enseignant")));
+    const auto frais = std::find_if(verdicts.begin(), verdicts.end(), [](const ReadVerdictRow& v) {
+        return v.family() == QLatin1String("frais");
+    });
+    ASSERT_NE(frais, verdicts.end());
+    EXPECT_FALSE(frais->granted());
+    EXPECT_EQ(frais->refusal(), kRefusComptabilite);
 }
 
 TEST_F(DemoSharedStore, OfflineTheHeadOfEstablishmentReadsOnlyTheirOwnStudents) {

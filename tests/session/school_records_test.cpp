@@ -30,6 +30,8 @@ const QString kParent = QStringLiteral("Accès réservé au personnel de l'étab
 const QString kJamais = QStringLiteral("Ces données n'ont pas encore été ouvertes en ligne avec ce compte.");
 const char* const kComptabilite = "Accès réservé à la comptabilité de l'établissement.";
 const char* const kNotesRefusees = "Accès réservé aux enseignants et à la direction.";
+const char* const kScolarite = "Accès réservé à la scolarité.";
+const QString kSansClasse = QStringLiteral("Cet élève n'est affecté à aucune classe.");
 
 // What a read gave: the number of records, or the failure's message.
 template <typename T> QString lu(const Result<std::vector<T>>& r) {
@@ -115,6 +117,7 @@ const Account kSurveillant{"usr_surveillant",
                            "surveillant_general",
                            "etab_1",
                            {{RecordFamily::frais, kComptabilite}, {RecordFamily::notes, kNotesRefusees}}};
+const Account kComptable{"usr_comptable", "comptable", "etab_1", {{RecordFamily::eleves, kScolarite}}};
 const Account kParentCompte{"usr_parent", "parent", "etab_1", {}};
 const Account kCenseur{"usr_censeur", "censeur", "etab_1", {}};
 const Account kAutreDirecteur{"usr_directeur_2", "directeur_etablissement", "etab_2", {}};
@@ -131,9 +134,9 @@ QString attendu(const Account& account, RecordFamily family) {
 
 // The session as the entry point installs it, over a store holding one record of each kind, the
 // stand-in service answering those records and refusing per token.
-class SchoolRecords : public AppScopeFixture, public ::testing::WithParamInterface<SchoolRead> {
+class SharedStore : public AppScopeFixture {
 protected:
-    SchoolRecords()
+    SharedStore()
         : AppScopeFixture(sessionOverrides()) {
         server.on("POST", "/auth/logout", Reply::empty(204));
         EleveDto eleve = eleveDto("e1", "25-0001", "Diallo");
@@ -167,6 +170,8 @@ protected:
         // The service holds the same records.
         server.on("GET", "/eleves", Reply::json(Json::array({eleve.toJson()})));
         server.on("GET", "/eleves/e1", Reply::json(eleve.toJson()));
+        // Waiting for a class.
+        server.on("GET", "/eleves/e2", Reply::json(eleveDto("e2", "26-0001", "Sow").toJson()));
         server.on("GET", "/classes", Reply::json(Json::array({ClasseEntityMapper::toDto(c1).toJson()})));
         server.on("GET", "/frais/grilles", Reply::json(Json::array({grilleJson(g1)})));
         server.on("GET", "/frais/grilles/par-classe", Reply::json(grilleJson(g1)));
@@ -177,7 +182,7 @@ protected:
         server.on("GET", "/periodes-evaluation",
                   Reply::json(Json::array({PeriodeEntityMapper::toDto(periode).toJson()})));
         std::vector<RefusedRead> refus;
-        for (const Account* account : {&kEnseignant, &kSurveillant})
+        for (const Account* account : {&kEnseignant, &kSurveillant, &kComptable})
             for (const auto& [family, message] : account->refused)
                 refus.push_back({account->id, family, message});
         refuseReads(server, std::move(refus));
@@ -202,6 +207,10 @@ protected:
         run(scope->read(authNotifierProvider.notifier()).logout());
         drainEvents();
     }
+};
+
+class SchoolRecords : public SharedStore, public ::testing::WithParamInterface<SchoolRead> {
+protected:
     QString readOnline() {
         connectivity->setOnline(true);
         return GetParam().read(*scope);
@@ -252,6 +261,59 @@ TEST_P(SchoolRecords, EachAccountReadsTheStoredRowsOfWhatTheServiceGrantsIt) {
     server.clearRequests();
     EXPECT_EQ(readOffline(), attendu(kEnseignant, family));
     EXPECT_TRUE(server.requests().empty());
+}
+
+TEST_P(SchoolRecords, AGrantKeptFromAnEarlierSignInIsAskedAgainBeforeTheStoreIsShown) {
+    const char* const retire = "Droit retiré par l'administrateur.";
+    ASSERT_NO_FATAL_FAILURE(signIn(kCaissier));
+    ASSERT_EQ(readOnline(), "1");
+    signOut();
+
+    // The service withdraws the right between two sign-ins of the same account.
+    refuseReads(server, {{kCaissier.id, GetParam().family, retire}});
+    ASSERT_NO_FATAL_FAILURE(signIn(kCaissier));
+    EXPECT_EQ(readOnline(), QString::fromUtf8(retire));
+    EXPECT_EQ(readOffline(), QString::fromUtf8(retire));
+}
+
+// A read that asks a student before the fees keeps a verdict of the fees only from the fees'
+// own answers.
+TEST_F(SharedStore, TheFinancialFileKeepsNoFeesVerdictFromItsStudentRequest) {
+    const auto paiementsHorsLigne = [this] {
+        connectivity->setOnline(false);
+        drainEvents();
+        return lu(run(scope->read(fraisRepositoryProvider)->rechercherPaiements(FiltrePaiements())));
+    };
+    struct Cas {
+        const char* name;
+        const Account* account;
+        bool feesAskedFirst;
+        const char* eleveId;
+        QString file;
+        QString paymentsOffline;
+    };
+    const Cas cas[] = {
+        // Ends on the student, before any fee endpoint: no grant.
+        {"never asked, no class", &kCaissier, false, "e2", kSansClasse, kJamais},
+        // The refusal the fees' own endpoint gave stays.
+        {"refused, no class", &kEnseignant, true, "e2", kSansClasse, QString::fromUtf8(kComptabilite)},
+        // The student request's refusal is the students' verdict, not the fees'.
+        {"students refused", &kComptable, false, "e1", QString::fromUtf8(kScolarite), kJamais},
+    };
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(c.name);
+        ASSERT_NO_FATAL_FAILURE(signIn(*c.account));
+        if (c.feesAskedFirst) {
+            ASSERT_EQ(lu(run(scope->read(fraisRepositoryProvider)->rechercherPaiements(FiltrePaiements()))),
+                      QString::fromUtf8(kComptabilite));
+        }
+        const auto dossier =
+            run(scope->read(fraisRepositoryProvider)
+                    ->obtenirDossierEleve(QStringLiteral("2025-2026"), QString::fromLatin1(c.eleveId)));
+        EXPECT_EQ(lu(dossier), c.file);
+        EXPECT_EQ(paiementsHorsLigne(), c.paymentsOffline);
+        signOut();
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Reads, SchoolRecords, ::testing::ValuesIn(kReads),

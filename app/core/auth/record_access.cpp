@@ -168,10 +168,14 @@ QCoro::Task<RecordAccess::Verdict> RecordAccess::verdict(RecordFamily family) {
     co_return found == self->verdicts_.end() ? Verdict{} : found->second;
 }
 
-QCoro::Task<bool> RecordAccess::isGranted(RecordFamily family) {
-    auto refus = storedRefusal(family);
-    const FailurePtr refusal = co_await std::move(refus);
-    co_return !refusal;
+QCoro::Task<bool> RecordAccess::grantedSinceSignIn(RecordFamily family) {
+    if (reader_.unrestricted)
+        co_return true;
+    if (standingRefusal())
+        co_return false;
+    auto lecture = verdict(family);
+    const Verdict v = co_await std::move(lecture);
+    co_return v.known&& v.granted&& v.confirmed;
 }
 
 QCoro::Task<FailurePtr> RecordAccess::storedRefusal(RecordFamily family) {
@@ -186,9 +190,12 @@ QCoro::Task<FailurePtr> RecordAccess::storedRefusal(RecordFamily family) {
 
 QCoro::Task<FailurePtr> RecordAccess::refusal(RecordFamily family) {
     const auto self = shared_from_this();
+    auto accorde = self->grantedSinceSignIn(family);
+    if (co_await std::move(accorde))
+        co_return FailurePtr{};
     auto avant = self->storedRefusal(family);
     const FailurePtr refus = co_await std::move(avant);
-    if (!refus || self->standingRefusal())
+    if (self->standingRefusal())
         co_return refus;
     auto connexion = self->connectivity_->isConnected();
     const bool enLigne = co_await std::move(connexion);
@@ -203,7 +210,7 @@ QCoro::Task<FailurePtr> RecordAccess::refusal(RecordFamily family) {
 QCoro::Task<> RecordAccess::note(RecordFamily family, std::exception_ptr error) {
     if (reader_.unrestricted || standingRefusal())
         co_return;
-    Verdict verdict{.known = true, .granted = true};
+    Verdict verdict{.known = true, .granted = true, .confirmed = true};
     if (error) {
         try {
             std::rethrow_exception(error);
@@ -226,10 +233,11 @@ QCoro::Task<> RecordAccess::note(RecordFamily family, std::exception_ptr error) 
 QCoro::Task<> RecordAccess::keep(RecordFamily family, Verdict verdict) {
     const auto self = shared_from_this();
     const auto avant = self->verdicts_.find(family);
-    if (avant != self->verdicts_.end() && avant->second.granted == verdict.granted &&
-        avant->second.refusal == verdict.refusal)
-        co_return;
+    const bool inchange = avant != self->verdicts_.end() && avant->second.granted == verdict.granted &&
+                          avant->second.refusal == verdict.refusal;
     self->verdicts_[family] = verdict;
+    if (inchange)
+        co_return;
     try {
         std::optional<QString> refusal;
         if (!verdict.granted)

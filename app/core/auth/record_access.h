@@ -4,10 +4,12 @@
 //
 // The store is one file for every account of the machine, while the web service decides who reads
 // what. So the store's rows of a family (students, classes, fees, grades) are shown to an account
-// only once the service has granted it a read of that family: each answer of the service to such a
-// read is kept as the account's verdict (granted by a success, refused by a 403 with its text), per
-// account and per family, in the store, so that it holds offline and after a restart. An account
-// of one establishment reads only that establishment's rows.
+// only once the service has granted it a read of that family: each answer of one of the family's
+// own endpoints is kept as the account's verdict (granted by a success, refused by a 403 with its
+// text), per account and per family, in the store, so that it holds offline and after a restart.
+// A grant kept from an earlier sign-in is asked again, online, before the family's rows are shown
+// in this one: the right may have been withdrawn since. An account of one establishment reads only
+// that establishment's rows.
 //
 //   const FamilyAccess acces(scope.read(recordAccessProvider), RecordFamily::frais);
 //   if (FailurePtr refus = co_await acces.refusal())   // asks the service online when not granted
@@ -23,6 +25,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <cstdint>
 #include <exception>
 #include <map>
 #include <memory>
@@ -54,13 +57,16 @@ struct RecordReader {
     // Until the entry point installs the session's reader: every family granted, every row read,
     // nothing asked or kept.
     bool unrestricted = false;
+    // Which sign-in this is: a new one, even of the same account, gets a new reader, whose kept
+    // grants are asked again.
+    std::uint64_t signIn = 0;
 
     static RecordReader everything() { return RecordReader{.unrestricted = true}; }
     friend bool operator==(const RecordReader&, const RecordReader&) = default;
 };
 
-// The verdicts of one reader. Shared by the repositories and the synchronisation engine of the
-// signed-in account; everything runs on the UI thread.
+// The verdicts of one reader, for one sign-in. Shared by the repositories and the synchronisation
+// engine of the signed-in account; everything runs on the UI thread.
 class RecordAccess : public std::enable_shared_from_this<RecordAccess> {
 public:
     RecordAccess(RecordReader reader, std::shared_ptr<AppDatabase> database, std::shared_ptr<ApiClient> api,
@@ -73,17 +79,19 @@ public:
     // The refusal that no answer of the service changes (nobody signed in, a parent): every read
     // and write of the school's records gives it. Null for staff.
     FailurePtr standingRefusal() const;
-    // Whether the service's last answer to a read of the family granted it (what is kept, without
-    // asking the service).
-    QCoro::Task<bool> isGranted(RecordFamily family);
-    // What a read of the store's rows gives instead of them, from what is kept: null once granted;
-    // the service's refusal; notOpenedYet() when the service was never asked.
+    // Whether the service granted the family in an answer since this sign-in (without asking it).
+    QCoro::Task<bool> grantedSinceSignIn(RecordFamily family);
+    // What a read of the store's rows gives instead of them, from what is kept (in this sign-in or
+    // an earlier one): null once granted; the service's refusal; notOpenedYet() when the service
+    // was never asked. For when the service cannot be asked: offline, the last verdict holds.
     QCoro::Task<FailurePtr> storedRefusal(RecordFamily family);
-    // The same, but connected and not granted yet, the service is asked first (a small read of
-    // the family, whose verdict is kept).
+    // The same, but connected and not granted since this sign-in, the service is asked first (a
+    // small read of the family, whose verdict is kept).
     QCoro::Task<FailurePtr> refusal(RecordFamily family);
-    // Keeps the verdict of the service's answer to `read`, a read of the family: granted when it
-    // answered with success, refused with its text on a 403. What `read` gives or raises passes on.
+    // Keeps the verdict of the service's answer to `read`, one request of the family's own
+    // endpoints: granted when it answered with success, refused with its text on a 403. What `read`
+    // gives or raises passes on. A read that also asks another family's endpoints observes each
+    // request with its own family: a verdict kept from it would speak for requests never sent.
     template <typename T> QCoro::Task<T> observe(RecordFamily family, QCoro::Task<T> read);
 
     // Whether a record of that establishment is the reader's to read.
@@ -106,6 +114,8 @@ private:
         bool known = false;
         bool granted = false;
         QString refusal;
+        // Given by an answer since this sign-in, not only read from the store.
+        bool confirmed = false;
     };
 
     QCoro::Task<Verdict> verdict(RecordFamily family);
@@ -143,7 +153,7 @@ public:
     // The same reader's access to another family (a read that crosses into it).
     FamilyAccess of(RecordFamily family) const { return FamilyAccess(access_, family); }
     FailurePtr standingRefusal() const { return access_->standingRefusal(); }
-    QCoro::Task<bool> isGranted() const { return access_->isGranted(family_); }
+    QCoro::Task<bool> grantedSinceSignIn() const { return access_->grantedSinceSignIn(family_); }
     QCoro::Task<FailurePtr> storedRefusal() const { return access_->storedRefusal(family_); }
     QCoro::Task<FailurePtr> refusal() const { return access_->refusal(family_); }
     template <typename T> QCoro::Task<T> observe(QCoro::Task<T> read) const {

@@ -10,6 +10,7 @@
 
 #include <QString>
 
+#include <cstdint>
 #include <optional>
 
 namespace korvane {
@@ -24,6 +25,10 @@ extern const state::Provider<std::optional<User>> currentUserProvider;
 // account, starts them afresh. Nothing until the entry point installs sessionUserIdOverride
 // (app/sync_scope).
 extern const state::Provider<std::optional<QString>> sessionUserIdProvider;
+
+// Which sign-in is under way: each sign-in, even of the same account, has its own number; 0 while
+// nobody is signed in. Defined with currentUserProvider (app/session.cpp).
+extern const state::Provider<std::uint64_t> signInProvider;
 
 // Who reads the school's records kept in the local store: the signed-in account, its
 // establishment, whether it is a parent (see RecordAccess). Everything is read, and nothing asked

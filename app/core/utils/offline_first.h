@@ -90,8 +90,10 @@ template <typename T> struct ServiceRead {
     FailurePtr refusal;
 };
 
-// A read from the service with the store behind it, for the family of `access` (whose verdict the
-// answer keeps). Offline, `read()` is not called. A 403 gives the service's refusal, never the
+// A read from the service with the store behind it, for the family of `access`. The read's
+// completion is no verdict of the family: `read()` observes its own requests of the family
+// (FamilyAccess::observe), and those of any other family it asks first with theirs. Offline,
+// `read()` is not called. A 403, whichever request got it, gives the service's refusal, never the
 // store. An error of the kind `on` is logged as a warning (`before`, the error's text, `after`) and
 // leaves the read to the store; so does being offline. The store is left to an account the service
 // granted the family only: any other gets its refusal (RecordAccess::storedRefusal). Any other
@@ -103,7 +105,7 @@ QCoro::Task<ServiceRead<T>> serviceFirst(FamilyAccess access, bool online, Read 
     if (online) {
         std::exception_ptr error;
         try {
-            auto lecture = access.observe(read());
+            auto lecture = read();
             T value = co_await std::move(lecture);
             lu.value = std::move(value);
             co_return lu;
@@ -129,11 +131,10 @@ QCoro::Task<ServiceRead<T>> serviceFirst(FamilyAccess access, bool online, Read 
 // refusal (RecordAccess::refusalOf).
 FailurePtr readFailure(const FailureTable& table, const std::exception_ptr& error);
 
-// A read from the service alone, for the family of `access` (whose verdict its answer keeps): its
-// value, or readFailure.
-template <typename T>
-QCoro::Task<Result<T>> remoteRead(const FailureTable& table, FamilyAccess access, QCoro::Task<T> task) {
-    auto lecture = async::settle(access.observe(std::move(task)));
+// A read from the service alone: its value, or readFailure. Its requests keep their verdicts
+// themselves (FamilyAccess::observe).
+template <typename T> QCoro::Task<Result<T>> remoteRead(const FailureTable& table, QCoro::Task<T> task) {
+    auto lecture = async::settle(std::move(task));
     async::Settled<T> fin = co_await std::move(lecture);
     if (fin.error)
         co_return fail(readFailure(table, fin.error));
@@ -178,17 +179,18 @@ QCoro::Task<std::vector<T>> refreshWhole(const ConnectivityService& connectivity
     co_return std::vector<T>{};
 }
 
-// A list over the store, for the family of `access`. A granted account reads `grantedRead()` (its
-// own establishment's rows). Any other first waits, online, for the whole `refresh()`, whose
-// answer keeps the service's verdict, and reads the store only if the service granted it; offline,
-// or refused, it gets the refusal (see RecordAccess::storedRefusal). Errors are mapped by listStep.
+// A list over the store, for the family of `access`. An account granted the family since this
+// sign-in reads `grantedRead()` (its own establishment's rows). Any other first waits, online, for
+// the whole `refresh()`, whose request of the family keeps the service's verdict, and reads the
+// store only if the service granted it; offline, the last verdict kept decides (see
+// RecordAccess::storedRefusal). Errors are mapped by listStep.
 template <typename T, typename ReadLocal, typename Refresh, typename GrantedRead>
 QCoro::Task<Result<std::vector<T>>>
 grantedList(const FailureTable& table, FamilyAccess access, const ConnectivityService& connectivity,
             ReadLocal readLocal, Refresh refresh, GrantedRead grantedRead, QString localContext) {
     if (FailurePtr refus = access.standingRefusal())
         co_return fail(refus);
-    auto droit = access.isGranted();
+    auto droit = access.grantedSinceSignIn();
     const bool accorde = co_await std::move(droit);
     if (!accorde) {
         auto verification = listStep<T>(table, refreshWhole<T>(connectivity, refresh), localContext);

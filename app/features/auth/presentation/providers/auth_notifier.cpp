@@ -7,6 +7,15 @@
 
 namespace korvane {
 
+namespace {
+
+AuthAuthenticated signedIn(User user) {
+    static std::uint64_t last = 0;
+    return AuthAuthenticated{std::move(user), ++last};
+}
+
+} // namespace
+
 AuthState AuthNotifier::build() {
     loginUseCase_ = ref().read(loginUseCaseProvider);
     logoutUseCase_ = ref().read(logoutUseCaseProvider);
@@ -29,7 +38,7 @@ QCoro::Task<> AuthNotifier::checkSession() {
     if (result.isFailure()) {
         setState(AuthUnauthenticated{result.failure()->message()});
     } else if (const auto& user = result.value()) {
-        setState(AuthAuthenticated{*user});
+        setState(signedIn(*user));
     } else {
         setState(AuthState::unauthenticated());
     }
@@ -46,7 +55,7 @@ QCoro::Task<> AuthNotifier::login(QString email, QString motDePasse) {
     if (result.isFailure())
         setState(AuthError{result.failure()});
     else
-        setState(AuthAuthenticated{result.value().user});
+        setState(signedIn(result.value().user));
 }
 
 QCoro::Task<> AuthNotifier::logout() {

@@ -5,6 +5,7 @@
 
 #include <QString>
 
+#include <cstdint>
 #include <optional>
 #include <variant>
 
@@ -21,6 +22,8 @@ struct AuthLoading {
 // A user is signed in.
 struct AuthAuthenticated {
     User user;
+    // Which sign-in of the program this is: each sign-in, even of the same account, has its own.
+    std::uint64_t signIn = 0;
     friend bool operator==(const AuthAuthenticated&, const AuthAuthenticated&) = default;
 };
 // Nobody is signed in; the message, when present, says why the check failed.

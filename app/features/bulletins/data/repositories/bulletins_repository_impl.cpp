@@ -44,8 +44,8 @@ QCoro::Task<Result<std::vector<Entite>>> rafraichirPuisLire(Parts parts, Fetch f
     auto connexion = parts.connectivity->isConnected();
     const bool enLigne = co_await std::move(connexion);
     auto requete = serviceFirst<std::vector<Dto>>(
-        parts.access, enLigne, fetch, Fallback::OnHttpError,
-        QStringLiteral("Bulletins : rafraîchissement impossible, lecture locale : "));
+        parts.access, enLigne, [access = parts.access, fetch] { return access.observe(fetch()); },
+        Fallback::OnHttpError, QStringLiteral("Bulletins : rafraîchissement impossible, lecture locale : "));
     const ServiceRead<std::vector<Dto>> recus = co_await std::move(requete);
     if (recus.value) {
         auto ecriture = cache(enEntitesBulletinsRepository(*recus.value, toEntity));

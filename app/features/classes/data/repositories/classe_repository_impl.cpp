@@ -140,8 +140,8 @@ QCoro::Task<Result<std::vector<Eleve>>> lireEleves(Parts parts, QString id, bool
     auto lecture = serviceFirst<std::vector<EleveDto>>(
         parts.access, enLigne,
         [parts, id, deClasse] {
-            return deClasse ? parts.remote->obtenirElevesDeClasse(id)
-                            : parts.remote->obtenirElevesSansClasse(id);
+            return parts.access.observe(deClasse ? parts.remote->obtenirElevesDeClasse(id)
+                                                 : parts.remote->obtenirElevesSansClasse(id));
         },
         Fallback::OnAnyError,
         deClasse ? QStringLiteral("Élèves de la classe : serveur injoignable, cache utilisé (")
@@ -165,13 +165,17 @@ QCoro::Task<Result<std::vector<Eleve>>> lireEleves(Parts parts, QString id, bool
 }
 
 // Reads a class from the store, refreshed in the background online; a class the store does not
-// hold, or that the account may not read there yet, is asked from the service.
+// hold, or that the account may not read there yet, is asked from the service. Online, the store
+// is read only once the service granted the classes in this sign-in; offline, the last verdict
+// holds.
 QCoro::Task<Result<Classe>> lireClasse(Parts parts, QString id) {
     auto droit = parts.access.storedRefusal();
     const FailurePtr refus = co_await std::move(droit);
     auto awaited18 = parts.connectivity->isConnected();
     const bool enLigne = co_await std::move(awaited18);
-    if (!refus) {
+    auto confirme = parts.access.grantedSinceSignIn();
+    const bool accordeIci = co_await std::move(confirme);
+    if (!refus && (accordeIci || !enLigne)) {
         auto awaited17 = parts.local->obtenirParId(id);
         std::optional<Classe> locale = co_await std::move(awaited17);
         if (locale && parts.access.owns(locale->etablissementId)) {
@@ -185,7 +189,7 @@ QCoro::Task<Result<Classe>> lireClasse(Parts parts, QString id) {
             co_return fail(refus);
         co_return fail(NotFoundFailure::make(QStringLiteral("Classe introuvable hors ligne.")));
     }
-    auto awaited19 = remoteRead(elevesFailures(), parts.access, parts.remote->obtenirParId(id));
+    auto awaited19 = remoteRead(elevesFailures(), parts.access.observe(parts.remote->obtenirParId(id)));
     const Result<ClasseDto> recue = co_await std::move(awaited19);
     if (recue.isFailure())
         co_return fail(recue.failure());

@@ -106,8 +106,8 @@ QCoro::Task<Result<Eleve>> lireEleve(Parts parts, QString id) {
     auto connexion = parts.connectivity->isConnected();
     const bool enLigne = co_await std::move(connexion);
     auto lecture = serviceFirst<EleveDto>(
-        parts.access, enLigne, [parts, id] { return parts.remote->obtenirParId(id); }, Fallback::OnHttpError,
-        QStringLiteral("API élève KO, fallback cache : "));
+        parts.access, enLigne, [parts, id] { return parts.access.observe(parts.remote->obtenirParId(id)); },
+        Fallback::OnHttpError, QStringLiteral("API élève KO, fallback cache : "));
     const ServiceRead<EleveDto> recu = co_await std::move(lecture);
     if (recu.value) {
         auto copie = parts.local->cacherEleve(*recu.value);

@@ -124,7 +124,8 @@ QCoro::Task<std::optional<GrilleTarifaireDto>> grilleDuService(Parts parts, QStr
                                                                QString classeId) {
     std::optional<GrilleTarifaireDto> grille;
     try {
-        auto awaited29 = parts.remote->obtenirGrillePourClasse(anneeAcademique, classeId);
+        auto awaited29 =
+            parts.access.observe(parts.remote->obtenirGrillePourClasse(anneeAcademique, classeId));
         grille = co_await std::move(awaited29);
     } catch (const http::HttpError& e) {
         if (e.statusCode() != 404)
@@ -133,10 +134,11 @@ QCoro::Task<std::optional<GrilleTarifaireDto>> grilleDuService(Parts parts, QStr
     co_return grille;
 }
 
-// The file as the service has it, kept for offline use. Raises what the service raised.
+// The file as the service has it, kept for offline use. Raises what the service raised. Its first
+// request reads a student: only the fee requests after it speak for the fees.
 QCoro::Task<Result<DossierFinancier>> dossierDuService(Parts parts, QString anneeAcademique,
                                                        QString eleveId) {
-    auto awaited28 = parts.remote->classeIdEleve(eleveId);
+    auto awaited28 = parts.access.of(RecordFamily::eleves).observe(parts.remote->classeIdEleve(eleveId));
     const std::optional<QString> classeId = co_await std::move(awaited28);
     if (!classeId || classeId->trimmed().isEmpty())
         co_return fail(sansClasse());
@@ -144,7 +146,7 @@ QCoro::Task<Result<DossierFinancier>> dossierDuService(Parts parts, QString anne
     const std::optional<GrilleTarifaireDto> grille = co_await std::move(lectureGrille);
     if (!grille)
         co_return fail(aucuneGrille(anneeAcademique));
-    auto awaited30 = parts.remote->listerBoursesRemises(anneeAcademique, eleveId);
+    auto awaited30 = parts.access.observe(parts.remote->listerBoursesRemises(anneeAcademique, eleveId));
     const std::vector<BourseRemiseDto> aides = co_await std::move(awaited30);
     std::vector<BourseElement> bourses;
     std::vector<RemiseElement> remises;
@@ -156,7 +158,7 @@ QCoro::Task<Result<DossierFinancier>> dossierDuService(Parts parts, QString anne
         else
             remises.push_back(BourseRemiseDtoMapper::toRemiseEntity(aide));
     }
-    auto awaited31 = parts.remote->rechercherPaiements(anneeAcademique, eleveId);
+    auto awaited31 = parts.access.observe(parts.remote->rechercherPaiements(anneeAcademique, eleveId));
     const std::vector<PaiementDto> recus = co_await std::move(awaited31);
     std::vector<Paiement> paiements;
     paiements.reserve(recus.size());
