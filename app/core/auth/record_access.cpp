@@ -124,21 +124,6 @@ bool RecordAccess::owns(const QString& etablissementId) const {
     return reader_.unrestricted || !reader_.etablissementId || *reader_.etablissementId == etablissementId;
 }
 
-QStringList RecordAccess::queuedTypes(RecordFamily family) {
-    switch (family) {
-    case RecordFamily::eleves:
-        return {QStringLiteral("eleve"), QStringLiteral("parent")};
-    case RecordFamily::classes:
-        return {QStringLiteral("classe")};
-    case RecordFamily::frais:
-        return {QStringLiteral("grille"), QStringLiteral("paiement"), QStringLiteral("bourseRemise")};
-    case RecordFamily::notes:
-        return {QStringLiteral("note"), QStringLiteral("matiere"), QStringLiteral("periode"),
-                QStringLiteral("matiereClasse")};
-    }
-    return {};
-}
-
 QCoro::Task<RecordAccess::Verdict> RecordAccess::verdict(RecordFamily family) {
     const auto self = shared_from_this();
     if (!self->reader_.userId || self->reader_.unrestricted)
@@ -276,23 +261,6 @@ QCoro::Task<> RecordAccess::ask(RecordFamily family) {
         appLogger().w(
             QStringLiteral("Droit de lecture « %1 » non vérifié auprès du service : ").arg(famille) +
             describeException(error));
-}
-
-QCoro::Task<QStringList> RecordAccess::typesNotPushed() {
-    const auto self = shared_from_this();
-    QStringList types;
-    for (RecordFamily family : kFamilies) {
-        auto lecture = self->verdict(family);
-        const Verdict v = co_await std::move(lecture);
-        if (!v.known && !self->reader_.unrestricted && !self->standingRefusal()) {
-            auto demande = self->ask(family);
-            co_await std::move(demande);
-        }
-        auto refus = self->storedRefusal(family);
-        if (co_await std::move(refus))
-            types << queuedTypes(family);
-    }
-    co_return types;
 }
 
 FamilyAccess::FamilyAccess(std::shared_ptr<RecordAccess> access, RecordFamily family)

@@ -21,7 +21,6 @@
 #include "framework/http/http_error.h"
 
 #include <QString>
-#include <QStringList>
 
 #include <qcoro/qcorotask.h>
 
@@ -96,12 +95,6 @@ public:
 
     // Whether a record of that establishment is the reader's to read.
     bool owns(const QString& etablissementId) const;
-
-    // The entity types of the synchronisation queue that belong to the family.
-    static QStringList queuedTypes(RecordFamily family);
-    // The queued entity types this account leaves to another: those of the families the service
-    // has not granted it. A family never asked yet is asked first; the caller is online.
-    QCoro::Task<QStringList> typesNotPushed();
 
     // What a 403 answer gives: a ForbiddenFailure with the answer's "message", else "Accès refusé.".
     static FailurePtr refusalOf(const http::HttpError& error);
