@@ -361,6 +361,16 @@ protected:
         server.on("GET", "/dashboard/snapshot", Reply::json(Json::object()));
         server.on("GET", "/sync/changes", Reply::json(Json::object()).after(150ms));
     }
+    // The application signed in as `id`, once its dashboard is shown; null if it never is.
+    DashboardPage* ouvrir(const QString& id) {
+        auth->session = utilisateur(id);
+        app = std::make_unique<KorvaneApp>(*scope);
+        app->resize(1280, 720);
+        app->show();
+        DashboardPage* page = nullptr;
+        spinUntil([&] { return (page = app->findChild<DashboardPage*>()) != nullptr; });
+        return page;
+    }
     ~PageAvecMoteur() override {
         app.reset();
         scope.reset();
@@ -374,12 +384,8 @@ protected:
 } // namespace
 
 TEST_F(PageAvecMoteur, APressStartsARunThatTheButtonFollows) {
-    auth->session = utilisateur("u1");
-    app = std::make_unique<KorvaneApp>(*scope);
-    app->resize(1280, 720);
-    app->show();
-    DashboardPage* page = nullptr;
-    ASSERT_TRUE(spinUntil([&] { return (page = app->findChild<DashboardPage*>()) != nullptr; }));
+    DashboardPage* page = ouvrir("u1");
+    ASSERT_TRUE(page);
     ASSERT_TRUE(scope->read(syncEngineProvider));
     SyncButton* bouton = page->boutonSync();
     EXPECT_EQ(bouton->toolTip(), "Synchronisé");
@@ -396,15 +402,7 @@ TEST_F(PageAvecMoteur, APressStartsARunThatTheButtonFollows) {
 // Changes of other accounts waiting on the machine: one line in the button's tooltip, which the
 // signed-in account's runs leave as it is.
 TEST_F(PageAvecMoteur, TheButtonSaysHowManyChangesOfOtherAccountsWaitOnThisComputer) {
-    server.handle([](const RecordedRequest& r) -> std::optional<Reply> {
-        if (r.method != "POST" || r.path != "/sync/push")
-            return std::nullopt;
-        Json results = Json::array();
-        const Json body = r.json();
-        for (const auto& op : body["operations"])
-            results.push_back({{"localOpId", op["localOpId"]}, {"status", "success"}});
-        return Reply::json(200, {{"results", results}});
-    });
+    server.applyEveryPush();
     for (const char* auteur : {"u1", "u2", "u2"}) {
         SyncQueueDao file(*database(), QString::fromLatin1(auteur));
         run(file.enqueue({.entityId = QStringLiteral("el-1"),
@@ -412,12 +410,8 @@ TEST_F(PageAvecMoteur, TheButtonSaysHowManyChangesOfOtherAccountsWaitOnThisCompu
                           .operation = QStringLiteral("update"),
                           .payload = QStringLiteral("{}")}));
     }
-    auth->session = utilisateur("u1");
-    app = std::make_unique<KorvaneApp>(*scope);
-    app->resize(1280, 720);
-    app->show();
-    DashboardPage* page = nullptr;
-    ASSERT_TRUE(spinUntil([&] { return (page = app->findChild<DashboardPage*>()) != nullptr; }));
+    DashboardPage* page = ouvrir("u1");
+    ASSERT_TRUE(page);
     SyncButton* bouton = page->boutonSync();
     const QString ligne = QStringLiteral("2 modifications d'un autre compte attendent sur cet ordinateur.");
     ASSERT_TRUE(spinUntil([&] { return bouton->accessibleDescription() == ligne; }));

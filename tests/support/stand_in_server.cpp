@@ -307,4 +307,16 @@ void StandInServer::close() {
     server_.reset();
 }
 
+void StandInServer::applyEveryPush() {
+    handle([](const RecordedRequest& r) -> std::optional<Reply> {
+        if (r.method != "POST" || r.path != "/sync/push")
+            return std::nullopt;
+        auto results = nlohmann::ordered_json::array();
+        const auto body = r.json();
+        for (const auto& op : body["operations"])
+            results.push_back({{"localOpId", op["localOpId"]}, {"status", "success"}});
+        return Reply::json(200, {{"results", results}});
+    });
+}
+
 } // namespace korvane::test

@@ -119,6 +119,8 @@ public:
     void once(const QString& method, const QString& path, Reply reply);
     // A callback that may answer any request; returning nothing passes it on to older rules.
     void handle(Handler handler);
+    // Every "/sync/push" answered with a success for each of its operations.
+    void applyEveryPush();
     // Forgets every rule.
     void clearRules();
 

@@ -77,17 +77,7 @@ protected:
             queue.enqueue({.entityId = entityId, .entityType = type, .operation = op, .payload = payload}));
     }
     // A rule that applies every operation of each push.
-    void applyEverything() {
-        server.handle([](const RecordedRequest& r) -> std::optional<Reply> {
-            if (r.method != "POST" || r.path != "/sync/push")
-                return std::nullopt;
-            Json results = Json::array();
-            const Json body = r.json();
-            for (const auto& op : body["operations"])
-                results.push_back({{"localOpId", op["localOpId"]}, {"status", "success"}});
-            return Reply::json(200, {{"results", results}});
-        });
-    }
+    void applyEverything() { server.applyEveryPush(); }
     std::vector<Json> pushes() const {
         std::vector<Json> out;
         for (const auto& r : server.requestsTo("POST", "/sync/push"))
