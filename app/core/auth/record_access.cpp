@@ -160,7 +160,8 @@ QCoro::Task<bool> RecordAccess::grantedSinceSignIn(RecordFamily family) {
         co_return false;
     auto lecture = verdict(family);
     const Verdict v = co_await std::move(lecture);
-    co_return v.known&& v.granted&& v.confirmed;
+    // Only an answer of this sign-in confirms a verdict.
+    co_return v.granted && v.confirmed;
 }
 
 QCoro::Task<FailurePtr> RecordAccess::storedRefusal(RecordFamily family) {

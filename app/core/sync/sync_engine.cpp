@@ -358,7 +358,7 @@ QCoro::Task<SyncReport> SyncEngine::Core::synchronize(std::shared_ptr<Core> core
         co_await std::move(recover);
 
         // Each change goes under its author's token: another account's rows wait for it.
-        auto find = core->queue.findPendingOf(core->queue.author(), SyncQueueDao::defaultLimit);
+        auto find = core->queue.findOwnPending();
         const std::vector<SyncQueueRow> rows = co_await std::move(find);
         appLogger().i(QStringLiteral("Push : %1 opérations à pousser").arg(rows.size()));
 
@@ -711,7 +711,7 @@ QCoro::Task<void> SyncEngine::dispose() {
 
 QCoro::Task<SyncQueueDao::OthersWaiting> SyncEngine::waitingForOthers() {
     const auto core = core_; // the engine may go while the store counts
-    auto count = core->queue.countWaitingForOthers(core->queue.author());
+    auto count = core->queue.countWaitingForOthers();
     co_return co_await std::move(count);
 }
 

@@ -99,19 +99,18 @@ QCoro::Task<std::vector<SyncQueueRow>> SyncQueueDao::findPending(qint64 limit) {
     co_return co_await std::move(select);
 }
 
-QCoro::Task<std::vector<SyncQueueRow>> SyncQueueDao::findPendingOf(std::optional<QString> author,
-                                                                   qint64 limit) {
+QCoro::Task<std::vector<SyncQueueRow>> SyncQueueDao::findOwnPending(qint64 limit) {
     sql::Condition whose = sql::isNull(QStringLiteral("author_id"));
-    if (author)
-        whose = whose || sql::eq(QStringLiteral("author_id"), *author);
+    if (author_)
+        whose = whose || sql::eq(QStringLiteral("author_id"), *author_);
     auto select = database_.select(syncQueueTable(), waiting() && whose, oldestFirst(), limit);
     co_return co_await std::move(select);
 }
 
-QCoro::Task<SyncQueueDao::OthersWaiting> SyncQueueDao::countWaitingForOthers(std::optional<QString> author) {
+QCoro::Task<SyncQueueDao::OthersWaiting> SyncQueueDao::countWaitingForOthers() {
     sql::Condition others = sql::isNotNull(QStringLiteral("author_id"));
-    if (author)
-        others = others && sql::ne(QStringLiteral("author_id"), *author);
+    if (author_)
+        others = others && sql::ne(QStringLiteral("author_id"), *author_);
     auto job = database_.run([where = waiting() && others](sql::Connection& c) {
         const auto rows = c.query(
             QStringLiteral("SELECT COUNT(*), COUNT(DISTINCT \"author_id\") FROM \"sync_queue\" WHERE ") +

@@ -37,7 +37,6 @@ public:
     explicit SyncQueueDao(AppDatabase& database, std::optional<QString> author = std::nullopt);
 
     AppDatabase& attachedDatabase() const { return database_; }
-    const std::optional<QString>& author() const { return author_; }
     SyncQueueTableTable& syncQueueTable() const { return database_.syncQueueTable(); }
 
     // Appends a "pending" row of the author, stamped with the clock's time in Unix milliseconds;
@@ -48,18 +47,17 @@ public:
     // The rows "pending" or "failed" of every account, oldest first (by timestamp, then id), at
     // most `limit`: what waits on this machine.
     QCoro::Task<std::vector<SyncQueueRow>> findPending(qint64 limit = defaultLimit);
-    // The same, of the rows a run of `author` sends: its own, and those queued before the queue
+    // The same, of the rows a run of the author sends: its own, and those queued before the queue
     // recorded authors. Without an author, only the latter.
-    QCoro::Task<std::vector<SyncQueueRow>> findPendingOf(std::optional<QString> author,
-                                                         qint64 limit = defaultLimit);
-    // The rows "pending" or "failed" that wait for accounts other than `author`, and how many
+    QCoro::Task<std::vector<SyncQueueRow>> findOwnPending(qint64 limit = defaultLimit);
+    // The rows "pending" or "failed" that wait for accounts other than the author, and how many
     // accounts they wait for.
     struct OthersWaiting {
         qint64 changes = 0;
         qint64 accounts = 0;
         friend bool operator==(const OthersWaiting&, const OthersWaiting&) = default;
     };
-    QCoro::Task<OthersWaiting> countWaitingForOthers(std::optional<QString> author);
+    QCoro::Task<OthersWaiting> countWaitingForOthers();
     // Whether a row of that entity and operation still waits ("pending" or "failed"): a change
     // of a record not yet created on the service must go out behind its creation.
     QCoro::Task<bool> hasWaiting(QString entityType, QString entityId, QString operation);
