@@ -103,9 +103,25 @@ Json apply(DemoCall& call, const Json& op) {
     Json data = *payload;
     data["id"] = utf8(entiteId);
     DemoRecord* existing = call.school.findRecord(collection, entiteId);
-    if (operation == QLatin1String("create") && existing)
-        return refused(localOpId, "conflict",
-                       QStringLiteral("L'enregistrement %1 %2 existe déjà.").arg(ressource, entiteId));
+    if (operation == QLatin1String("create") && existing) {
+        // Ids are made by the clients, one per record: a creation the service already holds is
+        // a repeat of one whose answer was lost, and leaves the record as it is now.
+        if (!belongsTo(*call.caller, etablissementOf(call.school, collection, existing->data)))
+            return refused(localOpId, "error", QStringLiteral("Accès refusé à cet établissement."));
+        Json repeat{{"localOpId", utf8(localOpId)}, {"status", "success"}};
+        const QString numero = textOf(*payload, "numeroRecu").value_or(QString());
+        const QString tenu = textOf(existing->data, "numeroRecu").value_or(QString());
+        if (collection == QLatin1String("paiements") && numero.startsWith(QLatin1String("PROV-")) &&
+            !tenu.isEmpty() && !tenu.startsWith(QLatin1String("PROV-"))) {
+            repeat["numeroRecu"] = utf8(tenu);
+            repeat["numeroProvisoire"] = utf8(numero);
+        }
+        return repeat;
+    }
+    // A change of a record the service does not hold is refused, never made into a record.
+    if (operation == QLatin1String("update") && !existing)
+        return refused(localOpId, "error",
+                       QStringLiteral("L'enregistrement %1 %2 est introuvable.").arg(ressource, entiteId));
     if (existing) {
         Json merged = existing->data;
         merged.update(data);

@@ -59,6 +59,12 @@ void createUnversioned(sql::Connection& c) {
         "(SELECT COUNT(*) FROM pragma_table_info('sync_queue') WHERE name = 'author_id')"));
     if (auteur.isInteger() && auteur.integer() == 1)
         c.execute(QStringLiteral("ALTER TABLE \"sync_queue\" ADD COLUMN \"author_id\" TEXT NULL"));
+    // And whether the service refused a row: a file of the earlier shape counts none refused.
+    const sql::SqlValue refus = c.queryValue(QStringLiteral(
+        "SELECT (SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name = 'sync_queue') - "
+        "(SELECT COUNT(*) FROM pragma_table_info('sync_queue') WHERE name = 'refused')"));
+    if (refus.isInteger() && refus.integer() == 1)
+        c.execute(QStringLiteral("ALTER TABLE \"sync_queue\" ADD COLUMN \"refused\" INTEGER NOT NULL DEFAULT 0"));
     // An index is only a speed-up: a table of another shape opens without it.
     const sql::SqlValue colonnes = c.queryValue(
         QStringLiteral("SELECT COUNT(*) FROM pragma_table_info('notes') "

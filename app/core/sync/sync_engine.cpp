@@ -15,7 +15,6 @@
 #include <QTimer>
 
 #include <map>
-#include <mutex>
 #include <set>
 #include <stdexcept>
 #include <utility>
@@ -62,33 +61,26 @@ struct PushResultEntry {
 };
 const PushResultEntry kPushSuccess{true, false, std::nullopt, std::nullopt};
 
-// The queue rows that a run of this process has marked "syncing" and not finished with. An
-// engine built meanwhile for another scope must not take them for rows of a killed process.
-class RowsInFlight {
-public:
-    static RowsInFlight& instance() {
-        static RowsInFlight rows;
-        return rows;
-    }
-    void add(const void* database, qint64 id) {
-        std::lock_guard lock(mutex_);
-        rows_.emplace(database, id);
-    }
-    void remove(const void* database, const std::vector<qint64>& ids) {
-        std::lock_guard lock(mutex_);
-        for (qint64 id : ids)
-            rows_.erase({database, id});
-    }
-    // Asked from the database's worker.
-    bool contains(const void* database, qint64 id) const {
-        std::lock_guard lock(mutex_);
-        return rows_.count({database, id}) > 0;
-    }
+// The record a row changes: its entity type and id.
+QString recordOf(const SyncQueueRow& row) {
+    return row.entityType() + QLatin1Char('\x1f') + row.entityId();
+}
 
-private:
-    mutable std::mutex mutex_;
-    std::set<std::pair<const void*, qint64>> rows_;
-};
+// The family of the school's records a queued entity type belongs to; none for a type of no
+// family.
+std::optional<RecordFamily> familyOfQueued(const QString& entityType) {
+    static const std::map<QString, RecordFamily> families{
+        {QStringLiteral("eleve"), RecordFamily::eleves},      {QStringLiteral("parent"), RecordFamily::eleves},
+        {QStringLiteral("classe"), RecordFamily::classes},    {QStringLiteral("grille"), RecordFamily::frais},
+        {QStringLiteral("paiement"), RecordFamily::frais},    {QStringLiteral("bourseRemise"), RecordFamily::frais},
+        {QStringLiteral("note"), RecordFamily::notes},        {QStringLiteral("matiere"), RecordFamily::notes},
+        {QStringLiteral("periode"), RecordFamily::notes},     {QStringLiteral("matiereClasse"), RecordFamily::notes},
+    };
+    const auto found = families.find(entityType);
+    if (found == families.end())
+        return std::nullopt;
+    return found->second;
+}
 
 QString utcMillisecondsText(qint64 epochMs) {
     return json::writeDateTime(QDateTime::fromMSecsSinceEpoch(epochMs, Qt::UTC));
@@ -137,11 +129,12 @@ QString extractError(const http::HttpError& error) {
 
 // Outside the coroutines: g++ 12 destroys a braced temporary twice inside one.
 void addMark(std::vector<SyncQueueDao::RowMark>& marks, qint64 id, SyncQueueDao::Mark mark,
-             std::optional<QString> error = std::nullopt) {
+             std::optional<QString> error = std::nullopt, bool refused = false) {
     SyncQueueDao::RowMark m;
     m.id = id;
     m.mark = mark;
     m.error = std::move(error);
+    m.refused = refused;
     marks.push_back(std::move(m));
 }
 
@@ -259,7 +252,47 @@ struct SyncEngine::Core : std::enable_shared_from_this<SyncEngine::Core> {
     static QCoro::Task<std::map<qint64, PushResultEntry>> pushChunk(std::shared_ptr<Core> core,
                                                                     std::vector<Json> operations);
     static QCoro::Task<qint64> pullChanges(std::shared_ptr<Core> core);
+    // Which rows without an author this account sends: those of a family the service granted it
+    // (asked online when not granted since this sign-in), and those of no family.
+    static QCoro::Task<SyncQueueDao::UnownedAllowed> unownedAllowed(std::shared_ptr<Core> core);
+    static QCoro::Task<> synchronizeIfOwnWaiting(std::shared_ptr<Core> core);
 };
+
+QCoro::Task<SyncQueueDao::UnownedAllowed> SyncEngine::Core::unownedAllowed(std::shared_ptr<Core> core) {
+    auto lecture = core->queue.unownedTypes();
+    const QStringList types = co_await std::move(lecture);
+    std::set<QString> allowed;
+    std::map<RecordFamily, bool> granted;
+    for (const QString& type : types) {
+        const std::optional<RecordFamily> family = familyOfQueued(type);
+        if (family && !granted.count(*family)) {
+            auto refus = core->access->refusal(*family);
+            const FailurePtr refusal = co_await std::move(refus);
+            granted[*family] = !refusal;
+        }
+        if (!family || granted[*family])
+            allowed.insert(type);
+    }
+    co_return [allowed = std::move(allowed)](const QString& type) { return allowed.count(type) > 0; };
+}
+
+QCoro::Task<> SyncEngine::Core::synchronizeIfOwnWaiting(std::shared_ptr<Core> core) {
+    auto recover = core->failInterrupted();
+    co_await std::move(recover);
+    if (core->disposed || core->busy)
+        co_return;
+    auto connexion = core->connectivity->isConnected();
+    const bool connected = co_await std::move(connexion);
+    if (!connected || core->disposed)
+        co_return;
+    auto own = core->queue.findOwnPending(1, {});
+    const std::vector<SyncQueueRow> rows = co_await std::move(own);
+    if (rows.empty() || core->disposed || core->busy)
+        co_return;
+    appLogger().i(QStringLiteral("Modifications de ce compte en attente : synchronisation"));
+    auto run = Core::synchronize(core);
+    co_await std::move(run);
+}
 
 void SyncEngine::Core::publish(SyncStatus status) {
     if (disposed)
@@ -283,11 +316,8 @@ void SyncEngine::Core::close() {
 }
 
 QCoro::Task<> SyncEngine::Core::failInterrupted() {
-    const void* key = database.get();
-    SyncQueueDao::StillHeld stillHeld = [key](qint64 id) {
-        return RowsInFlight::instance().contains(key, id);
-    };
-    auto task = queue.failInterrupted(kInterrupted, std::move(stillHeld));
+    // The rows a live run of this process holds (another scope's engine, say) are spared.
+    auto task = queue.failInterrupted(kInterrupted);
     const std::vector<qint64> recovered = co_await std::move(task);
     if (!recovered.empty())
         appLogger().w(QStringLiteral("%1 opérations interrompues remises en file").arg(recovered.size()));
@@ -349,44 +379,68 @@ QCoro::Task<SyncReport> SyncEngine::Core::synchronize(std::shared_ptr<Core> core
     stopwatch.start();
     SyncReport report;
     std::optional<QString> runError;
-    std::vector<qint64> held;      // rows marked "syncing" by this run
-    std::vector<qint64> unsettled; // of those, the rows whose outcome is not written yet
-    const void* databaseKey = core->database.get();
+    SyncQueueDao::Hold held(*core->database); // rows marked "syncing" by this run
+    std::vector<qint64> unsettled;            // of those, the rows whose outcome is not written yet
 
     try {
         auto recover = core->failInterrupted();
         co_await std::move(recover);
 
-        // Each change goes under its author's token: another account's rows wait for it.
-        auto find = core->queue.findOwnPending();
+        // Each change goes under its author's token: another account's rows wait for it, and so
+        // does every later change of the same record.
+        auto allow = Core::unownedAllowed(core);
+        const SyncQueueDao::UnownedAllowed unowned = co_await std::move(allow);
+        auto find = core->queue.findOwnPending(SyncQueueDao::defaultLimit, unowned);
         const std::vector<SyncQueueRow> rows = co_await std::move(find);
         appLogger().i(QStringLiteral("Push : %1 opérations à pousser").arg(rows.size()));
 
-        if (!rows.empty() && !core->disposed) {
+        // The changes of one record go out one wave at a time, each only once the service has
+        // applied the one before it: a change it refused or never answered holds back the later
+        // ones of its record, which wait for a later run.
+        std::vector<std::vector<const SyncQueueRow*>> waves;
+        std::map<QString, std::size_t> perRecord;
+        for (const SyncQueueRow& row : rows) {
+            const std::size_t wave = perRecord[recordOf(row)]++;
+            if (waves.size() <= wave)
+                waves.resize(wave + 1);
+            waves[wave].push_back(&row);
+        }
+        std::set<QString> heldBack;
+
+        for (const std::vector<const SyncQueueRow*>& wave : waves) {
+            if (core->disposed || runError)
+                break;
             // Every operation is built before any row is marked; a row that cannot be sent
             // fails alone and the others go out. The rows are taken in one transaction.
             std::vector<SyncQueueDao::RowMark> taking;
             std::vector<Json> operations;
-            std::vector<qint64> toSend;
+            std::vector<const SyncQueueRow*> toSend;
             qint64 invalid = 0;
-            for (const SyncQueueRow& row : rows) {
-                std::optional<Json> operation = operationFor(row);
+            for (const SyncQueueRow* row : wave) {
+                if (heldBack.count(recordOf(*row)))
+                    continue;
+                std::optional<Json> operation = operationFor(*row);
                 if (!operation) {
-                    addMark(taking, row.id(), SyncQueueDao::Mark::failed, kInvalidPayload);
+                    addMark(taking, row->id(), SyncQueueDao::Mark::failed, kInvalidPayload);
+                    heldBack.insert(recordOf(*row));
                     ++invalid;
                     continue;
                 }
-                addMark(taking, row.id(), SyncQueueDao::Mark::syncing);
-                toSend.push_back(row.id());
+                addMark(taking, row->id(), SyncQueueDao::Mark::syncing);
+                toSend.push_back(row);
                 operations.push_back(std::move(*operation));
             }
-            for (qint64 id : toSend)
-                RowsInFlight::instance().add(databaseKey, id);
-            held = toSend;
+            if (taking.empty())
+                continue;
+            std::vector<qint64> ids;
+            for (const SyncQueueRow* row : toSend)
+                ids.push_back(row->id());
+            for (qint64 id : ids)
+                held.add(id);
             auto take = core->queue.markAll(std::move(taking));
             co_await std::move(take);
             // A take that failed was rolled back: no row of it is "syncing".
-            unsettled = toSend;
+            unsettled = ids;
             report.failedCount += invalid;
 
             // One request per chunk. The outcomes of a chunk are written, in one transaction, as
@@ -415,7 +469,8 @@ QCoro::Task<SyncReport> SyncEngine::Core::synchronize(std::shared_ptr<Core> core
                 // fail, the rows go out again and the service answers the same numbers.
                 if (!pushError) {
                     std::vector<ReceiptWrite> receipts;
-                    for (const SyncQueueRow& row : rows) {
+                    for (std::size_t i = first; i < last; ++i) {
+                        const SyncQueueRow& row = *toSend[i];
                         const auto found = results.find(row.id());
                         if (found == results.end() || !found->second.receipt ||
                             row.entityType() != QLatin1String("paiement") ||
@@ -445,7 +500,7 @@ QCoro::Task<SyncReport> SyncEngine::Core::synchronize(std::shared_ptr<Core> core
                 if (pushError)
                     appLogger().w(QStringLiteral("Push bulk échoué : ") + *pushError);
                 for (std::size_t i = first; i < settledEnd; ++i) {
-                    const qint64 id = toSend[i];
+                    const qint64 id = toSend[i]->id();
                     const auto found = results.find(id);
                     if (pushError) {
                         addMark(outcomes, id, SyncQueueDao::Mark::failed, *pushError);
@@ -462,13 +517,15 @@ QCoro::Task<SyncReport> SyncEngine::Core::synchronize(std::shared_ptr<Core> core
                         ++counted.conflictCount;
                     } else {
                         addMark(outcomes, id, SyncQueueDao::Mark::failed,
-                                found->second.serverError.value_or(QStringLiteral("Échec")));
+                                found->second.serverError.value_or(QStringLiteral("Échec")), true);
                         ++counted.failedCount;
                     }
+                    if (pushError || found == results.end() || !found->second.succeeded)
+                        heldBack.insert(recordOf(*toSend[i]));
                 }
                 auto apply = core->queue.markAll(std::move(outcomes));
                 co_await std::move(apply);
-                unsettled.assign(toSend.begin() + static_cast<std::ptrdiff_t>(settledEnd), toSend.end());
+                unsettled.assign(ids.begin() + static_cast<std::ptrdiff_t>(settledEnd), ids.end());
                 report.pushedCount += counted.pushedCount;
                 report.failedCount += counted.failedCount;
                 report.conflictCount += counted.conflictCount;
@@ -527,7 +584,7 @@ QCoro::Task<SyncReport> SyncEngine::Core::synchronize(std::shared_ptr<Core> core
             recordError = std::current_exception();
         }
     }
-    RowsInFlight::instance().remove(databaseKey, held);
+    held.release(held.ids());
     core->busy = false;
     report.elapsed = std::chrono::duration_cast<std::chrono::microseconds>(
         std::chrono::nanoseconds(stopwatch.nsecsElapsed()));
@@ -707,6 +764,35 @@ void SyncEngine::synchronizeInBackground() {
 QCoro::Task<void> SyncEngine::dispose() {
     core_->close();
     co_return;
+}
+
+void SyncEngine::synchronizeIfOwnWaiting() {
+    if (core_->disposed || core_->access->standingRefusal())
+        return;
+    async::fireAndForget(Core::synchronizeIfOwnWaiting(core_), QStringLiteral("Synchronisation en échec"));
+}
+
+QCoro::Task<SyncQueueDao::OwnState> SyncEngine::ownState() {
+    const auto core = core_; // the engine may go while the store counts
+    if (core->access->standingRefusal())
+        co_return SyncQueueDao::OwnState{};
+    // Rows without an author count as this account's when a run of it would send them; the kept
+    // verdicts tell, without asking the service.
+    auto lecture = core->queue.unownedTypes();
+    const QStringList types = co_await std::move(lecture);
+    std::set<QString> allowed;
+    for (const QString& type : types) {
+        const std::optional<RecordFamily> family = familyOfQueued(type);
+        if (family) {
+            auto refus = core->access->storedRefusal(*family);
+            const FailurePtr refusal = co_await std::move(refus);
+            if (refusal)
+                continue;
+        }
+        allowed.insert(type);
+    }
+    auto count = core->queue.ownState([allowed](const QString& type) { return allowed.count(type) > 0; });
+    co_return co_await std::move(count);
 }
 
 QCoro::Task<SyncQueueDao::OthersWaiting> SyncEngine::waitingForOthers() {

@@ -20,7 +20,7 @@
 namespace korvane {
 
 // Sends the queue of changes made offline to the web service ("/sync/push", at most 100 of the
-// oldest waiting rows per run), counts what changed since the scope's last completed run
+// oldest waiting rows per run, the changes of one record one after the other), counts what changed since the scope's last completed run
 // ("/sync/changes"), records each run in the scope's metadata and publishes its status.
 // One engine per signed-in scope (an establishment id or "global").
 //
@@ -71,8 +71,15 @@ public:
     // progress still writes the answer of a push already sent, then stops quietly.
     QCoro::Task<void> dispose();
 
+    // Starts a run nobody waits for when the account has changes of its own waiting and the
+    // network is up (a sign-in with changes queued earlier).
+    void synchronizeIfOwnWaiting();
+
     // The changes queued on this machine that wait for other accounts than the engine's.
     QCoro::Task<SyncQueueDao::OthersWaiting> waitingForOthers();
+    // The engine's account's own changes still on this machine: waiting, and refused by the
+    // service with the words of the first refusal.
+    QCoro::Task<SyncQueueDao::OwnState> ownState();
 
     bool isBusy() const;
     bool isDisposed() const;

@@ -22,6 +22,8 @@ const state::Provider<std::shared_ptr<SyncEngine>>
             *scopeId, SyncEngine::defaultPeriod, SyncEngine::defaultOperationsPerRequest,
             ref.watch(recordAccessProvider));
         engine->startPeriodicSync();
+        // Changes left waiting by an earlier sign-in go out now, not at the first tick.
+        engine->synchronizeIfOwnWaiting();
         ref.onDispose([engine] {
             async::fireAndForget(engine->dispose(), QStringLiteral("Arrêt du moteur de synchronisation"));
         });
@@ -34,6 +36,22 @@ const state::StreamProvider<SyncStatus> syncStatusProvider([](Ref& ref) {
         return state::Stream<SyncStatus>::just(SyncStatus::offline);
     return engine->statusStream();
 });
+
+const state::StreamProvider<qint64> syncQueueChangesProvider([](Ref&) { return SyncQueueDao::changes(); });
+
+const state::FutureProvider<SyncQueueDao::OwnState> syncOwnChangesProvider(
+    [](Ref& ref) -> QCoro::Task<SyncQueueDao::OwnState> {
+        const auto engine = ref.watch(syncEngineProvider);
+        ref.watch(syncStatusProvider);
+        ref.watch(syncQueueChangesProvider);
+        if (!engine) {
+            const SyncQueueDao::OwnState none;
+            co_return none;
+        }
+        auto count = engine->ownState();
+        co_return co_await std::move(count);
+    },
+    state::Options{.keepPreviousData = true});
 
 const state::FutureProvider<SyncQueueDao::OthersWaiting> syncWaitingForOthersProvider(
     [](Ref& ref) -> QCoro::Task<SyncQueueDao::OthersWaiting> {

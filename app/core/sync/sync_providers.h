@@ -30,6 +30,13 @@ extern const state::Provider<std::shared_ptr<SyncEngine>> syncEngineProvider;
 // The engine's statuses from the moment it is listened to; a single `offline` without an engine.
 extern const state::StreamProvider<SyncStatus> syncStatusProvider;
 
+// Each change of the queue made by a request (a row queued or settled), counted from the first.
+extern const state::StreamProvider<qint64> syncQueueChangesProvider;
+
+// The signed-in account's own changes still on this machine (waiting, and refused by the service),
+// counted again at each status of its engine and each change of the queue; none without an engine.
+extern const state::FutureProvider<SyncQueueDao::OwnState> syncOwnChangesProvider;
+
 // The changes queued on this machine that wait for other accounts than the signed-in one, counted
 // again at each status of its engine; none without an engine.
 extern const state::FutureProvider<SyncQueueDao::OthersWaiting> syncWaitingForOthersProvider;

@@ -2,6 +2,13 @@
 
 #include "framework/async/clock.h"
 
+#include <QCoreApplication>
+#include <QMetaObject>
+
+#include <atomic>
+#include <map>
+#include <utility>
+
 namespace korvane {
 
 namespace {
@@ -27,7 +34,7 @@ sql::OrderBy oldestFirst() {
 // The read and the write run in one job, so nothing comes between them.
 // (Every await below is on a named task: g++ 12 destroys temporaries of an awaited expression
 // twice.)
-void failRow(sql::Connection& c, qint64 id, const std::optional<QString>& error) {
+void failRow(sql::Connection& c, qint64 id, const std::optional<QString>& error, bool refused) {
     const auto row = c.selectSingle<SyncQueueTable>(byId(id));
     if (!row)
         return;
@@ -35,6 +42,7 @@ void failRow(sql::Connection& c, qint64 id, const std::optional<QString>& error)
     change.retryCount = row->retryCount() + 1;
     change.lastError = error;
     change.status = kFailed;
+    change.refused = qint64{refused ? 1 : 0};
     c.update(change, byId(id));
 }
 
@@ -50,29 +58,140 @@ void applyMark(sql::Connection& c, const SyncQueueDao::RowMark& m) {
         c.deleteWhere<SyncQueueTable>(byId(m.id));
         break;
     case SyncQueueDao::Mark::failed:
-        failRow(c, m.id, m.error);
+        failRow(c, m.id, m.error, m.refused);
         break;
     case SyncQueueDao::Mark::conflict: {
         SyncQueueTableCompanion change;
         change.lastError = m.error;
         change.status = kConflict;
+        change.refused = qint64{1};
         c.update(change, byId(m.id));
         break;
     }
     }
 }
 
+// The rows held by the live holds of this process, by store.
+class HeldRows {
+public:
+    static HeldRows& instance() {
+        static HeldRows rows;
+        return rows;
+    }
+    void add(const void* database, qint64 id) {
+        std::lock_guard lock(mutex_);
+        ++rows_[{database, id}];
+    }
+    void remove(const void* database, qint64 id) {
+        std::lock_guard lock(mutex_);
+        const auto it = rows_.find({database, id});
+        if (it != rows_.end() && --it->second == 0)
+            rows_.erase(it);
+    }
+    bool contains(const void* database, qint64 id) const {
+        std::lock_guard lock(mutex_);
+        return rows_.count({database, id}) > 0;
+    }
+
+private:
+    mutable std::mutex mutex_;
+    std::map<std::pair<const void*, qint64>, int> rows_;
+};
+
+state::StreamController<qint64>& queueChanges() {
+    static state::StreamController<qint64> controller;
+    return controller;
+}
+
+// Posted from any thread; counted from the UI thread once the writing job has ended.
+void announceChange() {
+    static std::atomic<qint64> count{0};
+    QCoreApplication* application = QCoreApplication::instance();
+    if (!application)
+        return;
+    const qint64 number = ++count;
+    QMetaObject::invokeMethod(
+        application, [number] { queueChanges().add(number); }, Qt::QueuedConnection);
+}
+
 // Built outside the coroutines: g++ 12 destroys a braced temporary twice inside one.
 std::vector<SyncQueueDao::RowMark> oneMark(qint64 id, SyncQueueDao::Mark mark,
-                                           std::optional<QString> error = std::nullopt) {
+                                           std::optional<QString> error = std::nullopt, bool refused = false) {
     SyncQueueDao::RowMark m;
     m.id = id;
     m.mark = mark;
     m.error = std::move(error);
+    m.refused = refused;
     return {std::move(m)};
 }
 
+// A waiting row as the run's choice reads it.
+struct QueuedChange {
+    qint64 id = 0;
+    QString record; // entity type and id
+    std::optional<QString> author;
+    QString entityType;
+    QString status;
+};
+
+std::vector<QueuedChange> queuedChanges(sql::Connection& c) {
+    std::vector<QueuedChange> changes;
+    const QString sql = QStringLiteral(
+        "SELECT \"id\", \"entity_type\", \"entity_id\", \"author_id\", \"status\" FROM \"sync_queue\" "
+        "WHERE \"status\" IN ('pending', 'failed', 'syncing') ORDER BY \"timestamp\" ASC, \"id\" ASC");
+    c.forEachRow(sql, {}, [&changes](const sql::RowCursor& row) {
+        QueuedChange change;
+        change.id = row.integer(0);
+        change.entityType = row.text(1);
+        change.record = change.entityType + QLatin1Char('\x1f') + row.text(2);
+        if (!row.isNull(3))
+            change.author = row.text(3);
+        change.status = row.text(4);
+        changes.push_back(std::move(change));
+    });
+    return changes;
+}
+
+// Whether a row is the author's to send: its own, or one without an author that `unowned` allows.
+bool ownedBy(const QueuedChange& change, const std::optional<QString>& author,
+             const SyncQueueDao::UnownedAllowed& unowned) {
+    if (change.author)
+        return author && *change.author == *author;
+    return unowned && unowned(change.entityType);
+}
+
 } // namespace
+
+SyncQueueDao::Hold::Hold(const AppDatabase& database)
+    : database_(&database) {}
+
+SyncQueueDao::Hold::~Hold() {
+    for (qint64 id : ids_)
+        HeldRows::instance().remove(database_, id);
+}
+
+void SyncQueueDao::Hold::add(qint64 id) {
+    std::lock_guard lock(mutex_);
+    if (ids_.insert(id).second)
+        HeldRows::instance().add(database_, id);
+}
+
+void SyncQueueDao::Hold::release(const std::vector<qint64>& ids) {
+    std::lock_guard lock(mutex_);
+    for (qint64 id : ids) {
+        if (ids_.erase(id) > 0)
+            HeldRows::instance().remove(database_, id);
+    }
+}
+
+std::vector<qint64> SyncQueueDao::Hold::ids() const {
+    std::lock_guard lock(mutex_);
+    return {ids_.begin(), ids_.end()};
+}
+
+bool SyncQueueDao::Hold::holds(const AppDatabase& database, qint64 id) {
+    return HeldRows::instance().contains(&database, id);
+}
 
 SyncQueueDao::SyncQueueDao(AppDatabase& database, std::optional<QString> author)
     : database_(database)
@@ -85,13 +204,39 @@ static SyncQueueTableCompanion pendingRow(const SyncQueueDao::NewOperation& oper
                                            stamp, {}, operation.payload, {}, {}, {}, author);
 }
 
-QCoro::Task<qint64> SyncQueueDao::enqueue(NewOperation operation) {
-    auto insert = database_.insert(pendingRow(operation, author_));
-    co_return co_await std::move(insert);
+state::Stream<qint64> SyncQueueDao::changes() {
+    return queueChanges().stream();
 }
 
-qint64 SyncQueueDao::enqueue(sql::Connection& c, const NewOperation& operation) const {
-    return c.insert(pendingRow(operation, author_));
+QCoro::Task<qint64> SyncQueueDao::enqueue(NewOperation operation) {
+    auto insert = database_.insert(pendingRow(operation, author_));
+    const qint64 id = co_await std::move(insert);
+    announceChange();
+    co_return id;
+}
+
+qint64 SyncQueueDao::enqueue(sql::Connection& c, const NewOperation& operation, Hold* hold) const {
+    const qint64 id = c.insert(pendingRow(operation, author_));
+    // Held before the transaction commits: no run's read, a later job, sees the row unheld.
+    if (hold)
+        hold->add(id);
+    announceChange();
+    return id;
+}
+
+QCoro::Task<void> SyncQueueDao::settleHeld(std::shared_ptr<Hold> hold) {
+    if (!hold)
+        co_return;
+    const std::vector<qint64> ids = hold->ids();
+    if (ids.empty())
+        co_return;
+    auto job = database_.transaction([ids](sql::Connection& c) {
+        for (qint64 id : ids)
+            c.deleteWhere<SyncQueueTable>(byId(id));
+    });
+    co_await std::move(job);
+    hold->release(ids);
+    announceChange();
 }
 
 QCoro::Task<std::vector<SyncQueueRow>> SyncQueueDao::findPending(qint64 limit) {
@@ -99,12 +244,77 @@ QCoro::Task<std::vector<SyncQueueRow>> SyncQueueDao::findPending(qint64 limit) {
     co_return co_await std::move(select);
 }
 
-QCoro::Task<std::vector<SyncQueueRow>> SyncQueueDao::findOwnPending(qint64 limit) {
-    sql::Condition whose = sql::isNull(QStringLiteral("author_id"));
-    if (author_)
-        whose = whose || sql::eq(QStringLiteral("author_id"), *author_);
-    auto select = database_.select(syncQueueTable(), waiting() && whose, oldestFirst(), limit);
-    co_return co_await std::move(select);
+QCoro::Task<std::vector<SyncQueueRow>> SyncQueueDao::findOwnPending(qint64 limit, UnownedAllowed unowned) {
+    auto job = database_.run([&database = database_, author = author_, unowned = std::move(unowned),
+                              limit](sql::Connection& c) {
+        // A record stays blocked from its first row this run cannot send: every later row of it
+        // waits behind.
+        std::set<QString> blocked;
+        std::vector<qint64> chosen;
+        for (const QueuedChange& change : queuedChanges(c)) {
+            if (static_cast<qint64>(chosen.size()) >= limit)
+                break;
+            if (blocked.count(change.record))
+                continue;
+            if (change.status == kSyncing || Hold::holds(database, change.id) ||
+                !ownedBy(change, author, unowned)) {
+                blocked.insert(change.record);
+                continue;
+            }
+            chosen.push_back(change.id);
+        }
+        std::vector<SyncQueueRow> rows;
+        if (chosen.empty())
+            return rows;
+        std::vector<sql::SqlValue> ids(chosen.begin(), chosen.end());
+        rows = c.select<SyncQueueTable>(sql::in(QStringLiteral("id"), std::move(ids)), oldestFirst());
+        return rows;
+    });
+    co_return co_await std::move(job);
+}
+
+QCoro::Task<QStringList> SyncQueueDao::unownedTypes() {
+    auto job = database_.run([](sql::Connection& c) {
+        QStringList types;
+        const auto rows = c.query(QStringLiteral("SELECT DISTINCT \"entity_type\" FROM \"sync_queue\" WHERE "
+                                                 "\"author_id\" IS NULL AND \"status\" IN ('pending', 'failed') "
+                                                 "ORDER BY \"entity_type\""),
+                                  {});
+        for (const auto& row : rows) {
+            if (row.at(0).isText())
+                types << row.at(0).text();
+        }
+        return types;
+    });
+    co_return co_await std::move(job);
+}
+
+QCoro::Task<SyncQueueDao::OwnState> SyncQueueDao::ownState(UnownedAllowed unowned) {
+    auto job = database_.run([author = author_, unowned = std::move(unowned)](sql::Connection& c) {
+        OwnState state;
+        const QString sql = QStringLiteral(
+            "SELECT \"entity_type\", \"author_id\", \"status\", \"refused\", \"last_error\" FROM "
+            "\"sync_queue\" WHERE \"status\" IN ('pending', 'failed', 'syncing', 'conflict') "
+            "ORDER BY \"timestamp\" ASC, \"id\" ASC");
+        c.forEachRow(sql, {}, [&](const sql::RowCursor& row) {
+            QueuedChange change;
+            change.entityType = row.text(0);
+            if (!row.isNull(1))
+                change.author = row.text(1);
+            if (!ownedBy(change, author, unowned))
+                return;
+            const QString status = row.text(2);
+            const bool refused = status == kConflict || (status == kFailed && row.integer(3) != 0);
+            if (!refused) {
+                ++state.waiting;
+                return;
+            }
+            if (state.refused++ == 0 && !row.isNull(4))
+                state.firstRefusal = row.text(4);
+        });
+        return state;
+    });
+    co_return co_await std::move(job);
 }
 
 QCoro::Task<SyncQueueDao::OthersWaiting> SyncQueueDao::countWaitingForOthers() {
@@ -135,6 +345,22 @@ bool SyncQueueDao::hasWaiting(sql::Connection& c, const QString& entityType, con
     return !c.select<SyncQueueTable>(where, {}, 1).empty();
 }
 
+bool SyncQueueDao::hasWaitingChange(sql::Connection& c, const QString& entityType,
+                                    const QString& entityId) const {
+    const sql::Condition where = sql::eq(QStringLiteral("entity_type"), entityType) &&
+                                 sql::eq(QStringLiteral("entity_id"), entityId) &&
+                                 (waiting() || sql::eq(QStringLiteral("status"), kSyncing));
+    return !c.select<SyncQueueTable>(where, {}, 1).empty();
+}
+
+QCoro::Task<bool> SyncQueueDao::hasWaitingChange(QString entityType, QString entityId) {
+    auto job = database_.run([self = *this, entityType = std::move(entityType),
+                              entityId = std::move(entityId)](sql::Connection& c) {
+        return self.hasWaitingChange(c, entityType, entityId);
+    });
+    co_return co_await std::move(job);
+}
+
 QCoro::Task<bool> SyncQueueDao::hasWaiting(QString entityType, QString entityId, QString operation) {
     auto job =
         database_.run([self = *this, entityType = std::move(entityType), entityId = std::move(entityId),
@@ -154,8 +380,8 @@ QCoro::Task<void> SyncQueueDao::markDone(qint64 id) {
     co_await std::move(run);
 }
 
-QCoro::Task<void> SyncQueueDao::markFailed(qint64 id, std::optional<QString> error) {
-    auto run = markAll(oneMark(id, Mark::failed, std::move(error)));
+QCoro::Task<void> SyncQueueDao::markFailed(qint64 id, std::optional<QString> error, bool refused) {
+    auto run = markAll(oneMark(id, Mark::failed, std::move(error), refused));
     co_await std::move(run);
 }
 
@@ -176,14 +402,14 @@ QCoro::Task<void> SyncQueueDao::markAll(std::vector<RowMark> marks) {
 }
 
 QCoro::Task<std::vector<qint64>> SyncQueueDao::failInterrupted(QString error, StillHeld stillHeld) {
-    auto job = [error = std::move(error), stillHeld = std::move(stillHeld)](sql::Connection& c) {
+    auto job = [&database = database_, error = std::move(error), stillHeld = std::move(stillHeld)](sql::Connection& c) {
         std::vector<qint64> failed;
         const auto rows = c.select<SyncQueueTable>(sql::eq(QStringLiteral("status"), kSyncing),
                                                    {sql::asc(QStringLiteral("id"))});
         for (const SyncQueueRow& row : rows) {
-            if (stillHeld && stillHeld(row.id()))
+            if (Hold::holds(database, row.id()) || (stillHeld && stillHeld(row.id())))
                 continue;
-            failRow(c, row.id(), error);
+            failRow(c, row.id(), error, false);
             failed.push_back(row.id());
         }
         return failed;

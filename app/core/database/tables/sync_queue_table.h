@@ -1,7 +1,8 @@
 #pragma once
 
 // The outbox of changes made offline. author_id names the account that made the change; rows
-// queued before the queue recorded it have none.
+// queued before the queue recorded it have none. refused is 1 when the web service's answer to
+// the row's last send refused it (a failure or a conflict of its own), 0 while it only waits.
 
 #include "framework/sql/table_macros.h"
 
@@ -19,7 +20,8 @@ namespace korvane {
     X(retryCount, Integer, NotNull, defaultInt(0), noConstraint, anyLength)                                  \
     X(lastError, Text, Nullable, noDefault, noConstraint, anyLength)                                         \
     X(status, Text, NotNull, defaultText("pending"), noConstraint, anyLength)                                \
-    X(authorId, Text, Nullable, noDefault, noConstraint, anyLength)
+    X(authorId, Text, Nullable, noDefault, noConstraint, anyLength)                                       \
+    X(refused, Integer, NotNull, defaultInt(0), noConstraint, anyLength)
 
 KORVANE_SQL_DECLARE_ROW(SyncQueueRow, KORVANE_SYNC_QUEUE_COLUMNS)
 // The integer key is the row id, so there is no row-id slot.

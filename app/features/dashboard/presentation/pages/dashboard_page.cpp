@@ -286,6 +286,10 @@ void DashboardPage::render() {
     watch(enTeteEtablissementProvider);
     const auto statut = watch(syncStatusProvider);
     boutonSync_->setStatus(statut.hasValue() ? statut.value() : SyncStatus::idle);
+    const auto propres = watch(syncOwnChangesProvider);
+    if (propres.hasValue())
+        boutonSync_->setModificationsPropres(propres.value().waiting, propres.value().refused,
+                                             propres.value().firstRefusal);
     const auto autres = watch(syncWaitingForOthersProvider);
     if (autres.hasValue())
         boutonSync_->setAutresComptesEnAttente(autres.value().changes, autres.value().accounts);

@@ -3,6 +3,8 @@
 #include "core/widgets/icone.h"
 #include "framework/ui/spinner.h"
 
+#include <QStringList>
+
 namespace korvane {
 
 SyncButton::SyncButton(QWidget* parent)
@@ -46,6 +48,31 @@ QString SyncButton::ligneAutresComptes(qint64 modifications, qint64 comptes) {
         .arg(modifications);
 }
 
+QString SyncButton::lignesPropres(qint64 enAttente, qint64 refusees, const QString& premierRefus) {
+    QStringList lignes;
+    if (enAttente == 1)
+        lignes << QStringLiteral("1 modification de ce compte attend d'être envoyée.");
+    else if (enAttente > 1)
+        lignes << QStringLiteral("%1 modifications de ce compte attendent d'être envoyées.").arg(enAttente);
+    const QString paroles = premierRefus.trimmed().isEmpty() ? QString()
+                                                             : QStringLiteral(" : « %1 »").arg(premierRefus.trimmed());
+    if (refusees == 1)
+        lignes << QStringLiteral("1 modification refusée par le service") + paroles;
+    else if (refusees > 1)
+        lignes << QStringLiteral("%1 modifications refusées par le service ; la première").arg(refusees) + paroles;
+    return lignes.join(QLatin1Char('\n'));
+}
+
+void SyncButton::setModificationsPropres(qint64 enAttente, qint64 refusees, const QString& premierRefus) {
+    if (enAttente == enAttente_ && refusees == refusees_ && premierRefus == premierRefus_)
+        return;
+    enAttente_ = enAttente;
+    refusees_ = refusees;
+    premierRefus_ = premierRefus;
+    majIcone();
+    majTextes();
+}
+
 void SyncButton::setAutresComptesEnAttente(qint64 modifications, qint64 comptes) {
     const QString ligne = ligneAutresComptes(modifications, comptes);
     if (ligne == autresComptes_)
@@ -54,11 +81,35 @@ void SyncButton::setAutresComptesEnAttente(qint64 modifications, qint64 comptes)
     majTextes();
 }
 
+QString SyncButton::texteStatut() const {
+    // Nothing of this account's waits or was refused: only then is everything sent.
+    if (status_ == SyncStatus::idle && refusees_ > 0)
+        return QStringLiteral("Modifications refusées");
+    if (status_ == SyncStatus::idle && enAttente_ > 0)
+        return QStringLiteral("Modifications en attente");
+    return infoBulle(status_);
+}
+
 void SyncButton::majTextes() {
-    const QString statut = infoBulle(status_);
-    setToolTip(autresComptes_.isEmpty() ? statut : statut + QLatin1Char('\n') + autresComptes_);
+    const QString statut = texteStatut();
+    QStringList details;
+    if (const QString propres = lignesPropres(enAttente_, refusees_, premierRefus_); !propres.isEmpty())
+        details << propres;
+    if (!autresComptes_.isEmpty())
+        details << autresComptes_;
+    const QString detail = details.join(QLatin1Char('\n'));
+    setToolTip(detail.isEmpty() ? statut : statut + QLatin1Char('\n') + detail);
     setAccessibleName(statut);
-    setAccessibleDescription(autresComptes_);
+    setAccessibleDescription(detail);
+}
+
+void SyncButton::majIcone() {
+    const bool enCours = status_ == SyncStatus::syncing;
+    QString nom = QStringLiteral("cloud_off");
+    if (status_ == SyncStatus::idle)
+        nom = refusees_ > 0 ? QStringLiteral("warning")
+                            : (enAttente_ > 0 ? QStringLiteral("sync") : QStringLiteral("cloud_check"));
+    setIcon(enCours ? QIcon() : icone(nom, Qt::white, 24));
 }
 
 void SyncButton::setStatus(SyncStatus status) {
@@ -66,10 +117,7 @@ void SyncButton::setStatus(SyncStatus status) {
         return;
     status_ = status;
     const bool enCours = status == SyncStatus::syncing;
-    setIcon(enCours ? QIcon()
-                    : icone(status == SyncStatus::idle ? QStringLiteral("cloud_check")
-                                                       : QStringLiteral("cloud_off"),
-                            Qt::white, 24));
+    majIcone();
     setEnabled(!enCours);
     spinner_->setVisible(enCours);
     majTextes();

@@ -12,8 +12,10 @@ class Spinner;
 
 // The synchronisation button of the dashboard's top bar: a cloud with a tick when idle, a
 // small white spinner (and no press) while a run goes on, a crossed-out cloud after an error
-// or without network. Its tooltip adds a line when changes of other accounts wait on this
-// computer: this account's runs do not send them.
+// or without network, two arrows while this account's changes wait and a warning sign while
+// the service refuses some. Its tooltip says how many of this account's changes wait or were
+// refused, and adds a line when changes of other accounts wait on this computer: this account's
+// runs do not send them.
 class SyncButton : public QToolButton {
     Q_OBJECT
 public:
@@ -23,22 +25,36 @@ public:
     SyncStatus status() const { return status_; }
     // The changes queued by other accounts that wait on this computer, and for how many accounts.
     void setAutresComptesEnAttente(qint64 modifications, qint64 comptes);
+    // This account's changes still on this computer: waiting to be sent, and refused by the
+    // service, with the service's words for the first refusal. While any remain, the button never
+    // says everything is synchronised.
+    void setModificationsPropres(qint64 enAttente, qint64 refusees, const QString& premierRefus);
     ui::Spinner* spinner() const { return spinner_; }
 
     // "Synchronisé", "Synchronisation…", "Erreur de sync", "Hors ligne".
     static QString infoBulle(SyncStatus status);
     // "2 modifications d'un autre compte attendent sur cet ordinateur."; empty when none waits.
     static QString ligneAutresComptes(qint64 modifications, qint64 comptes);
+    // "1 modification de ce compte attend d'être envoyée." and "1 modification refusée par le
+    // service : « … »", one line each when there is any; empty when none.
+    static QString lignesPropres(qint64 enAttente, qint64 refusees, const QString& premierRefus);
+    // The first line: the status, but "Modifications en attente" or "Modifications refusées"
+    // instead of "Synchronisé" while this account's changes remain.
+    QString texteStatut() const;
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
     void majTextes();
+    void majIcone();
 
     ui::Spinner* spinner_;
     SyncStatus status_ = SyncStatus::idle;
     QString autresComptes_;
+    qint64 enAttente_ = 0;
+    qint64 refusees_ = 0;
+    QString premierRefus_;
 };
 
 } // namespace korvane
