@@ -414,16 +414,95 @@ TEST_F(PageAvecMoteur, TheButtonSaysHowManyChangesOfOtherAccountsWaitOnThisCompu
     ASSERT_TRUE(page);
     SyncButton* bouton = page->boutonSync();
     const QString ligne = QStringLiteral("2 modifications d'un autre compte attendent sur cet ordinateur.");
-    ASSERT_TRUE(spinUntil([&] { return bouton->accessibleDescription() == ligne; }));
-    EXPECT_EQ(bouton->toolTip(), QStringLiteral("Synchronisé\n") + ligne);
-    EXPECT_EQ(bouton->accessibleName(), "Synchronisé");
-
-    QTest::mouseClick(bouton, Qt::LeftButton);
+    // The sign-in sends the account's own change at once; the others' wait.
     ASSERT_TRUE(spinUntil([&] { return server.count("GET", "/sync/changes") == 1; }));
+    ASSERT_TRUE(spinUntil([&] { return bouton->toolTip() == QStringLiteral("Synchronisé\n") + ligne; }))
+        << bouton->toolTip().toStdString();
+    EXPECT_EQ(bouton->accessibleDescription(), ligne);
+    EXPECT_EQ(bouton->accessibleName(), "Synchronisé");
+    EXPECT_EQ(server.requestsTo("POST", "/sync/push").size(), 1u);
+
+    const auto moteur = scope->read(syncEngineProvider);
+    ASSERT_TRUE(spinUntil([&] { return !moteur->isBusy(); }));
+    QTest::mouseClick(bouton, Qt::LeftButton);
+    ASSERT_TRUE(spinUntil([&] { return server.count("GET", "/sync/changes") == 2; }));
     ASSERT_TRUE(spinUntil([&] { return bouton->status() == SyncStatus::idle; }));
     EXPECT_EQ(server.requestsTo("POST", "/sync/push").size(), 1u);
     drainEvents();
     EXPECT_EQ(bouton->toolTip(), QStringLiteral("Synchronisé\n") + ligne);
+}
+
+// The account's own changes: the button never says everything is synchronised while one waits or
+// was refused, and counts a change queued while the dashboard is shown.
+TEST_F(PageAvecMoteur, TheButtonNeverSaysSynchronisedWhileThisAccountsChangesWaitOrWereRefused) {
+    bool refuser = false;
+    server.handle([&refuser](const RecordedRequest& r) -> std::optional<Reply> {
+        if (r.method != "POST" || r.path != "/sync/push")
+            return std::nullopt;
+        if (!refuser)
+            return Reply::json(503, {{"message", "Service indisponible"}});
+        Json results = Json::array();
+        const Json body = r.json();
+        for (const auto& op : body["operations"])
+            results.push_back({{"localOpId", op["localOpId"]},
+                               {"status", "error"},
+                               {"error", "Vous n'avez pas le droit de modifier les élèves."}});
+        return Reply::json(200, {{"results", results}});
+    });
+    SyncQueueDao file(*database(), QStringLiteral("u1"));
+    const auto enFile = [&file](const char* id) {
+        run(file.enqueue({.entityId = QString::fromLatin1(id),
+                          .entityType = QStringLiteral("eleve"),
+                          .operation = QStringLiteral("update"),
+                          .payload = QStringLiteral("{}")}));
+    };
+    enFile("el-1");
+    DashboardPage* page = ouvrir("u1");
+    ASSERT_TRUE(page);
+    SyncButton* bouton = page->boutonSync();
+    // The sign-in sends the waiting change at once; the service does not take it.
+    ASSERT_TRUE(spinUntil([&] { return server.count("POST", "/sync/push") == 1; }));
+    ASSERT_TRUE(spinUntil([&] { return bouton->status() == SyncStatus::error; }));
+    drainEvents();
+    EXPECT_EQ(bouton->accessibleDescription(), "1 modification de ce compte attend d'être envoyée.");
+
+    refuser = true;
+    const auto moteur = scope->read(syncEngineProvider);
+    ASSERT_TRUE(spinUntil([&] { return !moteur->isBusy(); }));
+    QTest::mouseClick(bouton, Qt::LeftButton);
+    ASSERT_TRUE(spinUntil([&] { return bouton->accessibleName() == "Modifications refusées"; }))
+        << bouton->toolTip().toStdString() << " " << server.count("POST", "/sync/push");
+    EXPECT_EQ(bouton->toolTip(), "Modifications refusées\n1 modification refusée par le service : « Vous n'avez "
+                                 "pas le droit de modifier les élèves. »");
+
+    enFile("el-2");
+    ASSERT_TRUE(spinUntil([&] {
+        return bouton->accessibleDescription() ==
+               "1 modification de ce compte attend d'être envoyée.\n1 modification refusée par le service : « "
+               "Vous n'avez pas le droit de modifier les élèves. »";
+    }));
+    EXPECT_EQ(bouton->accessibleName(), "Modifications refusées");
+}
+
+TEST(LignesPropres, CountWaitingAndRefusedChangesWithTheServicesWords) {
+    struct Cas {
+        qint64 enAttente;
+        qint64 refusees;
+        const char* premier;
+        const char* lignes;
+    };
+    const Cas cas[] = {
+        {0, 0, "", ""},
+        {1, 0, "", "1 modification de ce compte attend d'être envoyée."},
+        {4, 0, "", "4 modifications de ce compte attendent d'être envoyées."},
+        {0, 1, "Note refusée", "1 modification refusée par le service : « Note refusée »"},
+        {2, 3, "Doublon", "2 modifications de ce compte attendent d'être envoyées.\n3 modifications refusées par le "
+                          "service ; la première : « Doublon »"},
+        {0, 1, "", "1 modification refusée par le service"},
+    };
+    for (const Cas& c : cas)
+        EXPECT_EQ(SyncButton::lignesPropres(c.enAttente, c.refusees, QString::fromUtf8(c.premier)),
+                  QString::fromUtf8(c.lignes));
 }
 
 TEST(LigneAutresComptes, CountsTheChangesAndTheAccountsInOneFrenchLine) {

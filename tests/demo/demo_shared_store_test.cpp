@@ -7,6 +7,9 @@
 
 #include "demo_app_fixture.h"
 
+#include "core/auth/session_providers.h"
+#include "core/core_providers.h"
+#include "core/database/daos/frais_dao.h"
 #include "core/database/daos/read_verdicts_dao.h"
 #include "core/routing/app_routes.h"
 #include "core/sync/sync_providers.h"
@@ -308,5 +311,67 @@ TEST_F(DemoSharedStore, TheCashiersOfflinePaymentGoesOnlyWithTheCashiersRun) {
     ASSERT_TRUE(recu);
     EXPECT_TRUE(recu->data.value("numeroRecu", std::string()).starts_with("REC-2026-")) << recu->data.dump();
 }
+
+} // namespace
+
+namespace {
+
+// The cashier takes a payment offline and signs out; the accountant validates it online while it
+// waits. The validation goes to the service only after the payment, whichever of the two
+// synchronises first, and the service ends with the payment validated under its receipt number.
+class DemoQueueOrder : public DemoSharedStore, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(DemoQueueOrder, AValidationOfAWaitingPaymentReachesTheServiceAfterThePayment) {
+    const bool accountantRunsFirst = GetParam();
+    demarrer(QStringLiteral("caissier@korvane.test"));
+    ASSERT_TRUE(encaisser(QStringLiteral("eleve_lp_0014")).isSuccess());
+    reseau->up = false;
+    const auto horsLigne = encaisser(QStringLiteral("eleve_lp_0014"));
+    reseau->up = true;
+    ASSERT_TRUE(horsLigne.isSuccess()) << horsLigne.failure()->message().toStdString();
+    const QString paiement = horsLigne.value().id;
+
+    ASSERT_NO_FATAL_FAILURE(changerDeCompte(QStringLiteral("comptable@korvane.test")));
+    const QString comptable = run_->scope().read(currentUserProvider)->id;
+    const auto valide =
+        run(run_->scope().read(fraisRepositoryProvider)->validerPaiement(paiement, comptable));
+    ASSERT_TRUE(valide.isSuccess()) << valide.failure()->message().toStdString();
+    ASSERT_EQ(enFile().size(), 2u);
+    EXPECT_EQ(enFile()[1].entityType() + QLatin1Char('|') + enFile()[1].operation(), "paiement|update");
+
+    if (accountantRunsFirst) {
+        run(run_->scope().read(syncEngineProvider)->synchronize());
+        EXPECT_EQ(reponses("POST", "/sync/push", 200, "comptable@korvane.test"), 0);
+        EXPECT_FALSE(service.school().findRecord(QStringLiteral("paiements"), paiement));
+        ASSERT_EQ(enFile().size(), 2u);
+        EXPECT_EQ(enFile()[1].status(), "pending");
+    }
+    // Each sign-in sends the account's own waiting changes.
+    const auto tenu = [&] { return service.school().findRecord(QStringLiteral("paiements"), paiement); };
+    ASSERT_NO_FATAL_FAILURE(changerDeCompte(QStringLiteral("caissier@korvane.test")));
+    ASSERT_TRUE(spinUntil([&] { return tenu() && !run_->scope().read(syncEngineProvider)->isBusy(); }, 15000));
+    ASSERT_EQ(enFile().size(), 1u);
+    ASSERT_NO_FATAL_FAILURE(changerDeCompte(QStringLiteral("comptable@korvane.test")));
+    // Done once the answer is written: nothing of the accountant's is left, waiting or refused.
+    ASSERT_TRUE(spinUntil(
+        [&] {
+            return tenu()->data.value("statut", std::string()) == "valide" &&
+                   run(run_->scope().read(syncQueueDaoProvider)->ownState()) == SyncQueueDao::OwnState{};
+        },
+        15000))
+        << tenu()->data.dump();
+    EXPECT_TRUE(enFile().empty());
+    const nlohmann::ordered_json tenuFinal = tenu()->data;
+    EXPECT_EQ(tenuFinal.value("montantTotal", qint64{0}), 20000) << tenuFinal.dump();
+    EXPECT_TRUE(tenuFinal.value("numeroRecu", std::string()).starts_with("REC-2026-")) << tenuFinal.dump();
+    const FraisDao frais(*run_->scope().read(databaseProvider));
+    const std::optional<PaiementRow> local = run(frais.findPaiementById(paiement));
+    ASSERT_TRUE(local);
+    EXPECT_EQ(local->numeroRecu().toStdString(), tenuFinal.value("numeroRecu", std::string()));
+    EXPECT_EQ(local->statut(), QStringLiteral("valide"));
+}
+
+INSTANTIATE_TEST_SUITE_P(EitherAccountFirst, DemoQueueOrder, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "AccountantFirst" : "CashierFirst"; });
 
 } // namespace

@@ -272,4 +272,41 @@ TEST_F(DemoSyncRights, ARepeatedOperationGetsItsFirstResultWhoeverSendsIt) {
     EXPECT_EQ(std::count(ids.begin(), ids.end(), "pmt_sync_2"), 1);
 }
 
+// A change of a record the service does not hold is refused and makes no record. A creation the
+// service already holds (its answer was lost, its queued copy arrives later) is applied once: the
+// record stays as it is now, and a payment's receipt numbers are given back.
+TEST_F(DemoSyncRights, AChangeOfAnUnknownRecordIsRefusedAndARepeatedCreationLeavesTheRecordAsItIs) {
+    signIn("comptable@korvane.test");
+    const Json changement = operationDroits("queue_1", "paiement", "update", QStringLiteral("pmt_absent"),
+                                            changementDroits("paiement"));
+    EXPECT_EQ(pousserDroits(changement),
+              (Json{{"localOpId", "queue_1"},
+                    {"status", "error"},
+                    {"error", "L'enregistrement paiement pmt_absent est introuvable."}}));
+    EXPECT_FALSE(service().school().findRecord(QStringLiteral("paiements"), QStringLiteral("pmt_absent")));
+
+    Json paiement = paiementDroits();
+    paiement["id"] = "pmt_direct";
+    const auto cree = run(client().post("/frais/paiements", paiement));
+    const std::string numero = cree.data.value("numeroRecu", std::string());
+    ASSERT_TRUE(numero.starts_with("REC-")) << cree.data.dump();
+    EXPECT_EQ(pousserDroits(operationDroits("queue_2", "paiement", "update", QStringLiteral("pmt_direct"),
+                                            changementDroits("paiement")))["status"],
+              "success");
+
+    Json copie = paiementDroits();
+    copie["numeroRecu"] = "PROV-1765700000000000";
+    EXPECT_EQ(pousserDroits(operationDroits("queue_3", "paiement", "create", QStringLiteral("pmt_direct"), copie)),
+              (Json{{"localOpId", "queue_3"},
+                    {"status", "success"},
+                    {"numeroRecu", numero},
+                    {"numeroProvisoire", "PROV-1765700000000000"}}));
+    const demo::DemoRecord* tenu = service().school().findRecord(QStringLiteral("paiements"), QStringLiteral("pmt_direct"));
+    ASSERT_TRUE(tenu);
+    EXPECT_EQ(tenu->data.value("statut", std::string()), "valide");
+    EXPECT_EQ(tenu->data.value("numeroRecu", std::string()), numero);
+    const auto ids = paiementsDroits();
+    EXPECT_EQ(std::count(ids.begin(), ids.end(), "pmt_direct"), 1);
+}
+
 } // namespace

@@ -207,7 +207,7 @@ TEST_F(EnginePush, ARefusalIsAConflictOnlyWhenItsTextDoesNotJustSaySomethingIsMi
     Json results = Json::array();
     std::vector<qint64> ids;
     for (const auto& [text, expected] : cases) {
-        ids.push_back(enqueue(QStringLiteral("el")));
+        ids.push_back(enqueue(QStringLiteral("el-%1").arg(ids.size())));
         results.push_back(result(ids.back(), "failed", text));
     }
     server.on("POST", "/sync/push", Reply::json(200, {{"results", results}}));
@@ -463,4 +463,58 @@ TEST_F(EnginePush, AReceiptNumberThatCannotBeWrittenLeavesOnlyItsPaymentProvisio
     drainEvents();
     EXPECT_EQ(statusesOf(), (std::vector<SyncStatus>{SyncStatus::syncing, SyncStatus::idle,
                                                      SyncStatus::syncing, SyncStatus::idle}));
+}
+
+// The changes of one record reach the service one after the other: a later one goes only once the
+// service applied the one before it, in the same run when it did, in a later run when it did not.
+TEST_F(EnginePush, AChangeOfARecordGoesOnlyAfterTheServiceAppliedTheOneBeforeIt) {
+    const qint64 created = enqueue(QStringLiteral("el-1"));
+    clock.advanceMs(1);
+    const qint64 other = enqueue(QStringLiteral("el-2"));
+    clock.advanceMs(1);
+    const qint64 firstChange = enqueue(QStringLiteral("el-1"), QStringLiteral(R"({"lieu":"Zinder"})"),
+                                       QStringLiteral("eleve"), QStringLiteral("update"));
+    clock.advanceMs(1);
+    const qint64 secondChange = enqueue(QStringLiteral("el-1"), QStringLiteral(R"({"lieu":"Tahoua"})"),
+                                        QStringLiteral("eleve"), QStringLiteral("update"));
+    // The service refuses the first change once, then applies everything.
+    bool refusedOnce = false;
+    server.handle([&](const RecordedRequest& r) -> std::optional<Reply> {
+        if (r.method != "POST" || r.path != "/sync/push")
+            return std::nullopt;
+        Json results = Json::array();
+        const Json body = r.json();
+        for (const auto& op : body["operations"]) {
+            const bool refuse = !refusedOnce && op["localOpId"] == "queue_" + std::to_string(firstChange);
+            refusedOnce = refusedOnce || refuse;
+            results.push_back(refuse ? result(firstChange, "error", "Service occupé") : Json{{"localOpId", op["localOpId"]}, {"status", "success"}});
+        }
+        return Reply::json(200, {{"results", results}});
+    });
+    const auto queueIds = [](std::initializer_list<qint64> ids) {
+        std::vector<std::string> out;
+        for (qint64 id : ids)
+            out.push_back("queue_" + std::to_string(id));
+        return out;
+    };
+
+    const SyncReport first = run(engine().synchronize());
+    EXPECT_EQ(first.pushedCount, 2);
+    EXPECT_EQ(first.failedCount, 1);
+    auto sent = pushes();
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_EQ(opIds(sent[0]), queueIds({created, other}));
+    EXPECT_EQ(opIds(sent[1]), queueIds({firstChange}));
+    auto rows = storedById();
+    EXPECT_EQ(rows[firstChange].status, "failed");
+    EXPECT_EQ(rows[secondChange].status, "pending"); // never taken, never counted
+    EXPECT_EQ(rows[secondChange].retryCount, 0);
+
+    const SyncReport second = run(engine().synchronize());
+    EXPECT_EQ(second.pushedCount, 2);
+    sent = pushes();
+    ASSERT_EQ(sent.size(), 4u);
+    EXPECT_EQ(opIds(sent[2]), queueIds({firstChange}));
+    EXPECT_EQ(opIds(sent[3]), queueIds({secondChange}));
+    EXPECT_TRUE(stored().empty());
 }

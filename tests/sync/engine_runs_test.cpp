@@ -294,7 +294,8 @@ TEST_F(EngineRuns, AParentsRunLeavesTheSchoolsQueueForTheNextStaffAccount) {
 }
 
 // One machine, accounts one after the other: each run sends, under the signed-in account's token,
-// only that account's changes and those queued before the queue named authors. A change the service
+// only that account's changes and those queued before the queue named authors, these for an account
+// the service granted their family. A change the service
 // refuses stays failed for its author; no other account's run sends, marks or deletes it.
 TEST_F(EngineRuns, ARunSendsOnlyTheSignedInAccountsChangesUnderItsOwnToken) {
     // A store of the earlier shape, one change waiting without an author.
@@ -340,6 +341,9 @@ TEST_F(EngineRuns, ARunSendsOnlyTheSignedInAccountsChangesUnderItsOwnToken) {
         sent.emplace_back(subject, std::move(ids));
         return Reply::json(200, {{"results", results}});
     });
+    // The service grants the staff the classes: the change without an author goes with the first
+    // staff account's run.
+    server.on("GET", "/classes", Reply::json(200, Json::array()));
     std::shared_ptr<SyncEngine> engine;
     std::unique_ptr<state::ProviderScope> scope;
     const auto signIn = [&](const char* id) {
@@ -348,6 +352,9 @@ TEST_F(EngineRuns, ARunSendsOnlyTheSignedInAccountsChangesUnderItsOwnToken) {
         scope = sessionScope(
             RecordReader{.userId = QString::fromLatin1(id), .etablissementId = QStringLiteral("e1")});
         engine = scope->read(syncEngineProvider);
+        // A sign-in with the account's own changes waiting starts a run at once.
+        async::settleWithin([] { return async::detachedTasks().running() == 0; }, std::chrono::seconds(5));
+        drainEvents();
     };
     const auto queueId = [](qint64 id) { return "queue_" + std::to_string(id); };
     const std::string teachersRefused = std::to_string(teachers) +
@@ -356,17 +363,15 @@ TEST_F(EngineRuns, ARunSendsOnlyTheSignedInAccountsChangesUnderItsOwnToken) {
     const std::string cashiersWaiting = std::to_string(cashiers) + " paiement pending attempts=0 error=NULL";
 
     signIn("usr_enseignant");
-    EXPECT_EQ(run(engine->waitingForOthers()), (SyncQueueDao::OthersWaiting{1, 1}));
-    const SyncReport teacher = run(engine->synchronize());
-    EXPECT_EQ(teacher.pushedCount, 1);
-    EXPECT_EQ(teacher.failedCount, 1);
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0].first, "usr_enseignant");
     EXPECT_EQ(sent[0].second, (std::vector<std::string>{queueId(older), queueId(teachers)}));
     EXPECT_EQ(rowStatesOf(stored()), (std::vector<std::string>{teachersRefused, cashiersWaiting}));
-    // Nothing is asked of the service before a run.
+    EXPECT_EQ(run(engine->waitingForOthers()), (SyncQueueDao::OthersWaiting{1, 1}));
+    // Before the run, only the grant of the classes was asked, for the change without an author.
     for (const RecordedRequest& r : server.requests())
-        EXPECT_TRUE(r.path == "/sync/push" || r.path == "/sync/changes") << r.path.toStdString();
+        EXPECT_TRUE(r.path == "/sync/push" || r.path == "/sync/changes" || r.path == "/classes")
+            << r.path.toStdString();
 
     // The censor's runs send nothing of either.
     signIn("usr_censeur");
@@ -378,21 +383,83 @@ TEST_F(EngineRuns, ARunSendsOnlyTheSignedInAccountsChangesUnderItsOwnToken) {
     EXPECT_EQ(sent.size(), 1u);
     EXPECT_EQ(rowStatesOf(stored()), (std::vector<std::string>{teachersRefused, cashiersWaiting}));
 
-    // The cashier's run sends the cashier's payment alone.
+    // The cashier's sign-in sends the cashier's payment alone.
     signIn("usr_caissier");
-    EXPECT_EQ(run(engine->synchronize()).pushedCount, 1);
     ASSERT_EQ(sent.size(), 2u);
     EXPECT_EQ(sent[1].first, "usr_caissier");
     EXPECT_EQ(sent[1].second, std::vector<std::string>{queueId(cashiers)});
     EXPECT_EQ(rowStatesOf(stored()), std::vector<std::string>{teachersRefused});
     EXPECT_EQ(run(engine->waitingForOthers()), (SyncQueueDao::OthersWaiting{1, 1}));
 
-    // The teacher's own next run sends it again.
+    // The teacher's own next sign-in sends it again.
     signIn("usr_enseignant");
     EXPECT_EQ(run(engine->waitingForOthers()), (SyncQueueDao::OthersWaiting{0, 0}));
-    EXPECT_EQ(run(engine->synchronize()).failedCount, 1);
     ASSERT_EQ(sent.size(), 3u);
     EXPECT_EQ(sent[2], (std::pair<QString, std::vector<std::string>>{"usr_enseignant", {queueId(teachers)}}));
+    EXPECT_EQ(run(engine->ownState()),
+              (SyncQueueDao::OwnState{0, 1, QStringLiteral("Vous n'avez pas le droit de modifier les élèves.")}));
+    engine.reset();
+    scope.reset();
+    drainEvents();
+}
+
+// One machine, the cashier's payment waiting and the accountant's validation of it queued behind:
+// the accountant's runs leave the validation waiting until the cashier's run has sent the payment,
+// whichever account synchronises first. A sign-in with the account's own changes waiting starts a
+// run at once.
+TEST_F(EngineRuns, AnotherAccountsWaitingChangeHoldsBackTheLaterChangesOfItsRecord) {
+    const auto queuedBy = [this](const char* author, const char* op) {
+        SyncQueueDao dao(*database, QString::fromLatin1(author));
+        clock.advanceMs(1);
+        return run(dao.enqueue({.entityId = QStringLiteral("pmt_1"), .entityType = QStringLiteral("paiement"),
+                                .operation = QString::fromLatin1(op), .payload = QStringLiteral("{}")}));
+    };
+    const qint64 payment = queuedBy("usr_caissier", "create");
+    const qint64 validation = queuedBy("usr_comptable", "update");
+    std::vector<std::pair<QString, std::vector<std::string>>> sent; // token subject, operations
+    server.handle([&sent](const RecordedRequest& r) -> std::optional<Reply> {
+        if (r.method != "POST" || r.path != "/sync/push")
+            return std::nullopt;
+        Json results = Json::array();
+        std::vector<std::string> ids;
+        const Json body = r.json();
+        for (const auto& op : body["operations"]) {
+            ids.push_back(op["localOpId"].get<std::string>());
+            results.push_back({{"localOpId", op["localOpId"]}, {"status", "success"}});
+        }
+        sent.emplace_back(tokenSubject(r).value_or(QString()), std::move(ids));
+        return Reply::json(200, {{"results", results}});
+    });
+    std::shared_ptr<SyncEngine> engine;
+    std::unique_ptr<state::ProviderScope> scope;
+    const auto signIn = [&](const char* id) {
+        storeSession(tokenFor(id));
+        engine.reset();
+        scope = sessionScope(
+            RecordReader{.userId = QString::fromLatin1(id), .etablissementId = QStringLiteral("e1")});
+        engine = scope->read(syncEngineProvider);
+        // The run a sign-in starts for the account's own waiting changes.
+        async::settleWithin([] { return async::detachedTasks().running() == 0; }, std::chrono::seconds(5));
+        drainEvents();
+    };
+    const auto queueId = [](qint64 id) { return "queue_" + std::to_string(id); };
+
+    signIn("usr_comptable");
+    const SyncReport held = run(engine->synchronize());
+    EXPECT_EQ(held.pushedCount + held.failedCount + held.conflictCount, 0);
+    EXPECT_TRUE(sent.empty());
+    EXPECT_EQ(run(engine->ownState()), (SyncQueueDao::OwnState{1, 0, {}}));
+    EXPECT_EQ(run(engine->waitingForOthers()), (SyncQueueDao::OthersWaiting{1, 1}));
+
+    signIn("usr_caissier");
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0], (std::pair<QString, std::vector<std::string>>{"usr_caissier", {queueId(payment)}}));
+    EXPECT_EQ(run(engine->ownState()), SyncQueueDao::OwnState{});
+
+    signIn("usr_comptable");
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_EQ(sent[1], (std::pair<QString, std::vector<std::string>>{"usr_comptable", {queueId(validation)}}));
+    EXPECT_TRUE(stored().empty());
     engine.reset();
     scope.reset();
     drainEvents();

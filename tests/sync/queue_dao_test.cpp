@@ -116,3 +116,120 @@ TEST_F(QueueDao, InterruptedRowsFailExceptThoseALiveRunStillHolds) {
     EXPECT_EQ(rows[b].retryCount, 0);
     EXPECT_EQ(rows[c].status, "pending");
 }
+
+// What a run of one account takes: its own rows and the allowed rows without an author, oldest
+// first, but never a row behind an earlier change of its record that the run cannot send (another
+// account's, one held by a request under way, one being sent).
+TEST_F(QueueDao, ARunTakesNoChangeBehindAnEarlierOneOfItsRecordThatItCannotSend) {
+    const auto by = [this](const char* author, const char* type, const char* id, const char* op = "update") {
+        SyncQueueDao dao(*database, author ? std::optional<QString>(QString::fromLatin1(author)) : std::nullopt);
+        clock.advanceMs(1);
+        return run(dao.enqueue({.entityId = QString::fromLatin1(id),
+                                .entityType = QString::fromLatin1(type),
+                                .operation = QString::fromLatin1(op),
+                                .payload = QStringLiteral("{}")}));
+    };
+    const qint64 cashiersPayment = by("usr_caissier", "paiement", "pmt_1", "create");
+    const qint64 validation = by("usr_comptable", "paiement", "pmt_1");
+    const qint64 ownStudent = by("usr_comptable", "eleve", "el_1");
+    const qint64 unownedGrade = by(nullptr, "note", "n_1");
+    const qint64 behindUnowned = by("usr_comptable", "note", "n_1");
+    const qint64 unownedClass = by(nullptr, "classe", "cls_1");
+    const qint64 behindUnownedClass = by("usr_comptable", "classe", "cls_1");
+    const qint64 heldGrade = by("usr_comptable", "note", "n_2");
+    const qint64 behindHeld = by("usr_comptable", "note", "n_2");
+    const qint64 sentNow = by("usr_comptable", "eleve", "el_2");
+    const qint64 behindSyncing = by("usr_comptable", "eleve", "el_2");
+    const qint64 conflict = by("usr_caissier", "eleve", "el_3");
+    const qint64 behindConflict = by("usr_comptable", "eleve", "el_3");
+    setStatus(sentNow, "syncing");
+    run(queue.markConflict(conflict, QStringLiteral("Doublon")));
+    const auto hold = queue.newHold();
+    hold->add(heldGrade);
+
+    SyncQueueDao accountant(*database, QStringLiteral("usr_comptable"));
+    const auto ids = [](const std::vector<SyncQueueRow>& rows) {
+        std::vector<qint64> out;
+        for (const auto& r : rows)
+            out.push_back(r.id());
+        return out;
+    };
+    // Rows without an author go only where allowed: here the classes, not the grades.
+    const auto classesOnly = [](const QString& type) { return type == QLatin1String("classe"); };
+    EXPECT_EQ(ids(run(accountant.findOwnPending(100, classesOnly))),
+              (std::vector<qint64>{ownStudent, unownedClass, behindUnownedClass, behindConflict}));
+    EXPECT_EQ(ids(run(accountant.findOwnPending(2, classesOnly))), (std::vector<qint64>{ownStudent, unownedClass}));
+
+    // The cashier's payment gone, the validation follows it; the hold gone, the grades go in order.
+    run(queue.markDone(cashiersPayment));
+    hold->release({heldGrade});
+    EXPECT_EQ(ids(run(accountant.findOwnPending(100, classesOnly))),
+              (std::vector<qint64>{validation, ownStudent, unownedClass, behindUnownedClass, heldGrade,
+                                   behindHeld, behindConflict}));
+    static_cast<void>(unownedGrade);
+    static_cast<void>(behindUnowned);
+    static_cast<void>(behindSyncing);
+
+    // Every account sees that a record still has a change on its way.
+    EXPECT_TRUE(run(queue.hasWaitingChange(QStringLiteral("note"), QStringLiteral("n_1"))));
+    EXPECT_TRUE(run(queue.hasWaitingChange(QStringLiteral("eleve"), QStringLiteral("el_2"))));
+    EXPECT_FALSE(run(queue.hasWaitingChange(QStringLiteral("paiement"), QStringLiteral("pmt_9"))));
+}
+
+// A change sent now has its row held: no run takes it while the request is under way. The service
+// answered: the row goes. No answer, or the hold dropped with its request: the row waits.
+TEST_F(QueueDao, AHeldRowIsSettledByItsAnswerOrWaitsOnceItsHoldIsGone) {
+    auto answered = queue.newHold();
+    auto unanswered = queue.newHold();
+    run(database->transaction([&](sql::Connection& c) {
+        queue.enqueue(c, {.entityId = QStringLiteral("n_1"), .entityType = QStringLiteral("note"),
+                          .operation = QStringLiteral("create"), .payload = QStringLiteral("{}")},
+                      answered.get());
+        queue.enqueue(c, {.entityId = QStringLiteral("n_2"), .entityType = QStringLiteral("note"),
+                          .operation = QStringLiteral("create"), .payload = QStringLiteral("{}")},
+                      unanswered.get());
+    }));
+    EXPECT_TRUE(run(queue.findOwnPending()).empty());
+    EXPECT_TRUE(run(queue.failInterrupted(QStringLiteral("Synchronisation interrompue"))).empty());
+
+    run(queue.settleHeld(answered));
+    ASSERT_EQ(stored().size(), 1u);
+    EXPECT_EQ(stored()[0].entityId, "n_2");
+    unanswered.reset();
+    const auto waiting = run(queue.findOwnPending());
+    ASSERT_EQ(waiting.size(), 1u);
+    EXPECT_EQ(waiting[0].entityId(), QStringLiteral("n_2"));
+}
+
+// What an account is told of its own changes: those waiting (a failure without a refusal waits
+// too), and those the service refused, with its words for the oldest refusal.
+TEST_F(QueueDao, AnAccountsOwnStateCountsWaitingAndRefusedChangesApart) {
+    SyncQueueDao teacher(*database, QStringLiteral("usr_enseignant"));
+    const auto queued = [&](SyncQueueDao& dao, const char* id) {
+        clock.advanceMs(1);
+        return run(dao.enqueue({.entityId = QString::fromLatin1(id), .entityType = QStringLiteral("note"),
+                                .operation = QStringLiteral("create"), .payload = QStringLiteral("{}")}));
+    };
+    const auto ownOnly = [](const QString&) { return false; };
+    EXPECT_EQ(run(teacher.ownState(ownOnly)), SyncQueueDao::OwnState{});
+    queued(teacher, "n_1");
+    const qint64 unreached = queued(teacher, "n_2");
+    const qint64 refused = queued(teacher, "n_3");
+    const qint64 conflict = queued(teacher, "n_4");
+    const qint64 refusedLater = queued(teacher, "n_5");
+    queued(queue, "n_6"); // no author: the teacher's only where allowed
+    SyncQueueDao cashier(*database, QStringLiteral("usr_caissier"));
+    queued(cashier, "n_7");
+    run(teacher.markFailed(unreached, QStringLiteral("Erreur réseau")));
+    run(teacher.markFailed(refused, QStringLiteral("Vous n'avez pas le droit de modifier les élèves."), true));
+    run(teacher.markConflict(conflict, QStringLiteral("Doublon")));
+    run(teacher.markFailed(refusedLater, QStringLiteral("Note refusée"), true));
+
+    EXPECT_EQ(run(teacher.ownState(ownOnly)),
+              (SyncQueueDao::OwnState{2, 3, QStringLiteral("Vous n'avez pas le droit de modifier les élèves.")}));
+    EXPECT_EQ(run(teacher.ownState()),
+              (SyncQueueDao::OwnState{3, 3, QStringLiteral("Vous n'avez pas le droit de modifier les élèves.")}));
+    // A refused row that a later send could not reach waits again.
+    run(teacher.markFailed(refused, QStringLiteral("Erreur réseau")));
+    EXPECT_EQ(run(teacher.ownState(ownOnly)), (SyncQueueDao::OwnState{3, 2, QStringLiteral("Doublon")}));
+}

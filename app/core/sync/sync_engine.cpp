@@ -285,7 +285,7 @@ QCoro::Task<> SyncEngine::Core::synchronizeIfOwnWaiting(std::shared_ptr<Core> co
     const bool connected = co_await std::move(connexion);
     if (!connected || core->disposed)
         co_return;
-    auto own = core->queue.findOwnPending(1, {});
+    auto own = core->queue.findOwnPending(1, [](const QString&) { return false; });
     const std::vector<SyncQueueRow> rows = co_await std::move(own);
     if (rows.empty() || core->disposed || core->busy)
         co_return;

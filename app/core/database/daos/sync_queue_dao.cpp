@@ -157,7 +157,7 @@ bool ownedBy(const QueuedChange& change, const std::optional<QString>& author,
              const SyncQueueDao::UnownedAllowed& unowned) {
     if (change.author)
         return author && *change.author == *author;
-    return unowned && unowned(change.entityType);
+    return !unowned || unowned(change.entityType);
 }
 
 } // namespace

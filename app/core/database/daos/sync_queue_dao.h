@@ -88,7 +88,7 @@ public:
     // most `limit`: what waits on this machine.
     QCoro::Task<std::vector<SyncQueueRow>> findPending(qint64 limit = defaultLimit);
     // Which rows without an author a run of this author may send, by entity type (those of a
-    // family the service granted the author); none when not given.
+    // family the service granted the author); every one when not given.
     using UnownedAllowed = std::function<bool(const QString& entityType)>;
     // The waiting rows a run of the author sends now, oldest first, at most `limit`: its own, and
     // those queued before the queue recorded authors that `unowned` allows. A change never
