@@ -156,6 +156,7 @@ TEST(DemoClient, AQueuedChangeIsPushedByASyncRunAndApplied) {
     ASSERT_TRUE(engine);
     EXPECT_EQ(engine->scopeId(), demo::DemoSchool::etablissementId);
     const auto queue = run->scope().read(syncQueueDaoProvider);
+    const std::size_t paiementsAvant = client.service.school().records(QStringLiteral("paiements")).size();
     const QString paiement = QStringLiteral(R"({"id":"pmt_1","montant":25000,"modePaiement":"especes",)"
                                             R"("etablissementId":"etab_lespalmiers"})");
     test::run(queue->enqueue({.entityId = QStringLiteral("pmt_1"),
@@ -184,15 +185,17 @@ TEST(DemoClient, AQueuedChangeIsPushedByASyncRunAndApplied) {
     EXPECT_EQ(applied->data["montant"], 25000);
     EXPECT_TRUE(test::run(queue->findPending()).empty());
 
-    // The same payment created twice is a conflict, never sent again.
+    // The same payment created again (a copy queued while its first send went through) is a
+    // repeat: done, the service's record as it is, not a second one.
     test::run(queue->enqueue({.entityId = QStringLiteral("pmt_1"),
                               .entityType = QStringLiteral("paiement"),
                               .operation = QStringLiteral("create"),
                               .payload = paiement}));
     const SyncReport again = test::run(engine->synchronize());
-    EXPECT_EQ(again.pushedCount, 0);
-    EXPECT_EQ(again.conflictCount, 1);
+    EXPECT_EQ(again.pushedCount, 1);
+    EXPECT_EQ(again.conflictCount, 0);
     EXPECT_TRUE(test::run(queue->findPending()).empty());
+    EXPECT_EQ(client.service.school().records(QStringLiteral("paiements")).size(), paiementsAvant + 1);
 }
 
 TEST(DemoClient, ABatchSentAgainAfterItsAnswerWasLostIsAppliedOnce) {

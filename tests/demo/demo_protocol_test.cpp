@@ -297,7 +297,7 @@ TEST_F(DemoProtocolTest, PushAppliesEachOperationAndChangesListWhatChanged) {
     EXPECT_EQ(
         results.dump(),
         R"({"results":[{"localOpId":"queue_1","status":"success"},)"
-        R"({"localOpId":"queue_2","status":"conflict","error":"L'enregistrement eleve el_1 existe déjà."},)"
+        R"({"localOpId":"queue_2","status":"success"},)"
         R"({"localOpId":"queue_3","status":"success"},)"
         R"({"localOpId":"queue_4","status":"error","error":"Ressource inconnue : inconnu"},)"
         R"({"localOpId":"queue_5","status":"error","error":"Données de l'opération invalides."},)"
@@ -373,7 +373,8 @@ TEST_F(DemoProtocolTest, ARepeatedPushIsAppliedOnceAndAnsweredAlike) {
     const Json first = run(client().post("/sync/push", batch)).data;
     EXPECT_EQ(first["results"][0]["status"], "success");
     EXPECT_EQ(first["results"][1]["status"], "success");
-    EXPECT_EQ(first["results"][2]["status"], "conflict");
+    // A creation of a record the service holds is a repeat whose answer was lost.
+    EXPECT_EQ(first["results"][2]["status"], "success");
 
     // Changed meanwhile by another operation: a re-sent update must not overwrite it again.
     run(client().post(

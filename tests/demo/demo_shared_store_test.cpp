@@ -303,9 +303,14 @@ TEST_F(DemoSharedStore, TheCashiersOfflinePaymentGoesOnlyWithTheCashiersRun) {
         EXPECT_FALSE(service.school().findRecord(QStringLiteral("paiements"), paiement));
     }
 
+    // The cashier's sign-in sends it at once.
     ASSERT_NO_FATAL_FAILURE(changerDeCompte(QStringLiteral("caissier@korvane.test")));
-    run(run_->scope().read(syncEngineProvider)->synchronize());
-    EXPECT_EQ(reponses("POST", "/sync/push", 200, "caissier@korvane.test"), 1);
+    ASSERT_TRUE(spinUntil(
+        [&] {
+            return reponses("POST", "/sync/push", 200, "caissier@korvane.test") == 1 &&
+                   run(run_->scope().read(syncQueueDaoProvider)->ownState()) == SyncQueueDao::OwnState{};
+        },
+        15000));
     EXPECT_TRUE(enFile().empty());
     const demo::DemoRecord* recu = service.school().findRecord(QStringLiteral("paiements"), paiement);
     ASSERT_TRUE(recu);

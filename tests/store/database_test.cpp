@@ -122,8 +122,8 @@ TEST_F(Opening, AFileAtVersionFiveStaysAtFiveAndGainsTheGradesIndexAtEveryOpenin
     }
 }
 
-// A queue written before rows named their author opens with its rows, which have none; the
-// next opening finds the column and leaves the table as it is.
+// A queue written before rows named their author opens with its rows, which have none and were
+// not refused; the next opening finds the columns and leaves the table as it is.
 TEST_F(Opening, AQueueOfTheEarlierShapeGainsTheAuthorColumnAndKeepsItsRows) {
     for (const int version : {1, 5}) {
         SCOPED_TRACE(version);
@@ -143,10 +143,10 @@ TEST_F(Opening, AQueueOfTheEarlierShapeGainsTheAuthorColumnAndKeepsItsRows) {
             EXPECT_EQ(scalar("PRAGMA user_version"), "5");
             EXPECT_EQ(scalar("SELECT group_concat(name) FROM pragma_table_info('sync_queue')"),
                       "id,entity_type,entity_id,operation,payload,timestamp,retry_count,last_error,status,"
-                      "author_id");
-            EXPECT_EQ(scalar("SELECT entity_id || ' ' || status || ' ' || ifnull(author_id, 'NULL') "
-                             "FROM sync_queue"),
-                      "pmt_1 failed NULL");
+                      "author_id,refused");
+            EXPECT_EQ(scalar("SELECT entity_id || ' ' || status || ' ' || ifnull(author_id, 'NULL') || ' ' || "
+                             "refused FROM sync_queue"),
+                      "pmt_1 failed NULL 0");
             db_.reset();
         }
     }
