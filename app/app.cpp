@@ -2,7 +2,9 @@
 
 #include "app_router.h"
 #include "core/theme/app_theme.h"
+#include "features/auth/presentation/providers/auth_notifier.h"
 #include "framework/routing/router_view.h"
+#include "framework/ui/snack_bar.h"
 #include "framework/ui/translations.h"
 
 #include <QApplication>
@@ -13,6 +15,9 @@ namespace korvane {
 namespace {
 
 const char* const translationsInstalled = "korvaneFrenchTexts";
+
+// Long enough to be read: it says what the next start will ask.
+constexpr std::chrono::milliseconds runOnlyNoticeDuration{8000};
 
 } // namespace
 
@@ -25,6 +30,15 @@ KorvaneApp::KorvaneApp(state::ProviderScope& scope, QWidget* parent)
     layout->setContentsMargins(0, 0, 0, 0);
     if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance()))
         configure(*app);
+    // Told once a run, at the first sign-in whose session the keychain could not keep; on the
+    // window, since the sign-in page is replaced at that moment.
+    scope.listen(authNotifierProvider, this, [this](const AuthState& state) {
+        const auto* signedIn = state.as<AuthAuthenticated>();
+        if (!signedIn || !signedIn->keptForThisRunOnly || runOnlySessionTold_)
+            return;
+        runOnlySessionTold_ = true;
+        ui::showSnackBar(this, runOnlySessionNotice, ui::SnackBarKind::Warning, runOnlyNoticeDuration);
+    });
     // The first frame shows the router's first page.
     renderNow();
 }

@@ -12,11 +12,16 @@ namespace korvane {
 
 // The root of the application: the pages of the router of appRouterProvider, in the light
 // theme and in French, whatever the system's colour scheme and language. It holds no state of
-// its own.
+// its own beyond whether it told the user, on its window, that the session will not be
+// remembered (runOnlySessionNotice).
 class KorvaneApp : public state::ConsumerWidget {
     Q_OBJECT
 public:
     static inline const QString kTitle = QStringLiteral("KORVANE");
+    // Shown once a run, when a sign-in's session lives in memory only (no usable keychain).
+    static inline const QString runOnlySessionNotice =
+        QStringLiteral("Trousseau sécurisé indisponible : votre session ne sera pas mémorisée après la "
+                       "fermeture du programme.");
     static QLocale locale() { return QLocale(QLocale::French, QLocale::France); }
 
     explicit KorvaneApp(state::ProviderScope& scope, QWidget* parent = nullptr);
@@ -35,6 +40,7 @@ protected:
 private:
     std::shared_ptr<routing::Router> router_;
     QPointer<routing::RouterView> view_;
+    bool runOnlySessionTold_ = false;
 };
 
 } // namespace korvane

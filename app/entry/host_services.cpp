@@ -64,6 +64,7 @@ public:
     QCoro::Task<> remove(QString key) override {
         return loan_->open ? service_.remove(std::move(key)) : nothingWritten();
     }
+    bool keptForThisRunOnly() const override { return loan_->open && service_.keptForThisRunOnly(); }
 
 private:
     SecureStorage& service_;

@@ -7,6 +7,6 @@
 
 namespace korvane::engine {
 
-template <> inline constexpr const char* serviceType<SecureStorage> = "korvane.SecureStorage/1";
+template <> inline constexpr const char* serviceType<SecureStorage> = "korvane.SecureStorage/2";
 
 } // namespace korvane::engine

@@ -20,9 +20,9 @@ template <typename Job> QCoro::Task<std::pair<QKeychain::Error, QString>> runJob
     co_return std::pair{job->error(), job->errorString()};
 }
 
-[[noreturn]] void raise(QKeychain::Error error, const QString& text, const char* operation) {
-    const QString message =
-        QStringLiteral("Trousseau sécurisé : échec de %1 (%2)").arg(QLatin1String(operation), text);
+// `operation` names what failed, as the log reads it ("la lecture", "l'écriture").
+[[noreturn]] void raise(QKeychain::Error error, const QString& text, const QString& operation) {
+    const QString message = QStringLiteral("Trousseau sécurisé : échec de %1 (%2)").arg(operation, text);
     if (error == QKeychain::NoBackendAvailable || error == QKeychain::NotImplemented)
         throw SecureStorageUnavailable(message);
     throw SecureStorageError(message);
@@ -40,7 +40,7 @@ QCoro::Task<std::optional<QString>> KeychainSecureStorage::read(QString key) {
     if (error == QKeychain::EntryNotFound)
         co_return std::nullopt;
     if (error != QKeychain::NoError)
-        raise(error, text, "lecture");
+        raise(error, text, QStringLiteral("la lecture"));
     co_return job->textData();
 }
 
@@ -50,7 +50,7 @@ QCoro::Task<> KeychainSecureStorage::write(QString key, QString value) {
     job->setTextData(value);
     const auto [error, text] = co_await runJob(job);
     if (error != QKeychain::NoError)
-        raise(error, text, "écriture");
+        raise(error, text, QStringLiteral("l'écriture"));
 }
 
 QCoro::Task<> KeychainSecureStorage::remove(QString key) {
@@ -58,77 +58,71 @@ QCoro::Task<> KeychainSecureStorage::remove(QString key) {
     job->setKey(key);
     const auto [error, text] = co_await runJob(job);
     if (error != QKeychain::NoError && error != QKeychain::EntryNotFound)
-        raise(error, text, "suppression");
+        raise(error, text, QStringLiteral("la suppression"));
 }
 
 FallbackSecureStorage::FallbackSecureStorage(std::shared_ptr<SecureStorage> primary)
     : primary_(std::move(primary)) {}
 
-bool FallbackSecureStorage::unusable(const SecureStorageError& error) const {
-    return !primaryWorked_ || dynamic_cast<const SecureStorageUnavailable*>(&error) != nullptr;
+void FallbackSecureStorage::switchToMemory(const SecureStorageError& error) {
+    if (inMemory_)
+        return;
+    inMemory_ = true;
+    const bool none = dynamic_cast<const SecureStorageUnavailable*>(&error) != nullptr;
+    log::logger().w(
+        none ? QStringLiteral("Aucun trousseau sécurisé disponible : la session est gardée en mémoire "
+                              "pour cette exécution seulement.")
+             : QStringLiteral("Le trousseau sécurisé a refusé l'opération : la session est gardée en "
+                              "mémoire pour cette exécution seulement."),
+        QString::fromUtf8(error.what()));
 }
 
-void FallbackSecureStorage::switchToMemory(const QString& reason) {
-    if (memory_)
-        return;
-    memory_.emplace();
-    log::logger().w(QStringLiteral("Aucun trousseau sécurisé disponible : la session est gardée en mémoire "
-                                   "pour cette exécution seulement."),
-                    reason);
+void FallbackSecureStorage::remember(const QString& key, const std::optional<QString>& value) {
+    if (value)
+        known_.insert(key, *value);
+    else
+        known_.remove(key);
 }
 
 QCoro::Task<std::optional<QString>> FallbackSecureStorage::read(QString key) {
-    if (!memory_) {
-        QString reason;
+    if (!inMemory_) {
         try {
             auto value = co_await primary_->read(key);
-            primaryWorked_ = true;
-            co_return value;
+            // Another operation may have given the keychain up meanwhile: memory is then the truth.
+            if (!inMemory_) {
+                remember(key, value);
+                co_return value;
+            }
         } catch (const SecureStorageError& e) {
-            if (!unusable(e))
-                throw;
-            reason = QString::fromUtf8(e.what());
+            switchToMemory(e);
         }
-        switchToMemory(reason);
     }
-    const auto it = memory_->constFind(key);
-    if (it == memory_->constEnd())
+    const auto it = known_.constFind(key);
+    if (it == known_.constEnd())
         co_return std::nullopt;
     co_return *it;
 }
 
 QCoro::Task<> FallbackSecureStorage::write(QString key, QString value) {
-    if (!memory_) {
-        QString reason;
+    if (!inMemory_) {
         try {
             co_await primary_->write(key, value);
-            primaryWorked_ = true;
-            co_return;
         } catch (const SecureStorageError& e) {
-            if (!unusable(e))
-                throw;
-            reason = QString::fromUtf8(e.what());
+            switchToMemory(e);
         }
-        switchToMemory(reason);
     }
-    memory_->insert(key, value);
+    remember(key, value);
 }
 
 QCoro::Task<> FallbackSecureStorage::remove(QString key) {
-    if (!memory_) {
-        QString reason;
+    if (!inMemory_) {
         try {
             co_await primary_->remove(key);
-            primaryWorked_ = true;
-            co_return;
         } catch (const SecureStorageError& e) {
-            if (!unusable(e))
-                throw;
-            reason = QString::fromUtf8(e.what());
+            switchToMemory(e);
         }
-        switchToMemory(reason);
     }
-    memory_->remove(key);
+    remember(key, std::nullopt);
 }
 
 std::unique_ptr<SecureStorage> makePlatformSecureStorage() {

@@ -23,10 +23,11 @@ private:
     QString service_;
 };
 
-// Forwards to `primary` until it shows that no keychain can be used: it reports that none
-// exists, or its very first operation of the run fails (a desktop without a running secret
-// service answers that way). From then on, for the rest of the run, entries live in memory and
-// a warning says so once. Once the keychain has worked, its errors reach the caller.
+// Forwards to `primary` until it fails: it reports that no keychain exists (a desktop without a
+// running secret service), or it refuses an operation (a keyring the user would not create or
+// unlock). From then on, for the rest of the run, entries live in memory, starting from what this
+// run read from and wrote to the keychain, and a warning says so once. The keychain is not asked
+// again in this run, so a refused prompt does not come back at every request.
 class FallbackSecureStorage : public SecureStorage {
 public:
     explicit FallbackSecureStorage(std::shared_ptr<SecureStorage> primary);
@@ -34,16 +35,18 @@ public:
     QCoro::Task<std::optional<QString>> read(QString key) override;
     QCoro::Task<> write(QString key, QString value) override;
     QCoro::Task<> remove(QString key) override;
+    bool keptForThisRunOnly() const override { return inMemory_; }
 
-    bool inMemory() const { return memory_.has_value(); }
+    bool inMemory() const { return inMemory_; }
 
 private:
-    void switchToMemory(const QString& reason);
-    bool unusable(const SecureStorageError& error) const;
+    void switchToMemory(const SecureStorageError& error);
+    void remember(const QString& key, const std::optional<QString>& value);
 
     std::shared_ptr<SecureStorage> primary_;
-    bool primaryWorked_ = false;
-    std::optional<QHash<QString, QString>> memory_;
+    bool inMemory_ = false;
+    // What this run knows of the entries: the keychain's, as read or written, then the memory.
+    QHash<QString, QString> known_;
 };
 
 // The secure storage of a production run: the keychain, or memory when there is none. The

@@ -2,18 +2,20 @@
 // figures and saves the window as a PNG:
 //   xvfb-run -s "-screen 0 1280x720x24" build/tests/dashboard/capture_dashboard tableau.png [/parametres
 //   [1000x720]]
+// With "chargement" for the address, the figures' answer is held back: the dashboard while they load.
 #include "app.h"
 #include "core/core_providers.h"
 #include "core/network/api_client.h"
 #include "features/dashboard/presentation/pages/dashboard_page.h"
+#include "framework/ui/async_value_view.h"
 #include "support/async_test.h"
 #include "support/capture_window.h"
 #include "support/stand_in_server.h"
 
 #include <QApplication>
-#include <QStackedWidget>
 
 #include <cstdio>
+#include <memory>
 
 using namespace korvane;
 using Json = nlohmann::ordered_json;
@@ -28,14 +30,16 @@ int main(int argc, char** argv) {
     const QString adresse = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QStringLiteral("/dashboard");
     const QSize dimensions = test::tailleDemandee(argc, argv, 3);
 
+    const bool enChargement = adresse == QStringLiteral("chargement");
+    const auto retenue = std::make_shared<test::AnswerGate>();
     test::StandInServer server;
-    server.on("GET", "/dashboard/snapshot",
-              test::Reply::json({{"elevesInscrits", 1248},
-                                 {"tauxRecouvrement", 0.853},
-                                 {"tauxPresence", 0.927},
-                                 {"alertesNonLues", 5},
-                                 {"recettesMois", 4750000},
-                                 {"resteARecouvrer", 1325500}}));
+    test::Reply chiffres = test::Reply::json({{"elevesInscrits", 1248},
+                                              {"tauxRecouvrement", 0.853},
+                                              {"tauxPresence", 0.927},
+                                              {"alertesNonLues", 5},
+                                              {"recettesMois", 4750000},
+                                              {"resteARecouvrer", 1325500}});
+    server.on("GET", "/dashboard/snapshot", enChargement ? chiffres.heldBy(retenue) : chiffres);
     server.on("GET", "/annees-academiques",
               test::Reply::json(Json::array({{{"id", "a1"},
                                               {"etablissementId", "etab-1"},
@@ -72,18 +76,21 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "le tableau de bord ne s'est pas ouvert\n");
         return 1;
     }
+    const auto faceAttendue =
+        enChargement ? ui::AsyncValueView::Face::Loading : ui::AsyncValueView::Face::Data;
     if (!test::spinUntil([&] {
-            auto* corps = page()->findChild<QStackedWidget*>(QStringLiteral("corps"));
-            return corps && corps->currentWidget()->objectName() == QStringLiteral("zoneDonnees") &&
-                   server.count("GET", "/annonces/non-lues") > 0;
+            return page()->etatChiffres()->face() == faceAttendue &&
+                   server.count("GET", "/annonces/non-lues") > 0 && (!enChargement || retenue->waiting() > 0);
         })) {
         std::fprintf(stderr, "les chiffres ne sont pas arrivés\n");
         return 1;
     }
-    if (adresse != QStringLiteral("/dashboard"))
+    if (adresse != QStringLiteral("/dashboard") && !enChargement)
         fenetre.router()->go(adresse);
     test::drainEvents();
-    if (!fenetre.grab().save(fichier)) {
+    const bool ecrit = fenetre.grab().save(fichier);
+    retenue->release();
+    if (!ecrit) {
         std::fprintf(stderr, "impossible d'écrire %s\n", argv[1]);
         return 1;
     }

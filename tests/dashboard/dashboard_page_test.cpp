@@ -55,6 +55,19 @@ protected:
             out << page()->selecteurAnnee()->itemText(i);
         return out;
     }
+    // Every module entry, in its order, shown under what stands in place of the figures.
+    void expectEveryModuleEntryUnder(const QWidget* dessus) const {
+        auto* zoneModules = page()->findChild<QWidget*>("modules");
+        EXPECT_TRUE(zoneModules->isVisible());
+        EXPECT_GE(zoneModules->y(),
+                  dessus->mapTo(zoneModules->parentWidget(), QPoint(0, dessus->height())).y());
+        ASSERT_EQ(page()->modules().size(), std::size(modulesAttendus));
+        for (std::size_t i = 0; i < std::size(modulesAttendus); ++i) {
+            SCOPED_TRACE(modulesAttendus[i].first.toStdString());
+            EXPECT_EQ(page()->modules()[i]->text(), modulesAttendus[i].first);
+            EXPECT_TRUE(page()->modules()[i]->isVisible());
+        }
+    }
 };
 
 } // namespace
@@ -182,7 +195,7 @@ TEST_F(PageTableau, AFailureShowsItsTextAndReessayerLoadsAgain) {
 
     QTest::mouseClick(page()->blocErreur()->reessayer(), Qt::LeftButton);
     ASSERT_TRUE(attendreCorps("chargement"));
-    EXPECT_TRUE(page()->findChild<QWidget*>("chargement")->findChild<ui::Spinner*>()->isVisible());
+    EXPECT_TRUE(page()->etatChiffres()->spinner()->isVisible());
     ASSERT_TRUE(attendreCorps("zoneDonnees"));
     EXPECT_EQ(page()->tuiles()[3]->valeur(), "2");
     // The figures take the error's place again.
@@ -201,19 +214,54 @@ TEST_F(PageTableau, WithTheServiceDownTheErrorStandsAboveEveryModuleEntry) {
     // In place of the figures and the finance card.
     EXPECT_FALSE(page()->grille()->isVisible());
     EXPECT_FALSE(page()->findChild<QLabel*>("recettesMois")->isVisible());
-
-    auto* zoneModules = page()->findChild<QWidget*>("modules");
-    EXPECT_GE(zoneModules->y(), erreur->y() + erreur->height());
-    ASSERT_EQ(page()->modules().size(), std::size(modulesAttendus));
-    for (std::size_t i = 0; i < std::size(modulesAttendus); ++i) {
-        SCOPED_TRACE(modulesAttendus[i].first.toStdString());
-        EXPECT_EQ(page()->modules()[i]->text(), modulesAttendus[i].first);
-        EXPECT_TRUE(page()->modules()[i]->isVisible());
-    }
+    expectEveryModuleEntryUnder(erreur);
 
     QTest::mouseClick(page()->modules()[1], Qt::LeftButton);
     EXPECT_EQ(router()->location(), "/classes");
     EXPECT_FALSE(pile().contains("/dashboard"));
+}
+
+TEST_F(PageTableau, WhileTheServiceDoesNotAnswerOnlyTheFiguresWaitAboveEveryModuleEntry) {
+    const auto premiere = std::make_shared<AnswerGate>();
+    const auto seconde = std::make_shared<AnswerGate>();
+    server.once("GET", "/dashboard/snapshot",
+                Reply::json(500, {{"message", "Base indisponible"}}).heldBy(premiere));
+    server.on("GET", "/dashboard/snapshot", Reply::json({{"alertesNonLues", 4}}).heldBy(seconde));
+    const auto enAttente = [&] {
+        SCOPED_TRACE("chiffres en attente");
+        EXPECT_TRUE(page()->etatChiffres()->spinner()->isVisible());
+        EXPECT_FALSE(page()->grille()->isVisible());
+        EXPECT_FALSE(page()->findChild<QLabel*>("recettesMois")->isVisible());
+        EXPECT_FALSE(page()->blocErreur()->isVisible());
+        EXPECT_EQ(texte("ligneAnnee"), "Année académique 2026-2027 — 14 décembre 2026");
+        expectEveryModuleEntryUnder(page()->etatChiffres());
+    };
+
+    ouvrir();
+    ASSERT_TRUE(spinUntil([&] { return premiere->waiting() == 1; }));
+    ASSERT_EQ(corps(), "chargement");
+    enAttente();
+
+    premiere->release();
+    ASSERT_TRUE(attendreCorps("blocErreur"));
+    QTest::mouseClick(page()->blocErreur()->reessayer(), Qt::LeftButton);
+    ASSERT_TRUE(spinUntil([&] { return seconde->waiting() == 1; }));
+    ASSERT_EQ(corps(), "chargement");
+    enAttente();
+
+    seconde->release();
+    ASSERT_TRUE(attendreCorps("zoneDonnees"));
+    EXPECT_EQ(page()->tuiles()[3]->valeur(), "4");
+    expectEveryModuleEntryUnder(page()->etatChiffres());
+
+    // An entry opens its page while the figures are asked again.
+    const auto troisieme = std::make_shared<AnswerGate>();
+    server.on("GET", "/dashboard/snapshot", Reply::json(Json::object()).heldBy(troisieme));
+    page()->rafraichir();
+    ASSERT_TRUE(attendreCorps("chargement"));
+    QTest::mouseClick(page()->modules()[2], Qt::LeftButton);
+    EXPECT_EQ(router()->location(), "/bulletins");
+    troisieme->release();
 }
 
 TEST_F(PageTableau, PullingPastTheTopReloads) {

@@ -185,13 +185,18 @@ protected:
     }
 
     void demarrer(const QString& email) {
-        run_ = startKorvane({secureStorageProvider.overrideWithValue(secure),
+        lancer();
+        seConnecter(email);
+    }
+    // Starts the program over the fixture's store, secure storage and network, as a start of the
+    // program does; nobody signs in.
+    void lancer() {
+        run_ = startKorvane({secureStorageProvider.overrideWithValue(secureStorage),
                              documentsFolderProvider.overrideWithValue([d = dir.path()] { return d; }),
                              connectivitySourceProvider.overrideWithValue(reseau),
                              apiClientConfigProvider.overrideWithValue(config)});
         app()->resize(1280, 720);
         app()->show();
-        seConnecter(email);
     }
     // Signs in through the sign-in page on screen.
     void seConnecter(const QString& email) {
@@ -221,6 +226,8 @@ protected:
     QNetworkAccessManager network;
     QTemporaryDir dir;
     std::shared_ptr<InMemorySecureStorage> secure = std::make_shared<InMemorySecureStorage>();
+    // The secure storage the program is given: `secure` unless a test puts another before starting.
+    std::shared_ptr<SecureStorage> secureStorage = secure;
     // Up unless a test cuts it.
     std::shared_ptr<DemoSwitchableSource> reseau = std::make_shared<DemoSwitchableSource>();
     ApiClientConfig config;

@@ -8,6 +8,7 @@
 #include "core/utils/currency_formatter.h"
 #include "core/widgets/page_parts.h"
 #include "features/bulletins/presentation/pages/bulletins_hub_page.h"
+#include "features/bulletins/presentation/pages/releve_modules_page.h"
 #include "features/bulletins/presentation/providers/bulletins_providers.h"
 #include "features/dashboard/presentation/pages/dashboard_page.h"
 #include "features/dashboard/presentation/widgets/avatar_button.h"
@@ -16,6 +17,8 @@
 #include "features/frais/presentation/providers/frais_providers.h"
 
 #include <QAction>
+#include <QComboBox>
+#include <QLabel>
 #include <QPushButton>
 
 using namespace korvane;
@@ -45,6 +48,17 @@ protected:
         }
         return hub;
     }
+    // The module transcripts once their class list is answered.
+    ReleveModulesPage* moduleTranscripts() {
+        app()->router()->go(AppRoutes::bulletinsRelevesModules);
+        ReleveModulesPage* page = nullptr;
+        EXPECT_TRUE(spinUntil([&] { return (page = shown<ReleveModulesPage>()) != nullptr; }));
+        if (page) {
+            EXPECT_TRUE(spinUntil(
+                [&] { return page->choixClasse()->count() > 0 || page->etatCorps() == "refus"; }, 15000));
+        }
+        return page;
+    }
 };
 
 } // namespace
@@ -55,6 +69,10 @@ TEST_F(DemoRefusedPages, TheParentAndAnAccountNeverOpenedOnlineSeeWhyWhereTheCen
     ASSERT_TRUE(hub);
     ASSERT_EQ(hub->etatPeriodes(), "periodes") << hub->texteErreur().toStdString();
     EXPECT_FALSE(hub->puces().isEmpty());
+    ReleveModulesPage* releves = moduleTranscripts();
+    ASSERT_TRUE(releves);
+    EXPECT_TRUE(releves->choixClasseVisible());
+    EXPECT_EQ(releves->etatCorps(), "vide");
 
     ASSERT_NO_FATAL_FAILURE(changeAccount(QStringLiteral("parent@korvane.test")));
     hub = gradesHub();
@@ -69,6 +87,15 @@ TEST_F(DemoRefusedPages, TheParentAndAnAccountNeverOpenedOnlineSeeWhyWhereTheCen
     ASSERT_TRUE(spinUntil([&] { return frais->refus()->isVisible(); }, 15000));
     EXPECT_EQ(frais->refus()->texte(), kParent);
     EXPECT_EQ(frais->stats()->total()->valeur(), CurrencyFormatter::formatCompact(0));
+
+    // The sentence in place of the class picker and of the invitation to choose a class.
+    releves = moduleTranscripts();
+    ASSERT_TRUE(releves);
+    EXPECT_EQ(releves->etatCorps(), "refus");
+    EXPECT_EQ(releves->refus()->texte(), kParent);
+    EXPECT_FALSE(releves->choixClasseVisible());
+    EXPECT_FALSE(releves->findChild<QLabel*>("texteErreurClasses")->isVisible());
+    EXPECT_FALSE(releves->onglets()->isVisible());
 
     // The teacher, who never opened the grades online on this computer, with the network gone.
     ASSERT_NO_FATAL_FAILURE(changeAccount(QStringLiteral("enseignant@korvane.test")));

@@ -7,6 +7,8 @@
 
 #include "http_fixture.h"
 
+#include <QScopeGuard>
+
 #include <gtest/gtest.h>
 
 using namespace korvane;
@@ -150,14 +152,32 @@ public:
     }
 };
 
-// A keychain that works until told to fail.
+// A keychain that works until told to refuse (a keyring the user would not unlock), counting
+// the calls it got.
 class BrokenKeychain : public InMemorySecureStorage {
 public:
     bool broken = false;
+    int calls = 0;
     QCoro::Task<std::optional<QString>> read(QString key) override {
+        ++calls;
         if (broken)
-            throw SecureStorageError(QStringLiteral("accès refusé"));
+            throw SecureStorageError(refusal());
         co_return co_await InMemorySecureStorage::read(std::move(key));
+    }
+    QCoro::Task<> write(QString key, QString value) override {
+        ++calls;
+        if (broken)
+            throw SecureStorageError(refusal());
+        co_await InMemorySecureStorage::write(std::move(key), std::move(value));
+    }
+    QCoro::Task<> remove(QString key) override {
+        ++calls;
+        if (broken)
+            throw SecureStorageError(refusal());
+        co_await InMemorySecureStorage::remove(std::move(key));
+    }
+    static QString refusal() {
+        return QStringLiteral("Trousseau sécurisé : échec de l'écriture (prompt dismissed)");
     }
 };
 
@@ -193,11 +213,67 @@ TEST(SecureStorageFallback, AKeychainFailingFromTheStartIsNotUsed) {
     EXPECT_EQ(capture.entries().size(), 1u);
 }
 
-TEST(SecureStorageFallback, ErrorsOfAKeychainThatWorkedReachTheCaller) {
-    auto keychain = std::make_shared<BrokenKeychain>();
-    FallbackSecureStorage storage(keychain);
-    run(storage.write("k", "v"));
-    keychain->broken = true;
-    EXPECT_THROW(run(storage.read("k")), SecureStorageError);
-    EXPECT_FALSE(storage.inMemory());
+TEST(SecureStorageFallback, AKeychainThatRefusesAnOperationLeavesTheRunInMemoryWithWhatItKnew) {
+    enum class Op { Read, Write, Remove };
+    for (const Op refused : {Op::Read, Op::Write, Op::Remove}) {
+        SCOPED_TRACE(int(refused));
+        auto keychain = std::make_shared<BrokenKeychain>();
+        keychain->set("ancien", "jamais lu");
+        FallbackSecureStorage storage(keychain);
+        run(storage.write("jeton", "t1"));
+        EXPECT_EQ(run(storage.read("expiration")), std::nullopt);
+        EXPECT_FALSE(storage.keptForThisRunOnly());
+
+        keychain->broken = true;
+        log::ScopedLogCapture capture;
+        const int before = keychain->calls;
+        switch (refused) {
+        case Op::Read:
+            EXPECT_EQ(run(storage.read("jeton")), "t1");
+            break;
+        case Op::Write:
+            EXPECT_NO_THROW(run(storage.write("jeton", "t2")));
+            EXPECT_EQ(run(storage.read("jeton")), "t2");
+            break;
+        case Op::Remove:
+            EXPECT_NO_THROW(run(storage.remove("jeton")));
+            EXPECT_EQ(run(storage.read("jeton")), std::nullopt);
+            break;
+        }
+        EXPECT_TRUE(storage.keptForThisRunOnly());
+        // The rest of the run stays in memory: the keychain, and its prompt, are not asked again.
+        run(storage.write("expiration", "demain"));
+        EXPECT_EQ(run(storage.read("expiration")), "demain");
+        EXPECT_EQ(run(storage.read("ancien")), std::nullopt);
+        EXPECT_EQ(keychain->calls, before + 1);
+
+        const auto entries = capture.entries();
+        ASSERT_EQ(entries.size(), 1u);
+        EXPECT_EQ(entries[0].level, log::Level::Warning);
+        EXPECT_EQ(entries[0].message, "Le trousseau sécurisé a refusé l'opération : la session est gardée en "
+                                      "mémoire pour cette exécution seulement.");
+        EXPECT_EQ(entries[0].error, BrokenKeychain::refusal());
+    }
+}
+
+TEST(KeychainSecureStorage, ARefusalReadsInFrenchWithItsAccents) {
+    // A session bus that cannot be reached: the keychain refuses at once, and no real keyring of
+    // the machine is asked.
+    const QByteArray bus = qgetenv("DBUS_SESSION_BUS_ADDRESS");
+    qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/korvane-test-bus");
+    const auto restore = qScopeGuard([&] {
+        if (bus.isNull())
+            qunsetenv("DBUS_SESSION_BUS_ADDRESS");
+        else
+            qputenv("DBUS_SESSION_BUS_ADDRESS", bus);
+    });
+    KeychainSecureStorage storage(QStringLiteral("korvane-test"));
+    try {
+        run(storage.write("k", "v"));
+        ADD_FAILURE() << "the write was not refused";
+    } catch (const SecureStorageError& e) {
+        EXPECT_TRUE(QString::fromUtf8(e.what()).startsWith(
+            QStringLiteral("Trousseau sécurisé : échec de l'écriture (")))
+            << e.what();
+    }
 }

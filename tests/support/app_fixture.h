@@ -5,9 +5,8 @@
 #include "core/sync/sync_providers.h"
 #include "core/widgets/bloc_erreur.h"
 #include "features/dashboard/presentation/pages/dashboard_page.h"
+#include "framework/ui/async_value_view.h"
 #include "support/dashboard_fixture.h"
-
-#include <QStackedWidget>
 
 #include <memory>
 
@@ -59,14 +58,14 @@ protected:
             out << p.location;
         return out;
     }
-    // What the dashboard's body shows: "chargement", "blocErreur" (the figures' error, above the
-    // module entries) or "zoneDonnees" (the figures).
+    // What the dashboard shows above its module entries: "chargement" (a spinner in place of the
+    // figures), "blocErreur" (the figures' error) or "zoneDonnees" (the figures).
     QString corps() const {
-        auto* c = page()->findChild<QStackedWidget*>("corps");
-        const QString face = c->currentWidget()->objectName();
-        if (face == QLatin1String("zoneDonnees") && page()->blocErreur()->isVisibleTo(c))
+        if (page()->blocErreur()->isVisibleTo(page()))
             return QStringLiteral("blocErreur");
-        return face;
+        if (page()->etatChiffres()->face() == ui::AsyncValueView::Face::Loading)
+            return QStringLiteral("chargement");
+        return QStringLiteral("zoneDonnees");
     }
     bool attendreCorps(const QString& attendu) {
         return spinUntil([&] { return page() && corps() == attendu; });

@@ -31,6 +31,9 @@ public:
     virtual QCoro::Task<> write(QString key, QString value) = 0;
     // Deleting an absent entry is not an error.
     virtual QCoro::Task<> remove(QString key) = 0;
+    // Whether what it holds is lost when the program ends: it stands in, in memory, for a
+    // keychain that could not be used. A session kept there is not restored at the next start.
+    virtual bool keptForThisRunOnly() const { return false; }
 };
 
 } // namespace korvane

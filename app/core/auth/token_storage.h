@@ -33,6 +33,8 @@ public:
     QCoro::Task<bool> isAccessExpired();
     // Deletes the access token, the refresh token, then the expiry.
     QCoro::Task<> clear();
+    // The tokens saved now are lost when the program ends (SecureStorage::keptForThisRunOnly).
+    bool keptForThisRunOnly() const { return storage_->keptForThisRunOnly(); }
 
     static std::optional<nlohmann::ordered_json> decodePayload(const QString& token);
     // A UTC instant as "yyyy-MM-ddTHH:mm:ss.zzzZ"; any other as local time with no zone.

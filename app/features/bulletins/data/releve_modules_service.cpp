@@ -327,6 +327,17 @@ QString messageReleve(const std::exception_ptr& error) {
     }
 }
 
+FailurePtr refusReleve(const std::exception_ptr& error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const http::HttpError& e) {
+        if (e.statusCode() == 403)
+            return ForbiddenFailure::make(messageReleve(error));
+    } catch (...) {
+    }
+    return nullptr;
+}
+
 const state::Provider<std::shared_ptr<ReleveModulesService>> releveModulesProvider([](state::Ref& ref) {
     return std::make_shared<ReleveModulesService>(ref.watch(apiClientProvider));
 });

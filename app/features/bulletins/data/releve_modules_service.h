@@ -4,6 +4,7 @@
 // "/releves-modules" and "/classes", its providers and the user text of its errors. Nothing is
 // kept locally; every operation lets the HTTP client's error and reading errors through.
 
+#include "core/errors/failures.h"
 #include "framework/state/provider.h"
 
 #include <QDate>
@@ -140,6 +141,9 @@ private:
 
 // The user text of anything the service or the reading of its answers raised.
 QString messageReleve(const std::exception_ptr& error);
+// The service's refusal (403) of this account, in its words (messageReleve); null for any other
+// error.
+FailurePtr refusReleve(const std::exception_ptr& error);
 
 extern const state::Provider<std::shared_ptr<ReleveModulesService>> releveModulesProvider;
 // Released once no page watches it; the page invalidates it to retry.

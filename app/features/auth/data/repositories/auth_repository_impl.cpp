@@ -92,7 +92,9 @@ QCoro::Task<Result<AuthSession>> AuthRepositoryImpl::login(QString email, QStrin
     const std::optional<LoginResponseDto>& answer = opened.value();
     co_await cacheQuietly(answer->user);
     currentUserId_ = answer->user.id;
-    co_return Success<AuthSession>{AuthSession{UserDtoMapper::toEntity(answer->user)}};
+    AuthSession session{UserDtoMapper::toEntity(answer->user)};
+    session.keptForThisRunOnly = tokens_->keptForThisRunOnly();
+    co_return Success<AuthSession>{std::move(session)};
 }
 
 QCoro::Task<> AuthRepositoryImpl::closeSession() {

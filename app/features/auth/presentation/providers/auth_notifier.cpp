@@ -9,9 +9,9 @@ namespace korvane {
 
 namespace {
 
-AuthAuthenticated signedIn(User user) {
+AuthAuthenticated signedIn(User user, bool keptForThisRunOnly = false) {
     static std::uint64_t last = 0;
-    return AuthAuthenticated{std::move(user), ++last};
+    return AuthAuthenticated{std::move(user), ++last, keptForThisRunOnly};
 }
 
 } // namespace
@@ -55,7 +55,7 @@ QCoro::Task<> AuthNotifier::login(QString email, QString motDePasse) {
     if (result.isFailure())
         setState(AuthError{result.failure()});
     else
-        setState(signedIn(result.value().user));
+        setState(signedIn(result.value().user, result.value().keptForThisRunOnly));
 }
 
 QCoro::Task<> AuthNotifier::logout() {

@@ -24,6 +24,8 @@ struct AuthAuthenticated {
     User user;
     // Which sign-in of the program this is: each sign-in, even of the same account, has its own.
     std::uint64_t signIn = 0;
+    // The session is not remembered after the program closes (no usable keychain).
+    bool keptForThisRunOnly = false;
     friend bool operator==(const AuthAuthenticated&, const AuthAuthenticated&) = default;
 };
 // Nobody is signed in; the message, when present, says why the check failed.

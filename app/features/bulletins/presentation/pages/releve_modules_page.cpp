@@ -7,6 +7,7 @@
 #include "core/theme/app_theme.h"
 #include "core/widgets/icone.h"
 #include "core/widgets/page_navigation.h"
+#include "core/widgets/page_parts.h"
 #include "features/bulletins/presentation/pages/releve_modules_parts.h"
 #include "features/bulletins/presentation/pdf/releve_modules_pdf.h"
 #include "framework/async/fire_and_forget.h"
@@ -43,12 +44,14 @@ ReleveModulesPage::ReleveModulesPage(state::ProviderScope& scope, QWidget* paren
     , erreurClasses_(new QWidget)
     , texteErreurClasses_(ui::makeText(ui::Text::Body, {}, {.tone = ui::Tone::Error}, "texteErreurClasses"))
     , classes_(new QComboBox)
+    , zoneClasse_(new QWidget)
     , corps_(new QStackedWidget)
     , vide_(videReleve(QStringLiteral("classes"),
                        QStringLiteral("Choisissez une classe pour définir ses modules et saisir les relevés.")))
     , texteErreur_(ui::makeText(ui::Text::Body, {}, {.tone = ui::Tone::Error, .size = ui::TextSize::Large},
                                 "texteErreur"))
     , chargement_(ui::centeredColumn({new ui::Spinner(40, 4)}))
+    , refus_(new page_parts::MessageView)
     , pileOnglets_(new QStackedWidget) {
     setObjectName(QStringLiteral("releveModulesPage"));
     auto* retour = appBarButton(QStringLiteral("arrow_back"), QStringLiteral("Retour"), "retour");
@@ -105,8 +108,7 @@ ReleveModulesPage::ReleveModulesPage(state::ProviderScope& scope, QWidget* paren
     connect(classes_, &QComboBox::activated, this,
             [this](int index) { choisirClasse(classes_->itemData(index).toString()); });
 
-    auto* zoneClasse = new QWidget;
-    auto* zone = new QVBoxLayout(zoneClasse);
+    auto* zone = new QVBoxLayout(zoneClasse_);
     zone->setContentsMargins(24, 12, 24, 4);
     zone->setSpacing(4);
     auto* ligneClasse = new QHBoxLayout;
@@ -129,8 +131,10 @@ ReleveModulesPage::ReleveModulesPage(state::ProviderScope& scope, QWidget* paren
     vide_->setObjectName(QStringLiteral("vide"));
     erreurVue_->setObjectName(QStringLiteral("erreur"));
     chargement_->setObjectName(QStringLiteral("chargement"));
+    refus_->setObjectName(QStringLiteral("refus"));
     pileOnglets_->setObjectName(QStringLiteral("onglets"));
-    for (QWidget* w : {vide_, erreurVue_, chargement_, static_cast<QWidget*>(pileOnglets_)})
+    for (QWidget* w :
+         {vide_, erreurVue_, chargement_, static_cast<QWidget*>(refus_), static_cast<QWidget*>(pileOnglets_)})
         corps_->addWidget(w);
 
     auto* principale = new QWidget;
@@ -139,7 +143,7 @@ ReleveModulesPage::ReleveModulesPage(state::ProviderScope& scope, QWidget* paren
     colonne->setSpacing(0);
     colonne->addWidget(appBar_);
     colonne->addWidget(onglets_);
-    colonne->addWidget(zoneClasse);
+    colonne->addWidget(zoneClasse_);
     colonne->addWidget(corps_, 1);
     pile_->addWidget(principale);
     auto* mise = new QVBoxLayout(this);
@@ -161,9 +165,22 @@ DialogueModele* ReleveModulesPage::dialogueModele() const {
     return dialogue_.data();
 }
 
+bool ReleveModulesPage::choixClasseVisible() const {
+    return zoneClasse_->isVisibleTo(this);
+}
+
 void ReleveModulesPage::render() {
     const auto valeur = watch(classesReleveProvider);
     const auto* liste = valeur.valueOrNull();
+    // Classes the account may not read: the reason replaces the picker and the invitation.
+    const FailurePtr refus = valeur.hasError() ? refusReleve(valeur.error()) : nullptr;
+    const QString avant = refusClasses_ ? refusClasses_->message() : QString();
+    if (bool(refus) != bool(refusClasses_) || (refus && refus->message() != avant)) {
+        refusClasses_ = refus;
+        zoneClasse_->setVisible(!refusClasses_);
+        corps();
+        majActions();
+    }
     chargementClasses_->setVisible(valeur.isLoading());
     erreurClasses_->setVisible(valeur.hasError());
     if (valeur.hasError())
@@ -222,7 +239,12 @@ QCoro::Task<> ReleveModulesPage::chargerTache(QPointer<ReleveModulesPage> moi,
 }
 
 void ReleveModulesPage::corps() {
-    onglets_->setVisible(classe_.has_value());
+    onglets_->setVisible(classe_.has_value() && !refusClasses_);
+    if (refusClasses_) {
+        refus_->afficherRefus(*refusClasses_);
+        corps_->setCurrentWidget(refus_);
+        return;
+    }
     if (!classe_) {
         corps_->setCurrentWidget(vide_);
         return;
@@ -265,9 +287,10 @@ void ReleveModulesPage::corps() {
 }
 
 void ReleveModulesPage::majActions() {
-    modele_->setVisible(classe_.has_value());
-    const bool notes = releves_ && std::any_of(releves_->eleves.begin(), releves_->eleves.end(),
-                                               [](const EleveReleve& e) { return e.notesSaisies() > 0; });
+    modele_->setVisible(classe_.has_value() && !refusClasses_);
+    const bool notes = !refusClasses_ && releves_ &&
+                       std::any_of(releves_->eleves.begin(), releves_->eleves.end(),
+                                   [](const EleveReleve& e) { return e.notesSaisies() > 0; });
     imprimer_->parentWidget()->setVisible(notes);
     imprimer_->setEnabled(!impression_);
     imprimer_->setVisible(notes && !impression_);

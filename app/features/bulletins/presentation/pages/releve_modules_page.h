@@ -22,6 +22,9 @@ namespace ui {
 class AppBar;
 class Spinner;
 } // namespace ui
+namespace page_parts {
+class MessageView;
+} // namespace page_parts
 
 class OngletModules;
 class OngletEleves;
@@ -38,8 +41,11 @@ public:
     QComboBox* choixClasse() const { return classes_; }
     void choisirClasse(const QString& id);
     const std::optional<RelevesModules>& releves() const { return releves_; }
-    // "vide", "erreur", "chargement" or "onglets".
+    // "vide", "erreur", "chargement", "refus" or "onglets".
     QString etatCorps() const;
+    // The service's refusal of the class list, shown in place of the picker and the body ("refus").
+    page_parts::MessageView* refus() const { return refus_; }
+    bool choixClasseVisible() const;
     QLabel* texteErreur() const { return texteErreur_; }
     QTabBar* onglets() const { return onglets_; }
     OngletModules* ongletModules() const { return modules_; }
@@ -75,6 +81,7 @@ private:
     std::optional<ClasseReleve> classe_;
     std::optional<RelevesModules> releves_;
     std::optional<QString> erreur_;
+    FailurePtr refusClasses_;
     bool impression_ = false;
     QString cleModules_;
 
@@ -88,11 +95,13 @@ private:
     QWidget* erreurClasses_;
     QLabel* texteErreurClasses_;
     QComboBox* classes_;
+    QWidget* zoneClasse_;
     QStackedWidget* corps_;
     QWidget* vide_;
     QWidget* erreurVue_;
     QLabel* texteErreur_;
     QWidget* chargement_;
+    page_parts::MessageView* refus_;
     QStackedWidget* pileOnglets_;
     OngletModules* modules_ = nullptr;
     OngletEleves* eleves_ = nullptr;

@@ -106,16 +106,11 @@ DashboardPage::DashboardPage(state::ProviderScope& scope, QWidget* cloche, QWidg
     connect(avatar_, &AvatarButton::deconnexionDemandee, this, &DashboardPage::seDeconnecter);
     appBar_->addAction(avatar_);
 
-    // Only its spinner and data faces are used: a failure of the figures is shown within the
-    // data, so that the module entries, and the local stores behind them, stay reachable.
-    corps_ = new ui::AsyncValueView(construireDonnees(), this);
-    corps_->setObjectName(QStringLiteral("corps"));
-
     auto* colonne = new QVBoxLayout(this);
     colonne->setContentsMargins(0, 0, 0, 0);
     colonne->setSpacing(0);
     colonne->addWidget(appBar_);
-    colonne->addWidget(corps_, 1);
+    colonne->addWidget(construireDonnees(), 1);
 
     // The desktop's refresh key does what pulling the page down does, wherever the focus is (or
     // is not) in the window, while the page is the one shown.
@@ -199,7 +194,15 @@ QWidget* DashboardPage::construireDonnees() {
     ligneFinance->addWidget(regle);
     moitie(QStringLiteral("Reste à recouvrer"), resteARecouvrer_, palette::amber, "resteARecouvrer");
     f->addWidget(finance);
-    l->addWidget(chiffres_);
+    // Only its spinner and data faces are used: while the figures load or after they failed, the
+    // module entries under them, and the local stores behind those, stay reachable.
+    // The spinner keeps the height the figures will take, so the entries do not move when they come.
+    QSizePolicy place = chiffres_->sizePolicy();
+    place.setRetainSizeWhenHidden(true);
+    chiffres_->setSizePolicy(place);
+    etatChiffres_ = new ui::AsyncValueView(chiffres_);
+    etatChiffres_->setObjectName(QStringLiteral("etatChiffres"));
+    l->addWidget(etatChiffres_);
 
     erreur_ = new BlocErreur;
     erreur_->setObjectName(QStringLiteral("blocErreur"));
@@ -308,12 +311,14 @@ void DashboardPage::render() {
     mettreAJourAnnees(libelles);
 
     const auto figures = watch(dashboardProvider(anneeSelectionnee_));
-    if (figures.hasError()) {
-        afficherErreur(http::errorTextForUsers(figures.error()));
-        corps_->showData();
-    } else {
-        corps_->showValue(figures, [this](const DashboardSnapshot& s) { afficher(s); });
-    }
+    afficherLigneAnnee();
+    const bool echec = figures.hasError();
+    erreur_->setVisible(echec);
+    etatChiffres_->setVisible(!echec);
+    if (echec)
+        erreur_->setMessage(http::errorTextForUsers(figures.error()));
+    else
+        etatChiffres_->showValue(figures, [this](const DashboardSnapshot& s) { afficher(s); });
 }
 
 void DashboardPage::afficherLigneAnnee() {
@@ -321,17 +326,7 @@ void DashboardPage::afficherLigneAnnee() {
                          DateUtils::formatLongDate(async::clock().nowLocal()));
 }
 
-void DashboardPage::afficherErreur(const QString& texte) {
-    afficherLigneAnnee();
-    erreur_->setMessage(texte);
-    chiffres_->hide();
-    erreur_->show();
-}
-
 void DashboardPage::afficher(const DashboardSnapshot& s) {
-    afficherLigneAnnee();
-    erreur_->hide();
-    chiffres_->show();
     tuiles_[0]->setValeur(formaterEntier(s.elevesInscrits));
     tuiles_[1]->setValeur(formaterPourcentage(s.tauxRecouvrement));
     tuiles_[2]->setValeur(formaterPourcentage(s.tauxPresence));

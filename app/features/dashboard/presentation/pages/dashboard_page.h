@@ -53,6 +53,9 @@ public:
     const std::array<KpiCard*, 4>& tuiles() const { return tuiles_; }
     const std::vector<ModuleChip*>& modules() const { return modules_; }
     PullToRefreshArea* zoneDonnees() const { return zoneDonnees_; }
+    // The figures and the finance card, or a spinner in their place while they load; the module
+    // entries stay under it.
+    ui::AsyncValueView* etatChiffres() const { return etatChiffres_; }
     // Shown in place of the figures and the finance card when they cannot be had; the module
     // entries stay under it.
     BlocErreur* blocErreur() const { return erreur_; }
@@ -68,7 +71,6 @@ protected:
 private:
     QWidget* construireDonnees();
     void afficher(const DashboardSnapshot& snapshot);
-    void afficherErreur(const QString& texte);
     void afficherLigneAnnee();
     void mettreAJourAnnees(const QStringList& libelles);
     void naviguer(const QString& route, bool empiler);
@@ -82,10 +84,10 @@ private:
     SyncButton* boutonSync_ = nullptr;
     QToolButton* boutonParametres_ = nullptr;
     AvatarButton* avatar_ = nullptr;
-    ui::AsyncValueView* corps_ = nullptr;
     PullToRefreshArea* zoneDonnees_ = nullptr;
     QLabel* ligneAnnee_ = nullptr;
     QWidget* chiffres_ = nullptr;
+    ui::AsyncValueView* etatChiffres_ = nullptr;
     BlocErreur* erreur_ = nullptr;
     KpiGrid* grille_ = nullptr;
     std::array<KpiCard*, 4> tuiles_{};
