@@ -53,7 +53,7 @@ public:
     QCoro::Task<Result<std::vector<Note>>> listerNotesParAffectation(QString, QString) override {
         co_return pasIci<std::vector<Note>>();
     }
-    QCoro::Task<Result<LotNotesEnregistre>> enregistrerNotesEnLot(std::vector<Note>) override {
+    QCoro::Task<Result<LotNotesEnregistre>> enregistrerNotesEnLot(std::vector<Note>, QSet<QString>) override {
         co_return pasIci<LotNotesEnregistre>();
     }
 

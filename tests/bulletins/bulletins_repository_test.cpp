@@ -4,6 +4,7 @@
 // the service did not take (queued or undone), and the service's ids taking over client-made ones.
 
 #include "core/database/daos/bulletins_dao.h"
+#include "core/sync/sync_engine.h"
 #include "features/bulletins/data/models/bulletins_mappers.h"
 #include "features/bulletins/presentation/providers/bulletins_providers.h"
 #include "framework/log/logger.h"
@@ -344,7 +345,8 @@ TEST_F(BulletinsRepositoryTest, AnOnlineBatchTheServiceDidNotTakeIsQueuedOrUndon
             continue;
         }
         ASSERT_TRUE(lot.isSuccess()) << lot.failure()->message().toStdString();
-        EXPECT_EQ(lot.value().differe, c.differe);
+        EXPECT_EQ(lot.value().deferred, c.differe ? 3 : 0);
+        EXPECT_EQ(lot.value().sent, c.differe ? 0 : 3);
         ASSERT_EQ(lot.value().notes.size(), 3u);
         EXPECT_EQ(colonne(QStringLiteral("SELECT eleve_id || ' ' || valeur FROM notes ORDER BY eleve_id")),
                   (QStringList{"e1 4.0", "e2 18.0", "e3 9.0"}));
@@ -355,6 +357,131 @@ TEST_F(BulletinsRepositoryTest, AnOnlineBatchTheServiceDidNotTakeIsQueuedOrUndon
         }
         EXPECT_EQ(file, attendue);
     }
+}
+
+// Five stored grades, three of them changed: the queue gets the three, whatever the service did;
+// online the request still carries the five.
+TEST_F(BulletinsRepositoryTest, OnlyTheGradesTypedOrChangedAreQueued) {
+    for (const bool enLigne : {false, true}) {
+        SCOPED_TRACE(enLigne ? "503" : "hors ligne");
+        run(database()->execute(QStringLiteral("DELETE FROM notes")));
+        connectivity->setOnline(false);
+        ASSERT_TRUE(run(repository->enregistrerNotesEnLot({noteDe("n_1", "e1", 10), noteDe("n_2", "e2", 11),
+                                                           noteDe("n_3", "e3", 12), noteDe("n_4", "e4", 14),
+                                                           noteDe("n_5", "e5", 15)}))
+                        .isSuccess());
+        run(database()->execute(QStringLiteral("DELETE FROM sync_queue")));
+        connectivity->setOnline(enLigne);
+        server.clearRules();
+        server.clearRequests();
+        server.on("POST", "/notes/lot", Reply::json(503, {{"message", "Maintenance"}}));
+
+        const auto lot = run(repository->enregistrerNotesEnLot(
+            {noteDe("n_1", "e1", 5), noteDe("n_2", "e2", 6), noteDe("n_3", "e3", 7), noteDe("n_4", "e4", 14),
+             noteDe("n_5", "e5", 15)},
+            {QStringLiteral("n_4"), QStringLiteral("n_5")}));
+        ASSERT_TRUE(lot.isSuccess()) << lot.failure()->message().toStdString();
+        EXPECT_EQ(lot.value().deferred, 3);
+        EXPECT_EQ(lot.value().sent, 0);
+        EXPECT_EQ(colonne(QStringLiteral("SELECT entity_id FROM sync_queue ORDER BY entity_id")),
+                  (QStringList{"n_1", "n_2", "n_3"}));
+        EXPECT_EQ(colonne(QStringLiteral("SELECT eleve_id || ' ' || valeur FROM notes ORDER BY eleve_id")),
+                  (QStringList{"e1 5.0", "e2 6.0", "e3 7.0", "e4 14.0", "e5 15.0"}));
+        const auto envois = server.requestsTo("POST", "/notes/lot");
+        ASSERT_EQ(envois.size(), enLigne ? 1u : 0u);
+        if (enLigne)
+            EXPECT_EQ(envois[0].json().size(), 5u);
+    }
+}
+
+// A grade whose earlier change still waits (queued while the service could not be reached) never
+// overtakes it: online it is left out of the request and queued behind; an untouched one is only
+// left out; a batch with nothing left to send sends nothing.
+TEST_F(BulletinsRepositoryTest, AGradeWithAnEarlierChangeStillWaitingIsQueuedBehindIt) {
+    connectivity->setOnline(false);
+    ASSERT_TRUE(run(repository->enregistrerNotesEnLot({noteDe("n_2", "e2", 10)})).isSuccess());
+    run(database()->execute(QStringLiteral("DELETE FROM sync_queue")));
+    ASSERT_TRUE(
+        run(repository->enregistrerNotesEnLot({noteDe("n_1", "e1", 5), noteDe("n_4", "e4", 9)})).isSuccess());
+    connectivity->setOnline(true);
+    server.handle([](const RecordedRequest& r) -> std::optional<Reply> {
+        if (r.method != "POST" || r.path != "/notes/lot")
+            return std::nullopt;
+        return Reply::json(r.json());
+    });
+
+    const auto lot = run(repository->enregistrerNotesEnLot(
+        {noteDe("n_1", "e1", 6), noteDe("n_2", "e2", 10), noteDe("n_4", "e4", 9), noteDe("", "e3", 12)},
+        {QStringLiteral("n_2"), QStringLiteral("n_4")}));
+    ASSERT_TRUE(lot.isSuccess()) << lot.failure()->message().toStdString();
+    EXPECT_EQ(lot.value().sent, 2);
+    EXPECT_EQ(lot.value().deferred, 1);
+    const auto envois = server.requestsTo("POST", "/notes/lot");
+    ASSERT_EQ(envois.size(), 1u);
+    QStringList envoyes;
+    for (const Json& n : envois[0].json())
+        envoyes << QString::fromStdString(n["eleveId"].get<std::string>());
+    EXPECT_EQ(envoyes, (QStringList{"e2", "e3"}));
+    const QString file = QStringLiteral("SELECT entity_id || ' ' || json_extract(payload, '$.valeur') FROM "
+                                        "sync_queue ORDER BY id");
+    EXPECT_EQ(colonne(file), (QStringList{"n_1 5.0", "n_4 9.0", "n_1 6.0"}));
+    EXPECT_EQ(colonne(QStringLiteral("SELECT CAST(valeur AS TEXT) FROM notes WHERE id = 'n_1'")),
+              QStringList{"6.0"});
+
+    server.clearRequests();
+    const auto rien = run(repository->enregistrerNotesEnLot({noteDe("n_1", "e1", 7)}));
+    ASSERT_TRUE(rien.isSuccess());
+    EXPECT_EQ(rien.value().sent, 0);
+    EXPECT_EQ(rien.value().deferred, 1);
+    EXPECT_TRUE(server.requests().empty());
+    EXPECT_EQ(colonne(file), (QStringList{"n_1 5.0", "n_4 9.0", "n_1 6.0", "n_1 7.0"}));
+}
+
+// The service holds its answer and the program closes: the batch's changed grades are in the
+// queue, pending, held from this process's runs while the request lives; the next opening of the
+// store sends them. The answer arriving at last settles nothing twice.
+TEST_F(BulletinsRepositoryTest, AClosedProgramLeavesAHungBatchQueuedForTheNextRun) {
+    connectivity->setOnline(false);
+    ASSERT_TRUE(run(repository->enregistrerNotesEnLot({noteDe("n_1", "e1", 10), noteDe("n_2", "e2", 11)}))
+                    .isSuccess());
+    run(database()->execute(QStringLiteral("DELETE FROM sync_queue")));
+    connectivity->setOnline(true);
+    auto gate = std::make_shared<AnswerGate>();
+    server.on("POST", "/notes/lot", Reply::json(Json::array()).heldBy(gate));
+
+    auto lot = start(repository->enregistrerNotesEnLot({noteDe("n_1", "e1", 10), noteDe("", "e3", 16)},
+                                                       {QStringLiteral("n_1")}));
+    ASSERT_TRUE(spinUntil([&] { return gate->waiting() == 1; }));
+    const std::vector<SyncQueueRow> enFile = run(read(syncQueueDaoProvider)->findPending());
+    ASSERT_EQ(enFile.size(), 1u);
+    EXPECT_EQ(enFile[0].status(), QStringLiteral("pending"));
+    EXPECT_EQ(colonne(QStringLiteral("SELECT json_extract(payload, '$.eleveId') FROM sync_queue")),
+              QStringList{"e3"});
+    const std::optional<QString> auteur = enFile[0].authorId();
+    const SyncQueueDao::UnownedAllowed tout = [](const QString&) { return true; };
+    EXPECT_TRUE(run(SyncQueueDao(*database(), auteur).findOwnPending(100, tout)).empty());
+
+    // The next start of the program opens the same file: its first run sends the grade.
+    const auto rouverte = std::make_shared<AppDatabase>(documentsFolder());
+    server.applyEveryPush();
+    server.on("GET", "/sync/changes", Reply::json(Json::object()));
+    {
+        SyncEngine moteur(std::shared_ptr<ApiClient>(makeApi()),
+                          std::make_shared<ConnectivityService>(connectivity), rouverte,
+                          QStringLiteral("etab_1"), std::chrono::hours(1));
+        EXPECT_EQ(run(moteur.synchronize()).pushedCount, 1);
+        run(moteur.dispose());
+    }
+    const auto envoi = server.requestsTo("POST", "/sync/push");
+    ASSERT_EQ(envoi.size(), 1u);
+    EXPECT_EQ(envoi[0].json()["operations"][0]["payload"]["eleveId"], "e3");
+    EXPECT_TRUE(run(SyncQueueDao(*rouverte, auteur).findPending()).empty());
+    rouverte->close();
+
+    gate->release();
+    ASSERT_TRUE(spinUntil([&] { return lot.done(); }));
+    EXPECT_TRUE(lot.value().isSuccess());
+    EXPECT_TRUE(colonne(QStringLiteral("SELECT id FROM sync_queue")).isEmpty());
 }
 
 TEST_F(BulletinsRepositoryTest, WriteFailuresMapByTheGradesTableAndKeepTheLocalRow) {

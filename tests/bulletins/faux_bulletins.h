@@ -24,6 +24,8 @@ public:
     std::vector<Matiere> matieresRecues;
     std::vector<PeriodeEvaluation> periodesRecues;
     std::vector<std::vector<Note>> lots;
+    // Each batch's untouched stored grades, as the page named them.
+    std::vector<QSet<QString>> intactes;
     // When set, the batch save answers this instead of taking the grades.
     std::function<Result<LotNotesEnregistre>(const std::vector<Note>&)> reponseLot;
     int lecturesNotes = 0;
@@ -95,14 +97,16 @@ public:
         co_return Result<std::vector<Note>>::success(notesPar.contains(affectation) ? notesPar.value(affectation)
                                                                                      : notes);
     }
-    QCoro::Task<Result<LotNotesEnregistre>> enregistrerNotesEnLot(std::vector<Note> lot) override {
+    QCoro::Task<Result<LotNotesEnregistre>> enregistrerNotesEnLot(std::vector<Note> lot,
+                                                                  QSet<QString> untouched) override {
         appels << QStringLiteral("enregistrerNotesEnLot");
         lots.push_back(lot);
+        intactes.push_back(untouched);
         if (porteLot)
             co_await *porteLot;
         if (reponseLot)
             co_return reponseLot(lot);
-        co_return Result<LotNotesEnregistre>::success({lot, false});
+        co_return Result<LotNotesEnregistre>::success({lot, static_cast<qsizetype>(lot.size()), 0});
     }
     QCoro::Task<Result<Bulletin>> genererBulletin(QString, QString) override {
         ++bulletins;

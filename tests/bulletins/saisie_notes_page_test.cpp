@@ -45,6 +45,11 @@ ElevesTableCompanion eleveDe(const char* id, const char* nom, const char* prenom
     return c;
 }
 
+// The end of the message of grades kept here for the next synchronisation.
+const QString surCePoste =
+    QStringLiteral(" enregistrée(s) sur ce poste. Le serveur ne les a pas reçues : elles "
+                   "seront envoyées à la prochaine synchronisation.");
+
 Note noteStockee(const char* id, const char* eleve, double valeur, QDateTime date, const char* affectation = "mc1") {
     Note n;
     n.id = QString::fromLatin1(id);
@@ -153,7 +158,7 @@ TEST_F(SaisieReelle, LinesComeSortedWithStoredGradesAndTypedValuesAreSavedOfflin
     ligne("e3").champ->setText(QStringLiteral("20"));
     ligne("e2").champ->clear();
     ASSERT_TRUE(enregistrer());
-    EXPECT_EQ(snack(), "3 note(s) enregistrée(s).");
+    EXPECT_EQ(snack(), "3 note(s)" + surCePoste);
     EXPECT_EQ(fileAttente(), 3);
     EXPECT_EQ(colonne(QStringLiteral("SELECT eleve_id || ' ' || valeur FROM notes ORDER BY eleve_id")),
               (QStringList{"e1 12.5", "e2 14.0", "e3 20.0", "e4 12.5"}));
@@ -186,7 +191,7 @@ TEST_F(SaisieReelle, UnreadableOrOutOfRangeTextStopsTheWholeSave) {
     EXPECT_TRUE(ligne("e3").champ->text().isEmpty());
     EXPECT_FALSE(ligne("e3").champ->isEnabled());
     ASSERT_TRUE(enregistrer());
-    EXPECT_EQ(snack(), "1 note(s) enregistrée(s).");
+    EXPECT_EQ(snack(), "1 note(s)" + surCePoste);
     EXPECT_EQ(colonne(QStringLiteral("SELECT valeur || ' ' || absent FROM notes")), QStringList{"0.0 1"});
 }
 
@@ -202,7 +207,9 @@ TEST_F(SaisieReelle, AnUntouchedStoredGradeKeepsItsRemarkAndDateAChangedOneIsDat
     ASSERT_TRUE(choisir());
     ligne("e2").champ->setText(QStringLiteral("9,5"));
     ASSERT_TRUE(enregistrer());
-    EXPECT_EQ(snack(), "3 note(s) enregistrée(s).");
+    // Only the changed grade waits to be sent: the two others go back to the store as they were.
+    EXPECT_EQ(snack(), "1 note(s)" + surCePoste);
+    EXPECT_EQ(colonne(QStringLiteral("SELECT entity_id FROM sync_queue")), QStringList{"srv-b"});
 
     const QString maintenant = QString::number(clock.nowUtc().toSecsSinceEpoch());
     const QString avant = QString::number(clock.nowUtc().addDays(-10).toSecsSinceEpoch());
@@ -305,6 +312,40 @@ TEST_F(SaisieFaux, ALateAnswerOfAnEarlierChoiceIsDroppedAndSavingWaitsForTheLoad
     ASSERT_EQ(faux->lots[0].size(), 1u);
     EXPECT_EQ(faux->lots[0][0].matiereClasseId, "mcB");
     EXPECT_EQ(faux->lots[0][0].id, "nB");
+}
+
+// The page names the stored grades it sends back untouched, and its message counts the grades the
+// service took and those kept here for the next synchronisation.
+TEST_F(SaisieFaux, TheMessageCountsTheGradesSentAndThoseKeptForLater) {
+    faux->notes = {noteStockee("n1", "e1", 12, clock.nowUtc().addDays(-1)),
+                   noteStockee("n2", "e2", 8, clock.nowUtc().addDays(-1)),
+                   noteStockee("n3", "e3", 15, clock.nowUtc().addDays(-1))};
+    ouvrir();
+    ASSERT_TRUE(choisir());
+    struct Cas {
+        qsizetype envoyees;
+        qsizetype differees;
+        QString message;
+    };
+    const std::vector<Cas> cas{
+        {4, 0, QStringLiteral("4 note(s) enregistrée(s).")},
+        {0, 2, "2 note(s)" + surCePoste},
+        {3, 1, "3 note(s) enregistrée(s). 1 note(s)" + surCePoste},
+        {0, 0, QStringLiteral("Aucune note modifiée.")},
+    };
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(c.message.toStdString());
+        faux->reponseLot = [c](const std::vector<Note>& lot) -> Result<LotNotesEnregistre> {
+            return Result<LotNotesEnregistre>::success({lot, c.envoyees, c.differees});
+        };
+        ligne("e2").champ->setText(QStringLiteral("9"));
+        ligne("e4").champ->setText(QStringLiteral("11"));
+        ASSERT_TRUE(enregistrer());
+        EXPECT_EQ(snack(), c.message);
+    }
+    ASSERT_EQ(faux->intactes.size(), cas.size());
+    EXPECT_EQ(faux->intactes[0], (QSet<QString>{"n1", "n3"}));
+    ASSERT_EQ(faux->lots[0].size(), 4u);
 }
 
 TEST_F(SaisieFaux, AFailingGradeReadShowsItsMessageAndAFailedSaveGivesTheButtonBack) {

@@ -167,6 +167,19 @@ TEST_F(FormulaireClasse, ACreationSaysSoAndGoesToTheList) {
     EXPECT_TRUE(QString::fromStdString(envoyee["id"].get<std::string>()).startsWith("classe_"));
 }
 
+// A class the service did not take (it answered 503) is kept here, queued, and told as sent later.
+TEST_F(FormulaireClasse, ACreationTheServiceDidNotTakeIsToldAsSentLater) {
+    server.on("POST", "/classes", Reply::json(503, {{"message", "Maintenance"}}));
+    auto* p = formulaire();
+    remplir(p, "6e A");
+    soumettre(p);
+    ASSERT_TRUE(spinUntil([&] { return router->location() == "/classes"; }));
+    EXPECT_EQ(snackBar(), "Classe « 6e A » enregistrée sur ce poste. Le serveur ne l'a pas reçue : elle sera "
+                          "envoyée à la prochaine synchronisation.");
+    EXPECT_EQ(snackKind(), ui::SnackBarKind::Success);
+    EXPECT_EQ(scalar("SELECT entity_type || ' ' || operation FROM sync_queue"), "classe create");
+}
+
 TEST_F(FormulaireClasse, AnEditKeepsTheHeadCountAndGoesToTheDetailWhileCancelGoesToTheList) {
     Classe existante = classe("c1", "5e B", NiveauScolaire::cinquieme);
     existante.effectifActuel = 12;

@@ -215,6 +215,51 @@ TEST_F(ClasseRepository_, AClassCreatedOfflineSurvivesARefreshUntilItIsSent) {
     EXPECT_EQ(idsOf(list.value()), (std::vector<QString>{"c1", "hors_ligne"}));
 }
 
+// A creation or change the service did not take is kept with its queue entry, deferred; one it
+// refused leaves nothing; a change behind a waiting one of the class is queued unsent.
+TEST_F(ClasseRepository_, ACreationOrChangeTheServiceDidNotTakeIsKeptAndQueued) {
+    struct Cas {
+        const char* quoi;
+        Reply reponse;
+        bool differe;
+    };
+    const std::vector<Cas> cas{
+        {"503", Reply::json(503, {{"message", "Maintenance"}}), true},
+        {"connexion coupée", Reply::dropConnection(), true},
+        {"422", Reply::json(422, {{"message", "Nom déjà pris."}}), false},
+    };
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(c.quoi);
+        run(db->execute(QStringLiteral("DELETE FROM classes")));
+        run(db->execute(QStringLiteral("DELETE FROM sync_queue")));
+        server.clearRules();
+        server.on("POST", "/classes", c.reponse);
+        server.onPrefix("PUT", "/classes/", c.reponse);
+        const auto cree = run(classesRepo().creer(classe("c1", "6e A")));
+        Classe change = classe("c1", "6e A bis");
+        const auto modifiee = run(classes->modifier(change));
+        if (!c.differe) {
+            ASSERT_TRUE(cree.isFailure());
+            EXPECT_EQ(cree.failure()->message(), QStringLiteral("Nom déjà pris."));
+            ASSERT_TRUE(modifiee.isFailure());
+            EXPECT_EQ(scalar("SELECT COUNT(*) FROM classes"), "0");
+            EXPECT_EQ(scalar("SELECT COUNT(*) FROM sync_queue"), "0");
+            continue;
+        }
+        ASSERT_FALSE(cree.isFailure()) << cree.failure()->message().toStdString();
+        EXPECT_TRUE(cree.value().deferred);
+        ASSERT_FALSE(modifiee.isFailure());
+        EXPECT_TRUE(modifiee.value().deferred);
+        EXPECT_EQ(scalar("SELECT nom FROM classes WHERE id = 'c1'"), "6e A bis");
+        EXPECT_EQ(
+            column("SELECT operation || ' ' || json_extract(payload, '$.nom') FROM sync_queue ORDER BY id"),
+            (std::vector<std::string>{"create 6e A", "update 6e A bis"}));
+        // The second waited behind the first: only the creation was sent.
+        EXPECT_EQ(server.count("PUT", "/classes/c1"), 0);
+        server.clearRequests();
+    }
+}
+
 TEST_F(ClasseRepository_, ARefusedAssignmentPutsEveryStudentBackAndTheHeadCountsWithThem) {
     run(classeLocal->cacherClasse(classe("A", "6e A")));
     run(classeLocal->cacherClasse(classe("B", "6e B")));
@@ -273,7 +318,7 @@ TEST_F(ClasseRepository_, AnAcceptedCreationWhoseAnswerCannotBeReadStillSucceeds
     server.on("POST", "/classes", Reply::malformedJson(201));
     const auto result = run(classesRepo().creer(classe("c1", "6e A")));
     ASSERT_FALSE(result.isFailure());
-    EXPECT_EQ(result.value().nom, QStringLiteral("6e A"));
+    EXPECT_EQ(result.value().value.nom, QStringLiteral("6e A"));
     EXPECT_TRUE(warned(log, QStringLiteral("Réponse illisible du service pour la classe c1")));
     EXPECT_EQ(scalar("SELECT nom FROM classes WHERE id = 'c1'"), "6e A");
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM sync_queue"), "0");

@@ -47,9 +47,15 @@ public:
         co_return Result<std::vector<Eleve>>::success({Eleve{.id = texte}});
     }
     QCoro::Task<Result<Eleve>> obtenirParId(QString) override { co_return fail(UnknownFailure::standard()); }
-    QCoro::Task<Result<Eleve>> inscrire(Eleve) override { co_return fail(UnknownFailure::standard()); }
-    QCoro::Task<Result<Eleve>> modifier(Eleve) override { co_return fail(UnknownFailure::standard()); }
-    QCoro::Task<Result<Unit>> archiver(QString, StatutEleve) override { co_return success(); }
+    QCoro::Task<Result<Recorded<Eleve>>> inscrire(Eleve) override {
+        co_return fail(UnknownFailure::standard());
+    }
+    QCoro::Task<Result<Recorded<Eleve>>> modifier(Eleve) override {
+        co_return fail(UnknownFailure::standard());
+    }
+    QCoro::Task<Result<Recorded<Unit>>> archiver(QString, StatutEleve) override {
+        co_return Result<Recorded<Unit>>::success({});
+    }
 
 private:
     std::vector<std::pair<QString, std::coroutine_handle<>>> waiting_;

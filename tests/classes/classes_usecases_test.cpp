@@ -20,15 +20,17 @@ public:
         co_return fail(UnknownFailure::standard());
     }
     QCoro::Task<Result<Eleve>> obtenirParId(QString) override { co_return fail(UnknownFailure::standard()); }
-    QCoro::Task<Result<Eleve>> inscrire(Eleve e) override {
+    QCoro::Task<Result<Recorded<Eleve>>> inscrire(Eleve e) override {
         ++calls;
-        co_return Result<Eleve>::success(std::move(e));
+        co_return Result<Recorded<Eleve>>::success({std::move(e)});
     }
-    QCoro::Task<Result<Eleve>> modifier(Eleve e) override {
+    QCoro::Task<Result<Recorded<Eleve>>> modifier(Eleve e) override {
         ++calls;
-        co_return Result<Eleve>::success(std::move(e));
+        co_return Result<Recorded<Eleve>>::success({std::move(e)});
     }
-    QCoro::Task<Result<Unit>> archiver(QString, StatutEleve) override { co_return success(); }
+    QCoro::Task<Result<Recorded<Unit>>> archiver(QString, StatutEleve) override {
+        co_return Result<Recorded<Unit>>::success({});
+    }
 };
 
 class ClasseRecorder final : public ClasseRepository {
@@ -39,13 +41,13 @@ public:
         co_return fail(UnknownFailure::standard());
     }
     QCoro::Task<Result<Classe>> obtenirParId(QString) override { co_return fail(UnknownFailure::standard()); }
-    QCoro::Task<Result<Classe>> creer(Classe c) override {
+    QCoro::Task<Result<Recorded<Classe>>> creer(Classe c) override {
         ++calls;
-        co_return Result<Classe>::success(std::move(c));
+        co_return Result<Recorded<Classe>>::success({std::move(c)});
     }
-    QCoro::Task<Result<Classe>> modifier(Classe c) override {
+    QCoro::Task<Result<Recorded<Classe>>> modifier(Classe c) override {
         ++calls;
-        co_return Result<Classe>::success(std::move(c));
+        co_return Result<Recorded<Classe>>::success({std::move(c)});
     }
     QCoro::Task<Result<Unit>> supprimer(QString, bool) override { co_return success(); }
     QCoro::Task<Result<Unit>> affecterEleves(QString, QStringList) override {

@@ -9,6 +9,7 @@
 #include "core/database/app_database.h"
 #include "core/database/daos/sync_queue_dao.h"
 #include "core/network/connectivity_service.h"
+#include "core/sync/sync_engine.h"
 #include "features/classes/data/repositories/classe_repository_impl.h"
 #include "features/classes/presentation/providers/classes_providers.h"
 #include "features/eleves/data/datasources/eleve_local_data_source.h"
@@ -162,4 +163,48 @@ TEST_F(DemoFormulaireEleve, EnrolsChangesATelephoneAndCreatesAQuickClass) {
     EXPECT_TRUE(std::any_of(classes.data.begin(), classes.data.end(), [&](const Json& c) {
         return c["id"] == id.toStdString() && c["nom"] == "6e Z";
     }));
+}
+
+// The service stopped, the network up: a change of the place of birth and a status change are
+// kept on this computer with their queue entries and told as sent later; the service back, a run
+// sends both. A status change the service refuses puts the store back.
+TEST_F(DemoFormulaireEleve, AStudentChangedWhileTheServiceIsStoppedIsSentByTheNextRun) {
+    connecter();
+    const QString id = QStringLiteral("eleve_lp_0014");
+    ouvrir(id);
+    const quint16 port = service().port();
+    service().stop();
+    page->champ("lieuNaissance")->edit()->setText("Agadez");
+    QTest::mouseClick(page->boutonSoumettre(), Qt::LeftButton);
+    ASSERT_TRUE(spinUntil([&] { return snack().startsWith("Modifications"); }, 10000))
+        << snack().toStdString();
+    EXPECT_EQ(snack(),
+              "Modifications enregistrées sur ce poste. Le serveur ne les a pas reçues : elles seront "
+              "envoyées à la prochaine synchronisation.");
+    const auto abandon = run(repository->archiver(id, StatutEleve::abandon));
+    ASSERT_FALSE(abandon.isFailure()) << abandon.failure()->message().toStdString();
+    EXPECT_TRUE(abandon.value().deferred);
+    const auto stocke =
+        run(db->query(QStringLiteral("SELECT lieu_naissance, statut FROM eleves WHERE id = ?"), {id}));
+    ASSERT_EQ(stocke.size(), 1u);
+    EXPECT_EQ(stocke[0].at(0).text(), "Agadez");
+    EXPECT_EQ(stocke[0].at(1).text(), "abandon");
+    ASSERT_EQ(run(queue->findPending()).size(), 2u);
+
+    ASSERT_EQ(service().listen(port), port);
+    SyncEngine engine(shared, connectivity, db, QStringLiteral("etab_lespalmiers"), std::chrono::hours(1));
+    EXPECT_EQ(run(engine.synchronize()).pushedCount, 2);
+    run(engine.dispose());
+    EXPECT_TRUE(run(queue->findPending()).empty());
+    const auto auService = run(client().get("/eleves/" + id)).data;
+    EXPECT_EQ(auService["lieuNaissance"], "Agadez");
+    EXPECT_EQ(auService["statut"], "abandon");
+
+    // The teacher may not change students: the refused status goes back in the store.
+    signIn("enseignant@korvane.test");
+    const auto refuse = run(repository->archiver(id, StatutEleve::transfere));
+    ASSERT_TRUE(refuse.isFailure());
+    EXPECT_EQ(run(db->query(QStringLiteral("SELECT statut FROM eleves WHERE id = ?"), {id}))[0].at(0).text(),
+              "abandon");
+    EXPECT_TRUE(run(queue->findPending()).empty());
 }

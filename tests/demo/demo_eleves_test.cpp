@@ -82,7 +82,8 @@ TEST_F(DemoEleves, TheDirectorGetsTheDemoStudentsFindsAFamilyAndPushesAnOfflineE
                   .dateInscription = clock.nowLocal()};
     const auto inscrit = run(repository->inscrire(nouveau));
     ASSERT_FALSE(inscrit.isFailure());
-    EXPECT_EQ(inscrit.value().matricule, QString());
+    EXPECT_EQ(inscrit.value().value.matricule, QString());
+    EXPECT_TRUE(inscrit.value().deferred);
 
     source->setOnline(true);
     SyncEngine engine(shared, connectivity, db, QStringLiteral("etab_lespalmiers"), std::chrono::hours(1));

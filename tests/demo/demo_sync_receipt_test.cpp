@@ -5,10 +5,12 @@
 #include "demo_fixture.h"
 
 #include "core/core_providers.h"
+#include "core/database/daos/sync_queue_dao.h"
 #include "core/network/connectivity_source.h"
 #include "core/sync/sync_engine.h"
 #include "demo-service/demo_school.h"
 #include "demo_app_fixture.h"
+#include "features/frais/data/models/paiement_mapper.h"
 #include "features/frais/journal/presentation/pages/journal_caisse_page.h"
 #include "features/frais/journal/presentation/widgets/paiement_tile.h"
 #include "features/frais/presentation/providers/frais_providers.h"
@@ -146,6 +148,72 @@ TEST_F(DemoSyncReceipt, APushedPaymentAnswersBothNumbersOnceAndKeepsItsNumberThr
     ASSERT_TRUE(record);
     EXPECT_EQ(record->data["numeroRecu"], numero);
     EXPECT_EQ(record->data["statut"], "valide");
+}
+
+// The request went through but its answer was lost (a program closed or killed before it came):
+// the queued copies, the payment with its provisional number and its validation, reach the
+// service again. They apply as the same result: one payment, its number kept here and there.
+TEST_F(DemoSyncReceipt, ACopyOfAPaymentTheServiceAlreadyHoldsAppliesAsTheSameResult) {
+    entrer();
+    const QString annee = anneeCourante();
+    Paiement provisoire{
+        .id = QStringLiteral("pmt_perdu"),
+        .numeroRecu = QStringLiteral("PROV-1790000000000042"),
+        .eleveId = eleveIdRecu,
+        .anneeAcademique = annee,
+        .etablissementId = demo::DemoSchool::etablissementId,
+        .montantTotal = 6000,
+        .mode = ModePaiement::especes,
+        .datePaiement = clock.nowUtc(),
+        .encaissePar = user.id,
+        .allocations = {AllocationPaiement{QStringLiteral("grl_cls_lp_cp_%1_can").arg(annee.left(4)), 6000}}};
+    const auto pris = run(scope->read(fraisRepositoryProvider)->enregistrerPaiement(provisoire));
+    ASSERT_TRUE(pris.isSuccess());
+    const QString numero = pris.value().numeroRecu;
+    ASSERT_TRUE(numero.startsWith("REC-")) << numero.toStdString();
+    ASSERT_TRUE(
+        run(scope->read(fraisRepositoryProvider)->validerPaiement(provisoire.id, user.id)).isSuccess());
+    const auto queue = scope->read(syncQueueDaoProvider);
+    ASSERT_TRUE(run(queue->findPending()).empty());
+
+    // The copies as they were written before each request.
+    run(queue->enqueue(
+        {.entityId = provisoire.id,
+         .entityType = QStringLiteral("paiement"),
+         .operation = QStringLiteral("create"),
+         .payload = QString::fromStdString(PaiementEntityMapper::toDto(provisoire).toJson().dump())}));
+    const Json validation{{"id", provisoire.id.toStdString()},
+                          {"statut", "valide"},
+                          {"dateValidation", clock.nowLocal().toString(Qt::ISODateWithMs).toStdString()},
+                          {"validePar", user.id.toStdString()}};
+    run(queue->enqueue({.entityId = provisoire.id,
+                        .entityType = QStringLiteral("paiement"),
+                        .operation = QStringLiteral("update"),
+                        .payload = QString::fromStdString(validation.dump())}));
+    const std::size_t paiements = service().school().records(QStringLiteral("paiements")).size();
+
+    SyncEngine engine(scope->read(apiClientProvider), scope->read(connectivityServiceProvider),
+                      scope->read(databaseProvider), demo::DemoSchool::etablissementId,
+                      std::chrono::hours(1));
+    const SyncReport report = run(engine.synchronize());
+    run(engine.dispose());
+    EXPECT_EQ(report.pushedCount, 2);
+    EXPECT_EQ(report.failedCount + report.conflictCount, 0);
+    EXPECT_TRUE(run(queue->findPending()).empty());
+    EXPECT_EQ(service().school().records(QStringLiteral("paiements")).size(), paiements);
+    const demo::DemoRecord* record =
+        service().school().findRecord(QStringLiteral("paiements"), provisoire.id);
+    ASSERT_TRUE(record);
+    EXPECT_EQ(demo::textOf(record->data, "numeroRecu"), numero);
+    EXPECT_EQ(demo::textOf(record->data, "statut"), QStringLiteral("valide"));
+    EXPECT_EQ(record->data["montantTotal"], 6000);
+    const auto local =
+        run(scope->read(databaseProvider)
+                ->query(QStringLiteral("SELECT numero_recu, statut FROM paiements WHERE id = ?"),
+                        {provisoire.id}));
+    ASSERT_EQ(local.size(), 1u);
+    EXPECT_EQ(local[0].at(0).text(), numero);
+    EXPECT_EQ(local[0].at(1).text(), QStringLiteral("valide"));
 }
 
 } // namespace

@@ -50,7 +50,7 @@ public:
     std::vector<Eleve> inscrits;
     std::vector<Eleve> modifies;
     std::vector<QStringList> classesCreees;
-    std::optional<Result<Eleve>> reponse;
+    std::optional<Result<Recorded<Eleve>>> reponse;
     std::optional<Result<Classe>> reponseClasse;
     bool leverSql = false;
     Eleve charge;
@@ -61,22 +61,24 @@ public:
         co_return Success<std::vector<Eleve>>{{}};
     }
     QCoro::Task<Result<Eleve>> obtenirParId(QString) override { co_return Success<Eleve>{charge}; }
-    QCoro::Task<Result<Eleve>> inscrire(Eleve e) override {
+    QCoro::Task<Result<Recorded<Eleve>>> inscrire(Eleve e) override {
         inscrits.push_back(e);
         if (leverSql)
             throw sql::SqlException(sql::SqlException::Kind::Sqlite, QStringLiteral("disque plein"), 13);
         if (reponse)
             co_return *reponse;
         e.matricule = QStringLiteral("24-001");
-        co_return Success<Eleve>{e};
+        co_return Success<Recorded<Eleve>>{{e}};
     }
-    QCoro::Task<Result<Eleve>> modifier(Eleve e) override {
+    QCoro::Task<Result<Recorded<Eleve>>> modifier(Eleve e) override {
         modifies.push_back(e);
         if (reponse)
             co_return *reponse;
-        co_return Success<Eleve>{e};
+        co_return Success<Recorded<Eleve>>{{e}};
     }
-    QCoro::Task<Result<Unit>> archiver(QString, StatutEleve) override { co_return success(); }
+    QCoro::Task<Result<Recorded<Unit>>> archiver(QString, StatutEleve) override {
+        co_return Success<Recorded<Unit>>{{}};
+    }
     QCoro::Task<Result<std::vector<Classe>>> obtenirClasses() {
         ++lecturesClasses;
         co_return Success<std::vector<Classe>>{classes};
@@ -107,8 +109,8 @@ public:
     }
     QCoro::Task<Result<std::vector<Classe>>> rechercher(FiltreClasses) override { co_return aucune(); }
     QCoro::Task<Result<Classe>> obtenirParId(QString) override { co_return aucune(); }
-    QCoro::Task<Result<Classe>> creer(Classe) override { co_return aucune(); }
-    QCoro::Task<Result<Classe>> modifier(Classe) override { co_return aucune(); }
+    QCoro::Task<Result<Recorded<Classe>>> creer(Classe) override { co_return aucune(); }
+    QCoro::Task<Result<Recorded<Classe>>> modifier(Classe) override { co_return aucune(); }
     QCoro::Task<Result<Unit>> supprimer(QString, bool) override { co_return aucune(); }
     QCoro::Task<Result<Unit>> affecterEleves(QString, QStringList) override { co_return aucune(); }
     QCoro::Task<Result<Unit>> desaffecterEleves(QString, QStringList) override { co_return aucune(); }
@@ -332,7 +334,7 @@ TEST_F(FormulaireEleve, AServiceFieldErrorShowsUnderTheSecondParentsTelephoneOnl
     s->champ("nom")->edit()->setText("Diallo");
     s->champ("prenoms")->edit()->setText("Fatou");
     s->champ("telephone")->edit()->setText("96000000");
-    repo->reponse = Result<Eleve>(fail(ValidationFailure::make(
+    repo->reponse = Result<Recorded<Eleve>>(fail(ValidationFailure::make(
         QStringLiteral("Données invalides"),
         FieldErrors{{QStringLiteral("parents[1].telephone"), QStringLiteral("Numéro déjà utilisé")}})));
     soumettre();
@@ -720,11 +722,23 @@ TEST_F(FormulaireEleveEnLigne, AnOnlineEnrolmentPostsTheWholeStudentAndShowsTheS
     EXPECT_EQ(corps["parentPrincipalId"], corps["parents"][0]["id"]);
 }
 
-TEST_F(FormulaireEleveEnLigne, OfflineTheMessageEndsWithTheEmptyMatricule) {
-    reseau->setOnline(false);
+// Offline, or with the service answering 503, the student is kept here with its queue entry and
+// the message says it will be sent at the next synchronisation.
+class FormulaireEleveDiffere : public FormulaireEleveEnLigne, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(FormulaireEleveDiffere, AStudentTheServiceDidNotGetIsToldAsSentLater) {
+    const bool enLigne = GetParam();
+    reseau->setOnline(enLigne);
+    server.on("POST", "/eleves", Reply::json(503, {{"message", "Maintenance"}}));
     ouvrir();
     QTest::mouseClick(page->boutonSoumettre(), Qt::LeftButton);
-    ASSERT_TRUE(spinUntil([&] { return snack().startsWith("Élève inscrit"); }));
-    EXPECT_EQ(snack(), "Élève inscrit avec succès — matricule ");
-    EXPECT_EQ(server.count("POST", "/eleves"), 0);
+    ASSERT_TRUE(spinUntil([&] { return snack().startsWith("Élève"); }));
+    EXPECT_EQ(snack(), "Élève enregistré sur ce poste. Le serveur ne l'a pas reçu : il sera envoyé à la "
+                       "prochaine synchronisation.");
+    EXPECT_EQ(server.count("POST", "/eleves"), enLigne ? 1 : 0);
+    EXPECT_EQ(
+        run(scope->read(databaseProvider)->query(QStringLiteral("SELECT operation FROM sync_queue"))).size(),
+        1u);
 }
+
+INSTANTIATE_TEST_SUITE_P(HorsLigneOu503, FormulaireEleveDiffere, ::testing::Bool());

@@ -228,10 +228,6 @@ TEST_F(EleveRepository_, TransportErrorsMapByTheirKind) {
          {{"message", "Réservé à la direction"}},
          "ForbiddenFailure",
          QStringLiteral("Vous n'avez pas les permissions nécessaires.")},
-        {401,
-         {{"message", "Jeton expiré"}},
-         "UnauthorizedFailure",
-         QStringLiteral("Session expirée. Veuillez vous reconnecter.")},
         {404,
          {{"message", "Élève inconnu du service."}},
          "NotFoundFailure",
@@ -263,9 +259,9 @@ TEST_F(EleveRepository_, AnOnlineEnrolmentWhoseParentsFailStillSucceedsWithThePa
     server.on("PUT", "/parents/p1", Reply::json(500, {{"message", "Panne"}}));
     const auto result = run(repo().inscrire(nouvelEleve("e1", {parentEleve("p1", LienParente::grandMere)})));
     ASSERT_FALSE(result.isFailure());
-    EXPECT_EQ(result.value().matricule, QStringLiteral("25-0001"));
-    ASSERT_EQ(result.value().parents.size(), 1u);
-    EXPECT_EQ(result.value().parents[0].lien, LienParente::grandMere);
+    EXPECT_EQ(result.value().value.matricule, QStringLiteral("25-0001"));
+    ASSERT_EQ(result.value().value.parents.size(), 1u);
+    EXPECT_EQ(result.value().value.parents[0].lien, LienParente::grandMere);
     EXPECT_EQ(column("SELECT lien FROM parents_eleves WHERE eleve_id = 'e1'"),
               std::vector<std::string>{"grandMere"});
     EXPECT_EQ(server.requestsTo("POST", "/eleves").at(0).json()["matricule"], "");
@@ -276,7 +272,7 @@ TEST_F(EleveRepository_, AnAcceptedWriteWhoseAnswerCannotBeReadSucceedsWithTheSe
     server.on("POST", "/eleves", Reply::json(201, Json::array({1, 2})));
     const auto result = run(repo().inscrire(nouvelEleve("e1")));
     ASSERT_FALSE(result.isFailure());
-    EXPECT_EQ(result.value().id, QStringLiteral("e1"));
+    EXPECT_EQ(result.value().value.id, QStringLiteral("e1"));
     EXPECT_EQ(scalar("SELECT nom FROM eleves WHERE id = 'e1'"), "Diallo");
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM sync_queue"), "0");
     const auto entries = log.entries();
@@ -333,10 +329,13 @@ TEST_F(EleveRepository_, WithoutAQueueOfflineChangesAreKeptButNotQueued) {
 TEST_F(EleveRepository_, StatusChangesQueueOfflineAndRefusedOnesAreUndone) {
     run(local->cacherEleve(eleveDto("e1", "24-001", "Diallo")));
     source->setOnline(false);
-    ASSERT_FALSE(run(repo().archiver(QStringLiteral("e1"), StatutEleve::transfere)).isFailure());
+    const auto horsLigne = run(repo().archiver(QStringLiteral("e1"), StatutEleve::transfere));
+    ASSERT_FALSE(horsLigne.isFailure());
+    EXPECT_TRUE(horsLigne.value().deferred);
     EXPECT_EQ(scalar("SELECT statut FROM eleves"), "transfere");
     EXPECT_EQ(column("SELECT operation || ' ' || payload FROM sync_queue"),
               std::vector<std::string>{R"(update {"id":"e1","statut":"transfere"})"});
+    run(db->execute(QStringLiteral("DELETE FROM sync_queue")));
 
     source->setOnline(true);
     server.on("PUT", "/eleves/e1", Reply::json(422, {{"message", "Statut refusé."}}));
@@ -344,13 +343,123 @@ TEST_F(EleveRepository_, StatusChangesQueueOfflineAndRefusedOnesAreUndone) {
     ASSERT_TRUE(refused.isFailure());
     EXPECT_TRUE(refused.failure()->is<ValidationFailure>());
     EXPECT_EQ(scalar("SELECT statut FROM eleves"), "transfere");
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM sync_queue"), "0");
+}
 
+// The service stopped, the network up: the status is kept with its queue entry and the change is
+// told as deferred, never as a failure; a later change of the student goes into the queue behind
+// it without asking the service.
+TEST_F(EleveRepository_, AStatusChangeTheServiceDidNotAnswerIsKeptQueuedAndFollowedInTheQueue) {
+    run(local->cacherEleve(eleveDto("e1", "24-001", "Diallo")));
     server.close();
-    const auto unanswered = run(repository->archiver(QStringLiteral("e1"), StatutEleve::abandon));
-    ASSERT_TRUE(unanswered.isFailure());
-    EXPECT_TRUE(unanswered.failure()->is<NetworkFailure>());
+    const auto abandon = run(repo().archiver(QStringLiteral("e1"), StatutEleve::abandon));
+    ASSERT_FALSE(abandon.isFailure()) << abandon.failure()->message().toStdString();
+    EXPECT_TRUE(abandon.value().deferred);
     EXPECT_EQ(scalar("SELECT statut FROM eleves"), "abandon");
-    EXPECT_EQ(scalar("SELECT COUNT(*) FROM sync_queue"), "1");
+    EXPECT_EQ(column("SELECT status || ' ' || payload FROM sync_queue"),
+              std::vector<std::string>{R"(pending {"id":"e1","statut":"abandon"})"});
+
+    const auto transfere = run(repository->archiver(QStringLiteral("e1"), StatutEleve::transfere));
+    ASSERT_FALSE(transfere.isFailure());
+    EXPECT_TRUE(transfere.value().deferred);
+    EXPECT_EQ(column("SELECT json_extract(payload, '$.statut') FROM sync_queue ORDER BY id"),
+              (std::vector<std::string>{"abandon", "transfere"}));
+    EXPECT_TRUE(server.requests().empty());
+}
+
+// While the status change is sent its queue entry is already in the store, held from this
+// process's runs: accepted or refused it goes, unanswered it stays for a run.
+TEST_F(EleveRepository_, AStatusChangeUnderWayIsInTheQueueUntilTheServiceAnswers) {
+    struct Cas {
+        const char* quoi;
+        Reply reponse;
+        bool echec;
+        const char* statut; // in the store afterwards
+        const char* enFile; // the queue's rows afterwards
+    };
+    const std::vector<Cas> cas{
+        {"accepté", Reply::json(200, eleveJson("e1", "24-001", "Diallo")), false, "abandon", "0"},
+        {"refusé", Reply::json(403, {{"message", "Refusé"}}), true, "inscrit", "0"},
+        {"503", Reply::json(503, {{"message", "Maintenance"}}), false, "abandon", "1"},
+    };
+    const SyncQueueDao::UnownedAllowed tout = [](const QString&) { return true; };
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(c.quoi);
+        run(db->execute(QStringLiteral("DELETE FROM sync_queue")));
+        run(local->cacherEleve(eleveDto("e1", "24-001", "Diallo")));
+        auto gate = std::make_shared<AnswerGate>();
+        server.clearRules();
+        server.on("PUT", "/eleves/e1", c.reponse.heldBy(gate));
+
+        auto changement = start(repo().archiver(QStringLiteral("e1"), StatutEleve::abandon));
+        ASSERT_TRUE(spinUntil([&] { return gate->waiting() == 1; }));
+        EXPECT_EQ(scalar("SELECT status || ' ' || json_extract(payload, '$.statut') FROM sync_queue"),
+                  "pending abandon");
+        EXPECT_TRUE(run(queue->findOwnPending(100, tout)).empty());
+        gate->release();
+        ASSERT_TRUE(spinUntil([&] { return changement.done(); }));
+        EXPECT_EQ(changement.value().isFailure(), c.echec);
+        EXPECT_EQ(scalar("SELECT statut FROM eleves"), c.statut);
+        EXPECT_EQ(scalar("SELECT COUNT(*) FROM sync_queue"), c.enFile);
+        EXPECT_EQ(run(queue->findOwnPending(100, tout)).size(), std::string(c.enFile) == "1" ? 1u : 0u);
+    }
+}
+
+// An enrolment or an edit the service did not take (401 once the token cannot be refreshed, 408,
+// 429, 5xx, no answer) is kept with its queue entry, deferred, never told as a failure.
+TEST_F(EleveRepository_, AnEnrolmentOrEditTheServiceDidNotTakeIsKeptAndQueued) {
+    std::vector<std::optional<Reply>> reponses; // none: the port is closed
+    for (const int status : {401, 408, 429, 503})
+        reponses.push_back(Reply::json(status, {{"message", "Plus tard"}}));
+    reponses.push_back(std::nullopt);
+    int n = 0;
+    for (const std::optional<Reply>& reponse : reponses) {
+        const std::string id = "e" + std::to_string(++n);
+        SCOPED_TRACE(id);
+        server.clearRules();
+        if (reponse) {
+            server.on("POST", "/eleves", *reponse);
+            server.onPrefix("PUT", "/eleves/", *reponse);
+        } else {
+            server.close();
+        }
+        const auto inscrit = run(repo().inscrire(nouvelEleve(id.c_str())));
+        ASSERT_FALSE(inscrit.isFailure()) << inscrit.failure()->message().toStdString();
+        EXPECT_TRUE(inscrit.value().deferred);
+        EXPECT_EQ(column("SELECT entity_id || ' ' || operation FROM sync_queue"),
+                  std::vector<std::string>{id + " create"});
+        run(db->execute(QStringLiteral("DELETE FROM sync_queue")));
+        Eleve change = nouvelEleve(id.c_str());
+        change.lieuNaissance = QStringLiteral("Zinder");
+        const auto modifie = run(repository->modifier(change));
+        ASSERT_FALSE(modifie.isFailure()) << modifie.failure()->message().toStdString();
+        EXPECT_TRUE(modifie.value().deferred);
+        EXPECT_EQ(scalar("SELECT lieu_naissance FROM eleves WHERE id = '" + id + "'"), "Zinder");
+        EXPECT_EQ(column("SELECT entity_id || ' ' || operation || ' ' || "
+                         "json_extract(payload, '$.lieuNaissance') FROM sync_queue"),
+                  std::vector<std::string>{id + " update Zinder"});
+        run(db->execute(QStringLiteral("DELETE FROM sync_queue")));
+    }
+}
+
+// An edit of a student whose earlier change still waits goes into the queue behind it, the
+// service not asked.
+TEST_F(EleveRepository_, AnEditBehindAWaitingChangeIsQueuedWithoutAskingTheService) {
+    server.onPrefix("PUT", "/eleves/", Reply::json(200, eleveJson("e1", "24-001", "Diallo")));
+    run(local->cacherEleve(eleveDto("e1", "24-001", "Diallo")));
+    source->setOnline(false);
+    ASSERT_FALSE(run(repo().archiver(QStringLiteral("e1"), StatutEleve::abandon)).isFailure());
+    source->setOnline(true);
+    Eleve change = nouvelEleve("e1");
+    change.lieuNaissance = QStringLiteral("Tahoua");
+    const auto modifie = run(repository->modifier(change));
+    ASSERT_FALSE(modifie.isFailure());
+    EXPECT_TRUE(modifie.value().deferred);
+    EXPECT_EQ(
+        column("SELECT IFNULL(json_extract(payload, '$.lieuNaissance'), json_extract(payload, '$.statut')) "
+               "FROM sync_queue ORDER BY id"),
+        (std::vector<std::string>{"abandon", "Tahoua"}));
+    EXPECT_TRUE(server.requests().empty());
 }
 
 TEST_F(EleveRepository_, AStatusChangeAcceptedWithAnUnreadableAnswerStands) {

@@ -238,6 +238,21 @@ TEST_F(ListePage, SameStatusSendsNothingAndAbandonIsSentThenReloads) {
     }));
 }
 
+// The service answered 503: the status is kept here with its queue entry and told as sent later,
+// never as an error.
+TEST_F(ListePage, AStatusTheServiceDidNotTakeIsToldAsSentLater) {
+    server.on("PUT", "/eleves/e1", Reply::json(503, {{"message", "Maintenance"}}));
+    ElevesListPage* page = ouvrirListe(eleves(1));
+    page->actionCarte(0, "archive");
+    ChoixDialog* d = dialogue();
+    QTest::mouseClick(d->options()[3], Qt::LeftButton);
+    ASSERT_TRUE(spinUntil([&] { return snack(page).startsWith("Statut"); })) << snack(page).toStdString();
+    EXPECT_EQ(snack(page),
+              "Statut modifié sur ce poste : Abandon. Le serveur ne l'a pas reçu : le changement "
+              "sera envoyé à la prochaine synchronisation.");
+    EXPECT_EQ(ui::currentSnackBar(page)->kind(), ui::SnackBarKind::Default);
+}
+
 TEST_F(ListePage, RefusedStatusShowsTheMessageInRedAndKeepsTheCard) {
     server.on(
         "PUT", "/eleves/e1",

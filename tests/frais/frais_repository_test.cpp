@@ -112,6 +112,70 @@ TEST_F(FraisRepo, UnansweredOrRetryablePaymentsAreQueuedSuccesses) {
     EXPECT_EQ(scalar("SELECT count(*) FROM paiements"), "4");
 }
 
+// A payment taken online and a validation sent online are in the queue, held from this process's
+// runs, while their request is under way: accepted or refused the entry goes (a refused payment
+// with its row, a refused validation put back), unanswered it stays once, for a run.
+TEST_F(FraisRepo, APaymentOrItsValidationIsQueuedWhileItsRequestIsUnderWay) {
+    struct Cas {
+        const char* quoi;
+        int statut;
+        bool echec;
+        const char* enFile; // rows left
+    };
+    const std::vector<Cas> cas{
+        {"accepté", 201, false, "0"}, {"refusé", 400, true, "0"}, {"503", 503, false, "1"}};
+    const SyncQueueDao::UnownedAllowed tout = [](const QString&) { return true; };
+    for (const bool validation : {false, true}) {
+        for (const Cas& c : cas) {
+            SCOPED_TRACE(std::string(validation ? "validation " : "paiement ") + c.quoi);
+            run(db->run([](sql::Connection& cx) {
+                cx.execute(QStringLiteral("DELETE FROM sync_queue"));
+                cx.execute(QStringLiteral("DELETE FROM imputations_paiements"));
+                cx.execute(QStringLiteral("DELETE FROM paiements"));
+            }));
+            if (validation)
+                run(local->cacherPaiement(paiement("p1", "R-1")));
+            auto gate = std::make_shared<AnswerGate>();
+            server.clearRules();
+            const Json corps =
+                c.statut < 300 ? paiementJson(paiement("p1", "R-1")) : Json{{"message", "Non"}};
+            server.onPrefix("POST", "/frais/paiements", Reply::json(c.statut, corps).heldBy(gate));
+
+            auto envoi = start(validation ? repo().validerPaiement(QStringLiteral("p1"), QStringLiteral("u2"))
+                                          : repo().enregistrerPaiement(paiement("p1", "PROV-1")));
+            ASSERT_TRUE(spinUntil([&] { return gate->waiting() == 1; }));
+            EXPECT_EQ(rowsOf(*this, "SELECT operation || '|' || status FROM sync_queue"),
+                      validation ? "update|pending;" : "create|pending;");
+            EXPECT_TRUE(run(queue->findOwnPending(100, tout)).empty());
+            gate->release();
+            ASSERT_TRUE(spinUntil([&] { return envoi.done(); }));
+            EXPECT_EQ(envoi.value().isFailure(), c.echec);
+            EXPECT_EQ(scalar("SELECT count(*) FROM sync_queue"), c.enFile);
+            EXPECT_EQ(run(queue->findOwnPending(100, tout)).size(), std::string(c.enFile) == "1" ? 1u : 0u);
+            if (validation)
+                EXPECT_EQ(scalar("SELECT statut FROM paiements"), c.echec ? "enregistre" : "valide");
+            else
+                EXPECT_EQ(scalar("SELECT count(*) FROM paiements"), c.echec ? "0" : "1");
+        }
+    }
+}
+
+// A status change never overtakes an earlier waiting change of the payment, its creation or an
+// update: it goes into the queue behind it, unsent.
+TEST_F(FraisRepo, AStatusChangeBehindAWaitingUpdateIsQueuedUnsent) {
+    run(local->cacherPaiement(paiement("p1", "R-1")));
+    source->up = false;
+    ASSERT_TRUE(run(repo().validerPaiement(QStringLiteral("p1"), QStringLiteral("u2"))).isSuccess());
+    source->up = true;
+    const auto annule = run(repo().annulerPaiement(QStringLiteral("u3"), QStringLiteral("Erreur de saisie"),
+                                                   QStringLiteral("p1")));
+    ASSERT_TRUE(annule.isSuccess());
+    EXPECT_EQ(annule.value().statut, StatutPaiement::annule);
+    EXPECT_TRUE(server.requests().empty());
+    EXPECT_EQ(rowsOf(*this, "SELECT json_extract(payload, '$.statut') FROM sync_queue ORDER BY id"),
+              "valide;annule;");
+}
+
 TEST_F(FraisRepo, OfflineSchedulesAreQueuedCreateOrUpdate) {
     source->up = false;
     const auto creee = run(repo().creerGrille(grille("", "c1")));

@@ -73,4 +73,12 @@ private:
 
 inline Success<Unit> success() { return Success<Unit>{Unit{}}; }
 
+// What a save of an offline-first record gave: the record as kept, and whether the change waits
+// on this computer for the next synchronisation (the service was not reached, did not take it, or
+// an earlier change of the record waits before it) instead of being on the service already.
+template <typename T> struct Recorded {
+    T value;
+    bool deferred = false;
+};
+
 } // namespace korvane

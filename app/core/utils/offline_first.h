@@ -19,6 +19,7 @@
 #include <qcoro/qcorotask.h>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <type_traits>
 
@@ -273,49 +274,100 @@ QCoro::Task<LocalFirst<Before>> changeLocallyFirst(ReadBefore readBefore, SendNo
     co_return etat;
 }
 
-// Where a save ended: kept in the store with its queue entry (offline), or accepted by the
-// service, with its answer when that could be read.
+// Whether a change of a record goes to the service now: connected, and no earlier change of the
+// record on its way (SyncQueueDao::hasWaitingChange: waiting, being sent or held, whoever made
+// it), which the change must then follow through the queue. Without a queue, connected is enough.
+QCoro::Task<bool> sendNowUnlessWaiting(std::shared_ptr<ConnectivityService> connectivity,
+                                       std::shared_ptr<SyncQueueDao> queue, QString entityType,
+                                       QString entityId);
+
+// Where a save ended: kept in the store with its queue entry (offline, behind a waiting change of
+// the record, or not taken by the service), or accepted by the service, with its answer when that
+// could be read.
 template <typename Dto> struct Saved {
     bool queued = false;
     std::optional<Dto> answer;
 };
 
-// The save of a record that is queued offline and never online: offline `storeQueued()` keeps
-// it in the store with its queue entry; online the service gets `send()`, and a write it does not
-// accept gives the table's failure (see remoteWrite). An accepted answer that cannot be read is
-// logged as a warning (`unreadable`). A failing store gives localStep's failure (`storeContext`).
+// The save of a record the service takes first (nothing is written here before it answers). When
+// `sendNow` says so (see sendNowUnlessWaiting) the service gets `send()`: an accepted answer is
+// the caller's to keep (one that cannot be read is logged as a warning, `unreadable`), a refusal
+// gives the table's failure and nothing is stored. Otherwise, and when the service gave no answer
+// worth keeping (remoteWrite's ToQueue), `storeQueued()` keeps the record in the store with its
+// queue entry. A failing store gives localStep's failure (`storeContext`).
 template <typename Dto, typename StoreQueued, typename Send>
-QCoro::Task<Result<Saved<Dto>>>
-saveOnlineOrQueue(const FailureTable& table, const ConnectivityService& connectivity, StoreQueued storeQueued,
-                  Send send, QString storeContext, QString unreadable) {
-    auto connexion = localStep(connectivity.isConnected(), storeContext);
-    const Result<bool> enLigne = co_await std::move(connexion);
-    if (enLigne.isFailure())
-        co_return fail(enLigne.failure());
+QCoro::Task<Result<Saved<Dto>>> saveOnlineOrQueue(const FailureTable& table, QCoro::Task<bool> sendNow,
+                                                  StoreQueued storeQueued, Send send, QString storeContext,
+                                                  QString unreadable) {
+    auto decision = localStep(std::move(sendNow), storeContext);
+    const Result<bool> maintenant = co_await std::move(decision);
+    if (maintenant.isFailure())
+        co_return fail(maintenant.failure());
     Saved<Dto> saved;
-    if (!enLigne.value()) {
-        auto ecriture = localStep(storeQueued(), storeContext);
-        const Result<Unit> ecrit = co_await std::move(ecriture);
-        if (ecrit.isFailure())
-            co_return fail(ecrit.failure());
-        saved.queued = true;
-        co_return Result<Saved<Dto>>::success(std::move(saved));
+    if (maintenant.value()) {
+        auto envoi = remoteWrite(table, send());
+        RemoteWrite<Dto> written = co_await std::move(envoi);
+        if (written.outcome == WriteOutcome::Refused)
+            co_return fail(written.failure);
+        if (written.accepted()) {
+            if (!written.answer)
+                appLogger().w(unreadable, written.detail);
+            saved.answer = std::move(written.answer);
+            co_return Result<Saved<Dto>>::success(std::move(saved));
+        }
+        appLogger().w(QStringLiteral("Enregistrement non reçu par le service, mis en file d'attente : ") +
+                      written.detail);
     }
-    auto envoi = remoteWrite(table, send());
-    RemoteWrite<Dto> written = co_await std::move(envoi);
-    if (!written.accepted())
-        co_return fail(written.failure);
-    if (!written.answer)
-        appLogger().w(unreadable, written.detail);
-    saved.answer = std::move(written.answer);
+    auto ecriture = localStep(storeQueued(), storeContext);
+    const Result<Unit> ecrit = co_await std::move(ecriture);
+    if (ecrit.isFailure())
+        co_return fail(ecrit.failure());
+    saved.queued = true;
     co_return Result<Saved<Dto>>::success(std::move(saved));
 }
 
 // The queue entry that goes with a local change, written in the same transaction; nothing
-// without a queue.
+// without a queue. With a live `hold` the entry is held (SyncQueueDao::enqueue): the caller sends
+// the change now and settles it (sendHeld). A hold gone by then leaves the entry to wait for a run.
 std::function<void(sql::Connection&)> queueEntry(const std::shared_ptr<SyncQueueDao>& queue,
                                                  QString entityType, QString entityId, QString operation,
-                                                 const nlohmann::ordered_json& payload);
+                                                 const nlohmann::ordered_json& payload,
+                                                 std::weak_ptr<SyncQueueDao::Hold> hold = {});
+
+// A hold for the entries of a change sent now; none without a queue.
+std::shared_ptr<SyncQueueDao::Hold> newHold(const std::shared_ptr<SyncQueueDao>& queue);
+
+// The entries `hold` holds go (SyncQueueDao::settleHeld): the service answered their change. A
+// store that fails is logged; the entries then wait for a run once the hold is gone, and the
+// service applies them again as the same change.
+QCoro::Task<> settleHeld(std::shared_ptr<SyncQueueDao> queue, std::shared_ptr<SyncQueueDao::Hold> hold);
+
+// The request of a change already in the store with its queue entries held by `hold` (the only
+// owner of the hold: moved in). Accepted (its answer read or not) or refused, the entries go,
+// after `restore()` has put the store back for a refusal; without an answer worth keeping
+// (ToQueue) the hold is dropped and the entries wait for a run. Gives remoteWrite's verdict. Were
+// the program closed or killed meanwhile, the entries stay in the store, pending: the change ends
+// on the service or in the queue, never only in the store.
+template <typename T> struct HeldWrite { using type = RemoteWrite<T>; };
+template <> struct HeldWrite<void> { using type = RemoteWrite<Unit>; };
+template <typename T, typename Restore>
+QCoro::Task<typename HeldWrite<T>::type>
+sendHeld(const FailureTable& table, std::shared_ptr<SyncQueueDao> queue,
+         std::shared_ptr<SyncQueueDao::Hold> hold, QCoro::Task<T> request, Restore restore) {
+    auto envoi = remoteWrite(table, std::move(request));
+    typename HeldWrite<T>::type written = co_await std::move(envoi);
+    if (written.outcome == WriteOutcome::ToQueue) {
+        hold.reset();
+        co_return written;
+    }
+    if (written.outcome == WriteOutcome::Refused) {
+        auto retour = restore();
+        co_await std::move(retour);
+    }
+    auto reglement = settleHeld(std::move(queue), std::move(hold));
+    co_await std::move(reglement);
+    co_return written;
+}
 
 // The after-save step of a write the service accepted (`written`), over a local copy written
 // before sending: the service's own record, read with `toEntity`, replaces that copy (`keep`

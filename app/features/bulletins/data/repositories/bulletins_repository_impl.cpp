@@ -6,6 +6,8 @@
 #include "features/bulletins/data/models/bulletins_mappers.h"
 #include "features/bulletins/data/repositories/bulletins_failures.h"
 
+#include <algorithm>
+
 namespace korvane {
 
 // (Every await is on a named task: g++ 12 destroys temporaries of an awaited expression twice.)
@@ -101,27 +103,89 @@ FailurePtr periodeEnDouble() {
     return ValidationFailure::make(QStringLiteral("Cette période existe déjà pour l'année."));
 }
 
-// One ("note", "create") queue entry per grade, written in the batch's transaction; none
-// without a queue.
-BulletinsLocalDataSource::MemeTransaction entreesDuLot(const Parts& parts, const std::vector<Note>& notes) {
+const QString entiteNote = QStringLiteral("note");
+
+// The batch's queue entries, written in its transaction: one ("note", "create") per grade typed or
+// changed (not in `untouched`); none without a queue. Online (`behind` given) a grade with an
+// earlier change of its own still on its way is named in `behind` (filled on the store's worker)
+// and, typed or changed, queued after it unheld; the other entries are held by `hold`.
+BulletinsLocalDataSource::MemeTransaction entreesDuLot(const Parts& parts, const std::vector<Note>& notes,
+                                                       const QSet<QString>& untouched,
+                                                       std::weak_ptr<SyncQueueDao::Hold> hold,
+                                                       std::shared_ptr<QSet<QString>> behind) {
     if (!parts.queue)
         return {};
-    std::vector<std::function<void(sql::Connection&)>> parNote;
-    parNote.reserve(notes.size());
-    for (const Note& note : notes)
-        parNote.push_back(queueEntry(parts.queue, QStringLiteral("note"), note.id, QStringLiteral("create"),
-                                     NoteEntityMapper::toDto(note).toJson()));
-    return [parNote = std::move(parNote)](sql::Connection& c) {
-        for (const auto& entree : parNote)
-            entree(c);
+    struct Entree {
+        QString id;
+        std::optional<SyncQueueDao::NewOperation> operation; // typed or changed only
+    };
+    std::vector<Entree> entrees;
+    entrees.reserve(notes.size());
+    for (const Note& note : notes) {
+        Entree entree{note.id, std::nullopt};
+        if (!untouched.contains(note.id))
+            entree.operation = SyncQueueDao::NewOperation{
+                .entityId = note.id,
+                .entityType = entiteNote,
+                .operation = QStringLiteral("create"),
+                .payload = QString::fromStdString(NoteEntityMapper::toDto(note).toJson().dump())};
+        entrees.push_back(std::move(entree));
+    }
+    return [queue = parts.queue, entrees = std::move(entrees), hold = std::move(hold),
+            behind = std::move(behind)](sql::Connection& c) {
+        const std::shared_ptr<SyncQueueDao::Hold> vivante = hold.lock();
+        for (const Entree& entree : entrees) {
+            const bool derriere = behind && queue->hasWaitingChange(c, entiteNote, entree.id);
+            if (derriere)
+                behind->insert(entree.id);
+            if (entree.operation)
+                queue->enqueue(c, *entree.operation, derriere ? nullptr : vivante.get());
+        }
     };
 }
 
-QCoro::Task<Result<LotNotesEnregistre>> enregistrerLot(Parts parts, std::vector<Note> notes) {
+QString cleNote(const QString& eleveId, const QString& matiereClasseId, const QString& periodeId) {
+    return eleveId + QLatin1Char('\x1f') + matiereClasseId + QLatin1Char('\x1f') + periodeId;
+}
+
+// What the store held before the grades of `sent` only: those left out of the request stay.
+BulletinsLocalDataSource::AvantLot avantDe(const BulletinsLocalDataSource::AvantLot& avant,
+                                           const std::vector<Note>& sent) {
+    QSet<QString> ids;
+    QSet<QString> cles;
+    for (const Note& note : sent) {
+        ids.insert(note.id);
+        cles.insert(cleNote(note.eleveId, note.matiereClasseId, note.periodeId));
+    }
+    BulletinsLocalDataSource::AvantLot partie;
+    for (const QString& id : avant.ids) {
+        if (ids.contains(id))
+            partie.ids.push_back(id);
+    }
+    for (const NoteRow& ligne : avant.lignes) {
+        if (ids.contains(ligne.id()) ||
+            cles.contains(cleNote(ligne.eleveId(), ligne.matiereClasseId(), ligne.periodeId())))
+            partie.lignes.push_back(ligne);
+    }
+    return partie;
+}
+
+// Puts back what a batch the service refused replaced.
+QCoro::Task<> retablirLot(Parts parts, BulletinsLocalDataSource::AvantLot avant) {
+    auto retour =
+        sideStep(parts.local->retablirAvantLot(std::move(avant)),
+                 QStringLiteral("Lot de notes refusé, notes locales non rétablies"), log::Level::Error);
+    co_await std::move(retour);
+}
+
+QCoro::Task<Result<LotNotesEnregistre>> enregistrerLot(Parts parts, std::vector<Note> notes,
+                                                       QSet<QString> untouched) {
     for (Note& note : notes) {
         if (note.id.isEmpty())
             note.id = ClockIdGenerator::microseconds(QStringLiteral("n_"));
     }
+    const qsizetype modifiees = std::count_if(
+        notes.begin(), notes.end(), [&untouched](const Note& n) { return !untouched.contains(n.id); });
     const QString contexte = QStringLiteral("Enregistrement local du lot de notes échoué");
     auto connexion = localStep(parts.connectivity->isConnected(), contexte);
     const Result<bool> enLigne = co_await std::move(connexion);
@@ -130,52 +194,65 @@ QCoro::Task<Result<LotNotesEnregistre>> enregistrerLot(Parts parts, std::vector<
 
     if (!enLigne.value()) {
         // The grades and their queue entries commit together.
-        auto ecriture = localStep(parts.local->upsertNotesEnLot(notes, entreesDuLot(parts, notes)), contexte);
+        auto ecriture = localStep(
+            parts.local->upsertNotesEnLot(notes, entreesDuLot(parts, notes, untouched, {}, nullptr)),
+            contexte);
         const auto ecrit = co_await std::move(ecriture);
         if (ecrit.isFailure())
             co_return fail(ecrit.failure());
-        co_return Result<LotNotesEnregistre>::success({std::move(notes), false});
+        co_return Result<LotNotesEnregistre>::success({std::move(notes), 0, modifiees});
     }
 
-    auto ecriture = localStep(parts.local->upsertNotesEnLot(notes), contexte);
+    // Online, the entries are written before the request, held while it runs: were the program
+    // closed meanwhile, they would wait for a run.
+    std::shared_ptr<SyncQueueDao::Hold> hold = newHold(parts.queue);
+    const auto derriere = std::make_shared<QSet<QString>>();
+    auto ecriture =
+        localStep(parts.local->upsertNotesEnLot(notes, entreesDuLot(parts, notes, untouched, hold, derriere)),
+                  contexte);
     Result<BulletinsLocalDataSource::AvantLot> avant = co_await std::move(ecriture);
     if (avant.isFailure())
         co_return fail(avant.failure());
+    std::vector<Note> envoyees;
+    std::vector<Note> enAttente;
+    for (Note& note : notes)
+        (derriere->contains(note.id) ? enAttente : envoyees).push_back(std::move(note));
+    const qsizetype enFile = std::count_if(enAttente.begin(), enAttente.end(),
+                                           [&untouched](const Note& n) { return !untouched.contains(n.id); });
+    if (envoyees.empty())
+        co_return Result<LotNotesEnregistre>::success({std::move(enAttente), 0, enFile});
+
     std::vector<NoteDto> dtos;
-    dtos.reserve(notes.size());
-    for (const Note& note : notes)
+    dtos.reserve(envoyees.size());
+    for (const Note& note : envoyees)
         dtos.push_back(NoteEntityMapper::toDto(note));
-    auto envoi = remoteWrite(bulletinsFailures(), parts.remote->enregistrerNotesEnLot(std::move(dtos)));
+    BulletinsLocalDataSource::AvantLot remplacees =
+        enAttente.empty() ? std::move(avant.value()) : avantDe(avant.value(), envoyees);
+    auto envoi = sendHeld(bulletinsFailures(), parts.queue, std::move(hold),
+                          parts.remote->enregistrerNotesEnLot(std::move(dtos)),
+                          [parts, remplacees] { return retablirLot(parts, remplacees); });
     const RemoteWrite<std::vector<NoteDto>> ecrit = co_await std::move(envoi);
 
+    const auto tout = [&envoyees, &enAttente] {
+        std::vector<Note> lot = envoyees;
+        lot.insert(lot.end(), enAttente.begin(), enAttente.end());
+        return lot;
+    };
     if (ecrit.outcome == WriteOutcome::ToQueue) {
         appLogger().w(QStringLiteral("Lot de notes non reçu par le service, mis en file d'attente : ") +
                       ecrit.detail);
-        if (parts.queue) {
-            auto enFile =
-                localStep(parts.local->upsertNotesEnLot(notes, entreesDuLot(parts, notes)), contexte);
-            const auto file = co_await std::move(enFile);
-            if (file.isFailure())
-                co_return fail(file.failure());
-        }
-        co_return Result<LotNotesEnregistre>::success({std::move(notes), true});
+        co_return Result<LotNotesEnregistre>::success({tout(), 0, modifiees});
     }
     if (ecrit.outcome == WriteOutcome::Refused) {
-        // Refused by the service: the store goes back to what the service still holds.
-        if (ecrit.answered) {
-            auto retour = sideStep(parts.local->retablirAvantLot(std::move(avant.value())),
-                                   QStringLiteral("Lot de notes refusé, notes locales non rétablies"),
-                                   log::Level::Error);
-            co_await std::move(retour);
-        }
         appLogger().w(QStringLiteral("Lot de notes refusé par le service"), ecrit.detail);
         // A teacher refused the grades reads the service's own words, not a sign-in error.
         co_return fail(ecrit.answered ? readFailure(bulletinsFailures(), ecrit.error) : ecrit.failure);
     }
+    const auto envoye = static_cast<qsizetype>(envoyees.size());
     if (!ecrit.answer) {
         // Taken all the same: the store already holds the batch.
         appLogger().w(QStringLiteral("Réponse illisible du service pour le lot de notes"), ecrit.detail);
-        co_return Result<LotNotesEnregistre>::success({std::move(notes), false});
+        co_return Result<LotNotesEnregistre>::success({tout(), envoye, enFile});
     }
 
     std::vector<Note> recues = enEntitesBulletinsRepository(*ecrit.answer, &NoteDtoMapper::toEntity);
@@ -185,7 +262,9 @@ QCoro::Task<Result<LotNotesEnregistre>> enregistrerLot(Parts parts, std::vector<
     const std::optional<Refus> refus = co_await std::move(copie);
     if (refus)
         signalerRefus(*refus);
-    co_return Result<LotNotesEnregistre>::success({std::move(recues), false});
+    const auto prises = static_cast<qsizetype>(recues.size());
+    recues.insert(recues.end(), enAttente.begin(), enAttente.end());
+    co_return Result<LotNotesEnregistre>::success({std::move(recues), prises, enFile});
 }
 
 const QString kContexteBulletin = QStringLiteral("Calcul du bulletin échoué");
@@ -395,11 +474,11 @@ QCoro::Task<Result<PeriodeEvaluation>> BulletinsRepositoryImpl::modifierPeriode(
 }
 
 QCoro::Task<Result<LotNotesEnregistre>>
-BulletinsRepositoryImpl::enregistrerNotesEnLot(std::vector<Note> notes) {
+BulletinsRepositoryImpl::enregistrerNotesEnLot(std::vector<Note> notes, QSet<QString> untouched) {
     auto droit = parts_.access.refusal();
     if (FailurePtr refus = co_await std::move(droit))
         co_return fail(refus);
-    auto lot = enregistrerLot(parts_, std::move(notes));
+    auto lot = enregistrerLot(parts_, std::move(notes), std::move(untouched));
     co_return co_await std::move(lot);
 }
 

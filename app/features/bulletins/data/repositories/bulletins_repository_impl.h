@@ -17,9 +17,11 @@ namespace korvane {
 // an HTTP error ends the refresh silently) and answer the store. Received rows are written on
 // their natural keys in one transaction per list; a row the store refuses is skipped with a
 // warning. Subjects and periods are written locally, then sent when online; offline they stay
-// local and are never queued. A batch of grades is written locally, then sent online, or queued
-// one entry per grade offline, in the batch's transaction; online, a batch the service did not
-// take is queued the same way (see remoteWrite), and one it refused is undone in the store.
+// local and are never queued. A batch of grades is written locally with a queue entry for each
+// grade typed or changed, in the batch's transaction: offline the entries wait for a run; online
+// they are held while the batch is sent, released to wait when the service did not take it (see
+// remoteWrite), settled when it took or refused it (a refusal is undone in the store). A grade with
+// an earlier change of its own still waiting is left out of the request and queued behind it.
 // Without a queue nothing is queued.
 //
 // A store error gives CacheFailure, an answer of the wrong shape UnknownFailure; write failures
@@ -49,7 +51,8 @@ public:
     listerAffectationsClasse(QString classeId, QString anneeAcademique) override;
     QCoro::Task<Result<std::vector<Note>>> listerNotesParAffectation(QString matiereClasseId,
                                                                      QString periodeId) override;
-    QCoro::Task<Result<LotNotesEnregistre>> enregistrerNotesEnLot(std::vector<Note> notes) override;
+    QCoro::Task<Result<LotNotesEnregistre>> enregistrerNotesEnLot(std::vector<Note> notes,
+                                                                  QSet<QString> untouched = {}) override;
 
     // A store error gives CacheFailure, anything else raised UnknownFailure: the report cards
     // fail like any other read.

@@ -7,6 +7,7 @@
 #include "features/bulletins/domain/entities/note.h"
 #include "features/bulletins/domain/entities/periode_evaluation.h"
 
+#include <QSet>
 #include <QString>
 
 #include <qcoro/qcorotask.h>
@@ -15,11 +16,14 @@
 
 namespace korvane {
 
-// A batch of grades as saved: the grades as kept (the service's answer when it took them), and
-// whether the service, asked online, did not take them, so that they wait in the queue.
+// A batch of grades as saved: the grades as kept (the service's answer for those it took), how
+// many grades the service took, and how many typed or changed grades wait on this computer for
+// the next synchronisation instead (offline; online, those the service did not take and those
+// behind an earlier change of theirs still waiting).
 struct LotNotesEnregistre {
     std::vector<Note> notes{};
-    bool differe = false;
+    qsizetype sent = 0;
+    qsizetype deferred = 0;
 };
 
 // Subjects, evaluation periods, class subject assignments and grades, kept in the local store
@@ -41,10 +45,13 @@ public:
     listerAffectationsClasse(QString classeId, QString anneeAcademique) = 0;
     virtual QCoro::Task<Result<std::vector<Note>>> listerNotesParAffectation(QString matiereClasseId,
                                                                              QString periodeId) = 0;
-    // Stored locally first; then sent when online, queued one entry per grade when offline or
-    // when the service gave no answer worth keeping (none, 401, 408, 429, 5xx). A refusal puts
-    // back what the store held before.
-    virtual QCoro::Task<Result<LotNotesEnregistre>> enregistrerNotesEnLot(std::vector<Note> notes) = 0;
+    // Stored locally first; then sent when online. Only the grades typed or changed are queued,
+    // one entry per grade: offline, when the service gave no answer worth keeping (none, 401,
+    // 408, 429, 5xx), and, left out of the request, those with an earlier change of their own
+    // still waiting. `untouched` names the stored grades sent back as they were loaded: sent with
+    // the batch, never queued. A refusal puts back what the store held before.
+    virtual QCoro::Task<Result<LotNotesEnregistre>> enregistrerNotesEnLot(std::vector<Note> notes,
+                                                                          QSet<QString> untouched = {}) = 0;
 
     // Computed from the store; only the student is read through the student repository.
     virtual QCoro::Task<Result<Bulletin>> genererBulletin(QString eleveId, QString periodeId) = 0;

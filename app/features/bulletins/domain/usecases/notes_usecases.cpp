@@ -60,11 +60,12 @@ std::optional<FailurePtr> EnregistrerNotesEnLotUseCase::verifier(const std::vect
     return std::nullopt;
 }
 
-QCoro::Task<Result<LotNotesEnregistre>> EnregistrerNotesEnLotUseCase::call(std::vector<Note> notes) const {
+QCoro::Task<Result<LotNotesEnregistre>> EnregistrerNotesEnLotUseCase::call(std::vector<Note> notes,
+                                                                           QSet<QString> untouched) const {
     if (auto refus = verifier(notes))
         co_return fail(std::move(*refus));
     auto repository = repository_;
-    auto ecriture = repository->enregistrerNotesEnLot(std::move(notes));
+    auto ecriture = repository->enregistrerNotesEnLot(std::move(notes), std::move(untouched));
     co_return co_await std::move(ecriture);
 }
 

@@ -16,12 +16,13 @@ public:
 };
 
 // Checks a batch (not empty, one grade per student, assignment and period, each grade valid),
-// then hands it to the repository's batch save.
+// then hands it to the repository's batch save, with the ids of the stored grades sent back
+// untouched (see BulletinsRepository::enregistrerNotesEnLot).
 class EnregistrerNotesEnLotUseCase {
 public:
     explicit EnregistrerNotesEnLotUseCase(std::shared_ptr<BulletinsRepository> repository)
         : repository_(std::move(repository)) {}
-    QCoro::Task<Result<LotNotesEnregistre>> call(std::vector<Note> notes) const;
+    QCoro::Task<Result<LotNotesEnregistre>> call(std::vector<Note> notes, QSet<QString> untouched = {}) const;
 
     static std::optional<FailurePtr> verifier(const std::vector<Note>& notes);
 

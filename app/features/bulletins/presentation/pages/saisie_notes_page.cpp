@@ -508,6 +508,8 @@ void SaisieNotesPage::enregistrerTout() {
     const json::PreciseDateTime maintenant(async::clock().nowLocal());
     const qint64 maintenantUs = async::clock().epochMicroseconds();
     std::vector<Note> notes;
+    // The stored grades sent back as loaded: the batch carries them, the queue never does.
+    QSet<QString> intactes;
     for (const LigneSaisie& l : lignes_) {
         const bool absent = l.absent->isChecked();
         const QString texte = l.champ->text().trimmed();
@@ -533,6 +535,7 @@ void SaisieNotesPage::enregistrerTout() {
         n.periodeId = *periode_;
         n.absent = absent;
         if (inchange) {
+            intactes.insert(l.note->id);
             n.id = l.note->id;
             n.valeur = l.note->valeur;
             n.observation = l.note->observation;
@@ -552,24 +555,31 @@ void SaisieNotesPage::enregistrerTout() {
         afficher(QStringLiteral("Aucune note à enregistrer."), true);
         return;
     }
-    async::fireAndForget(envoyer(this, std::move(notes)), QStringLiteral("Enregistrement des notes"));
+    async::fireAndForget(envoyer(this, std::move(notes), std::move(intactes)),
+                         QStringLiteral("Enregistrement des notes"));
 }
 
-QCoro::Task<> SaisieNotesPage::envoyer(QPointer<SaisieNotesPage> moi, std::vector<Note> notes) {
+QString SaisieNotesPage::texteEnregistrement(const SaisieNotesSuccess& succes) {
+    const QString differees =
+        QString::number(succes.deferred) +
+        QStringLiteral(" note(s) enregistrée(s) sur ce poste. Le serveur ne les a pas "
+                       "reçues : elles seront envoyées à la prochaine synchronisation.");
+    const QString envoyees = QString::number(succes.nombre) + QStringLiteral(" note(s) enregistrée(s).");
+    if (succes.deferred == 0)
+        return succes.nombre == 0 ? QStringLiteral("Aucune note modifiée.") : envoyees;
+    return succes.nombre == 0 ? differees : envoyees + QLatin1Char(' ') + differees;
+}
+
+QCoro::Task<> SaisieNotesPage::envoyer(QPointer<SaisieNotesPage> moi, std::vector<Note> notes,
+                                       QSet<QString> intactes) {
     auto& notifier = moi->scope().read(saisieNotesNotifierProvider.notifier());
-    auto ecriture = notifier.enregistrer(std::move(notes));
+    auto ecriture = notifier.enregistrer(std::move(notes), std::move(intactes));
     co_await std::move(ecriture);
     if (!moi)
         co_return;
     const SaisieNotesState etat = moi->scope().read(saisieNotesNotifierProvider);
     if (const auto* succes = std::get_if<SaisieNotesSuccess>(&etat)) {
-        moi->afficher(QString::number(succes->nombre) +
-                          (succes->differe
-                               ? QStringLiteral(" note(s) enregistrée(s) sur ce poste. Le serveur ne les a "
-                                                "pas reçues : elles seront envoyées à la prochaine "
-                                                "synchronisation.")
-                               : QStringLiteral(" note(s) enregistrée(s).")),
-                      false);
+        moi->afficher(texteEnregistrement(*succes), false);
         moi->lancerChargement();
     } else if (const auto* echec = std::get_if<SaisieNotesError>(&etat)) {
         moi->afficher(echec->message, true);

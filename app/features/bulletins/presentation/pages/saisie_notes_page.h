@@ -2,10 +2,12 @@
 
 #include "core/school_register/eleve.h"
 #include "features/bulletins/domain/entities/note.h"
+#include "features/bulletins/presentation/providers/saisie_notes_notifier.h"
 #include "framework/async/fire_and_forget.h"
 #include "framework/state/consumer_widget.h"
 
 #include <QPointer>
+#include <QSet>
 
 #include <qcoro/qcorotask.h>
 
@@ -87,7 +89,10 @@ private:
     void lancerChargement();
     void afficher(const QString& texte, bool erreur);
     static QCoro::Task<> chargerTableau(QPointer<SaisieNotesPage> moi, int sequence);
-    static QCoro::Task<> envoyer(QPointer<SaisieNotesPage> moi, std::vector<Note> notes);
+    static QCoro::Task<> envoyer(QPointer<SaisieNotesPage> moi, std::vector<Note> notes,
+                                 QSet<QString> intactes);
+    // What a save tells: the grades the service took, those kept here for the next synchronisation.
+    static QString texteEnregistrement(const SaisieNotesSuccess& succes);
 
     std::optional<QString> classe_;
     std::optional<QString> affectation_;

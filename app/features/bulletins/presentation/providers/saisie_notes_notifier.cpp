@@ -6,11 +6,11 @@
 
 namespace korvane {
 
-QCoro::Task<void> SaisieNotesNotifier::enregistrer(std::vector<Note> notes) {
+QCoro::Task<void> SaisieNotesNotifier::enregistrer(std::vector<Note> notes, QSet<QString> untouched) {
     setState(SaisieNotesSubmitting{});
     const auto vivant = lifeline();
     const std::shared_ptr<EnregistrerNotesEnLotUseCase> cas = ref().read(enregistrerNotesEnLotUseCaseProvider);
-    auto ecriture = async::settle(cas->call(std::move(notes)));
+    auto ecriture = async::settle(cas->call(std::move(notes), std::move(untouched)));
     const async::Settled<Result<LotNotesEnregistre>> issue = co_await std::move(ecriture);
     if (!vivant)
         co_return;
@@ -27,8 +27,7 @@ QCoro::Task<void> SaisieNotesNotifier::enregistrer(std::vector<Note> notes) {
     ref().invalidate(bulletinProvider);
     ref().invalidate(classementClasseProvider);
     ref().invalidate(classGradesRefreshProvider);
-    setState(
-        SaisieNotesSuccess{static_cast<qsizetype>(resultat.value().notes.size()), resultat.value().differe});
+    setState(SaisieNotesSuccess{resultat.value().sent, resultat.value().deferred});
 }
 
 void SaisieNotesNotifier::reset() { setState(SaisieNotesIdle{}); }

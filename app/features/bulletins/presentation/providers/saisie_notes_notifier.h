@@ -3,6 +3,7 @@
 #include "features/bulletins/domain/entities/note.h"
 #include "framework/state/notifier.h"
 
+#include <QSet>
 #include <QString>
 
 #include <qcoro/qcorotask.h>
@@ -19,9 +20,10 @@ struct SaisieNotesSubmitting {
     friend bool operator==(const SaisieNotesSubmitting&, const SaisieNotesSubmitting&) = default;
 };
 struct SaisieNotesSuccess {
+    // Taken by the service.
     qsizetype nombre = 0;
-    // Kept on this computer and queued: the service did not take them.
-    bool differe = false;
+    // Typed or changed, kept on this computer and queued for the next synchronisation.
+    qsizetype deferred = 0;
     friend bool operator==(const SaisieNotesSuccess&, const SaisieNotesSuccess&) = default;
 };
 struct SaisieNotesError {
@@ -38,7 +40,8 @@ public:
 
     // Submitting, then Success or Error, whatever the use case ends with. On success every grade
     // list, report card and ranking is invalidated first.
-    QCoro::Task<void> enregistrer(std::vector<Note> notes);
+    // `untouched`: the ids of the stored grades sent back as they were loaded.
+    QCoro::Task<void> enregistrer(std::vector<Note> notes, QSet<QString> untouched = {});
     void reset();
 };
 

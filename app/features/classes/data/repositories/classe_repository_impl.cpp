@@ -260,15 +260,15 @@ QCoro::Task<Result<Classe>> ClasseRepositoryImpl::obtenirParId(QString id) {
     co_return co_await std::move(lecture);
 }
 
-QCoro::Task<Result<Classe>> ClasseRepositoryImpl::creer(Classe classe) {
+QCoro::Task<Result<Recorded<Classe>>> ClasseRepositoryImpl::creer(Classe classe) {
     return envoyer(std::move(classe), true);
 }
 
-QCoro::Task<Result<Classe>> ClasseRepositoryImpl::modifier(Classe classe) {
+QCoro::Task<Result<Recorded<Classe>>> ClasseRepositoryImpl::modifier(Classe classe) {
     return envoyer(std::move(classe), false);
 }
 
-QCoro::Task<Result<Classe>> ClasseRepositoryImpl::envoyer(Classe classe, bool creation) {
+QCoro::Task<Result<Recorded<Classe>>> ClasseRepositoryImpl::envoyer(Classe classe, bool creation) {
     const Parts parts = parts_;
     auto droit = parts.access.refusal();
     if (FailurePtr refus = co_await std::move(droit))
@@ -277,7 +277,7 @@ QCoro::Task<Result<Classe>> ClasseRepositoryImpl::envoyer(Classe classe, bool cr
     auto entree = enqueue(parts.queue, classe.id,
                           creation ? QStringLiteral("create") : QStringLiteral("update"), envoyee.toJson());
     auto sauvegarde = saveOnlineOrQueue<ClasseDto>(
-        elevesFailures(), *parts.connectivity,
+        elevesFailures(), sendNowUnlessWaiting(parts.connectivity, parts.queue, entiteClasse, classe.id),
         [parts, classe, entree] { return parts.local->cacherClasse(classe, entree); },
         [parts, envoyee, creation] {
             return creation ? parts.remote->creer(envoyee) : parts.remote->modifier(envoyee);
@@ -288,7 +288,7 @@ QCoro::Task<Result<Classe>> ClasseRepositoryImpl::envoyer(Classe classe, bool cr
     if (sauvee.isFailure())
         co_return fail(sauvee.failure());
     if (sauvee.value().queued)
-        co_return Result<Classe>::success(std::move(classe));
+        co_return Result<Recorded<Classe>>::success({std::move(classe), true});
 
     const std::optional<ClasseDto>& reponse = sauvee.value().answer;
     Classe resultat = reponse ? ClasseDtoMapper::toEntity(*reponse) : classe;
@@ -296,7 +296,7 @@ QCoro::Task<Result<Classe>> ClasseRepositoryImpl::envoyer(Classe classe, bool cr
                           QStringLiteral("Classe ") + resultat.id +
                               QStringLiteral(" enregistrée par le service, non mise en cache"));
     co_await std::move(copie);
-    co_return Result<Classe>::success(std::move(resultat));
+    co_return Result<Recorded<Classe>>::success({std::move(resultat), false});
 }
 
 QCoro::Task<Result<Unit>> ClasseRepositoryImpl::supprimer(QString id, bool forcer) {

@@ -14,9 +14,10 @@ namespace korvane {
 
 // The class repository: lists read the local store and refresh it from the web service,
 // pruning what the service no longer returns (except classes still waiting in the queue); one
-// class is read locally first; changes go to the web service when online, to the store (and the
-// queue for creations and changes) when offline. Archiving and assigning are never queued; when
-// the service refuses them, the store is put back as it was.
+// class is read locally first; creations and changes go to the web service when online, and to
+// the store with their queue entry when offline, behind a waiting change of the class, or when the
+// service gave no answer worth keeping. Archiving and assigning are never queued; when the service
+// refuses them, the store is put back as it was.
 class ClasseRepositoryImpl final
     : public ClasseRepository,
       public OfflineFirstRepository<ClasseRemoteDataSource, ClasseLocalDataSource, RecordFamily::classes> {
@@ -25,8 +26,8 @@ public:
 
     QCoro::Task<Result<std::vector<Classe>>> rechercher(FiltreClasses filtre) override;
     QCoro::Task<Result<Classe>> obtenirParId(QString id) override;
-    QCoro::Task<Result<Classe>> creer(Classe classe) override;
-    QCoro::Task<Result<Classe>> modifier(Classe classe) override;
+    QCoro::Task<Result<Recorded<Classe>>> creer(Classe classe) override;
+    QCoro::Task<Result<Recorded<Classe>>> modifier(Classe classe) override;
     QCoro::Task<Result<Unit>> supprimer(QString id, bool forcer) override;
     QCoro::Task<Result<Unit>> affecterEleves(QString classeId, QStringList eleveIds) override;
     QCoro::Task<Result<Unit>> desaffecterEleves(QString classeId, QStringList eleveIds) override;
@@ -37,7 +38,7 @@ public:
                                             QString nom) override;
 
 private:
-    QCoro::Task<Result<Classe>> envoyer(Classe classe, bool creation);
+    QCoro::Task<Result<Recorded<Classe>>> envoyer(Classe classe, bool creation);
     QCoro::Task<Result<Unit>> deplacer(QString classeId, QStringList eleveIds, bool affecter);
     QCoro::Task<Result<std::vector<Eleve>>> eleves(QString id, bool deClasse);
 };

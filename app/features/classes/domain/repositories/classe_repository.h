@@ -22,8 +22,10 @@ public:
 
     virtual QCoro::Task<Result<std::vector<Classe>>> rechercher(FiltreClasses filtre) = 0;
     virtual QCoro::Task<Result<Classe>> obtenirParId(QString id) = 0;
-    virtual QCoro::Task<Result<Classe>> creer(Classe classe) = 0;
-    virtual QCoro::Task<Result<Classe>> modifier(Classe classe) = 0;
+    // A save the service did not get (offline, no answer worth keeping, or behind an earlier
+    // change of the class still waiting) is kept here and `deferred`.
+    virtual QCoro::Task<Result<Recorded<Classe>>> creer(Classe classe) = 0;
+    virtual QCoro::Task<Result<Recorded<Classe>>> modifier(Classe classe) = 0;
     // Archives the class.
     virtual QCoro::Task<Result<Unit>> supprimer(QString id, bool forcer) = 0;
     virtual QCoro::Task<Result<Unit>> affecterEleves(QString classeId, QStringList eleveIds) = 0;

@@ -64,21 +64,21 @@ QCoro::Task<Result<Classe>> ObtenirClasseUseCase::call(QString id) const {
     return repository_->obtenirParId(std::move(id));
 }
 
-QCoro::Task<Result<Classe>> CreerClasseUseCase::call(Classe classe) const {
+QCoro::Task<Result<Recorded<Classe>>> CreerClasseUseCase::call(Classe classe) const {
     FieldErrors erreurs = verifierCreationClasse(classe);
-    return checkedWrite<Classe>(std::move(erreurs), validation::formulaireInvalide,
-                                [repository = repository_, classe = std::move(classe)]() mutable {
-                                    return repository->creer(std::move(classe));
-                                });
+    return checkedWrite<Recorded<Classe>>(std::move(erreurs), validation::formulaireInvalide,
+                                          [repository = repository_, classe = std::move(classe)]() mutable {
+                                              return repository->creer(std::move(classe));
+                                          });
 }
 
-QCoro::Task<Result<Classe>> ModifierClasseUseCase::call(Classe classe) const {
+QCoro::Task<Result<Recorded<Classe>>> ModifierClasseUseCase::call(Classe classe) const {
     FieldErrors erreurs;
     limitesDuStockageClassesUsecases(erreurs, classe);
-    return checkedWrite<Classe>(std::move(erreurs), validation::formulaireInvalide,
-                                [repository = repository_, classe = std::move(classe)]() mutable {
-                                    return repository->modifier(std::move(classe));
-                                });
+    return checkedWrite<Recorded<Classe>>(std::move(erreurs), validation::formulaireInvalide,
+                                          [repository = repository_, classe = std::move(classe)]() mutable {
+                                              return repository->modifier(std::move(classe));
+                                          });
 }
 
 QCoro::Task<Result<Unit>> SupprimerClasseUseCase::call(SupprimerClasseParams params) const {

@@ -41,9 +41,9 @@ struct SupprimerClasseParams {
 KORVANE_CLASSE_USE_CASE(ListerClassesUseCase, Result<std::vector<Classe>>, FiltreClasses filtre)
 KORVANE_CLASSE_USE_CASE(ObtenirClasseUseCase, Result<Classe>, QString id)
 // Checks the class first; a refused class never reaches the repository.
-KORVANE_CLASSE_USE_CASE(CreerClasseUseCase, Result<Classe>, Classe classe)
+KORVANE_CLASSE_USE_CASE(CreerClasseUseCase, Result<Recorded<Classe>>, Classe classe)
 // Refuses only what the store cannot hold.
-KORVANE_CLASSE_USE_CASE(ModifierClasseUseCase, Result<Classe>, Classe classe)
+KORVANE_CLASSE_USE_CASE(ModifierClasseUseCase, Result<Recorded<Classe>>, Classe classe)
 KORVANE_CLASSE_USE_CASE(SupprimerClasseUseCase, Result<Unit>, SupprimerClasseParams params)
 KORVANE_CLASSE_USE_CASE(AffecterElevesClasseUseCase, Result<Unit>, AffecterElevesParams params)
 KORVANE_CLASSE_USE_CASE(DesaffecterElevesClasseUseCase, Result<Unit>, DesaffecterElevesParams params)

@@ -379,10 +379,18 @@ void ClasseFormPage::reagir() {
     const ClasseFormState etat = scope().read(classeFormProvider);
     if (const auto* succes = std::get_if<ClasseFormSuccess>(&etat)) {
         const Classe classe = succes->classe;
-        ui::showSnackBar(this,
-                         classeId_ ? QStringLiteral("Modifications enregistrées")
-                                   : QStringLiteral("Classe « ") + classe.nom + QStringLiteral(" » créée"),
-                         ui::SnackBarKind::Success);
+        QString texte;
+        if (succes->deferred)
+            texte = classeId_
+                        ? QStringLiteral("Modifications enregistrées sur ce poste. Le serveur ne les a pas "
+                                         "reçues : elles seront envoyées à la prochaine synchronisation.")
+                        : QStringLiteral("Classe « ") + classe.nom +
+                              QStringLiteral(" » enregistrée sur ce poste. Le serveur ne l'a pas reçue : "
+                                             "elle sera envoyée à la prochaine synchronisation.");
+        else
+            texte = classeId_ ? QStringLiteral("Modifications enregistrées")
+                              : QStringLiteral("Classe « ") + classe.nom + QStringLiteral(" » créée");
+        ui::showSnackBar(this, texte, ui::SnackBarKind::Success);
         scope().read(classeFormProvider.notifier()).reset();
         aller(classeId_ ? AppRoutes::classeDetail(classe.id) : AppRoutes::classes);
         return;

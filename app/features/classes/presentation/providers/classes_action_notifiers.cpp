@@ -22,10 +22,10 @@ QCoro::Task<> ClasseFormNotifier::modifier(Classe classe) {
     return conclure(std::move(appel), cas, id);
 }
 
-QCoro::Task<> ClasseFormNotifier::conclure(QCoro::Task<Result<Classe>> appel, std::shared_ptr<const void> cas,
-                                           std::optional<QString> modifiee) {
+QCoro::Task<> ClasseFormNotifier::conclure(QCoro::Task<Result<Recorded<Classe>>> appel,
+                                           std::shared_ptr<const void> cas, std::optional<QString> modifiee) {
     const auto vivant = lifeline();
-    const Result<Classe> resultat = co_await std::move(appel);
+    const Result<Recorded<Classe>> resultat = co_await std::move(appel);
     cas.reset();
     if (!vivant)
         co_return;
@@ -36,7 +36,7 @@ QCoro::Task<> ClasseFormNotifier::conclure(QCoro::Task<Result<Classe>> appel, st
     invalidateClassReaders(ref());
     if (modifiee)
         ref().invalidate(classeDetailProvider(*modifiee));
-    setState(ClasseFormSuccess{resultat.value()});
+    setState(ClasseFormSuccess{resultat.value().value, resultat.value().deferred});
 }
 
 void AffectationNotifier::invaliderApresSucces(const QString& classeId) {

@@ -20,11 +20,13 @@ struct ClasseFormIdle {
 struct ClasseFormSubmitting {
     friend bool operator==(const ClasseFormSubmitting&, const ClasseFormSubmitting&) = default;
 };
-// The class the use case gave back.
+// The class the use case gave back; `deferred` when the change waits on this computer for the
+// next synchronisation.
 struct ClasseFormSuccess {
     Classe classe;
+    bool deferred = false;
     friend bool operator==(const ClasseFormSuccess& a, const ClasseFormSuccess& b) {
-        return a.classe.id == b.classe.id && a.classe.nom == b.classe.nom;
+        return a.classe.id == b.classe.id && a.classe.nom == b.classe.nom && a.deferred == b.deferred;
     }
 };
 struct ClasseFormError {
@@ -44,7 +46,7 @@ public:
 
 private:
     // Awaits a started creation or change (of the class `modifiee`); `cas` keeps its use case alive.
-    QCoro::Task<> conclure(QCoro::Task<Result<Classe>> appel, std::shared_ptr<const void> cas,
+    QCoro::Task<> conclure(QCoro::Task<Result<Recorded<Classe>>> appel, std::shared_ptr<const void> cas,
                            std::optional<QString> modifiee);
 };
 

@@ -123,6 +123,17 @@ QCoro::Task<Result<Eleve>> lireEleve(Parts parts, QString id) {
     co_return Result<Eleve>::success(std::move(*local));
 }
 
+// Puts back the status the student had before a change the service refused.
+QCoro::Task<> retablirStatut(Parts parts, QString id, std::optional<Eleve> avant) {
+    if (!avant)
+        co_return;
+    auto retour =
+        sideStep(parts.local->mettreAJourStatut(id, avant->statut.name()),
+                 QStringLiteral("Statut précédent de l'élève ") + id + QStringLiteral(" non rétabli"),
+                 log::Level::Error);
+    co_await std::move(retour);
+}
+
 } // namespace
 
 QCoro::Task<Result<std::vector<Eleve>>> EleveRepositoryImpl::rechercher(FiltreEleves filtre) {
@@ -143,15 +154,15 @@ QCoro::Task<Result<Eleve>> EleveRepositoryImpl::obtenirParId(QString id) {
     co_return co_await std::move(lecture);
 }
 
-QCoro::Task<Result<Eleve>> EleveRepositoryImpl::inscrire(Eleve eleve) {
+QCoro::Task<Result<Recorded<Eleve>>> EleveRepositoryImpl::inscrire(Eleve eleve) {
     return envoyer(std::move(eleve), true);
 }
 
-QCoro::Task<Result<Eleve>> EleveRepositoryImpl::modifier(Eleve eleve) {
+QCoro::Task<Result<Recorded<Eleve>>> EleveRepositoryImpl::modifier(Eleve eleve) {
     return envoyer(std::move(eleve), false);
 }
 
-QCoro::Task<Result<Eleve>> EleveRepositoryImpl::envoyer(Eleve eleve, bool creation) {
+QCoro::Task<Result<Recorded<Eleve>>> EleveRepositoryImpl::envoyer(Eleve eleve, bool creation) {
     const Parts parts = parts_;
     auto droit = parts.access.refusal();
     if (FailurePtr refus = co_await std::move(droit))
@@ -159,7 +170,7 @@ QCoro::Task<Result<Eleve>> EleveRepositoryImpl::envoyer(Eleve eleve, bool creati
     const EleveDto envoye = EleveEntityMapper::toDto(eleve);
     const QString operation = creation ? QStringLiteral("create") : QStringLiteral("update");
     auto sauvegarde = saveOnlineOrQueue<EleveDto>(
-        elevesFailures(), *parts.connectivity,
+        elevesFailures(), sendNowUnlessWaiting(parts.connectivity, parts.queue, entiteEleve, envoye.id),
         [parts, envoye, operation] {
             return parts.local->cacherEleve(envoye,
                                             entreeFile(parts.queue, envoye.id, operation, envoye.toJson()));
@@ -173,7 +184,7 @@ QCoro::Task<Result<Eleve>> EleveRepositoryImpl::envoyer(Eleve eleve, bool creati
     if (sauve.isFailure())
         co_return fail(sauve.failure());
     if (sauve.value().queued)
-        co_return Result<Eleve>::success(std::move(eleve));
+        co_return Result<Recorded<Eleve>>::success({std::move(eleve), true});
 
     EleveDto aCacher = sauve.value().answer.value_or(envoye);
     aCacher.parents = envoye.parents;
@@ -183,26 +194,26 @@ QCoro::Task<Result<Eleve>> EleveRepositoryImpl::envoyer(Eleve eleve, bool creati
                           QStringLiteral("Élève ") + aCacher.id +
                               QStringLiteral(" enregistré par le service, non mis en cache"));
     co_await std::move(copie);
-    co_return Result<Eleve>::success(EleveDtoMapper::toEntity(aCacher));
+    co_return Result<Recorded<Eleve>>::success({EleveDtoMapper::toEntity(aCacher), false});
 }
 
-QCoro::Task<Result<Unit>> EleveRepositoryImpl::archiver(QString id, StatutEleve statut) {
+QCoro::Task<Result<Recorded<Unit>>> EleveRepositoryImpl::archiver(QString id, StatutEleve statut) {
     const Parts parts = parts_;
     auto droit = parts.access.refusal();
     if (FailurePtr refus = co_await std::move(droit))
         co_return fail(refus);
-    // The status changes in the store first; offline the change is queued with it.
+    // The status changes in the store first, with its queue entry: held while it is sent now,
+    // waiting for a run offline or behind an earlier change of the student.
+    std::shared_ptr<SyncQueueDao::Hold> hold = newHold(parts.queue);
+    Json payload = Json::object();
+    payload["id"] = id.toStdString();
+    payload["statut"] = statut.name().toStdString();
     auto changement = changeLocallyFirst<Eleve>(
         [parts, id] { return parts.local->obtenirParId(id); },
-        [parts] { return parts.connectivity->isConnected(); },
-        [parts, id, statut](bool enLigne) {
-            EleveLocalDataSource::MemeTransaction entree;
-            if (!enLigne) {
-                Json payload = Json::object();
-                payload["id"] = id.toStdString();
-                payload["statut"] = statut.name().toStdString();
-                entree = entreeFile(parts.queue, id, QStringLiteral("update"), payload);
-            }
+        [parts, id] { return sendNowUnlessWaiting(parts.connectivity, parts.queue, entiteEleve, id); },
+        [parts, id, statut, payload, garde = std::weak_ptr<SyncQueueDao::Hold>(hold)](bool maintenant) {
+            auto entree = queueEntry(parts.queue, entiteEleve, id, QStringLiteral("update"), payload,
+                                     maintenant ? garde : std::weak_ptr<SyncQueueDao::Hold>());
             return parts.local->mettreAJourStatut(id, statut.name(), std::move(entree));
         });
     auto local = localStep(std::move(changement), QStringLiteral("Changement de statut local de l'élève ") +
@@ -211,23 +222,21 @@ QCoro::Task<Result<Unit>> EleveRepositoryImpl::archiver(QString id, StatutEleve 
     if (change.isFailure())
         co_return fail(change.failure());
     if (!change.value().sendNow)
-        co_return success();
+        co_return Result<Recorded<Unit>>::success({Unit{}, true});
 
-    auto envoi = remoteWrite(elevesFailures(), parts.remote->archiver(id, statut.name()));
+    // A refusal puts the store back to what the service still holds.
+    const std::optional<Eleve> avant = change.value().before;
+    auto envoi =
+        sendHeld(elevesFailures(), parts.queue, std::move(hold), parts.remote->archiver(id, statut.name()),
+                 [parts, id, avant] { return retablirStatut(parts, id, avant); });
     const RemoteWrite<Unit> ecrit = co_await std::move(envoi);
-    if (ecrit.accepted())
-        co_return success();
-    // The service answered and refused: the store goes back to what the service still holds.
-    // Without an answer the new status stays, as the service may have applied it.
-    const std::optional<Eleve>& avant = change.value().before;
-    if (ecrit.answered && avant) {
-        auto retour =
-            sideStep(parts.local->mettreAJourStatut(id, avant->statut.name()),
-                     QStringLiteral("Statut précédent de l'élève ") + id + QStringLiteral(" non rétabli"),
-                     log::Level::Error);
-        co_await std::move(retour);
-    }
-    co_return fail(ecrit.failure);
+    if (ecrit.outcome == WriteOutcome::Refused)
+        co_return fail(ecrit.failure);
+    if (ecrit.outcome == WriteOutcome::ToQueue)
+        appLogger().w(QStringLiteral("Statut de l'élève ") + id +
+                          QStringLiteral(" non reçu par le service, mis en file d'attente"),
+                      ecrit.detail);
+    co_return Result<Recorded<Unit>>::success({Unit{}, ecrit.outcome == WriteOutcome::ToQueue});
 }
 
 } // namespace korvane

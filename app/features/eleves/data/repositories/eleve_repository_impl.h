@@ -13,9 +13,11 @@
 namespace korvane {
 
 // The student repository: searches read the local store and refresh it from the web service,
-// single reads go to the web service first, changes go to the web service when online and to
-// the store and the synchronisation queue when offline. Without a queue nothing is queued and
-// nothing is pruned.
+// single reads go to the web service first. An enrolment or an edit goes to the web service when
+// online, and to the store with its queue entry when offline, behind a waiting change of the
+// student, or when the service gave no answer worth keeping. A status change is written here
+// first, with its queue entry (held while it is sent online). Without a queue nothing is queued
+// and nothing is pruned.
 //
 // A refresh that outlives the search's wait goes on in the background and keeps the data
 // sources alive by itself, so the repository may be destroyed under it.
@@ -29,12 +31,12 @@ public:
 
     QCoro::Task<Result<std::vector<Eleve>>> rechercher(FiltreEleves filtre) override;
     QCoro::Task<Result<Eleve>> obtenirParId(QString id) override;
-    QCoro::Task<Result<Eleve>> inscrire(Eleve eleve) override;
-    QCoro::Task<Result<Eleve>> modifier(Eleve eleve) override;
-    QCoro::Task<Result<Unit>> archiver(QString id, StatutEleve statut) override;
+    QCoro::Task<Result<Recorded<Eleve>>> inscrire(Eleve eleve) override;
+    QCoro::Task<Result<Recorded<Eleve>>> modifier(Eleve eleve) override;
+    QCoro::Task<Result<Recorded<Unit>>> archiver(QString id, StatutEleve statut) override;
 
 private:
-    QCoro::Task<Result<Eleve>> envoyer(Eleve eleve, bool creation);
+    QCoro::Task<Result<Recorded<Eleve>>> envoyer(Eleve eleve, bool creation);
 };
 
 } // namespace korvane

@@ -67,24 +67,24 @@ FieldErrors InscrireEleveUseCase::verifier(const Eleve& eleve) {
     return erreurs;
 }
 
-QCoro::Task<Result<Eleve>> InscrireEleveUseCase::call(Eleve eleve) const {
+QCoro::Task<Result<Recorded<Eleve>>> InscrireEleveUseCase::call(Eleve eleve) const {
     FieldErrors erreurs = verifier(eleve);
-    return checkedWrite<Eleve>(std::move(erreurs), validation::formulaireInvalide,
-                               [repository = repository_, eleve = std::move(eleve)]() mutable {
-                                   return repository->inscrire(std::move(eleve));
-                               });
+    return checkedWrite<Recorded<Eleve>>(std::move(erreurs), validation::formulaireInvalide,
+                                         [repository = repository_, eleve = std::move(eleve)]() mutable {
+                                             return repository->inscrire(std::move(eleve));
+                                         });
 }
 
-QCoro::Task<Result<Eleve>> ModifierEleveUseCase::call(Eleve eleve) const {
+QCoro::Task<Result<Recorded<Eleve>>> ModifierEleveUseCase::call(Eleve eleve) const {
     FieldErrors erreurs;
     limitesDuStockage(erreurs, eleve);
-    return checkedWrite<Eleve>(std::move(erreurs), validation::formulaireInvalide,
-                               [repository = repository_, eleve = std::move(eleve)]() mutable {
-                                   return repository->modifier(std::move(eleve));
-                               });
+    return checkedWrite<Recorded<Eleve>>(std::move(erreurs), validation::formulaireInvalide,
+                                         [repository = repository_, eleve = std::move(eleve)]() mutable {
+                                             return repository->modifier(std::move(eleve));
+                                         });
 }
 
-QCoro::Task<Result<Unit>> ArchiverEleveUseCase::call(ArchiverEleveParams params) const {
+QCoro::Task<Result<Recorded<Unit>>> ArchiverEleveUseCase::call(ArchiverEleveParams params) const {
     return repository_->archiver(std::move(params.eleveId), params.statut);
 }
 

@@ -40,7 +40,7 @@ class InscrireEleveUseCase {
 public:
     explicit InscrireEleveUseCase(std::shared_ptr<EleveRepository> repository)
         : repository_(std::move(repository)) {}
-    QCoro::Task<Result<Eleve>> call(Eleve eleve) const;
+    QCoro::Task<Result<Recorded<Eleve>>> call(Eleve eleve) const;
 
     // The field errors, in the order the form shows them; empty when the student may be enrolled.
     static FieldErrors verifier(const Eleve& eleve);
@@ -54,7 +54,7 @@ class ModifierEleveUseCase {
 public:
     explicit ModifierEleveUseCase(std::shared_ptr<EleveRepository> repository)
         : repository_(std::move(repository)) {}
-    QCoro::Task<Result<Eleve>> call(Eleve eleve) const;
+    QCoro::Task<Result<Recorded<Eleve>>> call(Eleve eleve) const;
 
 private:
     std::shared_ptr<EleveRepository> repository_;
@@ -64,7 +64,7 @@ class ArchiverEleveUseCase {
 public:
     explicit ArchiverEleveUseCase(std::shared_ptr<EleveRepository> repository)
         : repository_(std::move(repository)) {}
-    QCoro::Task<Result<Unit>> call(ArchiverEleveParams params) const;
+    QCoro::Task<Result<Recorded<Unit>>> call(ArchiverEleveParams params) const;
 
 private:
     std::shared_ptr<EleveRepository> repository_;

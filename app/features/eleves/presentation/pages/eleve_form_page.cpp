@@ -757,11 +757,19 @@ void EleveFormPage::surEtat(const EleveFormState& etat) {
         return;
     if (const auto* succes = etat.as<EleveFormSuccess>()) {
         const Eleve eleve = succes->eleve;
-        ui::showSnackBar(this,
-                         modification()
-                             ? QStringLiteral("Modifications enregistrées")
-                             : QStringLiteral("Élève inscrit avec succès — matricule ") + eleve.matricule,
-                         ui::SnackBarKind::Success);
+        QString texte;
+        if (succes->deferred)
+            texte = modification()
+                        ? QStringLiteral("Modifications enregistrées sur ce poste. Le serveur ne les a "
+                                         "pas reçues : elles seront envoyées à la prochaine "
+                                         "synchronisation.")
+                        : QStringLiteral("Élève enregistré sur ce poste. Le serveur ne l'a pas reçu : "
+                                         "il sera envoyé à la prochaine synchronisation.");
+        else
+            texte = modification()
+                        ? QStringLiteral("Modifications enregistrées")
+                        : QStringLiteral("Élève inscrit avec succès — matricule ") + eleve.matricule;
+        ui::showSnackBar(this, texte, ui::SnackBarKind::Success);
         scope().read(eleveFormProvider.notifier()).reset();
         aller(modification() ? AppRoutes::inscriptionsDetail(eleve.id) : AppRoutes::inscriptions);
     } else if (const auto* erreur = etat.as<EleveFormError>()) {

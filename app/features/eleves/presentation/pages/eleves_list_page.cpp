@@ -265,7 +265,7 @@ QCoro::Task<> ElevesListPage::appliquerStatut(QPointer<ElevesListPage> moi, Elev
     const auto cas = moi->scope().read(archiverEleveUseCaseProvider);
     // Temporaries stay out of co_await expressions: GCC destroys some of them twice.
     auto appel = cas->call(ArchiverEleveParams{eleve.id, statut});
-    const Result<Unit> resultat = co_await std::move(appel);
+    const Result<Recorded<Unit>> resultat = co_await std::move(appel);
     if (!moi)
         co_return;
     if (resultat.isFailure()) {
@@ -273,7 +273,13 @@ QCoro::Task<> ElevesListPage::appliquerStatut(QPointer<ElevesListPage> moi, Elev
                          ui::SnackBarKind::Error);
         co_return;
     }
-    ui::showSnackBar(moi, QStringLiteral("Statut modifié : ") + statut.libelle());
+    if (resultat.value().deferred)
+        ui::showSnackBar(moi,
+                         QStringLiteral("Statut modifié sur ce poste : ") + statut.libelle() +
+                             QStringLiteral(". Le serveur ne l'a pas reçu : le changement sera envoyé à la "
+                                            "prochaine synchronisation."));
+    else
+        ui::showSnackBar(moi, QStringLiteral("Statut modifié : ") + statut.libelle());
     moi->scope().invalidate(elevesListeProvider);
 }
 

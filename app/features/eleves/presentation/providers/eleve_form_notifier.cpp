@@ -29,7 +29,7 @@ QCoro::Task<> EleveFormNotifier::soumettre(Eleve eleve, bool modification) {
     const QString id = eleve.id;
     // A store error raised on the way is a CacheFailure, anything else an UnknownFailure.
     const QString contexte = QStringLiteral("Formulaire élève : enregistrement échoué");
-    Result<Eleve> resultat = fail(UnknownFailure::standard());
+    Result<Recorded<Eleve>> resultat = fail(UnknownFailure::standard());
     if (modification) {
         auto cas = r.read(modifierEleveUseCaseProvider);
         auto envoi = localStep(cas->call(std::move(eleve)), contexte);
@@ -48,7 +48,7 @@ QCoro::Task<> EleveFormNotifier::soumettre(Eleve eleve, bool modification) {
     ref().invalidate(elevesListeProvider);
     if (modification)
         ref().invalidate(eleveDetailProvider(id));
-    setState(EleveFormSuccess{resultat.value()});
+    setState(EleveFormSuccess{resultat.value().value, resultat.value().deferred});
 }
 
 } // namespace korvane

@@ -16,11 +16,13 @@ struct EleveFormIdle {
 struct EleveFormSubmitting {
     friend bool operator==(const EleveFormSubmitting&, const EleveFormSubmitting&) = default;
 };
-// Holds the student as the web service or the local store gave it back.
+// Holds the student as the web service or the local store gave it back; `deferred` when the
+// change waits on this computer for the next synchronisation.
 struct EleveFormSuccess {
     Eleve eleve;
+    bool deferred = false;
     friend bool operator==(const EleveFormSuccess& a, const EleveFormSuccess& b) {
-        return a.eleve == b.eleve && a.eleve.matricule == b.eleve.matricule;
+        return a.eleve == b.eleve && a.eleve.matricule == b.eleve.matricule && a.deferred == b.deferred;
     }
 };
 struct EleveFormError {

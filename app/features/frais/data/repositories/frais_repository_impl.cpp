@@ -221,16 +221,15 @@ ChangementStatut changementDe(bool annulation, const QString& paiementId, Valeur
     return changement;
 }
 
-// Whether a payment's change goes to the service now: connected, and the payment is not waiting
-// in the queue for its creation, which the change must then follow.
-QCoro::Task<bool> envoyerMaintenant(Parts parts, QString paiementId) {
-    auto connexion = parts.connectivity->isConnected();
-    const bool enLigne = co_await std::move(connexion);
-    if (!enLigne || !parts.queue)
-        co_return enLigne;
-    auto attente = parts.queue->hasWaiting(entitePaiement, paiementId, QStringLiteral("create"));
-    const bool derriereCreation = co_await std::move(attente);
-    co_return !derriereCreation;
+// Puts the payment back as read before a status change the service refused.
+QCoro::Task<> retablirStatut(Parts parts, QString paiementId, std::optional<Paiement> avant) {
+    if (!avant)
+        co_return;
+    auto retour = sideStep(parts.local->retablirStatutPaiement(*avant),
+                           QStringLiteral("Paiement ") + paiementId +
+                               QStringLiteral(" refusé, statut local non rétabli"),
+                           log::Level::Error);
+    co_await std::move(retour);
 }
 
 QCoro::Task<Result<Paiement>> changerStatut(Parts parts, QString paiementId, ChangementStatut changement) {
@@ -239,14 +238,19 @@ QCoro::Task<Result<Paiement>> changerStatut(Parts parts, QString paiementId, Cha
         co_return fail(refus);
     const QString contexte =
         QStringLiteral("Changement de statut du paiement ") + paiementId + QStringLiteral(" échoué");
+    // The change and its queue entry are one transaction: the entry is held while the change is
+    // sent now, and waits for a run offline or behind an earlier change of the payment (its
+    // creation above all).
+    std::shared_ptr<SyncQueueDao::Hold> hold = newHold(parts.queue);
     auto ecriture = changeLocallyFirst<Paiement>(
         [parts, paiementId] { return parts.local->obtenirPaiement(paiementId); },
-        [parts, paiementId] { return envoyerMaintenant(parts, paiementId); },
-        [parts, paiementId, changement](bool maintenant) {
-            FraisLocalDataSource::MemeTransaction entree;
-            if (!maintenant)
-                entree = queueEntry(parts.queue, entitePaiement, paiementId, QStringLiteral("update"),
-                                    changement.payload);
+        [parts, paiementId] {
+            return sendNowUnlessWaiting(parts.connectivity, parts.queue, entitePaiement, paiementId);
+        },
+        [parts, paiementId, changement, garde = std::weak_ptr<SyncQueueDao::Hold>(hold)](bool maintenant) {
+            auto entree =
+                queueEntry(parts.queue, entitePaiement, paiementId, QStringLiteral("update"),
+                           changement.payload, maintenant ? garde : std::weak_ptr<SyncQueueDao::Hold>());
             return parts.local->mettreAJourStatutPaiement(changement.statut, paiementId, changement.valeurs,
                                                           std::move(entree));
         });
@@ -256,37 +260,22 @@ QCoro::Task<Result<Paiement>> changerStatut(Parts parts, QString paiementId, Cha
         co_return fail(etat.failure());
 
     if (etat.value().sendNow) {
-        auto envoi = remoteWrite(fraisFailures(), changement.envoyer(*parts.remote));
+        const std::optional<Paiement> avant = etat.value().before;
+        auto envoi =
+            sendHeld(fraisFailures(), parts.queue, std::move(hold), changement.envoyer(*parts.remote),
+                     [parts, paiementId, avant] { return retablirStatut(parts, paiementId, avant); });
         const RemoteWrite<PaiementDto> ecrit = co_await std::move(envoi);
         if (ecrit.outcome == WriteOutcome::AcceptedUnreadable) {
             // Accepted all the same: the local row already holds the change.
             appLogger().w(QStringLiteral("Réponse illisible du service pour le paiement ") + paiementId,
                           ecrit.detail);
         } else if (ecrit.outcome == WriteOutcome::Refused) {
-            if (const auto& avant = etat.value().before) {
-                auto retour = sideStep(parts.local->retablirStatutPaiement(*avant),
-                                       QStringLiteral("Paiement ") + paiementId +
-                                           QStringLiteral(" refusé, statut local non rétabli"),
-                                       log::Level::Error);
-                co_await std::move(retour);
-            }
             appLogger().w(QStringLiteral("Changement de statut du paiement ") + paiementId +
                               QStringLiteral(" refusé par le service"),
                           ecrit.detail);
             co_return fail(ecrit.failure);
         } else if (ecrit.outcome == WriteOutcome::ToQueue) {
             appLogger().w(changement.avertissement + ecrit.detail);
-            if (parts.queue) {
-                SyncQueueDao::NewOperation operation;
-                operation.entityId = paiementId;
-                operation.entityType = entitePaiement;
-                operation.operation = QStringLiteral("update");
-                operation.payload = QString::fromStdString(changement.payload.dump());
-                auto enFile = localStep(parts.queue->enqueue(std::move(operation)), contexte);
-                const Result<qint64> file = co_await std::move(enFile);
-                if (file.isFailure())
-                    co_return fail(file.failure());
-            }
         }
     }
 
@@ -297,6 +286,14 @@ QCoro::Task<Result<Paiement>> changerStatut(Parts parts, QString paiementId, Cha
     if (!apres.value())
         co_return fail(NotFoundFailure::make(changement.introuvable));
     co_return Result<Paiement>::success(std::move(*apres.value()));
+}
+
+// Takes back a payment the service refused: no receipt may come out of it.
+QCoro::Task<> retirerPaiementRefuse(Parts parts, QString paiementId) {
+    auto retrait = sideStep(parts.local->supprimerPaiement(paiementId),
+                            QStringLiteral("Paiement refusé ") + paiementId + QStringLiteral(" non retiré"),
+                            log::Level::Error);
+    co_await std::move(retrait);
 }
 
 } // namespace
@@ -388,13 +385,14 @@ QCoro::Task<Result<Paiement>> FraisRepositoryImpl::enregistrerPaiement(Paiement 
         paiement.numeroRecu = ClockIdGenerator::microseconds(QStringLiteral("PROV-"));
     const QString contexte =
         QStringLiteral("Enregistrement du paiement ") + paiement.id + QStringLiteral(" échoué");
-    const auto entree = [parts, paiement] {
-        return queueEntry(parts.queue, entitePaiement, paiement.id, QStringLiteral("create"),
-                          PaiementEntityMapper::toDto(paiement).toJson());
-    };
-    const auto ecrire = [parts, paiement, entree](bool enLigne) {
-        return parts.local->cacherPaiement(paiement,
-                                           enLigne ? FraisLocalDataSource::MemeTransaction() : entree());
+    // The payment and its queue entry (with its provisional number) are one transaction: the
+    // entry waits for a run offline, and is held while the payment is sent online.
+    std::shared_ptr<SyncQueueDao::Hold> hold = newHold(parts.queue);
+    const auto ecrire = [parts, paiement, garde = std::weak_ptr<SyncQueueDao::Hold>(hold)](bool enLigne) {
+        return parts.local->cacherPaiement(
+            paiement, queueEntry(parts.queue, entitePaiement, paiement.id, QStringLiteral("create"),
+                                 PaiementEntityMapper::toDto(paiement).toJson(),
+                                 enLigne ? garde : std::weak_ptr<SyncQueueDao::Hold>()));
     };
     auto local =
         localStep(writeLocallyFirst([parts] { return parts.connectivity->isConnected(); }, ecrire), contexte);
@@ -404,26 +402,17 @@ QCoro::Task<Result<Paiement>> FraisRepositoryImpl::enregistrerPaiement(Paiement 
     if (!enLigne.value())
         co_return Result<Paiement>::success(std::move(paiement));
 
-    auto envoi =
-        remoteWrite(fraisFailures(), parts.remote->creerPaiement(PaiementEntityMapper::toDto(paiement)));
+    auto envoi = sendHeld(fraisFailures(), parts.queue, std::move(hold),
+                          parts.remote->creerPaiement(PaiementEntityMapper::toDto(paiement)),
+                          [parts, id = paiement.id] { return retirerPaiementRefuse(parts, id); });
     const RemoteWrite<PaiementDto> ecrit = co_await std::move(envoi);
     if (ecrit.outcome == WriteOutcome::Refused) {
-        // Refused: no receipt may come out of it, so the provisional copy goes.
-        auto retrait =
-            sideStep(parts.local->supprimerPaiement(paiement.id),
-                     QStringLiteral("Paiement refusé ") + paiement.id + QStringLiteral(" non retiré"),
-                     log::Level::Error);
-        co_await std::move(retrait);
         appLogger().w(QStringLiteral("Paiement ") + paiement.id + QStringLiteral(" refusé par le service"),
                       ecrit.detail);
         co_return fail(ecrit.failure);
     }
     if (ecrit.outcome == WriteOutcome::ToQueue) {
         appLogger().w(QStringLiteral("Push paiement API échoué, enqueue pour retry: ") + ecrit.detail);
-        auto enFile = localStep(parts.local->cacherPaiement(paiement, entree()), contexte);
-        const Result<Unit> file = co_await std::move(enFile);
-        if (file.isFailure())
-            co_return fail(file.failure());
         co_return Result<Paiement>::success(std::move(paiement));
     }
     const QString id = paiement.id;
