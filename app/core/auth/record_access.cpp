@@ -3,6 +3,7 @@
 #include "core/database/app_database.h"
 #include "core/database/daos/read_verdicts_dao.h"
 #include "core/errors/exception_text.h"
+#include "core/errors/store_failure.h"
 #include "core/network/api_client.h"
 #include "core/network/connectivity_service.h"
 #include "core/utils/app_logger.h"
@@ -137,6 +138,9 @@ QCoro::Task<RecordAccess::Verdict> RecordAccess::verdict(RecordFamily family) {
             // Without them every family counts as never asked: nothing is shown that was not granted.
             appLogger().w(QStringLiteral("Droits de lecture enregistrés illisibles"),
                           describeException(std::current_exception()));
+            // A file this program does not open: a read says so rather than "never asked".
+            if (isLaterVersionStore(std::current_exception()))
+                self->closedStore_ = storeFailure(std::current_exception());
         }
         // A verdict noted while the store was read is the newer one.
         if (!self->loaded_) {
@@ -169,8 +173,11 @@ QCoro::Task<FailurePtr> RecordAccess::storedRefusal(RecordFamily family) {
         co_return FailurePtr{};
     if (FailurePtr standing = standingRefusal())
         co_return standing;
-    auto lecture = verdict(family);
+    const auto self = shared_from_this();
+    auto lecture = self->verdict(family);
     const Verdict v = co_await std::move(lecture);
+    if (!v.known && self->closedStore_)
+        co_return self->closedStore_;
     co_return refusalFrom(v);
 }
 

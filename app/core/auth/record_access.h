@@ -29,6 +29,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <vector>
 
 namespace korvane {
@@ -122,6 +123,10 @@ private:
     std::shared_ptr<ApiClient> api_;
     std::shared_ptr<ConnectivityService> connectivity_;
     std::map<RecordFamily, Verdict> verdicts_;
+    std::set<RecordFamily> unanswered_;
+    // The store's failure when it does not open the file (a later version's): what a family never
+    // granted in this sign-in gives instead of "never asked".
+    FailurePtr closedStore_;
     bool loaded_ = false;
 };
 

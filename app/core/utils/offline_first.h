@@ -9,6 +9,7 @@
 #include "core/database/daos/sync_queue_dao.h"
 #include "core/errors/exception_text.h"
 #include "core/errors/result.h"
+#include "core/errors/store_failure.h"
 #include "core/network/remote_call.h"
 #include "core/utils/app_logger.h"
 #include "core/utils/read_through_refresh.h"
@@ -25,12 +26,12 @@
 namespace korvane {
 
 // The failure of a step that raised `error`, logged as an error with `context`: CacheFailure for
-// a store error, UnknownFailure for anything else.
+// a store error (storeFailure), UnknownFailure for anything else.
 FailurePtr stepFailure(const std::exception_ptr& error, const QString& context);
 
 // Runs a step over the store (and whatever it awaits). What it raises is logged as an error with
-// `context` and gives a failure: CacheFailure's standard text for a store error, UnknownFailure's
-// for anything else.
+// `context` and gives a failure: CacheFailure for a store error (storeFailure), UnknownFailure's
+// standard text for anything else.
 template <typename T> QCoro::Task<Result<T>> localStep(QCoro::Task<T> task, QString context) {
     auto pas = async::settle(std::move(task));
     async::Settled<T> fin = co_await std::move(pas);
@@ -143,7 +144,7 @@ template <typename T> QCoro::Task<Result<T>> remoteRead(const FailureTable& tabl
 
 // A list read over the store: an HTTP error the read lets through (an access refusal) gives
 // `table`'s failure, but a 403 the service's own refusal; anything else raised is logged as an
-// error with `localContext` and gives CacheFailure.
+// error with `localContext` and gives CacheFailure (storeFailure).
 template <typename T>
 QCoro::Task<Result<std::vector<T>>> listStep(const FailureTable& table, QCoro::Task<std::vector<T>> read,
                                              QString localContext) {
@@ -157,7 +158,7 @@ QCoro::Task<Result<std::vector<T>>> listStep(const FailureTable& table, QCoro::T
         error = std::current_exception();
     }
     appLogger().e(localContext, describeException(error));
-    co_return fail(CacheFailure::standard());
+    co_return fail(storeFailure(error));
 }
 
 // The rows `read` gives of the reader's establishment (FamilyAccess::keepOwn).
