@@ -192,7 +192,7 @@ QCoro::Task<FailurePtr> RecordAccess::refusal(RecordFamily family) {
         co_return refus;
     auto connexion = self->connectivity_->isConnected();
     const bool enLigne = co_await std::move(connexion);
-    if (!enLigne)
+    if (!enLigne || self->unanswered(family))
         co_return refus;
     auto demande = self->ask(family);
     co_await std::move(demande);
@@ -208,8 +208,17 @@ QCoro::Task<> RecordAccess::note(RecordFamily family, std::exception_ptr error) 
         try {
             std::rethrow_exception(error);
         } catch (const http::HttpError& e) {
-            // Only a refusal is a verdict; a failed connection or a server error says nothing.
-            if (e.statusCode() != 403)
+            const std::optional<int> status = e.statusCode();
+            // No answer, or a server's (a gateway's in front of a service out of reach): the
+            // verdict kept serves until the service answers one of the family's requests.
+            if (!status || *status >= 500) {
+                if (e.kind() != http::ErrorKind::Cancelled)
+                    unanswered_.insert(family);
+                co_return;
+            }
+            unanswered_.erase(family);
+            // Only a refusal is a verdict.
+            if (*status != 403)
                 co_return;
             verdict.granted = false;
             verdict.refusal = refusalOf(e)->message();
@@ -219,6 +228,7 @@ QCoro::Task<> RecordAccess::note(RecordFamily family, std::exception_ptr error) 
             co_return;
         }
     }
+    unanswered_.erase(family);
     auto garde = keep(family, std::move(verdict));
     co_await std::move(garde);
 }

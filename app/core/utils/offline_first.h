@@ -183,8 +183,9 @@ QCoro::Task<std::vector<T>> refreshWhole(const ConnectivityService& connectivity
 // A list over the store, for the family of `access`. An account granted the family since this
 // sign-in reads `grantedRead()` (its own establishment's rows). Any other first waits, online, for
 // the whole `refresh()`, whose request of the family keeps the service's verdict, and reads the
-// store only if the service granted it; offline, the last verdict kept decides (see
-// RecordAccess::storedRefusal). Errors are mapped by listStep.
+// store only if the service granted it; offline, or while the service leaves the family
+// unanswered (RecordAccess::unanswered), the last verdict kept decides without that wait (see
+// RecordAccess::storedRefusal), a grant reading `grantedRead()`. Errors are mapped by listStep.
 template <typename T, typename ReadLocal, typename Refresh, typename GrantedRead>
 QCoro::Task<Result<std::vector<T>>>
 grantedList(const FailureTable& table, FamilyAccess access, const ConnectivityService& connectivity,
@@ -192,7 +193,13 @@ grantedList(const FailureTable& table, FamilyAccess access, const ConnectivitySe
     if (FailurePtr refus = access.standingRefusal())
         co_return fail(refus);
     auto droit = access.grantedSinceSignIn();
-    const bool accorde = co_await std::move(droit);
+    bool accorde = co_await std::move(droit);
+    if (!accorde && access.unanswered()) {
+        auto garde = access.storedRefusal();
+        if (FailurePtr refus = co_await std::move(garde))
+            co_return fail(refus);
+        accorde = true;
+    }
     if (!accorde) {
         auto verification = listStep<T>(table, refreshWhole<T>(connectivity, refresh), localContext);
         const Result<std::vector<T>> verifie = co_await std::move(verification);
