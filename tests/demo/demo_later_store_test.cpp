@@ -19,8 +19,8 @@ using namespace korvane::test;
 
 namespace {
 
-const QString kPlusRecente = QStringLiteral(
-    "Ce dossier de données a été écrit par une version plus récente de KORVANE : ouvrez-le avec cette version.");
+const QString kPlusRecente = QStringLiteral("Ce dossier de données a été écrit par une version plus récente "
+                                            "de KORVANE : ouvrez-le avec cette version.");
 
 class DemoLaterStore : public DemoAppFixture {
 protected:
@@ -65,8 +65,9 @@ TEST_F(DemoLaterStore, TheFileIsNeverWrittenAndEachReadOrSaveOfTheStoreSaysWhy) 
 
     app()->router()->go(AppRoutes::fraisJournal);
     JournalCaissePage* journal = nullptr;
-    ASSERT_TRUE(spinUntil([&] { return (journal = qobject_cast<JournalCaissePage*>(
-                                            app()->routerView()->currentPage())) != nullptr; }));
+    ASSERT_TRUE(spinUntil([&] {
+        return (journal = qobject_cast<JournalCaissePage*>(app()->routerView()->currentPage())) != nullptr;
+    }));
     EXPECT_TRUE(spinUntil([&] { return journal->texteCorps() == kPlusRecente; }, 15000))
         << journal->etatCorps().toStdString() << " " << journal->texteCorps().toStdString();
 
