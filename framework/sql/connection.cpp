@@ -78,7 +78,12 @@ std::size_t Connection::TypedKeyHash::operator()(const TypedKey& k) const noexce
 
 Connection::Connection(std::unique_ptr<SQLite::Database> db, std::atomic<qint64>* statementCounter)
     : db_(std::move(db))
-    , statementCounter_(statementCounter) {}
+    , statementCounter_(statementCounter) {
+    // A double-quoted name is a name only: one that matches no column fails its statement instead
+    // of being read as a text (a column missing from a file would otherwise compare as a string).
+    sqlite3_db_config(db_->getHandle(), SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
+    sqlite3_db_config(db_->getHandle(), SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
+}
 
 Connection::~Connection() {
     // Statements go before the connection they belong to.

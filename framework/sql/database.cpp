@@ -5,6 +5,8 @@
 
 #include <SQLiteCpp/Database.h>
 
+#include <sqlite3.h>
+
 #include <QCoreApplication>
 #include <QMetaObject>
 #include <QThread>
@@ -163,10 +165,24 @@ void Database::open() {
             path.toStdString(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE | SQLite::OPEN_NOMUTEX);
         db->setBusyTimeout(static_cast<int>(options_.busyTimeout.count()));
         auto connection = std::make_unique<Connection>(std::move(db), &statements_);
+        const MigrationStrategy& m = options_.migration;
+        // Read before any setting: a file of a later version is not changed at all, not even
+        // its journal mode.
+        const int stored = connection->userVersion();
+        if (stored > m.schemaVersion) {
+            // Nor when the connection closes: what its own journal holds stays for its version.
+            sqlite3_db_config(connection->raw().getHandle(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+            const QString message =
+                QStringLiteral("La base locale « %1 » est à la version %2, plus récente que la version %3 "
+                               "de l'application : elle n'est ni ouverte ni modifiée")
+                    .arg(path)
+                    .arg(stored)
+                    .arg(m.schemaVersion);
+            log::logger().w(message);
+            throw SqlException(SqlException::Kind::LaterVersion, message);
+        }
         if (options_.configure)
             options_.configure(*connection);
-        const MigrationStrategy& m = options_.migration;
-        const int stored = connection->userVersion();
         if (stored == 0) {
             connection->transaction([&](Connection& c) {
                 if (m.onCreate)
@@ -179,14 +195,6 @@ void Database::open() {
                     m.onUpgrade(c, stored, m.schemaVersion);
                 c.setUserVersion(m.schemaVersion);
             });
-        } else if (stored > m.schemaVersion) {
-            // A file written by a later version of the application: opened as it is.
-            log::logger().w(
-                QStringLiteral("La base locale « %1 » est à la version %2, plus récente que la version %3 "
-                               "de l'application : elle est ouverte telle quelle")
-                    .arg(path)
-                    .arg(stored)
-                    .arg(m.schemaVersion));
         }
         if (m.beforeOpen)
             m.beforeOpen(*connection);

@@ -28,7 +28,8 @@ class Cancellation;
 namespace korvane::sql {
 
 // How a database file is brought to the current schema at its opening. The stored version is
-// SQLite's user version; 0 counts as no version.
+// SQLite's user version; 0 counts as no version. A file above schemaVersion is not opened (see
+// Database).
 struct MigrationStrategy {
     int schemaVersion = 1;
     std::function<void(Connection&)> onCreate;                    // a file without a version
@@ -80,8 +81,9 @@ template <typename F> using JobResult = std::remove_cvref_t<std::invoke_result_t
 // one job at a time in the order the jobs were given; callers co_await the result and resume
 // on the thread that built the database (the UI thread). The file is opened lazily, by the
 // first job: located, created when missing, brought to the schema version, then the
-// before-opening step. An opening error fails that job and every later one with the same
-// error; no second opening is tried.
+// before-opening step. A file of a later version than the strategy's is left as it is, nothing
+// run or set on it: its opening fails with SqlException::Kind::LaterVersion. An opening error
+// fails that job and every later one with the same error; no second opening is tried.
 //
 // A job is a callable over the worker's Connection. A transaction is one job; an error thrown
 // inside it rolls it back. Errors reach the caller as SqlException.

@@ -17,6 +17,7 @@ public:
         InvalidData,    // the integrity check refused a write before any SQL ran
         Read,           // a stored value could not be read into its field
         Open,           // the database file could not be located or prepared
+        LaterVersion,   // the file was written by a later version of the schema: it is left as it is
         Closed,         // the database was closed
         MoreThanOneRow, // a single-row select matched several rows
         Other,          // anything else thrown inside a job

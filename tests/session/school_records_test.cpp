@@ -207,6 +207,46 @@ protected:
         run(scope->read(authNotifierProvider.notifier()).logout());
         drainEvents();
     }
+    // The program started again over the same store, its client giving up after `timeout`.
+    void restart(std::chrono::milliseconds timeout = 10s) {
+        settleTasks();
+        scope.reset();
+        drainEvents();
+        auto all = overrides();
+        for (auto& o : sessionOverrides())
+            all.push_back(std::move(o));
+        all.push_back(apiClientConfigProvider.overrideWithValue(apiConfig(timeout)));
+        scope = std::make_unique<state::ProviderScope>(std::move(all));
+    }
+
+    // From now on every request of the fees' endpoints gets `reply`; nothing: the other rules answer.
+    void answerFees(std::optional<Reply> reply) {
+        if (!fees_) {
+            fees_ = std::make_shared<std::optional<Reply>>();
+            server.handle([fees = fees_](const RecordedRequest& r) -> std::optional<Reply> {
+                if (r.method == QLatin1String("GET") && familyOfPath(r.path) == RecordFamily::frais)
+                    return *fees;
+                return std::nullopt;
+            });
+        }
+        *fees_ = std::move(reply);
+    }
+    int feesRequests() const {
+        int n = 0;
+        for (const RecordedRequest& r : server.requests())
+            n += familyOfPath(r.path) == RecordFamily::frais ? 1 : 0;
+        return n;
+    }
+    // The cash journal, which the store alone answers.
+    QString journal() {
+        return lu(run(scope->read(fraisRepositoryProvider)->rechercherPaiements(FiltrePaiements())));
+    }
+    QCoro::Task<Result<std::vector<GrilleTarifaire>>> grilles() {
+        return scope->read(fraisRepositoryProvider)->listerGrilles(QStringLiteral("2025-2026"));
+    }
+
+private:
+    std::shared_ptr<std::optional<Reply>> fees_;
 };
 
 class SchoolRecords : public SharedStore, public ::testing::WithParamInterface<SchoolRead> {
@@ -312,6 +352,83 @@ TEST_F(SharedStore, TheFinancialFileKeepsNoFeesVerdictFromItsStudentRequest) {
                     ->obtenirDossierEleve(QStringLiteral("2025-2026"), QString::fromLatin1(c.eleveId)));
         EXPECT_EQ(lu(dossier), c.file);
         EXPECT_EQ(paiementsHorsLigne(), c.paymentsOffline);
+        signOut();
+    }
+}
+
+// A grant kept from an earlier sign-in whose question the service leaves without an answer (no
+// answer in time, a server error) is not asked again at every read: it serves until one of the
+// fees' endpoints answers.
+TEST_F(SharedStore, AQuestionLeftUnansweredIsAskedOnceNotAtEveryRead) {
+    restart(500ms);
+    ASSERT_NO_FATAL_FAILURE(signIn(kCaissier));
+    ASSERT_EQ(journal(), "1");
+    signOut();
+
+    struct Cas {
+        const char* name;
+        Reply silence;
+        bool listFirst; // the fee schedules' refresh asks first, else the journal's question
+    };
+    const Cas cas[] = {
+        {"time-out, journal", Reply::noAnswer(), false},
+        {"server error, journal", Reply::json(503, {{"message", "Service indisponible"}}), false},
+        {"time-out, schedules", Reply::noAnswer(), true},
+    };
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(c.name);
+        ASSERT_NO_FATAL_FAILURE(signIn(kCaissier));
+        answerFees(c.silence);
+        server.clearRequests();
+        EXPECT_EQ(c.listFirst ? lu(run(grilles())) : journal(), "1");
+        EXPECT_EQ(journal(), "1");
+        EXPECT_EQ(journal(), "1");
+        EXPECT_EQ(feesRequests(), 1);
+        answerFees(std::nullopt);
+        signOut();
+    }
+}
+
+// Once one of the fees' endpoints answers, the next read that is not granted in this sign-in asks
+// again, unless that answer granted the fees; a server error is no answer.
+TEST_F(SharedStore, AfterAnAnswerOfTheFeesTheNextReadAsksAgainUnlessItGranted) {
+    ASSERT_NO_FATAL_FAILURE(signIn(kCaissier));
+    ASSERT_EQ(journal(), "1");
+    signOut();
+
+    struct Cas {
+        const char* name;
+        Reply answer;
+        int asked;
+        QString journal;
+    };
+    const Cas cas[] = {
+        {"granted", Reply::json(Json::array({grilleJson(grille("g1", "c1"))})), 0, "1"},
+        {"not found", Reply::json(404, {{"message", "Introuvable"}}), 1, "1"},
+        {"server error", Reply::json(502, {{"message", "Passerelle"}}), 0, "1"},
+        {"refused", Reply::json(403, {{"message", kComptabilite}}), 1, QString::fromUtf8(kComptabilite)},
+    };
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(c.name);
+        ASSERT_NO_FATAL_FAILURE(signIn(kCaissier));
+        answerFees(Reply::json(503, {{"message", "Service indisponible"}}));
+        ASSERT_EQ(journal(), "1");
+
+        // The schedules come from the store without waiting for their refresh, whose answer comes
+        // after.
+        auto gate = std::make_shared<AnswerGate>();
+        answerFees(c.answer.heldBy(gate));
+        auto lecture = start(grilles());
+        ASSERT_TRUE(spinUntil([&] { return lecture.done(); }, 3000));
+        EXPECT_EQ(lu(lecture.value()), "1");
+        gate->release();
+        settleTasks();
+
+        server.clearRequests();
+        answerFees(c.answer);
+        EXPECT_EQ(journal(), c.journal);
+        EXPECT_EQ(feesRequests(), c.asked);
+        answerFees(std::nullopt);
         signOut();
     }
 }

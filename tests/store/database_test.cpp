@@ -152,31 +152,50 @@ TEST_F(Opening, AQueueOfTheEarlierShapeGainsTheAuthorColumnAndKeepsItsRows) {
     }
 }
 
-// A file of a later version, 6 included (the version the grades index once had), opens as it is:
-// no table and no index created, its version kept, one warning naming it.
-TEST_F(Opening, AFileOfALaterVersionOpensAsItIsWithAWarning) {
+// A file of a later version, 6 included (the version the grades index once had), is neither
+// opened nor changed: every statement, a write included, fails with the same error, no table,
+// index, column or journal mode is added, and one warning names it.
+TEST_F(Opening, AFileOfALaterVersionIsLeftAsItIsAndEveryStatementFails) {
     for (const int version : {6, 7}) {
         SCOPED_TRACE(version);
         db_.reset();
         QFile::remove(filePath());
-        makeFileAtVersion(version, 1);
+        makeFileAtVersion(version, 3);
         handMadeFile()->exec(NotesTable::info().createTableSql().toStdString());
+        QFile fichier(filePath());
+        ASSERT_TRUE(fichier.open(QIODevice::ReadOnly));
+        const QByteArray avant = fichier.readAll();
+        fichier.close();
+
         log::ScopedLogCapture capture;
-        openNow();
-        EXPECT_EQ(tableNames(), (std::vector<std::string>{"users", "notes"}));
+        QString premier;
+        try {
+            openNow();
+            FAIL() << "a later version's file was opened";
+        } catch (const sql::SqlException& e) {
+            EXPECT_EQ(e.kind(), sql::SqlException::Kind::LaterVersion);
+            premier = e.message();
+        }
+        try {
+            test::run(db().insert(someUser(QStringLiteral("u1"), QStringLiteral("a@b"))));
+            FAIL() << "a write ran on a later version's file";
+        } catch (const sql::SqlException& e) {
+            EXPECT_EQ(e.message(), premier);
+        }
+        db_.reset();
+
+        ASSERT_TRUE(fichier.open(QIODevice::ReadOnly));
+        EXPECT_EQ(fichier.readAll(), avant);
+        fichier.close();
+        EXPECT_EQ(tableNames(), (std::vector<std::string>{"users", "etablissements", "sync_queue", "notes"}));
         EXPECT_EQ(scalar("PRAGMA user_version"), std::to_string(version));
-        EXPECT_EQ(scalar("SELECT marker FROM users"), "kept");
-        EXPECT_EQ(scalar("SELECT COUNT(*) FROM sqlite_master WHERE type = 'index' "
-                         "AND name = 'notes_affectation_periode'"),
-                  "0");
-        const auto fk = test::run(db().query(QStringLiteral("PRAGMA foreign_keys")));
-        EXPECT_EQ(fk.at(0).at(0), sql::SqlValue(0));
+        EXPECT_EQ(scalar("PRAGMA journal_mode"), "delete");
         const auto entries = capture.entries();
         ASSERT_EQ(entries.size(), 1u);
         EXPECT_EQ(entries[0].level, log::Level::Warning);
-        EXPECT_TRUE(entries[0].message.contains(
-            QStringLiteral("version %1, plus récente que la version 5").arg(version)))
-            << entries[0].message.toStdString();
+        EXPECT_EQ(entries[0].message, premier);
+        EXPECT_TRUE(premier.contains(QStringLiteral("version %1, plus récente que la version 5").arg(version)))
+            << premier.toStdString();
     }
 }
 

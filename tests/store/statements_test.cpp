@@ -144,6 +144,30 @@ TEST_F(Statements, AClashOnAnotherUniqueKeyFailsWithSqlitesConstraintError) {
     EXPECT_EQ(column("SELECT id FROM users"), std::vector<std::string>{"u1"});
 }
 
+// A double-quoted name is a column or nothing: one that matches no column fails the statement,
+// in a read, a write or a definition, instead of comparing as a text.
+TEST_F(Statements, ADoubleQuotedNameThatMatchesNoColumnFailsTheStatement) {
+    test::run(db().upsert(someUser(QStringLiteral("u1"), QStringLiteral("awa@ecole.ne"))));
+    const char* const statements[] = {
+        R"(SELECT COUNT(*) FROM "users" WHERE "author_id" = 'author_id')",
+        R"(SELECT COUNT(*) FROM "users" WHERE "role" <> "caissier")",
+        R"(UPDATE "users" SET "nom" = 'Sow' WHERE "author_id" IS NOT NULL)",
+        R"(CREATE INDEX "users_author" ON "users" ("author_id"))",
+    };
+    for (const char* sql : statements) {
+        SCOPED_TRACE(sql);
+        try {
+            test::run(db().query(QString::fromUtf8(sql)));
+            FAIL() << "ran";
+        } catch (const sql::SqlException& e) {
+            EXPECT_EQ(e.kind(), sql::SqlException::Kind::Sqlite);
+            EXPECT_TRUE(e.message().contains(QStringLiteral("no such column"))) << e.message().toStdString();
+        }
+    }
+    EXPECT_EQ(column("SELECT nom FROM users"), std::vector<std::string>{"Diallo"});
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM sqlite_master WHERE name = 'users_author'"), "0");
+}
+
 TEST_F(Statements, AFailingBatchRollsBackWholeAndReplaceResolvesUniqueClashes) {
     auto note = [](const char* id, const char* eleve, double valeur) {
         NotesTableCompanion n;

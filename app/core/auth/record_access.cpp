@@ -3,6 +3,7 @@
 #include "core/database/app_database.h"
 #include "core/database/daos/read_verdicts_dao.h"
 #include "core/errors/exception_text.h"
+#include "core/errors/store_failure.h"
 #include "core/network/api_client.h"
 #include "core/network/connectivity_service.h"
 #include "core/utils/app_logger.h"
@@ -137,6 +138,9 @@ QCoro::Task<RecordAccess::Verdict> RecordAccess::verdict(RecordFamily family) {
             // Without them every family counts as never asked: nothing is shown that was not granted.
             appLogger().w(QStringLiteral("Droits de lecture enregistrés illisibles"),
                           describeException(std::current_exception()));
+            // A file this program does not open: a read says so rather than "never asked".
+            if (isLaterVersionStore(std::current_exception()))
+                self->closedStore_ = storeFailure(std::current_exception());
         }
         // A verdict noted while the store was read is the newer one.
         if (!self->loaded_) {
@@ -169,8 +173,11 @@ QCoro::Task<FailurePtr> RecordAccess::storedRefusal(RecordFamily family) {
         co_return FailurePtr{};
     if (FailurePtr standing = standingRefusal())
         co_return standing;
-    auto lecture = verdict(family);
+    const auto self = shared_from_this();
+    auto lecture = self->verdict(family);
     const Verdict v = co_await std::move(lecture);
+    if (!v.known && self->closedStore_)
+        co_return self->closedStore_;
     co_return refusalFrom(v);
 }
 
@@ -185,7 +192,7 @@ QCoro::Task<FailurePtr> RecordAccess::refusal(RecordFamily family) {
         co_return refus;
     auto connexion = self->connectivity_->isConnected();
     const bool enLigne = co_await std::move(connexion);
-    if (!enLigne)
+    if (!enLigne || self->unanswered(family))
         co_return refus;
     auto demande = self->ask(family);
     co_await std::move(demande);
@@ -201,8 +208,17 @@ QCoro::Task<> RecordAccess::note(RecordFamily family, std::exception_ptr error) 
         try {
             std::rethrow_exception(error);
         } catch (const http::HttpError& e) {
-            // Only a refusal is a verdict; a failed connection or a server error says nothing.
-            if (e.statusCode() != 403)
+            const std::optional<int> status = e.statusCode();
+            // No answer, or a server's (a gateway's in front of a service out of reach): the
+            // verdict kept serves until the service answers one of the family's requests.
+            if (!status || *status >= 500) {
+                if (e.kind() != http::ErrorKind::Cancelled)
+                    unanswered_.insert(family);
+                co_return;
+            }
+            unanswered_.erase(family);
+            // Only a refusal is a verdict.
+            if (*status != 403)
                 co_return;
             verdict.granted = false;
             verdict.refusal = refusalOf(e)->message();
@@ -212,6 +228,7 @@ QCoro::Task<> RecordAccess::note(RecordFamily family, std::exception_ptr error) 
             co_return;
         }
     }
+    unanswered_.erase(family);
     auto garde = keep(family, std::move(verdict));
     co_await std::move(garde);
 }

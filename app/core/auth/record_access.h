@@ -8,8 +8,9 @@
 // own endpoints is kept as the account's verdict (granted by a success, refused by a 403 with its
 // text), per account and per family, in the store, so that it holds offline and after a restart.
 // A grant kept from an earlier sign-in is asked again, online, before the family's rows are shown
-// in this one: the right may have been withdrawn since. An account of one establishment reads only
-// that establishment's rows.
+// in this one: the right may have been withdrawn since. A question the service leaves unanswered
+// is not asked again at every read: the verdict kept serves until one of the family's endpoints
+// answers. An account of one establishment reads only that establishment's rows.
 //
 //   const FamilyAccess acces(scope.read(recordAccessProvider), RecordFamily::frais);
 //   if (FailurePtr refus = co_await acces.refusal())   // asks the service online when not granted
@@ -29,6 +30,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <vector>
 
 namespace korvane {
@@ -85,12 +87,17 @@ public:
     // was never asked. For when the service cannot be asked: offline, the last verdict holds.
     QCoro::Task<FailurePtr> storedRefusal(RecordFamily family);
     // The same, but connected and not granted since this sign-in, the service is asked first (a
-    // small read of the family, whose verdict is kept).
+    // small read of the family, whose verdict is kept), unless it left the family unanswered.
     QCoro::Task<FailurePtr> refusal(RecordFamily family);
+    // Whether the service left the last request of one of the family's endpoints in this sign-in
+    // without an answer (no connection, a time-out, a 5xx) and has answered none since: the verdict
+    // kept then serves, and no read waits for the service to be asked again.
+    bool unanswered(RecordFamily family) const { return unanswered_.count(family) > 0; }
     // Keeps the verdict of the service's answer to `read`, one request of the family's own
-    // endpoints: granted when it answered with success, refused with its text on a 403. What `read`
-    // gives or raises passes on. A read that also asks another family's endpoints observes each
-    // request with its own family: a verdict kept from it would speak for requests never sent.
+    // endpoints: granted when it answered with success, refused with its text on a 403; and whether
+    // it answered at all (see unanswered). What `read` gives or raises passes on. A read that also
+    // asks another family's endpoints observes each request with its own family: a verdict kept
+    // from it would speak for requests never sent.
     template <typename T> QCoro::Task<T> observe(RecordFamily family, QCoro::Task<T> read);
 
     // Whether a record of that establishment is the reader's to read.
@@ -122,6 +129,10 @@ private:
     std::shared_ptr<ApiClient> api_;
     std::shared_ptr<ConnectivityService> connectivity_;
     std::map<RecordFamily, Verdict> verdicts_;
+    std::set<RecordFamily> unanswered_;
+    // The store's failure when it does not open the file (a later version's): what a family never
+    // granted in this sign-in gives instead of "never asked".
+    FailurePtr closedStore_;
     bool loaded_ = false;
 };
 
@@ -149,6 +160,7 @@ public:
     QCoro::Task<bool> grantedSinceSignIn() const { return access_->grantedSinceSignIn(family_); }
     QCoro::Task<FailurePtr> storedRefusal() const { return access_->storedRefusal(family_); }
     QCoro::Task<FailurePtr> refusal() const { return access_->refusal(family_); }
+    bool unanswered() const { return access_->unanswered(family_); }
     template <typename T> QCoro::Task<T> observe(QCoro::Task<T> read) const {
         return access_->observe(family_, std::move(read));
     }

@@ -49,9 +49,6 @@ void create(sql::Connection& c, std::initializer_list<const sql::TableInfo*> tab
 // The read verdicts and the queue's author likewise: the school's tables and their versions stay
 // as they are.
 void createUnversioned(sql::Connection& c) {
-    // A file of a later version is opened as it is.
-    if (c.userVersion() > AppDatabase::schemaVersion)
-        return;
     c.execute(ReadVerdictsTable::info().createTableSql());
     // The queue's author too: a file of today's shape gains the column, its rows kept without one.
     const sql::SqlValue auteur = c.queryValue(QStringLiteral(

@@ -21,7 +21,8 @@ namespace korvane {
 // The application's one local database: "korvane.sqlite" in the user's documents folder, its
 // 18 tables at schema version 5, and beside them the service's read verdicts per account
 // (read_verdicts) and the author of each queued change. Building it touches no file; the first
-// statement opens (and creates or upgrades) the file on the database's worker.
+// statement opens (and creates or upgrades) the file on the database's worker. A file of a later
+// version is left as it is: every statement then fails (SqlException::Kind::LaterVersion).
 class AppDatabase : public sql::Database {
 public:
     static constexpr int schemaVersion = 5;

@@ -1,5 +1,7 @@
 #include "core/utils/offline_first.h"
 
+#include "core/errors/store_failure.h"
+
 #include "framework/sql/sql_exception.h"
 
 namespace korvane {
@@ -9,7 +11,7 @@ FailurePtr stepFailure(const std::exception_ptr& error, const QString& context) 
     try {
         std::rethrow_exception(error);
     } catch (const sql::SqlException&) {
-        return CacheFailure::standard();
+        return storeFailure(error);
     } catch (...) {
     }
     return UnknownFailure::standard();

@@ -9,6 +9,7 @@
 #include "core/database/daos/sync_queue_dao.h"
 #include "core/errors/exception_text.h"
 #include "core/errors/result.h"
+#include "core/errors/store_failure.h"
 #include "core/network/remote_call.h"
 #include "core/utils/app_logger.h"
 #include "core/utils/read_through_refresh.h"
@@ -26,12 +27,12 @@
 namespace korvane {
 
 // The failure of a step that raised `error`, logged as an error with `context`: CacheFailure for
-// a store error, UnknownFailure for anything else.
+// a store error (storeFailure), UnknownFailure for anything else.
 FailurePtr stepFailure(const std::exception_ptr& error, const QString& context);
 
 // Runs a step over the store (and whatever it awaits). What it raises is logged as an error with
-// `context` and gives a failure: CacheFailure's standard text for a store error, UnknownFailure's
-// for anything else.
+// `context` and gives a failure: CacheFailure for a store error (storeFailure), UnknownFailure's
+// standard text for anything else.
 template <typename T> QCoro::Task<Result<T>> localStep(QCoro::Task<T> task, QString context) {
     auto pas = async::settle(std::move(task));
     async::Settled<T> fin = co_await std::move(pas);
@@ -144,7 +145,7 @@ template <typename T> QCoro::Task<Result<T>> remoteRead(const FailureTable& tabl
 
 // A list read over the store: an HTTP error the read lets through (an access refusal) gives
 // `table`'s failure, but a 403 the service's own refusal; anything else raised is logged as an
-// error with `localContext` and gives CacheFailure.
+// error with `localContext` and gives CacheFailure (storeFailure).
 template <typename T>
 QCoro::Task<Result<std::vector<T>>> listStep(const FailureTable& table, QCoro::Task<std::vector<T>> read,
                                              QString localContext) {
@@ -158,7 +159,7 @@ QCoro::Task<Result<std::vector<T>>> listStep(const FailureTable& table, QCoro::T
         error = std::current_exception();
     }
     appLogger().e(localContext, describeException(error));
-    co_return fail(CacheFailure::standard());
+    co_return fail(storeFailure(error));
 }
 
 // The rows `read` gives of the reader's establishment (FamilyAccess::keepOwn).
@@ -183,8 +184,9 @@ QCoro::Task<std::vector<T>> refreshWhole(const ConnectivityService& connectivity
 // A list over the store, for the family of `access`. An account granted the family since this
 // sign-in reads `grantedRead()` (its own establishment's rows). Any other first waits, online, for
 // the whole `refresh()`, whose request of the family keeps the service's verdict, and reads the
-// store only if the service granted it; offline, the last verdict kept decides (see
-// RecordAccess::storedRefusal). Errors are mapped by listStep.
+// store only if the service granted it; offline, or while the service leaves the family
+// unanswered (RecordAccess::unanswered), the last verdict kept decides without that wait (see
+// RecordAccess::storedRefusal), a grant reading `grantedRead()`. Errors are mapped by listStep.
 template <typename T, typename ReadLocal, typename Refresh, typename GrantedRead>
 QCoro::Task<Result<std::vector<T>>>
 grantedList(const FailureTable& table, FamilyAccess access, const ConnectivityService& connectivity,
@@ -192,7 +194,13 @@ grantedList(const FailureTable& table, FamilyAccess access, const ConnectivitySe
     if (FailurePtr refus = access.standingRefusal())
         co_return fail(refus);
     auto droit = access.grantedSinceSignIn();
-    const bool accorde = co_await std::move(droit);
+    bool accorde = co_await std::move(droit);
+    if (!accorde && access.unanswered()) {
+        auto garde = access.storedRefusal();
+        if (FailurePtr refus = co_await std::move(garde))
+            co_return fail(refus);
+        accorde = true;
+    }
     if (!accorde) {
         auto verification = listStep<T>(table, refreshWhole<T>(connectivity, refresh), localContext);
         const Result<std::vector<T>> verifie = co_await std::move(verification);

@@ -166,8 +166,8 @@ QCoro::Task<Result<std::vector<Eleve>>> lireEleves(Parts parts, QString id, bool
 
 // Reads a class from the store, refreshed in the background online; a class the store does not
 // hold, or that the account may not read there yet, is asked from the service. Online, the store
-// is read only once the service granted the classes in this sign-in; offline, the last verdict
-// holds.
+// is read only once the service granted the classes in this sign-in; offline, or while the service
+// leaves the classes unanswered, the last verdict holds.
 QCoro::Task<Result<Classe>> lireClasse(Parts parts, QString id) {
     auto droit = parts.access.storedRefusal();
     const FailurePtr refus = co_await std::move(droit);
@@ -175,7 +175,7 @@ QCoro::Task<Result<Classe>> lireClasse(Parts parts, QString id) {
     const bool enLigne = co_await std::move(awaited18);
     auto confirme = parts.access.grantedSinceSignIn();
     const bool accordeIci = co_await std::move(confirme);
-    if (!refus && (accordeIci || !enLigne)) {
+    if (!refus && (accordeIci || !enLigne || parts.access.unanswered())) {
         auto awaited17 = parts.local->obtenirParId(id);
         std::optional<Classe> locale = co_await std::move(awaited17);
         if (locale && parts.access.owns(locale->etablissementId)) {
