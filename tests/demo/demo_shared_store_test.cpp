@@ -150,11 +150,15 @@ TEST_F(DemoSharedStore, TheTeacherAfterTheCashierIsRefusedTheFeesAndQueuesNothin
     EXPECT_GE(reponses("GET", "/frais/grilles", 403, "enseignant@korvane.test"), 1);
     EXPECT_EQ(reponses("POST", "/sync/push", 200, "enseignant@korvane.test"), 0);
 
-    // The cashier's next run sends it.
+    // The cashier's sign-in sends it.
     ASSERT_NO_FATAL_FAILURE(changerDeCompte(QStringLiteral("caissier@korvane.test")));
-    run(run_->scope().read(syncEngineProvider)->synchronize());
+    ASSERT_TRUE(spinUntil(
+        [&] {
+            return reponses("POST", "/sync/push", 200, "caissier@korvane.test") == 1 &&
+                   run(run_->scope().read(syncQueueDaoProvider)->ownState()) == SyncQueueDao::OwnState{};
+        },
+        15000));
     EXPECT_TRUE(enFile().empty());
-    EXPECT_EQ(reponses("POST", "/sync/push", 200, "caissier@korvane.test"), 1);
 }
 
 // The cash desk's file of a student waiting for a class ends on the student's record, before any
