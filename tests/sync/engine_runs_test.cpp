@@ -30,6 +30,20 @@ protected:
             recordReaderProvider.overrideWithValue(std::move(reader))});
     }
 
+    // The engine of `id` of establishment e1 as a sign-in builds it in `scope` (the former
+    // account's engine and scope gone first), once the run a sign-in starts for the account's own
+    // waiting changes has ended.
+    std::shared_ptr<SyncEngine> signedIn(const char* id, std::unique_ptr<state::ProviderScope>& scope) {
+        storeSession(tokenFor(id));
+        scope.reset();
+        scope = sessionScope(
+            RecordReader{.userId = QString::fromLatin1(id), .etablissementId = QStringLiteral("e1")});
+        auto engine = scope->read(syncEngineProvider);
+        async::settleWithin([] { return async::detachedTasks().running() == 0; }, std::chrono::seconds(5));
+        drainEvents();
+        return engine;
+    }
+
     // Pull requests sent for `scope` (its "etablissementId").
     int pullsOf(const QString& scope) const {
         int n = 0;
@@ -346,16 +360,7 @@ TEST_F(EngineRuns, ARunSendsOnlyTheSignedInAccountsChangesUnderItsOwnToken) {
     server.on("GET", "/classes", Reply::json(200, Json::array()));
     std::shared_ptr<SyncEngine> engine;
     std::unique_ptr<state::ProviderScope> scope;
-    const auto signIn = [&](const char* id) {
-        storeSession(tokenFor(id));
-        engine.reset();
-        scope = sessionScope(
-            RecordReader{.userId = QString::fromLatin1(id), .etablissementId = QStringLiteral("e1")});
-        engine = scope->read(syncEngineProvider);
-        // A sign-in with the account's own changes waiting starts a run at once.
-        async::settleWithin([] { return async::detachedTasks().running() == 0; }, std::chrono::seconds(5));
-        drainEvents();
-    };
+    const auto signIn = [&](const char* id) { engine = signedIn(id, scope); };
     const auto queueId = [](qint64 id) { return "queue_" + std::to_string(id); };
     const std::string teachersRefused = std::to_string(teachers) +
                                         " eleve failed attempts=1 error=Vous n'avez pas le droit de modifier "
@@ -432,16 +437,7 @@ TEST_F(EngineRuns, AnotherAccountsWaitingChangeHoldsBackTheLaterChangesOfItsReco
     });
     std::shared_ptr<SyncEngine> engine;
     std::unique_ptr<state::ProviderScope> scope;
-    const auto signIn = [&](const char* id) {
-        storeSession(tokenFor(id));
-        engine.reset();
-        scope = sessionScope(
-            RecordReader{.userId = QString::fromLatin1(id), .etablissementId = QStringLiteral("e1")});
-        engine = scope->read(syncEngineProvider);
-        // The run a sign-in starts for the account's own waiting changes.
-        async::settleWithin([] { return async::detachedTasks().running() == 0; }, std::chrono::seconds(5));
-        drainEvents();
-    };
+    const auto signIn = [&](const char* id) { engine = signedIn(id, scope); };
     const auto queueId = [](qint64 id) { return "queue_" + std::to_string(id); };
 
     signIn("usr_comptable");
