@@ -384,3 +384,26 @@ INSTANTIATE_TEST_SUITE_P(EitherAccountFirst, DemoQueueOrder, ::testing::Bool(),
                          [](const auto& info) { return info.param ? "AccountantFirst" : "CashierFirst"; });
 
 } // namespace
+
+namespace {
+
+// Through the pages' notifier, as the journal validates: the validation is the accountant's.
+TEST_F(DemoSharedStore, AValidationThroughThePageIsQueuedUnderTheAccountThatMadeIt) {
+    demarrer(QStringLiteral("caissier@korvane.test"));
+    ASSERT_TRUE(encaisser(QStringLiteral("eleve_lp_0014")).isSuccess());
+    reseau->up = false;
+    const auto eleve = run(run_->scope().read(obtenirEleveUseCaseProvider)->call(QStringLiteral("eleve_lp_0014")));
+    ASSERT_TRUE(eleve.isSuccess());
+    run(run_->scope().read(paiementFormProvider.notifier()).encaisser(paiementDemo(eleve.value(), 20000)));
+    reseau->up = true;
+    ASSERT_EQ(enFile().size(), 1u);
+    const QString paiement = enFile()[0].entityId();
+
+    ASSERT_NO_FATAL_FAILURE(changerDeCompte(QStringLiteral("comptable@korvane.test")));
+    const QString comptable = run_->scope().read(currentUserProvider)->id;
+    run(run_->scope().read(paiementFormProvider.notifier()).valider(paiement, comptable));
+    ASSERT_EQ(enFile().size(), 2u);
+    EXPECT_EQ(enFile()[1].authorId().value_or(QString()), comptable);
+}
+
+} // namespace

@@ -57,12 +57,12 @@ QCoro::Task<void> rafraichirGrilles(Parts parts, QString anneeAcademique) {
 // Keeps a file read online for the cash desk's offline work; a failure only costs that.
 QCoro::Task<void> garderPourHorsLigne(Parts parts, DossierServeur dossier) {
     const QString eleveId = dossier.eleveId;
-    // A payment cancelled, validated or taken here and not sent yet keeps its local row.
+    // A payment cancelled, validated or taken here and not applied by the service yet (waiting,
+    // being sent, or held by its request) keeps its local row.
     FraisLocalDataSource::GarderLocal garderLocal;
     if (parts.queue)
         garderLocal = [queue = parts.queue](sql::Connection& c, const QString& id) {
-            return queue->hasWaiting(c, entitePaiement, id, QStringLiteral("update")) ||
-                   queue->hasWaiting(c, entitePaiement, id, QStringLiteral("create"));
+            return queue->hasWaitingChange(c, entitePaiement, id);
         };
     auto copie =
         sideStep(parts.local->cacherDossier(std::move(dossier), std::move(garderLocal)),
