@@ -389,8 +389,9 @@ TEST_F(BulletinsRepositoryTest, OnlyTheGradesTypedOrChangedAreQueued) {
                   (QStringList{"e1 5.0", "e2 6.0", "e3 7.0", "e4 14.0", "e5 15.0"}));
         const auto envois = server.requestsTo("POST", "/notes/lot");
         ASSERT_EQ(envois.size(), enLigne ? 1u : 0u);
-        if (enLigne)
+        if (enLigne) {
             EXPECT_EQ(envois[0].json().size(), 5u);
+        }
     }
 }
 

@@ -105,8 +105,10 @@ TEST_F(QueueDao, InterruptedRowsFailExceptThoseALiveRunStillHolds) {
     run(queue.markFailed(a, QStringLiteral("Échec"))); // as a previous run left it: retry 1
     setStatus(a, "syncing");
 
-    const auto failed = run(queue.failInterrupted(QStringLiteral("Synchronisation interrompue"),
-                                                  [b](qint64 id) { return id == b; }));
+    // The run under way that holds b.
+    const auto liveRun = queue.newHold();
+    liveRun->add(b);
+    const auto failed = run(queue.failInterrupted(QStringLiteral("Synchronisation interrompue")));
     EXPECT_EQ(failed, std::vector<qint64>{a});
     auto rows = storedById();
     EXPECT_EQ(rows[a].status, "failed");

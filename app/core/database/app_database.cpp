@@ -43,6 +43,17 @@ void create(sql::Connection& c, std::initializer_list<const sql::TableInfo*> tab
         c.execute(t->createTableSql());
 }
 
+// Adds `column` to a queue that lacks it (`definition`: its type and constraints).
+void addQueueColumn(sql::Connection& c, const QString& column, const QString& definition) {
+    const sql::SqlValue missing =
+        c.queryValue(QStringLiteral("SELECT (SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND "
+                                    "name = 'sync_queue') - (SELECT COUNT(*) FROM "
+                                    "pragma_table_info('sync_queue') WHERE name = ?)"),
+                     {column});
+    if (missing.isInteger() && missing.integer() == 1)
+        c.execute(QStringLiteral("ALTER TABLE \"sync_queue\" ADD COLUMN \"%1\" %2").arg(column, definition));
+}
+
 // Report cards and grade entry read a period's grades by assignment: without it every read of
 // them scans the whole table. It is no table of the schema's versions: every opening creates it
 // when it is missing, so a file of any earlier version gains it without a version of its own.
@@ -50,18 +61,10 @@ void create(sql::Connection& c, std::initializer_list<const sql::TableInfo*> tab
 // as they are.
 void createUnversioned(sql::Connection& c) {
     c.execute(ReadVerdictsTable::info().createTableSql());
-    // The queue's author too: a file of today's shape gains the column, its rows kept without one.
-    const sql::SqlValue auteur = c.queryValue(QStringLiteral(
-        "SELECT (SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name = 'sync_queue') - "
-        "(SELECT COUNT(*) FROM pragma_table_info('sync_queue') WHERE name = 'author_id')"));
-    if (auteur.isInteger() && auteur.integer() == 1)
-        c.execute(QStringLiteral("ALTER TABLE \"sync_queue\" ADD COLUMN \"author_id\" TEXT NULL"));
-    // And whether the service refused a row: a file of the earlier shape counts none refused.
-    const sql::SqlValue refus = c.queryValue(QStringLiteral(
-        "SELECT (SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name = 'sync_queue') - "
-        "(SELECT COUNT(*) FROM pragma_table_info('sync_queue') WHERE name = 'refused')"));
-    if (refus.isInteger() && refus.integer() == 1)
-        c.execute(QStringLiteral("ALTER TABLE \"sync_queue\" ADD COLUMN \"refused\" INTEGER NOT NULL DEFAULT 0"));
+    // The queue's author too: a file of today's shape gains the column, its rows kept without one;
+    // and whether the service refused a row: a file of the earlier shape counts none refused.
+    addQueueColumn(c, QStringLiteral("author_id"), QStringLiteral("TEXT NULL"));
+    addQueueColumn(c, QStringLiteral("refused"), QStringLiteral("INTEGER NOT NULL DEFAULT 0"));
     // An index is only a speed-up: a table of another shape opens without it.
     const sql::SqlValue colonnes = c.queryValue(
         QStringLiteral("SELECT COUNT(*) FROM pragma_table_info('notes') "

@@ -61,9 +61,9 @@ struct PushResultEntry {
 };
 const PushResultEntry kPushSuccess{true, false, std::nullopt, std::nullopt};
 
-// The record a row changes: its entity type and id.
+// The record a row changes.
 QString recordOf(const SyncQueueRow& row) {
-    return row.entityType() + QLatin1Char('\x1f') + row.entityId();
+    return SyncQueueDao::recordKey(row.entityType(), row.entityId());
 }
 
 // The family of the school's records a queued entity type belongs to; none for a type of no
@@ -252,13 +252,16 @@ struct SyncEngine::Core : std::enable_shared_from_this<SyncEngine::Core> {
     static QCoro::Task<std::map<qint64, PushResultEntry>> pushChunk(std::shared_ptr<Core> core,
                                                                     std::vector<Json> operations);
     static QCoro::Task<qint64> pullChanges(std::shared_ptr<Core> core);
-    // Which rows without an author this account sends: those of a family the service granted it
-    // (asked online when not granted since this sign-in), and those of no family.
-    static QCoro::Task<SyncQueueDao::UnownedAllowed> unownedAllowed(std::shared_ptr<Core> core);
+    // Which rows without an author are this account's to send: those of a family the service
+    // granted it, and those of no family. A run asks the service when the family was not granted
+    // in this sign-in (`askService`); a count goes by the verdicts kept.
+    static QCoro::Task<SyncQueueDao::UnownedAllowed> unownedAllowed(std::shared_ptr<Core> core,
+                                                                    bool askService);
     static QCoro::Task<> synchronizeIfOwnWaiting(std::shared_ptr<Core> core);
 };
 
-QCoro::Task<SyncQueueDao::UnownedAllowed> SyncEngine::Core::unownedAllowed(std::shared_ptr<Core> core) {
+QCoro::Task<SyncQueueDao::UnownedAllowed> SyncEngine::Core::unownedAllowed(std::shared_ptr<Core> core,
+                                                                           bool askService) {
     auto lecture = core->queue.unownedTypes();
     const QStringList types = co_await std::move(lecture);
     std::set<QString> allowed;
@@ -266,7 +269,7 @@ QCoro::Task<SyncQueueDao::UnownedAllowed> SyncEngine::Core::unownedAllowed(std::
     for (const QString& type : types) {
         const std::optional<RecordFamily> family = familyOfQueued(type);
         if (family && !granted.count(*family)) {
-            auto refus = core->access->refusal(*family);
+            auto refus = askService ? core->access->refusal(*family) : core->access->storedRefusal(*family);
             const FailurePtr refusal = co_await std::move(refus);
             granted[*family] = !refusal;
         }
@@ -277,10 +280,8 @@ QCoro::Task<SyncQueueDao::UnownedAllowed> SyncEngine::Core::unownedAllowed(std::
 }
 
 QCoro::Task<> SyncEngine::Core::synchronizeIfOwnWaiting(std::shared_ptr<Core> core) {
-    auto recover = core->failInterrupted();
-    co_await std::move(recover);
-    if (core->disposed || core->busy)
-        co_return;
+    // The recovery the constructor started is the store's job before this one's: a row a killed
+    // process left "syncing" is waiting again when the account's rows are looked at.
     auto connexion = core->connectivity->isConnected();
     const bool connected = co_await std::move(connexion);
     if (!connected || core->disposed)
@@ -388,7 +389,7 @@ QCoro::Task<SyncReport> SyncEngine::Core::synchronize(std::shared_ptr<Core> core
 
         // Each change goes under its author's token: another account's rows wait for it, and so
         // does every later change of the same record.
-        auto allow = Core::unownedAllowed(core);
+        auto allow = Core::unownedAllowed(core, true);
         const SyncQueueDao::UnownedAllowed unowned = co_await std::move(allow);
         auto find = core->queue.findOwnPending(SyncQueueDao::defaultLimit, unowned);
         const std::vector<SyncQueueRow> rows = co_await std::move(find);
@@ -433,10 +434,10 @@ QCoro::Task<SyncReport> SyncEngine::Core::synchronize(std::shared_ptr<Core> core
             if (taking.empty())
                 continue;
             std::vector<qint64> ids;
-            for (const SyncQueueRow* row : toSend)
+            for (const SyncQueueRow* row : toSend) {
                 ids.push_back(row->id());
-            for (qint64 id : ids)
-                held.add(id);
+                held.add(row->id());
+            }
             auto take = core->queue.markAll(std::move(taking));
             co_await std::move(take);
             // A take that failed was rolled back: no row of it is "syncing".
@@ -776,22 +777,10 @@ QCoro::Task<SyncQueueDao::OwnState> SyncEngine::ownState() {
     const auto core = core_; // the engine may go while the store counts
     if (core->access->standingRefusal())
         co_return SyncQueueDao::OwnState{};
-    // Rows without an author count as this account's when a run of it would send them; the kept
-    // verdicts tell, without asking the service.
-    auto lecture = core->queue.unownedTypes();
-    const QStringList types = co_await std::move(lecture);
-    std::set<QString> allowed;
-    for (const QString& type : types) {
-        const std::optional<RecordFamily> family = familyOfQueued(type);
-        if (family) {
-            auto refus = core->access->storedRefusal(*family);
-            const FailurePtr refusal = co_await std::move(refus);
-            if (refusal)
-                continue;
-        }
-        allowed.insert(type);
-    }
-    auto count = core->queue.ownState([allowed](const QString& type) { return allowed.count(type) > 0; });
+    // Rows without an author count as this account's when a run of it would send them.
+    auto allow = Core::unownedAllowed(core, false);
+    SyncQueueDao::UnownedAllowed unowned = co_await std::move(allow);
+    auto count = core->queue.ownState(std::move(unowned));
     co_return co_await std::move(count);
 }
 

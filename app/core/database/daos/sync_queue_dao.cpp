@@ -143,7 +143,7 @@ std::vector<QueuedChange> queuedChanges(sql::Connection& c) {
         QueuedChange change;
         change.id = row.integer(0);
         change.entityType = row.text(1);
-        change.record = change.entityType + QLatin1Char('\x1f') + row.text(2);
+        change.record = SyncQueueDao::recordKey(change.entityType, row.text(2));
         if (!row.isNull(3))
             change.author = row.text(3);
         change.status = row.text(4);
@@ -202,6 +202,10 @@ static SyncQueueTableCompanion pendingRow(const SyncQueueDao::NewOperation& oper
     const qint64 stamp = async::clock().epochMicroseconds() / 1000;
     return SyncQueueTableCompanion::insert(operation.entityType, operation.entityId, operation.operation,
                                            stamp, {}, operation.payload, {}, {}, {}, author);
+}
+
+QString SyncQueueDao::recordKey(const QString& entityType, const QString& entityId) {
+    return entityType + QLatin1Char('\x1f') + entityId;
 }
 
 state::Stream<qint64> SyncQueueDao::changes() {
@@ -401,13 +405,13 @@ QCoro::Task<void> SyncQueueDao::markAll(std::vector<RowMark> marks) {
     co_await std::move(transaction);
 }
 
-QCoro::Task<std::vector<qint64>> SyncQueueDao::failInterrupted(QString error, StillHeld stillHeld) {
-    auto job = [&database = database_, error = std::move(error), stillHeld = std::move(stillHeld)](sql::Connection& c) {
+QCoro::Task<std::vector<qint64>> SyncQueueDao::failInterrupted(QString error) {
+    auto job = [&database = database_, error = std::move(error)](sql::Connection& c) {
         std::vector<qint64> failed;
         const auto rows = c.select<SyncQueueTable>(sql::eq(QStringLiteral("status"), kSyncing),
                                                    {sql::asc(QStringLiteral("id"))});
         for (const SyncQueueRow& row : rows) {
-            if (Hold::holds(database, row.id()) || (stillHeld && stillHeld(row.id())))
+            if (Hold::holds(database, row.id()))
                 continue;
             failRow(c, row.id(), error, false);
             failed.push_back(row.id());

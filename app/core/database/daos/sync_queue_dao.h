@@ -68,6 +68,9 @@ public:
     AppDatabase& attachedDatabase() const { return database_; }
     SyncQueueTableTable& syncQueueTable() const { return database_.syncQueueTable(); }
 
+    // The record a row changes, as one key: its entity type and id.
+    static QString recordKey(const QString& entityType, const QString& entityId);
+
     // Appends a "pending" row of the author, stamped with the clock's time in Unix milliseconds;
     // gives its id.
     QCoro::Task<qint64> enqueue(NewOperation operation);
@@ -146,11 +149,10 @@ public:
     };
     // Applies every mark in one transaction, in list order; an error rolls them all back.
     QCoro::Task<void> markAll(std::vector<RowMark> marks);
-    // Tells, on the database's worker, which "syncing" rows a live run still holds.
-    using StillHeld = std::function<bool(qint64 id)>;
-    // Every "syncing" row that `stillHeld` does not claim goes through markFailed with `error`,
-    // in one job; gives their ids. Brings back the rows of a run that never finished with them.
-    QCoro::Task<std::vector<qint64>> failInterrupted(QString error, StillHeld stillHeld = {});
+    // Every "syncing" row that no live hold of this process has (a run under way) goes through
+    // markFailed with `error`, in one job; gives their ids. Brings back the rows of a run that never
+    // finished with them.
+    QCoro::Task<std::vector<qint64>> failInterrupted(QString error);
 
 private:
     AppDatabase& database_;

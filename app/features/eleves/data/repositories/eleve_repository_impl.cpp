@@ -124,7 +124,7 @@ QCoro::Task<Result<Eleve>> lireEleve(Parts parts, QString id) {
 }
 
 // Puts back the status the student had before a change the service refused.
-QCoro::Task<> retablirStatut(Parts parts, QString id, std::optional<Eleve> avant) {
+QCoro::Task<> retablirStatutEleve(Parts parts, QString id, std::optional<Eleve> avant) {
     if (!avant)
         co_return;
     auto retour =
@@ -228,7 +228,7 @@ QCoro::Task<Result<Recorded<Unit>>> EleveRepositoryImpl::archiver(QString id, St
     const std::optional<Eleve> avant = change.value().before;
     auto envoi =
         sendHeld(elevesFailures(), parts.queue, std::move(hold), parts.remote->archiver(id, statut.name()),
-                 [parts, id, avant] { return retablirStatut(parts, id, avant); });
+                 [parts, id, avant] { return retablirStatutEleve(parts, id, avant); });
     const RemoteWrite<Unit> ecrit = co_await std::move(envoi);
     if (ecrit.outcome == WriteOutcome::Refused)
         co_return fail(ecrit.failure);

@@ -222,7 +222,7 @@ ChangementStatut changementDe(bool annulation, const QString& paiementId, Valeur
 }
 
 // Puts the payment back as read before a status change the service refused.
-QCoro::Task<> retablirStatut(Parts parts, QString paiementId, std::optional<Paiement> avant) {
+QCoro::Task<> remettreStatutPaiement(Parts parts, QString paiementId, std::optional<Paiement> avant) {
     if (!avant)
         co_return;
     auto retour = sideStep(parts.local->retablirStatutPaiement(*avant),
@@ -263,7 +263,7 @@ QCoro::Task<Result<Paiement>> changerStatut(Parts parts, QString paiementId, Cha
         const std::optional<Paiement> avant = etat.value().before;
         auto envoi =
             sendHeld(fraisFailures(), parts.queue, std::move(hold), changement.envoyer(*parts.remote),
-                     [parts, paiementId, avant] { return retablirStatut(parts, paiementId, avant); });
+                     [parts, paiementId, avant] { return remettreStatutPaiement(parts, paiementId, avant); });
         const RemoteWrite<PaiementDto> ecrit = co_await std::move(envoi);
         if (ecrit.outcome == WriteOutcome::AcceptedUnreadable) {
             // Accepted all the same: the local row already holds the change.
