@@ -173,8 +173,9 @@ TEST_F(EleveRepository_, PruningSparesWaitingQueueEntriesOnlyForTheEmptyFilter) 
     failing->refuse = QStringLiteral("conflict");
     localOverride = failing;
     run(repo().rechercher({.recherche = QStringLiteral("  ")}));
+    // A change being sent is on its way too; a refused one (a conflict) spares nothing.
     EXPECT_EQ(column("SELECT id FROM eleves ORDER BY id"),
-              (std::vector<std::string>{"conflict", "failed", "garde", "pending"}));
+              (std::vector<std::string>{"conflict", "failed", "garde", "pending", "syncing"}));
     EXPECT_TRUE(logged(QStringLiteral("Élève conflict absent du serveur, non retiré : disque plein")));
 }
 
@@ -224,10 +225,8 @@ TEST_F(EleveRepository_, TransportErrorsMapByTheirKind) {
         QString message;
     };
     const std::vector<Case> cases{
-        {403,
-         {{"message", "Réservé à la direction"}},
-         "ForbiddenFailure",
-         QStringLiteral("Vous n'avez pas les permissions nécessaires.")},
+        // A refusal is given in the service's own words.
+        {403, {{"message", "Réservé à la direction"}}, "ForbiddenFailure", QStringLiteral("Réservé à la direction")},
         {404,
          {{"message", "Élève inconnu du service."}},
          "NotFoundFailure",

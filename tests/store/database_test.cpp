@@ -1,4 +1,5 @@
 // Opening, creation and upgrade of the file, the worker thread, transactions and opening errors.
+#include "core/database/daos/sync_queue_dao.h"
 #include "framework/log/logger.h"
 #include "schema_tables.h"
 #include "store_fixture.h"
@@ -73,7 +74,7 @@ TEST_F(Opening, BuildingTouchesNoFileAndTheFirstStatementCreatesFolderAndFile) {
     EXPECT_EQ(scalar("PRAGMA journal_mode"), "wal");
     EXPECT_EQ(scalar("SELECT group_concat(name) FROM sqlite_master WHERE type <> 'table' "
                      "AND name NOT LIKE 'sqlite_autoindex_%'"),
-              "notes_affectation_periode");
+              "sync_queue_record,sync_queue_author,sync_queue_status,notes_affectation_periode");
 }
 
 TEST_F(Opening, EarlierVersionsGainOnlyTheMissingTablesAndKeepTheirRows) {
@@ -123,7 +124,8 @@ TEST_F(Opening, AFileAtVersionFiveStaysAtFiveAndGainsTheGradesIndexAtEveryOpenin
 }
 
 // A queue written before rows named their author opens with its rows, which have none and were
-// not refused; the next opening finds the columns and leaves the table as it is.
+// not refused, each keyed by its record (a grade by its student, class subject and period); the
+// next opening finds the columns and leaves the table as it is.
 TEST_F(Opening, AQueueOfTheEarlierShapeGainsTheAuthorColumnAndKeepsItsRows) {
     for (const int version : {1, 5}) {
         SCOPED_TRACE(version);
@@ -134,7 +136,9 @@ TEST_F(Opening, AQueueOfTheEarlierShapeGainsTheAuthorColumnAndKeepsItsRows) {
             raw->exec(test::kQueueWithoutAuthors);
             raw->exec(
                 "INSERT INTO sync_queue (entity_type, entity_id, operation, payload, timestamp, status) "
-                "VALUES ('paiement', 'pmt_1', 'create', '{}', 1, 'failed')");
+                "VALUES ('paiement', 'pmt_1', 'create', '{}', 1, 'failed'), "
+                "('note', 'n_1', 'create', '{\"eleveId\":\"el_1\",\"matiereClasseId\":\"mc_1\",\"periodeId\":\"per_1\"}', 2, "
+                "'pending'), ('note', 'n_2', 'create', 'pas du JSON', 3, 'pending')");
             raw->exec("PRAGMA user_version = " + std::to_string(version));
         }
         for (int opening = 1; opening <= 2; ++opening) {
@@ -143,10 +147,15 @@ TEST_F(Opening, AQueueOfTheEarlierShapeGainsTheAuthorColumnAndKeepsItsRows) {
             EXPECT_EQ(scalar("PRAGMA user_version"), "5");
             EXPECT_EQ(scalar("SELECT group_concat(name) FROM pragma_table_info('sync_queue')"),
                       "id,entity_type,entity_id,operation,payload,timestamp,retry_count,last_error,status,"
-                      "author_id,refused");
-            EXPECT_EQ(scalar("SELECT entity_id || ' ' || status || ' ' || ifnull(author_id, 'NULL') || ' ' || "
-                             "refused FROM sync_queue"),
-                      "pmt_1 failed NULL 0");
+                      "author_id,refused,record_key");
+            EXPECT_EQ(scalar("SELECT group_concat(entity_id || ' ' || status || ' ' || ifnull(author_id, 'NULL') || "
+                             "' ' || refused || ' ' || replace(record_key, char(31), '/'), ', ') FROM sync_queue"),
+                      "pmt_1 failed NULL 0 paiement/pmt_1, n_1 pending NULL 0 note/el_1/mc_1/per_1, "
+                      "n_2 pending NULL 0 note/n_2");
+            EXPECT_EQ(scalar("SELECT replace(record_key, char(31), '/') FROM sync_queue WHERE entity_id = 'n_1'"),
+                      SyncQueueDao::gradeKey(QStringLiteral("el_1"), QStringLiteral("mc_1"), QStringLiteral("per_1"))
+                          .replace(QLatin1Char('\x1f'), QLatin1Char('/'))
+                          .toStdString());
             db_.reset();
         }
     }

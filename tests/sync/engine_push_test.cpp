@@ -121,15 +121,14 @@ TEST_F(EnginePush, TheBodyNamesEachRowAndEveryResultIsAppliedToItsRow) {
     EXPECT_EQ(stored()[0].id, conflict);
 }
 
-TEST_F(EnginePush, A150RowQueueGoesOutAsTheHundredOldestThenTheRest) {
+TEST_F(EnginePush, A150RowQueueDrainsInOneRunAsAHundredThenTheRest) {
     for (int i = 0; i < 150; ++i) {
         enqueue(QStringLiteral("el-%1").arg(i));
         clock.advanceMs(1);
     }
     applyEverything();
     auto& e = engine();
-    EXPECT_EQ(run(e.synchronize()).pushedCount, 100);
-    EXPECT_EQ(run(e.synchronize()).pushedCount, 50);
+    EXPECT_EQ(run(e.synchronize()).pushedCount, 150);
 
     EXPECT_EQ(run(e.synchronize()).pushedCount, 0);
 
@@ -164,19 +163,19 @@ TEST_F(EnginePush, EachRequestsOutcomesAreWrittenAsItsAnswerComesBack) {
     auto first = start(e.synchronize());
     ASSERT_TRUE(spinUntil([&] { return gate->waiting() == 1; }));
     std::vector<std::string> waiting;
-    for (const StoredRow& row : stored()) {
-        waiting.push_back("queue_" + std::to_string(row.id));
-        EXPECT_EQ(row.status, "syncing");
-    }
-    EXPECT_EQ(waiting, (std::vector<std::string>{ids[2], ids[3], ids[4]}));
+    for (const StoredRow& row : stored())
+        waiting.push_back("queue_" + std::to_string(row.id) + " " + row.status);
+    EXPECT_EQ(waiting, (std::vector<std::string>{ids[2] + " syncing", ids[3] + " syncing", ids[4] + " pending"}));
 
-    // The second request fails: its rows and the one not sent go back to the queue.
+    // The second request fails: its rows go back to the queue, and the run stops there.
     gate->release();
     ASSERT_TRUE(spinUntil([&] { return first.done(); }));
     EXPECT_EQ(first.value().pushedCount, 2);
-    EXPECT_EQ(first.value().failedCount, 3);
+    EXPECT_EQ(first.value().failedCount, 2);
+    waiting.clear();
     for (const StoredRow& row : stored())
-        EXPECT_EQ(row.status, "failed");
+        waiting.push_back("queue_" + std::to_string(row.id) + " " + row.status);
+    EXPECT_EQ(waiting, (std::vector<std::string>{ids[2] + " failed", ids[3] + " failed", ids[4] + " pending"}));
 
     EXPECT_EQ(run(e.synchronize()).pushedCount, 3);
     const auto sent = pushes();
@@ -466,8 +465,9 @@ TEST_F(EnginePush, AReceiptNumberThatCannotBeWrittenLeavesOnlyItsPaymentProvisio
 }
 
 // The changes of one record reach the service one after the other: a later one goes only once the
-// service applied the one before it, in the same run when it did, in a later run when it did not.
-TEST_F(EnginePush, AChangeOfARecordGoesOnlyAfterTheServiceAppliedTheOneBeforeIt) {
+// service answered the one before it, in the same run when it applied it, in a later run when it
+// refused it; a refused change is then never applied after the later one.
+TEST_F(EnginePush, AChangeOfARecordGoesOnlyAfterTheServiceAnsweredTheOneBeforeIt) {
     const qint64 created = enqueue(QStringLiteral("el-1"));
     clock.advanceMs(1);
     const qint64 other = enqueue(QStringLiteral("el-2"));
@@ -511,10 +511,9 @@ TEST_F(EnginePush, AChangeOfARecordGoesOnlyAfterTheServiceAppliedTheOneBeforeIt)
     EXPECT_EQ(rows[secondChange].retryCount, 0);
 
     const SyncReport second = run(engine().synchronize());
-    EXPECT_EQ(second.pushedCount, 2);
+    EXPECT_EQ(second.pushedCount, 1);
     sent = pushes();
-    ASSERT_EQ(sent.size(), 4u);
-    EXPECT_EQ(opIds(sent[2]), queueIds({firstChange}));
-    EXPECT_EQ(opIds(sent[3]), queueIds({secondChange}));
-    EXPECT_TRUE(stored().empty());
+    ASSERT_EQ(sent.size(), 3u);
+    EXPECT_EQ(opIds(sent[2]), queueIds({secondChange}));
+    EXPECT_TRUE(stored().empty()) << "the later change applied, the refused one goes";
 }

@@ -380,7 +380,7 @@ TEST_F(EngineRuns, ARunSendsOnlyTheSignedInAccountsChangesUnderItsOwnToken) {
 
     // The censor's runs send nothing of either.
     signIn("usr_censeur");
-    EXPECT_EQ(run(engine->waitingForOthers()), (SyncQueueDao::OthersWaiting{2, 2}));
+    EXPECT_EQ(run(engine->waitingForOthers()), (SyncQueueDao::OthersWaiting{1, 1, 1}));
     for (int i = 0; i < 2; ++i) {
         const SyncReport censor = run(engine->synchronize());
         EXPECT_EQ(censor.pushedCount + censor.failedCount + censor.conflictCount, 0);
@@ -394,7 +394,7 @@ TEST_F(EngineRuns, ARunSendsOnlyTheSignedInAccountsChangesUnderItsOwnToken) {
     EXPECT_EQ(sent[1].first, "usr_caissier");
     EXPECT_EQ(sent[1].second, std::vector<std::string>{queueId(cashiers)});
     EXPECT_EQ(rowStatesOf(stored()), std::vector<std::string>{teachersRefused});
-    EXPECT_EQ(run(engine->waitingForOthers()), (SyncQueueDao::OthersWaiting{1, 1}));
+    EXPECT_EQ(run(engine->waitingForOthers()), (SyncQueueDao::OthersWaiting{0, 0, 1}));
 
     // The teacher's own next sign-in sends it again.
     signIn("usr_enseignant");

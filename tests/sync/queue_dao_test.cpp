@@ -34,10 +34,10 @@ TEST_F(QueueDao, EnqueueStampsTheClockInWholeMillisecondsAndTakesTheDefaults) {
     }
 }
 
-TEST_F(QueueDao, FindPendingGivesTheOldestWaitingRowsByTimeThenByIdUpToTheLimit) {
+TEST_F(QueueDao, FindPendingGivesTheWaitingRowsInTheOrderMadeWhateverTheClockUpToTheLimit) {
     EXPECT_TRUE(run(queue.findPending()).empty());
 
-    // Each row is stamped a millisecond before the previous one, so the newest ids are the oldest.
+    // Each row is stamped a millisecond before the previous one: the clock was set back.
     for (int i = 0; i < 150; ++i) {
         enqueue(QStringLiteral("el-%1").arg(i));
         clock.advanceMs(-1);
@@ -45,7 +45,7 @@ TEST_F(QueueDao, FindPendingGivesTheOldestWaitingRowsByTimeThenByIdUpToTheLimit)
     const auto first = run(queue.findPending());
     ASSERT_EQ(first.size(), 100u);
     for (std::size_t i = 0; i < first.size(); ++i)
-        EXPECT_EQ(first[i].id(), 150 - qint64(i)) << i;
+        EXPECT_EQ(first[i].id(), 1 + qint64(i)) << i;
     EXPECT_EQ(run(queue.findPending(1000)).size(), 150u);
 }
 
@@ -119,9 +119,10 @@ TEST_F(QueueDao, InterruptedRowsFailExceptThoseALiveRunStillHolds) {
     EXPECT_EQ(rows[c].status, "pending");
 }
 
-// What a run of one account takes: its own rows and the allowed rows without an author, oldest
-// first, but never a row behind an earlier change of its record that the run cannot send (another
-// account's, one held by a request under way, one being sent).
+// What a request of one account's run takes: its own rows and the allowed rows without an author,
+// in the order made, one per record, but never a row behind an earlier change of its record that
+// the run cannot send (another account's, one held by a request under way, one being sent). A
+// refused change holds nothing back.
 TEST_F(QueueDao, ARunTakesNoChangeBehindAnEarlierOneOfItsRecordThatItCannotSend) {
     const auto by = [this](const char* author, const char* type, const char* id, const char* op = "update") {
         SyncQueueDao dao(*database, author ? std::optional<QString>(QString::fromLatin1(author)) : std::nullopt);
@@ -134,14 +135,14 @@ TEST_F(QueueDao, ARunTakesNoChangeBehindAnEarlierOneOfItsRecordThatItCannotSend)
     const qint64 cashiersPayment = by("usr_caissier", "paiement", "pmt_1", "create");
     const qint64 validation = by("usr_comptable", "paiement", "pmt_1");
     const qint64 ownStudent = by("usr_comptable", "eleve", "el_1");
-    const qint64 unownedGrade = by(nullptr, "note", "n_1");
-    const qint64 behindUnowned = by("usr_comptable", "note", "n_1");
+    by(nullptr, "note", "n_1");
+    by("usr_comptable", "note", "n_1"); // behind a row without an author this run may not send
     const qint64 unownedClass = by(nullptr, "classe", "cls_1");
     const qint64 behindUnownedClass = by("usr_comptable", "classe", "cls_1");
     const qint64 heldGrade = by("usr_comptable", "note", "n_2");
     const qint64 behindHeld = by("usr_comptable", "note", "n_2");
     const qint64 sentNow = by("usr_comptable", "eleve", "el_2");
-    const qint64 behindSyncing = by("usr_comptable", "eleve", "el_2");
+    by("usr_comptable", "eleve", "el_2"); // behind a row being sent
     const qint64 conflict = by("usr_caissier", "eleve", "el_3");
     const qint64 behindConflict = by("usr_comptable", "eleve", "el_3");
     setStatus(sentNow, "syncing");
@@ -156,26 +157,89 @@ TEST_F(QueueDao, ARunTakesNoChangeBehindAnEarlierOneOfItsRecordThatItCannotSend)
             out.push_back(r.id());
         return out;
     };
+    const auto key = [](const char* type, const char* id) {
+        return SyncQueueDao::recordKey(QString::fromLatin1(type), QString::fromLatin1(id));
+    };
     // Rows without an author go only where allowed: here the classes, not the grades.
     const auto classesOnly = [](const QString& type) { return type == QLatin1String("classe"); };
-    EXPECT_EQ(ids(run(accountant.findOwnPending(100, classesOnly))),
-              (std::vector<qint64>{ownStudent, unownedClass, behindUnownedClass, behindConflict}));
+    const SyncQueueDao::Batch first = run(accountant.nextBatch(100, classesOnly));
+    EXPECT_EQ(ids(first.rows), (std::vector<qint64>{ownStudent, unownedClass, behindConflict}));
+    EXPECT_EQ(first.heldBack,
+              (std::set<QString>{key("paiement", "pmt_1"), key("note", "n_1"), key("note", "n_2"),
+                                 key("eleve", "el_2")}));
+    // The class's second change waits for the next request.
+    EXPECT_EQ(first.resumeAfter, behindUnownedClass - 1);
     EXPECT_EQ(ids(run(accountant.findOwnPending(2, classesOnly))), (std::vector<qint64>{ownStudent, unownedClass}));
 
     // The cashier's payment gone, the validation follows it; the hold gone, the grades go in order.
     run(queue.markDone(cashiersPayment));
     hold->release({heldGrade});
-    EXPECT_EQ(ids(run(accountant.findOwnPending(100, classesOnly))),
-              (std::vector<qint64>{validation, ownStudent, unownedClass, behindUnownedClass, heldGrade,
-                                   behindHeld, behindConflict}));
-    static_cast<void>(unownedGrade);
-    static_cast<void>(behindUnowned);
-    static_cast<void>(behindSyncing);
+    const SyncQueueDao::Batch again = run(accountant.nextBatch(100, classesOnly));
+    EXPECT_EQ(ids(again.rows), (std::vector<qint64>{validation, ownStudent, unownedClass, heldGrade, behindConflict}));
+    for (const SyncQueueRow& row : again.rows)
+        run(queue.markDone(row.id()));
+    const SyncQueueDao::Batch next =
+        run(accountant.nextBatch(100, classesOnly, again.heldBack, again.resumeAfter));
+    EXPECT_EQ(ids(next.rows), (std::vector<qint64>{behindUnownedClass, behindHeld}));
 
     // Every account sees that a record still has a change on its way.
-    EXPECT_TRUE(run(queue.hasWaitingChange(QStringLiteral("note"), QStringLiteral("n_1"))));
-    EXPECT_TRUE(run(queue.hasWaitingChange(QStringLiteral("eleve"), QStringLiteral("el_2"))));
-    EXPECT_FALSE(run(queue.hasWaitingChange(QStringLiteral("paiement"), QStringLiteral("pmt_9"))));
+    EXPECT_TRUE(run(queue.hasWaitingChange(key("note", "n_1"))));
+    EXPECT_TRUE(run(queue.hasWaitingChange(key("eleve", "el_2"))));
+    EXPECT_FALSE(run(queue.hasWaitingChange(key("paiement", "pmt_9"))));
+    EXPECT_FALSE(run(queue.hasWaitingChange(key("eleve", "el_3")))) << "a refused change waits no more";
+}
+
+// A grade is one record whatever id each side gave it: its changes keep their order.
+TEST_F(QueueDao, AGradesChangesAreOneRecordWhateverTheirIds) {
+    const QString grade = SyncQueueDao::gradeKey(QStringLiteral("el_1"), QStringLiteral("mc_1"), QStringLiteral("per_1"));
+    SyncQueueDao teacher(*database, QStringLiteral("usr_enseignant"));
+    SyncQueueDao head(*database, QStringLiteral("usr_directeur"));
+    run(teacher.enqueue({.entityId = QStringLiteral("n_client"), .entityType = QStringLiteral("note"),
+                         .operation = QStringLiteral("create"), .payload = QStringLiteral("{}"), .recordKey = grade}));
+    const qint64 later =
+        run(head.enqueue({.entityId = QStringLiteral("n_service"), .entityType = QStringLiteral("note"),
+                          .operation = QStringLiteral("create"), .payload = QStringLiteral("{}"), .recordKey = grade}));
+    EXPECT_TRUE(run(queue.hasWaitingChange(grade)));
+    EXPECT_TRUE(run(head.nextBatch()).rows.empty()) << "behind the teacher's earlier change";
+    EXPECT_EQ(run(teacher.findOwnPending()).size(), 1u);
+    EXPECT_EQ(run(head.nextBatch()).heldBack, std::set<QString>{grade});
+    static_cast<void>(later);
+}
+
+// A change the service refused holds back no later change of its record, is sent again only while
+// it is its record's last change, and goes once a later change of its record is applied.
+TEST_F(QueueDao, ARefusedChangeHoldsNothingBackAndGoesOnceALaterChangeHolds) {
+    SyncQueueDao teacher(*database, QStringLiteral("usr_enseignant"));
+    SyncQueueDao head(*database, QStringLiteral("usr_directeur"));
+    const auto change = [](SyncQueueDao& dao, const char* id) {
+        return run(dao.enqueue({.entityId = QString::fromLatin1(id), .entityType = QStringLiteral("eleve"),
+                                .operation = QStringLiteral("update"), .payload = QStringLiteral("{}")}));
+    };
+    const qint64 refused = change(teacher, "el_1");
+    run(teacher.markFailed(refused, QStringLiteral("Vous n'avez pas le droit de modifier les élèves."), true));
+    EXPECT_EQ(run(teacher.findOwnPending()).size(), 1u) << "its record's last change: sent again";
+
+    const qint64 headsChange = change(head, "el_1");
+    EXPECT_EQ(run(head.findOwnPending()).size(), 1u) << "the refusal holds nothing back";
+    EXPECT_TRUE(run(teacher.findOwnPending()).empty()) << "never sent after a later change";
+    EXPECT_EQ(run(teacher.ownState()).refused, 1) << "its author still sees it";
+    EXPECT_EQ(run(head.countWaitingForOthers()), (SyncQueueDao::OthersWaiting{0, 0, 1}));
+    EXPECT_EQ(run(teacher.countWaitingForOthers()), (SyncQueueDao::OthersWaiting{1, 1, 0}));
+
+    run(head.markDone(headsChange));
+    EXPECT_TRUE(stored().empty()) << "the later change applied, the refused one goes";
+
+    // The same when the later change was sent online and answered.
+    const qint64 refusedAgain = change(teacher, "el_2");
+    run(teacher.markConflict(refusedAgain, QStringLiteral("Doublon")));
+    const auto hold = head.newHold();
+    run(database->transaction([&](sql::Connection& c) {
+        head.enqueue(c, {.entityId = QStringLiteral("el_2"), .entityType = QStringLiteral("eleve"),
+                         .operation = QStringLiteral("update"), .payload = QStringLiteral("{}")},
+                     hold.get());
+    }));
+    run(head.settleHeld(hold));
+    EXPECT_TRUE(stored().empty());
 }
 
 // A change sent now has its row held: no run takes it while the request is under way. The service

@@ -54,6 +54,33 @@ void addQueueColumn(sql::Connection& c, const QString& column, const QString& de
         c.execute(QStringLiteral("ALTER TABLE \"sync_queue\" ADD COLUMN \"%1\" %2").arg(column, definition));
 }
 
+// The record each queued change is of, for rows queued before the queue recorded it: a grade by
+// its student, class subject and period (SyncQueueDao::gradeKey), anything else by its type and id
+// (SyncQueueDao::recordKey). Then the indexes a run's choice of rows and the checks of a record's
+// waiting changes read by.
+void keyQueuedRecords(sql::Connection& c) {
+    const sql::SqlValue colonnes = c.queryValue(
+        QStringLiteral("SELECT COUNT(*) FROM pragma_table_info('sync_queue') "
+                       "WHERE name IN ('record_key', 'author_id', 'status', 'entity_type', 'entity_id')"));
+    if (!colonnes.isInteger() || colonnes.integer() != 5)
+        return;
+    c.execute(QStringLiteral(
+        "UPDATE \"sync_queue\" SET \"record_key\" = CASE "
+        "WHEN \"entity_type\" = 'note' AND json_valid(\"payload\") THEN (CASE "
+        "WHEN json_type(\"payload\", '$.eleveId') = 'text' AND json_type(\"payload\", '$.matiereClasseId') = 'text' "
+        "AND json_type(\"payload\", '$.periodeId') = 'text' THEN 'note' || char(31) || "
+        "json_extract(\"payload\", '$.eleveId') || char(31) || json_extract(\"payload\", '$.matiereClasseId') || "
+        "char(31) || json_extract(\"payload\", '$.periodeId') "
+        "ELSE \"entity_type\" || char(31) || \"entity_id\" END) "
+        "ELSE \"entity_type\" || char(31) || \"entity_id\" END WHERE \"record_key\" IS NULL"));
+    c.execute(QStringLiteral(
+        "CREATE INDEX IF NOT EXISTS \"sync_queue_record\" ON \"sync_queue\" (\"record_key\", \"id\")"));
+    c.execute(QStringLiteral(
+        "CREATE INDEX IF NOT EXISTS \"sync_queue_author\" ON \"sync_queue\" (\"author_id\", \"id\")"));
+    c.execute(
+        QStringLiteral("CREATE INDEX IF NOT EXISTS \"sync_queue_status\" ON \"sync_queue\" (\"status\")"));
+}
+
 // Report cards and grade entry read a period's grades by assignment: without it every read of
 // them scans the whole table. It is no table of the schema's versions: every opening creates it
 // when it is missing, so a file of any earlier version gains it without a version of its own.
@@ -65,6 +92,9 @@ void createUnversioned(sql::Connection& c) {
     // and whether the service refused a row: a file of the earlier shape counts none refused.
     addQueueColumn(c, QStringLiteral("author_id"), QStringLiteral("TEXT NULL"));
     addQueueColumn(c, QStringLiteral("refused"), QStringLiteral("INTEGER NOT NULL DEFAULT 0"));
+    // And the record each change is of, by which a record's changes keep their order.
+    addQueueColumn(c, QStringLiteral("record_key"), QStringLiteral("TEXT NULL"));
+    keyQueuedRecords(c);
     // An index is only a speed-up: a table of another shape opens without it.
     const sql::SqlValue colonnes = c.queryValue(
         QStringLiteral("SELECT COUNT(*) FROM pragma_table_info('notes') "

@@ -63,7 +63,7 @@ const PushResultEntry kPushSuccess{true, false, std::nullopt, std::nullopt};
 
 // The record a row changes.
 QString recordOf(const SyncQueueRow& row) {
-    return SyncQueueDao::recordKey(row.entityType(), row.entityId());
+    return row.recordKey().value_or(SyncQueueDao::recordKey(row.entityType(), row.entityId()));
 }
 
 // The family of the school's records a queued entity type belongs to; none for a type of no
@@ -391,48 +391,40 @@ QCoro::Task<SyncReport> SyncEngine::Core::synchronize(std::shared_ptr<Core> core
         // does every later change of the same record.
         auto allow = Core::unownedAllowed(core, true);
         const SyncQueueDao::UnownedAllowed unowned = co_await std::move(allow);
-        auto find = core->queue.findOwnPending(SyncQueueDao::defaultLimit, unowned);
-        const std::vector<SyncQueueRow> rows = co_await std::move(find);
-        appLogger().i(QStringLiteral("Push : %1 opérations à pousser").arg(rows.size()));
 
-        // The changes of one record go out one wave at a time, each only once the service has
-        // applied the one before it: a change it refused or never answered holds back the later
-        // ones of its record, which wait for a later run.
-        std::vector<std::vector<const SyncQueueRow*>> waves;
-        std::map<QString, std::size_t> perRecord;
-        for (const SyncQueueRow& row : rows) {
-            const std::size_t wave = perRecord[recordOf(row)]++;
-            if (waves.size() <= wave)
-                waves.resize(wave + 1);
-            waves[wave].push_back(&row);
-        }
+        // Request after request until the account's sendable rows are sent or the service stops
+        // answering. A request carries at most one change per record, each going only once the
+        // service has applied the one before it: a change it refused or never answered holds back
+        // the later ones of its record for the rest of the run.
         std::set<QString> heldBack;
-
-        for (const std::vector<const SyncQueueRow*>& wave : waves) {
-            if (core->disposed || runError)
+        qint64 after = 0;
+        while (!core->disposed && !runError) {
+            auto find = core->queue.nextBatch(static_cast<qint64>(core->chunkSize), unowned, heldBack, after);
+            const SyncQueueDao::Batch batch = co_await std::move(find);
+            heldBack.insert(batch.heldBack.begin(), batch.heldBack.end());
+            after = batch.resumeAfter;
+            if (batch.rows.empty())
                 break;
+            appLogger().i(QStringLiteral("Push : %1 opérations à pousser").arg(batch.rows.size()));
+
             // Every operation is built before any row is marked; a row that cannot be sent
             // fails alone and the others go out. The rows are taken in one transaction.
             std::vector<SyncQueueDao::RowMark> taking;
             std::vector<Json> operations;
             std::vector<const SyncQueueRow*> toSend;
             qint64 invalid = 0;
-            for (const SyncQueueRow* row : wave) {
-                if (heldBack.count(recordOf(*row)))
-                    continue;
-                std::optional<Json> operation = operationFor(*row);
+            for (const SyncQueueRow& row : batch.rows) {
+                std::optional<Json> operation = operationFor(row);
                 if (!operation) {
-                    addMark(taking, row->id(), SyncQueueDao::Mark::failed, kInvalidPayload);
-                    heldBack.insert(recordOf(*row));
+                    addMark(taking, row.id(), SyncQueueDao::Mark::failed, kInvalidPayload);
+                    heldBack.insert(recordOf(row));
                     ++invalid;
                     continue;
                 }
-                addMark(taking, row->id(), SyncQueueDao::Mark::syncing);
-                toSend.push_back(row);
+                addMark(taking, row.id(), SyncQueueDao::Mark::syncing);
+                toSend.push_back(&row);
                 operations.push_back(std::move(*operation));
             }
-            if (taking.empty())
-                continue;
             std::vector<qint64> ids;
             for (const SyncQueueRow* row : toSend) {
                 ids.push_back(row->id());
@@ -443,99 +435,86 @@ QCoro::Task<SyncReport> SyncEngine::Core::synchronize(std::shared_ptr<Core> core
             // A take that failed was rolled back: no row of it is "syncing".
             unsettled = ids;
             report.failedCount += invalid;
+            if (toSend.empty())
+                continue;
 
-            // One request per chunk. The outcomes of a chunk are written, in one transaction, as
-            // soon as its answer is read, so a run stopped later (killed, failed) sends none of
-            // them again.
-            for (std::size_t first = 0; first < toSend.size();) {
-                // A disposed engine sends no further chunk; the rows not sent go back below.
-                if (first > 0 && core->disposed)
-                    break;
-                const std::size_t last = std::min(toSend.size(), first + core->chunkSize);
-                std::vector<Json> chunk;
-                for (std::size_t i = first; i < last; ++i)
-                    chunk.push_back(std::move(operations[i]));
-                std::map<qint64, PushResultEntry> results;
-                std::optional<QString> pushError;
-                try {
-                    auto push = Core::pushChunk(core, std::move(chunk));
-                    results = co_await std::move(push);
-                } catch (const http::HttpError& e) {
-                    pushError = extractError(e);
-                }
-
-                // A payment created offline takes the receipt number the service gave it before
-                // its row is done, the chunk's payments in one job. A payment that cannot take
-                // its number keeps its provisional one (writeReceiptNumbers); should the whole job
-                // fail, the rows go out again and the service answers the same numbers.
-                if (!pushError) {
-                    std::vector<ReceiptWrite> receipts;
-                    for (std::size_t i = first; i < last; ++i) {
-                        const SyncQueueRow& row = *toSend[i];
-                        const auto found = results.find(row.id());
-                        if (found == results.end() || !found->second.receipt ||
-                            row.entityType() != QLatin1String("paiement") ||
-                            row.operation() != QLatin1String("create"))
-                            continue;
-                        ReceiptWrite write;
-                        write.paymentId = row.entityId();
-                        write.receipt = *found->second.receipt;
-                        receipts.push_back(std::move(write));
-                    }
-                    if (!receipts.empty()) {
-                        const FraisDao frais(*core->database);
-                        auto renumber = core->database->transaction([&frais, &receipts](sql::Connection& c) {
-                            return writeReceiptNumbers(c, frais, receipts);
-                        });
-                        const std::vector<KeptProvisional> kept = co_await std::move(renumber);
-                        for (const KeptProvisional& k : kept)
-                            appLogger().w(k.message, k.error);
-                    }
-                }
-
-                std::vector<SyncQueueDao::RowMark> outcomes;
-                SyncReport counted;
-                // A push that did not go through fails its rows and those not sent yet, and the
-                // run ends as an error.
-                const std::size_t settledEnd = pushError ? toSend.size() : last;
-                if (pushError)
-                    appLogger().w(QStringLiteral("Push bulk échoué : ") + *pushError);
-                for (std::size_t i = first; i < settledEnd; ++i) {
-                    const qint64 id = toSend[i]->id();
-                    const auto found = results.find(id);
-                    if (pushError) {
-                        addMark(outcomes, id, SyncQueueDao::Mark::failed, *pushError);
-                        ++counted.failedCount;
-                    } else if (found == results.end()) {
-                        addMark(outcomes, id, SyncQueueDao::Mark::failed, kNoResult);
-                        ++counted.failedCount;
-                    } else if (found->second.succeeded) {
-                        addMark(outcomes, id, SyncQueueDao::Mark::done);
-                        ++counted.pushedCount;
-                    } else if (found->second.isConflict) {
-                        addMark(outcomes, id, SyncQueueDao::Mark::conflict,
-                                found->second.serverError.value_or(QStringLiteral("Conflit")));
-                        ++counted.conflictCount;
-                    } else {
-                        addMark(outcomes, id, SyncQueueDao::Mark::failed,
-                                found->second.serverError.value_or(QStringLiteral("Échec")), true);
-                        ++counted.failedCount;
-                    }
-                    if (pushError || found == results.end() || !found->second.succeeded)
-                        heldBack.insert(recordOf(*toSend[i]));
-                }
-                auto apply = core->queue.markAll(std::move(outcomes));
-                co_await std::move(apply);
-                unsettled.assign(ids.begin() + static_cast<std::ptrdiff_t>(settledEnd), ids.end());
-                report.pushedCount += counted.pushedCount;
-                report.failedCount += counted.failedCount;
-                report.conflictCount += counted.conflictCount;
-                if (pushError) {
-                    runError = pushError;
-                    break;
-                }
-                first = last;
+            // The outcomes are written, in one transaction, as soon as the answer is read, so a
+            // run stopped later (killed, failed) sends none of them again.
+            std::map<qint64, PushResultEntry> results;
+            std::optional<QString> pushError;
+            try {
+                auto push = Core::pushChunk(core, std::move(operations));
+                results = co_await std::move(push);
+            } catch (const http::HttpError& e) {
+                pushError = extractError(e);
             }
+
+            // A payment created offline takes the receipt number the service gave it before its
+            // row is done, the request's payments in one job. A payment that cannot take its
+            // number keeps its provisional one (writeReceiptNumbers); should the whole job fail,
+            // the rows go out again and the service answers the same numbers.
+            if (!pushError) {
+                std::vector<ReceiptWrite> receipts;
+                for (const SyncQueueRow* row : toSend) {
+                    const auto found = results.find(row->id());
+                    if (found == results.end() || !found->second.receipt ||
+                        row->entityType() != QLatin1String("paiement") ||
+                        row->operation() != QLatin1String("create"))
+                        continue;
+                    ReceiptWrite write;
+                    write.paymentId = row->entityId();
+                    write.receipt = *found->second.receipt;
+                    receipts.push_back(std::move(write));
+                }
+                if (!receipts.empty()) {
+                    const FraisDao frais(*core->database);
+                    auto renumber = core->database->transaction([&frais, &receipts](sql::Connection& c) {
+                        return writeReceiptNumbers(c, frais, receipts);
+                    });
+                    const std::vector<KeptProvisional> kept = co_await std::move(renumber);
+                    for (const KeptProvisional& k : kept)
+                        appLogger().w(k.message, k.error);
+                }
+            }
+
+            std::vector<SyncQueueDao::RowMark> outcomes;
+            SyncReport counted;
+            // A push that did not go through fails its rows, and the run ends as an error.
+            if (pushError)
+                appLogger().w(QStringLiteral("Push bulk échoué : ") + *pushError);
+            for (const SyncQueueRow* row : toSend) {
+                const qint64 id = row->id();
+                const auto found = results.find(id);
+                if (pushError) {
+                    addMark(outcomes, id, SyncQueueDao::Mark::failed, *pushError);
+                    ++counted.failedCount;
+                } else if (found == results.end()) {
+                    addMark(outcomes, id, SyncQueueDao::Mark::failed, kNoResult);
+                    ++counted.failedCount;
+                } else if (found->second.succeeded) {
+                    addMark(outcomes, id, SyncQueueDao::Mark::done);
+                    ++counted.pushedCount;
+                } else if (found->second.isConflict) {
+                    addMark(outcomes, id, SyncQueueDao::Mark::conflict,
+                            found->second.serverError.value_or(QStringLiteral("Conflit")));
+                    ++counted.conflictCount;
+                } else {
+                    addMark(outcomes, id, SyncQueueDao::Mark::failed,
+                            found->second.serverError.value_or(QStringLiteral("Échec")), true);
+                    ++counted.failedCount;
+                }
+                if (pushError || found == results.end() || !found->second.succeeded)
+                    heldBack.insert(recordOf(*row));
+            }
+            auto apply = core->queue.markAll(std::move(outcomes));
+            co_await std::move(apply);
+            unsettled.clear();
+            held.release(ids);
+            report.pushedCount += counted.pushedCount;
+            report.failedCount += counted.failedCount;
+            report.conflictCount += counted.conflictCount;
+            if (pushError)
+                runError = pushError;
         }
 
         // A disposed engine stops here: its scope is over, so nothing more is asked or recorded.

@@ -19,9 +19,11 @@
 
 namespace korvane {
 
-// Sends the queue of changes made offline to the web service ("/sync/push", at most 100 of the
-// oldest waiting rows per run, the changes of one record one after the other), counts what changed since the scope's last completed run
-// ("/sync/changes"), records each run in the scope's metadata and publishes its status.
+// Sends the queue of changes made offline to the web service ("/sync/push", requests of at most
+// 100 rows in the order the changes were made, one change per record per request, until the
+// account's sendable rows are sent or the service stops answering), counts what changed since the
+// scope's last completed run ("/sync/changes"), records each run in the scope's metadata and
+// publishes its status.
 // One engine per signed-in scope (an establishment id or "global").
 //
 //   auto engine = std::make_shared<SyncEngine>(api, connectivity, database, scopeId);
@@ -36,8 +38,7 @@ namespace korvane {
 class SyncEngine {
 public:
     static constexpr std::chrono::milliseconds defaultPeriod{300'000};
-    // Operations per push request. A run takes at most 100 rows, so it posts one request
-    // unless a smaller size is given.
+    // Operations per push request.
     static constexpr std::size_t defaultOperationsPerRequest = 100;
 
     // Subscribes to the connectivity changes and brings back the rows that a run left

@@ -60,17 +60,17 @@ QCoro::Task<> refreshUnlessRefused(QCoro::Task<> refresh, QString context) {
         std::rethrow_exception(error);
 }
 
-QCoro::Task<QSet<QString>> waitingIds(std::shared_ptr<SyncQueueDao> queue, QString entityType, qint64 limit) {
-    QSet<QString> ids;
+SyncQueueDao::KeepLocal keepWaiting(const std::shared_ptr<SyncQueueDao>& queue) {
     if (!queue)
-        co_return ids;
-    auto lecture = queue->findPending(limit);
-    const std::vector<SyncQueueRow> rows = co_await std::move(lecture);
-    for (const SyncQueueRow& row : rows) {
-        if (row.entityType() == entityType)
-            ids.insert(row.entityId());
-    }
-    co_return ids;
+        return {};
+    return queue->keepWaiting();
+}
+
+QCoro::Task<QSet<QString>> waitingIds(std::shared_ptr<SyncQueueDao> queue, QString entityType) {
+    if (!queue)
+        co_return QSet<QString>{};
+    auto lecture = queue->waitingIds(std::move(entityType));
+    co_return co_await std::move(lecture);
 }
 
 std::function<void(sql::Connection&)> queueEntry(const std::shared_ptr<SyncQueueDao>& queue,
@@ -111,7 +111,7 @@ QCoro::Task<bool> sendNowUnlessWaiting(std::shared_ptr<ConnectivityService> conn
     const bool enLigne = co_await std::move(connexion);
     if (!enLigne || !queue)
         co_return enLigne;
-    auto attente = queue->hasWaitingChange(std::move(entityType), std::move(entityId));
+    auto attente = queue->hasWaitingChange(SyncQueueDao::recordKey(entityType, entityId));
     const bool derriere = co_await std::move(attente);
     co_return !derriere;
 }

@@ -233,9 +233,14 @@ QCoro::Task<Result<std::vector<T>>> offlineFirstList(const FailureTable& table, 
     co_return co_await std::move(lecture);
 }
 
-// The ids of one entity type waiting in the queue (pending or failed) among its `limit` oldest
-// rows; none without a queue.
-QCoro::Task<QSet<QString>> waitingIds(std::shared_ptr<SyncQueueDao> queue, QString entityType, qint64 limit);
+// What a read from the service leaves as the store has it: a record with a change on its way
+// (SyncQueueDao::keepWaiting), so that no page hides a change the service has not applied yet.
+// Nothing is kept without a queue.
+SyncQueueDao::KeepLocal keepWaiting(const std::shared_ptr<SyncQueueDao>& queue);
+
+// The ids of the records of one entity type with a change on its way (SyncQueueDao::waitingIds);
+// none without a queue.
+QCoro::Task<QSet<QString>> waitingIds(std::shared_ptr<SyncQueueDao> queue, QString entityType);
 
 // After a refresh, removes from the store each local record (`locals`, with an `id`) the service
 // did not send (`received`) and that is not waiting in the queue (`waiting`). One the store keeps

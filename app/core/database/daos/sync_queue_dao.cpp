@@ -26,10 +26,15 @@ sql::Condition waiting() {
     return sql::eq(QStringLiteral("status"), kPending) || sql::eq(QStringLiteral("status"), kFailed);
 }
 
-// Equal stamps keep the order in which the rows were queued.
+// The order the changes were made in: a clock set back between two changes does not reorder them.
 sql::OrderBy oldestFirst() {
-    return {sql::asc(QStringLiteral("timestamp")), sql::asc(QStringLiteral("id"))};
+    return {sql::asc(QStringLiteral("id"))};
 }
+
+// A change still on its way: waiting to go (a failure without a refusal is sent again), being
+// sent, or held (a held row is "pending"). A refused change holds nothing back.
+const QString kOnItsWay =
+    QStringLiteral("(\"status\" IN ('pending', 'syncing') OR (\"status\" = 'failed' AND \"refused\" = 0))");
 
 // The read and the write run in one job, so nothing comes between them.
 // (Every await below is on a named task: g++ 12 destroys temporaries of an awaited expression
@@ -55,7 +60,7 @@ void applyMark(sql::Connection& c, const SyncQueueDao::RowMark& m) {
         break;
     }
     case SyncQueueDao::Mark::done:
-        c.deleteWhere<SyncQueueTable>(byId(m.id));
+        SyncQueueDao::settle(c, {m.id});
         break;
     case SyncQueueDao::Mark::failed:
         failRow(c, m.id, m.error, m.refused);
@@ -125,31 +130,29 @@ std::vector<SyncQueueDao::RowMark> oneMark(qint64 id, SyncQueueDao::Mark mark,
     return {std::move(m)};
 }
 
-// A waiting row as the run's choice reads it.
+// A waiting row as a run's choice reads it.
 struct QueuedChange {
     qint64 id = 0;
-    QString record; // entity type and id
-    std::optional<QString> author;
     QString entityType;
+    QString record;
+    std::optional<QString> author;
     QString status;
+    bool refused = false;
 };
 
-std::vector<QueuedChange> queuedChanges(sql::Connection& c) {
-    std::vector<QueuedChange> changes;
-    const QString sql = QStringLiteral(
-        "SELECT \"id\", \"entity_type\", \"entity_id\", \"author_id\", \"status\" FROM \"sync_queue\" "
-        "WHERE \"status\" IN ('pending', 'failed', 'syncing') ORDER BY \"timestamp\" ASC, \"id\" ASC");
-    c.forEachRow(sql, {}, [&changes](const sql::RowCursor& row) {
-        QueuedChange change;
-        change.id = row.integer(0);
-        change.entityType = row.text(1);
-        change.record = SyncQueueDao::recordKey(change.entityType, row.text(2));
-        if (!row.isNull(3))
-            change.author = row.text(3);
-        change.status = row.text(4);
-        changes.push_back(std::move(change));
-    });
-    return changes;
+const QString kChangeColumns = QStringLiteral(
+    "\"id\", \"entity_type\", \"record_key\", \"author_id\", \"status\", \"refused\"");
+
+QueuedChange changeOf(const sql::RowCursor& row) {
+    QueuedChange change;
+    change.id = row.integer(0);
+    change.entityType = row.text(1);
+    change.record = row.isNull(2) ? QString() : row.text(2);
+    if (!row.isNull(3))
+        change.author = row.text(3);
+    change.status = row.text(4);
+    change.refused = row.integer(5) != 0;
+    return change;
 }
 
 // Whether a row is the author's to send: its own, or one without an author that `unowned` allows.
@@ -158,6 +161,73 @@ bool ownedBy(const QueuedChange& change, const std::optional<QString>& author,
     if (change.author)
         return author && *change.author == *author;
     return !unowned || unowned(change.entityType);
+}
+
+// The waiting rows of one author (or of none), in the order made, read a page at a time from the
+// author's index: another account's rows are never read.
+class AuthorRows {
+public:
+    AuthorRows(sql::Connection& c, std::optional<QString> author, qint64 after)
+        : c_(c)
+        , author_(std::move(author))
+        , after_(after) {}
+
+    const QueuedChange* peek() {
+        if (next_ >= page_.size() && !done_)
+            fill();
+        return next_ < page_.size() ? &page_[next_] : nullptr;
+    }
+    void pop() { ++next_; }
+
+private:
+    static constexpr qint64 pageSize = 256;
+
+    void fill() {
+        page_.clear();
+        next_ = 0;
+        const QString who =
+            author_ ? QStringLiteral("\"author_id\" = ?") : QStringLiteral("\"author_id\" IS NULL");
+        std::vector<sql::SqlValue> args;
+        if (author_)
+            args.emplace_back(*author_);
+        args.emplace_back(after_);
+        args.emplace_back(pageSize);
+        c_.forEachRow(QStringLiteral("SELECT ") + kChangeColumns + QStringLiteral(" FROM \"sync_queue\" WHERE ") +
+                          who +
+                          QStringLiteral(" AND \"id\" > ? AND \"status\" IN ('pending', 'failed') "
+                                         "ORDER BY \"id\" LIMIT ?"),
+                      args, [this](const sql::RowCursor& row) { page_.push_back(changeOf(row)); });
+        if (!page_.empty())
+            after_ = page_.back().id;
+        done_ = static_cast<qint64>(page_.size()) < pageSize;
+    }
+
+    sql::Connection& c_;
+    std::optional<QString> author_;
+    qint64 after_;
+    std::vector<QueuedChange> page_;
+    std::size_t next_ = 0;
+    bool done_ = false;
+};
+
+// Whether a later change of the record was made after the row (in any state but refused).
+bool changedSince(sql::Connection& c, const QString& record, qint64 id) {
+    return c
+        .queryValue(QStringLiteral("SELECT 1 FROM \"sync_queue\" WHERE \"record_key\" = ? AND \"id\" > ? AND ") +
+                        kOnItsWay + QStringLiteral(" LIMIT 1"),
+                    {record, id})
+        .isInteger();
+}
+
+// Whether an earlier change of the record is still on its way. The author's own would have been
+// taken or held back before this row in the same walk; any other (another account's, one being sent
+// or held by its request) must reach the service first.
+bool behindEarlier(sql::Connection& c, const QString& record, qint64 id) {
+    return c
+        .queryValue(QStringLiteral("SELECT 1 FROM \"sync_queue\" WHERE \"record_key\" = ? AND \"id\" < ? AND ") +
+                        kOnItsWay + QStringLiteral(" LIMIT 1"),
+                    {record, id})
+        .isInteger();
 }
 
 } // namespace
@@ -201,11 +271,19 @@ static SyncQueueTableCompanion pendingRow(const SyncQueueDao::NewOperation& oper
                                           const std::optional<QString>& author) {
     const qint64 stamp = async::clock().epochMicroseconds() / 1000;
     return SyncQueueTableCompanion::insert(operation.entityType, operation.entityId, operation.operation,
-                                           stamp, {}, operation.payload, {}, {}, {}, author);
+                                           stamp, {}, operation.payload, {}, {}, {}, author,
+                                           std::optional<QString>(operation.key()));
 }
 
 QString SyncQueueDao::recordKey(const QString& entityType, const QString& entityId) {
     return entityType + QLatin1Char('\x1f') + entityId;
+}
+
+// Written as the store's opening writes the key of a grade queued before keys were recorded.
+QString SyncQueueDao::gradeKey(const QString& eleveId, const QString& matiereClasseId,
+                               const QString& periodeId) {
+    return QStringLiteral("note") + QLatin1Char('\x1f') + eleveId + QLatin1Char('\x1f') + matiereClasseId +
+           QLatin1Char('\x1f') + periodeId;
 }
 
 state::Stream<qint64> SyncQueueDao::changes() {
@@ -228,13 +306,17 @@ qint64 SyncQueueDao::enqueue(sql::Connection& c, const NewOperation& operation, 
     return id;
 }
 
-QCoro::Task<void> SyncQueueDao::settleHeld(std::shared_ptr<Hold> hold) {
+QCoro::Task<void> SyncQueueDao::settleHeld(std::shared_ptr<Hold> hold, bool taken) {
     if (!hold)
         co_return;
     const std::vector<qint64> ids = hold->ids();
     if (ids.empty())
         co_return;
-    auto job = database_.transaction([ids](sql::Connection& c) {
+    auto job = database_.transaction([ids, taken](sql::Connection& c) {
+        if (taken) {
+            settle(c, ids);
+            return;
+        }
         for (qint64 id : ids)
             c.deleteWhere<SyncQueueTable>(byId(id));
     });
@@ -243,38 +325,115 @@ QCoro::Task<void> SyncQueueDao::settleHeld(std::shared_ptr<Hold> hold) {
     announceChange();
 }
 
+void SyncQueueDao::settle(sql::Connection& c, const std::vector<qint64>& ids) {
+    for (qint64 id : ids) {
+        c.execute(QStringLiteral("DELETE FROM \"sync_queue\" WHERE \"refused\" = 1 AND \"status\" IN "
+                                 "('failed', 'conflict') AND \"id\" < ?1 AND \"record_key\" = (SELECT "
+                                 "\"record_key\" FROM \"sync_queue\" WHERE \"id\" = ?1)"),
+                  {id});
+        c.deleteWhere<SyncQueueTable>(byId(id));
+    }
+}
+
+SyncQueueDao::KeepLocal SyncQueueDao::keepWaiting(std::shared_ptr<Hold> except) const {
+    return [except = std::move(except)](sql::Connection& c, const QString& record) {
+        bool kept = false;
+        c.forEachRow(QStringLiteral("SELECT \"id\" FROM \"sync_queue\" WHERE \"record_key\" = ? AND ") + kOnItsWay,
+                     {record}, [&](const sql::RowCursor& row) {
+                         if (kept)
+                             return;
+                         const qint64 id = row.integer(0);
+                         if (!except) {
+                             kept = true;
+                             return;
+                         }
+                         const std::vector<qint64> own = except->ids();
+                         kept = std::find(own.begin(), own.end(), id) == own.end();
+                     });
+        return kept;
+    };
+}
+
+QCoro::Task<QSet<QString>> SyncQueueDao::waitingIds(QString entityType) {
+    auto job = database_.run([entityType = std::move(entityType)](sql::Connection& c) {
+        QSet<QString> ids;
+        // The type's keys are one range of the record index.
+        c.forEachRow(QStringLiteral("SELECT DISTINCT \"entity_id\" FROM \"sync_queue\" WHERE \"record_key\" >= ? "
+                                    "AND \"record_key\" < ? AND \"entity_type\" = ? AND ") +
+                         kOnItsWay,
+                     {entityType + QLatin1Char('\x1f'), entityType + QLatin1Char('\x20'), entityType},
+                     [&ids](const sql::RowCursor& row) { ids.insert(row.text(0)); });
+        return ids;
+    });
+    co_return co_await std::move(job);
+}
+
 QCoro::Task<std::vector<SyncQueueRow>> SyncQueueDao::findPending(qint64 limit) {
     auto select = database_.select(syncQueueTable(), waiting(), oldestFirst(), limit);
     co_return co_await std::move(select);
 }
 
-QCoro::Task<std::vector<SyncQueueRow>> SyncQueueDao::findOwnPending(qint64 limit, UnownedAllowed unowned) {
+QCoro::Task<SyncQueueDao::Batch> SyncQueueDao::nextBatch(qint64 limit, UnownedAllowed unowned,
+                                                        std::set<QString> heldBack, qint64 after) {
     auto job = database_.run([&database = database_, author = author_, unowned = std::move(unowned),
-                              limit](sql::Connection& c) {
-        // A record stays blocked from its first row this run cannot send: every later row of it
-        // waits behind.
-        std::set<QString> blocked;
+                              heldBack = std::move(heldBack), limit, after](sql::Connection& c) {
+        Batch batch;
+        batch.resumeAfter = after;
+        std::set<QString> chosenRecords;
         std::vector<qint64> chosen;
-        for (const QueuedChange& change : queuedChanges(c)) {
-            if (static_cast<qint64>(chosen.size()) >= limit)
+        // The first row left for a later batch because its record already has one in this one.
+        std::optional<qint64> firstLeft;
+        // The author's rows and those without one, merged in the order made.
+        std::optional<AuthorRows> own;
+        if (author)
+            own.emplace(c, author, after);
+        AuthorRows unownedRows(c, std::nullopt, after);
+        while (static_cast<qint64>(chosen.size()) < limit) {
+            const QueuedChange* a = own ? own->peek() : nullptr;
+            const QueuedChange* b = unownedRows.peek();
+            if (!a && !b)
                 break;
-            if (blocked.count(change.record))
+            const bool fromOwn = a && (!b || a->id < b->id);
+            const QueuedChange change = fromOwn ? *a : *b;
+            fromOwn ? own->pop() : unownedRows.pop();
+            batch.resumeAfter = change.id;
+            if (heldBack.count(change.record) || batch.heldBack.count(change.record))
                 continue;
-            if (change.status == kSyncing || Hold::holds(database, change.id) ||
-                !ownedBy(change, author, unowned)) {
-                blocked.insert(change.record);
+            if (chosenRecords.count(change.record)) {
+                if (!firstLeft)
+                    firstLeft = change.id;
                 continue;
             }
+            if (!ownedBy(change, author, unowned) || Hold::holds(database, change.id)) {
+                batch.heldBack.insert(change.record);
+                continue;
+            }
+            // A refused change goes again only while it is its record's last; behind a later
+            // change it waits to be dropped once that one holds.
+            if (change.refused && changedSince(c, change.record, change.id))
+                continue;
+            if (behindEarlier(c, change.record, change.id)) {
+                batch.heldBack.insert(change.record);
+                continue;
+            }
+            chosenRecords.insert(change.record);
             chosen.push_back(change.id);
         }
-        std::vector<SyncQueueRow> rows;
+        if (firstLeft)
+            batch.resumeAfter = *firstLeft - 1;
         if (chosen.empty())
-            return rows;
+            return batch;
         std::vector<sql::SqlValue> ids(chosen.begin(), chosen.end());
-        rows = c.select<SyncQueueTable>(sql::in(QStringLiteral("id"), std::move(ids)), oldestFirst());
-        return rows;
+        batch.rows = c.select<SyncQueueTable>(sql::in(QStringLiteral("id"), std::move(ids)), oldestFirst());
+        return batch;
     });
     co_return co_await std::move(job);
+}
+
+QCoro::Task<std::vector<SyncQueueRow>> SyncQueueDao::findOwnPending(qint64 limit, UnownedAllowed unowned) {
+    auto batch = nextBatch(limit, std::move(unowned));
+    Batch taken = co_await std::move(batch);
+    co_return std::move(taken.rows);
 }
 
 QCoro::Task<QStringList> SyncQueueDao::unownedTypes() {
@@ -296,25 +455,33 @@ QCoro::Task<QStringList> SyncQueueDao::unownedTypes() {
 QCoro::Task<SyncQueueDao::OwnState> SyncQueueDao::ownState(UnownedAllowed unowned) {
     auto job = database_.run([author = author_, unowned = std::move(unowned)](sql::Connection& c) {
         OwnState state;
-        const QString sql = QStringLiteral(
-            "SELECT \"entity_type\", \"author_id\", \"status\", \"refused\", \"last_error\" FROM "
-            "\"sync_queue\" WHERE \"status\" IN ('pending', 'failed', 'syncing', 'conflict') "
-            "ORDER BY \"timestamp\" ASC, \"id\" ASC");
-        c.forEachRow(sql, {}, [&](const sql::RowCursor& row) {
+        // The author's rows and those without one, from the author index.
+        const QString columns = QStringLiteral(
+            "SELECT \"id\", \"entity_type\", \"author_id\", \"status\", \"refused\", \"last_error\" FROM "
+            "\"sync_queue\" WHERE ");
+        const QString states =
+            QStringLiteral(" AND \"status\" IN ('pending', 'failed', 'syncing', 'conflict')");
+        QString sql = columns + QStringLiteral("\"author_id\" IS NULL") + states;
+        std::vector<sql::SqlValue> args;
+        if (author) {
+            sql = columns + QStringLiteral("\"author_id\" = ?") + states + QStringLiteral(" UNION ALL ") + sql;
+            args.emplace_back(*author);
+        }
+        c.forEachRow(sql + QStringLiteral(" ORDER BY 1"), args, [&](const sql::RowCursor& row) {
             QueuedChange change;
-            change.entityType = row.text(0);
-            if (!row.isNull(1))
-                change.author = row.text(1);
+            change.entityType = row.text(1);
+            if (!row.isNull(2))
+                change.author = row.text(2);
             if (!ownedBy(change, author, unowned))
                 return;
-            const QString status = row.text(2);
-            const bool refused = status == kConflict || (status == kFailed && row.integer(3) != 0);
+            const QString status = row.text(3);
+            const bool refused = status == kConflict || (status == kFailed && row.integer(4) != 0);
             if (!refused) {
                 ++state.waiting;
                 return;
             }
-            if (state.refused++ == 0 && !row.isNull(4))
-                state.firstRefusal = row.text(4);
+            if (state.refused++ == 0 && !row.isNull(5))
+                state.firstRefusal = row.text(5);
         });
         return state;
     });
@@ -322,19 +489,22 @@ QCoro::Task<SyncQueueDao::OwnState> SyncQueueDao::ownState(UnownedAllowed unowne
 }
 
 QCoro::Task<SyncQueueDao::OthersWaiting> SyncQueueDao::countWaitingForOthers() {
-    sql::Condition others = sql::isNotNull(QStringLiteral("author_id"));
-    if (author_)
-        others = others && sql::ne(QStringLiteral("author_id"), *author_);
-    auto job = database_.run([where = waiting() && others](sql::Connection& c) {
-        const auto rows = c.query(
-            QStringLiteral("SELECT COUNT(*), COUNT(DISTINCT \"author_id\") FROM \"sync_queue\" WHERE ") +
-                where.sql(),
-            where.args());
-        OthersWaiting counted;
-        if (!rows.empty() && rows[0].at(0).isInteger() && rows[0].at(1).isInteger()) {
-            counted.changes = rows[0].at(0).integer();
-            counted.accounts = rows[0].at(1).integer();
+    auto job = database_.run([author = author_](sql::Connection& c) {
+        QString sql = QStringLiteral("SELECT COALESCE(SUM(") + kOnItsWay +
+                      QStringLiteral("), 0), COUNT(DISTINCT CASE WHEN ") + kOnItsWay +
+                      QStringLiteral(" THEN \"author_id\" END), COALESCE(SUM(\"refused\" = 1 AND \"status\" IN "
+                                     "('failed', 'conflict')), 0) FROM \"sync_queue\" WHERE \"author_id\" IS NOT NULL");
+        std::vector<sql::SqlValue> args;
+        if (author) {
+            sql += QStringLiteral(" AND \"author_id\" <> ?");
+            args.emplace_back(*author);
         }
+        OthersWaiting counted;
+        c.forEachRow(sql, args, [&counted](const sql::RowCursor& row) {
+            counted.changes = row.integer(0);
+            counted.accounts = row.integer(1);
+            counted.refused = row.integer(2);
+        });
         return counted;
     });
     co_return co_await std::move(job);
@@ -349,18 +519,17 @@ bool SyncQueueDao::hasWaiting(sql::Connection& c, const QString& entityType, con
     return !c.select<SyncQueueTable>(where, {}, 1).empty();
 }
 
-bool SyncQueueDao::hasWaitingChange(sql::Connection& c, const QString& entityType,
-                                    const QString& entityId) const {
-    const sql::Condition where = sql::eq(QStringLiteral("entity_type"), entityType) &&
-                                 sql::eq(QStringLiteral("entity_id"), entityId) &&
-                                 (waiting() || sql::eq(QStringLiteral("status"), kSyncing));
-    return !c.select<SyncQueueTable>(where, {}, 1).empty();
+bool SyncQueueDao::hasWaitingChange(sql::Connection& c, const QString& recordKey) const {
+    return c
+        .queryValue(QStringLiteral("SELECT 1 FROM \"sync_queue\" WHERE \"record_key\" = ? AND ") + kOnItsWay +
+                        QStringLiteral(" LIMIT 1"),
+                    {recordKey})
+        .isInteger();
 }
 
-QCoro::Task<bool> SyncQueueDao::hasWaitingChange(QString entityType, QString entityId) {
-    auto job = database_.run([self = *this, entityType = std::move(entityType),
-                              entityId = std::move(entityId)](sql::Connection& c) {
-        return self.hasWaitingChange(c, entityType, entityId);
+QCoro::Task<bool> SyncQueueDao::hasWaitingChange(QString recordKey) {
+    auto job = database_.run([self = *this, recordKey = std::move(recordKey)](sql::Connection& c) {
+        return self.hasWaitingChange(c, recordKey);
     });
     co_return co_await std::move(job);
 }
@@ -403,6 +572,8 @@ QCoro::Task<void> SyncQueueDao::markAll(std::vector<RowMark> marks) {
     };
     auto transaction = database_.transaction(std::move(job));
     co_await std::move(transaction);
+    // What counts the queue counts again: the button counts down while a run drains it.
+    announceChange();
 }
 
 QCoro::Task<std::vector<qint64>> SyncQueueDao::failInterrupted(QString error) {

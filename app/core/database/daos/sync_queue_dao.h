@@ -3,6 +3,7 @@
 #include "core/database/app_database.h"
 #include "framework/state/stream.h"
 
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -55,12 +56,22 @@ public:
     };
 
     // The named arguments of `enqueue`. `payload` is the JSON text of an object, or nothing.
+    // `recordKey` names the record as the web service knows it when its type and id do not (see
+    // gradeKey); nothing for the type and id.
     struct NewOperation {
         QString entityId{};
         QString entityType{};
         QString operation{};
         std::optional<QString> payload{};
+        std::optional<QString> recordKey{};
+
+        QString key() const { return recordKey ? *recordKey : SyncQueueDao::recordKey(entityType, entityId); }
     };
+
+    // Whether the store keeps its own copy of a record (by its key) rather than what the service
+    // sent: a change of it waits to go, is being sent, or is held by its request. Asked inside the
+    // transaction that writes what was read.
+    using KeepLocal = std::function<bool(sql::Connection&, const QString& recordKey)>;
 
     // `author`: the account whose changes `enqueue` records; nothing while nobody is signed in.
     explicit SyncQueueDao(AppDatabase& database, std::optional<QString> author = std::nullopt);
@@ -70,6 +81,9 @@ public:
 
     // The record a row changes, as one key: its entity type and id.
     static QString recordKey(const QString& entityType, const QString& entityId);
+    // A grade as the service knows it: its student, class subject and period, whatever ids the
+    // client or the service gave it.
+    static QString gradeKey(const QString& eleveId, const QString& matiereClasseId, const QString& periodeId);
 
     // Appends a "pending" row of the author, stamped with the clock's time in Unix milliseconds;
     // gives its id.
@@ -85,19 +99,45 @@ public:
     // A hold over this store, for `enqueue`.
     std::shared_ptr<Hold> newHold() const { return std::make_shared<Hold>(database_); }
     // The service answered the change of the held rows (took it, or refused it): they go, in one
-    // job, and the hold with them.
-    QCoro::Task<void> settleHeld(std::shared_ptr<Hold> hold);
-    // The rows "pending" or "failed" of every account, oldest first (by timestamp, then id), at
-    // most `limit`: what waits on this machine.
+    // job, and the hold with them. Taken, they also take with them the refused changes made
+    // before them of the same records (see `settle`).
+    QCoro::Task<void> settleHeld(std::shared_ptr<Hold> hold, bool taken = true);
+    // The rows the service applied go, in a caller's transaction; so do the changes of the same
+    // records made before them that the service refused: once a later change of a record holds,
+    // an earlier refused one must never be applied after it.
+    static void settle(sql::Connection& c, const std::vector<qint64>& ids);
+    // Whether the store keeps its own copy of a record rather than what the service sends (see
+    // KeepLocal): a change of the record is on its way, other than the rows of `except` (the
+    // write whose answer is being kept). Nothing is kept without a queue.
+    KeepLocal keepWaiting(std::shared_ptr<Hold> except = nullptr) const;
+    // The ids of the records of `entityType` with a change on their way (see keepWaiting), every
+    // account's: a refresh that prunes what the service no longer has spares them.
+    QCoro::Task<QSet<QString>> waitingIds(QString entityType);
+    // The rows "pending" or "failed" of every account, in the order they were made, at most
+    // `limit`: what waits on this machine.
     QCoro::Task<std::vector<SyncQueueRow>> findPending(qint64 limit = defaultLimit);
     // Which rows without an author a run of this author may send, by entity type (those of a
     // family the service granted the author); every one when not given.
     using UnownedAllowed = std::function<bool(const QString& entityType)>;
-    // The waiting rows a run of the author sends now, oldest first, at most `limit`: its own, and
-    // those queued before the queue recorded authors that `unowned` allows. A change never
-    // overtakes an earlier one of the same record: a row is left out while an earlier row of its
-    // record waits that this run cannot send (another account's, a held one, one "syncing").
-    // Without an author, only rows without one.
+    // What one request of a run sends: at most one change per record, in the order made.
+    struct Batch {
+        std::vector<SyncQueueRow> rows;
+        // Records whose changes wait for a later run: an earlier change of theirs is one this run
+        // cannot send (another account's, one held by a request under way, one "syncing").
+        std::set<QString> heldBack;
+        // The next batch reads the rows after this id: every row up to it is sent, held back or
+        // passed over.
+        qint64 resumeAfter = 0;
+    };
+    // The next batch of the author's run, at most `limit` rows, read after `after`: its own waiting
+    // rows, and those queued before the queue recorded authors that `unowned` allows; none of a
+    // record of `heldBack` (refused or unanswered earlier in the run). A change never overtakes
+    // an earlier one of its record; a change the service refused is sent again only while no later
+    // change of its record was made, and holds none back. Another account's rows are not read, but
+    // for the records the author's rows change. Without an author, only rows without one.
+    QCoro::Task<Batch> nextBatch(qint64 limit = defaultLimit, UnownedAllowed unowned = {},
+                                 std::set<QString> heldBack = {}, qint64 after = 0);
+    // The rows of the author's first batch (nextBatch).
     QCoro::Task<std::vector<SyncQueueRow>> findOwnPending(qint64 limit = defaultLimit,
                                                           UnownedAllowed unowned = {});
     // The entity types of the waiting rows that name no author.
@@ -113,11 +153,12 @@ public:
         friend bool operator==(const OwnState&, const OwnState&) = default;
     };
     QCoro::Task<OwnState> ownState(UnownedAllowed unowned = {});
-    // The rows "pending" or "failed" that wait for accounts other than the author, and how many
-    // accounts they wait for.
+    // The changes of accounts other than the author still on this machine: those waiting to go
+    // and how many accounts they wait for, and those the service refused.
     struct OthersWaiting {
         qint64 changes = 0;
         qint64 accounts = 0;
+        qint64 refused = 0;
         friend bool operator==(const OthersWaiting&, const OthersWaiting&) = default;
     };
     QCoro::Task<OthersWaiting> countWaitingForOthers();
@@ -126,11 +167,11 @@ public:
     QCoro::Task<bool> hasWaiting(QString entityType, QString entityId, QString operation);
     bool hasWaiting(sql::Connection& c, const QString& entityType, const QString& entityId,
                     const QString& operation) const;
-    // Whether any change of that record is still on its way (pending, failed, being sent, or held
-    // by a request under way), whoever made it: a new change of the record must go into the queue
-    // behind it rather than to the service now.
-    QCoro::Task<bool> hasWaitingChange(QString entityType, QString entityId);
-    bool hasWaitingChange(sql::Connection& c, const QString& entityType, const QString& entityId) const;
+    // Whether any change of that record (by its key, see recordKey) is still on its way (pending,
+    // failed without a refusal, being sent, or held by a request under way), whoever made it: a new
+    // change of the record must go into the queue behind it rather than to the service now.
+    QCoro::Task<bool> hasWaitingChange(QString recordKey);
+    bool hasWaitingChange(sql::Connection& c, const QString& recordKey) const;
     QCoro::Task<void> markSyncing(qint64 id);
     // Deletes the row: the web service applied it.
     QCoro::Task<void> markDone(qint64 id);
@@ -147,7 +188,8 @@ public:
         std::optional<QString> error{}; // for failed and conflict
         bool refused = false;           // for failed: the service's own refusal
     };
-    // Applies every mark in one transaction, in list order; an error rolls them all back.
+    // Applies every mark in one transaction, in list order; an error rolls them all back. A row
+    // done is settled (`settle`).
     QCoro::Task<void> markAll(std::vector<RowMark> marks);
     // Every "syncing" row that no live hold of this process has (a run under way) goes through
     // markFailed with `error`, in one job; gives their ids. Brings back the rows of a run that never

@@ -13,7 +13,8 @@ SyncQueueTableCompanion
 SyncQueueTableCompanion::insert(QString entityType, QString entityId, QString operation, qint64 timestamp,
                                 sql::Value<qint64> id, sql::Value<std::optional<QString>> payload,
                                 sql::Value<qint64> retryCount, sql::Value<std::optional<QString>> lastError,
-                                sql::Value<QString> status, sql::Value<std::optional<QString>> authorId) {
+                                sql::Value<QString> status, sql::Value<std::optional<QString>> authorId,
+                                sql::Value<std::optional<QString>> recordKey) {
     SyncQueueTableCompanion c;
     c.id = std::move(id);
     c.entityType = std::move(entityType);
@@ -25,6 +26,7 @@ SyncQueueTableCompanion::insert(QString entityType, QString entityId, QString op
     c.lastError = std::move(lastError);
     c.status = std::move(status);
     c.authorId = std::move(authorId);
+    c.recordKey = std::move(recordKey);
     return c;
 }
 

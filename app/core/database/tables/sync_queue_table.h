@@ -3,6 +3,9 @@
 // The outbox of changes made offline. author_id names the account that made the change; rows
 // queued before the queue recorded it have none. refused is 1 when the web service's answer to
 // the row's last send refused it (a failure or a conflict of its own), 0 while it only waits.
+// record_key names the record the row changes as the web service knows it (a grade by its student,
+// class subject and period, whatever id either side gave it): a record's changes go out in the
+// order of their ids, one after the other.
 
 #include "framework/sql/table_macros.h"
 
@@ -20,8 +23,9 @@ namespace korvane {
     X(retryCount, Integer, NotNull, defaultInt(0), noConstraint, anyLength)                                  \
     X(lastError, Text, Nullable, noDefault, noConstraint, anyLength)                                         \
     X(status, Text, NotNull, defaultText("pending"), noConstraint, anyLength)                                \
-    X(authorId, Text, Nullable, noDefault, noConstraint, anyLength)                                       \
-    X(refused, Integer, NotNull, defaultInt(0), noConstraint, anyLength)
+    X(authorId, Text, Nullable, noDefault, noConstraint, anyLength)                                          \
+    X(refused, Integer, NotNull, defaultInt(0), noConstraint, anyLength)                                     \
+    X(recordKey, Text, Nullable, noDefault, noConstraint, anyLength)
 
 KORVANE_SQL_DECLARE_ROW(SyncQueueRow, KORVANE_SYNC_QUEUE_COLUMNS)
 // The integer key is the row id, so there is no row-id slot.
@@ -34,7 +38,8 @@ KORVANE_SQL_DECLARE_COMPANION(
                                           ::korvane::sql::Value<qint64> retryCount = {},
                                           ::korvane::sql::Value<std::optional<QString>> lastError = {},
                                           ::korvane::sql::Value<QString> status = {},
-                                          ::korvane::sql::Value<std::optional<QString>> authorId = {});)
+                                          ::korvane::sql::Value<std::optional<QString>> authorId = {},
+                                          ::korvane::sql::Value<std::optional<QString>> recordKey = {});)
 KORVANE_SQL_DECLARE_TABLE(SyncQueueTable, SyncQueueRow, SyncQueueTableCompanion)
 
 } // namespace korvane

@@ -135,7 +135,7 @@ BulletinsLocalDataSource::MemeTransaction entreesDuLot(const Parts& parts, const
             behind = std::move(behind)](sql::Connection& c) {
         const std::shared_ptr<SyncQueueDao::Hold> vivante = hold.lock();
         for (const Entree& entree : entrees) {
-            const bool derriere = behind && queue->hasWaitingChange(c, entiteNote, entree.id);
+            const bool derriere = behind && queue->hasWaitingChange(c, SyncQueueDao::recordKey(entiteNote, entree.id));
             if (derriere)
                 behind->insert(entree.id);
             if (entree.operation)

@@ -61,7 +61,7 @@ QCoro::Task<void> refreshDepuisApiEtapes(Parts parts, FiltreClasses filtre) {
                       erreur);
 
     // Classes created or changed offline that the service does not know yet stay.
-    auto file = waitingIds(parts.queue, entiteClasse, 100000);
+    auto file = waitingIds(parts.queue, entiteClasse);
     QSet<QString> enFile = co_await std::move(file);
     // The service answered for the reader's establishment only: the others' classes are not absent.
     auto awaited5 = ownRows(parts.access, parts.local->rechercher(criteresDeClasseRepository(filtre)));

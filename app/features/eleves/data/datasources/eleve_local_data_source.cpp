@@ -95,41 +95,48 @@ QCoro::Task<std::optional<Eleve>> EleveLocalDataSourceImpl::obtenirParId(QString
     co_return co_await std::move(awaited2);
 }
 
-QCoro::Task<void> EleveLocalDataSourceImpl::cacherEleve(EleveDto eleve, MemeTransaction aussi) {
+QCoro::Task<bool> EleveLocalDataSourceImpl::cacherEleve(EleveDto eleve, MemeTransaction aussi,
+                                                       SyncQueueDao::KeepLocal garder) {
     auto db = database_;
     const ElevesDao dao = elevesDao_;
     auto awaited3 = db->upsert(etablissementProvisoire(eleve.etablissementId));
     co_await std::move(awaited3);
-    auto awaited4 =
-        db->transaction([dao, eleve = std::move(eleve), aussi = std::move(aussi)](sql::Connection& c) {
+    auto awaited4 = db->transaction([dao, eleve = std::move(eleve), aussi = std::move(aussi),
+                                     garder = std::move(garder)](sql::Connection& c) {
+        const bool ecrit = !garder || !garder(c, SyncQueueDao::recordKey(QStringLiteral("eleve"), eleve.id));
+        if (ecrit)
             ecrireEleve(dao, c, eleve);
-            if (aussi)
-                aussi(c);
-        });
-    co_await std::move(awaited4);
+        if (aussi)
+            aussi(c);
+        return ecrit;
+    });
+    co_return co_await std::move(awaited4);
 }
 
 QCoro::Task<std::vector<std::pair<QString, QString>>>
-EleveLocalDataSourceImpl::cacherListeEleves(std::vector<EleveDto> eleves) {
+EleveLocalDataSourceImpl::cacherListeEleves(std::vector<EleveDto> eleves, SyncQueueDao::KeepLocal garder) {
     auto db = database_;
     const ElevesDao dao = elevesDao_;
-    auto awaited5 = db->transaction([dao, eleves = std::move(eleves)](sql::Connection& c) {
-        std::vector<std::pair<QString, QString>> refuses;
-        QSet<QString> etablissements;
-        for (const EleveDto& eleve : eleves) {
-            try {
-                c.transaction([&](sql::Connection& inner) {
-                    if (!etablissements.contains(eleve.etablissementId))
-                        inner.upsert(etablissementProvisoire(eleve.etablissementId));
-                    ecrireEleve(dao, inner, eleve);
-                });
-                etablissements.insert(eleve.etablissementId);
-            } catch (const sql::SqlException& e) {
-                refuses.emplace_back(eleve.id, QString::fromUtf8(e.what()));
+    auto awaited5 =
+        db->transaction([dao, eleves = std::move(eleves), garder = std::move(garder)](sql::Connection& c) {
+            std::vector<std::pair<QString, QString>> refuses;
+            QSet<QString> etablissements;
+            for (const EleveDto& eleve : eleves) {
+                if (garder && garder(c, SyncQueueDao::recordKey(QStringLiteral("eleve"), eleve.id)))
+                    continue;
+                try {
+                    c.transaction([&](sql::Connection& inner) {
+                        if (!etablissements.contains(eleve.etablissementId))
+                            inner.upsert(etablissementProvisoire(eleve.etablissementId));
+                        ecrireEleve(dao, inner, eleve);
+                    });
+                    etablissements.insert(eleve.etablissementId);
+                } catch (const sql::SqlException& e) {
+                    refuses.emplace_back(eleve.id, QString::fromUtf8(e.what()));
+                }
             }
-        }
-        return refuses;
-    });
+            return refuses;
+        });
     co_return co_await std::move(awaited5);
 }
 

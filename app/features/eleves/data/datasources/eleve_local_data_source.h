@@ -2,6 +2,7 @@
 
 #include "core/database/app_database.h"
 #include "core/database/daos/eleves_dao.h"
+#include "core/database/daos/sync_queue_dao.h"
 #include "core/school_register/eleve.h"
 #include "core/school_register/eleve_dto.h"
 
@@ -29,12 +30,15 @@ public:
     virtual QCoro::Task<std::vector<Eleve>> rechercher(EleveFilterCriteria criteres) = 0;
     virtual QCoro::Task<std::optional<Eleve>> obtenirParId(QString id) = 0;
     // The placeholder establishment first, on its own; then, in one transaction, the parents, the
-    // student, its links replaced by the record's, and `aussi` when given.
-    virtual QCoro::Task<void> cacherEleve(EleveDto eleve, MemeTransaction aussi = {}) = 0;
+    // student, its links replaced by the record's, and `aussi` when given. A student `garder` keeps
+    // (a change of it waits to go) is left as the store has it; gives whether it was written.
+    virtual QCoro::Task<bool> cacherEleve(EleveDto eleve, MemeTransaction aussi = {},
+                                          SyncQueueDao::KeepLocal garder = {}) = 0;
     // The received list in one transaction, each student under a savepoint of its own: one the
-    // store refuses is left out and the others are kept. Gives the refused ids with their errors.
+    // store refuses is left out and the others are kept, and so is one `garder` keeps. Gives the
+    // refused ids with their errors.
     virtual QCoro::Task<std::vector<std::pair<QString, QString>>>
-    cacherListeEleves(std::vector<EleveDto> eleves) = 0;
+    cacherListeEleves(std::vector<EleveDto> eleves, SyncQueueDao::KeepLocal garder = {}) = 0;
     // The student and its links, in one transaction; the parents stay.
     virtual QCoro::Task<void> supprimer(QString id) = 0;
     // Sets the status (and `aussi` in the same transaction); false for an unknown student.
@@ -47,9 +51,10 @@ public:
 
     QCoro::Task<std::vector<Eleve>> rechercher(EleveFilterCriteria criteres) override;
     QCoro::Task<std::optional<Eleve>> obtenirParId(QString id) override;
-    QCoro::Task<void> cacherEleve(EleveDto eleve, MemeTransaction aussi = {}) override;
+    QCoro::Task<bool> cacherEleve(EleveDto eleve, MemeTransaction aussi = {},
+                                  SyncQueueDao::KeepLocal garder = {}) override;
     QCoro::Task<std::vector<std::pair<QString, QString>>>
-    cacherListeEleves(std::vector<EleveDto> eleves) override;
+    cacherListeEleves(std::vector<EleveDto> eleves, SyncQueueDao::KeepLocal garder = {}) override;
     QCoro::Task<void> supprimer(QString id) override;
     QCoro::Task<bool> mettreAJourStatut(QString id, QString statut, MemeTransaction aussi = {}) override;
 

@@ -4,6 +4,7 @@
 #include "core/school_register/eleve_mappers.h"
 #include "core/utils/app_logger.h"
 #include "core/utils/bounded_wait.h"
+#include "core/sync/record_write.h"
 #include "core/utils/offline_first.h"
 
 #include <QSet>
@@ -30,9 +31,8 @@ EleveFilterCriteria criteresDe(const FiltreEleves& filtre) {
     return criteres;
 }
 
-EleveLocalDataSource::MemeTransaction entreeFile(const std::shared_ptr<SyncQueueDao>& queue, QString id,
-                                                 QString operation, const Json& payload) {
-    return queueEntry(queue, entiteEleve, std::move(id), std::move(operation), payload);
+QString cleEleve(const QString& id) {
+    return SyncQueueDao::recordKey(entiteEleve, id);
 }
 
 // Removes the local students the web service no longer has, sparing those still waiting in
@@ -40,7 +40,7 @@ EleveLocalDataSource::MemeTransaction entreeFile(const std::shared_ptr<SyncQueue
 QCoro::Task<void> retirerElevesSupprimes(Parts parts, FiltreEleves filtre, QSet<QString> recus) {
     if (!filtre.estVide() || recus.size() >= EleveRepositoryImpl::limiteRecherche || !parts.queue)
         co_return;
-    auto file = waitingIds(parts.queue, entiteEleve, 1000);
+    auto file = waitingIds(parts.queue, entiteEleve);
     QSet<QString> gardes = co_await std::move(file);
     // The service answered for the reader's establishment only: the others' rows are not absent.
     auto awaited2 = ownRows(parts.access, parts.local->rechercher(EleveFilterCriteria{}));
@@ -71,7 +71,8 @@ QCoro::Task<void> refreshEtapes(Parts parts, FiltreEleves filtre) {
     for (const EleveDto& eleve : recus)
         ids.insert(eleve.id);
     const qsizetype total = static_cast<qsizetype>(recus.size());
-    auto awaited5 = parts.local->cacherListeEleves(std::move(recus));
+    // A student with a change on its way keeps the store's copy, which holds that change.
+    auto awaited5 = parts.local->cacherListeEleves(std::move(recus), keepWaiting(parts.queue));
     const auto refuses = co_await std::move(awaited5);
     for (const auto& [id, erreur] : refuses)
         appLogger().d(QStringLiteral(">>>>> Erreur cacherEleve ") + id + QStringLiteral(" : ") + erreur);
@@ -110,9 +111,11 @@ QCoro::Task<Result<Eleve>> lireEleve(Parts parts, QString id) {
         Fallback::OnHttpError, QStringLiteral("API élève KO, fallback cache : "));
     const ServiceRead<EleveDto> recu = co_await std::move(lecture);
     if (recu.value) {
-        auto copie = parts.local->cacherEleve(*recu.value);
-        co_await std::move(copie);
-        co_return Result<Eleve>::success(EleveDtoMapper::toEntity(*recu.value));
+        // A student with a change on its way is shown as the store holds it, that change included.
+        auto copie = parts.local->cacherEleve(*recu.value, {}, keepWaiting(parts.queue));
+        const bool servi = co_await std::move(copie);
+        if (servi)
+            co_return Result<Eleve>::success(EleveDtoMapper::toEntity(*recu.value));
     }
     if (recu.refusal)
         co_return fail(recu.refusal);
@@ -123,14 +126,45 @@ QCoro::Task<Result<Eleve>> lireEleve(Parts parts, QString id) {
     co_return Result<Eleve>::success(std::move(*local));
 }
 
-// Puts back the status the student had before a change the service refused.
-QCoro::Task<> retablirStatutEleve(Parts parts, QString id, std::optional<Eleve> avant) {
+// Puts back the student the store held before a change the service refused: none for an
+// enrolment.
+QCoro::Task<> retablirEleve(Parts parts, QString id, std::optional<Eleve> avant) {
+    if (!avant) {
+        auto retrait = parts.local->supprimer(id);
+        co_await std::move(retrait);
+        co_return;
+    }
+    auto retour = parts.local->cacherEleve(EleveEntityMapper::toDto(*avant));
+    co_await std::move(retour);
+}
+
+// The student as the store held it, then the change with its queue entry.
+QCoro::Task<std::optional<Eleve>> ecrireEleve(Parts parts, EleveDto eleve, QueueEntries entrees) {
+    auto lecture = parts.local->obtenirParId(eleve.id);
+    std::optional<Eleve> avant = co_await std::move(lecture);
+    auto ecriture = parts.local->cacherEleve(std::move(eleve), std::move(entrees));
+    co_await std::move(ecriture);
+    co_return avant;
+}
+
+// The student as the service recorded it, unless a later change of it waits.
+QCoro::Task<> garderEleve(Parts parts, EleveDto recu, SyncQueueDao::KeepLocal garder) {
+    auto copie = parts.local->cacherEleve(std::move(recu), {}, std::move(garder));
+    co_await std::move(copie);
+}
+
+QCoro::Task<std::optional<Eleve>> changerStatut(Parts parts, QString id, QString statut, QueueEntries entrees) {
+    auto lecture = parts.local->obtenirParId(id);
+    std::optional<Eleve> avant = co_await std::move(lecture);
+    auto ecriture = parts.local->mettreAJourStatut(id, std::move(statut), std::move(entrees));
+    co_await std::move(ecriture);
+    co_return avant;
+}
+
+QCoro::Task<> retablirStatut(Parts parts, QString id, std::optional<Eleve> avant) {
     if (!avant)
         co_return;
-    auto retour =
-        sideStep(parts.local->mettreAJourStatut(id, avant->statut.name()),
-                 QStringLiteral("Statut précédent de l'élève ") + id + QStringLiteral(" non rétabli"),
-                 log::Level::Error);
+    auto retour = parts.local->mettreAJourStatut(id, avant->statut.name());
     co_await std::move(retour);
 }
 
@@ -164,79 +198,63 @@ QCoro::Task<Result<Recorded<Eleve>>> EleveRepositoryImpl::modifier(Eleve eleve) 
 
 QCoro::Task<Result<Recorded<Eleve>>> EleveRepositoryImpl::envoyer(Eleve eleve, bool creation) {
     const Parts parts = parts_;
-    auto droit = parts.access.refusal();
-    if (FailurePtr refus = co_await std::move(droit))
-        co_return fail(refus);
     const EleveDto envoye = EleveEntityMapper::toDto(eleve);
-    const QString operation = creation ? QStringLiteral("create") : QStringLiteral("update");
-    auto sauvegarde = saveOnlineOrQueue<EleveDto>(
-        elevesFailures(), sendNowUnlessWaiting(parts.connectivity, parts.queue, entiteEleve, envoye.id),
-        [parts, envoye, operation] {
-            return parts.local->cacherEleve(envoye,
-                                            entreeFile(parts.queue, envoye.id, operation, envoye.toJson()));
-        },
-        [parts, envoye, creation] {
-            return creation ? parts.remote->creer(envoye) : parts.remote->modifier(envoye);
-        },
-        QStringLiteral("Enregistrement local de l'élève ") + envoye.id + QStringLiteral(" échoué"),
-        QStringLiteral("Réponse illisible du service pour l'élève ") + envoye.id);
-    const Result<Saved<EleveDto>> sauve = co_await std::move(sauvegarde);
-    if (sauve.isFailure())
-        co_return fail(sauve.failure());
-    if (sauve.value().queued)
+    RecordWrite<EleveDto, std::optional<Eleve>> ecriture;
+    ecriture.changes.push_back({.entityType = entiteEleve,
+                                .entityId = envoye.id,
+                                .operation = creation ? QStringLiteral("create") : QStringLiteral("update"),
+                                .payload = envoye.toJson()});
+    ecriture.writeLocal = [parts, envoye](QueueEntries entrees) { return ecrireEleve(parts, envoye, entrees); };
+    ecriture.send = [parts, envoye, creation](std::vector<std::size_t>) {
+        return creation ? parts.remote->creer(envoye) : parts.remote->modifier(envoye);
+    };
+    ecriture.restore = [parts, id = envoye.id](std::optional<Eleve> avant, std::vector<std::size_t>) {
+        return retablirEleve(parts, id, std::move(avant));
+    };
+    ecriture.keep = [parts, parents = envoye.parents](EleveDto recu, SyncQueueDao::KeepLocal garder) {
+        recu.parents = parents;
+        return garderEleve(parts, std::move(recu), std::move(garder));
+    };
+    ecriture.subject = QStringLiteral("de l'élève ") + envoye.id;
+    auto envoi = writeRecords(elevesFailures(), writePartsOf(parts), std::move(ecriture));
+    const Result<RecordWritten<EleveDto>> ecrit = co_await std::move(envoi);
+    if (ecrit.isFailure())
+        co_return fail(ecrit.failure());
+    if (ecrit.value().isDeferred())
         co_return Result<Recorded<Eleve>>::success({std::move(eleve), true});
 
-    EleveDto aCacher = sauve.value().answer.value_or(envoye);
-    aCacher.parents = envoye.parents;
-    auto awaited24 = envoyerParents(parts, aCacher.id, envoye.parents);
-    co_await std::move(awaited24);
-    auto copie = sideStep(parts.local->cacherEleve(aCacher),
-                          QStringLiteral("Élève ") + aCacher.id +
-                              QStringLiteral(" enregistré par le service, non mis en cache"));
-    co_await std::move(copie);
-    co_return Result<Recorded<Eleve>>::success({EleveDtoMapper::toEntity(aCacher), false});
+    auto parentsEnvoyes = envoyerParents(parts, envoye.id, envoye.parents);
+    co_await std::move(parentsEnvoyes);
+    if (!ecrit.value().kept || !ecrit.value().answer)
+        co_return Result<Recorded<Eleve>>::success({std::move(eleve), false});
+    EleveDto recu = *ecrit.value().answer;
+    recu.parents = envoye.parents;
+    co_return Result<Recorded<Eleve>>::success({EleveDtoMapper::toEntity(recu), false});
 }
 
 QCoro::Task<Result<Recorded<Unit>>> EleveRepositoryImpl::archiver(QString id, StatutEleve statut) {
     const Parts parts = parts_;
-    auto droit = parts.access.refusal();
-    if (FailurePtr refus = co_await std::move(droit))
-        co_return fail(refus);
-    // The status changes in the store first, with its queue entry: held while it is sent now,
-    // waiting for a run offline or behind an earlier change of the student.
-    std::shared_ptr<SyncQueueDao::Hold> hold = newHold(parts.queue);
     Json payload = Json::object();
     payload["id"] = id.toStdString();
     payload["statut"] = statut.name().toStdString();
-    auto changement = changeLocallyFirst<Eleve>(
-        [parts, id] { return parts.local->obtenirParId(id); },
-        [parts, id] { return sendNowUnlessWaiting(parts.connectivity, parts.queue, entiteEleve, id); },
-        [parts, id, statut, payload, garde = std::weak_ptr<SyncQueueDao::Hold>(hold)](bool maintenant) {
-            auto entree = queueEntry(parts.queue, entiteEleve, id, QStringLiteral("update"), payload,
-                                     maintenant ? garde : std::weak_ptr<SyncQueueDao::Hold>());
-            return parts.local->mettreAJourStatut(id, statut.name(), std::move(entree));
-        });
-    auto local = localStep(std::move(changement), QStringLiteral("Changement de statut local de l'élève ") +
-                                                      id + QStringLiteral(" échoué"));
-    const Result<LocalFirst<Eleve>> change = co_await std::move(local);
-    if (change.isFailure())
-        co_return fail(change.failure());
-    if (!change.value().sendNow)
-        co_return Result<Recorded<Unit>>::success({Unit{}, true});
-
-    // A refusal puts the store back to what the service still holds.
-    const std::optional<Eleve> avant = change.value().before;
-    auto envoi =
-        sendHeld(elevesFailures(), parts.queue, std::move(hold), parts.remote->archiver(id, statut.name()),
-                 [parts, id, avant] { return retablirStatutEleve(parts, id, avant); });
-    const RemoteWrite<Unit> ecrit = co_await std::move(envoi);
-    if (ecrit.outcome == WriteOutcome::Refused)
-        co_return fail(ecrit.failure);
-    if (ecrit.outcome == WriteOutcome::ToQueue)
-        appLogger().w(QStringLiteral("Statut de l'élève ") + id +
-                          QStringLiteral(" non reçu par le service, mis en file d'attente"),
-                      ecrit.detail);
-    co_return Result<Recorded<Unit>>::success({Unit{}, ecrit.outcome == WriteOutcome::ToQueue});
+    RecordWrite<NoAnswer, std::optional<Eleve>> ecriture;
+    ecriture.changes.push_back(
+        {.entityType = entiteEleve, .entityId = id, .operation = QStringLiteral("update"), .payload = payload});
+    ecriture.writeLocal = [parts, id, statut](QueueEntries entrees) {
+        return changerStatut(parts, id, statut.name(), std::move(entrees));
+    };
+    ecriture.send = [parts, id, statut](std::vector<std::size_t>) {
+        return withoutAnswer(parts.remote->archiver(id, statut.name()));
+    };
+    ecriture.restore = [parts, id](std::optional<Eleve> avant, std::vector<std::size_t>) {
+        return retablirStatut(parts, id, std::move(avant));
+    };
+    ecriture.subject = QStringLiteral("du statut de l'élève ") + id;
+    auto envoi = writeRecords(elevesFailures(), writePartsOf(parts), std::move(ecriture));
+    const Result<RecordWritten<NoAnswer>> ecrit = co_await std::move(envoi);
+    if (ecrit.isFailure())
+        co_return fail(ecrit.failure());
+    co_return Result<Recorded<Unit>>::success({Unit{}, ecrit.value().isDeferred()});
 }
 
 } // namespace korvane

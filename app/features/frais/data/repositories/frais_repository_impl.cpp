@@ -62,7 +62,7 @@ QCoro::Task<void> garderPourHorsLigne(Parts parts, DossierServeur dossier) {
     FraisLocalDataSource::GarderLocal garderLocal;
     if (parts.queue)
         garderLocal = [queue = parts.queue](sql::Connection& c, const QString& id) {
-            return queue->hasWaitingChange(c, entitePaiement, id);
+            return queue->hasWaitingChange(c, SyncQueueDao::recordKey(entitePaiement, id));
         };
     auto copie =
         sideStep(parts.local->cacherDossier(std::move(dossier), std::move(garderLocal)),

@@ -1,0 +1,208 @@
+#pragma once
+
+// The one way a change of a record the queue carries is written: students, classes (and their
+// archiving and assignments), payments (taken, validated, cancelled), fee schedules, grades.
+//
+// 1. The account must hold the service's grant of the family (RecordAccess), else its refusal.
+// 2. The local change and one queue entry per record are one transaction, creations included, so a
+//    program closed or killed while the request is under way loses nothing.
+// 3. A record is sent now only when connected and no earlier change of it is on its way, whoever
+//    made it; otherwise its entry waits behind in the queue. An entry sent now is held from every
+//    run while its request is under way.
+// 4. The service's verdict settles the held entries: accepted, they go and the service's record is
+//    kept (unless a later change of the record waits); refused, the store is put back, they go, and
+//    the service's own words are given; no answer (or 401 after a refused refresh, 408, 429, 5xx),
+//    they wait for a run and the write is told as deferred.
+//
+// A repository gives only its record's specifics (RecordWrite):
+//
+//   RecordWrite<EleveDto, std::optional<Eleve>> write;
+//   write.changes = {RecordChange{.entityType = "eleve", .entityId = id, .operation = "update",
+//                                 .payload = dto.toJson()}};
+//   write.writeLocal = [=](QueueEntries entries) { return local->cacher(dto, std::move(entries)); };
+//   write.send = [=](std::vector<std::size_t>) { return remote->modifier(dto); };
+//   write.restore = [=](std::optional<Eleve> before, std::vector<std::size_t>) { ... };
+//   write.keep = [=](EleveDto answer, SyncQueueDao::KeepLocal keepLocal) { ... };
+//   auto saved = co_await writeRecords(elevesFailures(), parts, std::move(write));
+
+#include "core/auth/record_access.h"
+#include "core/database/daos/sync_queue_dao.h"
+#include "core/errors/result.h"
+#include "core/network/connectivity_service.h"
+#include "core/network/remote_call.h"
+#include "core/utils/app_logger.h"
+#include "core/utils/offline_first.h"
+
+#include <QString>
+
+#include <nlohmann/json.hpp>
+#include <qcoro/qcorotask.h>
+
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace korvane {
+
+// One record a write changes, as the queue carries it.
+struct RecordChange {
+    QString entityType;
+    QString entityId;
+    QString operation; // "create" or "update"
+    nlohmann::ordered_json payload;
+    // The record as the service knows it when its type and id do not say it (a grade:
+    // SyncQueueDao::gradeKey).
+    std::optional<QString> recordKey{};
+};
+
+// Writes the queue entries of a write inside the transaction of its local change.
+using QueueEntries = std::function<void(sql::Connection&)>;
+
+// What the write path works with: connectivity, the queue (none in some tests: nothing queued),
+// and the account's access to the records' family.
+struct WriteParts {
+    std::shared_ptr<ConnectivityService> connectivity;
+    std::shared_ptr<SyncQueueDao> queue;
+    FamilyAccess access;
+};
+
+// The write parts of an offline-first repository's parts (OfflineFirstParts).
+template <typename Parts> WriteParts writePartsOf(const Parts& parts) {
+    return WriteParts{parts.connectivity, parts.queue, parts.access};
+}
+
+// The answer of a request that gives none (a coroutine cannot give Unit).
+struct NoAnswer {};
+
+// A repository's specifics of one write (see the head of this file). `Before` is what the store held
+// before the change, to put back after a refusal; `Answer` the service's answer (NoAnswer for none).
+template <typename Answer, typename Before> struct RecordWrite {
+    std::vector<RecordChange> changes;
+    // Changes the store, running `entries` in the same transaction; gives what was there before.
+    std::function<QCoro::Task<Before>(QueueEntries entries)> writeLocal;
+    // The request of the changes sent now (their indexes in `changes`).
+    std::function<QCoro::Task<Answer>(std::vector<std::size_t> sent)> send;
+    // Puts back what the sent changes replaced: the service refused them.
+    std::function<QCoro::Task<>(Before before, std::vector<std::size_t> sent)> restore;
+    // Keeps the service's answer in the store, but for a record `keepLocal` keeps (a later change
+    // of it waits); none: the local copy stays as sent.
+    std::function<QCoro::Task<>(Answer answer, SyncQueueDao::KeepLocal keepLocal)> keep;
+    // Names the records in the log ("de l'élève el_1", "du lot de notes").
+    QString subject;
+};
+
+// Where a write ended: each change sent now and accepted by the service, or kept here with its
+// queue entry for a later run (offline, behind an earlier change of its record, or unanswered).
+template <typename Answer> struct RecordWritten {
+    std::vector<std::size_t> sent;
+    std::vector<std::size_t> deferred;
+    // The service's answer to the changes sent, when it could be read.
+    std::optional<Answer> answer;
+    // The store holds the service's answer (not only what was sent).
+    bool kept = false;
+
+    bool isDeferred() const { return sent.empty(); }
+};
+
+namespace record_write {
+
+// Which changes of a write wait behind an earlier change of their record: filled in the
+// transaction that writes their entries.
+struct EntryPlan {
+    std::vector<bool> behind;
+};
+
+// The entries of `changes`, held by `hold` when given (sent now) but for a record with an earlier
+// change on its way, which waits behind it unheld (noted in `plan`). Nothing without a queue.
+QueueEntries entriesOf(const std::shared_ptr<SyncQueueDao>& queue, const std::vector<RecordChange>& changes,
+                       const std::shared_ptr<SyncQueueDao::Hold>& hold, std::shared_ptr<EntryPlan> plan);
+
+// The held entries go: the service took their change (`taken`: the refused changes of the same
+// records made before them go too), or refused it. A store that fails is logged; the entries then
+// wait for a run and the service gets the same change again.
+QCoro::Task<> settle(std::shared_ptr<SyncQueueDao> queue, std::shared_ptr<SyncQueueDao::Hold> hold, bool taken);
+
+// The failure a refused write gives: the service's own words when it answered.
+FailurePtr refusalOf(const FailureTable& table, const WriteResult& written);
+
+} // namespace record_write
+
+// Writes, sends and settles a change of one or more records (see the head of this file).
+template <typename Answer, typename Before>
+QCoro::Task<Result<RecordWritten<Answer>>> writeRecords(const FailureTable& table, WriteParts parts,
+                                                        RecordWrite<Answer, Before> write) {
+    auto droit = parts.access.refusal();
+    if (FailurePtr refus = co_await std::move(droit))
+        co_return fail(refus);
+    const QString storeContext = QStringLiteral("Enregistrement local ") + write.subject + QStringLiteral(" échoué");
+    auto connexion = localStep(parts.connectivity->isConnected(), storeContext);
+    const Result<bool> enLigne = co_await std::move(connexion);
+    if (enLigne.isFailure())
+        co_return fail(enLigne.failure());
+
+    std::shared_ptr<SyncQueueDao::Hold> hold =
+        enLigne.value() && parts.queue ? parts.queue->newHold() : nullptr;
+    auto plan = std::make_shared<record_write::EntryPlan>();
+    plan->behind.assign(write.changes.size(), false);
+    auto ecriture =
+        localStep(write.writeLocal(record_write::entriesOf(parts.queue, write.changes, hold, plan)), storeContext);
+    Result<Before> avant = co_await std::move(ecriture);
+    if (avant.isFailure())
+        co_return fail(avant.failure());
+
+    RecordWritten<Answer> written;
+    std::vector<std::size_t> now;
+    for (std::size_t i = 0; i < write.changes.size(); ++i)
+        (enLigne.value() && !plan->behind[i] ? now : written.deferred).push_back(i);
+    if (now.empty())
+        co_return Result<RecordWritten<Answer>>::success(std::move(written));
+
+    auto envoi = remoteWrite(table, write.send(now));
+    RemoteWrite<Answer> reponse = co_await std::move(envoi);
+    if (reponse.outcome == WriteOutcome::ToQueue) {
+        // The entries wait for a run: the service gets the change then.
+        hold.reset();
+        appLogger().w(QStringLiteral("Enregistrement ") + write.subject +
+                      QStringLiteral(" non reçu par le service, mis en file d'attente : ") + reponse.detail);
+        written.deferred.insert(written.deferred.end(), now.begin(), now.end());
+        co_return Result<RecordWritten<Answer>>::success(std::move(written));
+    }
+    if (reponse.outcome == WriteOutcome::Refused) {
+        appLogger().w(QStringLiteral("Enregistrement ") + write.subject + QStringLiteral(" refusé par le service"),
+                      reponse.detail);
+        auto retour = sideStep(write.restore(std::move(avant.value()), now),
+                               QStringLiteral("Refusé par le service : copie locale ") + write.subject +
+                                   QStringLiteral(" non rétablie"),
+                               log::Level::Error);
+        co_await std::move(retour);
+        auto reglement = record_write::settle(parts.queue, std::move(hold), false);
+        co_await std::move(reglement);
+        co_return fail(record_write::refusalOf(table, reponse));
+    }
+
+    written.sent = std::move(now);
+    if (!reponse.answer) {
+        // Taken all the same: the store already holds the change as sent.
+        appLogger().w(QStringLiteral("Réponse illisible du service pour l'enregistrement ") + write.subject,
+                      reponse.detail);
+    } else if (write.keep) {
+        SyncQueueDao::KeepLocal keepLocal;
+        if (parts.queue)
+            keepLocal = parts.queue->keepWaiting(hold);
+        auto copie = sideStep(write.keep(*reponse.answer, std::move(keepLocal)),
+                              QStringLiteral("Enregistrement ") + write.subject +
+                                  QStringLiteral(" reçu par le service, non mis en cache"));
+        written.kept = co_await std::move(copie);
+    }
+    written.answer = std::move(reponse.answer);
+    auto reglement = record_write::settle(parts.queue, std::move(hold), true);
+    co_await std::move(reglement);
+    co_return Result<RecordWritten<Answer>>::success(std::move(written));
+}
+
+// A request that gives nothing, as the write path's answer.
+QCoro::Task<NoAnswer> withoutAnswer(QCoro::Task<> request);
+
+} // namespace korvane
