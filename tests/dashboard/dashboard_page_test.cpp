@@ -553,20 +553,25 @@ TEST(LignesPropres, CountWaitingAndRefusedChangesWithTheServicesWords) {
                   QString::fromUtf8(c.lignes));
 }
 
-TEST(LigneAutresComptes, CountsTheChangesAndTheAccountsInOneFrenchLine) {
+TEST(LigneAutresComptes, CountsTheWaitingChangesAndTheAccountsApartFromTheRefusedOnes) {
     struct Cas {
         qint64 modifications;
         qint64 comptes;
+        qint64 refusees;
         const char* ligne;
     };
     const Cas cas[] = {
-        {0, 0, ""},
-        {1, 1, "1 modification d'un autre compte attend sur cet ordinateur."},
-        {3, 1, "3 modifications d'un autre compte attendent sur cet ordinateur."},
-        {3, 2, "3 modifications de 2 autres comptes attendent sur cet ordinateur."},
+        {0, 0, 0, ""},
+        {1, 1, 0, "1 modification d'un autre compte attend sur cet ordinateur."},
+        {3, 1, 0, "3 modifications d'un autre compte attendent sur cet ordinateur."},
+        {3, 2, 0, "3 modifications de 2 autres comptes attendent sur cet ordinateur."},
+        {0, 0, 1, "1 modification d'un autre compte a été refusée par le service."},
+        {2, 1, 4,
+         "2 modifications d'un autre compte attendent sur cet ordinateur.\n4 modifications d'autres comptes ont "
+         "été refusées par le service."},
     };
     for (const Cas& c : cas)
-        EXPECT_EQ(SyncButton::ligneAutresComptes(c.modifications, c.comptes), QString::fromUtf8(c.ligne));
+        EXPECT_EQ(SyncButton::ligneAutresComptes(c.modifications, c.comptes, c.refusees), QString::fromUtf8(c.ligne));
 }
 
 TEST(KpiCardTile, ALongValueShrinksToFitAndTheGradientEndsLighterAndGreyer) {

@@ -107,7 +107,8 @@ TEST_F(DemoEleves, TheParentAccountIsRefused) {
     const auto refus = run(repository->inscrire(eleve));
     ASSERT_TRUE(refus.isFailure());
     EXPECT_TRUE(refus.failure()->is<ForbiddenFailure>());
-    EXPECT_EQ(refus.failure()->message(), QStringLiteral("Vous n'avez pas les permissions nécessaires."));
+    // In the service's own words.
+    EXPECT_EQ(refus.failure()->message(), QStringLiteral("Accès réservé au personnel de l'établissement."));
 }
 
 TEST_F(DemoEleves, TheServiceKeepsEachEstablishmentToItselfAndChecksItsRecords) {

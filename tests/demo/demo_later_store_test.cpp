@@ -30,7 +30,7 @@ protected:
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     }
     // The store of a later build: this one's tables at version 6, without the queue's author
-    // column, the read verdicts or the grades index, and one change of its own waiting.
+    // column and indexes, the read verdicts or the grades index, and one change of its own waiting.
     void laisserUneBasePlusRecente() {
         {
             AppDatabase db([d = dir.path()] { return d; });
@@ -38,6 +38,8 @@ protected:
             db.close();
         }
         SQLite::Database raw(fichier().toStdString(), SQLite::OPEN_READWRITE);
+        for (const char* index : {"sync_queue_record", "sync_queue_author", "sync_queue_status"})
+            raw.exec(std::string("DROP INDEX ") + index);
         raw.exec("ALTER TABLE sync_queue DROP COLUMN author_id");
         raw.exec("DROP TABLE read_verdicts");
         raw.exec("DROP INDEX notes_affectation_periode");

@@ -469,3 +469,93 @@ TEST_F(EleveRepository_, AStatusChangeAcceptedWithAnUnreadableAnswerStands) {
 }
 
 } // namespace
+
+// An enrolment or an edit under way is on disk with its queue entry, held from this process's runs
+// while the request lives, whatever ends it: accepted, the entry goes and the service's student is
+// kept; refused, the store is put back, the entry goes and the service's words are given; not
+// answered, the entry waits for a run.
+TEST_F(EleveRepository_, AnEnrolmentOrEditUnderWayIsOnDiskUntilTheServiceAnswers) {
+    struct Cas {
+        const char* quoi;
+        bool creation;
+        Reply reponse;
+        const char* message;  // the failure's, empty for a success
+        const char* stocke;   // the student's place of birth in the store afterwards, "" for none
+        const char* enFile;   // the queue's rows afterwards
+    };
+    Json accepte = eleveJson("e1", "26-0042", "Diallo");
+    accepte["lieuNaissance"] = "Zinder";
+    const std::vector<Cas> cas{
+        {"inscription acceptée", true, Reply::json(201, accepte), "", "Zinder", "0"},
+        {"inscription refusée", true, Reply::json(403, {{"message", "Réservé à la direction"}}),
+         "Réservé à la direction", "", "0"},
+        {"inscription sans réponse", true, Reply::json(503, {{"message", "Maintenance"}}), "", "Zinder", "1"},
+        {"modification refusée", false, Reply::json(409, {{"message", "Ce matricule existe déjà."}}),
+         "Ce matricule existe déjà.", "Niamey", "0"},
+    };
+    const SyncQueueDao::UnownedAllowed tout = [](const QString&) { return true; };
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(c.quoi);
+        run(db->execute(QStringLiteral("DELETE FROM sync_queue")));
+        run(db->execute(QStringLiteral("DELETE FROM eleves")));
+        if (!c.creation)
+            run(local->cacherEleve(eleveDto("e1", "24-001", "Diallo")));
+        auto gate = std::make_shared<AnswerGate>();
+        server.clearRules();
+        server.on(c.creation ? "POST" : "PUT", c.creation ? "/eleves" : "/eleves/e1", c.reponse.heldBy(gate));
+
+        Eleve eleve = nouvelEleve("e1");
+        eleve.lieuNaissance = QStringLiteral("Zinder");
+        auto ecriture = start(c.creation ? repo().inscrire(eleve) : repo().modifier(eleve));
+        ASSERT_TRUE(spinUntil([&] { return gate->waiting() == 1; }));
+        // What a program killed now would leave: the student and its entry, pending.
+        EXPECT_EQ(scalar("SELECT lieu_naissance FROM eleves WHERE id = 'e1'"), "Zinder");
+        EXPECT_EQ(column("SELECT operation || ' ' || status FROM sync_queue"),
+                  std::vector<std::string>{c.creation ? "create pending" : "update pending"});
+        EXPECT_TRUE(run(queue->findOwnPending(100, tout)).empty()) << "held while the request lives";
+        gate->release();
+        ASSERT_TRUE(spinUntil([&] { return ecriture.done(); }));
+        const auto resultat = ecriture.value();
+        if (*c.message) {
+            ASSERT_TRUE(resultat.isFailure());
+            EXPECT_EQ(resultat.failure()->message(), QString::fromUtf8(c.message));
+        } else {
+            ASSERT_FALSE(resultat.isFailure()) << resultat.failure()->message().toStdString();
+        }
+        EXPECT_EQ(scalar("SELECT IFNULL((SELECT lieu_naissance FROM eleves WHERE id = 'e1'), '')"), c.stocke);
+        EXPECT_EQ(scalar("SELECT COUNT(*) FROM sync_queue"), c.enFile);
+        EXPECT_EQ(run(queue->findOwnPending(100, tout)).size(), std::string(c.enFile) == "1" ? 1u : 0u);
+        if (std::string(c.quoi) == "inscription acceptée")
+            EXPECT_EQ(scalar("SELECT matricule FROM eleves WHERE id = 'e1'"), "26-0042");
+    }
+}
+
+// A read from the service never replaces a student whose change waits: the page shows the store's
+// copy, the change included, until the change is settled; the next read then brings the service's.
+TEST_F(EleveRepository_, AReadFromTheServiceNeverHidesAWaitingChange) {
+    run(local->cacherEleve(eleveDto("e1", "24-001", "Diallo")));
+    source->setOnline(false);
+    ASSERT_FALSE(run(repo().archiver(QStringLiteral("e1"), StatutEleve::transfere)).isFailure());
+    source->setOnline(true);
+    Json auService = eleveJson("e1", "24-001", "Diallo");
+    auService["lieuNaissance"] = "Dosso";
+    server.on("GET", "/eleves/e1", Reply::json(200, auService));
+    server.on("GET", "/eleves", Reply::json(Json::array({auService})));
+
+    const auto lu = run(repository->obtenirParId(QStringLiteral("e1")));
+    ASSERT_FALSE(lu.isFailure());
+    EXPECT_EQ(lu.value().statut, StatutEleve::transfere);
+    EXPECT_EQ(lu.value().lieuNaissance, QStringLiteral("Niamey"));
+    const auto liste = run(repository->rechercher({}));
+    ASSERT_FALSE(liste.isFailure());
+    ASSERT_TRUE(spinUntil([&] { return server.requestsTo("GET", "/eleves").size() == 1; }));
+    drainEvents();
+    EXPECT_EQ(scalar("SELECT statut || ' ' || lieu_naissance FROM eleves"), "transfere Niamey");
+
+    // The change settled, the service's student comes back.
+    run(db->execute(QStringLiteral("DELETE FROM sync_queue")));
+    const auto apres = run(repository->obtenirParId(QStringLiteral("e1")));
+    ASSERT_FALSE(apres.isFailure());
+    EXPECT_EQ(apres.value().lieuNaissance, QStringLiteral("Dosso"));
+    EXPECT_EQ(scalar("SELECT statut || ' ' || lieu_naissance FROM eleves"), "inscrit Dosso");
+}

@@ -517,3 +517,19 @@ TEST_F(EnginePush, AChangeOfARecordGoesOnlyAfterTheServiceAnsweredTheOneBeforeIt
     EXPECT_EQ(opIds(sent[2]), queueIds({secondChange}));
     EXPECT_TRUE(stored().empty()) << "the later change applied, the refused one goes";
 }
+
+// The computer's clock set back between two changes of one student: they go out in the order they
+// were made, the earlier first.
+TEST_F(EnginePush, ARecordsChangesGoOutInTheOrderMadeWhenTheClockWasSetBack) {
+    const qint64 first = enqueue(QStringLiteral("el-1"), QStringLiteral(R"({"lieuNaissance":"Zinder"})"),
+                                 QStringLiteral("eleve"), QStringLiteral("update"));
+    clock.advanceMs(-3600 * 1000);
+    const qint64 second = enqueue(QStringLiteral("el-1"), QStringLiteral(R"({"lieuNaissance":"Tahoua"})"),
+                                  QStringLiteral("eleve"), QStringLiteral("update"));
+    applyEverything();
+    EXPECT_EQ(run(engine().synchronize()).pushedCount, 2);
+    const auto sent = pushes();
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_EQ(opIds(sent[0]), std::vector<std::string>{"queue_" + std::to_string(first)});
+    EXPECT_EQ(opIds(sent[1]), std::vector<std::string>{"queue_" + std::to_string(second)});
+}

@@ -295,7 +295,8 @@ void DashboardPage::render() {
                                              propres.value().firstRefusal);
     const auto autres = watch(syncWaitingForOthersProvider);
     if (autres.hasValue())
-        boutonSync_->setAutresComptesEnAttente(autres.value().changes, autres.value().accounts);
+        boutonSync_->setAutresComptesEnAttente(autres.value().changes, autres.value().accounts,
+                                               autres.value().refused);
 
     const std::optional<User> user = watch(currentUserProvider);
     avatar_->setUtilisateur(user ? user->initiales() : QStringLiteral("?"),

@@ -35,17 +35,24 @@ QString SyncButton::infoBulle(SyncStatus status) {
     return {};
 }
 
-QString SyncButton::ligneAutresComptes(qint64 modifications, qint64 comptes) {
-    if (modifications <= 0)
-        return {};
-    if (comptes > 1)
-        return QStringLiteral("%1 modifications de %2 autres comptes attendent sur cet ordinateur.")
-            .arg(modifications)
-            .arg(comptes);
-    if (modifications == 1)
-        return QStringLiteral("1 modification d'un autre compte attend sur cet ordinateur.");
-    return QStringLiteral("%1 modifications d'un autre compte attendent sur cet ordinateur.")
-        .arg(modifications);
+QString SyncButton::ligneAutresComptes(qint64 modifications, qint64 comptes, qint64 refusees) {
+    QStringList lignes;
+    if (modifications > 0 && comptes > 1)
+        lignes << QStringLiteral("%1 modifications de %2 autres comptes attendent sur cet ordinateur.")
+                      .arg(modifications)
+                      .arg(comptes);
+    else if (modifications == 1)
+        lignes << QStringLiteral("1 modification d'un autre compte attend sur cet ordinateur.");
+    else if (modifications > 1)
+        lignes << QStringLiteral("%1 modifications d'un autre compte attendent sur cet ordinateur.")
+                      .arg(modifications);
+    // Refused changes wait for nothing: their authors see them and the service's words.
+    if (refusees == 1)
+        lignes << QStringLiteral("1 modification d'un autre compte a été refusée par le service.");
+    else if (refusees > 1)
+        lignes << QStringLiteral("%1 modifications d'autres comptes ont été refusées par le service.")
+                      .arg(refusees);
+    return lignes.join(QLatin1Char('\n'));
 }
 
 QString SyncButton::lignesPropres(qint64 enAttente, qint64 refusees, const QString& premierRefus) {
@@ -73,8 +80,8 @@ void SyncButton::setModificationsPropres(qint64 enAttente, qint64 refusees, cons
     majTextes();
 }
 
-void SyncButton::setAutresComptesEnAttente(qint64 modifications, qint64 comptes) {
-    const QString ligne = ligneAutresComptes(modifications, comptes);
+void SyncButton::setAutresComptesEnAttente(qint64 modifications, qint64 comptes, qint64 refusees) {
+    const QString ligne = ligneAutresComptes(modifications, comptes, refusees);
     if (ligne == autresComptes_)
         return;
     autresComptes_ = ligne;

@@ -23,8 +23,9 @@ public:
 
     void setStatus(SyncStatus status);
     SyncStatus status() const { return status_; }
-    // The changes queued by other accounts that wait on this computer, and for how many accounts.
-    void setAutresComptesEnAttente(qint64 modifications, qint64 comptes);
+    // The changes queued by other accounts that wait on this computer, for how many accounts, and
+    // those of theirs the service refused.
+    void setAutresComptesEnAttente(qint64 modifications, qint64 comptes, qint64 refusees = 0);
     // This account's changes still on this computer: waiting to be sent, and refused by the
     // service, with the service's words for the first refusal. While any remain, the button never
     // says everything is synchronised.
@@ -33,8 +34,9 @@ public:
 
     // "Synchronisé", "Synchronisation…", "Erreur de sync", "Hors ligne".
     static QString infoBulle(SyncStatus status);
-    // "2 modifications d'un autre compte attendent sur cet ordinateur."; empty when none waits.
-    static QString ligneAutresComptes(qint64 modifications, qint64 comptes);
+    // "2 modifications d'un autre compte attendent sur cet ordinateur." and "1 modification d'un
+    // autre compte a été refusée par le service.", one line each when there is any; empty when none.
+    static QString ligneAutresComptes(qint64 modifications, qint64 comptes, qint64 refusees = 0);
     // "1 modification de ce compte attend d'être envoyée." and "1 modification refusée par le
     // service : « … »", one line each when there is any; empty when none.
     static QString lignesPropres(qint64 enAttente, qint64 refusees, const QString& premierRefus);
