@@ -208,3 +208,4 @@ TEST_F(DemoFormulaireEleve, AStudentChangedWhileTheServiceIsStoppedIsSentByTheNe
               "abandon");
     EXPECT_TRUE(run(queue->findPending()).empty());
 }
+

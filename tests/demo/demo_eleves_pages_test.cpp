@@ -4,6 +4,8 @@
 
 #include "demo_fixture.h"
 
+#include "support/dashboard_fixture.h"
+
 #include "support/fake_connectivity.h"
 
 #include "core/core_providers.h"
@@ -17,6 +19,9 @@
 #include "features/eleves/data/datasources/eleve_local_data_source.h"
 #include "features/eleves/data/datasources/eleve_remote_data_source.h"
 #include "features/eleves/data/repositories/eleve_repository_impl.h"
+#include "features/eleves/presentation/pages/eleve_form_page.h"
+#include "core/sync/sync_engine.h"
+#include "framework/ui/text_field.h"
 #include "features/eleves/presentation/pages/eleve_detail_page.h"
 #include "features/eleves/presentation/pages/eleves_list_page.h"
 #include "features/eleves/presentation/providers/eleves_providers.h"
@@ -148,6 +153,75 @@ TEST_F(DemoElevesPages, TheDirectorBrowsesFiltersOpensChangesAndPrints) {
     QTest::mouseClick(annees->options()[0], Qt::LeftButton);
     ASSERT_TRUE(spinUntil([&] { return !sink->printed.empty(); }, 30000));
     EXPECT_EQ(sink->printed[0].jobName, "Liste alphabétique des élèves " + anneeCourante());
+}
+
+// The head opens a student's record, then sets the student "transfere" from the list with no
+// network (queued). Back online, the record and the form show the student as this computer holds
+// it, the waiting status included; a change of the place of birth goes behind the status with it,
+// and the next run leaves the service with both.
+TEST_F(DemoElevesPages, AfterAnOfflineStatusChangeTheRecordAndTheFormStartFromTheWaitingChange) {
+    const Json reponse = signIn("directeur@korvane.test");
+    // The form saves under the signed-in head's establishment.
+    User directeur;
+    directeur.id = QString::fromStdString(reponse["user"]["id"].get<std::string>());
+    directeur.email = QStringLiteral("directeur@korvane.test");
+    directeur.role = UserRole::directeurEtablissement;
+    directeur.etablissementId = QString::fromStdString(reponse["user"]["etablissementId"].get<std::string>());
+    scope = std::make_unique<state::ProviderScope>(std::vector<state::Override>{
+        eleveRepositoryProvider.overrideWithValue(repository),
+        classeRepositoryProvider.overrideWithValue(std::make_shared<ClasseRepositoryImpl>(
+            std::make_shared<ClasseRemoteDataSourceImpl>(shared), std::make_shared<ClasseLocalDataSourceImpl>(db),
+            connectivity, queue)),
+        apiClientProvider.overrideWithValue(shared),
+        authRepositoryProvider.overrideWithValue(std::make_shared<FakeAuthRepository>(directeur))});
+    scope->read(authNotifierProvider);
+    ASSERT_TRUE(spinUntil([&] { return scope->read(currentUserProvider).has_value(); }));
+    liste = std::make_unique<ElevesListPage>(*scope);
+    liste->resize(1280, 720);
+    liste->show();
+    ASSERT_TRUE(spinUntil([&] { return liste->compteur()->text() == "486 élèves trouvés"; }, 30000));
+    int rang = 0;
+    while (liste->modele()->eleve(rang).statut != StatutEleve::inscrit)
+        ++rang;
+    const Eleve eleve = liste->modele()->eleve(rang);
+    detail = std::make_unique<EleveDetailPage>(*scope, eleve.id);
+    detail->show();
+    ASSERT_TRUE(spinUntil([&] { return detail->etatCorps() == "fiche"; }, 30000));
+    detail.reset();
+
+    source->setOnline(false);
+    liste->actionCarte(rang, "archive");
+    QTest::mouseClick(dialogue()->options()[StatutEleve(StatutEleve::transfere).index()], Qt::LeftButton);
+    ASSERT_TRUE(spinUntil([&] { return run(queue->findPending()).size() == 1; }, 30000));
+    source->setOnline(true);
+
+    detail = std::make_unique<EleveDetailPage>(*scope, eleve.id);
+    detail->show();
+    ASSERT_TRUE(spinUntil([&] { return detail->etatCorps() == "fiche"; }, 30000));
+    EXPECT_TRUE(detail->textes().contains(QStringLiteral("Transféré"))) << detail->textes().join('|').toStdString();
+    detail.reset();
+
+    auto formulaire = std::make_unique<EleveFormPage>(*scope, eleve.id);
+    formulaire->resize(1280, 720);
+    formulaire->show();
+    ASSERT_TRUE(spinUntil([&] { return formulaire->etatCorps() == "formulaire"; }, 30000));
+    EXPECT_EQ(formulaire->statut()->currentText(), QStringLiteral("Transféré"));
+    formulaire->champ("lieuNaissance")->edit()->setText("Tillabéri");
+    QTest::mouseClick(formulaire->boutonSoumettre(), Qt::LeftButton);
+    ASSERT_TRUE(spinUntil([&] { return run(queue->findPending()).size() == 2; }, 30000));
+    formulaire.reset();
+    const auto enFile = run(queue->findPending());
+    const Json modification = Json::parse(enFile[1].payload().value_or(QString()).toStdString());
+    EXPECT_EQ(modification["statut"], "transfere");
+    EXPECT_EQ(modification["lieuNaissance"], "Tillabéri");
+    EXPECT_EQ(run(client().get(QStringLiteral("/eleves/") + eleve.id)).data["statut"], "inscrit");
+
+    SyncEngine engine(shared, connectivity, db, QStringLiteral("etab_lespalmiers"), std::chrono::hours(1));
+    EXPECT_EQ(run(engine.synchronize()).pushedCount, 2);
+    run(engine.dispose());
+    const auto auService = run(client().get(QStringLiteral("/eleves/") + eleve.id)).data;
+    EXPECT_EQ(auService["statut"], "transfere");
+    EXPECT_EQ(auService["lieuNaissance"], "Tillabéri");
 }
 
 TEST_F(DemoElevesPages, ASearchWithoutAccentsOrCaseFindsTheMaigaFamilyOnlineAndOffline) {

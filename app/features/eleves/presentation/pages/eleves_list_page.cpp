@@ -281,6 +281,8 @@ QCoro::Task<> ElevesListPage::appliquerStatut(QPointer<ElevesListPage> moi, Elev
     else
         ui::showSnackBar(moi, QStringLiteral("Statut modifié : ") + statut.libelle());
     moi->scope().invalidate(elevesListeProvider);
+    // The record and the form read the student again: a save from them starts from this change.
+    moi->scope().invalidate(eleveDetailProvider(eleve.id));
 }
 
 void ElevesListPage::_imprimerFiche(const Eleve& eleve) {
