@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QByteArray>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QTcpServer>
+#include <QTcpSocket>
+
+namespace korvane::test {
+
+// A relay on 127.0.0.1 between the client and a service of this machine, to lose what crosses it,
+// as a network does: every request passes (Pass); none reaches the service, the connection dropping
+// as soon as the client speaks (Drop); or each reaches the service and its answer is lost on the
+// way back, the client's connection dropping instead (LoseAnswer). The mode holds for what crosses
+// from the moment it is set, on connections old and new.
+class AnswerRelay : public QObject {
+public:
+    enum class Mode { Pass, Drop, LoseAnswer };
+
+    explicit AnswerRelay(quint16 servicePort);
+    ~AnswerRelay() override;
+
+    quint16 port() const;
+    // "http://127.0.0.1:<port>/".
+    QString baseUrl() const;
+    void setMode(Mode mode) { mode_ = mode; }
+    Mode mode() const { return mode_; }
+    // How many answers the service gave that never reached the client.
+    int lostAnswers() const { return lost_; }
+
+private:
+    struct Link {
+        QPointer<QTcpSocket> client;
+        QPointer<QTcpSocket> service;
+        QByteArray waiting; // the client's bytes sent before the service's connection was up
+    };
+
+    void accept();
+    void fromClient(Link* link);
+    void fromService(Link* link);
+    static void drop(Link* link);
+
+    QTcpServer server_;
+    quint16 servicePort_;
+    Mode mode_ = Mode::Pass;
+    int lost_ = 0;
+};
+
+} // namespace korvane::test
