@@ -47,6 +47,17 @@ protected:
             },
             15000);
     }
+    // The teacher's grid of the second term with 10 to 14 saved online for its first five students.
+    SaisieNotesPage* cinqNotesAuDeuxiemeTrimestre() {
+        auto* page = ouvrirTleCMaths(QStringLiteral("2ᵉ Trimestre"));
+        if (!page || page->lignes().size() < 5)
+            return nullptr;
+        for (std::size_t i = 0; i < 5; ++i)
+            page->lignes()[i].champ->setText(QString::number(10 + i));
+        if (!enregistrer(page) || snackBar() != QStringLiteral("5 note(s) enregistrée(s)."))
+            return nullptr;
+        return page;
+    }
     // The page's account leaves the program: its page and scope go, the store stays.
     void fermer() {
         view.reset();
@@ -224,13 +235,8 @@ TEST_F(DemoSaisieNotes, AGradeSavedOnlineBehindAQueuedOneWaitsItsTurn) {
 // Five grades held by the service, three changed while it is stopped: only the three wait, and
 // the head's grade set meanwhile on the service for a fourth student stands after the run.
 TEST_F(DemoSaisieNotes, OnlyTheChangedGradesOfABatchAreQueued) {
-    auto* page = ouvrirTleCMaths(QStringLiteral("2ᵉ Trimestre"));
+    auto* page = cinqNotesAuDeuxiemeTrimestre();
     ASSERT_TRUE(page);
-    ASSERT_GE(page->lignes().size(), 5u);
-    for (std::size_t i = 0; i < 5; ++i)
-        page->lignes()[i].champ->setText(QString::number(10 + i));
-    ASSERT_TRUE(enregistrer(page));
-    EXPECT_EQ(snackBar(), QStringLiteral("5 note(s) enregistrée(s)."));
     ASSERT_TRUE(page->lignes()[4].note.has_value());
 
     const quint16 port = service().port();
@@ -249,15 +255,7 @@ TEST_F(DemoSaisieNotes, OnlyTheChangedGradesOfABatchAreQueued) {
 
     // The head of establishment sets the fourth student's grade on the service.
     const QString quatrieme = page->lignes()[3].eleve.id;
-    for (const demo::DemoRecord& note : service().school().records(QStringLiteral("notes"))) {
-        if (demo::textOf(note.data, "eleveId") != quatrieme ||
-            demo::textOf(note.data, "periodeId") != page->choixPeriode()->currentData().toString())
-            continue;
-        Json modifiee = note.data;
-        modifiee["valeur"] = 17;
-        service().school().putRecord(QStringLiteral("notes"), modifiee, clock.nowUtc());
-        break;
-    }
+    noteSurLeService(page, quatrieme, 17);
     ASSERT_EQ(service().listen(port), port);
     SyncEngine engine(shared, connectivity, db, demo::DemoSchool::etablissementId, std::chrono::hours(1));
     EXPECT_EQ(run(engine.synchronize()).pushedCount, 3);
@@ -380,13 +378,8 @@ TEST_F(DemoSaisieNotes, TheGridReadByAnotherAccountKeepsTheGradesThatWait) {
 // another grade sends that one alone, so the censor's grade stands; the message counts the one
 // grade saved, and a save with nothing changed says so.
 TEST_F(DemoSaisieNotes, AGradeChangedOnTheServiceWhileTheGridIsOpenIsNotPutBack) {
-    auto* page = ouvrirTleCMaths(QStringLiteral("2ᵉ Trimestre"));
+    auto* page = cinqNotesAuDeuxiemeTrimestre();
     ASSERT_TRUE(page);
-    ASSERT_GE(page->lignes().size(), 5u);
-    for (std::size_t i = 0; i < 5; ++i)
-        page->lignes()[i].champ->setText(QString::number(10 + i));
-    ASSERT_TRUE(enregistrer(page));
-    EXPECT_EQ(snackBar(), QStringLiteral("5 note(s) enregistrée(s)."));
     ASSERT_TRUE(page->lignes()[0].note.has_value());
 
     const QString eleve = page->lignes()[0].eleve.id;
