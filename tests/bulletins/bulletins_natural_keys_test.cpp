@@ -1,6 +1,6 @@
 // The grades' writes on natural keys: the service's id replaces a client-made one holding the
-// same key, a period's grades follow its new id, and a refused row changes nothing, also inside
-// a caller's transaction.
+// same key unless a change of that grade waits, a period's grades follow its new id, and a refused
+// row changes nothing, also inside a caller's transaction.
 
 #include "bulletins_fixture.h"
 
@@ -85,6 +85,18 @@ TEST_F(BulletinsNaturalKeys, TheServicesIdReplacesTheLocalRowOfTheSameKey) {
     run(dao.upsertNoteByNaturalKey(gradeRow("srv-n1", "el1", "p1", 14)));
     run(dao.upsertNoteByNaturalKey(gradeRow("srv-n3", "el1", "p2", 7)));
     EXPECT_EQ(notes(), (QStringList{"n_2:p1:9.0", "srv-n1:p1:14.0", "srv-n3:p2:7.0"}));
+    // A grade whose change is on its way stays as the store holds it, whatever the service's id:
+    // the keeper is asked by the grade's key.
+    QStringList demandees;
+    const SyncQueueDao::KeepLocal garder = [&demandees](sql::Connection&, const QString& cle) {
+        demandees << cle;
+        return cle == SyncQueueDao::gradeKey(q("el2"), q("mc1"), q("p1"));
+    };
+    EXPECT_FALSE(run(dao.upsertNoteByNaturalKey(gradeRow("srv-n2", "el2", "p1", 16), garder)));
+    EXPECT_TRUE(run(dao.upsertNoteByNaturalKey(gradeRow("srv-n3", "el1", "p2", 8), garder)));
+    EXPECT_EQ(demandees, (QStringList{SyncQueueDao::gradeKey(q("el2"), q("mc1"), q("p1")),
+                                      SyncQueueDao::gradeKey(q("el1"), q("mc1"), q("p2"))}));
+    EXPECT_EQ(notes(), (QStringList{"n_2:p1:9.0", "srv-n1:p1:14.0", "srv-n3:p2:8.0"}));
 
     // Subjects: one row "srv-1"; the same code elsewhere is left alone.
     run(dao.upsertMatiere(subjectRow("mat_1", "MATH")));

@@ -359,11 +359,22 @@ TEST_F(BulletinsRepositoryTest, AnOnlineBatchTheServiceDidNotTakeIsQueuedOrUndon
     }
 }
 
-// Five stored grades, three of them changed: the queue gets the three, whatever the service did;
-// online the request still carries the five.
-TEST_F(BulletinsRepositoryTest, OnlyTheGradesTypedOrChangedAreQueued) {
-    for (const bool enLigne : {false, true}) {
-        SCOPED_TRACE(enLigne ? "503" : "hors ligne");
+// Five stored grades, three of them changed: the queue and the request get the three, whatever
+// the service did, and the two sent back untouched are not written over the store, which may hold
+// a newer value read meanwhile.
+TEST_F(BulletinsRepositoryTest, OnlyTheGradesTypedOrChangedAreWrittenQueuedAndSent) {
+    struct Cas {
+        const char* quoi;
+        bool enLigne;
+        std::optional<Reply> reponse;
+        qsizetype envoyees;
+        qsizetype differees;
+    };
+    const std::vector<Cas> cas{{"hors ligne", false, std::nullopt, 0, 3},
+                               {"503", true, Reply::json(503, {{"message", "Maintenance"}}), 0, 3},
+                               {"reçu", true, std::nullopt, 3, 0}};
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(c.quoi);
         run(database()->execute(QStringLiteral("DELETE FROM notes")));
         connectivity->setOnline(false);
         ASSERT_TRUE(run(repository->enregistrerNotesEnLot({noteDe("n_1", "e1", 10), noteDe("n_2", "e2", 11),
@@ -371,33 +382,56 @@ TEST_F(BulletinsRepositoryTest, OnlyTheGradesTypedOrChangedAreQueued) {
                                                            noteDe("n_5", "e5", 15)}))
                         .isSuccess());
         run(database()->execute(QStringLiteral("DELETE FROM sync_queue")));
-        connectivity->setOnline(enLigne);
+        // A read while the grid was open brought e4's newer grade.
+        run(database()->execute(QStringLiteral("UPDATE notes SET valeur = 16 WHERE id = 'n_4'")));
+        connectivity->setOnline(c.enLigne);
         server.clearRules();
         server.clearRequests();
-        server.on("POST", "/notes/lot", Reply::json(503, {{"message", "Maintenance"}}));
+        if (c.reponse)
+            server.on("POST", "/notes/lot", *c.reponse);
+        else
+            server.handle([](const RecordedRequest& r) -> std::optional<Reply> {
+                if (r.method != "POST" || r.path != "/notes/lot")
+                    return std::nullopt;
+                return Reply::json(r.json());
+            });
 
         const auto lot = run(repository->enregistrerNotesEnLot(
             {noteDe("n_1", "e1", 5), noteDe("n_2", "e2", 6), noteDe("n_3", "e3", 7), noteDe("n_4", "e4", 14),
              noteDe("n_5", "e5", 15)},
             {QStringLiteral("n_4"), QStringLiteral("n_5")}));
         ASSERT_TRUE(lot.isSuccess()) << lot.failure()->message().toStdString();
-        EXPECT_EQ(lot.value().deferred, 3);
-        EXPECT_EQ(lot.value().sent, 0);
-        EXPECT_EQ(colonne(QStringLiteral("SELECT entity_id FROM sync_queue ORDER BY entity_id")),
-                  (QStringList{"n_1", "n_2", "n_3"}));
+        EXPECT_EQ(lot.value().sent, c.envoyees);
+        EXPECT_EQ(lot.value().deferred, c.differees);
+        EXPECT_EQ(idsDe(lot.value().notes), (QStringList{"n_1", "n_2", "n_3"}));
+        const QStringList enFile = c.differees ? QStringList{"n_1", "n_2", "n_3"} : QStringList{};
+        EXPECT_EQ(colonne(QStringLiteral("SELECT entity_id FROM sync_queue ORDER BY entity_id")), enFile);
         EXPECT_EQ(colonne(QStringLiteral("SELECT eleve_id || ' ' || valeur FROM notes ORDER BY eleve_id")),
-                  (QStringList{"e1 5.0", "e2 6.0", "e3 7.0", "e4 14.0", "e5 15.0"}));
+                  (QStringList{"e1 5.0", "e2 6.0", "e3 7.0", "e4 16.0", "e5 15.0"}));
         const auto envois = server.requestsTo("POST", "/notes/lot");
-        ASSERT_EQ(envois.size(), enLigne ? 1u : 0u);
-        if (enLigne) {
-            EXPECT_EQ(envois[0].json().size(), 5u);
+        ASSERT_EQ(envois.size(), c.enLigne ? 1u : 0u);
+        if (c.enLigne) {
+            QStringList envoyes;
+            for (const Json& n : envois[0].json())
+                envoyes << QString::fromStdString(n["id"].get<std::string>());
+            EXPECT_EQ(envoyes, (QStringList{"n_1", "n_2", "n_3"}));
         }
     }
+
+    // Nothing typed or changed: nothing written, queued or sent.
+    server.clearRequests();
+    const auto rien = run(repository->enregistrerNotesEnLot({noteDe("n_4", "e4", 14)}, {QStringLiteral("n_4")}));
+    ASSERT_TRUE(rien.isSuccess());
+    EXPECT_EQ(rien.value().sent, 0);
+    EXPECT_EQ(rien.value().deferred, 0);
+    EXPECT_TRUE(server.requestsTo("POST", "/notes/lot").empty());
+    EXPECT_EQ(colonne(QStringLiteral("SELECT CAST(valeur AS TEXT) FROM notes WHERE id = 'n_4'")),
+              QStringList{"16.0"});
 }
 
 // A grade whose earlier change still waits (queued while the service could not be reached) never
-// overtakes it: online it is left out of the request and queued behind; an untouched one is only
-// left out; a batch with nothing left to send sends nothing.
+// overtakes it: online it is left out of the request and queued behind; an untouched one is left
+// out; a batch with nothing left to send sends nothing.
 TEST_F(BulletinsRepositoryTest, AGradeWithAnEarlierChangeStillWaitingIsQueuedBehindIt) {
     connectivity->setOnline(false);
     ASSERT_TRUE(run(repository->enregistrerNotesEnLot({noteDe("n_2", "e2", 10)})).isSuccess());
@@ -415,14 +449,14 @@ TEST_F(BulletinsRepositoryTest, AGradeWithAnEarlierChangeStillWaitingIsQueuedBeh
         {noteDe("n_1", "e1", 6), noteDe("n_2", "e2", 10), noteDe("n_4", "e4", 9), noteDe("", "e3", 12)},
         {QStringLiteral("n_2"), QStringLiteral("n_4")}));
     ASSERT_TRUE(lot.isSuccess()) << lot.failure()->message().toStdString();
-    EXPECT_EQ(lot.value().sent, 2);
+    EXPECT_EQ(lot.value().sent, 1);
     EXPECT_EQ(lot.value().deferred, 1);
     const auto envois = server.requestsTo("POST", "/notes/lot");
     ASSERT_EQ(envois.size(), 1u);
     QStringList envoyes;
     for (const Json& n : envois[0].json())
         envoyes << QString::fromStdString(n["eleveId"].get<std::string>());
-    EXPECT_EQ(envoyes, (QStringList{"e2", "e3"}));
+    EXPECT_EQ(envoyes, QStringList{"e3"});
     const QString file = QStringLiteral("SELECT entity_id || ' ' || json_extract(payload, '$.valeur') FROM "
                                         "sync_queue ORDER BY id");
     EXPECT_EQ(colonne(file), (QStringList{"n_1 5.0", "n_4 9.0", "n_1 6.0"}));
@@ -436,6 +470,40 @@ TEST_F(BulletinsRepositoryTest, AGradeWithAnEarlierChangeStillWaitingIsQueuedBeh
     EXPECT_EQ(rien.value().deferred, 1);
     EXPECT_TRUE(server.requests().empty());
     EXPECT_EQ(colonne(file), (QStringList{"n_1 5.0", "n_4 9.0", "n_1 6.0", "n_1 7.0"}));
+}
+
+// The queue knows a grade by its student, subject and period, whatever id the client or the
+// service gave it: a read keeps the local grade while its change waits, a later change of it made
+// under the service's id is queued behind, a refusal puts back only what was sent, and once the
+// change is settled the next read brings the service's grade.
+TEST_F(BulletinsRepositoryTest, AGradeIsKnownByItsStudentSubjectAndPeriodWhateverItsId) {
+    connectivity->setOnline(false);
+    ASSERT_TRUE(run(repository->enregistrerNotesEnLot({noteDe("n_1", "e1", 5)})).isSuccess());
+    connectivity->setOnline(true);
+    server.on("GET", "/notes",
+              Reply::json(Json::array({noteJsonBulletinsRepository("srv-1", "e1", 12),
+                                       noteJsonBulletinsRepository("srv-2", "e2", 9)})));
+    const QString notes = QStringLiteral("SELECT id || ' ' || eleve_id || ' ' || valeur FROM notes ORDER BY eleve_id");
+    ASSERT_TRUE(notesP1().isSuccess());
+    EXPECT_EQ(colonne(notes), (QStringList{"n_1 e1 5.0", "srv-2 e2 9.0"}));
+
+    server.on("POST", "/notes/lot", Reply::json(403, {{"message", "Période close"}}));
+    const auto lot = run(repository->enregistrerNotesEnLot({noteDe("srv-1", "e1", 16), noteDe("srv-2", "e2", 10)}));
+    ASSERT_TRUE(lot.isFailure());
+    EXPECT_EQ(lot.failure()->message(), QStringLiteral("Période close"));
+    const auto envois = server.requestsTo("POST", "/notes/lot");
+    ASSERT_EQ(envois.size(), 1u);
+    ASSERT_EQ(envois[0].json().size(), 1u);
+    EXPECT_EQ(envois[0].json()[0]["eleveId"], "e2");
+    EXPECT_EQ(colonne(notes), (QStringList{"srv-1 e1 16.0", "srv-2 e2 9.0"}));
+    EXPECT_EQ(colonne(QStringLiteral("SELECT entity_id || ' ' || json_extract(payload, '$.valeur') FROM sync_queue "
+                                     "ORDER BY id")),
+              (QStringList{"n_1 5.0", "srv-1 16.0"}));
+
+    // A run took both changes: the service's grade comes back.
+    run(database()->execute(QStringLiteral("DELETE FROM sync_queue")));
+    ASSERT_TRUE(notesP1().isSuccess());
+    EXPECT_EQ(colonne(notes), (QStringList{"srv-1 e1 12.0", "srv-2 e2 9.0"}));
 }
 
 // The service holds its answer and the program closes: the batch's changed grades are in the

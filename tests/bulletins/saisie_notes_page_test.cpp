@@ -207,16 +207,17 @@ TEST_F(SaisieReelle, AnUntouchedStoredGradeKeepsItsRemarkAndDateAChangedOneIsDat
     ASSERT_TRUE(choisir());
     ligne("e2").champ->setText(QStringLiteral("9,5"));
     ASSERT_TRUE(enregistrer());
-    // Only the changed grade waits to be sent: the two others go back to the store as they were.
+    // Only the changed grade is written and waits to be sent: the two others are not written at all.
     EXPECT_EQ(snack(), "1 note(s)" + surCePoste);
     EXPECT_EQ(colonne(QStringLiteral("SELECT entity_id FROM sync_queue")), QStringList{"srv-b"});
 
     const QString maintenant = QString::number(clock.nowUtc().toSecsSinceEpoch());
     const QString avant = QString::number(clock.nowUtc().addDays(-10).toSecsSinceEpoch());
+    const QString enAvanceDe = QString::number(clock.nowUtc().addSecs(600).toSecsSinceEpoch());
     EXPECT_EQ(colonne(QStringLiteral("SELECT id || '|' || valeur || '|' || IFNULL(observation, '-') || '|' || "
                                      "date_attribution || '|' || encodee_par FROM notes ORDER BY id")),
               (QStringList{"srv-a|14.0|Bon travail|" + avant + "|prof", "srv-b|9.5|-|" + maintenant + "|u1",
-                           "srv-c|11.0|-|" + maintenant + "|prof"}));
+                           "srv-c|11.0|-|" + enAvanceDe + "|prof"}));
 }
 
 TEST_F(SaisieReelle, AClassWithoutStudentsAndAFailingStudentSearchGiveAnEmptyTableWithoutMessage) {

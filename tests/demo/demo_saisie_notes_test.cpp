@@ -1,6 +1,9 @@
 // The grade entry page over the demonstration service, signed in as the teacher: Tle C,
 // mathematics, the second term, three grades typed and saved, then read back from the service;
-// a grade saved while the service is stopped, queued, then sent by the next synchronisation run.
+// a grade saved while the service is stopped, queued, then sent by the next synchronisation run;
+// a grade known by its student, subject and period whatever its id (a creation whose answer was
+// lost, another computer's grade), reads that keep a waiting grade, and saves that send only what
+// was typed or changed.
 
 #include "demo_app_fixture.h"
 
@@ -11,6 +14,7 @@
 
 #include <QComboBox>
 
+#include <algorithm>
 #include <set>
 
 using namespace korvane;
@@ -20,9 +24,10 @@ namespace {
 
 class DemoSaisieNotes : public DemoRoutedFixture {
 protected:
-    // The teacher's grade entry of Tle C, mathematics, `periode`, its lines loaded.
-    SaisieNotesPage* ouvrirTleCMaths(const QString& periode) {
-        ouvrir("enseignant@korvane.test", QStringLiteral("/bulletins/saisie-notes"));
+    // The grade entry of Tle C, mathematics, `periode`, its lines loaded, for the teacher or
+    // another account.
+    SaisieNotesPage* ouvrirTleCMaths(const QString& periode, const char* compte = "enseignant@korvane.test") {
+        ouvrir(compte, QStringLiteral("/bulletins/saisie-notes"));
         auto* page = this->page<SaisieNotesPage>();
         if (!page || !chooseOnceListed(page->choixClasse(), QStringLiteral("Tle C")) ||
             !spinUntil([&] { return page->choixMatiere(); }, 15000) ||
@@ -41,6 +46,73 @@ protected:
                        !page->chargement();
             },
             15000);
+    }
+    // The teacher's grid of the second term with 10 to 14 saved online for its first five students.
+    SaisieNotesPage* cinqNotesAuDeuxiemeTrimestre() {
+        auto* page = ouvrirTleCMaths(QStringLiteral("2ᵉ Trimestre"));
+        if (!page || page->lignes().size() < 5)
+            return nullptr;
+        for (std::size_t i = 0; i < 5; ++i)
+            page->lignes()[i].champ->setText(QString::number(10 + i));
+        if (!enregistrer(page) || snackBar() != QStringLiteral("5 note(s) enregistrée(s)."))
+            return nullptr;
+        return page;
+    }
+    // The page's account leaves the program: its page and scope go, the store stays.
+    void fermer() {
+        view.reset();
+        router.reset();
+        state::settleWork(*scope, std::chrono::seconds(5));
+        scope.reset();
+        drainEvents();
+    }
+    // Reads the grid again and waits for the grade of the first line to be `valeur`.
+    bool relire(SaisieNotesPage* page, double valeur) {
+        page->choisirPeriode(page->choixPeriode()->currentData().toString());
+        return spinUntil(
+            [&] {
+                return !page->chargement() && !page->lignes().empty() && page->lignes()[0].note &&
+                       page->lignes()[0].note->valeur == valeur;
+            },
+            15000);
+    }
+    // Another computer sets the student's grade of the page's assignment and period on the
+    // service, under the service's id.
+    void noteSurLeService(SaisieNotesPage* page, const QString& eleve, double valeur) {
+        const QString periode = page->choixPeriode()->currentData().toString();
+        Json note{{"id", "note_lp_autre_poste_" + eleve.toStdString()},
+                  {"eleveId", eleve.toStdString()},
+                  {"matiereClasseId", page->choixMatiere()->currentData().toString().toStdString()},
+                  {"periodeId", periode.toStdString()},
+                  {"valeur", valeur},
+                  {"dateAttribution", clock.nowUtc().toString(Qt::ISODateWithMs).toStdString()},
+                  {"encodeePar", "usr_censeur"},
+                  {"observation", nullptr},
+                  {"absent", false}};
+        for (const demo::DemoRecord& tenue : service().school().records(QStringLiteral("notes"))) {
+            if (demo::textOf(tenue.data, "eleveId") == eleve && demo::textOf(tenue.data, "periodeId") == periode &&
+                demo::textOf(tenue.data, "matiereClasseId") == page->choixMatiere()->currentData().toString())
+                note["id"] = tenue.data["id"];
+        }
+        service().school().putRecord(QStringLiteral("notes"), std::move(note), clock.nowUtc());
+    }
+    // The grade the store holds for the student in the page's period.
+    std::optional<double> noteStockee(SaisieNotesPage* page, const QString& eleve) {
+        const auto lignes =
+            run(db->query(QStringLiteral("SELECT valeur FROM notes WHERE eleve_id = ? AND matiere_classe_id = ? AND "
+                                         "periode_id = ?"),
+                          {eleve, page->choixMatiere()->currentData().toString(),
+                           page->choixPeriode()->currentData().toString()}));
+        if (lignes.size() != 1)
+            return std::nullopt;
+        return lignes[0].at(0).real();
+    }
+    // A synchronisation run of the account signed in last; the number of changes it sent.
+    qint64 synchroniser() {
+        SyncEngine engine(shared, connectivity, db, demo::DemoSchool::etablissementId, std::chrono::hours(1));
+        const qint64 envoyes = run(engine.synchronize()).pushedCount;
+        run(engine.dispose());
+        return envoyes;
     }
     // The service's grades of the assignment and period chosen on `page`, by student.
     std::map<QString, double> notesDuService(SaisieNotesPage* page) {
@@ -163,13 +235,8 @@ TEST_F(DemoSaisieNotes, AGradeSavedOnlineBehindAQueuedOneWaitsItsTurn) {
 // Five grades held by the service, three changed while it is stopped: only the three wait, and
 // the head's grade set meanwhile on the service for a fourth student stands after the run.
 TEST_F(DemoSaisieNotes, OnlyTheChangedGradesOfABatchAreQueued) {
-    auto* page = ouvrirTleCMaths(QStringLiteral("2ᵉ Trimestre"));
+    auto* page = cinqNotesAuDeuxiemeTrimestre();
     ASSERT_TRUE(page);
-    ASSERT_GE(page->lignes().size(), 5u);
-    for (std::size_t i = 0; i < 5; ++i)
-        page->lignes()[i].champ->setText(QString::number(10 + i));
-    ASSERT_TRUE(enregistrer(page));
-    EXPECT_EQ(snackBar(), QStringLiteral("5 note(s) enregistrée(s)."));
     ASSERT_TRUE(page->lignes()[4].note.has_value());
 
     const quint16 port = service().port();
@@ -188,15 +255,7 @@ TEST_F(DemoSaisieNotes, OnlyTheChangedGradesOfABatchAreQueued) {
 
     // The head of establishment sets the fourth student's grade on the service.
     const QString quatrieme = page->lignes()[3].eleve.id;
-    for (const demo::DemoRecord& note : service().school().records(QStringLiteral("notes"))) {
-        if (demo::textOf(note.data, "eleveId") != quatrieme ||
-            demo::textOf(note.data, "periodeId") != page->choixPeriode()->currentData().toString())
-            continue;
-        Json modifiee = note.data;
-        modifiee["valeur"] = 17;
-        service().school().putRecord(QStringLiteral("notes"), modifiee, clock.nowUtc());
-        break;
-    }
+    noteSurLeService(page, quatrieme, 17);
     ASSERT_EQ(service().listen(port), port);
     SyncEngine engine(shared, connectivity, db, demo::DemoSchool::etablissementId, std::chrono::hours(1));
     EXPECT_EQ(run(engine.synchronize()).pushedCount, 3);
@@ -206,4 +265,136 @@ TEST_F(DemoSaisieNotes, OnlyTheChangedGradesOfABatchAreQueued) {
         EXPECT_DOUBLE_EQ(parEleve.at(page->lignes()[i].eleve.id), 4 + double(i));
     EXPECT_DOUBLE_EQ(parEleve.at(quatrieme), 17);
     EXPECT_DOUBLE_EQ(parEleve.at(page->lignes()[4].eleve.id), 14);
+}
+
+// The service kept the teacher's first grade under its own id but its answer never came back:
+// the grade waits here under the client's id. The grid read again keeps it; the teacher's later
+// grade, saved online, waits behind it, and the run sends both in order: the service ends with
+// the later one.
+TEST_F(DemoSaisieNotes, AGradeWhoseCreationAnswerWasLostThenChangedOnlineEndsWithTheLaterValue) {
+    auto* page = ouvrirTleCMaths(QStringLiteral("3ᵉ Trimestre"));
+    ASSERT_TRUE(page);
+    const QString eleve = page->lignes()[0].eleve.id;
+    const quint16 port = service().port();
+    service().stop();
+    page->lignes()[0].champ->setText(QStringLiteral("1"));
+    ASSERT_TRUE(enregistrer(page));
+    EXPECT_EQ(snackBar(), "1" + plusTard);
+    // What the service did with the request whose answer was lost.
+    noteSurLeService(page, eleve, 1);
+    ASSERT_EQ(service().listen(port), port);
+
+    ASSERT_TRUE(relire(page, 1));
+    ASSERT_TRUE(page->lignes()[0].note->id.startsWith(QStringLiteral("n_"))) << page->lignes()[0].note->id.toStdString();
+    page->lignes()[0].champ->setText(QStringLiteral("1,25"));
+    ASSERT_TRUE(enregistrer(page));
+    EXPECT_EQ(snackBar(), "1" + plusTard);
+    EXPECT_EQ(run(queue->findPending()).size(), 2u);
+    EXPECT_DOUBLE_EQ(notesDuService(page).at(eleve), 1);
+
+    EXPECT_EQ(synchroniser(), 2);
+    EXPECT_DOUBLE_EQ(notesDuService(page).at(eleve), 1.25);
+    ASSERT_TRUE(relire(page, 1.25));
+    EXPECT_EQ(page->lignes()[0].note->id, QStringLiteral("note_lp_autre_poste_") + eleve);
+}
+
+// The teacher's grade waits (the service was stopped) while another computer sets the same grade
+// online: the grid shows the teacher's, and her next save, online, sends the other student's grade
+// at once and queues this one behind her first: the run leaves her latest on the service.
+TEST_F(DemoSaisieNotes, AGradeWaitingWhileAnotherComputerSetsItEndsWithTheTeachersLatest) {
+    auto* page = ouvrirTleCMaths(QStringLiteral("3ᵉ Trimestre"));
+    ASSERT_TRUE(page);
+    const QString eleve = page->lignes()[0].eleve.id;
+    const QString autre = page->lignes()[1].eleve.id;
+    const quint16 port = service().port();
+    service().stop();
+    page->lignes()[0].champ->setText(QStringLiteral("5"));
+    ASSERT_TRUE(enregistrer(page));
+    noteSurLeService(page, eleve, 12);
+    ASSERT_EQ(service().listen(port), port);
+
+    ASSERT_TRUE(relire(page, 5));
+    page->lignes()[0].champ->setText(QStringLiteral("16"));
+    page->lignes()[1].champ->setText(QStringLiteral("11"));
+    ASSERT_TRUE(enregistrer(page));
+    EXPECT_EQ(snackBar(), QStringLiteral("1 note(s) enregistrée(s). 1") + plusTard);
+    std::map<QString, double> parEleve = notesDuService(page);
+    EXPECT_DOUBLE_EQ(parEleve.at(eleve), 12);
+    EXPECT_DOUBLE_EQ(parEleve.at(autre), 11);
+
+    EXPECT_EQ(synchroniser(), 2);
+    parEleve = notesDuService(page);
+    EXPECT_DOUBLE_EQ(parEleve.at(eleve), 16);
+    EXPECT_DOUBLE_EQ(parEleve.at(autre), 11);
+    ASSERT_TRUE(relire(page, 16));
+}
+
+// The teacher's three grades wait; the censor, on the same computer, opens the grid online: the
+// store keeps the teacher's grades, and the teacher's run then sends them.
+TEST_F(DemoSaisieNotes, TheGridReadByAnotherAccountKeepsTheGradesThatWait) {
+    auto* page = ouvrirTleCMaths(QStringLiteral("3ᵉ Trimestre"));
+    ASSERT_TRUE(page);
+    ASSERT_GE(page->lignes().size(), 4u);
+    std::vector<QString> eleves;
+    const quint16 port = service().port();
+    service().stop();
+    for (std::size_t i = 0; i < 3; ++i) {
+        eleves.push_back(page->lignes()[i].eleve.id);
+        page->lignes()[i].champ->setText(QString::number(7 + i));
+    }
+    ASSERT_TRUE(enregistrer(page));
+    EXPECT_EQ(snackBar(), "3" + plusTard);
+    for (std::size_t i = 0; i < 3; ++i)
+        noteSurLeService(page, eleves[i], std::vector<double>{6, 12, 10}[i]);
+    // A fourth grade, which nothing here changed, shows the censor's read reached the store.
+    const QString quatrieme = page->lignes()[3].eleve.id;
+    noteSurLeService(page, quatrieme, 15);
+    ASSERT_EQ(service().listen(port), port);
+    fermer();
+
+    page = ouvrirTleCMaths(QStringLiteral("3ᵉ Trimestre"), "censeur@korvane.test");
+    ASSERT_TRUE(page);
+    ASSERT_TRUE(spinUntil([&] { return noteStockee(page, quatrieme) == std::optional<double>(15); }, 15000));
+    for (std::size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(noteStockee(page, eleves[i]), std::optional<double>(7 + double(i)));
+        const auto ligne = std::find_if(page->lignes().begin(), page->lignes().end(),
+                                        [&](const auto& l) { return l.eleve.id == eleves[i]; });
+        ASSERT_NE(ligne, page->lignes().end());
+        ASSERT_TRUE(ligne->note);
+        EXPECT_DOUBLE_EQ(ligne->note->valeur, 7 + double(i));
+    }
+    fermer();
+
+    signIn("enseignant@korvane.test");
+    EXPECT_EQ(synchroniser(), 3);
+    page = ouvrirTleCMaths(QStringLiteral("3ᵉ Trimestre"));
+    ASSERT_TRUE(page);
+    const std::map<QString, double> parEleve = notesDuService(page);
+    for (std::size_t i = 0; i < 3; ++i)
+        EXPECT_DOUBLE_EQ(parEleve.at(eleves[i]), 7 + double(i));
+}
+
+// The censor sets a grade on the service while the teacher's grid is open: the teacher's save of
+// another grade sends that one alone, so the censor's grade stands; the message counts the one
+// grade saved, and a save with nothing changed says so.
+TEST_F(DemoSaisieNotes, AGradeChangedOnTheServiceWhileTheGridIsOpenIsNotPutBack) {
+    auto* page = cinqNotesAuDeuxiemeTrimestre();
+    ASSERT_TRUE(page);
+    ASSERT_TRUE(page->lignes()[0].note.has_value());
+
+    const QString eleve = page->lignes()[0].eleve.id;
+    noteSurLeService(page, eleve, 17);
+    page->lignes()[1].champ->setText(QStringLiteral("9"));
+    ASSERT_TRUE(enregistrer(page));
+    EXPECT_EQ(snackBar(), QStringLiteral("1 note(s) enregistrée(s)."));
+    const std::map<QString, double> parEleve = notesDuService(page);
+    EXPECT_DOUBLE_EQ(parEleve.at(eleve), 17);
+    EXPECT_DOUBLE_EQ(parEleve.at(page->lignes()[1].eleve.id), 9);
+    EXPECT_DOUBLE_EQ(parEleve.at(page->lignes()[4].eleve.id), 14);
+    ASSERT_TRUE(relire(page, 17));
+    EXPECT_EQ(noteStockee(page, eleve), std::optional<double>(17));
+
+    ASSERT_TRUE(enregistrer(page));
+    EXPECT_EQ(snackBar(), QStringLiteral("Aucune note modifiée."));
+    EXPECT_TRUE(run(queue->findPending()).empty());
 }

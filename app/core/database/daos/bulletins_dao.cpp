@@ -161,25 +161,34 @@ void BulletinsDao::upsertAffectationByNaturalKey(sql::Connection& c,
     });
 }
 
-QCoro::Task<void> BulletinsDao::upsertNoteByNaturalKey(NotesTableCompanion note) const {
-    return db_->run(
-        [self = *this, note = std::move(note)](sql::Connection& c) { self.upsertNoteByNaturalKey(c, note); });
+QCoro::Task<bool> BulletinsDao::upsertNoteByNaturalKey(NotesTableCompanion note,
+                                                      SyncQueueDao::KeepLocal garder) const {
+    return db_->run([self = *this, note = std::move(note), garder = std::move(garder)](sql::Connection& c) {
+        return self.upsertNoteByNaturalKey(c, note, garder);
+    });
 }
-void BulletinsDao::upsertNoteByNaturalKey(sql::Connection& c, const NotesTableCompanion& n) const {
-    c.transaction([&](sql::Connection& t) { upsertNoteByNaturalKeyUnguarded(t, n); });
+bool BulletinsDao::upsertNoteByNaturalKey(sql::Connection& c, const NotesTableCompanion& n,
+                                          const SyncQueueDao::KeepLocal& garder) const {
+    return c.transaction([&](sql::Connection& t) { return upsertNoteByNaturalKeyUnguarded(t, n, garder); });
 }
 
-void BulletinsDao::upsertNoteByNaturalKeyUnguarded(sql::Connection& c, const NotesTableCompanion& n) const {
+bool BulletinsDao::upsertNoteByNaturalKeyUnguarded(sql::Connection& c, const NotesTableCompanion& n,
+                                                   const SyncQueueDao::KeepLocal& garder) const {
+    const bool cleComplete = n.eleveId.present() && n.matiereClasseId.present() && n.periodeId.present();
+    if (garder && cleComplete &&
+        garder(c, SyncQueueDao::gradeKey(n.eleveId.value(), n.matiereClasseId.value(), n.periodeId.value())))
+        return false;
     const sql::CheckedColumns checked = dao::checkedMap(n, true);
     // A grades refresh writes thousands of these: one cached statement, not a condition built
     // and a select run for every row.
     static const QString autreNote =
         QStringLiteral("DELETE FROM \"notes\" WHERE \"id\" <> ? AND \"eleve_id\" = ? AND "
                        "\"matiere_classe_id\" = ? AND \"periode_id\" = ?");
-    if (n.id.present() && n.eleveId.present() && n.matiereClasseId.present() && n.periodeId.present())
+    if (n.id.present() && cleComplete)
         c.execute(autreNote, {sql::SqlValue(n.id.value()), sql::SqlValue(n.eleveId.value()),
                               sql::SqlValue(n.matiereClasseId.value()), sql::SqlValue(n.periodeId.value())});
     c.upsert(checked);
+    return true;
 }
 
 // ---- writes ----

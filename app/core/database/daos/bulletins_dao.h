@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/database/app_database.h"
+#include "core/database/daos/sync_queue_dao.h"
 
 #include <QString>
 
@@ -89,11 +90,16 @@ public:
     void upsertAffectationByNaturalKey(sql::Connection& c,
                                        const MatieresClassesTableCompanion& affectation) const;
 
-    QCoro::Task<void> upsertNoteByNaturalKey(NotesTableCompanion note) const;
-    void upsertNoteByNaturalKey(sql::Connection& c, const NotesTableCompanion& note) const;
+    // A grade is left alone when `garder` keeps the store's copy of it (asked with its
+    // SyncQueueDao::gradeKey, in the same transaction): a change of that grade is on its way,
+    // whatever id it was made under. Gives whether the grade was written.
+    QCoro::Task<bool> upsertNoteByNaturalKey(NotesTableCompanion note, SyncQueueDao::KeepLocal garder = {}) const;
+    bool upsertNoteByNaturalKey(sql::Connection& c, const NotesTableCompanion& note,
+                                const SyncQueueDao::KeepLocal& garder = {}) const;
     // The same without a savepoint of its own, for a refresh of thousands of grades: only inside
     // a caller's transaction that is rolled back as a whole when one of them fails.
-    void upsertNoteByNaturalKeyUnguarded(sql::Connection& c, const NotesTableCompanion& note) const;
+    bool upsertNoteByNaturalKeyUnguarded(sql::Connection& c, const NotesTableCompanion& note,
+                                         const SyncQueueDao::KeepLocal& garder = {}) const;
 
     // INSERT OR REPLACE of every grade in one transaction: a grade replaces the one with its id
     // and the one of the same student, assignment and period. Every companion is checked before

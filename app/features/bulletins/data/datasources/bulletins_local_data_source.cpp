@@ -259,14 +259,16 @@ BulletinsLocalDataSourceImpl::cacherAffectations(std::vector<MatiereClasse> affe
 }
 
 QCoro::Task<BulletinsLocalDataSource::Refus>
-BulletinsLocalDataSourceImpl::cacherNotes(std::vector<Note> notes) {
+BulletinsLocalDataSourceImpl::cacherNotes(std::vector<Note> notes, SyncQueueDao::KeepLocal garder) {
     const BulletinsDao dao = dao_;
     auto job = cacherLongueListe(
         database_, std::move(notes),
-        [dao](sql::Connection& c, const Note& n) {
-            dao.upsertNoteByNaturalKeyUnguarded(c, NoteEntityMapper::toCompanion(n));
+        [dao, garder](sql::Connection& c, const Note& n) {
+            dao.upsertNoteByNaturalKeyUnguarded(c, NoteEntityMapper::toCompanion(n), garder);
         },
-        [dao](sql::Connection& c, const Note& n) { dao.upsertNoteByNaturalKey(c, NoteEntityMapper::toCompanion(n)); });
+        [dao, garder](sql::Connection& c, const Note& n) {
+            dao.upsertNoteByNaturalKey(c, NoteEntityMapper::toCompanion(n), garder);
+        });
     co_return co_await std::move(job);
 }
 

@@ -90,7 +90,9 @@ public:
     virtual QCoro::Task<Refus> cacherMatieres(std::vector<Matiere> matieres) = 0;
     virtual QCoro::Task<Refus> cacherPeriodes(std::vector<PeriodeEvaluation> periodes) = 0;
     virtual QCoro::Task<Refus> cacherAffectations(std::vector<MatiereClasse> affectations) = 0;
-    virtual QCoro::Task<Refus> cacherNotes(std::vector<Note> notes) = 0;
+    // A grade `garder` keeps (a change of it is on its way, see BulletinsDao) is left as the store
+    // holds it.
+    virtual QCoro::Task<Refus> cacherNotes(std::vector<Note> notes, SyncQueueDao::KeepLocal garder = {}) = 0;
 
     // What a batch of grades replaced: its ids, and the rows it took the place of as they were.
     struct AvantLot {
@@ -131,7 +133,7 @@ public:
     QCoro::Task<Refus> cacherMatieres(std::vector<Matiere> matieres) override;
     QCoro::Task<Refus> cacherPeriodes(std::vector<PeriodeEvaluation> periodes) override;
     QCoro::Task<Refus> cacherAffectations(std::vector<MatiereClasse> affectations) override;
-    QCoro::Task<Refus> cacherNotes(std::vector<Note> notes) override;
+    QCoro::Task<Refus> cacherNotes(std::vector<Note> notes, SyncQueueDao::KeepLocal garder = {}) override;
     QCoro::Task<AvantLot> upsertNotesEnLot(std::vector<Note> notes, MemeTransaction aussi = {}) override;
     QCoro::Task<void> retablirAvantLot(AvantLot avant) override;
 

@@ -1,12 +1,11 @@
 #include "features/bulletins/data/repositories/bulletins_repository_impl.h"
 
+#include "core/sync/record_write.h"
 #include "core/utils/app_logger.h"
 #include "core/utils/clock_id_generator.h"
 #include "core/utils/offline_first.h"
 #include "features/bulletins/data/models/bulletins_mappers.h"
 #include "features/bulletins/data/repositories/bulletins_failures.h"
-
-#include <algorithm>
 
 namespace korvane {
 
@@ -105,47 +104,9 @@ FailurePtr periodeEnDouble() {
 
 const QString entiteNote = QStringLiteral("note");
 
-// The batch's queue entries, written in its transaction: one ("note", "create") per grade typed or
-// changed (not in `untouched`); none without a queue. Online (`behind` given) a grade with an
-// earlier change of its own still on its way is named in `behind` (filled on the store's worker)
-// and, typed or changed, queued after it unheld; the other entries are held by `hold`.
-BulletinsLocalDataSource::MemeTransaction entreesDuLot(const Parts& parts, const std::vector<Note>& notes,
-                                                       const QSet<QString>& untouched,
-                                                       std::weak_ptr<SyncQueueDao::Hold> hold,
-                                                       std::shared_ptr<QSet<QString>> behind) {
-    if (!parts.queue)
-        return {};
-    struct Entree {
-        QString id;
-        std::optional<SyncQueueDao::NewOperation> operation; // typed or changed only
-    };
-    std::vector<Entree> entrees;
-    entrees.reserve(notes.size());
-    for (const Note& note : notes) {
-        Entree entree{note.id, std::nullopt};
-        if (!untouched.contains(note.id))
-            entree.operation = SyncQueueDao::NewOperation{
-                .entityId = note.id,
-                .entityType = entiteNote,
-                .operation = QStringLiteral("create"),
-                .payload = QString::fromStdString(NoteEntityMapper::toDto(note).toJson().dump())};
-        entrees.push_back(std::move(entree));
-    }
-    return [queue = parts.queue, entrees = std::move(entrees), hold = std::move(hold),
-            behind = std::move(behind)](sql::Connection& c) {
-        const std::shared_ptr<SyncQueueDao::Hold> vivante = hold.lock();
-        for (const Entree& entree : entrees) {
-            const bool derriere = behind && queue->hasWaitingChange(c, SyncQueueDao::recordKey(entiteNote, entree.id));
-            if (derriere)
-                behind->insert(entree.id);
-            if (entree.operation)
-                queue->enqueue(c, *entree.operation, derriere ? nullptr : vivante.get());
-        }
-    };
-}
-
-QString cleNote(const QString& eleveId, const QString& matiereClasseId, const QString& periodeId) {
-    return eleveId + QLatin1Char('\x1f') + matiereClasseId + QLatin1Char('\x1f') + periodeId;
+// A grade as the queue knows it: its student, class subject and period, whatever its id.
+QString cleNote(const Note& note) {
+    return SyncQueueDao::gradeKey(note.eleveId, note.matiereClasseId, note.periodeId);
 }
 
 // What the store held before the grades of `sent` only: those left out of the request stay.
@@ -155,7 +116,7 @@ BulletinsLocalDataSource::AvantLot avantDe(const BulletinsLocalDataSource::Avant
     QSet<QString> cles;
     for (const Note& note : sent) {
         ids.insert(note.id);
-        cles.insert(cleNote(note.eleveId, note.matiereClasseId, note.periodeId));
+        cles.insert(cleNote(note));
     }
     BulletinsLocalDataSource::AvantLot partie;
     for (const QString& id : avant.ids) {
@@ -164,107 +125,101 @@ BulletinsLocalDataSource::AvantLot avantDe(const BulletinsLocalDataSource::Avant
     }
     for (const NoteRow& ligne : avant.lignes) {
         if (ids.contains(ligne.id()) ||
-            cles.contains(cleNote(ligne.eleveId(), ligne.matiereClasseId(), ligne.periodeId())))
+            cles.contains(SyncQueueDao::gradeKey(ligne.eleveId(), ligne.matiereClasseId(), ligne.periodeId())))
             partie.lignes.push_back(ligne);
     }
     return partie;
 }
 
-// Puts back what a batch the service refused replaced.
-QCoro::Task<> retablirLot(Parts parts, BulletinsLocalDataSource::AvantLot avant) {
-    auto retour =
-        sideStep(parts.local->retablirAvantLot(std::move(avant)),
-                 QStringLiteral("Lot de notes refusé, notes locales non rétablies"), log::Level::Error);
+std::vector<Note> notesAux(const std::vector<Note>& notes, const std::vector<std::size_t>& indexes) {
+    std::vector<Note> choisies;
+    choisies.reserve(indexes.size());
+    for (const std::size_t i : indexes)
+        choisies.push_back(notes[i]);
+    return choisies;
+}
+
+QCoro::Task<std::vector<NoteDto>> envoyerLot(Parts parts, std::vector<Note> notes) {
+    std::vector<NoteDto> dtos;
+    dtos.reserve(notes.size());
+    for (const Note& note : notes)
+        dtos.push_back(NoteEntityMapper::toDto(note));
+    auto envoi = parts.remote->enregistrerNotesEnLot(std::move(dtos));
+    co_return co_await std::move(envoi);
+}
+
+// Puts back what the grades the service refused replaced; those left waiting stay.
+QCoro::Task<> retablirLot(Parts parts, BulletinsLocalDataSource::AvantLot avant, std::vector<Note> refusees) {
+    auto retour = parts.local->retablirAvantLot(avantDe(avant, refusees));
     co_await std::move(retour);
 }
 
+// The service's grades, but for a grade a later change of which waits.
+QCoro::Task<> garderLot(Parts parts, std::vector<Note> recues, SyncQueueDao::KeepLocal garder) {
+    auto copie = parts.local->cacherNotes(std::move(recues), std::move(garder));
+    const Refus refus = co_await std::move(copie);
+    signalerRefus(refus);
+}
+
+// Only the grades typed or changed since the grid was loaded are written, queued and sent: a grade
+// sent back untouched could put back over the store, and the service, a value older than what
+// they hold. Each is a change of its grade (its natural key) on the one write path.
 QCoro::Task<Result<LotNotesEnregistre>> enregistrerLot(Parts parts, std::vector<Note> notes,
                                                        QSet<QString> untouched) {
+    std::vector<Note> changees;
+    changees.reserve(notes.size());
     for (Note& note : notes) {
+        if (!note.id.isEmpty() && untouched.contains(note.id))
+            continue;
         if (note.id.isEmpty())
             note.id = ClockIdGenerator::microseconds(QStringLiteral("n_"));
+        changees.push_back(std::move(note));
     }
-    const qsizetype modifiees = std::count_if(
-        notes.begin(), notes.end(), [&untouched](const Note& n) { return !untouched.contains(n.id); });
-    const QString contexte = QStringLiteral("Enregistrement local du lot de notes échoué");
-    auto connexion = localStep(parts.connectivity->isConnected(), contexte);
-    const Result<bool> enLigne = co_await std::move(connexion);
-    if (enLigne.isFailure())
-        co_return fail(enLigne.failure());
-
-    if (!enLigne.value()) {
-        // The grades and their queue entries commit together.
-        auto ecriture = localStep(
-            parts.local->upsertNotesEnLot(notes, entreesDuLot(parts, notes, untouched, {}, nullptr)),
-            contexte);
-        const auto ecrit = co_await std::move(ecriture);
-        if (ecrit.isFailure())
-            co_return fail(ecrit.failure());
-        co_return Result<LotNotesEnregistre>::success({std::move(notes), 0, modifiees});
+    if (changees.empty()) {
+        auto droit = parts.access.refusal();
+        if (FailurePtr refus = co_await std::move(droit))
+            co_return fail(refus);
+        co_return Result<LotNotesEnregistre>::success({});
     }
 
-    // Online, the entries are written before the request, held while it runs: were the program
-    // closed meanwhile, they would wait for a run.
-    std::shared_ptr<SyncQueueDao::Hold> hold = newHold(parts.queue);
-    const auto derriere = std::make_shared<QSet<QString>>();
-    auto ecriture =
-        localStep(parts.local->upsertNotesEnLot(notes, entreesDuLot(parts, notes, untouched, hold, derriere)),
-                  contexte);
-    Result<BulletinsLocalDataSource::AvantLot> avant = co_await std::move(ecriture);
-    if (avant.isFailure())
-        co_return fail(avant.failure());
-    std::vector<Note> envoyees;
-    std::vector<Note> enAttente;
-    for (Note& note : notes)
-        (derriere->contains(note.id) ? enAttente : envoyees).push_back(std::move(note));
-    const qsizetype enFile = std::count_if(enAttente.begin(), enAttente.end(),
-                                           [&untouched](const Note& n) { return !untouched.contains(n.id); });
-    if (envoyees.empty())
-        co_return Result<LotNotesEnregistre>::success({std::move(enAttente), 0, enFile});
-
-    std::vector<NoteDto> dtos;
-    dtos.reserve(envoyees.size());
-    for (const Note& note : envoyees)
-        dtos.push_back(NoteEntityMapper::toDto(note));
-    BulletinsLocalDataSource::AvantLot remplacees =
-        enAttente.empty() ? std::move(avant.value()) : avantDe(avant.value(), envoyees);
-    auto envoi = sendHeld(bulletinsFailures(), parts.queue, std::move(hold),
-                          parts.remote->enregistrerNotesEnLot(std::move(dtos)),
-                          [parts, remplacees] { return retablirLot(parts, remplacees); });
-    const RemoteWrite<std::vector<NoteDto>> ecrit = co_await std::move(envoi);
-
-    const auto tout = [&envoyees, &enAttente] {
-        std::vector<Note> lot = envoyees;
-        lot.insert(lot.end(), enAttente.begin(), enAttente.end());
-        return lot;
+    RecordWrite<std::vector<NoteDto>, BulletinsLocalDataSource::AvantLot> ecriture;
+    ecriture.changes.reserve(changees.size());
+    for (const Note& note : changees)
+        ecriture.changes.push_back({.entityType = entiteNote,
+                                    .entityId = note.id,
+                                    .operation = QStringLiteral("create"),
+                                    .payload = NoteEntityMapper::toDto(note).toJson(),
+                                    .recordKey = cleNote(note)});
+    ecriture.writeLocal = [parts, changees](QueueEntries entrees) {
+        return parts.local->upsertNotesEnLot(changees, std::move(entrees));
     };
-    if (ecrit.outcome == WriteOutcome::ToQueue) {
-        appLogger().w(QStringLiteral("Lot de notes non reçu par le service, mis en file d'attente : ") +
-                      ecrit.detail);
-        co_return Result<LotNotesEnregistre>::success({tout(), 0, modifiees});
-    }
-    if (ecrit.outcome == WriteOutcome::Refused) {
-        appLogger().w(QStringLiteral("Lot de notes refusé par le service"), ecrit.detail);
-        // A teacher refused the grades reads the service's own words, not a sign-in error.
-        co_return fail(ecrit.answered ? readFailure(bulletinsFailures(), ecrit.error) : ecrit.failure);
-    }
-    const auto envoye = static_cast<qsizetype>(envoyees.size());
-    if (!ecrit.answer) {
-        // Taken all the same: the store already holds the batch.
-        appLogger().w(QStringLiteral("Réponse illisible du service pour le lot de notes"), ecrit.detail);
-        co_return Result<LotNotesEnregistre>::success({tout(), envoye, enFile});
-    }
+    ecriture.send = [parts, changees](std::vector<std::size_t> envoyees) {
+        return envoyerLot(parts, notesAux(changees, envoyees));
+    };
+    ecriture.restore = [parts, changees](BulletinsLocalDataSource::AvantLot avant,
+                                         std::vector<std::size_t> envoyees) {
+        return retablirLot(parts, std::move(avant), notesAux(changees, envoyees));
+    };
+    ecriture.keep = [parts](std::vector<NoteDto> recues, SyncQueueDao::KeepLocal garder) {
+        return garderLot(parts, enEntitesBulletinsRepository(recues, &NoteDtoMapper::toEntity), std::move(garder));
+    };
+    ecriture.subject = QStringLiteral("du lot de notes");
+    auto envoi = writeRecords(bulletinsFailures(), writePartsOf(parts), std::move(ecriture));
+    const Result<RecordWritten<std::vector<NoteDto>>> ecrit = co_await std::move(envoi);
+    if (ecrit.isFailure())
+        co_return fail(ecrit.failure());
 
-    std::vector<Note> recues = enEntitesBulletinsRepository(*ecrit.answer, &NoteDtoMapper::toEntity);
-    // The service holds the batch: a copy the store refuses costs only itself.
-    auto copie = sideStep(parts.local->cacherNotes(recues),
-                          QStringLiteral("Notes enregistrées par le service, non mises en cache"));
-    const std::optional<Refus> refus = co_await std::move(copie);
-    if (refus)
-        signalerRefus(*refus);
-    const auto prises = static_cast<qsizetype>(recues.size());
-    recues.insert(recues.end(), enAttente.begin(), enAttente.end());
-    co_return Result<LotNotesEnregistre>::success({std::move(recues), prises, enFile});
+    const RecordWritten<std::vector<NoteDto>>& issue = ecrit.value();
+    LotNotesEnregistre lot{{},
+                           static_cast<qsizetype>(issue.sent.size()),
+                           static_cast<qsizetype>(issue.deferred.size())};
+    if (issue.answer)
+        lot.notes = enEntitesBulletinsRepository(*issue.answer, &NoteDtoMapper::toEntity);
+    else
+        lot.notes = notesAux(changees, issue.sent);
+    for (Note& note : notesAux(changees, issue.deferred))
+        lot.notes.push_back(std::move(note));
+    co_return Result<LotNotesEnregistre>::success(std::move(lot));
 }
 
 const QString kContexteBulletin = QStringLiteral("Calcul du bulletin échoué");
@@ -401,7 +356,10 @@ BulletinsRepositoryImpl::listerNotesParAffectation(QString matiereClasseId, QStr
                 return parts.remote->listerNotesParAffectation(matiereClasseId, periodeId);
             },
             &NoteDtoMapper::toEntity,
-            [parts](std::vector<Note> recues) { return parts.local->cacherNotes(std::move(recues)); },
+            // A grade with a change on its way stays as the store holds it.
+            [parts](std::vector<Note> recues) {
+                return parts.local->cacherNotes(std::move(recues), keepWaiting(parts.queue));
+            },
             [parts, matiereClasseId, periodeId] {
                 return parts.local->listerNotesParAffectation(matiereClasseId, periodeId);
             }),
@@ -475,9 +433,6 @@ QCoro::Task<Result<PeriodeEvaluation>> BulletinsRepositoryImpl::modifierPeriode(
 
 QCoro::Task<Result<LotNotesEnregistre>>
 BulletinsRepositoryImpl::enregistrerNotesEnLot(std::vector<Note> notes, QSet<QString> untouched) {
-    auto droit = parts_.access.refusal();
-    if (FailurePtr refus = co_await std::move(droit))
-        co_return fail(refus);
     auto lot = enregistrerLot(parts_, std::move(notes), std::move(untouched));
     co_return co_await std::move(lot);
 }

@@ -16,13 +16,13 @@ namespace korvane {
 // Reads refresh the store from the web service when a network interface is up (awaited whole;
 // an HTTP error ends the refresh silently) and answer the store. Received rows are written on
 // their natural keys in one transaction per list; a row the store refuses is skipped with a
-// warning. Subjects and periods are written locally, then sent when online; offline they stay
-// local and are never queued. A batch of grades is written locally with a queue entry for each
-// grade typed or changed, in the batch's transaction: offline the entries wait for a run; online
-// they are held while the batch is sent, released to wait when the service did not take it (see
-// remoteWrite), settled when it took or refused it (a refusal is undone in the store). A grade with
-// an earlier change of its own still waiting is left out of the request and queued behind it.
-// Without a queue nothing is queued.
+// warning, and a grade with a change on its way keeps the store's copy. Subjects and periods are
+// written locally, then sent when online; offline they stay local and are never queued. A batch
+// of grades goes through the one write path (writeRecords), each grade typed or changed a change
+// of its grade as the service knows it (SyncQueueDao::gradeKey): written with its queue entry in
+// the batch's transaction, sent unless an earlier change of that grade is on its way (then queued
+// behind it), settled, put back or left to wait by the service's answer. Grades sent back
+// untouched are neither written, queued nor sent. Without a queue nothing is queued.
 //
 // A store error gives CacheFailure, an answer of the wrong shape UnknownFailure; write failures
 // of the service map through bulletinsFailures().

@@ -16,8 +16,8 @@
 
 namespace korvane {
 
-// A batch of grades as saved: the grades as kept (the service's answer for those it took), how
-// many grades the service took, and how many typed or changed grades wait on this computer for
+// A batch of grades as saved, typed or changed ones only: the grades as kept (the service's
+// answer for those it took), how many the service took, and how many wait on this computer for
 // the next synchronisation instead (offline; online, those the service did not take and those
 // behind an earlier change of theirs still waiting).
 struct LotNotesEnregistre {
@@ -45,11 +45,11 @@ public:
     listerAffectationsClasse(QString classeId, QString anneeAcademique) = 0;
     virtual QCoro::Task<Result<std::vector<Note>>> listerNotesParAffectation(QString matiereClasseId,
                                                                              QString periodeId) = 0;
-    // Stored locally first; then sent when online. Only the grades typed or changed are queued,
-    // one entry per grade: offline, when the service gave no answer worth keeping (none, 401,
-    // 408, 429, 5xx), and, left out of the request, those with an earlier change of their own
-    // still waiting. `untouched` names the stored grades sent back as they were loaded: sent with
-    // the batch, never queued. A refusal puts back what the store held before.
+    // Stored locally first, one queue entry per grade; then sent when online. The entries wait
+    // offline, when the service gave no answer worth keeping (none, 401, 408, 429, 5xx), and,
+    // left out of the request, for grades with an earlier change still on its way. `untouched`
+    // names the stored grades sent back as they were loaded: neither written, queued nor sent.
+    // A refusal puts back what the store held before.
     virtual QCoro::Task<Result<LotNotesEnregistre>> enregistrerNotesEnLot(std::vector<Note> notes,
                                                                           QSet<QString> untouched = {}) = 0;
 

@@ -508,7 +508,8 @@ void SaisieNotesPage::enregistrerTout() {
     const json::PreciseDateTime maintenant(async::clock().nowLocal());
     const qint64 maintenantUs = async::clock().epochMicroseconds();
     std::vector<Note> notes;
-    // The stored grades sent back as loaded: the batch carries them, the queue never does.
+    // The stored grades sent back as loaded: the save neither writes nor sends them, so a value
+    // read or set meanwhile is never put back.
     QSet<QString> intactes;
     for (const LigneSaisie& l : lignes_) {
         const bool absent = l.absent->isChecked();
