@@ -168,7 +168,8 @@ void BM_Drain(benchmark::State& state) {
         state.ResumeTiming();
         const double cpuStart = processCpuNs();
         const auto start = Clock::now();
-        const SyncReport report = test::run(engine.synchronize());
+        // 20 000 rows take seconds: more than a test waits for a task.
+        const SyncReport report = test::run(engine.synchronize(), 30 * 60 * 1000);
         const double ns = bench::nsSince(start);
         cpu.push_back(processCpuNs() - cpuStart);
         if (report.pushedCount != mine)
