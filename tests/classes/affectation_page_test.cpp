@@ -233,6 +233,7 @@ TEST_F(PageAffectation, AnOfflineAssignmentIsKeptQueuedAndToldAsWaiting) {
               "1 élève affecté sur ce poste. Le serveur ne l'a pas reçu : le changement sera envoyé "
               "à la prochaine synchronisation.");
     EXPECT_EQ(snackKind(), ui::SnackBarKind::Success);
+    capture("affectation_differee");
     EXPECT_EQ(classeDe("s1"), "c1");
     EXPECT_EQ(scalar("SELECT entity_type || ' ' || payload FROM sync_queue"),
               R"(eleve {"id":"s1","classeId":"c1"})");

@@ -199,6 +199,7 @@ TEST_F(ListeClasses, OfflineArchiveIsKeptQueuedAndToldAsWaiting) {
     ASSERT_TRUE(spinUntil([&] { return !snack().isEmpty(); }));
     EXPECT_EQ(snack(), "Classe « 6e A » archivée sur ce poste. Le serveur ne l'a pas reçu : l'archivage sera "
                        "envoyé à la prochaine synchronisation.");
+    capture("liste_archivage_differe");
     EXPECT_TRUE(server.requestsTo("DELETE", "/classes/c1").empty());
     EXPECT_EQ(scalar("SELECT entity_type || ' ' || payload FROM sync_queue"),
               R"(classe {"id":"c1","actif":false,"forcer":false})");
