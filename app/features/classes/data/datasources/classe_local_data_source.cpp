@@ -29,6 +29,25 @@ QString cleEleveLocal(const QString& id) {
     return SyncQueueDao::recordKey(QStringLiteral("eleve"), id);
 }
 
+// The state before, then the students moved into the class (`affecter`) or out of any, with
+// `aussi`, in one transaction.
+QCoro::Task<EtatClasse> deplacerEleves(std::shared_ptr<AppDatabase> db, ClassesDao dao, QString classeId,
+                                       QStringList eleveIds, bool affecter,
+                                       ClasseLocalDataSource::MemeTransaction aussi) {
+    auto deplacement = db->transaction([dao, classeId = std::move(classeId), eleveIds = std::move(eleveIds),
+                                        affecter, aussi = std::move(aussi)](sql::Connection& c) {
+        EtatClasse avant = dao.lireEtat(c, classeId, eleveIds);
+        if (affecter)
+            dao.affecterEleves(c, classeId, eleveIds);
+        else
+            dao.desaffecterEleves(c, classeId, eleveIds);
+        if (aussi)
+            aussi(c);
+        return avant;
+    });
+    co_return co_await std::move(deplacement);
+}
+
 } // namespace
 
 ClasseLocalDataSourceImpl::ClasseLocalDataSourceImpl(std::shared_ptr<AppDatabase> database)
@@ -148,32 +167,14 @@ QCoro::Task<EtatClasse> ClasseLocalDataSourceImpl::desactiver(QString id, MemeTr
 
 QCoro::Task<EtatClasse> ClasseLocalDataSourceImpl::affecterEleves(QString classeId, QStringList eleveIds,
                                                                   MemeTransaction aussi) {
-    auto db = database_;
-    const ClassesDao dao = classesDao_;
-    auto awaited7 = db->transaction([dao, classeId = std::move(classeId), eleveIds = std::move(eleveIds),
-                                     aussi = std::move(aussi)](sql::Connection& c) {
-        EtatClasse avant = dao.lireEtat(c, classeId, eleveIds);
-        dao.affecterEleves(c, classeId, eleveIds);
-        if (aussi)
-            aussi(c);
-        return avant;
-    });
-    co_return co_await std::move(awaited7);
+    return deplacerEleves(database_, classesDao_, std::move(classeId), std::move(eleveIds), true,
+                          std::move(aussi));
 }
 
 QCoro::Task<EtatClasse> ClasseLocalDataSourceImpl::desaffecterEleves(QString classeId, QStringList eleveIds,
                                                                      MemeTransaction aussi) {
-    auto db = database_;
-    const ClassesDao dao = classesDao_;
-    auto awaited8 = db->transaction([dao, classeId = std::move(classeId), eleveIds = std::move(eleveIds),
-                                     aussi = std::move(aussi)](sql::Connection& c) {
-        EtatClasse avant = dao.lireEtat(c, classeId, eleveIds);
-        dao.desaffecterEleves(c, classeId, eleveIds);
-        if (aussi)
-            aussi(c);
-        return avant;
-    });
-    co_return co_await std::move(awaited8);
+    return deplacerEleves(database_, classesDao_, std::move(classeId), std::move(eleveIds), false,
+                          std::move(aussi));
 }
 
 QCoro::Task<EtatClasse> ClasseLocalDataSourceImpl::lireEtat(QString classeId, QStringList eleveIds) {
