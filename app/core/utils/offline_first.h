@@ -294,51 +294,6 @@ QCoro::Task<bool> sendNowUnlessWaiting(std::shared_ptr<ConnectivityService> conn
                                        std::shared_ptr<SyncQueueDao> queue, QString entityType,
                                        QString entityId);
 
-// Where a save ended: kept in the store with its queue entry (offline, behind a waiting change of
-// the record, or not taken by the service), or accepted by the service, with its answer when that
-// could be read.
-template <typename Dto> struct Saved {
-    bool queued = false;
-    std::optional<Dto> answer;
-};
-
-// The save of a record the service takes first (nothing is written here before it answers). When
-// `sendNow` says so (see sendNowUnlessWaiting) the service gets `send()`: an accepted answer is
-// the caller's to keep (one that cannot be read is logged as a warning, `unreadable`), a refusal
-// gives the table's failure and nothing is stored. Otherwise, and when the service gave no answer
-// worth keeping (remoteWrite's ToQueue), `storeQueued()` keeps the record in the store with its
-// queue entry. A failing store gives localStep's failure (`storeContext`).
-template <typename Dto, typename StoreQueued, typename Send>
-QCoro::Task<Result<Saved<Dto>>> saveOnlineOrQueue(const FailureTable& table, QCoro::Task<bool> sendNow,
-                                                  StoreQueued storeQueued, Send send, QString storeContext,
-                                                  QString unreadable) {
-    auto decision = localStep(std::move(sendNow), storeContext);
-    const Result<bool> maintenant = co_await std::move(decision);
-    if (maintenant.isFailure())
-        co_return fail(maintenant.failure());
-    Saved<Dto> saved;
-    if (maintenant.value()) {
-        auto envoi = remoteWrite(table, send());
-        RemoteWrite<Dto> written = co_await std::move(envoi);
-        if (written.outcome == WriteOutcome::Refused)
-            co_return fail(written.failure);
-        if (written.accepted()) {
-            if (!written.answer)
-                appLogger().w(unreadable, written.detail);
-            saved.answer = std::move(written.answer);
-            co_return Result<Saved<Dto>>::success(std::move(saved));
-        }
-        appLogger().w(QStringLiteral("Enregistrement non reçu par le service, mis en file d'attente : ") +
-                      written.detail);
-    }
-    auto ecriture = localStep(storeQueued(), storeContext);
-    const Result<Unit> ecrit = co_await std::move(ecriture);
-    if (ecrit.isFailure())
-        co_return fail(ecrit.failure());
-    saved.queued = true;
-    co_return Result<Saved<Dto>>::success(std::move(saved));
-}
-
 // The queue entry that goes with a local change, written in the same transaction; nothing
 // without a queue. With a live `hold` the entry is held (SyncQueueDao::enqueue): the caller sends
 // the change now and settles it (sendHeld). A hold gone by then leaves the entry to wait for a run.
