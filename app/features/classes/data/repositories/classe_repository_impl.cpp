@@ -296,13 +296,7 @@ QCoro::Task<Result<Recorded<Classe>>> ClasseRepositoryImpl::envoyer(Classe class
     ecriture.subject = QStringLiteral("de la classe ") + envoyee.id;
     auto envoi = writeRecords(elevesFailures(), writePartsOf(parts), std::move(ecriture));
     const Result<RecordWritten<ClasseDto>> ecrit = co_await std::move(envoi);
-    if (ecrit.isFailure())
-        co_return fail(ecrit.failure());
-    if (ecrit.value().isDeferred())
-        co_return Result<Recorded<Classe>>::success({std::move(classe), true});
-    if (!ecrit.value().kept || !ecrit.value().answer)
-        co_return Result<Recorded<Classe>>::success({std::move(classe), false});
-    co_return Result<Recorded<Classe>>::success({ClasseDtoMapper::toEntity(*ecrit.value().answer), false});
+    co_return recordedOf(ecrit, std::move(classe), [](const ClasseDto& d) { return ClasseDtoMapper::toEntity(d); });
 }
 
 QCoro::Task<Result<Recorded<Unit>>> ClasseRepositoryImpl::supprimer(QString id, bool forcer) {

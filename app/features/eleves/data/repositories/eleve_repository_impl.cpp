@@ -214,18 +214,14 @@ QCoro::Task<Result<Recorded<Eleve>>> EleveRepositoryImpl::envoyer(Eleve eleve, b
     ecriture.subject = QStringLiteral("de l'élève ") + envoye.id;
     auto envoi = writeRecords(elevesFailures(), writePartsOf(parts), std::move(ecriture));
     const Result<RecordWritten<EleveDto>> ecrit = co_await std::move(envoi);
-    if (ecrit.isFailure())
-        co_return fail(ecrit.failure());
-    if (ecrit.value().isDeferred())
-        co_return Result<Recorded<Eleve>>::success({std::move(eleve), true});
-
-    auto parentsEnvoyes = envoyerParents(parts, envoye.id, envoye.parents);
-    co_await std::move(parentsEnvoyes);
-    if (!ecrit.value().kept || !ecrit.value().answer)
-        co_return Result<Recorded<Eleve>>::success({std::move(eleve), false});
-    EleveDto recu = *ecrit.value().answer;
-    recu.parents = envoye.parents;
-    co_return Result<Recorded<Eleve>>::success({EleveDtoMapper::toEntity(recu), false});
+    if (ecrit.isSuccess() && !ecrit.value().isDeferred()) {
+        auto parentsEnvoyes = envoyerParents(parts, envoye.id, envoye.parents);
+        co_await std::move(parentsEnvoyes);
+    }
+    co_return recordedOf(ecrit, std::move(eleve), [&envoye](EleveDto recu) {
+        recu.parents = envoye.parents;
+        return EleveDtoMapper::toEntity(recu);
+    });
 }
 
 QCoro::Task<Result<Recorded<Unit>>> EleveRepositoryImpl::archiver(QString id, StatutEleve statut) {
