@@ -100,20 +100,26 @@ QCoro::Task<void> envoyerParents(Parts parts, QString eleveId, std::vector<Paren
     co_await std::move(envoi);
 }
 
+// A student as the service has it, kept in the store.
+QCoro::Task<EleveDto> eleveDuService(Parts parts, QString id) {
+    auto lecture = parts.access.observe(parts.remote->obtenirParId(id));
+    EleveDto recu = co_await std::move(lecture);
+    auto copie = parts.local->cacherEleve(recu);
+    co_await std::move(copie);
+    co_return recu;
+}
+
 // Reads a student from the service when connected, else from the store (one of the reader's
 // establishment, for an account the service granted the students).
 QCoro::Task<Result<Eleve>> lireEleve(Parts parts, QString id) {
     auto connexion = parts.connectivity->isConnected();
     const bool enLigne = co_await std::move(connexion);
     auto lecture = serviceFirst<EleveDto>(
-        parts.access, enLigne, [parts, id] { return parts.access.observe(parts.remote->obtenirParId(id)); },
-        Fallback::OnHttpError, QStringLiteral("API élève KO, fallback cache : "));
+        parts.access, enLigne, [parts, id] { return eleveDuService(parts, id); }, Fallback::OnHttpError,
+        QStringLiteral("API élève KO, fallback cache : "));
     const ServiceRead<EleveDto> recu = co_await std::move(lecture);
-    if (recu.value) {
-        auto copie = parts.local->cacherEleve(*recu.value);
-        co_await std::move(copie);
+    if (recu.value)
         co_return Result<Eleve>::success(EleveDtoMapper::toEntity(*recu.value));
-    }
     if (recu.refusal)
         co_return fail(recu.refusal);
     auto awaited19 = parts.local->obtenirParId(id);
