@@ -495,6 +495,8 @@ TEST_F(SharedStore, AFamilyLeftUnansweredIsAskedAgainOnceTheServiceAnswersAnyReq
 // the background: whether the service falls silent while the read waits, or was silent already.
 TEST_P(SchoolRecords, WhileTheServiceLeavesRequestsUnansweredTheStoreAnswersAtOnce) {
     const RecordFamily family = GetParam().family;
+    // No time-out ends a wait here.
+    restart(10min);
     ASSERT_NO_FATAL_FAILURE(signIn(kCaissier));
     ASSERT_EQ(readOnline(), "1");
     signOut();
