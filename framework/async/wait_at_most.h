@@ -11,7 +11,6 @@
 #include <coroutine>
 #include <exception>
 #include <functional>
-#include <limits>
 #include <memory>
 #include <optional>
 #include <type_traits>
@@ -47,8 +46,7 @@ template <typename T> struct WaitState {
 };
 
 template <typename T>
-QCoro::Task<> drive(QCoro::Task<T> task, std::shared_ptr<WaitState<T>> s,
-                    std::shared_ptr<const void> running) {
+QCoro::Task<> drive(QCoro::Task<T> task, std::shared_ptr<WaitState<T>> s, std::shared_ptr<const void> running) {
     try {
         if constexpr (std::is_void_v<T>) {
             co_await std::move(task);

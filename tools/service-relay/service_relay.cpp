@@ -1,30 +1,18 @@
 #include "service-relay/service_relay.h"
 
+#include "loopback-http/request_framing.h"
+
 #include <QHostAddress>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
 
 #include <algorithm>
+#include <utility>
 
 namespace korvane::relay {
 
 namespace {
-
-// The length of the first whole request in `buffer` (head and body), or 0 while it is incomplete.
-qsizetype requestLength(const QByteArray& buffer) {
-    const qsizetype headEnd = buffer.indexOf("\r\n\r\n");
-    if (headEnd < 0)
-        return 0;
-    qsizetype body = 0;
-    for (const QByteArray& line : buffer.left(headEnd).split('\n')) {
-        const qsizetype colon = line.indexOf(':');
-        if (colon > 0 && line.left(colon).trimmed().toLower() == "content-length")
-            body = line.mid(colon + 1).trimmed().toLongLong();
-    }
-    const qsizetype total = headEnd + 4 + body;
-    return buffer.size() >= total ? total : 0;
-}
 
 QByteArray unavailableAnswer() {
     const QByteArray body = R"j({"message":"Service indisponible (relais)"})j";
@@ -79,6 +67,8 @@ struct ServiceRelay::Link {
     QPointer<QTcpSocket> client;
     QPointer<QTcpSocket> upstream;
     QByteArray pending;
+    // What goes to the service once its connection is up.
+    QByteArray outgoing;
 };
 
 ServiceRelay::ServiceRelay(QUrl upstream, QObject* parent)
@@ -132,7 +122,7 @@ void ServiceRelay::readClient(const std::shared_ptr<Link>& link) {
     if (!link->client)
         return;
     link->pending += link->client->readAll();
-    while (const qsizetype length = requestLength(link->pending)) {
+    while (const qsizetype length = loopback::completeRequestLength(link->pending)) {
         QByteArray request = link->pending.left(length);
         link->pending.remove(0, length);
         handle(link, std::move(request));
@@ -187,9 +177,16 @@ void ServiceRelay::forward(const std::shared_ptr<Link>& link, const QByteArray& 
                     drop(later);
             });
         });
+        connect(upstream, &QTcpSocket::connected, this, [weak, upstream] {
+            if (auto l = weak.lock())
+                upstream->write(std::exchange(l->outgoing, {}));
+        });
         upstream->connectToHost(upstream_.host(), quint16(upstream_.port(80)));
     }
-    link->upstream->write(request);
+    if (link->upstream->state() == QAbstractSocket::ConnectedState)
+        link->upstream->write(request);
+    else
+        link->outgoing += request;
 }
 
 void ServiceRelay::drop(const std::shared_ptr<Link>& link) {
