@@ -95,6 +95,8 @@ QString ServiceRelay::baseUrl() const {
 }
 
 void ServiceRelay::setMode(RelayMode mode, std::chrono::milliseconds delay) {
+    if (mode == mode_ && delay == delay_)
+        return;
     mode_ = mode;
     delay_ = delay;
     for (const auto& link : std::vector<std::shared_ptr<Link>>(links_))

@@ -50,8 +50,8 @@ public:
     // "http://127.0.0.1:<port>" followed by the upstream address's path.
     QString baseUrl() const;
 
-    // From now on; the connections open so far are dropped, so that each request sent after the
-    // change meets the new mode.
+    // From now on; when it changes, the connections open so far are dropped, so that each request
+    // sent after the change meets the new mode.
     void setMode(RelayMode mode, std::chrono::milliseconds delay = std::chrono::seconds(20));
     void apply(const RelaySetting& setting) { setMode(setting.mode, setting.delay); }
     RelayMode mode() const { return mode_; }
