@@ -195,6 +195,8 @@ TEST(SecureStorageFallback, WithoutKeychainTokensLiveInMemoryWithOneWarning) {
     EXPECT_EQ(run(storage.read("k")), std::nullopt);
 
     EXPECT_EQ(keychain->calls, 1);
+    // No keychain is no refusal: nothing was kept from the run.
+    EXPECT_FALSE(storage.refusedARead());
     const auto entries = capture.entries();
     ASSERT_EQ(entries.size(), 1u);
     EXPECT_EQ(entries[0].level, log::Level::Warning);
@@ -241,6 +243,8 @@ TEST(SecureStorageFallback, AKeychainThatRefusesAnOperationLeavesTheRunInMemoryW
             break;
         }
         EXPECT_TRUE(storage.keptForThisRunOnly());
+        // Only a refused read may have left a saved session unread.
+        EXPECT_EQ(storage.refusedARead(), refused == Op::Read);
         // The rest of the run stays in memory: the keychain, and its prompt, are not asked again.
         run(storage.write("expiration", "demain"));
         EXPECT_EQ(run(storage.read("expiration")), "demain");
@@ -275,5 +279,51 @@ TEST(KeychainSecureStorage, ARefusalReadsInFrenchWithItsAccents) {
         EXPECT_TRUE(QString::fromUtf8(e.what()).startsWith(
             QStringLiteral("Trousseau sécurisé : échec de l'écriture (")))
             << e.what();
+    }
+}
+
+namespace {
+
+// What the session bus is made to say of the keyring.
+class FakeProbe : public KeyringProbe {
+public:
+    explicit FakeProbe(bool reachable)
+        : reachable_(reachable) {}
+    bool serviceReachable() const override { return reachable_; }
+
+private:
+    bool reachable_;
+};
+
+} // namespace
+
+// A keychain failure is a refusal only while a keyring service is on the bus; without one there is
+// no keychain, whatever the library said.
+TEST(KeychainSecureStorage, AFailureIsARefusalOnlyWithAKeyringServiceOnTheBus) {
+    const QByteArray bus = qgetenv("DBUS_SESSION_BUS_ADDRESS");
+    qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/korvane-test-bus");
+    const auto restore = qScopeGuard([&] {
+        if (bus.isNull())
+            qunsetenv("DBUS_SESSION_BUS_ADDRESS");
+        else
+            qputenv("DBUS_SESSION_BUS_ADDRESS", bus);
+    });
+    for (const bool reachable : {true, false}) {
+        SCOPED_TRACE(reachable ? "service on the bus" : "no service");
+        KeychainSecureStorage storage(QStringLiteral("korvane-test"), std::make_shared<FakeProbe>(reachable));
+        for (const char* operation : {"read", "write"}) {
+            SCOPED_TRACE(operation);
+            try {
+                if (QByteArray(operation) == "read")
+                    static_cast<void>(run(storage.read("k")));
+                else
+                    run(storage.write("k", "v"));
+                ADD_FAILURE() << "the keychain answered";
+            } catch (const SecureStorageUnavailable&) {
+                EXPECT_FALSE(reachable);
+            } catch (const SecureStorageError&) {
+                EXPECT_TRUE(reachable);
+            }
+        }
     }
 }
