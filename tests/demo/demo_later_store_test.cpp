@@ -146,7 +146,7 @@ TEST_F(DemoLaterStore, EveryPageThatReadsTheStoreSaysWhyAndOffersToCreateNothing
     laisserUneBasePlusRecente();
     demarrer(QStringLiteral("directeur@korvane.test"));
     const auto refusVisible = [](const page_parts::MessageView* vue) {
-        return vue && vue->isVisible() && vue->texte() == kPlusRecente && vue->icone() == "warning";
+        return refusalShown(vue, QStringLiteral("warning"), kPlusRecente);
     };
 
     auto* tableau = qobject_cast<DashboardPage*>(app()->routerView()->currentPage());
@@ -201,16 +201,15 @@ TEST_F(DemoLaterStore, EveryPageThatReadsTheStoreSaysWhyAndOffersToCreateNothing
 
     auto* eleves = opened<ElevesListPage>(AppRoutes::inscriptions);
     ASSERT_TRUE(eleves);
-    EXPECT_TRUE(spinUntil([&] { return eleves->blocErreur()->montreUnRefus(); }, 15000));
-    EXPECT_EQ(eleves->etatCorps(), "erreur");
-    EXPECT_TRUE(refusVisible(eleves->blocErreur()->refus()));
-    EXPECT_FALSE(eleves->blocErreur()->reessayer()->isVisible());
+    EXPECT_TRUE(spinUntil(
+        [&] { return blockShowsRefusal(eleves->blocErreur(), QStringLiteral("warning"), kPlusRecente); },
+        15000));
     EXPECT_FALSE(eleves->boutonInscrire()->isVisible());
-
     auto* classes = opened<ClassesListPage>(AppRoutes::classes);
+
     ASSERT_TRUE(classes);
-    EXPECT_TRUE(spinUntil([&] { return classes->blocErreur()->montreUnRefus(); }, 15000));
-    EXPECT_TRUE(refusVisible(classes->blocErreur()->refus()));
-    EXPECT_FALSE(classes->blocErreur()->reessayer()->isVisible());
+    EXPECT_TRUE(spinUntil(
+        [&] { return blockShowsRefusal(classes->blocErreur(), QStringLiteral("warning"), kPlusRecente); },
+        15000));
     EXPECT_FALSE(classes->boutonNouvelleClasse()->isVisible());
 }

@@ -36,11 +36,6 @@ const QString kParent = QStringLiteral("Accès réservé au personnel de l'étab
 const QString kJamais = QStringLiteral("Ces données n'ont pas encore été ouvertes en ligne avec ce compte.");
 const QString kComptabilite = QStringLiteral("Accès réservé à la comptabilité de l'établissement.");
 
-// The lock and the service's sentence, as every refused page shows a refusal.
-bool verrouAvec(const page_parts::MessageView* vue, const QString& texte) {
-    return vue && vue->isVisible() && vue->icone() == "lock" && vue->texte() == texte;
-}
-
 class DemoRefusedPages : public DemoAppFixture {
 protected:
     template <typename P> P* shown() const { return qobject_cast<P*>(app()->routerView()->currentPage()); }
@@ -154,30 +149,28 @@ TEST_F(DemoRefusedPages, TheParentsListsAndStatisticsShowTheLockAndTheServicesSe
         auto* eleves = viaHub ? viaLeHub<ElevesListPage>(QStringLiteral("Dossier élève"))
                               : at<ElevesListPage>(AppRoutes::inscriptions);
         ASSERT_TRUE(eleves);
-        EXPECT_TRUE(spinUntil([&] { return eleves->blocErreur()->montreUnRefus(); }, 15000))
+        EXPECT_TRUE(spinUntil(
+            [&] { return blockShowsRefusal(eleves->blocErreur(), QStringLiteral("lock"), kParent); }, 15000))
             << eleves->etatCorps().toStdString() << " " << eleves->blocErreur()->message().toStdString();
-        EXPECT_TRUE(verrouAvec(eleves->blocErreur()->refus(), kParent));
-        EXPECT_FALSE(eleves->blocErreur()->reessayer()->isVisible());
         EXPECT_FALSE(eleves->boutonInscrire()->isVisible());
     }
 
     auto* classes = at<ClassesListPage>(AppRoutes::classes);
     ASSERT_TRUE(classes);
-    EXPECT_TRUE(spinUntil([&] { return classes->blocErreur()->montreUnRefus(); }, 15000));
-    EXPECT_TRUE(verrouAvec(classes->blocErreur()->refus(), kParent));
-    EXPECT_FALSE(classes->blocErreur()->reessayer()->isVisible());
+    EXPECT_TRUE(spinUntil(
+        [&] { return blockShowsRefusal(classes->blocErreur(), QStringLiteral("lock"), kParent); }, 15000));
     EXPECT_FALSE(classes->boutonNouvelleClasse()->isVisible());
 
     auto* grilles = viaLeHub<GrillesListePage>(QStringLiteral("Grilles tarifaires"));
     ASSERT_TRUE(grilles);
     EXPECT_TRUE(spinUntil([&] { return grilles->etatCorps() == "refus"; }, 15000))
         << grilles->etatCorps().toStdString() << " " << grilles->texteErreur().toStdString();
-    EXPECT_TRUE(verrouAvec(grilles->refus(), kParent));
+    EXPECT_TRUE(refusalShown(grilles->refus(), QStringLiteral("lock"), kParent));
     EXPECT_FALSE(grilles->boutonNouvelle()->isVisible());
 
     auto* statistiques = viaLeHub<StatistiquesPaiementsPage>(QStringLiteral("Statistiques"));
     ASSERT_TRUE(statistiques);
     EXPECT_TRUE(spinUntil([&] { return statistiques->etatContenu() == "refus"; }, 15000))
         << statistiques->etatContenu().toStdString() << " " << statistiques->texteErreur().toStdString();
-    EXPECT_TRUE(verrouAvec(statistiques->refus(), kComptabilite));
+    EXPECT_TRUE(refusalShown(statistiques->refus(), QStringLiteral("lock"), kComptabilite));
 }

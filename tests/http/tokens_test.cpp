@@ -260,17 +260,25 @@ TEST(SecureStorageFallback, AKeychainThatRefusesAnOperationLeavesTheRunInMemoryW
     }
 }
 
-TEST(KeychainSecureStorage, ARefusalReadsInFrenchWithItsAccents) {
-    // A session bus that cannot be reached: the keychain refuses at once, and no real keyring of
-    // the machine is asked.
+namespace {
+
+// A session bus that cannot be reached until the guard goes: the keychain fails at once, and no
+// real keyring of the machine is asked.
+auto unreachableSessionBus() {
     const QByteArray bus = qgetenv("DBUS_SESSION_BUS_ADDRESS");
     qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/korvane-test-bus");
-    const auto restore = qScopeGuard([&] {
+    return qScopeGuard([bus] {
         if (bus.isNull())
             qunsetenv("DBUS_SESSION_BUS_ADDRESS");
         else
             qputenv("DBUS_SESSION_BUS_ADDRESS", bus);
     });
+}
+
+} // namespace
+
+TEST(KeychainSecureStorage, ARefusalReadsInFrenchWithItsAccents) {
+    const auto bus = unreachableSessionBus();
     KeychainSecureStorage storage(QStringLiteral("korvane-test"));
     try {
         run(storage.write("k", "v"));
@@ -300,14 +308,7 @@ private:
 // A keychain failure is a refusal only while a keyring service is on the bus; without one there is
 // no keychain, whatever the library said.
 TEST(KeychainSecureStorage, AFailureIsARefusalOnlyWithAKeyringServiceOnTheBus) {
-    const QByteArray bus = qgetenv("DBUS_SESSION_BUS_ADDRESS");
-    qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/korvane-test-bus");
-    const auto restore = qScopeGuard([&] {
-        if (bus.isNull())
-            qunsetenv("DBUS_SESSION_BUS_ADDRESS");
-        else
-            qputenv("DBUS_SESSION_BUS_ADDRESS", bus);
-    });
+    const auto bus = unreachableSessionBus();
     for (const bool reachable : {true, false}) {
         SCOPED_TRACE(reachable ? "service on the bus" : "no service");
         KeychainSecureStorage storage(QStringLiteral("korvane-test"), std::make_shared<FakeProbe>(reachable));
