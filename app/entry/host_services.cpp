@@ -65,6 +65,7 @@ public:
         return loan_->open ? service_.remove(std::move(key)) : nothingWritten();
     }
     bool keptForThisRunOnly() const override { return loan_->open && service_.keptForThisRunOnly(); }
+    bool refusedARead() const override { return loan_->open && service_.refusedARead(); }
 
 private:
     SecureStorage& service_;

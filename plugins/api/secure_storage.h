@@ -7,6 +7,6 @@
 
 namespace korvane::engine {
 
-template <> inline constexpr const char* serviceType<SecureStorage> = "korvane.SecureStorage/2";
+template <> inline constexpr const char* serviceType<SecureStorage> = "korvane.SecureStorage/3";
 
 } // namespace korvane::engine

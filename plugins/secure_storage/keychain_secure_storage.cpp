@@ -20,25 +20,40 @@ template <typename Job> QCoro::Task<std::pair<QKeychain::Error, QString>> runJob
     co_return std::pair{job->error(), job->errorString()};
 }
 
-// `operation` names what failed, as the log reads it ("la lecture", "l'écriture").
-[[noreturn]] void raise(QKeychain::Error error, const QString& text, const QString& operation) {
-    const QString message = QStringLiteral("Trousseau sécurisé : échec de %1 (%2)").arg(operation, text);
-    if (error == QKeychain::NoBackendAvailable || error == QKeychain::NotImplemented)
-        throw SecureStorageUnavailable(message);
-    throw SecureStorageError(message);
+QString failureText(const QString& operation, const QString& text) {
+    return QStringLiteral("Trousseau sécurisé : échec de %1 (%2)").arg(operation, text);
 }
 
 } // namespace
 
-KeychainSecureStorage::KeychainSecureStorage(QString service)
-    : service_(std::move(service)) {}
+KeychainSecureStorage::KeychainSecureStorage(QString service, std::shared_ptr<const KeyringProbe> probe)
+    : service_(std::move(service))
+    , probe_(probe ? std::move(probe) : std::make_shared<const KeyringProbe>()) {}
+
+// `operation` names what failed, as the log reads it ("la lecture", "l'écriture"). Without a
+// keyring service on the bus the library still tries one and fails with an unknown error: that is
+// no refusal, there is no keychain.
+void KeychainSecureStorage::raise(int error, const QString& text, const QString& operation) const {
+    const QString message = failureText(operation, text);
+    if (error == QKeychain::NoBackendAvailable || error == QKeychain::NotImplemented ||
+        !probe_->serviceReachable())
+        throw SecureStorageUnavailable(message);
+    throw SecureStorageError(message);
+}
 
 QCoro::Task<std::optional<QString>> KeychainSecureStorage::read(QString key) {
     auto* job = new QKeychain::ReadPasswordJob(service_);
     job->setKey(key);
     const auto [error, text] = co_await runJob(job);
-    if (error == QKeychain::EntryNotFound)
+    if (error == QKeychain::EntryNotFound) {
+        // A keyring left locked answers a read as if the entry were absent.
+        auto verrou = probe_->lockedEntry(service_, key);
+        const bool locked = co_await std::move(verrou);
+        if (locked)
+            throw SecureStorageError(
+                failureText(QStringLiteral("la lecture"), QStringLiteral("trousseau verrouillé")));
         co_return std::nullopt;
+    }
     if (error != QKeychain::NoError)
         raise(error, text, QStringLiteral("la lecture"));
     co_return job->textData();
@@ -94,6 +109,7 @@ QCoro::Task<std::optional<QString>> FallbackSecureStorage::read(QString key) {
                 co_return value;
             }
         } catch (const SecureStorageError& e) {
+            readRefused_ = readRefused_ || dynamic_cast<const SecureStorageUnavailable*>(&e) == nullptr;
             switchToMemory(e);
         }
     }

@@ -508,11 +508,14 @@ TEST_F(PageAvecMoteur, TheButtonNeverSaysSynchronisedWhileThisAccountsChangesWai
     DashboardPage* page = ouvrir("u1");
     ASSERT_TRUE(page);
     SyncButton* bouton = page->boutonSync();
-    // The sign-in sends the waiting change at once; the service does not take it.
+    // The sign-in sends the waiting change at once; the service does not take it, and the button
+    // says so with the service's words.
     ASSERT_TRUE(spinUntil([&] { return server.count("POST", "/sync/push") == 1; }));
     ASSERT_TRUE(spinUntil([&] { return bouton->status() == SyncStatus::error; }));
     drainEvents();
-    EXPECT_EQ(bouton->accessibleDescription(), "1 modification de ce compte attend d'être envoyée.");
+    EXPECT_EQ(bouton->accessibleName(), "Erreur de sync");
+    EXPECT_EQ(bouton->accessibleDescription(),
+              "Service indisponible\n1 modification de ce compte attend d'être envoyée.");
 
     refuser = true;
     const auto moteur = scope->read(syncEngineProvider);
@@ -530,6 +533,33 @@ TEST_F(PageAvecMoteur, TheButtonNeverSaysSynchronisedWhileThisAccountsChangesWai
                "Vous n'avez pas le droit de modifier les élèves. »";
     }));
     EXPECT_EQ(bouton->accessibleName(), "Modifications refusées");
+}
+
+// A run that failed before the dashboard listened (the sign-in's run, while another page was shown)
+// is where the engine stands: the button says so at once, with the reason, without being pressed.
+TEST_F(PageAvecMoteur, ARunThatFailedBeforeTheDashboardListenedShowsAtOnceWithItsReason) {
+    server.on("POST", "/sync/push", Reply::json(503, {{"message", "Service indisponible"}}));
+    SyncQueueDao file(*database(), QStringLiteral("u1"));
+    run(file.enqueue({.entityId = QStringLiteral("el-1"),
+                      .entityType = QStringLiteral("eleve"),
+                      .operation = QStringLiteral("update"),
+                      .payload = QStringLiteral("{}")}));
+    auth->session = utilisateur("u1");
+    scope->read(authNotifierProvider);
+    ASSERT_TRUE(spinUntil([&] { return scope->read(currentUserProvider).has_value(); }));
+    const auto moteur = scope->read(syncEngineProvider);
+    ASSERT_TRUE(moteur);
+    ASSERT_TRUE(spinUntil([&] { return moteur->lastStatus() == SyncStatus::error && !moteur->isBusy(); }));
+
+    DashboardPage* page = ouvrir("u1");
+    ASSERT_TRUE(page);
+    SyncButton* bouton = page->boutonSync();
+    drainEvents();
+    EXPECT_EQ(bouton->status(), SyncStatus::error);
+    EXPECT_EQ(bouton->accessibleName(), "Erreur de sync");
+    EXPECT_EQ(bouton->toolTip(),
+              "Erreur de sync\nService indisponible\n1 modification de ce compte attend d'être envoyée.");
+    EXPECT_EQ(server.count("POST", "/sync/push"), 1);
 }
 
 TEST(LignesPropres, CountWaitingAndRefusedChangesWithTheServicesWords) {

@@ -13,6 +13,8 @@
 #include "core/network/connectivity_source.h"
 #include "core/school_register/eleve.h"
 #include "core/utils/date_utils.h"
+#include "core/widgets/bloc_erreur.h"
+#include "core/widgets/page_parts.h"
 #include "demo-service/demo_service.h"
 #include "features/auth/data/models/user_dto.h"
 #include "features/auth/data/models/user_dto_mapper.h"
@@ -64,6 +66,17 @@ inline bool chooseOnceListed(QComboBox* list, const QString& prefix) {
     list->setCurrentIndex(i);
     emit list->activated(i);
     return true;
+}
+
+// A page's refusal on screen: `icone` ("lock", "warning", ...) and `texte` in the shared block.
+inline bool refusalShown(const page_parts::MessageView* vue, const QString& icone, const QString& texte) {
+    return vue && vue->isVisible() && vue->icone() == icone && vue->texte() == texte;
+}
+
+// The same in a list page's error block, with nothing to retry.
+inline bool blockShowsRefusal(const BlocErreur* bloc, const QString& icone, const QString& texte) {
+    return bloc && bloc->montreUnRefus() && refusalShown(bloc->refus(), icone, texte) &&
+           !bloc->reessayer()->isVisible();
 }
 
 // A payment of today for a student of the demo school, in the current year, on the optional line

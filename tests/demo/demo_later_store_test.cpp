@@ -6,9 +6,27 @@
 
 #include "core/routing/app_routes.h"
 #include "core/sync/sync_providers.h"
+#include "core/widgets/bloc_erreur.h"
+#include "core/widgets/page_parts.h"
+#include "features/bulletins/presentation/pages/bulletins_hub_page.h"
+#include "features/bulletins/presentation/pages/consultation_bulletin_page.h"
+#include "features/bulletins/presentation/pages/matieres_page.h"
+#include "features/bulletins/presentation/pages/periodes_page.h"
+#include "features/bulletins/presentation/pages/saisie_notes_page.h"
 #include "features/bulletins/presentation/providers/bulletins_providers.h"
+#include "features/classes/presentation/pages/classes_list_page.h"
+#include "features/dashboard/presentation/pages/dashboard_page.h"
+#include "features/dashboard/presentation/widgets/sync_button.h"
+#include "features/eleves/presentation/pages/eleves_list_page.h"
+#include "features/frais/caisse/presentation/pages/encaissement_page.h"
+#include "features/frais/caisse/presentation/widgets/caisse_panes.h"
+#include "features/frais/grilles/presentation/pages/grilles_liste_page.h"
+#include "features/frais/hub/presentation/pages/frais_hub_page.h"
 #include "features/frais/journal/presentation/pages/journal_caisse_page.h"
 #include "features/frais/presentation/providers/frais_providers.h"
+
+#include <QLineEdit>
+#include <QPushButton>
 
 #include <SQLiteCpp/Database.h>
 
@@ -54,6 +72,13 @@ protected:
         return n;
     }
     QString message(const FailurePtr& failure) const { return failure ? failure->message() : QString(); }
+    // The page shown once the router opened `location`; null if another page stays.
+    template <typename P> P* opened(const QString& location) {
+        app()->router()->go(location);
+        P* page = nullptr;
+        spinUntil([&] { return (page = qobject_cast<P*>(app()->routerView()->currentPage())) != nullptr; });
+        return page;
+    }
 };
 
 } // namespace
@@ -114,4 +139,79 @@ TEST_F(DemoLaterStore, TheFileIsNeverWrittenAndEachReadOrSaveOfTheStoreSaysWhy) 
                   .getInt(),
               0);
     EXPECT_EQ(raw.execAndGet("SELECT COUNT(*) FROM notes").getInt(), 0);
+}
+
+// Every page that reads the store says why it shows nothing, with the warning sign, and offers to
+// create nothing it could not read; the sign-in's run failed for the same reason, and the sync
+// button says so at once.
+TEST_F(DemoLaterStore, EveryPageThatReadsTheStoreSaysWhyAndOffersToCreateNothing) {
+    laisserUneBasePlusRecente();
+    demarrer(QStringLiteral("directeur@korvane.test"));
+    const auto refusVisible = [](const page_parts::MessageView* vue) {
+        return refusalShown(vue, QStringLiteral("warning"), kPlusRecente);
+    };
+
+    auto* tableau = qobject_cast<DashboardPage*>(app()->routerView()->currentPage());
+    ASSERT_TRUE(tableau);
+    SyncButton* sync = tableau->boutonSync();
+    EXPECT_TRUE(spinUntil([&] { return sync->status() == SyncStatus::error; }, 15000))
+        << sync->toolTip().toStdString();
+    EXPECT_EQ(sync->accessibleName(), "Erreur de sync");
+    EXPECT_EQ(sync->accessibleDescription(), kPlusRecente);
+
+    auto* hub = opened<BulletinsHubPage>(AppRoutes::bulletins);
+    ASSERT_TRUE(hub);
+    EXPECT_TRUE(spinUntil([&] { return hub->etatPeriodes() == "refus"; }, 15000))
+        << hub->etatPeriodes().toStdString();
+    EXPECT_TRUE(refusVisible(hub->refus()));
+    EXPECT_FALSE(hub->boutonCreer()->isVisible());
+
+    for (const QString& location : {AppRoutes::bulletinsPeriodes, AppRoutes::bulletinsMatieres}) {
+        SCOPED_TRACE(location.toStdString());
+        auto* liste = opened<ManagementListPage>(location);
+        ASSERT_TRUE(liste);
+        EXPECT_TRUE(spinUntil([&] { return liste->etatCorps() == "refus"; }, 15000))
+            << liste->etatCorps().toStdString();
+        EXPECT_EQ(liste->texteRefus(), kPlusRecente);
+        EXPECT_FALSE(liste->boutonAjouter()->isVisible());
+    }
+
+    auto* saisie = opened<SaisieNotesPage>(AppRoutes::bulletinsSaisieNotes);
+    ASSERT_TRUE(saisie);
+    EXPECT_TRUE(spinUntil([&] { return refusVisible(saisie->refus()); }, 15000));
+    auto* consultation = opened<ConsultationBulletinPage>(AppRoutes::bulletinsConsultation);
+    ASSERT_TRUE(consultation);
+    EXPECT_TRUE(spinUntil([&] { return refusVisible(consultation->refus()); }, 15000));
+
+    auto* frais = opened<FraisHubPage>(AppRoutes::frais);
+    ASSERT_TRUE(frais);
+    EXPECT_TRUE(spinUntil([&] { return refusVisible(frais->refus()); }, 15000));
+
+    auto* caisse = opened<EncaissementPage>(AppRoutes::fraisEncaissement);
+    ASSERT_TRUE(caisse);
+    caisse->recherche()->champ()->setText(QStringLiteral("ABARCHI"));
+    EXPECT_TRUE(spinUntil([&] { return caisse->recherche()->etat() == "refus"; }, 15000))
+        << caisse->recherche()->etat().toStdString() << " " << caisse->recherche()->message().toStdString();
+    EXPECT_EQ(caisse->recherche()->message(), kPlusRecente);
+
+    auto* grilles = opened<GrillesListePage>(AppRoutes::fraisGrilles);
+    ASSERT_TRUE(grilles);
+    EXPECT_TRUE(spinUntil([&] { return grilles->etatCorps() == "refus"; }, 15000))
+        << grilles->etatCorps().toStdString();
+    EXPECT_TRUE(refusVisible(grilles->refus()));
+    EXPECT_FALSE(grilles->boutonNouvelle()->isVisible());
+
+    auto* eleves = opened<ElevesListPage>(AppRoutes::inscriptions);
+    ASSERT_TRUE(eleves);
+    EXPECT_TRUE(spinUntil(
+        [&] { return blockShowsRefusal(eleves->blocErreur(), QStringLiteral("warning"), kPlusRecente); },
+        15000));
+    EXPECT_FALSE(eleves->boutonInscrire()->isVisible());
+    auto* classes = opened<ClassesListPage>(AppRoutes::classes);
+
+    ASSERT_TRUE(classes);
+    EXPECT_TRUE(spinUntil(
+        [&] { return blockShowsRefusal(classes->blocErreur(), QStringLiteral("warning"), kPlusRecente); },
+        15000));
+    EXPECT_FALSE(classes->boutonNouvelleClasse()->isVisible());
 }

@@ -6,6 +6,7 @@
 
 #include "core/routing/app_routes.h"
 #include "core/utils/currency_formatter.h"
+#include "core/widgets/page_parts.h"
 #include "features/dashboard/presentation/pages/dashboard_page.h"
 #include "features/dashboard/presentation/widgets/avatar_button.h"
 #include "features/eleves/presentation/providers/eleves_providers.h"
@@ -99,7 +100,8 @@ TEST_F(DemoParentStore, TheParentAfterTheCashierSeesNoneOfTheSchoolsPayments) {
         spinUntil([&] { return settled(grillesListeProvider) && grilles->etatCorps() != "chargement"; }));
     drainEvents();
     EXPECT_TRUE(grilles->cartes().empty());
-    EXPECT_EQ(grilles->texteErreur(), "Accès réservé au personnel de l'établissement.");
+    EXPECT_EQ(grilles->etatCorps(), "refus");
+    EXPECT_EQ(grilles->refus()->texte(), "Accès réservé au personnel de l'établissement.");
 }
 
 } // namespace

@@ -6,20 +6,26 @@
 
 #include "core/routing/app_routes.h"
 #include "core/utils/currency_formatter.h"
+#include "core/widgets/bloc_erreur.h"
 #include "core/widgets/page_parts.h"
 #include "features/bulletins/presentation/pages/bulletins_hub_page.h"
 #include "features/bulletins/presentation/pages/releve_modules_page.h"
 #include "features/bulletins/presentation/providers/bulletins_providers.h"
+#include "features/classes/presentation/pages/classes_list_page.h"
 #include "features/dashboard/presentation/pages/dashboard_page.h"
 #include "features/dashboard/presentation/widgets/avatar_button.h"
+#include "features/eleves/presentation/pages/eleves_list_page.h"
+#include "features/frais/grilles/presentation/pages/grilles_liste_page.h"
 #include "features/frais/hub/presentation/pages/frais_hub_page.h"
 #include "features/frais/hub/presentation/widgets/frais_hub_widgets.h"
 #include "features/frais/presentation/providers/frais_providers.h"
+#include "features/frais/statistiques/presentation/pages/statistiques_paiements_page.h"
 
 #include <QAction>
 #include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QTest>
 
 using namespace korvane;
 using namespace korvane::test;
@@ -28,6 +34,7 @@ namespace {
 
 const QString kParent = QStringLiteral("Accès réservé au personnel de l'établissement.");
 const QString kJamais = QStringLiteral("Ces données n'ont pas encore été ouvertes en ligne avec ce compte.");
+const QString kComptabilite = QStringLiteral("Accès réservé à la comptabilité de l'établissement.");
 
 class DemoRefusedPages : public DemoAppFixture {
 protected:
@@ -47,6 +54,27 @@ protected:
             EXPECT_TRUE(spinUntil([&] { return hub->etatPeriodes() != "chargement"; }, 15000));
         }
         return hub;
+    }
+    // The fees hub's tile named `titre`, clicked; the page it opens.
+    template <typename P> P* viaLeHub(const QString& titre) {
+        app()->router()->go(AppRoutes::frais);
+        FraisHubPage* hub = nullptr;
+        EXPECT_TRUE(spinUntil([&] { return (hub = shown<FraisHubPage>()) != nullptr; }));
+        if (!hub)
+            return nullptr;
+        for (frais_hub::ActionTile* tuile : hub->tuiles())
+            if (tuile->titre() == titre)
+                QTest::mouseClick(tuile, Qt::LeftButton);
+        P* page = nullptr;
+        EXPECT_TRUE(spinUntil([&] { return (page = shown<P>()) != nullptr; }));
+        return page;
+    }
+    // The page the router opened at `location`.
+    template <typename P> P* at(const QString& location) {
+        app()->router()->go(location);
+        P* page = nullptr;
+        EXPECT_TRUE(spinUntil([&] { return (page = shown<P>()) != nullptr; }));
+        return page;
     }
     // The module transcripts once their class list is answered.
     ReleveModulesPage* moduleTranscripts() {
@@ -108,4 +136,41 @@ TEST_F(DemoRefusedPages, TheParentAndAnAccountNeverOpenedOnlineSeeWhyWhereTheCen
     EXPECT_EQ(hub->refus()->texte(), kJamais);
     EXPECT_FALSE(hub->boutonCreer()->isVisible());
     reseau->up = true;
+}
+
+// The parent's students (from the dashboard and from the fees hub's "Dossier élève"), classes, fee
+// schedules and payment statistics: the lock and the service's sentence, nothing to retry and
+// nothing to create.
+TEST_F(DemoRefusedPages, TheParentsListsAndStatisticsShowTheLockAndTheServicesSentence) {
+    demarrer(QStringLiteral("parent@korvane.test"));
+
+    for (const bool viaHub : {false, true}) {
+        SCOPED_TRACE(viaHub ? "Dossier élève" : "Élèves");
+        auto* eleves = viaHub ? viaLeHub<ElevesListPage>(QStringLiteral("Dossier élève"))
+                              : at<ElevesListPage>(AppRoutes::inscriptions);
+        ASSERT_TRUE(eleves);
+        EXPECT_TRUE(spinUntil(
+            [&] { return blockShowsRefusal(eleves->blocErreur(), QStringLiteral("lock"), kParent); }, 15000))
+            << eleves->etatCorps().toStdString() << " " << eleves->blocErreur()->message().toStdString();
+        EXPECT_FALSE(eleves->boutonInscrire()->isVisible());
+    }
+
+    auto* classes = at<ClassesListPage>(AppRoutes::classes);
+    ASSERT_TRUE(classes);
+    EXPECT_TRUE(spinUntil(
+        [&] { return blockShowsRefusal(classes->blocErreur(), QStringLiteral("lock"), kParent); }, 15000));
+    EXPECT_FALSE(classes->boutonNouvelleClasse()->isVisible());
+
+    auto* grilles = viaLeHub<GrillesListePage>(QStringLiteral("Grilles tarifaires"));
+    ASSERT_TRUE(grilles);
+    EXPECT_TRUE(spinUntil([&] { return grilles->etatCorps() == "refus"; }, 15000))
+        << grilles->etatCorps().toStdString() << " " << grilles->texteErreur().toStdString();
+    EXPECT_TRUE(refusalShown(grilles->refus(), QStringLiteral("lock"), kParent));
+    EXPECT_FALSE(grilles->boutonNouvelle()->isVisible());
+
+    auto* statistiques = viaLeHub<StatistiquesPaiementsPage>(QStringLiteral("Statistiques"));
+    ASSERT_TRUE(statistiques);
+    EXPECT_TRUE(spinUntil([&] { return statistiques->etatContenu() == "refus"; }, 15000))
+        << statistiques->etatContenu().toStdString() << " " << statistiques->texteErreur().toStdString();
+    EXPECT_TRUE(refusalShown(statistiques->refus(), QStringLiteral("lock"), kComptabilite));
 }

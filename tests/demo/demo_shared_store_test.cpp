@@ -14,6 +14,7 @@
 #include "core/routing/app_routes.h"
 #include "core/sync/sync_providers.h"
 #include "core/utils/currency_formatter.h"
+#include "core/widgets/page_parts.h"
 #include "demo-service/demo_school.h"
 #include "features/dashboard/presentation/pages/dashboard_page.h"
 #include "features/dashboard/presentation/widgets/avatar_button.h"
@@ -115,8 +116,9 @@ TEST_F(DemoSharedStore, TheTeacherAfterTheCashierIsRefusedTheFeesAndQueuesNothin
     app()->router()->go(AppRoutes::fraisGrilles);
     ASSERT_TRUE(spinUntil([&] { return affichee<GrillesListePage>() != nullptr; }));
     GrillesListePage* grilles = affichee<GrillesListePage>();
-    ASSERT_TRUE(spinUntil([&] { return grilles->texteErreur() == kRefusComptabilite; }, 15000))
+    ASSERT_TRUE(spinUntil([&] { return grilles->refus()->texte() == kRefusComptabilite; }, 15000))
         << grilles->etatCorps().toStdString() << " " << grilles->texteErreur().toStdString();
+    EXPECT_EQ(grilles->etatCorps(), "refus");
     EXPECT_TRUE(grilles->cartes().empty());
 
     // "Encaisser": the student is found (the teacher reads the students), the file is refused.

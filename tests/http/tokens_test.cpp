@@ -195,6 +195,8 @@ TEST(SecureStorageFallback, WithoutKeychainTokensLiveInMemoryWithOneWarning) {
     EXPECT_EQ(run(storage.read("k")), std::nullopt);
 
     EXPECT_EQ(keychain->calls, 1);
+    // No keychain is no refusal: nothing was kept from the run.
+    EXPECT_FALSE(storage.refusedARead());
     const auto entries = capture.entries();
     ASSERT_EQ(entries.size(), 1u);
     EXPECT_EQ(entries[0].level, log::Level::Warning);
@@ -241,6 +243,8 @@ TEST(SecureStorageFallback, AKeychainThatRefusesAnOperationLeavesTheRunInMemoryW
             break;
         }
         EXPECT_TRUE(storage.keptForThisRunOnly());
+        // Only a refused read may have left a saved session unread.
+        EXPECT_EQ(storage.refusedARead(), refused == Op::Read);
         // The rest of the run stays in memory: the keychain, and its prompt, are not asked again.
         run(storage.write("expiration", "demain"));
         EXPECT_EQ(run(storage.read("expiration")), "demain");
@@ -256,17 +260,25 @@ TEST(SecureStorageFallback, AKeychainThatRefusesAnOperationLeavesTheRunInMemoryW
     }
 }
 
-TEST(KeychainSecureStorage, ARefusalReadsInFrenchWithItsAccents) {
-    // A session bus that cannot be reached: the keychain refuses at once, and no real keyring of
-    // the machine is asked.
+namespace {
+
+// A session bus that cannot be reached until the guard goes: the keychain fails at once, and no
+// real keyring of the machine is asked.
+auto unreachableSessionBus() {
     const QByteArray bus = qgetenv("DBUS_SESSION_BUS_ADDRESS");
     qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/korvane-test-bus");
-    const auto restore = qScopeGuard([&] {
+    return qScopeGuard([bus] {
         if (bus.isNull())
             qunsetenv("DBUS_SESSION_BUS_ADDRESS");
         else
             qputenv("DBUS_SESSION_BUS_ADDRESS", bus);
     });
+}
+
+} // namespace
+
+TEST(KeychainSecureStorage, ARefusalReadsInFrenchWithItsAccents) {
+    const auto bus = unreachableSessionBus();
     KeychainSecureStorage storage(QStringLiteral("korvane-test"));
     try {
         run(storage.write("k", "v"));
@@ -275,5 +287,44 @@ TEST(KeychainSecureStorage, ARefusalReadsInFrenchWithItsAccents) {
         EXPECT_TRUE(QString::fromUtf8(e.what()).startsWith(
             QStringLiteral("Trousseau sécurisé : échec de l'écriture (")))
             << e.what();
+    }
+}
+
+namespace {
+
+// What the session bus is made to say of the keyring.
+class FakeProbe : public KeyringProbe {
+public:
+    explicit FakeProbe(bool reachable)
+        : reachable_(reachable) {}
+    bool serviceReachable() const override { return reachable_; }
+
+private:
+    bool reachable_;
+};
+
+} // namespace
+
+// A keychain failure is a refusal only while a keyring service is on the bus; without one there is
+// no keychain, whatever the library said.
+TEST(KeychainSecureStorage, AFailureIsARefusalOnlyWithAKeyringServiceOnTheBus) {
+    const auto bus = unreachableSessionBus();
+    for (const bool reachable : {true, false}) {
+        SCOPED_TRACE(reachable ? "service on the bus" : "no service");
+        KeychainSecureStorage storage(QStringLiteral("korvane-test"), std::make_shared<FakeProbe>(reachable));
+        for (const char* operation : {"read", "write"}) {
+            SCOPED_TRACE(operation);
+            try {
+                if (QByteArray(operation) == "read")
+                    static_cast<void>(run(storage.read("k")));
+                else
+                    run(storage.write("k", "v"));
+                ADD_FAILURE() << "the keychain answered";
+            } catch (const SecureStorageUnavailable&) {
+                EXPECT_FALSE(reachable);
+            } catch (const SecureStorageError&) {
+                EXPECT_TRUE(reachable);
+            }
+        }
     }
 }

@@ -76,6 +76,23 @@ TEST(HostedApplicationTest, ATaskOutlivingTheStopFindsTheServicesGoneNotDeleted)
     EXPECT_THROW(run(lent.printSink->share(QByteArray("%PDF"), QStringLiteral("recu.pdf"))), std::runtime_error);
 }
 
+// The application reads what the published secure storage says of the run through its loan, until
+// the loan ends: the session kept in memory only, a read the keyring refused.
+TEST(HostedApplicationTest, TheLentSecureStorageTellsWhatThePublishedOneSaysOfTheRun) {
+    PublishedServices published;
+    QWidget view;
+    const entry::HostServices lent = entry::lookUpHostServices(published.host(&view));
+    EXPECT_FALSE(lent.secureStorage->keptForThisRunOnly());
+    EXPECT_FALSE(lent.secureStorage->refusedARead());
+    published.secureStorage.inMemory = true;
+    published.secureStorage.readRefused = true;
+    EXPECT_TRUE(lent.secureStorage->keptForThisRunOnly());
+    EXPECT_TRUE(lent.secureStorage->refusedARead());
+    lent.giveBack();
+    EXPECT_FALSE(lent.secureStorage->keptForThisRunOnly());
+    EXPECT_FALSE(lent.secureStorage->refusedARead());
+}
+
 // The entry point over a test's services, without a host: the stand-in service, a temporary
 // documents folder, tokens in memory and a connectivity the test sets; no synchronisation scope
 // among them.

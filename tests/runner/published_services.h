@@ -28,12 +28,17 @@ public:
     std::vector<QString> reads;
     std::vector<QString> removals;
     bool held = false;
+    // What it says of the run: its entries live in memory, a read was refused.
+    bool inMemory = false;
+    bool readRefused = false;
 
     void release();
 
     QCoro::Task<std::optional<QString>> read(QString key) override;
     QCoro::Task<> write(QString key, QString value) override;
     QCoro::Task<> remove(QString key) override;
+    bool keptForThisRunOnly() const override { return inMemory; }
+    bool refusedARead() const override { return readRefused; }
 
 private:
     std::vector<std::unique_ptr<Gate<bool>>> waiting_;

@@ -494,17 +494,17 @@ TEST_F(SharedStore, AFamilyLeftUnansweredIsAskedAgainOnceTheServiceAnswersAnyReq
 // account granted them answers from the store without waiting, its refresh or question going on in
 // the background: whether the service falls silent while the read waits, or was silent already.
 TEST_P(SchoolRecords, WhileTheServiceLeavesRequestsUnansweredTheStoreAnswersAtOnce) {
-    const RecordFamily family = GetParam().family;
     // No time-out ends a wait here.
     restart(10min);
     ASSERT_NO_FATAL_FAILURE(signIn(kCaissier));
     ASSERT_EQ(readOnline(), "1");
     signOut();
 
-    // From now on the family's requests get their answer only at the end.
+    // From now on every read gets its answer only at the end: an answer to one read of the page
+    // (the student's class for the financial file) would end the spell without answers.
     auto gate = std::make_shared<AnswerGate>();
-    server.handle([gate, family](const RecordedRequest& r) -> std::optional<Reply> {
-        if (r.method == QLatin1String("GET") && familyOfPath(r.path) == family)
+    server.handle([gate](const RecordedRequest& r) -> std::optional<Reply> {
+        if (r.method == QLatin1String("GET"))
             return Reply::json(503, {{"message", "Service indisponible"}}).heldBy(gate);
         return std::nullopt;
     });

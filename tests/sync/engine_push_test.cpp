@@ -274,7 +274,8 @@ TEST_P(EnginePushFailure, EndsTheRunInErrorWithEveryRowFailed) {
     GetParam().script(server);
 
     log::ScopedLogCapture logs;
-    const SyncReport report = run(engine().synchronize());
+    SyncEngine& e = engine();
+    const SyncReport report = run(e.synchronize());
 
     auto rows = storedById();
     EXPECT_EQ(rows[a].status, "failed");
@@ -296,6 +297,9 @@ TEST_P(EnginePushFailure, EndsTheRunInErrorWithEveryRowFailed) {
     EXPECT_EQ(*meta->lastSyncAt(), earlier);
     drainEvents();
     EXPECT_EQ(statusesOf(), kFailed);
+    // Where the engine stands for a page that listens only now, and why.
+    EXPECT_EQ(e.lastStatus(), SyncStatus::error);
+    EXPECT_EQ(e.lastFailure(), std::optional<QString>(QString::fromUtf8(GetParam().text)));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -342,6 +346,7 @@ TEST_P(EngineWrongShape, EndsTheRunInErrorAndTheNextRunSendsTheRowsAgain) {
     EXPECT_EQ(meta->successCount(), 0);
     drainEvents();
     EXPECT_EQ(statusesOf(), kFailed);
+    EXPECT_EQ(e.lastFailure(), std::optional<QString>(expected));
     // When the run returns, no row is left "syncing": results read before the fault are dropped
     // with the answer, and every row taken is failed with the error's text.
     auto taken = storedById();
@@ -363,6 +368,9 @@ TEST_P(EngineWrongShape, EndsTheRunInErrorAndTheNextRunSendsTheRowsAgain) {
         EXPECT_EQ(rows[id].lastError, "Pas de résultat serveur");
         EXPECT_EQ(rows[id].retryCount, 2);
     }
+    // A run that completed leaves no failure to tell.
+    EXPECT_EQ(e.lastStatus(), SyncStatus::idle);
+    EXPECT_EQ(e.lastFailure(), std::nullopt);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -112,6 +112,19 @@ FailurePtr RecordAccess::refusalOf(const http::HttpError& error) {
     return ForbiddenFailure::make(*message);
 }
 
+FailurePtr RecordAccess::refusalOf(const std::exception_ptr& error) {
+    if (!error)
+        return nullptr;
+    try {
+        std::rethrow_exception(error);
+    } catch (const http::HttpError& e) {
+        if (e.statusCode() == 403)
+            return refusalOf(e);
+    } catch (...) {
+    }
+    return nullptr;
+}
+
 FailurePtr RecordAccess::notOpenedYet() {
     static const FailurePtr failure = OfflineFailure::make(
         QStringLiteral("Ces données n'ont pas encore été ouvertes en ligne avec ce compte."));

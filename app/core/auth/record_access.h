@@ -118,6 +118,8 @@ public:
 
     // What a 403 answer gives: a ForbiddenFailure with the answer's "message", else "Accès refusé.".
     static FailurePtr refusalOf(const http::HttpError& error);
+    // The same for whatever a read of the service raised: null unless it is a 403.
+    static FailurePtr refusalOf(const std::exception_ptr& error);
     // Offline, or before the service could answer: the store's rows are not shown to an account the
     // service never granted them.
     static FailurePtr notOpenedYet();

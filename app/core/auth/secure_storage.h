@@ -34,6 +34,9 @@ public:
     // Whether what it holds is lost when the program ends: it stands in, in memory, for a
     // keychain that could not be used. A session kept there is not restored at the next start.
     virtual bool keptForThisRunOnly() const { return false; }
+    // Whether it refused a read in this run (a keyring whose unlock was declined): what it held, a
+    // saved session included, was not read.
+    virtual bool refusedARead() const { return false; }
 };
 
 } // namespace korvane

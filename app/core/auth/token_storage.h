@@ -35,6 +35,9 @@ public:
     QCoro::Task<> clear();
     // The tokens saved now are lost when the program ends (SecureStorage::keptForThisRunOnly).
     bool keptForThisRunOnly() const { return storage_->keptForThisRunOnly(); }
+    // The storage refused a read in this run: a saved session was not read
+    // (SecureStorage::refusedARead).
+    bool refusedARead() const { return storage_->refusedARead(); }
 
     static std::optional<nlohmann::ordered_json> decodePayload(const QString& token);
     // A UTC instant as "yyyy-MM-ddTHH:mm:ss.zzzZ"; any other as local time with no zone.

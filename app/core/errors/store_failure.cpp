@@ -4,6 +4,17 @@
 
 namespace korvane {
 
+namespace {
+
+const FailurePtr& laterVersionFailure() {
+    static const FailurePtr laterVersion = CacheFailure::make(QStringLiteral(
+        "Ce dossier de données a été écrit par une version plus récente de KORVANE : ouvrez-le avec "
+        "cette version."));
+    return laterVersion;
+}
+
+} // namespace
+
 bool isLaterVersionStore(const std::exception_ptr& error) {
     if (!error)
         return false;
@@ -17,12 +28,13 @@ bool isLaterVersionStore(const std::exception_ptr& error) {
 }
 
 FailurePtr storeFailure(const std::exception_ptr& error) {
-    static const FailurePtr laterVersion = CacheFailure::make(QStringLiteral(
-        "Ce dossier de données a été écrit par une version plus récente de KORVANE : ouvrez-le avec "
-        "cette version."));
     if (isLaterVersionStore(error))
-        return laterVersion;
+        return laterVersionFailure();
     return CacheFailure::standard();
+}
+
+bool isLaterVersionFailure(const FailurePtr& failure) {
+    return failure && failure == laterVersionFailure();
 }
 
 } // namespace korvane

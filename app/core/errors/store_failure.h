@@ -14,4 +14,8 @@ bool isLaterVersionStore(const std::exception_ptr& error);
 // later version, that it must be opened with that version.
 FailurePtr storeFailure(const std::exception_ptr& error);
 
+// Whether `failure` is storeFailure's for a file written by a later version: what the store holds
+// cannot be read by this program, so it is neither empty nor to be created again.
+bool isLaterVersionFailure(const FailurePtr& failure);
+
 } // namespace korvane

@@ -3,11 +3,13 @@
 #include "core/database/daos/frais_dao.h"
 #include "core/database/daos/sync_metadata_dao.h"
 #include "core/database/daos/sync_queue_dao.h"
+#include "core/errors/store_failure.h"
 #include "core/utils/app_logger.h"
 #include "framework/async/clock.h"
 #include "framework/async/fire_and_forget.h"
 #include "framework/http/http_error.h"
 #include "framework/json/json_reading.h"
+#include "framework/sql/sql_exception.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -142,6 +144,14 @@ QString errorText(const std::exception& e) {
     return QString::fromUtf8(e.what());
 }
 
+// Why a run failed: the error's text, but for a store of a later version the sentence the pages
+// give.
+QString runFailureText(const std::exception& e, const std::exception_ptr& error) {
+    if (isLaterVersionStore(error))
+        return storeFailure(error)->message();
+    return errorText(e);
+}
+
 // A receipt number the service gave a payment created offline.
 struct ReceiptWrite {
     QString paymentId;
@@ -239,6 +249,9 @@ struct SyncEngine::Core : std::enable_shared_from_this<SyncEngine::Core> {
     std::unique_ptr<QTimer> timer;
     bool busy = false;
     bool disposed = false;
+    // The status last published, and why the last run that ended failed (nothing once one completed).
+    SyncStatus lastStatus = SyncStatus::idle;
+    std::optional<QString> lastFailure;
 
     void publish(SyncStatus status);
     void close();
@@ -286,9 +299,17 @@ QCoro::Task<> SyncEngine::Core::synchronizeIfOwnWaiting(std::shared_ptr<Core> co
     const bool connected = co_await std::move(connexion);
     if (!connected || core->disposed)
         co_return;
-    auto own = core->queue.findOwnPending(1, [](const QString&) { return false; });
-    const std::vector<SyncQueueRow> rows = co_await std::move(own);
-    if (rows.empty() || core->disposed || core->busy)
+    // A store that cannot tell whether changes wait gets a run all the same: its failure is the
+    // run's, and the button says why.
+    bool waiting = true;
+    try {
+        auto own = core->queue.findOwnPending(1, [](const QString&) { return false; });
+        const std::vector<SyncQueueRow> rows = co_await std::move(own);
+        waiting = !rows.empty();
+    } catch (const sql::SqlException& e) {
+        appLogger().w(QStringLiteral("Modifications en attente illisibles : synchronisation"), errorText(e));
+    }
+    if (!waiting || core->disposed || core->busy)
         co_return;
     appLogger().i(QStringLiteral("Modifications de ce compte en attente : synchronisation"));
     auto run = Core::synchronize(core);
@@ -298,6 +319,7 @@ QCoro::Task<> SyncEngine::Core::synchronizeIfOwnWaiting(std::shared_ptr<Core> co
 void SyncEngine::Core::publish(SyncStatus status) {
     if (disposed)
         return;
+    lastStatus = status;
     // Posted to the application, which outlives every engine; the listener may drop the engine.
     QMetaObject::invokeMethod(
         QCoreApplication::instance(),
@@ -526,11 +548,12 @@ QCoro::Task<SyncReport> SyncEngine::Core::synchronize(std::shared_ptr<Core> core
             const QDateTime now = async::clock().nowUtc();
             auto record = core->metadata.recordSuccess(core->scopeId, now);
             co_await std::move(record);
+            core->lastFailure.reset();
             core->publish(SyncStatus::idle);
         }
     } catch (const std::exception& e) {
         appLogger().e(QStringLiteral("Synchronisation en échec"), errorText(e));
-        runError = errorText(e);
+        runError = runFailureText(e, std::current_exception());
     } catch (...) {
         appLogger().e(QStringLiteral("Synchronisation en échec"));
         runError = QStringLiteral("Erreur inconnue");
@@ -556,6 +579,7 @@ QCoro::Task<SyncReport> SyncEngine::Core::synchronize(std::shared_ptr<Core> core
 
     std::exception_ptr recordError;
     if (runError && !core->disposed) {
+        core->lastFailure = runError;
         core->publish(SyncStatus::error);
         try {
             auto record = core->metadata.recordFailure(core->scopeId, *runError);
@@ -767,6 +791,14 @@ QCoro::Task<SyncQueueDao::OthersWaiting> SyncEngine::waitingForOthers() {
     const auto core = core_; // the engine may go while the store counts
     auto count = core->queue.countWaitingForOthers();
     co_return co_await std::move(count);
+}
+
+SyncStatus SyncEngine::lastStatus() const {
+    return core_->lastStatus;
+}
+
+std::optional<QString> SyncEngine::lastFailure() const {
+    return core_->lastFailure;
 }
 
 bool SyncEngine::isBusy() const {

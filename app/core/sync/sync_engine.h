@@ -16,6 +16,7 @@
 #include <chrono>
 #include <cstddef>
 #include <memory>
+#include <optional>
 
 namespace korvane {
 
@@ -81,6 +82,13 @@ public:
     // The engine's account's own changes still on this machine: waiting, and refused by the
     // service with the words of the first refusal.
     QCoro::Task<SyncQueueDao::OwnState> ownState();
+
+    // The status last published (idle before the first): a listener that came after it knows
+    // where the engine stands.
+    SyncStatus lastStatus() const;
+    // Why the last run that ended failed, in the user's words (the service's message, the
+    // store's sentence); nothing once a run completed.
+    std::optional<QString> lastFailure() const;
 
     bool isBusy() const;
     bool isDisposed() const;

@@ -1,5 +1,6 @@
 #include "core/widgets/page_parts.h"
 
+#include "core/errors/store_failure.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/palette.h"
 #include "core/widgets/icone.h"
@@ -81,7 +82,8 @@ void IconeRonde::paintEvent(QPaintEvent*) {
 }
 
 bool estRefus(const FailurePtr& echec) {
-    return echec && (echec->is<ForbiddenFailure>() || echec->is<OfflineFailure>());
+    return echec &&
+           (echec->is<ForbiddenFailure>() || echec->is<OfflineFailure>() || isLaterVersionFailure(echec));
 }
 
 MessageView::MessageView(QWidget* parent)
@@ -118,8 +120,12 @@ void MessageView::afficher(const QString& icone, const QColor& couleur, const QS
 }
 
 void MessageView::afficherRefus(const Failure& refus) {
-    afficher(refus.is<OfflineFailure>() ? QStringLiteral("cloud_off") : QStringLiteral("lock"),
-             palette::amber, refus.message());
+    QString icone = QStringLiteral("lock");
+    if (refus.is<OfflineFailure>())
+        icone = QStringLiteral("cloud_off");
+    else if (refus.is<CacheFailure>())
+        icone = QStringLiteral("warning");
+    afficher(icone, palette::amber, refus.message());
 }
 
 QString MessageView::texte() const {

@@ -45,8 +45,10 @@ private:
 };
 
 // Whether a read's failure keeps the data from this account: the service refused it
-// (ForbiddenFailure), or this account never read it online and the network is gone
-// (OfflineFailure). A page shows its text where the data would be, never an empty state.
+// (ForbiddenFailure), this account never read it online and the network is gone
+// (OfflineFailure), or the store was written by a later version of the program
+// (isLaterVersionFailure). A page shows its text where the data would be, never an empty state
+// nor an invitation to create what it could not read.
 bool estRefus(const FailurePtr& echec);
 
 // A centred column: a round icon and a text under it.
@@ -55,7 +57,7 @@ public:
     explicit MessageView(QWidget* parent = nullptr);
     void afficher(const QString& icone, const QColor& couleur, const QString& texte);
     // A refusal (estRefus) in amber: a lock for the service's refusal, a cloud struck out for
-    // data not opened online yet.
+    // data not opened online yet, a warning for a store of a later version.
     void afficherRefus(const Failure& refus);
     QString texte() const;
     QString icone() const { return icone_; }

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "core/widgets/bloc_erreur.h"
+#include "core/widgets/page_parts.h"
+
 #include <QStackedWidget>
 #include <QString>
 
@@ -39,6 +42,19 @@ auto shownData(const Value& value, QStackedWidget* body, QWidget* loading, QWidg
         return nullptr;
     }
     return &value.value().value();
+}
+
+// The same over the shared error block: a failed result that keeps the data from the account
+// (page_parts::estRefus) is shown as a refusal, without "Réessayer", after `showError` had its
+// message as for any failure.
+template <class Value, class ShowError>
+auto shownData(const Value& value, QStackedWidget* body, QWidget* loading, BlocErreur* error,
+               const QString& errorPrefix, ShowError showError) -> decltype(&value.value().value()) {
+    const auto* data = shownData(value, body, loading, static_cast<QWidget*>(error), errorPrefix, showError);
+    if (!data && !value.hasError() && value.isData() && value.value().isFailure() &&
+        page_parts::estRefus(value.value().failure()))
+        error->afficherRefus(*value.value().failure());
+    return data;
 }
 
 } // namespace korvane

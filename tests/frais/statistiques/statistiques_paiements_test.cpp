@@ -1,5 +1,6 @@
 #include "core/theme/palette.h"
 #include "core/utils/currency_formatter.h"
+#include "core/widgets/page_parts.h"
 #include "features/annees_academiques/data/annees_academiques_data.h"
 #include "features/frais/statistiques/presentation/widgets/selecteur_annee.h"
 #include "features/frais/statistiques/presentation/widgets/statistiques_widgets.h"
@@ -103,15 +104,25 @@ TEST_F(PageStatistiques, AMalformedAnswerShowsTheRedErrorCard) {
     EXPECT_TRUE(spinUntil([&] { return page->etatContenu() == "donnees"; }));
 }
 
-TEST_F(PageStatistiques, AServiceErrorShowsItsMessage) {
+// The service's refusal shows as every refused page shows one: the lock and its words; any other
+// error of the service in the red card.
+TEST_F(PageStatistiques, AServiceErrorShowsItsMessageAndARefusalTheLock) {
     server.on("GET", "/frais/statistiques", Reply::json(403, {{"message", "Accès refusé à ces chiffres."}}));
     ouvrir();
     router()->push(AppRoutes::fraisStatistiques);
     auto* page = qobject_cast<StatistiquesPaiementsPage*>(app->routerView()->currentPage());
     ASSERT_TRUE(page);
-    ASSERT_TRUE(spinUntil([&] { return page->etatContenu() == "erreur"; }));
-    EXPECT_FALSE(page->texteErreur().isEmpty());
+    ASSERT_TRUE(spinUntil([&] { return page->etatContenu() == "refus"; }))
+        << page->etatContenu().toStdString();
+    EXPECT_EQ(page->refus()->texte(), "Accès refusé à ces chiffres.");
+    EXPECT_EQ(page->refus()->icone(), "lock");
     EXPECT_EQ(page->appBar()->title(), "Statistiques de paiement");
+
+    server.on("GET", "/frais/statistiques", Reply::json(500, {{"message", "Base indisponible."}}));
+    page->actualiser();
+    ASSERT_TRUE(spinUntil([&] { return page->etatContenu() == "erreur"; }))
+        << page->etatContenu().toStdString();
+    EXPECT_EQ(page->texteErreur(), "Base indisponible.");
 }
 
 TEST_F(PageStatistiques, AYearWithoutStudentsShowsOnlyItsSentence) {

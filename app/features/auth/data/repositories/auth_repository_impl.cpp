@@ -160,6 +160,8 @@ QCoro::Task<Result<std::optional<User>>> AuthRepositoryImpl::getCurrentUser() {
     auto restauration =
         sideStep(restore(), QStringLiteral("Échec de la restauration de la session"), log::Level::Error);
     const std::optional<std::optional<User>> user = co_await std::move(restauration);
+    if ((!user || !*user) && tokens_->refusedARead())
+        co_return fail(AuthFailure::make(sessionNotRead));
     co_return Success<std::optional<User>>{user.value_or(std::nullopt)};
 }
 

@@ -33,8 +33,12 @@ public:
     QCoro::Task<Result<Unit>> logout() override;
     // With an interface up, asks "/auth/me" (a refused token clears the tokens); otherwise, or
     // when the service cannot answer, the cached account named by the token's subject.
-    // Anything unforeseen counts as no user and keeps the tokens.
+    // Anything unforeseen counts as no user and keeps the tokens. A secure storage that refused
+    // the read (a keyring left locked) gives sessionNotRead: a saved session was not read.
     QCoro::Task<Result<std::optional<User>>> getCurrentUser() override;
+    static inline const QString sessionNotRead = QStringLiteral(
+        "Le trousseau sécurisé est resté verrouillé : la session enregistrée n'a pas été reprise. "
+        "Connectez-vous à nouveau.");
 
     // The account signed in or restored during this run.
     const std::optional<QString>& currentUserId() const { return currentUserId_; }

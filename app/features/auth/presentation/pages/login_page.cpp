@@ -22,11 +22,15 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace korvane {
 
 namespace {
+
+// Long enough to be read: it says why the user has to sign in again.
+constexpr std::chrono::milliseconds whyNotRestoredDuration{8000};
 
 const QColor kCream(0xFE, 0xF7, 0xE0);
 const QColor kDarkGold(0x8A, 0x6A, 0x12);
@@ -93,6 +97,14 @@ LoginPage::LoginPage(state::ProviderScope& scope, QWidget* parent)
             ui::showSnackBar(this, error->failure ? error->failure->message() : QString(),
                              ui::SnackBarKind::Error);
         }
+    });
+    // Why the session saved on this computer was not restored, once, in amber, as the page opens
+    // in the window.
+    QTimer::singleShot(0, this, [this] {
+        const AuthState state = this->scope().read(authNotifierProvider);
+        const auto* out = state.as<AuthUnauthenticated>();
+        if (out && out->message && !out->message->isEmpty())
+            ui::showSnackBar(this, *out->message, ui::SnackBarKind::Warning, whyNotRestoredDuration);
     });
 }
 

@@ -98,6 +98,8 @@ void ClassesListPage::render() {
     const std::vector<Classe>* donnees =
         shownData(classes, corps_, chargement_, erreur_, QStringLiteral("Erreur de chargement : "),
                   [this](const QString& m) { erreur_->setMessage(m); });
+    // Classes the account may not read are not to be created from here.
+    nouvelle_->setVisible(corps_->currentWidget() != erreur_ || !erreur_->montreUnRefus());
     if (!donnees)
         return;
     const std::vector<Classe>& liste = *donnees;

@@ -288,7 +288,13 @@ void DashboardPage::render() {
     // Watched so that they load: the documents' header and the user's synchronisation engine.
     watch(enTeteEtablissementProvider);
     const auto statut = watch(syncStatusProvider);
-    boutonSync_->setStatus(statut.hasValue() ? statut.value() : SyncStatus::idle);
+    // A run that ended before this page listened is where the engine stands.
+    const auto moteur = scope().read(syncEngineProvider);
+    const SyncStatus etat =
+        statut.hasValue() ? statut.value() : (moteur ? moteur->lastStatus() : SyncStatus::idle);
+    boutonSync_->setStatus(etat);
+    boutonSync_->setRaisonErreur(
+        etat == SyncStatus::error && moteur ? moteur->lastFailure().value_or(QString()) : QString());
     const auto propres = watch(syncOwnChangesProvider);
     if (propres.hasValue())
         boutonSync_->setModificationsPropres(propres.value().waiting, propres.value().refused,

@@ -80,6 +80,13 @@ void SyncButton::setModificationsPropres(qint64 enAttente, qint64 refusees, cons
     majTextes();
 }
 
+void SyncButton::setRaisonErreur(const QString& raison) {
+    if (raison == raisonErreur_)
+        return;
+    raisonErreur_ = raison;
+    majTextes();
+}
+
 void SyncButton::setAutresComptesEnAttente(qint64 modifications, qint64 comptes, qint64 refusees) {
     const QString ligne = ligneAutresComptes(modifications, comptes, refusees);
     if (ligne == autresComptes_)
@@ -100,6 +107,8 @@ QString SyncButton::texteStatut() const {
 void SyncButton::majTextes() {
     const QString statut = texteStatut();
     QStringList details;
+    if (status_ == SyncStatus::error && !raisonErreur_.trimmed().isEmpty())
+        details << raisonErreur_.trimmed();
     if (const QString propres = lignesPropres(enAttente_, refusees_, premierRefus_); !propres.isEmpty())
         details << propres;
     if (!autresComptes_.isEmpty())

@@ -13,9 +13,9 @@ class Spinner;
 // The synchronisation button of the dashboard's top bar: a cloud with a tick when idle, a
 // small white spinner (and no press) while a run goes on, a crossed-out cloud after an error
 // or without network, two arrows while this account's changes wait and a warning sign while
-// the service refuses some. Its tooltip says how many of this account's changes wait or were
-// refused, and adds a line when changes of other accounts wait on this computer: this account's
-// runs do not send them.
+// the service refuses some. Its tooltip says why the last run failed, how many of this account's
+// changes wait or were refused, and adds a line when changes of other accounts wait on this
+// computer: this account's runs do not send them.
 class SyncButton : public QToolButton {
     Q_OBJECT
 public:
@@ -30,6 +30,8 @@ public:
     // service, with the service's words for the first refusal. While any remain, the button never
     // says everything is synchronised.
     void setModificationsPropres(qint64 enAttente, qint64 refusees, const QString& premierRefus);
+    // Why the last run failed; shown first in the detail while the status is `error`.
+    void setRaisonErreur(const QString& raison);
     ui::Spinner* spinner() const { return spinner_; }
 
     // "Synchronisé", "Synchronisation…", "Erreur de sync", "Hors ligne".
@@ -57,6 +59,7 @@ private:
     qint64 enAttente_ = 0;
     qint64 refusees_ = 0;
     QString premierRefus_;
+    QString raisonErreur_;
 };
 
 } // namespace korvane

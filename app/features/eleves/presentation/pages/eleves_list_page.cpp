@@ -156,6 +156,8 @@ void ElevesListPage::render() {
     const std::vector<Eleve>* donnees =
         shownData(eleves, corps_, chargement_, erreur_, QStringLiteral("Erreur de chargement : "),
                   [this](const QString& m) { erreur_->setMessage(m); });
+    // Students the account may not read are not to be enrolled from here.
+    inscrire_->setVisible(corps_->currentWidget() != erreur_ || !erreur_->montreUnRefus());
     if (!donnees)
         return;
     const std::vector<Eleve>& liste = *donnees;

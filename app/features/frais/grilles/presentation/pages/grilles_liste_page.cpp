@@ -48,6 +48,7 @@ GrillesListePage::GrillesListePage(state::ProviderScope& scope, QWidget* parent)
     , chargement_(ui::centeredColumn({new ui::Spinner(40, 4)}))
     , texteErreur_(
           centree(ui::makeText(ui::Text::Body, {}, {.tone = ui::Tone::Error, .size = ui::TextSize::Large})))
+    , refus_(new page_parts::MessageView)
     , creer_(new QPushButton(QStringLiteral("Créer une grille")))
     , liste_(new QScrollArea)
     , nouvelle_(page_parts::boutonFlottant(QStringLiteral("Nouvelle grille"), this)) {
@@ -82,6 +83,11 @@ GrillesListePage::GrillesListePage(state::ProviderScope& scope, QWidget* parent)
 
     ui::setUpVerticalScroll(liste_);
     stackStates(corps_, chargement_, erreur_, vide_, liste_);
+    refus_->setObjectName(QStringLiteral("refus"));
+    corps_->addWidget(refus_);
+    // Schedules the account may not read are not to be created again from here.
+    connect(corps_, &QStackedWidget::currentChanged, this,
+            [this] { nouvelle_->setVisible(corps_->currentWidget() != refus_); });
 
     ui::layOutUnderAppBar(this, appBar_, corps_);
 }
@@ -119,6 +125,11 @@ void GrillesListePage::render() {
     }
     if (!valeur.hasValue()) {
         corps_->setCurrentWidget(chargement_);
+        return;
+    }
+    if (valeur.value().isFailure() && page_parts::estRefus(valeur.value().failure())) {
+        refus_->afficherRefus(*valeur.value().failure());
+        corps_->setCurrentWidget(refus_);
         return;
     }
     if (valeur.value().isFailure()) {

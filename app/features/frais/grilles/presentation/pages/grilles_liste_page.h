@@ -18,6 +18,9 @@ class AppBar;
 namespace grilles_ui {
 class GrilleCard;
 }
+namespace page_parts {
+class MessageView;
+}
 
 // The active fee schedules of the current academic year, one card each, leading to the editor.
 class GrillesListePage : public state::ConsumerWidget {
@@ -25,9 +28,11 @@ class GrillesListePage : public state::ConsumerWidget {
 public:
     explicit GrillesListePage(state::ProviderScope& scope, QWidget* parent = nullptr);
 
-    // For tests: "chargement", "erreur", "vide" or "liste"; the error's text; the shown cards.
+    // For tests: "chargement", "erreur", "refus", "vide" or "liste"; the error's text; the shown
+    // cards.
     QString etatCorps() const;
     QString texteErreur() const;
+    page_parts::MessageView* refus() const { return refus_; }
     ui::AppBar* appBar() const { return appBar_; }
     QToolButton* boutonActualiser() const { return actualiser_; }
     QPushButton* boutonNouvelle() const { return nouvelle_; }
@@ -49,6 +54,7 @@ private:
     QWidget* chargement_;
     QWidget* erreur_;
     QLabel* texteErreur_;
+    page_parts::MessageView* refus_;
     QWidget* vide_;
     QPushButton* creer_;
     QScrollArea* liste_;

@@ -1,10 +1,12 @@
 #include "features/frais/statistiques/presentation/pages/statistiques_paiements_page.h"
 
+#include "core/auth/record_access.h"
 #include "core/routing/app_routes.h"
 #include "core/theme/palette.h"
 #include "core/utils/currency_formatter.h"
 #include "core/widgets/icone.h"
 #include "core/widgets/page_navigation.h"
+#include "core/widgets/page_parts.h"
 #include "core/widgets/pull_to_refresh_area.h"
 #include "features/frais/data/compte_eleve_data.h"
 #include "features/frais/domain/entities/mode_paiement.h"
@@ -153,6 +155,7 @@ StatistiquesPaiementsPage::StatistiquesPaiementsPage(state::ProviderScope& scope
     , selecteur_(new SelecteurAnnee(scope, QString(), [this](const QString& a) { choisirAnnee(a); }))
     , situation_(new BoutonSituation)
     , texteErreur_(ui::makeText(ui::Text::Body, {}, {.color = palette::red}, "texteErreur"))
+    , refus_(new page_parts::MessageView)
     , donnees_(new QWidget) {
     setObjectName(QStringLiteral("statistiquesPaiementsPage"));
     appBar_->setLeading(retour_);
@@ -176,6 +179,7 @@ StatistiquesPaiementsPage::StatistiquesPaiementsPage(state::ProviderScope& scope
     carteErreur->corps()->addWidget(texteErreur_);
     erreur_ = carteErreur;
     erreur_->setObjectName(QStringLiteral("erreur"));
+    refus_->setObjectName(QStringLiteral("refus"));
 
     donnees_->setObjectName(QStringLiteral("donnees"));
     colonnes_ = new QBoxLayout(QBoxLayout::TopToBottom, donnees_);
@@ -206,7 +210,7 @@ StatistiquesPaiementsPage::StatistiquesPaiementsPage(state::ProviderScope& scope
     haut->addStretch(1);
     haut->addWidget(situation_, 0, Qt::AlignBottom);
     colonne->addLayout(haut);
-    for (QWidget* w : {chargement_, erreur_, donnees_})
+    for (QWidget* w : {chargement_, erreur_, static_cast<QWidget*>(refus_), donnees_})
         colonne->addWidget(w);
     colonne->addStretch(1);
     ligne->addStretch(1);
@@ -239,7 +243,7 @@ void StatistiquesPaiementsPage::actualiser() {
 }
 
 QString StatistiquesPaiementsPage::etatContenu() const {
-    for (QWidget* w : {chargement_, erreur_, donnees_})
+    for (QWidget* w : {chargement_, erreur_, static_cast<QWidget*>(refus_), donnees_})
         if (!w->isHidden())
             return w->objectName();
     return {};
@@ -250,7 +254,7 @@ QString StatistiquesPaiementsPage::texteErreur() const {
 }
 
 void StatistiquesPaiementsPage::montrer(QWidget* etat) {
-    for (QWidget* w : {chargement_, erreur_, donnees_})
+    for (QWidget* w : {chargement_, erreur_, static_cast<QWidget*>(refus_), donnees_})
         w->setVisible(w == etat);
 }
 
@@ -261,6 +265,12 @@ void StatistiquesPaiementsPage::render() {
     const auto valeur = watch(statistiquesPaiementsProvider(a));
     if (valeur.hasError()) {
         affiche_.reset();
+        // Figures the service keeps from this account: its sentence, as every refused page says it.
+        if (const FailurePtr refus = RecordAccess::refusalOf(valeur.error())) {
+            refus_->afficherRefus(*refus);
+            montrer(refus_);
+            return;
+        }
         texteErreur_->setText(messageErreur(valeur.error()));
         montrer(erreur_);
         return;

@@ -20,6 +20,10 @@ namespace korvane {
 class PullToRefreshArea;
 class SelecteurAnnee;
 
+namespace page_parts {
+class MessageView;
+}
+
 namespace ui {
 class AppBar;
 class Spinner;
@@ -60,9 +64,10 @@ public:
     void actualiser();
     bool impressionEnCours() const { return impression_; }
 
-    // For tests: "chargement", "erreur" or "donnees"; the shown widgets.
+    // For tests: "chargement", "erreur", "refus" or "donnees"; the shown widgets.
     QString etatContenu() const;
     QString texteErreur() const;
+    page_parts::MessageView* refus() const { return refus_; }
     ui::AppBar* appBar() const { return appBar_; }
     QToolButton* boutonImprimer() const { return imprimer_; }
     QToolButton* boutonActualiser() const { return actualiser_; }
@@ -97,6 +102,7 @@ private:
     QWidget* chargement_;
     QWidget* erreur_;
     QLabel* texteErreur_;
+    page_parts::MessageView* refus_;
     QWidget* donnees_;
     QWidget* colonne_;
     QBoxLayout* colonnes_;
