@@ -69,15 +69,17 @@ TEST_F(DemoFrais, TheAccountantLoadsAFileTakesAPaymentOnlineAndOneOfflinePushedB
     const QString cantine = QStringLiteral("grl_cls_lp_cp_%1_can").arg(annee.left(4));
     const auto enLigne = run(repository->enregistrerPaiement(paiement(annee, cantine, 25000)));
     ASSERT_TRUE(enLigne.isSuccess()) << enLigne.failure()->message().toStdString();
-    EXPECT_TRUE(enLigne.value().numeroRecu.startsWith(QStringLiteral("REC-") + annee.left(4) + "-"));
+    EXPECT_FALSE(enLigne.value().deferred);
+    EXPECT_TRUE(enLigne.value().value.numeroRecu.startsWith(QStringLiteral("REC-") + annee.left(4) + "-"));
     auto ids = idsServeur(annee);
-    EXPECT_NE(std::find(ids.begin(), ids.end(), enLigne.value().id), ids.end());
+    EXPECT_NE(std::find(ids.begin(), ids.end(), enLigne.value().value.id), ids.end());
 
     source->up = false;
     const QString transport = QStringLiteral("grl_cls_lp_cp_%1_tra").arg(annee.left(4));
     const auto horsLigne = run(repository->enregistrerPaiement(paiement(annee, transport, 30000)));
     ASSERT_TRUE(horsLigne.isSuccess());
-    EXPECT_TRUE(horsLigne.value().numeroRecu.startsWith("PROV-"));
+    EXPECT_TRUE(horsLigne.value().deferred);
+    EXPECT_TRUE(horsLigne.value().value.numeroRecu.startsWith("PROV-"));
 
     source->up = true;
     SyncEngine engine(shared, connectivity, db, QStringLiteral("etab_lespalmiers"), std::chrono::hours(1));
@@ -85,7 +87,7 @@ TEST_F(DemoFrais, TheAccountantLoadsAFileTakesAPaymentOnlineAndOneOfflinePushedB
     EXPECT_EQ(report.pushedCount, 1);
     run(engine.dispose());
     ids = idsServeur(annee);
-    EXPECT_NE(std::find(ids.begin(), ids.end(), horsLigne.value().id), ids.end());
+    EXPECT_NE(std::find(ids.begin(), ids.end(), horsLigne.value().value.id), ids.end());
 }
 
 TEST_F(DemoFrais, TheServiceChecksRightsStudentsSchedulesAndAllocations) {
@@ -111,8 +113,19 @@ TEST_F(DemoFrais, TheServiceChecksRightsStudentsSchedulesAndAllocations) {
     ailleurs["etablissementId"] = "etab_autre";
     EXPECT_EQ(refusal(client().post("/frais/paiements", ailleurs)).first, 403);
 
-    ASSERT_EQ(run(client().post("/frais/paiements", corps)).statusCode, 201);
-    EXPECT_EQ(refusal(client().post("/frais/paiements", corps)).first, 409);
+    const auto cree = run(client().post("/frais/paiements", corps));
+    ASSERT_EQ(cree.statusCode, 201);
+    // The same payment sent again (its answer lost) gets the one held, with the service's number;
+    // another payment under that id is a conflict.
+    const auto repete = run(client().post("/frais/paiements", corps));
+    EXPECT_EQ(repete.statusCode, 200);
+    EXPECT_EQ(repete.data["numeroRecu"], cree.data["numeroRecu"]);
+    Json autre = corps;
+    autre["montantTotal"] = 2000;
+    autre["allocations"][0]["montant"] = 2000;
+    const auto [statut409, corps409] = refusal(client().post("/frais/paiements", autre));
+    EXPECT_EQ(statut409, 409);
+    EXPECT_EQ(corps409["message"], "Ce paiement a déjà été enregistré.");
 
     http::RequestParams sansGrille;
     sansGrille.query = {{QStringLiteral("classeId"), QStringLiteral("cls_lp_cp")},

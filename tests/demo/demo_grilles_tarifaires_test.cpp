@@ -1,7 +1,7 @@
 // The older fee schedule page against the demonstration service: the establishment's schedules,
 // and the schedule of the class that has none yet created through the dialog.
 
-#include "demo_fixture.h"
+#include "demo_app_fixture.h"
 
 #include "core/core_providers.h"
 #include "demo-service/demo_frais.h"
@@ -22,7 +22,9 @@ using namespace korvane::test;
 
 namespace {
 
-class DemoGrillesTarifaires : public DemoFixture {
+// The dialog's schedule goes through the fees' write path: the client's store and queue are the
+// fixture's.
+class DemoGrillesTarifaires : public DemoStoreFixture {
 protected:
     ~DemoGrillesTarifaires() override {
         page.reset();
@@ -37,7 +39,10 @@ protected:
         user.role = UserRole::directeurEtablissement;
         user.etablissementId = QString::fromStdString(session["user"]["etablissementId"].get<std::string>());
         scope = std::make_unique<state::ProviderScope>(std::vector<state::Override>{
-            apiClientProvider.overrideWithValue(std::shared_ptr<ApiClient>(api.get(), [](ApiClient*) {})),
+            apiClientProvider.overrideWithValue(shared),
+            databaseProvider.overrideWithValue(db),
+            connectivityServiceProvider.overrideWithValue(connectivity),
+            syncQueueDaoProvider.overrideWithValue(queue),
             currentUserProvider.overrideWithValue(std::optional<User>(user)),
         });
         page = std::make_unique<GrillesTarifairesPage>(*scope);
@@ -101,4 +106,10 @@ TEST_F(DemoGrillesTarifaires, AHeadOfEstablishmentCreatesTheMissingSchedule) {
         if (carte->titre() == demo::classeSansGrille + QStringLiteral(" — ") + annee)
             sousTitres << carte->sousTitre();
     EXPECT_EQ(sousTitres, QStringList{"Total : 195" + QString(QChar(0x202F)) + "000 FCFA — 2 ligne(s)"});
+    // The schedule the cash desk reads offline is that one, and nothing waits.
+    const auto stockee = run(db->query(
+        QStringLiteral("SELECT id FROM grilles_tarifaires WHERE classe_id = ?"), {demo::classeSansGrille}));
+    ASSERT_EQ(stockee.size(), 1u);
+    EXPECT_EQ(stockee[0].at(0).text(), demo::textOf(*creee, "id").value_or(QString()));
+    EXPECT_TRUE(run(queue->findPending()).empty());
 }

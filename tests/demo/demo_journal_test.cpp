@@ -73,7 +73,7 @@ protected:
                        AllocationPaiement{QStringLiteral("grl_cls_lp_cp_%1_can").arg(annee.left(4)), 25000}}};
         const auto pris = run(scope->read(fraisRepositoryProvider)->enregistrerPaiement(p));
         EXPECT_TRUE(pris.isSuccess()) << pris.failure()->message().toStdString();
-        return pris.value();
+        return pris.value().value;
     }
 
     int ligne(const QString& id) const {

@@ -57,8 +57,8 @@ TEST_F(DemoParentStore, TheParentAfterTheCashierSeesNoneOfTheSchoolsPayments) {
     const auto pris =
         run(scope.read(fraisRepositoryProvider)->enregistrerPaiement(paiementDemo(eleve.value(), 20000)));
     ASSERT_TRUE(pris.isSuccess()) << pris.failure()->message().toStdString();
-    ASSERT_TRUE(pris.value().numeroRecu.startsWith(QStringLiteral("REC-2026-")))
-        << pris.value().numeroRecu.toStdString();
+    ASSERT_TRUE(pris.value().value.numeroRecu.startsWith(QStringLiteral("REC-2026-")))
+        << pris.value().value.numeroRecu.toStdString();
 
     // The cashier's own hub shows it: what the parent must not see.
     app()->router()->go(AppRoutes::frais);

@@ -57,8 +57,11 @@ protected:
         const auto eleve = run(scope.read(obtenirEleveUseCaseProvider)->call(eleveId));
         if (eleve.isFailure())
             return fail(eleve.failure());
-        return run(
-            scope.read(fraisRepositoryProvider)->enregistrerPaiement(paiementDemo(eleve.value(), 20000)));
+        const auto pris =
+            run(scope.read(fraisRepositoryProvider)->enregistrerPaiement(paiementDemo(eleve.value(), 20000)));
+        if (pris.isFailure())
+            return fail(pris.failure());
+        return Result<Paiement>::success(pris.value().value);
     }
     std::vector<SyncQueueRow> enFile() {
         return run(run_->scope().read(syncQueueDaoProvider)->findPending(100));

@@ -59,7 +59,7 @@ protected:
                        QStringLiteral("grl_cls_lp_cp_%1_can").arg(annee.left(4)), montant}}};
         const auto pris = run(scope->read(fraisRepositoryProvider)->enregistrerPaiement(p));
         EXPECT_TRUE(pris.isSuccess());
-        return pris.isSuccess() ? pris.value() : p;
+        return pris.isSuccess() ? pris.value().value : p;
     }
 
     QTemporaryDir dir;
@@ -169,7 +169,7 @@ TEST_F(DemoSyncReceipt, ACopyOfAPaymentTheServiceAlreadyHoldsAppliesAsTheSameRes
         .allocations = {AllocationPaiement{QStringLiteral("grl_cls_lp_cp_%1_can").arg(annee.left(4)), 6000}}};
     const auto pris = run(scope->read(fraisRepositoryProvider)->enregistrerPaiement(provisoire));
     ASSERT_TRUE(pris.isSuccess());
-    const QString numero = pris.value().numeroRecu;
+    const QString numero = pris.value().value.numeroRecu;
     ASSERT_TRUE(numero.startsWith("REC-")) << numero.toStdString();
     ASSERT_TRUE(
         run(scope->read(fraisRepositoryProvider)->validerPaiement(provisoire.id, user.id)).isSuccess());

@@ -147,7 +147,9 @@ TEST_F(FraisDataTest, ProvidersOverTheStoreQueueAnOfflinePaymentAndShowAMalforme
                           connectivityServiceProvider.overrideWithValue(connectivity)}};
     source->up = false;
     run(portee.read(paiementFormProvider.notifier()).encaisser(paiement()));
-    ASSERT_TRUE(std::holds_alternative<PaiementFormSuccess>(portee.read(paiementFormProvider)));
+    const PaiementFormState etat = portee.read(paiementFormProvider);
+    ASSERT_TRUE(std::holds_alternative<PaiementFormSuccess>(etat));
+    EXPECT_TRUE(std::get<PaiementFormSuccess>(etat).deferred);
     EXPECT_EQ(scalar("SELECT entity_type || '|' || operation FROM sync_queue"), "paiement|create");
 
     source->up = true;

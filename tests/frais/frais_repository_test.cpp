@@ -21,7 +21,8 @@ TEST_F(FraisRepo, AnOfflinePaymentGetsLocalNumbersAndOneQueueRowWithItsStoredJso
     source->up = false;
     const auto result = run(repo().enregistrerPaiement(paiement()));
     ASSERT_TRUE(result.isSuccess());
-    const Paiement p = result.value();
+    EXPECT_TRUE(result.value().deferred);
+    const Paiement p = result.value().value;
     EXPECT_TRUE(p.id.startsWith("pmt_"));
     EXPECT_TRUE(p.numeroRecu.startsWith("PROV-"));
     EXPECT_EQ(rowsOf(*this, "SELECT entity_id || '|' || entity_type || '|' || operation FROM sync_queue"),
@@ -38,14 +39,14 @@ TEST_F(FraisRepo, AnOfflinePaymentGetsLocalNumbersAndOneQueueRowWithItsStoredJso
 TEST_F(FraisRepo, APaymentWhoseIdIsSetKeepsItAndItsNumber) {
     source->up = false;
     const auto result = run(repo().enregistrerPaiement(paiement("p1", "R-7")));
-    EXPECT_EQ(result.value().id, "p1");
-    EXPECT_EQ(result.value().numeroRecu, "R-7");
+    EXPECT_EQ(result.value().value.id, "p1");
+    EXPECT_EQ(result.value().value.numeroRecu, "R-7");
 }
 
 TEST_F(FraisRepo, PaymentsUnderAFrozenClockGetDistinctIdsAndNumbers) {
     source->up = false;
-    const Paiement a = run(repo().enregistrerPaiement(paiement())).value();
-    const Paiement b = run(repo().enregistrerPaiement(paiement())).value();
+    const Paiement a = run(repo().enregistrerPaiement(paiement())).value().value;
+    const Paiement b = run(repo().enregistrerPaiement(paiement())).value().value;
     EXPECT_NE(a.id, b.id);
     EXPECT_NE(a.numeroRecu, b.numeroRecu);
     EXPECT_EQ(scalar("SELECT count(*) FROM paiements"), "2");
@@ -62,8 +63,9 @@ TEST_F(FraisRepo, OnlineTheServiceReceiptNumberIsStoredAndReturnedUnderOneRow) {
     });
     const auto result = run(repo().enregistrerPaiement(paiement()));
     ASSERT_TRUE(result.isSuccess());
-    EXPECT_EQ(result.value().id, "srv-1");
-    EXPECT_EQ(result.value().numeroRecu, "REC-2025-0001");
+    EXPECT_FALSE(result.value().deferred);
+    EXPECT_EQ(result.value().value.id, "srv-1");
+    EXPECT_EQ(result.value().value.numeroRecu, "REC-2025-0001");
     EXPECT_EQ(rowsOf(*this, "SELECT id || '|' || numero_recu FROM paiements"), "srv-1|REC-2025-0001;");
     EXPECT_EQ(rowsOf(*this, "SELECT paiement_id FROM imputations_paiements"), "srv-1;");
     EXPECT_EQ(scalar("SELECT count(*) FROM sync_queue"), "0");
@@ -73,18 +75,20 @@ TEST_F(FraisRepo, AnAcceptedPaymentWithAnUnreadableAnswerKeepsItsProvisionalNumb
     server.on("POST", "/frais/paiements", Reply::json(201, {{"id", 12}}));
     const auto result = run(repo().enregistrerPaiement(paiement()));
     ASSERT_TRUE(result.isSuccess());
-    EXPECT_TRUE(result.value().numeroRecu.startsWith("PROV-"));
+    EXPECT_FALSE(result.value().deferred);
+    EXPECT_TRUE(result.value().value.numeroRecu.startsWith("PROV-"));
     EXPECT_EQ(rowsOf(*this, "SELECT numero_recu FROM paiements"),
-              result.value().numeroRecu.toStdString() + ";");
+              result.value().value.numeroRecu.toStdString() + ";");
     EXPECT_EQ(scalar("SELECT count(*) FROM sync_queue"), "0");
 }
 
+// A refusal is given in the service's own words.
 TEST_F(FraisRepo, ARefusedPaymentLeavesNoRowAndNoQueueEntry) {
     server.on("POST", "/frais/paiements", Reply::json(400, {{"message", "Montant incohérent"}}));
     const auto result = run(repo().enregistrerPaiement(paiement()));
     ASSERT_TRUE(result.isFailure());
     EXPECT_TRUE(result.failure()->is<ServerFailure>());
-    EXPECT_EQ(result.failure()->message(), "Erreur serveur");
+    EXPECT_EQ(result.failure()->message(), "Montant incohérent");
     EXPECT_EQ(scalar("SELECT count(*) FROM paiements"), "0");
     EXPECT_EQ(scalar("SELECT count(*) FROM imputations_paiements"), "0");
     EXPECT_EQ(scalar("SELECT count(*) FROM sync_queue"), "0");
@@ -97,17 +101,19 @@ TEST_F(FraisRepo, UnansweredOrRetryablePaymentsAreQueuedSuccesses) {
         server.on("POST", "/frais/paiements", Reply::json(status, {{"message", "plus tard"}}));
         const auto result = run(repo().enregistrerPaiement(paiement()));
         ASSERT_TRUE(result.isSuccess());
-        EXPECT_TRUE(result.value().numeroRecu.startsWith("PROV-"));
+        EXPECT_TRUE(result.value().deferred);
+        EXPECT_TRUE(result.value().value.numeroRecu.startsWith("PROV-"));
         EXPECT_EQ(scalar("SELECT count(*) FROM sync_queue WHERE entity_id = '" +
-                         result.value().id.toStdString() + "'"),
+                         result.value().value.id.toStdString() + "'"),
                   "1");
     }
-    EXPECT_TRUE(logged(QStringLiteral("Push paiement API échoué, enqueue pour retry: ")));
+    EXPECT_TRUE(logged(QStringLiteral("Enregistrement du paiement pmt_")));
     const QString ferme = server.baseUrl();
     server.close();
     connect(10s, ferme);
     const auto result = run(repo().enregistrerPaiement(paiement()));
     ASSERT_TRUE(result.isSuccess());
+    EXPECT_TRUE(result.value().deferred);
     EXPECT_EQ(scalar("SELECT count(*) FROM sync_queue"), "4");
     EXPECT_EQ(scalar("SELECT count(*) FROM paiements"), "4");
 }
@@ -150,6 +156,8 @@ TEST_F(FraisRepo, APaymentOrItsValidationIsQueuedWhileItsRequestIsUnderWay) {
             gate->release();
             ASSERT_TRUE(spinUntil([&] { return envoi.done(); }));
             EXPECT_EQ(envoi.value().isFailure(), c.echec);
+            if (!c.echec)
+                EXPECT_EQ(envoi.value().value().deferred, std::string(c.enFile) == "1");
             EXPECT_EQ(scalar("SELECT count(*) FROM sync_queue"), c.enFile);
             EXPECT_EQ(run(queue->findOwnPending(100, tout)).size(), std::string(c.enFile) == "1" ? 1u : 0u);
             if (validation)
@@ -170,7 +178,8 @@ TEST_F(FraisRepo, AStatusChangeBehindAWaitingUpdateIsQueuedUnsent) {
     const auto annule = run(repo().annulerPaiement(QStringLiteral("u3"), QStringLiteral("Erreur de saisie"),
                                                    QStringLiteral("p1")));
     ASSERT_TRUE(annule.isSuccess());
-    EXPECT_EQ(annule.value().statut, StatutPaiement::annule);
+    EXPECT_TRUE(annule.value().deferred);
+    EXPECT_EQ(annule.value().value.statut, StatutPaiement::annule);
     EXPECT_TRUE(server.requests().empty());
     EXPECT_EQ(rowsOf(*this, "SELECT json_extract(payload, '$.statut') FROM sync_queue ORDER BY id"),
               "valide;annule;");
@@ -180,28 +189,34 @@ TEST_F(FraisRepo, OfflineSchedulesAreQueuedCreateOrUpdate) {
     source->up = false;
     const auto creee = run(repo().creerGrille(grille("", "c1")));
     ASSERT_TRUE(creee.isSuccess());
-    EXPECT_TRUE(creee.value().id.startsWith("grille_"));
+    EXPECT_TRUE(creee.value().deferred);
+    EXPECT_TRUE(creee.value().value.id.startsWith("grille_"));
     const auto modifiee = run(repo().modifierGrille(grille("g9", "c1")));
     ASSERT_TRUE(modifiee.isSuccess());
+    EXPECT_TRUE(modifiee.value().deferred);
     EXPECT_EQ(
         rowsOf(*this,
                "SELECT entity_id || '|' || entity_type || '|' || operation FROM sync_queue ORDER BY id"),
-        creee.value().id.toStdString() + "|grille|create;g9|grille|update;");
+        creee.value().value.id.toStdString() + "|grille|create;g9|grille|update;");
     EXPECT_EQ(Json::parse(column("SELECT payload FROM sync_queue ORDER BY id").at(1)),
               grilleJson(grille("g9", "c1")));
 }
 
-TEST_F(FraisRepo, RefusedOrUnreachableSchedulesMapByTheFeesTable) {
+// A refusal gives the service's own words and undoes the local change; a request the service
+// leaves unanswered keeps the schedule here with its entry, told as deferred, never as a failure.
+TEST_F(FraisRepo, RefusedSchedulesGiveTheServicesWordsAndUnansweredOnesWait) {
     struct Case {
         Reply reply;
         const char* kind;
         const char* message;
     };
     const std::vector<Case> cases{
-        {Reply::json(422, {{"message", "invalide"}}), "SERVER_ERROR", "Erreur serveur"},
-        {Reply::json(403, {{"message", "interdit"}}), "AUTH_ERROR", "Identifiants incorrects."},
-        {Reply::json(404, {{"message", "?"}}), "NOT_FOUND", "Ressource introuvable."},
-        {Reply::noAnswer(), "NETWORK_ERROR", "Problème de connexion. Vérifiez votre réseau."},
+        {Reply::json(422, {{"message", "Une grille existe déjà pour cette classe."}}), "SERVER_ERROR",
+         "Une grille existe déjà pour cette classe."},
+        {Reply::json(422, Json::object()), "SERVER_ERROR", "Erreur serveur"},
+        {Reply::json(403, {{"message", "Accès réservé à la comptabilité."}}), "FORBIDDEN",
+         "Accès réservé à la comptabilité."},
+        {Reply::json(404, {{"message", "Classe introuvable."}}), "NOT_FOUND", "Classe introuvable."},
     };
     connect(300ms);
     for (const Case& c : cases) {
@@ -211,11 +226,19 @@ TEST_F(FraisRepo, RefusedOrUnreachableSchedulesMapByTheFeesTable) {
         const auto result = run(repo().creerGrille(grille("", "c1")));
         ASSERT_TRUE(result.isFailure());
         EXPECT_EQ(result.failure()->code(), c.kind);
-        EXPECT_EQ(result.failure()->message(), c.message);
+        EXPECT_EQ(result.failure()->message(), QString::fromUtf8(c.message));
     }
-    // Refused creations were undone; the unanswered one stays, unqueued.
-    EXPECT_EQ(scalar("SELECT count(*) FROM grilles_tarifaires"), "1");
+    EXPECT_EQ(scalar("SELECT count(*) FROM grilles_tarifaires"), "0");
     EXPECT_EQ(scalar("SELECT count(*) FROM sync_queue"), "0");
+
+    server.clearRules();
+    server.on("POST", "/frais/grilles", Reply::noAnswer());
+    const auto attendue = run(repo().creerGrille(grille("", "c1")));
+    ASSERT_TRUE(attendue.isSuccess()) << attendue.failure()->message().toStdString();
+    EXPECT_TRUE(attendue.value().deferred);
+    EXPECT_EQ(rowsOf(*this, "SELECT entity_id || '|' || operation || '|' || status FROM sync_queue"),
+              attendue.value().value.id.toStdString() + "|create|pending;");
+    EXPECT_EQ(scalar("SELECT count(*) FROM grilles_tarifaires"), "1");
 }
 
 TEST_F(FraisRepo, ARefusedCreationLeavesNoScheduleAndARefusedChangeBringsThePreviousLinesBack) {
@@ -237,7 +260,8 @@ TEST_F(FraisRepo, AnOnlineScheduleIsCachedAsTheServiceAnswersIt) {
     server.on("POST", "/frais/echeanciers/generer", Reply::empty(204));
     const auto result = run(repo().creerGrille(grille("", "c1", 2)));
     ASSERT_TRUE(result.isSuccess());
-    EXPECT_EQ(result.value().id, "srv_g");
+    EXPECT_FALSE(result.value().deferred);
+    EXPECT_EQ(result.value().value.id, "srv_g");
     EXPECT_EQ(rowsOf(*this, "SELECT id FROM grilles_tarifaires"), "srv_g;");
 }
 
@@ -422,16 +446,128 @@ TEST_F(FraisRepo, AFileReadOnlineOpensOfflineWithTheSameFigures) {
     EXPECT_EQ(horsLigne.value().totalBourses(), 4000);
     EXPECT_EQ(horsLigne.value().totalRemises(), 0);
     EXPECT_EQ(horsLigne.value().paiements().size(), 2u);
-    // The service still counts p2; here it is cancelled and its cancellation waits in the queue.
-    EXPECT_EQ(enLigne.value().montantPaye(), 15000);
+    // The service still counts p2; here it is cancelled and its cancellation waits in the queue:
+    // the online read shows it cancelled too.
+    EXPECT_EQ(enLigne.value().montantPaye(), 10000);
     EXPECT_EQ(horsLigne.value().montantPaye(), 10000);
     EXPECT_EQ(scalar("SELECT statut FROM paiements WHERE id = 'p2'"), "annule");
+
+    // A payment taken here and not sent yet counts online as it does offline, ahead of the others.
+    const Paiement pris = run(repo().enregistrerPaiement(paiement("p3", "PROV-3", 2500))).value().value;
+    source->up = true;
+    const auto avecAttente =
+        run(repo().obtenirDossierEleve(QStringLiteral("2025-2026"), QStringLiteral("e1")));
+    ASSERT_TRUE(avecAttente.isSuccess());
+    ASSERT_EQ(avecAttente.value().paiements().size(), 3u);
+    EXPECT_EQ(avecAttente.value().paiements()[0].id, pris.id);
+    EXPECT_EQ(avecAttente.value().montantPaye(), 12500);
 
     // A reduction the service no longer holds goes at the next online read.
     source->up = true;
     server.on("GET", "/frais/bourses-remises", Reply::json(Json::array()));
     ASSERT_TRUE(run(repo().obtenirDossierEleve(QStringLiteral("2025-2026"), QStringLiteral("e1"))).isSuccess());
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM bourses_remises"), "0");
+}
+
+// ---- schedules with a change on its way ----
+
+// The schedule g1 of class c1 (lines g1_l0 and g1_l1 of 10 000 and 20 000), its first line at
+// `montant`.
+GrilleTarifaire grilleCantine(qint64 montant) {
+    GrilleTarifaire g = grille("g1", "c1");
+    g.lignes[0].montant = montant;
+    return g;
+}
+
+// A schedule changed offline, then online: the online change is not sent ahead of the waiting
+// one but queued behind it, and a refresh with the service's older copy keeps the later value.
+TEST_F(FraisRepo, AScheduleChangedOfflineThenOnlineQueuesTheLaterChangeBehind) {
+    run(local->cacherGrille(grilleCantine(25000)));
+    server.onPrefix("PUT", "/frais/grilles/", Reply::json(200, grilleJson(grilleCantine(27000))));
+    source->up = false;
+    const auto horsLigne = run(repo().modifierGrille(grilleCantine(26000)));
+    ASSERT_TRUE(horsLigne.isSuccess());
+    EXPECT_TRUE(horsLigne.value().deferred);
+    source->up = true;
+    const auto enLigne = run(repo().modifierGrille(grilleCantine(27000)));
+    ASSERT_TRUE(enLigne.isSuccess()) << enLigne.failure()->message().toStdString();
+    EXPECT_TRUE(enLigne.value().deferred);
+    EXPECT_TRUE(server.requests().empty());
+    EXPECT_EQ(rowsOf(*this, "SELECT entity_id || '|' || operation || '|' || "
+                            "json_extract(payload, '$.lignes[0].montant') FROM sync_queue ORDER BY id"),
+              "g1|update|26000;g1|update|27000;");
+    EXPECT_EQ(scalar("SELECT montant FROM grilles_lignes WHERE id = 'g1_l0'"), "27000");
+
+    server.on("GET", "/frais/grilles", Reply::json(Json::array({grilleJson(grilleCantine(25000))})));
+    ASSERT_TRUE(run(repo().listerGrilles(QStringLiteral("2025-2026"))).isSuccess());
+    ASSERT_TRUE(spinUntil([&] { return local->listesCachees == 1; }));
+    drainEvents();
+    EXPECT_EQ(scalar("SELECT montant FROM grilles_lignes WHERE id = 'g1_l0'"), "27000");
+
+    // Once the queue is empty, the service's schedule is the one kept.
+    run(db->run([](sql::Connection& c) { c.execute(QStringLiteral("DELETE FROM sync_queue")); }));
+    ASSERT_TRUE(run(repo().listerGrilles(QStringLiteral("2025-2026"))).isSuccess());
+    ASSERT_TRUE(spinUntil([&] { return local->listesCachees == 2; }));
+    drainEvents();
+    EXPECT_EQ(scalar("SELECT montant FROM grilles_lignes WHERE id = 'g1_l0'"), "25000");
+}
+
+// The network up, the service stopped: a schedule changed and one created are kept here with their
+// entries and told as deferred. The service back, before any run: a refresh keeps both (the new
+// one is not pruned), the cash desk reckons with both, and saving the new one again changes it
+// behind its creation instead of making a second schedule.
+TEST_F(FraisRepo, SchedulesSavedWhileTheServiceIsStoppedWaitAndHold) {
+    eleveLocal("e1", QStringLiteral("c1"));
+    run(local->cacherGrille(grilleCantine(25000)));
+    connect(10s, portFerme());
+    const auto change = run(repo().modifierGrille(grilleCantine(30000)));
+    ASSERT_TRUE(change.isSuccess()) << change.failure()->message().toStdString();
+    EXPECT_TRUE(change.value().deferred);
+    GrilleTarifaire tleC = grille("tlc", "c2");
+    tleC.id.clear();
+    const auto creation = run(repo().creerGrille(tleC));
+    ASSERT_TRUE(creation.isSuccess()) << creation.failure()->message().toStdString();
+    EXPECT_TRUE(creation.value().deferred);
+    const GrilleTarifaire creee = creation.value().value;
+    EXPECT_EQ(rowsOf(*this, "SELECT entity_id || '|' || operation FROM sync_queue ORDER BY id"),
+              "g1|update;" + creee.id.toStdString() + "|create;");
+    const auto silencieux =
+        run(repo().obtenirDossierEleve(QStringLiteral("2025-2026"), QStringLiteral("e1")));
+    ASSERT_TRUE(silencieux.isSuccess()) << silencieux.failure()->message().toStdString();
+    EXPECT_EQ(silencieux.value().montantTotalBrut(), 30000 + 20000);
+
+    connect(10s);
+    server.on("GET", "/frais/grilles", Reply::json(Json::array({grilleJson(grilleCantine(25000))})));
+    ASSERT_TRUE(run(repo().listerGrilles(QStringLiteral("2025-2026"))).isSuccess());
+    ASSERT_TRUE(spinUntil([&] { return local->listesCachees == 1; }));
+    drainEvents();
+    EXPECT_EQ(scalar("SELECT montant FROM grilles_lignes WHERE id = 'g1_l0'"), "30000");
+    EXPECT_EQ(rowsOf(*this, "SELECT id FROM grilles_tarifaires ORDER BY id"),
+              "g1;" + creee.id.toStdString() + ";");
+
+    // The service still holds 25 000 and no schedule for c2.
+    serviceDossier(server, {{"id", "e1"}, {"classeId", "c1"}});
+    server.on("GET", "/frais/grilles/par-classe", Reply::json(grilleJson(grilleCantine(25000))));
+    const auto enLigne = run(repo().obtenirDossierEleve(QStringLiteral("2025-2026"), QStringLiteral("e1")));
+    ASSERT_TRUE(enLigne.isSuccess()) << enLigne.failure()->message().toStdString();
+    EXPECT_EQ(enLigne.value().montantTotalBrut(), 30000 + 20000);
+    EXPECT_EQ(scalar("SELECT montant FROM grilles_lignes WHERE id = 'g1_l0'"), "30000");
+    server.onPrefix("GET", "/eleves/", Reply::json({{"id", "e2"}, {"classeId", "c2"}}));
+    server.on("GET", "/frais/grilles/par-classe", Reply::json(404, {{"message", "Aucune grille."}}));
+    const auto nouvelle = run(repo().obtenirDossierEleve(QStringLiteral("2025-2026"), QStringLiteral("e2")));
+    ASSERT_TRUE(nouvelle.isSuccess()) << nouvelle.failure()->message().toStdString();
+    EXPECT_EQ(nouvelle.value().grille().id, creee.id);
+    EXPECT_EQ(nouvelle.value().montantTotalBrut(), 10000 + 20000);
+
+    GrilleTarifaire encore = creee;
+    encore.lignes[1].montant = 25000;
+    const auto resauvee = run(repo().modifierGrille(encore));
+    ASSERT_TRUE(resauvee.isSuccess());
+    EXPECT_TRUE(resauvee.value().deferred);
+    EXPECT_EQ(server.count("POST", "/frais/grilles"), 0);
+    EXPECT_EQ(rowsOf(*this, "SELECT entity_id || '|' || operation FROM sync_queue ORDER BY id"),
+              "g1|update;" + creee.id.toStdString() + "|create;" + creee.id.toStdString() + "|update;");
+    EXPECT_EQ(scalar("SELECT count(*) FROM grilles_tarifaires"), "2");
 }
 
 TEST_F(FraisRepo, AMalformedOnlineAnswerEndsTheRead) {

@@ -128,7 +128,7 @@ TEST_F(FraisUseCases, TheCashDeskFieldsAreAssembledIntoARecordedPaymentThenCheck
 
     const auto result = run(EncaisserPaiementUseCase(recording).call(params));
     ASSERT_TRUE(result.isSuccess());
-    const Paiement& p = result.value();
+    const Paiement& p = result.value().value;
     EXPECT_EQ(p.statut, StatutPaiement::enregistre);
     EXPECT_EQ(p.datePaiement, clock.nowUtc());
     EXPECT_EQ(p.encaissePar, "u1");

@@ -13,20 +13,20 @@ QCoro::Task<Result<std::vector<GrilleTarifaire>>> FakeFraisRepository::listerGri
     return grillesIci(std::move(annee), actif);
 }
 
-QCoro::Task<Result<GrilleTarifaire>> FakeFraisRepository::creerGrille(GrilleTarifaire grille) {
+QCoro::Task<Result<Recorded<GrilleTarifaire>>> FakeFraisRepository::creerGrille(GrilleTarifaire grille) {
     if (reel)
         return reel->creerGrille(std::move(grille));
     return grilleIci(QStringLiteral("creerGrille"), std::move(grille));
 }
 
-QCoro::Task<Result<GrilleTarifaire>> FakeFraisRepository::modifierGrille(GrilleTarifaire grille) {
+QCoro::Task<Result<Recorded<GrilleTarifaire>>> FakeFraisRepository::modifierGrille(GrilleTarifaire grille) {
     if (reel)
         return reel->modifierGrille(std::move(grille));
     const QString call = QStringLiteral("modifierGrille ") + grille.id;
     return grilleIci(call, std::move(grille));
 }
 
-QCoro::Task<Result<Paiement>> FakeFraisRepository::enregistrerPaiement(Paiement paiement) {
+QCoro::Task<Result<Recorded<Paiement>>> FakeFraisRepository::enregistrerPaiement(Paiement paiement) {
     if (reel && !enregistrement)
         return reel->enregistrerPaiement(std::move(paiement));
     return enregistrementIci(std::move(paiement));
@@ -45,15 +45,16 @@ QCoro::Task<Result<DossierFinancier>> FakeFraisRepository::obtenirDossierEleve(Q
     return dossierIci(std::move(annee), std::move(eleveId));
 }
 
-QCoro::Task<Result<Paiement>> FakeFraisRepository::annulerPaiement(QString annulePar, QString motif,
-                                                                   QString paiementId) {
+QCoro::Task<Result<Recorded<Paiement>>> FakeFraisRepository::annulerPaiement(QString annulePar, QString motif,
+                                                                             QString paiementId) {
     if (reel && !apresChangement)
         return reel->annulerPaiement(std::move(annulePar), std::move(motif), std::move(paiementId));
     const QString call = QStringLiteral("annuler|%1|%2|%3").arg(annulePar, motif, paiementId);
     return changementIci(call, std::move(paiementId));
 }
 
-QCoro::Task<Result<Paiement>> FakeFraisRepository::validerPaiement(QString paiementId, QString validePar) {
+QCoro::Task<Result<Recorded<Paiement>>> FakeFraisRepository::validerPaiement(QString paiementId,
+                                                                             QString validePar) {
     if (reel && !apresChangement)
         return reel->validerPaiement(std::move(paiementId), std::move(validePar));
     const QString call = QStringLiteral("valider|%1|%2").arg(paiementId, validePar);
@@ -66,18 +67,19 @@ QCoro::Task<Result<std::vector<GrilleTarifaire>>> FakeFraisRepository::grillesIc
     co_return Result<std::vector<GrilleTarifaire>>::success({});
 }
 
-QCoro::Task<Result<GrilleTarifaire>> FakeFraisRepository::grilleIci(QString call, GrilleTarifaire grille) {
+QCoro::Task<Result<Recorded<GrilleTarifaire>>> FakeFraisRepository::grilleIci(QString call,
+                                                                              GrilleTarifaire grille) {
     calls.push_back(call);
-    co_return Result<GrilleTarifaire>::success(std::move(grille));
+    co_return enregistre(Result<GrilleTarifaire>::success(std::move(grille)));
 }
 
-QCoro::Task<Result<Paiement>> FakeFraisRepository::enregistrementIci(Paiement paiement) {
+QCoro::Task<Result<Recorded<Paiement>>> FakeFraisRepository::enregistrementIci(Paiement paiement) {
     calls.push_back(QStringLiteral("enregistrerPaiement"));
     if (refuser)
         co_return fail(ServerFailure::make(QStringLiteral("Erreur serveur")));
     if (enregistrement)
-        co_return enregistrement(std::move(paiement));
-    co_return Result<Paiement>::success(std::move(paiement));
+        co_return enregistre(enregistrement(std::move(paiement)));
+    co_return enregistre(Result<Paiement>::success(std::move(paiement)));
 }
 
 QCoro::Task<Result<std::vector<Paiement>>> FakeFraisRepository::rechercheIci(FiltrePaiements filtre) {
@@ -112,10 +114,10 @@ QCoro::Task<Result<DossierFinancier>> FakeFraisRepository::dossierIci(QString an
     co_return fail(NotFoundFailure::standard());
 }
 
-QCoro::Task<Result<Paiement>> FakeFraisRepository::changementIci(QString call, QString paiementId) {
+QCoro::Task<Result<Recorded<Paiement>>> FakeFraisRepository::changementIci(QString call, QString paiementId) {
     calls.push_back(call);
     if (apresChangement)
-        co_return apresChangement(paiementId);
+        co_return enregistre(apresChangement(paiementId));
     co_return fail(NotFoundFailure::standard());
 }
 

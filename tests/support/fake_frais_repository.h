@@ -52,27 +52,36 @@ public:
     // The payment as stored after a cancellation or a validation.
     std::function<Result<Paiement>(const QString& paiementId)> apresChangement;
 
+    // Every write that succeeds here is told as kept on this machine, not received by the service.
+    bool differer = false;
+
     std::shared_ptr<FraisRepository> reel;
 
     QCoro::Task<Result<std::vector<GrilleTarifaire>>> listerGrilles(QString anneeAcademique,
                                                                     bool actif) override;
-    QCoro::Task<Result<GrilleTarifaire>> creerGrille(GrilleTarifaire grille) override;
-    QCoro::Task<Result<GrilleTarifaire>> modifierGrille(GrilleTarifaire grille) override;
-    QCoro::Task<Result<Paiement>> enregistrerPaiement(Paiement paiement) override;
+    QCoro::Task<Result<Recorded<GrilleTarifaire>>> creerGrille(GrilleTarifaire grille) override;
+    QCoro::Task<Result<Recorded<GrilleTarifaire>>> modifierGrille(GrilleTarifaire grille) override;
+    QCoro::Task<Result<Recorded<Paiement>>> enregistrerPaiement(Paiement paiement) override;
     QCoro::Task<Result<std::vector<Paiement>>> rechercherPaiements(FiltrePaiements filtre) override;
     QCoro::Task<Result<DossierFinancier>> obtenirDossierEleve(QString anneeAcademique,
                                                               QString eleveId) override;
-    QCoro::Task<Result<Paiement>> annulerPaiement(QString annulePar, QString motif,
-                                                  QString paiementId) override;
-    QCoro::Task<Result<Paiement>> validerPaiement(QString paiementId, QString validePar) override;
+    QCoro::Task<Result<Recorded<Paiement>>> annulerPaiement(QString annulePar, QString motif,
+                                                            QString paiementId) override;
+    QCoro::Task<Result<Recorded<Paiement>>> validerPaiement(QString paiementId, QString validePar) override;
 
 private:
     QCoro::Task<Result<std::vector<GrilleTarifaire>>> grillesIci(QString annee, bool actif);
-    QCoro::Task<Result<GrilleTarifaire>> grilleIci(QString call, GrilleTarifaire grille);
-    QCoro::Task<Result<Paiement>> enregistrementIci(Paiement paiement);
+    QCoro::Task<Result<Recorded<GrilleTarifaire>>> grilleIci(QString call, GrilleTarifaire grille);
+    QCoro::Task<Result<Recorded<Paiement>>> enregistrementIci(Paiement paiement);
     QCoro::Task<Result<std::vector<Paiement>>> rechercheIci(FiltrePaiements filtre);
     QCoro::Task<Result<DossierFinancier>> dossierIci(QString annee, QString eleveId);
-    QCoro::Task<Result<Paiement>> changementIci(QString call, QString paiementId);
+    QCoro::Task<Result<Recorded<Paiement>>> changementIci(QString call, QString paiementId);
+    // `fait` as told by `differer`.
+    template <typename T> Result<Recorded<T>> enregistre(Result<T> fait) const {
+        if (fait.isFailure())
+            return fail(fait.failure());
+        return Result<Recorded<T>>::success({std::move(fait.value()), differer});
+    }
 };
 
 } // namespace korvane::test

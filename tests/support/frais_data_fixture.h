@@ -22,6 +22,7 @@
 
 #include <QDir>
 #include <QNetworkAccessManager>
+#include <QTcpServer>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -90,8 +91,9 @@ class ObservedLocal final : public FraisLocalDataSourceImpl {
 public:
     using FraisLocalDataSourceImpl::FraisLocalDataSourceImpl;
     int listesCachees = 0;
-    QCoro::Task<void> cacherGrilles(std::vector<GrilleTarifaire> grilles) override {
-        auto awaited = FraisLocalDataSourceImpl::cacherGrilles(std::move(grilles));
+    QCoro::Task<void> cacherGrilles(std::vector<GrilleTarifaire> grilles,
+                                    SyncQueueDao::KeepLocal garder = {}) override {
+        auto awaited = FraisLocalDataSourceImpl::cacherGrilles(std::move(grilles), std::move(garder));
         co_await std::move(awaited);
         ++listesCachees;
     }
@@ -141,6 +143,15 @@ public:
         dto.statut = QStringLiteral("inscrit");
         dto.dateInscription = QDateTime(QDate(2025, 9, 15), QTime(8, 0));
         run(ElevesDao(*db).upsert(EleveDtoMapper::toCompanion(dto)));
+    }
+
+    // A base address nobody listens on: a service that is stopped while the network is up.
+    static QString portFerme() {
+        QTcpServer libre;
+        libre.listen(QHostAddress::LocalHost, 0);
+        const quint16 port = libre.serverPort();
+        libre.close();
+        return QStringLiteral("http://127.0.0.1:%1/").arg(port);
     }
 
     std::string filePath() const {

@@ -95,9 +95,14 @@ DemoReply creerGrille(DemoCall& call) {
     QString id = textOf(*body, "id").value_or(QString());
     if (id.isEmpty())
         id = QStringLiteral("grl_%1").arg(call.school.records(grilles).size() + 1);
-    if (call.school.findRecord(grilles, id))
-        return DemoReply::error(409, "CONFLICT", QStringLiteral("Une grille porte déjà cet identifiant."));
     Json grille = grilleRecue(*body, id);
+    if (const DemoRecord* tenue = call.school.findRecord(grilles, id)) {
+        // Ids are the clients': the same creation sent again (its first answer lost) finds the
+        // schedule it made; another schedule under that id is a conflict.
+        if (tenue->data == grille && voit(*call.caller, tenue->data))
+            return DemoReply::ok(tenue->data);
+        return DemoReply::error(409, "CONFLICT", QStringLiteral("Une grille porte déjà cet identifiant."));
+    }
     call.school.putRecord(grilles, grille, call.now);
     return cree(std::move(grille));
 }
@@ -155,6 +160,15 @@ DemoReply genererEcheances(DemoCall& call) {
     return DemoReply::ok({{"echeances", echeances}});
 }
 
+// What a payment's creation says, without what the service gives it (its receipt number) and what
+// the journal changes later (its status, validation and cancellation).
+Json contenuCreation(Json paiement) {
+    for (const char* cle : {"numeroRecu", "statut", "dateValidation", "validePar", "dateAnnulation",
+                            "motifAnnulation", "annulePar"})
+        paiement.erase(cle);
+    return paiement;
+}
+
 DemoReply creerPaiement(DemoCall& call) {
     if (auto refus = refusFrais(call))
         return *refus;
@@ -167,6 +181,14 @@ DemoReply creerPaiement(DemoCall& call) {
         return invalide(std::move(details));
     if (!voit(*call.caller, *body))
         return autreEtablissement();
+    const QString id = *textOf(*body, "id");
+    if (const DemoRecord* tenu = call.school.findRecord(paiements, id)) {
+        // The same payment sent again (its first answer lost) gets the payment held, its receipt
+        // number included; another payment under that id is a conflict.
+        if (voit(*call.caller, tenu->data) && contenuCreation(tenu->data) == contenuCreation(*body))
+            return DemoReply::ok(tenu->data);
+        return DemoReply::error(409, "CONFLICT", QStringLiteral("Ce paiement a déjà été enregistré."));
+    }
     const QString eleveId = *textOf(*body, "eleveId");
     const QString annee = *textOf(*body, "anneeAcademique");
     const DemoRecord* eleve = call.school.findRecord(QStringLiteral("eleves"), eleveId);
@@ -192,9 +214,6 @@ DemoReply creerPaiement(DemoCall& call) {
     }
     if (!lisible || montant.get<qint64>() < 1 || somme != montant.get<qint64>())
         return invalide({{"allocations", "La somme des allocations ne correspond pas au montant total."}});
-    const QString id = *textOf(*body, "id");
-    if (call.school.findRecord(paiements, id))
-        return DemoReply::error(409, "CONFLICT", QStringLiteral("Ce paiement a déjà été enregistré."));
     Json paiement = *body;
     paiement["numeroRecu"] = utf8(prochainNumeroRecu(call.school, annee));
     if (!textOf(paiement, "statut"))

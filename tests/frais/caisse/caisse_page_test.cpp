@@ -296,8 +296,11 @@ TEST_F(PageCaisse, AnOfflinePaymentShowsItsProvisionalNumber) {
     const QString numero = d->numero()->text();
     d->reject();
     ASSERT_TRUE(spinUntil([&] {
-        return snackBar(page) == QStringLiteral("Paiement ") + numero + QStringLiteral(" enregistré");
-    }));
+        return snackBar(page) ==
+               QStringLiteral("Paiement ") + numero +
+                   QStringLiteral(" enregistré sur ce poste. Le serveur ne l'a pas reçu : il "
+                                  "sera envoyé à la prochaine synchronisation.");
+    })) << snackBar(page).toStdString();
     EXPECT_EQ(server.count("POST", "/frais/paiements"), 0);
     // The file read online was kept: offline it reloads with the provisional payment.
     ASSERT_TRUE(spinUntil([&] {

@@ -90,8 +90,12 @@ TEST_F(EditeurGrille, ANewScheduleStartsWithFourEmptyLinesThatMustBeFilledThenSa
     p->champObservations()->setPlainText("  Paiement en trois fois  ");
     enregistrer(p);
     ASSERT_TRUE(spinUntil([&] { return router->location() == "/frais/grilles"; }));
-    EXPECT_EQ(dernierSnack(), "Grille tarifaire enregistrée.");
+    // Offline, the page says where the schedule is and when it goes.
+    EXPECT_EQ(dernierSnack(),
+              "Grille tarifaire enregistrée sur ce poste. Le serveur ne l'a pas reçue : elle sera "
+              "envoyée à la prochaine synchronisation.");
     EXPECT_EQ(snackKind(), ui::SnackBarKind::Success);
+    capture("liste_grille_differee");
     EXPECT_EQ(file(), std::vector<std::string>{"grille|create"});
     const std::string id = scalar("SELECT id FROM grilles_tarifaires");
     EXPECT_TRUE(QString::fromStdString(id).startsWith("grille_"));
@@ -214,7 +218,9 @@ TEST_F(EditeurGrille, AStoredScheduleLoadsWithItsLinesAndDatesAndTheChangeIsSave
     saisir(p, 1, "45000");
     enregistrer(p);
     ASSERT_TRUE(spinUntil([&] { return router->location() == "/frais/grilles"; }));
-    EXPECT_EQ(dernierSnack(), "Grille tarifaire modifiée.");
+    EXPECT_EQ(dernierSnack(),
+              "Modifications enregistrées sur ce poste. Le serveur ne les a pas reçues : elles "
+              "seront envoyées à la prochaine synchronisation.");
     EXPECT_EQ(file(), std::vector<std::string>{"grille|update"});
     const auto apres = stockee("grille_1");
     ASSERT_TRUE(apres);
@@ -296,7 +302,7 @@ TEST_F(EditeurGrille, ASecondSaveOfAPageThatStaysOpenModifiesTheSameSchedule) {
     for (std::size_t i = 0; i < 4; ++i)
         saisir(&p, i, "1000");
     enregistrer(&p);
-    ASSERT_TRUE(spinUntil([&] { return snack() == "Grille tarifaire enregistrée." && !p.occupe(); }));
+    ASSERT_TRUE(spinUntil([&] { return snack().startsWith("Grille tarifaire enregistrée") && !p.occupe(); }));
     saisir(&p, 0, "2000");
     ui::hideSnackBar(&p);
     enregistrer(&p);

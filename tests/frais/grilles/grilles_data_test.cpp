@@ -1,7 +1,6 @@
 #include "grilles_online_fixture.h"
 
 #include "framework/json/json_error.h"
-#include "framework/log/logger.h"
 
 using namespace korvane;
 using namespace korvane::test;
@@ -110,66 +109,4 @@ TEST_F(GrillesData, ClassesOfAnEstablishmentAndTheirErrors) {
     auto sub = scope->listen(membre, [](const auto&) {});
     EXPECT_TRUE(spinUntil([&] { return !scope->read(membre).isLoading(); }));
     EXPECT_TRUE(scope->read(membre).hasError());
-}
-
-TEST_F(GrillesData, ACreationPostsTheScheduleThenAsksForInstalmentsWhoseFailureIsIgnored) {
-    server.on("POST", "/frais/grilles",
-              Reply::json(201, grilleJson("grille_x", "c1", "etab-1", {ligneJson("ln_1_0", "scolarite", "T", 5000)})));
-    server.on("POST", "/frais/echeanciers/generer", Reply::json(500, {{"message", "Panne"}}));
-    LigneFrais l;
-    l.id = "ln_1_0";
-    l.type = "scolarite";
-    l.libelle = "T";
-    l.montant = 5000;
-    l.ordre = 1;
-    log::ScopedLogCapture journal;
-    const auto creee = run(source().creer("2025-2026", "c1", "etab-1", {l}));
-    ASSERT_TRUE(creee);
-    EXPECT_EQ(creee->id, "grille_x");
-
-    const auto envoye = server.requestsTo("POST", "/frais/grilles").front().json();
-    std::vector<std::string> cles;
-    for (auto it = envoye.begin(); it != envoye.end(); ++it)
-        cles.push_back(it.key());
-    EXPECT_EQ(cles, (std::vector<std::string>{"id", "classeId", "anneeAcademique", "etablissementId", "lignes"}));
-    EXPECT_EQ(envoye["id"], "grille_" + std::to_string(clock.nowUtc().toMSecsSinceEpoch()));
-    EXPECT_EQ(envoye["classeId"], "c1");
-    EXPECT_EQ(envoye["lignes"][0].dump(), l.toJson().dump());
-    ASSERT_EQ(server.count("POST", "/frais/echeanciers/generer"), 1);
-    EXPECT_EQ(server.requestsTo("POST", "/frais/echeanciers/generer").front().json().dump(), R"({"classeId":"c1"})");
-    EXPECT_TRUE(journal.messages().join('\n').contains("Génération des échéances ignorée"));
-
-    // A refused creation reaches the caller, and nothing further is asked.
-    server.on("POST", "/frais/grilles", Reply::json(422, {{"message", "Données invalides."}}));
-    EXPECT_THROW(run(source().creer("2025-2026", "c1", "etab-1", {l})), http::HttpError);
-    EXPECT_EQ(server.count("POST", "/frais/echeanciers/generer"), 1);
-}
-
-TEST_F(GrillesData, AnAcceptedCreationWithAnUnreadableAnswerIsStillACreation) {
-    server.on("POST", "/frais/echeanciers/generer", Reply::json({{"echeances", 0}}));
-    LigneFrais l;
-    l.id = "ln_1_0";
-    l.type = "autre";
-    l.libelle = "A";
-    l.montant = 1;
-    const std::vector<Reply> reponses = {Reply::empty(201), Reply::json(201, {{"ok", true}}),
-                                         Reply::malformedJson(201)};
-    QStringList ids;
-    for (const Reply& reponse : reponses) {
-        server.on("POST", "/frais/grilles", reponse);
-        log::ScopedLogCapture journal;
-        std::optional<GrilleTarifaire> creee;
-        EXPECT_NO_THROW(creee = run(source().creer("2025-2026", "c1", "etab-1", {l})));
-        EXPECT_FALSE(creee);
-        QStringList avertissements;
-        for (const auto& e : journal.entries())
-            if (e.level >= log::Level::Warning && e.message.startsWith("Grille "))
-                avertissements << e.message;
-        ASSERT_EQ(avertissements.size(), 1);
-        EXPECT_TRUE(avertissements[0].contains("créée, réponse illisible")) << avertissements[0].toStdString();
-        ids << QString::fromStdString(server.requestsTo("POST", "/frais/grilles").back().json()["id"].get<std::string>());
-    }
-    EXPECT_EQ(server.count("POST", "/frais/echeanciers/generer"), 3);
-    // The clock stands still, yet each creation got its own id.
-    EXPECT_EQ(QSet<QString>(ids.begin(), ids.end()).size(), 3);
 }

@@ -14,6 +14,8 @@
 #include <QTest>
 #include <QToolButton>
 
+#include <set>
+
 using namespace korvane;
 using namespace korvane::test;
 
@@ -164,7 +166,10 @@ TEST_F(PageGrilles, TheDialogStartsWithThreeLinesAndChecksItsDropDowns) {
         EXPECT_EQ(d->lignes()[i].type->currentText(), attendues[i].second);
         EXPECT_EQ(d->lignes()[i].montant->text(), "");
     }
-    EXPECT_EQ(d->lignes()[0].type->count(), 9);
+    // The fee kinds the schedules know, and nothing else: what is chosen is what is kept.
+    EXPECT_EQ(d->lignes()[0].type->count(), 10);
+    EXPECT_EQ(d->lignes()[0].type->itemText(4), "tenue");
+    EXPECT_EQ(d->lignes()[0].type->itemText(9), "autre");
     EXPECT_EQ(d->texteTotal(), "Total : 0 FCFA");
     ASSERT_EQ(d->choixClasse()->count(), 2);
     EXPECT_EQ(d->choixClasse()->itemText(0), "6e A (2025-2026)");
@@ -229,15 +234,29 @@ TEST_F(PageGrilles, AnEmptyClassListSaysSo) {
     EXPECT_FALSE(d->choixAnnee());
 }
 
+namespace {
+
+// The service's answer to a creation: the schedule as sent.
+std::optional<Reply> echoCreation(const RecordedRequest& r) {
+    if (r.method != "POST" || r.path != "/frais/grilles")
+        return std::nullopt;
+    return Reply::json(201, r.json());
+}
+
+} // namespace
+
+// The schedule goes through the fees' write path: the body is the schedule record the queue also
+// carries, the lines keep their positions, a failed instalment request is ignored, and the schedule
+// is in the store with nothing left in the queue.
 TEST_F(PageGrilles, LinesWithAnAmountAreSentWithTheirPositionAndTheListReloads) {
-    server.on("POST", "/frais/grilles",
-              Reply::json(201, grilleJson("grille_1", "c2", "etab-1", {ligneJson("x", "inscription", "I", 5000)})));
+    server.handle(echoCreation);
+    server.on("POST", "/frais/echeanciers/generer", Reply::json(500, {{"message", "Panne"}}));
     ouvrir();
     GrilleFormDialog* d = dialoguePret();
     montant(d, 0, " 5000 ");
     montant(d, 2, "7500");
     d->lignes()[2].libelle->edit()->setText("  Examen blanc ");
-    activer(d->lignes()[2].type, 8);
+    activer(d->lignes()[2].type, 9);
     EXPECT_EQ(d->texteTotal(), "Total : 12" + nnbsp + "500 FCFA");
     const int lectures = server.count("GET", "/frais/grilles");
     QPointer<GrilleFormDialog> garde(d);
@@ -252,8 +271,11 @@ TEST_F(PageGrilles, LinesWithAnAmountAreSentWithTheirPositionAndTheListReloads) 
     EXPECT_EQ(envoye["etablissementId"], "etab-1");
     ASSERT_EQ(envoye["lignes"].size(), 2u);
     const std::string ms = std::to_string(clock.nowUtc().toMSecsSinceEpoch());
-    EXPECT_EQ(envoye["lignes"][0].dump(), R"({"id":"ln_)" + ms + R"(_0","type":"inscription","libelle":"Frais d'inscription",)"
-                                          R"("montant":5000,"dateEcheance":null,"obligatoire":true,"ordre":1})");
+    const std::string id = envoye["id"].get<std::string>();
+    EXPECT_EQ(envoye["lignes"][0].dump(),
+              R"({"id":"ln_)" + ms + R"(_0","grilleId":")" + id +
+                  R"(","type":"inscription","libelle":"Frais d'inscription",)"
+                  R"("montant":5000,"dateEcheance":null,"obligatoire":true,"ordre":1})");
     EXPECT_EQ(envoye["lignes"][1]["id"], "ln_" + ms + "_2");
     EXPECT_EQ(envoye["lignes"][1]["ordre"], 3);
     EXPECT_EQ(envoye["lignes"][1]["type"], "autre");
@@ -261,6 +283,40 @@ TEST_F(PageGrilles, LinesWithAnAmountAreSentWithTheirPositionAndTheListReloads) 
     // Under the same frozen clock the schedule's id is another value of the generator.
     EXPECT_NE(envoye["id"], "grille_" + ms);
     EXPECT_EQ(server.requestsTo("POST", "/frais/echeanciers/generer").front().json().dump(), R"({"classeId":"c2"})");
+    const auto stockee = run(database()->query(
+        QStringLiteral(
+            "SELECT classe_id || '|' || (SELECT count(*) FROM grilles_lignes WHERE grille_id = g.id) "
+            "FROM grilles_tarifaires g WHERE id = ?"),
+        {QString::fromStdString(id)}));
+    ASSERT_EQ(stockee.size(), 1u);
+    EXPECT_EQ(stockee[0].at(0).text(), "c2|2");
+    EXPECT_TRUE(run(database()->query(QStringLiteral("SELECT id FROM sync_queue"))).empty());
+}
+
+// A service that does not answer has not received the schedule: it is kept here with its queue
+// entry, the dialog closes all the same and the page says it will be sent later; saving it again
+// is not what the page asks for.
+TEST_F(PageGrilles, AScheduleTheServiceDidNotReceiveIsKeptAndToldAsSentLater) {
+    server.on("POST", "/frais/grilles", Reply::json(503, {{"message", "Indisponible"}}));
+    ouvrir();
+    GrilleFormDialog* d = dialoguePret();
+    montant(d, 1, "180000");
+    QPointer<GrilleFormDialog> garde(d);
+    QTest::mouseClick(d->boutonCreer(), Qt::LeftButton);
+    ASSERT_TRUE(spinUntil([&] { return !garde; }));
+    ASSERT_TRUE(spinUntil([&] { return !snackBar(page.get()).isEmpty(); }));
+    EXPECT_EQ(snackBar(page.get()),
+              "Grille tarifaire enregistrée sur ce poste. Le serveur ne l'a pas reçue : "
+              "elle sera envoyée à la prochaine synchronisation.");
+    const auto file = run(database()->query(
+        QStringLiteral("SELECT entity_type || '|' || operation || '|' || status FROM sync_queue")));
+    ASSERT_EQ(file.size(), 1u);
+    EXPECT_EQ(file[0].at(0).text(), "grille|create|pending");
+    EXPECT_EQ(
+        run(database()->query(QStringLiteral("SELECT id FROM grilles_tarifaires WHERE classe_id = 'c2'")))
+            .size(),
+        1u);
+    EXPECT_EQ(server.count("POST", "/frais/echeanciers/generer"), 0);
 }
 
 TEST_F(PageGrilles, UnreadableAmountsAreRefusedAndGroupedOnesRead) {
@@ -293,14 +349,22 @@ TEST_F(PageGrilles, ARefusalKeepsTheDialogOpen) {
     server.on("POST", "/frais/grilles", Reply::json(422, {{"message", "Une grille existe déjà pour cette classe."}}));
     ouvrir();
     GrilleFormDialog* d = dialoguePret();
+    // A line without a label is refused before anything is sent.
     montant(d, 0, "5000");
+    d->lignes()[0].libelle->edit()->setText("  ");
+    QTest::mouseClick(d->boutonCreer(), Qt::LeftButton);
+    ASSERT_TRUE(spinUntil([&] { return !d->occupe() && !snackBar(d).isEmpty(); }));
+    EXPECT_EQ(snackBar(d),
+              "Erreur : La grille tarifaire contient des erreurs.\n• Le libellé est obligatoire.");
+    EXPECT_EQ(server.count("POST", "/frais/grilles"), 0);
+
+    d->lignes()[0].libelle->edit()->setText("Inscription");
     QTest::mouseClick(d->boutonCreer(), Qt::LeftButton);
     ASSERT_TRUE(spinUntil([&] { return !d->occupe(); }));
     EXPECT_TRUE(d->isVisible());
     auto* s = ui::currentSnackBar(d);
     ASSERT_TRUE(s);
-    EXPECT_TRUE(s->text().startsWith("Erreur : ")) << s->text().toStdString();
-    EXPECT_TRUE(s->text().contains("Une grille existe déjà pour cette classe.")) << s->text().toStdString();
+    EXPECT_EQ(s->text(), "Erreur : Une grille existe déjà pour cette classe.");
     EXPECT_EQ(s->kind(), ui::SnackBarKind::Error);
     EXPECT_EQ(d->lignes()[0].montant->text(), "5000");
     EXPECT_EQ(server.count("POST", "/frais/echeanciers/generer"), 0);
@@ -308,7 +372,8 @@ TEST_F(PageGrilles, ARefusalKeepsTheDialogOpen) {
 
 TEST_F(PageGrilles, AnAcceptedCreationClosesTheDialogWhateverItsAnswer) {
     ouvrir();
-    for (const Reply& reponse : {Reply::empty(201), Reply::json(201, {{"statut", "ok"}})}) {
+    for (const Reply& reponse :
+         {Reply::empty(201), Reply::json(201, {{"statut", "ok"}}), Reply::malformedJson(201)}) {
         server.on("POST", "/frais/grilles", reponse);
         GrilleFormDialog* d = dialoguePret();
         montant(d, 0, "5000");
@@ -320,10 +385,21 @@ TEST_F(PageGrilles, AnAcceptedCreationClosesTheDialogWhateverItsAnswer) {
         ASSERT_TRUE(spinUntil([&] { return server.count("GET", "/frais/grilles") == lectures + 1; }));
         bool averti = false;
         for (const auto& e : journal.entries())
-            averti = averti || (e.level == log::Level::Warning && e.message.contains("créée, réponse illisible"));
+            averti =
+                averti ||
+                (e.level == log::Level::Warning &&
+                 e.message.startsWith("Réponse illisible du service pour l'enregistrement de la grille"));
         EXPECT_TRUE(averti);
+        EXPECT_EQ(snackBar(page.get()), "");
     }
-    EXPECT_EQ(server.count("POST", "/frais/grilles"), 2);
+    // Nothing waits: the service holds each one. The clock stands still, yet each got its own id.
+    const auto requetes = server.requestsTo("POST", "/frais/grilles");
+    ASSERT_EQ(requetes.size(), 3u);
+    EXPECT_EQ(
+        (std::set<std::string>{requetes[0].json()["id"], requetes[1].json()["id"], requetes[2].json()["id"]})
+            .size(),
+        3u);
+    EXPECT_TRUE(run(database()->query(QStringLiteral("SELECT id FROM sync_queue"))).empty());
 }
 
 TEST_F(PageGrilles, LinesReleaseTheirInputsWhenRemovedAndWhenTheDialogCloses) {

@@ -261,6 +261,25 @@ TEST_F(JournalPage, ValidatingFromATileReloadsTheListAndSaysSo) {
               Json({{"validePar", "u9"}}));
 }
 
+// A service that answers 503 has not received the validation: the journal says it will be sent later,
+// and the payment shows validated from the store.
+TEST_F(JournalPage, AValidationTheServiceDidNotReceiveIsToldAsSentLater) {
+    stocker(unPaiement("p1", ModePaiement::especes, StatutPaiement::enregistre, 1000));
+    signInAs(userJson("u9", "awa@ecole.ne"));
+    server.on("POST", "/frais/paiements/p1/valider", Reply::json(503, {{"message", "Indisponible"}}));
+    auto page = ouvrir();
+    page->executerAction(0, QStringLiteral("valider"));
+    ASSERT_TRUE(spinUntil([&] { return ui::currentSnackBar(page.get()) != nullptr; }));
+    EXPECT_EQ(ui::currentSnackBar(page.get())->text(),
+              "Paiement validé sur ce poste. Le serveur ne l'a pas reçu : la validation sera envoyée à la "
+              "prochaine synchronisation.");
+    EXPECT_EQ(ui::currentSnackBar(page.get())->kind(), ui::SnackBarKind::Success);
+    ASSERT_TRUE(spinUntil([&] {
+        return page->modele()->rowCount() == 1 &&
+               page->modele()->paiement(0).statut == StatutPaiement::valide;
+    }));
+}
+
 TEST_F(JournalPage, NothingHappensWithoutASignedInUser) {
     stocker(unPaiement("p1", ModePaiement::especes, StatutPaiement::enregistre, 1000));
     auto page = ouvrir();

@@ -3,8 +3,6 @@
 
 #include "support/frais_data_fixture.h"
 
-#include <QTcpServer>
-
 using namespace korvane;
 using namespace korvane::test;
 
@@ -58,14 +56,6 @@ protected:
             return Reply::json(200, p);
         });
     }
-    // A base address nobody listens on.
-    static QString portFerme() {
-        QTcpServer libre;
-        libre.listen(QHostAddress::LocalHost, 0);
-        const quint16 port = libre.serverPort();
-        libre.close();
-        return QStringLiteral("http://127.0.0.1:%1/").arg(port);
-    }
 };
 
 TEST_F(JournalRepository, OnlineBothChangesGoOutAsOverriddenPatchesAndQueueNothing) {
@@ -73,12 +63,14 @@ TEST_F(JournalRepository, OnlineBothChangesGoOutAsOverriddenPatchesAndQueueNothi
     accepterTout();
     const auto valide = run(repo().validerPaiement(QStringLiteral("p1"), QStringLiteral("u2")));
     ASSERT_TRUE(valide.isSuccess());
-    EXPECT_EQ(valide.value().statut, StatutPaiement::valide);
-    EXPECT_EQ(valide.value().validePar, QStringLiteral("u2"));
+    EXPECT_FALSE(valide.value().deferred);
+    EXPECT_EQ(valide.value().value.statut, StatutPaiement::valide);
+    EXPECT_EQ(valide.value().value.validePar, QStringLiteral("u2"));
     const auto annule = run(repo().annulerPaiement(QStringLiteral("u3"), QStringLiteral("Erreur de saisie"),
                                                    QStringLiteral("p1")));
     ASSERT_TRUE(annule.isSuccess());
-    EXPECT_EQ(annule.value().statut, StatutPaiement::annule);
+    EXPECT_FALSE(annule.value().deferred);
+    EXPECT_EQ(annule.value().value.statut, StatutPaiement::annule);
 
     const auto requetes = server.requests();
     ASSERT_EQ(requetes.size(), 2u);
@@ -112,7 +104,8 @@ TEST_F(JournalRepository, OfflineValidationThenCancellationQueueTwoUpdatesInOrde
     const auto annule = run(repo().annulerPaiement(QStringLiteral("u3"), QStringLiteral("Erreur de saisie"),
                                                    QStringLiteral("p1")));
     ASSERT_TRUE(annule.isSuccess());
-    EXPECT_EQ(annule.value().statut, StatutPaiement::annule);
+    EXPECT_TRUE(annule.value().deferred);
+    EXPECT_EQ(annule.value().value.statut, StatutPaiement::annule);
     EXPECT_TRUE(server.requests().empty());
     EXPECT_EQ(entrees(), "p1|paiement|update;p1|paiement|update;");
     const auto p = payloads();
@@ -152,15 +145,20 @@ TEST_F(JournalRepository, PassingErrorsQueueTheChangeWithTheirWarning) {
         const auto r = run(repo().annulerPaiement(QStringLiteral("u3"), QStringLiteral("Erreur de saisie"),
                                                   QStringLiteral("p1")));
         ASSERT_TRUE(r.isSuccess());
-        EXPECT_EQ(r.value().statut, StatutPaiement::annule);
+        EXPECT_TRUE(r.value().deferred);
+        EXPECT_EQ(r.value().value.statut, StatutPaiement::annule);
         EXPECT_EQ(entrees(), "p1|paiement|update;");
-        EXPECT_TRUE(logged(QStringLiteral("Annulation API échouée, enqueue: ")));
+        EXPECT_TRUE(logged(QStringLiteral("Enregistrement de l'annulation du paiement p1 non reçu par le "
+                                          "service, mis en file d'attente : ")));
         connect(10s);
     }
     run(db->run([](sql::Connection& cx) { cx.execute(QStringLiteral("DELETE FROM sync_queue")); }));
     connect(10s, portFerme());
-    ASSERT_TRUE(run(repo().validerPaiement(QStringLiteral("p1"), QStringLiteral("u2"))).isSuccess());
-    EXPECT_TRUE(logged(QStringLiteral("Validation API échouée, enqueue: ")));
+    const auto valide = run(repo().validerPaiement(QStringLiteral("p1"), QStringLiteral("u2")));
+    ASSERT_TRUE(valide.isSuccess());
+    EXPECT_TRUE(valide.value().deferred);
+    EXPECT_TRUE(logged(QStringLiteral(
+        "Enregistrement de la validation du paiement p1 non reçu par le service, mis en file d'attente : ")));
     EXPECT_EQ(entrees(), "p1|paiement|update;");
 }
 
@@ -170,7 +168,7 @@ TEST_F(JournalRepository, ARefusedValidationPutsTheRowBackAndQueuesNothing) {
     server.on("POST", "/frais/paiements/p1/valider", Reply::json(403, {{"message", "Interdit"}}));
     const auto r = run(repo().validerPaiement(QStringLiteral("p1"), QStringLiteral("u2")));
     ASSERT_TRUE(r.isFailure());
-    EXPECT_EQ(r.failure()->message(), "Identifiants incorrects.");
+    EXPECT_EQ(r.failure()->message(), "Interdit");
     EXPECT_EQ(etat("p1"), avant);
     EXPECT_EQ(etat("p1").substr(0, 11), "enregistre|");
     EXPECT_EQ(entrees(), "");
@@ -184,19 +182,20 @@ TEST_F(JournalRepository, ARefusedCancellationOfAValidatedPaymentKeepsItValidate
     const auto r = run(repo().annulerPaiement(QStringLiteral("u3"), QStringLiteral("Erreur de saisie"),
                                               QStringLiteral("p1")));
     ASSERT_TRUE(r.isFailure());
-    EXPECT_EQ(r.failure()->message(), "Erreur serveur");
+    EXPECT_EQ(r.failure()->message(), "Déjà annulé");
     EXPECT_EQ(etat("p1"), avant);
     EXPECT_EQ(entrees(), "");
 }
 
 TEST_F(JournalRepository, APaymentStillWaitingForItsCreationQueuesItsCancellationBehindIt) {
     source->up = false;
-    const Paiement p = run(repo().enregistrerPaiement(paiement("p1", "R-1"))).value();
+    const Paiement p = run(repo().enregistrerPaiement(paiement("p1", "R-1"))).value().value;
     source->up = true;
     const auto r =
         run(repo().annulerPaiement(QStringLiteral("u3"), QStringLiteral("Erreur de saisie"), p.id));
     ASSERT_TRUE(r.isSuccess());
-    EXPECT_EQ(r.value().statut, StatutPaiement::annule);
+    EXPECT_TRUE(r.value().deferred);
+    EXPECT_EQ(r.value().value.statut, StatutPaiement::annule);
     EXPECT_TRUE(server.requests().empty());
     EXPECT_EQ(entrees(), "p1|paiement|create;p1|paiement|update;");
 }
@@ -231,7 +230,8 @@ TEST_F(JournalRepository, AnAcceptedChangeWithAnUnreadableAnswerIsASuccess) {
     const auto r = run(repo().annulerPaiement(QStringLiteral("u3"), QStringLiteral("Erreur de saisie"),
                                               QStringLiteral("p1")));
     ASSERT_TRUE(r.isSuccess());
-    EXPECT_EQ(r.value().statut, StatutPaiement::annule);
+    EXPECT_FALSE(r.value().deferred);
+    EXPECT_EQ(r.value().value.statut, StatutPaiement::annule);
     EXPECT_EQ(entrees(), "");
 }
 

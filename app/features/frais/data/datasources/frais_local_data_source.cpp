@@ -58,6 +58,18 @@ std::vector<GrilleTarifaire> hydraterGrilles(const FraisDao& dao, sql::Connectio
     return grilles;
 }
 
+// Whether `garder` keeps the store's copy of a record, by its type and id (or the id it replaces).
+bool gardeLocale(const SyncQueueDao::KeepLocal& garder, sql::Connection& c, const QString& type,
+                 const QString& id, const std::optional<QString>& remplace = {}) {
+    if (!garder)
+        return false;
+    return garder(c, SyncQueueDao::recordKey(type, id)) ||
+           (remplace && *remplace != id && garder(c, SyncQueueDao::recordKey(type, *remplace)));
+}
+
+const QString typeGrille = QStringLiteral("grille");
+const QString typePaiement = QStringLiteral("paiement");
+
 } // namespace
 
 FraisLocalDataSourceImpl::FraisLocalDataSourceImpl(std::shared_ptr<AppDatabase> database)
@@ -66,28 +78,38 @@ FraisLocalDataSourceImpl::FraisLocalDataSourceImpl(std::shared_ptr<AppDatabase> 
     , elevesDao_(*database_) {}
 
 QCoro::Task<void> FraisLocalDataSourceImpl::cacherGrille(GrilleTarifaire grille, MemeTransaction aussi,
-                                                         std::optional<QString> remplace) {
+                                                         std::optional<QString> remplace,
+                                                         SyncQueueDao::KeepLocal garder) {
     auto db = database_;
     const FraisDao dao = dao_;
-    auto awaited1 = db->transaction([dao, grille = std::move(grille), aussi = std::move(aussi),
-                                     remplace = std::move(remplace)](sql::Connection& c) {
-        if (remplace && *remplace != grille.id)
-            dao.supprimerGrilleComplete(c, *remplace);
-        dao.enregistrerGrille(c, GrilleTarifaireEntityMapper::toCompanion(grille), lignesCompanions(grille));
-        if (aussi)
-            aussi(c);
-    });
+    auto awaited1 =
+        db->transaction([dao, grille = std::move(grille), aussi = std::move(aussi),
+                         remplace = std::move(remplace), garder = std::move(garder)](sql::Connection& c) {
+            if (!gardeLocale(garder, c, typeGrille, grille.id, remplace)) {
+                if (remplace && *remplace != grille.id)
+                    dao.supprimerGrilleComplete(c, *remplace);
+                dao.enregistrerGrille(c, GrilleTarifaireEntityMapper::toCompanion(grille),
+                                      lignesCompanions(grille));
+            }
+            if (aussi)
+                aussi(c);
+        });
     co_await std::move(awaited1);
 }
 
-QCoro::Task<void> FraisLocalDataSourceImpl::cacherGrilles(std::vector<GrilleTarifaire> grilles) {
+QCoro::Task<void> FraisLocalDataSourceImpl::cacherGrilles(std::vector<GrilleTarifaire> grilles,
+                                                          SyncQueueDao::KeepLocal garder) {
     auto db = database_;
     const FraisDao dao = dao_;
-    auto awaited2 = db->transaction([dao, grilles = std::move(grilles)](sql::Connection& c) {
-        for (const GrilleTarifaire& grille : grilles)
-            dao.enregistrerGrille(c, GrilleTarifaireEntityMapper::toCompanion(grille),
-                                  lignesCompanions(grille));
-    });
+    auto awaited2 =
+        db->transaction([dao, grilles = std::move(grilles), garder = std::move(garder)](sql::Connection& c) {
+            for (const GrilleTarifaire& grille : grilles) {
+                if (gardeLocale(garder, c, typeGrille, grille.id))
+                    continue;
+                dao.enregistrerGrille(c, GrilleTarifaireEntityMapper::toCompanion(grille),
+                                      lignesCompanions(grille));
+            }
+        });
     co_await std::move(awaited2);
 }
 
@@ -122,18 +144,22 @@ FraisLocalDataSourceImpl::listerGrilles(std::optional<QString> anneeAcademique, 
 }
 
 QCoro::Task<void> FraisLocalDataSourceImpl::cacherPaiement(Paiement paiement, MemeTransaction aussi,
-                                                           std::optional<QString> remplace) {
+                                                           std::optional<QString> remplace,
+                                                           SyncQueueDao::KeepLocal garder) {
     auto db = database_;
     const FraisDao dao = dao_;
-    auto awaited6 = db->transaction([dao, paiement = std::move(paiement), aussi = std::move(aussi),
-                                     remplace = std::move(remplace)](sql::Connection& c) {
-        if (remplace && *remplace != paiement.id)
-            dao.supprimerPaiementComplet(c, *remplace);
-        dao.enregistrerPaiementComplet(c, PaiementEntityMapper::toCompanion(paiement),
-                                       PaiementEntityMapper::imputationsCompanions(paiement));
-        if (aussi)
-            aussi(c);
-    });
+    auto awaited6 =
+        db->transaction([dao, paiement = std::move(paiement), aussi = std::move(aussi),
+                         remplace = std::move(remplace), garder = std::move(garder)](sql::Connection& c) {
+            if (!gardeLocale(garder, c, typePaiement, paiement.id, remplace)) {
+                if (remplace && *remplace != paiement.id)
+                    dao.supprimerPaiementComplet(c, *remplace);
+                dao.enregistrerPaiementComplet(c, PaiementEntityMapper::toCompanion(paiement),
+                                               PaiementEntityMapper::imputationsCompanions(paiement));
+            }
+            if (aussi)
+                aussi(c);
+        });
     co_await std::move(awaited6);
 }
 
@@ -190,20 +216,22 @@ QCoro::Task<std::vector<RemiseElement>> FraisLocalDataSourceImpl::listerRemises(
     co_return remises;
 }
 
-QCoro::Task<int> FraisLocalDataSourceImpl::cacherDossier(DossierServeur dossier, GarderLocal garderLocal) {
+QCoro::Task<int> FraisLocalDataSourceImpl::cacherDossier(DossierServeur dossier,
+                                                         SyncQueueDao::KeepLocal garder) {
     auto db = database_;
     const FraisDao dao = dao_;
-    auto awaited = db->transaction(
-        [dao, dossier = std::move(dossier), garderLocal = std::move(garderLocal)](sql::Connection& c) {
-            dao.enregistrerGrille(c, GrilleTarifaireEntityMapper::toCompanion(dossier.grille),
-                                  lignesCompanions(dossier.grille));
+    auto awaited =
+        db->transaction([dao, dossier = std::move(dossier), garder = std::move(garder)](sql::Connection& c) {
+            if (!gardeLocale(garder, c, typeGrille, dossier.grille.id))
+                dao.enregistrerGrille(c, GrilleTarifaireEntityMapper::toCompanion(dossier.grille),
+                                      lignesCompanions(dossier.grille));
             std::vector<BoursesRemisesTableCompanion> aides;
             aides.reserve(dossier.aides.size());
             for (const BourseRemiseDto& aide : dossier.aides)
                 aides.push_back(BourseRemiseDtoMapper::toCompanion(aide));
             int ecartes = dao.remplacerBoursesRemises(c, dossier.eleveId, dossier.anneeAcademique, aides);
             for (const Paiement& paiement : dossier.paiements) {
-                if (garderLocal && garderLocal(c, paiement.id))
+                if (gardeLocale(garder, c, typePaiement, paiement.id))
                     continue;
                 try {
                     c.transaction([&dao, &paiement](sql::Connection& s) {

@@ -3,6 +3,7 @@
 #include "core/database/app_database.h"
 #include "core/database/daos/eleves_dao.h"
 #include "core/database/daos/frais_dao.h"
+#include "core/database/daos/sync_queue_dao.h"
 #include "features/frais/data/models/bourse_remise_dto.h"
 #include "features/frais/domain/entities/bourse_element.h"
 #include "features/frais/domain/entities/grille_tarifaire.h"
@@ -53,11 +54,14 @@ public:
     virtual ~FraisLocalDataSource() = default;
 
     // The schedule row and all its lines, then `aussi`, in one transaction; `remplace` (another
-    // id) is deleted with its lines in the same transaction.
+    // id) is deleted with its lines in the same transaction. A schedule `garder` keeps (a change of
+    // it, or of `remplace`, waits to go) is left as the store has it.
     virtual QCoro::Task<void> cacherGrille(GrilleTarifaire grille, MemeTransaction aussi = {},
-                                           std::optional<QString> remplace = {}) = 0;
-    // Each schedule in turn, all in one transaction.
-    virtual QCoro::Task<void> cacherGrilles(std::vector<GrilleTarifaire> grilles) = 0;
+                                           std::optional<QString> remplace = {},
+                                           SyncQueueDao::KeepLocal garder = {}) = 0;
+    // Each schedule in turn, all in one transaction, but those `garder` keeps.
+    virtual QCoro::Task<void> cacherGrilles(std::vector<GrilleTarifaire> grilles,
+                                            SyncQueueDao::KeepLocal garder = {}) = 0;
     // The schedule with its lines, active or not.
     virtual QCoro::Task<std::optional<GrilleTarifaire>> obtenirGrille(QString id) = 0;
     virtual QCoro::Task<void> supprimerGrille(QString id) = 0;
@@ -67,9 +71,11 @@ public:
                                                                     bool actif = true) = 0;
 
     // The payment row with its allocations replaced, then `aussi`, in one transaction; `remplace`
-    // (another id) is deleted with its allocations in the same transaction.
+    // (another id) is deleted with its allocations in the same transaction. A payment `garder`
+    // keeps (a change of it, or of `remplace`, waits to go) is left as the store has it.
     virtual QCoro::Task<void> cacherPaiement(Paiement paiement, MemeTransaction aussi = {},
-                                             std::optional<QString> remplace = {}) = 0;
+                                             std::optional<QString> remplace = {},
+                                             SyncQueueDao::KeepLocal garder = {}) = 0;
     virtual QCoro::Task<void> supprimerPaiement(QString id) = 0;
     // Newest first, each with its allocations.
     virtual QCoro::Task<std::vector<Paiement>> rechercherPaiements(PaiementFilterCriteria criteres) = 0;
@@ -82,12 +88,11 @@ public:
                                                                   QString anneeAcademique) = 0;
     virtual QCoro::Task<ClasseEleveLocale> classeEleve(QString eleveId) = 0;
 
-    // True for a payment whose local row must stay as it is (a change still waits to be sent).
-    using GarderLocal = std::function<bool(sql::Connection&, const QString& paiementId)>;
     // Keeps a file read online so that it can be opened offline: the schedule, the student's aids
-    // of the year (replacing the stored ones) and the payments, in one transaction. A record the
-    // store refuses is left out alone. Gives the number left out.
-    virtual QCoro::Task<int> cacherDossier(DossierServeur dossier, GarderLocal garderLocal = {}) = 0;
+    // of the year (replacing the stored ones) and the payments, in one transaction. The schedule
+    // or a payment `garder` keeps (a change of it waits to go) stays as the store has it; a record
+    // the store refuses is left out alone. Gives the number left out.
+    virtual QCoro::Task<int> cacherDossier(DossierServeur dossier, SyncQueueDao::KeepLocal garder = {}) = 0;
 
     // The payment with its allocations; nothing when no row has that id.
     virtual QCoro::Task<std::optional<Paiement>> obtenirPaiement(QString paiementId) = 0;
@@ -105,14 +110,17 @@ public:
     explicit FraisLocalDataSourceImpl(std::shared_ptr<AppDatabase> database);
 
     QCoro::Task<void> cacherGrille(GrilleTarifaire grille, MemeTransaction aussi = {},
-                                   std::optional<QString> remplace = {}) override;
-    QCoro::Task<void> cacherGrilles(std::vector<GrilleTarifaire> grilles) override;
+                                   std::optional<QString> remplace = {},
+                                   SyncQueueDao::KeepLocal garder = {}) override;
+    QCoro::Task<void> cacherGrilles(std::vector<GrilleTarifaire> grilles,
+                                    SyncQueueDao::KeepLocal garder = {}) override;
     QCoro::Task<std::optional<GrilleTarifaire>> obtenirGrille(QString id) override;
     QCoro::Task<void> supprimerGrille(QString id) override;
     QCoro::Task<std::vector<GrilleTarifaire>> listerGrilles(std::optional<QString> anneeAcademique,
                                                             bool actif = true) override;
     QCoro::Task<void> cacherPaiement(Paiement paiement, MemeTransaction aussi = {},
-                                     std::optional<QString> remplace = {}) override;
+                                     std::optional<QString> remplace = {},
+                                     SyncQueueDao::KeepLocal garder = {}) override;
     QCoro::Task<void> supprimerPaiement(QString id) override;
     QCoro::Task<std::vector<Paiement>> rechercherPaiements(PaiementFilterCriteria criteres) override;
     QCoro::Task<std::vector<Paiement>> obtenirPaiementsEleve(QString eleveId,
@@ -120,7 +128,7 @@ public:
     QCoro::Task<std::vector<BourseElement>> listerBourses(QString eleveId, QString anneeAcademique) override;
     QCoro::Task<std::vector<RemiseElement>> listerRemises(QString eleveId, QString anneeAcademique) override;
     QCoro::Task<ClasseEleveLocale> classeEleve(QString eleveId) override;
-    QCoro::Task<int> cacherDossier(DossierServeur dossier, GarderLocal garderLocal = {}) override;
+    QCoro::Task<int> cacherDossier(DossierServeur dossier, SyncQueueDao::KeepLocal garder = {}) override;
     QCoro::Task<std::optional<Paiement>> obtenirPaiement(QString paiementId) override;
     QCoro::Task<void> mettreAJourStatutPaiement(StatutPaiement statut, QString paiementId,
                                                 ValeursStatutPaiement valeurs = {},

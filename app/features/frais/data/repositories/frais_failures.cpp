@@ -10,8 +10,9 @@ const FailureTable& fraisFailures() {
             {onNetworkError(), FailureKind::Network, Wording::Fixed, NetworkFailure::standardMessage()},
             {onStatus(401), FailureKind::Auth, Wording::Fixed, AuthFailure::standardMessage()},
             {onStatus(403), FailureKind::Auth, Wording::Fixed, AuthFailure::standardMessage()},
-            {onStatus(404), FailureKind::NotFound, Wording::Fixed, NotFoundFailure::standardMessage()},
-            {onAnyHttpError(), FailureKind::Server, Wording::ErrorMessage, QStringLiteral("Erreur serveur")},
+            // A refusal is given in the service's own words when it has some.
+            {onStatus(404), FailureKind::NotFound, Wording::Message, NotFoundFailure::standardMessage()},
+            {onAnyHttpError(), FailureKind::Server, Wording::Message, QStringLiteral("Erreur serveur")},
         },
         QStringLiteral("Échec inattendu d'un appel au service web des frais"),
     };

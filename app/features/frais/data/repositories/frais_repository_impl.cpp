@@ -1,5 +1,6 @@
 #include "features/frais/data/repositories/frais_repository_impl.h"
 
+#include "core/sync/record_write.h"
 #include "core/utils/app_logger.h"
 #include "core/utils/clock_id_generator.h"
 #include "core/utils/offline_first.h"
@@ -8,6 +9,9 @@
 #include "features/frais/data/models/paiement_mapper.h"
 #include "features/frais/data/repositories/frais_failures.h"
 #include "framework/async/clock.h"
+
+#include <QHash>
+#include <QSet>
 
 namespace korvane {
 
@@ -41,10 +45,28 @@ QCoro::Task<void> rafraichirGrillesEtapes(Parts parts, QString anneeAcademique) 
     const std::vector<GrilleTarifaireDto> recues = co_await std::move(awaited1);
     std::vector<GrilleTarifaire> grilles;
     grilles.reserve(recues.size());
-    for (const GrilleTarifaireDto& dto : recues)
+    QSet<QString> ids;
+    for (const GrilleTarifaireDto& dto : recues) {
         grilles.push_back(GrilleTarifaireDtoMapper::toEntity(dto));
-    auto awaited2 = parts.local->cacherGrilles(std::move(grilles));
+        ids.insert(dto.id);
+    }
+    // A schedule with a change on its way keeps the store's copy, which holds that change.
+    auto awaited2 = parts.local->cacherGrilles(std::move(grilles), keepWaiting(parts.queue));
     co_await std::move(awaited2);
+
+    // The service answered the year's active schedules of the reader's establishment: a local one
+    // it does not have is gone, unless it waits in the queue (a creation not sent yet).
+    auto file = waitingIds(parts.queue, entiteGrille);
+    QSet<QString> gardees = co_await std::move(file);
+    auto lecture = ownRows(parts.access, parts.local->listerGrilles(anneeAcademique, true));
+    std::vector<GrilleTarifaire> locales = co_await std::move(lecture);
+    auto retrait = pruneAbsent(
+        std::move(locales), std::move(ids), std::move(gardees),
+        [parts](const QString& id) { return parts.local->supprimerGrille(id); },
+        [](const QString& id) {
+            return QStringLiteral("Grille ") + id + QStringLiteral(" absente du serveur, non retirée : ");
+        });
+    co_await std::move(retrait);
 }
 
 // Brings the local schedules of a year up to date; fails only when the service refuses this
@@ -57,15 +79,10 @@ QCoro::Task<void> rafraichirGrilles(Parts parts, QString anneeAcademique) {
 // Keeps a file read online for the cash desk's offline work; a failure only costs that.
 QCoro::Task<void> garderPourHorsLigne(Parts parts, DossierServeur dossier) {
     const QString eleveId = dossier.eleveId;
-    // A payment cancelled, validated or taken here and not applied by the service yet (waiting,
-    // being sent, or held by its request) keeps its local row.
-    FraisLocalDataSource::GarderLocal garderLocal;
-    if (parts.queue)
-        garderLocal = [queue = parts.queue](sql::Connection& c, const QString& id) {
-            return queue->hasWaitingChange(c, SyncQueueDao::recordKey(entitePaiement, id));
-        };
+    // The schedule or a payment changed here and not applied by the service yet (waiting, being
+    // sent, or held by its request) keeps its local copy.
     auto copie =
-        sideStep(parts.local->cacherDossier(std::move(dossier), std::move(garderLocal)),
+        sideStep(parts.local->cacherDossier(std::move(dossier), keepWaiting(parts.queue)),
                  QStringLiteral("Dossier de l'élève ") + eleveId + QStringLiteral(" non gardé hors ligne"));
     const std::optional<int> ecartes = co_await std::move(copie);
     if (ecartes && *ecartes > 0)
@@ -134,8 +151,52 @@ QCoro::Task<std::optional<GrilleTarifaireDto>> grilleDuService(Parts parts, QStr
     co_return grille;
 }
 
-// The file as the service has it, kept for offline use. Raises what the service raised. Its first
-// request reads a student: only the fee requests after it speak for the fees.
+// What the store holds of a file read from the service, in place of the service's copies: the
+// schedule and the payments with a change on their way, and the payments taken here that the
+// service has not received yet.
+struct AttenteDossier {
+    std::optional<GrilleTarifaire> grille;
+    std::vector<Paiement> paiements;
+};
+
+QCoro::Task<AttenteDossier> lireAttenteDossier(Parts parts, QString anneeAcademique, QString eleveId,
+                                               QString classeId, std::vector<Paiement> recus) {
+    AttenteDossier attente;
+    auto grillesEnAttente = waitingIds(parts.queue, entiteGrille);
+    const QSet<QString> grillesAttendues = co_await std::move(grillesEnAttente);
+    if (!grillesAttendues.isEmpty()) {
+        auto lecture = ownRows(parts.access, parts.local->listerGrilles(anneeAcademique, true));
+        const std::vector<GrilleTarifaire> locales = co_await std::move(lecture);
+        for (const GrilleTarifaire& g : locales)
+            if (g.classeId == classeId && grillesAttendues.contains(g.id))
+                attente.grille = g;
+    }
+    auto paiementsEnAttente = waitingIds(parts.queue, entitePaiement);
+    const QSet<QString> paiementsAttendus = co_await std::move(paiementsEnAttente);
+    if (paiementsAttendus.isEmpty()) {
+        attente.paiements = std::move(recus);
+        co_return attente;
+    }
+    auto lecture = parts.local->obtenirPaiementsEleve(eleveId, anneeAcademique);
+    const std::vector<Paiement> locaux = co_await std::move(lecture);
+    QHash<QString, Paiement> enAttente;
+    for (const Paiement& p : locaux)
+        if (paiementsAttendus.contains(p.id))
+            enAttente.insert(p.id, p);
+    for (Paiement& p : recus)
+        attente.paiements.push_back(enAttente.contains(p.id) ? enAttente.take(p.id) : std::move(p));
+    // Those the service has not received yet, in the store's order (newest first), ahead.
+    std::vector<Paiement> nouveaux;
+    for (const Paiement& p : locaux)
+        if (enAttente.contains(p.id))
+            nouveaux.push_back(p);
+    attente.paiements.insert(attente.paiements.begin(), nouveaux.begin(), nouveaux.end());
+    co_return attente;
+}
+
+// The file as the service has it, kept for offline use; a schedule or a payment with a change on
+// its way is shown as the store holds it. Raises what the service raised. Its first request reads
+// a student: only the fee requests after it speak for the fees.
 QCoro::Task<Result<DossierFinancier>> dossierDuService(Parts parts, QString anneeAcademique,
                                                        QString eleveId) {
     auto awaited28 = parts.access.of(RecordFamily::eleves).observe(parts.remote->classeIdEleve(eleveId));
@@ -144,8 +205,17 @@ QCoro::Task<Result<DossierFinancier>> dossierDuService(Parts parts, QString anne
         co_return fail(sansClasse());
     auto lectureGrille = grilleDuService(parts, anneeAcademique, *classeId);
     const std::optional<GrilleTarifaireDto> grille = co_await std::move(lectureGrille);
-    if (!grille)
-        co_return fail(aucuneGrille(anneeAcademique));
+    std::optional<GrilleTarifaire> grilleLocale;
+    if (!grille) {
+        // A schedule created here and not received yet is the class's schedule all the same.
+        auto attente = sideStep(lireAttenteDossier(parts, anneeAcademique, eleveId, *classeId, {}),
+                                QStringLiteral("Grille en attente de la classe ") + *classeId +
+                                    QStringLiteral(" non lue"));
+        std::optional<AttenteDossier> enAttente = co_await std::move(attente);
+        if (!enAttente || !enAttente->grille)
+            co_return fail(aucuneGrille(anneeAcademique));
+        grilleLocale = std::move(enAttente->grille);
+    }
     auto awaited30 = parts.access.observe(parts.remote->listerBoursesRemises(anneeAcademique, eleveId));
     const std::vector<BourseRemiseDto> aides = co_await std::move(awaited30);
     std::vector<BourseElement> bourses;
@@ -167,22 +237,32 @@ QCoro::Task<Result<DossierFinancier>> dossierDuService(Parts parts, QString anne
     DossierServeur recu;
     recu.eleveId = eleveId;
     recu.anneeAcademique = anneeAcademique;
-    recu.grille = GrilleTarifaireDtoMapper::toEntity(*grille);
+    recu.grille = grille ? GrilleTarifaireDtoMapper::toEntity(*grille) : *grilleLocale;
     recu.aides = aides;
     recu.paiements = paiements;
-    auto cache = garderPourHorsLigne(parts, std::move(recu));
+    auto cache = garderPourHorsLigne(parts, recu);
     co_await std::move(cache);
-    co_return Result<DossierFinancier>::success(DossierFinancier(GrilleTarifaireDtoMapper::toEntity(*grille),
-                                                                 std::move(bourses), std::move(remises),
-                                                                 std::move(paiements)));
+    auto attente = sideStep(lireAttenteDossier(parts, anneeAcademique, eleveId, *classeId, paiements),
+                            QStringLiteral("Dossier de l'élève ") + eleveId +
+                                QStringLiteral(" : changements en attente non lus"));
+    std::optional<AttenteDossier> enAttente = co_await std::move(attente);
+    GrilleTarifaire grilleMontree = std::move(recu.grille);
+    if (enAttente) {
+        if (enAttente->grille)
+            grilleMontree = std::move(*enAttente->grille);
+        paiements = std::move(enAttente->paiements);
+    }
+    co_return Result<DossierFinancier>::success(DossierFinancier(std::move(grilleMontree), std::move(bourses),
+                                                                 std::move(remises), std::move(paiements)));
 }
 
-// One status change of a payment: what is written, sent and queued, and its texts.
+// One status change of a payment: what is written and sent, and its texts.
 struct ChangementStatut {
     StatutPaiement statut = StatutPaiement::enregistre;
     ValeursStatutPaiement valeurs;
     Json payload;
-    QString avertissement;
+    // Names the change in the log.
+    QString sujet;
     QString introuvable;
     std::function<QCoro::Task<PaiementDto>(FraisRemoteDataSource&)> envoyer;
 };
@@ -212,8 +292,9 @@ ChangementStatut changementDe(bool annulation, const QString& paiementId, Valeur
         changement.payload["dateValidation"] = heureLocale(*valeurs.dateValidation);
     if (valeurs.validePar)
         changement.payload["validePar"] = valeurs.validePar->toStdString();
-    changement.avertissement = annulation ? QStringLiteral("Annulation API échouée, enqueue: ")
-                                          : QStringLiteral("Validation API échouée, enqueue: ");
+    changement.sujet = (annulation ? QStringLiteral("de l'annulation du paiement ")
+                                   : QStringLiteral("de la validation du paiement ")) +
+                       paiementId;
     changement.introuvable = annulation ? QStringLiteral("Paiement introuvable après annulation.")
                                         : QStringLiteral("Paiement introuvable après validation.");
     changement.valeurs = std::move(valeurs);
@@ -221,79 +302,115 @@ ChangementStatut changementDe(bool annulation, const QString& paiementId, Valeur
     return changement;
 }
 
+// The payment as the store held it, then its new status with its queue entry.
+QCoro::Task<std::optional<Paiement>> ecrireStatutPaiement(Parts parts, QString paiementId,
+                                                          ChangementStatut changement, QueueEntries entrees) {
+    auto lecture = parts.local->obtenirPaiement(paiementId);
+    std::optional<Paiement> avant = co_await std::move(lecture);
+    auto ecriture = parts.local->mettreAJourStatutPaiement(changement.statut, paiementId, changement.valeurs,
+                                                           std::move(entrees));
+    co_await std::move(ecriture);
+    co_return avant;
+}
+
 // Puts the payment back as read before a status change the service refused.
-QCoro::Task<> remettreStatutPaiement(Parts parts, QString paiementId, std::optional<Paiement> avant) {
+QCoro::Task<> remettreStatutPaiement(Parts parts, std::optional<Paiement> avant) {
     if (!avant)
         co_return;
-    auto retour = sideStep(parts.local->retablirStatutPaiement(*avant),
-                           QStringLiteral("Paiement ") + paiementId +
-                               QStringLiteral(" refusé, statut local non rétabli"),
-                           log::Level::Error);
+    auto retour = parts.local->retablirStatutPaiement(*avant);
     co_await std::move(retour);
 }
 
-QCoro::Task<Result<Paiement>> changerStatut(Parts parts, QString paiementId, ChangementStatut changement) {
-    auto droit = parts.access.refusal();
-    if (FailurePtr refus = co_await std::move(droit))
-        co_return fail(refus);
-    const QString contexte =
-        QStringLiteral("Changement de statut du paiement ") + paiementId + QStringLiteral(" échoué");
-    // The change and its queue entry are one transaction: the entry is held while the change is
-    // sent now, and waits for a run offline or behind an earlier change of the payment (its
-    // creation above all).
-    std::shared_ptr<SyncQueueDao::Hold> hold = newHold(parts.queue);
-    auto ecriture = changeLocallyFirst<Paiement>(
-        [parts, paiementId] { return parts.local->obtenirPaiement(paiementId); },
-        [parts, paiementId] {
-            return sendNowUnlessWaiting(parts.connectivity, parts.queue, entitePaiement, paiementId);
-        },
-        [parts, paiementId, changement, garde = std::weak_ptr<SyncQueueDao::Hold>(hold)](bool maintenant) {
-            auto entree =
-                queueEntry(parts.queue, entitePaiement, paiementId, QStringLiteral("update"),
-                           changement.payload, maintenant ? garde : std::weak_ptr<SyncQueueDao::Hold>());
-            return parts.local->mettreAJourStatutPaiement(changement.statut, paiementId, changement.valeurs,
-                                                          std::move(entree));
-        });
-    auto local = localStep(std::move(ecriture), contexte);
-    const Result<LocalFirst<Paiement>> etat = co_await std::move(local);
-    if (etat.isFailure())
-        co_return fail(etat.failure());
+QCoro::Task<Result<Recorded<Paiement>>> changerStatut(Parts parts, QString paiementId,
+                                                      ChangementStatut changement) {
+    RecordWrite<PaiementDto, std::optional<Paiement>> ecriture;
+    ecriture.changes.push_back({.entityType = entitePaiement,
+                                .entityId = paiementId,
+                                .operation = QStringLiteral("update"),
+                                .payload = changement.payload});
+    ecriture.writeLocal = [parts, paiementId, changement](QueueEntries entrees) {
+        return ecrireStatutPaiement(parts, paiementId, changement, std::move(entrees));
+    };
+    ecriture.send = [parts, envoyer = changement.envoyer](std::vector<std::size_t>) {
+        return envoyer(*parts.remote);
+    };
+    ecriture.restore = [parts](std::optional<Paiement> avant, std::vector<std::size_t>) {
+        return remettreStatutPaiement(parts, std::move(avant));
+    };
+    // The row already holds the change as sent: the answer is not cached over it.
+    ecriture.subject = changement.sujet;
+    auto envoi = writeRecords(fraisFailures(), writePartsOf(parts), std::move(ecriture));
+    const Result<RecordWritten<PaiementDto>> ecrit = co_await std::move(envoi);
+    if (ecrit.isFailure())
+        co_return fail(ecrit.failure());
 
-    if (etat.value().sendNow) {
-        const std::optional<Paiement> avant = etat.value().before;
-        auto envoi =
-            sendHeld(fraisFailures(), parts.queue, std::move(hold), changement.envoyer(*parts.remote),
-                     [parts, paiementId, avant] { return remettreStatutPaiement(parts, paiementId, avant); });
-        const RemoteWrite<PaiementDto> ecrit = co_await std::move(envoi);
-        if (ecrit.outcome == WriteOutcome::AcceptedUnreadable) {
-            // Accepted all the same: the local row already holds the change.
-            appLogger().w(QStringLiteral("Réponse illisible du service pour le paiement ") + paiementId,
-                          ecrit.detail);
-        } else if (ecrit.outcome == WriteOutcome::Refused) {
-            appLogger().w(QStringLiteral("Changement de statut du paiement ") + paiementId +
-                              QStringLiteral(" refusé par le service"),
-                          ecrit.detail);
-            co_return fail(ecrit.failure);
-        } else if (ecrit.outcome == WriteOutcome::ToQueue) {
-            appLogger().w(changement.avertissement + ecrit.detail);
-        }
-    }
-
-    auto relecture = localStep(parts.local->obtenirPaiement(paiementId), contexte);
+    auto relecture =
+        localStep(parts.local->obtenirPaiement(paiementId),
+                  QStringLiteral("Relecture du paiement ") + paiementId + QStringLiteral(" échouée"));
     Result<std::optional<Paiement>> apres = co_await std::move(relecture);
     if (apres.isFailure())
         co_return fail(apres.failure());
     if (!apres.value())
         co_return fail(NotFoundFailure::make(changement.introuvable));
-    co_return Result<Paiement>::success(std::move(*apres.value()));
+    co_return Result<Recorded<Paiement>>::success({std::move(*apres.value()), ecrit.value().isDeferred()});
+}
+
+// The payment the store held under its id (none for a new one), then the payment with its queue
+// entry.
+QCoro::Task<std::optional<Paiement>> ecrirePaiement(Parts parts, Paiement paiement, QueueEntries entrees) {
+    auto lecture = parts.local->obtenirPaiement(paiement.id);
+    std::optional<Paiement> avant = co_await std::move(lecture);
+    auto ecriture = parts.local->cacherPaiement(std::move(paiement), std::move(entrees));
+    co_await std::move(ecriture);
+    co_return avant;
 }
 
 // Takes back a payment the service refused: no receipt may come out of it.
-QCoro::Task<> retirerPaiementRefuse(Parts parts, QString paiementId) {
-    auto retrait = sideStep(parts.local->supprimerPaiement(paiementId),
-                            QStringLiteral("Paiement refusé ") + paiementId + QStringLiteral(" non retiré"),
-                            log::Level::Error);
+QCoro::Task<> retirerPaiementRefuse(Parts parts, QString paiementId, std::optional<Paiement> avant) {
+    if (avant) {
+        auto retour = parts.local->cacherPaiement(std::move(*avant));
+        co_await std::move(retour);
+        co_return;
+    }
+    auto retrait = parts.local->supprimerPaiement(std::move(paiementId));
     co_await std::move(retrait);
+}
+
+// The payment as the service recorded it (its receipt number), in place of the one sent, unless a
+// later change of it waits.
+QCoro::Task<> garderPaiement(Parts parts, Paiement recu, QString envoye, SyncQueueDao::KeepLocal garder) {
+    auto copie = parts.local->cacherPaiement(std::move(recu), {}, std::move(envoye), std::move(garder));
+    co_await std::move(copie);
+}
+
+// The schedule the store held under its id (none for a new one), then the schedule with its queue
+// entry.
+QCoro::Task<std::optional<GrilleTarifaire>> ecrireGrille(Parts parts, GrilleTarifaire grille,
+                                                         QueueEntries entrees) {
+    auto lecture = parts.local->obtenirGrille(grille.id);
+    std::optional<GrilleTarifaire> avant = co_await std::move(lecture);
+    auto ecriture = parts.local->cacherGrille(std::move(grille), std::move(entrees));
+    co_await std::move(ecriture);
+    co_return avant;
+}
+
+// Puts back the schedule a refused change replaced: none for a creation.
+QCoro::Task<> retablirGrille(Parts parts, QString id, std::optional<GrilleTarifaire> avant) {
+    if (avant) {
+        auto retour = parts.local->cacherGrille(std::move(*avant));
+        co_await std::move(retour);
+        co_return;
+    }
+    auto retrait = parts.local->supprimerGrille(std::move(id));
+    co_await std::move(retrait);
+}
+
+// The schedule as the service recorded it, in place of the one sent, unless a later change of it
+// waits.
+QCoro::Task<> garderGrille(Parts parts, GrilleTarifaire recue, QString envoyee,
+                           SyncQueueDao::KeepLocal garder) {
+    auto copie = parts.local->cacherGrille(std::move(recue), {}, std::move(envoyee), std::move(garder));
+    co_await std::move(copie);
 }
 
 } // namespace
@@ -311,117 +428,86 @@ QCoro::Task<Result<std::vector<GrilleTarifaire>>> FraisRepositoryImpl::listerGri
     co_return co_await std::move(lecture);
 }
 
-QCoro::Task<Result<GrilleTarifaire>> FraisRepositoryImpl::creerGrille(GrilleTarifaire grille) {
+QCoro::Task<Result<Recorded<GrilleTarifaire>>> FraisRepositoryImpl::creerGrille(GrilleTarifaire grille) {
     return enregistrerGrille(std::move(grille), true);
 }
 
-QCoro::Task<Result<GrilleTarifaire>> FraisRepositoryImpl::modifierGrille(GrilleTarifaire grille) {
+QCoro::Task<Result<Recorded<GrilleTarifaire>>> FraisRepositoryImpl::modifierGrille(GrilleTarifaire grille) {
     return enregistrerGrille(std::move(grille), false);
 }
 
-QCoro::Task<Result<GrilleTarifaire>> FraisRepositoryImpl::enregistrerGrille(GrilleTarifaire grille,
-                                                                            bool creation) {
+QCoro::Task<Result<Recorded<GrilleTarifaire>>> FraisRepositoryImpl::enregistrerGrille(GrilleTarifaire grille,
+                                                                                      bool creation) {
     const Parts parts = parts_;
-    auto droit = parts.access.refusal();
-    if (FailurePtr refus = co_await std::move(droit))
-        co_return fail(refus);
     if (grille.id.isEmpty())
         grille.id = ClockIdGenerator::milliseconds(QStringLiteral("grille_"));
-    const QString operation = creation ? QStringLiteral("create") : QStringLiteral("update");
-    const auto ecrire = [parts, grille, operation](bool enLigne) {
-        if (enLigne)
-            return parts.local->cacherGrille(grille);
-        const Json payload = GrilleTarifaireEntityMapper::toDto(grille).toJson();
-        return parts.local->cacherGrille(
-            grille, queueEntry(parts.queue, entiteGrille, grille.id, operation, payload));
-    };
-    auto ecriture = changeLocallyFirst<GrilleTarifaire>(
-        [parts, id = grille.id] { return parts.local->obtenirGrille(id); },
-        [parts] { return parts.connectivity->isConnected(); }, ecrire);
-    auto local = localStep(std::move(ecriture), QStringLiteral("Enregistrement local de la grille ") +
-                                                    grille.id + QStringLiteral(" échoué"));
-    const Result<LocalFirst<GrilleTarifaire>> avant = co_await std::move(local);
-    if (avant.isFailure())
-        co_return fail(avant.failure());
-    if (!avant.value().sendNow)
-        co_return Result<GrilleTarifaire>::success(std::move(grille));
-
-    // Online. A success status whose answer cannot be read still means the service holds the
-    // schedule: the local copy is the success and nothing is queued.
-    const GrilleTarifaireDto envoye = GrilleTarifaireEntityMapper::toDto(grille);
-    auto envoi = remoteWrite(fraisFailures(), creation ? parts.remote->creerGrille(envoye)
-                                                       : parts.remote->modifierGrille(envoye));
-    const RemoteWrite<GrilleTarifaireDto> ecrit = co_await std::move(envoi);
-    if (!ecrit.accepted()) {
-        // A refusal undoes the local change; without an answer the local copy stays.
-        if (ecrit.answered) {
-            const std::optional<GrilleTarifaire>& copie = avant.value().before;
-            auto retour = sideStep(
-                copie ? parts.local->cacherGrille(*copie) : parts.local->supprimerGrille(grille.id),
-                QStringLiteral("Grille ") + grille.id + QStringLiteral(" refusée, copie locale non rétablie"),
-                log::Level::Error);
-            co_await std::move(retour);
-        }
-        co_return fail(ecrit.failure);
-    }
     const QString id = grille.id;
-    auto apres = afterSave(
-        std::move(grille), ecrit,
-        [](const GrilleTarifaireDto& dto) { return GrilleTarifaireDtoMapper::toEntity(dto); },
-        [parts, id](const GrilleTarifaire& g) { return parts.local->cacherGrille(g, {}, id); },
-        QStringLiteral("Réponse illisible du service pour la grille ") + id,
-        QStringLiteral("Grille ") + id + QStringLiteral(" enregistrée par le service, non mise en cache"));
-    co_return co_await std::move(apres);
+    const GrilleTarifaireDto envoyee = GrilleTarifaireEntityMapper::toDto(grille);
+    RecordWrite<GrilleTarifaireDto, std::optional<GrilleTarifaire>> ecriture;
+    ecriture.changes.push_back({.entityType = entiteGrille,
+                                .entityId = id,
+                                .operation = creation ? QStringLiteral("create") : QStringLiteral("update"),
+                                .payload = envoyee.toJson()});
+    ecriture.writeLocal = [parts, grille](QueueEntries entrees) {
+        return ecrireGrille(parts, grille, entrees);
+    };
+    ecriture.send = [parts, envoyee, creation](std::vector<std::size_t>) {
+        return creation ? parts.remote->creerGrille(envoyee) : parts.remote->modifierGrille(envoyee);
+    };
+    ecriture.restore = [parts, id](std::optional<GrilleTarifaire> avant, std::vector<std::size_t>) {
+        return retablirGrille(parts, id, std::move(avant));
+    };
+    ecriture.keep = [parts, id](GrilleTarifaireDto recue, SyncQueueDao::KeepLocal garder) {
+        return garderGrille(parts, GrilleTarifaireDtoMapper::toEntity(recue), id, std::move(garder));
+    };
+    ecriture.subject = QStringLiteral("de la grille ") + id;
+    auto envoi = writeRecords(fraisFailures(), writePartsOf(parts), std::move(ecriture));
+    const Result<RecordWritten<GrilleTarifaireDto>> ecrit = co_await std::move(envoi);
+    if (ecrit.isFailure())
+        co_return fail(ecrit.failure());
+    if (ecrit.value().isDeferred())
+        co_return Result<Recorded<GrilleTarifaire>>::success({std::move(grille), true});
+    if (!ecrit.value().kept || !ecrit.value().answer)
+        co_return Result<Recorded<GrilleTarifaire>>::success({std::move(grille), false});
+    co_return Result<Recorded<GrilleTarifaire>>::success(
+        {GrilleTarifaireDtoMapper::toEntity(*ecrit.value().answer), false});
 }
 
-QCoro::Task<Result<Paiement>> FraisRepositoryImpl::enregistrerPaiement(Paiement paiement) {
+QCoro::Task<Result<Recorded<Paiement>>> FraisRepositoryImpl::enregistrerPaiement(Paiement paiement) {
     const Parts parts = parts_;
-    auto droit = parts.access.refusal();
-    if (FailurePtr refus = co_await std::move(droit))
-        co_return fail(refus);
     if (paiement.id.isEmpty())
         paiement.id = ClockIdGenerator::microseconds(QStringLiteral("pmt_"));
     if (paiement.numeroRecu.isEmpty())
         paiement.numeroRecu = ClockIdGenerator::microseconds(QStringLiteral("PROV-"));
-    const QString contexte =
-        QStringLiteral("Enregistrement du paiement ") + paiement.id + QStringLiteral(" échoué");
-    // The payment and its queue entry (with its provisional number) are one transaction: the
-    // entry waits for a run offline, and is held while the payment is sent online.
-    std::shared_ptr<SyncQueueDao::Hold> hold = newHold(parts.queue);
-    const auto ecrire = [parts, paiement, garde = std::weak_ptr<SyncQueueDao::Hold>(hold)](bool enLigne) {
-        return parts.local->cacherPaiement(
-            paiement, queueEntry(parts.queue, entitePaiement, paiement.id, QStringLiteral("create"),
-                                 PaiementEntityMapper::toDto(paiement).toJson(),
-                                 enLigne ? garde : std::weak_ptr<SyncQueueDao::Hold>()));
-    };
-    auto local =
-        localStep(writeLocallyFirst([parts] { return parts.connectivity->isConnected(); }, ecrire), contexte);
-    const Result<bool> enLigne = co_await std::move(local);
-    if (enLigne.isFailure())
-        co_return fail(enLigne.failure());
-    if (!enLigne.value())
-        co_return Result<Paiement>::success(std::move(paiement));
-
-    auto envoi = sendHeld(fraisFailures(), parts.queue, std::move(hold),
-                          parts.remote->creerPaiement(PaiementEntityMapper::toDto(paiement)),
-                          [parts, id = paiement.id] { return retirerPaiementRefuse(parts, id); });
-    const RemoteWrite<PaiementDto> ecrit = co_await std::move(envoi);
-    if (ecrit.outcome == WriteOutcome::Refused) {
-        appLogger().w(QStringLiteral("Paiement ") + paiement.id + QStringLiteral(" refusé par le service"),
-                      ecrit.detail);
-        co_return fail(ecrit.failure);
-    }
-    if (ecrit.outcome == WriteOutcome::ToQueue) {
-        appLogger().w(QStringLiteral("Push paiement API échoué, enqueue pour retry: ") + ecrit.detail);
-        co_return Result<Paiement>::success(std::move(paiement));
-    }
     const QString id = paiement.id;
-    auto apres = afterSave(
-        std::move(paiement), ecrit, [](const PaiementDto& dto) { return PaiementDtoMapper::toEntity(dto); },
-        [parts, id](const Paiement& p) { return parts.local->cacherPaiement(p, {}, id); },
-        QStringLiteral("Réponse illisible du service pour le paiement ") + id,
-        QStringLiteral("Paiement ") + id + QStringLiteral(" accepté par le service, non mis en cache"));
-    co_return co_await std::move(apres);
+    const PaiementDto envoye = PaiementEntityMapper::toDto(paiement);
+    RecordWrite<PaiementDto, std::optional<Paiement>> ecriture;
+    // The payload carries the provisional number: the service gives its own in its answer.
+    ecriture.changes.push_back({.entityType = entitePaiement,
+                                .entityId = id,
+                                .operation = QStringLiteral("create"),
+                                .payload = envoye.toJson()});
+    ecriture.writeLocal = [parts, paiement](QueueEntries entrees) {
+        return ecrirePaiement(parts, paiement, std::move(entrees));
+    };
+    ecriture.send = [parts, envoye](std::vector<std::size_t>) { return parts.remote->creerPaiement(envoye); };
+    ecriture.restore = [parts, id](std::optional<Paiement> avant, std::vector<std::size_t>) {
+        return retirerPaiementRefuse(parts, id, std::move(avant));
+    };
+    ecriture.keep = [parts, id](PaiementDto recu, SyncQueueDao::KeepLocal garder) {
+        return garderPaiement(parts, PaiementDtoMapper::toEntity(recu), id, std::move(garder));
+    };
+    ecriture.subject = QStringLiteral("du paiement ") + id;
+    auto envoi = writeRecords(fraisFailures(), writePartsOf(parts), std::move(ecriture));
+    const Result<RecordWritten<PaiementDto>> ecrit = co_await std::move(envoi);
+    if (ecrit.isFailure())
+        co_return fail(ecrit.failure());
+    if (ecrit.value().isDeferred())
+        co_return Result<Recorded<Paiement>>::success({std::move(paiement), true});
+    if (!ecrit.value().kept || !ecrit.value().answer)
+        co_return Result<Recorded<Paiement>>::success({std::move(paiement), false});
+    co_return Result<Recorded<Paiement>>::success(
+        {PaiementDtoMapper::toEntity(*ecrit.value().answer), false});
 }
 
 QCoro::Task<Result<std::vector<Paiement>>> FraisRepositoryImpl::rechercherPaiements(FiltrePaiements filtre) {
@@ -461,8 +547,8 @@ QCoro::Task<Result<DossierFinancier>> FraisRepositoryImpl::obtenirDossierEleve(Q
     co_return co_await std::move(awaited32);
 }
 
-QCoro::Task<Result<Paiement>> FraisRepositoryImpl::annulerPaiement(QString annulePar, QString motif,
-                                                                   QString paiementId) {
+QCoro::Task<Result<Recorded<Paiement>>> FraisRepositoryImpl::annulerPaiement(QString annulePar, QString motif,
+                                                                             QString paiementId) {
     ValeursStatutPaiement valeurs;
     valeurs.dateAnnulation = async::clock().nowLocal();
     valeurs.motifAnnulation = motif;
@@ -474,7 +560,8 @@ QCoro::Task<Result<Paiement>> FraisRepositoryImpl::annulerPaiement(QString annul
                          changementDe(true, paiementId, std::move(valeurs), annulePar, envoyer));
 }
 
-QCoro::Task<Result<Paiement>> FraisRepositoryImpl::validerPaiement(QString paiementId, QString validePar) {
+QCoro::Task<Result<Recorded<Paiement>>> FraisRepositoryImpl::validerPaiement(QString paiementId,
+                                                                             QString validePar) {
     ValeursStatutPaiement valeurs{.dateValidation = async::clock().nowLocal(), .validePar = validePar};
     auto envoyer = [paiementId, validePar](FraisRemoteDataSource& remote) {
         return remote.validerPaiement(paiementId, validePar);

@@ -13,10 +13,12 @@
 
 namespace korvane {
 
-// Schedules are read locally and refreshed in the background; a schedule change is stored
-// locally, then sent when online and queued otherwise; a payment is stored locally, sent when
-// online and queued when it cannot be sent; payments are searched locally; a financial file comes
-// from the web service first and from the store otherwise. Without a queue nothing is queued.
+// Schedules are read locally and refreshed in the background; a payment search reads the store; a
+// financial file comes from the web service first and from the store otherwise. Every write of a
+// schedule or a payment (taken, cancelled, validated) goes through the one write path
+// (core/sync/record_write.h): the store with its queue entry first, then the request when
+// connected and no earlier change of the record waits. A read from the service never replaces a
+// record with a change on its way. Without a queue nothing is queued.
 class FraisRepositoryImpl final
     : public FraisRepository,
       public OfflineFirstRepository<FraisRemoteDataSource, FraisLocalDataSource, RecordFamily::frais> {
@@ -25,21 +27,19 @@ public:
 
     QCoro::Task<Result<std::vector<GrilleTarifaire>>> listerGrilles(QString anneeAcademique,
                                                                     bool actif = true) override;
-    QCoro::Task<Result<GrilleTarifaire>> creerGrille(GrilleTarifaire grille) override;
-    QCoro::Task<Result<GrilleTarifaire>> modifierGrille(GrilleTarifaire grille) override;
-    QCoro::Task<Result<Paiement>> enregistrerPaiement(Paiement paiement) override;
+    QCoro::Task<Result<Recorded<GrilleTarifaire>>> creerGrille(GrilleTarifaire grille) override;
+    QCoro::Task<Result<Recorded<GrilleTarifaire>>> modifierGrille(GrilleTarifaire grille) override;
+    QCoro::Task<Result<Recorded<Paiement>>> enregistrerPaiement(Paiement paiement) override;
     QCoro::Task<Result<std::vector<Paiement>>> rechercherPaiements(FiltrePaiements filtre) override;
     QCoro::Task<Result<DossierFinancier>> obtenirDossierEleve(QString anneeAcademique,
                                                               QString eleveId) override;
-    // The local row changes first. Online the request follows: a refusal puts the row back and
-    // returns the mapped failure; no answer, a time-out or a passing error (401, 408, 429, 5xx)
-    // queues the change. Offline, or behind a creation still queued, the change is queued at once.
-    QCoro::Task<Result<Paiement>> annulerPaiement(QString annulePar, QString motif,
-                                                  QString paiementId) override;
-    QCoro::Task<Result<Paiement>> validerPaiement(QString paiementId, QString validePar) override;
+    // The payment as the store holds it after the change.
+    QCoro::Task<Result<Recorded<Paiement>>> annulerPaiement(QString annulePar, QString motif,
+                                                            QString paiementId) override;
+    QCoro::Task<Result<Recorded<Paiement>>> validerPaiement(QString paiementId, QString validePar) override;
 
 private:
-    QCoro::Task<Result<GrilleTarifaire>> enregistrerGrille(GrilleTarifaire grille, bool creation);
+    QCoro::Task<Result<Recorded<GrilleTarifaire>>> enregistrerGrille(GrilleTarifaire grille, bool creation);
 };
 
 } // namespace korvane

@@ -77,7 +77,8 @@ FieldErrors CreerOuModifierGrilleUseCase::valider(const GrilleTarifaire& grille)
     return erreurs;
 }
 
-QCoro::Task<Result<GrilleTarifaire>> CreerOuModifierGrilleUseCase::call(GrilleTarifaire grille) const {
+QCoro::Task<Result<Recorded<GrilleTarifaire>>>
+CreerOuModifierGrilleUseCase::call(GrilleTarifaire grille) const {
     FieldErrors erreurs = valider(grille);
     if (!erreurs.empty())
         co_return fail(ValidationFailure::make(QStringLiteral("La grille tarifaire contient des erreurs."),
@@ -147,7 +148,7 @@ FieldErrors EncaisserPaiementUseCase::valider(const Paiement& paiement, const QD
     return erreurs;
 }
 
-QCoro::Task<Result<Paiement>> EncaisserPaiementUseCase::call(Paiement paiement) const {
+QCoro::Task<Result<Recorded<Paiement>>> EncaisserPaiementUseCase::call(Paiement paiement) const {
     FieldErrors erreurs = valider(paiement, async::clock().nowUtc());
     if (!erreurs.empty())
         co_return fail(
@@ -176,7 +177,7 @@ Paiement EncaisserPaiementUseCase::assembler(EncaissementParams params, const QD
     return paiement;
 }
 
-QCoro::Task<Result<Paiement>> EncaisserPaiementUseCase::call(EncaissementParams params) const {
+QCoro::Task<Result<Recorded<Paiement>>> EncaisserPaiementUseCase::call(EncaissementParams params) const {
     auto awaited = call(assembler(std::move(params), async::clock().nowUtc()));
     co_return co_await std::move(awaited);
 }

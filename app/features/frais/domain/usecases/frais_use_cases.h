@@ -32,7 +32,7 @@ class CreerOuModifierGrilleUseCase {
 public:
     explicit CreerOuModifierGrilleUseCase(std::shared_ptr<FraisRepository> repository)
         : repository_(std::move(repository)) {}
-    QCoro::Task<Result<GrilleTarifaire>> call(GrilleTarifaire grille) const;
+    QCoro::Task<Result<Recorded<GrilleTarifaire>>> call(GrilleTarifaire grille) const;
     // The field errors of a schedule, in rule order; empty when it is valid.
     static FieldErrors valider(const GrilleTarifaire& grille);
 
@@ -65,9 +65,9 @@ class EncaisserPaiementUseCase {
 public:
     explicit EncaisserPaiementUseCase(std::shared_ptr<FraisRepository> repository)
         : repository_(std::move(repository)) {}
-    QCoro::Task<Result<Paiement>> call(Paiement paiement) const;
+    QCoro::Task<Result<Recorded<Paiement>>> call(Paiement paiement) const;
     // Assembles the payment at the process clock's time, then as above.
-    QCoro::Task<Result<Paiement>> call(EncaissementParams params) const;
+    QCoro::Task<Result<Recorded<Paiement>>> call(EncaissementParams params) const;
     // A recorded payment taken at `maintenant`, not yet checked.
     static Paiement assembler(EncaissementParams params, const QDateTime& maintenant);
     // The field errors of a payment at `maintenant`, in rule order; empty when it is valid.

@@ -23,7 +23,7 @@ FieldErrors AnnulerPaiementUseCase::valider(const AnnulerPaiementParams& params)
     return erreurs;
 }
 
-QCoro::Task<Result<Paiement>> AnnulerPaiementUseCase::call(AnnulerPaiementParams params) const {
+QCoro::Task<Result<Recorded<Paiement>>> AnnulerPaiementUseCase::call(AnnulerPaiementParams params) const {
     FieldErrors erreurs = valider(params);
     if (!erreurs.empty())
         co_return fail(ValidationFailure::make(QStringLiteral("L'annulation contient des erreurs."),
@@ -33,7 +33,7 @@ QCoro::Task<Result<Paiement>> AnnulerPaiementUseCase::call(AnnulerPaiementParams
     co_return co_await std::move(awaited1);
 }
 
-QCoro::Task<Result<Paiement>> ValiderPaiementUseCase::call(ValiderPaiementParams params) const {
+QCoro::Task<Result<Recorded<Paiement>>> ValiderPaiementUseCase::call(ValiderPaiementParams params) const {
     if (params.paiementId.trimmed().isEmpty())
         co_return fail(ValidationFailure::make(QStringLiteral("Identifiant de paiement manquant.")));
     if (params.validePar.trimmed().isEmpty())

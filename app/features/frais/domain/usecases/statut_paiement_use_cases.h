@@ -24,7 +24,7 @@ class AnnulerPaiementUseCase {
 public:
     explicit AnnulerPaiementUseCase(std::shared_ptr<FraisRepository> repository)
         : repository_(std::move(repository)) {}
-    QCoro::Task<Result<Paiement>> call(AnnulerPaiementParams params) const;
+    QCoro::Task<Result<Recorded<Paiement>>> call(AnnulerPaiementParams params) const;
     // The field errors of a cancellation, in field order; empty when it may go.
     static FieldErrors valider(const AnnulerPaiementParams& params);
     // The motive's text of error, nothing when the motive is long enough (the dialog asks first).
@@ -39,7 +39,7 @@ class ValiderPaiementUseCase {
 public:
     explicit ValiderPaiementUseCase(std::shared_ptr<FraisRepository> repository)
         : repository_(std::move(repository)) {}
-    QCoro::Task<Result<Paiement>> call(ValiderPaiementParams params) const;
+    QCoro::Task<Result<Recorded<Paiement>>> call(ValiderPaiementParams params) const;
 
 private:
     std::shared_ptr<FraisRepository> repository_;

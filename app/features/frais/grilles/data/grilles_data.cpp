@@ -3,10 +3,6 @@
 #include "core/core_providers.h"
 #include "core/network/api_client.h"
 #include "core/network/remote_call.h"
-#include "core/utils/app_logger.h"
-#include "core/utils/clock_id_generator.h"
-#include "core/utils/offline_first.h"
-#include "framework/http/http_error.h"
 #include "framework/json/json_reading.h"
 
 #include <algorithm>
@@ -107,60 +103,6 @@ QCoro::Task<std::vector<ClasseLegere>> GrillesDataSource::listerClasses(QString 
     if (reponse.data.is_null())
         co_return std::vector<ClasseLegere>();
     co_return json::mapObjects(reponse.data, "Classes", ClasseLegere::fromJson);
-}
-
-Json GrillesDataSource::corpsCreation(const QString& id, const QString& anneeAcademique,
-                                      const QString& classeId, const QString& etablissementId,
-                                      const std::vector<LigneFrais>& lignes) {
-    Json corps = Json::object();
-    corps["id"] = id.toStdString();
-    corps["classeId"] = classeId.toStdString();
-    corps["anneeAcademique"] = anneeAcademique.toStdString();
-    corps["etablissementId"] = etablissementId.toStdString();
-    Json liste = Json::array();
-    for (const LigneFrais& l : lignes)
-        liste.push_back(l.toJson());
-    corps["lignes"] = std::move(liste);
-    return corps;
-}
-
-namespace {
-
-QCoro::Task<GrilleTarifaire> envoyerGrille(std::shared_ptr<ApiClient> api, Json corps) {
-    auto creation = api->client().post(kGrilles, std::move(corps));
-    const http::Response reponse = co_await std::move(creation);
-    co_return GrilleTarifaire::fromJson(reponse.data);
-}
-
-} // namespace
-
-QCoro::Task<std::optional<GrilleTarifaire>> GrillesDataSource::creer(QString anneeAcademique,
-                                                                     QString classeId,
-                                                                     QString etablissementId,
-                                                                     std::vector<LigneFrais> lignes) {
-    // The shared generator: two creations within one millisecond keep distinct ids.
-    const QString id = ClockIdGenerator::milliseconds(QStringLiteral("grille_"));
-    Json corps = corpsCreation(id, anneeAcademique, classeId, etablissementId, lignes);
-    const auto api = api_;
-    auto envoi = remoteWrite(grillesFailures, envoyerGrille(api, std::move(corps)));
-    const RemoteWrite<GrilleTarifaire> ecrit = co_await std::move(envoi);
-    // A success whose answer cannot be read still created the schedule.
-    if (!ecrit.accepted())
-        std::rethrow_exception(ecrit.error);
-
-    Json demande = Json::object();
-    demande["classeId"] = classeId.toStdString();
-    auto generation = sideStep(
-        api->client().post(QStringLiteral("/frais/echeanciers/generer"), std::move(demande)),
-        QStringLiteral("Génération des échéances ignorée pour la classe ") + classeId + QStringLiteral(" : "),
-        log::Level::Warning, ErrorText::Appended);
-    co_await std::move(generation);
-
-    if (ecrit.answer)
-        co_return ecrit.answer;
-    appLogger().w(QStringLiteral("Grille ") + id + QStringLiteral(" créée, réponse illisible : ") +
-                  ecrit.detail);
-    co_return std::nullopt;
 }
 
 const state::Provider<std::shared_ptr<GrillesDataSource>> grillesDataSourceProvider([](state::Ref& ref) {

@@ -2,8 +2,9 @@
 
 // The online fee schedules of the older schedule page: records read from the web service, the data
 // source over "/frais/grilles" and "/classes", and its providers. Nothing here touches the local
-// store. A namespace of its own keeps these apart from the offline-capable schedule of the same
-// names.
+// store: the page's creations are the fees' own schedules and go through their repository's write
+// path (the dialog). A namespace of its own keeps these apart from the offline-capable schedule of
+// the same names.
 
 #include "core/errors/result.h"
 #include "core/utils/montant.h"
@@ -76,17 +77,6 @@ public:
     QCoro::Task<std::vector<GrilleTarifaire>> lister();
     // GET "/classes" with "etablissementId"; a null body is an empty list.
     QCoro::Task<std::vector<ClasseLegere>> listerClasses(QString etablissementId);
-    // POST "/frais/grilles" under a fresh "grille_" id, then asks for the students' instalments
-    // ("/frais/echeanciers/generer"), whose failure is ignored. Raises only the creation's error.
-    // The schedule was created once the POST succeeded: an answer that is no schedule gives
-    // nothing (logged as a warning), so the caller does not create it a second time.
-    QCoro::Task<std::optional<GrilleTarifaire>> creer(QString anneeAcademique, QString classeId,
-                                                      QString etablissementId, std::vector<LigneFrais> lignes);
-
-    // The body creer sends, keys in the web service's order.
-    static nlohmann::ordered_json corpsCreation(const QString& id, const QString& anneeAcademique,
-                                                const QString& classeId, const QString& etablissementId,
-                                                const std::vector<LigneFrais>& lignes);
 
 private:
     std::shared_ptr<ApiClient> api_;

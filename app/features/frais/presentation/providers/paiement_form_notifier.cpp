@@ -21,9 +21,10 @@ QCoro::Task<void> PaiementFormNotifier::encaisser(EncaissementParams params) {
     co_await std::move(awaited4);
 }
 
-QCoro::Task<void> PaiementFormNotifier::publierEncaissement(QCoro::Task<Result<Paiement>> encaissement) {
+QCoro::Task<void>
+PaiementFormNotifier::publierEncaissement(QCoro::Task<Result<Recorded<Paiement>>> encaissement) {
     const auto vivant = lifeline();
-    const Result<Paiement> resultat = co_await std::move(encaissement);
+    const Result<Recorded<Paiement>> resultat = co_await std::move(encaissement);
     if (!vivant)
         co_return;
     if (resultat.isFailure()) {
@@ -32,7 +33,7 @@ QCoro::Task<void> PaiementFormNotifier::publierEncaissement(QCoro::Task<Result<P
     }
     ref().invalidate(paiementsListeProvider);
     ref().invalidate(dossierFinancierProvider);
-    setState(PaiementFormSuccess{resultat.value()});
+    setState(PaiementFormSuccess{resultat.value().value, resultat.value().deferred});
 }
 
 QCoro::Task<void> PaiementFormNotifier::annuler(QString annulePar, QString motif, QString paiementId) {
@@ -56,9 +57,10 @@ QCoro::Task<void> PaiementFormNotifier::valider(QString paiementId, QString vali
     co_await std::move(awaited3);
 }
 
-QCoro::Task<void> PaiementFormNotifier::publierChangementStatut(QCoro::Task<Result<Paiement>> changement) {
+QCoro::Task<void>
+PaiementFormNotifier::publierChangementStatut(QCoro::Task<Result<Recorded<Paiement>>> changement) {
     const auto vivant = lifeline();
-    const Result<Paiement> resultat = co_await std::move(changement);
+    const Result<Recorded<Paiement>> resultat = co_await std::move(changement);
     if (!vivant)
         co_return;
     if (resultat.isFailure()) {
@@ -67,11 +69,11 @@ QCoro::Task<void> PaiementFormNotifier::publierChangementStatut(QCoro::Task<Resu
     }
     // Sent or only queued, the change is already in the local store: the student's file and
     // account must stop counting (or start counting) that payment on every open page.
-    const Paiement& paiement = resultat.value();
+    const Paiement& paiement = resultat.value().value;
     ref().invalidate(paiementsListeProvider);
     ref().invalidate(dossierFinancierProvider(DossierEleveKey{paiement.eleveId, paiement.anneeAcademique}));
     ref().invalidate(compteEleveProvider(paiement.eleveId));
-    setState(PaiementFormSuccess{paiement});
+    setState(PaiementFormSuccess{paiement, resultat.value().deferred});
 }
 
 PaiementFormState PaiementFormNotifier::reset() {

@@ -18,11 +18,14 @@ struct PaiementFormIdle {
 struct PaiementFormSubmitting {
     friend bool operator==(const PaiementFormSubmitting&, const PaiementFormSubmitting&) = default;
 };
-// The payment the repository returned, with its id and receipt number.
+// The payment the repository returned, with its id and receipt number; `deferred` when the
+// service has not received the change yet (it goes at the next synchronisation).
 struct PaiementFormSuccess {
     Paiement paiement;
+    bool deferred = false;
     friend bool operator==(const PaiementFormSuccess& a, const PaiementFormSuccess& b) {
-        return a.paiement == b.paiement && a.paiement.numeroRecu == b.paiement.numeroRecu;
+        return a.paiement == b.paiement && a.paiement.numeroRecu == b.paiement.numeroRecu &&
+               a.deferred == b.deferred;
     }
 };
 struct PaiementFormError {
@@ -53,8 +56,8 @@ public:
     QCoro::Task<void> valider(QString paiementId, QString validePar);
 
 private:
-    QCoro::Task<void> publierEncaissement(QCoro::Task<Result<Paiement>> encaissement);
-    QCoro::Task<void> publierChangementStatut(QCoro::Task<Result<Paiement>> changement);
+    QCoro::Task<void> publierEncaissement(QCoro::Task<Result<Recorded<Paiement>>> encaissement);
+    QCoro::Task<void> publierChangementStatut(QCoro::Task<Result<Recorded<Paiement>>> changement);
 };
 
 } // namespace korvane

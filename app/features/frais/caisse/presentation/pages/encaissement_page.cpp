@@ -165,10 +165,11 @@ QCoro::Task<> EncaissementPage::prendrePaiement(QPointer<EncaissementPage> moi, 
         if (moi->paiement_ && moi->paiement_->formulaire())
             moi->paiement_->formulaire()->clearAfterPayment();
         const Paiement enregistre = succes->paiement;
+        const bool differe = succes->deferred;
         auto lecture = libellesAllocations(scope, enregistre, std::move(duDossier));
         LibellesLignes libelles = co_await std::move(lecture);
         if (moi)
-            moi->afficherRecu(enregistre, eleve, *user, std::move(libelles));
+            moi->afficherRecu(enregistre, eleve, *user, std::move(libelles), differe);
         co_return;
     }
     if (const auto* erreur = std::get_if<PaiementFormError>(&etat))
@@ -204,17 +205,21 @@ QCoro::Task<LibellesLignes> EncaissementPage::libellesAllocations(state::Provide
 }
 
 void EncaissementPage::afficherRecu(const Paiement& paiement, const Eleve& eleve, const User& user,
-                                    LibellesLignes libelles) {
+                                    LibellesLignes libelles, bool differe) {
     auto* dialogue = new RecuPaiementDialog(paiement, eleve, user, this, std::move(libelles));
     dialogue->setAttribute(Qt::WA_DeleteOnClose);
     // A click beside it does not close it: the cashier closes it once the receipt is handed over.
     dialogue->setModal(true);
     QPointer<EncaissementPage> moi(this);
-    connect(dialogue, &QDialog::finished, this, [moi, numero = paiement.numeroRecu] {
+    connect(dialogue, &QDialog::finished, this, [moi, numero = paiement.numeroRecu, differe] {
         if (!moi)
             return;
         moi->scope().read(paiementFormProvider.notifier()).reset();
-        moi->toast(QStringLiteral("Paiement ") + numero + QStringLiteral(" enregistré"));
+        moi->toast(differe
+                       ? QStringLiteral("Paiement ") + numero +
+                             QStringLiteral(" enregistré sur ce poste. Le serveur ne l'a pas reçu : il sera "
+                                            "envoyé à la prochaine synchronisation.")
+                       : QStringLiteral("Paiement ") + numero + QStringLiteral(" enregistré"));
     });
     dialogue->open();
 }

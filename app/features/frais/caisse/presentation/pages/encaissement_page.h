@@ -55,7 +55,9 @@ private:
     static QCoro::Task<> ouvrirEleve(QPointer<EncaissementPage> moi, QString eleveId);
     static QCoro::Task<> prendrePaiement(QPointer<EncaissementPage> moi, PaiementFormData data);
     void toast(const QString& message, bool erreur = false);
-    void afficherRecu(const Paiement& paiement, const Eleve& eleve, const User& user, LibellesLignes libelles);
+    // `differe`: the service has not received the payment yet; the closing toast says so.
+    void afficherRecu(const Paiement& paiement, const Eleve& eleve, const User& user, LibellesLignes libelles,
+                      bool differe = false);
     // The labels of the payment's lines: from the file the form showed, else from the schedules
     // held locally for the payment's year.
     static QCoro::Task<LibellesLignes> libellesAllocations(state::ProviderScope& scope, Paiement paiement,

@@ -37,6 +37,8 @@ namespace korvane {
 using grilles_ui::LigneEditable;
 using grilles_ui::LigneEditeur;
 using grilles_ui::SectionCard;
+using grilles_ui::texteEchecGrille;
+using grilles_ui::texteGrilleDifferee;
 
 namespace {
 
@@ -414,28 +416,26 @@ QCoro::Task<> GrilleFormPage::enregistrer(QPointer<GrilleFormPage> moi,
                                           std::shared_ptr<CreerOuModifierGrilleUseCase> useCase,
                                           GrilleTarifaire grille, bool creation) {
     auto appel = useCase->call(std::move(grille));
-    const Result<GrilleTarifaire> resultat = co_await std::move(appel);
+    const Result<Recorded<GrilleTarifaire>> resultat = co_await std::move(appel);
     if (!moi)
         co_return;
     moi->occupe_ = false;
     moi->afficherOccupe();
     if (resultat.isFailure()) {
-        const auto& echec = resultat.failure();
-        QString texte = echec->message();
-        const auto* validation = dynamic_cast<const ValidationFailure*>(echec.get());
-        if (validation && validation->fieldErrors() && !validation->fieldErrors()->empty())
-            for (const auto& [champ, message] : *validation->fieldErrors())
-                texte += QStringLiteral("\n• ") + message;
-        moi->afficherErreur(texte);
+        moi->afficherErreur(texteEchecGrille(resultat.failure()));
         co_return;
     }
-    // When the page stays open, a second save modifies this schedule instead of making another.
-    moi->grilleChargee_ = resultat.value();
+    // When the page stays open, a second save modifies this schedule instead of making another,
+    // whether the service received the first or it waits in the queue.
+    moi->grilleChargee_ = resultat.value().value;
     moi->scope().invalidate(grillesListeProvider);
-    ui::showSnackBar(moi,
-                     creation ? QStringLiteral("Grille tarifaire enregistrée.")
-                              : QStringLiteral("Grille tarifaire modifiée."),
-                     ui::SnackBarKind::Success);
+    QString texte;
+    if (resultat.value().deferred)
+        texte = texteGrilleDifferee(creation);
+    else
+        texte = creation ? QStringLiteral("Grille tarifaire enregistrée.")
+                         : QStringLiteral("Grille tarifaire modifiée.");
+    ui::showSnackBar(moi, texte, ui::SnackBarKind::Success);
     if (routing::Router* router = routing::RouterView::routerOf(moi); router && router->canPop())
         router->pop();
 }

@@ -10,6 +10,7 @@
 #include "core/widgets/page_states.h"
 #include "features/etablissements/presentation/providers/etablissements_providers.h"
 #include "features/frais/grilles/presentation/widgets/grille_form_dialog.h"
+#include "features/frais/grilles/presentation/widgets/grilles_widgets.h"
 #include "framework/routing/router_view.h"
 #include "framework/ui/app_bar.h"
 #include "framework/ui/centered_column.h"
@@ -341,9 +342,14 @@ void GrillesTarifairesPage::nouvelleGrille() {
     auto* dialogue = new GrilleFormDialog(scope(), *etablissement, this);
     dialogue->setAttribute(Qt::WA_DeleteOnClose);
     QPointer<GrillesTarifairesPage> moi(this);
-    connect(dialogue, &QDialog::finished, this, [moi](int resultat) {
-        if (moi && resultat == QDialog::Accepted)
-            moi->scope().invalidate(grilles_online::grillesListeProvider);
+    QPointer<GrilleFormDialog> garde(dialogue);
+    connect(dialogue, &QDialog::finished, this, [moi, garde](int resultat) {
+        if (!moi || resultat != QDialog::Accepted)
+            return;
+        moi->scope().invalidate(grilles_online::grillesListeProvider);
+        // The list is the service's: a schedule it has not received yet is not in it.
+        if (garde && garde->differee())
+            ui::showSnackBar(moi, grilles_ui::texteGrilleDifferee(true), ui::SnackBarKind::Success, 6s);
     });
     dialogue->open();
 }

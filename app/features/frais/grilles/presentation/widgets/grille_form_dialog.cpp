@@ -1,17 +1,14 @@
 #include "features/frais/grilles/presentation/widgets/grille_form_dialog.h"
 
-#include "core/errors/exception_text.h"
-#include "core/network/remote_call.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/palette.h"
 #include "core/utils/clock_id_generator.h"
 #include "core/utils/currency_formatter.h"
 #include "core/widgets/icone.h"
 #include "features/annees_academiques/data/annees_academiques_data.h"
+#include "features/frais/grilles/presentation/widgets/grilles_widgets.h"
+#include "features/frais/presentation/providers/frais_providers.h"
 #include "framework/async/fire_and_forget.h"
-#include "framework/async/settle.h"
-#include "framework/http/error_text.h"
-#include "framework/http/http_error.h"
 #include "framework/state/provider_scope.h"
 #include "framework/ui/busy_button.h"
 #include "framework/ui/page_layout.h"
@@ -38,13 +35,17 @@ namespace {
 
 using namespace std::chrono_literals;
 using grilles_online::ClasseLegere;
-using grilles_online::LigneFrais;
 
-const QStringList kCodes = {
-    QStringLiteral("inscription"), QStringLiteral("scolarite"), QStringLiteral("cantine"),
-    QStringLiteral("transport"),   QStringLiteral("uniforme"),  QStringLiteral("fournitures"),
-    QStringLiteral("examen"),      QStringLiteral("sortie"),    QStringLiteral("autre"),
-};
+// The fee kinds a schedule's line may have, as their codes: what is chosen is what the store, the
+// queue and the service keep.
+QStringList codesDesFrais() {
+    QStringList codes;
+    for (const TypeFrais type : TypeFrais::values())
+        codes << type.code();
+    return codes;
+}
+
+const QStringList kCodes = codesDesFrais();
 
 QProgressBar* barreFine() {
     auto* barre = new QProgressBar;
@@ -418,49 +419,51 @@ void GrilleFormDialog::soumettre() {
         return;
     }
     setOccupe(true);
-    std::vector<LigneFrais> aEnvoyer;
+    GrilleTarifaire grille;
+    grille.classeId = *classeChoisie_;
+    grille.anneeAcademique = *anneeChoisie_;
+    grille.etablissementId = etablissementId_;
     // One value of the shared generator for the whole set: lines of two quick creations never meet.
     const qint64 instant = ClockIdGenerator::nextMilliseconds();
     for (std::size_t i = 0; i < lignes_.size(); ++i) {
         const Montant montant = lireMontant(lignes_[i].montant->text()).value_or(Montant{});
         if (montant <= 0)
             continue;
-        LigneFrais l;
+        LigneTarifaire l;
         l.id = QStringLiteral("ln_%1_%2").arg(instant).arg(i);
-        l.type = lignes_[i].code;
+        l.type = TypeFrais::fromCode(lignes_[i].code).value_or(TypeFrais::autre);
         l.libelle = lignes_[i].libelle->text().trimmed();
         l.montant = montant;
         l.obligatoire = true;
-        l.ordre = int(i) + 1;
-        aEnvoyer.push_back(std::move(l));
+        l.ordre = qint64(i) + 1;
+        grille.lignes.push_back(std::move(l));
     }
-    if (aEnvoyer.empty()) {
+    if (grille.lignes.empty()) {
         ui::showSnackBar(this, QStringLiteral("Au moins une ligne avec un montant > 0"),
                          ui::SnackBarKind::Default, 4s);
         setOccupe(false);
         return;
     }
-    async::fireAndForget(creer(this, scope_.read(grilles_online::grillesDataSourceProvider), *anneeChoisie_,
-                               *classeChoisie_, etablissementId_, std::move(aEnvoyer)),
+    async::fireAndForget(creer(this, scope_.read(creerOuModifierGrilleUseCaseProvider), std::move(grille)),
                          QStringLiteral("Création d'une grille tarifaire"));
 }
 
 QCoro::Task<> GrilleFormDialog::creer(QPointer<GrilleFormDialog> moi,
-                                      std::shared_ptr<grilles_online::GrillesDataSource> source,
-                                      QString annee, QString classe, QString etablissement,
-                                      std::vector<LigneFrais> lignes) {
-    auto creation = async::settle(source->creer(annee, classe, etablissement, std::move(lignes)));
-    const auto fin = co_await std::move(creation);
-    const std::exception_ptr erreur = fin.error;
+                                      std::shared_ptr<CreerOuModifierGrilleUseCase> useCase,
+                                      GrilleTarifaire grille) {
+    // The schedule the offline editor and the cash desk read: the same write path as theirs.
+    auto creation = useCase->call(std::move(grille));
+    const Result<Recorded<GrilleTarifaire>> resultat = co_await std::move(creation);
     if (!moi)
         co_return;
     moi->setOccupe(false);
-    if (!erreur) {
+    if (resultat.isSuccess()) {
+        moi->differee_ = resultat.value().deferred;
         moi->accept();
         co_return;
     }
-    ui::showSnackBar(moi, QStringLiteral("Erreur : ") + describeException(erreur), ui::SnackBarKind::Error,
-                     6s);
+    ui::showSnackBar(moi, QStringLiteral("Erreur : ") + grilles_ui::texteEchecGrille(resultat.failure()),
+                     ui::SnackBarKind::Error, 6s);
 }
 
 } // namespace korvane

@@ -1,11 +1,13 @@
 #pragma once
 
 #include "core/utils/montant.h"
+#include "features/frais/domain/entities/grille_tarifaire.h"
 #include "features/frais/grilles/data/grilles_data.h"
 
 #include <QDialog>
 #include <QPointer>
 
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -18,6 +20,8 @@ class QVBoxLayout;
 
 namespace korvane {
 
+class CreerOuModifierGrilleUseCase;
+
 namespace state {
 class ProviderScope;
 }
@@ -26,8 +30,10 @@ class BusyButton;
 class TextField;
 } // namespace ui
 
-// Creates an online fee schedule for one class and year of an establishment. Closes with
-// Accepted once the web service took it, with Rejected when cancelled.
+// Creates a fee schedule for one class and year of an establishment, through the fees' one write
+// path (the store and its queue entry, then the service). Closes with Accepted once the schedule
+// is recorded, sent or kept on this machine for the next synchronisation (`differee()`), with
+// Rejected when cancelled.
 class GrilleFormDialog : public QDialog {
     Q_OBJECT
 public:
@@ -62,6 +68,8 @@ public:
     QPushButton* boutonAnnuler() const { return annuler_; }
     ui::BusyButton* boutonCreer() const { return creer_; }
     bool occupe() const { return occupe_; }
+    // The accepted schedule waits on this machine: the service has not received it yet.
+    bool differee() const { return differee_; }
 
     void ajouterLigne(const QString& libelle = {}, const QString& code = QStringLiteral("autre"));
     void supprimerLigne(int index);
@@ -79,9 +87,7 @@ private:
     bool valider();
     void setOccupe(bool occupe);
     static QCoro::Task<> creer(QPointer<GrilleFormDialog> moi,
-                               std::shared_ptr<grilles_online::GrillesDataSource> source, QString annee,
-                               QString classe, QString etablissement,
-                               std::vector<grilles_online::LigneFrais> lignes);
+                               std::shared_ptr<CreerOuModifierGrilleUseCase> useCase, GrilleTarifaire grille);
 
     state::ProviderScope& scope_;
     QString etablissementId_;
@@ -89,6 +95,7 @@ private:
     std::optional<QString> anneeChoisie_;
     std::vector<LigneEdition> lignes_;
     bool occupe_ = false;
+    bool differee_ = false;
 
     QProgressBar* chargementClasses_;
     QLabel* texteClasses_;

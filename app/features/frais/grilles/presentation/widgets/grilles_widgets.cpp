@@ -103,6 +103,25 @@ QString texteEcheance(const std::optional<QDateTime>& date) {
     return date->date().toString(QStringLiteral("dd/MM/yyyy"));
 }
 
+QString texteEchecGrille(const FailurePtr& echec) {
+    if (!echec)
+        return QString();
+    QString texte = echec->message();
+    if (const auto* validation = dynamic_cast<const ValidationFailure*>(echec.get());
+        validation && validation->fieldErrors())
+        for (const auto& [champ, message] : *validation->fieldErrors())
+            texte += QStringLiteral("\n• ") + message;
+    return texte;
+}
+
+QString texteGrilleDifferee(bool creation) {
+    return creation
+               ? QStringLiteral("Grille tarifaire enregistrée sur ce poste. Le serveur ne l'a pas reçue : "
+                                "elle sera envoyée à la prochaine synchronisation.")
+               : QStringLiteral("Modifications enregistrées sur ce poste. Le serveur ne les a pas reçues : "
+                                "elles seront envoyées à la prochaine synchronisation.");
+}
+
 FocusedWheelComboBox::FocusedWheelComboBox(QWidget* parent)
     : QComboBox(parent) {
     setFocusPolicy(Qt::StrongFocus);

@@ -409,7 +409,9 @@ QCoro::Task<> JournalCaissePage::valider(QPointer<JournalCaissePage> moi, Paieme
     auto tache = notifier.valider(paiement.id, user->id);
     co_await std::move(tache);
     if (moi)
-        annoncerResultat(moi, QStringLiteral("Paiement validé"));
+        annoncerResultat(moi, QStringLiteral("Paiement validé"),
+                         QStringLiteral("Paiement validé sur ce poste. Le serveur ne l'a pas reçu : la "
+                                        "validation sera envoyée à la prochaine synchronisation."));
 }
 
 QCoro::Task<> JournalCaissePage::annuler(QPointer<JournalCaissePage> moi, Paiement paiement, QString motif) {
@@ -422,14 +424,17 @@ QCoro::Task<> JournalCaissePage::annuler(QPointer<JournalCaissePage> moi, Paieme
     auto tache = notifier.annuler(user->id, motif, paiement.id);
     co_await std::move(tache);
     if (moi)
-        annoncerResultat(moi, QStringLiteral("Paiement annulé"));
+        annoncerResultat(moi, QStringLiteral("Paiement annulé"),
+                         QStringLiteral("Paiement annulé sur ce poste. Le serveur ne l'a pas reçu : "
+                                        "l'annulation sera envoyée à la prochaine synchronisation."));
 }
 
-void JournalCaissePage::annoncerResultat(JournalCaissePage* moi, const QString& succes) {
+void JournalCaissePage::annoncerResultat(JournalCaissePage* moi, const QString& succes,
+                                         const QString& differe) {
     const PaiementFormState etat = moi->scope().read(paiementFormProvider);
 
-    if (std::holds_alternative<PaiementFormSuccess>(etat)) {
-        ui::showSnackBar(moi, succes, ui::SnackBarKind::Success, 4s);
+    if (const auto* fait = std::get_if<PaiementFormSuccess>(&etat)) {
+        ui::showSnackBar(moi, fait->deferred ? differe : succes, ui::SnackBarKind::Success, 4s);
     } else if (const auto* erreur = std::get_if<PaiementFormError>(&etat)) {
         ui::showSnackBar(moi, erreur->failure ? erreur->failure->message() : QString(),
                          ui::SnackBarKind::Error, 4s);

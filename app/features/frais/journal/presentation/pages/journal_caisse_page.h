@@ -85,7 +85,8 @@ private:
     void annulerPaiement(const Paiement& paiement);
     static QCoro::Task<> valider(QPointer<JournalCaissePage> moi, Paiement paiement);
     static QCoro::Task<> annuler(QPointer<JournalCaissePage> moi, Paiement paiement, QString motif);
-    static void annoncerResultat(JournalCaissePage* moi, const QString& succes);
+    // `differe` when the service has not received the change yet.
+    static void annoncerResultat(JournalCaissePage* moi, const QString& succes, const QString& differe);
     void retour();
     void placerBoutonFlottant();
 
