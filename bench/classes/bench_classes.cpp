@@ -56,7 +56,7 @@ public:
     }
     QCoro::Task<ClasseDto> obtenirParId(QString) override { co_return ClasseDto{}; }
     QCoro::Task<ClasseDto> creer(ClasseDto c) override { co_return c; }
-    QCoro::Task<ClasseDto> modifier(ClasseDto c) override { co_return c; }
+    QCoro::Task<ClasseDto> modifier(ClasseDto c, bool) override { co_return c; }
     QCoro::Task<void> supprimer(QString, bool) override { co_return; }
     QCoro::Task<void> affecterEleves(QString, QStringList) override { co_return; }
     QCoro::Task<void> desaffecterEleves(QString, QStringList) override { co_return; }

@@ -216,8 +216,9 @@ TEST_F(PageAffectation, AFailureKeepsBothSelectionsAndReloadsNothing) {
     EXPECT_TRUE(p->ajout().bouton->isEnabled());
 }
 
-// Offline, an assignment stays local and is reported as a success; nothing is queued.
-TEST_F(PageAffectation, AnOfflineAssignmentIsASuccessThatStaysLocal) {
+// Offline, an assignment is kept here with one queue entry per student, and the page says it
+// will be sent later.
+TEST_F(PageAffectation, AnOfflineAssignmentIsKeptQueuedAndToldAsWaiting) {
     Classe c = classe("c1", "6e A");
     run(classeLocal->cacherClasse(c));
     eleveLocal("s1", std::nullopt);
@@ -228,8 +229,13 @@ TEST_F(PageAffectation, AnOfflineAssignmentIsASuccessThatStaysLocal) {
     cocher(p, p->ajout(), {"s1"});
     QTest::mouseClick(p->ajout().bouton, Qt::LeftButton);
     ASSERT_TRUE(spinUntil([&] { return !snackBar().isEmpty(); }));
-    EXPECT_EQ(snackBar(), "1 élève affecté avec succès");
+    EXPECT_EQ(snackBar(),
+              "1 élève affecté sur ce poste. Le serveur ne l'a pas reçu : le changement sera envoyé "
+              "à la prochaine synchronisation.");
+    EXPECT_EQ(snackKind(), ui::SnackBarKind::Success);
+    capture("affectation_differee");
     EXPECT_EQ(classeDe("s1"), "c1");
-    EXPECT_EQ(scalar("SELECT COUNT(*) FROM sync_queue"), "0");
+    EXPECT_EQ(scalar("SELECT entity_type || ' ' || payload FROM sync_queue"),
+              R"(eleve {"id":"s1","classeId":"c1"})");
     EXPECT_TRUE(server.requests().empty());
 }

@@ -206,6 +206,20 @@ TEST_F(FormulaireClasse, AnEditKeepsTheHeadCountAndGoesToTheDetailWhileCancelGoe
     EXPECT_EQ(envoyee["effectifActuel"], 12);
     EXPECT_EQ(envoyee["actif"], false);
 
+    // A save that leaves the switch alone leaves the class archived or active as the service holds
+    // it: no "actif" is sent.
+    router->go("/classes/c1/modifier");
+    drainEvents();
+    auto* r = page<ClasseFormPage>();
+    ASSERT_TRUE(r);
+    ASSERT_TRUE(spinUntil([&] { return r->etatCorps() == "formulaire"; }));
+    r->champNom()->edit()->setText("5e D");
+    soumettre(r);
+    ASSERT_TRUE(spinUntil([&] { return envoyees("PUT").size() == 2; }));
+    EXPECT_EQ(envoyees("PUT").at(1)["nom"], "5e D");
+    EXPECT_FALSE(envoyees("PUT").at(1).contains("actif"));
+    ASSERT_TRUE(spinUntil([&] { return router->location() == "/classes/c1"; }));
+
     router->go("/classes/c1/modifier");
     drainEvents();
     auto* q = page<ClasseFormPage>();

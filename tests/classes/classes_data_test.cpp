@@ -237,7 +237,7 @@ TEST_F(ClasseRepository_, ACreationOrChangeTheServiceDidNotTakeIsKeptAndQueued) 
         server.onPrefix("PUT", "/classes/", c.reponse);
         const auto cree = run(classesRepo().creer(classe("c1", "6e A")));
         Classe change = classe("c1", "6e A bis");
-        const auto modifiee = run(classes->modifier(change));
+        const auto modifiee = run(classes->modifier(change, false));
         if (!c.differe) {
             ASSERT_TRUE(cree.isFailure());
             EXPECT_EQ(cree.failure()->message(), QStringLiteral("Nom déjà pris."));
@@ -260,6 +260,202 @@ TEST_F(ClasseRepository_, ACreationOrChangeTheServiceDidNotTakeIsKeptAndQueued) 
     }
 }
 
+// An edit archives a class or brings it back only when the user turned its switch: otherwise
+// neither its queue entry nor its request carries "actif", and the store keeps its own flag; the
+// head count is the store's in any case.
+TEST_F(ClasseRepository_, AnEditCarriesNoActiveFlagUnlessTheUserChangedIt) {
+    run(classeLocal->cacherClasse(classe("c1", "6e A", NiveauScolaire::sixieme, false)));
+    eleveLocal("e1", QStringLiteral("c1"));
+    run(classeLocal->affecterEleves(QStringLiteral("c1"), {QStringLiteral("e1")}));
+    server.onPrefix("PUT", "/classes/", Reply::json(503, {{"message", "Maintenance"}}));
+    Classe change = classe("c1", "6e A bis"); // as a form that read it active
+    const auto modifiee = run(classesRepo().modifier(change, false));
+    ASSERT_FALSE(modifiee.isFailure());
+    EXPECT_TRUE(modifiee.value().deferred);
+    EXPECT_EQ(scalar("SELECT nom || ' ' || actif || ' ' || effectif_actuel FROM classes"), "6e A bis 0 1");
+    const Json corps = server.requestsTo("PUT", "/classes/c1").at(0).json();
+    EXPECT_FALSE(corps.contains("actif"));
+    EXPECT_EQ(corps["nom"], "6e A bis");
+    EXPECT_EQ(scalar("SELECT json_type(payload, '$.actif') IS NULL FROM sync_queue"), "1");
+    EXPECT_EQ(scalar("SELECT json_extract(payload, '$.nom') FROM sync_queue"), "6e A bis");
+
+    // The user brings it back: the flag goes with the change, behind the first.
+    change.nom = QStringLiteral("6e A ter");
+    ASSERT_TRUE(run(classes->modifier(change, true)).value().deferred);
+    EXPECT_EQ(scalar("SELECT nom || ' ' || actif || ' ' || effectif_actuel FROM classes"), "6e A ter 1 1");
+    EXPECT_EQ(column("SELECT IFNULL(json_extract(payload, '$.actif'), '-') FROM sync_queue ORDER BY id"),
+              (std::vector<std::string>{"-", "1"}));
+    run(db->execute(QStringLiteral("DELETE FROM sync_queue")));
+    server.clearRequests();
+    change.actif = false;
+    run(classes->modifier(change, true));
+    EXPECT_EQ(server.requestsTo("PUT", "/classes/c1").at(0).json()["actif"], false);
+}
+
+// While its request is under way a change is already on disk with its queue entry, held from this
+// process's runs: a program killed then leaves it pending for the next run. The service's answer
+// settles it; none lets it wait.
+TEST_F(ClasseRepository_, AChangeUnderWayIsOnDiskWithItsEntryHeld) {
+    struct Cas {
+        const char* quoi;
+        const char* methode;
+        const char* chemin;
+        std::function<QCoro::Task<bool>(ClasseRepositoryImpl&)> ecrire; // true: failed
+        const char* surDisque;                                          // what the store holds meanwhile
+    };
+    const auto echoue = [](auto tache) -> QCoro::Task<bool> {
+        auto resultat = co_await std::move(tache);
+        co_return resultat.isFailure();
+    };
+    const std::vector<Cas> cas{
+        {"création", "POST", "/classes",
+         [echoue](ClasseRepositoryImpl& r) { return echoue(r.creer(classe("c9", "6e Z"))); },
+         "SELECT nom FROM classes WHERE id = 'c9'"},
+        {"archivage", "DELETE", "/classes/c1",
+         [echoue](ClasseRepositoryImpl& r) { return echoue(r.supprimer(QStringLiteral("c1"), false)); },
+         "SELECT 'actif ' || actif FROM classes WHERE id = 'c1'"},
+        {"affectation", "POST", "/classes/c1/affecter-eleves",
+         [echoue](ClasseRepositoryImpl& r) {
+             return echoue(r.affecterEleves(QStringLiteral("c1"), {QStringLiteral("e1")}));
+         },
+         "SELECT classe_id FROM eleves WHERE id = 'e1'"},
+    };
+    const std::vector<std::string> attendus{"6e Z", "actif 0", "c1"};
+    const SyncQueueDao::UnownedAllowed tout = [](const QString&) { return true; };
+    for (std::size_t i = 0; i < cas.size(); ++i) {
+        const Cas& c = cas[i];
+        SCOPED_TRACE(c.quoi);
+        run(db->execute(QStringLiteral("DELETE FROM sync_queue")));
+        run(classeLocal->cacherClasse(classe("c1")));
+        eleveLocal("e1", std::nullopt);
+        auto gate = std::make_shared<AnswerGate>();
+        server.clearRules();
+        server.on(QString::fromLatin1(c.methode), QString::fromLatin1(c.chemin),
+                  Reply::json(503, {{"message", "Maintenance"}}).heldBy(gate));
+        auto ecriture = start(c.ecrire(classesRepo()));
+        ASSERT_TRUE(spinUntil([&] { return gate->waiting() == 1; }));
+        EXPECT_EQ(scalar(c.surDisque), attendus[i]);
+        EXPECT_EQ(scalar("SELECT status FROM sync_queue"), "pending");
+        EXPECT_TRUE(run(queue->findOwnPending(100, tout)).empty());
+        gate->release();
+        ASSERT_TRUE(spinUntil([&] { return ecriture.done(); }));
+        EXPECT_FALSE(ecriture.value());
+        EXPECT_EQ(scalar(c.surDisque), attendus[i]);
+        EXPECT_EQ(run(queue->findOwnPending(100, tout)).size(), 1u);
+    }
+}
+
+// A change the service refused puts the store back as it was, drops its queue entries and gives
+// the service's own words, whatever the change.
+TEST_F(ClasseRepository_, ARefusalRestoresTheStoreAndGivesTheServicesWords) {
+    struct Cas {
+        const char* quoi;
+        std::function<QCoro::Task<QString>(ClasseRepositoryImpl&)> ecrire; // the failure's text
+    };
+    const auto refus = [](auto tache) -> QCoro::Task<QString> {
+        auto resultat = co_await std::move(tache);
+        co_return resultat.isFailure() ? resultat.failure()->message() : QStringLiteral("(accepté)");
+    };
+    const std::vector<Cas> cas{
+        {"création", [refus](ClasseRepositoryImpl& r) { return refus(r.creer(classe("c9", "6e Z"))); }},
+        {"modification",
+         [refus](ClasseRepositoryImpl& r) { return refus(r.modifier(classe("c1", "6e A bis"), false)); }},
+        {"archivage",
+         [refus](ClasseRepositoryImpl& r) { return refus(r.supprimer(QStringLiteral("c1"), false)); }},
+        {"affectation",
+         [refus](ClasseRepositoryImpl& r) {
+             return refus(
+                 r.affecterEleves(QStringLiteral("c2"), {QStringLiteral("e1"), QStringLiteral("e2")}));
+         }},
+        {"retrait",
+         [refus](ClasseRepositoryImpl& r) {
+             return refus(r.desaffecterEleves(QStringLiteral("c1"), {QStringLiteral("e2")}));
+         }},
+    };
+    const auto etat = [this] {
+        return column(
+            "SELECT 'classe ' || id || ' ' || nom || ' ' || actif || ' ' || effectif_actuel FROM classes "
+            "UNION ALL SELECT 'eleve ' || id || ' ' || IFNULL(classe_id, '-') FROM eleves ORDER BY 1");
+    };
+    const QString motif = QStringLiteral("Vous n'avez pas le droit de modifier les classes.");
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(c.quoi);
+        run(db->execute(QStringLiteral("DELETE FROM classes")));
+        run(classeLocal->cacherClasse(classe("c1")));
+        run(classeLocal->cacherClasse(classe("c2", "6e B")));
+        eleveLocal("e1", std::nullopt);
+        eleveLocal("e2", QStringLiteral("c1"));
+        run(classeLocal->affecterEleves(QStringLiteral("c1"), {QStringLiteral("e2")}));
+        const auto avant = etat();
+        server.clearRules();
+        for (const char* methode : {"POST", "PUT", "DELETE"})
+            server.onPrefix(QString::fromLatin1(methode), QStringLiteral("/classes"),
+                            Reply::json(403, {{"message", motif.toStdString()}}));
+        EXPECT_EQ(run(c.ecrire(classesRepo())), motif);
+        EXPECT_EQ(etat(), avant);
+        EXPECT_EQ(scalar("SELECT COUNT(*) FROM sync_queue"), "0");
+    }
+}
+
+// A class with a change on its way keeps the store's copy through every read of the service: the
+// list, one class, the form's classes. Once its change is settled, the next read brings the
+// service's record.
+TEST_F(ClasseRepository_, AClassRefreshKeepsAClassWithAWaitingChange) {
+    run(classeLocal->cacherClasse(classe("c1", "6e A")));
+    source->setOnline(false);
+    ASSERT_TRUE(run(classesRepo().modifier(classe("c1", "6e A bis"), false)).value().deferred);
+    source->setOnline(true);
+    server.on("GET", "/classes", Reply::json(Json::array({classeJson("c1", "6e A")})));
+    server.on("GET", "/classes/c1", Reply::json(classeJson("c1", "6e A")));
+    const auto nom = [this] { return scalar("SELECT nom FROM classes WHERE id = 'c1'"); };
+
+    EXPECT_EQ(run(classes->rechercher({})).value().at(0).nom, QStringLiteral("6e A bis"));
+    EXPECT_EQ(run(classes->obtenirClasses()).value().at(0).nom, QStringLiteral("6e A bis"));
+    EXPECT_EQ(run(classes->obtenirParId(QStringLiteral("c1"))).value().nom, QStringLiteral("6e A bis"));
+    ASSERT_TRUE(spinUntil([&] { return server.count("GET", "/classes/c1") == 1; }));
+    // An account the service has not granted the classes in this sign-in reads the class from the
+    // service: the store's copy is given all the same.
+    ClasseRepositoryImpl lecteur(
+        classeRemote, classeLocal, connectivity, queue, 5000ms,
+        std::make_shared<RecordAccess>(RecordReader{.userId = QStringLiteral("u1"),
+                                                    .etablissementId = QStringLiteral("etab_1"),
+                                                    .signIn = 1},
+                                       db, api, connectivity));
+    EXPECT_EQ(run(lecteur.obtenirParId(QStringLiteral("c1"))).value().nom, QStringLiteral("6e A bis"));
+    EXPECT_EQ(server.count("GET", "/classes/c1"), 2);
+    EXPECT_EQ(nom(), "6e A bis");
+
+    run(db->execute(QStringLiteral("DELETE FROM sync_queue")));
+    run(classes->rechercher({}));
+    EXPECT_EQ(nom(), "6e A");
+}
+
+// An assignment sends now the students whose earlier change does not wait, in one request; a
+// student with a change on its way gets its entry behind it, unsent, and the assignment is told
+// as waiting here.
+TEST_F(ClasseRepository_, AnAssignmentSendsNowOnlyTheStudentsWithNoChangeWaiting) {
+    run(classeLocal->cacherClasse(classe("c1")));
+    eleveLocal("e1", std::nullopt);
+    eleveLocal("e2", std::nullopt);
+    run(queue->enqueue({.entityId = QStringLiteral("e1"),
+                        .entityType = QStringLiteral("eleve"),
+                        .operation = QStringLiteral("update"),
+                        .payload = QStringLiteral(R"({"id":"e1","statut":"abandon"})")}));
+    server.on("POST", "/classes/c1/affecter-eleves", Reply::json(200, {{"nombre", 1}}));
+    server.on("POST", "/frais/echeanciers/generer", Reply::json(200, Json::object()));
+    const auto affectation =
+        run(classesRepo().affecterEleves(QStringLiteral("c1"), {QStringLiteral("e1"), QStringLiteral("e2")}));
+    ASSERT_FALSE(affectation.isFailure());
+    EXPECT_TRUE(affectation.value().deferred);
+    EXPECT_EQ(server.requestsTo("POST", "/classes/c1/affecter-eleves").at(0).json(),
+              (Json{{"eleveIds", {"e2"}}}));
+    EXPECT_EQ(column("SELECT entity_id || ' ' || payload FROM sync_queue ORDER BY id"),
+              (std::vector<std::string>{R"(e1 {"id":"e1","statut":"abandon"})",
+                                        R"(e1 {"id":"e1","classeId":"c1"})"}));
+    EXPECT_EQ(column("SELECT id || ' ' || classe_id FROM eleves ORDER BY id"),
+              (std::vector<std::string>{"e1 c1", "e2 c1"}));
+}
+
 TEST_F(ClasseRepository_, ARefusedAssignmentPutsEveryStudentBackAndTheHeadCountsWithThem) {
     run(classeLocal->cacherClasse(classe("A", "6e A")));
     run(classeLocal->cacherClasse(classe("B", "6e B")));
@@ -278,17 +474,42 @@ TEST_F(ClasseRepository_, ARefusedAssignmentPutsEveryStudentBackAndTheHeadCounts
     EXPECT_EQ(classeDe("deB"), "B");
     EXPECT_EQ(effectif("B"), "2");
     EXPECT_EQ(effectif("A"), "0");
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM sync_queue"), "0");
 }
 
-TEST_F(ClasseRepository_, ARefusedArchiveLeavesTheClassActiveWhileNoAnswerKeepsItArchived) {
-    run(classeLocal->cacherClasse(classe("c1")));
-    run(classeLocal->cacherClasse(classe("c2")));
-    server.on("DELETE", "/classes/c1", Reply::json(500, {{"message", "Panne"}}));
-    server.on("DELETE", "/classes/c2", Reply::dropConnection());
-    EXPECT_TRUE(run(classesRepo().supprimer(QStringLiteral("c1"), false)).isFailure());
-    EXPECT_EQ(scalar("SELECT actif FROM classes WHERE id = 'c1'"), "1");
-    EXPECT_TRUE(run(classes->supprimer(QStringLiteral("c2"), false)).isFailure());
-    EXPECT_EQ(scalar("SELECT actif FROM classes WHERE id = 'c2'"), "0");
+// An archive the service refused puts the class back active, in the service's words; one it did
+// not answer stays archived with its queue entry, told as deferred.
+TEST_F(ClasseRepository_, ARefusedArchiveLeavesTheClassActiveWhileNoAnswerKeepsItArchivedAndQueued) {
+    struct Cas {
+        const char* quoi;
+        Reply reponse;
+        const char* refus; // the failure's text; none: deferred
+        const char* actif;
+        const char* enFile;
+    };
+    const std::vector<Cas> cas{
+        {"409", Reply::json(409, {{"message", "La classe a encore des élèves."}}),
+         "La classe a encore des élèves.", "1", "0"},
+        {"500", Reply::json(500, {{"message", "Panne"}}), nullptr, "0", "1"},
+        {"connexion coupée", Reply::dropConnection(), nullptr, "0", "1"},
+    };
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(c.quoi);
+        run(db->execute(QStringLiteral("DELETE FROM sync_queue")));
+        run(classeLocal->cacherClasse(classe("c1")));
+        server.clearRules();
+        server.on("DELETE", "/classes/c1", c.reponse);
+        const auto archive = run(classesRepo().supprimer(QStringLiteral("c1"), false));
+        if (c.refus) {
+            ASSERT_TRUE(archive.isFailure());
+            EXPECT_EQ(archive.failure()->message(), QString::fromUtf8(c.refus));
+        } else {
+            ASSERT_FALSE(archive.isFailure()) << archive.failure()->message().toStdString();
+            EXPECT_TRUE(archive.value().deferred);
+        }
+        EXPECT_EQ(scalar("SELECT actif FROM classes WHERE id = 'c1'"), c.actif);
+        EXPECT_EQ(scalar("SELECT COUNT(*) FROM sync_queue WHERE status = 'pending'"), c.enFile);
+    }
 }
 
 TEST_F(ClasseRepository_, AnArchiveOrAssignmentAcceptedWithAnUnreadableAnswerStands) {
@@ -300,18 +521,78 @@ TEST_F(ClasseRepository_, AnArchiveOrAssignmentAcceptedWithAnUnreadableAnswerSta
     EXPECT_EQ(classeDe("e1"), "c1");
     EXPECT_FALSE(run(classes->supprimer(QStringLiteral("c1"), false)).isFailure());
     EXPECT_EQ(scalar("SELECT actif FROM classes WHERE id = 'c1'"), "0");
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM sync_queue"), "0");
 }
 
-TEST_F(ClasseRepository_, AssigningOfflineChangesTheStoreOnlyAndQueuesNothing) {
+// Archiving, assigning and removing offline are queued, each student's change under the student,
+// and no refresh undoes them while they wait: not the class list, the class, the form's classes,
+// the students' list, nor the rosters read from the service.
+TEST_F(ClasseRepository_, ArchivingAndAssigningOfflineAreQueuedAndSurviveARefresh) {
     run(classeLocal->cacherClasse(classe("c1")));
+    run(classeLocal->cacherClasse(classe("c2", "6e B")));
     eleveLocal("e1", std::nullopt);
+    eleveLocal("e2", QStringLiteral("c1"));
+    eleveLocal("e3", QStringLiteral("c1"));
     source->setOnline(false);
-    ASSERT_FALSE(run(classesRepo().affecterEleves(QStringLiteral("c1"), {QStringLiteral("e1")})).isFailure());
-    ASSERT_FALSE(run(classes->supprimer(QStringLiteral("c1"), false)).isFailure());
-    EXPECT_EQ(classeDe("e1"), "c1");
-    EXPECT_EQ(effectif("c1"), "1");
-    EXPECT_EQ(scalar("SELECT COUNT(*) FROM sync_queue"), "0");
+    const auto archive = run(classesRepo().supprimer(QStringLiteral("c1"), false));
+    ASSERT_FALSE(archive.isFailure());
+    EXPECT_TRUE(archive.value().deferred);
+    const auto affectation =
+        run(classes->affecterEleves(QStringLiteral("c2"), {QStringLiteral("e1"), QStringLiteral("e2")}));
+    ASSERT_FALSE(affectation.isFailure());
+    EXPECT_TRUE(affectation.value().deferred);
+    const auto retrait = run(classes->desaffecterEleves(QStringLiteral("c1"), {QStringLiteral("e3")}));
+    ASSERT_FALSE(retrait.isFailure());
+    EXPECT_TRUE(retrait.value().deferred);
+    EXPECT_EQ(
+        column("SELECT entity_type || ' ' || entity_id || ' ' || operation || ' ' || status || ' ' || "
+               "payload FROM sync_queue ORDER BY id"),
+        (std::vector<std::string>{R"(classe c1 update pending {"id":"c1","actif":false,"forcer":false})",
+                                  R"(eleve e1 update pending {"id":"e1","classeId":"c2"})",
+                                  R"(eleve e2 update pending {"id":"e2","classeId":"c2"})",
+                                  R"(eleve e3 update pending {"id":"e3","classeId":null})"}));
+    EXPECT_EQ(effectif("c2"), "2");
+    EXPECT_EQ(effectif("c1"), "0");
     EXPECT_TRUE(server.requests().empty());
+
+    // Online, the service still has c1 active and the students where they were.
+    source->setOnline(true);
+    server.on("GET", "/classes", Reply::json(Json::array({classeJson("c1"), classeJson("c2", "6e B")})));
+    server.on("GET", "/classes/c1", Reply::json(classeJson("c1")));
+    const auto eleveAvant = [](const char* id, const char* classeId) {
+        Json e = eleveJson(id, id, "Nom");
+        e["classeId"] = classeId ? Json(classeId) : Json(nullptr);
+        return e;
+    };
+    server.handle([eleveAvant](const RecordedRequest& r) -> std::optional<Reply> {
+        if (r.method != "GET" || r.path != "/eleves")
+            return std::nullopt;
+        const QString classeId = r.queryItems.queryItemValue(QStringLiteral("classeId"));
+        if (classeId == QStringLiteral("c1"))
+            return Reply::json(Json::array({eleveAvant("e2", "c1"), eleveAvant("e3", "c1")}));
+        if (classeId == QStringLiteral("c2"))
+            return Reply::json(Json::array());
+        if (r.queryItems.hasQueryItem(QStringLiteral("sansClasse")))
+            return Reply::json(Json::array({eleveAvant("e1", nullptr)}));
+        return Reply::json(
+            Json::array({eleveAvant("e1", nullptr), eleveAvant("e2", "c1"), eleveAvant("e3", "c1")}));
+    });
+    ASSERT_FALSE(run(classes->rechercher({})).isFailure());
+    ASSERT_FALSE(run(classes->obtenirClasses()).isFailure());
+    EXPECT_FALSE(run(classes->obtenirParId(QStringLiteral("c1"))).value().actif);
+    ASSERT_TRUE(spinUntil([&] { return server.count("GET", "/classes/c1") == 1; }));
+    ASSERT_FALSE(run(repo().rechercher({})).isFailure());
+    drainEvents();
+    EXPECT_EQ(scalar("SELECT actif FROM classes WHERE id = 'c1'"), "0");
+    EXPECT_EQ(column("SELECT id || ' ' || IFNULL(classe_id, '-') FROM eleves ORDER BY id"),
+              (std::vector<std::string>{"e1 c2", "e2 c2", "e3 -"}));
+
+    EXPECT_EQ(idsOf(run(classes->obtenirElevesDeClasse(QStringLiteral("c2"))).value()),
+              (std::vector<QString>{"e1", "e2"}));
+    EXPECT_TRUE(run(classes->obtenirElevesDeClasse(QStringLiteral("c1"))).value().empty());
+    EXPECT_EQ(idsOf(run(classes->obtenirElevesSansClasse(QStringLiteral("etab_1"))).value()),
+              std::vector<QString>{"e3"});
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM sync_queue"), "4");
 }
 
 TEST_F(ClasseRepository_, AnAcceptedCreationWhoseAnswerCannotBeReadStillSucceeds) {
@@ -319,7 +600,8 @@ TEST_F(ClasseRepository_, AnAcceptedCreationWhoseAnswerCannotBeReadStillSucceeds
     const auto result = run(classesRepo().creer(classe("c1", "6e A")));
     ASSERT_FALSE(result.isFailure());
     EXPECT_EQ(result.value().value.nom, QStringLiteral("6e A"));
-    EXPECT_TRUE(warned(log, QStringLiteral("Réponse illisible du service pour la classe c1")));
+    EXPECT_TRUE(
+        warned(log, QStringLiteral("Réponse illisible du service pour l'enregistrement de la classe c1")));
     EXPECT_EQ(scalar("SELECT nom FROM classes WHERE id = 'c1'"), "6e A");
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM sync_queue"), "0");
 }

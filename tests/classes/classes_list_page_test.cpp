@@ -189,17 +189,20 @@ TEST_F(ListeClasses, RefusedArchiveShowsTheMessageInRedAndKeepsTheList) {
     EXPECT_EQ(scalar("SELECT actif FROM classes WHERE id = 'c1'"), "1");
 }
 
-// Archiving offline succeeds and stays local: nothing is queued for later.
-TEST_F(ListeClasses, OfflineArchiveIsASuccessAndQueuesNothing) {
+// Archiving offline is kept here with its queue entry, and the page says it will be sent later.
+TEST_F(ListeClasses, OfflineArchiveIsKeptQueuedAndToldAsWaiting) {
     auto* p = liste(Json::array({classeJson("c1")}));
     source->setOnline(false);
     drainEvents();
     p->actionCarte(ligneDe(p, "c1"), "delete");
     QTest::mouseClick(visible<ui::ConfirmDialog>()->actionButton(), Qt::LeftButton);
     ASSERT_TRUE(spinUntil([&] { return !snack().isEmpty(); }));
-    EXPECT_EQ(snack(), "Classe « 6e A » archivée");
+    EXPECT_EQ(snack(), "Classe « 6e A » archivée sur ce poste. Le serveur ne l'a pas reçu : l'archivage sera "
+                       "envoyé à la prochaine synchronisation.");
+    capture("liste_archivage_differe");
     EXPECT_TRUE(server.requestsTo("DELETE", "/classes/c1").empty());
-    EXPECT_EQ(scalar("SELECT COUNT(*) FROM sync_queue"), "0");
+    EXPECT_EQ(scalar("SELECT entity_type || ' ' || payload FROM sync_queue"),
+              R"(classe {"id":"c1","actif":false,"forcer":false})");
     EXPECT_EQ(scalar("SELECT actif FROM classes WHERE id = 'c1'"), "0");
 }
 

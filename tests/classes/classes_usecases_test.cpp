@@ -45,18 +45,20 @@ public:
         ++calls;
         co_return Result<Recorded<Classe>>::success({std::move(c)});
     }
-    QCoro::Task<Result<Recorded<Classe>>> modifier(Classe c) override {
+    QCoro::Task<Result<Recorded<Classe>>> modifier(Classe c, bool) override {
         ++calls;
         co_return Result<Recorded<Classe>>::success({std::move(c)});
     }
-    QCoro::Task<Result<Unit>> supprimer(QString, bool) override { co_return success(); }
-    QCoro::Task<Result<Unit>> affecterEleves(QString, QStringList) override {
-        ++calls;
-        co_return success();
+    QCoro::Task<Result<Recorded<Unit>>> supprimer(QString, bool) override {
+        co_return Result<Recorded<Unit>>::success({});
     }
-    QCoro::Task<Result<Unit>> desaffecterEleves(QString, QStringList) override {
+    QCoro::Task<Result<Recorded<Unit>>> affecterEleves(QString, QStringList) override {
         ++calls;
-        co_return success();
+        co_return Result<Recorded<Unit>>::success({});
+    }
+    QCoro::Task<Result<Recorded<Unit>>> desaffecterEleves(QString, QStringList) override {
+        ++calls;
+        co_return Result<Recorded<Unit>>::success({});
     }
     QCoro::Task<Result<std::vector<Eleve>>> obtenirElevesDeClasse(QString) override {
         co_return fail(UnknownFailure::standard());
@@ -227,10 +229,10 @@ TEST_F(UseCases, ClassCreationChecks) {
 TEST_F(UseCases, AClassChangeIsRefusedOnlyForWhatTheStoreCannotHold) {
     Classe k = classe("c1");
     k.effectifMax = 0;
-    EXPECT_FALSE(run(ModifierClasseUseCase(classes).call(k)).isFailure());
+    EXPECT_FALSE(run(ModifierClasseUseCase(classes).call({k})).isFailure());
     k.anneeAcademique = QStringLiteral("25-26");
     k.nom = QString(51, QLatin1Char('x'));
-    EXPECT_EQ(erreursDe(run(ModifierClasseUseCase(classes).call(k))),
+    EXPECT_EQ(erreursDe(run(ModifierClasseUseCase(classes).call({k}))),
               (Erreurs{{"nom", "50 caractères maximum"}, {"anneeAcademique", "Format attendu : 2025-2026"}}));
     EXPECT_EQ(classes->calls, 1);
 }
@@ -249,7 +251,7 @@ TEST_F(UseCases, AssignmentChecksNeverReachTheRepository) {
         {QString(), {}, false, "Identifiant de classe manquant."},
     };
     for (const Case& c : cases) {
-        const Result<Unit> result =
+        const Result<Recorded<Unit>> result =
             c.affecter ? run(AffecterElevesClasseUseCase(classes).call({c.classeId, c.eleveIds}))
                        : run(DesaffecterElevesClasseUseCase(classes).call({c.classeId, c.eleveIds}));
         ASSERT_TRUE(result.isFailure());

@@ -1,13 +1,18 @@
 // The class repository and use cases, for real, against the demonstration service: the demo
-// classes, a class created and filled with students without class, its archive, and the rights.
+// classes, a class created and filled with students without class, its archive, the rights, and
+// changes made offline then pushed by a synchronisation run.
 
 #include "demo_app_fixture.h"
 
+#include "core/sync/sync_engine.h"
 #include "core/utils/clock_id_generator.h"
 #include "features/classes/data/datasources/classe_local_data_source.h"
 #include "features/classes/data/datasources/classe_remote_data_source.h"
 #include "features/classes/data/repositories/classe_repository_impl.h"
 #include "features/classes/domain/usecases/classes_usecases.h"
+#include "features/eleves/data/datasources/eleve_local_data_source.h"
+#include "features/eleves/data/datasources/eleve_remote_data_source.h"
+#include "features/eleves/data/repositories/eleve_repository_impl.h"
 
 #include <algorithm>
 
@@ -35,6 +40,15 @@ protected:
     }
     std::vector<Classe> lister(FiltreClasses filtre) {
         return ok(run(ListerClassesUseCase(repository).call(filtre)));
+    }
+
+    // One synchronisation run of the signed-in account.
+    SyncReport synchroniser() {
+        SyncEngine engine(shared, connectivity, db, QStringLiteral("etab_lespalmiers"),
+                          std::chrono::hours(1));
+        const SyncReport report = run(engine.synchronize());
+        run(engine.dispose());
+        return report;
     }
 
     std::shared_ptr<ClasseRepositoryImpl> repository;
@@ -88,7 +102,9 @@ TEST_F(DemoClasses, TheTeacherReadsButCannotCreateAndTheParentCannotRead) {
                                             .anneeAcademique = anneeCourante(),
                                             .etablissementId = QStringLiteral("etab_lespalmiers")}));
     ASSERT_TRUE(refus.isFailure());
-    EXPECT_EQ(refus.failure()->message(), QStringLiteral("Vous n'avez pas les permissions nécessaires."));
+    // In the service's own words.
+    EXPECT_EQ(refus.failure()->message(),
+              QStringLiteral("Vous n'avez pas le droit de modifier les classes."));
 
     EXPECT_EQ(refusal(raw->get("/classes")).first, 401);
     signIn("parent@korvane.test");
@@ -103,6 +119,82 @@ TEST_F(DemoClasses, AStudentOfAnotherEstablishmentIsRefusedAndNothingMoves) {
     EXPECT_EQ(status, 422);
     EXPECT_EQ(run(client().get("/classes/cls_lp_6a")).data, avant);
     EXPECT_TRUE(run(client().get("/eleves/eleve_lp_0001")).data["classeId"].is_null());
+}
+
+// The head changes a class offline; the censor archives it online; the head's queued change,
+// pushed at his next run, leaves it archived: an edit never brings a class back.
+TEST_F(DemoClasses, AClassChangedOfflineThenArchivedOnlineStaysArchived) {
+    signIn("directeur@korvane.test");
+    Classe classe = ok(run(ObtenirClasseUseCase(repository).call(QStringLiteral("cls_lp_6a"))));
+    source->up = false;
+    classe.nom = QStringLiteral("6e A bilingue");
+    EXPECT_TRUE(ok(run(ModifierClasseUseCase(repository).call({classe}))).deferred);
+
+    signIn("censeur@korvane.test");
+    run(client().del(QStringLiteral("/classes/cls_lp_6a")));
+    EXPECT_EQ(run(client().get("/classes/cls_lp_6a")).data["actif"], false);
+
+    signIn("directeur@korvane.test");
+    source->up = true;
+    EXPECT_EQ(synchroniser().pushedCount, 1);
+    const Json apres = run(client().get("/classes/cls_lp_6a")).data;
+    EXPECT_EQ(apres["nom"], "6e A bilingue");
+    EXPECT_EQ(apres["actif"], false);
+    // The next read brings the service's record behind: archived.
+    ok(run(ObtenirClasseUseCase(repository).call(QStringLiteral("cls_lp_6a"))));
+    EXPECT_TRUE(spinUntil([&] {
+        const auto locale = run(ClasseLocalDataSourceImpl(db).obtenirParId(QStringLiteral("cls_lp_6a")));
+        return locale && !locale->actif;
+    }));
+}
+
+// An edit's body carries no "actif": the service keeps the class archived or active as it was; a
+// body that names it decides.
+TEST_F(DemoClasses, AChangeWithoutTheActiveFlagKeepsTheServicesOwn) {
+    signIn("directeur@korvane.test");
+    run(client().del(QStringLiteral("/classes/cls_lp_4a")));
+    Json classe = run(client().get("/classes/cls_lp_4a")).data;
+    classe.erase("actif");
+    classe["nom"] = "4e A bis";
+    EXPECT_EQ(run(client().put("/classes/cls_lp_4a", classe)).data["actif"], false);
+    classe["actif"] = true;
+    EXPECT_EQ(run(client().put("/classes/cls_lp_4a", classe)).data["actif"], true);
+    classe.erase("actif");
+    EXPECT_EQ(run(client().put("/classes/cls_lp_4a", classe)).data["actif"], true);
+}
+
+// Archiving and assigning offline are queued, survive a refresh, and reach the service at the
+// next run.
+TEST_F(DemoClasses, AnArchiveAndAnAssignmentMadeOfflineReachTheServiceAtTheNextRun) {
+    signIn("directeur@korvane.test");
+    ASSERT_FALSE(lister({}).empty());
+    // The student list read once: the store holds the students.
+    EleveRepositoryImpl eleves(std::make_shared<EleveRemoteDataSourceImpl>(shared),
+                               std::make_shared<EleveLocalDataSourceImpl>(db), connectivity, queue);
+    ASSERT_FALSE(run(eleves.rechercher({})).isFailure());
+    const auto sansClasse =
+        ok(run(ObtenirElevesSansClasseUseCase(repository).call(QStringLiteral("etab_lespalmiers"))));
+    ASSERT_GE(sansClasse.size(), 1u);
+    const QString eleveId = sansClasse[0].id;
+
+    source->up = false;
+    EXPECT_TRUE(
+        ok(run(SupprimerClasseUseCase(repository).call({QStringLiteral("cls_lp_5a"), false}))).deferred);
+    EXPECT_TRUE(
+        ok(run(AffecterElevesClasseUseCase(repository).call({QStringLiteral("cls_lp_6a"), {eleveId}})))
+            .deferred);
+
+    // Back online, a refresh leaves both as made here.
+    source->up = true;
+    const auto actives = lister({.actif = true});
+    EXPECT_TRUE(std::none_of(actives.begin(), actives.end(),
+                             [](const Classe& c) { return c.id == QStringLiteral("cls_lp_5a"); }));
+    const auto roster = ok(run(ObtenirElevesDeClasseUseCase(repository).call(QStringLiteral("cls_lp_6a"))));
+    EXPECT_TRUE(std::any_of(roster.begin(), roster.end(), [&](const Eleve& e) { return e.id == eleveId; }));
+
+    EXPECT_EQ(synchroniser().pushedCount, 2);
+    EXPECT_EQ(run(client().get("/classes/cls_lp_5a")).data["actif"], false);
+    EXPECT_EQ(run(client().get(QStringLiteral("/eleves/") + eleveId)).data["classeId"], "cls_lp_6a");
 }
 
 } // namespace

@@ -80,6 +80,25 @@ struct DemoClient {
     ApiClientConfig config;
 };
 
+// A payment of a CP A student as the cash desk queues it offline, with its provisional number.
+QString paiementEnFile(const char* id, int montant) {
+    const QString annee = demo::anneeAcademiqueDe(QDateTime::currentDateTimeUtc());
+    const nlohmann::ordered_json paiement{
+        {"id", id},
+        {"numeroRecu", "PROV-1790000000000007"},
+        {"eleveId", "eleve_lp_0014"},
+        {"anneeAcademique", annee.toStdString()},
+        {"etablissementId", "etab_lespalmiers"},
+        {"montantTotal", montant},
+        {"mode", "especes"},
+        {"statut", "enregistre"},
+        {"encaissePar", "usr_caissier"},
+        {"allocations", nlohmann::ordered_json::array(
+                            {{{"ligneTarifaireId", "grl_cls_lp_cp_" + annee.left(4).toStdString() + "_can"},
+                              {"montant", montant}}})}};
+    return QString::fromStdString(paiement.dump());
+}
+
 } // namespace
 
 TEST(DemoClient, SigningInShowsTheDashboardWithTheDemoFiguresAndLoadsTheHeader) {
@@ -157,8 +176,7 @@ TEST(DemoClient, AQueuedChangeIsPushedByASyncRunAndApplied) {
     EXPECT_EQ(engine->scopeId(), demo::DemoSchool::etablissementId);
     const auto queue = run->scope().read(syncQueueDaoProvider);
     const std::size_t paiementsAvant = client.service.school().records(QStringLiteral("paiements")).size();
-    const QString paiement = QStringLiteral(R"({"id":"pmt_1","montant":25000,"modePaiement":"especes",)"
-                                            R"("etablissementId":"etab_lespalmiers"})");
+    const QString paiement = paiementEnFile("pmt_1", 25000);
     test::run(queue->enqueue({.entityId = QStringLiteral("pmt_1"),
                               .entityType = QStringLiteral("paiement"),
                               .operation = QStringLiteral("create"),
@@ -172,7 +190,8 @@ TEST(DemoClient, AQueuedChangeIsPushedByASyncRunAndApplied) {
     qint64 demoRecords = 0;
     for (const char* collection :
          {"eleves", "parents", "classes", "grilles", "paiements", "boursesRemises", "matieres", "periodes"}) {
-        for (const demo::DemoRecord& record : client.service.school().records(QString::fromLatin1(collection)))
+        for (const demo::DemoRecord& record :
+             client.service.school().records(QString::fromLatin1(collection)))
             demoRecords += record.data["etablissementId"] == "etab_lespalmiers" ? 1 : 0;
     }
     // Subject assignments and grades belong to the school through their classes: all of them.
@@ -182,7 +201,7 @@ TEST(DemoClient, AQueuedChangeIsPushedByASyncRunAndApplied) {
     const demo::DemoRecord* applied =
         client.service.school().findRecord(QStringLiteral("paiements"), "pmt_1");
     ASSERT_TRUE(applied);
-    EXPECT_EQ(applied->data["montant"], 25000);
+    EXPECT_EQ(applied->data["montantTotal"], 25000);
     EXPECT_TRUE(test::run(queue->findPending()).empty());
 
     // The same payment created again (a copy queued while its first send went through) is a
@@ -204,7 +223,7 @@ TEST(DemoClient, ABatchSentAgainAfterItsAnswerWasLostIsAppliedOnce) {
     DemoClient::signIn(*run, QStringLiteral("caissier@korvane.test"), QStringLiteral("demo2026"));
     const auto engine = run->scope().read(syncEngineProvider);
     const auto queue = run->scope().read(syncQueueDaoProvider);
-    const QString payload = QStringLiteral(R"({"id":"pmt_9","montant":25000,"etablissementId":"etab_lespalmiers"})");
+    const QString payload = paiementEnFile("pmt_9", 25000);
     const qint64 id = test::run(queue->enqueue({.entityId = QStringLiteral("pmt_9"),
                                                 .entityType = QStringLiteral("paiement"),
                                                 .operation = QStringLiteral("create"),
@@ -217,16 +236,19 @@ TEST(DemoClient, ABatchSentAgainAfterItsAnswerWasLostIsAppliedOnce) {
     const QString stamp = QDateTime::fromMSecsSinceEpoch(rows[0].timestamp(), Qt::UTC)
                               .toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss.zzz'Z'"));
     const nlohmann::ordered_json batch = {
-        {"operations", nlohmann::ordered_json::array({{{"localOpId", "queue_" + std::to_string(id)},
-                                                       {"ressource", "paiement"},
-                                                       {"operation", "create"},
-                                                       {"entiteId", "pmt_9"},
-                                                       {"payload", nlohmann::ordered_json::parse(payload.toStdString())},
-                                                       {"clientUpdatedAt", stamp.toStdString()}}})}};
+        {"operations",
+         nlohmann::ordered_json::array({{{"localOpId", "queue_" + std::to_string(id)},
+                                         {"ressource", "paiement"},
+                                         {"operation", "create"},
+                                         {"entiteId", "pmt_9"},
+                                         {"payload", nlohmann::ordered_json::parse(payload.toStdString())},
+                                         {"clientUpdatedAt", stamp.toStdString()}}})}};
     const auto api = run->scope().read(apiClientProvider);
     test::run(api->client().post(QStringLiteral("/sync/push"), batch));
-    client.service.school().findRecord(QStringLiteral("paiements"), QStringLiteral("pmt_9"))->data["montant"] =
-        27500;
+    demo::DemoRecord* applique =
+        client.service.school().findRecord(QStringLiteral("paiements"), QStringLiteral("pmt_9"));
+    ASSERT_TRUE(applique);
+    applique->data["montantTotal"] = 27500;
 
     const SyncReport report = test::run(engine->synchronize());
     EXPECT_EQ(report.pushedCount, 1);
@@ -236,6 +258,8 @@ TEST(DemoClient, ABatchSentAgainAfterItsAnswerWasLostIsAppliedOnce) {
     EXPECT_EQ(std::count_if(paiements.begin(), paiements.end(),
                             [](const demo::DemoRecord& r) { return r.id() == QStringLiteral("pmt_9"); }),
               1);
-    EXPECT_EQ(client.service.school().findRecord(QStringLiteral("paiements"), QStringLiteral("pmt_9"))->data["montant"],
+    EXPECT_EQ(client.service.school()
+                  .findRecord(QStringLiteral("paiements"), QStringLiteral("pmt_9"))
+                  ->data["montantTotal"],
               27500);
 }

@@ -181,6 +181,56 @@ TEST_F(DemoJournal, AnOfflineCancellationReachesTheRecordThroughTheSynchronisati
     EXPECT_EQ(record["numeroRecu"], p.numeroRecu.toStdString());
 }
 
+// The accountant validates a payment offline; meanwhile the cashier cancels it in the journal.
+// Pushed by the accountant's next run, the validation is refused in the journal's words, and the
+// payment stays cancelled with its reason, on the service and, once read again, in the journal.
+TEST_F(DemoJournal, AQueuedValidationOfAPaymentCancelledMeanwhileIsRefusedInTheJournalsWords) {
+    entrer("comptable@korvane.test");
+    const Paiement p = encaisser();
+    source->up = false;
+    ASSERT_TRUE(run(scope->read(fraisRepositoryProvider)->validerPaiement(p.id, user.id)).isSuccess());
+
+    signIn("caissier@korvane.test");
+    ASSERT_EQ(run(client().patch(QStringLiteral("/frais/paiements/%1/annuler").arg(p.id),
+                                 {{"motif", "Double saisie à la caisse"}, {"annulePar", "usr_caissier"}}))
+                  .statusCode,
+              200);
+    signIn("comptable@korvane.test");
+
+    source->up = true;
+    SyncEngine engine(scope->read(apiClientProvider), scope->read(connectivityServiceProvider),
+                      scope->read(databaseProvider), QStringLiteral("etab_lespalmiers"),
+                      std::chrono::hours(1));
+    const SyncReport report = run(engine.synchronize());
+    run(engine.dispose());
+    EXPECT_EQ(report.pushedCount, 0);
+    EXPECT_EQ(report.failedCount, 1);
+    const Json record = enregistrement(p.id);
+    EXPECT_EQ(record["statut"], "annule");
+    EXPECT_EQ(record["motifAnnulation"], "Double saisie à la caisse");
+    EXPECT_TRUE(record.value("validePar", Json()).is_null());
+    const auto ligneEnFile = run(
+        scope->read(databaseProvider)
+            ->query(QStringLiteral("SELECT status, refused, last_error FROM sync_queue WHERE entity_id = ?"),
+                    {p.id}));
+    ASSERT_EQ(ligneEnFile.size(), 1u);
+    EXPECT_EQ(ligneEnFile[0].at(0).text(), QStringLiteral("failed"));
+    EXPECT_EQ(ligneEnFile[0].at(1).integer(), 1);
+    EXPECT_EQ(ligneEnFile[0].at(2).text(), QStringLiteral("Ce paiement est déjà annulé."));
+
+    // Once the student's account is read again, the journal shows the service's record.
+    ASSERT_TRUE(run(scope->read(fraisRepositoryProvider)->obtenirDossierEleve(p.anneeAcademique, p.eleveId))
+                    .isSuccess());
+    page = std::make_unique<JournalCaissePage>(*scope);
+    page->resize(1280, 720);
+    page->show();
+    ASSERT_TRUE(spinUntil([&] {
+        return ligne(p.id) >= 0 && page->modele()->paiement(ligne(p.id)).statut == StatutPaiement::annule;
+    }));
+    EXPECT_EQ(page->modele()->paiement(ligne(p.id)).motifAnnulation,
+              std::optional<QString>(QStringLiteral("Double saisie à la caisse")));
+}
+
 using DemoJournalPages = DemoAppFixture;
 
 // The accountant takes 5 000 at the cash desk, opens the student's account over it, then cancels
@@ -208,8 +258,8 @@ TEST_F(DemoJournalPages, ACancellationInTheJournalLowersTheCashDeskAndTheAccount
         [&] { return (recu = caisse->findChild<RecuPaiementDialog*>()) && recu->isVisible(); }, 15000));
     const QString numero = recu->numero()->text();
     QTest::mouseClick(recu->boutonFermer(), Qt::LeftButton);
-    ASSERT_TRUE(spinUntil(
-        [&] { return pane->carte() && pane->carte()->montant("blocPaye") != payeAvant; }, 15000));
+    ASSERT_TRUE(
+        spinUntil([&] { return pane->carte() && pane->carte()->montant("blocPaye") != payeAvant; }, 15000));
 
     router->push(AppRoutes::fraisDossier(eleveId));
     CompteElevePage* compte = nullptr;
@@ -261,7 +311,8 @@ TEST_F(DemoJournalPages, ACancellationInTheJournalLowersTheCashDeskAndTheAccount
     ASSERT_TRUE(spinUntil([&] { return qobject_cast<EncaissementPage*>(courante()) != nullptr; }));
     pane = qobject_cast<EncaissementPage*>(courante())->paiement();
     ASSERT_TRUE(pane);
-    EXPECT_TRUE(spinUntil([&] { return pane->carte() && pane->carte()->montant("blocPaye") == payeAvant; }, 15000))
+    EXPECT_TRUE(
+        spinUntil([&] { return pane->carte() && pane->carte()->montant("blocPaye") == payeAvant; }, 15000))
         << (pane->carte() ? pane->carte()->montant("blocPaye").toStdString() : pane->etat().toStdString());
 }
 

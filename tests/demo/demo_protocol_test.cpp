@@ -275,18 +275,34 @@ TEST_F(DemoProtocolTest, PushAppliesEachOperationAndChangesListWhatChanged) {
                     {"payload", std::move(payload)},
                     {"clientUpdatedAt", "2026-12-14T08:00:00.000Z"}};
     };
-    const Json eleve = {
-        {"id", "el_1"}, {"nom", "Issa"}, {"prenoms", "Amina"}, {"etablissementId", etab.toStdString()}};
+    const Json eleve = {{"id", "el_1"},       {"nom", "Issa"},
+                        {"prenoms", "Amina"}, {"dateNaissance", "2019-03-02"},
+                        {"sexe", "F"},        {"etablissementId", etab.toStdString()}};
+    Json modifie = eleve;
+    modifie["nom"] = "Issa Garba";
+    const std::string annee = anneeCourante().toStdString();
+    const auto paiement = [&](const char* etablissement) {
+        return Json{{"eleveId", "eleve_lp_0014"},
+                    {"anneeAcademique", annee},
+                    {"etablissementId", etablissement},
+                    {"montantTotal", 25000},
+                    {"mode", "especes"},
+                    {"encaissePar", "usr_directeur"},
+                    {"allocations",
+                     Json::array({{{"ligneTarifaireId", "grl_cls_lp_cp_" + annee.substr(0, 4) + "_can"},
+                                   {"montant", 25000}}})}};
+    };
     const Json operations = Json::array({
         op("queue_1", "eleve", "create", "el_1", eleve),
         op("queue_2", "eleve", "create", "el_1", eleve),
-        op("queue_3", "eleve", "update", "el_1", {{"nom", "Issa Garba"}}),
+        op("queue_3", "eleve", "update", "el_1", modifie),
         op("queue_4", "inconnu", "create", "x_1", Json::object()),
         op("queue_5", "paiement", "create", "pmt_1", nullptr),
         op("queue_6", "paiement", "delete", "pmt_1", Json::object()),
-        op("queue_7", "paiement", "create", "pmt_2", {{"montant", 25000}, {"etablissementId", "etab_autre"}}),
-        op("queue_8", "paiement", "create", "pmt_3",
-           {{"montant", 25000}, {"etablissementId", etab.toStdString()}}),
+        op("queue_7", "paiement", "create", "pmt_2", paiement("etab_autre")),
+        op("queue_8", "paiement", "create", "pmt_3", paiement(etab.toUtf8().constData())),
+        // The direct endpoint's checks, in its words.
+        op("queue_9", "eleve", "create", "el_2", {{"nom", "Bako"}, {"etablissementId", etab.toStdString()}}),
     });
     const auto answer = run(client().post("/sync/push", {{"operations", operations}}));
     // A payment created without a receipt number gets the next one of its year.
@@ -302,15 +318,16 @@ TEST_F(DemoProtocolTest, PushAppliesEachOperationAndChangesListWhatChanged) {
         R"({"localOpId":"queue_4","status":"error","error":"Ressource inconnue : inconnu"},)"
         R"({"localOpId":"queue_5","status":"error","error":"Données de l'opération invalides."},)"
         R"({"localOpId":"queue_6","status":"error","error":"Opération inconnue : delete"},)"
-        R"({"localOpId":"queue_7","status":"error","error":"Accès refusé à cet établissement."},)"
-        R"({"localOpId":"queue_8","status":"success"}]})");
+        R"({"localOpId":"queue_7","status":"error","error":"Cet enregistrement appartient à un autre établissement."},)"
+        R"({"localOpId":"queue_8","status":"success"},)"
+        R"j({"localOpId":"queue_9","status":"error","error":"Données invalides. (prenoms : Ce champ est requis.)"}]})j");
 
     const auto all = run(client().get("/sync/changes", {.query = {{"etablissementId", etab}}})).data;
     // The school's 486 demo students, then the one pushed, numbered by the service.
     ASSERT_EQ(all["eleves"].size(), 487u);
     EXPECT_EQ(all["eleves"].back().dump(),
-              R"({"id":"el_1","nom":"Issa Garba","prenoms":"Amina","etablissementId":"etab_lespalmiers",)"
-              R"("matricule":")" +
+              R"({"id":"el_1","nom":"Issa Garba","prenoms":"Amina","dateNaissance":"2019-03-02","sexe":"F",)"
+              R"("etablissementId":"etab_lespalmiers","matricule":")" +
                   anneeCourante().mid(2, 2).toStdString() + R"(-0487"})");
     // The fees seeded for the school, and the payment pushed.
     const auto seeded = [&](const char* collection) {
@@ -348,8 +365,11 @@ TEST_F(DemoProtocolTest, PushAppliesEachOperationAndChangesListWhatChanged) {
     clock.advanceMs(60'000);
     const QString sinceNow = clock.nowLocal().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.000"));
     run(client().post("/sync/push",
-                      {{"operations", Json::array({op("queue_9", "classe", "create", "cl_1",
-                                                      {{"etablissementId", etab.toStdString()}})})}}));
+                      {{"operations", Json::array({op("queue_10", "classe", "create", "cl_1",
+                                                      {{"nom", "CI C"},
+                                                       {"niveau", "primaire_ci"},
+                                                       {"anneeAcademique", annee},
+                                                       {"etablissementId", etab.toStdString()}})})}}));
     const auto since = run(client().get("/sync/changes", {.query = {{"since", sinceNow}}})).data;
     EXPECT_EQ(since["classes"].size(), 1u);
     EXPECT_EQ(since["eleves"], Json::array());
@@ -366,37 +386,55 @@ TEST_F(DemoProtocolTest, ARepeatedPushIsAppliedOnceAndAnsweredAlike) {
                     {"payload", std::move(payload)},
                     {"clientUpdatedAt", "2026-12-14T08:00:00.000Z"}};
     };
-    const Json paiement = {{"montant", 25000}, {"etablissementId", etab.toStdString()}};
+    const std::string annee = anneeCourante().toStdString();
+    const Json paiement = {
+        {"numeroRecu", "PROV-1790000000000003"},
+        {"eleveId", "eleve_lp_0014"},
+        {"anneeAcademique", annee},
+        {"etablissementId", etab.toStdString()},
+        {"montantTotal", 25000},
+        {"mode", "especes"},
+        {"statut", "enregistre"},
+        {"encaissePar", "usr_caissier"},
+        {"allocations", Json::array({{{"ligneTarifaireId", "grl_cls_lp_cp_" + annee.substr(0, 4) + "_can"},
+                                      {"montant", 25000}}})}};
+    const Json validation = {{"statut", "valide"}, {"validePar", "usr_caissier"}};
     const Json batch = {{"operations", Json::array({op("queue_1", "create", "pmt_1", paiement),
-                                                    op("queue_2", "update", "pmt_1", {{"montant", 30000}}),
-                                                    op("queue_3", "create", "pmt_1", paiement)})}};
+                                                    op("queue_2", "create", "pmt_1", paiement),
+                                                    op("queue_3", "update", "pmt_1", validation)})}};
     const Json first = run(client().post("/sync/push", batch)).data;
     EXPECT_EQ(first["results"][0]["status"], "success");
+    // A creation of a record the service holds as sent is a repeat whose answer was lost.
     EXPECT_EQ(first["results"][1]["status"], "success");
-    // A creation of a record the service holds is a repeat whose answer was lost.
+    EXPECT_EQ(first["results"][1]["numeroRecu"], first["results"][0]["numeroRecu"]);
     EXPECT_EQ(first["results"][2]["status"], "success");
 
-    // Changed meanwhile by another operation: a re-sent update must not overwrite it again.
-    run(client().post(
-        "/sync/push",
-        {{"operations", Json::array({op("queue_4", "update", "pmt_1", {{"montant", 35000}})})}}));
+    // Changed meanwhile by another operation: the batch sent again must not apply anything again.
+    const Json annulation = {{"statut", "annule"},
+                             {"motifAnnulation", "Erreur de saisie du montant"},
+                             {"annulePar", "usr_caissier"}};
+    run(client().post("/sync/push",
+                      {{"operations", Json::array({op("queue_4", "update", "pmt_1", annulation)})}}));
     const Json again = run(client().post("/sync/push", batch)).data;
     EXPECT_EQ(again, first);
-    const auto montantDe = [&](const Json& changes) {
+    const auto statutDe = [&](const Json& changes) {
         for (const Json& p : changes["paiements"])
             if (p["id"] == "pmt_1")
-                return p["montant"];
+                return p["statut"];
         return Json();
     };
     const auto paiements = run(client().get("/sync/changes", {.query = {{"etablissementId", etab}}})).data;
-    EXPECT_EQ(montantDe(paiements), 35000);
+    EXPECT_EQ(statutDe(paiements), "annule");
 
-    // A known id carrying another operation (another device, a reinstalled client) is applied.
+    // A known id carrying another operation (another device, a reinstalled client) is decided anew.
     const Json other =
         run(client().post(
                 "/sync/push",
-                {{"operations", Json::array({op("queue_2", "update", "pmt_1", {{"montant", 40000}})})}}))
+                {{"operations", Json::array({op("queue_3", "update", "pmt_1",
+                                                {{"statut", "valide"}, {"validePar", "usr_comptable"}})})}}))
             .data;
-    EXPECT_EQ(other["results"][0]["status"], "success");
-    EXPECT_EQ(montantDe(run(client().get("/sync/changes")).data), 40000);
+    EXPECT_EQ(
+        other["results"][0],
+        (Json{{"localOpId", "queue_3"}, {"status", "error"}, {"error", "Ce paiement est déjà annulé."}}));
+    EXPECT_EQ(statutDe(run(client().get("/sync/changes")).data), "annule");
 }

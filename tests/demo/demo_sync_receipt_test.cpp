@@ -117,13 +117,19 @@ TEST_F(DemoSyncReceipt, AnOfflinePaymentReadsBackWithTheServicesReceiptNumber) {
 
 TEST_F(DemoSyncReceipt, APushedPaymentAnswersBothNumbersOnceAndKeepsItsNumberThroughLaterChanges) {
     signIn("caissier@korvane.test");
-    const Json paiement{{"id", "pmt_1"},
-                        {"numeroRecu", "PROV-1790000000000001"},
-                        {"eleveId", eleveIdRecu.toStdString()},
-                        {"anneeAcademique", anneeCourante().toStdString()},
-                        {"etablissementId", demo::DemoSchool::etablissementId.toStdString()},
-                        {"montantTotal", 5000},
-                        {"statut", "enregistre"}};
+    const Json paiement{
+        {"id", "pmt_1"},
+        {"numeroRecu", "PROV-1790000000000001"},
+        {"eleveId", eleveIdRecu.toStdString()},
+        {"anneeAcademique", anneeCourante().toStdString()},
+        {"etablissementId", demo::DemoSchool::etablissementId.toStdString()},
+        {"montantTotal", 5000},
+        {"mode", "especes"},
+        {"statut", "enregistre"},
+        {"encaissePar", "usr_caissier"},
+        {"allocations", Json::array({{{"ligneTarifaireId",
+                                       "grl_cls_lp_cp_" + anneeCourante().left(4).toStdString() + "_can"},
+                                      {"montant", 5000}}})}};
     const auto pousser = [&](const char* localOpId, const char* operation, const Json& payload) {
         Json op = Json::object();
         op["localOpId"] = localOpId;
@@ -140,9 +146,11 @@ TEST_F(DemoSyncReceipt, APushedPaymentAnswersBothNumbersOnceAndKeepsItsNumberThr
     EXPECT_EQ(QString::fromStdString(numero).left(9), "REC-" + anneeCourante().left(4) + "-");
     // The same operation sent again gets the same answer, and no second number.
     EXPECT_EQ(pousser("queue_1", "create", paiement), premier);
-    // A change queued with the provisional number does not take the service's number back.
-    Json valide = paiement;
-    valide["statut"] = "valide";
+    // Its validation, queued after it, goes through the journal and leaves the service's number.
+    const Json valide{{"id", "pmt_1"},
+                      {"statut", "valide"},
+                      {"dateValidation", "2026-12-14T09:00:00.000"},
+                      {"validePar", "usr_caissier"}};
     EXPECT_EQ(pousser("queue_2", "update", valide)["status"], "success");
     const demo::DemoRecord* record = service().school().findRecord(QStringLiteral("paiements"), "pmt_1");
     ASSERT_TRUE(record);
@@ -151,8 +159,9 @@ TEST_F(DemoSyncReceipt, APushedPaymentAnswersBothNumbersOnceAndKeepsItsNumberThr
 }
 
 // The request went through but its answer was lost (a program closed or killed before it came):
-// the queued copies, the payment with its provisional number and its validation, reach the
-// service again. They apply as the same result: one payment, its number kept here and there.
+// the queued copy, the payment with its provisional number, reaches the service later and applies
+// as the same result: one payment, its number kept here and there. So does a validation whose
+// answer was lost, although the journal validates a payment only once.
 TEST_F(DemoSyncReceipt, ACopyOfAPaymentTheServiceAlreadyHoldsAppliesAsTheSameResult) {
     entrer();
     const QString annee = anneeCourante();
@@ -171,35 +180,34 @@ TEST_F(DemoSyncReceipt, ACopyOfAPaymentTheServiceAlreadyHoldsAppliesAsTheSameRes
     ASSERT_TRUE(pris.isSuccess());
     const QString numero = pris.value().value.numeroRecu;
     ASSERT_TRUE(numero.startsWith("REC-")) << numero.toStdString();
-    ASSERT_TRUE(
-        run(scope->read(fraisRepositoryProvider)->validerPaiement(provisoire.id, user.id)).isSuccess());
     const auto queue = scope->read(syncQueueDaoProvider);
     ASSERT_TRUE(run(queue->findPending()).empty());
-
-    // The copies as they were written before each request.
-    run(queue->enqueue(
-        {.entityId = provisoire.id,
-         .entityType = QStringLiteral("paiement"),
-         .operation = QStringLiteral("create"),
-         .payload = QString::fromStdString(PaiementEntityMapper::toDto(provisoire).toJson().dump())}));
-    const Json validation{{"id", provisoire.id.toStdString()},
-                          {"statut", "valide"},
-                          {"dateValidation", clock.nowLocal().toString(Qt::ISODateWithMs).toStdString()},
-                          {"validePar", user.id.toStdString()}};
-    run(queue->enqueue({.entityId = provisoire.id,
-                        .entityType = QStringLiteral("paiement"),
-                        .operation = QStringLiteral("update"),
-                        .payload = QString::fromStdString(validation.dump())}));
     const std::size_t paiements = service().school().records(QStringLiteral("paiements")).size();
-
     SyncEngine engine(scope->read(apiClientProvider), scope->read(connectivityServiceProvider),
                       scope->read(databaseProvider), demo::DemoSchool::etablissementId,
                       std::chrono::hours(1));
-    const SyncReport report = run(engine.synchronize());
+    const auto copie = [&](const QString& operation, const Json& payload) {
+        run(queue->enqueue({.entityId = provisoire.id,
+                            .entityType = QStringLiteral("paiement"),
+                            .operation = operation,
+                            .payload = QString::fromStdString(payload.dump())}));
+        const SyncReport report = run(engine.synchronize());
+        EXPECT_EQ(report.pushedCount, 1);
+        EXPECT_EQ(report.failedCount + report.conflictCount, 0);
+        EXPECT_TRUE(run(queue->findPending()).empty());
+    };
+
+    // The copy as it was written before the request.
+    copie(QStringLiteral("create"), PaiementEntityMapper::toDto(provisoire).toJson());
+    ASSERT_TRUE(
+        run(scope->read(fraisRepositoryProvider)->validerPaiement(provisoire.id, user.id)).isSuccess());
+    copie(QStringLiteral("update"),
+          Json{{"id", provisoire.id.toStdString()},
+               {"statut", "valide"},
+               {"dateValidation", clock.nowLocal().toString(Qt::ISODateWithMs).toStdString()},
+               {"validePar", user.id.toStdString()}});
     run(engine.dispose());
-    EXPECT_EQ(report.pushedCount, 2);
-    EXPECT_EQ(report.failedCount + report.conflictCount, 0);
-    EXPECT_TRUE(run(queue->findPending()).empty());
+
     EXPECT_EQ(service().school().records(QStringLiteral("paiements")).size(), paiements);
     const demo::DemoRecord* record =
         service().school().findRecord(QStringLiteral("paiements"), provisoire.id);

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 using namespace korvane;
@@ -273,8 +274,9 @@ TEST_F(DemoSyncRights, ARepeatedOperationGetsItsFirstResultWhoeverSendsIt) {
 }
 
 // A change of a record the service does not hold is refused and makes no record. A creation the
-// service already holds (its answer was lost, its queued copy arrives later) is applied once: the
-// record stays as it is now, and a payment's receipt numbers are given back.
+// service already holds (its answer was lost, its queued copy arrives later) is applied once when
+// it carries the record held: the record stays as it is, and a payment's receipt numbers are given
+// back. A creation under a known id with another content is a conflict and changes nothing.
 TEST_F(DemoSyncRights, AChangeOfAnUnknownRecordIsRefusedAndARepeatedCreationLeavesTheRecordAsItIs) {
     signIn("comptable@korvane.test");
     const Json changement = operationDroits("queue_1", "paiement", "update", QStringLiteral("pmt_absent"),
@@ -290,21 +292,38 @@ TEST_F(DemoSyncRights, AChangeOfAnUnknownRecordIsRefusedAndARepeatedCreationLeav
     const auto cree = run(client().post("/frais/paiements", paiement));
     const std::string numero = cree.data.value("numeroRecu", std::string());
     ASSERT_TRUE(numero.starts_with("REC-")) << cree.data.dump();
-    EXPECT_EQ(pousserDroits(operationDroits("queue_2", "paiement", "update", QStringLiteral("pmt_direct"),
-                                            changementDroits("paiement")))["status"],
-              "success");
 
     Json copie = paiementDroits();
     copie["numeroRecu"] = "PROV-1765700000000000";
-    EXPECT_EQ(pousserDroits(operationDroits("queue_3", "paiement", "create", QStringLiteral("pmt_direct"), copie)),
-              (Json{{"localOpId", "queue_3"},
-                    {"status", "success"},
-                    {"numeroRecu", numero},
-                    {"numeroProvisoire", "PROV-1765700000000000"}}));
-    const demo::DemoRecord* tenu = service().school().findRecord(QStringLiteral("paiements"), QStringLiteral("pmt_direct"));
+    EXPECT_EQ(
+        pousserDroits(operationDroits("queue_2", "paiement", "create", QStringLiteral("pmt_direct"), copie)),
+        (Json{{"localOpId", "queue_2"},
+              {"status", "success"},
+              {"numeroRecu", numero},
+              {"numeroProvisoire", "PROV-1765700000000000"}}));
+    EXPECT_EQ(pousserDroits(operationDroits("queue_3", "paiement", "update", QStringLiteral("pmt_direct"),
+                                            changementDroits("paiement")))["status"],
+              "success");
+    const demo::DemoRecord* tenu =
+        service().school().findRecord(QStringLiteral("paiements"), QStringLiteral("pmt_direct"));
     ASSERT_TRUE(tenu);
-    EXPECT_EQ(tenu->data.value("statut", std::string()), "valide");
-    EXPECT_EQ(tenu->data.value("numeroRecu", std::string()), numero);
+    const Json valide = tenu->data;
+    EXPECT_EQ(valide.value("statut", std::string()), "valide");
+    EXPECT_EQ(valide.value("numeroRecu", std::string()), numero);
+
+    // Another amount, or the payment before its validation: not the record held.
+    Json autre = copie;
+    autre["montantTotal"] = 7000;
+    autre["allocations"][0]["montant"] = 7000;
+    for (const auto& [localOpId, payload] : {std::pair{"queue_4", autre}, std::pair{"queue_5", copie}})
+        EXPECT_EQ(
+            pousserDroits(
+                operationDroits(localOpId, "paiement", "create", QStringLiteral("pmt_direct"), payload)),
+            (Json{{"localOpId", localOpId},
+                  {"status", "conflict"},
+                  {"error", "L'enregistrement paiement pmt_direct existe déjà avec un autre contenu."}}));
+    EXPECT_EQ(service().school().findRecord(QStringLiteral("paiements"), QStringLiteral("pmt_direct"))->data,
+              valide);
     const auto ids = paiementsDroits();
     EXPECT_EQ(std::count(ids.begin(), ids.end(), "pmt_direct"), 1);
 }

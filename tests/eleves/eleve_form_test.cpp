@@ -110,10 +110,12 @@ public:
     QCoro::Task<Result<std::vector<Classe>>> rechercher(FiltreClasses) override { co_return aucune(); }
     QCoro::Task<Result<Classe>> obtenirParId(QString) override { co_return aucune(); }
     QCoro::Task<Result<Recorded<Classe>>> creer(Classe) override { co_return aucune(); }
-    QCoro::Task<Result<Recorded<Classe>>> modifier(Classe) override { co_return aucune(); }
-    QCoro::Task<Result<Unit>> supprimer(QString, bool) override { co_return aucune(); }
-    QCoro::Task<Result<Unit>> affecterEleves(QString, QStringList) override { co_return aucune(); }
-    QCoro::Task<Result<Unit>> desaffecterEleves(QString, QStringList) override { co_return aucune(); }
+    QCoro::Task<Result<Recorded<Classe>>> modifier(Classe, bool) override { co_return aucune(); }
+    QCoro::Task<Result<Recorded<Unit>>> supprimer(QString, bool) override { co_return aucune(); }
+    QCoro::Task<Result<Recorded<Unit>>> affecterEleves(QString, QStringList) override { co_return aucune(); }
+    QCoro::Task<Result<Recorded<Unit>>> desaffecterEleves(QString, QStringList) override {
+        co_return aucune();
+    }
     QCoro::Task<Result<std::vector<Eleve>>> obtenirElevesDeClasse(QString) override { co_return aucune(); }
     QCoro::Task<Result<std::vector<Eleve>>> obtenirElevesSansClasse(QString) override { co_return aucune(); }
 

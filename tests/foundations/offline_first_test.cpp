@@ -1,5 +1,5 @@
-// The data kit: what became of a write, the offline-first list, the store and side steps, the
-// after-save step and the one exception describer.
+// The data kit: what became of a write, the offline-first list, the store and side steps and the
+// one exception describer.
 
 #include "core/errors/exception_text.h"
 #include "core/network/api_client.h"
@@ -236,44 +236,6 @@ TEST_F(DataKit, ASideStepOnlyLogsItsFailureWhereAsked) {
     EXPECT_EQ(entries[1].level, log::Level::Error);
     EXPECT_EQ(entries[1].message, "Retrait échoué : panne");
     EXPECT_EQ(entries[1].error, "");
-}
-
-TEST_F(DataKit, AfterSaveKeepsTheServicesRecordOrStandsByTheOneSent) {
-    const auto accepted = [](std::optional<int> answer) {
-        RemoteWrite<int> written;
-        written.outcome = answer ? WriteOutcome::Accepted : WriteOutcome::AcceptedUnreadable;
-        written.answer = answer;
-        written.detail = QStringLiteral("corps illisible");
-        return written;
-    };
-    std::vector<int> kept;
-    const auto keep = [&kept](const int& v) {
-        kept.push_back(v);
-        return kitNothing();
-    };
-    const auto toEntity = [](const int& dto) { return dto * 10; };
-    const QString unreadable = QStringLiteral("Réponse illisible");
-    const QString notKept = QStringLiteral("Non gardé");
-
-    EXPECT_EQ(run(afterSave(1, accepted(2), toEntity, keep, unreadable, notKept)).value(), 20);
-    EXPECT_EQ(kept, std::vector<int>{20});
-    EXPECT_TRUE(logs.entries().empty());
-
-    EXPECT_EQ(run(afterSave(1, accepted(std::nullopt), toEntity, keep, unreadable, notKept)).value(), 1);
-    EXPECT_EQ(kept.size(), 1u);
-    ASSERT_EQ(logs.entries().size(), 1u);
-    EXPECT_EQ(logs.entries()[0].message, unreadable);
-    EXPECT_EQ(logs.entries()[0].error, "corps illisible");
-
-    logs.clear();
-    const auto refusing = [](const int&) {
-        return kitRaising(
-            std::make_exception_ptr(sql::SqlException(sql::SqlException::Kind::Other, "refusé")));
-    };
-    EXPECT_EQ(run(afterSave(1, accepted(2), toEntity, refusing, unreadable, notKept)).value(), 1);
-    ASSERT_EQ(logs.entries().size(), 1u);
-    EXPECT_EQ(logs.entries()[0].level, log::Level::Warning);
-    EXPECT_EQ(logs.entries()[0].message, notKept);
 }
 
 TEST(ExceptionText, OneDescriptionForEveryKindOfError) {

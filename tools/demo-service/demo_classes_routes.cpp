@@ -25,9 +25,10 @@ qint64 nombre(const Json& body, const char* key, qint64 defaut) {
     return body.contains(key) && body[key].is_number() ? body[key].get<qint64>() : defaut;
 }
 
-// The class as the service keeps it, from a body; the head count is the service's own.
+// The class as the service keeps it, from a body; the head count is the service's own, and a body
+// without "actif" (an edit) leaves the class as archived or active as it was (`actif`).
 std::variant<Json, DemoReply> lireClasse(const DemoCall& call, const Json& body, const QString& id,
-                                         qint64 effectif) {
+                                         qint64 effectif, bool actif) {
     Json details = Json::object();
     const QString nom = textOf(body, "nom").value_or(QString());
     if (nom.trimmed().isEmpty())
@@ -54,7 +55,7 @@ std::variant<Json, DemoReply> lireClasse(const DemoCall& call, const Json& body,
         {"etablissementId", body["etablissementId"]},
         {"effectifMax", nombre(body, "effectifMax", 60)},
         {"effectifActuel", effectif},
-        {"actif", body.contains("actif") && body["actif"].is_boolean() ? body["actif"].get<bool>() : true}};
+        {"actif", body.contains("actif") && body["actif"].is_boolean() ? body["actif"].get<bool>() : actif}};
 }
 
 void recompter(DemoSchool& school, const std::set<QString>& ids, const QDateTime& now) {
@@ -122,7 +123,7 @@ DemoReply creer(DemoCall& call) {
         return DemoReply::error(409, "CONFLICT",
                                 QStringLiteral("Une classe avec cet identifiant existe déjà."),
                                 {{"id", "Identifiant déjà utilisé."}});
-    auto lue = lireClasse(call, *body, id, 0);
+    auto lue = lireClasse(call, *body, id, 0, true);
     if (auto* refus = std::get_if<DemoReply>(&lue))
         return *refus;
     Json classe = std::get<Json>(std::move(lue));
@@ -141,7 +142,8 @@ DemoReply modifier(DemoCall& call) {
     const auto body = call.request.json();
     if (!body || !body->is_object())
         return invalide({{"classe", "Un objet classe est attendu."}});
-    auto lue = lireClasse(call, *body, record->id(), nombre(record->data, "effectifActuel", 0));
+    const bool actif = !record->data.contains("actif") || record->data["actif"] != Json(false);
+    auto lue = lireClasse(call, *body, record->id(), nombre(record->data, "effectifActuel", 0), actif);
     if (auto* refus = std::get_if<DemoReply>(&lue))
         return *refus;
     Json classe = std::get<Json>(std::move(lue));

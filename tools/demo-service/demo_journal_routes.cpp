@@ -17,20 +17,24 @@ QString horodatage(const QDateTime& now) {
     return now.toUTC().toString(Qt::ISODateWithMs);
 }
 
-// The payment named in the path, or the reply that refuses the change.
-std::variant<DemoRecord*, DemoReply> paiementModifiable(DemoCall& call) {
+// The payment named in the path, or the reply that refuses the change. A payment already in the
+// status asked for is answered as it is: the same change sent again (its first answer lost) changes
+// nothing and is no refusal.
+std::variant<DemoRecord*, DemoReply> paiementModifiable(DemoCall& call, const QString& statutVise) {
     if (auto refus = refusFrais(call))
         return *refus;
     DemoRecord* record = call.school.findRecord(paiements, call.param(QStringLiteral("id")));
     if (!record || !voit(*call.caller, record->data))
         return DemoReply::notFound(QStringLiteral("Paiement introuvable."));
+    if (textOf(record->data, "statut") == statutVise)
+        return DemoReply::ok(record->data);
     if (textOf(record->data, "statut") == QStringLiteral("annule"))
         return DemoReply::error(409, "CONFLICT", QStringLiteral("Ce paiement est déjà annulé."));
     return record;
 }
 
 DemoReply valider(DemoCall& call) {
-    auto trouve = paiementModifiable(call);
+    auto trouve = paiementModifiable(call, QStringLiteral("valide"));
     if (auto* refus = std::get_if<DemoReply>(&trouve))
         return *refus;
     const auto body = call.request.json();
@@ -49,7 +53,7 @@ DemoReply valider(DemoCall& call) {
 }
 
 DemoReply annuler(DemoCall& call) {
-    auto trouve = paiementModifiable(call);
+    auto trouve = paiementModifiable(call, QStringLiteral("annule"));
     if (auto* refus = std::get_if<DemoReply>(&trouve))
         return *refus;
     const auto body = call.request.json();

@@ -9,8 +9,14 @@
 #include "demo-service/demo_router.h"
 #include "demo-service/demo_school.h"
 
+#include <QUrl>
+
+#include <algorithm>
 #include <array>
+#include <set>
+#include <string>
 #include <utility>
+#include <variant>
 
 namespace korvane::demo {
 
@@ -18,29 +24,119 @@ namespace sync_routes {
 
 using Refus = std::optional<DemoReply> (*)(const DemoCall&);
 
-// Each queued record type, the collection it lands in (in the order the changes list them), and
-// the rights of the direct endpoints that create and change such a record: a queue must not
-// get an account further than the endpoints would.
+// What a pushed change of one record is, as its direct endpoint would be asked it.
+struct Pushed {
+    QString id;
+    bool creation;
+    const Json& payload;    // with the record's "id"
+    const DemoRecord* held; // the record the service holds, if any
+};
+
+// The direct request a pushed change stands for, or the refusal of a change no endpoint makes.
+struct DirectRequest {
+    QString method;
+    QStringList segments;
+    Json body = nullptr;
+    QUrlQuery query{};
+};
+using Direct = std::variant<DirectRequest, QString>;
+using ToDirect = Direct (*)(const Pushed&);
+
+// The payload's keys other than "id".
+std::set<std::string> keysOf(const Json& payload) {
+    std::set<std::string> keys;
+    for (const auto& [key, value] : payload.items())
+        if (key != "id")
+            keys.insert(key);
+    return keys;
+}
+
+// A student's status and assignment go by their own endpoints, any other change as the form sends it.
+Direct eleveDirect(const Pushed& p) {
+    if (p.creation)
+        return DirectRequest{"POST", {"eleves"}, p.payload};
+    const std::set<std::string> keys = keysOf(p.payload);
+    if (keys == std::set<std::string>{"statut"})
+        return DirectRequest{"PUT", {"eleves", p.id}, Json{{"statut", p.payload["statut"]}}};
+    if (keys == std::set<std::string>{"classeId"}) {
+        const Json eleveIds = Json::array({utf8(p.id)});
+        if (const auto classeId = textOf(p.payload, "classeId"))
+            return DirectRequest{"POST", {"classes", *classeId, "affecter-eleves"}, {{"eleveIds", eleveIds}}};
+        // A removal is asked of the class that holds the student.
+        const QString actuelle = p.held ? textOf(p.held->data, "classeId").value_or(QString()) : QString();
+        return DirectRequest{"POST", {"classes", actuelle, "desaffecter-eleves"}, {{"eleveIds", eleveIds}}};
+    }
+    return DirectRequest{"PUT", {"eleves", p.id}, p.payload};
+}
+
+// Archiving is asked as the class list asks it; an edit carries the class without "actif".
+Direct classeDirect(const Pushed& p) {
+    if (p.creation)
+        return DirectRequest{"POST", {"classes"}, p.payload};
+    static const std::set<std::string> archivageSeul{"actif", "forcer"};
+    const std::set<std::string> keys = keysOf(p.payload);
+    const bool archivage =
+        p.payload.value("actif", Json()) == false &&
+        std::includes(archivageSeul.begin(), archivageSeul.end(), keys.begin(), keys.end());
+    if (archivage) {
+        QUrlQuery query;
+        query.addQueryItem(QStringLiteral("forcer"), p.payload.value("forcer", Json()) == true
+                                                         ? QStringLiteral("true")
+                                                         : QStringLiteral("false"));
+        return DirectRequest{"DELETE", {"classes", p.id}, nullptr, query};
+    }
+    return DirectRequest{"PUT", {"classes", p.id}, p.payload};
+}
+
+Direct grilleDirect(const Pushed& p) {
+    if (p.creation)
+        return DirectRequest{"POST", {"frais", "grilles"}, p.payload};
+    return DirectRequest{"PUT", {"frais", "grilles", p.id}, p.payload};
+}
+
+// A payment changes only through the journal: validated or cancelled.
+Direct paiementDirect(const Pushed& p) {
+    if (p.creation)
+        return DirectRequest{"POST", {"frais", "paiements"}, p.payload};
+    const QString statut = textOf(p.payload, "statut").value_or(QString());
+    if (statut == QLatin1String("valide"))
+        return DirectRequest{"PATCH",
+                             {"frais", "paiements", p.id, "valider"},
+                             {{"validePar", p.payload.value("validePar", Json())}}};
+    if (statut == QLatin1String("annule"))
+        return DirectRequest{"PATCH",
+                             {"frais", "paiements", p.id, "annuler"},
+                             {{"motif", p.payload.value("motifAnnulation", Json())},
+                              {"annulePar", p.payload.value("annulePar", Json())}}};
+    return QStringLiteral("Un paiement ne peut être que validé ou annulé.");
+}
+
+// Each queued record type, the collection it lands in (in the order the changes list them), the
+// rights of the direct endpoints that create and change such a record (a queue must not get an
+// account further than the endpoints would), and the direct request of a pushed change. The types
+// without one are queued by no client and are written as sent.
 struct SyncType {
     const char* type;
     const char* collection;
     Refus creation;
     Refus modification;
+    ToDirect direct;
 };
 
 constexpr std::array<SyncType, 11> syncTypes{{
-    {"etablissement", "etablissements", refusCreationEtablissement, refusModificationEtablissement},
-    {"classe", "classes", refusEcritureClasses, refusEcritureClasses},
-    {"eleve", "eleves", refusEcritureEleves, refusEcritureEleves},
-    {"parent", "parents", refusEcritureEleves, refusEcritureEleves},
-    {"grille", "grilles", refusFrais, refusFrais},
-    {"paiement", "paiements", refusFrais, refusFrais},
-    {"bourseRemise", "boursesRemises", refusAjoutReduction, refusRetraitReduction},
-    {"matiere", "matieres", refusEcritureMatieres, refusEcritureMatieres},
+    {"etablissement", "etablissements", refusCreationEtablissement, refusModificationEtablissement, nullptr},
+    {"classe", "classes", refusEcritureClasses, refusEcritureClasses, classeDirect},
+    {"eleve", "eleves", refusEcritureEleves, refusEcritureEleves, eleveDirect},
+    {"parent", "parents", refusEcritureEleves, refusEcritureEleves, nullptr},
+    {"grille", "grilles", refusFrais, refusFrais, grilleDirect},
+    {"paiement", "paiements", refusFrais, refusFrais, paiementDirect},
+    {"bourseRemise", "boursesRemises", refusAjoutReduction, refusRetraitReduction, nullptr},
+    {"matiere", "matieres", refusEcritureMatieres, refusEcritureMatieres, nullptr},
     // No endpoint writes an assignment: staff push them, the parent account is refused.
-    {"matiereClasse", "matieresClasses", refusLecture, refusLecture},
-    {"periode", "periodes", refusEcriturePeriodes, refusEcriturePeriodes},
-    {"note", "notes", refusSaisieNotes, refusSaisieNotes},
+    {"matiereClasse", "matieresClasses", refusLecture, refusLecture, nullptr},
+    {"periode", "periodes", refusEcriturePeriodes, refusEcriturePeriodes, nullptr},
+    // No endpoint keeps the client's id of a grade: a pushed one is merged by the batch's rule.
+    {"note", "notes", refusSaisieNotes, refusSaisieNotes, nullptr},
 }};
 
 const SyncType* syncTypeOf(const QString& ressource) {
@@ -66,102 +162,199 @@ bool belongsTo(const DemoUser& caller, const std::optional<QString>& etablisseme
            *etablissementId == *caller.etablissementId;
 }
 
-Json refused(const QString& localOpId, const char* status, const QString& error) {
-    return {{"localOpId", utf8(localOpId)}, {"status", status}, {"error", utf8(error)}};
+bool provisoire(const Json& numero) {
+    const QString texte = numero.is_string() ? QString::fromStdString(numero.get<std::string>()) : QString();
+    return texte.isEmpty() || texte.startsWith(QLatin1String("PROV-"));
+}
+
+// What the service sets itself on a record, left out when a pushed record is compared with the
+// one held: a payment's receipt number (against a provisional one) and the journal's own times,
+// a student's matricule (against none) and parents (the links' own records), a class's head count.
+bool setByService(const QString& collection, const std::string& key, const Json& sent) {
+    if (collection == QLatin1String("paiements"))
+        return (key == "numeroRecu" && provisoire(sent)) || key == "dateValidation" ||
+               key == "dateAnnulation";
+    if (collection == QLatin1String("eleves"))
+        return (key == "matricule" && (sent.is_null() || sent == "")) || key == "parents";
+    if (collection == QLatin1String("classes"))
+        return key == "effectifActuel";
+    return false;
+}
+
+// Whether `held` carries what was sent: objects on the keys sent (an absent key as null), lists
+// item by item, numbers by value.
+bool carries(const Json& held, const Json& sent) {
+    if (sent.is_object()) {
+        if (!held.is_object())
+            return false;
+        for (const auto& [key, value] : sent.items()) {
+            const auto found = held.find(key);
+            if (!carries(found == held.end() ? Json() : *found, value))
+                return false;
+        }
+        return true;
+    }
+    if (sent.is_array()) {
+        if (!held.is_array() || held.size() != sent.size())
+            return false;
+        for (std::size_t i = 0; i < sent.size(); ++i)
+            if (!carries(held[i], sent[i]))
+                return false;
+        return true;
+    }
+    return held == sent;
+}
+
+bool carriesRecord(const QString& collection, const Json& held, const Json& sent) {
+    for (const auto& [key, value] : sent.items()) {
+        if (key == "id" || setByService(collection, key, value))
+            continue;
+        const auto found = held.find(key);
+        if (!carries(found == held.end() ? Json() : *found, value))
+            return false;
+    }
+    return true;
+}
+
+Json result(const QString& localOpId, const char* status,
+            const std::optional<QString>& error = std::nullopt) {
+    Json r{{"localOpId", utf8(localOpId)}, {"status", status}};
+    if (error)
+        r["error"] = utf8(*error);
+    return r;
+}
+
+// The direct endpoint's answer as a push result: its words, with the first field it names; a 409
+// saying the record exists already is a conflict.
+Json resultOf(const QString& localOpId, const DemoReply& reply) {
+    if (reply.status >= 200 && reply.status < 300)
+        return result(localOpId, "success");
+    QString message = textOf(reply.body, "message").value_or(QStringLiteral("Erreur %1").arg(reply.status));
+    if (const auto details = reply.body.find("details");
+        reply.body.is_object() && details != reply.body.end() && details->is_object() && !details->empty() &&
+        details->begin()->is_string())
+        message += QStringLiteral(" (%1 : %2)")
+                       .arg(QString::fromStdString(details->begin().key()),
+                            QString::fromStdString(details->begin()->get<std::string>()));
+    const bool conflit = reply.status == 409 && message.contains(QLatin1String("exist"), Qt::CaseInsensitive);
+    return result(localOpId, conflit ? "conflict" : "error", message);
+}
+
+// The request asked of the route that answers it online, under the caller's identity.
+DemoReply dispatch(const DemoRouter& router, DemoCall& call, const DirectRequest& direct) {
+    DemoRequest request;
+    request.method = direct.method;
+    request.segments = direct.segments;
+    for (const QString& segment : direct.segments)
+        request.path += QLatin1Char('/') + QString::fromLatin1(QUrl::toPercentEncoding(segment));
+    request.query = direct.query;
+    if (!direct.body.is_null())
+        request.body = QByteArray::fromStdString(direct.body.dump());
+    const auto match = router.match(request.method, request.segments);
+    if (!match.route)
+        return DemoReply::notFound(
+            QStringLiteral("Ressource introuvable : %1 %2").arg(request.method, request.path));
+    DemoCall directCall{request, match.params, call.caller, call.school, call.tokens, call.now};
+    return match.route->handler(directCall);
+}
+
+// A payment created offline gets its receipt number as an online one does; the answer gives both
+// numbers so that the client replaces its provisional one.
+void numerosRecu(Json& answer, const Json& sent, const Json& held) {
+    const Json numero = sent.value("numeroRecu", Json());
+    const Json tenu = held.value("numeroRecu", Json());
+    if (provisoire(tenu))
+        return;
+    answer["numeroRecu"] = tenu;
+    if (numero.is_string() && !numero.get<std::string>().empty() && numero != tenu)
+        answer["numeroProvisoire"] = numero;
 }
 
 // Applies one operation and gives its result.
-Json apply(DemoCall& call, const Json& op) {
+Json apply(const DemoRouter& router, DemoCall& call, const Json& op) {
     const QString localOpId = textOf(op, "localOpId").value_or(QString());
     if (!op.is_object())
-        return refused(localOpId, "error", QStringLiteral("Opération illisible."));
+        return result(localOpId, "error", QStringLiteral("Opération illisible."));
     const QString ressource = textOf(op, "ressource").value_or(QString());
     const SyncType* syncType = syncTypeOf(ressource);
     if (!syncType)
-        return refused(localOpId, "error", QStringLiteral("Ressource inconnue : %1").arg(ressource));
+        return result(localOpId, "error", QStringLiteral("Ressource inconnue : %1").arg(ressource));
     const QString collection = QString::fromLatin1(syncType->collection);
     const QString operation = textOf(op, "operation").value_or(QString());
     if (operation != QLatin1String("create") && operation != QLatin1String("update"))
-        return refused(localOpId, "error", QStringLiteral("Opération inconnue : %1").arg(operation));
+        return result(localOpId, "error", QStringLiteral("Opération inconnue : %1").arg(operation));
+    const bool creation = operation == QLatin1String("create");
     const QString entiteId = textOf(op, "entiteId").value_or(QString());
     if (entiteId.isEmpty())
-        return refused(localOpId, "error", QStringLiteral("Identifiant d'entité manquant."));
+        return result(localOpId, "error", QStringLiteral("Identifiant d'entité manquant."));
     const auto payload = op.find("payload");
     if (payload == op.end() || !payload->is_object())
-        return refused(localOpId, "error", QStringLiteral("Données de l'opération invalides."));
-    const Refus regle = operation == QLatin1String("create") ? syncType->creation : syncType->modification;
+        return result(localOpId, "error", QStringLiteral("Données de l'opération invalides."));
+    const Refus regle = creation ? syncType->creation : syncType->modification;
     if (const auto refus = regle(call))
-        return refused(localOpId, "error", textOf(refus->body, "message").value_or(QString()));
+        return result(localOpId, "error", textOf(refus->body, "message").value_or(QString()));
 
     // Grades are checked and merged on their natural key, as the batch route does.
     if (collection == collectionNotes) {
         if (const auto refus = enregistrerNotePoussee(call, entiteId, *payload))
-            return refused(localOpId, "error", *refus);
-        return {{"localOpId", utf8(localOpId)}, {"status", "success"}};
+            return result(localOpId, "error", *refus);
+        return result(localOpId, "success");
     }
 
-    Json data = *payload;
-    data["id"] = utf8(entiteId);
-    DemoRecord* existing = call.school.findRecord(collection, entiteId);
-    if (operation == QLatin1String("create") && existing) {
-        // Ids are made by the clients, one per record: a creation the service already holds is
-        // a repeat of one whose answer was lost, and leaves the record as it is now.
-        if (!belongsTo(*call.caller, etablissementOf(call.school, collection, existing->data)))
-            return refused(localOpId, "error", QStringLiteral("Accès refusé à cet établissement."));
-        Json repeat{{"localOpId", utf8(localOpId)}, {"status", "success"}};
-        const QString numero = textOf(*payload, "numeroRecu").value_or(QString());
-        const QString tenu = textOf(existing->data, "numeroRecu").value_or(QString());
-        if (collection == QLatin1String("paiements") && numero.startsWith(QLatin1String("PROV-")) &&
-            !tenu.isEmpty() && !tenu.startsWith(QLatin1String("PROV-"))) {
-            repeat["numeroRecu"] = utf8(tenu);
-            repeat["numeroProvisoire"] = utf8(numero);
-        }
-        return repeat;
-    }
+    Json sent = *payload;
+    sent["id"] = utf8(entiteId);
+    const DemoRecord* held = call.school.findRecord(collection, entiteId);
     // A change of a record the service does not hold is refused, never made into a record.
-    if (operation == QLatin1String("update") && !existing)
-        return refused(localOpId, "error",
-                       QStringLiteral("L'enregistrement %1 %2 est introuvable.").arg(ressource, entiteId));
-    if (existing) {
-        Json merged = existing->data;
-        merged.update(data);
-        data = std::move(merged);
-    }
-    // A student enrolled offline gets its service matricule when it arrives.
-    if (collection == QLatin1String("eleves") && operation == QLatin1String("create") &&
-        textOf(data, "matricule").value_or(QString()).isEmpty())
-        data["matricule"] = utf8(prochainMatricule(call.school, call.now));
-    if (!belongsTo(*call.caller, etablissementOf(call.school, collection, data)))
-        return refused(localOpId, "error", QStringLiteral("Accès refusé à cet établissement."));
-    Json result{{"localOpId", utf8(localOpId)}, {"status", "success"}};
-    if (collection == QLatin1String("paiements")) {
-        const QString numero = textOf(data, "numeroRecu").value_or(QString());
-        const bool provisoire = numero.isEmpty() || numero.startsWith(QLatin1String("PROV-"));
-        if (existing && provisoire) {
-            // A change queued before the creation went through must not take back the service's number.
-            data["numeroRecu"] = existing->data.value("numeroRecu", Json());
-        } else if (operation == QLatin1String("create") && provisoire) {
-            // A payment taken offline gets its receipt number here, as an online one does; the
-            // answer gives both numbers so that the client replaces its provisional one.
-            const QString annee = textOf(data, "anneeAcademique").value_or(anneeAcademiqueDe(call.now));
-            const QString definitif = prochainNumeroRecu(call.school, annee);
-            data["numeroRecu"] = utf8(definitif);
-            result["numeroRecu"] = utf8(definitif);
-            if (!numero.isEmpty())
-                result["numeroProvisoire"] = utf8(numero);
+    if (!creation && !held)
+        return result(localOpId, "error",
+                      QStringLiteral("L'enregistrement %1 %2 est introuvable.").arg(ressource, entiteId));
+    if (held && !belongsTo(*call.caller, etablissementOf(call.school, collection, held->data)))
+        return result(localOpId, "error", QStringLiteral("Accès refusé à cet établissement."));
+    if (held) {
+        // Ids are made by the clients, one per record: a creation the service already holds is a
+        // repeat of one whose answer was lost, and so is a change the record already carries.
+        // Anything else under a known id is another record.
+        if (carriesRecord(collection, held->data, sent)) {
+            Json repeat = result(localOpId, "success");
+            if (creation && collection == QLatin1String("paiements"))
+                numerosRecu(repeat, sent, held->data);
+            return repeat;
         }
+        if (creation)
+            return result(localOpId, "conflict",
+                          QStringLiteral("L'enregistrement %1 %2 existe déjà avec un autre contenu.")
+                              .arg(ressource, entiteId));
     }
+
+    if (syncType->direct) {
+        const Direct direct = syncType->direct(Pushed{entiteId, creation, sent, held});
+        if (const auto* refus = std::get_if<QString>(&direct))
+            return result(localOpId, "error", *refus);
+        const DemoReply reply = dispatch(router, call, std::get<DirectRequest>(direct));
+        Json answer = resultOf(localOpId, reply);
+        if (creation && collection == QLatin1String("paiements") && answer["status"] == "success")
+            numerosRecu(answer, sent, reply.body);
+        return answer;
+    }
+
+    Json data = sent;
+    if (held) {
+        data = held->data;
+        data.update(sent);
+    }
+    if (!belongsTo(*call.caller, etablissementOf(call.school, collection, data)))
+        return result(localOpId, "error", QStringLiteral("Accès refusé à cet établissement."));
     call.school.putRecord(collection, std::move(data), call.now);
-    return result;
+    return result(localOpId, "success");
 }
 
 // Applies an operation once: a repeat of an answered one (same scope, same "localOpId", same
 // content) gets the first result again, whoever sends it. Another content under a known id (a
 // second device, a reinstalled client counting from 1 again) is a new operation.
-Json applyOnce(DemoCall& call, const Json& op) {
+Json applyOnce(const DemoRouter& router, DemoCall& call, const Json& op) {
     const QString localOpId = textOf(op, "localOpId").value_or(QString());
     if (localOpId.isEmpty())
-        return apply(call, op);
+        return apply(router, call, op);
     const QString scope = call.caller->etablissementId && !call.caller->etablissementId->isEmpty()
                               ? *call.caller->etablissementId
                               : QStringLiteral("global");
@@ -169,19 +362,21 @@ Json applyOnce(DemoCall& call, const Json& op) {
     const auto key = std::pair(scope, localOpId);
     if (const auto known = pushed.find(key); known != pushed.end() && known->second.operation == op)
         return known->second.result;
-    Json result = apply(call, op);
-    pushed[key] = {op, result};
-    return result;
+    Json answer = apply(router, call, op);
+    pushed[key] = {op, answer};
+    return answer;
 }
 
-DemoReply push(DemoCall& call) {
+// Each operation is applied by the route that makes the same change online, with its rights and
+// rules, and answered as that route answers.
+DemoReply push(const DemoRouter& router, DemoCall& call) {
     const auto body = call.request.json();
     if (!body || !body->is_object() || !body->contains("operations") || !(*body)["operations"].is_array())
         return DemoReply::validation(QStringLiteral("Données invalides."),
                                      {{"operations", "Une liste d'opérations est attendue."}});
     Json results = Json::array();
     for (const Json& op : (*body)["operations"])
-        results.push_back(applyOnce(call, op));
+        results.push_back(applyOnce(router, call, op));
     return DemoReply::ok({{"results", std::move(results)}});
 }
 
@@ -221,7 +416,9 @@ DemoReply changes(DemoCall& call) {
 void addSyncRoutes(DemoRouter& router) {
     using namespace sync_routes;
     using A = DemoRouter::Access;
-    router.add(QStringLiteral("POST"), QStringLiteral("/sync/push"), A::SignedIn, push);
+    // The router outlives its routes: the push asks the other routes of the same service.
+    router.add(QStringLiteral("POST"), QStringLiteral("/sync/push"), A::SignedIn,
+               [&router](DemoCall& call) { return push(router, call); });
     router.add(QStringLiteral("GET"), QStringLiteral("/sync/changes"), A::SignedIn, changes);
 }
 

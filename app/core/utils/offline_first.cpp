@@ -73,47 +73,4 @@ QCoro::Task<QSet<QString>> waitingIds(std::shared_ptr<SyncQueueDao> queue, QStri
     co_return co_await std::move(lecture);
 }
 
-std::function<void(sql::Connection&)> queueEntry(const std::shared_ptr<SyncQueueDao>& queue,
-                                                 QString entityType, QString entityId, QString operation,
-                                                 const nlohmann::ordered_json& payload,
-                                                 std::weak_ptr<SyncQueueDao::Hold> hold) {
-    if (!queue)
-        return {};
-    SyncQueueDao::NewOperation entree{.entityId = std::move(entityId),
-                                      .entityType = std::move(entityType),
-                                      .operation = std::move(operation),
-                                      .payload = QString::fromStdString(payload.dump())};
-    // The hold is only watched: the caller's dropping it must release the entry, whatever still
-    // keeps this step.
-    return [queue, entree = std::move(entree), hold = std::move(hold)](sql::Connection& c) {
-        const std::shared_ptr<SyncQueueDao::Hold> vivante = hold.lock();
-        queue->enqueue(c, entree, vivante.get());
-    };
-}
-
-std::shared_ptr<SyncQueueDao::Hold> newHold(const std::shared_ptr<SyncQueueDao>& queue) {
-    return queue ? queue->newHold() : nullptr;
-}
-
-QCoro::Task<> settleHeld(std::shared_ptr<SyncQueueDao> queue, std::shared_ptr<SyncQueueDao::Hold> hold) {
-    if (!queue || !hold)
-        co_return;
-    auto reglement = sideStep(
-        queue->settleHeld(std::move(hold)),
-        QStringLiteral("File d'attente : modification reçue par le service non retirée"), log::Level::Error);
-    co_await std::move(reglement);
-}
-
-QCoro::Task<bool> sendNowUnlessWaiting(std::shared_ptr<ConnectivityService> connectivity,
-                                       std::shared_ptr<SyncQueueDao> queue, QString entityType,
-                                       QString entityId) {
-    auto connexion = connectivity->isConnected();
-    const bool enLigne = co_await std::move(connexion);
-    if (!enLigne || !queue)
-        co_return enLigne;
-    auto attente = queue->hasWaitingChange(SyncQueueDao::recordKey(entityType, entityId));
-    const bool derriere = co_await std::move(attente);
-    co_return !derriere;
-}
-
 } // namespace korvane

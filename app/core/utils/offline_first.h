@@ -1,9 +1,9 @@
 #pragma once
 
 // The steps every offline-first repository is made of: the list read over the store, the store
-// steps that fail as a CacheFailure, the steps whose failure costs only themselves, the queue
-// entry written with the local change, and the after-save step of an accepted write. With
-// remoteWrite (core/network/remote_call) they leave a repository its decisions only.
+// steps that fail as a CacheFailure, the steps whose failure costs only themselves, and what a
+// read from the service leaves as the store has it. Writes go through writeRecords
+// (core/sync/record_write.h).
 
 #include "core/auth/record_access.h"
 #include "core/database/daos/sync_queue_dao.h"
@@ -255,150 +255,6 @@ QCoro::Task<> pruneAbsent(std::vector<Record> locals, QSet<QString> received, QS
             sideStep(remove(record.id), notRemoved(record.id), log::Level::Warning, ErrorText::Appended);
         co_await std::move(retrait);
     }
-}
-
-// A change made in the store before it is sent: `sendNow()` says whether the service is to be
-// asked now (connected, say), then `write(now)` changes the store, with its queue entry when the
-// change is not sent now. Gives `now`.
-template <typename SendNow, typename Write>
-QCoro::Task<bool> writeLocallyFirst(SendNow sendNow, Write write) {
-    auto decision = sendNow();
-    const bool now = co_await std::move(decision);
-    auto ecriture = write(now);
-    static_cast<void>(co_await std::move(ecriture));
-    co_return now;
-}
-
-// What a change made in the store first found: the record as it was (to put it back after a
-// refusal) and whether the change goes to the service now.
-template <typename Before> struct LocalFirst {
-    std::optional<Before> before;
-    bool sendNow = false;
-};
-
-// writeLocallyFirst after `readBefore()` has kept the record as it was.
-template <typename Before, typename ReadBefore, typename SendNow, typename Write>
-QCoro::Task<LocalFirst<Before>> changeLocallyFirst(ReadBefore readBefore, SendNow sendNow, Write write) {
-    LocalFirst<Before> etat;
-    auto lecture = readBefore();
-    etat.before = co_await std::move(lecture);
-    auto ecriture = writeLocallyFirst(std::move(sendNow), std::move(write));
-    etat.sendNow = co_await std::move(ecriture);
-    co_return etat;
-}
-
-// Whether a change of a record goes to the service now: connected, and no earlier change of the
-// record on its way (SyncQueueDao::hasWaitingChange: waiting, being sent or held, whoever made
-// it), which the change must then follow through the queue. Without a queue, connected is enough.
-QCoro::Task<bool> sendNowUnlessWaiting(std::shared_ptr<ConnectivityService> connectivity,
-                                       std::shared_ptr<SyncQueueDao> queue, QString entityType,
-                                       QString entityId);
-
-// Where a save ended: kept in the store with its queue entry (offline, behind a waiting change of
-// the record, or not taken by the service), or accepted by the service, with its answer when that
-// could be read.
-template <typename Dto> struct Saved {
-    bool queued = false;
-    std::optional<Dto> answer;
-};
-
-// The save of a record the service takes first (nothing is written here before it answers). When
-// `sendNow` says so (see sendNowUnlessWaiting) the service gets `send()`: an accepted answer is
-// the caller's to keep (one that cannot be read is logged as a warning, `unreadable`), a refusal
-// gives the table's failure and nothing is stored. Otherwise, and when the service gave no answer
-// worth keeping (remoteWrite's ToQueue), `storeQueued()` keeps the record in the store with its
-// queue entry. A failing store gives localStep's failure (`storeContext`).
-template <typename Dto, typename StoreQueued, typename Send>
-QCoro::Task<Result<Saved<Dto>>> saveOnlineOrQueue(const FailureTable& table, QCoro::Task<bool> sendNow,
-                                                  StoreQueued storeQueued, Send send, QString storeContext,
-                                                  QString unreadable) {
-    auto decision = localStep(std::move(sendNow), storeContext);
-    const Result<bool> maintenant = co_await std::move(decision);
-    if (maintenant.isFailure())
-        co_return fail(maintenant.failure());
-    Saved<Dto> saved;
-    if (maintenant.value()) {
-        auto envoi = remoteWrite(table, send());
-        RemoteWrite<Dto> written = co_await std::move(envoi);
-        if (written.outcome == WriteOutcome::Refused)
-            co_return fail(written.failure);
-        if (written.accepted()) {
-            if (!written.answer)
-                appLogger().w(unreadable, written.detail);
-            saved.answer = std::move(written.answer);
-            co_return Result<Saved<Dto>>::success(std::move(saved));
-        }
-        appLogger().w(QStringLiteral("Enregistrement non reçu par le service, mis en file d'attente : ") +
-                      written.detail);
-    }
-    auto ecriture = localStep(storeQueued(), storeContext);
-    const Result<Unit> ecrit = co_await std::move(ecriture);
-    if (ecrit.isFailure())
-        co_return fail(ecrit.failure());
-    saved.queued = true;
-    co_return Result<Saved<Dto>>::success(std::move(saved));
-}
-
-// The queue entry that goes with a local change, written in the same transaction; nothing
-// without a queue. With a live `hold` the entry is held (SyncQueueDao::enqueue): the caller sends
-// the change now and settles it (sendHeld). A hold gone by then leaves the entry to wait for a run.
-std::function<void(sql::Connection&)> queueEntry(const std::shared_ptr<SyncQueueDao>& queue,
-                                                 QString entityType, QString entityId, QString operation,
-                                                 const nlohmann::ordered_json& payload,
-                                                 std::weak_ptr<SyncQueueDao::Hold> hold = {});
-
-// A hold for the entries of a change sent now; none without a queue.
-std::shared_ptr<SyncQueueDao::Hold> newHold(const std::shared_ptr<SyncQueueDao>& queue);
-
-// The entries `hold` holds go (SyncQueueDao::settleHeld): the service answered their change. A
-// store that fails is logged; the entries then wait for a run once the hold is gone, and the
-// service applies them again as the same change.
-QCoro::Task<> settleHeld(std::shared_ptr<SyncQueueDao> queue, std::shared_ptr<SyncQueueDao::Hold> hold);
-
-// The request of a change already in the store with its queue entries held by `hold` (the only
-// owner of the hold: moved in). Accepted (its answer read or not) or refused, the entries go,
-// after `restore()` has put the store back for a refusal; without an answer worth keeping
-// (ToQueue) the hold is dropped and the entries wait for a run. Gives remoteWrite's verdict. Were
-// the program closed or killed meanwhile, the entries stay in the store, pending: the change ends
-// on the service or in the queue, never only in the store.
-template <typename T> struct HeldWrite { using type = RemoteWrite<T>; };
-template <> struct HeldWrite<void> { using type = RemoteWrite<Unit>; };
-template <typename T, typename Restore>
-QCoro::Task<typename HeldWrite<T>::type>
-sendHeld(const FailureTable& table, std::shared_ptr<SyncQueueDao> queue,
-         std::shared_ptr<SyncQueueDao::Hold> hold, QCoro::Task<T> request, Restore restore) {
-    auto envoi = remoteWrite(table, std::move(request));
-    typename HeldWrite<T>::type written = co_await std::move(envoi);
-    if (written.outcome == WriteOutcome::ToQueue) {
-        hold.reset();
-        co_return written;
-    }
-    if (written.outcome == WriteOutcome::Refused) {
-        auto retour = restore();
-        co_await std::move(retour);
-    }
-    auto reglement = settleHeld(std::move(queue), std::move(hold));
-    co_await std::move(reglement);
-    co_return written;
-}
-
-// The after-save step of a write the service accepted (`written`), over a local copy written
-// before sending: the service's own record, read with `toEntity`, replaces that copy (`keep`
-// gives the task). Without a readable answer (logged as a warning, `unreadable`) or when the
-// store refuses the record (a warning, `notKept`), the write is a success with the record sent.
-template <typename T, typename Dto, typename ToEntity, typename Keep>
-QCoro::Task<Result<T>> afterSave(T sent, RemoteWrite<Dto> written, ToEntity toEntity, Keep keep,
-                                 QString unreadable, QString notKept) {
-    if (!written.answer) {
-        appLogger().w(unreadable, written.detail);
-        co_return Result<T>::success(std::move(sent));
-    }
-    T received = toEntity(*written.answer);
-    auto copie = sideStep(keep(received), std::move(notKept));
-    const auto gardee = co_await std::move(copie);
-    if (!gardee)
-        co_return Result<T>::success(std::move(sent));
-    co_return Result<T>::success(std::move(received));
 }
 
 } // namespace korvane

@@ -5,6 +5,8 @@
 #include "core/school_register/etablissement_provisoire.h"
 #include "features/classes/data/models/classe_mappers.h"
 
+#include <QSet>
+
 namespace korvane {
 
 // (Every await is on a named task: g++ 12 destroys temporaries of an awaited expression twice.)
@@ -17,6 +19,33 @@ std::vector<Eleve> sansParents(const std::vector<EleveRow>& rows) {
     for (const EleveRow& row : rows)
         eleves.push_back(EleveRowMapper::toEntityWithoutParents(row));
     return eleves;
+}
+
+QString cleClasseLocale(const QString& id) {
+    return SyncQueueDao::recordKey(QStringLiteral("classe"), id);
+}
+
+QString cleEleveLocal(const QString& id) {
+    return SyncQueueDao::recordKey(QStringLiteral("eleve"), id);
+}
+
+// The state before, then the students moved into the class (`affecter`) or out of any, with
+// `aussi`, in one transaction.
+QCoro::Task<EtatClasse> deplacerEleves(std::shared_ptr<AppDatabase> db, ClassesDao dao, QString classeId,
+                                       QStringList eleveIds, bool affecter,
+                                       ClasseLocalDataSource::MemeTransaction aussi) {
+    auto deplacement = db->transaction([dao, classeId = std::move(classeId), eleveIds = std::move(eleveIds),
+                                        affecter, aussi = std::move(aussi)](sql::Connection& c) {
+        EtatClasse avant = dao.lireEtat(c, classeId, eleveIds);
+        if (affecter)
+            dao.affecterEleves(c, classeId, eleveIds);
+        else
+            dao.desaffecterEleves(c, classeId, eleveIds);
+        if (aussi)
+            aussi(c);
+        return avant;
+    });
+    co_return co_await std::move(deplacement);
 }
 
 } // namespace
@@ -46,39 +75,74 @@ QCoro::Task<std::optional<Classe>> ClasseLocalDataSourceImpl::obtenirParId(QStri
     co_return ClasseRowMapper::toEntity(*row);
 }
 
-QCoro::Task<void> ClasseLocalDataSourceImpl::cacherClasse(Classe classe, MemeTransaction aussi) {
+QCoro::Task<bool> ClasseLocalDataSourceImpl::cacherClasse(Classe classe, MemeTransaction aussi,
+                                                          SyncQueueDao::KeepLocal garder) {
     auto db = database_;
     const ClassesDao dao = classesDao_;
-    auto awaited3 = db->transaction([dao, companion = ClasseEntityMapper::toCompanion(classe),
-                                     aussi = std::move(aussi)](sql::Connection& c) {
-        dao.upsert(c, companion);
+    auto awaited3 =
+        db->transaction([dao, id = classe.id, companion = ClasseEntityMapper::toCompanion(classe),
+                         aussi = std::move(aussi), garder = std::move(garder)](sql::Connection& c) {
+            const bool ecrit = !garder || !garder(c, cleClasseLocale(id));
+            if (ecrit)
+                dao.upsert(c, companion);
+            if (aussi)
+                aussi(c);
+            return ecrit;
+        });
+    co_return co_await std::move(awaited3);
+}
+
+QCoro::Task<std::optional<Classe>> ClasseLocalDataSourceImpl::enregistrer(Classe classe, bool modification,
+                                                                          bool avecActif,
+                                                                          MemeTransaction aussi) {
+    auto db = database_;
+    const ClassesDao dao = classesDao_;
+    auto awaited4 = db->transaction([dao, classe = std::move(classe), modification, avecActif,
+                                     aussi = std::move(aussi)](sql::Connection& c) mutable {
+        std::optional<Classe> avant;
+        if (const auto row = dao.findById(c, classe.id))
+            avant = ClasseRowMapper::toEntity(*row);
+        if (modification && avant) {
+            if (!avecActif)
+                classe.actif = avant->actif;
+            classe.effectifActuel = avant->effectifActuel;
+        }
+        dao.upsert(c, ClasseEntityMapper::toCompanion(classe));
         if (aussi)
             aussi(c);
+        return avant;
     });
-    co_await std::move(awaited3);
+    co_return co_await std::move(awaited4);
 }
 
 // The integrity check runs on every class before the batch, so one record the store cannot hold
 // no longer blocks the whole list.
 QCoro::Task<std::vector<ClasseLocalDataSource::Refus>>
-ClasseLocalDataSourceImpl::cacherListeClasses(std::vector<Classe> classes) {
+ClasseLocalDataSourceImpl::cacherListeClasses(std::vector<Classe> classes, SyncQueueDao::KeepLocal garder) {
     std::vector<Refus> refus;
     if (classes.empty())
         co_return refus;
-    std::vector<sql::CheckedColumns> lignes;
+    std::vector<std::pair<QString, sql::CheckedColumns>> lignes;
     lignes.reserve(classes.size());
     for (const Classe& classe : classes) {
         try {
-            lignes.push_back(dao::checkedMap(ClasseEntityMapper::toCompanion(classe), true));
+            lignes.emplace_back(classe.id, dao::checkedMap(ClasseEntityMapper::toCompanion(classe), true));
         } catch (const sql::SqlException& e) {
             refus.emplace_back(classe.id, QString::fromUtf8(e.what()));
         }
     }
     auto db = database_;
-    auto awaited4 = db->run([lignes = std::move(lignes)](sql::Connection& c) {
-        c.insertAll(lignes, sql::InsertMode::InsertOrReplace);
-    });
-    co_await std::move(awaited4);
+    auto awaited5 =
+        db->transaction([lignes = std::move(lignes), garder = std::move(garder)](sql::Connection& c) {
+            std::vector<sql::CheckedColumns> ecrites;
+            ecrites.reserve(lignes.size());
+            for (const auto& [id, ligne] : lignes) {
+                if (!garder || !garder(c, cleClasseLocale(id)))
+                    ecrites.push_back(ligne);
+            }
+            c.insertAll(ecrites, sql::InsertMode::InsertOrReplace);
+        });
+    co_await std::move(awaited5);
     co_return refus;
 }
 
@@ -88,22 +152,29 @@ QCoro::Task<void> ClasseLocalDataSourceImpl::supprimerDefinitivement(QString id)
     co_await std::move(awaited5);
 }
 
-QCoro::Task<void> ClasseLocalDataSourceImpl::desactiver(QString id) {
+QCoro::Task<EtatClasse> ClasseLocalDataSourceImpl::desactiver(QString id, MemeTransaction aussi) {
+    auto db = database_;
     const ClassesDao dao = classesDao_;
-    auto awaited6 = dao.desactiver(std::move(id));
-    co_await std::move(awaited6);
+    auto awaited6 = db->transaction([dao, id = std::move(id), aussi = std::move(aussi)](sql::Connection& c) {
+        EtatClasse avant = dao.lireEtat(c, id, {});
+        dao.desactiver(c, id);
+        if (aussi)
+            aussi(c);
+        return avant;
+    });
+    co_return co_await std::move(awaited6);
 }
 
-QCoro::Task<void> ClasseLocalDataSourceImpl::affecterEleves(QString classeId, QStringList eleveIds) {
-    const ClassesDao dao = classesDao_;
-    auto awaited7 = dao.affecterEleves(std::move(classeId), std::move(eleveIds));
-    co_await std::move(awaited7);
+QCoro::Task<EtatClasse> ClasseLocalDataSourceImpl::affecterEleves(QString classeId, QStringList eleveIds,
+                                                                  MemeTransaction aussi) {
+    return deplacerEleves(database_, classesDao_, std::move(classeId), std::move(eleveIds), true,
+                          std::move(aussi));
 }
 
-QCoro::Task<void> ClasseLocalDataSourceImpl::desaffecterEleves(QString classeId, QStringList eleveIds) {
-    const ClassesDao dao = classesDao_;
-    auto awaited8 = dao.desaffecterEleves(std::move(classeId), std::move(eleveIds));
-    co_await std::move(awaited8);
+QCoro::Task<EtatClasse> ClasseLocalDataSourceImpl::desaffecterEleves(QString classeId, QStringList eleveIds,
+                                                                     MemeTransaction aussi) {
+    return deplacerEleves(database_, classesDao_, std::move(classeId), std::move(eleveIds), false,
+                          std::move(aussi));
 }
 
 QCoro::Task<EtatClasse> ClasseLocalDataSourceImpl::lireEtat(QString classeId, QStringList eleveIds) {
@@ -132,6 +203,42 @@ QCoro::Task<std::vector<Eleve>> ClasseLocalDataSourceImpl::obtenirElevesSansClas
     co_return sansParents(rows);
 }
 
+QCoro::Task<std::vector<Eleve>> ClasseLocalDataSourceImpl::rosterGardant(std::vector<Eleve> recus, QString id,
+                                                                         bool deClasse,
+                                                                         SyncQueueDao::KeepLocal garder) {
+    if (!garder)
+        co_return recus;
+    auto db = database_;
+    const ElevesDao dao = elevesDao_;
+    auto awaited13 = db->run([dao, recus = std::move(recus), id = std::move(id), deClasse,
+                              garder = std::move(garder)](sql::Connection& c) {
+        // Where the store puts a student: in this roster or not.
+        const auto dansCeRoster = [&](const EleveRow& row) {
+            return deClasse ? row.classeId() == id : (!row.classeId() && row.etablissementId() == id);
+        };
+        std::vector<Eleve> roster;
+        roster.reserve(recus.size());
+        QSet<QString> recuIds;
+        for (const Eleve& eleve : recus) {
+            recuIds.insert(eleve.id);
+            const std::optional<EleveRow> row =
+                garder(c, cleEleveLocal(eleve.id)) ? dao.findById(c, eleve.id) : std::nullopt;
+            if (!row)
+                roster.push_back(eleve);
+            else if (dansCeRoster(*row))
+                roster.push_back(EleveRowMapper::toEntityWithoutParents(*row));
+        }
+        const std::vector<EleveRow> locaux =
+            deClasse ? dao.findByClasse(c, id) : dao.findElevesSansClasse(c, id);
+        for (const EleveRow& row : locaux) {
+            if (!recuIds.contains(row.id()) && garder(c, cleEleveLocal(row.id())))
+                roster.push_back(EleveRowMapper::toEntityWithoutParents(row));
+        }
+        return roster;
+    });
+    co_return co_await std::move(awaited13);
+}
+
 QCoro::Task<std::vector<Classe>> ClasseLocalDataSourceImpl::obtenirClasses() {
     auto db = database_;
     const ClassesDao dao = classesDao_;
@@ -146,21 +253,25 @@ QCoro::Task<std::vector<Classe>> ClasseLocalDataSourceImpl::obtenirClasses() {
 
 // One transaction for the whole list; each class under its own savepoint, so a class the store
 // refuses is rolled back alone and the others are kept.
-QCoro::Task<void> ClasseLocalDataSourceImpl::cacherClassesRecues(std::vector<ClasseDto> classes) {
+QCoro::Task<void> ClasseLocalDataSourceImpl::cacherClassesRecues(std::vector<ClasseDto> classes,
+                                                                 SyncQueueDao::KeepLocal garder) {
     auto db = database_;
     const ClassesDao dao = classesDao_;
-    auto awaited10 = db->transaction([dao, classes = std::move(classes)](sql::Connection& c) {
-        for (const ClasseDto& classe : classes) {
-            try {
-                c.transaction([&](sql::Connection& inner) {
-                    inner.upsert(etablissementProvisoire(classe.etablissementId));
-                    dao.upsert(inner, ClasseDtoMapper::toCompanion(classe));
-                });
-            } catch (const sql::SqlException&) {
-                // A class the store refuses is left out; the list goes on.
+    auto awaited10 =
+        db->transaction([dao, classes = std::move(classes), garder = std::move(garder)](sql::Connection& c) {
+            for (const ClasseDto& classe : classes) {
+                if (garder && garder(c, cleClasseLocale(classe.id)))
+                    continue;
+                try {
+                    c.transaction([&](sql::Connection& inner) {
+                        inner.upsert(etablissementProvisoire(classe.etablissementId));
+                        dao.upsert(inner, ClasseDtoMapper::toCompanion(classe));
+                    });
+                } catch (const sql::SqlException&) {
+                    // A class the store refuses is left out; the list goes on.
+                }
             }
-        }
-    });
+        });
     co_await std::move(awaited10);
 }
 

@@ -24,7 +24,7 @@ namespace korvane {
 // raise the store's error (sql::SqlException).
 class ClasseLocalDataSource {
 public:
-    // Run inside the transaction that caches a class (its queue entry).
+    // Run inside the transaction that writes a class or moves students (their queue entries).
     using MemeTransaction = std::function<void(sql::Connection&)>;
     // A class the store refused in a list, with the store's reason.
     using Refus = std::pair<QString, QString>;
@@ -33,26 +33,47 @@ public:
 
     virtual QCoro::Task<std::vector<Classe>> rechercher(ClasseFilterCriteria criteres) = 0;
     virtual QCoro::Task<std::optional<Classe>> obtenirParId(QString id) = 0;
-    virtual QCoro::Task<void> cacherClasse(Classe classe, MemeTransaction aussi = {}) = 0;
+    // The class and `aussi` in one transaction; a class `garder` keeps (a change of it waits to
+    // go) is left as the store has it. Gives whether it was written.
+    virtual QCoro::Task<bool> cacherClasse(Classe classe, MemeTransaction aussi = {},
+                                           SyncQueueDao::KeepLocal garder = {}) = 0;
+    // A creation or an edit made here, with its queue entry (`aussi`), in one transaction; gives
+    // the class as the store held it before. An edit keeps the store's head count, and its active
+    // flag unless `avecActif` (the user archived the class or brought it back in this edit).
+    virtual QCoro::Task<std::optional<Classe>> enregistrer(Classe classe, bool modification, bool avecActif,
+                                                           MemeTransaction aussi) = 0;
     // One transaction of INSERT OR REPLACE in list order. A class the store's integrity check
-    // refuses is left out before any statement runs, and given back.
-    virtual QCoro::Task<std::vector<Refus>> cacherListeClasses(std::vector<Classe> classes) = 0;
+    // refuses is left out before any statement runs, and given back; one `garder` keeps is left
+    // as the store has it.
+    virtual QCoro::Task<std::vector<Refus>> cacherListeClasses(std::vector<Classe> classes,
+                                                               SyncQueueDao::KeepLocal garder = {}) = 0;
     // Students keep their class id.
     virtual QCoro::Task<void> supprimerDefinitivement(QString id) = 0;
-    virtual QCoro::Task<void> desactiver(QString id) = 0;
-    virtual QCoro::Task<void> affecterEleves(QString classeId, QStringList eleveIds) = 0;
-    virtual QCoro::Task<void> desaffecterEleves(QString classeId, QStringList eleveIds) = 0;
+    // Archives the class (actif false) with `aussi` in one transaction; gives the state before.
+    virtual QCoro::Task<EtatClasse> desactiver(QString id, MemeTransaction aussi = {}) = 0;
+    // Moves the students with `aussi` in one transaction; gives the state before.
+    virtual QCoro::Task<EtatClasse> affecterEleves(QString classeId, QStringList eleveIds,
+                                                   MemeTransaction aussi = {}) = 0;
+    virtual QCoro::Task<EtatClasse> desaffecterEleves(QString classeId, QStringList eleveIds,
+                                                      MemeTransaction aussi = {}) = 0;
     // What `retablir` brings back after a change the service refused.
     virtual QCoro::Task<EtatClasse> lireEtat(QString classeId, QStringList eleveIds) = 0;
     virtual QCoro::Task<void> retablir(EtatClasse etat) = 0;
     // Without parents.
     virtual QCoro::Task<std::vector<Eleve>> obtenirElevesDeClasse(QString classeId) = 0;
     virtual QCoro::Task<std::vector<Eleve>> obtenirElevesSansClasse(QString etablissementId) = 0;
+    // A roster the service sent (the students of the class `id`, or, `deClasse` false, those of
+    // the establishment `id` without class), in which each student `garder` keeps (a change of it,
+    // such as its assignment, waits to go) is as the store has it: listed where its local class
+    // puts it, without parents, in or out of the roster.
+    virtual QCoro::Task<std::vector<Eleve>> rosterGardant(std::vector<Eleve> recus, QString id, bool deClasse,
+                                                          SyncQueueDao::KeepLocal garder) = 0;
     // The active cached classes, for the student form.
     virtual QCoro::Task<std::vector<Classe>> obtenirClasses() = 0;
     // The classes as received, each under a savepoint of its own with its establishment's
-    // placeholder row: one the store refuses is skipped.
-    virtual QCoro::Task<void> cacherClassesRecues(std::vector<ClasseDto> classes) = 0;
+    // placeholder row: one the store refuses is skipped, and so is one `garder` keeps.
+    virtual QCoro::Task<void> cacherClassesRecues(std::vector<ClasseDto> classes,
+                                                  SyncQueueDao::KeepLocal garder = {}) = 0;
 };
 
 class ClasseLocalDataSourceImpl : public ClasseLocalDataSource {
@@ -61,18 +82,27 @@ public:
 
     QCoro::Task<std::vector<Classe>> rechercher(ClasseFilterCriteria criteres) override;
     QCoro::Task<std::optional<Classe>> obtenirParId(QString id) override;
-    QCoro::Task<void> cacherClasse(Classe classe, MemeTransaction aussi = {}) override;
-    QCoro::Task<std::vector<Refus>> cacherListeClasses(std::vector<Classe> classes) override;
+    QCoro::Task<bool> cacherClasse(Classe classe, MemeTransaction aussi = {},
+                                   SyncQueueDao::KeepLocal garder = {}) override;
+    QCoro::Task<std::optional<Classe>> enregistrer(Classe classe, bool modification, bool avecActif,
+                                                   MemeTransaction aussi) override;
+    QCoro::Task<std::vector<Refus>> cacherListeClasses(std::vector<Classe> classes,
+                                                       SyncQueueDao::KeepLocal garder = {}) override;
     QCoro::Task<void> supprimerDefinitivement(QString id) override;
-    QCoro::Task<void> desactiver(QString id) override;
-    QCoro::Task<void> affecterEleves(QString classeId, QStringList eleveIds) override;
-    QCoro::Task<void> desaffecterEleves(QString classeId, QStringList eleveIds) override;
+    QCoro::Task<EtatClasse> desactiver(QString id, MemeTransaction aussi = {}) override;
+    QCoro::Task<EtatClasse> affecterEleves(QString classeId, QStringList eleveIds,
+                                           MemeTransaction aussi = {}) override;
+    QCoro::Task<EtatClasse> desaffecterEleves(QString classeId, QStringList eleveIds,
+                                              MemeTransaction aussi = {}) override;
     QCoro::Task<EtatClasse> lireEtat(QString classeId, QStringList eleveIds) override;
     QCoro::Task<void> retablir(EtatClasse etat) override;
     QCoro::Task<std::vector<Eleve>> obtenirElevesDeClasse(QString classeId) override;
     QCoro::Task<std::vector<Eleve>> obtenirElevesSansClasse(QString etablissementId) override;
+    QCoro::Task<std::vector<Eleve>> rosterGardant(std::vector<Eleve> recus, QString id, bool deClasse,
+                                                  SyncQueueDao::KeepLocal garder) override;
     QCoro::Task<std::vector<Classe>> obtenirClasses() override;
-    QCoro::Task<void> cacherClassesRecues(std::vector<ClasseDto> classes) override;
+    QCoro::Task<void> cacherClassesRecues(std::vector<ClasseDto> classes,
+                                          SyncQueueDao::KeepLocal garder = {}) override;
 
 private:
     std::shared_ptr<AppDatabase> database_;

@@ -81,9 +81,10 @@ QCoro::Task<ClasseDto> ClasseRemoteDataSourceImpl::creer(ClasseDto classe) {
     co_return classeOf(answer);
 }
 
-QCoro::Task<ClasseDto> ClasseRemoteDataSourceImpl::modifier(ClasseDto classe) {
+QCoro::Task<ClasseDto> ClasseRemoteDataSourceImpl::modifier(ClasseDto classe, bool avecActif) {
     auto api = apiClient_;
-    auto awaited4 = api->client().put(classePath(classe.id), classe.toJson());
+    auto awaited4 =
+        api->client().put(classePath(classe.id), avecActif ? classe.toJson() : classe.toEditJson());
     const http::Response answer = co_await std::move(awaited4);
     co_return classeOf(answer);
 }

@@ -37,7 +37,9 @@ public:
     virtual QCoro::Task<std::vector<ClasseDto>> rechercher(ClasseSearchQuery query) = 0;
     virtual QCoro::Task<ClasseDto> obtenirParId(QString id) = 0;
     virtual QCoro::Task<ClasseDto> creer(ClasseDto classe) = 0;
-    virtual QCoro::Task<ClasseDto> modifier(ClasseDto classe) = 0;
+    // The body carries "actif" only with `avecActif` (the user archived the class or brought it
+    // back in this edit); otherwise ClasseDto::toEditJson.
+    virtual QCoro::Task<ClasseDto> modifier(ClasseDto classe, bool avecActif) = 0;
     virtual QCoro::Task<void> supprimer(QString id, bool forcer) = 0;
     // Then asks for the fee instalments of the students; that second request never fails this.
     virtual QCoro::Task<void> affecterEleves(QString classeId, QStringList eleveIds) = 0;
@@ -58,7 +60,7 @@ public:
     QCoro::Task<std::vector<ClasseDto>> rechercher(ClasseSearchQuery query) override;
     QCoro::Task<ClasseDto> obtenirParId(QString id) override;
     QCoro::Task<ClasseDto> creer(ClasseDto classe) override;
-    QCoro::Task<ClasseDto> modifier(ClasseDto classe) override;
+    QCoro::Task<ClasseDto> modifier(ClasseDto classe, bool avecActif) override;
     QCoro::Task<void> supprimer(QString id, bool forcer) override;
     QCoro::Task<void> affecterEleves(QString classeId, QStringList eleveIds) override;
     QCoro::Task<void> desaffecterEleves(QString classeId, QStringList eleveIds) override;

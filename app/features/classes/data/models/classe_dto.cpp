@@ -36,4 +36,10 @@ Json ClasseDto::toJson() const {
     return out;
 }
 
+Json ClasseDto::toEditJson() const {
+    Json out = toJson();
+    out.erase("actif");
+    return out;
+}
+
 } // namespace korvane

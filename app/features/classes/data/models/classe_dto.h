@@ -25,6 +25,9 @@ struct ClasseDto {
     static ClasseDto fromJson(const nlohmann::ordered_json& json);
     // The 9 keys in order, null for absent values.
     nlohmann::ordered_json toJson() const;
+    // An edit as sent: toJson without "actif", since an edit leaves the class archived or active
+    // as the service holds it (an archive made elsewhere meanwhile stands).
+    nlohmann::ordered_json toEditJson() const;
 };
 
 } // namespace korvane

@@ -2,6 +2,7 @@
 
 #include "core/school_register/eleve_failures.h"
 #include "core/school_register/eleve_mappers.h"
+#include "core/sync/record_write.h"
 #include "core/utils/app_logger.h"
 #include "core/utils/bounded_wait.h"
 #include "core/utils/offline_first.h"
@@ -20,6 +21,8 @@ using Parts = ClasseRepositoryImpl::Parts;
 using Json = nlohmann::ordered_json;
 
 const QString entiteClasse = QStringLiteral("classe");
+// An assignment is a change of the student: queued under the student's record.
+const QString entiteEleveAffecte = QStringLiteral("eleve");
 
 ClasseFilterCriteria criteresDeClasseRepository(const FiltreClasses& filtre) {
     ClasseFilterCriteria criteres;
@@ -29,12 +32,6 @@ ClasseFilterCriteria criteresDeClasseRepository(const FiltreClasses& filtre) {
     criteres.anneeAcademique = filtre.anneeAcademique;
     criteres.actif = filtre.actif;
     return criteres;
-}
-
-// The queue entry, written in the transaction that caches the class; nothing without a queue.
-ClasseLocalDataSource::MemeTransaction enqueue(const std::shared_ptr<SyncQueueDao>& queue, QString id,
-                                               QString operation, const Json& payload) {
-    return queueEntry(queue, entiteClasse, std::move(id), std::move(operation), payload);
 }
 
 QCoro::Task<void> refreshDepuisApiEtapes(Parts parts, FiltreClasses filtre) {
@@ -54,13 +51,14 @@ QCoro::Task<void> refreshDepuisApiEtapes(Parts parts, FiltreClasses filtre) {
         classes.push_back(ClasseDtoMapper::toEntity(dto));
         ids.insert(dto.id);
     }
-    auto awaited3 = parts.local->cacherListeClasses(std::move(classes));
+    // A class with a change on its way keeps the store's copy, which holds that change.
+    auto awaited3 = parts.local->cacherListeClasses(std::move(classes), keepWaiting(parts.queue));
     const auto refus = co_await std::move(awaited3);
     for (const auto& [id, erreur] : refus)
         appLogger().w(QStringLiteral("Classe ") + id + QStringLiteral(" refusée par la base locale : ") +
                       erreur);
 
-    // Classes created or changed offline that the service does not know yet stay.
+    // Classes with a change on its way (created, changed or archived here) stay.
     auto file = waitingIds(parts.queue, entiteClasse);
     QSet<QString> enFile = co_await std::move(file);
     // The service answered for the reader's establishment only: the others' classes are not absent.
@@ -85,7 +83,7 @@ QCoro::Task<void> refreshDepuisApi(Parts parts, FiltreClasses filtre) {
 QCoro::Task<> rafraichirEtapes(Parts parts, QString id) {
     auto lecture = parts.access.observe(parts.remote->obtenirParId(id));
     const ClasseDto recue = co_await std::move(lecture);
-    auto copie = parts.local->cacherClasse(ClasseDtoMapper::toEntity(recue));
+    auto copie = parts.local->cacherClasse(ClasseDtoMapper::toEntity(recue), {}, keepWaiting(parts.queue));
     co_await std::move(copie);
 }
 
@@ -94,40 +92,6 @@ QCoro::Task<> rafraichirUneClasse(Parts parts, QString id) {
         sideStep(rafraichirEtapes(std::move(parts), std::move(id)),
                  QStringLiteral("Refresh une classe échoué : "), log::Level::Warning, ErrorText::Appended);
     co_await std::move(rafraichie);
-}
-
-// Puts the store back as it was before a change the service refused.
-QCoro::Task<void> retablir(Parts parts, std::optional<EtatClasse> etat) {
-    if (!etat)
-        co_return;
-    const QString classeId = etat->classeId;
-    auto retour = sideStep(parts.local->retablir(std::move(*etat)),
-                           QStringLiteral("Classe ") + classeId +
-                               QStringLiteral(" non rétablie après le refus du serveur"),
-                           log::Level::Error);
-    co_await std::move(retour);
-}
-
-// Sends a change already made locally when connected. A refusal by the service puts the class
-// back as read before the change; no answer at all leaves the local change to the next run.
-template <typename Send>
-QCoro::Task<Result<Unit>> envoyerOuRetablir(Parts parts, std::optional<EtatClasse> avant, Send envoyer,
-                                            QString contexte) {
-    auto connexion = localStep(parts.connectivity->isConnected(), contexte);
-    const Result<bool> enLigne = co_await std::move(connexion);
-    if (enLigne.isFailure())
-        co_return fail(enLigne.failure());
-    if (!enLigne.value())
-        co_return success();
-    auto envoi = remoteWrite(elevesFailures(), envoyer());
-    const RemoteWrite<Unit> ecrit = co_await std::move(envoi);
-    if (ecrit.accepted())
-        co_return success();
-    if (ecrit.answered) {
-        auto retour = retablir(parts, std::move(avant));
-        co_await std::move(retour);
-    }
-    co_return fail(ecrit.failure);
 }
 
 // The students of a class, or those without one, from the service when it answers, else from
@@ -153,7 +117,11 @@ QCoro::Task<Result<std::vector<Eleve>>> lireEleves(Parts parts, QString id, bool
         eleves.reserve(recus.value->size());
         for (const EleveDto& dto : *recus.value)
             eleves.push_back(EleveDtoMapper::toEntity(dto));
-        co_return Result<std::vector<Eleve>>::success(std::move(eleves));
+        // A student whose assignment (or any change) waits to go is listed where the store has it.
+        auto gardes = sideStep(parts.local->rosterGardant(eleves, id, deClasse, keepWaiting(parts.queue)),
+                               QStringLiteral("Élèves en attente d'envoi non relus dans la base locale"));
+        std::optional<std::vector<Eleve>> roster = co_await std::move(gardes);
+        co_return Result<std::vector<Eleve>>::success(roster ? std::move(*roster) : std::move(eleves));
     }
     if (recus.refusal)
         co_return fail(recus.refusal);
@@ -194,26 +162,60 @@ QCoro::Task<Result<Classe>> lireClasse(Parts parts, QString id) {
     if (recue.isFailure())
         co_return fail(recue.failure());
     Classe classe = ClasseDtoMapper::toEntity(recue.value());
-    auto awaited20 = parts.local->cacherClasse(classe);
-    co_await std::move(awaited20);
+    // A class with a change on its way is shown as the store holds it, that change included.
+    auto awaited20 = parts.local->cacherClasse(classe, {}, keepWaiting(parts.queue));
+    const bool servie = co_await std::move(awaited20);
+    if (!servie) {
+        auto awaited21 = parts.local->obtenirParId(id);
+        std::optional<Classe> locale = co_await std::move(awaited21);
+        if (locale)
+            co_return Result<Classe>::success(std::move(*locale));
+    }
     co_return Result<Classe>::success(std::move(classe));
 }
 
-// Changes the store first and gives the state read before the change.
-QCoro::Task<EtatClasse> deplacerLocalement(Parts parts, QString classeId, QStringList eleveIds,
-                                           bool affecter) {
-    auto lecture = parts.local->lireEtat(classeId, eleveIds);
-    EtatClasse avant = co_await std::move(lecture);
-    auto ecriture = affecter ? parts.local->affecterEleves(classeId, eleveIds)
-                             : parts.local->desaffecterEleves(classeId, eleveIds);
-    co_await std::move(ecriture);
-    co_return avant;
+// Puts back the class the store held before a creation or an edit the service refused: none for
+// a creation.
+QCoro::Task<> retablirClasse(Parts parts, QString id, std::optional<Classe> avant) {
+    if (!avant) {
+        auto retrait = parts.local->supprimerDefinitivement(id);
+        co_await std::move(retrait);
+        co_return;
+    }
+    auto retour = parts.local->cacherClasse(std::move(*avant));
+    co_await std::move(retour);
+}
+
+// The class as the service recorded it, unless a later change of it waits.
+QCoro::Task<> garderClasse(Parts parts, ClasseDto recue, SyncQueueDao::KeepLocal garder) {
+    auto copie = parts.local->cacherClasse(ClasseDtoMapper::toEntity(recue), {}, std::move(garder));
+    co_await std::move(copie);
+}
+
+// The students of an assignment that are sent now (their indexes in it).
+QStringList elevesEnvoyes(const QStringList& eleveIds, const std::vector<std::size_t>& envoyes) {
+    QStringList ids;
+    for (const std::size_t i : envoyes)
+        ids << eleveIds.at(qsizetype(i));
+    return ids;
+}
+
+// What a refused assignment puts back: the former class of the students sent, no other.
+EtatClasse etatDesEnvoyes(EtatClasse avant, const QStringList& eleveIds,
+                          const std::vector<std::size_t>& envoyes) {
+    const QStringList ids = elevesEnvoyes(eleveIds, envoyes);
+    EtatClasse etat{.classeId = std::move(avant.classeId)};
+    for (auto& [eleveId, classe] : avant.classesDesEleves) {
+        if (ids.contains(eleveId))
+            etat.classesDesEleves.emplace_back(eleveId, std::move(classe));
+    }
+    return etat;
 }
 
 QCoro::Task<void> refreshClassesActivesEtapes(Parts parts) {
     auto lecture = parts.access.observe(parts.remote->obtenirClasses());
     std::vector<ClasseDto> classes = co_await std::move(lecture);
-    auto copie = parts.local->cacherClassesRecues(std::move(classes));
+    auto copie = parts.local->cacherClassesRecues(std::move(classes), keepWaiting(parts.queue));
     co_await std::move(copie);
 }
 
@@ -261,95 +263,121 @@ QCoro::Task<Result<Classe>> ClasseRepositoryImpl::obtenirParId(QString id) {
 }
 
 QCoro::Task<Result<Recorded<Classe>>> ClasseRepositoryImpl::creer(Classe classe) {
-    return envoyer(std::move(classe), true);
+    return envoyer(std::move(classe), true, true);
 }
 
-QCoro::Task<Result<Recorded<Classe>>> ClasseRepositoryImpl::modifier(Classe classe) {
-    return envoyer(std::move(classe), false);
+QCoro::Task<Result<Recorded<Classe>>> ClasseRepositoryImpl::modifier(Classe classe, bool changeActif) {
+    return envoyer(std::move(classe), false, changeActif);
 }
 
-QCoro::Task<Result<Recorded<Classe>>> ClasseRepositoryImpl::envoyer(Classe classe, bool creation) {
+QCoro::Task<Result<Recorded<Classe>>> ClasseRepositoryImpl::envoyer(Classe classe, bool creation,
+                                                                    bool avecActif) {
     const Parts parts = parts_;
-    auto droit = parts.access.refusal();
-    if (FailurePtr refus = co_await std::move(droit))
-        co_return fail(refus);
     const ClasseDto envoyee = ClasseEntityMapper::toDto(classe);
-    auto entree = enqueue(parts.queue, classe.id,
-                          creation ? QStringLiteral("create") : QStringLiteral("update"), envoyee.toJson());
-    auto sauvegarde = saveOnlineOrQueue<ClasseDto>(
-        elevesFailures(), sendNowUnlessWaiting(parts.connectivity, parts.queue, entiteClasse, classe.id),
-        [parts, classe, entree] { return parts.local->cacherClasse(classe, entree); },
-        [parts, envoyee, creation] {
-            return creation ? parts.remote->creer(envoyee) : parts.remote->modifier(envoyee);
-        },
-        QStringLiteral("Enregistrement local de la classe ") + classe.id + QStringLiteral(" échoué"),
-        QStringLiteral("Réponse illisible du service pour la classe ") + classe.id);
-    const Result<Saved<ClasseDto>> sauvee = co_await std::move(sauvegarde);
-    if (sauvee.isFailure())
-        co_return fail(sauvee.failure());
-    if (sauvee.value().queued)
+    RecordWrite<ClasseDto, std::optional<Classe>> ecriture;
+    // An edit carries the active flag only when the user changed it: sent with the whole record, it
+    // would undo an archive made elsewhere meanwhile.
+    ecriture.changes.push_back({.entityType = entiteClasse,
+                                .entityId = envoyee.id,
+                                .operation = creation ? QStringLiteral("create") : QStringLiteral("update"),
+                                .payload = avecActif ? envoyee.toJson() : envoyee.toEditJson()});
+    ecriture.writeLocal = [parts, classe, creation, avecActif](QueueEntries entrees) {
+        return parts.local->enregistrer(classe, !creation, avecActif, std::move(entrees));
+    };
+    ecriture.send = [parts, envoyee, creation, avecActif](std::vector<std::size_t>) {
+        return creation ? parts.remote->creer(envoyee) : parts.remote->modifier(envoyee, avecActif);
+    };
+    ecriture.restore = [parts, id = envoyee.id](std::optional<Classe> avant, std::vector<std::size_t>) {
+        return retablirClasse(parts, id, std::move(avant));
+    };
+    ecriture.keep = [parts](ClasseDto recue, SyncQueueDao::KeepLocal garder) {
+        return garderClasse(parts, std::move(recue), std::move(garder));
+    };
+    ecriture.subject = QStringLiteral("de la classe ") + envoyee.id;
+    auto envoi = writeRecords(elevesFailures(), writePartsOf(parts), std::move(ecriture));
+    const Result<RecordWritten<ClasseDto>> ecrit = co_await std::move(envoi);
+    if (ecrit.isFailure())
+        co_return fail(ecrit.failure());
+    if (ecrit.value().isDeferred())
         co_return Result<Recorded<Classe>>::success({std::move(classe), true});
-
-    const std::optional<ClasseDto>& reponse = sauvee.value().answer;
-    Classe resultat = reponse ? ClasseDtoMapper::toEntity(*reponse) : classe;
-    auto copie = sideStep(parts.local->cacherClasse(resultat),
-                          QStringLiteral("Classe ") + resultat.id +
-                              QStringLiteral(" enregistrée par le service, non mise en cache"));
-    co_await std::move(copie);
-    co_return Result<Recorded<Classe>>::success({std::move(resultat), false});
+    if (!ecrit.value().kept || !ecrit.value().answer)
+        co_return Result<Recorded<Classe>>::success({std::move(classe), false});
+    co_return Result<Recorded<Classe>>::success({ClasseDtoMapper::toEntity(*ecrit.value().answer), false});
 }
 
-QCoro::Task<Result<Unit>> ClasseRepositoryImpl::supprimer(QString id, bool forcer) {
+QCoro::Task<Result<Recorded<Unit>>> ClasseRepositoryImpl::supprimer(QString id, bool forcer) {
     const Parts parts = parts_;
-    auto droit = parts.access.refusal();
-    if (FailurePtr refus = co_await std::move(droit))
-        co_return fail(refus);
-    const QString echecLocal = QStringLiteral("Suppression locale classe échouée : ");
-    auto lecture =
-        sideStep(parts.local->lireEtat(id, {}), echecLocal, log::Level::Warning, ErrorText::Appended);
-    const std::optional<EtatClasse> avant = co_await std::move(lecture);
-    if (avant) {
-        auto archivage =
-            sideStep(parts.local->desactiver(id), echecLocal, log::Level::Warning, ErrorText::Appended);
-        co_await std::move(archivage);
-    }
-    auto envoi = envoyerOuRetablir(
-        parts, avant, [parts, id, forcer] { return parts.remote->supprimer(id, forcer); },
-        QStringLiteral("Archivage de la classe ") + id + QStringLiteral(" échoué"));
-    Result<Unit> resultat = co_await std::move(envoi);
-    co_return resultat;
+    Json payload = Json::object();
+    payload["id"] = id.toStdString();
+    payload["actif"] = false;
+    payload["forcer"] = forcer;
+    RecordWrite<NoAnswer, EtatClasse> ecriture;
+    ecriture.changes.push_back({.entityType = entiteClasse,
+                                .entityId = id,
+                                .operation = QStringLiteral("update"),
+                                .payload = payload});
+    ecriture.writeLocal = [parts, id](QueueEntries entrees) {
+        return parts.local->desactiver(id, std::move(entrees));
+    };
+    ecriture.send = [parts, id, forcer](std::vector<std::size_t>) {
+        return withoutAnswer(parts.remote->supprimer(id, forcer));
+    };
+    ecriture.restore = [parts](EtatClasse avant, std::vector<std::size_t>) {
+        return parts.local->retablir(std::move(avant));
+    };
+    ecriture.subject = QStringLiteral("de l'archivage de la classe ") + id;
+    auto envoi = writeRecords(elevesFailures(), writePartsOf(parts), std::move(ecriture));
+    const Result<RecordWritten<NoAnswer>> ecrit = co_await std::move(envoi);
+    if (ecrit.isFailure())
+        co_return fail(ecrit.failure());
+    co_return Result<Recorded<Unit>>::success({Unit{}, ecrit.value().isDeferred()});
 }
 
-QCoro::Task<Result<Unit>> ClasseRepositoryImpl::affecterEleves(QString classeId, QStringList eleveIds) {
+QCoro::Task<Result<Recorded<Unit>>> ClasseRepositoryImpl::affecterEleves(QString classeId,
+                                                                         QStringList eleveIds) {
     return deplacer(std::move(classeId), std::move(eleveIds), true);
 }
 
-QCoro::Task<Result<Unit>> ClasseRepositoryImpl::desaffecterEleves(QString classeId, QStringList eleveIds) {
+QCoro::Task<Result<Recorded<Unit>>> ClasseRepositoryImpl::desaffecterEleves(QString classeId,
+                                                                            QStringList eleveIds) {
     return deplacer(std::move(classeId), std::move(eleveIds), false);
 }
 
-QCoro::Task<Result<Unit>> ClasseRepositoryImpl::deplacer(QString classeId, QStringList eleveIds,
-                                                         bool affecter) {
+// One change of each student: its class. The students sent now go in one request; one whose
+// earlier change waits follows it through the queue.
+QCoro::Task<Result<Recorded<Unit>>> ClasseRepositoryImpl::deplacer(QString classeId, QStringList eleveIds,
+                                                                   bool affecter) {
     const Parts parts = parts_;
-    auto droit = parts.access.refusal();
-    if (FailurePtr refus = co_await std::move(droit))
-        co_return fail(refus);
-    auto local =
-        localStep(deplacerLocalement(parts, classeId, eleveIds, affecter),
-                  QStringLiteral("Affectation locale à la classe ") + classeId + QStringLiteral(" échouée"));
-    Result<EtatClasse> avant = co_await std::move(local);
-    if (avant.isFailure())
-        co_return fail(avant.failure());
-
-    auto envoi = envoyerOuRetablir(
-        parts, std::optional<EtatClasse>(std::move(avant.value())),
-        [parts, classeId, eleveIds, affecter] {
-            return affecter ? parts.remote->affecterEleves(classeId, eleveIds)
-                            : parts.remote->desaffecterEleves(classeId, eleveIds);
-        },
-        QStringLiteral("Affectation à la classe ") + classeId + QStringLiteral(" échouée"));
-    Result<Unit> resultat = co_await std::move(envoi);
-    co_return resultat;
+    RecordWrite<NoAnswer, EtatClasse> ecriture;
+    for (const QString& eleveId : eleveIds) {
+        Json payload = Json::object();
+        payload["id"] = eleveId.toStdString();
+        payload["classeId"] = affecter ? Json(classeId.toStdString()) : Json(nullptr);
+        ecriture.changes.push_back({.entityType = entiteEleveAffecte,
+                                    .entityId = eleveId,
+                                    .operation = QStringLiteral("update"),
+                                    .payload = std::move(payload)});
+    }
+    ecriture.writeLocal = [parts, classeId, eleveIds, affecter](QueueEntries entrees) {
+        return affecter ? parts.local->affecterEleves(classeId, eleveIds, std::move(entrees))
+                        : parts.local->desaffecterEleves(classeId, eleveIds, std::move(entrees));
+    };
+    ecriture.send = [parts, classeId, eleveIds, affecter](std::vector<std::size_t> envoyes) {
+        const QStringList ids = elevesEnvoyes(eleveIds, envoyes);
+        return withoutAnswer(affecter ? parts.remote->affecterEleves(classeId, ids)
+                                      : parts.remote->desaffecterEleves(classeId, ids));
+    };
+    ecriture.restore = [parts, eleveIds](EtatClasse avant, std::vector<std::size_t> envoyes) {
+        return parts.local->retablir(etatDesEnvoyes(std::move(avant), eleveIds, envoyes));
+    };
+    ecriture.subject = (affecter ? QStringLiteral("de l'affectation à la classe ")
+                                 : QStringLiteral("du retrait de la classe ")) +
+                       classeId;
+    auto envoi = writeRecords(elevesFailures(), writePartsOf(parts), std::move(ecriture));
+    const Result<RecordWritten<NoAnswer>> ecrit = co_await std::move(envoi);
+    if (ecrit.isFailure())
+        co_return fail(ecrit.failure());
+    co_return Result<Recorded<Unit>>::success({Unit{}, !ecrit.value().deferred.empty()});
 }
 
 QCoro::Task<Result<std::vector<Eleve>>> ClasseRepositoryImpl::obtenirElevesDeClasse(QString classeId) {

@@ -13,11 +13,10 @@
 namespace korvane {
 
 // The class repository: lists read the local store and refresh it from the web service,
-// pruning what the service no longer returns (except classes still waiting in the queue); one
-// class is read locally first; creations and changes go to the web service when online, and to
-// the store with their queue entry when offline, behind a waiting change of the class, or when the
-// service gave no answer worth keeping. Archiving and assigning are never queued; when the service
-// refuses them, the store is put back as it was.
+// pruning what the service no longer returns (except classes with a change on its way), and never
+// over a class or student whose change waits; one class is read locally first. Creations, edits,
+// archiving and the assignment of students are written through the one write path (writeRecords):
+// the store and the queue first, then the service when it can be asked now.
 class ClasseRepositoryImpl final
     : public ClasseRepository,
       public OfflineFirstRepository<ClasseRemoteDataSource, ClasseLocalDataSource, RecordFamily::classes> {
@@ -27,10 +26,10 @@ public:
     QCoro::Task<Result<std::vector<Classe>>> rechercher(FiltreClasses filtre) override;
     QCoro::Task<Result<Classe>> obtenirParId(QString id) override;
     QCoro::Task<Result<Recorded<Classe>>> creer(Classe classe) override;
-    QCoro::Task<Result<Recorded<Classe>>> modifier(Classe classe) override;
-    QCoro::Task<Result<Unit>> supprimer(QString id, bool forcer) override;
-    QCoro::Task<Result<Unit>> affecterEleves(QString classeId, QStringList eleveIds) override;
-    QCoro::Task<Result<Unit>> desaffecterEleves(QString classeId, QStringList eleveIds) override;
+    QCoro::Task<Result<Recorded<Classe>>> modifier(Classe classe, bool changeActif) override;
+    QCoro::Task<Result<Recorded<Unit>>> supprimer(QString id, bool forcer) override;
+    QCoro::Task<Result<Recorded<Unit>>> affecterEleves(QString classeId, QStringList eleveIds) override;
+    QCoro::Task<Result<Recorded<Unit>>> desaffecterEleves(QString classeId, QStringList eleveIds) override;
     QCoro::Task<Result<std::vector<Eleve>>> obtenirElevesDeClasse(QString classeId) override;
     QCoro::Task<Result<std::vector<Eleve>>> obtenirElevesSansClasse(QString etablissementId) override;
     QCoro::Task<Result<std::vector<Classe>>> obtenirClasses() override;
@@ -38,8 +37,8 @@ public:
                                             QString nom) override;
 
 private:
-    QCoro::Task<Result<Recorded<Classe>>> envoyer(Classe classe, bool creation);
-    QCoro::Task<Result<Unit>> deplacer(QString classeId, QStringList eleveIds, bool affecter);
+    QCoro::Task<Result<Recorded<Classe>>> envoyer(Classe classe, bool creation, bool avecActif);
+    QCoro::Task<Result<Recorded<Unit>>> deplacer(QString classeId, QStringList eleveIds, bool affecter);
     QCoro::Task<Result<std::vector<Eleve>>> eleves(QString id, bool deClasse);
 };
 

@@ -25,12 +25,13 @@ void limitesDuStockageClassesUsecases(FieldErrors& erreurs, const Classe& classe
                           QStringLiteral("Format attendu : 2025-2026"));
 }
 
-std::optional<Result<Unit>> verifierAffectation(const QString& classeId, const QStringList& eleveIds,
-                                                const QString& aucunEleve) {
+std::optional<Result<Recorded<Unit>>>
+verifierAffectation(const QString& classeId, const QStringList& eleveIds, const QString& aucunEleve) {
     if (classeId.trimmed().isEmpty())
-        return Result<Unit>(fail(ValidationFailure::make(QStringLiteral("Identifiant de classe manquant."))));
+        return Result<Recorded<Unit>>(
+            fail(ValidationFailure::make(QStringLiteral("Identifiant de classe manquant."))));
     if (eleveIds.isEmpty())
-        return Result<Unit>(fail(ValidationFailure::make(aucunEleve)));
+        return Result<Recorded<Unit>>(fail(ValidationFailure::make(aucunEleve)));
     return std::nullopt;
 }
 
@@ -72,20 +73,21 @@ QCoro::Task<Result<Recorded<Classe>>> CreerClasseUseCase::call(Classe classe) co
                                           });
 }
 
-QCoro::Task<Result<Recorded<Classe>>> ModifierClasseUseCase::call(Classe classe) const {
+QCoro::Task<Result<Recorded<Classe>>> ModifierClasseUseCase::call(ModifierClasseParams params) const {
     FieldErrors erreurs;
-    limitesDuStockageClassesUsecases(erreurs, classe);
+    limitesDuStockageClassesUsecases(erreurs, params.classe);
     return checkedWrite<Recorded<Classe>>(std::move(erreurs), validation::formulaireInvalide,
-                                          [repository = repository_, classe = std::move(classe)]() mutable {
-                                              return repository->modifier(std::move(classe));
+                                          [repository = repository_, params = std::move(params)]() mutable {
+                                              return repository->modifier(std::move(params.classe),
+                                                                          params.changeActif);
                                           });
 }
 
-QCoro::Task<Result<Unit>> SupprimerClasseUseCase::call(SupprimerClasseParams params) const {
+QCoro::Task<Result<Recorded<Unit>>> SupprimerClasseUseCase::call(SupprimerClasseParams params) const {
     return repository_->supprimer(std::move(params.classeId), params.forcer);
 }
 
-QCoro::Task<Result<Unit>> AffecterElevesClasseUseCase::call(AffecterElevesParams params) const {
+QCoro::Task<Result<Recorded<Unit>>> AffecterElevesClasseUseCase::call(AffecterElevesParams params) const {
     if (auto refus = verifierAffectation(params.classeId, params.eleveIds,
                                          QStringLiteral("Sélectionnez au moins un élève à affecter.")))
         co_return std::move(*refus);
@@ -94,7 +96,8 @@ QCoro::Task<Result<Unit>> AffecterElevesClasseUseCase::call(AffecterElevesParams
     co_return co_await std::move(awaited3);
 }
 
-QCoro::Task<Result<Unit>> DesaffecterElevesClasseUseCase::call(DesaffecterElevesParams params) const {
+QCoro::Task<Result<Recorded<Unit>>>
+DesaffecterElevesClasseUseCase::call(DesaffecterElevesParams params) const {
     if (auto refus = verifierAffectation(params.classeId, params.eleveIds,
                                          QStringLiteral("Sélectionnez au moins un élève à retirer.")))
         co_return std::move(*refus);

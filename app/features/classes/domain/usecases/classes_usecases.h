@@ -22,6 +22,13 @@ struct DesaffecterElevesParams {
     QStringList eleveIds;
 };
 
+// A class edit; `changeActif`: the user archived the class or brought it back in this edit
+// (`classe.actif`), else the edit leaves that as it is.
+struct ModifierClasseParams {
+    Classe classe;
+    bool changeActif = false;
+};
+
 struct SupprimerClasseParams {
     QString classeId;
     bool forcer = false;
@@ -43,10 +50,12 @@ KORVANE_CLASSE_USE_CASE(ObtenirClasseUseCase, Result<Classe>, QString id)
 // Checks the class first; a refused class never reaches the repository.
 KORVANE_CLASSE_USE_CASE(CreerClasseUseCase, Result<Recorded<Classe>>, Classe classe)
 // Refuses only what the store cannot hold.
-KORVANE_CLASSE_USE_CASE(ModifierClasseUseCase, Result<Recorded<Classe>>, Classe classe)
-KORVANE_CLASSE_USE_CASE(SupprimerClasseUseCase, Result<Unit>, SupprimerClasseParams params)
-KORVANE_CLASSE_USE_CASE(AffecterElevesClasseUseCase, Result<Unit>, AffecterElevesParams params)
-KORVANE_CLASSE_USE_CASE(DesaffecterElevesClasseUseCase, Result<Unit>, DesaffecterElevesParams params)
+KORVANE_CLASSE_USE_CASE(ModifierClasseUseCase, Result<Recorded<Classe>>, ModifierClasseParams params)
+// `deferred`: the change waits here for the next synchronisation.
+KORVANE_CLASSE_USE_CASE(SupprimerClasseUseCase, Result<Recorded<Unit>>, SupprimerClasseParams params)
+KORVANE_CLASSE_USE_CASE(AffecterElevesClasseUseCase, Result<Recorded<Unit>>, AffecterElevesParams params)
+KORVANE_CLASSE_USE_CASE(DesaffecterElevesClasseUseCase, Result<Recorded<Unit>>,
+                        DesaffecterElevesParams params)
 KORVANE_CLASSE_USE_CASE(ObtenirElevesDeClasseUseCase, Result<std::vector<Eleve>>, QString classeId)
 KORVANE_CLASSE_USE_CASE(ObtenirElevesSansClasseUseCase, Result<std::vector<Eleve>>, QString etablissementId)
 

@@ -184,9 +184,14 @@ void BandeauAffectation::paintEvent(QPaintEvent*) {
 
 // --- AffectationElevesPage ---
 
-QString AffectationElevesPage::texteSucces(int n) {
-    return QString::number(n) + QStringLiteral(" élève") + pluriel(n) + QStringLiteral(" affecté") +
-           pluriel(n) + QStringLiteral(" avec succès");
+QString AffectationElevesPage::texteSucces(int n, bool differe) {
+    const QString eleves =
+        QString::number(n) + QStringLiteral(" élève") + pluriel(n) + QStringLiteral(" affecté") + pluriel(n);
+    if (differe)
+        return eleves +
+               QStringLiteral(" sur ce poste. Le serveur ne l'a pas reçu : le changement sera envoyé "
+                              "à la prochaine synchronisation.");
+    return eleves + QStringLiteral(" avec succès");
 }
 
 AffectationElevesPage::AffectationElevesPage(state::ProviderScope& scope, QString classeId, QWidget* parent)
@@ -460,7 +465,7 @@ void AffectationElevesPage::reagir() {
         return;
     const AffectationState etat = scope().read(affectationProvider);
     if (const auto* succes = std::get_if<AffectationSucces>(&etat)) {
-        ui::showSnackBar(this, texteSucces(succes->nombre), ui::SnackBarKind::Success);
+        ui::showSnackBar(this, texteSucces(succes->nombre, succes->deferred), ui::SnackBarKind::Success);
         scope().read(affectationProvider.notifier()).reset();
         selectionAjout_.clear();
         selectionRetrait_.clear();

@@ -105,7 +105,8 @@ public:
     const QSet<QString>& selectionAjout() const { return selectionAjout_; }
     const QSet<QString>& selectionRetrait() const { return selectionRetrait_; }
 
-    static QString texteSucces(int nombre);
+    // `differe`: the change waits on this computer for the next synchronisation.
+    static QString texteSucces(int nombre, bool differe = false);
 
 protected:
     void render() override;

@@ -443,8 +443,10 @@ void ClasseFormPage::soumettre() {
         .actif = classeId_ ? actif_->isChecked() : true,
     };
     auto& notifier = scope().read(classeFormProvider.notifier());
+    // Only a switch the user turned archives the class or brings it back.
+    const bool changeActif = classeEditee_ && classe.actif != classeEditee_->actif;
     if (classeId_)
-        async::fireAndForget(notifier.modifier(std::move(classe)),
+        async::fireAndForget(notifier.modifier(std::move(classe), changeActif),
                              QStringLiteral("Modification d'une classe"));
     else
         async::fireAndForget(notifier.creer(std::move(classe)), QStringLiteral("Création d'une classe"));

@@ -174,7 +174,7 @@ void ClassesListPage::_archiver(const Classe& classe) {
 QCoro::Task<> ClassesListPage::archiver(QPointer<ClassesListPage> moi, Classe classe) {
     const auto cas = moi->scope().read(supprimerClasseUseCaseProvider);
     auto appel = cas->call(SupprimerClasseParams{classe.id, false});
-    const Result<Unit> resultat = co_await std::move(appel);
+    const Result<Recorded<Unit>> resultat = co_await std::move(appel);
     if (!moi)
         co_return;
     if (resultat.isFailure()) {
@@ -182,7 +182,12 @@ QCoro::Task<> ClassesListPage::archiver(QPointer<ClassesListPage> moi, Classe cl
                          ui::SnackBarKind::Error);
         co_return;
     }
-    ui::showSnackBar(moi, QStringLiteral("Classe « ") + classe.nom + QStringLiteral(" » archivée"));
+    if (resultat.value().deferred)
+        ui::showSnackBar(moi, QStringLiteral("Classe « ") + classe.nom +
+                                  QStringLiteral(" » archivée sur ce poste. Le serveur ne l'a pas reçu : "
+                                                 "l'archivage sera envoyé à la prochaine synchronisation."));
+    else
+        ui::showSnackBar(moi, QStringLiteral("Classe « ") + classe.nom + QStringLiteral(" » archivée"));
     invalidateClassReaders(moi->scope());
 }
 

@@ -14,11 +14,11 @@ QCoro::Task<> ClasseFormNotifier::creer(Classe classe) {
     return conclure(std::move(appel), cas, std::nullopt);
 }
 
-QCoro::Task<> ClasseFormNotifier::modifier(Classe classe) {
+QCoro::Task<> ClasseFormNotifier::modifier(Classe classe, bool changeActif) {
     setState(ClasseFormSubmitting{});
     const auto cas = ref().read(modifierClasseUseCaseProvider);
     const QString id = classe.id;
-    auto appel = cas->call(std::move(classe));
+    auto appel = cas->call(ModifierClasseParams{std::move(classe), changeActif});
     return conclure(std::move(appel), cas, id);
 }
 
@@ -62,10 +62,10 @@ QCoro::Task<> AffectationNotifier::desaffecter(QString classeId, QStringList ele
     return conclure(std::move(appel), cas, std::move(classeId), nombre);
 }
 
-QCoro::Task<> AffectationNotifier::conclure(QCoro::Task<Result<Unit>> appel, std::shared_ptr<const void> cas,
-                                            QString classeId, int nombre) {
+QCoro::Task<> AffectationNotifier::conclure(QCoro::Task<Result<Recorded<Unit>>> appel,
+                                            std::shared_ptr<const void> cas, QString classeId, int nombre) {
     const auto vivant = lifeline();
-    const Result<Unit> resultat = co_await std::move(appel);
+    const Result<Recorded<Unit>> resultat = co_await std::move(appel);
     cas.reset();
     if (!vivant)
         co_return;
@@ -74,7 +74,7 @@ QCoro::Task<> AffectationNotifier::conclure(QCoro::Task<Result<Unit>> appel, std
         co_return;
     }
     invaliderApresSucces(classeId);
-    setState(AffectationSucces{nombre});
+    setState(AffectationSucces{nombre, resultat.value().deferred});
 }
 
 } // namespace korvane

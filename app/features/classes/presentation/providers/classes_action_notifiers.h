@@ -41,7 +41,8 @@ class ClasseFormNotifier final : public state::Notifier<ClasseFormState> {
 public:
     ClasseFormState build() override { return ClasseFormIdle{}; }
     QCoro::Task<> creer(Classe classe);
-    QCoro::Task<> modifier(Classe classe);
+    // `changeActif`: the user archived the class or brought it back in this edit.
+    QCoro::Task<> modifier(Classe classe, bool changeActif = false);
     void reset() { setState(ClasseFormIdle{}); }
 
 private:
@@ -56,9 +57,11 @@ struct AffectationIdle {
 struct AffectationEnCours {
     friend bool operator==(const AffectationEnCours&, const AffectationEnCours&) = default;
 };
-// How many student ids were sent.
+// How many student ids were sent; `deferred` when the change of some waits on this computer for
+// the next synchronisation.
 struct AffectationSucces {
     int nombre = 0;
+    bool deferred = false;
     friend bool operator==(const AffectationSucces&, const AffectationSucces&) = default;
 };
 struct AffectationErreur {
@@ -78,8 +81,8 @@ public:
 
 private:
     // Awaits a started assignment or removal of `nombre` students; `cas` keeps its use case alive.
-    QCoro::Task<> conclure(QCoro::Task<Result<Unit>> appel, std::shared_ptr<const void> cas, QString classeId,
-                           int nombre);
+    QCoro::Task<> conclure(QCoro::Task<Result<Recorded<Unit>>> appel, std::shared_ptr<const void> cas,
+                           QString classeId, int nombre);
     void invaliderApresSucces(const QString& classeId);
 };
 

@@ -31,10 +31,6 @@ EleveFilterCriteria criteresDe(const FiltreEleves& filtre) {
     return criteres;
 }
 
-QString cleEleve(const QString& id) {
-    return SyncQueueDao::recordKey(entiteEleve, id);
-}
-
 // Removes the local students the web service no longer has, sparing those still waiting in
 // the queue (pending or failed).
 QCoro::Task<void> retirerElevesSupprimes(Parts parts, FiltreEleves filtre, QSet<QString> recus) {

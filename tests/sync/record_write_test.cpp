@@ -1,0 +1,201 @@
+// The one write path of a queued record, over a real store and the stand-in service: what is
+// written before the request, what is sent, and what each answer leaves in the store and the queue.
+#include "sync_fixture.h"
+
+#include "core/sync/record_write.h"
+
+#include <map>
+
+using namespace korvane;
+using namespace korvane::test;
+
+namespace {
+
+const FailureTable kEssai{
+    {
+        networkRow(),
+        {onAnyHttpError(), FailureKind::Server, Wording::Message, QStringLiteral("Erreur serveur.")},
+    },
+    QStringLiteral("Échec inattendu de l'essai"),
+};
+
+// The local records of the test: a value per record, as a feature's store would hold them.
+using Locales = std::map<QString, int>;
+
+QCoro::Task<Locales> ecrireLocalement(std::shared_ptr<AppDatabase> database, std::shared_ptr<Locales> locales,
+                                      std::map<QString, int> valeurs, QueueEntries entrees) {
+    Locales avant = *locales;
+    auto ecriture = database->transaction([entrees](sql::Connection& c) {
+        if (entrees)
+            entrees(c);
+    });
+    co_await std::move(ecriture);
+    for (const auto& [id, valeur] : valeurs)
+        (*locales)[id] = valeur;
+    co_return avant;
+}
+
+// POST "/essai" with the ids sent; the answer's "valeur" (the service's own).
+QCoro::Task<int> envoyerEssai(std::shared_ptr<ApiClient> api, std::vector<QString> ids) {
+    Json corps = Json::array();
+    for (const QString& id : ids)
+        corps.push_back(id.toStdString());
+    auto envoi = api->client().post(QStringLiteral("/essai"), Json{{"ids", corps}});
+    const http::Response reponse = co_await std::move(envoi);
+    co_return reponse.data.at("valeur").get<int>();
+}
+
+QCoro::Task<> rien() {
+    co_return;
+}
+
+// The service's value for each record of the write that no later change keeps as it is.
+QCoro::Task<> garderEssai(std::shared_ptr<AppDatabase> database, std::shared_ptr<Locales> locales,
+                          std::vector<QString> ids, int recu, SyncQueueDao::KeepLocal garder) {
+    for (const QString& id : ids) {
+        auto lecture = database->run([garder, id](sql::Connection& c) {
+            return garder(c, SyncQueueDao::recordKey(QStringLiteral("eleve"), id));
+        });
+        const bool garde = co_await std::move(lecture);
+        if (!garde)
+            (*locales)[id] = recu;
+    }
+}
+
+class RecordWriteTest : public SyncFixture {
+protected:
+    // A write of `valeurs` (record id → value) as "eleve" updates.
+    RecordWrite<int, Locales> ecriture(std::map<QString, int> valeurs) {
+        RecordWrite<int, Locales> w;
+        for (const auto& [id, valeur] : valeurs)
+            w.changes.push_back({.entityType = QStringLiteral("eleve"),
+                                 .entityId = id,
+                                 .operation = QStringLiteral("update"),
+                                 .payload = Json{{"valeur", valeur}}});
+        w.writeLocal = [db = database, locales = locales, valeurs](QueueEntries entrees) {
+            return ecrireLocalement(db, locales, valeurs, std::move(entrees));
+        };
+        w.send = [this, api = api, ids = idsDe(valeurs)](std::vector<std::size_t> envoyes) {
+            std::vector<QString> noms;
+            for (std::size_t i : envoyes)
+                noms.push_back(ids[i]);
+            envoyesParRequete.push_back(noms);
+            return envoyerEssai(api, noms);
+        };
+        w.restore = [locales = locales](Locales avant, std::vector<std::size_t>) {
+            *locales = std::move(avant);
+            return rien();
+        };
+        w.keep = [db = database, locales = locales, ids = idsDe(valeurs)](int recu, SyncQueueDao::KeepLocal garder) {
+            return garderEssai(db, locales, ids, recu, std::move(garder));
+        };
+        w.subject = QStringLiteral("de l'essai");
+        return w;
+    }
+    static std::vector<QString> idsDe(const std::map<QString, int>& valeurs) {
+        std::vector<QString> ids;
+        for (const auto& [id, valeur] : valeurs)
+            ids.push_back(id);
+        return ids;
+    }
+    Result<RecordWritten<int>> ecrire(std::map<QString, int> valeurs) {
+        return run(writeRecords(kEssai, parts(), ecriture(std::move(valeurs))));
+    }
+    WriteParts parts() {
+        return WriteParts{connectivityService, std::shared_ptr<SyncQueueDao>(&queue, [](SyncQueueDao*) {}),
+                          FamilyAccess(nullptr, RecordFamily::eleves)};
+    }
+    std::vector<std::string> rangees() {
+        std::vector<std::string> out;
+        for (const StoredRow& r : stored())
+            out.push_back(r.entityId + " " + r.status);
+        return out;
+    }
+
+    std::shared_ptr<ApiClient> api = std::make_shared<ApiClient>(tokens, apiConfig());
+    std::shared_ptr<Locales> locales = std::make_shared<Locales>();
+    std::vector<std::vector<QString>> envoyesParRequete;
+};
+
+} // namespace
+
+// Offline: written with its entry, told as deferred, nothing asked. Online: sent, settled, the
+// service's record kept. Refused: put back, settled, in the service's words. Unanswered: kept, its
+// entry waiting for a run.
+TEST_F(RecordWriteTest, EachAnswerLeavesTheStoreAndTheQueueAsItSays) {
+    source->kinds = {ConnectivityKind::none};
+    auto horsLigne = ecrire({{QStringLiteral("el_1"), 5}});
+    ASSERT_TRUE(horsLigne.isSuccess());
+    EXPECT_TRUE(horsLigne.value().isDeferred());
+    EXPECT_EQ(rangees(), std::vector<std::string>{"el_1 pending"});
+    EXPECT_EQ((*locales)[QStringLiteral("el_1")], 5);
+    EXPECT_TRUE(server.requests().empty());
+    run(database->execute(QStringLiteral("DELETE FROM sync_queue")));
+
+    source->kinds = {ConnectivityKind::wifi};
+    server.on("POST", "/essai", Reply::json(200, {{"valeur", 7}}));
+    auto accepte = ecrire({{QStringLiteral("el_1"), 6}});
+    ASSERT_TRUE(accepte.isSuccess());
+    EXPECT_FALSE(accepte.value().isDeferred());
+    EXPECT_TRUE(accepte.value().kept);
+    EXPECT_EQ(accepte.value().answer, 7);
+    EXPECT_EQ((*locales)[QStringLiteral("el_1")], 7) << "the service's record kept";
+    EXPECT_TRUE(stored().empty());
+
+    server.on("POST", "/essai", Reply::json(403, {{"message", "Réservé à la direction"}}));
+    auto refuse = ecrire({{QStringLiteral("el_1"), 8}});
+    ASSERT_TRUE(refuse.isFailure());
+    EXPECT_EQ(refuse.failure()->message(), QStringLiteral("Réservé à la direction"));
+    EXPECT_EQ((*locales)[QStringLiteral("el_1")], 7) << "put back";
+    EXPECT_TRUE(stored().empty());
+
+    server.on("POST", "/essai", Reply::json(503, {{"message", "Maintenance"}}));
+    auto sansReponse = ecrire({{QStringLiteral("el_1"), 9}});
+    ASSERT_TRUE(sansReponse.isSuccess());
+    EXPECT_TRUE(sansReponse.value().isDeferred());
+    EXPECT_EQ((*locales)[QStringLiteral("el_1")], 9);
+    EXPECT_EQ(rangees(), std::vector<std::string>{"el_1 pending"});
+    EXPECT_EQ(run(queue.findOwnPending()).size(), 1u) << "no longer held: a run sends it";
+}
+
+// A record with an earlier change on its way, whoever made it, waits behind it: the batch sends
+// only the others, and the answer is not kept over a change made while the request lived.
+TEST_F(RecordWriteTest, ARecordBehindAnEarlierChangeWaitsAndALaterChangeIsNotOverwritten) {
+    SyncQueueDao autre(*database, QStringLiteral("usr_censeur"));
+    run(autre.enqueue({.entityId = QStringLiteral("el_2"), .entityType = QStringLiteral("eleve"),
+                       .operation = QStringLiteral("update"), .payload = QStringLiteral("{}")}));
+    auto gate = std::make_shared<AnswerGate>();
+    server.on("POST", "/essai", Reply::json(200, {{"valeur", 1}}).heldBy(gate));
+
+    auto lot = start(writeRecords(kEssai, parts(), ecriture({{QStringLiteral("el_1"), 3}, {QStringLiteral("el_2"), 4}})));
+    ASSERT_TRUE(spinUntil([&] { return gate->waiting() == 1; }));
+    EXPECT_EQ(envoyesParRequete, (std::vector<std::vector<QString>>{{QStringLiteral("el_1")}}));
+    // While the request lives, el_1 changes again: queued behind the held entry.
+    source->kinds = {ConnectivityKind::none};
+    ASSERT_TRUE(ecrire({{QStringLiteral("el_1"), 5}}).isSuccess());
+    gate->release();
+    ASSERT_TRUE(spinUntil([&] { return lot.done(); }));
+    ASSERT_TRUE(lot.value().isSuccess());
+    EXPECT_EQ(lot.value().value().sent, std::vector<std::size_t>{0});
+    EXPECT_EQ(lot.value().value().deferred, std::vector<std::size_t>{1});
+    EXPECT_EQ((*locales)[QStringLiteral("el_1")], 5) << "the later change stays";
+    EXPECT_EQ(rangees(), (std::vector<std::string>{"el_2 pending", "el_2 pending", "el_1 pending"}));
+}
+
+// Once a later change of a record holds, an earlier refused change of it goes: it must never be
+// applied after the later one.
+TEST_F(RecordWriteTest, AnAcceptedChangeTakesTheEarlierRefusedOnesOfItsRecord) {
+    SyncQueueDao enseignant(*database, QStringLiteral("usr_enseignant"));
+    const qint64 refuse = run(enseignant.enqueue({.entityId = QStringLiteral("el_1"),
+                                                  .entityType = QStringLiteral("eleve"),
+                                                  .operation = QStringLiteral("update"),
+                                                  .payload = QStringLiteral("{}")}));
+    run(enseignant.markFailed(refuse, QStringLiteral("Vous n'avez pas le droit de modifier les élèves."), true));
+    run(enseignant.enqueue({.entityId = QStringLiteral("el_9"), .entityType = QStringLiteral("eleve"),
+                            .operation = QStringLiteral("update"), .payload = QStringLiteral("{}")}));
+    server.on("POST", "/essai", Reply::json(200, {{"valeur", 2}}));
+    const auto ecrit = ecrire({{QStringLiteral("el_1"), 2}});
+    ASSERT_TRUE(ecrit.isSuccess());
+    EXPECT_FALSE(ecrit.value().isDeferred()) << "a refused change holds nothing back";
+    EXPECT_EQ(rangees(), std::vector<std::string>{"el_9 pending"});
+}
