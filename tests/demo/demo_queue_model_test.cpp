@@ -8,14 +8,18 @@
 // draws the steps: a sign-in, the network, the relay's mode, a run of the signed-in account's
 // engine, and the changes the pages make, each by an account the service lets make it: a
 // student's place of birth (the form) and status (the list) by the head or the censor, grades of
-// one class subject and period through the grid's batch by the teacher or the head.
+// one class subject and period through the grid's batch by the teacher or the head, payments
+// taken at the cash desk by the cashier, validated in the journal by the accountant, and
+// cancelled there by either; and, through the service's API, the cashier on another computer
+// cancelling a payment this one may still show as it was.
 //
 // The model keeps, for each record, the value every acknowledged change left (sent, or kept here
 // for a later run: both are promises), in the order they were acknowledged. What a page reads on
 // the way must show the last of them. At the end, with the relay passing and the network up,
 // every account signs in and runs until nothing waits on the computer; then the service, read
 // through its own API, and the store, once refreshed, must both hold the last acknowledged value
-// of every record.
+// of every record. A payment cancelled on the other computer stays cancelled whatever this one
+// sends after: the service refuses its validation in its own words, which the account is told.
 //
 // The suite runs a fixed set of seeds. Longer runs on demand:
 //   KORVANE_QUEUE_MODEL_SEEDS=200 KORVANE_QUEUE_MODEL_STEPS=80 build/tests/demo/demo_queue_model_tests
@@ -37,6 +41,10 @@
 #include "features/eleves/data/datasources/eleve_local_data_source.h"
 #include "features/eleves/domain/usecases/eleves_usecases.h"
 #include "features/eleves/presentation/providers/eleves_providers.h"
+#include "features/frais/data/datasources/frais_local_data_source.h"
+#include "features/frais/domain/usecases/frais_use_cases.h"
+#include "features/frais/domain/usecases/statut_paiement_use_cases.h"
+#include "features/frais/presentation/providers/frais_providers.h"
 #include "framework/async/task_count.h"
 #include "framework/state/scope_work.h"
 #include "support/answer_relay.h"
@@ -62,23 +70,30 @@ using Mode = AnswerRelay::Mode;
 
 const QString kEtablissement = QStringLiteral("etab_lespalmiers");
 const QString kClasse = QStringLiteral("cls_lp_tlc");
-// The students of the class whose record the steps change and whose grades they type.
+// The students of the class whose record the steps change and whose grades they type; payments
+// are taken for as many students of a class with a fee schedule this year.
 constexpr int kSuivis = 4;
-constexpr int kStepsByDefault = 40;
+const QString kClassePayante = QStringLiteral("cls_lp_tla");
+constexpr int kStepsByDefault = 60;
 // The seeds `make test` runs: each a whole sequence with its own service and store.
-constexpr int kSeedsByDefault = 6;
+constexpr int kSeedsByDefault = 8;
 
 struct Account {
     const char* id;
     const char* email;
-    bool students; // a student's place of birth and status
-    bool grades;   // the grade grid
+    bool students;  // a student's place of birth and status
+    bool grades;    // the grade grid
+    bool takes;     // payments at the cash desk
+    bool validates; // payments in the journal
+    bool cancels;   // payments in the journal
 };
 
-const std::array<Account, 3> kAccounts{{
-    {"usr_directeur", "directeur@korvane.test", true, true},
-    {"usr_censeur", "censeur@korvane.test", true, false},
-    {"usr_enseignant", "enseignant@korvane.test", false, true},
+const std::array<Account, 5> kAccounts{{
+    {"usr_directeur", "directeur@korvane.test", true, true, false, false, false},
+    {"usr_censeur", "censeur@korvane.test", true, false, false, false, false},
+    {"usr_enseignant", "enseignant@korvane.test", false, true, false, false, false},
+    {"usr_caissier", "caissier@korvane.test", false, false, true, false, true},
+    {"usr_comptable", "comptable@korvane.test", false, false, false, true, true},
 }};
 
 const std::array<const char*, 6> kLieux{{"Niamey", "Zinder", "Maradi", "Tahoua", "Dosso", "Agadez"}};
@@ -130,7 +145,9 @@ QString hundredthsText(qint64 hundredths) {
     return DecimalFormatter::twoDecimals(static_cast<double>(hundredths) / 100.0);
 }
 
-enum class Kind { signIn, network, relay, run, birthplace, status, grades };
+enum class Kind { signIn, network, relay, run, birthplace, status, grades, pay, validate, cancel, elsewhere };
+
+const QString kDejaAnnule = QStringLiteral("Ce paiement est déjà annulé.");
 
 struct Typed {
     int student = 0; // among the students followed
@@ -148,6 +165,9 @@ struct Step {
     StatutEleve statut;
     int period = 0;
     std::vector<Typed> typed;
+    qint64 montant = 0;
+    // Which of the journal's payments (those the sequence took), modulo their number.
+    int pick = 0;
     QString outcome;
 };
 
@@ -171,21 +191,24 @@ public:
         Step s;
         s.account = account;
         const int r = below(100);
-        if (r < 8) {
+        if (r < 12) {
             // Signing in needs the service: offline, the network comes back first.
             s.kind = up ? Kind::signIn : Kind::network;
             s.up = true;
             if (up)
                 s.account = below(static_cast<int>(kAccounts.size()));
-        } else if (r < 18) {
+        } else if (r < 21) {
             s.kind = Kind::network;
             s.up = !up;
-        } else if (r < 30) {
+        } else if (r < 32) {
             s.kind = Kind::relay;
             const int m = below(4);
             s.mode = m < 2 ? Mode::Pass : m == 2 ? Mode::Drop : Mode::LoseAnswer;
-        } else if (r < 44) {
+        } else if (r < 45) {
             s.kind = Kind::run;
+        } else if (r < 49) {
+            s.kind = Kind::elsewhere;
+            s.pick = below(1000);
         } else {
             change(s, number);
         }
@@ -205,6 +228,16 @@ private:
             kinds.push_back(Kind::grades);
             kinds.push_back(Kind::grades);
         }
+        if (a.takes) {
+            kinds.push_back(Kind::pay);
+            kinds.push_back(Kind::pay);
+        }
+        if (a.validates) {
+            kinds.push_back(Kind::validate);
+            kinds.push_back(Kind::validate);
+        }
+        if (a.cancels)
+            kinds.push_back(Kind::cancel);
         s.kind = kinds[static_cast<std::size_t>(below(static_cast<int>(kinds.size())))];
         switch (s.kind) {
         case Kind::birthplace:
@@ -228,6 +261,14 @@ private:
             }
             break;
         }
+        case Kind::pay:
+            s.student = below(kSuivis);
+            s.montant = 5000 * (1 + below(5));
+            break;
+        case Kind::validate:
+        case Kind::cancel:
+            s.pick = below(1000);
+            break;
         default:
             break;
         }
@@ -240,12 +281,23 @@ private:
 struct Record {
     QString initial;
     std::vector<std::pair<int, QString>> acknowledged; // step number, value
+    // A value another computer gave the record that the service keeps whatever this one sends
+    // after (a cancelled payment): step number, value.
+    std::optional<std::pair<int, QString>> kept;
 
-    const QString& expected() const { return acknowledged.empty() ? initial : acknowledged.back().second; }
+    const QString& acknowledgedHere() const {
+        return acknowledged.empty() ? initial : acknowledged.back().second;
+    }
+    const QString& expected() const { return kept ? kept->second : acknowledgedHere(); }
+    // What a page may show: the store keeps the changes made here until a read brings the
+    // service's value.
+    bool mayShow(const QString& shown) const { return shown == acknowledgedHere() || shown == expected(); }
     QString history() const {
         QString text = QStringLiteral("initially ") + initial;
         for (const auto& [step, value] : acknowledged)
             text += QStringLiteral(", step %1: %2").arg(step).arg(value);
+        if (kept)
+            text += QStringLiteral(", step %1 on another computer: %2").arg(kept->first).arg(kept->second);
         return text;
     }
 };
@@ -266,6 +318,12 @@ protected:
         }
         std::sort(classe.begin(), classe.end());
         suivis.assign(classe.begin(), classe.begin() + std::min<std::ptrdiff_t>(kSuivis, std::ssize(classe)));
+        for (const auto& e : service().school().records(QStringLiteral("eleves"))) {
+            if (e.data.value("classeId", Json()) == kClassePayante.toStdString())
+                payeurs.push_back(QString::fromStdString(e.data["id"].get<std::string>()));
+        }
+        std::sort(payeurs.begin(), payeurs.end());
+        payeurs.resize(std::min<std::size_t>(kSuivis, payeurs.size()));
     }
     ~QueueModel() override { signOut(); }
 
@@ -276,6 +334,8 @@ protected:
     QString gradeKey(const QString& eleveId, int period) const {
         return QStringLiteral("grade of %1 in T%2").arg(eleveId).arg(period + 1);
     }
+    static QString paymentKey(const QString& id) { return QStringLiteral("payment %1 status").arg(id); }
+    static QString amountKey(const QString& id) { return QStringLiteral("payment %1 amount").arg(id); }
     void acknowledge(const QString& key, int step, const QString& value) {
         model[key].acknowledged.emplace_back(step, value);
         inStore.insert(key);
@@ -289,7 +349,7 @@ protected:
         const bool unknown = shown == gradeText(std::nullopt) && !inStore.contains(key);
         if (shown != gradeText(std::nullopt))
             inStore.insert(key);
-        if (unknown || it->second.expected() == shown)
+        if (unknown || it->second.mayShow(shown))
             return;
         problems.push_back(QStringLiteral("step %1: %2 shows %3 = %4, the last acknowledged change left %5 (%6)")
                                .arg(step)
@@ -331,6 +391,19 @@ protected:
                 seen.insert(eleveId);
             }
         }
+        for (const QString& id : payeurs) {
+            http::RequestParams params = bearer(token);
+            params.query = {{QStringLiteral("eleveId"), id}};
+            const auto answer = run(raw->get(QStringLiteral("/frais/paiements"), std::move(params)));
+            for (const Json& p : answer.data) {
+                const QString paiementId = QString::fromStdString(p["id"].get<std::string>());
+                if (std::find(paiements.begin(), paiements.end(), paiementId) == paiements.end())
+                    continue;
+                values[paymentKey(paiementId)] = QString::fromStdString(p.value("statut", std::string()));
+                values[amountKey(paiementId)] = QString::number(p.value("montantTotal", qint64(0)));
+                receipts[paiementId] = QString::fromStdString(p.value("numeroRecu", std::string()));
+            }
+        }
         return values;
     }
 
@@ -344,6 +417,13 @@ protected:
             const std::optional<Eleve> e = run(eleves.obtenirParId(id));
             values[lieuKey(id)] = e ? e->lieuNaissance : QStringLiteral("none");
             values[statutKey(id)] = e ? e->statut.name() : QStringLiteral("none");
+        }
+        FraisLocalDataSourceImpl frais(db);
+        for (const QString& id : paiements) {
+            const std::optional<Paiement> p = run(frais.obtenirPaiement(id));
+            values[paymentKey(id)] = p ? p->statut.name() : QStringLiteral("none");
+            values[amountKey(id)] = p ? QString::number(p->montantTotal.francs()) : QStringLiteral("none");
+            storedReceipts[id] = p ? p->numeroRecu : QStringLiteral("none");
         }
         for (int p = 0; p < 2; ++p) {
             for (const QString& id : classe)
@@ -452,15 +532,35 @@ protected:
         case Kind::grades:
             grades(s, number);
             break;
+        case Kind::pay:
+            pay(s, number);
+            break;
+        case Kind::validate:
+        case Kind::cancel:
+            journal(s, number);
+            break;
+        case Kind::elsewhere:
+            elsewhere(s, number);
+            break;
         }
         settle();
         clock.advanceMs(1000);
     }
 
-    template <typename T> static QString written(const Result<Recorded<T>>& r) {
+    template <typename T> QString written(const Result<Recorded<T>>& r, int number) {
         if (r.isFailure())
             return QStringLiteral("failed: ") + r.failure()->message();
-        return r.value().deferred ? QStringLiteral("kept for a later run") : QStringLiteral("sent");
+        if (!r.value().deferred)
+            return QStringLiteral("sent");
+        checkToldWaiting(number);
+        return QStringLiteral("kept for a later run");
+    }
+    // A change kept for a later run: the sync button tells the account its changes wait.
+    void checkToldWaiting(int number) {
+        const SyncQueueDao::OwnState own = run(engine->ownState());
+        if (own.waiting == 0)
+            problems.push_back(QStringLiteral("step %1: a change kept for a later run, the account is told "
+                                              "nothing waits").arg(number));
     }
 
     // The student form: the record as read, its place of birth changed.
@@ -475,7 +575,7 @@ protected:
         Eleve eleve = lu.value();
         eleve.lieuNaissance = s.lieu;
         const auto r = run(scope->read(modifierEleveUseCaseProvider)->call(eleve));
-        s.outcome = written(r);
+        s.outcome = written(r, number);
         if (r.isSuccess())
             acknowledge(lieuKey(id), number, s.lieu);
     }
@@ -501,7 +601,7 @@ protected:
                 checkStudentShown(number, QStringLiteral("the student list"), e);
         }
         const auto r = run(scope->read(archiverEleveUseCaseProvider)->call({id, s.statut}));
-        s.outcome = written(r);
+        s.outcome = written(r, number);
         if (r.isSuccess())
             acknowledge(statutKey(id), number, s.statut.name());
     }
@@ -576,6 +676,8 @@ protected:
             return;
         }
         s.outcome = QStringLiteral("%1 sent, %2 kept for a later run").arg(r.value().sent).arg(r.value().deferred);
+        if (r.value().deferred > 0)
+            checkToldWaiting(number);
         if (r.value().sent + r.value().deferred != static_cast<qsizetype>(changees.size()))
             problems.push_back(QStringLiteral("step %1: %2 grades changed, the batch saved %3")
                                    .arg(number)
@@ -583,6 +685,121 @@ protected:
                                    .arg(r.value().sent + r.value().deferred));
         for (const auto& [eleveId, hundredths] : changees)
             acknowledge(gradeKey(eleveId, s.period), number, hundredthsText(hundredths));
+    }
+
+    // The student's financial file, then the cash desk: the student as the page reads it, and a
+    // cash payment on the canteen line.
+    void pay(Step& s, int number) {
+        const QString eleveId = payeurs[static_cast<std::size_t>(s.student)];
+        const auto dossier = run(scope->read(obtenirDossierEleveUseCaseProvider)
+                                     ->call({eleveId, DateUtils::anneeAcademiqueCourante()}));
+        if (dossier.isSuccess())
+            checkPaymentsShown(number, QStringLiteral("the student's file"), dossier.value().paiements(), eleveId);
+        const Result<Eleve> lu = run(scope->read(obtenirEleveUseCaseProvider)->call(eleveId));
+        if (lu.isFailure()) {
+            s.outcome = QStringLiteral("cash desk not opened: ") + lu.failure()->message();
+            return;
+        }
+        const Eleve& eleve = lu.value();
+        const auto r = run(scope->read(encaisserPaiementUseCaseProvider)
+                               ->call(paiementDemo(eleve, s.montant, ModePaiement::especes, "can",
+                                                   kAccounts[static_cast<std::size_t>(signedIn)].id)));
+        s.outcome = written(r, number);
+        if (r.isFailure()) {
+            problems.push_back(QStringLiteral("step %1: the payment was refused: %2").arg(number).arg(s.outcome));
+            return;
+        }
+        const QString id = r.value().value.id;
+        s.outcome += QStringLiteral(" (") + id + QLatin1Char(')');
+        paiements.push_back(id);
+        payerOf[id] = eleveId;
+        model[paymentKey(id)].initial = gradeText(std::nullopt);
+        model[amountKey(id)].initial = gradeText(std::nullopt);
+        acknowledge(paymentKey(id), number, StatutPaiement(StatutPaiement::enregistre).name());
+        acknowledge(amountKey(id), number, QString::number(s.montant));
+    }
+
+    // The journal: the payments of this computer's store; a payment's validation or cancellation
+    // when the journal offers it for the status it shows.
+    void journal(Step& s, int number) {
+        const auto liste = run(scope->read(rechercherPaiementsUseCaseProvider)->call(FiltrePaiements{}));
+        if (liste.isFailure()) {
+            s.outcome = QStringLiteral("journal not shown: ") + liste.failure()->message();
+            return;
+        }
+        checkPaymentsShown(number, QStringLiteral("the journal"), liste.value(), std::nullopt);
+        std::vector<Paiement> pris;
+        for (const Paiement& p : liste.value()) {
+            if (std::find(paiements.begin(), paiements.end(), p.id) != paiements.end())
+                pris.push_back(p);
+        }
+        if (pris.empty()) {
+            s.outcome = QStringLiteral("no payment taken yet");
+            return;
+        }
+        std::sort(pris.begin(), pris.end(), [](const Paiement& a, const Paiement& b) { return a.id < b.id; });
+        const Paiement& p = pris[static_cast<std::size_t>(s.pick) % pris.size()];
+        const QString who = QString::fromLatin1(kAccounts[static_cast<std::size_t>(signedIn)].id);
+        const bool valider = s.kind == Kind::validate;
+        if (valider ? p.statut != StatutPaiement::enregistre : p.statut == StatutPaiement::annule) {
+            s.outcome = QStringLiteral("%1 is %2: not offered").arg(p.id, p.statut.name());
+            return;
+        }
+        Result<Recorded<Paiement>> r = valider
+            ? run(scope->read(validerPaiementUseCaseProvider)->call({p.id, who}))
+            : run(scope->read(annulerPaiementUseCaseProvider)
+                      ->call({p.id, QStringLiteral("Erreur de saisie à la caisse"), who}));
+        s.outcome = p.id + QStringLiteral(": ") + written(r, number);
+        if (r.isSuccess()) {
+            acknowledge(paymentKey(p.id), number,
+                        StatutPaiement(valider ? StatutPaiement::valide : StatutPaiement::annule).name());
+            return;
+        }
+        // Only a validation of a payment cancelled elsewhere may be refused, in the service's words.
+        const bool expected = valider && model[paymentKey(p.id)].kept && r.failure()->message() == kDejaAnnule;
+        if (!expected)
+            problems.push_back(QStringLiteral("step %1: %2").arg(number).arg(s.outcome));
+    }
+
+    // The cashier on another computer cancels one of the payments the sequence took, straight
+    // through the service's API; one the service does not hold yet is not found there.
+    void elsewhere(Step& s, int number) {
+        if (paiements.empty()) {
+            s.outcome = QStringLiteral("no payment taken yet");
+            return;
+        }
+        const QString id = paiements[static_cast<std::size_t>(s.pick) % paiements.size()];
+        const auto login =
+            run(raw->post("/auth/login", {{"email", "caissier@korvane.test"}, {"motDePasse", "demo2026"}}));
+        const QString token = QString::fromStdString(login.data["tokens"]["accessToken"].get<std::string>());
+        try {
+            run(raw->patch(QStringLiteral("/frais/paiements/%1/annuler").arg(id),
+                           {{"motif", "Annulé au guichet voisin"}, {"annulePar", "usr_caissier"}}, bearer(token)));
+        } catch (const http::HttpError& e) {
+            const int code = e.response() ? e.response()->statusCode : 0;
+            s.outcome = id + QStringLiteral(": answered %1").arg(code);
+            if (code != 404)
+                problems.push_back(QStringLiteral("step %1: %2").arg(number).arg(s.outcome));
+            return;
+        }
+        s.outcome = id + QStringLiteral(": cancelled on the service");
+        Record& record = model[paymentKey(id)];
+        if (!record.kept)
+            record.kept = std::pair<int, QString>(number, StatutPaiement(StatutPaiement::annule).name());
+    }
+
+    // A page lists payments: each one the sequence took (of `eleveId`, when given) must show its
+    // last acknowledged status.
+    void checkPaymentsShown(int step, const QString& where, const std::vector<Paiement>& shown,
+                            const std::optional<QString>& eleveId) {
+        QHash<QString, QString> statuts;
+        for (const Paiement& p : shown)
+            statuts.insert(p.id, p.statut.name());
+        for (const QString& id : paiements) {
+            if (eleveId && payerOf[id] != *eleveId)
+                continue;
+            checkShown(step, where, paymentKey(id), statuts.value(id, gradeText(std::nullopt)));
+        }
     }
 
     QString describe(const Step& s, int number) const {
@@ -616,6 +833,20 @@ protected:
             text += who + QStringLiteral(": grades of T%1 typed: ").arg(s.period + 1) + typed.join(QStringLiteral(", "));
             break;
         }
+        case Kind::pay:
+            text += who + QStringLiteral(": a payment of %1 for %2")
+                              .arg(s.montant)
+                              .arg(payeurs[static_cast<std::size_t>(s.student)]);
+            break;
+        case Kind::validate:
+            text += who + QStringLiteral(": validates the journal's payment %1").arg(s.pick);
+            break;
+        case Kind::cancel:
+            text += who + QStringLiteral(": cancels the journal's payment %1").arg(s.pick);
+            break;
+        case Kind::elsewhere:
+            text += QStringLiteral("the cashier on another computer cancels payment %1").arg(s.pick);
+            break;
         }
         if (!s.outcome.isEmpty())
             text += QStringLiteral(" → ") + s.outcome;
@@ -623,7 +854,8 @@ protected:
     }
 
     // Relay passing, network up: every account signs in and runs until none of its changes waits,
-    // round after round, until nothing waits on the computer. Gives what still waits.
+    // round after round, until nothing waits on the computer but what the service refused for good.
+    // Gives what still waits.
     std::vector<SyncQueueRow> drain() {
         relay.setMode(Mode::Pass);
         source->up = true;
@@ -633,19 +865,35 @@ protected:
                 QString outcome;
                 if (!signIn(a, outcome))
                     continue;
-                for (int i = 0; i < 5; ++i) {
-                    const SyncQueueDao::OwnState own = run(engine->ownState());
-                    if (own.waiting == 0)
-                        break;
+                SyncQueueDao::OwnState own = run(engine->ownState());
+                for (int i = 0; i < 5 && own.waiting > 0; ++i) {
                     run(engine->synchronize());
                     settle();
+                    own = run(engine->ownState());
                 }
+                if (own.refused > 0 && own.firstRefusal != kDejaAnnule)
+                    problems.push_back(QStringLiteral("%1 is told of %2 refused changes, the first: %3")
+                                           .arg(QLatin1String(kAccounts[static_cast<std::size_t>(a)].id))
+                                           .arg(own.refused)
+                                           .arg(own.firstRefusal));
             }
-            left = run(queue->findPending(1000));
+            left.clear();
+            for (const SyncQueueRow& row : run(queue->findPending(1000))) {
+                if (!refusedForGood(row))
+                    left.push_back(row);
+            }
             if (left.empty())
                 break;
         }
         return left;
+    }
+
+    // A validation of a payment cancelled on the other computer: the service refuses it in its
+    // words, and it stays as the account's refused change.
+    bool refusedForGood(const SyncQueueRow& row) {
+        const auto it = model.find(paymentKey(row.entityId()));
+        return it != model.end() && it->second.kept && row.refused() == 1 &&
+               row.lastError().value_or(QString()) == kDejaAnnule;
     }
 
     // The store once the head's pages read the records again.
@@ -659,6 +907,8 @@ protected:
             run(scope->read(obtenirEleveUseCaseProvider)->call(id));
         for (const QString& periode : periodes)
             run(scope->read(listerNotesParAffectationUseCaseProvider)->call(affectation, periode));
+        for (const QString& id : payeurs)
+            run(scope->read(obtenirDossierEleveUseCaseProvider)->call({id, DateUtils::anneeAcademiqueCourante()}));
         settle();
         return storeValues();
     }
@@ -685,6 +935,13 @@ protected:
     std::vector<QString> periodes;
     std::vector<QString> classe; // every student of the class, for their grades
     std::vector<QString> suivis;
+    std::vector<QString> payeurs;
+
+    std::vector<QString> paiements; // taken by the sequence, in order
+    std::map<QString, QString> payerOf; // payment → student
+    // The receipt numbers the service and the store give each payment, at the end.
+    std::map<QString, QString> receipts;
+    std::map<QString, QString> storedReceipts;
 
     std::map<QString, Record> model;
     // The records the store has held: a change was made here, or a page showed them.
@@ -697,6 +954,7 @@ TEST_P(QueueModel, EveryRecordEndsWithItsLastAcknowledgedChange) {
     const std::uint32_t seed = GetParam();
     const int count = stepCount();
     ASSERT_EQ(suivis.size(), static_cast<std::size_t>(kSuivis));
+    ASSERT_EQ(payeurs.size(), static_cast<std::size_t>(kSuivis));
     for (const auto& [key, value] : serviceValues())
         model[key].initial = value;
 
@@ -731,6 +989,11 @@ TEST_P(QueueModel, EveryRecordEndsWithItsLastAcknowledgedChange) {
     }
     if (diverging > 1)
         problems.push_back(QStringLiteral("%1 records diverge in all").arg(diverging));
+    for (const auto& [id, numero] : receipts) {
+        if (storedReceipts[id] != numero)
+            problems.push_back(QStringLiteral("payment %1: the service's receipt number is %2, the store's %3")
+                                   .arg(id, numero, storedReceipts[id]));
+    }
     if (!problems.empty()) {
         QString text = report(seed, count);
         for (const QString& p : problems)
