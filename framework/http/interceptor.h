@@ -69,6 +69,8 @@ public:
 
 protected:
     virtual QCoro::Task<RequestStep> queuedRequest(RequestOptions options);
+    // Requests waiting for their turn behind the one whose queuedRequest runs now.
+    std::size_t requestsWaiting() const { return requestQueue_.waiting(); }
     virtual QCoro::Task<ResponseStep> queuedResponse(Response response);
     virtual QCoro::Task<ErrorStep> queuedError(HttpError error);
 

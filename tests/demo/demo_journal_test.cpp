@@ -148,10 +148,10 @@ TEST_F(DemoJournal, TheServiceRefusesWhatCannotChange) {
     ASSERT_EQ(run(client().patch(chemin + "/annuler", {{"motif", "Erreur de saisie"}, {"annulePar", "u"}}))
                   .statusCode,
               200);
-    EXPECT_EQ(
-        refusal(client().patch(chemin + "/annuler", {{"motif", "Erreur de saisie"}, {"annulePar", "u"}}))
-            .first,
-        409);
+    // The same cancellation again (its answer lost on the way) is answered as it stands.
+    EXPECT_EQ(run(client().patch(chemin + "/annuler", {{"motif", "Erreur de saisie"}, {"annulePar", "u"}}))
+                  .statusCode,
+              200);
     EXPECT_EQ(refusal(client().patch(chemin + "/valider", {{"validePar", "u"}})).first, 409);
 
     signIn("parent@korvane.test");

@@ -1,3 +1,5 @@
+#include "framework/async/cancellation.h"
+#include "framework/async/settle.h"
 #include "framework/http/http_client.h"
 #include "framework/log/logger.h"
 
@@ -172,4 +174,51 @@ TEST_F(ApiClientTest, ChainRunsInOrderAndABrokenLinkStillEndsInAnError) {
     }
     EXPECT_EQ(trace, QStringList({"a:request", "a:error", "b:error"}));
     EXPECT_EQ(server.count("GET", "/ok"), 1);
+}
+
+// The client tells its reach of each outcome: any answer of the service (a 401 its refresh then
+// retries included), or a request left without one (no answer in time, a server's or gateway's
+// 5xx); a cancelled request tells nothing.
+TEST_F(ApiClientTest, ItsReachFollowsTheLatestAnswerOrSilenceOfTheService) {
+    api = makeApi(300ms);
+    storeSession("t1", "r1", 3600);
+    server.on("POST", "/auth/refresh", refreshAnswer(tokenExpiringIn(3600), "r2"));
+    struct Cas {
+        const char* name;
+        Reply reply;
+        bool unanswered;
+    };
+    const Cas cas[] = {
+        {"success", Reply::json(200, Json::object()), false},
+        {"no answer", Reply::noAnswer(), true},
+        {"refused", Reply::json(403, {{"message", "Non"}}), false},
+        {"gateway", Reply::json(502, {{"message", "Passerelle"}}), true},
+        {"401 retried after a refresh", Reply::json(401, {{"code", "UNAUTHORIZED"}}), false},
+        {"server error", Reply::json(500, {{"message", "Panne"}}), true},
+        {"not found", Reply::json(404, {{"message", "Introuvable"}}), false},
+    };
+    const std::uint64_t debut = api->reach()->spell();
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(c.name);
+        server.once("GET", "/x", c.reply);
+        // The retry after a refresh meets the rules: a success.
+        server.on("GET", "/x", Reply::json(200, Json::object()));
+        static_cast<void>(run(async::settle(client().get("/x"))));
+        EXPECT_EQ(api->reach()->unanswered(), c.unanswered);
+    }
+    // Each silence after an answer opens a spell of its own.
+    EXPECT_EQ(api->reach()->spell(), debut + 3);
+
+    auto gate = std::make_shared<AnswerGate>();
+    server.once("GET", "/lent", Reply::json(200, Json::object()).heldBy(gate));
+    auto annulee = std::make_shared<async::Cancellation>();
+    auto requete = [&] {
+        const async::CancellationScope sous(annulee);
+        return start(async::settle(client().get("/lent")));
+    }();
+    ASSERT_TRUE(spinUntil([&] { return gate->waiting() == 1; }));
+    annulee->cancel();
+    ASSERT_TRUE(spinUntil([&] { return requete.done(); }));
+    EXPECT_FALSE(api->reach()->unanswered());
+    gate->release();
 }

@@ -1,5 +1,7 @@
 #include "raw_answer_server.h"
 
+#include "loopback-http/request_framing.h"
+
 #include <QTcpSocket>
 
 #include <memory>
@@ -7,24 +9,6 @@
 
 namespace korvane::test {
 
-namespace {
-
-// The length of the first complete request in `buffer` (head and body), or 0 while incomplete.
-qsizetype completeRequestLength(const QByteArray& buffer) {
-    const qsizetype headEnd = buffer.indexOf("\r\n\r\n");
-    if (headEnd < 0)
-        return 0;
-    qsizetype bodyLength = 0;
-    for (const QByteArray& line : buffer.left(headEnd).split('\n')) {
-        const QByteArray trimmed = line.trimmed();
-        if (trimmed.toLower().startsWith("content-length:"))
-            bodyLength = trimmed.mid(15).trimmed().toLongLong();
-    }
-    const qsizetype total = headEnd + 4 + bodyLength;
-    return buffer.size() >= total ? total : 0;
-}
-
-} // namespace
 
 RawAnswerServer::RawAnswerServer() {
     if (!server_.listen(QHostAddress::LocalHost, 0))
@@ -49,7 +33,7 @@ void RawAnswerServer::serve(QTcpSocket* socket) {
     auto buffer = std::make_shared<QByteArray>();
     QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket, buffer] {
         *buffer += socket->readAll();
-        while (const qsizetype length = completeRequestLength(*buffer)) {
+        while (const qsizetype length = loopback::completeRequestLength(*buffer)) {
             buffer->remove(0, length);
             socket->write(bytes_);
             if (ending_ == Close) {

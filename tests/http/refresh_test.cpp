@@ -335,3 +335,36 @@ TEST_F(Refresh, SecureStorageErrorDuringARefreshIsAFailedRefresh) {
     EXPECT_EQ(flaky->value("korvane.access_token"), "t1");
     EXPECT_EQ(flaky->value("korvane.refresh_token"), "r1");
 }
+
+// A refresh the service leaves unanswered serves every request that waited for its turn
+// meanwhile: they go without a token at once, instead of each waiting for a refresh of its own
+// in turn. A request that comes after it tries again.
+TEST_F(Refresh, ARefreshLeftUnansweredServesTheRequestsThatWaitedForIt) {
+    struct Cas {
+        const char* name;
+        Reply silence;
+    };
+    const Cas cas[] = {
+        {"no answer", Reply::noAnswer()},
+        {"server error", Reply::json(503, {{"message", "Service indisponible"}})},
+    };
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(c.name);
+        api = makeApi(300ms);
+        server.clearRequests();
+        storeSession("ancien", "r1", 10);
+        server.on("POST", "/auth/refresh", c.silence);
+        server.on("GET", "/a", Reply::json(200, {{"a", 1}}));
+
+        Concurrent trois;
+        for (int i = 0; i < 3; ++i)
+            trois.start(client().get("/a"));
+        ASSERT_TRUE(trois.finish());
+        EXPECT_EQ(server.count("POST", "/auth/refresh"), 1);
+        for (const RecordedRequest& r : server.requestsTo("GET", "/a"))
+            EXPECT_FALSE(r.hasHeader("Authorization"));
+
+        run(client().get("/a"));
+        EXPECT_EQ(server.count("POST", "/auth/refresh"), 2);
+    }
+}

@@ -433,6 +433,94 @@ TEST_F(SharedStore, AfterAnAnswerOfTheFeesTheNextReadAsksAgainUnlessItGranted) {
     }
 }
 
+// A family an account was never granted, left unanswered while the service is out of reach, is
+// asked again at the next read once the service answers any request of the account; while it
+// answers none, nothing asks the family again. Without other requests, the read that finds the
+// family left unanswered asks the service whether it answers, so that the read after asks again.
+TEST_F(SharedStore, AFamilyLeftUnansweredIsAskedAgainOnceTheServiceAnswersAnyRequest) {
+    restart(500ms);
+    // The service stopped behind its gateway: every request gets its 503.
+    auto arrete = std::make_shared<bool>(false);
+    server.handle([arrete](const RecordedRequest&) -> std::optional<Reply> {
+        if (*arrete)
+            return Reply::json(503, {{"message", "Service indisponible"}});
+        return std::nullopt;
+    });
+    struct Cas {
+        const char* name;
+        const char* account;        // never asked before: a grant would be kept
+        std::optional<Reply> other; // what another request of the account gets, the service back
+        bool asksAgain;
+    };
+    const Cas cas[] = {
+        {"a success", "usr_censeur_1", Reply::json(Json::object()), true},
+        {"a 404", "usr_censeur_2", Reply::json(404, {{"message", "Introuvable"}}), true},
+        {"a server error", "usr_censeur_3", Reply::json(503, {{"message", "Service indisponible"}}), false},
+        {"no answer", "usr_censeur_4", Reply::noAnswer(), false},
+        {"no other request", "usr_censeur_5", std::nullopt, false},
+    };
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(c.name);
+        ASSERT_NO_FATAL_FAILURE(signIn(Account{c.account, "censeur", "etab_1", {}}));
+        *arrete = true;
+        server.clearRequests();
+        EXPECT_EQ(journal(), kJamais);
+        EXPECT_EQ(journal(), kJamais);
+        EXPECT_EQ(feesRequests(), 1);
+        // The second read's question whether the service answers got its 503.
+        ASSERT_TRUE(spinUntil([&] { return server.count("GET", "/health") == 1; }));
+        settleTasks();
+
+        *arrete = false;
+        if (c.other) {
+            server.once("GET", "/dashboard/snapshot", *c.other);
+            static_cast<void>(run(async::settle(api()->client().get(QStringLiteral("/dashboard/snapshot")))));
+        }
+        server.clearRequests();
+        EXPECT_EQ(journal(), c.asksAgain ? QStringLiteral("1") : kJamais);
+        EXPECT_EQ(feesRequests(), c.asksAgain ? 1 : 0);
+        // The service answered the question whether it answers: the next read asks.
+        if (!c.asksAgain) {
+            EXPECT_TRUE(spinUntil([&] { return server.count("GET", "/health") == 1; }));
+            settleTasks();
+            EXPECT_EQ(journal(), "1");
+            EXPECT_EQ(feesRequests(), 1);
+        }
+        signOut();
+    }
+}
+
+// Once the service leaves a request unanswered, a read whose records the store holds for an
+// account granted them answers from the store without waiting, its refresh or question going on in
+// the background: whether the service falls silent while the read waits, or was silent already.
+TEST_P(SchoolRecords, WhileTheServiceLeavesRequestsUnansweredTheStoreAnswersAtOnce) {
+    const RecordFamily family = GetParam().family;
+    // No time-out ends a wait here.
+    restart(10min);
+    ASSERT_NO_FATAL_FAILURE(signIn(kCaissier));
+    ASSERT_EQ(readOnline(), "1");
+    signOut();
+
+    // From now on the family's requests get their answer only at the end.
+    auto gate = std::make_shared<AnswerGate>();
+    server.handle([gate, family](const RecordedRequest& r) -> std::optional<Reply> {
+        if (r.method == QLatin1String("GET") && familyOfPath(r.path) == family)
+            return Reply::json(503, {{"message", "Service indisponible"}}).heldBy(gate);
+        return std::nullopt;
+    });
+    // A new sign-in: the grant kept is to be asked again before the store is shown.
+    ASSERT_NO_FATAL_FAILURE(signIn(kCaissier));
+    server.once("GET", "/dashboard/snapshot", Reply::json(503, {{"message", "Indisponible"}}).after(300ms));
+    auto autre = start(async::settle(api()->client().get(QStringLiteral("/dashboard/snapshot"))));
+    EXPECT_EQ(readOnline(), "1");
+    ASSERT_TRUE(spinUntil([&] { return autre.done(); }));
+    EXPECT_EQ(readOnline(), "1");
+    EXPECT_EQ(readOnline(), "1");
+
+    gate->release();
+    settleTasks();
+}
+
 INSTANTIATE_TEST_SUITE_P(Reads, SchoolRecords, ::testing::ValuesIn(kReads),
                          [](const ::testing::TestParamInfo<SchoolRead>& info) {
                              return std::string(info.param.name);

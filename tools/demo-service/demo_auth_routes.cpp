@@ -1,4 +1,4 @@
-// Sign-in, refresh, sign-out and the signed-in user.
+// Sign-in, refresh, sign-out, the signed-in user, and the service's own health.
 
 #include "demo-service/demo_router.h"
 #include "demo-service/demo_school.h"
@@ -74,6 +74,10 @@ void addAuthRoutes(DemoRouter& router) {
     router.add(QStringLiteral("POST"), QStringLiteral("/auth/logout"), A::SignedIn, logout);
     router.add(QStringLiteral("GET"), QStringLiteral("/auth/me"), A::SignedIn,
                [](DemoCall& call) { return DemoReply::ok(call.caller->toJson()); });
+    // Whether the service answers at all: the client asks it to learn that the service is back.
+    router.add(QStringLiteral("GET"), QStringLiteral("/health"), A::Public, [](DemoCall&) {
+        return DemoReply::ok({{"status", "ok"}});
+    });
 }
 
 } // namespace korvane::demo

@@ -6,7 +6,11 @@
 #include "core/errors/store_failure.h"
 #include "core/network/api_client.h"
 #include "core/network/connectivity_service.h"
+#include "core/network/service_reach.h"
 #include "core/utils/app_logger.h"
+#include "core/utils/bounded_wait.h"
+#include "framework/async/fire_and_forget.h"
+#include "framework/async/wait_at_most.h"
 #include "framework/json/json_error.h"
 #include "framework/json/json_reading.h"
 
@@ -82,7 +86,8 @@ RecordAccess::RecordAccess(RecordReader reader, std::shared_ptr<AppDatabase> dat
     : reader_(std::move(reader))
     , database_(std::move(database))
     , api_(std::move(api))
-    , connectivity_(std::move(connectivity)) {}
+    , connectivity_(std::move(connectivity))
+    , reach_(api_ ? api_->reach() : nullptr) {}
 
 std::shared_ptr<RecordAccess> RecordAccess::unrestricted() {
     static const auto everything =
@@ -181,6 +186,32 @@ QCoro::Task<FailurePtr> RecordAccess::storedRefusal(RecordFamily family) {
     co_return refusalFrom(v);
 }
 
+bool RecordAccess::unanswered(RecordFamily family) const {
+    const auto found = unanswered_.find(family);
+    if (found == unanswered_.end())
+        return false;
+    // Without a client to tell, only the family's own answer ends it.
+    if (!reach_)
+        return true;
+    return reach_->unanswered() && reach_->spell() == found->second;
+}
+
+bool RecordAccess::serviceUnanswered() const {
+    return reach_ && reach_->unanswered();
+}
+
+QCoro::Task<bool> RecordAccess::keptVerdictServes(RecordFamily family) {
+    const auto self = shared_from_this();
+    const bool laissee = self->unanswered(family);
+    if (!laissee && !self->serviceUnanswered())
+        co_return false;
+    auto lecture = self->verdict(family);
+    const Verdict v = co_await std::move(lecture);
+    if (laissee && !v.known)
+        self->lookForAnswer();
+    co_return laissee || v.known;
+}
+
 QCoro::Task<FailurePtr> RecordAccess::refusal(RecordFamily family) {
     const auto self = shared_from_this();
     auto accorde = self->grantedSinceSignIn(family);
@@ -192,12 +223,53 @@ QCoro::Task<FailurePtr> RecordAccess::refusal(RecordFamily family) {
         co_return refus;
     auto connexion = self->connectivity_->isConnected();
     const bool enLigne = co_await std::move(connexion);
-    if (!enLigne || self->unanswered(family))
+    if (!enLigne)
         co_return refus;
-    auto demande = self->ask(family);
-    co_await std::move(demande);
+    auto lecture = self->verdict(family);
+    const Verdict garde = co_await std::move(lecture);
+    if (self->unanswered(family)) {
+        if (!garde.known)
+            self->lookForAnswer();
+        co_return refus;
+    }
+    if (!garde.known || !self->reach_) {
+        auto demande = self->ask(family);
+        co_await std::move(demande);
+        auto apres = self->storedRefusal(family);
+        co_return co_await std::move(apres);
+    }
+    // With a verdict kept, the question is awaited only while the service answers: it goes on in
+    // the background once the service leaves a request unanswered (at once during such a spell).
+    // One question at a time.
+    if (self->asking_.insert(family).second) {
+        auto attente = finishedWithin(askInBackground(self, family), async::noTimeLimit, self->reach_);
+        co_await std::move(attente);
+    }
     auto apres = self->storedRefusal(family);
     co_return co_await std::move(apres);
+}
+
+void RecordAccess::lookForAnswer() {
+    if (!api_ || probing_)
+        return;
+    probing_ = true;
+    // It serves every later read, not only the one whose work may be cancelled meanwhile.
+    auto self = shared_from_this();
+    async::fireAndForget(async::startUncancelled([&self] { return probe(self); }),
+                         QStringLiteral("Service interrogé en arrière-plan"));
+}
+
+QCoro::Task<> RecordAccess::probe(std::shared_ptr<RecordAccess> self) {
+    // Its answer, any answer, is told to the client's reach on the way.
+    auto demande = async::settle(self->api_->client().get(QStringLiteral("/health")));
+    co_await std::move(demande);
+    self->probing_ = false;
+}
+
+QCoro::Task<> RecordAccess::askInBackground(std::shared_ptr<RecordAccess> self, RecordFamily family) {
+    auto demande = self->ask(family);
+    co_await std::move(demande);
+    self->asking_.erase(family);
 }
 
 QCoro::Task<> RecordAccess::note(RecordFamily family, std::exception_ptr error) {
@@ -210,10 +282,10 @@ QCoro::Task<> RecordAccess::note(RecordFamily family, std::exception_ptr error) 
         } catch (const http::HttpError& e) {
             const std::optional<int> status = e.statusCode();
             // No answer, or a server's (a gateway's in front of a service out of reach): the
-            // verdict kept serves until the service answers one of the family's requests.
+            // verdict kept serves until the service answers a request again.
             if (!status || *status >= 500) {
-                if (e.kind() != http::ErrorKind::Cancelled)
-                    unanswered_.insert(family);
+                if (leftUnanswered(e))
+                    unanswered_[family] = reach_ ? reach_->spell() : 0;
                 co_return;
             }
             unanswered_.erase(family);

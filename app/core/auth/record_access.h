@@ -9,8 +9,9 @@
 // text), per account and per family, in the store, so that it holds offline and after a restart.
 // A grant kept from an earlier sign-in is asked again, online, before the family's rows are shown
 // in this one: the right may have been withdrawn since. A question the service leaves unanswered
-// is not asked again at every read: the verdict kept serves until one of the family's endpoints
-// answers. An account of one establishment reads only that establishment's rows.
+// is not asked again at every read: the verdict kept serves until the service answers a request
+// again, and while it leaves requests unanswered a verdict kept serves without waiting for one
+// (ServiceReach). An account of one establishment reads only that establishment's rows.
 //
 //   const FamilyAccess acces(scope.read(recordAccessProvider), RecordFamily::frais);
 //   if (FailurePtr refus = co_await acces.refusal())   // asks the service online when not granted
@@ -38,6 +39,7 @@ namespace korvane {
 class ApiClient;
 class AppDatabase;
 class ConnectivityService;
+class ServiceReach;
 
 // The families of the school's records the store keeps; the service grants or refuses each one's
 // reads as a whole.
@@ -87,12 +89,23 @@ public:
     // was never asked. For when the service cannot be asked: offline, the last verdict holds.
     QCoro::Task<FailurePtr> storedRefusal(RecordFamily family);
     // The same, but connected and not granted since this sign-in, the service is asked first (a
-    // small read of the family, whose verdict is kept), unless it left the family unanswered.
+    // small read of the family, whose verdict is kept), unless a verdict kept serves meanwhile
+    // (keptVerdictServes): a question then goes in the background, once, while the service has
+    // not left it unanswered.
     QCoro::Task<FailurePtr> refusal(RecordFamily family);
     // Whether the service left the last request of one of the family's endpoints in this sign-in
-    // without an answer (no connection, a time-out, a 5xx) and has answered none since: the verdict
-    // kept then serves, and no read waits for the service to be asked again.
-    bool unanswered(RecordFamily family) const { return unanswered_.count(family) > 0; }
+    // without an answer (no connection, a time-out, a 5xx) and has answered no request since: the
+    // verdict kept then serves, and no read waits for the service to be asked again.
+    bool unanswered(RecordFamily family) const;
+    // Whether the latest request of this client got no answer and none was answered since
+    // (ServiceReach).
+    bool serviceUnanswered() const;
+    // Whether a read of the family answers from the verdict kept without waiting for the service:
+    // the family was left unanswered, or a verdict is kept while the service leaves requests
+    // unanswered. A family never asked is still asked, once.
+    QCoro::Task<bool> keptVerdictServes(RecordFamily family);
+    // The client's reach, for the waits of reads (null without a client).
+    const std::shared_ptr<ServiceReach>& reach() const { return reach_; }
     // Keeps the verdict of the service's answer to `read`, one request of the family's own
     // endpoints: granted when it answered with success, refused with its text on a 403; and whether
     // it answered at all (see unanswered). What `read` gives or raises passes on. A read that also
@@ -122,14 +135,26 @@ private:
     QCoro::Task<> note(RecordFamily family, std::exception_ptr error);
     QCoro::Task<> keep(RecordFamily family, Verdict verdict);
     QCoro::Task<> ask(RecordFamily family);
+    static QCoro::Task<> askInBackground(std::shared_ptr<RecordAccess> self, RecordFamily family);
+    // A read of a family never asked, refused because the service left its question unanswered:
+    // whether the service answers again is asked in the background, with a request of no family,
+    // so that a read after its answer asks the family once more.
+    void lookForAnswer();
+    static QCoro::Task<> probe(std::shared_ptr<RecordAccess> self);
     static FailurePtr refusalFrom(const Verdict& verdict);
 
     RecordReader reader_;
     std::shared_ptr<AppDatabase> database_;
     std::shared_ptr<ApiClient> api_;
     std::shared_ptr<ConnectivityService> connectivity_;
+    std::shared_ptr<ServiceReach> reach_;
     std::map<RecordFamily, Verdict> verdicts_;
-    std::set<RecordFamily> unanswered_;
+    // The families left unanswered, each with the reach's spell without answers it was left in.
+    std::map<RecordFamily, std::uint64_t> unanswered_;
+    // The families asked in the background now.
+    std::set<RecordFamily> asking_;
+    // Whether the service answers is being asked now.
+    bool probing_ = false;
     // The store's failure when it does not open the file (a later version's): what a family never
     // granted in this sign-in gives instead of "never asked".
     FailurePtr closedStore_;
@@ -161,6 +186,8 @@ public:
     QCoro::Task<FailurePtr> storedRefusal() const { return access_->storedRefusal(family_); }
     QCoro::Task<FailurePtr> refusal() const { return access_->refusal(family_); }
     bool unanswered() const { return access_->unanswered(family_); }
+    QCoro::Task<bool> keptVerdictServes() const { return access_->keptVerdictServes(family_); }
+    const std::shared_ptr<ServiceReach>& reach() const { return access_->reach(); }
     template <typename T> QCoro::Task<T> observe(QCoro::Task<T> read) const {
         return access_->observe(family_, std::move(read));
     }

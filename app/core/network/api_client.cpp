@@ -4,6 +4,7 @@
 #include "core/network/interceptors/auth_interceptor.h"
 #include "core/network/interceptors/error_interceptor.h"
 #include "core/network/interceptors/method_override_interceptor.h"
+#include "core/network/interceptors/service_reach_interceptor.h"
 #include "core/utils/app_logger.h"
 
 namespace korvane {
@@ -27,9 +28,10 @@ ApiClient::ApiClient(std::shared_ptr<TokenStorage> tokenStorage, ApiClientConfig
     bare.receiveTimeout = config.receiveTimeout;
     auto bareClient = std::make_shared<http::HttpClient>(bare, config.network);
 
+    client_->addInterceptor(std::make_shared<ServiceReachInterceptor>(reach_));
     client_->addInterceptor(std::make_shared<MethodOverrideInterceptor>());
     client_->addInterceptor(
-        std::make_shared<AuthInterceptor>(std::move(tokenStorage), std::move(bareClient)));
+        std::make_shared<AuthInterceptor>(std::move(tokenStorage), std::move(bareClient), reach_));
     client_->addInterceptor(std::make_shared<AppLoggerInterceptor>());
     client_->addInterceptor(std::make_shared<ErrorInterceptor>());
 }

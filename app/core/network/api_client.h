@@ -2,6 +2,7 @@
 
 #include "core/auth/token_storage.h"
 #include "core/network/api_base_url.h"
+#include "core/network/service_reach.h"
 #include "framework/http/http_client.h"
 
 #include <chrono>
@@ -22,8 +23,8 @@ struct ApiClientConfig {
 };
 
 // The one configured client through which the system talks to the web service: JSON headers,
-// time-outs, and the chain method override → authentication → logging → error mapping. Its
-// errors are http::HttpError whose cause is an AppException (see appException()).
+// time-outs, and the chain reach → method override → authentication → logging → error mapping.
+// Its errors are http::HttpError whose cause is an AppException (see appException()).
 //
 //   auto answer = co_await api.client().get("/classes", {.query = {{"anneeAcademique", annee}}});
 //   co_await api.client().post("/frais/paiements", paiement.toJson());
@@ -33,8 +34,11 @@ public:
     explicit ApiClient(std::shared_ptr<TokenStorage> tokenStorage, ApiClientConfig config = {});
 
     http::HttpClient& client() const { return *client_; }
+    // Whether the service answers this client's requests (the token refreshes included).
+    const std::shared_ptr<ServiceReach>& reach() const { return reach_; }
 
 private:
+    std::shared_ptr<ServiceReach> reach_ = std::make_shared<ServiceReach>();
     std::shared_ptr<http::HttpClient> client_;
 };
 

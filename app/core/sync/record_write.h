@@ -202,6 +202,20 @@ QCoro::Task<Result<RecordWritten<Answer>>> writeRecords(const FailureTable& tabl
     co_return Result<RecordWritten<Answer>>::success(std::move(written));
 }
 
+// A write of one record as a page is told of it: the record the store now holds (the service's
+// when its answer was kept, else the one sent), and whether it was deferred.
+template <typename T, typename Answer, typename ToEntity>
+Result<Recorded<T>> recordedOf(const Result<RecordWritten<Answer>>& written, T sent, ToEntity toEntity) {
+    if (written.isFailure())
+        return fail(written.failure());
+    const RecordWritten<Answer>& w = written.value();
+    if (w.isDeferred())
+        return Result<Recorded<T>>::success({std::move(sent), true});
+    if (!w.kept || !w.answer)
+        return Result<Recorded<T>>::success({std::move(sent), false});
+    return Result<Recorded<T>>::success({toEntity(*w.answer), false});
+}
+
 // A request that gives nothing, as the write path's answer.
 QCoro::Task<NoAnswer> withoutAnswer(QCoro::Task<> request);
 

@@ -1,5 +1,6 @@
 #include "core/utils/bounded_wait.h"
 
+#include "core/network/service_reach.h"
 #include "core/utils/app_logger.h"
 #include "framework/async/wait_at_most.h"
 #include "framework/log/logger.h"
@@ -31,8 +32,22 @@ QCoro::Task<void> followedInBackground(QCoro::Task<void> work, std::shared_ptr<b
 } // namespace
 
 QCoro::Task<bool> finishedWithin(QCoro::Task<void> work, std::chrono::milliseconds limit) {
+    auto borne = finishedWithin(std::move(work), limit, nullptr);
+    co_return co_await std::move(borne);
+}
+
+QCoro::Task<bool> finishedWithin(QCoro::Task<void> work, std::chrono::milliseconds limit,
+                                 std::shared_ptr<ServiceReach> reach) {
+    async::EarlyEnd endEarly;
+    if (reach) {
+        if (reach->unanswered())
+            limit = std::chrono::milliseconds::zero();
+        else
+            endEarly = [reach](std::function<void()> end) { return reach->onUnanswered(std::move(end)); };
+    }
     auto abandoned = std::make_shared<bool>(false);
-    auto waited = async::waitAtMost(followedInBackground(std::move(work), abandoned), limit);
+    auto waited =
+        async::waitAtMost(followedInBackground(std::move(work), abandoned), limit, std::move(endEarly));
     const std::optional<bool> finished = co_await std::move(waited);
     if (!finished)
         *abandoned = true;

@@ -3,11 +3,20 @@
 #include <qcoro/qcorotask.h>
 
 #include <chrono>
+#include <memory>
 
 namespace korvane {
+
+class ServiceReach;
 
 // Waits for `work` at most `limit`; true when it ended in time. Past the limit the work goes on
 // alone, and an error it ends with then is logged as a warning instead of being lost.
 QCoro::Task<bool> finishedWithin(QCoro::Task<void> work, std::chrono::milliseconds limit);
+
+// The same, and no longer than the service answers: with `reach` given, a wait begun while the
+// service leaves requests unanswered ends at once, and one under way ends as soon as a request is
+// left unanswered. `limit` may be async::noTimeLimit.
+QCoro::Task<bool> finishedWithin(QCoro::Task<void> work, std::chrono::milliseconds limit,
+                                 std::shared_ptr<ServiceReach> reach);
 
 } // namespace korvane

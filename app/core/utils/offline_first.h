@@ -11,8 +11,10 @@
 #include "core/errors/result.h"
 #include "core/errors/store_failure.h"
 #include "core/network/remote_call.h"
+#include "core/network/service_reach.h"
 #include "core/utils/app_logger.h"
 #include "core/utils/read_through_refresh.h"
+#include "framework/async/wait_at_most.h"
 
 #include <QSet>
 #include <QString>
@@ -92,25 +94,43 @@ template <typename T> struct ServiceRead {
     FailurePtr refusal;
 };
 
+// Keeps what `read` gives in `into`.
+template <typename T> QCoro::Task<> keepInto(QCoro::Task<T> read, std::shared_ptr<std::optional<T>> into) {
+    T value = co_await std::move(read);
+    *into = std::move(value);
+}
+
 // A read from the service with the store behind it, for the family of `access`. The read's
 // completion is no verdict of the family: `read()` observes its own requests of the family
-// (FamilyAccess::observe), and those of any other family it asks first with theirs. Offline,
-// `read()` is not called. A 403, whichever request got it, gives the service's refusal, never the
-// store. An error of the kind `on` is logged as a warning (`before`, the error's text, `after`) and
-// leaves the read to the store; so does being offline. The store is left to an account the service
-// granted the family only: any other gets its refusal (RecordAccess::storedRefusal). Any other
-// error reaches the caller.
+// (FamilyAccess::observe), and those of any other family it asks first with theirs, and keeps in
+// the store what it is answered. Offline, `read()` is not called. A 403, whichever request got it,
+// gives the service's refusal, never the store. An error of the kind `on` is logged as a warning
+// (`before`, the error's text, `after`) and leaves the read to the store; so does being offline.
+// The store is left to an account the service granted the family only: any other gets its refusal
+// (RecordAccess::storedRefusal). Any other error reaches the caller.
+// For an account holding a grant of the family, the read is not awaited while the service leaves
+// requests unanswered, nor once it leaves one unanswered meanwhile (ServiceReach): the store
+// answers at once, as offline, and the read goes on in the background.
 template <typename T, typename Read>
 QCoro::Task<ServiceRead<T>> serviceFirst(FamilyAccess access, bool online, Read read, Fallback on,
                                          QString before, QString after = {}) {
     ServiceRead<T> lu;
     if (online) {
+        std::shared_ptr<ServiceReach> guet;
+        if (access.reach()) {
+            auto droit = access.storedRefusal();
+            const FailurePtr refus = co_await std::move(droit);
+            if (!refus)
+                guet = access.reach();
+        }
         std::exception_ptr error;
         try {
-            auto lecture = read();
-            T value = co_await std::move(lecture);
-            lu.value = std::move(value);
-            co_return lu;
+            auto valeur = std::make_shared<std::optional<T>>();
+            auto attente = finishedWithin(keepInto<T>(read(), valeur), async::noTimeLimit, std::move(guet));
+            if (co_await std::move(attente)) {
+                lu.value = std::move(*valeur);
+                co_return lu;
+            }
         } catch (const http::HttpError& e) {
             if (e.statusCode() == 403)
                 lu.refusal = RecordAccess::refusalOf(e);
@@ -120,7 +140,8 @@ QCoro::Task<ServiceRead<T>> serviceFirst(FamilyAccess access, bool online, Read 
                 throw;
             error = std::current_exception();
         }
-        appLogger().w(before + describeException(error) + after);
+        if (error)
+            appLogger().w(before + describeException(error) + after);
     }
     if (!lu.refusal) {
         auto refus = access.storedRefusal();
@@ -169,13 +190,15 @@ QCoro::Task<std::vector<T>> ownRows(FamilyAccess access, QCoro::Task<std::vector
     co_return access.keepOwn(std::move(rows));
 }
 
-// Online, `refresh()` awaited whole; nothing offline. Gives no row: the store is read after.
+// Online, `refresh()` awaited whole, or until the service leaves a request unanswered when
+// `reach` is given (see finishedWithin); nothing offline. Gives no row: the store is read after.
 template <typename T, typename Refresh>
-QCoro::Task<std::vector<T>> refreshWhole(const ConnectivityService& connectivity, Refresh refresh) {
+QCoro::Task<std::vector<T>> refreshWhole(const ConnectivityService& connectivity, Refresh refresh,
+                                         std::shared_ptr<ServiceReach> reach = nullptr) {
     auto connexion = connectivity.isConnected();
     const bool enLigne = co_await std::move(connexion);
     if (enLigne) {
-        auto complet = refresh();
+        auto complet = finishedWithin(refresh(), async::noTimeLimit, std::move(reach));
         co_await std::move(complet);
     }
     co_return std::vector<T>{};
@@ -184,9 +207,11 @@ QCoro::Task<std::vector<T>> refreshWhole(const ConnectivityService& connectivity
 // A list over the store, for the family of `access`. An account granted the family since this
 // sign-in reads `grantedRead()` (its own establishment's rows). Any other first waits, online, for
 // the whole `refresh()`, whose request of the family keeps the service's verdict, and reads the
-// store only if the service granted it; offline, or while the service leaves the family
-// unanswered (RecordAccess::unanswered), the last verdict kept decides without that wait (see
-// RecordAccess::storedRefusal), a grant reading `grantedRead()`. Errors are mapped by listStep.
+// store only if the service granted it; offline, or while a verdict kept serves
+// (RecordAccess::keptVerdictServes: the family left unanswered, or the service leaving requests
+// unanswered), the last verdict kept decides without that wait (see RecordAccess::storedRefusal),
+// a grant reading `grantedRead()`; a grant kept stops waiting as soon as the service leaves a
+// request unanswered. Errors are mapped by listStep.
 template <typename T, typename ReadLocal, typename Refresh, typename GrantedRead>
 QCoro::Task<Result<std::vector<T>>>
 grantedList(const FailureTable& table, FamilyAccess access, const ConnectivityService& connectivity,
@@ -195,14 +220,21 @@ grantedList(const FailureTable& table, FamilyAccess access, const ConnectivitySe
         co_return fail(refus);
     auto droit = access.grantedSinceSignIn();
     bool accorde = co_await std::move(droit);
-    if (!accorde && access.unanswered()) {
-        auto garde = access.storedRefusal();
-        if (FailurePtr refus = co_await std::move(garde))
-            co_return fail(refus);
-        accorde = true;
+    if (!accorde) {
+        auto sert = access.keptVerdictServes();
+        if (co_await std::move(sert)) {
+            auto garde = access.storedRefusal();
+            if (FailurePtr refus = co_await std::move(garde))
+                co_return fail(refus);
+            accorde = true;
+        }
     }
     if (!accorde) {
-        auto verification = listStep<T>(table, refreshWhole<T>(connectivity, refresh), localContext);
+        auto avant = access.storedRefusal();
+        const FailurePtr refusAvant = co_await std::move(avant);
+        std::shared_ptr<ServiceReach> guet = refusAvant ? nullptr : access.reach();
+        auto verification =
+            listStep<T>(table, refreshWhole<T>(connectivity, refresh, std::move(guet)), localContext);
         const Result<std::vector<T>> verifie = co_await std::move(verification);
         if (verifie.isFailure())
             co_return fail(verifie.failure());
@@ -217,7 +249,8 @@ grantedList(const FailureTable& table, FamilyAccess access, const ConnectivitySe
 }
 
 // The offline-first list: for a granted account, readThroughRefresh (the store, brought up to date
-// online, see there); see grantedList for the others.
+// online, at once while the service leaves requests unanswered; see there); see grantedList for
+// the others.
 template <typename T, typename ReadLocal, typename Refresh>
 QCoro::Task<Result<std::vector<T>>> offlineFirstList(const FailureTable& table, FamilyAccess access,
                                                      ReadLocal readLocal,
@@ -226,8 +259,8 @@ QCoro::Task<Result<std::vector<T>>> offlineFirstList(const FailureTable& table, 
     auto propres = [access, readLocal] { return ownRows<T>(access, readLocal()); };
     auto lecture = grantedList<T>(
         table, access, connectivity, readLocal, refresh,
-        [propres, &connectivity, refresh, wait] {
-            return readThroughRefresh<T>(propres, connectivity, refresh, wait);
+        [propres, &connectivity, refresh, wait, access] {
+            return readThroughRefresh<T>(propres, connectivity, refresh, wait, access.reach());
         },
         std::move(localContext));
     co_return co_await std::move(lecture);

@@ -51,9 +51,11 @@ struct AuthInterceptor::InFlight {
 };
 
 AuthInterceptor::AuthInterceptor(std::shared_ptr<TokenStorage> tokenStorage,
-                                 std::shared_ptr<http::HttpClient> bareClient)
+                                 std::shared_ptr<http::HttpClient> bareClient,
+                                 std::shared_ptr<ServiceReach> reach)
     : tokenStorage_(std::move(tokenStorage))
-    , bareClient_(std::move(bareClient)) {}
+    , bareClient_(std::move(bareClient))
+    , reach_(std::move(reach)) {}
 
 bool AuthInterceptor::isPublicEndpoint(const QString& path) {
     return path.contains(QLatin1String("/auth/login")) || path.contains(QLatin1String("/auth/refresh")) ||
@@ -81,6 +83,7 @@ AuthInterceptor::withStoredRefreshToken(std::shared_ptr<TokenStorage> storage, h
 }
 
 QCoro::Task<http::RequestStep> AuthInterceptor::queuedRequest(http::RequestOptions options) {
+    const std::uint64_t turn = ++turns_;
     if (isPublicEndpoint(options.path))
         co_return http::RequestStep::next(std::move(options));
 
@@ -98,8 +101,13 @@ QCoro::Task<http::RequestStep> AuthInterceptor::queuedRequest(http::RequestOptio
         token.reset();
     }
     if (token && expired) {
-        const RefreshOutcome outcome = co_await sharedRefresh();
-        token = outcome.accessToken;
+        if (turn <= unansweredServesUntil_) {
+            // Waited behind a refresh the service left unanswered: another would wait as long.
+            token.reset();
+        } else {
+            const RefreshOutcome outcome = co_await sharedRefresh();
+            token = outcome.accessToken;
+        }
     }
     if (token)
         options.headers.set(authorization, bearer(*token));
@@ -161,18 +169,22 @@ QCoro::Task<AuthInterceptor::RefreshOutcome> AuthInterceptor::sharedRefresh() {
     // a refresh cut short would leave the session without tokens.
     auto storage = tokenStorage_;
     auto bare = bareClient_;
-    auto refresh = async::startUncancelled([&] { return performRefresh(storage, bare); });
+    auto reach = reach_;
+    auto refresh = async::startUncancelled([&] { return performRefresh(storage, bare, reach); });
     RefreshOutcome outcome = co_await std::move(refresh);
     // Safe to touch: the client's chain holds the interceptor while its requests run.
     if (inFlight_ == state)
         inFlight_.reset();
+    // The requests waiting for their turn now came while it ran.
+    if (outcome.unanswered)
+        unansweredServesUntil_ = turns_ + requestsWaiting();
     state->finish(outcome);
     co_return outcome;
 }
 
 QCoro::Task<AuthInterceptor::RefreshOutcome>
-AuthInterceptor::performRefresh(std::shared_ptr<TokenStorage> storage,
-                                std::shared_ptr<http::HttpClient> bare) {
+AuthInterceptor::performRefresh(std::shared_ptr<TokenStorage> storage, std::shared_ptr<http::HttpClient> bare,
+                                std::shared_ptr<ServiceReach> reach) {
     RefreshOutcome outcome;
     try {
         outcome.refreshToken = co_await storage->readRefreshToken();
@@ -180,6 +192,8 @@ AuthInterceptor::performRefresh(std::shared_ptr<TokenStorage> storage,
             co_return outcome;
         nlohmann::ordered_json body = {{"refreshToken", outcome.refreshToken->toStdString()}};
         const http::Response answer = co_await bare->post(QStringLiteral("/auth/refresh"), std::move(body));
+        if (reach)
+            reach->noteAnswered();
         const auto tokens = answer.data.is_object() ? answer.data.value("tokens", nlohmann::ordered_json())
                                                     : nlohmann::ordered_json();
         const auto accessToken = json::lenientText(tokens, "accessToken");
@@ -193,8 +207,11 @@ AuthInterceptor::performRefresh(std::shared_ptr<TokenStorage> storage,
             JwtUtils::extractExpiry(*accessToken).value_or(async::clock().nowLocal().addSecs(900));
         co_await storage->save(*accessToken, expiresAt, *refreshToken);
         outcome.accessToken = accessToken;
-    } catch (const http::HttpError&) {
+    } catch (const http::HttpError& e) {
         // Refused, timed out or unreachable: no new token.
+        outcome.unanswered = leftUnanswered(e);
+        if (reach)
+            reach->note(e);
     } catch (const std::exception& e) {
         appLogger().w(QStringLiteral("Renouvellement de session impossible."), QString::fromUtf8(e.what()));
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/auth/token_storage.h"
+#include "core/network/service_reach.h"
 #include "framework/http/http_client.h"
 #include "framework/http/interceptor.h"
 
@@ -13,10 +14,14 @@ namespace korvane {
 
 // Puts the bearer token on requests, refreshes it shortly before it expires, and after a 401
 // refreshes once and repeats the request through the bare client. Queued: requests wait in
-// turn, and so do errors. It keeps no token of its own; every decision reads the storage.
+// turn, and so do errors. It keeps no token of its own; every decision reads the storage. A
+// refresh the service left unanswered serves the requests that waited for their turn meanwhile:
+// they go without a token instead of each waiting for a refresh of its own. The refreshes'
+// outcomes are told to `reach`, when given.
 class AuthInterceptor : public http::QueuedInterceptor {
 public:
-    AuthInterceptor(std::shared_ptr<TokenStorage> tokenStorage, std::shared_ptr<http::HttpClient> bareClient);
+    AuthInterceptor(std::shared_ptr<TokenStorage> tokenStorage, std::shared_ptr<http::HttpClient> bareClient,
+                    std::shared_ptr<ServiceReach> reach = nullptr);
 
     // Paths that never carry a token: any containing "/auth/login", "/auth/refresh" or "/health".
     static bool isPublicEndpoint(const QString& path);
@@ -37,6 +42,8 @@ private:
         std::optional<QString> accessToken;
         // The refresh token the attempt used; nothing when none was stored.
         std::optional<QString> refreshToken;
+        // The service left the refresh without an answer.
+        bool unanswered = false;
     };
     struct InFlight;
 
@@ -44,11 +51,16 @@ private:
     static QCoro::Task<http::RequestOptions> withStoredRefreshToken(std::shared_ptr<TokenStorage> storage,
                                                                     http::RequestOptions options);
     static QCoro::Task<RefreshOutcome> performRefresh(std::shared_ptr<TokenStorage> storage,
-                                                      std::shared_ptr<http::HttpClient> bare);
+                                                      std::shared_ptr<http::HttpClient> bare,
+                                                      std::shared_ptr<ServiceReach> reach);
 
     std::shared_ptr<TokenStorage> tokenStorage_;
     std::shared_ptr<http::HttpClient> bareClient_;
+    std::shared_ptr<ServiceReach> reach_;
     std::shared_ptr<InFlight> inFlight_;
+    // Turns of the request queue given so far; the last turn an unanswered refresh serves.
+    std::uint64_t turns_ = 0;
+    std::uint64_t unansweredServesUntil_ = 0;
 };
 
 } // namespace korvane

@@ -32,10 +32,23 @@ auto enEntitesBulletinsRepository(const std::vector<Dto>& dtos, ToEntity toEntit
     return out;
 }
 
+// The service's rows, cached in the store (a row the store refuses is skipped with a warning).
+template <typename Entite, typename Dto, typename Fetch, typename ToEntity, typename Cache>
+QCoro::Task<std::vector<Dto>> rafraichirBulletins(FamilyAccess access, Fetch fetch, ToEntity toEntity,
+                                                  Cache cache) {
+    auto requete = access.observe(fetch());
+    std::vector<Dto> recus = co_await std::move(requete);
+    auto ecriture = cache(enEntitesBulletinsRepository(recus, toEntity));
+    const Refus rejets = co_await std::move(ecriture);
+    signalerRefus(rejets);
+    co_return recus;
+}
+
 // Online, the service's rows are cached first (an HTTP error ends that silently); the answer is
 // always the store's, once the service has granted this account the grades. A refusal, or the
 // store of an account never granted them, gives the refusal; a malformed answer or a store error
-// reaches the caller.
+// reaches the caller. The store answers without waiting for a service that leaves requests
+// unanswered, the refresh going on in the background (serviceFirst).
 template <typename Entite, typename Dto, typename Fetch, typename ToEntity, typename Cache,
           typename ReadLocal>
 QCoro::Task<Result<std::vector<Entite>>> rafraichirPuisLire(Parts parts, Fetch fetch, ToEntity toEntity,
@@ -45,14 +58,12 @@ QCoro::Task<Result<std::vector<Entite>>> rafraichirPuisLire(Parts parts, Fetch f
     auto connexion = parts.connectivity->isConnected();
     const bool enLigne = co_await std::move(connexion);
     auto requete = serviceFirst<std::vector<Dto>>(
-        parts.access, enLigne, [access = parts.access, fetch] { return access.observe(fetch()); },
+        parts.access, enLigne,
+        [access = parts.access, fetch, toEntity, cache] {
+            return rafraichirBulletins<Entite, Dto>(access, fetch, toEntity, cache);
+        },
         Fallback::OnHttpError, QStringLiteral("Bulletins : rafraîchissement impossible, lecture locale : "));
     const ServiceRead<std::vector<Dto>> recus = co_await std::move(requete);
-    if (recus.value) {
-        auto ecriture = cache(enEntitesBulletinsRepository(*recus.value, toEntity));
-        const Refus rejets = co_await std::move(ecriture);
-        signalerRefus(rejets);
-    }
     if (recus.refusal)
         co_return fail(recus.refusal);
     auto lecture = readLocal();

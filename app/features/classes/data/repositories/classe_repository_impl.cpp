@@ -134,8 +134,8 @@ QCoro::Task<Result<std::vector<Eleve>>> lireEleves(Parts parts, QString id, bool
 
 // Reads a class from the store, refreshed in the background online; a class the store does not
 // hold, or that the account may not read there yet, is asked from the service. Online, the store
-// is read only once the service granted the classes in this sign-in; offline, or while the service
-// leaves the classes unanswered, the last verdict holds.
+// is read only once the service granted the classes in this sign-in; offline, or while a verdict
+// kept serves (the service leaving requests unanswered), the last verdict holds.
 QCoro::Task<Result<Classe>> lireClasse(Parts parts, QString id) {
     auto droit = parts.access.storedRefusal();
     const FailurePtr refus = co_await std::move(droit);
@@ -143,7 +143,9 @@ QCoro::Task<Result<Classe>> lireClasse(Parts parts, QString id) {
     const bool enLigne = co_await std::move(awaited18);
     auto confirme = parts.access.grantedSinceSignIn();
     const bool accordeIci = co_await std::move(confirme);
-    if (!refus && (accordeIci || !enLigne || parts.access.unanswered())) {
+    auto sert = parts.access.keptVerdictServes();
+    const bool gardeSert = co_await std::move(sert);
+    if (!refus && (accordeIci || !enLigne || gardeSert)) {
         auto awaited17 = parts.local->obtenirParId(id);
         std::optional<Classe> locale = co_await std::move(awaited17);
         if (locale && parts.access.owns(locale->etablissementId)) {
@@ -233,7 +235,7 @@ QCoro::Task<std::vector<Classe>> lireClassesActives(Parts parts, std::chrono::mi
     const bool enLigne = co_await std::move(awaited33);
     if (!enLigne)
         co_return locales;
-    auto awaited34 = finishedWithin(refreshClassesActives(parts), attente);
+    auto awaited34 = finishedWithin(refreshClassesActives(parts), attente, parts.access.reach());
     const bool aTemps = co_await std::move(awaited34);
     if (!aTemps)
         co_return locales;
@@ -296,13 +298,7 @@ QCoro::Task<Result<Recorded<Classe>>> ClasseRepositoryImpl::envoyer(Classe class
     ecriture.subject = QStringLiteral("de la classe ") + envoyee.id;
     auto envoi = writeRecords(elevesFailures(), writePartsOf(parts), std::move(ecriture));
     const Result<RecordWritten<ClasseDto>> ecrit = co_await std::move(envoi);
-    if (ecrit.isFailure())
-        co_return fail(ecrit.failure());
-    if (ecrit.value().isDeferred())
-        co_return Result<Recorded<Classe>>::success({std::move(classe), true});
-    if (!ecrit.value().kept || !ecrit.value().answer)
-        co_return Result<Recorded<Classe>>::success({std::move(classe), false});
-    co_return Result<Recorded<Classe>>::success({ClasseDtoMapper::toEntity(*ecrit.value().answer), false});
+    co_return recordedOf(ecrit, std::move(classe), [](const ClasseDto& d) { return ClasseDtoMapper::toEntity(d); });
 }
 
 QCoro::Task<Result<Recorded<Unit>>> ClasseRepositoryImpl::supprimer(QString id, bool forcer) {

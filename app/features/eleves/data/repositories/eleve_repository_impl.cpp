@@ -97,22 +97,33 @@ QCoro::Task<void> envoyerParents(Parts parts, QString eleveId, std::vector<Paren
     co_await std::move(envoi);
 }
 
+// A student as the service has it, and whether the store now holds it: a student with a change on
+// its way stays as the store holds it, that change included.
+struct EleveRecu {
+    EleveDto dto;
+    bool servi = false;
+};
+
+QCoro::Task<EleveRecu> eleveDuService(Parts parts, QString id) {
+    auto lecture = parts.access.observe(parts.remote->obtenirParId(id));
+    EleveRecu recu;
+    recu.dto = co_await std::move(lecture);
+    auto copie = parts.local->cacherEleve(recu.dto, {}, keepWaiting(parts.queue));
+    recu.servi = co_await std::move(copie);
+    co_return recu;
+}
+
 // Reads a student from the service when connected, else from the store (one of the reader's
 // establishment, for an account the service granted the students).
 QCoro::Task<Result<Eleve>> lireEleve(Parts parts, QString id) {
     auto connexion = parts.connectivity->isConnected();
     const bool enLigne = co_await std::move(connexion);
-    auto lecture = serviceFirst<EleveDto>(
-        parts.access, enLigne, [parts, id] { return parts.access.observe(parts.remote->obtenirParId(id)); },
-        Fallback::OnHttpError, QStringLiteral("API élève KO, fallback cache : "));
-    const ServiceRead<EleveDto> recu = co_await std::move(lecture);
-    if (recu.value) {
-        // A student with a change on its way is shown as the store holds it, that change included.
-        auto copie = parts.local->cacherEleve(*recu.value, {}, keepWaiting(parts.queue));
-        const bool servi = co_await std::move(copie);
-        if (servi)
-            co_return Result<Eleve>::success(EleveDtoMapper::toEntity(*recu.value));
-    }
+    auto lecture = serviceFirst<EleveRecu>(
+        parts.access, enLigne, [parts, id] { return eleveDuService(parts, id); }, Fallback::OnHttpError,
+        QStringLiteral("API élève KO, fallback cache : "));
+    const ServiceRead<EleveRecu> recu = co_await std::move(lecture);
+    if (recu.value && recu.value->servi)
+        co_return Result<Eleve>::success(EleveDtoMapper::toEntity(recu.value->dto));
     if (recu.refusal)
         co_return fail(recu.refusal);
     auto awaited19 = parts.local->obtenirParId(id);
@@ -214,18 +225,14 @@ QCoro::Task<Result<Recorded<Eleve>>> EleveRepositoryImpl::envoyer(Eleve eleve, b
     ecriture.subject = QStringLiteral("de l'élève ") + envoye.id;
     auto envoi = writeRecords(elevesFailures(), writePartsOf(parts), std::move(ecriture));
     const Result<RecordWritten<EleveDto>> ecrit = co_await std::move(envoi);
-    if (ecrit.isFailure())
-        co_return fail(ecrit.failure());
-    if (ecrit.value().isDeferred())
-        co_return Result<Recorded<Eleve>>::success({std::move(eleve), true});
-
-    auto parentsEnvoyes = envoyerParents(parts, envoye.id, envoye.parents);
-    co_await std::move(parentsEnvoyes);
-    if (!ecrit.value().kept || !ecrit.value().answer)
-        co_return Result<Recorded<Eleve>>::success({std::move(eleve), false});
-    EleveDto recu = *ecrit.value().answer;
-    recu.parents = envoye.parents;
-    co_return Result<Recorded<Eleve>>::success({EleveDtoMapper::toEntity(recu), false});
+    if (ecrit.isSuccess() && !ecrit.value().isDeferred()) {
+        auto parentsEnvoyes = envoyerParents(parts, envoye.id, envoye.parents);
+        co_await std::move(parentsEnvoyes);
+    }
+    co_return recordedOf(ecrit, std::move(eleve), [&envoye](EleveDto recu) {
+        recu.parents = envoye.parents;
+        return EleveDtoMapper::toEntity(recu);
+    });
 }
 
 QCoro::Task<Result<Recorded<Unit>>> EleveRepositoryImpl::archiver(QString id, StatutEleve statut) {

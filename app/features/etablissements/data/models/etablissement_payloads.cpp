@@ -8,35 +8,31 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-std::string utf8(const QString& texte) {
-    return texte.toStdString();
-}
-
 Json texteOuNul(const QString& texte) {
     const QString propre = texte.trimmed();
-    return propre.isEmpty() ? Json(nullptr) : Json(utf8(propre));
+    return propre.isEmpty() ? Json(nullptr) : Json(propre.toStdString());
 }
 
 } // namespace
 
 Json CreateEtablissementPayload::toJson() const {
     Json corps = Json::object();
-    corps["id"] = utf8(RecordId::nouveau(QStringLiteral("etab_")));
-    corps["nom"] = utf8(nom);
-    corps["code"] = utf8(code);
-    corps["region"] = utf8(region);
+    corps["id"] = RecordId::nouveau(QStringLiteral("etab_")).toStdString();
+    corps["nom"] = nom.toStdString();
+    corps["code"] = code.toStdString();
+    corps["region"] = region.toStdString();
     if (!telephone.isEmpty())
-        corps["telephone"] = utf8(telephone);
+        corps["telephone"] = telephone.toStdString();
     if (!commune.isEmpty())
-        corps["commune"] = utf8(commune);
+        corps["commune"] = commune.toStdString();
     if (!directeur.isEmpty())
-        corps["directeur"] = utf8(directeur);
+        corps["directeur"] = directeur.toStdString();
     return corps;
 }
 
 Json ModifierEtablissementPayload::toJson() const {
     Json corps = Json::object();
-    corps["nom"] = utf8(nom.trimmed());
+    corps["nom"] = nom.trimmed().toStdString();
     corps["sousTitre"] = texteOuNul(sousTitre);
     corps["adresse"] = texteOuNul(adresse);
     corps["telephone"] = texteOuNul(telephone);

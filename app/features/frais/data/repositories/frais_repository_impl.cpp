@@ -463,14 +463,7 @@ QCoro::Task<Result<Recorded<GrilleTarifaire>>> FraisRepositoryImpl::enregistrerG
     ecriture.subject = QStringLiteral("de la grille ") + id;
     auto envoi = writeRecords(fraisFailures(), writePartsOf(parts), std::move(ecriture));
     const Result<RecordWritten<GrilleTarifaireDto>> ecrit = co_await std::move(envoi);
-    if (ecrit.isFailure())
-        co_return fail(ecrit.failure());
-    if (ecrit.value().isDeferred())
-        co_return Result<Recorded<GrilleTarifaire>>::success({std::move(grille), true});
-    if (!ecrit.value().kept || !ecrit.value().answer)
-        co_return Result<Recorded<GrilleTarifaire>>::success({std::move(grille), false});
-    co_return Result<Recorded<GrilleTarifaire>>::success(
-        {GrilleTarifaireDtoMapper::toEntity(*ecrit.value().answer), false});
+    co_return recordedOf(ecrit, std::move(grille), [](const GrilleTarifaireDto& d) { return GrilleTarifaireDtoMapper::toEntity(d); });
 }
 
 QCoro::Task<Result<Recorded<Paiement>>> FraisRepositoryImpl::enregistrerPaiement(Paiement paiement) {
@@ -500,14 +493,7 @@ QCoro::Task<Result<Recorded<Paiement>>> FraisRepositoryImpl::enregistrerPaiement
     ecriture.subject = QStringLiteral("du paiement ") + id;
     auto envoi = writeRecords(fraisFailures(), writePartsOf(parts), std::move(ecriture));
     const Result<RecordWritten<PaiementDto>> ecrit = co_await std::move(envoi);
-    if (ecrit.isFailure())
-        co_return fail(ecrit.failure());
-    if (ecrit.value().isDeferred())
-        co_return Result<Recorded<Paiement>>::success({std::move(paiement), true});
-    if (!ecrit.value().kept || !ecrit.value().answer)
-        co_return Result<Recorded<Paiement>>::success({std::move(paiement), false});
-    co_return Result<Recorded<Paiement>>::success(
-        {PaiementDtoMapper::toEntity(*ecrit.value().answer), false});
+    co_return recordedOf(ecrit, std::move(paiement), [](const PaiementDto& d) { return PaiementDtoMapper::toEntity(d); });
 }
 
 QCoro::Task<Result<std::vector<Paiement>>> FraisRepositoryImpl::rechercherPaiements(FiltrePaiements filtre) {

@@ -18,10 +18,6 @@ QString sous(const QString& chemin, const QString& id) {
     return chemin + QLatin1Char('/') + http::pathSegment(id);
 }
 
-std::string utf8(const QString& texte) {
-    return texte.toStdString();
-}
-
 } // namespace
 
 RhRemoteDataSourceImpl::RhRemoteDataSourceImpl(std::shared_ptr<ApiClient> api)
@@ -85,8 +81,8 @@ QCoro::Task<FichePaie> RhRemoteDataSourceImpl::genererFiche(GenererFichePayload 
 QCoro::Task<PayslipBatch> RhRemoteDataSourceImpl::genererLot(QString moisPaie, QString etablissementId) {
     const auto api = api_;
     Json corps = Json::object();
-    corps["moisPaie"] = utf8(moisPaie);
-    corps["etablissementId"] = utf8(etablissementId);
+    corps["moisPaie"] = moisPaie.toStdString();
+    corps["etablissementId"] = etablissementId.toStdString();
     auto requete = api->client().post(kFiches + QStringLiteral("/lot"), std::move(corps));
     const http::Response reponse = co_await std::move(requete);
     co_return RhMapper::lot(reponse.data);
@@ -96,9 +92,9 @@ QCoro::Task<FichePaie> RhRemoteDataSourceImpl::verserFiche(QString id, QString m
                                                            QString reference) {
     const auto api = api_;
     Json corps = Json::object();
-    corps["modeVersement"] = utf8(modeVersement);
+    corps["modeVersement"] = modeVersement.toStdString();
     if (!reference.isEmpty())
-        corps["referenceVersement"] = utf8(reference);
+        corps["referenceVersement"] = reference.toStdString();
     auto requete = api->client().post(sous(kFiches, id) + QStringLiteral("/verser"), std::move(corps));
     const http::Response reponse = co_await std::move(requete);
     co_return RhMapper::fiche(reponse.data);
@@ -107,7 +103,7 @@ QCoro::Task<FichePaie> RhRemoteDataSourceImpl::verserFiche(QString id, QString m
 QCoro::Task<FichePaie> RhRemoteDataSourceImpl::annulerFiche(QString id, QString motif) {
     const auto api = api_;
     Json corps = Json::object();
-    corps["motif"] = utf8(motif);
+    corps["motif"] = motif.toStdString();
     auto requete = api->client().post(sous(kFiches, id) + QStringLiteral("/annuler"), std::move(corps));
     const http::Response reponse = co_await std::move(requete);
     co_return RhMapper::fiche(reponse.data);

@@ -21,13 +21,9 @@ QString sous(const QString& chemin, const QString& id) {
     return chemin + QLatin1Char('/') + http::pathSegment(id);
 }
 
-std::string utf8(const QString& texte) {
-    return texte.toStdString();
-}
-
 void etablissementSiChoisi(Json& corps, const std::optional<QString>& etablissementId) {
     if (etablissementId)
-        corps["etablissementId"] = utf8(*etablissementId);
+        corps["etablissementId"] = etablissementId->toStdString();
 }
 
 // The count or list key of an action's answer; no body reads as nothing.
@@ -81,8 +77,8 @@ QCoro::Task<qint64> VacatairesRemoteDataSourceImpl::saisirSeances(QString contra
                                                                   std::vector<SeanceItem> seances) {
     const auto api = api_;
     Json corps = Json::object();
-    corps["contratId"] = utf8(contratId);
-    corps["etablissementId"] = utf8(etablissementId);
+    corps["contratId"] = contratId.toStdString();
+    corps["etablissementId"] = etablissementId.toStdString();
     Json items = Json::array();
     for (const auto& s : seances)
         items.push_back(s.toJson());
@@ -120,7 +116,7 @@ QCoro::Task<qint64> VacatairesRemoteDataSourceImpl::saisirEtat(QString moisPaie,
                                                                std::optional<QString> etablissementId) {
     const auto api = api_;
     Json corps = Json::object();
-    corps["moisPaie"] = utf8(moisPaie);
+    corps["moisPaie"] = moisPaie.toStdString();
     etablissementSiChoisi(corps, etablissementId);
     Json items = Json::array();
     for (const auto& l : lignes)
@@ -138,7 +134,7 @@ QCoro::Task<QStringList> VacatairesRemoteDataSourceImpl::definirColonnes(QString
     Json corps = Json::object();
     Json labels = Json::array();
     for (const auto& c : colonnes)
-        labels.push_back(utf8(c));
+        labels.push_back(c.toStdString());
     corps["colonnes"] = std::move(labels);
     etablissementSiChoisi(corps, etablissementId);
     auto requete = api->client().put(QStringLiteral("/vacataires/colonnes-etat"), std::move(corps));
@@ -155,7 +151,7 @@ QCoro::Task<void> VacatairesRemoteDataSourceImpl::cloturerEtat(QString moisPaie,
                                                                std::optional<QString> etablissementId) {
     const auto api = api_;
     Json corps = Json::object();
-    corps["moisPaie"] = utf8(moisPaie);
+    corps["moisPaie"] = moisPaie.toStdString();
     etablissementSiChoisi(corps, etablissementId);
     auto requete = api->client().post(kEtat + QStringLiteral("/cloture"), std::move(corps));
     co_await std::move(requete);
@@ -165,8 +161,8 @@ QCoro::Task<void> VacatairesRemoteDataSourceImpl::rouvrirEtat(QString moisPaie, 
                                                               std::optional<QString> etablissementId) {
     const auto api = api_;
     Json corps = Json::object();
-    corps["moisPaie"] = utf8(moisPaie);
-    corps["motif"] = utf8(motif);
+    corps["moisPaie"] = moisPaie.toStdString();
+    corps["motif"] = motif.toStdString();
     etablissementSiChoisi(corps, etablissementId);
     auto requete = api->client().post(kEtat + QStringLiteral("/reouverture"), std::move(corps));
     co_await std::move(requete);
@@ -177,17 +173,17 @@ QCoro::Task<std::vector<PaiementVacation>> VacatairesRemoteDataSourceImpl::payer
     QString referenceTransaction) {
     const auto api = api_;
     Json corps = Json::object();
-    corps["moisPaie"] = utf8(moisPaie);
+    corps["moisPaie"] = moisPaie.toStdString();
     if (contratIds) {
         Json ids = Json::array();
         for (const auto& id : *contratIds)
-            ids.push_back(utf8(id));
+            ids.push_back(id.toStdString());
         corps["contratIds"] = std::move(ids);
     }
-    corps["mode"] = utf8(mode);
+    corps["mode"] = mode.toStdString();
     const QString reference = referenceTransaction.trimmed();
     if (!reference.isEmpty())
-        corps["referenceTransaction"] = utf8(reference);
+        corps["referenceTransaction"] = reference.toStdString();
     etablissementSiChoisi(corps, etablissementId);
     auto requete = api->client().post(kEtat + QStringLiteral("/payer"), std::move(corps));
     const http::Response reponse = co_await std::move(requete);
@@ -214,7 +210,7 @@ QCoro::Task<QuittanceVacation> VacatairesRemoteDataSourceImpl::quittanceDetail(Q
 QCoro::Task<PaiementVacation> VacatairesRemoteDataSourceImpl::annulerPaiement(QString paiementId, QString motif) {
     const auto api = api_;
     Json corps = Json::object();
-    corps["motif"] = utf8(motif);
+    corps["motif"] = motif.toStdString();
     auto requete = api->client().post(sous(kPaiements, paiementId) + QStringLiteral("/annuler"), std::move(corps));
     const http::Response reponse = co_await std::move(requete);
     co_return VacataireMapper::paiementFromJson(reponse.data);
