@@ -275,8 +275,9 @@ TEST_F(DemoSyncRights, ARepeatedOperationGetsItsFirstResultWhoeverSendsIt) {
 
 // A change of a record the service does not hold is refused and makes no record. A creation the
 // service already holds (its answer was lost, its queued copy arrives later) is applied once when
-// it carries the record held: the record stays as it is, and a payment's receipt numbers are given
-// back. A creation under a known id with another content is a conflict and changes nothing.
+// it carries the record held (a payment as created, whatever the journal did since): the record
+// stays as it is, and a payment's receipt numbers are given back. A creation under a known id with
+// another content is a conflict and changes nothing.
 TEST_F(DemoSyncRights, AChangeOfAnUnknownRecordIsRefusedAndARepeatedCreationLeavesTheRecordAsItIs) {
     signIn("comptable@korvane.test");
     const Json changement = operationDroits("queue_1", "paiement", "update", QStringLiteral("pmt_absent"),
@@ -311,17 +312,22 @@ TEST_F(DemoSyncRights, AChangeOfAnUnknownRecordIsRefusedAndARepeatedCreationLeav
     EXPECT_EQ(valide.value("statut", std::string()), "valide");
     EXPECT_EQ(valide.value("numeroRecu", std::string()), numero);
 
-    // Another amount, or the payment before its validation: not the record held.
+    // The creation again once the journal validated the payment (here, or on another computer
+    // while its answer was lost) is still the payment created; another amount is not.
+    EXPECT_EQ(
+        pousserDroits(operationDroits("queue_4", "paiement", "create", QStringLiteral("pmt_direct"), copie)),
+        (Json{{"localOpId", "queue_4"},
+              {"status", "success"},
+              {"numeroRecu", numero},
+              {"numeroProvisoire", "PROV-1765700000000000"}}));
     Json autre = copie;
     autre["montantTotal"] = 7000;
     autre["allocations"][0]["montant"] = 7000;
-    for (const auto& [localOpId, payload] : {std::pair{"queue_4", autre}, std::pair{"queue_5", copie}})
-        EXPECT_EQ(
-            pousserDroits(
-                operationDroits(localOpId, "paiement", "create", QStringLiteral("pmt_direct"), payload)),
-            (Json{{"localOpId", localOpId},
-                  {"status", "conflict"},
-                  {"error", "L'enregistrement paiement pmt_direct existe déjà avec un autre contenu."}}));
+    EXPECT_EQ(
+        pousserDroits(operationDroits("queue_5", "paiement", "create", QStringLiteral("pmt_direct"), autre)),
+        (Json{{"localOpId", "queue_5"},
+              {"status", "conflict"},
+              {"error", "L'enregistrement paiement pmt_direct existe déjà avec un autre contenu."}}));
     EXPECT_EQ(service().school().findRecord(QStringLiteral("paiements"), QStringLiteral("pmt_direct"))->data,
               valide);
     const auto ids = paiementsDroits();

@@ -30,6 +30,11 @@ QString prochainNumeroRecu(DemoSchool& school, const QString& anneeAcademique);
 // The fee schedule in force for a class and a year, or null.
 const Json* grilleActive(DemoSchool& school, const QString& classeId, const QString& annee);
 
+// What a payment's creation says, without what the service gives it (its receipt number) and what
+// the journal changes later (its status, validation and cancellation): a creation sent again,
+// directly or by a run, is the same payment when this matches.
+Json contenuCreation(Json paiement);
+
 // Schedules, payments and aids, read or written directly or pushed, are for the fees roles (super
 // administrator, head of establishment, accountant, cashier); the refusal of anyone else.
 std::optional<DemoReply> refusFrais(const DemoCall& call);

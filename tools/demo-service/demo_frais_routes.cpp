@@ -160,14 +160,6 @@ DemoReply genererEcheances(DemoCall& call) {
     return DemoReply::ok({{"echeances", echeances}});
 }
 
-// What a payment's creation says, without what the service gives it (its receipt number) and what
-// the journal changes later (its status, validation and cancellation).
-Json contenuCreation(Json paiement) {
-    for (const char* cle : {"numeroRecu", "statut", "dateValidation", "validePar", "dateAnnulation",
-                            "motifAnnulation", "annulePar"})
-        paiement.erase(cle);
-    return paiement;
-}
 
 DemoReply creerPaiement(DemoCall& call) {
     if (auto refus = refusFrais(call))
@@ -254,6 +246,13 @@ DemoReply boursesRemises(DemoCall& call) {
 }
 
 } // namespace frais_routes
+
+Json contenuCreation(Json paiement) {
+    for (const char* cle : {"numeroRecu", "statut", "dateValidation", "validePar", "dateAnnulation",
+                            "motifAnnulation", "annulePar"})
+        paiement.erase(cle);
+    return paiement;
+}
 
 std::optional<DemoReply> refusFrais(const DemoCall& call) {
     if (!hasRole(*call.caller, {"super_admin", "directeur_etablissement", "comptable", "caissier"}))

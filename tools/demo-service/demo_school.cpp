@@ -281,9 +281,9 @@ DemoRecord* DemoSchool::findRecord(const QString& collection, const QString& id)
     const auto it = collections_.find(collection);
     if (it == collections_.end())
         return nullptr;
-    const auto found =
-        std::find_if(it->second.begin(), it->second.end(), [&](const DemoRecord& r) { return r.id() == id; });
-    return found == it->second.end() ? nullptr : &*found;
+    const QHash<QString, std::size_t>& positions = positions_[collection];
+    const auto found = positions.constFind(id);
+    return found == positions.constEnd() ? nullptr : &it->second[*found];
 }
 
 void DemoSchool::putRecord(const QString& collection, Json data, const QDateTime& at) {
@@ -293,7 +293,9 @@ void DemoSchool::putRecord(const QString& collection, Json data, const QDateTime
         existing->updatedAt = at;
         return;
     }
-    collections_[collection].push_back({std::move(data), at});
+    std::vector<DemoRecord>& records = collections_[collection];
+    positions_[collection].insert(id, records.size());
+    records.push_back({std::move(data), at});
 }
 
 bool DemoSchool::removeRecord(const QString& collection, const QString& id) {
@@ -302,7 +304,16 @@ bool DemoSchool::removeRecord(const QString& collection, const QString& id) {
         return false;
     const auto before = it->second.size();
     std::erase_if(it->second, [&](const DemoRecord& r) { return r.id() == id; });
-    return it->second.size() != before;
+    if (it->second.size() == before)
+        return false;
+    QHash<QString, std::size_t>& positions = positions_[collection];
+    positions.clear();
+    for (std::size_t i = 0; i < it->second.size(); ++i) {
+        const QString kept = it->second[i].id();
+        if (!positions.contains(kept))
+            positions.insert(kept, i);
+    }
+    return true;
 }
 
 double DemoSchool::tauxPresence(const QString& anneeAcademique) const {

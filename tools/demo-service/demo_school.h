@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QDateTime>
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
@@ -111,6 +112,8 @@ public:
 private:
     std::deque<DemoUser> users_;
     std::map<QString, std::vector<DemoRecord>> collections_;
+    // Where each record of a collection sits, by id: seeding the school puts thousands of records.
+    std::map<QString, QHash<QString, std::size_t>> positions_;
     std::map<QString, double> tauxPresence_;
     std::vector<DemoAnnonce> annonces_;
     std::map<std::pair<QString, QString>, DemoPushedOperation> pushed_;

@@ -313,10 +313,12 @@ Json apply(const DemoRouter& router, DemoCall& call, const Json& op) {
     if (held) {
         // Ids are made by the clients, one per record: a creation the service already holds is a
         // repeat of one whose answer was lost, and so is a change the record already carries.
-        // Anything else under a known id is another record.
-        if (carriesRecord(collection, held->data, sent)) {
+        // Anything else under a known id is another record. A payment the journal changed since
+        // its creation is still the payment created.
+        const bool paiement = collection == QLatin1String("paiements");
+        if (carriesRecord(collection, held->data, creation && paiement ? contenuCreation(sent) : sent)) {
             Json repeat = result(localOpId, "success");
-            if (creation && collection == QLatin1String("paiements"))
+            if (creation && paiement)
                 numerosRecu(repeat, sent, held->data);
             return repeat;
         }

@@ -1,0 +1,1010 @@
+// Random sequences of changes through the real client against the demonstration service, checked
+// against a model of what each acknowledged change leaves.
+//
+// One computer: one store shared by accounts that sign in one after the other, each with its own
+// session (record access, repositories, queue author and synchronisation engine built as a sign-in
+// builds them). Between the client and the service, a relay that passes, drops the requests, or
+// lets them reach the service and loses the answers; the network up or down. A seeded generator
+// draws the steps: a sign-in, the network, the relay's mode, a run of the signed-in account's
+// engine, and the changes the pages make, each by an account the service lets make it: a
+// student's place of birth (the form) and status (the list) by the head or the censor, grades of
+// one class subject and period through the grid's batch by the teacher or the head, payments
+// taken at the cash desk by the cashier, validated in the journal by the accountant, and
+// cancelled there by either; and, through the service's API, the cashier on another computer
+// cancelling a payment this one may still show as it was.
+//
+// The model keeps, for each record, the value every acknowledged change left (sent, or kept here
+// for a later run: both are promises), in the order they were acknowledged. What a page reads on
+// the way must show the last of them. At the end, with the relay passing and the network up,
+// every account signs in and runs until nothing waits on the computer; then the service, read
+// through its own API, and the store, once refreshed, must both hold the last acknowledged value
+// of every record. A payment cancelled on the other computer stays cancelled whatever this one
+// sends after: the service refuses its validation in its own words, which the account is told.
+//
+// The suite runs a fixed set of seeds. Longer runs on demand:
+//   KORVANE_QUEUE_MODEL_SEEDS=200 KORVANE_QUEUE_MODEL_STEPS=80 build/tests/demo/demo_queue_model_tests
+// runs seeds 1 to 200 (KORVANE_QUEUE_MODEL_FIRST_SEED moves the first), 80 steps each. A failure
+// names its seed, its first diverging record and the steps with what each gave; one seed alone:
+//   KORVANE_QUEUE_MODEL_SEED=<seed> KORVANE_QUEUE_MODEL_STEPS=<steps> build/tests/demo/demo_queue_model_tests
+
+#include "demo_app_fixture.h"
+
+#include "core/auth/session_providers.h"
+#include "core/core_providers.h"
+#include "core/sync/sync_providers.h"
+#include "core/utils/decimal_formatter.h"
+#include "demo-service/demo_school.h"
+#include "features/auth/data/models/user_dto.h"
+#include "features/auth/data/models/user_dto_mapper.h"
+#include "features/bulletins/data/datasources/bulletins_local_data_source.h"
+#include "features/bulletins/presentation/providers/bulletins_providers.h"
+#include "features/eleves/data/datasources/eleve_local_data_source.h"
+#include "features/eleves/domain/usecases/eleves_usecases.h"
+#include "features/eleves/presentation/providers/eleves_providers.h"
+#include "features/frais/data/datasources/frais_local_data_source.h"
+#include "features/frais/domain/usecases/frais_use_cases.h"
+#include "features/frais/domain/usecases/statut_paiement_use_cases.h"
+#include "features/frais/presentation/providers/frais_providers.h"
+#include "framework/async/task_count.h"
+#include "framework/state/scope_work.h"
+#include "support/answer_relay.h"
+
+#include <QHash>
+#include <QSet>
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <cstdlib>
+#include <map>
+#include <random>
+#include <vector>
+
+using namespace korvane;
+using namespace korvane::test;
+using namespace std::chrono_literals;
+
+namespace {
+
+using Mode = AnswerRelay::Mode;
+
+const QString kEtablissement = QStringLiteral("etab_lespalmiers");
+const QString kClasse = QStringLiteral("cls_lp_tlc");
+// The students of the class whose record the steps change and whose grades they type; payments
+// are taken for as many students of a class with a fee schedule this year.
+constexpr int kSuivis = 4;
+const QString kClassePayante = QStringLiteral("cls_lp_tla");
+constexpr int kStepsByDefault = 60;
+// The seeds `make test` runs: each a whole sequence with its own service and store.
+constexpr int kSeedsByDefault = 8;
+
+struct Account {
+    const char* id;
+    const char* email;
+    bool students;  // a student's place of birth and status
+    bool grades;    // the grade grid
+    bool takes;     // payments at the cash desk
+    bool validates; // payments in the journal
+    bool cancels;   // payments in the journal
+};
+
+const std::array<Account, 5> kAccounts{{
+    {"usr_directeur", "directeur@korvane.test", true, true, false, false, false},
+    {"usr_censeur", "censeur@korvane.test", true, false, false, false, false},
+    {"usr_enseignant", "enseignant@korvane.test", false, true, false, false, false},
+    {"usr_caissier", "caissier@korvane.test", false, false, true, false, true},
+    {"usr_comptable", "comptable@korvane.test", false, false, false, true, true},
+}};
+
+const std::array<const char*, 6> kLieux{{"Niamey", "Zinder", "Maradi", "Tahoua", "Dosso", "Agadez"}};
+
+int environmentNumber(const char* name, int otherwise) {
+    const char* text = std::getenv(name);
+    if (!text || !*text)
+        return otherwise;
+    bool ok = false;
+    const int n = QString::fromLocal8Bit(text).toInt(&ok);
+    return ok && n > 0 ? n : otherwise;
+}
+
+std::vector<std::uint32_t> seeds() {
+    if (const int one = environmentNumber("KORVANE_QUEUE_MODEL_SEED", 0))
+        return {static_cast<std::uint32_t>(one)};
+    const int first = environmentNumber("KORVANE_QUEUE_MODEL_FIRST_SEED", 1);
+    const int count = environmentNumber("KORVANE_QUEUE_MODEL_SEEDS", kSeedsByDefault);
+    std::vector<std::uint32_t> all;
+    for (int i = 0; i < count; ++i)
+        all.push_back(static_cast<std::uint32_t>(first + i));
+    return all;
+}
+
+int stepCount() {
+    return environmentNumber("KORVANE_QUEUE_MODEL_STEPS", kStepsByDefault);
+}
+
+const char* modeName(Mode mode) {
+    switch (mode) {
+    case Mode::Pass:
+        return "passes";
+    case Mode::Drop:
+        return "drops requests";
+    case Mode::LoseAnswer:
+        return "loses answers";
+    }
+    return "?";
+}
+
+// A grade as the model and the checks write it: "12,25", "Abs.", or "none".
+QString gradeText(const std::optional<Note>& note) {
+    if (!note)
+        return QStringLiteral("none");
+    return note->absent ? QStringLiteral("Abs.") : DecimalFormatter::twoDecimals(note->valeur);
+}
+
+QString hundredthsText(qint64 hundredths) {
+    return DecimalFormatter::twoDecimals(static_cast<double>(hundredths) / 100.0);
+}
+
+enum class Kind { signIn, network, relay, run, birthplace, status, grades, pay, validate, cancel, elsewhere };
+
+const QString kDejaAnnule = QStringLiteral("Ce paiement est déjà annulé.");
+
+struct Typed {
+    int student = 0; // among the students followed
+    qint64 hundredths = 0;
+};
+
+// One step as drawn, and what it gave.
+struct Step {
+    Kind kind = Kind::run;
+    int account = 0; // who makes it; for a sign-in, who signs in
+    bool up = true;
+    Mode mode = Mode::Pass;
+    int student = 0;
+    QString lieu;
+    StatutEleve statut;
+    int period = 0;
+    std::vector<Typed> typed;
+    qint64 montant = 0;
+    // Which of the journal's payments (those the sequence took), modulo their number.
+    int pick = 0;
+    QString outcome;
+};
+
+// Draws the steps from the seed alone: what the sequence did so far never changes the draws, so a
+// seed replays the same steps.
+class Generator {
+public:
+    explicit Generator(std::uint32_t seed)
+        : random_(seed) {}
+
+    int below(int n) { return static_cast<int>(random_() % static_cast<std::uint32_t>(n)); }
+
+    Step first() {
+        Step s;
+        s.kind = Kind::signIn;
+        s.account = below(static_cast<int>(kAccounts.size()));
+        return s;
+    }
+
+    Step next(int number, int account, bool up) {
+        Step s;
+        s.account = account;
+        const int r = below(100);
+        if (r < 12) {
+            // Signing in needs the service: offline, the network comes back first.
+            s.kind = up ? Kind::signIn : Kind::network;
+            s.up = true;
+            if (up)
+                s.account = below(static_cast<int>(kAccounts.size()));
+        } else if (r < 21) {
+            s.kind = Kind::network;
+            s.up = !up;
+        } else if (r < 32) {
+            s.kind = Kind::relay;
+            const int m = below(4);
+            s.mode = m < 2 ? Mode::Pass : m == 2 ? Mode::Drop : Mode::LoseAnswer;
+        } else if (r < 45) {
+            s.kind = Kind::run;
+        } else if (r < 49) {
+            s.kind = Kind::elsewhere;
+            s.pick = below(1000);
+        } else {
+            change(s, number);
+        }
+        return s;
+    }
+
+private:
+    // A change the account may make.
+    void change(Step& s, int number) {
+        const Account& a = kAccounts[static_cast<std::size_t>(s.account)];
+        std::vector<Kind> kinds;
+        if (a.students) {
+            kinds.push_back(Kind::birthplace);
+            kinds.push_back(Kind::status);
+        }
+        if (a.grades) {
+            kinds.push_back(Kind::grades);
+            kinds.push_back(Kind::grades);
+        }
+        if (a.takes) {
+            kinds.push_back(Kind::pay);
+            kinds.push_back(Kind::pay);
+        }
+        if (a.validates) {
+            kinds.push_back(Kind::validate);
+            kinds.push_back(Kind::validate);
+        }
+        if (a.cancels)
+            kinds.push_back(Kind::cancel);
+        s.kind = kinds[static_cast<std::size_t>(below(static_cast<int>(kinds.size())))];
+        switch (s.kind) {
+        case Kind::birthplace:
+            s.student = below(kSuivis);
+            s.lieu = QStringLiteral("%1 %2").arg(QLatin1String(kLieux[static_cast<std::size_t>(below(6))])).arg(number);
+            break;
+        case Kind::status: {
+            s.student = below(kSuivis);
+            const auto values = StatutEleve::values();
+            s.statut = values[static_cast<std::size_t>(below(static_cast<int>(values.size())))];
+            break;
+        }
+        case Kind::grades: {
+            s.period = below(2);
+            const int count = 1 + below(3);
+            std::vector<int> order{0, 1, 2, 3};
+            for (int i = 0; i < count; ++i) {
+                std::swap(order[static_cast<std::size_t>(i)],
+                          order[static_cast<std::size_t>(i + below(kSuivis - i))]);
+                s.typed.push_back({order[static_cast<std::size_t>(i)], 25 * below(81)});
+            }
+            break;
+        }
+        case Kind::pay:
+            s.student = below(kSuivis);
+            s.montant = 5000 * (1 + below(5));
+            break;
+        case Kind::validate:
+        case Kind::cancel:
+            s.pick = below(1000);
+            break;
+        default:
+            break;
+        }
+    }
+
+    std::mt19937 random_;
+};
+
+// What the acknowledged changes of one record left.
+struct Record {
+    QString initial;
+    std::vector<std::pair<int, QString>> acknowledged; // step number, value
+    // A value another computer gave the record that the service keeps whatever this one sends
+    // after (a cancelled payment): step number, value.
+    std::optional<std::pair<int, QString>> kept;
+
+    const QString& acknowledgedHere() const {
+        return acknowledged.empty() ? initial : acknowledged.back().second;
+    }
+    const QString& expected() const { return kept ? kept->second : acknowledgedHere(); }
+    // What a page may show: the store keeps the changes made here until a read brings the
+    // service's value.
+    bool mayShow(const QString& shown) const { return shown == acknowledgedHere() || shown == expected(); }
+    QString history() const {
+        QString text = QStringLiteral("initially ") + initial;
+        for (const auto& [step, value] : acknowledged)
+            text += QStringLiteral(", step %1: %2").arg(step).arg(value);
+        if (kept)
+            text += QStringLiteral(", step %1 on another computer: %2").arg(kept->first).arg(kept->second);
+        return text;
+    }
+};
+
+class QueueModel : public DemoStoreFixture, public ::testing::WithParamInterface<std::uint32_t> {
+protected:
+    QueueModel() {
+        ApiClientConfig config;
+        config.baseUrl = ApiBaseUrl::check(relay.baseUrl());
+        config.network = &network;
+        viaRelay = std::make_shared<ApiClient>(tokens, config);
+        debut = anneeCourante().left(4);
+        affectation = QStringLiteral("mc_lp_tlc_math_") + debut;
+        periodes = {QStringLiteral("per_lp_%1_t1").arg(debut), QStringLiteral("per_lp_%1_t2").arg(debut)};
+        for (const auto& e : service().school().records(QStringLiteral("eleves"))) {
+            if (e.data.value("classeId", Json()) == kClasse.toStdString())
+                classe.push_back(QString::fromStdString(e.data["id"].get<std::string>()));
+        }
+        std::sort(classe.begin(), classe.end());
+        suivis.assign(classe.begin(), classe.begin() + std::min<std::ptrdiff_t>(kSuivis, std::ssize(classe)));
+        for (const auto& e : service().school().records(QStringLiteral("eleves"))) {
+            if (e.data.value("classeId", Json()) == kClassePayante.toStdString())
+                payeurs.push_back(QString::fromStdString(e.data["id"].get<std::string>()));
+        }
+        std::sort(payeurs.begin(), payeurs.end());
+        payeurs.resize(std::min<std::size_t>(kSuivis, payeurs.size()));
+    }
+    ~QueueModel() override { signOut(); }
+
+    // ---- the model's records ----
+
+    QString lieuKey(const QString& eleveId) const { return QStringLiteral("student %1 place of birth").arg(eleveId); }
+    QString statutKey(const QString& eleveId) const { return QStringLiteral("student %1 status").arg(eleveId); }
+    QString gradeKey(const QString& eleveId, int period) const {
+        return QStringLiteral("grade of %1 in T%2").arg(eleveId).arg(period + 1);
+    }
+    static QString paymentKey(const QString& id) { return QStringLiteral("payment %1 status").arg(id); }
+    static QString amountKey(const QString& id) { return QStringLiteral("payment %1 amount").arg(id); }
+    void acknowledge(const QString& key, int step, const QString& value) {
+        model[key].acknowledged.emplace_back(step, value);
+        inStore.insert(key);
+    }
+    // A page showed `shown` for a record: it must be the last acknowledged value, unless the page
+    // read the store before the store ever held the record (offline, or the service unreachable).
+    void checkShown(int step, const QString& where, const QString& key, const QString& shown) {
+        const auto it = model.find(key);
+        if (it == model.end())
+            return;
+        const bool unknown = shown == gradeText(std::nullopt) && !inStore.contains(key);
+        if (shown != gradeText(std::nullopt))
+            inStore.insert(key);
+        if (unknown || it->second.mayShow(shown))
+            return;
+        problems.push_back(QStringLiteral("step %1: %2 shows %3 = %4, the last acknowledged change left %5 (%6)")
+                               .arg(step)
+                               .arg(where, key, shown, it->second.expected(), it->second.history()));
+    }
+    void checkStudentShown(int step, const QString& where, const Eleve& eleve) {
+        checkShown(step, where, lieuKey(eleve.id), eleve.lieuNaissance);
+        checkShown(step, where, statutKey(eleve.id), eleve.statut.name());
+    }
+
+    // ---- the service, through its own API ----
+
+    std::map<QString, QString> serviceValues() {
+        const auto login =
+            run(raw->post("/auth/login", {{"email", "directeur@korvane.test"}, {"motDePasse", "demo2026"}}));
+        const QString token = QString::fromStdString(login.data["tokens"]["accessToken"].get<std::string>());
+        std::map<QString, QString> values;
+        for (const QString& id : suivis) {
+            const auto answer = run(raw->get(QStringLiteral("/eleves/") + id, bearer(token)));
+            values[lieuKey(id)] = QString::fromStdString(answer.data.value("lieuNaissance", std::string()));
+            values[statutKey(id)] = QString::fromStdString(answer.data.value("statut", std::string()));
+        }
+        for (int p = 0; p < 2; ++p) {
+            http::RequestParams params = bearer(token);
+            params.query = {{QStringLiteral("matiereClasseId"), affectation},
+                            {QStringLiteral("periodeId"), periodes[static_cast<std::size_t>(p)]}};
+            const auto answer = run(raw->get(QStringLiteral("/notes"), std::move(params)));
+            for (const QString& id : classe)
+                values[gradeKey(id, p)] = gradeText(std::nullopt);
+            QSet<QString> seen;
+            for (const Json& n : answer.data) {
+                const QString eleveId = QString::fromStdString(n["eleveId"].get<std::string>());
+                Note note;
+                note.valeur = n["valeur"].get<double>();
+                note.absent = n.value("absent", false);
+                values[gradeKey(eleveId, p)] = seen.contains(eleveId)
+                                                   ? QStringLiteral("two grades")
+                                                   : gradeText(note);
+                seen.insert(eleveId);
+            }
+        }
+        for (const QString& id : payeurs) {
+            http::RequestParams params = bearer(token);
+            params.query = {{QStringLiteral("eleveId"), id}};
+            const auto answer = run(raw->get(QStringLiteral("/frais/paiements"), std::move(params)));
+            for (const Json& p : answer.data) {
+                const QString paiementId = QString::fromStdString(p["id"].get<std::string>());
+                if (std::find(paiements.begin(), paiements.end(), paiementId) == paiements.end())
+                    continue;
+                values[paymentKey(paiementId)] = QString::fromStdString(p.value("statut", std::string()));
+                values[amountKey(paiementId)] = QString::number(p.value("montantTotal", qint64(0)));
+                receipts[paiementId] = QString::fromStdString(p.value("numeroRecu", std::string()));
+            }
+        }
+        return values;
+    }
+
+    // ---- the store, behind the repositories' back ----
+
+    std::map<QString, QString> storeValues() {
+        EleveLocalDataSourceImpl eleves(db);
+        BulletinsLocalDataSourceImpl bulletins(db);
+        std::map<QString, QString> values;
+        for (const QString& id : suivis) {
+            const std::optional<Eleve> e = run(eleves.obtenirParId(id));
+            values[lieuKey(id)] = e ? e->lieuNaissance : QStringLiteral("none");
+            values[statutKey(id)] = e ? e->statut.name() : QStringLiteral("none");
+        }
+        FraisLocalDataSourceImpl frais(db);
+        for (const QString& id : paiements) {
+            const std::optional<Paiement> p = run(frais.obtenirPaiement(id));
+            values[paymentKey(id)] = p ? p->statut.name() : QStringLiteral("none");
+            values[amountKey(id)] = p ? QString::number(p->montantTotal.francs()) : QStringLiteral("none");
+            storedReceipts[id] = p ? p->numeroRecu : QStringLiteral("none");
+        }
+        for (int p = 0; p < 2; ++p) {
+            for (const QString& id : classe)
+                values[gradeKey(id, p)] = gradeText(std::nullopt);
+            QSet<QString> seen;
+            for (const Note& n : run(bulletins.listerNotesParAffectation(affectation, periodes[static_cast<std::size_t>(p)]))) {
+                values[gradeKey(n.eleveId, p)] = seen.contains(n.eleveId) ? QStringLiteral("two grades") : gradeText(n);
+                seen.insert(n.eleveId);
+            }
+        }
+        return values;
+    }
+
+    // ---- sessions ----
+
+    // As the program ends a session: its pages' work, then the scope, whose engine's disposal ends
+    // its runs; the tokens go.
+    void signOut() {
+        engine.reset();
+        if (scope) {
+            state::settleWork(*scope, 10s);
+            scope.reset();
+        }
+        async::settleWithin([] { return async::detachedTasks().running() == 0; }, 10s);
+        drainEvents();
+        run(tokens->clear());
+        signedIn = -1;
+    }
+
+    // Signs in through the relay, which lets the sign-in through whatever its mode, then builds the
+    // account's session over the shared store as a sign-in does; its first run (the account's own
+    // waiting changes) meets the relay as it was.
+    bool signIn(int account, QString& outcome) {
+        signOut();
+        const Account& a = kAccounts[static_cast<std::size_t>(account)];
+        const Mode mode = relay.mode();
+        relay.setMode(Mode::Pass);
+        Json answer;
+        try {
+            const auto reponse = run(viaRelay->client().post(
+                "/auth/login", {{"email", a.email}, {"motDePasse", "demo2026"}}));
+            answer = reponse.data;
+        } catch (const std::exception& e) {
+            relay.setMode(mode);
+            outcome = QStringLiteral("sign-in failed: ") + QString::fromUtf8(e.what());
+            return false;
+        }
+        const QString access = QString::fromStdString(answer["tokens"]["accessToken"].get<std::string>());
+        const QString refresh = QString::fromStdString(answer["tokens"]["refreshToken"].get<std::string>());
+        run(tokens->save(access, JwtUtils::extractExpiry(access).value_or(clock.nowUtc().addSecs(900)), refresh));
+        relay.setMode(mode);
+
+        const User user = UserDtoMapper::toEntity(UserDto::fromJson(answer["user"]));
+        ++signIns;
+        RecordReader reader{.userId = user.id, .etablissementId = user.etablissementId, .signIn = signIns};
+        scope = std::make_unique<state::ProviderScope>(std::vector<state::Override>{
+            apiClientProvider.overrideWithValue(viaRelay), databaseProvider.overrideWithValue(db),
+            connectivityServiceProvider.overrideWithValue(connectivity),
+            currentUserProvider.overrideWithValue(std::optional<User>(user)),
+            sessionUserIdProvider.overrideWithValue(std::optional<QString>(user.id)),
+            signInProvider.overrideWithValue(signIns), recordReaderProvider.overrideWithValue(reader),
+            syncScopeIdProvider.overrideWithValue(std::optional<QString>(kEtablissement))});
+        engine = scope->read(syncEngineProvider);
+        signedIn = account;
+        settle();
+        outcome = QStringLiteral("signed in");
+        return true;
+    }
+
+    // Nothing the session started still runs.
+    void settle() {
+        if (scope)
+            state::settleWork(*scope, 10s);
+        else
+            async::settleWithin([] { return async::detachedTasks().running() == 0; }, 10s);
+        drainEvents();
+    }
+
+    // ---- the steps ----
+
+    void execute(Step& s, int number) {
+        switch (s.kind) {
+        case Kind::signIn:
+            signIn(s.account, s.outcome);
+            break;
+        case Kind::network:
+            source->up = s.up;
+            break;
+        case Kind::relay:
+            relay.setMode(s.mode);
+            break;
+        case Kind::run: {
+            const SyncReport report = run(engine->synchronize());
+            s.outcome = QStringLiteral("pushed %1, failed %2, conflicts %3")
+                            .arg(report.pushedCount)
+                            .arg(report.failedCount)
+                            .arg(report.conflictCount);
+            break;
+        }
+        case Kind::birthplace:
+            birthplace(s, number);
+            break;
+        case Kind::status:
+            status(s, number);
+            break;
+        case Kind::grades:
+            grades(s, number);
+            break;
+        case Kind::pay:
+            pay(s, number);
+            break;
+        case Kind::validate:
+        case Kind::cancel:
+            journal(s, number);
+            break;
+        case Kind::elsewhere:
+            elsewhere(s, number);
+            break;
+        }
+        settle();
+        clock.advanceMs(1000);
+    }
+
+    template <typename T> QString written(const Result<Recorded<T>>& r, int number) {
+        if (r.isFailure())
+            return QStringLiteral("failed: ") + r.failure()->message();
+        if (!r.value().deferred)
+            return QStringLiteral("sent");
+        checkToldWaiting(number);
+        return QStringLiteral("kept for a later run");
+    }
+    // A change kept for a later run: the sync button tells the account its changes wait.
+    void checkToldWaiting(int number) {
+        const SyncQueueDao::OwnState own = run(engine->ownState());
+        if (own.waiting == 0)
+            problems.push_back(QStringLiteral("step %1: a change kept for a later run, the account is told "
+                                              "nothing waits").arg(number));
+    }
+
+    // The student form: the record as read, its place of birth changed.
+    void birthplace(Step& s, int number) {
+        const QString id = suivis[static_cast<std::size_t>(s.student)];
+        const Result<Eleve> lu = run(scope->read(obtenirEleveUseCaseProvider)->call(id));
+        if (lu.isFailure()) {
+            s.outcome = QStringLiteral("form not opened: ") + lu.failure()->message();
+            return;
+        }
+        checkStudentShown(number, QStringLiteral("the student form"), lu.value());
+        Eleve eleve = lu.value();
+        eleve.lieuNaissance = s.lieu;
+        const auto r = run(scope->read(modifierEleveUseCaseProvider)->call(eleve));
+        s.outcome = written(r, number);
+        if (r.isSuccess())
+            acknowledge(lieuKey(id), number, s.lieu);
+    }
+
+    // The student list (the class's students) and its status change.
+    void status(Step& s, int number) {
+        const QString id = suivis[static_cast<std::size_t>(s.student)];
+        FiltreEleves filtre;
+        filtre.classeId = kClasse;
+        const auto liste = run(scope->read(rechercherElevesUseCaseProvider)->call(filtre));
+        if (liste.isFailure()) {
+            s.outcome = QStringLiteral("list not shown: ") + liste.failure()->message();
+            return;
+        }
+        const auto ligne = std::find_if(liste.value().begin(), liste.value().end(),
+                                        [&id](const Eleve& e) { return e.id == id; });
+        if (ligne == liste.value().end()) {
+            s.outcome = QStringLiteral("not in the list");
+            return;
+        }
+        for (const Eleve& e : liste.value()) {
+            if (std::find(suivis.begin(), suivis.end(), e.id) != suivis.end())
+                checkStudentShown(number, QStringLiteral("the student list"), e);
+        }
+        const auto r = run(scope->read(archiverEleveUseCaseProvider)->call({id, s.statut}));
+        s.outcome = written(r, number);
+        if (r.isSuccess())
+            acknowledge(statutKey(id), number, s.statut.name());
+    }
+
+    // The grade grid: the class's students and the grades of the subject and period as the page
+    // loads them, the typed grades changed, the stored ones sent back untouched, as the page sends
+    // its batch.
+    void grades(Step& s, int number) {
+        const QString periode = periodes[static_cast<std::size_t>(s.period)];
+        FiltreEleves filtre;
+        filtre.classeId = kClasse;
+        const auto eleves = run(scope->read(rechercherElevesUseCaseProvider)->call(filtre));
+        const auto notes = run(scope->read(listerNotesParAffectationUseCaseProvider)->call(affectation, periode));
+        if (eleves.isFailure() || notes.isFailure()) {
+            s.outcome = QStringLiteral("grid not shown: ") +
+                        (eleves.isFailure() ? eleves.failure() : notes.failure())->message();
+            return;
+        }
+        const QString where = QStringLiteral("the grade grid of T%1").arg(s.period + 1);
+        QHash<QString, Note> parEleve;
+        for (const Note& n : notes.value()) {
+            if (parEleve.contains(n.eleveId))
+                problems.push_back(QStringLiteral("step %1: %2 holds two grades of %3").arg(number).arg(where, n.eleveId));
+            parEleve.insert(n.eleveId, n);
+        }
+        for (const Eleve& e : eleves.value()) {
+            if (std::find(suivis.begin(), suivis.end(), e.id) != suivis.end())
+                checkStudentShown(number, QStringLiteral("the grade grid's student list"), e);
+            checkShown(number, where, gradeKey(e.id, s.period),
+                       gradeText(parEleve.contains(e.id) ? std::optional<Note>(parEleve.value(e.id)) : std::nullopt));
+        }
+
+        QHash<QString, qint64> tapees;
+        for (const Typed& t : s.typed)
+            tapees.insert(suivis[static_cast<std::size_t>(t.student)], t.hundredths);
+        const json::PreciseDateTime maintenant(async::clock().nowLocal());
+        const QString auteur = QString::fromLatin1(kAccounts[static_cast<std::size_t>(signedIn)].id);
+        std::vector<Note> lot;
+        QSet<QString> intactes;
+        std::vector<std::pair<QString, qint64>> changees;
+        for (const Eleve& e : eleves.value()) {
+            const std::optional<Note> chargee =
+                parEleve.contains(e.id) ? std::optional<Note>(parEleve.value(e.id)) : std::nullopt;
+            const bool tapee = tapees.contains(e.id);
+            if (!tapee && !chargee)
+                continue;
+            Note n;
+            n.eleveId = e.id;
+            n.matiereClasseId = affectation;
+            n.periodeId = periode;
+            const bool inchangee =
+                chargee && (!tapee || (!chargee->absent && DecimalFormatter::hundredths(chargee->valeur) == tapees.value(e.id)));
+            if (inchangee) {
+                n = *chargee;
+                intactes.insert(chargee->id);
+            } else {
+                n.id = chargee ? chargee->id : QString();
+                n.valeur = static_cast<double>(tapees.value(e.id)) / 100.0;
+                n.encodeePar = auteur;
+                n.dateAttribution = maintenant;
+                changees.emplace_back(e.id, tapees.value(e.id));
+            }
+            lot.push_back(std::move(n));
+        }
+        if (changees.empty()) {
+            s.outcome = QStringLiteral("nothing changed");
+            return;
+        }
+        const auto r = run(scope->read(enregistrerNotesEnLotUseCaseProvider)->call(lot, intactes));
+        if (r.isFailure()) {
+            s.outcome = QStringLiteral("failed: ") + r.failure()->message();
+            return;
+        }
+        s.outcome = QStringLiteral("%1 sent, %2 kept for a later run").arg(r.value().sent).arg(r.value().deferred);
+        if (r.value().deferred > 0)
+            checkToldWaiting(number);
+        if (r.value().sent + r.value().deferred != static_cast<qsizetype>(changees.size()))
+            problems.push_back(QStringLiteral("step %1: %2 grades changed, the batch saved %3")
+                                   .arg(number)
+                                   .arg(changees.size())
+                                   .arg(r.value().sent + r.value().deferred));
+        for (const auto& [eleveId, hundredths] : changees)
+            acknowledge(gradeKey(eleveId, s.period), number, hundredthsText(hundredths));
+    }
+
+    // The student's financial file, then the cash desk: the student as the page reads it, and a
+    // cash payment on the canteen line.
+    void pay(Step& s, int number) {
+        const QString eleveId = payeurs[static_cast<std::size_t>(s.student)];
+        const auto dossier = run(scope->read(obtenirDossierEleveUseCaseProvider)
+                                     ->call({eleveId, DateUtils::anneeAcademiqueCourante()}));
+        if (dossier.isSuccess())
+            checkPaymentsShown(number, QStringLiteral("the student's file"), dossier.value().paiements(), eleveId);
+        const Result<Eleve> lu = run(scope->read(obtenirEleveUseCaseProvider)->call(eleveId));
+        if (lu.isFailure()) {
+            s.outcome = QStringLiteral("cash desk not opened: ") + lu.failure()->message();
+            return;
+        }
+        const Eleve& eleve = lu.value();
+        const auto r = run(scope->read(encaisserPaiementUseCaseProvider)
+                               ->call(paiementDemo(eleve, s.montant, ModePaiement::especes, "can",
+                                                   kAccounts[static_cast<std::size_t>(signedIn)].id)));
+        s.outcome = written(r, number);
+        if (r.isFailure()) {
+            problems.push_back(QStringLiteral("step %1: the payment was refused: %2").arg(number).arg(s.outcome));
+            return;
+        }
+        const QString id = r.value().value.id;
+        s.outcome += QStringLiteral(" (") + id + QLatin1Char(')');
+        paiements.push_back(id);
+        payerOf[id] = eleveId;
+        model[paymentKey(id)].initial = gradeText(std::nullopt);
+        model[amountKey(id)].initial = gradeText(std::nullopt);
+        acknowledge(paymentKey(id), number, StatutPaiement(StatutPaiement::enregistre).name());
+        acknowledge(amountKey(id), number, QString::number(s.montant));
+    }
+
+    // The journal: the payments of this computer's store; a payment's validation or cancellation
+    // when the journal offers it for the status it shows.
+    void journal(Step& s, int number) {
+        const auto liste = run(scope->read(rechercherPaiementsUseCaseProvider)->call(FiltrePaiements{}));
+        if (liste.isFailure()) {
+            s.outcome = QStringLiteral("journal not shown: ") + liste.failure()->message();
+            return;
+        }
+        checkPaymentsShown(number, QStringLiteral("the journal"), liste.value(), std::nullopt);
+        std::vector<Paiement> pris;
+        for (const Paiement& p : liste.value()) {
+            if (std::find(paiements.begin(), paiements.end(), p.id) != paiements.end())
+                pris.push_back(p);
+        }
+        if (pris.empty()) {
+            s.outcome = QStringLiteral("no payment taken yet");
+            return;
+        }
+        std::sort(pris.begin(), pris.end(), [](const Paiement& a, const Paiement& b) { return a.id < b.id; });
+        const Paiement& p = pris[static_cast<std::size_t>(s.pick) % pris.size()];
+        const QString who = QString::fromLatin1(kAccounts[static_cast<std::size_t>(signedIn)].id);
+        const bool valider = s.kind == Kind::validate;
+        if (valider ? p.statut != StatutPaiement::enregistre : p.statut == StatutPaiement::annule) {
+            s.outcome = QStringLiteral("%1 is %2: not offered").arg(p.id, p.statut.name());
+            return;
+        }
+        Result<Recorded<Paiement>> r = valider
+            ? run(scope->read(validerPaiementUseCaseProvider)->call({p.id, who}))
+            : run(scope->read(annulerPaiementUseCaseProvider)
+                      ->call({p.id, QStringLiteral("Erreur de saisie à la caisse"), who}));
+        s.outcome = p.id + QStringLiteral(": ") + written(r, number);
+        if (r.isSuccess()) {
+            acknowledge(paymentKey(p.id), number,
+                        StatutPaiement(valider ? StatutPaiement::valide : StatutPaiement::annule).name());
+            return;
+        }
+        // Only a validation of a payment cancelled elsewhere may be refused, in the service's words.
+        const bool expected = valider && model[paymentKey(p.id)].kept && r.failure()->message() == kDejaAnnule;
+        if (!expected)
+            problems.push_back(QStringLiteral("step %1: %2").arg(number).arg(s.outcome));
+    }
+
+    // The cashier on another computer cancels one of the payments the sequence took, straight
+    // through the service's API; one the service does not hold yet is not found there.
+    void elsewhere(Step& s, int number) {
+        if (paiements.empty()) {
+            s.outcome = QStringLiteral("no payment taken yet");
+            return;
+        }
+        const QString id = paiements[static_cast<std::size_t>(s.pick) % paiements.size()];
+        const auto login =
+            run(raw->post("/auth/login", {{"email", "caissier@korvane.test"}, {"motDePasse", "demo2026"}}));
+        const QString token = QString::fromStdString(login.data["tokens"]["accessToken"].get<std::string>());
+        try {
+            run(raw->patch(QStringLiteral("/frais/paiements/%1/annuler").arg(id),
+                           {{"motif", "Annulé au guichet voisin"}, {"annulePar", "usr_caissier"}}, bearer(token)));
+        } catch (const http::HttpError& e) {
+            const int code = e.response() ? e.response()->statusCode : 0;
+            s.outcome = id + QStringLiteral(": answered %1").arg(code);
+            if (code != 404)
+                problems.push_back(QStringLiteral("step %1: %2").arg(number).arg(s.outcome));
+            return;
+        }
+        s.outcome = id + QStringLiteral(": cancelled on the service");
+        Record& record = model[paymentKey(id)];
+        if (!record.kept)
+            record.kept = std::pair<int, QString>(number, StatutPaiement(StatutPaiement::annule).name());
+    }
+
+    // A page lists payments: each one the sequence took (of `eleveId`, when given) must show its
+    // last acknowledged status.
+    void checkPaymentsShown(int step, const QString& where, const std::vector<Paiement>& shown,
+                            const std::optional<QString>& eleveId) {
+        QHash<QString, QString> statuts;
+        for (const Paiement& p : shown)
+            statuts.insert(p.id, p.statut.name());
+        for (const QString& id : paiements) {
+            if (eleveId && payerOf[id] != *eleveId)
+                continue;
+            checkShown(step, where, paymentKey(id), statuts.value(id, gradeText(std::nullopt)));
+        }
+    }
+
+    QString describe(const Step& s, int number) const {
+        const QString who = QString::fromLatin1(kAccounts[static_cast<std::size_t>(s.account)].id);
+        QString text = QStringLiteral("%1. ").arg(number, 3);
+        switch (s.kind) {
+        case Kind::signIn:
+            text += QStringLiteral("sign in as ") + who;
+            break;
+        case Kind::network:
+            text += s.up ? QStringLiteral("network up") : QStringLiteral("network down");
+            break;
+        case Kind::relay:
+            text += QStringLiteral("the relay ") + QLatin1String(modeName(s.mode));
+            break;
+        case Kind::run:
+            text += who + QStringLiteral(": a run");
+            break;
+        case Kind::birthplace:
+            text += who + QStringLiteral(": place of birth of %1 := %2")
+                              .arg(suivis[static_cast<std::size_t>(s.student)], s.lieu);
+            break;
+        case Kind::status:
+            text += who + QStringLiteral(": status of %1 := %2")
+                              .arg(suivis[static_cast<std::size_t>(s.student)], s.statut.name());
+            break;
+        case Kind::grades: {
+            QStringList typed;
+            for (const Typed& t : s.typed)
+                typed << suivis[static_cast<std::size_t>(t.student)] + QStringLiteral(" ") + hundredthsText(t.hundredths);
+            text += who + QStringLiteral(": grades of T%1 typed: ").arg(s.period + 1) + typed.join(QStringLiteral(", "));
+            break;
+        }
+        case Kind::pay:
+            text += who + QStringLiteral(": a payment of %1 for %2")
+                              .arg(s.montant)
+                              .arg(payeurs[static_cast<std::size_t>(s.student)]);
+            break;
+        case Kind::validate:
+            text += who + QStringLiteral(": validates the journal's payment %1").arg(s.pick);
+            break;
+        case Kind::cancel:
+            text += who + QStringLiteral(": cancels the journal's payment %1").arg(s.pick);
+            break;
+        case Kind::elsewhere:
+            text += QStringLiteral("the cashier on another computer cancels payment %1").arg(s.pick);
+            break;
+        }
+        if (!s.outcome.isEmpty())
+            text += QStringLiteral(" → ") + s.outcome;
+        return text;
+    }
+
+    // Relay passing, network up: every account signs in and runs until none of its changes waits,
+    // round after round, until nothing waits on the computer but what the service refused for good.
+    // Gives what still waits.
+    std::vector<SyncQueueRow> drain() {
+        relay.setMode(Mode::Pass);
+        source->up = true;
+        std::vector<SyncQueueRow> left;
+        for (int round = 0; round < 4; ++round) {
+            for (int a = 0; a < static_cast<int>(kAccounts.size()); ++a) {
+                QString outcome;
+                if (!signIn(a, outcome))
+                    continue;
+                SyncQueueDao::OwnState own = run(engine->ownState());
+                for (int i = 0; i < 5 && own.waiting > 0; ++i) {
+                    run(engine->synchronize());
+                    settle();
+                    own = run(engine->ownState());
+                }
+                if (own.refused > 0 && own.firstRefusal != kDejaAnnule)
+                    problems.push_back(QStringLiteral("%1 is told of %2 refused changes, the first: %3")
+                                           .arg(QLatin1String(kAccounts[static_cast<std::size_t>(a)].id))
+                                           .arg(own.refused)
+                                           .arg(own.firstRefusal));
+            }
+            left.clear();
+            for (const SyncQueueRow& row : run(queue->findPending(1000))) {
+                if (!refusedForGood(row))
+                    left.push_back(row);
+            }
+            if (left.empty())
+                break;
+        }
+        return left;
+    }
+
+    // A validation of a payment cancelled on the other computer: the service refuses it in its
+    // words, and it stays as the account's refused change.
+    bool refusedForGood(const SyncQueueRow& row) {
+        const auto it = model.find(paymentKey(row.entityId()));
+        return it != model.end() && it->second.kept && row.refused() == 1 &&
+               row.lastError().value_or(QString()) == kDejaAnnule;
+    }
+
+    // The store once the head's pages read the records again.
+    std::map<QString, QString> refreshedStore() {
+        QString outcome;
+        signIn(0, outcome);
+        FiltreEleves filtre;
+        filtre.classeId = kClasse;
+        run(scope->read(rechercherElevesUseCaseProvider)->call(filtre));
+        for (const QString& id : suivis)
+            run(scope->read(obtenirEleveUseCaseProvider)->call(id));
+        for (const QString& periode : periodes)
+            run(scope->read(listerNotesParAffectationUseCaseProvider)->call(affectation, periode));
+        for (const QString& id : payeurs)
+            run(scope->read(obtenirDossierEleveUseCaseProvider)->call({id, DateUtils::anneeAcademiqueCourante()}));
+        settle();
+        return storeValues();
+    }
+
+    QString report(std::uint32_t seed, int count) const {
+        QString text = QStringLiteral("seed %1, %2 steps (replay: KORVANE_QUEUE_MODEL_SEED=%1 "
+                                      "KORVANE_QUEUE_MODEL_STEPS=%2)\n")
+                           .arg(seed)
+                           .arg(count);
+        for (std::size_t i = 0; i < steps.size(); ++i)
+            text += describe(steps[i], static_cast<int>(i)) + QLatin1Char('\n');
+        return text;
+    }
+
+    AnswerRelay relay{service().port()};
+    std::shared_ptr<ApiClient> viaRelay;
+    std::unique_ptr<state::ProviderScope> scope;
+    std::shared_ptr<SyncEngine> engine;
+    int signedIn = -1;
+    std::uint64_t signIns = 0;
+
+    QString debut;
+    QString affectation;
+    std::vector<QString> periodes;
+    std::vector<QString> classe; // every student of the class, for their grades
+    std::vector<QString> suivis;
+    std::vector<QString> payeurs;
+
+    std::vector<QString> paiements; // taken by the sequence, in order
+    std::map<QString, QString> payerOf; // payment → student
+    // The receipt numbers the service and the store give each payment, at the end.
+    std::map<QString, QString> receipts;
+    std::map<QString, QString> storedReceipts;
+
+    std::map<QString, Record> model;
+    // The records the store has held: a change was made here, or a page showed them.
+    QSet<QString> inStore;
+    std::vector<Step> steps;
+    std::vector<QString> problems;
+};
+
+TEST_P(QueueModel, EveryRecordEndsWithItsLastAcknowledgedChange) {
+    const std::uint32_t seed = GetParam();
+    const int count = stepCount();
+    ASSERT_EQ(suivis.size(), static_cast<std::size_t>(kSuivis));
+    ASSERT_EQ(payeurs.size(), static_cast<std::size_t>(kSuivis));
+    for (const auto& [key, value] : serviceValues())
+        model[key].initial = value;
+
+    Generator generator(seed);
+    steps.push_back(generator.first());
+    execute(steps.back(), 0);
+    ASSERT_GE(signedIn, 0) << report(seed, count).toStdString();
+    for (int number = 1; number < count; ++number) {
+        steps.push_back(generator.next(number, signedIn, source->up));
+        execute(steps.back(), number);
+    }
+
+    const std::vector<SyncQueueRow> left = drain();
+    for (const SyncQueueRow& row : left)
+        problems.push_back(QStringLiteral("still queued after every account's runs: %1 %2 of %3, %4 (%5)")
+                               .arg(row.entityType(), row.entityId(),
+                                    row.authorId().value_or(QStringLiteral("nobody")), row.status(),
+                                    row.lastError().value_or(QString())));
+
+    const std::map<QString, QString> held = serviceValues();
+    const std::map<QString, QString> stored = refreshedStore();
+    int diverging = 0;
+    for (const auto& [key, record] : model) {
+        const QString onService = held.count(key) ? held.at(key) : QStringLiteral("absent");
+        const QString inStore = stored.count(key) ? stored.at(key) : QStringLiteral("absent");
+        if (onService == record.expected() && inStore == record.expected())
+            continue;
+        if (++diverging == 1)
+            problems.push_back(QStringLiteral("%1: the service holds %2 and the store %3, the last acknowledged "
+                                              "change left %4 (%5)")
+                                   .arg(key, onService, inStore, record.expected(), record.history()));
+    }
+    if (diverging > 1)
+        problems.push_back(QStringLiteral("%1 records diverge in all").arg(diverging));
+    for (const auto& [id, numero] : receipts) {
+        if (storedReceipts[id] != numero)
+            problems.push_back(QStringLiteral("payment %1: the service's receipt number is %2, the store's %3")
+                                   .arg(id, numero, storedReceipts[id]));
+    }
+    if (!problems.empty()) {
+        QString text = report(seed, count);
+        for (const QString& p : problems)
+            text += p + QLatin1Char('\n');
+        ADD_FAILURE() << text.toStdString();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Seeds, QueueModel, ::testing::ValuesIn(seeds()),
+                         [](const ::testing::TestParamInfo<std::uint32_t>& info) {
+                             return "seed_" + std::to_string(info.param);
+                         });
+
+} // namespace
