@@ -12,6 +12,7 @@
 #include <QDBusVirtualObject>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QTemporaryFile>
 
 #include <gtest/gtest.h>
 
@@ -47,14 +48,21 @@ public:
     }
 };
 
-// A session bus of the test's own, ended with the test.
+// A session bus of the test's own, ended with the test. Its configuration names no service
+// directory, so that a keyring installed on the machine is not started on it.
 class PrivateBus {
 public:
     PrivateBus() {
         const QString daemon = QStandardPaths::findExecutable(QStringLiteral("dbus-daemon"));
-        if (daemon.isEmpty())
+        if (daemon.isEmpty() || !config_.open())
             return;
-        process_.start(daemon, {QStringLiteral("--session"), QStringLiteral("--nofork"),
+        config_.write("<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-BUS Bus Configuration 1.0//EN\"\n"
+                      " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
+                      "<busconfig><type>session</type><listen>unix:tmpdir=/tmp</listen>"
+                      "<auth>EXTERNAL</auth><policy context=\"default\"><allow send_destination=\"*\"/>"
+                      "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>\n");
+        config_.flush();
+        process_.start(daemon, {QStringLiteral("--config-file=") + config_.fileName(), QStringLiteral("--nofork"),
                                 QStringLiteral("--print-address=1")});
         if (!process_.waitForStarted(5000) || !process_.waitForReadyRead(5000))
             return;
@@ -73,6 +81,7 @@ public:
     }
 
 private:
+    QTemporaryFile config_;
     QProcess process_;
     QString address_;
     QStringList names_;
