@@ -5,6 +5,7 @@
 // - one SyncQueueDao::enqueue against one bare sync of a small write in the same folder.
 // Both sides use files in the same temporary folder and the stand-in web service on loopback.
 #include "bench/support/bench_support.h"
+#include "bench/sync/push_loopback.h"
 #include "core/auth/in_memory_secure_storage.h"
 #include "core/auth/token_storage.h"
 #include "core/database/app_database.h"
@@ -65,31 +66,7 @@ QString freshDatabaseFile(const QTemporaryDir& dir, const QString& name) {
     return QDir(folder).filePath(QString::fromLatin1(AppDatabase::fileName));
 }
 
-struct Loopback {
-    QTemporaryDir dir;
-    test::StandInServer server;
-    QNetworkAccessManager network;
-    std::shared_ptr<TokenStorage> tokens =
-        std::make_shared<TokenStorage>(std::make_shared<InMemorySecureStorage>());
-    std::shared_ptr<ApiClient> api;
-
-    Loopback() {
-        server.on("GET", "/sync/changes", test::Reply::json(200, Json::object()));
-        server.handle([](const test::RecordedRequest& r) -> std::optional<test::Reply> {
-            if (r.method != "POST" || r.path != "/sync/push")
-                return std::nullopt;
-            const Json body = r.json();
-            Json results = Json::array();
-            for (const auto& op : body["operations"])
-                results.push_back({{"localOpId", op["localOpId"]}, {"status", "success"}});
-            return test::Reply::json(200, {{"results", results}});
-        });
-        ApiClientConfig config;
-        config.baseUrl = ApiBaseUrl::check(server.baseUrl());
-        config.network = &network;
-        api = std::make_shared<ApiClient>(tokens, config);
-    }
-};
+using Loopback = bench::PushLoopback;
 
 Loopback* loopback = nullptr;
 double runNs = 0, directRunNs = 0, enqueueNs = 0, directEnqueueNs = 0;

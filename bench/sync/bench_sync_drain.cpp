@@ -8,6 +8,7 @@
 // process per row beside it (the wall time is mostly the store's commits reaching the disk), and
 // for each shape the cost per row at 2 000 and 20 000 against the cost at 500, in this one run.
 #include "bench/support/bench_support.h"
+#include "bench/sync/push_loopback.h"
 #include "core/auth/in_memory_secure_storage.h"
 #include "core/auth/record_access.h"
 #include "core/auth/token_storage.h"
@@ -73,32 +74,9 @@ QString paymentPayload(const QString& id) {
                                       .dump());
 }
 
-struct Drain {
-    QTemporaryDir dir;
-    test::StandInServer server;
-    QNetworkAccessManager network;
-    std::shared_ptr<TokenStorage> tokens =
-        std::make_shared<TokenStorage>(std::make_shared<InMemorySecureStorage>());
-    std::shared_ptr<ApiClient> api;
+struct Drain : bench::PushLoopback {
     std::shared_ptr<ConnectivityService> connectivity =
         std::make_shared<ConnectivityService>(std::make_shared<DrainUp>());
-
-    Drain() {
-        server.on("GET", "/sync/changes", test::Reply::json(200, Json::object()));
-        server.handle([](const test::RecordedRequest& r) -> std::optional<test::Reply> {
-            if (r.method != "POST" || r.path != "/sync/push")
-                return std::nullopt;
-            const Json body = r.json();
-            Json results = Json::array();
-            for (const auto& op : body["operations"])
-                results.push_back({{"localOpId", op["localOpId"]}, {"status", "success"}});
-            return test::Reply::json(200, {{"results", results}});
-        });
-        ApiClientConfig config;
-        config.baseUrl = ApiBaseUrl::check(server.baseUrl());
-        config.network = &network;
-        api = std::make_shared<ApiClient>(tokens, config);
-    }
 };
 
 Drain* drain = nullptr;

@@ -216,6 +216,28 @@ Result<Recorded<T>> recordedOf(const Result<RecordWritten<Answer>>& written, T s
     return Result<Recorded<T>>::success({toEntity(*w.answer), false});
 }
 
+// A write's local change as most records make it: the record the store held under its id (none for
+// a new one), read before `write()` puts the change and its queue entries in its place.
+template <typename T, typename Write>
+QCoro::Task<std::optional<T>> heldBeforeWriting(QCoro::Task<std::optional<T>> read, Write write) {
+    std::optional<T> before = co_await std::move(read);
+    auto writing = write();
+    co_await std::move(writing);
+    co_return before;
+}
+
+// Puts back the record a refused change replaced, or removes the one a refused creation made.
+template <typename T, typename PutBack, typename Remove>
+QCoro::Task<> putBackOrRemove(std::optional<T> before, PutBack putBack, Remove remove) {
+    if (before) {
+        auto back = putBack(std::move(*before));
+        co_await std::move(back);
+        co_return;
+    }
+    auto removal = remove();
+    co_await std::move(removal);
+}
+
 // A request that gives nothing, as the write path's answer.
 QCoro::Task<NoAnswer> withoutAnswer(QCoro::Task<> request);
 

@@ -179,13 +179,9 @@ QCoro::Task<Result<Classe>> lireClasse(Parts parts, QString id) {
 // Puts back the class the store held before a creation or an edit the service refused: none for
 // a creation.
 QCoro::Task<> retablirClasse(Parts parts, QString id, std::optional<Classe> avant) {
-    if (!avant) {
-        auto retrait = parts.local->supprimerDefinitivement(id);
-        co_await std::move(retrait);
-        co_return;
-    }
-    auto retour = parts.local->cacherClasse(std::move(*avant));
-    co_await std::move(retour);
+    return putBackOrRemove(
+        std::move(avant), [parts](Classe c) { return parts.local->cacherClasse(std::move(c)); },
+        [parts, id] { return parts.local->supprimerDefinitivement(id); });
 }
 
 // The class as the service recorded it, unless a later change of it waits.

@@ -136,22 +136,17 @@ QCoro::Task<Result<Eleve>> lireEleve(Parts parts, QString id) {
 // Puts back the student the store held before a change the service refused: none for an
 // enrolment.
 QCoro::Task<> retablirEleve(Parts parts, QString id, std::optional<Eleve> avant) {
-    if (!avant) {
-        auto retrait = parts.local->supprimer(id);
-        co_await std::move(retrait);
-        co_return;
-    }
-    auto retour = parts.local->cacherEleve(EleveEntityMapper::toDto(*avant));
-    co_await std::move(retour);
+    return putBackOrRemove(
+        std::move(avant), [parts](Eleve e) { return parts.local->cacherEleve(EleveEntityMapper::toDto(e)); },
+        [parts, id] { return parts.local->supprimer(id); });
 }
 
 // The student as the store held it, then the change with its queue entry.
 QCoro::Task<std::optional<Eleve>> ecrireEleve(Parts parts, EleveDto eleve, QueueEntries entrees) {
-    auto lecture = parts.local->obtenirParId(eleve.id);
-    std::optional<Eleve> avant = co_await std::move(lecture);
-    auto ecriture = parts.local->cacherEleve(std::move(eleve), std::move(entrees));
-    co_await std::move(ecriture);
-    co_return avant;
+    const QString id = eleve.id;
+    return heldBeforeWriting(parts.local->obtenirParId(id), [parts, eleve, entrees] {
+        return parts.local->cacherEleve(eleve, entrees);
+    });
 }
 
 // The student as the service recorded it, unless a later change of it waits.

@@ -358,22 +358,17 @@ QCoro::Task<Result<Recorded<Paiement>>> changerStatut(Parts parts, QString paiem
 // The payment the store held under its id (none for a new one), then the payment with its queue
 // entry.
 QCoro::Task<std::optional<Paiement>> ecrirePaiement(Parts parts, Paiement paiement, QueueEntries entrees) {
-    auto lecture = parts.local->obtenirPaiement(paiement.id);
-    std::optional<Paiement> avant = co_await std::move(lecture);
-    auto ecriture = parts.local->cacherPaiement(std::move(paiement), std::move(entrees));
-    co_await std::move(ecriture);
-    co_return avant;
+    const QString id = paiement.id;
+    return heldBeforeWriting(parts.local->obtenirPaiement(id), [parts, paiement, entrees] {
+        return parts.local->cacherPaiement(paiement, entrees);
+    });
 }
 
 // Takes back a payment the service refused: no receipt may come out of it.
 QCoro::Task<> retirerPaiementRefuse(Parts parts, QString paiementId, std::optional<Paiement> avant) {
-    if (avant) {
-        auto retour = parts.local->cacherPaiement(std::move(*avant));
-        co_await std::move(retour);
-        co_return;
-    }
-    auto retrait = parts.local->supprimerPaiement(std::move(paiementId));
-    co_await std::move(retrait);
+    return putBackOrRemove(
+        std::move(avant), [parts](Paiement p) { return parts.local->cacherPaiement(std::move(p)); },
+        [parts, paiementId] { return parts.local->supprimerPaiement(paiementId); });
 }
 
 // The payment as the service recorded it (its receipt number), in place of the one sent, unless a
@@ -387,22 +382,17 @@ QCoro::Task<> garderPaiement(Parts parts, Paiement recu, QString envoye, SyncQue
 // entry.
 QCoro::Task<std::optional<GrilleTarifaire>> ecrireGrille(Parts parts, GrilleTarifaire grille,
                                                          QueueEntries entrees) {
-    auto lecture = parts.local->obtenirGrille(grille.id);
-    std::optional<GrilleTarifaire> avant = co_await std::move(lecture);
-    auto ecriture = parts.local->cacherGrille(std::move(grille), std::move(entrees));
-    co_await std::move(ecriture);
-    co_return avant;
+    const QString id = grille.id;
+    return heldBeforeWriting(parts.local->obtenirGrille(id), [parts, grille, entrees] {
+        return parts.local->cacherGrille(grille, entrees);
+    });
 }
 
 // Puts back the schedule a refused change replaced: none for a creation.
 QCoro::Task<> retablirGrille(Parts parts, QString id, std::optional<GrilleTarifaire> avant) {
-    if (avant) {
-        auto retour = parts.local->cacherGrille(std::move(*avant));
-        co_await std::move(retour);
-        co_return;
-    }
-    auto retrait = parts.local->supprimerGrille(std::move(id));
-    co_await std::move(retrait);
+    return putBackOrRemove(
+        std::move(avant), [parts](GrilleTarifaire g) { return parts.local->cacherGrille(std::move(g)); },
+        [parts, id] { return parts.local->supprimerGrille(id); });
 }
 
 // The schedule as the service recorded it, in place of the one sent, unless a later change of it
