@@ -222,6 +222,19 @@ TEST_F(DemoElevesPages, AfterAnOfflineStatusChangeTheRecordAndTheFormStartFromTh
     const auto auService = run(client().get(QStringLiteral("/eleves/") + eleve.id)).data;
     EXPECT_EQ(auService["statut"], "transfere");
     EXPECT_EQ(auService["lieuNaissance"], "Tillabéri");
+
+    // The change settled, each opening of the record's page reads the record again.
+    detail = std::make_unique<EleveDetailPage>(*scope, eleve.id);
+    detail->show();
+    ASSERT_TRUE(spinUntil([&] { return detail->textes().contains(QStringLiteral("Tillabéri")); }, 30000));
+    detail.reset();
+    auto ailleurs = auService;
+    ailleurs["lieuNaissance"] = "Dosso";
+    ASSERT_EQ(run(client().put(QStringLiteral("/eleves/") + eleve.id, ailleurs)).statusCode, 200);
+    detail = std::make_unique<EleveDetailPage>(*scope, eleve.id);
+    detail->show();
+    EXPECT_TRUE(spinUntil([&] { return detail->textes().contains(QStringLiteral("Dosso")); }, 30000))
+        << detail->textes().join('|').toStdString();
 }
 
 TEST_F(DemoElevesPages, ASearchWithoutAccentsOrCaseFindsTheMaigaFamilyOnlineAndOffline) {

@@ -95,8 +95,11 @@ TEST_F(DemoLaterStore, TheFileIsNeverWrittenAndEachReadOrSaveOfTheStoreSaysWhy) 
     ASSERT_TRUE(spinUntil([&] {
         return (journal = qobject_cast<JournalCaissePage*>(app()->routerView()->currentPage())) != nullptr;
     }));
-    EXPECT_TRUE(spinUntil([&] { return journal->texteCorps() == kPlusRecente; }, 15000))
+    EXPECT_TRUE(spinUntil([&] { return refusalShown(journal->refus(), QStringLiteral("warning"), kPlusRecente); },
+                          15000))
         << journal->etatCorps().toStdString() << " " << journal->texteCorps().toStdString();
+    EXPECT_EQ(journal->barreStats(), nullptr);
+    EXPECT_FALSE(journal->boutonEncaisser()->isVisible());
 
     state::ProviderScope& scope = run_->scope();
     Eleve eleve;

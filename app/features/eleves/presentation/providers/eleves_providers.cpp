@@ -77,6 +77,9 @@ const state::Family<state::FutureProvider<Result<Eleve>>, QString>
         const auto cas = ref.watch(obtenirEleveUseCaseProvider);
         auto awaited3 = cas->call(eleveId);
         co_return co_await std::move(awaited3);
-    });
+    },
+    // Each opening of a student's page reads again: what the store holds may have changed since,
+    // a refused change put back or a later one settled.
+    state::Lifetime::AutoDispose);
 
 } // namespace korvane

@@ -4,6 +4,7 @@
 #include "core/routing/app_routes.h"
 #include "core/theme/palette.h"
 #include "core/widgets/icone.h"
+#include "core/widgets/page_parts.h"
 #include "features/frais/journal/presentation/pdf/rapport_caisse_print.h"
 #include "features/frais/journal/presentation/widgets/annulation_paiement_dialog.h"
 #include "features/frais/journal/presentation/widgets/journal_widgets.h"
@@ -169,7 +170,9 @@ JournalCaissePage::JournalCaissePage(state::ProviderScope& scope, QWidget* paren
     pageErreur->setObjectName(QStringLiteral("erreur"));
     echec_->setAlignment(Qt::AlignCenter);
     echec_->setWordWrap(true);
-    auto* pageEchec = ui::centeredColumn({echec_});
+    refus_ = new page_parts::MessageView;
+    refus_->hide();
+    auto* pageEchec = ui::centeredColumn({echec_, refus_});
     pageEchec->setObjectName(QStringLiteral("echec"));
     vide_ = ui::centeredColumn(
         {pastilleVide(), ui::makeText(ui::Text::Body, QStringLiteral("Aucun paiement sur cette période"),
@@ -243,6 +246,18 @@ void JournalCaissePage::render() {
     QWidget* carteBarre = barre_->parentWidget();
     if (valeur.hasValue()) {
         const Result<std::vector<Paiement>>& resultat = valeur.value();
+        // A refusal shows no figures and offers no payment: nothing of the store could be read.
+        const bool refuse = resultat.isFailure() && page_parts::estRefus(resultat.failure());
+        encaisser_->setVisible(!refuse);
+        refus_->setVisible(refuse);
+        echec_->setVisible(!refuse);
+        if (refuse) {
+            refus_->afficherRefus(*resultat.failure());
+            corps_->setCurrentIndex(2);
+            modele_->setPaiements({});
+            carteBarre->hide();
+            return;
+        }
         if (resultat.isFailure()) {
             barre_->afficher({});
             const QString message = resultat.failure()->message();
@@ -275,7 +290,7 @@ QString JournalCaissePage::texteCorps() const {
     if (corps_->currentIndex() == 1)
         return erreur_->text();
     if (corps_->currentIndex() == 2)
-        return echec_->text();
+        return refus_->isVisibleTo(corps_) ? refus_->texte() : echec_->text();
     return {};
 }
 

@@ -10,6 +10,10 @@
 #include <vector>
 
 class QLabel;
+
+namespace korvane::page_parts {
+class MessageView;
+}
 class QListView;
 class QMenu;
 class QPushButton;
@@ -67,6 +71,8 @@ public:
     QToolButton* boutonImprimer() const { return imprimer_; }
     QToolButton* boutonActualiser() const { return actualiser_; }
     QPushButton* boutonEncaisser() const { return encaisser_; }
+    // The refusal shown in place of the list (the account's, or a store it cannot read).
+    const page_parts::MessageView* refus() const { return refus_; }
     ModeFilterDropdown* filtreMode() const { return filtreMode_; }
     StatutFilterDropdown* filtreStatut() const { return filtreStatut_; }
     // Null while no bar is shown.
@@ -103,6 +109,7 @@ private:
     QWidget* chargement_;
     QLabel* erreur_;
     QLabel* echec_;
+    page_parts::MessageView* refus_;
     QWidget* vide_;
     QListView* liste_;
     PaiementsListModel* modele_;
