@@ -22,6 +22,7 @@
 #include "features/frais/caisse/presentation/widgets/caisse_panes.h"
 #include "features/frais/grilles/presentation/pages/grilles_liste_page.h"
 #include "features/frais/hub/presentation/pages/frais_hub_page.h"
+#include "features/frais/hub/presentation/widgets/frais_hub_widgets.h"
 #include "features/frais/journal/presentation/pages/journal_caisse_page.h"
 #include "features/frais/presentation/providers/frais_providers.h"
 
@@ -189,6 +190,7 @@ TEST_F(DemoLaterStore, EveryPageThatReadsTheStoreSaysWhyAndOffersToCreateNothing
     auto* frais = opened<FraisHubPage>(AppRoutes::frais);
     ASSERT_TRUE(frais);
     EXPECT_TRUE(spinUntil([&] { return refusVisible(frais->refus()); }, 15000));
+    EXPECT_FALSE(frais->stats()->isVisible());
 
     auto* caisse = opened<EncaissementPage>(AppRoutes::fraisEncaissement);
     ASSERT_TRUE(caisse);

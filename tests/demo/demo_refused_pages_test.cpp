@@ -114,7 +114,8 @@ TEST_F(DemoRefusedPages, TheParentAndAnAccountNeverOpenedOnlineSeeWhyWhereTheCen
     ASSERT_TRUE(spinUntil([&] { return (frais = shown<FraisHubPage>()) != nullptr; }));
     ASSERT_TRUE(spinUntil([&] { return frais->refus()->isVisible(); }, 15000));
     EXPECT_EQ(frais->refus()->texte(), kParent);
-    EXPECT_EQ(frais->stats()->total()->valeur(), CurrencyFormatter::formatCompact(0));
+    // No figure of the day stands beside it: nothing could be counted.
+    EXPECT_FALSE(frais->stats()->isVisible());
 
     // The sentence in place of the class picker and of the invitation to choose a class.
     releves = moduleTranscripts();

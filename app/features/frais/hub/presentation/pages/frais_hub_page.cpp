@@ -187,6 +187,7 @@ int FraisHubPage::colonnes() const {
 void FraisHubPage::render() {
     const auto valeur = watch(paiementsListeProvider);
     refus_->hide();
+    chiffres_->show();
     if (valeur.hasError()) {
         erreur_->setMessage(http::errorTextForUsers(valeur.error()));
         chiffres_->setCurrentIndex(1);
@@ -196,13 +197,15 @@ void FraisHubPage::render() {
         chiffres_->setCurrentWidget(chargement_);
         return;
     }
-    // A store failure shows zero figures, without a message; a refusal says why they are zero.
+    // A store failure shows zero figures, without a message; a refusal says why in their place,
+    // since nothing could be counted.
     const Result<std::vector<Paiement>>& resultat = valeur.value();
     stats_->afficher(resultat.isSuccess() ? resultat.value() : std::vector<Paiement>{});
     chiffres_->setCurrentWidget(stats_);
     if (resultat.isFailure() && page_parts::estRefus(resultat.failure())) {
         refus_->afficherRefus(*resultat.failure());
         refus_->show();
+        chiffres_->hide();
     }
 }
 
