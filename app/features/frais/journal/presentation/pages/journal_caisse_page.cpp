@@ -170,9 +170,7 @@ JournalCaissePage::JournalCaissePage(state::ProviderScope& scope, QWidget* paren
     pageErreur->setObjectName(QStringLiteral("erreur"));
     echec_->setAlignment(Qt::AlignCenter);
     echec_->setWordWrap(true);
-    refus_ = new page_parts::MessageView;
-    refus_->hide();
-    auto* pageEchec = ui::centeredColumn({echec_, refus_});
+    auto* pageEchec = ui::centeredColumn({echec_});
     pageEchec->setObjectName(QStringLiteral("echec"));
     vide_ = ui::centeredColumn(
         {pastilleVide(), ui::makeText(ui::Text::Body, QStringLiteral("Aucun paiement sur cette période"),
@@ -205,7 +203,10 @@ JournalCaissePage::JournalCaissePage(state::ProviderScope& scope, QWidget* paren
         menu->setAttribute(Qt::WA_DeleteOnClose);
         menu->popup(liste_->viewport()->mapToGlobal(pos));
     });
-    for (QWidget* w : {chargement_, pageErreur, pageEchec, vide_, static_cast<QWidget*>(liste_)})
+    refus_ = new page_parts::MessageView;
+    refus_->setObjectName(QStringLiteral("refus"));
+    for (QWidget* w : {chargement_, pageErreur, pageEchec, vide_, static_cast<QWidget*>(liste_),
+                       static_cast<QWidget*>(refus_)})
         corps_->addWidget(w);
 
     encaisser_->setObjectName(QStringLiteral("boutonFlottant"));
@@ -249,11 +250,9 @@ void JournalCaissePage::render() {
         // A refusal shows no figures and offers no payment: nothing of the store could be read.
         const bool refuse = resultat.isFailure() && page_parts::estRefus(resultat.failure());
         encaisser_->setVisible(!refuse);
-        refus_->setVisible(refuse);
-        echec_->setVisible(!refuse);
         if (refuse) {
             refus_->afficherRefus(*resultat.failure());
-            corps_->setCurrentIndex(2);
+            corps_->setCurrentWidget(refus_);
             modele_->setPaiements({});
             carteBarre->hide();
             return;
@@ -290,7 +289,9 @@ QString JournalCaissePage::texteCorps() const {
     if (corps_->currentIndex() == 1)
         return erreur_->text();
     if (corps_->currentIndex() == 2)
-        return refus_->isVisibleTo(corps_) ? refus_->texte() : echec_->text();
+        return echec_->text();
+    if (corps_->currentWidget() == refus_)
+        return refus_->texte();
     return {};
 }
 
