@@ -152,6 +152,8 @@ TEST_F(ScopeOverStore, AClassMadeOrFilledElsewhereReachesTheStudentPages) {
     // What the student pages hold before: no class, a student without one.
     EXPECT_TRUE(loaded(s, classesProvider).empty());
     EXPECT_FALSE(loaded(s, elevesListeProvider).at(0).classeId.has_value());
+    // The student's page, open all along.
+    const auto fiche = s.listen(eleveDetailProvider("e1"), [](const auto&) {});
     ASSERT_TRUE(spinUntil([&] { return s.read(eleveDetailProvider("e1")).isData(); }));
 
     run(s.read(classeFormProvider.notifier()).creer(classe("c6", "6e B")));
