@@ -137,6 +137,15 @@ protected:
     // The store's owner ends its work before its edges go.
     ~DemoStoreFixture() override { db->close(); }
 
+    // A client of the service reached at `baseUrl` (a relay in front of it), under the session's
+    // tokens.
+    std::shared_ptr<ApiClient> clientThrough(const QString& baseUrl) {
+        ApiClientConfig config;
+        config.baseUrl = ApiBaseUrl::check(baseUrl);
+        config.network = &network;
+        return std::make_shared<ApiClient>(tokens, config);
+    }
+
     QTemporaryDir dir;
     std::shared_ptr<ApiClient> shared{api.get(), [](ApiClient*) {}};
     std::shared_ptr<AppDatabase> db = std::make_shared<AppDatabase>([folder = dir.path()] { return folder; });

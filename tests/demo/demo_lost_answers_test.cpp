@@ -24,10 +24,7 @@ namespace {
 class DemoLostAnswers : public DemoStoreFixture {
 protected:
     DemoLostAnswers() {
-        ApiClientConfig config;
-        config.baseUrl = ApiBaseUrl::check(relay.baseUrl());
-        config.network = &network;
-        viaRelay = std::make_shared<ApiClient>(tokens, config);
+        viaRelay = clientThrough(relay.baseUrl());
         eleves = std::make_shared<EleveRepositoryImpl>(std::make_shared<EleveRemoteDataSourceImpl>(viaRelay),
                                                        std::make_shared<EleveLocalDataSourceImpl>(db),
                                                        connectivity, queue);

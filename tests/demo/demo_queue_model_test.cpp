@@ -305,10 +305,7 @@ struct Record {
 class QueueModel : public DemoStoreFixture, public ::testing::WithParamInterface<std::uint32_t> {
 protected:
     QueueModel() {
-        ApiClientConfig config;
-        config.baseUrl = ApiBaseUrl::check(relay.baseUrl());
-        config.network = &network;
-        viaRelay = std::make_shared<ApiClient>(tokens, config);
+        viaRelay = clientThrough(relay.baseUrl());
         debut = anneeCourante().left(4);
         affectation = QStringLiteral("mc_lp_tlc_math_") + debut;
         periodes = {QStringLiteral("per_lp_%1_t1").arg(debut), QStringLiteral("per_lp_%1_t2").arg(debut)};
