@@ -14,6 +14,12 @@ AnswerRelay::AnswerRelay(quint16 servicePort)
 }
 
 AnswerRelay::~AnswerRelay() {
+    // The sockets go with the relay: their last signals, sent while they are half destroyed, must
+    // reach no link.
+    for (QTcpSocket* socket : server_.findChildren<QTcpSocket*>())
+        socket->disconnect();
+    for (QTcpSocket* socket : findChildren<QTcpSocket*>())
+        socket->disconnect();
     server_.close();
 }
 
@@ -27,14 +33,17 @@ QString AnswerRelay::baseUrl() const {
 
 void AnswerRelay::accept() {
     while (QTcpSocket* client = server_.nextPendingConnection()) {
-        // The link lives as long as either end: each end's destruction is its socket's.
+        // The link lives as long as either end. The service's end is not the client's child: a
+        // child goes while its parent is half destroyed, and its last signals would find it so.
         auto link = std::make_shared<Link>();
         link->client = client;
-        link->service = new QTcpSocket(client);
+        link->service = new QTcpSocket(this);
         connect(client, &QTcpSocket::readyRead, this, [this, link] { fromClient(link.get()); });
         connect(client, &QTcpSocket::disconnected, client, [link] {
-            if (link->service)
+            if (link->service) {
                 link->service->disconnectFromHost();
+                link->service->deleteLater();
+            }
             link->client->deleteLater();
         });
         connect(link->service, &QTcpSocket::connected, this, [link] {
