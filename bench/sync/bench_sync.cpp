@@ -47,14 +47,6 @@ constexpr int kBatch = 100;
 constexpr int kQueued = 1000;
 const std::string kPayload = R"({"id":"el-1","nom":"Kaboré","prenom":"Awa","classeId":"c-6A"})";
 
-class AlwaysUp final : public ConnectivitySource {
-public:
-    QCoro::Task<ConnectivityKinds> current() override {
-        co_return ConnectivityKinds{ConnectivityKind::ethernet};
-    }
-    state::Stream<ConnectivityKinds> changes() override { return {}; }
-};
-
 // A database file of the application's schema, made by the layer and then closed.
 QString freshDatabaseFile(const QTemporaryDir& dir, const QString& name) {
     const QString folder = dir.filePath(name);
@@ -75,7 +67,7 @@ void BM_EngineRun(benchmark::State& state) {
     const QString folder = loopback->dir.filePath(QStringLiteral("engine"));
     auto database = std::make_shared<AppDatabase>([folder] { return folder; });
     SyncQueueDao queue(*database);
-    auto connectivity = std::make_shared<ConnectivityService>(std::make_shared<AlwaysUp>());
+    auto connectivity = std::make_shared<ConnectivityService>(std::make_shared<bench::AlwaysUp>());
     SyncEngine engine(loopback->api, connectivity, database, QStringLiteral("e1"));
     double total = 0;
     for (auto _ : state) {

@@ -49,14 +49,6 @@ const QString kOther = QStringLiteral("usr_comptable");
 enum Shape { oneChange = 0, fiveChanges = 1, othersRows = 2 };
 const char* const kShapeNames[] = {"one", "five", "others"};
 
-class DrainUp final : public ConnectivitySource {
-public:
-    QCoro::Task<ConnectivityKinds> current() override {
-        co_return ConnectivityKinds{ConnectivityKind::ethernet};
-    }
-    state::Stream<ConnectivityKinds> changes() override { return {}; }
-};
-
 // A payment as the cash desk queues it.
 QString paymentPayload(const QString& id) {
     return QString::fromStdString(Json{
@@ -76,7 +68,7 @@ QString paymentPayload(const QString& id) {
 
 struct Drain : bench::PushLoopback {
     std::shared_ptr<ConnectivityService> connectivity =
-        std::make_shared<ConnectivityService>(std::make_shared<DrainUp>());
+        std::make_shared<ConnectivityService>(std::make_shared<bench::AlwaysUp>());
 };
 
 Drain* drain = nullptr;

@@ -1,11 +1,13 @@
 #pragma once
 
 // A stand-in service on loopback that applies every pushed change and has nothing new to give,
-// with a client pointed at it: what a run costs without a real service's work.
+// with a client pointed at it and a network always up: what a run costs without a real
+// service's work.
 
 #include "core/auth/in_memory_secure_storage.h"
 #include "core/auth/token_storage.h"
 #include "core/network/api_client.h"
+#include "core/network/connectivity_source.h"
 #include "support/stand_in_server.h"
 
 #include <QNetworkAccessManager>
@@ -14,6 +16,15 @@
 #include <memory>
 
 namespace korvane::bench {
+
+// A network always up, as the runs measured take it.
+class AlwaysUp final : public ConnectivitySource {
+public:
+    QCoro::Task<ConnectivityKinds> current() override {
+        co_return ConnectivityKinds{ConnectivityKind::ethernet};
+    }
+    state::Stream<ConnectivityKinds> changes() override { return {}; }
+};
 
 struct PushLoopback {
     QTemporaryDir dir;
