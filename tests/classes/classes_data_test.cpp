@@ -552,6 +552,8 @@ TEST_F(ClasseRepository_, ArchivingAndAssigningOfflineAreQueuedAndSurviveARefres
         (std::vector<std::string>{R"(classe c1 update pending {"id":"c1","actif":false,"forcer":false})",
                                   R"(eleve e1 update pending {"id":"e1","classeId":"c2"})",
                                   R"(eleve e2 update pending {"id":"e2","classeId":"c2"})",
+                                  R"(echeancier e1 create pending {"eleveIds":["e1"]})",
+                                  R"(echeancier e2 create pending {"eleveIds":["e2"]})",
                                   R"(eleve e3 update pending {"id":"e3","classeId":null})"}));
     EXPECT_EQ(effectif("c2"), "2");
     EXPECT_EQ(effectif("c1"), "0");
@@ -594,7 +596,7 @@ TEST_F(ClasseRepository_, ArchivingAndAssigningOfflineAreQueuedAndSurviveARefres
     EXPECT_TRUE(run(classes->obtenirElevesDeClasse(QStringLiteral("c1"))).value().empty());
     EXPECT_EQ(idsOf(run(classes->obtenirElevesSansClasse(QStringLiteral("etab_1"))).value()),
               std::vector<QString>{"e3"});
-    EXPECT_EQ(scalar("SELECT COUNT(*) FROM sync_queue"), "4");
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM sync_queue"), "6");
 }
 
 TEST_F(ClasseRepository_, AnAcceptedCreationWhoseAnswerCannotBeReadStillSucceeds) {

@@ -161,11 +161,13 @@ DemoReply genererEcheances(DemoCall& call) {
     std::vector<Json> generes;
     for (const DemoRecord& record : call.school.records(grilles)) {
         const QString classeId = textOf(record.data, "classeId").value_or(QString());
-        if (!classes.count(classeId) || !voit(*call.caller, record.data) || !record.data.value("actif", true))
+        if (!classes.count(classeId) || !voit(*call.caller, record.data))
             continue;
         for (const Json& ligne : record.data.value("lignes", Json::array()))
             echeances +=
                 ligne.is_object() && ligne.contains("dateEcheance") && !ligne["dateEcheance"].is_null();
+        if (!record.data.value("actif", true))
+            continue;
         const QString annee = textOf(record.data, "anneeAcademique").value_or(QString());
         for (const Json* eleve : eleves)
             if (textOf(*eleve, "classeId") == classeId)
