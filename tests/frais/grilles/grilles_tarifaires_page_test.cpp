@@ -313,10 +313,12 @@ TEST_F(PageGrilles, AScheduleTheServiceDidNotReceiveIsKeptAndToldAsSentLater) {
     EXPECT_EQ(snackBar(page.get()),
               "Grille tarifaire enregistrée sur ce poste. Le serveur ne l'a pas reçue : "
               "elle sera envoyée à la prochaine synchronisation.");
+    // The schedule, and the instalments of its class behind it.
     const auto file = run(database()->query(
-        QStringLiteral("SELECT entity_type || '|' || operation || '|' || status FROM sync_queue")));
-    ASSERT_EQ(file.size(), 1u);
+        QStringLiteral("SELECT entity_type || '|' || operation || '|' || status FROM sync_queue ORDER BY id")));
+    ASSERT_EQ(file.size(), 2u);
     EXPECT_EQ(file[0].at(0).text(), "grille|create|pending");
+    EXPECT_EQ(file[1].at(0).text(), "echeancier|create|pending");
     EXPECT_EQ(
         run(database()->query(QStringLiteral("SELECT id FROM grilles_tarifaires WHERE classe_id = 'c2'")))
             .size(),
