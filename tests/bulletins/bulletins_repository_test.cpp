@@ -238,8 +238,8 @@ TEST_F(BulletinsRepositoryTest, TheServicesIdsTakeOverClientMadeOnes) {
     const auto notes = run(repository->listerNotesParAffectation("mc2", "srv-p1"));
     ASSERT_TRUE(notes.isSuccess());
     EXPECT_EQ(notes.value().size(), 2u);
-    // Periods made offline are never queued.
-    EXPECT_EQ(colonne(QStringLiteral("SELECT DISTINCT entity_type FROM sync_queue")), QStringList{"note"});
+    // A period made offline waits in the queue like its grades.
+    EXPECT_EQ(colonne(QStringLiteral("SELECT DISTINCT entity_type FROM sync_queue")), (QStringList{"periode", "note"}));
 }
 
 TEST_F(BulletinsRepositoryTest, AnOfflineBatchIsStoredAndQueuedOneEntryPerGrade) {
@@ -553,27 +553,29 @@ TEST_F(BulletinsRepositoryTest, AClosedProgramLeavesAHungBatchQueuedForTheNextRu
     EXPECT_TRUE(colonne(QStringLiteral("SELECT id FROM sync_queue")).isEmpty());
 }
 
-TEST_F(BulletinsRepositoryTest, WriteFailuresMapByTheGradesTableAndKeepTheLocalRow) {
+// A subject the service refuses leaves the store, in the grades table's words (a 403 in the
+// service's own); one it leaves unanswered (401 after a refused refresh, 5xx, a closed port) stays
+// here with its queue entry, for the next run to send.
+TEST_F(BulletinsRepositoryTest, ARefusedCreationLeavesNoRowAndAnUnansweredOneWaitsInTheQueue) {
     struct Cas {
         const char* quoi;
         std::optional<Reply> reponse; // none: the port is closed
-        const char* code;
-        const char* message;
+        const char* code;             // none: not checked
+        const char* message;          // none: kept for the next run
     };
     const std::vector<Cas> cas{
-        {"401", Reply::json(401, {{"message", "non"}}), "AUTH_ERROR", "Identifiants incorrects."},
-        {"403", Reply::json(403, {{"message", "Accès refusé au service"}}), "AUTH_ERROR", "Identifiants incorrects."},
+        {"401", Reply::json(401, {{"message", "non"}}), nullptr, nullptr},
+        {"403", Reply::json(403, {{"message", "Accès refusé au service"}}), nullptr, "Accès refusé au service"},
         {"404", Reply::json(404, {{"message", "absente"}}), "NOT_FOUND", "Ressource introuvable."},
         {"409", Reply::json(409, {{"message", "Code déjà utilisé"}}), "SERVER_ERROR", "Erreur serveur"},
-        {"500", Reply::json(500, {{"message", "panne"}}), "SERVER_ERROR", "Erreur serveur"},
-        {"port fermé", std::nullopt, "NETWORK_ERROR", "Problème de connexion. Vérifiez votre réseau."},
+        {"500", Reply::json(500, {{"message", "panne"}}), nullptr, nullptr},
+        {"port fermé", std::nullopt, nullptr, nullptr},
     };
-    // 401 asks for a token refresh first; the stand-in refuses it.
-    server.on("POST", "/auth/refresh", Reply::json(401, {{"message", "expiré"}}));
     int n = 0;
     for (const Cas& c : cas) {
         SCOPED_TRACE(c.quoi);
         server.clearRules();
+        // 401 asks for a token refresh first; the stand-in refuses it.
         server.on("POST", "/auth/refresh", Reply::json(401, {{"message", "expiré"}}));
         if (c.reponse)
             server.on("POST", "/matieres", *c.reponse);
@@ -581,10 +583,21 @@ TEST_F(BulletinsRepositoryTest, WriteFailuresMapByTheGradesTableAndKeepTheLocalR
             server.close();
         const QString id = QStringLiteral("m%1").arg(++n);
         const auto ecrit = run(repository->creerMatiere(matiereDe(id.toLatin1().constData(), "PC")));
-        ASSERT_TRUE(ecrit.isFailure());
-        EXPECT_EQ(ecrit.failure()->code(), QString::fromLatin1(c.code));
-        EXPECT_EQ(ecrit.failure()->message(), QString::fromUtf8(c.message));
-        EXPECT_EQ(colonne(QStringLiteral("SELECT id FROM matieres WHERE id = '%1'").arg(id)), QStringList{id});
+        const QStringList enFile =
+            colonne(QStringLiteral("SELECT entity_type || ' ' || entity_id FROM sync_queue WHERE entity_id = '%1'").arg(id));
+        if (!c.message) {
+            ASSERT_TRUE(ecrit.isSuccess());
+            EXPECT_EQ(colonne(QStringLiteral("SELECT id FROM matieres WHERE id = '%1'").arg(id)), QStringList{id});
+            EXPECT_EQ(enFile, QStringList{QStringLiteral("matiere ") + id});
+        } else {
+            ASSERT_TRUE(ecrit.isFailure());
+            if (c.code) {
+                EXPECT_EQ(ecrit.failure()->code(), QString::fromLatin1(c.code));
+            }
+            EXPECT_EQ(ecrit.failure()->message(), QString::fromUtf8(c.message));
+            EXPECT_TRUE(colonne(QStringLiteral("SELECT id FROM matieres WHERE id = '%1'").arg(id)).isEmpty());
+            EXPECT_TRUE(enFile.isEmpty());
+        }
         run(database()->execute(QStringLiteral("DELETE FROM matieres")));
     }
 }

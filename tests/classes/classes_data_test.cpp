@@ -4,6 +4,8 @@
 
 #include "support/classes_fixture.h"
 
+#include "framework/http/http_error.h"
+
 using namespace korvane;
 using namespace korvane::test;
 
@@ -56,22 +58,16 @@ TEST_F(ClasseDataSources, ArchivingSendsTheIdAsOnePathSegment) {
     EXPECT_EQ(server.requests()[0].query, QStringLiteral("forcer=false"));
 }
 
-TEST_F(ClasseDataSources, AnAssignmentAsksForTheInstalmentsAfterwardsAndIgnoresTheirFailure) {
+// The assignment's request moves the students alone: their instalments are a request of their own,
+// which the write path sends after it (or queues behind it).
+TEST_F(ClasseDataSources, AnAssignmentMovesTheStudentsAloneAndTheInstalmentsAreARequestOfTheirOwn) {
     server.on("POST", "/classes/c1/affecter-eleves", Reply::json(200, {{"ok", true}}));
     server.on("POST", "/frais/echeanciers/generer", Reply::json(500, {{"message", "Panne"}}));
     run(classeRemote->affecterEleves(QStringLiteral("c1"), {QStringLiteral("e1"), QStringLiteral("e2")}));
-    const auto requests = server.requests();
-    ASSERT_EQ(requests.size(), 2u);
-    EXPECT_EQ(requests[0].path, QStringLiteral("/classes/c1/affecter-eleves"));
-    EXPECT_EQ(requests[1].path, QStringLiteral("/frais/echeanciers/generer"));
-    EXPECT_EQ(requests[1].json(), (Json{{"eleveIds", {"e1", "e2"}}}));
-}
-
-TEST_F(ClasseDataSources, AFailedAssignmentSendsNoInstalmentRequest) {
-    server.on("POST", "/classes/c1/affecter-eleves", Reply::json(422, {{"message", "Refusé"}}));
-    EXPECT_THROW(run(classeRemote->affecterEleves(QStringLiteral("c1"), {QStringLiteral("e1")})),
-                 http::HttpError);
     EXPECT_EQ(server.count("POST", "/frais/echeanciers/generer"), 0);
+    EXPECT_THROW(run(classeRemote->genererEcheances({{"eleveIds", {"e1", "e2"}}})), http::HttpError);
+    EXPECT_EQ(server.requestsTo("POST", "/frais/echeanciers/generer").at(0).json(),
+              (Json{{"eleveIds", {"e1", "e2"}}}));
 }
 
 TEST_F(ClasseDataSources, LocalRostersComeWithoutParentsAndADeletedClassLeavesItsIdOnStudents) {
@@ -449,9 +445,13 @@ TEST_F(ClasseRepository_, AnAssignmentSendsNowOnlyTheStudentsWithNoChangeWaiting
     EXPECT_TRUE(affectation.value().deferred);
     EXPECT_EQ(server.requestsTo("POST", "/classes/c1/affecter-eleves").at(0).json(),
               (Json{{"eleveIds", {"e2"}}}));
-    EXPECT_EQ(column("SELECT entity_id || ' ' || payload FROM sync_queue ORDER BY id"),
-              (std::vector<std::string>{R"(e1 {"id":"e1","statut":"abandon"})",
-                                        R"(e1 {"id":"e1","classeId":"c1"})"}));
+    // Each student's instalments follow its assignment: e2's are asked now, e1's wait behind it.
+    EXPECT_EQ(server.requestsTo("POST", "/frais/echeanciers/generer").at(0).json(),
+              (Json{{"eleveIds", {"e2"}}}));
+    EXPECT_EQ(column("SELECT entity_type || ' ' || entity_id || ' ' || payload FROM sync_queue ORDER BY id"),
+              (std::vector<std::string>{R"(eleve e1 {"id":"e1","statut":"abandon"})",
+                                        R"(eleve e1 {"id":"e1","classeId":"c1"})",
+                                        R"(echeancier e1 {"eleveIds":["e1"]})"}));
     EXPECT_EQ(column("SELECT id || ' ' || classe_id FROM eleves ORDER BY id"),
               (std::vector<std::string>{"e1 c1", "e2 c1"}));
 }
@@ -474,7 +474,9 @@ TEST_F(ClasseRepository_, ARefusedAssignmentPutsEveryStudentBackAndTheHeadCounts
     EXPECT_EQ(classeDe("deB"), "B");
     EXPECT_EQ(effectif("B"), "2");
     EXPECT_EQ(effectif("A"), "0");
+    // The instalments that followed the refused assignment go with it.
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM sync_queue"), "0");
+    EXPECT_EQ(server.count("POST", "/frais/echeanciers/generer"), 0);
 }
 
 // An archive the service refused puts the class back active, in the service's words; one it did
@@ -550,6 +552,8 @@ TEST_F(ClasseRepository_, ArchivingAndAssigningOfflineAreQueuedAndSurviveARefres
         (std::vector<std::string>{R"(classe c1 update pending {"id":"c1","actif":false,"forcer":false})",
                                   R"(eleve e1 update pending {"id":"e1","classeId":"c2"})",
                                   R"(eleve e2 update pending {"id":"e2","classeId":"c2"})",
+                                  R"(echeancier e1 create pending {"eleveIds":["e1"]})",
+                                  R"(echeancier e2 create pending {"eleveIds":["e2"]})",
                                   R"(eleve e3 update pending {"id":"e3","classeId":null})"}));
     EXPECT_EQ(effectif("c2"), "2");
     EXPECT_EQ(effectif("c1"), "0");
@@ -592,7 +596,7 @@ TEST_F(ClasseRepository_, ArchivingAndAssigningOfflineAreQueuedAndSurviveARefres
     EXPECT_TRUE(run(classes->obtenirElevesDeClasse(QStringLiteral("c1"))).value().empty());
     EXPECT_EQ(idsOf(run(classes->obtenirElevesSansClasse(QStringLiteral("etab_1"))).value()),
               std::vector<QString>{"e3"});
-    EXPECT_EQ(scalar("SELECT COUNT(*) FROM sync_queue"), "4");
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM sync_queue"), "6");
 }
 
 TEST_F(ClasseRepository_, AnAcceptedCreationWhoseAnswerCannotBeReadStillSucceeds) {

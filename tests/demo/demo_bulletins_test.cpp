@@ -140,8 +140,16 @@ TEST_F(DemoBulletins, SubjectsAndPeriodsAreWrittenByTheSchoolsManagersOnly) {
     const auto cree =
         run(client().post("/matieres", {{"id", "mat_123"}, {"code", " lat "}, {"libelle", "Latin"}}));
     EXPECT_EQ(cree.statusCode, 201);
+    // The client's id is kept; the same creation sent again (its answer lost) answers the subject
+    // made, another subject under that id is refused.
     const QString id = QString::fromStdString(cree.data["id"]);
-    EXPECT_NE(id, "mat_123");
+    EXPECT_EQ(id, "mat_123");
+    const auto repetee =
+        run(client().post("/matieres", {{"id", "mat_123"}, {"code", " lat "}, {"libelle", "Latin"}}));
+    EXPECT_EQ(repetee.statusCode, 200);
+    EXPECT_EQ(repetee.data, cree.data);
+    EXPECT_EQ(refusal(client().post("/matieres", {{"id", "mat_123"}, {"code", "GREC"}, {"libelle", "Grec"}})).first,
+              409);
     EXPECT_EQ(cree.data["code"], "LAT");
     EXPECT_EQ(cree.data["etablissementId"], "etab_lespalmiers");
     EXPECT_EQ(cree.data["actif"], true);

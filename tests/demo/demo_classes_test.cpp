@@ -6,6 +6,7 @@
 
 #include "core/sync/sync_engine.h"
 #include "core/utils/clock_id_generator.h"
+#include "demo-service/demo_school.h"
 #include "features/classes/data/datasources/classe_local_data_source.h"
 #include "features/classes/data/datasources/classe_remote_data_source.h"
 #include "features/classes/data/repositories/classe_repository_impl.h"
@@ -192,9 +193,12 @@ TEST_F(DemoClasses, AnArchiveAndAnAssignmentMadeOfflineReachTheServiceAtTheNextR
     const auto roster = ok(run(ObtenirElevesDeClasseUseCase(repository).call(QStringLiteral("cls_lp_6a"))));
     EXPECT_TRUE(std::any_of(roster.begin(), roster.end(), [&](const Eleve& e) { return e.id == eleveId; }));
 
-    EXPECT_EQ(synchroniser().pushedCount, 2);
+    // The archive, the assignment, and the student's instalments behind it.
+    EXPECT_EQ(synchroniser().pushedCount, 3);
     EXPECT_EQ(run(client().get("/classes/cls_lp_5a")).data["actif"], false);
     EXPECT_EQ(run(client().get(QStringLiteral("/eleves/") + eleveId)).data["classeId"], "cls_lp_6a");
+    EXPECT_TRUE(service().school().findRecord(QStringLiteral("echeanciers"),
+                                              QStringLiteral("ech_%1_%2").arg(eleveId, anneeCourante())));
 }
 
 } // namespace

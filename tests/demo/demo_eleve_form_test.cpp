@@ -33,6 +33,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 using namespace korvane;
 using namespace korvane::test;
 
@@ -189,11 +191,21 @@ TEST_F(DemoFormulaireEleve, AStudentChangedWhileTheServiceIsStoppedIsSentByTheNe
     ASSERT_EQ(stocke.size(), 1u);
     EXPECT_EQ(stocke[0].at(0).text(), "Agadez");
     EXPECT_EQ(stocke[0].at(1).text(), "abandon");
-    ASSERT_EQ(run(queue->findPending()).size(), 2u);
+    // The change with the student's parents behind it, then the status.
+    const auto enFile = run(queue->findPending());
+    std::vector<QString> types;
+    for (const SyncQueueRow& r : enFile)
+        types.push_back(r.entityType());
+    const std::size_t parents = std::count(types.begin(), types.end(), QStringLiteral("parent"));
+    ASSERT_GE(parents, 1u);
+    std::vector<QString> attendus{QStringLiteral("eleve")};
+    attendus.insert(attendus.end(), parents, QStringLiteral("parent"));
+    attendus.push_back(QStringLiteral("eleve"));
+    EXPECT_EQ(types, attendus);
 
     ASSERT_EQ(service().listen(port), port);
     SyncEngine engine(shared, connectivity, db, QStringLiteral("etab_lespalmiers"), std::chrono::hours(1));
-    EXPECT_EQ(run(engine.synchronize()).pushedCount, 2);
+    EXPECT_EQ(run(engine.synchronize()).pushedCount, 2 + qint64(parents));
     run(engine.dispose());
     EXPECT_TRUE(run(queue->findPending()).empty());
     const auto auService = run(client().get("/eleves/" + id)).data;

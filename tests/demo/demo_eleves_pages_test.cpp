@@ -208,16 +208,25 @@ TEST_F(DemoElevesPages, AfterAnOfflineStatusChangeTheRecordAndTheFormStartFromTh
     EXPECT_EQ(formulaire->statut()->currentText(), QStringLiteral("Transféré"));
     formulaire->champ("lieuNaissance")->edit()->setText("Tillabéri");
     QTest::mouseClick(formulaire->boutonSoumettre(), Qt::LeftButton);
-    ASSERT_TRUE(spinUntil([&] { return run(queue->findPending()).size() == 2; }, 30000));
+    // The change waits behind the status, its parents behind it.
+    const auto changesEleve = [&] {
+        std::vector<SyncQueueRow> lignes;
+        for (const SyncQueueRow& r : run(queue->findPending()))
+            if (r.entityType() == QStringLiteral("eleve"))
+                lignes.push_back(r);
+        return lignes;
+    };
+    ASSERT_TRUE(spinUntil([&] { return changesEleve().size() == 2; }, 30000));
     formulaire.reset();
-    const auto enFile = run(queue->findPending());
+    const std::size_t parents = run(queue->findPending()).size() - 2;
+    const auto enFile = changesEleve();
     const Json modification = Json::parse(enFile[1].payload().value_or(QString()).toStdString());
     EXPECT_EQ(modification["statut"], "transfere");
     EXPECT_EQ(modification["lieuNaissance"], "Tillabéri");
     EXPECT_EQ(run(client().get(QStringLiteral("/eleves/") + eleve.id)).data["statut"], "inscrit");
 
     SyncEngine engine(shared, connectivity, db, QStringLiteral("etab_lespalmiers"), std::chrono::hours(1));
-    EXPECT_EQ(run(engine.synchronize()).pushedCount, 2);
+    EXPECT_EQ(run(engine.synchronize()).pushedCount, 2 + qint64(parents));
     run(engine.dispose());
     const auto auService = run(client().get(QStringLiteral("/eleves/") + eleve.id)).data;
     EXPECT_EQ(auService["statut"], "transfere");

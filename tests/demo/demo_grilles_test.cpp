@@ -212,10 +212,13 @@ TEST_F(DemoGrilles, SchedulesSavedWhileTheServiceIsStoppedWaitAndReachItOnce) {
     const auto resauvee = run(repository->modifierGrille(encore));
     ASSERT_TRUE(resauvee.isSuccess());
     EXPECT_TRUE(resauvee.value().deferred);
+    // Each save followed by the generation of its class's instalments.
     std::vector<QString> file;
     for (const SyncQueueRow& r : run(queue->findPending()))
-        file.push_back(r.entityId() + QLatin1Char('|') + r.operation());
-    EXPECT_EQ(file, (std::vector<QString>{id + "|update", encore.id + "|create", encore.id + "|update"}));
+        file.push_back(r.entityType() + QLatin1Char('|') + r.entityId() + QLatin1Char('|') + r.operation());
+    EXPECT_EQ(file, (std::vector<QString>{"grille|" + id + "|update", "echeancier|" + id + "|create",
+                                          "grille|" + encore.id + "|create", "echeancier|" + encore.id + "|create",
+                                          "grille|" + encore.id + "|update", "echeancier|" + encore.id + "|create"}));
 
     ASSERT_EQ(service().listen(port), port);
     grillesLocales(annee);

@@ -91,7 +91,8 @@ TEST_F(DemoLostAnswers, AChangeWhoseAnswerWasLostIsSentAgainAndHeldOnce) {
     EXPECT_EQ(auService("/eleves/" + eleveId)["lieuNaissance"], "Maradi");
     relay.setMode(AnswerRelay::Mode::Pass);
     const SyncReport directeur = synchroniser();
-    EXPECT_EQ(directeur.pushedCount, 2);
+    // The edit, the student's parents behind it, and the status.
+    EXPECT_EQ(directeur.pushedCount, 2 + qint64(lu.value().parents.size()));
     EXPECT_EQ(directeur.failedCount + directeur.conflictCount, 0);
 
     // The accountant's validation of a payment, and the cancellation of another.

@@ -264,25 +264,36 @@ TEST_F(DemoSharedStore, TheTeachersRefusedChangeIsNeverSentUnderTheCensorsRights
     const auto modifie = run(run_->scope().read(eleveRepositoryProvider)->modifier(change));
     reseau->up = true;
     ASSERT_TRUE(modifie.isSuccess()) << modifie.failure()->message().toStdString();
-    ASSERT_EQ(enFile().size(), 1u);
-    EXPECT_EQ(enFile()[0].entityType() + QLatin1Char('|') + enFile()[0].operation(), "eleve|update");
+    // The change, and the student's parents behind it.
+    const auto changeEleve = [&] {
+        std::vector<SyncQueueRow> lignes;
+        for (const SyncQueueRow& r : enFile())
+            if (r.entityType() == QStringLiteral("eleve"))
+                lignes.push_back(r);
+        return lignes;
+    };
+    const std::size_t enAttente = enFile().size();
+    ASSERT_EQ(enAttente, 1 + lu.value().parents.size());
+    ASSERT_EQ(changeEleve().size(), 1u);
+    EXPECT_EQ(changeEleve()[0].operation(), "update");
 
     run(run_->scope().read(syncEngineProvider)->synchronize());
     EXPECT_EQ(reponses("POST", "/sync/push", 200, "enseignant@korvane.test"), 1);
-    ASSERT_EQ(enFile().size(), 1u);
+    ASSERT_EQ(changeEleve().size(), 1u);
     const QString refus = QStringLiteral("Vous n'avez pas le droit de modifier les élèves.");
-    EXPECT_EQ(enFile()[0].status(), "failed");
-    EXPECT_EQ(enFile()[0].lastError(), refus);
+    EXPECT_EQ(changeEleve()[0].status(), "failed");
+    EXPECT_EQ(changeEleve()[0].lastError(), refus);
     EXPECT_EQ(lieuAuService(), avant);
 
     ASSERT_NO_FATAL_FAILURE(changerDeCompte(QStringLiteral("censeur@korvane.test")));
     run(run_->scope().read(syncEngineProvider)->synchronize());
     EXPECT_EQ(reponses("POST", "/sync/push", 200, "censeur@korvane.test"), 0);
     EXPECT_EQ(lieuAuService(), avant);
-    ASSERT_EQ(enFile().size(), 1u);
-    EXPECT_EQ(enFile()[0].status(), "failed");
-    EXPECT_EQ(enFile()[0].retryCount(), 1);
-    EXPECT_EQ(enFile()[0].lastError(), refus);
+    EXPECT_EQ(enFile().size(), enAttente);
+    ASSERT_EQ(changeEleve().size(), 1u);
+    EXPECT_EQ(changeEleve()[0].status(), "failed");
+    EXPECT_EQ(changeEleve()[0].retryCount(), 1);
+    EXPECT_EQ(changeEleve()[0].lastError(), refus);
 }
 
 // The cashier's payment taken offline waits through the runs of the accountant and of a parent,

@@ -73,10 +73,11 @@ const std::vector<PushRightsRow> pushRightsRows{
     {"bourseRemise", "boursesRemises", "create", "directeur", nullptr, nullptr},
     {"bourseRemise", "boursesRemises", "update", "caissier", "DELETE /frais/bourses-remises/{id}",
      "Seuls la direction et la comptabilité retirent des réductions."},
-    // No direct write of a subject assignment: the parent is refused as on their reading.
-    {"matiereClasse", "matieresClasses", "create", "parent", "GET /matieres-classes",
-     "Accès réservé au personnel de l'établissement."},
-    {"matiereClasse", "matieresClasses", "create", "enseignant", nullptr, nullptr},
+    {"matiereClasse", "matieresClasses", "create", "enseignant", "POST /matieres-classes",
+     "Vous n'avez pas le droit de modifier les matières."},
+    {"matiereClasse", "matieresClasses", "create", "directeur", nullptr, nullptr},
+    {"echeancier", "echeanciers", "create", "enseignant", "POST /frais/echeanciers/generer",
+     "Accès réservé à la comptabilité de l'établissement."},
 };
 
 class DemoSyncRights : public DemoFixture {
@@ -156,6 +157,8 @@ protected:
         }
         if (ressource == "etablissement")
             return {{"nom", "École du Plateau"}, {"code", "EPL"}, {"region", "Niamey"}};
+        if (ressource == "echeancier")
+            return {{"classeId", "cls_lp_tlc"}};
         if (ressource == "bourseRemise")
             return {{"eleveId", eleveDroitsPush},
                     {"anneeAcademique", annee},
@@ -332,6 +335,147 @@ TEST_F(DemoSyncRights, AChangeOfAnUnknownRecordIsRefusedAndARepeatedCreationLeav
               valide);
     const auto ids = paiementsDroits();
     EXPECT_EQ(std::count(ids.begin(), ids.end(), "pmt_direct"), 1);
+}
+
+// Past the rights, a pushed change gets the answer its direct endpoint gives: its checks of the
+// fields and its refusal of duplicates, in its words with the first field it names (a record that
+// exists already as a conflict), and nothing changes.
+TEST_F(DemoSyncRights, APushedChangeIsCheckedAsItsDirectEndpointChecksIt) {
+    const std::string annee = anneeCourante().toStdString();
+    const std::string etab = etabDroitsPush;
+    struct Row {
+        const char* ressource;
+        const char* collection;
+        const char* operation;
+        const char* entiteId;
+        Json payload;
+        const char* direct; // the endpoint asked the same creation, or none
+        int statutDirect;
+        const char* statut;
+        const char* erreur;
+    };
+    const std::vector<Row> rows{
+        {"parent", "parents", "update", "par_sans_tel", {{"nom", "Bako"}, {"prenoms", "Issa"}, {"telephone", " "}},
+         "POST /parents", 422, "error", "Données invalides. (telephone : Ce champ est requis.)"},
+        {"matiere", "matieres", "create", "mat_double",
+         {{"code", "MATH"}, {"libelle", "Maths bis"}, {"etablissementId", etab}, {"actif", true}}, "POST /matieres",
+         409, "conflict",
+         "Une matière avec ce code existe déjà dans l'établissement. (code : Code déjà utilisé dans cet "
+         "établissement.)"},
+        {"matiere", "matieres", "update", "mat_lp_math", {{"libelle", "M"}}, nullptr, 0, "error",
+         "Données invalides. (libelle : Le libellé doit compter de 2 à 100 caractères.)"},
+        {"periode", "periodes", "create", "per_double",
+         {{"type", "trimestre"},
+          {"ordre", 1},
+          {"libelle", "1er Trimestre bis"},
+          {"dateDebut", annee.substr(0, 4) + "-10-01"},
+          {"dateFin", annee.substr(0, 4) + "-12-20"},
+          {"anneeAcademique", annee},
+          {"etablissementId", etab}},
+         "POST /periodes-evaluation", 409, "conflict",
+         "Cette période existe déjà pour l'année. (ordre : Une période de ce type et de cet ordre existe déjà "
+         "cette année.)"},
+        {"matiereClasse", "matieresClasses", "create", "mc_inconnue",
+         {{"matiereId", "mat_inconnue"}, {"classeId", "cls_lp_ci"}, {"anneeAcademique", annee}, {"coefficient", 1}},
+         "POST /matieres-classes", 422, "error", "Données invalides. (matiereId : Matière inconnue.)"},
+        {"matiereClasse", "matieresClasses", "create", "mc_double",
+         {{"matiereId", "mat_lp_math"}, {"classeId", "cls_lp_3a"}, {"anneeAcademique", annee}, {"coefficient", 2}},
+         "POST /matieres-classes", 409, "conflict",
+         "Cette affectation existe déjà pour la classe et l'année. (matiereId : Matière déjà affectée à cette "
+         "classe.)"},
+        {"bourseRemise", "boursesRemises", "create", "br_trop",
+         {{"eleveId", eleveDroitsPush},
+          {"anneeAcademique", annee},
+          {"categorie", "bourse"},
+          {"type", "merite"},
+          {"pourcentage", 150}},
+         "POST /frais/bourses-remises", 422, "error",
+         "Données invalides. (pourcentage : Le pourcentage doit être compris entre 0 et 100.)"},
+        {"etablissement", "etablissements", "update", "etab_lespalmiers", {{"nom", ""}}, nullptr, 0, "error",
+         "Données invalides."},
+        {"echeancier", "echeanciers", "create", "grl_sans_classe", Json::object(), "POST /frais/echeanciers/generer",
+         422, "error", "Données invalides. (classeId : Ce champ est requis.)"},
+    };
+    signIn("directeur@korvane.test");
+    int n = 100;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::string(row.ressource) + " " + row.entiteId);
+        const QString collection = QString::fromLatin1(row.collection);
+        const QString id = QString::fromLatin1(row.entiteId);
+        const demo::DemoRecord* avant = service().school().findRecord(collection, id);
+        const Json donneesAvant = avant ? avant->data : Json();
+        const std::size_t combien = service().school().records(collection).size();
+        const std::string localOpId = "queue_" + std::to_string(++n);
+        EXPECT_EQ(pousserDroits(operationDroits(localOpId.c_str(), row.ressource, row.operation, id, row.payload)),
+                  (Json{{"localOpId", localOpId}, {"status", row.statut}, {"error", row.erreur}}));
+        const demo::DemoRecord* apres = service().school().findRecord(collection, id);
+        EXPECT_EQ(apres ? apres->data : Json(), donneesAvant);
+        EXPECT_EQ(service().school().records(collection).size(), combien);
+        if (!row.direct)
+            continue;
+        Json corps = row.payload;
+        if (std::string(row.ressource) != "echeancier")
+            corps["id"] = row.entiteId;
+        const QString direct = QString::fromUtf8(row.direct);
+        const auto [statut, reponse] = refusal(client().request(direct.section(QLatin1Char(' '), 0, 0),
+                                                                direct.section(QLatin1Char(' '), 1), {.body = corps}));
+        EXPECT_EQ(statut, row.statutDirect);
+        EXPECT_TRUE(QString::fromUtf8(row.erreur).startsWith(QString::fromStdString(reponse.value("message", std::string()))))
+            << reponse.dump();
+    }
+}
+
+// A creation sent again after its answer was lost is the creation that made the record held, even
+// once the record changed since; another record under that id is a conflict.
+TEST_F(DemoSyncRights, ACreationSentAgainIsTheOneThatMadeTheRecordWhateverChangedItSince) {
+    const std::string annee = anneeCourante().toStdString();
+    struct Row {
+        const char* ressource;
+        const char* collection;
+        const char* change; // "METHOD /path" changing the record directly; "{id}" its id
+        Json changement;
+    };
+    const std::vector<Row> rows{
+        {"classe", "classes", "PUT /classes/{id}", {{"nom", "CI B bis"}}},
+        {"matiere", "matieres", "PUT /matieres/{id}", {{"libelle", "Latin ancien"}}},
+        {"periode", "periodes", "PUT /periodes-evaluation/{id}", {{"libelle", "Premier semestre"}}},
+        {"grille", "grilles", "PUT /frais/grilles/{id}", {{"actif", false}}},
+        {"bourseRemise", "boursesRemises", "DELETE /frais/bourses-remises/{id}", nullptr},
+    };
+    signIn("directeur@korvane.test");
+    int n = 200;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.ressource);
+        const std::string ressource = row.ressource;
+        const QString id = QStringLiteral("repete_%1").arg(row.ressource);
+        const Json creation = creationDroits(ressource);
+        std::string localOpId = "queue_" + std::to_string(++n);
+        ASSERT_EQ(pousserDroits(operationDroits(localOpId.c_str(), ressource, "create", id, creation))["status"],
+                  "success");
+        const QString collection = QString::fromLatin1(row.collection);
+        // Changed since, directly (here or on another computer).
+        const QString change = QString::fromUtf8(row.change);
+        Json corps = service().school().findRecord(collection, id)->data;
+        if (row.changement.is_object())
+            corps.update(row.changement);
+        run(client().request(change.section(QLatin1Char(' '), 0, 0),
+                             change.section(QLatin1Char(' '), 1).replace(QStringLiteral("{id}"), id),
+                             {.body = row.changement.is_object() ? corps : Json()}));
+        const Json change_ = service().school().findRecord(collection, id)->data;
+        ASSERT_NE(change_, creation);
+
+        localOpId = "queue_" + std::to_string(++n);
+        EXPECT_EQ(pousserDroits(operationDroits(localOpId.c_str(), ressource, "create", id, creation)),
+                  (Json{{"localOpId", localOpId}, {"status", "success"}}));
+        EXPECT_EQ(service().school().findRecord(collection, id)->data, change_);
+
+        Json autre = creation;
+        autre["observations"] = "Une autre";
+        localOpId = "queue_" + std::to_string(++n);
+        EXPECT_EQ(pousserDroits(operationDroits(localOpId.c_str(), ressource, "create", id, autre))["status"],
+                  "conflict");
+        EXPECT_EQ(service().school().findRecord(collection, id)->data, change_);
+    }
 }
 
 } // namespace

@@ -710,6 +710,8 @@ TEST_F(FormulaireEleveEnLigne, AnOnlineEnrolmentPostsTheWholeStudentAndShowsTheS
                   Json e = eleveJson("eleve_x", "24-001", "Diallo");
                   return e;
               }()));
+    server.onPrefix("PUT", "/parents/", Reply::json(200, Json::object()));
+    server.onPrefix("POST", "/parents/", Reply::json(201, Json::object()));
     QTest::mouseClick(page->boutonSoumettre(), Qt::LeftButton);
     ASSERT_TRUE(spinUntil([&] { return snack().startsWith("Élève inscrit"); }));
     EXPECT_EQ(snack(), "Élève inscrit avec succès — matricule 24-001");
@@ -722,6 +724,27 @@ TEST_F(FormulaireEleveEnLigne, AnOnlineEnrolmentPostsTheWholeStudentAndShowsTheS
     EXPECT_TRUE(QString::fromStdString(corps["id"].get<std::string>()).startsWith("eleve_"));
     EXPECT_EQ(corps["nationalite"], "Nigérienne");
     EXPECT_EQ(corps["parentPrincipalId"], corps["parents"][0]["id"]);
+    EXPECT_EQ(server.requestsTo("POST", QStringLiteral("/parents/") +
+                                            QString::fromStdString(corps["parents"][0]["id"].get<std::string>()) +
+                                            QStringLiteral("/eleves"))
+                  .size(),
+              1u);
+}
+
+// The service took the student but refused its parents: the form leaves, and says so in the
+// service's words.
+TEST_F(FormulaireEleveEnLigne, AnEnrolmentWhoseParentsAreRefusedSaysSoAndLeaves) {
+    ouvrir();
+    server.on("POST", "/eleves", Reply::json(201, eleveJson("eleve_x", "24-001", "Diallo")));
+    server.onPrefix("PUT", "/parents/",
+                    Reply::json(422, {{"message", "Le téléphone du parent est invalide."}}));
+    QTest::mouseClick(page->boutonSoumettre(), Qt::LeftButton);
+    ASSERT_TRUE(spinUntil([&] { return snack().startsWith("Élève inscrit"); }));
+    EXPECT_EQ(snack(), "Élève inscrit avec succès — matricule 24-001. Le serveur a refusé les parents : "
+                       "Le téléphone du parent est invalide.");
+    EXPECT_EQ(page->derniereNavigation(), "/inscriptions");
+    EXPECT_TRUE(
+        run(scope->read(databaseProvider)->query(QStringLiteral("SELECT id FROM sync_queue"))).empty());
 }
 
 // Offline, or with the service answering 503, the student is kept here with its queue entry and
@@ -738,9 +761,12 @@ TEST_P(FormulaireEleveDiffere, AStudentTheServiceDidNotGetIsToldAsSentLater) {
     EXPECT_EQ(snack(), "Élève enregistré sur ce poste. Le serveur ne l'a pas reçu : il sera envoyé à la "
                        "prochaine synchronisation.");
     EXPECT_EQ(server.count("POST", "/eleves"), enLigne ? 1 : 0);
-    EXPECT_EQ(
-        run(scope->read(databaseProvider)->query(QStringLiteral("SELECT operation FROM sync_queue"))).size(),
-        1u);
+    // The student and its parent, behind it.
+    const auto file = run(
+        scope->read(databaseProvider)->query(QStringLiteral("SELECT entity_type FROM sync_queue ORDER BY id")));
+    ASSERT_EQ(file.size(), 2u);
+    EXPECT_EQ(file[0].at(0).text(), "eleve");
+    EXPECT_EQ(file[1].at(0).text(), "parent");
 }
 
 INSTANTIATE_TEST_SUITE_P(HorsLigneOu503, FormulaireEleveDiffere, ::testing::Bool());

@@ -251,20 +251,62 @@ TEST_F(EleveRepository_, TransportErrorsMapByTheirKind) {
     EXPECT_TRUE(run(queue->findPending()).empty());
 }
 
-TEST_F(EleveRepository_, AnOnlineEnrolmentWhoseParentsFailStillSucceedsWithTheParentsAsEntered) {
-    Json answer = eleveJson("e1", "25-0001", "Diallo");
-    answer["parents"] = Json::array();
-    server.on("POST", "/eleves", Reply::json(201, answer));
-    server.on("PUT", "/parents/p1", Reply::json(500, {{"message", "Panne"}}));
-    const auto result = run(repo().inscrire(nouvelEleve("e1", {parentEleve("p1", LienParente::grandMere)})));
-    ASSERT_FALSE(result.isFailure());
-    EXPECT_EQ(result.value().value.matricule, QStringLiteral("25-0001"));
-    ASSERT_EQ(result.value().value.parents.size(), 1u);
-    EXPECT_EQ(result.value().value.parents[0].lien, LienParente::grandMere);
-    EXPECT_EQ(column("SELECT lien FROM parents_eleves WHERE eleve_id = 'e1'"),
-              std::vector<std::string>{"grandMere"});
-    EXPECT_EQ(server.requestsTo("POST", "/eleves").at(0).json()["matricule"], "");
-    EXPECT_EQ(scalar("SELECT COUNT(*) FROM sync_queue"), "0");
+// The parents follow the student on the write path, under the student's record: sent once the
+// service took the student, they wait in the queue when it does not answer (and the student's
+// reads keep them in the store meanwhile), and a refusal is told in the service's words, nothing
+// queued; either way the student stands with the service's matricule.
+TEST_F(EleveRepository_, AnOnlineEnrolmentsParentsAreSentQueuedOrRefusedApartFromTheStudent) {
+    struct Cas {
+        const char* quoi;
+        Reply reponse;
+        std::vector<std::string> enFile; // the queue's rows
+        const char* refus;               // the refusal told; none: nothing refused
+    };
+    const std::vector<Cas> cas{
+        {"pris", Reply::json(200, Json::object()), {}, nullptr},
+        {"sans réponse",
+         Reply::json(500, {{"message", "Panne"}}),
+         {R"(parent p1 update eleve:e1 {"id":"p1","nom":"Diallo","prenoms":"Fanta","telephone":"96000001",)"
+          R"("email":null,"adresse":null,"profession":null,"eleveId":"e1","lien":"grand_parent","estPrincipal":true})"},
+         nullptr},
+        {"refusé", Reply::json(422, {{"message", "Le téléphone du parent est invalide."}}), {},
+         "Le téléphone du parent est invalide."},
+    };
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(c.quoi);
+        run(db->execute(QStringLiteral("DELETE FROM sync_queue")));
+        run(db->execute(QStringLiteral("DELETE FROM eleves")));
+        server.clearRules();
+        server.clearRequests();
+        Json answer = eleveJson("e1", "25-0001", "Diallo");
+        answer["parents"] = Json::array();
+        server.on("POST", "/eleves", Reply::json(201, answer));
+        server.on("PUT", "/parents/p1", c.reponse);
+        server.onPrefix("POST", "/parents/", Reply::json(201, Json::object()));
+        const auto result = run(repo().inscrire(nouvelEleve("e1", {parentEleve("p1", LienParente::grandMere)})));
+        ASSERT_FALSE(result.isFailure());
+        EXPECT_FALSE(result.value().deferred);
+        EXPECT_EQ(result.value().value.matricule, QStringLiteral("25-0001"));
+        if (c.refus) {
+            ASSERT_TRUE(result.value().refusedPart);
+            EXPECT_EQ(result.value().refusedPart->message(), c.refus);
+        } else {
+            EXPECT_FALSE(result.value().refusedPart);
+        }
+        EXPECT_EQ(column("SELECT entity_type || ' ' || entity_id || ' ' || operation || ' ' || "
+                         "replace(record_key, char(31), ':') || ' ' || payload FROM sync_queue ORDER BY id"),
+                  c.enFile);
+        EXPECT_EQ(column("SELECT lien FROM parents_eleves WHERE eleve_id = 'e1'"),
+                  std::vector<std::string>{"grandMere"});
+    }
+    // A read of the student while its parents wait keeps them in the store.
+    server.on("PUT", "/parents/p2", Reply::json(500, {{"message", "Panne"}}));
+    ASSERT_FALSE(run(repo().inscrire(nouvelEleve("e2", {parentEleve("p2", LienParente::mere)}))).isFailure());
+    server.on("GET", "/eleves/e2", Reply::json(eleveJson("e2", "25-0002", "Diallo")));
+    const auto lu = run(repo().obtenirParId(QStringLiteral("e2")));
+    ASSERT_FALSE(lu.isFailure());
+    ASSERT_EQ(lu.value().parents.size(), 1u);
+    EXPECT_EQ(column("SELECT parent_id FROM parents_eleves WHERE eleve_id = 'e2'"), std::vector<std::string>{"p2"});
 }
 
 TEST_F(EleveRepository_, AnAcceptedWriteWhoseAnswerCannotBeReadSucceedsWithTheSentStudent) {
@@ -295,9 +337,13 @@ TEST_F(EleveRepository_, OfflineEnrolmentsAreStoredFoundAndQueuedWithTheirChange
     EXPECT_TRUE(run(r.rechercher({.recherche = QStringLiteral("eleve")})).value().empty());
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM eleves WHERE id = 'eleve_1'"), "1");
 
-    EXPECT_EQ(column("SELECT entity_id || ' ' || operation FROM sync_queue ORDER BY id"),
-              (std::vector<std::string>{"eleve_1 create", "eleve_2 create", "eleve_1 update"}));
-    for (const std::string& payload : column("SELECT payload FROM sync_queue")) {
+    // Each student's change carries its parents behind it, under the student's record.
+    EXPECT_EQ(column("SELECT entity_type || ' ' || entity_id || ' ' || operation || ' ' || "
+                     "replace(record_key, char(31), ':') FROM sync_queue ORDER BY id"),
+              (std::vector<std::string>{"eleve eleve_1 create eleve:eleve_1", "parent p1 update eleve:eleve_1",
+                                        "eleve eleve_2 create eleve:eleve_2", "eleve eleve_1 update eleve:eleve_1",
+                                        "parent p1 update eleve:eleve_1"}));
+    for (const std::string& payload : column("SELECT payload FROM sync_queue WHERE entity_type = 'eleve'")) {
         const Json json = Json::parse(payload);
         EXPECT_EQ(json["matricule"], "");
         EXPECT_EQ(json.size(), 16u);

@@ -2,6 +2,7 @@
 
 #include "support/frais_data_fixture.h"
 
+#include "framework/http/http_error.h"
 #include "framework/json/json_error.h"
 
 using namespace korvane;
@@ -20,17 +21,17 @@ TEST_F(FraisSources, ListingSchedulesWithoutYearSendsOnlyActif) {
     EXPECT_EQ(server.requestsTo("GET", "/frais/grilles").at(1).query, "anneeAcademique=2025-2026&actif=true");
 }
 
-TEST_F(FraisSources, CreatingAScheduleAsksTheInstalmentsOfTheAnswersClassAndIgnoresTheirFailure) {
+// The schedule's request carries the schedule alone: its instalments are a request of their own,
+// which the write path sends after it (or queues behind it).
+TEST_F(FraisSources, CreatingAScheduleSendsItAloneAndTheInstalmentsAreARequestOfTheirOwn) {
     server.on("POST", "/frais/grilles", Reply::json(201, grilleJson(grille("srv_g", "classe_du_service"))));
     server.on("POST", "/frais/echeanciers/generer", Reply::json(500, {{"message", "panne"}}));
     const GrilleTarifaireDto recue =
         run(remote->creerGrille(GrilleTarifaireEntityMapper::toDto(grille("g1", "c1"))));
     EXPECT_EQ(recue.id, "srv_g");
-    const auto requetes = server.requests();
-    ASSERT_EQ(requetes.size(), 2u);
-    EXPECT_EQ(requetes[0].path, "/frais/grilles");
-    EXPECT_EQ(requetes[1].path, "/frais/echeanciers/generer");
-    EXPECT_EQ(requetes[1].json(), Json({{"classeId", "classe_du_service"}}));
+    EXPECT_EQ(server.count("POST", "/frais/echeanciers/generer"), 0);
+    EXPECT_THROW(run(remote->genererEcheances({{"classeId", "c1"}})), http::HttpError);
+    EXPECT_EQ(server.requestsTo("POST", "/frais/echeanciers/generer").at(0).json(), Json({{"classeId", "c1"}}));
 }
 
 TEST_F(FraisSources, IdsInPathsAreEncoded) {

@@ -194,12 +194,16 @@ TEST_F(FraisRepo, OfflineSchedulesAreQueuedCreateOrUpdate) {
     const auto modifiee = run(repo().modifierGrille(grille("g9", "c1")));
     ASSERT_TRUE(modifiee.isSuccess());
     EXPECT_TRUE(modifiee.value().deferred);
+    // Each followed by the generation of its class's instalments, under the schedule.
+    const std::string id = creee.value().value.id.toStdString();
     EXPECT_EQ(
         rowsOf(*this,
                "SELECT entity_id || '|' || entity_type || '|' || operation FROM sync_queue ORDER BY id"),
-        creee.value().value.id.toStdString() + "|grille|create;g9|grille|update;");
-    EXPECT_EQ(Json::parse(column("SELECT payload FROM sync_queue ORDER BY id").at(1)),
-              grilleJson(grille("g9", "c1")));
+        id + "|grille|create;" + id + "|echeancier|create;g9|grille|update;g9|echeancier|create;");
+    const auto payloads = column("SELECT payload FROM sync_queue ORDER BY id");
+    EXPECT_EQ(Json::parse(payloads.at(2)), grilleJson(grille("g9", "c1")));
+    EXPECT_EQ(Json::parse(payloads.at(3)), Json({{"classeId", "c1"}}));
+    EXPECT_EQ(rowsOf(*this, "SELECT DISTINCT record_key = 'grille' || char(31) || entity_id FROM sync_queue"), "1;");
 }
 
 // A refusal gives the service's own words and undoes the local change; a request the service
@@ -236,8 +240,10 @@ TEST_F(FraisRepo, RefusedSchedulesGiveTheServicesWordsAndUnansweredOnesWait) {
     const auto attendue = run(repo().creerGrille(grille("", "c1")));
     ASSERT_TRUE(attendue.isSuccess()) << attendue.failure()->message().toStdString();
     EXPECT_TRUE(attendue.value().deferred);
-    EXPECT_EQ(rowsOf(*this, "SELECT entity_id || '|' || operation || '|' || status FROM sync_queue"),
-              attendue.value().value.id.toStdString() + "|create|pending;");
+    const std::string id = attendue.value().value.id.toStdString();
+    EXPECT_EQ(rowsOf(*this, "SELECT entity_type || '|' || entity_id || '|' || operation || '|' || status FROM "
+                            "sync_queue ORDER BY id"),
+              "grille|" + id + "|create|pending;echeancier|" + id + "|create|pending;");
     EXPECT_EQ(scalar("SELECT count(*) FROM grilles_tarifaires"), "1");
 }
 
@@ -494,7 +500,8 @@ TEST_F(FraisRepo, AScheduleChangedOfflineThenOnlineQueuesTheLaterChangeBehind) {
     EXPECT_TRUE(enLigne.value().deferred);
     EXPECT_TRUE(server.requests().empty());
     EXPECT_EQ(rowsOf(*this, "SELECT entity_id || '|' || operation || '|' || "
-                            "json_extract(payload, '$.lignes[0].montant') FROM sync_queue ORDER BY id"),
+                            "json_extract(payload, '$.lignes[0].montant') FROM sync_queue WHERE entity_type = "
+                            "'grille' ORDER BY id"),
               "g1|update|26000;g1|update|27000;");
     EXPECT_EQ(scalar("SELECT montant FROM grilles_lignes WHERE id = 'g1_l0'"), "27000");
 
@@ -529,7 +536,8 @@ TEST_F(FraisRepo, SchedulesSavedWhileTheServiceIsStoppedWaitAndHold) {
     ASSERT_TRUE(creation.isSuccess()) << creation.failure()->message().toStdString();
     EXPECT_TRUE(creation.value().deferred);
     const GrilleTarifaire creee = creation.value().value;
-    EXPECT_EQ(rowsOf(*this, "SELECT entity_id || '|' || operation FROM sync_queue ORDER BY id"),
+    EXPECT_EQ(rowsOf(*this, "SELECT entity_id || '|' || operation FROM sync_queue WHERE entity_type = 'grille' "
+                            "ORDER BY id"),
               "g1|update;" + creee.id.toStdString() + "|create;");
     const auto silencieux =
         run(repo().obtenirDossierEleve(QStringLiteral("2025-2026"), QStringLiteral("e1")));
@@ -565,7 +573,8 @@ TEST_F(FraisRepo, SchedulesSavedWhileTheServiceIsStoppedWaitAndHold) {
     ASSERT_TRUE(resauvee.isSuccess());
     EXPECT_TRUE(resauvee.value().deferred);
     EXPECT_EQ(server.count("POST", "/frais/grilles"), 0);
-    EXPECT_EQ(rowsOf(*this, "SELECT entity_id || '|' || operation FROM sync_queue ORDER BY id"),
+    EXPECT_EQ(rowsOf(*this, "SELECT entity_id || '|' || operation FROM sync_queue WHERE entity_type = 'grille' "
+                            "ORDER BY id"),
               "g1|update;" + creee.id.toStdString() + "|create;" + creee.id.toStdString() + "|update;");
     EXPECT_EQ(scalar("SELECT count(*) FROM grilles_tarifaires"), "2");
 }

@@ -1,6 +1,6 @@
 // The grades: subjects, evaluation periods, the subject assignments of the classes, and grades
-// read by assignment and period or saved in batches. Subjects and periods are written by the
-// super administrator, the head of establishment and the censor, grades also by the teachers;
+// read by assignment and period or saved in batches. Subjects, periods and assignments are written
+// by the super administrator, the head of establishment and the censor, grades also by the teachers;
 // the other staff read; the parent account gets 403.
 
 #include "demo-service/demo_access.h"
@@ -11,6 +11,8 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <map>
+#include <string>
 #include <tuple>
 #include <variant>
 
@@ -108,23 +110,56 @@ DemoReply listerMatieres(DemoCall& call) {
     return DemoReply::ok(std::move(list));
 }
 
-DemoReply enregistrerMatiere(DemoCall& call, const QString& id, int statut) {
+// The record a write's body makes under `id`, or the answer refusing it.
+using Lecture = std::variant<Json, DemoReply> (*)(const DemoCall&, const Json&, const QString&);
+
+// The refusal of a body that is no object: "Un objet matière est attendu." under "matiere".
+DemoReply pasUnObjet(const char* objet) {
+    static const std::map<std::string, const char*> noms{
+        {"matiere", "matière"}, {"periode", "période"}, {"matiereClasse", "affectation"}};
+    return invalide({{objet, QStringLiteral("Un objet %1 est attendu.").arg(QString::fromUtf8(noms.at(objet))).toStdString()}});
+}
+
+DemoReply enregistrer(DemoCall& call, const QString& collection, const QString& id, int statut, Lecture lire,
+                      const char* objet) {
     const auto body = call.request.json();
     if (!body || !body->is_object())
-        return invalide({{"matiere", "Un objet matière est attendu."}});
-    auto lue = lireMatiere(call, *body, id);
+        return pasUnObjet(objet);
+    auto lue = lire(call, *body, id);
     if (auto* refus = std::get_if<DemoReply>(&lue))
         return *refus;
-    Json matiere = std::get<Json>(std::move(lue));
-    call.school.putRecord(collectionMatieres, matiere, call.now);
-    return {statut, matiere};
+    Json record = std::get<Json>(std::move(lue));
+    call.school.putRecord(collection, record, call.now);
+    return {statut, record};
+}
+
+// A creation keeps the client's id, or gets one of the service's. The same creation sent again
+// (its answer lost) answers the record it made; another record under that id is a conflict.
+DemoReply creer(DemoCall& call, const QString& collection, const QString& prefixe, Lecture lire,
+                const char* objet) {
+    const auto body = call.request.json();
+    if (!body || !body->is_object())
+        return pasUnObjet(objet);
+    const QString id = textOf(*body, "id").value_or(QString()).trimmed();
+    if (id.isEmpty())
+        return enregistrer(call, collection, nouvelId(call.school, collection, prefixe), 201, lire, objet);
+    const DemoRecord* tenu = call.school.findRecord(collection, id);
+    if (!tenu)
+        return enregistrer(call, collection, id, 201, lire, objet);
+    auto lue = lire(call, *body, id);
+    if (auto* refus = std::get_if<DemoReply>(&lue))
+        return *refus;
+    const Json* origine = call.school.creationOf(collection, id);
+    if (origine && *origine == std::get<Json>(lue))
+        return DemoReply::ok(tenu->data);
+    return conflit(QStringLiteral("Un enregistrement porte déjà cet identifiant."),
+                   {{"id", "Identifiant déjà utilisé."}});
 }
 
 DemoReply creerMatiere(DemoCall& call) {
     if (auto refus = refusEcritureMatieres(call))
         return *refus;
-    return enregistrerMatiere(call, nouvelId(call.school, collectionMatieres, QStringLiteral("mat_lp_")),
-                              201);
+    return creer(call, collectionMatieres, QStringLiteral("mat_lp_"), lireMatiere, "matiere");
 }
 
 DemoReply modifierMatiere(DemoCall& call) {
@@ -134,7 +169,7 @@ DemoReply modifierMatiere(DemoCall& call) {
     const DemoRecord* record = call.school.findRecord(collectionMatieres, id);
     if (!record || !voit(*call.caller, record->data))
         return DemoReply::notFound(QStringLiteral("Matière introuvable."));
-    return enregistrerMatiere(call, id, 200);
+    return enregistrer(call, collectionMatieres, id, 200, lireMatiere, "matiere");
 }
 
 // ---- periods ----
@@ -206,23 +241,10 @@ DemoReply listerPeriodes(DemoCall& call) {
     return DemoReply::ok(Json(periodes));
 }
 
-DemoReply enregistrerPeriode(DemoCall& call, const QString& id, int statut) {
-    const auto body = call.request.json();
-    if (!body || !body->is_object())
-        return invalide({{"periode", "Un objet période est attendu."}});
-    auto lue = lirePeriode(call, *body, id);
-    if (auto* refus = std::get_if<DemoReply>(&lue))
-        return *refus;
-    Json periode = std::get<Json>(std::move(lue));
-    call.school.putRecord(collectionPeriodes, periode, call.now);
-    return {statut, periode};
-}
-
 DemoReply creerPeriode(DemoCall& call) {
     if (auto refus = refusEcriturePeriodes(call))
         return *refus;
-    return enregistrerPeriode(call, nouvelId(call.school, collectionPeriodes, QStringLiteral("per_lp_")),
-                              201);
+    return creer(call, collectionPeriodes, QStringLiteral("per_lp_"), lirePeriode, "periode");
 }
 
 DemoReply modifierPeriode(DemoCall& call) {
@@ -232,7 +254,7 @@ DemoReply modifierPeriode(DemoCall& call) {
     const DemoRecord* record = call.school.findRecord(collectionPeriodes, id);
     if (!record || !voit(*call.caller, record->data))
         return DemoReply::notFound(QStringLiteral("Période introuvable."));
-    return enregistrerPeriode(call, id, 200);
+    return enregistrer(call, collectionPeriodes, id, 200, lirePeriode, "periode");
 }
 
 // ---- assignments ----
@@ -268,6 +290,53 @@ DemoReply listerAffectations(DemoCall& call) {
         return a["coefficient"].get<qint64>() > b["coefficient"].get<qint64>();
     });
     return DemoReply::ok(Json(affectations));
+}
+
+std::variant<Json, DemoReply> lireAffectation(const DemoCall& call, const Json& body, const QString& id) {
+    Json details = Json::object();
+    const QString matiereId = textOf(body, "matiereId").value_or(QString());
+    const DemoRecord* matiere = call.school.findRecord(collectionMatieres, matiereId);
+    if (!matiere || !voit(*call.caller, matiere->data))
+        details["matiereId"] = "Matière inconnue.";
+    const QString classeId = textOf(body, "classeId").value_or(QString());
+    const DemoRecord* classe = call.school.findRecord(QStringLiteral("classes"), classeId);
+    if (!classe || !voit(*call.caller, classe->data))
+        details["classeId"] = "Classe inconnue.";
+    const QString annee = textOf(body, "anneeAcademique").value_or(QString());
+    if (!anneeValide(annee))
+        details["anneeAcademique"] = "Année académique invalide (ex. 2025-2026).";
+    const bool entier = body.contains("coefficient") && body["coefficient"].is_number_integer();
+    if (!entier || body["coefficient"].get<qint64>() < 1 || body["coefficient"].get<qint64>() > 20)
+        details["coefficient"] = "Le coefficient doit être un entier de 1 à 20.";
+    if (!details.empty())
+        return invalide(std::move(details));
+    for (const DemoRecord& autre : call.school.records(collectionAffectations))
+        if (autre.id() != id && textOf(autre.data, "matiereId") == matiereId &&
+            textOf(autre.data, "classeId") == classeId && textOf(autre.data, "anneeAcademique") == annee)
+            return conflit(QStringLiteral("Cette affectation existe déjà pour la classe et l'année."),
+                           {{"matiereId", "Matière déjà affectée à cette classe."}});
+    return Json{{"id", utf8(id)},
+                {"matiereId", utf8(matiereId)},
+                {"classeId", utf8(classeId)},
+                {"coefficient", body["coefficient"]},
+                {"anneeAcademique", utf8(annee)},
+                {"enseignantId", textOrNull(textOf(body, "enseignantId"))},
+                {"actif", body.contains("actif") && body["actif"].is_boolean() ? body["actif"].get<bool>() : true}};
+}
+
+DemoReply creerAffectation(DemoCall& call) {
+    if (auto refus = refusEcritureMatieres(call))
+        return *refus;
+    return creer(call, collectionAffectations, QStringLiteral("mc_lp_"), lireAffectation, "matiereClasse");
+}
+
+DemoReply modifierAffectation(DemoCall& call) {
+    if (auto refus = refusEcritureMatieres(call))
+        return *refus;
+    const QString id = call.param(QStringLiteral("id"));
+    if (!affectationVisible(call, id))
+        return DemoReply::notFound(QStringLiteral("Affectation introuvable."));
+    return enregistrer(call, collectionAffectations, id, 200, lireAffectation, "matiereClasse");
 }
 
 // ---- grades ----
@@ -440,6 +509,8 @@ void addBulletinsRoutes(DemoRouter& router) {
     router.add(QStringLiteral("PUT"), QStringLiteral("/periodes-evaluation/{id}"), A::SignedIn,
                modifierPeriode);
     router.add(QStringLiteral("GET"), QStringLiteral("/matieres-classes"), A::SignedIn, listerAffectations);
+    router.add(QStringLiteral("POST"), QStringLiteral("/matieres-classes"), A::SignedIn, creerAffectation);
+    router.add(QStringLiteral("PUT"), QStringLiteral("/matieres-classes/{id}"), A::SignedIn, modifierAffectation);
     router.add(QStringLiteral("GET"), QStringLiteral("/notes"), A::SignedIn, listerNotes);
     router.add(QStringLiteral("POST"), QStringLiteral("/notes/lot"), A::SignedIn, enregistrerLot);
 }

@@ -38,5 +38,8 @@ Json contenuCreation(Json paiement);
 // Schedules, payments and aids, read or written directly or pushed, are for the fees roles (super
 // administrator, head of establishment, accountant, cashier); the refusal of anyone else.
 std::optional<DemoReply> refusFrais(const DemoCall& call);
+// The instalments are generated for the fees roles and the class writers' censor, who assigns
+// students; the refusal of anyone else.
+std::optional<DemoReply> refusGenererEcheances(const DemoCall& call);
 
 } // namespace korvane::demo

@@ -15,6 +15,7 @@ namespace frais_routes {
 const QString grilles = QStringLiteral("grilles");
 const QString paiements = QStringLiteral("paiements");
 const QString aides = QStringLiteral("boursesRemises");
+const QString echeanciers = QStringLiteral("echeanciers");
 
 DemoReply autreEtablissement() {
     return DemoReply::forbidden(QStringLiteral("Cet enregistrement appartient à un autre établissement."));
@@ -127,39 +128,60 @@ DemoReply modifierGrille(DemoCall& call) {
 }
 
 // The instalments of a class ("classeId"), or of the classes of students ("eleveIds") as the class
-// page asks after moving them; the class writers may ask too.
+// page asks after moving them: each student concerned gets those of its class's schedules, one
+// record per student and year ("echeanciers"). Answers how many dated lines they hold.
 DemoReply genererEcheances(DemoCall& call) {
-    if (auto refus = refusFrais(call); refus && call.caller->role != QLatin1String("censeur"))
+    if (auto refus = refusGenererEcheances(call))
         return *refus;
     const auto body = call.request.json();
     std::set<QString> classes;
+    std::vector<const Json*> eleves;
     if (body && body->is_object()) {
-        if (const auto classeId = textOf(*body, "classeId"); classeId && !classeId->isEmpty())
+        if (const auto classeId = textOf(*body, "classeId"); classeId && !classeId->isEmpty()) {
             classes.insert(*classeId);
+            for (const DemoRecord& eleve : call.school.records(QStringLiteral("eleves")))
+                if (textOf(eleve.data, "classeId") == *classeId && voit(*call.caller, eleve.data))
+                    eleves.push_back(&eleve.data);
+        }
         for (const Json& id : body->value("eleveIds", Json::array())) {
             const DemoRecord* eleve =
                 id.is_string() ? call.school.findRecord(QStringLiteral("eleves"),
                                                         QString::fromStdString(id.get<std::string>()))
                                : nullptr;
             if (eleve && voit(*call.caller, eleve->data))
-                if (const auto classeId = textOf(eleve->data, "classeId"))
+                if (const auto classeId = textOf(eleve->data, "classeId")) {
                     classes.insert(*classeId);
+                    eleves.push_back(&eleve->data);
+                }
         }
     }
     if (classes.empty() && !(body && body->is_object() && body->contains("eleveIds")))
         return invalide({{"classeId", "Ce champ est requis."}});
     int echeances = 0;
+    std::vector<Json> generes;
     for (const DemoRecord& record : call.school.records(grilles)) {
-        if (!classes.count(textOf(record.data, "classeId").value_or(QString())) ||
-            !voit(*call.caller, record.data))
+        const QString classeId = textOf(record.data, "classeId").value_or(QString());
+        if (!classes.count(classeId) || !voit(*call.caller, record.data))
             continue;
         for (const Json& ligne : record.data.value("lignes", Json::array()))
             echeances +=
                 ligne.is_object() && ligne.contains("dateEcheance") && !ligne["dateEcheance"].is_null();
+        if (!record.data.value("actif", true))
+            continue;
+        const QString annee = textOf(record.data, "anneeAcademique").value_or(QString());
+        for (const Json* eleve : eleves)
+            if (textOf(*eleve, "classeId") == classeId)
+                generes.push_back({{"id", utf8(QStringLiteral("ech_%1_%2").arg(*textOf(*eleve, "id"), annee))},
+                                   {"eleveId", (*eleve)["id"]},
+                                   {"classeId", utf8(classeId)},
+                                   {"grilleId", record.data["id"]},
+                                   {"anneeAcademique", utf8(annee)},
+                                   {"etablissementId", record.data.value("etablissementId", Json())}});
     }
+    for (Json& echeancier : generes)
+        call.school.putRecord(echeanciers, std::move(echeancier), call.now);
     return DemoReply::ok({{"echeances", echeances}});
 }
-
 
 DemoReply creerPaiement(DemoCall& call) {
     if (auto refus = refusFrais(call))
@@ -258,6 +280,12 @@ std::optional<DemoReply> refusFrais(const DemoCall& call) {
     if (!hasRole(*call.caller, {"super_admin", "directeur_etablissement", "comptable", "caissier"}))
         return DemoReply::forbidden(QStringLiteral("Accès réservé à la comptabilité de l'établissement."));
     return std::nullopt;
+}
+
+std::optional<DemoReply> refusGenererEcheances(const DemoCall& call) {
+    if (call.caller->role == QLatin1String("censeur"))
+        return std::nullopt;
+    return refusFrais(call);
 }
 
 void addFraisRoutes(DemoRouter& router) {

@@ -295,7 +295,13 @@ void DemoSchool::putRecord(const QString& collection, Json data, const QDateTime
     }
     std::vector<DemoRecord>& records = collections_[collection];
     positions_[collection].insert(id, records.size());
+    creations_[{collection, id}] = data;
     records.push_back({std::move(data), at});
+}
+
+const Json* DemoSchool::creationOf(const QString& collection, const QString& id) const {
+    const auto found = creations_.find({collection, id});
+    return found == creations_.end() ? nullptr : &found->second;
 }
 
 bool DemoSchool::removeRecord(const QString& collection, const QString& id) {
@@ -306,6 +312,7 @@ bool DemoSchool::removeRecord(const QString& collection, const QString& id) {
     std::erase_if(it->second, [&](const DemoRecord& r) { return r.id() == id; });
     if (it->second.size() == before)
         return false;
+    creations_.erase({collection, id});
     QHash<QString, std::size_t>& positions = positions_[collection];
     positions.clear();
     for (std::size_t i = 0; i < it->second.size(); ++i) {

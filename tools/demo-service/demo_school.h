@@ -96,6 +96,9 @@ public:
     DemoRecord* findRecord(const QString& collection, const QString& id);
     // Adds the record, or replaces the one with the same "id".
     void putRecord(const QString& collection, Json data, const QDateTime& at);
+    // The record as it was first stored, whatever changed it since: a creation sent again after
+    // its answer was lost is the one that made it when this carries it. Null when none is held.
+    const Json* creationOf(const QString& collection, const QString& id) const;
     // Removes the record with that "id"; false when there is none.
     bool removeRecord(const QString& collection, const QString& id);
 
@@ -117,6 +120,7 @@ private:
     std::map<QString, double> tauxPresence_;
     std::vector<DemoAnnonce> annonces_;
     std::map<std::pair<QString, QString>, DemoPushedOperation> pushed_;
+    std::map<std::pair<QString, QString>, Json> creations_;
 };
 
 } // namespace korvane::demo

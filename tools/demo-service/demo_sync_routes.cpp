@@ -39,7 +39,8 @@ struct DirectRequest {
     Json body = nullptr;
     QUrlQuery query{};
 };
-using Direct = std::variant<DirectRequest, QString>;
+// One request, several in turn (each only once the one before succeeded), or the refusal.
+using Direct = std::variant<DirectRequest, std::vector<DirectRequest>, QString>;
 using ToDirect = Direct (*)(const Pushed&);
 
 // The payload's keys other than "id".
@@ -111,30 +112,103 @@ Direct paiementDirect(const Pushed& p) {
     return QStringLiteral("Un paiement ne peut être que validé ou annulé.");
 }
 
+// The record as a change leaves it: what the service holds, with what was sent over it. The
+// endpoints that change a record take it whole.
+Json changed(const Pushed& p) {
+    Json body = p.held ? p.held->data : Json::object();
+    body.update(p.payload);
+    return body;
+}
+
+Direct creationOrChange(const Pushed& p, const QStringList& collection) {
+    if (p.creation)
+        return DirectRequest{"POST", collection, p.payload};
+    return DirectRequest{"PUT", collection + QStringList{p.id}, changed(p)};
+}
+
+Direct matiereDirect(const Pushed& p) {
+    return creationOrChange(p, {"matieres"});
+}
+
+Direct periodeDirect(const Pushed& p) {
+    return creationOrChange(p, {"periodes-evaluation"});
+}
+
+Direct matiereClasseDirect(const Pushed& p) {
+    return creationOrChange(p, {"matieres-classes"});
+}
+
+Direct etablissementDirect(const Pushed& p) {
+    return creationOrChange(p, {"etablissements"});
+}
+
+// A parent is written as the student's form sends it: the parent (made when the service does not
+// hold it), then its link to the student when the change names one.
+Direct parentDirect(const Pushed& p) {
+    Json parent = Json::object();
+    for (const char* key : {"nom", "prenoms", "telephone", "email", "adresse", "profession"})
+        parent[key] = p.payload.value(key, Json());
+    std::vector<DirectRequest> steps;
+    if (p.held) {
+        steps.push_back({"PUT", {"parents", p.id}, parent});
+    } else {
+        Json creation{{"id", utf8(p.id)}};
+        creation.update(parent);
+        steps.push_back({"POST", {"parents"}, std::move(creation)});
+    }
+    if (textOf(p.payload, "eleveId"))
+        steps.push_back({"POST",
+                         {"parents", p.id, "eleves"},
+                         {{"eleveId", p.payload["eleveId"]},
+                          {"lien", p.payload.value("lien", Json())},
+                          {"estPrincipal", p.payload.value("estPrincipal", false)}}});
+    return steps;
+}
+
+// An aid is granted, then only withdrawn.
+Direct bourseRemiseDirect(const Pushed& p) {
+    if (p.creation)
+        return DirectRequest{"POST", {"frais", "bourses-remises"}, p.payload};
+    if (p.payload.value("actif", Json()) == false)
+        return DirectRequest{"DELETE", {"frais", "bourses-remises", p.id}};
+    return QStringLiteral("Une réduction ne peut être que retirée.");
+}
+
+// The instalments of a schedule's class or of students just assigned, asked once their change is
+// applied.
+Direct echeancierDirect(const Pushed& p) {
+    Json body = p.payload;
+    body.erase("id");
+    return DirectRequest{"POST", {"frais", "echeanciers", "generer"}, std::move(body)};
+}
+
 // Each queued record type, the collection it lands in (in the order the changes list them), the
 // rights of the direct endpoints that create and change such a record (a queue must not get an
-// account further than the endpoints would), and the direct request of a pushed change. The types
-// without one are queued by no client and are written as sent.
+// account further than the endpoints would), and the direct request of a pushed change, answered
+// as that endpoint answers. A parent is written whether the service holds it or not, as the form
+// does; a generation of instalments is no record the service lists.
 struct SyncType {
     const char* type;
     const char* collection;
     Refus creation;
     Refus modification;
     ToDirect direct;
+    bool upsert = false;
 };
 
-constexpr std::array<SyncType, 11> syncTypes{{
-    {"etablissement", "etablissements", refusCreationEtablissement, refusModificationEtablissement, nullptr},
+const std::array<SyncType, 12> syncTypes{{
+    {"etablissement", "etablissements", refusCreationEtablissement, refusModificationEtablissement,
+     etablissementDirect},
     {"classe", "classes", refusEcritureClasses, refusEcritureClasses, classeDirect},
     {"eleve", "eleves", refusEcritureEleves, refusEcritureEleves, eleveDirect},
-    {"parent", "parents", refusEcritureEleves, refusEcritureEleves, nullptr},
+    {"parent", "parents", refusEcritureEleves, refusEcritureEleves, parentDirect, true},
     {"grille", "grilles", refusFrais, refusFrais, grilleDirect},
     {"paiement", "paiements", refusFrais, refusFrais, paiementDirect},
-    {"bourseRemise", "boursesRemises", refusAjoutReduction, refusRetraitReduction, nullptr},
-    {"matiere", "matieres", refusEcritureMatieres, refusEcritureMatieres, nullptr},
-    // No endpoint writes an assignment: staff push them, the parent account is refused.
-    {"matiereClasse", "matieresClasses", refusLecture, refusLecture, nullptr},
-    {"periode", "periodes", refusEcriturePeriodes, refusEcriturePeriodes, nullptr},
+    {"echeancier", "echeanciers", refusGenererEcheances, refusGenererEcheances, echeancierDirect, true},
+    {"bourseRemise", "boursesRemises", refusAjoutReduction, refusRetraitReduction, bourseRemiseDirect},
+    {"matiere", "matieres", refusEcritureMatieres, refusEcritureMatieres, matiereDirect},
+    {"matiereClasse", "matieresClasses", refusEcritureMatieres, refusEcritureMatieres, matiereClasseDirect},
+    {"periode", "periodes", refusEcriturePeriodes, refusEcriturePeriodes, periodeDirect},
     // No endpoint keeps the client's id of a grade: a pushed one is merged by the batch's rule.
     {"note", "notes", refusSaisieNotes, refusSaisieNotes, nullptr},
 }};
@@ -305,18 +379,19 @@ Json apply(const DemoRouter& router, DemoCall& call, const Json& op) {
     sent["id"] = utf8(entiteId);
     const DemoRecord* held = call.school.findRecord(collection, entiteId);
     // A change of a record the service does not hold is refused, never made into a record.
-    if (!creation && !held)
+    if (!creation && !held && !syncType->upsert)
         return result(localOpId, "error",
                       QStringLiteral("L'enregistrement %1 %2 est introuvable.").arg(ressource, entiteId));
     if (held && !belongsTo(*call.caller, etablissementOf(call.school, collection, held->data)))
         return result(localOpId, "error", QStringLiteral("Accès refusé à cet établissement."));
+    const bool paiement = collection == QLatin1String("paiements");
     if (held) {
         // Ids are made by the clients, one per record: a creation the service already holds is a
-        // repeat of one whose answer was lost, and so is a change the record already carries.
-        // Anything else under a known id is another record. A payment the journal changed since
-        // its creation is still the payment created.
-        const bool paiement = collection == QLatin1String("paiements");
-        if (carriesRecord(collection, held->data, creation && paiement ? contenuCreation(sent) : sent)) {
+        // repeat of one whose answer was lost when the record came from it, whatever changed it
+        // since; so is a change the record already carries. Anything else under a known id is
+        // another record.
+        const Json* origine = creation ? call.school.creationOf(collection, entiteId) : &held->data;
+        if (carriesRecord(collection, origine ? *origine : held->data, creation && paiement ? contenuCreation(sent) : sent)) {
             Json repeat = result(localOpId, "success");
             if (creation && paiement)
                 numerosRecu(repeat, sent, held->data);
@@ -328,26 +403,24 @@ Json apply(const DemoRouter& router, DemoCall& call, const Json& op) {
                               .arg(ressource, entiteId));
     }
 
-    if (syncType->direct) {
-        const Direct direct = syncType->direct(Pushed{entiteId, creation, sent, held});
-        if (const auto* refus = std::get_if<QString>(&direct))
-            return result(localOpId, "error", *refus);
-        const DemoReply reply = dispatch(router, call, std::get<DirectRequest>(direct));
-        Json answer = resultOf(localOpId, reply);
-        if (creation && collection == QLatin1String("paiements") && answer["status"] == "success")
-            numerosRecu(answer, sent, reply.body);
-        return answer;
+    const Direct direct = syncType->direct(Pushed{entiteId, creation, sent, held});
+    if (const auto* refus = std::get_if<QString>(&direct))
+        return result(localOpId, "error", *refus);
+    std::vector<DirectRequest> steps;
+    if (const auto* seule = std::get_if<DirectRequest>(&direct))
+        steps.push_back(*seule);
+    else
+        steps = std::get<std::vector<DirectRequest>>(direct);
+    DemoReply reply = DemoReply::ok(Json::object());
+    for (const DirectRequest& step : steps) {
+        reply = dispatch(router, call, step);
+        if (reply.status < 200 || reply.status >= 300)
+            break;
     }
-
-    Json data = sent;
-    if (held) {
-        data = held->data;
-        data.update(sent);
-    }
-    if (!belongsTo(*call.caller, etablissementOf(call.school, collection, data)))
-        return result(localOpId, "error", QStringLiteral("Accès refusé à cet établissement."));
-    call.school.putRecord(collection, std::move(data), call.now);
-    return result(localOpId, "success");
+    Json answer = resultOf(localOpId, reply);
+    if (creation && paiement && answer["status"] == "success")
+        numerosRecu(answer, sent, reply.body);
+    return answer;
 }
 
 // Applies an operation once: a repeat of an answered one (same scope, same "localOpId", same

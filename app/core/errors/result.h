@@ -79,6 +79,8 @@ inline Success<Unit> success() { return Success<Unit>{Unit{}}; }
 template <typename T> struct Recorded {
     T value;
     bool deferred = false;
+    // The service took the record but refused what goes with it (a student's parents): its words.
+    FailurePtr refusedPart{};
 };
 
 } // namespace korvane

@@ -1,13 +1,14 @@
 #include "core/sync/record_write.h"
 
+#include <map>
+
 namespace korvane {
 
 namespace record_write {
 
-QueueEntries entriesOf(const std::shared_ptr<SyncQueueDao>& queue, const std::vector<RecordChange>& changes,
-                       const std::shared_ptr<SyncQueueDao::Hold>& hold, std::shared_ptr<EntryPlan> plan) {
-    if (!queue)
-        return {};
+namespace {
+
+std::vector<SyncQueueDao::NewOperation> operationsOf(const std::vector<RecordChange>& changes) {
     std::vector<SyncQueueDao::NewOperation> operations;
     operations.reserve(changes.size());
     for (const RecordChange& change : changes)
@@ -16,18 +17,68 @@ QueueEntries entriesOf(const std::shared_ptr<SyncQueueDao>& queue, const std::ve
                               .operation = change.operation,
                               .payload = QString::fromStdString(change.payload.dump()),
                               .recordKey = change.recordKey});
-    // The hold is only watched: the caller's dropping it must release the entries, whatever still
-    // keeps this step.
-    return [queue, operations = std::move(operations), hold = std::weak_ptr<SyncQueueDao::Hold>(hold),
+    return operations;
+}
+
+} // namespace
+
+QueueEntries entriesOf(const std::shared_ptr<SyncQueueDao>& queue, const std::vector<RecordChange>& changes,
+                       const std::shared_ptr<SyncQueueDao::Hold>& hold, std::shared_ptr<EntryPlan> plan,
+                       const std::vector<RecordChange>& followUps,
+                       const std::shared_ptr<SyncQueueDao::Hold>& followHold) {
+    if (!queue)
+        return {};
+    // The holds are only watched: the caller's dropping one must release its entries, whatever
+    // still keeps this step.
+    return [queue, operations = operationsOf(changes), suites = operationsOf(followUps),
+            hold = std::weak_ptr<SyncQueueDao::Hold>(hold), followHold = std::weak_ptr<SyncQueueDao::Hold>(followHold),
             plan = std::move(plan)](sql::Connection& c) {
         const std::shared_ptr<SyncQueueDao::Hold> vivante = hold.lock();
-        for (std::size_t i = 0; i < operations.size(); ++i) {
-            // Decided in the transaction that writes the entry: no run or write comes between.
-            const bool behind = vivante && queue->hasWaitingChange(c, operations[i].key());
-            plan->behind[i] = behind;
-            queue->enqueue(c, operations[i], vivante && !behind ? vivante.get() : nullptr);
-        }
+        const std::shared_ptr<SyncQueueDao::Hold> suiteVivante = followHold.lock();
+        // Decided in the transaction that writes the entries, before any of them: no run or write
+        // comes between, and a record's follow-ups never wait behind its own change of this write.
+        std::map<QString, bool> derriere;
+        const auto behind = [&](const SyncQueueDao::NewOperation& operation) {
+            const QString key = operation.key();
+            const auto found = derriere.find(key);
+            if (found != derriere.end())
+                return found->second;
+            const bool attend = queue->hasWaitingChange(c, key);
+            derriere.emplace(key, attend);
+            return attend;
+        };
+        for (std::size_t i = 0; i < operations.size(); ++i)
+            plan->behind[i] = vivante && behind(operations[i]);
+        for (std::size_t i = 0; i < suites.size(); ++i)
+            plan->followUpsBehind[i] = suiteVivante && behind(suites[i]);
+        for (std::size_t i = 0; i < operations.size(); ++i)
+            queue->enqueue(c, operations[i], vivante && !plan->behind[i] ? vivante.get() : nullptr);
+        for (std::size_t i = 0; i < suites.size(); ++i)
+            queue->enqueue(c, suites[i], suiteVivante && !plan->followUpsBehind[i] ? suiteVivante.get() : nullptr);
     };
+}
+
+QCoro::Task<> sendFollowUps(const FailureTable& table, std::shared_ptr<SyncQueueDao> queue,
+                            std::shared_ptr<SyncQueueDao::Hold> hold, QCoro::Task<> request,
+                            std::vector<std::size_t> now, const QString& subject,
+                            std::vector<std::size_t>& deferred, FailurePtr& refusal) {
+    auto envoi = remoteWrite(table, std::move(request));
+    const RemoteWrite<Unit> reponse = co_await std::move(envoi);
+    if (reponse.outcome == WriteOutcome::ToQueue) {
+        hold.reset();
+        appLogger().w(QStringLiteral("Suite de l'enregistrement ") + subject +
+                      QStringLiteral(" non reçue par le service, mise en file d'attente : ") + reponse.detail);
+        deferred.insert(deferred.end(), now.begin(), now.end());
+        co_return;
+    }
+    const bool refusee = reponse.outcome == WriteOutcome::Refused;
+    if (refusee) {
+        appLogger().w(QStringLiteral("Suite de l'enregistrement ") + subject + QStringLiteral(" refusée par le service"),
+                      reponse.detail);
+        refusal = refusalOf(table, reponse);
+    }
+    auto reglement = settle(std::move(queue), std::move(hold), !refusee);
+    co_await std::move(reglement);
 }
 
 QCoro::Task<> settle(std::shared_ptr<SyncQueueDao> queue, std::shared_ptr<SyncQueueDao::Hold> hold, bool taken) {

@@ -13,6 +13,9 @@
 //    kept (unless a later change of the record waits); refused, the store is put back, they go, and
 //    the service's own words are given; no answer (or 401 after a refused refresh, 408, 429, 5xx),
 //    they wait for a run and the write is told as deferred.
+// 5. What follows the changes (a student's parents, the instalments of a schedule or of students
+//    assigned) is queued with them under their records, so a run sends it behind them; online it
+//    goes by a request of its own once the service took them, and is settled by its own verdict.
 //
 // A repository gives only its record's specifics (RecordWrite):
 //
@@ -82,6 +85,9 @@ template <typename Answer, typename Before> struct RecordWrite {
     std::vector<RecordChange> changes;
     // Changes the store, running `entries` in the same transaction; gives what was there before.
     std::function<QCoro::Task<Before>(QueueEntries entries)> writeLocal;
+    // The failure of a local change the store would not make (nothing written, no entry: another
+    // record holds its natural key); the write ends there. None: always made.
+    std::function<FailurePtr(const Before& before)> refusedHere{};
     // The request of the changes sent now (their indexes in `changes`).
     std::function<QCoro::Task<Answer>(std::vector<std::size_t> sent)> send;
     // Puts back what the sent changes replaced: the service refused them.
@@ -91,6 +97,11 @@ template <typename Answer, typename Before> struct RecordWrite {
     std::function<QCoro::Task<>(Answer answer, SyncQueueDao::KeepLocal keepLocal)> keep;
     // Names the records in the log ("de l'élève el_1", "du lot de notes").
     QString subject;
+    // What goes to the service after the changes, each under the record it follows (its recordKey);
+    // a run never sends it before them. Dropped with them when they are refused.
+    std::vector<RecordChange> followUps{};
+    // The request of the follow-ups sent now (their indexes in `followUps`).
+    std::function<QCoro::Task<>(std::vector<std::size_t> sent)> sendFollowUps{};
 };
 
 // Where a write ended: each change sent now and accepted by the service, or kept here with its
@@ -102,6 +113,9 @@ template <typename Answer> struct RecordWritten {
     std::optional<Answer> answer;
     // The store holds the service's answer (not only what was sent).
     bool kept = false;
+    // Follow-ups kept here for a run, and the refusal of those the service refused.
+    std::vector<std::size_t> followUpsDeferred;
+    FailurePtr followUpRefusal;
 
     bool isDeferred() const { return sent.empty(); }
 };
@@ -112,12 +126,24 @@ namespace record_write {
 // transaction that writes their entries.
 struct EntryPlan {
     std::vector<bool> behind;
+    std::vector<bool> followUpsBehind;
 };
 
 // The entries of `changes`, held by `hold` when given (sent now) but for a record with an earlier
-// change on its way, which waits behind it unheld (noted in `plan`). Nothing without a queue.
+// change on its way, which waits behind it unheld (noted in `plan`); then those of `followUps`,
+// held by `followHold` on the same terms. A record's earlier change is one made before this write.
+// Nothing without a queue.
 QueueEntries entriesOf(const std::shared_ptr<SyncQueueDao>& queue, const std::vector<RecordChange>& changes,
-                       const std::shared_ptr<SyncQueueDao::Hold>& hold, std::shared_ptr<EntryPlan> plan);
+                       const std::shared_ptr<SyncQueueDao::Hold>& hold, std::shared_ptr<EntryPlan> plan,
+                       const std::vector<RecordChange>& followUps = {},
+                       const std::shared_ptr<SyncQueueDao::Hold>& followHold = nullptr);
+
+// Sends the follow-ups of changes the service took and settles them by their own verdict (see
+// RecordWrite::followUps).
+QCoro::Task<> sendFollowUps(const FailureTable& table, std::shared_ptr<SyncQueueDao> queue,
+                            std::shared_ptr<SyncQueueDao::Hold> hold, QCoro::Task<> request,
+                            std::vector<std::size_t> now, const QString& subject,
+                            std::vector<std::size_t>& deferred, FailurePtr& refusal);
 
 // The held entries go: the service took their change (`taken`: the refused changes of the same
 // records made before them go too), or refused it. A store that fails is logged; the entries then
@@ -144,18 +170,29 @@ QCoro::Task<Result<RecordWritten<Answer>>> writeRecords(const FailureTable& tabl
 
     std::shared_ptr<SyncQueueDao::Hold> hold =
         enLigne.value() && parts.queue ? parts.queue->newHold() : nullptr;
+    std::shared_ptr<SyncQueueDao::Hold> followHold =
+        hold && !write.followUps.empty() ? parts.queue->newHold() : nullptr;
     auto plan = std::make_shared<record_write::EntryPlan>();
     plan->behind.assign(write.changes.size(), false);
-    auto ecriture =
-        localStep(write.writeLocal(record_write::entriesOf(parts.queue, write.changes, hold, plan)), storeContext);
+    plan->followUpsBehind.assign(write.followUps.size(), false);
+    auto ecriture = localStep(write.writeLocal(record_write::entriesOf(parts.queue, write.changes, hold, plan,
+                                                                       write.followUps, followHold)),
+                              storeContext);
     Result<Before> avant = co_await std::move(ecriture);
     if (avant.isFailure())
         co_return fail(avant.failure());
+    if (write.refusedHere)
+        if (FailurePtr refus = write.refusedHere(avant.value()))
+            co_return fail(refus);
 
     RecordWritten<Answer> written;
     std::vector<std::size_t> now;
     for (std::size_t i = 0; i < write.changes.size(); ++i)
         (enLigne.value() && !plan->behind[i] ? now : written.deferred).push_back(i);
+    std::vector<std::size_t> followNow;
+    for (std::size_t i = 0; i < write.followUps.size(); ++i)
+        (enLigne.value() && !plan->followUpsBehind[i] && !now.empty() ? followNow : written.followUpsDeferred)
+            .push_back(i);
     if (now.empty())
         co_return Result<RecordWritten<Answer>>::success(std::move(written));
 
@@ -164,9 +201,11 @@ QCoro::Task<Result<RecordWritten<Answer>>> writeRecords(const FailureTable& tabl
     if (reponse.outcome == WriteOutcome::ToQueue) {
         // The entries wait for a run: the service gets the change then.
         hold.reset();
+        followHold.reset();
         appLogger().w(QStringLiteral("Enregistrement ") + write.subject +
                       QStringLiteral(" non reçu par le service, mis en file d'attente : ") + reponse.detail);
         written.deferred.insert(written.deferred.end(), now.begin(), now.end());
+        written.followUpsDeferred.insert(written.followUpsDeferred.end(), followNow.begin(), followNow.end());
         co_return Result<RecordWritten<Answer>>::success(std::move(written));
     }
     if (reponse.outcome == WriteOutcome::Refused) {
@@ -179,6 +218,9 @@ QCoro::Task<Result<RecordWritten<Answer>>> writeRecords(const FailureTable& tabl
         co_await std::move(retour);
         auto reglement = record_write::settle(parts.queue, std::move(hold), false);
         co_await std::move(reglement);
+        // What followed a refused change goes with it.
+        auto suite = record_write::settle(parts.queue, std::move(followHold), false);
+        co_await std::move(suite);
         co_return fail(record_write::refusalOf(table, reponse));
     }
 
@@ -190,7 +232,7 @@ QCoro::Task<Result<RecordWritten<Answer>>> writeRecords(const FailureTable& tabl
     } else if (write.keep) {
         SyncQueueDao::KeepLocal keepLocal;
         if (parts.queue)
-            keepLocal = parts.queue->keepWaiting(hold);
+            keepLocal = parts.queue->keepWaiting(std::vector<std::shared_ptr<SyncQueueDao::Hold>>{hold, followHold});
         auto copie = sideStep(write.keep(*reponse.answer, std::move(keepLocal)),
                               QStringLiteral("Enregistrement ") + write.subject +
                                   QStringLiteral(" reçu par le service, non mis en cache"));
@@ -199,6 +241,12 @@ QCoro::Task<Result<RecordWritten<Answer>>> writeRecords(const FailureTable& tabl
     written.answer = std::move(reponse.answer);
     auto reglement = record_write::settle(parts.queue, std::move(hold), true);
     co_await std::move(reglement);
+    if (!followNow.empty() && write.sendFollowUps) {
+        auto suite = record_write::sendFollowUps(table, parts.queue, std::move(followHold),
+                                                 write.sendFollowUps(followNow), followNow, write.subject,
+                                                 written.followUpsDeferred, written.followUpRefusal);
+        co_await std::move(suite);
+    }
     co_return Result<RecordWritten<Answer>>::success(std::move(written));
 }
 
@@ -209,11 +257,11 @@ Result<Recorded<T>> recordedOf(const Result<RecordWritten<Answer>>& written, T s
     if (written.isFailure())
         return fail(written.failure());
     const RecordWritten<Answer>& w = written.value();
-    if (w.isDeferred())
-        return Result<Recorded<T>>::success({std::move(sent), true});
-    if (!w.kept || !w.answer)
-        return Result<Recorded<T>>::success({std::move(sent), false});
-    return Result<Recorded<T>>::success({toEntity(*w.answer), false});
+    // A follow-up kept for a run waits in the queue, which the sync button counts; the record
+    // itself is on the service.
+    if (w.isDeferred() || !w.kept || !w.answer)
+        return Result<Recorded<T>>::success({std::move(sent), w.isDeferred(), w.followUpRefusal});
+    return Result<Recorded<T>>::success({toEntity(*w.answer), false, w.followUpRefusal});
 }
 
 // A write's local change as most records make it: the record the store held under its id (none for

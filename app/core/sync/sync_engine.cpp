@@ -75,6 +75,7 @@ std::optional<RecordFamily> familyOfQueued(const QString& entityType) {
         {QStringLiteral("eleve"), RecordFamily::eleves},      {QStringLiteral("parent"), RecordFamily::eleves},
         {QStringLiteral("classe"), RecordFamily::classes},    {QStringLiteral("grille"), RecordFamily::frais},
         {QStringLiteral("paiement"), RecordFamily::frais},    {QStringLiteral("bourseRemise"), RecordFamily::frais},
+        {QStringLiteral("echeancier"), RecordFamily::frais},
         {QStringLiteral("note"), RecordFamily::notes},        {QStringLiteral("matiere"), RecordFamily::notes},
         {QStringLiteral("periode"), RecordFamily::notes},     {QStringLiteral("matiereClasse"), RecordFamily::notes},
     };

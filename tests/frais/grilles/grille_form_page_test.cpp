@@ -96,7 +96,8 @@ TEST_F(EditeurGrille, ANewScheduleStartsWithFourEmptyLinesThatMustBeFilledThenSa
               "envoyée à la prochaine synchronisation.");
     EXPECT_EQ(snackKind(), ui::SnackBarKind::Success);
     capture("liste_grille_differee");
-    EXPECT_EQ(file(), std::vector<std::string>{"grille|create"});
+    // The schedule, and the instalments of its class behind it.
+    EXPECT_EQ(file(), (std::vector<std::string>{"grille|create", "echeancier|create"}));
     const std::string id = scalar("SELECT id FROM grilles_tarifaires");
     EXPECT_TRUE(QString::fromStdString(id).startsWith("grille_"));
     const auto stockee_ = stockee(QString::fromStdString(id));
@@ -221,7 +222,7 @@ TEST_F(EditeurGrille, AStoredScheduleLoadsWithItsLinesAndDatesAndTheChangeIsSave
     EXPECT_EQ(dernierSnack(),
               "Modifications enregistrées sur ce poste. Le serveur ne les a pas reçues : elles "
               "seront envoyées à la prochaine synchronisation.");
-    EXPECT_EQ(file(), std::vector<std::string>{"grille|update"});
+    EXPECT_EQ(file(), (std::vector<std::string>{"grille|update", "echeancier|create"}));
     const auto apres = stockee("grille_1");
     ASSERT_TRUE(apres);
     EXPECT_EQ(apres->lignes[1].montant, 45000);
@@ -308,7 +309,8 @@ TEST_F(EditeurGrille, ASecondSaveOfAPageThatStaysOpenModifiesTheSameSchedule) {
     enregistrer(&p);
     ASSERT_TRUE(spinUntil([&] { return !snack().isEmpty() && !p.occupe(); }));
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM grilles_tarifaires"), "1");
-    EXPECT_EQ(file(), (std::vector<std::string>{"grille|create", "grille|update"}));
+    EXPECT_EQ(file(),
+              (std::vector<std::string>{"grille|create", "echeancier|create", "grille|update", "echeancier|create"}));
     EXPECT_EQ(scalar("SELECT montant FROM grilles_lignes ORDER BY ordre LIMIT 1"), "2000");
 }
 

@@ -1,5 +1,6 @@
 #include "grilles_online_fixture.h"
 
+#include "core/database/daos/sync_queue_dao.h"
 #include "features/frais/grilles/presentation/pages/grilles_tarifaires_page.h"
 #include "features/frais/grilles/presentation/widgets/grille_form_dialog.h"
 #include "framework/log/logger.h"
@@ -246,8 +247,8 @@ std::optional<Reply> echoCreation(const RecordedRequest& r) {
 } // namespace
 
 // The schedule goes through the fees' write path: the body is the schedule record the queue also
-// carries, the lines keep their positions, a failed instalment request is ignored, and the schedule
-// is in the store with nothing left in the queue.
+// carries, the lines keep their positions, and the schedule is in the store; its instalments,
+// which the service did not generate, wait in the queue for a run.
 TEST_F(PageGrilles, LinesWithAnAmountAreSentWithTheirPositionAndTheListReloads) {
     server.handle(echoCreation);
     server.on("POST", "/frais/echeanciers/generer", Reply::json(500, {{"message", "Panne"}}));
@@ -290,7 +291,11 @@ TEST_F(PageGrilles, LinesWithAnAmountAreSentWithTheirPositionAndTheListReloads) 
         {QString::fromStdString(id)}));
     ASSERT_EQ(stockee.size(), 1u);
     EXPECT_EQ(stockee[0].at(0).text(), "c2|2");
-    EXPECT_TRUE(run(database()->query(QStringLiteral("SELECT id FROM sync_queue"))).empty());
+    const auto file = run(database()->query(
+        QStringLiteral("SELECT entity_type || '|' || entity_id || '|' || payload || '|' || record_key FROM sync_queue")));
+    ASSERT_EQ(file.size(), 1u);
+    EXPECT_EQ(file[0].at(0).text(), QString::fromStdString("echeancier|" + id + R"(|{"classeId":"c2"}|)") +
+                                        SyncQueueDao::recordKey(QStringLiteral("grille"), QString::fromStdString(id)));
 }
 
 // A service that does not answer has not received the schedule: it is kept here with its queue
@@ -308,10 +313,12 @@ TEST_F(PageGrilles, AScheduleTheServiceDidNotReceiveIsKeptAndToldAsSentLater) {
     EXPECT_EQ(snackBar(page.get()),
               "Grille tarifaire enregistrée sur ce poste. Le serveur ne l'a pas reçue : "
               "elle sera envoyée à la prochaine synchronisation.");
+    // The schedule, and the instalments of its class behind it.
     const auto file = run(database()->query(
-        QStringLiteral("SELECT entity_type || '|' || operation || '|' || status FROM sync_queue")));
-    ASSERT_EQ(file.size(), 1u);
+        QStringLiteral("SELECT entity_type || '|' || operation || '|' || status FROM sync_queue ORDER BY id")));
+    ASSERT_EQ(file.size(), 2u);
     EXPECT_EQ(file[0].at(0).text(), "grille|create|pending");
+    EXPECT_EQ(file[1].at(0).text(), "echeancier|create|pending");
     EXPECT_EQ(
         run(database()->query(QStringLiteral("SELECT id FROM grilles_tarifaires WHERE classe_id = 'c2'")))
             .size(),

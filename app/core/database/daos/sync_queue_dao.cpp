@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QMetaObject>
 
+#include <algorithm>
 #include <atomic>
 #include <map>
 #include <utility>
@@ -336,6 +337,14 @@ void SyncQueueDao::settle(sql::Connection& c, const std::vector<qint64>& ids) {
 }
 
 SyncQueueDao::KeepLocal SyncQueueDao::keepWaiting(std::shared_ptr<Hold> except) const {
+    std::vector<std::shared_ptr<Hold>> holds;
+    if (except)
+        holds.push_back(std::move(except));
+    return keepWaiting(std::move(holds));
+}
+
+SyncQueueDao::KeepLocal SyncQueueDao::keepWaiting(std::vector<std::shared_ptr<Hold>> except) const {
+    std::erase(except, nullptr);
     return [except = std::move(except)](sql::Connection& c, const QString& record) {
         bool kept = false;
         c.forEachRow(QStringLiteral("SELECT \"id\" FROM \"sync_queue\" WHERE \"record_key\" = ? AND ") + kOnItsWay,
@@ -343,12 +352,10 @@ SyncQueueDao::KeepLocal SyncQueueDao::keepWaiting(std::shared_ptr<Hold> except) 
                          if (kept)
                              return;
                          const qint64 id = row.integer(0);
-                         if (!except) {
-                             kept = true;
-                             return;
-                         }
-                         const std::vector<qint64> own = except->ids();
-                         kept = std::find(own.begin(), own.end(), id) == own.end();
+                         kept = std::none_of(except.begin(), except.end(), [id](const std::shared_ptr<Hold>& hold) {
+                             const std::vector<qint64> own = hold->ids();
+                             return std::find(own.begin(), own.end(), id) != own.end();
+                         });
                      });
         return kept;
     };

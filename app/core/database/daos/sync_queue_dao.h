@@ -110,6 +110,8 @@ public:
     // KeepLocal): a change of the record is on its way, other than the rows of `except` (the
     // write whose answer is being kept). Nothing is kept without a queue.
     KeepLocal keepWaiting(std::shared_ptr<Hold> except = nullptr) const;
+    // The same, other than the rows of any of `except`.
+    KeepLocal keepWaiting(std::vector<std::shared_ptr<Hold>> except) const;
     // The ids of the records of `entityType` with a change on their way (see keepWaiting), every
     // account's: a refresh that prunes what the service no longer has spares them.
     QCoro::Task<QSet<QString>> waitingIds(QString entityType);

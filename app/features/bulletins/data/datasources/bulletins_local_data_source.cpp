@@ -217,6 +217,76 @@ QCoro::Task<bool> BulletinsLocalDataSourceImpl::upsertPeriode(PeriodeEvaluation 
     co_return co_await std::move(ecriture);
 }
 
+namespace {
+
+// Written on the id with the queue's entries, unless another row holds the natural key.
+template <typename Entite, typename Row, typename Find, typename Upsert>
+BulletinsLocalDataSource::Ecriture<Entite> ecrireSurId(sql::Connection& c, const QString& id, Find find,
+                                                        Upsert upsert,
+                                                        const BulletinsLocalDataSource::MemeTransaction& entrees) {
+    return c.transaction([&](sql::Connection& t) {
+        BulletinsLocalDataSource::Ecriture<Entite> ecriture;
+        if (const std::optional<Row> row = find(t, id))
+            ecriture.avant = BulletinsRowMapper::toEntity(*row);
+        ecriture.ecrit = upsert(t);
+        if (ecriture.ecrit && entrees)
+            entrees(t);
+        return ecriture;
+    });
+}
+
+} // namespace
+
+QCoro::Task<BulletinsLocalDataSource::Ecriture<Matiere>>
+BulletinsLocalDataSourceImpl::ecrireMatiere(Matiere matiere, MemeTransaction entrees) {
+    const BulletinsDao dao = dao_;
+    auto job = database_->run([dao, matiere = std::move(matiere), entrees = std::move(entrees)](sql::Connection& c) {
+        return ecrireSurId<Matiere, MatiereRow>(
+            c, matiere.id, [&dao](sql::Connection& t, const QString& id) { return dao.findMatiereById(t, id); },
+            [&](sql::Connection& t) {
+                return dao.upsertMatiereUnlessKeyTaken(t, MatiereEntityMapper::toCompanion(matiere));
+            },
+            entrees);
+    });
+    co_return co_await std::move(job);
+}
+
+QCoro::Task<BulletinsLocalDataSource::Ecriture<PeriodeEvaluation>>
+BulletinsLocalDataSourceImpl::ecrirePeriode(PeriodeEvaluation periode, MemeTransaction entrees) {
+    const BulletinsDao dao = dao_;
+    auto job = database_->run([dao, periode = std::move(periode), entrees = std::move(entrees)](sql::Connection& c) {
+        return ecrireSurId<PeriodeEvaluation, PeriodeEvaluationRow>(
+            c, periode.id, [&dao](sql::Connection& t, const QString& id) { return dao.findPeriodeById(t, id); },
+            [&](sql::Connection& t) {
+                return dao.upsertPeriodeUnlessKeyTaken(t, PeriodeEntityMapper::toCompanion(periode));
+            },
+            entrees);
+    });
+    co_return co_await std::move(job);
+}
+
+QCoro::Task<void> BulletinsLocalDataSourceImpl::retablirMatiere(QString id, std::optional<Matiere> avant) {
+    const BulletinsDao dao = dao_;
+    auto job = database_->run([dao, id = std::move(id), avant = std::move(avant)](sql::Connection& c) {
+        if (avant)
+            dao.upsertMatiere(c, MatiereEntityMapper::toCompanion(*avant));
+        else
+            c.deleteWhere<MatieresTable>(sql::eq(QStringLiteral("id"), id));
+    });
+    co_await std::move(job);
+}
+
+QCoro::Task<void> BulletinsLocalDataSourceImpl::retablirPeriode(QString id, std::optional<PeriodeEvaluation> avant) {
+    const BulletinsDao dao = dao_;
+    auto job = database_->run([dao, id = std::move(id), avant = std::move(avant)](sql::Connection& c) {
+        if (avant)
+            dao.upsertPeriode(c, PeriodeEntityMapper::toCompanion(*avant));
+        else
+            c.deleteWhere<PeriodesEvaluationTable>(sql::eq(QStringLiteral("id"), id));
+    });
+    co_await std::move(job);
+}
+
 QCoro::Task<void> BulletinsLocalDataSourceImpl::cacherMatiere(Matiere matiere) {
     auto db = database_;
     auto ecriture = dao_.upsertMatiereByNaturalKey(MatiereEntityMapper::toCompanion(matiere));

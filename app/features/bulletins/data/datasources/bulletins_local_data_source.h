@@ -80,6 +80,21 @@ public:
     virtual QCoro::Task<bool> upsertMatiere(Matiere matiere) = 0;
     virtual QCoro::Task<bool> upsertPeriode(PeriodeEvaluation periode) = 0;
 
+    // What writing a subject or a period found: whether it wrote (not when another row holds its
+    // natural key), and the row it replaced under its id.
+    template <typename T> struct Ecriture {
+        bool ecrit = false;
+        std::optional<T> avant{};
+    };
+    // The same as upsertMatiere / upsertPeriode, with `entrees` (the queue's) in its transaction
+    // when it writes.
+    virtual QCoro::Task<Ecriture<Matiere>> ecrireMatiere(Matiere matiere, MemeTransaction entrees) = 0;
+    virtual QCoro::Task<Ecriture<PeriodeEvaluation>> ecrirePeriode(PeriodeEvaluation periode,
+                                                                    MemeTransaction entrees) = 0;
+    // Puts back the row a refused write replaced, or removes the one a refused creation made.
+    virtual QCoro::Task<void> retablirMatiere(QString id, std::optional<Matiere> avant) = 0;
+    virtual QCoro::Task<void> retablirPeriode(QString id, std::optional<PeriodeEvaluation> avant) = 0;
+
     // A record the web service sent, written on its natural key: the local row holding that key
     // under another id gives way to the service's id (see BulletinsDao).
     virtual QCoro::Task<void> cacherMatiere(Matiere matiere) = 0;
@@ -128,6 +143,11 @@ public:
                                                          PeriodeEvaluation periode) override;
     QCoro::Task<bool> upsertMatiere(Matiere matiere) override;
     QCoro::Task<bool> upsertPeriode(PeriodeEvaluation periode) override;
+    QCoro::Task<Ecriture<Matiere>> ecrireMatiere(Matiere matiere, MemeTransaction entrees) override;
+    QCoro::Task<Ecriture<PeriodeEvaluation>> ecrirePeriode(PeriodeEvaluation periode,
+                                                            MemeTransaction entrees) override;
+    QCoro::Task<void> retablirMatiere(QString id, std::optional<Matiere> avant) override;
+    QCoro::Task<void> retablirPeriode(QString id, std::optional<PeriodeEvaluation> avant) override;
     QCoro::Task<void> cacherMatiere(Matiere matiere) override;
     QCoro::Task<void> cacherPeriode(PeriodeEvaluation periode) override;
     QCoro::Task<Refus> cacherMatieres(std::vector<Matiere> matieres) override;

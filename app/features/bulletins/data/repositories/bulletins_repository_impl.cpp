@@ -33,6 +33,14 @@ auto enEntitesBulletinsRepository(const std::vector<Dto>& dtos, ToEntity toEntit
 }
 
 // The service's rows, cached in the store (a row the store refuses is skipped with a warning).
+MatiereDto toDtoBulletins(const Matiere& m) {
+    return MatiereEntityMapper::toDto(m);
+}
+
+PeriodeEvaluationDto toDtoBulletins(const PeriodeEvaluation& p) {
+    return PeriodeEntityMapper::toDto(p);
+}
+
 template <typename Entite, typename Dto, typename Fetch, typename ToEntity, typename Cache>
 QCoro::Task<std::vector<Dto>> rafraichirBulletins(FamilyAccess access, Fetch fetch, ToEntity toEntity,
                                                   Cache cache) {
@@ -71,36 +79,35 @@ QCoro::Task<Result<std::vector<Entite>>> rafraichirPuisLire(Parts parts, Fetch f
     co_return Result<std::vector<Entite>>::success(std::move(locales));
 }
 
-// Written locally first; online, sent, and the service's record cached on its natural key.
-// Offline the record stays local and is not queued. A natural key another local record holds
-// gives `doublon`, and nothing is written or sent.
-template <typename Entite, typename WriteLocal, typename Send, typename ToEntity, typename Cache>
-QCoro::Task<Result<Entite>> ecrireEtEnvoyer(Parts parts, Entite entite, WriteLocal writeLocal, Send send,
-                                            ToEntity toEntity, Cache cache, QString contexte,
-                                            FailurePtr doublon) {
-    auto ecriture = localStep(writeLocal(entite), contexte);
-    const Result<bool> ecrit = co_await std::move(ecriture);
-    if (ecrit.isFailure())
-        co_return fail(ecrit.failure());
-    if (!ecrit.value())
-        co_return fail(doublon);
-    auto connexion = localStep(parts.connectivity->isConnected(), contexte);
-    const Result<bool> enLigne = co_await std::move(connexion);
-    if (enLigne.isFailure())
-        co_return fail(enLigne.failure());
-    if (!enLigne.value())
-        co_return Result<Entite>::success(std::move(entite));
-
-    auto envoi = remoteCall(bulletinsFailures(), send(entite));
-    const auto envoye = co_await std::move(envoi);
-    if (envoye.isFailure())
-        co_return fail(envoye.failure());
-    Entite recu = toEntity(envoye.value());
-    auto copie = localStep(cache(recu), contexte);
-    const Result<Unit> copiee = co_await std::move(copie);
-    if (copiee.isFailure())
-        co_return fail(copiee.failure());
-    co_return Result<Entite>::success(std::move(recu));
+// A subject or a period goes through the one write path: written locally with its queue entry,
+// sent when connected and nothing of it waits, and the service's record then cached on its natural
+// key; offline or unanswered it waits for a run; refused, the store is put back. A natural key
+// another local record holds gives `doublon`, and nothing is written, queued or sent.
+template <typename Entite, typename Dto, typename Ecrire, typename Send, typename ToEntity, typename Cache,
+          typename PutBack>
+QCoro::Task<Result<Entite>> ecrireEtEnvoyer(Parts parts, Entite entite, bool creation, QString type,
+                                            Ecrire ecrire, Send send, ToEntity toEntity, Cache cache,
+                                            PutBack putBack, QString sujet, FailurePtr doublon) {
+    using Avant = BulletinsLocalDataSource::Ecriture<Entite>;
+    RecordWrite<Dto, Avant> ecriture;
+    ecriture.changes.push_back({.entityType = type,
+                                .entityId = entite.id,
+                                .operation = creation ? QStringLiteral("create") : QStringLiteral("update"),
+                                .payload = toDtoBulletins(entite).toJson()});
+    ecriture.writeLocal = [ecrire, entite](QueueEntries entrees) { return ecrire(entite, std::move(entrees)); };
+    ecriture.refusedHere = [doublon](const Avant& avant) { return avant.ecrit ? FailurePtr() : doublon; };
+    ecriture.send = [send, entite](std::vector<std::size_t>) { return send(entite); };
+    ecriture.restore = [putBack, id = entite.id](Avant avant, std::vector<std::size_t>) {
+        return putBack(id, std::move(avant.avant));
+    };
+    ecriture.keep = [cache, toEntity](Dto recu, SyncQueueDao::KeepLocal) { return cache(toEntity(recu)); };
+    ecriture.subject = sujet + entite.id;
+    auto envoi = writeRecords(bulletinsFailures(), writePartsOf(parts), std::move(ecriture));
+    const Result<RecordWritten<Dto>> ecrit = co_await std::move(envoi);
+    const Result<Recorded<Entite>> tenu = recordedOf(ecrit, entite, toEntity);
+    if (tenu.isFailure())
+        co_return fail(tenu.failure());
+    co_return Result<Entite>::success(tenu.value().value);
 }
 
 FailurePtr matiereEnDouble() {
@@ -379,66 +386,59 @@ BulletinsRepositoryImpl::listerNotesParAffectation(QString matiereClasseId, QStr
 }
 
 QCoro::Task<Result<Matiere>> BulletinsRepositoryImpl::creerMatiere(Matiere matiere) {
-    auto droit = parts_.access.refusal();
-    if (FailurePtr refus = co_await std::move(droit))
-        co_return fail(refus);
     if (matiere.id.isEmpty())
         matiere.id = ClockIdGenerator::microseconds(QStringLiteral("mat_"));
-    const Parts parts = parts_;
-    auto ecriture = ecrireEtEnvoyer(
-        parts, std::move(matiere), [parts](const Matiere& m) { return parts.local->upsertMatiere(m); },
-        [parts](const Matiere& m) { return parts.remote->creerMatiere(MatiereEntityMapper::toDto(m)); },
-        &MatiereDtoMapper::toEntity, [parts](const Matiere& m) { return parts.local->cacherMatiere(m); },
-        QStringLiteral("Enregistrement local de la matière échoué"), matiereEnDouble());
-    co_return co_await std::move(ecriture);
+    return enregistrerMatiere(std::move(matiere), true);
 }
 
 QCoro::Task<Result<Matiere>> BulletinsRepositoryImpl::modifierMatiere(Matiere matiere) {
-    auto droit = parts_.access.refusal();
-    if (FailurePtr refus = co_await std::move(droit))
-        co_return fail(refus);
+    return enregistrerMatiere(std::move(matiere), false);
+}
+
+QCoro::Task<Result<Matiere>> BulletinsRepositoryImpl::enregistrerMatiere(Matiere matiere, bool creation) {
     const Parts parts = parts_;
-    auto ecriture = ecrireEtEnvoyer(
-        parts, std::move(matiere), [parts](const Matiere& m) { return parts.local->upsertMatiere(m); },
-        [parts](const Matiere& m) { return parts.remote->modifierMatiere(MatiereEntityMapper::toDto(m)); },
+    auto ecriture = ecrireEtEnvoyer<Matiere, MatiereDto>(
+        parts, std::move(matiere), creation, QStringLiteral("matiere"),
+        [parts](const Matiere& m, QueueEntries entrees) { return parts.local->ecrireMatiere(m, std::move(entrees)); },
+        [parts, creation](const Matiere& m) {
+            return creation ? parts.remote->creerMatiere(MatiereEntityMapper::toDto(m))
+                            : parts.remote->modifierMatiere(MatiereEntityMapper::toDto(m));
+        },
         &MatiereDtoMapper::toEntity, [parts](const Matiere& m) { return parts.local->cacherMatiere(m); },
-        QStringLiteral("Enregistrement local de la matière échoué"), matiereEnDouble());
+        [parts](const QString& id, std::optional<Matiere> avant) {
+            return parts.local->retablirMatiere(id, std::move(avant));
+        },
+        QStringLiteral("de la matière "), matiereEnDouble());
     co_return co_await std::move(ecriture);
 }
 
 QCoro::Task<Result<PeriodeEvaluation>> BulletinsRepositoryImpl::creerPeriode(PeriodeEvaluation periode) {
-    auto droit = parts_.access.refusal();
-    if (FailurePtr refus = co_await std::move(droit))
-        co_return fail(refus);
     if (periode.id.isEmpty())
         periode.id = ClockIdGenerator::microseconds(QStringLiteral("per_"));
-    const Parts parts = parts_;
-    auto ecriture = ecrireEtEnvoyer(
-        parts, std::move(periode),
-        [parts](const PeriodeEvaluation& p) { return parts.local->upsertPeriode(p); },
-        [parts](const PeriodeEvaluation& p) {
-            return parts.remote->creerPeriode(PeriodeEntityMapper::toDto(p));
-        },
-        &PeriodeDtoMapper::toEntity,
-        [parts](const PeriodeEvaluation& p) { return parts.local->cacherPeriode(p); },
-        QStringLiteral("Enregistrement local de la période échoué"), periodeEnDouble());
-    co_return co_await std::move(ecriture);
+    return enregistrerPeriode(std::move(periode), true);
 }
 
 QCoro::Task<Result<PeriodeEvaluation>> BulletinsRepositoryImpl::modifierPeriode(PeriodeEvaluation periode) {
-    auto droit = parts_.access.refusal();
-    if (FailurePtr refus = co_await std::move(droit))
-        co_return fail(refus);
+    return enregistrerPeriode(std::move(periode), false);
+}
+
+QCoro::Task<Result<PeriodeEvaluation>> BulletinsRepositoryImpl::enregistrerPeriode(PeriodeEvaluation periode,
+                                                                                   bool creation) {
     const Parts parts = parts_;
-    auto ecriture = ecrireEtEnvoyer(
-        parts, std::move(periode),
-        [parts](const PeriodeEvaluation& p) { return parts.local->upsertPeriode(p); },
-        [parts](const PeriodeEvaluation& p) {
-            return parts.remote->modifierPeriode(PeriodeEntityMapper::toDto(p));
+    auto ecriture = ecrireEtEnvoyer<PeriodeEvaluation, PeriodeEvaluationDto>(
+        parts, std::move(periode), creation, QStringLiteral("periode"),
+        [parts](const PeriodeEvaluation& p, QueueEntries entrees) {
+            return parts.local->ecrirePeriode(p, std::move(entrees));
         },
-        &PeriodeDtoMapper::toEntity,
-        [parts](const PeriodeEvaluation& p) { return parts.local->cacherPeriode(p); },
-        QStringLiteral("Enregistrement local de la période échoué"), periodeEnDouble());
+        [parts, creation](const PeriodeEvaluation& p) {
+            return creation ? parts.remote->creerPeriode(PeriodeEntityMapper::toDto(p))
+                            : parts.remote->modifierPeriode(PeriodeEntityMapper::toDto(p));
+        },
+        &PeriodeDtoMapper::toEntity, [parts](const PeriodeEvaluation& p) { return parts.local->cacherPeriode(p); },
+        [parts](const QString& id, std::optional<PeriodeEvaluation> avant) {
+            return parts.local->retablirPeriode(id, std::move(avant));
+        },
+        QStringLiteral("de la période "), periodeEnDouble());
     co_return co_await std::move(ecriture);
 }
 

@@ -65,6 +65,9 @@ public:
     const std::shared_ptr<ClasseRepository>& classeRepository() const { return classeRepository_; }
 
 private:
+    QCoro::Task<Result<Matiere>> enregistrerMatiere(Matiere matiere, bool creation);
+    QCoro::Task<Result<PeriodeEvaluation>> enregistrerPeriode(PeriodeEvaluation periode, bool creation);
+
     std::shared_ptr<EleveRepository> eleveRepository_;
     std::shared_ptr<ClasseRepository> classeRepository_;
 };

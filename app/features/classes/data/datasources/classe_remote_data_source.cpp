@@ -1,6 +1,7 @@
 #include "features/classes/data/datasources/classe_remote_data_source.h"
 
 #include "core/school_register/dto_json.h"
+#include "core/school_register/generation_echeances.h"
 #include "core/utils/app_logger.h"
 #include "core/utils/clock_id_generator.h"
 #include "core/utils/offline_first.h"
@@ -103,12 +104,10 @@ QCoro::Task<void> ClasseRemoteDataSourceImpl::affecterEleves(QString classeId, Q
     auto awaited6 =
         api->client().post(classePath(classeId) + QStringLiteral("/affecter-eleves"), elevesBody(eleveIds));
     co_await std::move(awaited6);
-    // The instalments can be generated again later; the assignment itself is done.
-    auto generation =
-        sideStep(api->client().post(QStringLiteral("/frais/echeanciers/generer"), elevesBody(eleveIds)),
-                 QStringLiteral("Génération des échéanciers après affectation à la classe ") + classeId +
-                     QStringLiteral(" échouée"));
-    co_await std::move(generation);
+}
+
+QCoro::Task<void> ClasseRemoteDataSourceImpl::genererEcheances(nlohmann::ordered_json corps) {
+    return korvane::genererEcheances(apiClient_, std::move(corps));
 }
 
 QCoro::Task<void> ClasseRemoteDataSourceImpl::desaffecterEleves(QString classeId, QStringList eleveIds) {

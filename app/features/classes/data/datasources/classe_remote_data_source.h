@@ -44,6 +44,8 @@ public:
     // Then asks for the fee instalments of the students; that second request never fails this.
     virtual QCoro::Task<void> affecterEleves(QString classeId, QStringList eleveIds) = 0;
     virtual QCoro::Task<void> desaffecterEleves(QString classeId, QStringList eleveIds) = 0;
+    // Asks the instalments of students (generationApresAffectation's payload).
+    virtual QCoro::Task<void> genererEcheances(nlohmann::ordered_json corps) = 0;
     virtual QCoro::Task<std::vector<EleveDto>> obtenirElevesDeClasse(QString classeId) = 0;
     virtual QCoro::Task<std::vector<EleveDto>> obtenirElevesSansClasse(QString etablissementId) = 0;
     // GET "/classes" with no query key.
@@ -64,6 +66,7 @@ public:
     QCoro::Task<void> supprimer(QString id, bool forcer) override;
     QCoro::Task<void> affecterEleves(QString classeId, QStringList eleveIds) override;
     QCoro::Task<void> desaffecterEleves(QString classeId, QStringList eleveIds) override;
+    QCoro::Task<void> genererEcheances(nlohmann::ordered_json corps) override;
     QCoro::Task<std::vector<EleveDto>> obtenirElevesDeClasse(QString classeId) override;
     QCoro::Task<std::vector<EleveDto>> obtenirElevesSansClasse(QString etablissementId) override;
     QCoro::Task<std::vector<ClasseDto>> obtenirClasses() override;

@@ -2,6 +2,7 @@
 
 #include "core/school_register/eleve_failures.h"
 #include "core/school_register/eleve_mappers.h"
+#include "core/school_register/generation_echeances.h"
 #include "core/sync/record_write.h"
 #include "core/utils/app_logger.h"
 #include "core/utils/bounded_wait.h"
@@ -365,11 +366,26 @@ QCoro::Task<Result<Recorded<Unit>>> ClasseRepositoryImpl::deplacer(QString class
     ecriture.subject = (affecter ? QStringLiteral("de l'affectation à la classe ")
                                  : QStringLiteral("du retrait de la classe ")) +
                        classeId;
+    if (affecter) {
+        // Each student's instalments follow its assignment, whichever road it takes.
+        for (const QString& eleveId : eleveIds)
+            ecriture.followUps.push_back(
+                generationApresAffectation(eleveId, SyncQueueDao::recordKey(entiteEleveAffecte, eleveId)));
+        ecriture.sendFollowUps = [parts, eleveIds](std::vector<std::size_t> envoyes) {
+            Json corps = Json::object();
+            corps["eleveIds"] = Json::array();
+            for (std::size_t i : envoyes)
+                corps["eleveIds"].push_back(eleveIds[qsizetype(i)].toStdString());
+            return parts.remote->genererEcheances(std::move(corps));
+        };
+    }
     auto envoi = writeRecords(elevesFailures(), writePartsOf(parts), std::move(ecriture));
     const Result<RecordWritten<NoAnswer>> ecrit = co_await std::move(envoi);
     if (ecrit.isFailure())
         co_return fail(ecrit.failure());
-    co_return Result<Recorded<Unit>>::success({Unit{}, !ecrit.value().deferred.empty()});
+    const RecordWritten<NoAnswer>& w = ecrit.value();
+    co_return Result<Recorded<Unit>>::success(
+        {Unit{}, !w.deferred.empty(), w.followUpRefusal});
 }
 
 QCoro::Task<Result<std::vector<Eleve>>> ClasseRepositoryImpl::obtenirElevesDeClasse(QString classeId) {

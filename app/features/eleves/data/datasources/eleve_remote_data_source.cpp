@@ -41,7 +41,23 @@ Json parentBody(const ParentDto& parent) {
     return body;
 }
 
+Json lienBody(const QString& eleveId, const ParentDto& parent) {
+    Json lien = Json::object();
+    lien["eleveId"] = dto_json::text(eleveId);
+    lien["lien"] = dto_json::text(LienParente::fromString(parent.lien).codeServeur());
+    lien["estPrincipal"] = parent.estPrincipal;
+    return lien;
+}
+
 } // namespace
+
+Json parentChangeJson(const QString& eleveId, const ParentDto& parent) {
+    Json change = Json::object();
+    change["id"] = dto_json::text(parent.id);
+    change.update(parentBody(parent));
+    change.update(lienBody(eleveId, parent));
+    return change;
+}
 
 http::Query EleveSearchQuery::toQueryParameters() const {
     http::Query query;
@@ -120,11 +136,7 @@ QCoro::Task<void> EleveRemoteDataSourceImpl::enregistrerParents(QString eleveId,
             auto awaited7 = api->client().post(QStringLiteral("/parents"), std::move(creation));
             co_await std::move(awaited7);
         }
-        Json lien = Json::object();
-        lien["eleveId"] = dto_json::text(eleveId);
-        lien["lien"] = dto_json::text(LienParente::fromString(parent.lien).codeServeur());
-        lien["estPrincipal"] = parent.estPrincipal;
-        auto awaited8 = api->client().post(parentPath + QStringLiteral("/eleves"), std::move(lien));
+        auto awaited8 = api->client().post(parentPath + QStringLiteral("/eleves"), lienBody(eleveId, parent));
         co_await std::move(awaited8);
     }
 }

@@ -25,6 +25,11 @@ struct EleveSearchQuery {
     http::Query toQueryParameters() const;
 };
 
+// A parent as the queue carries it behind its student's change ("parent"): the parents protocol's
+// body under the parent's id, then its link to the student: "eleveId", "lien" (the kinship's
+// server code), "estPrincipal".
+nlohmann::ordered_json parentChangeJson(const QString& eleveId, const ParentDto& parent);
+
 // The student resources of the web service. Operations raise http::HttpError (its cause is the
 // AppException) or json::JsonShapeError for an answer of the wrong shape.
 class EleveRemoteDataSource {

@@ -19,6 +19,7 @@ using Parts = EleveRepositoryImpl::Parts;
 using Json = nlohmann::ordered_json;
 
 const QString entiteEleve = QStringLiteral("eleve");
+const QString entiteParent = QStringLiteral("parent");
 
 EleveFilterCriteria criteresDe(const FiltreEleves& filtre) {
     EleveFilterCriteria criteres;
@@ -84,17 +85,6 @@ QCoro::Task<void> refreshEtapes(Parts parts, FiltreEleves filtre) {
 QCoro::Task<void> refreshFromApi(Parts parts, FiltreEleves filtre) {
     return refreshUnlessRefused(refreshEtapes(std::move(parts), std::move(filtre)),
                                 QStringLiteral("Refresh eleves echoue : "));
-}
-
-// Sends the parents; an error is logged and changes nothing for the caller.
-QCoro::Task<void> envoyerParents(Parts parts, QString eleveId, std::vector<ParentDto> parents) {
-    if (parents.empty())
-        co_return;
-    auto envoi =
-        sideStep(parts.remote->enregistrerParents(eleveId, std::move(parents)),
-                 QStringLiteral("Envoi des parents de l'élève ") + eleveId + QStringLiteral(" échoué"),
-                 log::Level::Error);
-    co_await std::move(envoi);
 }
 
 // A student as the service has it, and whether the store now holds it: a student with a change on
@@ -218,12 +208,22 @@ QCoro::Task<Result<Recorded<Eleve>>> EleveRepositoryImpl::envoyer(Eleve eleve, b
         return garderEleve(parts, std::move(recu), std::move(garder));
     };
     ecriture.subject = QStringLiteral("de l'élève ") + envoye.id;
+    // The parents and their links go behind the student, under the student's record: its reads
+    // keep them in the store while they wait.
+    for (const ParentDto& parent : envoye.parents)
+        ecriture.followUps.push_back({.entityType = entiteParent,
+                                      .entityId = parent.id,
+                                      .operation = QStringLiteral("update"),
+                                      .payload = parentChangeJson(envoye.id, parent),
+                                      .recordKey = SyncQueueDao::recordKey(entiteEleve, envoye.id)});
+    ecriture.sendFollowUps = [parts, envoye](std::vector<std::size_t> envoyes) {
+        std::vector<ParentDto> parents;
+        for (std::size_t i : envoyes)
+            parents.push_back(envoye.parents[i]);
+        return parts.remote->enregistrerParents(envoye.id, std::move(parents));
+    };
     auto envoi = writeRecords(elevesFailures(), writePartsOf(parts), std::move(ecriture));
     const Result<RecordWritten<EleveDto>> ecrit = co_await std::move(envoi);
-    if (ecrit.isSuccess() && !ecrit.value().isDeferred()) {
-        auto parentsEnvoyes = envoyerParents(parts, envoye.id, envoye.parents);
-        co_await std::move(parentsEnvoyes);
-    }
     co_return recordedOf(ecrit, std::move(eleve), [&envoye](EleveDto recu) {
         recu.parents = envoye.parents;
         return EleveDtoMapper::toEntity(recu);

@@ -769,7 +769,13 @@ void EleveFormPage::surEtat(const EleveFormState& etat) {
             texte = modification()
                         ? QStringLiteral("Modifications enregistrées")
                         : QStringLiteral("Élève inscrit avec succès — matricule ") + eleve.matricule;
-        ui::showSnackBar(this, texte, ui::SnackBarKind::Success);
+        if (succes->parentsRefuses) {
+            // The student stands on the service: the form closes, and says what it refused.
+            texte += QStringLiteral(". Le serveur a refusé les parents : ") + succes->parentsRefuses->message();
+            ui::showSnackBar(this, texte, ui::SnackBarKind::Error);
+        } else {
+            ui::showSnackBar(this, texte, ui::SnackBarKind::Success);
+        }
         scope().read(eleveFormProvider.notifier()).reset();
         aller(modification() ? AppRoutes::inscriptionsDetail(eleve.id) : AppRoutes::inscriptions);
     } else if (const auto* erreur = etat.as<EleveFormError>()) {

@@ -48,7 +48,7 @@ QCoro::Task<> EleveFormNotifier::soumettre(Eleve eleve, bool modification) {
     ref().invalidate(elevesListeProvider);
     if (modification)
         ref().invalidate(eleveDetailProvider(id));
-    setState(EleveFormSuccess{resultat.value().value, resultat.value().deferred});
+    setState(EleveFormSuccess{resultat.value().value, resultat.value().deferred, resultat.value().refusedPart});
 }
 
 } // namespace korvane

@@ -21,8 +21,11 @@ struct EleveFormSubmitting {
 struct EleveFormSuccess {
     Eleve eleve;
     bool deferred = false;
+    // The service took the student but refused its parents: its words.
+    FailurePtr parentsRefuses{};
     friend bool operator==(const EleveFormSuccess& a, const EleveFormSuccess& b) {
-        return a.eleve == b.eleve && a.eleve.matricule == b.eleve.matricule && a.deferred == b.deferred;
+        return a.eleve == b.eleve && a.eleve.matricule == b.eleve.matricule && a.deferred == b.deferred &&
+               a.parentsRefuses == b.parentsRefuses;
     }
 };
 struct EleveFormError {

@@ -1,5 +1,6 @@
 #include "features/frais/data/datasources/frais_remote_data_source.h"
 
+#include "core/school_register/generation_echeances.h"
 #include "core/utils/offline_first.h"
 #include "framework/http/path_segment.h"
 #include "framework/json/json_reading.h"
@@ -18,16 +19,6 @@ template <typename Dto> std::vector<Dto> listOf(const http::Response& answer, co
 
 template <typename Dto> Dto recordOf(const http::Response& answer, const char* what) {
     return Dto::fromJson(json::object(answer.data, what));
-}
-
-// Asks the instalments of a class; whatever happens, the schedule stands.
-QCoro::Task<void> genererEcheances(std::shared_ptr<ApiClient> api, QString classeId) {
-    Json body = Json::object();
-    body["classeId"] = classeId.toStdString();
-    auto generation =
-        sideStep(api->client().post(QStringLiteral("/frais/echeanciers/generer"), std::move(body)),
-                 QStringLiteral("Génération des échéances ignorée pour la classe ") + classeId);
-    co_await std::move(generation);
 }
 
 } // namespace
@@ -52,10 +43,7 @@ QCoro::Task<GrilleTarifaireDto> FraisRemoteDataSourceImpl::creerGrille(GrilleTar
     auto api = apiClient_;
     auto awaited2 = api->client().post(QStringLiteral("/frais/grilles"), grille.toJson());
     const http::Response answer = co_await std::move(awaited2);
-    GrilleTarifaireDto recue = recordOf<GrilleTarifaireDto>(answer, "grille");
-    auto awaited3 = genererEcheances(api, recue.classeId);
-    co_await std::move(awaited3);
-    co_return recue;
+    co_return recordOf<GrilleTarifaireDto>(answer, "grille");
 }
 
 QCoro::Task<GrilleTarifaireDto> FraisRemoteDataSourceImpl::modifierGrille(GrilleTarifaireDto grille) {
@@ -63,10 +51,11 @@ QCoro::Task<GrilleTarifaireDto> FraisRemoteDataSourceImpl::modifierGrille(Grille
     auto awaited4 =
         api->client().put(QStringLiteral("/frais/grilles/") + http::pathSegment(grille.id), grille.toJson());
     const http::Response answer = co_await std::move(awaited4);
-    GrilleTarifaireDto recue = recordOf<GrilleTarifaireDto>(answer, "grille");
-    auto awaited5 = genererEcheances(api, recue.classeId);
-    co_await std::move(awaited5);
-    co_return recue;
+    co_return recordOf<GrilleTarifaireDto>(answer, "grille");
+}
+
+QCoro::Task<void> FraisRemoteDataSourceImpl::genererEcheances(nlohmann::ordered_json corps) {
+    return korvane::genererEcheances(apiClient_, std::move(corps));
 }
 
 QCoro::Task<PaiementDto> FraisRemoteDataSourceImpl::creerPaiement(PaiementDto paiement) {

@@ -25,9 +25,10 @@ public:
     // Query "anneeAcademique" (only when given), then "actif".
     virtual QCoro::Task<std::vector<GrilleTarifaireDto>> listerGrilles(std::optional<QString> anneeAcademique,
                                                                        bool actif = true) = 0;
-    // Both ask the instalments of the answer's class afterwards; that request's failure is ignored.
     virtual QCoro::Task<GrilleTarifaireDto> creerGrille(GrilleTarifaireDto grille) = 0;
     virtual QCoro::Task<GrilleTarifaireDto> modifierGrille(GrilleTarifaireDto grille) = 0;
+    // Asks the instalments of a class or of students (generationApresGrille's payload).
+    virtual QCoro::Task<void> genererEcheances(nlohmann::ordered_json corps) = 0;
     // The answer carries the service's receipt number.
     virtual QCoro::Task<PaiementDto> creerPaiement(PaiementDto paiement) = 0;
     virtual QCoro::Task<std::vector<PaiementDto>> rechercherPaiements(QString anneeAcademique,
@@ -51,6 +52,7 @@ public:
                                                                bool actif = true) override;
     QCoro::Task<GrilleTarifaireDto> creerGrille(GrilleTarifaireDto grille) override;
     QCoro::Task<GrilleTarifaireDto> modifierGrille(GrilleTarifaireDto grille) override;
+    QCoro::Task<void> genererEcheances(nlohmann::ordered_json corps) override;
     QCoro::Task<PaiementDto> creerPaiement(PaiementDto paiement) override;
     QCoro::Task<std::vector<PaiementDto>> rechercherPaiements(QString anneeAcademique,
                                                               QString eleveId) override;

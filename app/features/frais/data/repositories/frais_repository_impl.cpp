@@ -1,5 +1,6 @@
 #include "features/frais/data/repositories/frais_repository_impl.h"
 
+#include "core/school_register/generation_echeances.h"
 #include "core/sync/record_write.h"
 #include "core/utils/app_logger.h"
 #include "core/utils/clock_id_generator.h"
@@ -451,6 +452,12 @@ QCoro::Task<Result<Recorded<GrilleTarifaire>>> FraisRepositoryImpl::enregistrerG
         return garderGrille(parts, GrilleTarifaireDtoMapper::toEntity(recue), id, std::move(garder));
     };
     ecriture.subject = QStringLiteral("de la grille ") + id;
+    // The students' instalments follow the schedule, whichever road it takes.
+    ecriture.followUps.push_back(
+        generationApresGrille(id, SyncQueueDao::recordKey(entiteGrille, id), envoyee.classeId));
+    ecriture.sendFollowUps = [parts, corps = ecriture.followUps.front().payload](std::vector<std::size_t>) {
+        return parts.remote->genererEcheances(corps);
+    };
     auto envoi = writeRecords(fraisFailures(), writePartsOf(parts), std::move(ecriture));
     const Result<RecordWritten<GrilleTarifaireDto>> ecrit = co_await std::move(envoi);
     co_return recordedOf(ecrit, std::move(grille), [](const GrilleTarifaireDto& d) { return GrilleTarifaireDtoMapper::toEntity(d); });
