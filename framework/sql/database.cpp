@@ -8,8 +8,10 @@
 #include <sqlite3.h>
 
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QMetaObject>
 #include <QThread>
+#include <QUrl>
 
 #include <set>
 #include <vector>
@@ -41,6 +43,21 @@ struct OpenDatabases {
 OpenDatabases& openDatabases() {
     static auto* databases = new OpenDatabases;
     return *databases;
+}
+
+// The schema version of an existing file, read without a trace: opened immutable, so that no
+// lock, journal or shared-memory file is made beside it (a file in write-ahead mode gets both at
+// an ordinary opening, even read-only). Nothing when there is no file or it cannot be read so.
+std::optional<int> versionLeftUntouched(const QString& path) {
+    if (!QFileInfo(path).isFile())
+        return std::nullopt;
+    try {
+        const QString uri = QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded) + QStringLiteral("?immutable=1");
+        SQLite::Database probe(uri.toStdString(), SQLite::OPEN_READONLY | SQLite::OPEN_URI);
+        return probe.execAndGet("PRAGMA user_version").getInt();
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
 }
 
 } // namespace
@@ -159,19 +176,8 @@ void Database::open() {
         const QString path = options_.filePath ? options_.filePath() : QString();
         if (path.isEmpty())
             throw SqlException(SqlException::Kind::Open, QStringLiteral("Aucun fichier de base de données"));
-        // Only the worker ever touches the connection: SQLite's lock around every call on it
-        // (taken for each column of each row read) guards nothing here.
-        auto db = std::make_unique<SQLite::Database>(
-            path.toStdString(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE | SQLite::OPEN_NOMUTEX);
-        db->setBusyTimeout(static_cast<int>(options_.busyTimeout.count()));
-        auto connection = std::make_unique<Connection>(std::move(db), &statements_);
         const MigrationStrategy& m = options_.migration;
-        // Read before any setting: a file of a later version is not changed at all, not even
-        // its journal mode.
-        const int stored = connection->userVersion();
-        if (stored > m.schemaVersion) {
-            // Nor when the connection closes: what its own journal holds stays for its version.
-            sqlite3_db_config(connection->raw().getHandle(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+        const auto laterVersion = [&](int stored) {
             const QString message =
                 QStringLiteral("La base locale « %1 » est à la version %2, plus récente que la version %3 "
                                "de l'application : elle n'est ni ouverte ni modifiée")
@@ -179,7 +185,24 @@ void Database::open() {
                     .arg(stored)
                     .arg(m.schemaVersion);
             log::logger().w(message);
-            throw SqlException(SqlException::Kind::LaterVersion, message);
+            return SqlException(SqlException::Kind::LaterVersion, message);
+        };
+        if (const std::optional<int> found = versionLeftUntouched(path); found && *found > m.schemaVersion)
+            throw laterVersion(*found);
+        // Only the worker ever touches the connection: SQLite's lock around every call on it
+        // (taken for each column of each row read) guards nothing here.
+        auto db = std::make_unique<SQLite::Database>(
+            path.toStdString(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE | SQLite::OPEN_NOMUTEX);
+        db->setBusyTimeout(static_cast<int>(options_.busyTimeout.count()));
+        auto connection = std::make_unique<Connection>(std::move(db), &statements_);
+        // Read again before any setting: a journal that a later version left beside its file may
+        // hold a later version than the file itself. Such a file is not changed at all, not even
+        // its journal mode.
+        const int stored = connection->userVersion();
+        if (stored > m.schemaVersion) {
+            // Nor when the connection closes: what its own journal holds stays for its version.
+            sqlite3_db_config(connection->raw().getHandle(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+            throw laterVersion(stored);
         }
         if (options_.configure)
             options_.configure(*connection);

@@ -62,7 +62,12 @@ SnackBar::SnackBar(QWidget* host, const QString& text, SnackBarKind kind, std::c
     host->installEventFilter(this);
     timer_->setSingleShot(true);
     connect(timer_, &QTimer::timeout, this, &SnackBar::dismiss);
-    timer_->start(duration);
+    if (duration > std::chrono::milliseconds::zero())
+        timer_->start(duration);
+}
+
+bool SnackBar::dismissesItself() const {
+    return timer_->isActive();
 }
 
 SnackBar* showSnackBar(QWidget* context, const QString& text, SnackBarKind kind,

@@ -26,6 +26,8 @@ class SnackBar : public QFrame {
 public:
     QString text() const;
     SnackBarKind kind() const { return kind_; }
+    // False for a snack bar shown until hidden or replaced.
+    bool dismissesItself() const;
     QColor background() const { return background_; }
     QColor foreground() const { return foreground_; }
 
@@ -49,9 +51,11 @@ private:
 };
 
 inline constexpr std::chrono::milliseconds defaultSnackBarDuration{4000};
+// A snack bar that stays until it is hidden or replaced.
+inline constexpr std::chrono::milliseconds untilHidden{0};
 
 // Shows `text` exactly as given at the bottom of `context`'s window (above a dialog's actions)
-// for `duration`, replacing the snack bar shown there. Nothing happens without a context.
+// for `duration` (untilHidden: until hidden or replaced), replacing the snack bar shown there. Nothing happens without a context.
 SnackBar* showSnackBar(QWidget* context, const QString& text, SnackBarKind kind = SnackBarKind::Default,
                        std::chrono::milliseconds duration = defaultSnackBarDuration);
 // Hides the snack bar shown in `context`'s window, if any.

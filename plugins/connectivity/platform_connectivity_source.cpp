@@ -43,12 +43,25 @@ ConnectivityKind kindOf(QNetworkInformation::TransportMedium medium) {
     }
 }
 
+bool isUp(const ConnectivityKinds& kinds) {
+    return std::any_of(kinds.begin(), kinds.end(), [](ConnectivityKind k) { return k != ConnectivityKind::none; });
+}
+
+// An address a service can be reached from: a link-local one reaches no further than the cable.
+bool hasRoutableAddress(const QNetworkInterface& i) {
+    const auto entries = i.addressEntries();
+    return std::any_of(entries.begin(), entries.end(), [](const QNetworkAddressEntry& e) {
+        const QHostAddress ip = e.ip();
+        return !ip.isNull() && !ip.isLinkLocal() && !ip.isLoopback();
+    });
+}
+
 } // namespace
 
 PlatformConnectivitySource::PlatformConnectivitySource(std::chrono::milliseconds pollPeriod, Lister lister,
-                                                       bool useNetworkInformation)
+                                                       PlatformReader platform)
     : lister_(std::move(lister))
-    , tryNetworkInformation_(useNetworkInformation) {
+    , platform_(std::move(platform)) {
     poll_.setInterval(pollPeriod);
     connect(&poll_, &QTimer::timeout, this, &PlatformConnectivitySource::check);
 }
@@ -70,40 +83,55 @@ ConnectivityKinds PlatformConnectivitySource::listNetworkInterfaces() {
     for (const QNetworkInterface& i : QNetworkInterface::allInterfaces()) {
         const auto flags = i.flags();
         if (flags.testFlag(QNetworkInterface::IsUp) && flags.testFlag(QNetworkInterface::IsRunning) &&
-            !flags.testFlag(QNetworkInterface::IsLoopBack))
+            !flags.testFlag(QNetworkInterface::IsLoopBack) && hasRoutableAddress(i))
             kinds.push_back(kindOf(i.type()));
     }
     return normalised(std::move(kinds));
 }
 
-void PlatformConnectivitySource::loadNetworkInformation() {
-    // Loading a backend costs time: it is tried once, at the first question.
-    if (!std::exchange(tryNetworkInformation_, false))
-        return;
-    if (!QNetworkInformation::loadBackendByFeatures(QNetworkInformation::Feature::Reachability))
+std::optional<ConnectivityKinds> PlatformConnectivitySource::networkInformation() {
+    static const bool loaded =
+        QNetworkInformation::loadBackendByFeatures(QNetworkInformation::Feature::Reachability);
+    const QNetworkInformation* info = loaded ? QNetworkInformation::instance() : nullptr;
+    if (!info || !info->supports(QNetworkInformation::Feature::Reachability) ||
+        info->reachability() == QNetworkInformation::Reachability::Unknown)
+        return std::nullopt;
+    if (info->reachability() == QNetworkInformation::Reachability::Disconnected)
+        return ConnectivityKinds{ConnectivityKind::none};
+    return ConnectivityKinds{kindOf(info->transportMedium())};
+}
+
+void PlatformConnectivitySource::followNetworkInformation() {
+    // A backend that signals its changes is heard at once rather than at the next poll.
+    if (followingSignals_)
         return;
     QNetworkInformation* info = QNetworkInformation::instance();
     if (!info)
         return;
-    networkInformation_ = true;
+    followingSignals_ = true;
     connect(info, &QNetworkInformation::reachabilityChanged, this, &PlatformConnectivitySource::check);
     connect(info, &QNetworkInformation::transportMediumChanged, this, &PlatformConnectivitySource::check);
 }
 
-bool PlatformConnectivitySource::networkInformationKnows() const {
-    const QNetworkInformation* info = networkInformation_ ? QNetworkInformation::instance() : nullptr;
-    return info && info->reachability() != QNetworkInformation::Reachability::Unknown;
-}
-
 ConnectivityKinds PlatformConnectivitySource::snapshot() {
-    loadNetworkInformation();
-    if (networkInformationKnows()) {
-        const QNetworkInformation* info = QNetworkInformation::instance();
-        if (info->reachability() == QNetworkInformation::Reachability::Disconnected)
-            return {ConnectivityKind::none};
-        return {kindOf(info->transportMedium())};
+    ConnectivityKinds interfaces = normalised(lister_());
+    std::optional<ConnectivityKinds> platform = platform_ ? platform_() : std::nullopt;
+    followNetworkInformation();
+    if (!platform) {
+        heard_.reset();
+        interfacesDecide_ = false;
+        return interfaces;
     }
-    return normalised(lister_());
+    ConnectivityKinds platformKinds = normalised(std::move(*platform));
+    const Heard now{isUp(interfaces), isUp(platformKinds)};
+    if (heard_) {
+        if (now.platformUp != heard_->platformUp)
+            interfacesDecide_ = false;
+        else if (now.interfacesUp != heard_->interfacesUp)
+            interfacesDecide_ = true;
+    }
+    heard_ = now;
+    return interfacesDecide_ ? interfaces : platformKinds;
 }
 
 QCoro::Task<ConnectivityKinds> PlatformConnectivitySource::current() {
@@ -131,7 +159,7 @@ state::Stream<ConnectivityKinds> PlatformConnectivitySource::changes() {
 }
 
 void PlatformConnectivitySource::updatePolling() {
-    const bool wanted = !listeners_.empty() && !networkInformationKnows();
+    const bool wanted = !listeners_.empty();
     if (wanted && !poll_.isActive())
         poll_.start();
     else if (!wanted)
@@ -145,7 +173,6 @@ void PlatformConnectivitySource::check() {
     if (now == last_)
         return;
     last_ = now;
-    updatePolling();
     const auto listeners = listeners_; // a listener may cancel while we deliver
     for (const auto& [id, onData] : listeners)
         if (listeners_.count(id))

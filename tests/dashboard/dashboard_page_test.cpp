@@ -562,6 +562,37 @@ TEST_F(PageAvecMoteur, ARunThatFailedBeforeTheDashboardListenedShowsAtOnceWithIt
     EXPECT_EQ(server.count("POST", "/sync/push"), 1);
 }
 
+// Started with no interface up, the button says "Hors ligne" before anything happens; a press asks
+// the service all the same, and when it answers, the run goes as any other.
+TEST_F(PageAvecMoteur, OfflineFromTheStartTheButtonSaysSoAndAPressStillAsksTheService) {
+    connectivity->kinds = {ConnectivityKind::none};
+    DashboardPage* page = ouvrir("u1");
+    ASSERT_TRUE(page);
+    SyncButton* bouton = page->boutonSync();
+    ASSERT_TRUE(spinUntil([&] { return bouton->status() == SyncStatus::offline; }));
+    EXPECT_EQ(bouton->accessibleName(), "Hors ligne");
+    EXPECT_EQ(server.count("GET", "/sync/changes"), 0);
+
+    QTest::mouseClick(bouton, Qt::LeftButton);
+    ASSERT_TRUE(spinUntil([&] { return server.count("GET", "/sync/changes") == 1; }));
+    ASSERT_TRUE(spinUntil([&] { return bouton->status() == SyncStatus::idle; }));
+    EXPECT_EQ(bouton->accessibleName(), "Synchronisé");
+}
+
+// A press with nothing queued whose pull fails: never "Synchronisé", but the error and its reason.
+TEST_F(PageAvecMoteur, APressWhosePullFailsShowsTheErrorAndWhy) {
+    server.on("GET", "/sync/changes", Reply::json(503, {{"message", "Service indisponible (relais)"}}));
+    DashboardPage* page = ouvrir("u1");
+    ASSERT_TRUE(page);
+    SyncButton* bouton = page->boutonSync();
+    QTest::mouseClick(bouton, Qt::LeftButton);
+    ASSERT_TRUE(spinUntil([&] { return bouton->status() == SyncStatus::error; }))
+        << bouton->toolTip().toStdString();
+    EXPECT_EQ(bouton->accessibleName(), "Erreur de sync");
+    EXPECT_EQ(bouton->accessibleDescription(), "Service indisponible (relais)");
+    EXPECT_EQ(server.count("POST", "/sync/push"), 0);
+}
+
 TEST(LignesPropres, CountWaitingAndRefusedChangesWithTheServicesWords) {
     struct Cas {
         qint64 enAttente;

@@ -133,6 +133,10 @@ TEST_F(DemoLaterStore, TheFileIsNeverWrittenAndEachReadOrSaveOfTheStoreSaysWhy) 
     run_->finish(std::chrono::seconds(5));
     run_.reset();
     EXPECT_EQ(contenu(), avant);
+    // Nothing beside it either: the later build left it in write-ahead mode, whose journal and
+    // shared memory an ordinary opening would make.
+    EXPECT_FALSE(QFile::exists(fichier() + QStringLiteral("-wal")));
+    EXPECT_FALSE(QFile::exists(fichier() + QStringLiteral("-shm")));
     SQLite::Database raw(fichier().toStdString(), SQLite::OPEN_READONLY);
     EXPECT_EQ(raw.execAndGet("PRAGMA user_version").getInt(), 6);
     EXPECT_EQ(raw.execAndGet("SELECT COUNT(*) FROM pragma_table_info('sync_queue') WHERE name = 'author_id'")
@@ -194,6 +198,13 @@ TEST_F(DemoLaterStore, EveryPageThatReadsTheStoreSaysWhyAndOffersToCreateNothing
 
     auto* caisse = opened<EncaissementPage>(AppRoutes::fraisEncaissement);
     ASSERT_TRUE(caisse);
+    // Before the two characters a search needs: no search could use them.
+    for (const QString& saisie : {QString(), QStringLiteral("A")}) {
+        caisse->recherche()->champ()->setText(saisie);
+        EXPECT_TRUE(spinUntil([&] { return caisse->recherche()->etat() == "refus"; }, 15000))
+            << caisse->recherche()->etat().toStdString();
+        EXPECT_EQ(caisse->recherche()->message(), kPlusRecente);
+    }
     caisse->recherche()->champ()->setText(QStringLiteral("ABARCHI"));
     EXPECT_TRUE(spinUntil([&] { return caisse->recherche()->etat() == "refus"; }, 15000))
         << caisse->recherche()->etat().toStdString() << " " << caisse->recherche()->message().toStdString();

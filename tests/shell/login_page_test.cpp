@@ -142,6 +142,8 @@ TEST_F(SignIn, BusyWhileSigningInWithTheWholeFormDisabled) {
     EXPECT_EQ(login->passwordField()->edit()->echoMode(), QLineEdit::Normal);
 }
 
+// Each failure shows in red until the next attempt (one that failed after a minute's wait must
+// not go unread), and replaces the previous.
 TEST_F(SignIn, EachFailureShowsItsOwnRedSnackBarReplacingThePrevious) {
     repository->loginAnswers.push_back(fail(AuthFailure::standard()));
     repository->loginAnswers.push_back(fail(NetworkFailure::standard()));
@@ -153,8 +155,15 @@ TEST_F(SignIn, EachFailureShowsItsOwnRedSnackBarReplacingThePrevious) {
     EXPECT_EQ(bars[0]->text(), "Identifiants incorrects.");
     EXPECT_EQ(bars[0]->background(), QColor(0xDC, 0x26, 0x26));
     EXPECT_EQ(bars[0]->kind(), ui::SnackBarKind::Error);
+    EXPECT_FALSE(bars[0]->dismissesItself());
 
+    // The next attempt takes it away while it waits.
+    repository->holdLogin = true;
     submit("aminata.issoufou@ecole.ne", "faux encore");
+    ASSERT_TRUE(test::spinUntil([&] { return page()->isBusy(); }));
+    EXPECT_TRUE(snackBars().empty());
+    repository->holdLogin = false;
+    repository->openGates();
     ASSERT_TRUE(
         test::spinUntil([&] { return repository->loginCalls.size() == 2 && session().is<AuthError>(); }));
     bars = snackBars();

@@ -5,7 +5,9 @@
 #include "store_fixture.h"
 #include "support/thread_end.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QThread>
 
 #include <sqlite3.h>
@@ -163,14 +165,21 @@ TEST_F(Opening, AQueueOfTheEarlierShapeGainsTheAuthorColumnAndKeepsItsRows) {
 
 // A file of a later version, 6 included (the version the grades index once had), is neither
 // opened nor changed: every statement, a write included, fails with the same error, no table,
-// index, column or journal mode is added, and one warning names it.
+// index, column or journal mode is added, nothing is made beside it (a file in write-ahead mode
+// gets its journal and shared memory at an ordinary opening), and one warning names it.
 TEST_F(Opening, AFileOfALaterVersionIsLeftAsItIsAndEveryStatementFails) {
-    for (const int version : {6, 7}) {
-        SCOPED_TRACE(version);
+    struct Case {
+        int version;
+        const char* journal;
+    };
+    for (const Case& c : {Case{6, "delete"}, Case{7, "delete"}, Case{6, "wal"}}) {
+        const int version = c.version;
+        SCOPED_TRACE(std::to_string(version) + " " + c.journal);
         db_.reset();
         QFile::remove(filePath());
         makeFileAtVersion(version, 3);
         handMadeFile()->exec(NotesTable::info().createTableSql().toStdString());
+        handMadeFile()->exec(std::string("PRAGMA journal_mode = ") + c.journal);
         QFile fichier(filePath());
         ASSERT_TRUE(fichier.open(QIODevice::ReadOnly));
         const QByteArray avant = fichier.readAll();
@@ -196,9 +205,11 @@ TEST_F(Opening, AFileOfALaterVersionIsLeftAsItIsAndEveryStatementFails) {
         ASSERT_TRUE(fichier.open(QIODevice::ReadOnly));
         EXPECT_EQ(fichier.readAll(), avant);
         fichier.close();
+        EXPECT_EQ(QDir(QFileInfo(filePath()).path()).entryList(QDir::Files),
+                  QStringList{QFileInfo(filePath()).fileName()});
         EXPECT_EQ(tableNames(), (std::vector<std::string>{"users", "etablissements", "sync_queue", "notes"}));
         EXPECT_EQ(scalar("PRAGMA user_version"), std::to_string(version));
-        EXPECT_EQ(scalar("PRAGMA journal_mode"), "delete");
+        EXPECT_EQ(scalar("PRAGMA journal_mode"), c.journal);
         const auto entries = capture.entries();
         ASSERT_EQ(entries.size(), 1u);
         EXPECT_EQ(entries[0].level, log::Level::Warning);

@@ -1,4 +1,5 @@
-// The connectivity service over an injected interface source, and the platform source's poll.
+// The connectivity service over an injected interface source, the platform source's poll, and a
+// platform answer that never changes overruled by the interfaces, down to the engine's run.
 #include "plugins/connectivity/platform_connectivity_source.h"
 
 #include "sync_fixture.h"
@@ -50,7 +51,7 @@ TEST(PlatformConnectivity, ThePolledListIsNormalisedAndOnlyItsChangesAreReported
             ++polls;
             return up;
         },
-        false);
+        nullptr);
 
     up = {K::wifi, K::none, K::ethernet, K::wifi};
     EXPECT_EQ(run(source.current()), (ConnectivityKinds{K::wifi, K::ethernet}));
@@ -80,4 +81,86 @@ TEST(PlatformConnectivity, TheMachinesOwnInterfacesReadAsANormalisedList) {
     if (kinds.size() > 1) {
         EXPECT_EQ(std::count(kinds.begin(), kinds.end(), K::none), 0);
     }
+}
+
+// Without a network manager some backends give their first answer for good. The interfaces, polled,
+// overrule such an answer as soon as they go up or down; a platform that moves is heard again.
+TEST(PlatformConnectivity, APlatformAnswerThatNeverChangesIsOverruledByTheInterfaces) {
+    struct Case {
+        const char* name;
+        ConnectivityKinds platform;
+        ConnectivityKinds interfacesAtStart;
+        ConnectivityKinds interfacesLater;
+    };
+    const Case cases[] = {
+        {"started with the link down", {K::none}, {K::none}, {K::ethernet}},
+        {"started online, the link taken down", {K::wifi}, {K::wifi}, {K::none}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ConnectivityKinds interfaces = c.interfacesAtStart;
+        ConnectivityKinds platform = c.platform;
+        PlatformConnectivitySource source(
+            5ms, [&] { return interfaces; },
+            [&]() -> std::optional<ConnectivityKinds> { return platform; });
+        ConnectivityService service(std::shared_ptr<ConnectivitySource>(&source, [](ConnectivitySource*) {}));
+        const bool upAtStart = ConnectivityService::anyUp(c.platform);
+        EXPECT_EQ(run(service.isConnected()), upAtStart);
+
+        std::vector<bool> events;
+        auto sub = service.onConnectivityChanged().listen([&](bool up) { events.push_back(up); });
+        interfaces = c.interfacesLater;
+        ASSERT_TRUE(spinUntil([&] { return !events.empty(); }));
+        EXPECT_EQ(events, std::vector<bool>{!upAtStart});
+        EXPECT_EQ(run(service.isConnected()), !upAtStart);
+        EXPECT_EQ(run(source.current()), c.interfacesLater);
+
+        // And back, the platform still saying what it said at the start.
+        interfaces = c.interfacesAtStart;
+        ASSERT_TRUE(spinUntil([&] { return events.size() == 2; }));
+        EXPECT_EQ(events.back(), upAtStart);
+
+        // A platform that moves is heard again, against the interfaces.
+        interfaces = c.interfacesLater;
+        ASSERT_TRUE(spinUntil([&] { return events.size() == 3; }));
+        platform = c.interfacesLater;
+        ASSERT_TRUE(spinUntil([&] { return run(source.current()) == platform; }));
+        platform = c.platform;
+        ASSERT_TRUE(spinUntil([&] { return events.size() == 4; }));
+        EXPECT_EQ(events.back(), upAtStart);
+        EXPECT_EQ(run(source.current()), c.platform);
+        sub.cancel();
+    }
+}
+
+// Started offline with a change queued, on a machine whose platform keeps saying "no network":
+// the network's return starts a run within a poll, which sends the change; its going publishes
+// offline.
+class NetworkReturn : public SyncFixture {};
+
+TEST_F(NetworkReturn, TheInterfacesComingBackStartARunThatSendsTheWaitingChange) {
+    const qint64 id = enqueue(QStringLiteral("el-1"));
+    applyEverything();
+    ConnectivityKinds interfaces{K::none};
+    auto platform = std::make_shared<PlatformConnectivitySource>(
+        20ms, [&] { return interfaces; },
+        []() -> std::optional<ConnectivityKinds> { return ConnectivityKinds{K::none}; });
+    auto watched = std::make_shared<ConnectivityService>(platform);
+    auto e = std::make_shared<SyncEngine>(api, watched, database, QStringLiteral("e1"));
+    std::vector<SyncStatus> seen;
+    auto sub = e->statusStream().listen([&](SyncStatus s) { seen.push_back(s); });
+    EXPECT_EQ(run(e->synchronize()), SyncReport::empty);
+    drainEvents();
+    EXPECT_EQ(seen, std::vector<SyncStatus>{SyncStatus::offline});
+
+    interfaces = {K::ethernet};
+    ASSERT_TRUE(spinUntil([&] { return !storedById().count(id); }, 5000));
+    ASSERT_TRUE(spinUntil([&] { return seen.size() == 3; }));
+    EXPECT_EQ(seen, (std::vector<SyncStatus>{SyncStatus::offline, SyncStatus::syncing, SyncStatus::idle}));
+    EXPECT_EQ(pushes().size(), 1u);
+
+    interfaces = {K::none};
+    ASSERT_TRUE(spinUntil([&] { return seen.size() == 4; }));
+    EXPECT_EQ(seen.back(), SyncStatus::offline);
+    run(e->dispose());
 }

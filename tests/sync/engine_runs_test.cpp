@@ -125,9 +125,12 @@ TEST_F(EngineRuns, ThePullAsksSinceTheLastCompletedRunForTheScopeAndCountsTheLis
     server.clearRules();
     server.on("GET", "/sync/changes", Reply::empty(204));
     EXPECT_EQ(run(e.synchronize()).pulledCount, 0);
+    // A failed pull counts nothing, and the run, which has not seen what changed, fails with its
+    // reason.
     server.on("GET", "/sync/changes", Reply::json(500, {{"message", "Panne"}}));
-    EXPECT_EQ(run(e.synchronize()).pulledCount, 0); // a failed pull counts nothing; the run completes
+    EXPECT_EQ(run(e.synchronize()).pulledCount, 0);
     EXPECT_TRUE(logs.messages().contains(QStringLiteral("Pull /sync/changes échoué : Panne")));
+    EXPECT_EQ(e.lastFailure(), QStringLiteral("Panne"));
 
     const auto pulls = server.requestsTo("GET", "/sync/changes");
     ASSERT_EQ(pulls.size(), 3u);
@@ -145,17 +148,72 @@ TEST_F(EngineRuns, ThePullAsksSinceTheLastCompletedRunForTheScopeAndCountsTheLis
     EXPECT_EQ(pulls[2].queryItems.queryItemValue(QStringLiteral("since"), QUrl::FullyDecoded), secondSuccess);
 
     const auto meta = run(metadata.findByScope(QStringLiteral("e1")));
-    EXPECT_EQ(meta->successCount(), 3);
-    EXPECT_EQ(meta->failureCount(), 0);
+    EXPECT_EQ(meta->successCount(), 2);
+    EXPECT_EQ(meta->failureCount(), 1);
+    EXPECT_EQ(meta->lastError(), QStringLiteral("Panne"));
     drainEvents();
     EXPECT_EQ(statusesOf().size(), 6u);
-    EXPECT_EQ(statusesOf().back(), SyncStatus::idle);
+    EXPECT_EQ(statusesOf().back(), SyncStatus::error);
 
     // The "global" scope never names an establishment, and keeps counters of its own.
+    server.on("GET", "/sync/changes", Reply::json(200, Json::object()));
     run(engine(QStringLiteral("global")).synchronize());
     const auto global = server.requestsTo("GET", "/sync/changes").back();
     EXPECT_TRUE(global.query.isEmpty()) << global.query.toStdString();
     EXPECT_EQ(run(metadata.findByScope(QStringLiteral("global")))->successCount(), 1);
+}
+
+// The button's run does not stop at the platform's "no interface up", which may lag behind the
+// network: it asks the service. What it reaches runs as any run; reaching nothing with no interface
+// up, it ends offline, while with an interface up that is an error with its reason.
+TEST_F(EngineRuns, APressAsksTheServiceWhateverThePlatformReports) {
+    const qint64 sent = enqueue(QStringLiteral("el-1"));
+    applyEverything();
+    source->kinds = {K::none};
+    auto& e = engine();
+    e.synchronizeNow();
+    ASSERT_TRUE(spinUntil([&] { return statusesOf().size() == 2 && !e.isBusy(); }));
+    EXPECT_EQ(statusesOf(), kRunCompleted);
+    EXPECT_FALSE(storedById().count(sent));
+    EXPECT_EQ(server.count("GET", "/sync/changes"), 1);
+
+    struct Case {
+        ConnectivityKinds kinds;
+        SyncStatus status;
+    };
+    for (const Case& c : {Case{{K::none}, SyncStatus::offline}, Case{{K::wifi}, SyncStatus::error}}) {
+        const bool none = c.kinds.front() == K::none;
+        SCOPED_TRACE(none ? "no interface up" : "an interface up");
+        statusesOf().clear();
+        const qint64 id = enqueue(none ? QStringLiteral("el-2") : QStringLiteral("el-3"));
+        server.clearRules();
+        server.on("POST", "/sync/push", Reply::dropConnection());
+        server.on("GET", "/sync/changes", Reply::dropConnection());
+        source->kinds = c.kinds;
+        const qint64 failuresBefore = run(metadata.findByScope(QStringLiteral("e1")))->failureCount();
+        e.synchronizeNow();
+        ASSERT_TRUE(spinUntil([&] { return statusesOf().size() == 2 && !e.isBusy(); }));
+        EXPECT_EQ(statusesOf(), (std::vector<SyncStatus>{SyncStatus::syncing, c.status}));
+        EXPECT_EQ(e.lastStatus(), c.status);
+        EXPECT_EQ(storedById()[id].status, "failed"); // sent again by the next run
+        EXPECT_EQ(run(metadata.findByScope(QStringLiteral("e1")))->failureCount(),
+                  failuresBefore + (c.status == SyncStatus::error ? 1 : 0));
+    }
+}
+
+// Built at a sign-in with no interface up, the engine says so at once: the button shows "Hors
+// ligne" before any run or connectivity event. Online it publishes nothing until a run.
+TEST_F(EngineRuns, AnEngineBuiltOfflineSaysSoAtOnce) {
+    std::unique_ptr<state::ProviderScope> scope;
+    source->kinds = {K::none};
+    auto offline = signedIn("u1", scope);
+    EXPECT_EQ(offline->lastStatus(), SyncStatus::offline);
+    EXPECT_TRUE(server.requests().empty());
+
+    source->kinds = {K::wifi};
+    auto online = signedIn("u2", scope);
+    EXPECT_EQ(online->lastStatus(), SyncStatus::idle);
+    EXPECT_TRUE(server.requests().empty());
 }
 
 TEST_F(EngineRuns, ThePeriodAndAReconnectionStartRunsAndDisposeStopsBoth) {

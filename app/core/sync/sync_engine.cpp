@@ -54,6 +54,14 @@ struct ReceiptNumber {
     QString final;
 };
 
+// What the pull counted, or why it failed.
+struct PullOutcome {
+    qint64 count = 0;
+    std::optional<QString> failure;
+    // The request got no answer at all (no network, the service out of reach).
+    bool unanswered = false;
+};
+
 // The outcome of one pushed operation.
 struct PushResultEntry {
     bool succeeded = false;
@@ -250,6 +258,7 @@ struct SyncEngine::Core : std::enable_shared_from_this<SyncEngine::Core> {
     std::unique_ptr<QTimer> timer;
     bool busy = false;
     bool disposed = false;
+    bool anyPublished = false;
     // The status last published, and why the last run that ended failed (nothing once one completed).
     SyncStatus lastStatus = SyncStatus::idle;
     std::optional<QString> lastFailure;
@@ -259,13 +268,14 @@ struct SyncEngine::Core : std::enable_shared_from_this<SyncEngine::Core> {
     // Rows left "syncing" by a killed process go back to the queue as failed.
     QCoro::Task<> failInterrupted();
 
-    static void startInBackground(const std::shared_ptr<Core>& core);
-    static QCoro::Task<> runInBackground(std::shared_ptr<Core> core);
+    static void startInBackground(const std::shared_ptr<Core>& core, bool asked = false);
+    static QCoro::Task<> runInBackground(std::shared_ptr<Core> core, bool asked);
     static QCoro::Task<> recoverInBackground(std::shared_ptr<Core> core);
-    static QCoro::Task<SyncReport> synchronize(std::shared_ptr<Core> core);
+    // `asked`: the user's own run, which asks the service even when no interface is reported up.
+    static QCoro::Task<SyncReport> synchronize(std::shared_ptr<Core> core, bool asked = false);
     static QCoro::Task<std::map<qint64, PushResultEntry>> pushChunk(std::shared_ptr<Core> core,
                                                                     std::vector<Json> operations);
-    static QCoro::Task<qint64> pullChanges(std::shared_ptr<Core> core);
+    static QCoro::Task<PullOutcome> pullChanges(std::shared_ptr<Core> core);
     // Which rows without an author are this account's to send: those of a family the service
     // granted it, and those of no family. A run asks the service when the family was not granted
     // in this sign-in (`askService`); a count goes by the verdicts kept.
@@ -298,8 +308,14 @@ QCoro::Task<> SyncEngine::Core::synchronizeIfOwnWaiting(std::shared_ptr<Core> co
     // process left "syncing" is waiting again when the account's rows are looked at.
     auto connexion = core->connectivity->isConnected();
     const bool connected = co_await std::move(connexion);
-    if (!connected || core->disposed)
+    if (core->disposed)
         co_return;
+    if (!connected) {
+        // Offline from the start: the button says so before any run or connectivity event.
+        if (!core->anyPublished && !core->busy)
+            core->publish(SyncStatus::offline);
+        co_return;
+    }
     // A store that cannot tell whether changes wait gets a run all the same: its failure is the
     // run's, and the button says why.
     bool waiting = true;
@@ -321,6 +337,7 @@ void SyncEngine::Core::publish(SyncStatus status) {
     if (disposed)
         return;
     lastStatus = status;
+    anyPublished = true;
     // Posted to the application, which outlives every engine; the listener may drop the engine.
     QMetaObject::invokeMethod(
         QCoreApplication::instance(),
@@ -347,12 +364,12 @@ QCoro::Task<> SyncEngine::Core::failInterrupted() {
         appLogger().w(QStringLiteral("%1 opérations interrompues remises en file").arg(recovered.size()));
 }
 
-void SyncEngine::Core::startInBackground(const std::shared_ptr<Core>& core) {
-    async::fireAndForget(runInBackground(core), QStringLiteral("Synchronisation en échec"));
+void SyncEngine::Core::startInBackground(const std::shared_ptr<Core>& core, bool asked) {
+    async::fireAndForget(runInBackground(core, asked), QStringLiteral("Synchronisation en échec"));
 }
 
-QCoro::Task<> SyncEngine::Core::runInBackground(std::shared_ptr<Core> core) {
-    auto run = Core::synchronize(std::move(core));
+QCoro::Task<> SyncEngine::Core::runInBackground(std::shared_ptr<Core> core, bool asked) {
+    auto run = Core::synchronize(std::move(core), asked);
     co_await std::move(run);
 }
 
@@ -361,7 +378,7 @@ QCoro::Task<> SyncEngine::Core::recoverInBackground(std::shared_ptr<Core> core) 
     co_await std::move(recover);
 }
 
-QCoro::Task<SyncReport> SyncEngine::Core::synchronize(std::shared_ptr<Core> core) {
+QCoro::Task<SyncReport> SyncEngine::Core::synchronize(std::shared_ptr<Core> core, bool asked) {
     if (core->disposed)
         co_return SyncReport::empty;
     if (core->busy) {
@@ -387,11 +404,17 @@ QCoro::Task<SyncReport> SyncEngine::Core::synchronize(std::shared_ptr<Core> core
         core->busy = false;
         co_return SyncReport::empty;
     }
-    if (!connected) {
+    // The platform's report may lag behind the network: the user's own run asks the service,
+    // which answers at once when no network is there.
+    if (!connected && !asked) {
         core->busy = false;
         core->publish(SyncStatus::offline);
         co_return SyncReport::empty;
     }
+    // A connection kept open from before the network went would hold the request until its
+    // time-out; a fresh one fails at once when no network is there.
+    if (!connected)
+        core->api->client().dropConnections();
     if (core->access->standingRefusal()) {
         core->busy = false;
         core->publish(SyncStatus::idle);
@@ -403,6 +426,8 @@ QCoro::Task<SyncReport> SyncEngine::Core::synchronize(std::shared_ptr<Core> core
     stopwatch.start();
     SyncReport report;
     std::optional<QString> runError;
+    // Every failed request of the run got no answer at all.
+    bool unanswered = false;
     SyncQueueDao::Hold held(*core->database); // rows marked "syncing" by this run
     std::vector<qint64> unsettled;            // of those, the rows whose outcome is not written yet
 
@@ -470,6 +495,7 @@ QCoro::Task<SyncReport> SyncEngine::Core::synchronize(std::shared_ptr<Core> core
                 results = co_await std::move(push);
             } catch (const http::HttpError& e) {
                 pushError = extractError(e);
+                unanswered = !e.response();
             }
 
             // A payment created offline takes the receipt number the service gave it before its
@@ -543,7 +569,15 @@ QCoro::Task<SyncReport> SyncEngine::Core::synchronize(std::shared_ptr<Core> core
         // A disposed engine stops here: its scope is over, so nothing more is asked or recorded.
         if (!core->disposed) {
             auto pull = Core::pullChanges(core);
-            report.pulledCount = co_await std::move(pull);
+            const PullOutcome pulled = co_await std::move(pull);
+            report.pulledCount = pulled.count;
+            // Changes the service could not list are not seen: the run is not complete.
+            if (pulled.failure && !runError) {
+                runError = pulled.failure;
+                unanswered = pulled.unanswered;
+            } else if (pulled.failure) {
+                unanswered = unanswered && pulled.unanswered;
+            }
         }
         if (!core->disposed && !runError) {
             const QDateTime now = async::clock().nowUtc();
@@ -576,6 +610,13 @@ QCoro::Task<SyncReport> SyncEngine::Core::synchronize(std::shared_ptr<Core> core
             // The rows stay "syncing": the next run's recovery brings them back.
             appLogger().e(QStringLiteral("Opérations non remises en file"), errorText(e));
         }
+    }
+
+    // The user's run, asked with no interface up, that reached nothing: the network is away,
+    // which is no failure of the synchronisation.
+    if (runError && asked && !connected && unanswered && !core->disposed) {
+        runError.reset();
+        core->publish(SyncStatus::offline);
     }
 
     std::exception_ptr recordError;
@@ -655,7 +696,7 @@ QCoro::Task<std::map<qint64, PushResultEntry>> SyncEngine::Core::pushChunk(std::
     co_return results;
 }
 
-QCoro::Task<qint64> SyncEngine::Core::pullChanges(std::shared_ptr<Core> core) {
+QCoro::Task<PullOutcome> SyncEngine::Core::pullChanges(std::shared_ptr<Core> core) {
     auto find = core->metadata.findByScope(core->scopeId);
     const std::optional<SyncMetadataRow> row = co_await std::move(find);
     std::optional<QString> since;
@@ -669,19 +710,20 @@ QCoro::Task<qint64> SyncEngine::Core::pullChanges(std::shared_ptr<Core> core) {
         params.query.emplace_back(QStringLiteral("etablissementId"), core->scopeId);
 
     http::Response answer;
-    std::optional<QString> failure;
+    PullOutcome outcome;
     try {
         auto get = core->api->client().get(kChangesPath, std::move(params));
         answer = co_await std::move(get);
     } catch (const http::HttpError& e) {
-        failure = extractError(e);
+        outcome.failure = extractError(e);
+        outcome.unanswered = !e.response();
     }
-    if (failure) {
-        appLogger().w(QStringLiteral("Pull /sync/changes échoué : ") + *failure);
-        co_return 0;
+    if (outcome.failure) {
+        appLogger().w(QStringLiteral("Pull /sync/changes échoué : ") + *outcome.failure);
+        co_return outcome;
     }
     if (!answer.hasBody())
-        co_return 0;
+        co_return outcome;
     if (!answer.data.is_object())
         throw SyncAnswerError(kChangesPath, QStringLiteral("la réponse n'est pas un objet"));
 
@@ -695,7 +737,8 @@ QCoro::Task<qint64> SyncEngine::Core::pullChanges(std::shared_ptr<Core> core) {
         appLogger().i(QStringLiteral("Pull : %1 entités modifiées depuis %2")
                           .arg(sum)
                           .arg(since.value_or(QStringLiteral("(jamais)"))));
-    co_return sum;
+    outcome.count = sum;
+    co_return outcome;
 }
 
 SyncEngine::SyncEngine(std::shared_ptr<ApiClient> apiClient,
@@ -764,6 +807,10 @@ QCoro::Task<SyncReport> SyncEngine::synchronize() {
 
 void SyncEngine::synchronizeInBackground() {
     Core::startInBackground(core_);
+}
+
+void SyncEngine::synchronizeNow() {
+    Core::startInBackground(core_, true);
 }
 
 QCoro::Task<void> SyncEngine::dispose() {

@@ -30,7 +30,7 @@ namespace korvane {
 //   auto engine = std::make_shared<SyncEngine>(api, connectivity, database, scopeId);
 //   engine->startPeriodicSync();                      // first run one period later
 //   auto sub = engine->statusStream().listen([](SyncStatus s) { ... });
-//   engine->synchronizeInBackground();               // the sync button
+//   engine->synchronizeNow();                        // the sync button
 //   co_await engine->dispose();                       // when the scope ends
 //
 // Runs also start on every connectivity event that reports a connection. A run never overlaps
@@ -67,14 +67,19 @@ public:
     void startPeriodicSync();
     // One run. Fails only when recording the failure of an error run fails.
     QCoro::Task<SyncReport> synchronize();
-    // Starts a run nobody waits for (timer, connectivity, button); its errors are logged.
+    // Starts a run nobody waits for (timer, connectivity); its errors are logged.
     void synchronizeInBackground();
+    // The sync button's run, nobody waiting for it either: it asks the service even when no
+    // interface is reported up (the platform's report may lag behind the network), and ends
+    // offline when, so asked, it reached nothing.
+    void synchronizeNow();
     // Stops the timer and the connectivity listening and closes the status stream. A run in
     // progress still writes the answer of a push already sent, then stops quietly.
     QCoro::Task<void> dispose();
 
     // Starts a run nobody waits for when the account has changes of its own waiting and the
-    // network is up (a sign-in with changes queued earlier).
+    // network is up (a sign-in with changes queued earlier); with no interface up and nothing
+    // published yet, publishes offline, so that the start says so.
     void synchronizeIfOwnWaiting();
 
     // The changes queued on this machine that wait for other accounts than the engine's.

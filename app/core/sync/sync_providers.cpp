@@ -22,7 +22,8 @@ const state::Provider<std::shared_ptr<SyncEngine>>
             *scopeId, SyncEngine::defaultPeriod, SyncEngine::defaultOperationsPerRequest,
             ref.watch(recordAccessProvider));
         engine->startPeriodicSync();
-        // Changes left waiting by an earlier sign-in go out now, not at the first tick.
+        // Changes left waiting by an earlier sign-in go out now, not at the first tick; offline,
+        // the button says so from the start.
         engine->synchronizeIfOwnWaiting();
         ref.onDispose([engine] {
             async::fireAndForget(engine->dispose(), QStringLiteral("Arrêt du moteur de synchronisation"));

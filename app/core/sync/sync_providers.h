@@ -7,7 +7,7 @@
 // creates the provider scope:
 //   ProviderScope scope({syncScopeIdProvider.overrideWith(syncScopeOverride), ...});
 // The dashboard watches syncStatusProvider and starts a run with
-//   if (auto engine = scope.read(syncEngineProvider)) engine->synchronizeInBackground();
+//   if (auto engine = scope.read(syncEngineProvider)) engine->synchronizeNow();
 
 #include "core/sync/sync_engine.h"
 #include "core/sync/sync_status.h"

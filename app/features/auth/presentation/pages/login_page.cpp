@@ -90,12 +90,13 @@ LoginPage::LoginPage(state::ProviderScope& scope, QWidget* parent)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(scroll);
 
-    // Each failed sign-in, once: the failure's text on red, replacing the snack bar shown.
+    // Each failed sign-in, once: the failure's text on red, replacing the snack bar shown, and
+    // there until the next attempt: a failure that took a minute to come must not go unread.
     scope.listen(authNotifierProvider, this, [this](const AuthState& state) {
         if (const auto* error = state.as<AuthError>()) {
             ui::hideSnackBar(this);
-            ui::showSnackBar(this, error->failure ? error->failure->message() : QString(),
-                             ui::SnackBarKind::Error);
+            failure_ = ui::showSnackBar(this, error->failure ? error->failure->message() : QString(),
+                                        ui::SnackBarKind::Error, ui::untilHidden);
         }
     });
     // Why the session saved on this computer was not restored, once, in amber, as the page opens
@@ -106,6 +107,12 @@ LoginPage::LoginPage(state::ProviderScope& scope, QWidget* parent)
         if (out && out->message && !out->message->isEmpty())
             ui::showSnackBar(this, *out->message, ui::SnackBarKind::Warning, whyNotRestoredDuration);
     });
+}
+
+// The snack bar belongs to the window: the failure's must not stay over the page that follows.
+LoginPage::~LoginPage() {
+    if (failure_ && ui::currentSnackBar(this) == failure_)
+        ui::hideSnackBar(this);
 }
 
 QWidget* LoginPage::buildCard() {
@@ -261,6 +268,8 @@ void LoginPage::onSubmit() {
         focused->clearFocus();
     if (!ui::validateAll({email_, password_}))
         return;
+    if (failure_ && ui::currentSnackBar(this) == failure_)
+        ui::hideSnackBar(this);
     auto& auth = scope().read(authNotifierProvider.notifier());
     async::fireAndForget(auth.login(email_->text().trimmed(), password_->text()),
                          QStringLiteral("Connexion"));

@@ -13,11 +13,12 @@ namespace korvane {
 namespace ui {
 class BusyButton;
 class Card;
+class SnackBar;
 class TextField;
 } // namespace ui
 
 // The sign-in screen at "/login". It validates the two fields, hands them to the session
-// state and shows a failed sign-in in a red snack bar; it never navigates: the router leaves
+// state and shows a failed sign-in in a red snack bar, there until the next attempt; it never navigates: the router leaves
 // it once the session is authenticated.
 class LoginPage : public state::ConsumerWidget {
     Q_OBJECT
@@ -25,6 +26,7 @@ public:
     static constexpr int kCardMaxWidth = 420;
 
     explicit LoginPage(state::ProviderScope& scope, QWidget* parent = nullptr);
+    ~LoginPage() override;
 
     ui::Card* card() const { return card_; }
     ui::TextField* emailField() const { return email_; }
@@ -55,6 +57,8 @@ private:
     QPushButton* forgotten_ = nullptr;
     ui::BusyButton* submit_ = nullptr;
     QPointer<MotDePasseOublieDialog> dialog_;
+    // The last failure's snack bar while it is shown.
+    QPointer<ui::SnackBar> failure_;
     bool passwordVisible_ = false;
     bool busy_ = false;
 };

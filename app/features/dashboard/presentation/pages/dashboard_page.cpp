@@ -263,7 +263,7 @@ void DashboardPage::naviguer(const QString& route, bool empiler) {
 void DashboardPage::synchroniser() {
     // No engine (nobody signed in): nothing to do.
     if (const auto engine = scope().read(syncEngineProvider))
-        engine->synchronizeInBackground();
+        engine->synchronizeNow();
 }
 
 void DashboardPage::seDeconnecter() {

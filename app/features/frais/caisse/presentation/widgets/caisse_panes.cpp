@@ -1,5 +1,7 @@
 #include "features/frais/caisse/presentation/widgets/caisse_panes.h"
 
+#include "core/core_providers.h"
+#include "core/errors/store_failure.h"
 #include "core/routing/app_routes.h"
 #include "core/theme/palette.h"
 #include "core/widgets/icone.h"
@@ -40,6 +42,26 @@ const state::Family<state::FutureProvider<Result<std::vector<Eleve>>>, QString> 
         co_return co_await std::move(awaited);
     },
     state::Options{.lifetime = state::Lifetime::AutoDispose});
+
+namespace {
+
+// The store's refusal of a file a later version wrote, known before anything is typed: no search
+// could use the characters the invite asks for. Null for a store this program opens.
+const state::FutureProvider<FailurePtr> magasinPlusRecentProvider(
+    [](state::Ref& ref) -> QCoro::Task<FailurePtr> {
+        const auto database = ref.watch(databaseProvider);
+        std::exception_ptr erreur;
+        try {
+            auto ouverture = database->run([](sql::Connection&) {});
+            co_await std::move(ouverture);
+        } catch (...) {
+            erreur = std::current_exception();
+        }
+        co_return isLaterVersionStore(erreur) ? storeFailure(erreur) : FailurePtr{};
+    },
+    state::Options{.lifetime = state::Lifetime::AutoDispose});
+
+} // namespace
 
 QString initialeEleve(const Eleve& eleve) {
     const QString nom = eleve.nom.trimmed();
@@ -329,6 +351,12 @@ void RechercheElevePane::showEvent(QShowEvent* event) {
 void RechercheElevePane::render() {
     if (!active_) {
         modele_->definir({});
+        const auto magasin = watch(magasinPlusRecentProvider);
+        if (magasin.hasValue() && magasin.value()) {
+            refus_->afficherRefus(*magasin.value());
+            corps_->setCurrentWidget(refus_);
+            return;
+        }
         corps_->setCurrentWidget(invite_);
         return;
     }
