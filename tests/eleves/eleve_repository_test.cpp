@@ -336,8 +336,12 @@ TEST_F(EleveRepository_, StatusChangesQueueOfflineAndRefusedOnesAreUndone) {
               std::vector<std::string>{R"(update {"id":"e1","statut":"transfere"})"});
     run(db->execute(QStringLiteral("DELETE FROM sync_queue")));
 
+    // Refused: the student as the service holds it comes back.
     source->setOnline(true);
     server.on("PUT", "/eleves/e1", Reply::json(422, {{"message", "Statut refusé."}}));
+    Json tenu = eleveJson("e1", "24-001", "Diallo");
+    tenu["statut"] = "transfere";
+    server.on("GET", "/eleves/e1", Reply::json(200, tenu));
     const auto refused = run(repository->archiver(QStringLiteral("e1"), StatutEleve::abandon));
     ASSERT_TRUE(refused.isFailure());
     EXPECT_TRUE(refused.failure()->is<ValidationFailure>());

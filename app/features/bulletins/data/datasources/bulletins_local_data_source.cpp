@@ -296,6 +296,20 @@ BulletinsLocalDataSourceImpl::upsertNotesEnLot(std::vector<Note> notes, MemeTran
     co_return avant;
 }
 
+QCoro::Task<void> BulletinsLocalDataSourceImpl::retirerNote(QString eleveId, QString matiereClasseId,
+                                                           QString periodeId, SyncQueueDao::KeepLocal garder) {
+    auto db = database_;
+    auto job = db->transaction([eleveId = std::move(eleveId), matiereClasseId = std::move(matiereClasseId),
+                                periodeId = std::move(periodeId), garder = std::move(garder)](sql::Connection& c) {
+        if (garder && garder(c, SyncQueueDao::gradeKey(eleveId, matiereClasseId, periodeId)))
+            return;
+        c.execute(QStringLiteral("DELETE FROM \"notes\" WHERE \"eleve_id\" = ? AND \"matiere_classe_id\" = ? AND "
+                                 "\"periode_id\" = ?"),
+                  {eleveId, matiereClasseId, periodeId});
+    });
+    co_await std::move(job);
+}
+
 QCoro::Task<void> BulletinsLocalDataSourceImpl::retablirAvantLot(AvantLot avant) {
     auto job = dao_.retablirNotes(std::move(avant.ids), std::move(avant.lignes));
     co_await std::move(job);

@@ -105,6 +105,10 @@ public:
     virtual QCoro::Task<AvantLot> upsertNotesEnLot(std::vector<Note> notes, MemeTransaction aussi = {}) = 0;
     // The store as it was before that batch, in one transaction.
     virtual QCoro::Task<void> retablirAvantLot(AvantLot avant) = 0;
+    // The grade of a student in a class subject and period, whatever its id, unless `garder` keeps
+    // it (a later change of it is on its way).
+    virtual QCoro::Task<void> retirerNote(QString eleveId, QString matiereClasseId, QString periodeId,
+                                          SyncQueueDao::KeepLocal garder = {}) = 0;
 };
 
 class BulletinsLocalDataSourceImpl final : public BulletinsLocalDataSource {
@@ -136,6 +140,8 @@ public:
     QCoro::Task<Refus> cacherNotes(std::vector<Note> notes, SyncQueueDao::KeepLocal garder = {}) override;
     QCoro::Task<AvantLot> upsertNotesEnLot(std::vector<Note> notes, MemeTransaction aussi = {}) override;
     QCoro::Task<void> retablirAvantLot(AvantLot avant) override;
+    QCoro::Task<void> retirerNote(QString eleveId, QString matiereClasseId, QString periodeId,
+                                  SyncQueueDao::KeepLocal garder = {}) override;
 
 private:
     std::shared_ptr<AppDatabase> database_;

@@ -6,6 +6,7 @@
 #include "core/utils/offline_first.h"
 #include "features/bulletins/data/models/bulletins_mappers.h"
 #include "features/bulletins/data/repositories/bulletins_failures.h"
+#include "framework/json/json_reading.h"
 
 namespace korvane {
 
@@ -120,28 +121,6 @@ QString cleNote(const Note& note) {
     return SyncQueueDao::gradeKey(note.eleveId, note.matiereClasseId, note.periodeId);
 }
 
-// What the store held before the grades of `sent` only: those left out of the request stay.
-BulletinsLocalDataSource::AvantLot avantDe(const BulletinsLocalDataSource::AvantLot& avant,
-                                           const std::vector<Note>& sent) {
-    QSet<QString> ids;
-    QSet<QString> cles;
-    for (const Note& note : sent) {
-        ids.insert(note.id);
-        cles.insert(cleNote(note));
-    }
-    BulletinsLocalDataSource::AvantLot partie;
-    for (const QString& id : avant.ids) {
-        if (ids.contains(id))
-            partie.ids.push_back(id);
-    }
-    for (const NoteRow& ligne : avant.lignes) {
-        if (ids.contains(ligne.id()) ||
-            cles.contains(SyncQueueDao::gradeKey(ligne.eleveId(), ligne.matiereClasseId(), ligne.periodeId())))
-            partie.lignes.push_back(ligne);
-    }
-    return partie;
-}
-
 std::vector<Note> notesAux(const std::vector<Note>& notes, const std::vector<std::size_t>& indexes) {
     std::vector<Note> choisies;
     choisies.reserve(indexes.size());
@@ -159,10 +138,33 @@ QCoro::Task<std::vector<NoteDto>> envoyerLot(Parts parts, std::vector<Note> note
     co_return co_await std::move(envoi);
 }
 
-// Puts back what the grades the service refused replaced; those left waiting stay.
-QCoro::Task<> retablirLot(Parts parts, BulletinsLocalDataSource::AvantLot avant, std::vector<Note> refusees) {
-    auto retour = parts.local->retablirAvantLot(avantDe(avant, refusees));
-    co_await std::move(retour);
+// Grades the service refused leave the grid; the service's grades of their class subjects and
+// periods are then read again, so a grade it held comes back. A grade with a later change on its
+// way stays as the store holds it.
+QCoro::Task<> remettreNotes(std::shared_ptr<BulletinsRemoteDataSource> remote,
+                            std::shared_ptr<BulletinsLocalDataSource> local, std::vector<RefusedChange> refuses,
+                            SyncQueueDao::KeepLocal garder) {
+    std::set<std::pair<QString, QString>> grilles;
+    for (const RefusedChange& refus : refuses) {
+        const QString eleveId = json::lenientText(refus.payload, "eleveId").value_or(QString());
+        const QString matiereClasseId = json::lenientText(refus.payload, "matiereClasseId").value_or(QString());
+        const QString periodeId = json::lenientText(refus.payload, "periodeId").value_or(QString());
+        if (eleveId.isEmpty() || matiereClasseId.isEmpty() || periodeId.isEmpty())
+            continue;
+        auto retrait = local->retirerNote(eleveId, matiereClasseId, periodeId, garder);
+        co_await std::move(retrait);
+        grilles.emplace(matiereClasseId, periodeId);
+    }
+    for (const auto& [matiereClasseId, periodeId] : grilles) {
+        auto lecture = sideStep(remote->listerNotesParAffectation(matiereClasseId, periodeId),
+                                QStringLiteral("Notes non relues après un refus : la prochaine lecture les reprendra"));
+        std::optional<std::vector<NoteDto>> recues = co_await std::move(lecture);
+        if (!recues)
+            continue;
+        auto copie = local->cacherNotes(enEntitesBulletinsRepository(*recues, &NoteDtoMapper::toEntity), garder);
+        const Refus refus = co_await std::move(copie);
+        signalerRefus(refus);
+    }
 }
 
 // The service's grades, but for a grade a later change of which waits.
@@ -207,10 +209,7 @@ QCoro::Task<Result<LotNotesEnregistre>> enregistrerLot(Parts parts, std::vector<
     ecriture.send = [parts, changees](std::vector<std::size_t> envoyees) {
         return envoyerLot(parts, notesAux(changees, envoyees));
     };
-    ecriture.restore = [parts, changees](BulletinsLocalDataSource::AvantLot avant,
-                                         std::vector<std::size_t> envoyees) {
-        return retablirLot(parts, std::move(avant), notesAux(changees, envoyees));
-    };
+    ecriture.settlement = noteSettlement(parts.remote, parts.local);
     ecriture.keep = [parts](std::vector<NoteDto> recues, SyncQueueDao::KeepLocal garder) {
         return garderLot(parts, enEntitesBulletinsRepository(recues, &NoteDtoMapper::toEntity), std::move(garder));
     };
@@ -296,6 +295,14 @@ QCoro::Task<Result<std::vector<RangEleve>>> calculerClassement(Parts parts, QStr
 }
 
 } // namespace
+
+RecordSettlement noteSettlement(std::shared_ptr<BulletinsRemoteDataSource> remote,
+                                std::shared_ptr<BulletinsLocalDataSource> local) {
+    return [remote = std::move(remote), local = std::move(local)](std::vector<RefusedChange> refuses,
+                                                                  SyncQueueDao::KeepLocal garder) {
+        return remettreNotes(remote, local, std::move(refuses), std::move(garder));
+    };
+}
 
 BulletinsRepositoryImpl::BulletinsRepositoryImpl(std::shared_ptr<BulletinsRemoteDataSource> remote,
                                                  std::shared_ptr<BulletinsLocalDataSource> local,
