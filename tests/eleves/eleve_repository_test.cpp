@@ -48,10 +48,10 @@ class DeletionFails final : public EleveLocalDataSourceImpl {
 public:
     using EleveLocalDataSourceImpl::EleveLocalDataSourceImpl;
     QString refuse;
-    QCoro::Task<void> supprimer(QString id) override {
+    QCoro::Task<void> supprimer(QString id, SyncQueueDao::KeepLocal garder = {}) override {
         if (id == refuse)
             throw sql::SqlException(sql::SqlException::Kind::Other, QStringLiteral("disque plein"));
-        co_await EleveLocalDataSourceImpl::supprimer(id);
+        co_await EleveLocalDataSourceImpl::supprimer(id, std::move(garder));
     }
 };
 

@@ -135,15 +135,15 @@ TEST_F(EnginePush, TheBodyNamesEachRowAndEveryResultIsAppliedToItsRow) {
     EXPECT_EQ(statusesOf(), kCompleted);
     EXPECT_EQ(run(metadata.findByScope(QStringLiteral("e1")))->successCount(), 1);
 
-    // The failed rows go out again; the conflict never does.
+    // The row left without a result goes out again; the refused ones and the conflict never do.
     applyEverything();
     const SyncReport second = run(e.synchronize());
-    EXPECT_EQ(opIds(pushes().at(1)),
-              (std::vector<std::string>{"queue_" + std::to_string(refused), "queue_" + std::to_string(noText),
-                                        "queue_" + std::to_string(noResult)}));
-    EXPECT_EQ(second.pushedCount, 3);
-    ASSERT_EQ(stored().size(), 1u);
+    EXPECT_EQ(opIds(pushes().at(1)), (std::vector<std::string>{"queue_" + std::to_string(noResult)}));
+    EXPECT_EQ(second.pushedCount, 1);
+    ASSERT_EQ(stored().size(), 3u);
     EXPECT_EQ(stored()[0].id, conflict);
+    EXPECT_EQ(stored()[1].id, refused);
+    EXPECT_EQ(stored()[2].id, noText);
 }
 
 TEST_F(EnginePush, A150RowQueueDrainsInOneRunAsAHundredThenTheRest) {
@@ -276,14 +276,15 @@ TEST_F(EnginePush, ARowThatIsNotTheTextOfAnObjectIsRefusedAtOnceAndHoldsNothingB
     EXPECT_EQ(opIds(pushes()[1]), (std::vector<std::string>{"queue_" + std::to_string(later)}))
         << "the later change of the unreadable row's record is not held back";
     auto rows = storedById();
-    ASSERT_EQ(rows.size(), 3u);
-    for (qint64 id : {notJson, list, nullText}) {
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows.count(list), 0u) << "its record's later change applied: the refused row goes";
+    for (qint64 id : {notJson, nullText}) {
         EXPECT_EQ(rows[id].status, "failed");
         EXPECT_EQ(rows[id].lastError, "Modification illisible : son contenu enregistré sur ce poste n'est pas un "
                                       "objet JSON ; elle ne peut pas être envoyée au serveur.");
         EXPECT_EQ(rows[id].retryCount, 1);
     }
-    EXPECT_EQ(run(queue.ownState()).refused, 3) << "its author is told";
+    EXPECT_EQ(run(queue.ownState()).refused, 2) << "its author is told";
     EXPECT_FALSE(run(queue.hasWaitingChange(SyncQueueDao::recordKey(QStringLiteral("eleve"), QStringLiteral("el-2")))))
         << "a read takes the service's copy";
     EXPECT_EQ(settled, (std::vector<std::pair<QString, bool>>{
@@ -293,7 +294,7 @@ TEST_F(EnginePush, ARowThatIsNotTheTextOfAnObjectIsRefusedAtOnceAndHoldsNothingB
 
     run(engine().synchronize());
     EXPECT_EQ(pushes().size(), 2u) << "never sent, never marked again";
-    EXPECT_EQ(storedById()[list].retryCount, 1);
+    EXPECT_EQ(storedById()[notJson].retryCount, 1);
     drainEvents();
     EXPECT_EQ(statusesOf(), (std::vector<SyncStatus>{SyncStatus::syncing, SyncStatus::idle, SyncStatus::syncing,
                                                      SyncStatus::idle}));
@@ -318,7 +319,8 @@ TEST_F(EnginePush, ARefusedChangeIsSettledOnceKeepsALaterChangeAndIsNeverSentAga
         if (r.method != "POST" || r.path != "/sync/push")
             return std::nullopt;
         Json results = Json::array();
-        for (const auto& op : r.json()["operations"]) {
+        const Json body = r.json();
+        for (const auto& op : body["operations"]) {
             const std::string id = op["localOpId"].get<std::string>();
             if (id == "queue_" + std::to_string(duplicate))
                 results.push_back(result(duplicate, "error", "Matricule existe déjà"));

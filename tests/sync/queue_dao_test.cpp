@@ -206,8 +206,8 @@ TEST_F(QueueDao, AGradesChangesAreOneRecordWhateverTheirIds) {
     static_cast<void>(later);
 }
 
-// A change the service refused holds back no later change of its record, is sent again only while
-// it is its record's last change, and goes once a later change of its record is applied.
+// A change the service refused holds back no later change of its record, is never sent again as
+// it stands, and goes once a later change of its record is applied.
 TEST_F(QueueDao, ARefusedChangeHoldsNothingBackAndGoesOnceALaterChangeHolds) {
     SyncQueueDao teacher(*database, QStringLiteral("usr_enseignant"));
     SyncQueueDao head(*database, QStringLiteral("usr_directeur"));
