@@ -660,10 +660,14 @@ protected:
     // could not send waiting: those are promises too. Then every row the service refused since
     // keeps no promise: its record goes back to the service's.
     void noteRows(const Step& s, int number, qint64 before) {
+        // Every row after the step's first is the step's: the store gives a deleted row's id again.
         for (const QueuedRow& row : rowsAfter(before)) {
-            if (madeBy.count(row.id))
-                continue;
+            settledRows.erase(row.id);
             madeBy[row.id] = {number, s.kind};
+            if (row.entityType == QLatin1String("eleve") && s.kind != Kind::status)
+                madeLieu[row.id] = QString::fromStdString(row.payload.value("lieuNaissance", std::string()));
+            else
+                madeLieu.erase(row.id);
             if (s.kind == Kind::grades && s.outcome.startsWith(QLatin1String("failed")) && row.pending) {
                 const double valeur = row.payload.value("valeur", 0.0);
                 acknowledge(keysOf(row, s.kind).front(), number,
@@ -677,11 +681,15 @@ protected:
             const auto made = madeBy.find(row.id);
             if (!row.refused || made == madeBy.end() || !settledRows.insert(row.id).second)
                 continue;
+            // The promise of that row alone: the form saved twice in one step made two.
+            const auto lieu = madeLieu.find(row.id);
             for (const QString& key : keysOf(row, made->second.second)) {
                 auto& acknowledged = model[key].acknowledged;
-                acknowledged.erase(std::remove_if(acknowledged.begin(), acknowledged.end(),
-                                                  [&](const auto& a) { return a.first == made->second.first; }),
-                                   acknowledged.end());
+                const auto promise = std::find_if(acknowledged.begin(), acknowledged.end(), [&](const auto& a) {
+                    return a.first == made->second.first && (lieu == madeLieu.end() || a.second == lieu->second);
+                });
+                if (promise != acknowledged.end())
+                    acknowledged.erase(promise);
             }
         }
     }
@@ -1130,6 +1138,7 @@ protected:
     std::map<QString, Record> model;
     // The queue rows the steps made (step number, kind), and those whose refusal the model took.
     std::map<qint64, std::pair<int, Kind>> madeBy;
+    std::map<qint64, QString> madeLieu; // the place of birth a student's row sends
     std::set<qint64> settledRows;
     // The records the store has held: a change was made here, or a page showed them.
     QSet<QString> inStore;

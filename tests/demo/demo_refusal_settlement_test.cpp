@@ -11,7 +11,6 @@
 #include "features/auth/data/models/user_dto.h"
 #include "features/auth/data/models/user_dto_mapper.h"
 #include "core/utils/date_utils.h"
-#include "demo-service/demo_school.h"
 #include "features/eleves/data/datasources/eleve_local_data_source.h"
 #include "features/eleves/domain/usecases/eleves_usecases.h"
 #include "features/eleves/presentation/providers/eleves_providers.h"
@@ -96,14 +95,8 @@ protected:
         eleve.lieuNaissance = lieu;
         return run(scope->read(modifierEleveUseCaseProvider)->call(eleve));
     }
-    // The followed student, first of a class of the school.
-    QString student() {
-        for (const auto& e : service().school().records(QStringLiteral("eleves"))) {
-            if (e.data.value("etablissementId", Json()) == kEtablissement.toStdString())
-                return QString::fromStdString(e.data["id"].get<std::string>());
-        }
-        return {};
-    }
+    // The student the tests change: one of a class of the school.
+    static QString student() { return kPayeur; }
 
     AnswerRelay relay{service().port()};
     std::shared_ptr<ApiClient> viaRelay = clientThrough(relay.baseUrl());
@@ -172,6 +165,7 @@ TEST_F(RefusalSettlement, AStudentsEditRefusedInARunIsSentOnceAndTheServicesReco
     const QString id = student();
     const QString tenu = lieuOnService(id);
     signInAs("directeur@korvane.test");
+    ASSERT_TRUE(run(scope->read(obtenirEleveUseCaseProvider)->call(id)).isSuccess()) << "the form opened online";
     source->up = false;
     ASSERT_TRUE(saveLieu(id, QStringLiteral("Agadez")).isSuccess());
     EXPECT_EQ(lieuInStore(id), QStringLiteral("Agadez"));
@@ -196,6 +190,7 @@ TEST_F(RefusalSettlement, ARefusalNeverUndoesALaterChangeOfItsRecord) {
     signInAs("directeur@korvane.test");
 
     // In a run: two edits made offline; the first is refused, the second waits behind it.
+    ASSERT_TRUE(run(scope->read(obtenirEleveUseCaseProvider)->call(id)).isSuccess()) << "the form opened online";
     source->up = false;
     ASSERT_TRUE(saveLieu(id, QStringLiteral("Bako")).isSuccess());
     ASSERT_TRUE(saveLieu(id, QStringLiteral("Sow")).isSuccess());

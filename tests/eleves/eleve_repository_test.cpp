@@ -393,6 +393,8 @@ TEST_F(EleveRepository_, AStatusChangeUnderWayIsInTheQueueUntilTheServiceAnswers
         auto gate = std::make_shared<AnswerGate>();
         server.clearRules();
         server.on("PUT", "/eleves/e1", c.reponse.heldBy(gate));
+        // What a refusal reads again: the student as the service holds it.
+        server.on("GET", "/eleves/e1", Reply::json(200, eleveJson("e1", "24-001", "Diallo")));
 
         auto changement = start(repo().archiver(QStringLiteral("e1"), StatutEleve::abandon));
         ASSERT_TRUE(spinUntil([&] { return gate->waiting() == 1; }));
@@ -507,6 +509,8 @@ TEST_F(EleveRepository_, AnEnrolmentOrEditUnderWayIsOnDiskUntilTheServiceAnswers
         auto gate = std::make_shared<AnswerGate>();
         server.clearRules();
         server.on(c.creation ? "POST" : "PUT", c.creation ? "/eleves" : "/eleves/e1", c.reponse.heldBy(gate));
+        // What a refused edit reads again: the student as the service holds it.
+        server.on("GET", "/eleves/e1", Reply::json(200, eleveJson("e1", "24-001", "Diallo")));
 
         Eleve eleve = nouvelEleve("e1");
         eleve.lieuNaissance = QStringLiteral("Zinder");

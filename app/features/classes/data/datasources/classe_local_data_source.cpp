@@ -187,6 +187,17 @@ QCoro::Task<EtatClasse> ClasseLocalDataSourceImpl::lireEtat(QString classeId, QS
     co_return co_await std::move(awaited9);
 }
 
+QCoro::Task<void> ClasseLocalDataSourceImpl::suivreEffectifs(std::map<QString, qint64> ecarts) {
+    auto db = database_;
+    auto job = db->transaction([ecarts = std::move(ecarts)](sql::Connection& c) {
+        for (const auto& [classeId, ecart] : ecarts)
+            c.execute(QStringLiteral("UPDATE \"classes\" SET \"effectif_actuel\" = MAX(0, \"effectif_actuel\" + ?) "
+                                     "WHERE \"id\" = ?"),
+                      {ecart, classeId});
+    });
+    co_await std::move(job);
+}
+
 QCoro::Task<void> ClasseLocalDataSourceImpl::retablir(EtatClasse etat) {
     const ClassesDao dao = classesDao_;
     auto awaited10 = dao.retablir(std::move(etat));

@@ -206,6 +206,37 @@ QCoro::Task<> garderClasse(Parts parts, ClasseDto recue, SyncQueueDao::KeepLocal
     co_await std::move(copie);
 }
 
+// A refused assignment: each student goes back to the service's record through the students'
+// settlement, and the head counts follow the students that moved back.
+QCoro::Task<> remettreAffectations(Parts parts, std::vector<RefusedChange> refuses, SyncQueueDao::KeepLocal garder) {
+    QStringList ids;
+    for (const RefusedChange& refus : refuses)
+        ids << refus.entityId;
+    auto lectureAvant = parts.local->lireEtat(QString(), ids);
+    const EtatClasse avant = co_await std::move(lectureAvant);
+    auto remise = settleRefused(parts.settlements, std::move(garder), std::move(refuses));
+    co_await std::move(remise);
+    auto lectureApres = parts.local->lireEtat(QString(), ids);
+    const EtatClasse apres = co_await std::move(lectureApres);
+    std::map<QString, qint64> ecarts;
+    for (const auto& [eleveId, classe] : avant.classesDesEleves) {
+        const auto ensuite = std::find_if(apres.classesDesEleves.begin(), apres.classesDesEleves.end(),
+                                          [&eleveId](const auto& e) { return e.first == eleveId; });
+        const std::optional<QString> nouvelle =
+            ensuite == apres.classesDesEleves.end() ? std::nullopt : ensuite->second;
+        if (nouvelle == classe)
+            continue;
+        if (classe)
+            --ecarts[*classe];
+        if (nouvelle)
+            ++ecarts[*nouvelle];
+    }
+    if (ecarts.empty())
+        co_return;
+    auto suivi = parts.local->suivreEffectifs(std::move(ecarts));
+    co_await std::move(suivi);
+}
+
 // The students of an assignment that are sent now (their indexes in it).
 QStringList elevesEnvoyes(const QStringList& eleveIds, const std::vector<std::size_t>& envoyes) {
     QStringList ids;
@@ -368,6 +399,9 @@ QCoro::Task<Result<Recorded<Unit>>> ClasseRepositoryImpl::deplacer(QString class
                                       : parts.remote->desaffecterEleves(classeId, ids));
     };
     // The students' record is the student's: its registered settlement brings it back.
+    ecriture.settlement = [parts](std::vector<RefusedChange> refuses, SyncQueueDao::KeepLocal garder) {
+        return remettreAffectations(parts, std::move(refuses), std::move(garder));
+    };
     ecriture.subject = (affecter ? QStringLiteral("de l'affectation à la classe ")
                                  : QStringLiteral("du retrait de la classe ")) +
                        classeId;
