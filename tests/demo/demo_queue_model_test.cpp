@@ -18,8 +18,8 @@
 //
 // The model keeps, for each record, the value every acknowledged change left (sent, or kept here
 // for a later run: both are promises), in the order they were acknowledged; a change the service
-// refuses (online: never acknowledged; in a run: its row refused) keeps no promise, its record
-// going back to the service's. What a page reads on the way must show the last of them. At the end, with the relay passing and the network up,
+// refuses (online: never acknowledged; in a run: its row refused) keeps no promise of its own, its
+// record going back to the service's. What a page reads on the way must show the last of them. At the end, with the relay passing and the network up,
 // every account signs in and runs until nothing waits on the computer; then the service, read
 // through its own API, and the store, once refreshed, must both hold the last acknowledged value
 // of every record. A payment cancelled on the other computer stays cancelled whatever this one
@@ -676,11 +676,17 @@ protected:
         }
         takeRefusals();
     }
+    // A refused change's promise becomes the service's record: what the store is put back to. (The
+    // relay refuses in the service's stead a change whose answer it lost earlier, which the service
+    // holds.)
     void takeRefusals() {
+        std::optional<std::map<QString, QString>> tenu;
         for (const QueuedRow& row : rowsAfter(0)) {
             const auto made = madeBy.find(row.id);
             if (!row.refused || made == madeBy.end() || !settledRows.insert(row.id).second)
                 continue;
+            if (!tenu)
+                tenu = serviceValues();
             // The promise of that row alone: the form saved twice in one step made two.
             const auto lieu = madeLieu.find(row.id);
             for (const QString& key : keysOf(row, made->second.second)) {
@@ -689,7 +695,7 @@ protected:
                     return a.first == made->second.first && (lieu == madeLieu.end() || a.second == lieu->second);
                 });
                 if (promise != acknowledged.end())
-                    acknowledged.erase(promise);
+                    promise->second = tenu->count(key) ? tenu->at(key) : gradeText(std::nullopt);
             }
         }
     }
