@@ -299,8 +299,8 @@ TEST_F(BulletinsRepositoryTest, AnOnlineBatchComesBackUnderTheServicesIds) {
 }
 
 // Online, a batch the service never took waits in the queue as an offline one does; one it
-// refused leaves the store as it was before the save; one it took with an unreadable answer is
-// saved as sent.
+// refused leaves the grid, whose grades are then the service's again; one it took with an
+// unreadable answer is saved as sent.
 TEST_F(BulletinsRepositoryTest, AnOnlineBatchTheServiceDidNotTakeIsQueuedOrUndone) {
     struct Cas {
         const char* quoi;
@@ -325,9 +325,11 @@ TEST_F(BulletinsRepositoryTest, AnOnlineBatchTheServiceDidNotTakeIsQueuedOrUndon
         run(database()->execute(QStringLiteral("DELETE FROM notes")));
         deuxNotesLocales();
         run(database()->execute(QStringLiteral("UPDATE notes SET version_locale = 3")));
-        const QStringList avant = colonne(lignes);
         server.clearRules();
         server.on("POST", "/notes/lot", c.reponse);
+        // What a refusal reads again: the grades the service holds.
+        server.on("GET", "/notes", Reply::json(Json::array({noteJsonBulletinsRepository("n_1", "e1", 12),
+                                                            noteJsonBulletinsRepository("n_2", "e2", 15.5)})));
 
         // n_2 changed under its id, e1's grade replaced under a new id, e3's grade new.
         const auto lot = run(repository->enregistrerNotesEnLot(
@@ -340,7 +342,9 @@ TEST_F(BulletinsRepositoryTest, AnOnlineBatchTheServiceDidNotTakeIsQueuedOrUndon
             ASSERT_TRUE(lot.isFailure());
             EXPECT_EQ(lot.failure()->code(), QString::fromLatin1(c.code));
             EXPECT_EQ(lot.failure()->message(), QString::fromUtf8(c.message));
-            EXPECT_EQ(colonne(lignes), avant);
+            EXPECT_EQ(colonne(QStringLiteral("SELECT id || '|' || eleve_id || '|' || valeur FROM notes ORDER BY id")),
+                      (QStringList{QStringLiteral("n_1|e1|12.0"), QStringLiteral("n_2|e2|15.5")}))
+                << "the service's grades; e3's new one gone";
             EXPECT_TRUE(file.isEmpty()) << file.join(", ").toStdString();
             continue;
         }

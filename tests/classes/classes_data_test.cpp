@@ -387,6 +387,11 @@ TEST_F(ClasseRepository_, ARefusalRestoresTheStoreAndGivesTheServicesWords) {
         for (const char* methode : {"POST", "PUT", "DELETE"})
             server.onPrefix(QString::fromLatin1(methode), QStringLiteral("/classes"),
                             Reply::json(403, {{"message", motif.toStdString()}}));
+        // What a refusal reads again: the records as the service holds them.
+        server.on("GET", "/classes/c1", Reply::json(200, classeJson("c1", "6e A", "college_6e", "2025-2026", true, 1)));
+        server.on("GET", "/classes/c2", Reply::json(200, classeJson("c2", "6e B")));
+        eleveServi("e1", std::nullopt);
+        eleveServi("e2", QStringLiteral("c1"));
         EXPECT_EQ(run(c.ecrire(classesRepo())), motif);
         EXPECT_EQ(etat(), avant);
         EXPECT_EQ(scalar("SELECT COUNT(*) FROM sync_queue"), "0");
@@ -467,6 +472,8 @@ TEST_F(ClasseRepository_, ARefusedAssignmentPutsEveryStudentBackAndTheHeadCounts
 
     server.on("POST", "/classes/A/affecter-eleves",
               Reply::json(409, {{"message", "Conflit"}, {"details", {{"eleveIds", "Classe complète."}}}}));
+    eleveServi("sans", std::nullopt);
+    eleveServi("deB", QStringLiteral("B"));
     const auto result = run(
         classesRepo().affecterEleves(QStringLiteral("A"), {QStringLiteral("sans"), QStringLiteral("deB")}));
     ASSERT_TRUE(result.isFailure());
@@ -501,6 +508,7 @@ TEST_F(ClasseRepository_, ARefusedArchiveLeavesTheClassActiveWhileNoAnswerKeepsI
         run(classeLocal->cacherClasse(classe("c1")));
         server.clearRules();
         server.on("DELETE", "/classes/c1", c.reponse);
+        server.on("GET", "/classes/c1", Reply::json(200, classeJson("c1")));
         const auto archive = run(classesRepo().supprimer(QStringLiteral("c1"), false));
         if (c.refus) {
             ASSERT_TRUE(archive.isFailure());

@@ -3,19 +3,23 @@
 //
 // One computer: one store shared by accounts that sign in one after the other, each with its own
 // session (record access, repositories, queue author and synchronisation engine built as a sign-in
-// builds them). Between the client and the service, a relay that passes, drops the requests, or
-// lets them reach the service and loses the answers; the network up or down. A seeded generator
+// builds them). Between the client and the service, a relay that passes, drops the requests, lets
+// them reach the service and loses the answers, or refuses every change in the service's stead
+// (an online save refused, each change of a run's push refused); the network up or down. A seeded
+// generator
 // draws the steps: a sign-in, the network, the relay's mode, a run of the signed-in account's
 // engine, and the changes the pages make, each by an account the service lets make it: a
 // student's place of birth (the form) and status (the list) by the head or the censor, grades of
 // one class subject and period through the grid's batch by the teacher or the head, payments
 // taken at the cash desk by the cashier, validated in the journal by the accountant, and
-// cancelled there by either; and, through the service's API, the cashier on another computer
-// cancelling a payment this one may still show as it was.
+// cancelled there by either; the form saved twice, the second while the first's request is under
+// way; a list read whose refresh crosses a save; and, through the service's API, the cashier on
+// another computer cancelling a payment this one may still show as it was.
 //
 // The model keeps, for each record, the value every acknowledged change left (sent, or kept here
-// for a later run: both are promises), in the order they were acknowledged. What a page reads on
-// the way must show the last of them. At the end, with the relay passing and the network up,
+// for a later run: both are promises), in the order they were acknowledged; a change the service
+// refuses (online: never acknowledged; in a run: its row refused) keeps no promise of its own, its
+// record going back to the service's. What a page reads on the way must show the last of them. At the end, with the relay passing and the network up,
 // every account signs in and runs until nothing waits on the computer; then the service, read
 // through its own API, and the store, once refreshed, must both hold the last acknowledged value
 // of every record. A payment cancelled on the other computer stays cancelled whatever this one
@@ -58,6 +62,7 @@
 #include <cstdlib>
 #include <map>
 #include <random>
+#include <set>
 #include <vector>
 
 using namespace korvane;
@@ -130,6 +135,8 @@ const char* modeName(Mode mode) {
         return "drops requests";
     case Mode::LoseAnswer:
         return "loses answers";
+    case Mode::Refuse:
+        return "refuses every change";
     }
     return "?";
 }
@@ -145,7 +152,21 @@ QString hundredthsText(qint64 hundredths) {
     return DecimalFormatter::twoDecimals(static_cast<double>(hundredths) / 100.0);
 }
 
-enum class Kind { signIn, network, relay, run, birthplace, status, grades, pay, validate, cancel, elsewhere };
+enum class Kind {
+    signIn,
+    network,
+    relay,
+    run,
+    birthplace,
+    twice,
+    crossing,
+    status,
+    grades,
+    pay,
+    validate,
+    cancel,
+    elsewhere
+};
 
 const QString kDejaAnnule = QStringLiteral("Ce paiement est déjà annulé.");
 
@@ -202,8 +223,8 @@ public:
             s.up = !up;
         } else if (r < 32) {
             s.kind = Kind::relay;
-            const int m = below(4);
-            s.mode = m < 2 ? Mode::Pass : m == 2 ? Mode::Drop : Mode::LoseAnswer;
+            const int m = below(5);
+            s.mode = m < 2 ? Mode::Pass : m == 2 ? Mode::Drop : m == 3 ? Mode::LoseAnswer : Mode::Refuse;
         } else if (r < 45) {
             s.kind = Kind::run;
         } else if (r < 49) {
@@ -222,6 +243,8 @@ private:
         std::vector<Kind> kinds;
         if (a.students) {
             kinds.push_back(Kind::birthplace);
+            kinds.push_back(Kind::twice);
+            kinds.push_back(Kind::crossing);
             kinds.push_back(Kind::status);
         }
         if (a.grades) {
@@ -241,6 +264,8 @@ private:
         s.kind = kinds[static_cast<std::size_t>(below(static_cast<int>(kinds.size())))];
         switch (s.kind) {
         case Kind::birthplace:
+        case Kind::twice:
+        case Kind::crossing:
             s.student = below(kSuivis);
             s.lieu = QStringLiteral("%1 %2").arg(QLatin1String(kLieux[static_cast<std::size_t>(below(6))])).arg(number);
             break;
@@ -388,6 +413,11 @@ protected:
                 seen.insert(eleveId);
             }
         }
+        // A payment the service never took (refused) is none there, as it is none here.
+        for (const QString& id : paiements) {
+            values[paymentKey(id)] = gradeText(std::nullopt);
+            values[amountKey(id)] = gradeText(std::nullopt);
+        }
         for (const QString& id : payeurs) {
             http::RequestParams params = bearer(token);
             params.query = {{QStringLiteral("eleveId"), id}};
@@ -502,6 +532,12 @@ protected:
     // ---- the steps ----
 
     void execute(Step& s, int number) {
+        const qint64 before = lastRowId();
+        perform(s, number);
+        noteRows(s, number, before);
+    }
+
+    void perform(Step& s, int number) {
         switch (s.kind) {
         case Kind::signIn:
             signIn(s.account, s.outcome);
@@ -522,6 +558,12 @@ protected:
         }
         case Kind::birthplace:
             birthplace(s, number);
+            break;
+        case Kind::twice:
+            twice(s, number);
+            break;
+        case Kind::crossing:
+            crossing(s, number);
             break;
         case Kind::status:
             status(s, number);
@@ -558,6 +600,155 @@ protected:
         if (own.waiting == 0)
             problems.push_back(QStringLiteral("step %1: a change kept for a later run, the account is told "
                                               "nothing waits").arg(number));
+    }
+
+    // ---- the queue's rows, as the steps made them ----
+
+    struct QueuedRow {
+        qint64 id = 0;
+        QString entityType;
+        QString entityId;
+        QString operation;
+        Json payload;
+        bool refused = false;
+        bool pending = false;
+    };
+    std::vector<QueuedRow> rowsAfter(qint64 after) {
+        return run(db->run([after](sql::Connection& c) {
+            std::vector<QueuedRow> rows;
+            c.forEachRow(QStringLiteral("SELECT id, entity_type, entity_id, operation, payload, status, refused FROM "
+                                        "sync_queue WHERE id > ? ORDER BY id"),
+                         {after}, [&rows](const sql::RowCursor& r) {
+                             QueuedRow row;
+                             row.id = r.integer(0);
+                             row.entityType = r.text(1);
+                             row.entityId = r.text(2);
+                             row.operation = r.text(3);
+                             if (!r.isNull(4))
+                                 row.payload = Json::parse(r.text(4).toStdString(), nullptr, false);
+                             const QString status = r.text(5);
+                             row.refused = status == QLatin1String("conflict") ||
+                                           (status == QLatin1String("failed") && r.integer(6) != 0);
+                             row.pending = !row.refused;
+                             rows.push_back(std::move(row));
+                         });
+            return rows;
+        }));
+    }
+    qint64 lastRowId() {
+        const std::vector<QueuedRow> rows = rowsAfter(0);
+        return rows.empty() ? 0 : rows.back().id;
+    }
+    // The model's records a row changes, as its step made it.
+    QStringList keysOf(const QueuedRow& row, Kind kind) const {
+        if (row.entityType == QLatin1String("note")) {
+            const QString eleveId = QString::fromStdString(row.payload.value("eleveId", std::string()));
+            const QString periodeId = QString::fromStdString(row.payload.value("periodeId", std::string()));
+            const int period = periodeId == periodes[1] ? 1 : 0;
+            return {gradeKey(eleveId, period)};
+        }
+        if (row.entityType == QLatin1String("paiement")) {
+            if (row.operation == QLatin1String("create"))
+                return {paymentKey(row.entityId), amountKey(row.entityId)};
+            return {paymentKey(row.entityId)};
+        }
+        if (kind == Kind::status)
+            return {statutKey(row.entityId)};
+        return {lieuKey(row.entityId)};
+    }
+    // The rows the step made are the model's; a grade batch refused online may leave the grades it
+    // could not send waiting: those are promises too. Then every row the service refused since
+    // keeps no promise: its record goes back to the service's.
+    void noteRows(const Step& s, int number, qint64 before) {
+        // Every row after the step's first is the step's: the store gives a deleted row's id again.
+        for (const QueuedRow& row : rowsAfter(before)) {
+            settledRows.erase(row.id);
+            madeBy[row.id] = {number, s.kind};
+            if (row.entityType == QLatin1String("eleve") && s.kind != Kind::status)
+                madeLieu[row.id] = QString::fromStdString(row.payload.value("lieuNaissance", std::string()));
+            else
+                madeLieu.erase(row.id);
+            if (s.kind == Kind::grades && s.outcome.startsWith(QLatin1String("failed")) && row.pending) {
+                const double valeur = row.payload.value("valeur", 0.0);
+                acknowledge(keysOf(row, s.kind).front(), number,
+                            hundredthsText(static_cast<qint64>(std::llround(valeur * 100))));
+            }
+        }
+        takeRefusals();
+    }
+    // A refused change's promise becomes the service's record: what the store is put back to. (The
+    // relay refuses in the service's stead a change whose answer it lost earlier, which the service
+    // holds.)
+    void takeRefusals() {
+        std::optional<std::map<QString, QString>> tenu;
+        for (const QueuedRow& row : rowsAfter(0)) {
+            const auto made = madeBy.find(row.id);
+            if (!row.refused || made == madeBy.end() || !settledRows.insert(row.id).second)
+                continue;
+            if (!tenu)
+                tenu = serviceValues();
+            // The promise of that row alone: the form saved twice in one step made two.
+            const auto lieu = madeLieu.find(row.id);
+            for (const QString& key : keysOf(row, made->second.second)) {
+                auto& acknowledged = model[key].acknowledged;
+                const auto promise = std::find_if(acknowledged.begin(), acknowledged.end(), [&](const auto& a) {
+                    return a.first == made->second.first && (lieu == madeLieu.end() || a.second == lieu->second);
+                });
+                if (promise != acknowledged.end())
+                    promise->second = tenu->count(key) ? tenu->at(key) : gradeText(std::nullopt);
+            }
+        }
+    }
+    // A refusal the sequence makes: the relay refusing in the service's stead, a validation of a
+    // payment cancelled elsewhere, a change of a payment whose taking was refused.
+    static bool expectedRefusal(const QString& words) {
+        return words == AnswerRelay::refusal() || words == kDejaAnnule ||
+               (words.startsWith(QLatin1String("L'enregistrement paiement ")) &&
+                words.endsWith(QLatin1String(" est introuvable.")));
+    }
+    bool refusedOnline(const QString& outcome) const {
+        return outcome == QStringLiteral("failed: ") + AnswerRelay::refusal();
+    }
+
+    // The form saved twice, the second while the first's request is under way: both are promises,
+    // the second last.
+    void twice(Step& s, int number) {
+        const QString id = suivis[static_cast<std::size_t>(s.student)];
+        const Result<Eleve> lu = run(scope->read(obtenirEleveUseCaseProvider)->call(id));
+        if (lu.isFailure()) {
+            s.outcome = QStringLiteral("form not opened: ") + lu.failure()->message();
+            return;
+        }
+        checkStudentShown(number, QStringLiteral("the student form"), lu.value());
+        Eleve premier = lu.value();
+        premier.lieuNaissance = s.lieu + QStringLiteral(" a");
+        Eleve second = lu.value();
+        second.lieuNaissance = s.lieu + QStringLiteral(" b");
+        const auto cas = scope->read(modifierEleveUseCaseProvider);
+        auto a = start(cas->call(premier));
+        auto b = start(cas->call(second));
+        if (!spinUntil([&] { return a.done() && b.done(); }, 30000)) {
+            problems.push_back(QStringLiteral("step %1: the two saves never ended").arg(number));
+            return;
+        }
+        const auto ra = a.value();
+        const auto rb = b.value();
+        s.outcome = QStringLiteral("first ") + written(ra, number) + QStringLiteral(", second ") + written(rb, number);
+        if (ra.isSuccess())
+            acknowledge(lieuKey(id), number, premier.lieuNaissance);
+        if (rb.isSuccess())
+            acknowledge(lieuKey(id), number, second.lieuNaissance);
+    }
+
+    // The class's list read, its refresh on its way while the form saves a student.
+    void crossing(Step& s, int number) {
+        FiltreEleves filtre;
+        filtre.classeId = kClasse;
+        auto liste = start(scope->read(rechercherElevesUseCaseProvider)->call(filtre));
+        birthplace(s, number);
+        if (!spinUntil([&] { return liste.done(); }, 30000))
+            problems.push_back(QStringLiteral("step %1: the list read never ended").arg(number));
+        s.outcome += QStringLiteral(" across the list's read");
     }
 
     // The student form: the record as read, its place of birth changed.
@@ -703,7 +894,8 @@ protected:
                                                    kAccounts[static_cast<std::size_t>(signedIn)].id)));
         s.outcome = written(r, number);
         if (r.isFailure()) {
-            problems.push_back(QStringLiteral("step %1: the payment was refused: %2").arg(number).arg(s.outcome));
+            if (!refusedOnline(s.outcome))
+                problems.push_back(QStringLiteral("step %1: the payment was refused: %2").arg(number).arg(s.outcome));
             return;
         }
         const QString id = r.value().value.id;
@@ -753,7 +945,8 @@ protected:
             return;
         }
         // Only a validation of a payment cancelled elsewhere may be refused, in the service's words.
-        const bool expected = valider && model[paymentKey(p.id)].kept && r.failure()->message() == kDejaAnnule;
+        const bool expected = (valider && model[paymentKey(p.id)].kept && r.failure()->message() == kDejaAnnule) ||
+                              refusedOnline(QStringLiteral("failed: ") + r.failure()->message());
         if (!expected)
             problems.push_back(QStringLiteral("step %1: %2").arg(number).arg(s.outcome));
     }
@@ -819,6 +1012,14 @@ protected:
             text += who + QStringLiteral(": place of birth of %1 := %2")
                               .arg(suivis[static_cast<std::size_t>(s.student)], s.lieu);
             break;
+        case Kind::twice:
+            text += who + QStringLiteral(": place of birth of %1 := %2 a, then %2 b while the first is sent")
+                              .arg(suivis[static_cast<std::size_t>(s.student)], s.lieu);
+            break;
+        case Kind::crossing:
+            text += who + QStringLiteral(": the class list read while the place of birth of %1 := %2")
+                              .arg(suivis[static_cast<std::size_t>(s.student)], s.lieu);
+            break;
         case Kind::status:
             text += who + QStringLiteral(": status of %1 := %2")
                               .arg(suivis[static_cast<std::size_t>(s.student)], s.statut.name());
@@ -866,9 +1067,11 @@ protected:
                 for (int i = 0; i < 5 && own.waiting > 0; ++i) {
                     run(engine->synchronize());
                     settle();
+                    takeRefusals();
                     own = run(engine->ownState());
                 }
-                if (own.refused > 0 && own.firstRefusal != kDejaAnnule)
+                takeRefusals();
+                if (own.refused > 0 && !expectedRefusal(own.firstRefusal))
                     problems.push_back(QStringLiteral("%1 is told of %2 refused changes, the first: %3")
                                            .arg(QLatin1String(kAccounts[static_cast<std::size_t>(a)].id))
                                            .arg(own.refused)
@@ -885,12 +1088,10 @@ protected:
         return left;
     }
 
-    // A validation of a payment cancelled on the other computer: the service refuses it in its
-    // words, and it stays as the account's refused change.
+    // A change the service refused in the sequence's expected words: it stays as the account's
+    // refused change, never sent again.
     bool refusedForGood(const SyncQueueRow& row) {
-        const auto it = model.find(paymentKey(row.entityId()));
-        return it != model.end() && it->second.kept && row.refused() == 1 &&
-               row.lastError().value_or(QString()) == kDejaAnnule;
+        return settledRows.count(row.id()) && expectedRefusal(row.lastError().value_or(QString()));
     }
 
     // The store once the head's pages read the records again.
@@ -941,6 +1142,10 @@ protected:
     std::map<QString, QString> storedReceipts;
 
     std::map<QString, Record> model;
+    // The queue rows the steps made (step number, kind), and those whose refusal the model took.
+    std::map<qint64, std::pair<int, Kind>> madeBy;
+    std::map<qint64, QString> madeLieu; // the place of birth a student's row sends
+    std::set<qint64> settledRows;
     // The records the store has held: a change was made here, or a page showed them.
     QSet<QString> inStore;
     std::vector<Step> steps;

@@ -48,10 +48,10 @@ class DeletionFails final : public EleveLocalDataSourceImpl {
 public:
     using EleveLocalDataSourceImpl::EleveLocalDataSourceImpl;
     QString refuse;
-    QCoro::Task<void> supprimer(QString id) override {
+    QCoro::Task<void> supprimer(QString id, SyncQueueDao::KeepLocal garder = {}) override {
         if (id == refuse)
             throw sql::SqlException(sql::SqlException::Kind::Other, QStringLiteral("disque plein"));
-        co_await EleveLocalDataSourceImpl::supprimer(id);
+        co_await EleveLocalDataSourceImpl::supprimer(id, std::move(garder));
     }
 };
 
@@ -382,8 +382,12 @@ TEST_F(EleveRepository_, StatusChangesQueueOfflineAndRefusedOnesAreUndone) {
               std::vector<std::string>{R"(update {"id":"e1","statut":"transfere"})"});
     run(db->execute(QStringLiteral("DELETE FROM sync_queue")));
 
+    // Refused: the student as the service holds it comes back.
     source->setOnline(true);
     server.on("PUT", "/eleves/e1", Reply::json(422, {{"message", "Statut refusé."}}));
+    Json tenu = eleveJson("e1", "24-001", "Diallo");
+    tenu["statut"] = "transfere";
+    server.on("GET", "/eleves/e1", Reply::json(200, tenu));
     const auto refused = run(repository->archiver(QStringLiteral("e1"), StatutEleve::abandon));
     ASSERT_TRUE(refused.isFailure());
     EXPECT_TRUE(refused.failure()->is<ValidationFailure>());
@@ -435,6 +439,8 @@ TEST_F(EleveRepository_, AStatusChangeUnderWayIsInTheQueueUntilTheServiceAnswers
         auto gate = std::make_shared<AnswerGate>();
         server.clearRules();
         server.on("PUT", "/eleves/e1", c.reponse.heldBy(gate));
+        // What a refusal reads again: the student as the service holds it.
+        server.on("GET", "/eleves/e1", Reply::json(200, eleveJson("e1", "24-001", "Diallo")));
 
         auto changement = start(repo().archiver(QStringLiteral("e1"), StatutEleve::abandon));
         ASSERT_TRUE(spinUntil([&] { return gate->waiting() == 1; }));
@@ -549,6 +555,8 @@ TEST_F(EleveRepository_, AnEnrolmentOrEditUnderWayIsOnDiskUntilTheServiceAnswers
         auto gate = std::make_shared<AnswerGate>();
         server.clearRules();
         server.on(c.creation ? "POST" : "PUT", c.creation ? "/eleves" : "/eleves/e1", c.reponse.heldBy(gate));
+        // What a refused edit reads again: the student as the service holds it.
+        server.on("GET", "/eleves/e1", Reply::json(200, eleveJson("e1", "24-001", "Diallo")));
 
         Eleve eleve = nouvelEleve("e1");
         eleve.lieuNaissance = QStringLiteral("Zinder");

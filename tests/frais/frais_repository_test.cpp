@@ -146,6 +146,8 @@ TEST_F(FraisRepo, APaymentOrItsValidationIsQueuedWhileItsRequestIsUnderWay) {
             const Json corps =
                 c.statut < 300 ? paiementJson(paiement("p1", "R-1")) : Json{{"message", "Non"}};
             server.onPrefix("POST", "/frais/paiements", Reply::json(c.statut, corps).heldBy(gate));
+            // What a refused validation reads again: the payment as the service holds it.
+            server.onPrefix("GET", "/frais/paiements", Reply::json(200, Json::array({paiementJson(paiement("p1", "R-1"))})));
 
             auto envoi = start(validation ? repo().validerPaiement(QStringLiteral("p1"), QStringLiteral("u2"))
                                           : repo().enregistrerPaiement(paiement("p1", "PROV-1")));
@@ -255,6 +257,8 @@ TEST_F(FraisRepo, ARefusedCreationLeavesNoScheduleAndARefusedChangeBringsThePrev
 
     run(local->cacherGrille(grille("g2", "c2", 3)));
     server.onPrefix("PUT", "/frais/grilles/", Reply::json(422, {{"message", "non"}}));
+    // What a refused change reads again: the class's schedule as the service holds it.
+    server.onPrefix("GET", "/frais/grilles/par-classe", Reply::json(200, grilleJson(grille("g2", "c2", 3))));
     ASSERT_TRUE(run(repo().modifierGrille(grille("g2", "c2", 1))).isFailure());
     const auto apres = run(local->obtenirGrille(QStringLiteral("g2")));
     ASSERT_TRUE(apres);

@@ -2,6 +2,8 @@
 
 #include <QHostAddress>
 
+#include <nlohmann/json.hpp>
+
 #include <memory>
 #include <utility>
 
@@ -21,6 +23,10 @@ AnswerRelay::~AnswerRelay() {
     for (QTcpSocket* socket : findChildren<QTcpSocket*>())
         socket->disconnect();
     server_.close();
+}
+
+QString AnswerRelay::refusal() {
+    return QStringLiteral("Modification refusée par le service.");
 }
 
 quint16 AnswerRelay::port() const {
@@ -67,10 +73,70 @@ void AnswerRelay::fromClient(Link* link) {
         drop(link);
         return;
     }
+    if (mode_ == Mode::Refuse || !link->request.isEmpty()) {
+        link->request += bytes;
+        refuseChanges(link);
+        return;
+    }
+    toService(link, bytes);
+}
+
+void AnswerRelay::toService(Link* link, const QByteArray& bytes) {
     if (link->service && link->service->state() == QAbstractSocket::ConnectedState)
         link->service->write(bytes);
     else
         link->waiting += bytes;
+}
+
+void AnswerRelay::refuseChanges(Link* link) {
+    using Json = nlohmann::json;
+    while (link->client) {
+        const qsizetype headEnd = link->request.indexOf("\r\n\r\n");
+        if (headEnd < 0)
+            return;
+        const QList<QByteArray> lines = link->request.left(headEnd).split('\n');
+        qsizetype length = 0;
+        for (const QByteArray& line : lines) {
+            const QByteArray trimmed = line.trimmed();
+            if (trimmed.toLower().startsWith("content-length:"))
+                length = trimmed.mid(15).trimmed().toLongLong();
+        }
+        const qsizetype total = headEnd + 4 + length;
+        if (link->request.size() < total)
+            return;
+        const QByteArray request = link->request.left(total);
+        link->request.remove(0, total);
+        const QList<QByteArray> first = lines.value(0).trimmed().split(' ');
+        const QByteArray method = first.value(0);
+        const QByteArray path = first.value(1);
+        const bool change = method != "GET" && method != "HEAD" && method != "OPTIONS" && !path.startsWith("/auth");
+        if (mode_ != Mode::Refuse || !change) {
+            toService(link, request);
+            continue;
+        }
+        Json body;
+        int status = 422;
+        if (path.startsWith("/sync/push")) {
+            status = 200;
+            const Json sent = Json::parse(request.mid(headEnd + 4).toStdString(), nullptr, false);
+            Json results = Json::array();
+            if (sent.is_object() && sent.contains("operations") && sent["operations"].is_array()) {
+                for (const Json& op : sent["operations"])
+                    results.push_back({{"localOpId", op.value("localOpId", Json())},
+                                       {"status", "error"},
+                                       {"error", refusal().toStdString()}});
+            }
+            body = {{"results", results}};
+        } else {
+            body = {{"message", refusal().toStdString()}, {"code", "VALIDATION_ERROR"}};
+        }
+        const QByteArray content = QByteArray::fromStdString(body.dump());
+        QByteArray answer = (status == 200 ? QByteArray("HTTP/1.1 200 OK\r\n")
+                                           : QByteArray("HTTP/1.1 422 Unprocessable Entity\r\n"));
+        answer += "Content-Type: application/json\r\nContent-Length: " + QByteArray::number(content.size()) +
+                  "\r\nConnection: keep-alive\r\n\r\n" + content;
+        link->client->write(answer);
+    }
 }
 
 void AnswerRelay::fromService(Link* link) {

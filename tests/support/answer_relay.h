@@ -12,11 +12,16 @@ namespace korvane::test {
 // A relay on 127.0.0.1 between the client and a service of this machine, to lose what crosses it,
 // as a network does: every request passes (Pass); none reaches the service, the connection dropping
 // as soon as the client speaks (Drop); or each reaches the service and its answer is lost on the
-// way back, the client's connection dropping instead (LoseAnswer). The mode holds for what crosses
-// from the moment it is set, on connections old and new.
+// way back, the client's connection dropping instead (LoseAnswer); or the service refuses every
+// change (Refuse): a write answers 422 with `refusal()` as its message, and each change of a push
+// is answered refused in those words, without reaching the service; reads and sign-ins pass. The
+// mode holds for what crosses from the moment it is set, on connections old and new.
 class AnswerRelay : public QObject {
 public:
-    enum class Mode { Pass, Drop, LoseAnswer };
+    enum class Mode { Pass, Drop, LoseAnswer, Refuse };
+
+    // The words of a refusal in Refuse mode.
+    static QString refusal();
 
     explicit AnswerRelay(quint16 servicePort);
     ~AnswerRelay() override;
@@ -34,11 +39,15 @@ private:
         QPointer<QTcpSocket> client;
         QPointer<QTcpSocket> service;
         QByteArray waiting; // the client's bytes sent before the service's connection was up
+        QByteArray request; // a request being read whole, in Refuse mode
     };
 
     void accept();
     void fromClient(Link* link);
     void fromService(Link* link);
+    void toService(Link* link, const QByteArray& bytes);
+    // Reads the whole requests of `link->request`: refuses the changes, passes the rest on.
+    void refuseChanges(Link* link);
     static void drop(Link* link);
 
     QTcpServer server_;

@@ -55,8 +55,21 @@ protected:
 
     ClasseRepositoryImpl& classesRepo(std::chrono::milliseconds wait = 5000ms, bool withQueue = true) {
         classes = std::make_unique<ClasseRepositoryImpl>(classeRemote, classeLocal, connectivity,
-                                                         withQueue ? queue : nullptr, wait);
+                                                         withQueue ? queue : nullptr, wait, nullptr, settlements());
         return *classes;
+    }
+    // The students' and the classes' settlements of refusals, as the program registers them.
+    std::shared_ptr<const RecordSettlements> settlements() {
+        auto all = std::make_shared<RecordSettlements>();
+        all->put(QStringLiteral("eleve"), eleveSettlement(remote, local));
+        all->put(QStringLiteral("classe"), classeSettlement(classeRemote, classeLocal));
+        return all;
+    }
+    // The student as the service holds it, for what a refusal reads again.
+    void eleveServi(const char* id, std::optional<QString> classeId) {
+        Json e = eleveJson(id, id, "Nom");
+        e["classeId"] = classeId ? Json(classeId->toStdString()) : Json(nullptr);
+        server.on("GET", QStringLiteral("/eleves/") + QString::fromLatin1(id), Reply::json(200, e));
     }
 
     // A local student in `classeId` (or none).

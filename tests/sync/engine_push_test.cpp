@@ -35,6 +35,31 @@ PaiementsTableCompanion storedPayment(const QString& id, const QString& numeroRe
     return p;
 }
 
+QCoro::Task<> nothing() {
+    co_return;
+}
+
+// What a settlement was given: a refused change, and whether its record was to stay as stored.
+struct Settled {
+    QString id;
+    QString operation;
+    bool kept = false;
+    bool operator==(const Settled&) const = default;
+};
+
+QCoro::Task<> recordSettled(std::shared_ptr<std::vector<Settled>> settled, std::shared_ptr<AppDatabase> db,
+                            std::vector<RefusedChange> refused, SyncQueueDao::KeepLocal keep) {
+    for (const RefusedChange& r : refused) {
+        auto ask = db->run([keep, key = r.key()](sql::Connection& c) { return keep(c, key); });
+        const bool kept = co_await std::move(ask);
+        Settled s;
+        s.id = r.entityId;
+        s.operation = r.operation;
+        s.kept = kept;
+        settled->push_back(std::move(s));
+    }
+}
+
 } // namespace
 
 class EnginePush : public SyncFixture {};
@@ -110,15 +135,15 @@ TEST_F(EnginePush, TheBodyNamesEachRowAndEveryResultIsAppliedToItsRow) {
     EXPECT_EQ(statusesOf(), kCompleted);
     EXPECT_EQ(run(metadata.findByScope(QStringLiteral("e1")))->successCount(), 1);
 
-    // The failed rows go out again; the conflict never does.
+    // The row left without a result goes out again; the refused ones and the conflict never do.
     applyEverything();
     const SyncReport second = run(e.synchronize());
-    EXPECT_EQ(opIds(pushes().at(1)),
-              (std::vector<std::string>{"queue_" + std::to_string(refused), "queue_" + std::to_string(noText),
-                                        "queue_" + std::to_string(noResult)}));
-    EXPECT_EQ(second.pushedCount, 3);
-    ASSERT_EQ(stored().size(), 1u);
+    EXPECT_EQ(opIds(pushes().at(1)), (std::vector<std::string>{"queue_" + std::to_string(noResult)}));
+    EXPECT_EQ(second.pushedCount, 1);
+    ASSERT_EQ(stored().size(), 3u);
     EXPECT_EQ(stored()[0].id, conflict);
+    EXPECT_EQ(stored()[1].id, refused);
+    EXPECT_EQ(stored()[2].id, noText);
 }
 
 TEST_F(EnginePush, A150RowQueueDrainsInOneRunAsAHundredThenTheRest) {
@@ -225,29 +250,111 @@ TEST_F(EnginePush, ARefusalIsAConflictOnlyWhenItsTextDoesNotJustSaySomethingIsMi
     EXPECT_FALSE(SyncEngine::isConflictError(std::nullopt));
 }
 
-TEST_F(EnginePush, ARowThatIsNotTheTextOfAnObjectFailsAloneAndTheOthersGoOut) {
+// A row the client cannot read is refused at once in a sentence that says why, put back as a
+// refusal of the service is, and holds back no later change of its record: that one goes out in
+// the same run, and a read no longer keeps the store's copy for it.
+TEST_F(EnginePush, ARowThatIsNotTheTextOfAnObjectIsRefusedAtOnceAndHoldsNothingBack) {
+    std::vector<std::pair<QString, bool>> settled; // id, payload read
+    settlements->put(QStringLiteral("eleve"), [&settled](std::vector<RefusedChange> refused, SyncQueueDao::KeepLocal) {
+        for (const RefusedChange& r : refused)
+            settled.emplace_back(r.entityId, !r.payload.is_null());
+        return nothing();
+    });
     const qint64 first = enqueue(QStringLiteral("el-1"));
     const qint64 notJson = enqueue(QStringLiteral("el-2"), QStringLiteral("{nom: Kaboré"));
     const qint64 list = enqueue(QStringLiteral("el-3"), QStringLiteral("[1, 2]"));
     const qint64 nullText = enqueue(QStringLiteral("el-4"), QStringLiteral("null"));
     const qint64 last = enqueue(QStringLiteral("el-5"), std::nullopt);
+    const qint64 later = enqueue(QStringLiteral("el-3"), QStringLiteral(R"({"lieu":"Zinder"})"),
+                                 QStringLiteral("eleve"), QStringLiteral("update"));
     applyEverything();
 
     const SyncReport report = run(engine().synchronize());
-    ASSERT_EQ(pushes().size(), 1u);
+    ASSERT_EQ(pushes().size(), 2u);
     EXPECT_EQ(opIds(pushes()[0]),
               (std::vector<std::string>{"queue_" + std::to_string(first), "queue_" + std::to_string(last)}));
+    EXPECT_EQ(opIds(pushes()[1]), (std::vector<std::string>{"queue_" + std::to_string(later)}))
+        << "the later change of the unreadable row's record is not held back";
     auto rows = storedById();
-    ASSERT_EQ(rows.size(), 3u);
-    for (qint64 id : {notJson, list, nullText}) {
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows.count(list), 0u) << "its record's later change applied: the refused row goes";
+    for (qint64 id : {notJson, nullText}) {
         EXPECT_EQ(rows[id].status, "failed");
-        EXPECT_EQ(rows[id].lastError, "Payload invalide");
+        EXPECT_EQ(rows[id].lastError, "Modification illisible : son contenu enregistré sur ce poste n'est pas un "
+                                      "objet JSON ; elle ne peut pas être envoyée au serveur.");
         EXPECT_EQ(rows[id].retryCount, 1);
     }
-    EXPECT_EQ(report.pushedCount, 2);
+    EXPECT_EQ(run(queue.ownState()).refused, 2) << "its author is told";
+    EXPECT_FALSE(run(queue.hasWaitingChange(SyncQueueDao::recordKey(QStringLiteral("eleve"), QStringLiteral("el-2")))))
+        << "a read takes the service's copy";
+    EXPECT_EQ(settled, (std::vector<std::pair<QString, bool>>{
+                           {QStringLiteral("el-2"), false}, {QStringLiteral("el-3"), false}, {QStringLiteral("el-4"), false}}));
+    EXPECT_EQ(report.pushedCount, 3);
     EXPECT_EQ(report.failedCount, 3);
+
+    run(engine().synchronize());
+    EXPECT_EQ(pushes().size(), 2u) << "never sent, never marked again";
+    EXPECT_EQ(storedById()[notJson].retryCount, 1);
     drainEvents();
-    EXPECT_EQ(statusesOf(), kCompleted);
+    EXPECT_EQ(statusesOf(), (std::vector<SyncStatus>{SyncStatus::syncing, SyncStatus::idle, SyncStatus::syncing,
+                                                     SyncStatus::idle}));
+}
+
+// A change the service refuses in a run goes through the one settlement as an online refusal
+// does: once, with the record's later change still waiting kept as the store holds it, and it is
+// never sent again as it stands; a conflict is a refusal too.
+TEST_F(EnginePush, ARefusedChangeIsSettledOnceKeepsALaterChangeAndIsNeverSentAgain) {
+    auto settled = std::make_shared<std::vector<Settled>>();
+    settlements->put(QStringLiteral("eleve"),
+                     [settled, db = database](std::vector<RefusedChange> refused, SyncQueueDao::KeepLocal keep) {
+                         return recordSettled(settled, db, std::move(refused), std::move(keep));
+                     });
+    const qint64 created = enqueue(QStringLiteral("el-1"));
+    const qint64 edited = enqueue(QStringLiteral("el-2"), QStringLiteral(R"({"nom":"Bako"})"),
+                                  QStringLiteral("eleve"), QStringLiteral("update"));
+    const qint64 duplicate = enqueue(QStringLiteral("el-3"));
+    const qint64 later = enqueue(QStringLiteral("el-2"), QStringLiteral(R"({"nom":"Sow"})"),
+                                 QStringLiteral("eleve"), QStringLiteral("update"));
+    server.handle([&](const RecordedRequest& r) -> std::optional<Reply> {
+        if (r.method != "POST" || r.path != "/sync/push")
+            return std::nullopt;
+        Json results = Json::array();
+        const Json body = r.json();
+        for (const auto& op : body["operations"]) {
+            const std::string id = op["localOpId"].get<std::string>();
+            if (id == "queue_" + std::to_string(duplicate))
+                results.push_back(result(duplicate, "error", "Matricule existe déjà"));
+            else if (id == "queue_" + std::to_string(later))
+                results.push_back({{"localOpId", id}, {"status", "success"}});
+            else
+                results.push_back({{"localOpId", id}, {"status", "error"}, {"error", "Données refusées."}});
+        }
+        return Reply::json(200, {{"results", results}});
+    });
+
+    const SyncReport first = run(engine().synchronize());
+    EXPECT_EQ(first.failedCount, 2);
+    EXPECT_EQ(first.conflictCount, 1);
+    EXPECT_EQ(*settled, (std::vector<Settled>{{QStringLiteral("el-1"), QStringLiteral("create"), false},
+                                              {QStringLiteral("el-2"), QStringLiteral("update"), true},
+                                              {QStringLiteral("el-3"), QStringLiteral("create"), false}}))
+        << "el-2's later change waits: its record stays as the store holds it";
+    ASSERT_EQ(pushes().size(), 1u);
+
+    run(engine().synchronize());
+    ASSERT_EQ(pushes().size(), 2u);
+    EXPECT_EQ(opIds(pushes()[1]), (std::vector<std::string>{"queue_" + std::to_string(later)}))
+        << "only the later change goes: the refused ones are not sent again";
+    run(engine().synchronize());
+    run(engine().synchronize());
+    EXPECT_EQ(pushes().size(), 2u);
+    EXPECT_EQ(settled->size(), 3u) << "settled once";
+    auto rows = storedById();
+    EXPECT_EQ(rows.count(edited), 0u) << "gone once the later change held";
+    EXPECT_EQ(rows[created].status, "failed");
+    EXPECT_EQ(rows[created].retryCount, 1);
+    EXPECT_EQ(rows[duplicate].status, "conflict");
+    EXPECT_EQ(run(queue.ownState()).firstRefusal, QStringLiteral("Données refusées.")) << "in the service's words";
 }
 
 // A push request that fails is not a success: the rows fail with the answer's message or

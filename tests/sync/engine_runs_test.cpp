@@ -315,12 +315,12 @@ TEST_F(EngineRuns, DisposingDuringAPushWritesItsAnswerThenStopsQuietly) {
     EXPECT_FALSE(e.isBusy());
     EXPECT_TRUE(statusesOf(QStringLiteral("e2")).empty());
 
-    // The next scope's engine sends the refused row again.
+    // The next scope's engine never sends the refused row again: it was settled when refused.
     server.clearRules();
     server.on("GET", "/sync/changes", Reply::json(200, Json::object()));
     applyEverything();
-    EXPECT_EQ(run(next.synchronize()).pushedCount, 1);
-    EXPECT_TRUE(stored().empty());
+    EXPECT_EQ(run(next.synchronize()).pushedCount, 0);
+    EXPECT_EQ(storedById().count(refused), 1u);
 }
 
 namespace {
@@ -431,9 +431,11 @@ TEST_F(EngineRuns, ARunSendsOnlyTheSignedInAccountsChangesUnderItsOwnToken) {
     EXPECT_EQ(sent[0].second, (std::vector<std::string>{queueId(older), queueId(teachers)}));
     EXPECT_EQ(rowStatesOf(stored()), (std::vector<std::string>{teachersRefused, cashiersWaiting}));
     EXPECT_EQ(run(engine->waitingForOthers()), (SyncQueueDao::OthersWaiting{1, 1}));
-    // Before the run, only the grant of the classes was asked, for the change without an author.
+    // Before the run, only the grant of the classes was asked, for the change without an author;
+    // after it, the student whose change was refused, read again to put the store back.
     for (const RecordedRequest& r : server.requests())
-        EXPECT_TRUE(r.path == "/sync/push" || r.path == "/sync/changes" || r.path == "/classes")
+        EXPECT_TRUE(r.path == "/sync/push" || r.path == "/sync/changes" || r.path == "/classes" ||
+                    r.path == "/eleves/el_1")
             << r.path.toStdString();
 
     // The censor's runs send nothing of either.
@@ -454,11 +456,10 @@ TEST_F(EngineRuns, ARunSendsOnlyTheSignedInAccountsChangesUnderItsOwnToken) {
     EXPECT_EQ(rowStatesOf(stored()), std::vector<std::string>{teachersRefused});
     EXPECT_EQ(run(engine->waitingForOthers()), (SyncQueueDao::OthersWaiting{0, 0, 1}));
 
-    // The teacher's own next sign-in sends it again.
+    // The teacher's own next sign-in never sends it again: it was settled when refused.
     signIn("usr_enseignant");
     EXPECT_EQ(run(engine->waitingForOthers()), (SyncQueueDao::OthersWaiting{0, 0}));
-    ASSERT_EQ(sent.size(), 3u);
-    EXPECT_EQ(sent[2], (std::pair<QString, std::vector<std::string>>{"usr_enseignant", {queueId(teachers)}}));
+    EXPECT_EQ(sent.size(), 2u);
     EXPECT_EQ(run(engine->ownState()),
               (SyncQueueDao::OwnState{0, 1, QStringLiteral("Vous n'avez pas le droit de modifier les élèves.")}));
     engine.reset();

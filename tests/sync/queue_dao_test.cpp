@@ -206,8 +206,8 @@ TEST_F(QueueDao, AGradesChangesAreOneRecordWhateverTheirIds) {
     static_cast<void>(later);
 }
 
-// A change the service refused holds back no later change of its record, is sent again only while
-// it is its record's last change, and goes once a later change of its record is applied.
+// A change the service refused holds back no later change of its record, is never sent again as
+// it stands, and goes once a later change of its record is applied.
 TEST_F(QueueDao, ARefusedChangeHoldsNothingBackAndGoesOnceALaterChangeHolds) {
     SyncQueueDao teacher(*database, QStringLiteral("usr_enseignant"));
     SyncQueueDao head(*database, QStringLiteral("usr_directeur"));
@@ -217,7 +217,7 @@ TEST_F(QueueDao, ARefusedChangeHoldsNothingBackAndGoesOnceALaterChangeHolds) {
     };
     const qint64 refused = change(teacher, "el_1");
     run(teacher.markFailed(refused, QStringLiteral("Vous n'avez pas le droit de modifier les élèves."), true));
-    EXPECT_EQ(run(teacher.findOwnPending()).size(), 1u) << "its record's last change: sent again";
+    EXPECT_TRUE(run(teacher.findOwnPending()).empty()) << "settled when refused: never sent again as it stands";
 
     const qint64 headsChange = change(head, "el_1");
     EXPECT_EQ(run(head.findOwnPending()).size(), 1u) << "the refusal holds nothing back";

@@ -45,8 +45,22 @@ QCoro::Task<int> envoyerEssai(std::shared_ptr<ApiClient> api, std::vector<QStrin
     co_return reponse.data.at("valeur").get<int>();
 }
 
-QCoro::Task<> rien() {
-    co_return;
+// The settlement of the test's records: each refused record takes the service's value again
+// (none: a creation leaves the store), unless its later change keeps it as it is.
+QCoro::Task<> remettreEssai(std::shared_ptr<AppDatabase> database, std::shared_ptr<Locales> locales,
+                            std::shared_ptr<Locales> service, std::vector<RefusedChange> refuses,
+                            SyncQueueDao::KeepLocal garder) {
+    for (const RefusedChange& refus : refuses) {
+        auto lecture = database->run([garder, cle = refus.key()](sql::Connection& c) { return garder(c, cle); });
+        const bool garde = co_await std::move(lecture);
+        if (garde)
+            continue;
+        const auto tenu = service->find(refus.entityId);
+        if (tenu == service->end())
+            locales->erase(refus.entityId);
+        else
+            (*locales)[refus.entityId] = tenu->second;
+    }
 }
 
 // The service's value for each record of the write that no later change keeps as it is.
@@ -82,9 +96,9 @@ protected:
             envoyesParRequete.push_back(noms);
             return envoyerEssai(api, noms);
         };
-        w.restore = [locales = locales](Locales avant, std::vector<std::size_t>) {
-            *locales = std::move(avant);
-            return rien();
+        w.settlement = [db = database, locales = locales, service = service](std::vector<RefusedChange> refuses,
+                                                                             SyncQueueDao::KeepLocal garder) {
+            return remettreEssai(db, locales, service, std::move(refuses), std::move(garder));
         };
         w.keep = [db = database, locales = locales, ids = idsDe(valeurs)](int recu, SyncQueueDao::KeepLocal garder) {
             return garderEssai(db, locales, ids, recu, std::move(garder));
@@ -114,6 +128,8 @@ protected:
 
     std::shared_ptr<ApiClient> api = std::make_shared<ApiClient>(tokens, apiConfig());
     std::shared_ptr<Locales> locales = std::make_shared<Locales>();
+    // What the service holds, as a settlement reads it again.
+    std::shared_ptr<Locales> service = std::make_shared<Locales>();
     std::vector<std::vector<QString>> envoyesParRequete;
 };
 
@@ -142,11 +158,13 @@ TEST_F(RecordWriteTest, EachAnswerLeavesTheStoreAndTheQueueAsItSays) {
     EXPECT_EQ((*locales)[QStringLiteral("el_1")], 7) << "the service's record kept";
     EXPECT_TRUE(stored().empty());
 
+    (*service)[QStringLiteral("el_1")] = 7;
     server.on("POST", "/essai", Reply::json(403, {{"message", "Réservé à la direction"}}));
-    auto refuse = ecrire({{QStringLiteral("el_1"), 8}});
+    auto refuse = ecrire({{QStringLiteral("el_1"), 8}, {QStringLiteral("el_new"), 1}});
     ASSERT_TRUE(refuse.isFailure());
     EXPECT_EQ(refuse.failure()->message(), QStringLiteral("Réservé à la direction"));
-    EXPECT_EQ((*locales)[QStringLiteral("el_1")], 7) << "put back";
+    EXPECT_EQ((*locales)[QStringLiteral("el_1")], 7) << "the service's record again";
+    EXPECT_EQ(locales->count(QStringLiteral("el_new")), 0u) << "a record the service does not hold leaves";
     EXPECT_TRUE(stored().empty());
 
     server.on("POST", "/essai", Reply::json(503, {{"message", "Maintenance"}}));
@@ -198,4 +216,25 @@ TEST_F(RecordWriteTest, AnAcceptedChangeTakesTheEarlierRefusedOnesOfItsRecord) {
     ASSERT_TRUE(ecrit.isSuccess());
     EXPECT_FALSE(ecrit.value().isDeferred()) << "a refused change holds nothing back";
     EXPECT_EQ(rangees(), std::vector<std::string>{"el_9 pending"});
+}
+
+// The service refuses a change while a later change of the same record waits behind it: the
+// store keeps the later change, which alone still waits; the service's record comes once it is
+// settled.
+TEST_F(RecordWriteTest, ARefusalNeverUndoesALaterChangeThatWaits) {
+    (*service)[QStringLiteral("el_1")] = 1; // "Diallo"
+    auto gate = std::make_shared<AnswerGate>();
+    server.on("POST", "/essai", Reply::json(422, {{"message", "Nom refusé."}}).heldBy(gate));
+    auto bako = start(writeRecords(kEssai, parts(), ecriture({{QStringLiteral("el_1"), 2}})));
+    ASSERT_TRUE(spinUntil([&] { return gate->waiting() == 1; }));
+    const auto sow = ecrire({{QStringLiteral("el_1"), 3}});
+    ASSERT_TRUE(sow.isSuccess());
+    EXPECT_TRUE(sow.value().isDeferred()) << "behind the request under way";
+    gate->release();
+    ASSERT_TRUE(spinUntil([&] { return bako.done(); }));
+    ASSERT_TRUE(bako.value().isFailure());
+    EXPECT_EQ(bako.value().failure()->message(), QStringLiteral("Nom refusé."));
+    EXPECT_EQ((*locales)[QStringLiteral("el_1")], 3) << "the later change stays";
+    EXPECT_EQ(rangees(), std::vector<std::string>{"el_1 pending"});
+    EXPECT_EQ(run(queue.findOwnPending()).size(), 1u) << "the later change goes at the next run";
 }

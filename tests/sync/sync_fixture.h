@@ -60,7 +60,7 @@ protected:
     SyncEngine& engine(const QString& scope = QStringLiteral("e1"), std::chrono::milliseconds period = 1h,
                        std::size_t operationsPerRequest = SyncEngine::defaultOperationsPerRequest) {
         auto e = std::make_shared<SyncEngine>(api, connectivityService, database, scope, period,
-                                              operationsPerRequest);
+                                              operationsPerRequest, nullptr, settlements);
         subscriptions.push_back(
             e->statusStream().listen([this, scope](SyncStatus s) { statuses[scope].push_back(s); }));
         engines.push_back(e);
@@ -128,6 +128,8 @@ protected:
     std::map<QString, std::vector<SyncStatus>> statuses;
     std::vector<state::Subscription> subscriptions;
     std::vector<std::shared_ptr<SyncEngine>> engines;
+    // What the engines put back after a refusal; a test registers the types it looks at.
+    std::shared_ptr<RecordSettlements> settlements = std::make_shared<RecordSettlements>();
 };
 
 } // namespace korvane::test

@@ -96,6 +96,27 @@ FailurePtr refusalOf(const FailureTable& table, const WriteResult& written) {
     return written.failure;
 }
 
+QCoro::Task<> putBackRefused(WriteParts parts, RecordSettlement own,
+                             std::vector<RecordChange> changes, std::vector<std::size_t> refused) {
+    std::vector<RefusedChange> settled;
+    settled.reserve(refused.size());
+    for (const std::size_t i : refused) {
+        const RecordChange& change = changes[i];
+        RefusedChange r;
+        r.entityType = change.entityType;
+        r.entityId = change.entityId;
+        r.operation = change.operation;
+        r.payload = change.payload;
+        r.recordKey = change.recordKey;
+        settled.push_back(std::move(r));
+    }
+    SyncQueueDao::KeepLocal keepLocal;
+    if (parts.queue)
+        keepLocal = parts.queue->keepWaiting();
+    auto remise = settleRefused(parts.settlements, std::move(keepLocal), std::move(settled), std::move(own));
+    co_await std::move(remise);
+}
+
 } // namespace record_write
 
 QCoro::Task<NoAnswer> withoutAnswer(QCoro::Task<> request) {

@@ -10,9 +10,11 @@
 //    made it; otherwise its entry waits behind in the queue. An entry sent now is held from every
 //    run while its request is under way.
 // 4. The service's verdict settles the held entries: accepted, they go and the service's record is
-//    kept (unless a later change of the record waits); refused, the store is put back, they go, and
-//    the service's own words are given; no answer (or 401 after a refused refresh, 408, 429, 5xx),
-//    they wait for a run and the write is told as deferred.
+//    kept (unless a later change of the record waits); refused, they go and the store goes back to
+//    the service's record through the one settlement of refusals (settleRefused,
+//    core/sync/record_settlement.h, the same a run uses), never over a later change of the record,
+//    and the service's own words are given; no answer (or 401 after a refused refresh, 408, 429,
+//    5xx), they wait for a run and the write is told as deferred.
 // 5. What follows the changes (a student's parents, the instalments of a schedule or of students
 //    assigned) is queued with them under their records, so a run sends it behind them; online it
 //    goes by a request of its own once the service took them, and is settled by its own verdict.
@@ -24,7 +26,7 @@
 //                                 .payload = dto.toJson()}};
 //   write.writeLocal = [=](QueueEntries entries) { return local->cacher(dto, std::move(entries)); };
 //   write.send = [=](std::vector<std::size_t>) { return remote->modifier(dto); };
-//   write.restore = [=](std::optional<Eleve> before, std::vector<std::size_t>) { ... };
+//   write.settlement = eleveSettlement(remote, local); // the one it registers for runs
 //   write.keep = [=](EleveDto answer, SyncQueueDao::KeepLocal keepLocal) { ... };
 //   auto saved = co_await writeRecords(elevesFailures(), parts, std::move(write));
 
@@ -33,6 +35,7 @@
 #include "core/errors/result.h"
 #include "core/network/connectivity_service.h"
 #include "core/network/remote_call.h"
+#include "core/sync/record_settlement.h"
 #include "core/utils/app_logger.h"
 #include "core/utils/offline_first.h"
 
@@ -64,23 +67,25 @@ struct RecordChange {
 using QueueEntries = std::function<void(sql::Connection&)>;
 
 // What the write path works with: connectivity, the queue (none in some tests: nothing queued),
-// and the account's access to the records' family.
+// the account's access to the records' family, and the registered settlements of refusals (for a
+// record whose write gives none of its own).
 struct WriteParts {
     std::shared_ptr<ConnectivityService> connectivity;
     std::shared_ptr<SyncQueueDao> queue;
     FamilyAccess access;
+    std::shared_ptr<const RecordSettlements> settlements{};
 };
 
 // The write parts of an offline-first repository's parts (OfflineFirstParts).
 template <typename Parts> WriteParts writePartsOf(const Parts& parts) {
-    return WriteParts{parts.connectivity, parts.queue, parts.access};
+    return WriteParts{parts.connectivity, parts.queue, parts.access, parts.settlements};
 }
 
 // The answer of a request that gives none (a coroutine cannot give Unit).
 struct NoAnswer {};
 
 // A repository's specifics of one write (see the head of this file). `Before` is what the store held
-// before the change, to put back after a refusal; `Answer` the service's answer (NoAnswer for none).
+// before the change, as the local change gives it; `Answer` the service's answer (NoAnswer for none).
 template <typename Answer, typename Before> struct RecordWrite {
     std::vector<RecordChange> changes;
     // Changes the store, running `entries` in the same transaction; gives what was there before.
@@ -90,8 +95,9 @@ template <typename Answer, typename Before> struct RecordWrite {
     std::function<FailurePtr(const Before& before)> refusedHere{};
     // The request of the changes sent now (their indexes in `changes`).
     std::function<QCoro::Task<Answer>(std::vector<std::size_t> sent)> send;
-    // Puts back what the sent changes replaced: the service refused them.
-    std::function<QCoro::Task<>(Before before, std::vector<std::size_t> sent)> restore;
+    // How the records go back to the service's after a refusal: the settlement the repository
+    // registers for its records' type (RecordSettlements); none: the registered one of each type.
+    RecordSettlement settlement;
     // Keeps the service's answer in the store, but for a record `keepLocal` keeps (a later change
     // of it waits); none: the local copy stays as sent.
     std::function<QCoro::Task<>(Answer answer, SyncQueueDao::KeepLocal keepLocal)> keep;
@@ -153,6 +159,11 @@ QCoro::Task<> settle(std::shared_ptr<SyncQueueDao> queue, std::shared_ptr<SyncQu
 // The failure a refused write gives: the service's own words when it answered.
 FailurePtr refusalOf(const FailureTable& table, const WriteResult& written);
 
+// The refused changes of a write go back to the service's records (settleRefused), once their
+// entries are gone: a record with a later change on its way keeps it.
+QCoro::Task<> putBackRefused(WriteParts parts, RecordSettlement own,
+                             std::vector<RecordChange> changes, std::vector<std::size_t> refused);
+
 } // namespace record_write
 
 // Writes, sends and settles a change of one or more records (see the head of this file).
@@ -211,16 +222,14 @@ QCoro::Task<Result<RecordWritten<Answer>>> writeRecords(const FailureTable& tabl
     if (reponse.outcome == WriteOutcome::Refused) {
         appLogger().w(QStringLiteral("Enregistrement ") + write.subject + QStringLiteral(" refusé par le service"),
                       reponse.detail);
-        auto retour = sideStep(write.restore(std::move(avant.value()), now),
-                               QStringLiteral("Refusé par le service : copie locale ") + write.subject +
-                                   QStringLiteral(" non rétablie"),
-                               log::Level::Error);
-        co_await std::move(retour);
+        // The entries go first: the put-back then keeps only a record with a later change on its way.
         auto reglement = record_write::settle(parts.queue, std::move(hold), false);
         co_await std::move(reglement);
-        // What followed a refused change goes with it.
+        // What followed a refused change goes with it, before the put-back looks for later changes.
         auto suite = record_write::settle(parts.queue, std::move(followHold), false);
         co_await std::move(suite);
+        auto retour = record_write::putBackRefused(parts, write.settlement, write.changes, now);
+        co_await std::move(retour);
         co_return fail(record_write::refusalOf(table, reponse));
     }
 
@@ -272,18 +281,6 @@ QCoro::Task<std::optional<T>> heldBeforeWriting(QCoro::Task<std::optional<T>> re
     auto writing = write();
     co_await std::move(writing);
     co_return before;
-}
-
-// Puts back the record a refused change replaced, or removes the one a refused creation made.
-template <typename T, typename PutBack, typename Remove>
-QCoro::Task<> putBackOrRemove(std::optional<T> before, PutBack putBack, Remove remove) {
-    if (before) {
-        auto back = putBack(std::move(*before));
-        co_await std::move(back);
-        co_return;
-    }
-    auto removal = remove();
-    co_await std::move(removal);
 }
 
 // A request that gives nothing, as the write path's answer.

@@ -33,7 +33,9 @@ const QString kChangesPath = QStringLiteral("/sync/changes");
 const QString kNetworkError = QStringLiteral("Erreur réseau");
 const QString kNoResult = QStringLiteral("Pas de résultat serveur");
 const QString kInterrupted = QStringLiteral("Synchronisation interrompue");
-const QString kInvalidPayload = QStringLiteral("Payload invalide");
+// A row whose payload is not the JSON text of an object never reaches the service: refused here.
+const QString kUnreadable = QStringLiteral("Modification illisible : son contenu enregistré sur ce poste n'est pas "
+                                           "un objet JSON ; elle ne peut pas être envoyée au serveur.");
 
 // The pull counts the records listed under these keys.
 constexpr const char* kPulledKeys[] = {"etablissements",  "classes",   "eleves",         "parents",
@@ -113,6 +115,21 @@ std::optional<Json> operationFor(const SyncQueueRow& row) {
     op["payload"] = std::move(payload);
     op["clientUpdatedAt"] = utcMillisecondsText(row.timestamp()).toStdString();
     return op;
+}
+
+// A refused row as the one settlement of refusals reads it.
+RefusedChange refusedOf(const SyncQueueRow& row) {
+    RefusedChange change;
+    change.entityType = row.entityType();
+    change.entityId = row.entityId();
+    change.operation = row.operation();
+    change.recordKey = row.recordKey();
+    if (row.payload()) {
+        Json payload = Json::parse(row.payload()->toStdString(), nullptr, false);
+        if (payload.is_object())
+            change.payload = std::move(payload);
+    }
+    return change;
 }
 
 // The row id of "queue_<decimal integer>", else nothing.
@@ -231,7 +248,8 @@ bool SyncEngine::isConflictError(const std::optional<QString>& error) {
 struct SyncEngine::Core : std::enable_shared_from_this<SyncEngine::Core> {
     Core(std::shared_ptr<ApiClient> apiClient, std::shared_ptr<ConnectivityService> connectivityService,
          std::shared_ptr<AppDatabase> appDatabase, QString scope, std::chrono::milliseconds timerPeriod,
-         std::size_t operationsPerRequest, std::shared_ptr<RecordAccess> recordAccess)
+         std::size_t operationsPerRequest, std::shared_ptr<RecordAccess> recordAccess,
+         std::shared_ptr<const RecordSettlements> recordSettlements)
         : api(std::move(apiClient))
         , connectivity(std::move(connectivityService))
         , database(std::move(appDatabase))
@@ -240,7 +258,8 @@ struct SyncEngine::Core : std::enable_shared_from_this<SyncEngine::Core> {
         , metadata(*database)
         , scopeId(std::move(scope))
         , period(timerPeriod)
-        , chunkSize(std::max<std::size_t>(1, operationsPerRequest)) {}
+        , chunkSize(std::max<std::size_t>(1, operationsPerRequest))
+        , settlements(std::move(recordSettlements)) {}
 
     std::shared_ptr<ApiClient> api;
     std::shared_ptr<ConnectivityService> connectivity;
@@ -252,6 +271,8 @@ struct SyncEngine::Core : std::enable_shared_from_this<SyncEngine::Core> {
     QString scopeId;
     std::chrono::milliseconds period;
     std::size_t chunkSize;
+    // How each type's refused changes go back to the service's records.
+    std::shared_ptr<const RecordSettlements> settlements;
     // Each status reaches the listeners on a later event-loop turn, in the order published.
     state::StreamController<SyncStatus> publisher;
     state::Subscription connectivitySubscription;
@@ -282,7 +303,16 @@ struct SyncEngine::Core : std::enable_shared_from_this<SyncEngine::Core> {
     static QCoro::Task<SyncQueueDao::UnownedAllowed> unownedAllowed(std::shared_ptr<Core> core,
                                                                     bool askService);
     static QCoro::Task<> synchronizeIfOwnWaiting(std::shared_ptr<Core> core);
+    // The refused rows, already marked, go back to the service's records (settleRefused).
+    static QCoro::Task<> settleRefusedRows(std::shared_ptr<Core> core, std::vector<RefusedChange> refused);
 };
+
+QCoro::Task<> SyncEngine::Core::settleRefusedRows(std::shared_ptr<Core> core, std::vector<RefusedChange> refused) {
+    if (refused.empty())
+        co_return;
+    auto remise = settleRefused(core->settlements, core->queue.keepWaiting(), std::move(refused));
+    co_await std::move(remise);
+}
 
 QCoro::Task<SyncQueueDao::UnownedAllowed> SyncEngine::Core::unownedAllowed(std::shared_ptr<Core> core,
                                                                            bool askService) {
@@ -455,17 +485,19 @@ QCoro::Task<SyncReport> SyncEngine::Core::synchronize(std::shared_ptr<Core> core
                 break;
             appLogger().i(QStringLiteral("Push : %1 opérations à pousser").arg(batch.rows.size()));
 
-            // Every operation is built before any row is marked; a row that cannot be sent
-            // fails alone and the others go out. The rows are taken in one transaction.
+            // Every operation is built before any row is marked; a row that cannot be read is
+            // refused at once, as the service would refuse it, and holds nothing back. The rows
+            // are taken in one transaction.
             std::vector<SyncQueueDao::RowMark> taking;
             std::vector<Json> operations;
             std::vector<const SyncQueueRow*> toSend;
+            std::vector<RefusedChange> unreadable;
             qint64 invalid = 0;
             for (const SyncQueueRow& row : batch.rows) {
                 std::optional<Json> operation = operationFor(row);
                 if (!operation) {
-                    addMark(taking, row.id(), SyncQueueDao::Mark::failed, kInvalidPayload);
-                    heldBack.insert(recordOf(row));
+                    addMark(taking, row.id(), SyncQueueDao::Mark::failed, kUnreadable, true);
+                    unreadable.push_back(refusedOf(row));
                     ++invalid;
                     continue;
                 }
@@ -483,6 +515,8 @@ QCoro::Task<SyncReport> SyncEngine::Core::synchronize(std::shared_ptr<Core> core
             // A take that failed was rolled back: no row of it is "syncing".
             unsettled = ids;
             report.failedCount += invalid;
+            auto illisibles = Core::settleRefusedRows(core, std::move(unreadable));
+            co_await std::move(illisibles);
             if (toSend.empty())
                 continue;
 
@@ -527,6 +561,7 @@ QCoro::Task<SyncReport> SyncEngine::Core::synchronize(std::shared_ptr<Core> core
             }
 
             std::vector<SyncQueueDao::RowMark> outcomes;
+            std::vector<RefusedChange> refused;
             SyncReport counted;
             // A push that did not go through fails its rows, and the run ends as an error.
             if (pushError)
@@ -546,10 +581,12 @@ QCoro::Task<SyncReport> SyncEngine::Core::synchronize(std::shared_ptr<Core> core
                 } else if (found->second.isConflict) {
                     addMark(outcomes, id, SyncQueueDao::Mark::conflict,
                             found->second.serverError.value_or(QStringLiteral("Conflit")));
+                    refused.push_back(refusedOf(*row));
                     ++counted.conflictCount;
                 } else {
                     addMark(outcomes, id, SyncQueueDao::Mark::failed,
                             found->second.serverError.value_or(QStringLiteral("Échec")), true);
+                    refused.push_back(refusedOf(*row));
                     ++counted.failedCount;
                 }
                 if (pushError || found == results.end() || !found->second.succeeded)
@@ -559,6 +596,9 @@ QCoro::Task<SyncReport> SyncEngine::Core::synchronize(std::shared_ptr<Core> core
             co_await std::move(apply);
             unsettled.clear();
             held.release(ids);
+            // Refused as an online save's refusal is: the store goes back to the service's records.
+            auto remise = Core::settleRefusedRows(core, std::move(refused));
+            co_await std::move(remise);
             report.pushedCount += counted.pushedCount;
             report.failedCount += counted.failedCount;
             report.conflictCount += counted.conflictCount;
@@ -745,9 +785,10 @@ SyncEngine::SyncEngine(std::shared_ptr<ApiClient> apiClient,
                        std::shared_ptr<ConnectivityService> connectivity,
                        std::shared_ptr<AppDatabase> database, QString scopeId,
                        std::chrono::milliseconds period, std::size_t operationsPerRequest,
-                       std::shared_ptr<RecordAccess> access)
+                       std::shared_ptr<RecordAccess> access, std::shared_ptr<const RecordSettlements> settlements)
     : core_(std::make_shared<Core>(std::move(apiClient), std::move(connectivity), std::move(database),
-                                   std::move(scopeId), period, operationsPerRequest, std::move(access))) {
+                                   std::move(scopeId), period, operationsPerRequest, std::move(access),
+                                   std::move(settlements))) {
     std::weak_ptr<Core> weak = core_;
     core_->connectivitySubscription =
         core_->connectivity->onConnectivityChanged().listen([weak](bool connected) {

@@ -5,6 +5,7 @@
 #include "core/database/daos/sync_queue_dao.h"
 #include "core/network/api_client.h"
 #include "core/network/connectivity_service.h"
+#include "core/sync/record_settlement.h"
 #include "core/sync/sync_report.h"
 #include "core/sync/sync_status.h"
 #include "framework/state/stream.h"
@@ -49,12 +50,16 @@ public:
     // untouched. For an account refused every school record (a parent, see
     // RecordAccess::standingRefusal) the queue and the scope's run records are left alone: a run
     // touches neither, asks the service nothing and publishes idle. Without `access`, nobody is
-    // signed in and only the changes without an author are pushed.
+    // signed in and only the changes without an author are pushed. A change the service refuses
+    // (or that cannot be read to be sent) is settled as an online save's refusal is, through
+    // `settlements` (settleRefused): the store goes back to the service's record but for a record
+    // with a later change on its way; without settlements, the store is left as it is.
     SyncEngine(std::shared_ptr<ApiClient> apiClient, std::shared_ptr<ConnectivityService> connectivity,
                std::shared_ptr<AppDatabase> database, QString scopeId,
                std::chrono::milliseconds period = defaultPeriod,
                std::size_t operationsPerRequest = defaultOperationsPerRequest,
-               std::shared_ptr<RecordAccess> access = nullptr);
+               std::shared_ptr<RecordAccess> access = nullptr,
+               std::shared_ptr<const RecordSettlements> settlements = nullptr);
     // Disposes, if that was not done.
     ~SyncEngine();
     SyncEngine(const SyncEngine&) = delete;

@@ -20,7 +20,7 @@ const state::Provider<std::shared_ptr<SyncEngine>>
         auto engine = std::make_shared<SyncEngine>(
             ref.watch(apiClientProvider), ref.watch(connectivityServiceProvider), ref.watch(databaseProvider),
             *scopeId, SyncEngine::defaultPeriod, SyncEngine::defaultOperationsPerRequest,
-            ref.watch(recordAccessProvider));
+            ref.watch(recordAccessProvider), ref.watch(recordSettlementsProvider));
         engine->startPeriodicSync();
         // Changes left waiting by an earlier sign-in go out now, not at the first tick; offline,
         // the button says so from the start.

@@ -163,7 +163,8 @@ TEST_F(JournalRepository, PassingErrorsQueueTheChangeWithTheirWarning) {
 }
 
 TEST_F(JournalRepository, ARefusedValidationPutsTheRowBackAndQueuesNothing) {
-    stocke("p1");
+    // What a refusal reads again: the payment as the service holds it.
+    server.onPrefix("GET", "/frais/paiements", Reply::json(200, Json::array({paiementJson(stocke("p1"))})));
     const std::string avant = etat("p1");
     server.on("POST", "/frais/paiements/p1/valider", Reply::json(403, {{"message", "Interdit"}}));
     const auto r = run(repo().validerPaiement(QStringLiteral("p1"), QStringLiteral("u2")));
@@ -175,7 +176,8 @@ TEST_F(JournalRepository, ARefusedValidationPutsTheRowBackAndQueuesNothing) {
 }
 
 TEST_F(JournalRepository, ARefusedCancellationOfAValidatedPaymentKeepsItValidated) {
-    stocke("p1", StatutPaiement::valide);
+    server.onPrefix("GET", "/frais/paiements",
+                    Reply::json(200, Json::array({paiementJson(stocke("p1", StatutPaiement::valide))})));
     const std::string avant = etat("p1");
     ASSERT_EQ(avant.substr(0, 7), "valide|");
     server.on("POST", "/frais/paiements/p1/annuler", Reply::json(409, {{"message", "Déjà annulé"}}));

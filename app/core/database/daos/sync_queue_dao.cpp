@@ -211,15 +211,6 @@ private:
     bool done_ = false;
 };
 
-// Whether a later change of the record was made after the row (in any state but refused).
-bool changedSince(sql::Connection& c, const QString& record, qint64 id) {
-    return c
-        .queryValue(QStringLiteral("SELECT 1 FROM \"sync_queue\" WHERE \"record_key\" = ? AND \"id\" > ? AND ") +
-                        kOnItsWay + QStringLiteral(" LIMIT 1"),
-                    {record, id})
-        .isInteger();
-}
-
 // Whether an earlier change of the record is still on its way. The author's own would have been
 // taken or held back before this row in the same walk; any other (another account's, one being sent
 // or held by its request) must reach the service first.
@@ -404,6 +395,10 @@ QCoro::Task<SyncQueueDao::Batch> SyncQueueDao::nextBatch(qint64 limit, UnownedAl
             const QueuedChange change = fromOwn ? *a : *b;
             fromOwn ? own->pop() : unownedRows.pop();
             batch.resumeAfter = change.id;
+            // A change the service refused is settled (its record put back to the service's) and
+            // never sent again as it stands; it holds nothing back.
+            if (change.refused)
+                continue;
             if (heldBack.count(change.record) || batch.heldBack.count(change.record))
                 continue;
             if (chosenRecords.count(change.record)) {
@@ -415,10 +410,6 @@ QCoro::Task<SyncQueueDao::Batch> SyncQueueDao::nextBatch(qint64 limit, UnownedAl
                 batch.heldBack.insert(change.record);
                 continue;
             }
-            // A refused change goes again only while it is its record's last; behind a later
-            // change it waits to be dropped once that one holds.
-            if (change.refused && changedSince(c, change.record, change.id))
-                continue;
             if (behindEarlier(c, change.record, change.id)) {
                 batch.heldBack.insert(change.record);
                 continue;

@@ -134,9 +134,10 @@ public:
     // The next batch of the author's run, at most `limit` rows, read after `after`: its own waiting
     // rows, and those queued before the queue recorded authors that `unowned` allows; none of a
     // record of `heldBack` (refused or unanswered earlier in the run). A change never overtakes
-    // an earlier one of its record; a change the service refused is sent again only while no later
-    // change of its record was made, and holds none back. Another account's rows are not read, but
-    // for the records the author's rows change. Without an author, only rows without one.
+    // an earlier one of its record; a change the service refused is never sent again as it stands
+    // (its record was put back to the service's, see settleRefused) and holds none back. Another
+    // account's rows are not read, but for the records the author's rows change. Without an
+    // author, only rows without one.
     QCoro::Task<Batch> nextBatch(qint64 limit = defaultLimit, UnownedAllowed unowned = {},
                                  std::set<QString> heldBack = {}, qint64 after = 0);
     // The rows of the author's first batch (nextBatch).

@@ -265,9 +265,13 @@ BulletinsLocalDataSourceImpl::ecrirePeriode(PeriodeEvaluation periode, MemeTrans
     co_return co_await std::move(job);
 }
 
-QCoro::Task<void> BulletinsLocalDataSourceImpl::retablirMatiere(QString id, std::optional<Matiere> avant) {
+QCoro::Task<void> BulletinsLocalDataSourceImpl::retablirMatiere(QString id, std::optional<Matiere> avant,
+                                                           SyncQueueDao::KeepLocal garder) {
     const BulletinsDao dao = dao_;
-    auto job = database_->run([dao, id = std::move(id), avant = std::move(avant)](sql::Connection& c) {
+    auto job = database_->transaction([dao, id = std::move(id), avant = std::move(avant),
+                                       garder = std::move(garder)](sql::Connection& c) {
+        if (garder && garder(c, SyncQueueDao::recordKey(QStringLiteral("matiere"), id)))
+            return;
         if (avant)
             dao.upsertMatiere(c, MatiereEntityMapper::toCompanion(*avant));
         else
@@ -276,9 +280,13 @@ QCoro::Task<void> BulletinsLocalDataSourceImpl::retablirMatiere(QString id, std:
     co_await std::move(job);
 }
 
-QCoro::Task<void> BulletinsLocalDataSourceImpl::retablirPeriode(QString id, std::optional<PeriodeEvaluation> avant) {
+QCoro::Task<void> BulletinsLocalDataSourceImpl::retablirPeriode(QString id, std::optional<PeriodeEvaluation> avant,
+                                                           SyncQueueDao::KeepLocal garder) {
     const BulletinsDao dao = dao_;
-    auto job = database_->run([dao, id = std::move(id), avant = std::move(avant)](sql::Connection& c) {
+    auto job = database_->transaction([dao, id = std::move(id), avant = std::move(avant),
+                                       garder = std::move(garder)](sql::Connection& c) {
+        if (garder && garder(c, SyncQueueDao::recordKey(QStringLiteral("periode"), id)))
+            return;
         if (avant)
             dao.upsertPeriode(c, PeriodeEntityMapper::toCompanion(*avant));
         else
@@ -364,6 +372,20 @@ BulletinsLocalDataSourceImpl::upsertNotesEnLot(std::vector<Note> notes, MemeTran
         });
     avant.lignes = co_await std::move(job);
     co_return avant;
+}
+
+QCoro::Task<void> BulletinsLocalDataSourceImpl::retirerNote(QString eleveId, QString matiereClasseId,
+                                                           QString periodeId, SyncQueueDao::KeepLocal garder) {
+    auto db = database_;
+    auto job = db->transaction([eleveId = std::move(eleveId), matiereClasseId = std::move(matiereClasseId),
+                                periodeId = std::move(periodeId), garder = std::move(garder)](sql::Connection& c) {
+        if (garder && garder(c, SyncQueueDao::gradeKey(eleveId, matiereClasseId, periodeId)))
+            return;
+        c.execute(QStringLiteral("DELETE FROM \"notes\" WHERE \"eleve_id\" = ? AND \"matiere_classe_id\" = ? AND "
+                                 "\"periode_id\" = ?"),
+                  {eleveId, matiereClasseId, periodeId});
+    });
+    co_await std::move(job);
 }
 
 QCoro::Task<void> BulletinsLocalDataSourceImpl::retablirAvantLot(AvantLot avant) {

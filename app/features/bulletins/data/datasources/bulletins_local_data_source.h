@@ -92,8 +92,11 @@ public:
     virtual QCoro::Task<Ecriture<PeriodeEvaluation>> ecrirePeriode(PeriodeEvaluation periode,
                                                                     MemeTransaction entrees) = 0;
     // Puts back the row a refused write replaced, or removes the one a refused creation made.
-    virtual QCoro::Task<void> retablirMatiere(QString id, std::optional<Matiere> avant) = 0;
-    virtual QCoro::Task<void> retablirPeriode(QString id, std::optional<PeriodeEvaluation> avant) = 0;
+    // Puts back (or removes) a subject or period, but not over a later change `garder` keeps.
+    virtual QCoro::Task<void> retablirMatiere(QString id, std::optional<Matiere> avant,
+                                              SyncQueueDao::KeepLocal garder = {}) = 0;
+    virtual QCoro::Task<void> retablirPeriode(QString id, std::optional<PeriodeEvaluation> avant,
+                                              SyncQueueDao::KeepLocal garder = {}) = 0;
 
     // A record the web service sent, written on its natural key: the local row holding that key
     // under another id gives way to the service's id (see BulletinsDao).
@@ -120,6 +123,10 @@ public:
     virtual QCoro::Task<AvantLot> upsertNotesEnLot(std::vector<Note> notes, MemeTransaction aussi = {}) = 0;
     // The store as it was before that batch, in one transaction.
     virtual QCoro::Task<void> retablirAvantLot(AvantLot avant) = 0;
+    // The grade of a student in a class subject and period, whatever its id, unless `garder` keeps
+    // it (a later change of it is on its way).
+    virtual QCoro::Task<void> retirerNote(QString eleveId, QString matiereClasseId, QString periodeId,
+                                          SyncQueueDao::KeepLocal garder = {}) = 0;
 };
 
 class BulletinsLocalDataSourceImpl final : public BulletinsLocalDataSource {
@@ -146,8 +153,10 @@ public:
     QCoro::Task<Ecriture<Matiere>> ecrireMatiere(Matiere matiere, MemeTransaction entrees) override;
     QCoro::Task<Ecriture<PeriodeEvaluation>> ecrirePeriode(PeriodeEvaluation periode,
                                                             MemeTransaction entrees) override;
-    QCoro::Task<void> retablirMatiere(QString id, std::optional<Matiere> avant) override;
-    QCoro::Task<void> retablirPeriode(QString id, std::optional<PeriodeEvaluation> avant) override;
+    QCoro::Task<void> retablirMatiere(QString id, std::optional<Matiere> avant,
+                                      SyncQueueDao::KeepLocal garder = {}) override;
+    QCoro::Task<void> retablirPeriode(QString id, std::optional<PeriodeEvaluation> avant,
+                                      SyncQueueDao::KeepLocal garder = {}) override;
     QCoro::Task<void> cacherMatiere(Matiere matiere) override;
     QCoro::Task<void> cacherPeriode(PeriodeEvaluation periode) override;
     QCoro::Task<Refus> cacherMatieres(std::vector<Matiere> matieres) override;
@@ -156,6 +165,8 @@ public:
     QCoro::Task<Refus> cacherNotes(std::vector<Note> notes, SyncQueueDao::KeepLocal garder = {}) override;
     QCoro::Task<AvantLot> upsertNotesEnLot(std::vector<Note> notes, MemeTransaction aussi = {}) override;
     QCoro::Task<void> retablirAvantLot(AvantLot avant) override;
+    QCoro::Task<void> retirerNote(QString eleveId, QString matiereClasseId, QString periodeId,
+                                  SyncQueueDao::KeepLocal garder = {}) override;
 
 private:
     std::shared_ptr<AppDatabase> database_;

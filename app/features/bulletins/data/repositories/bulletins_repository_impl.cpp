@@ -6,6 +6,7 @@
 #include "core/utils/offline_first.h"
 #include "features/bulletins/data/models/bulletins_mappers.h"
 #include "features/bulletins/data/repositories/bulletins_failures.h"
+#include "framework/json/json_reading.h"
 
 namespace korvane {
 
@@ -39,6 +40,14 @@ MatiereDto toDtoBulletins(const Matiere& m) {
 
 PeriodeEvaluationDto toDtoBulletins(const PeriodeEvaluation& p) {
     return PeriodeEntityMapper::toDto(p);
+}
+
+Matiere toEntityBulletins(const MatiereDto& dto) {
+    return MatiereDtoMapper::toEntity(dto);
+}
+
+PeriodeEvaluation toEntityBulletins(const PeriodeEvaluationDto& dto) {
+    return PeriodeDtoMapper::toEntity(dto);
 }
 
 template <typename Entite, typename Dto, typename Fetch, typename ToEntity, typename Cache>
@@ -83,11 +92,10 @@ QCoro::Task<Result<std::vector<Entite>>> rafraichirPuisLire(Parts parts, Fetch f
 // sent when connected and nothing of it waits, and the service's record then cached on its natural
 // key; offline or unanswered it waits for a run; refused, the store is put back. A natural key
 // another local record holds gives `doublon`, and nothing is written, queued or sent.
-template <typename Entite, typename Dto, typename Ecrire, typename Send, typename ToEntity, typename Cache,
-          typename PutBack>
+template <typename Entite, typename Dto, typename Ecrire, typename Send, typename ToEntity, typename Cache>
 QCoro::Task<Result<Entite>> ecrireEtEnvoyer(Parts parts, Entite entite, bool creation, QString type,
                                             Ecrire ecrire, Send send, ToEntity toEntity, Cache cache,
-                                            PutBack putBack, QString sujet, FailurePtr doublon) {
+                                            RecordSettlement settlement, QString sujet, FailurePtr doublon) {
     using Avant = BulletinsLocalDataSource::Ecriture<Entite>;
     RecordWrite<Dto, Avant> ecriture;
     ecriture.changes.push_back({.entityType = type,
@@ -97,9 +105,7 @@ QCoro::Task<Result<Entite>> ecrireEtEnvoyer(Parts parts, Entite entite, bool cre
     ecriture.writeLocal = [ecrire, entite](QueueEntries entrees) { return ecrire(entite, std::move(entrees)); };
     ecriture.refusedHere = [doublon](const Avant& avant) { return avant.ecrit ? FailurePtr() : doublon; };
     ecriture.send = [send, entite](std::vector<std::size_t>) { return send(entite); };
-    ecriture.restore = [putBack, id = entite.id](Avant avant, std::vector<std::size_t>) {
-        return putBack(id, std::move(avant.avant));
-    };
+    ecriture.settlement = std::move(settlement);
     ecriture.keep = [cache, toEntity](Dto recu, SyncQueueDao::KeepLocal) { return cache(toEntity(recu)); };
     ecriture.subject = sujet + entite.id;
     auto envoi = writeRecords(bulletinsFailures(), writePartsOf(parts), std::move(ecriture));
@@ -127,28 +133,6 @@ QString cleNote(const Note& note) {
     return SyncQueueDao::gradeKey(note.eleveId, note.matiereClasseId, note.periodeId);
 }
 
-// What the store held before the grades of `sent` only: those left out of the request stay.
-BulletinsLocalDataSource::AvantLot avantDe(const BulletinsLocalDataSource::AvantLot& avant,
-                                           const std::vector<Note>& sent) {
-    QSet<QString> ids;
-    QSet<QString> cles;
-    for (const Note& note : sent) {
-        ids.insert(note.id);
-        cles.insert(cleNote(note));
-    }
-    BulletinsLocalDataSource::AvantLot partie;
-    for (const QString& id : avant.ids) {
-        if (ids.contains(id))
-            partie.ids.push_back(id);
-    }
-    for (const NoteRow& ligne : avant.lignes) {
-        if (ids.contains(ligne.id()) ||
-            cles.contains(SyncQueueDao::gradeKey(ligne.eleveId(), ligne.matiereClasseId(), ligne.periodeId())))
-            partie.lignes.push_back(ligne);
-    }
-    return partie;
-}
-
 std::vector<Note> notesAux(const std::vector<Note>& notes, const std::vector<std::size_t>& indexes) {
     std::vector<Note> choisies;
     choisies.reserve(indexes.size());
@@ -166,10 +150,33 @@ QCoro::Task<std::vector<NoteDto>> envoyerLot(Parts parts, std::vector<Note> note
     co_return co_await std::move(envoi);
 }
 
-// Puts back what the grades the service refused replaced; those left waiting stay.
-QCoro::Task<> retablirLot(Parts parts, BulletinsLocalDataSource::AvantLot avant, std::vector<Note> refusees) {
-    auto retour = parts.local->retablirAvantLot(avantDe(avant, refusees));
-    co_await std::move(retour);
+// Grades the service refused leave the grid; the service's grades of their class subjects and
+// periods are then read again, so a grade it held comes back. A grade with a later change on its
+// way stays as the store holds it.
+QCoro::Task<> remettreNotes(std::shared_ptr<BulletinsRemoteDataSource> remote,
+                            std::shared_ptr<BulletinsLocalDataSource> local, std::vector<RefusedChange> refuses,
+                            SyncQueueDao::KeepLocal garder) {
+    std::set<std::pair<QString, QString>> grilles;
+    for (const RefusedChange& refus : refuses) {
+        const QString eleveId = json::lenientText(refus.payload, "eleveId").value_or(QString());
+        const QString matiereClasseId = json::lenientText(refus.payload, "matiereClasseId").value_or(QString());
+        const QString periodeId = json::lenientText(refus.payload, "periodeId").value_or(QString());
+        if (eleveId.isEmpty() || matiereClasseId.isEmpty() || periodeId.isEmpty())
+            continue;
+        auto retrait = local->retirerNote(eleveId, matiereClasseId, periodeId, garder);
+        co_await std::move(retrait);
+        grilles.emplace(matiereClasseId, periodeId);
+    }
+    for (const auto& [matiereClasseId, periodeId] : grilles) {
+        auto lecture = sideStep(remote->listerNotesParAffectation(matiereClasseId, periodeId),
+                                QStringLiteral("Notes non relues après un refus : la prochaine lecture les reprendra"));
+        std::optional<std::vector<NoteDto>> recues = co_await std::move(lecture);
+        if (!recues)
+            continue;
+        auto copie = local->cacherNotes(enEntitesBulletinsRepository(*recues, &NoteDtoMapper::toEntity), garder);
+        const Refus refus = co_await std::move(copie);
+        signalerRefus(refus);
+    }
 }
 
 // The service's grades, but for a grade a later change of which waits.
@@ -214,10 +221,7 @@ QCoro::Task<Result<LotNotesEnregistre>> enregistrerLot(Parts parts, std::vector<
     ecriture.send = [parts, changees](std::vector<std::size_t> envoyees) {
         return envoyerLot(parts, notesAux(changees, envoyees));
     };
-    ecriture.restore = [parts, changees](BulletinsLocalDataSource::AvantLot avant,
-                                         std::vector<std::size_t> envoyees) {
-        return retablirLot(parts, std::move(avant), notesAux(changees, envoyees));
-    };
+    ecriture.settlement = noteSettlement(parts.remote, parts.local);
     ecriture.keep = [parts](std::vector<NoteDto> recues, SyncQueueDao::KeepLocal garder) {
         return garderLot(parts, enEntitesBulletinsRepository(recues, &NoteDtoMapper::toEntity), std::move(garder));
     };
@@ -303,6 +307,68 @@ QCoro::Task<Result<std::vector<RangEleve>>> calculerClassement(Parts parts, QStr
 }
 
 } // namespace
+
+namespace {
+
+// A refused subject's or period's creation leaves the store; a refused change takes the record the
+// service lists under its id (none listed: it goes; no answer: the next read takes it).
+template <typename Entite, typename Dto, typename Lister, typename PutBack>
+QCoro::Task<> remettreParId(std::vector<RefusedChange> refuses, SyncQueueDao::KeepLocal garder, Lister lister,
+                            PutBack putBack, QString contexte) {
+    for (const RefusedChange& refus : refuses) {
+        std::optional<Entite> service;
+        if (!refus.isCreation()) {
+            auto lecture = readServiceCopy(lister(refus), contexte);
+            ServiceCopy<std::vector<Dto>> copie = co_await std::move(lecture);
+            if (!copie.record)
+                continue;
+            for (const Dto& dto : *copie.record)
+                if (dto.id == refus.entityId)
+                    service = toEntityBulletins(dto);
+        }
+        auto retour = putBack(refus.entityId, std::move(service), garder);
+        co_await std::move(retour);
+    }
+}
+
+} // namespace
+
+RecordSettlement matiereSettlement(std::shared_ptr<BulletinsRemoteDataSource> remote,
+                                   std::shared_ptr<BulletinsLocalDataSource> local) {
+    return [remote = std::move(remote), local = std::move(local)](std::vector<RefusedChange> refuses,
+                                                                  SyncQueueDao::KeepLocal garder) {
+        return remettreParId<Matiere, MatiereDto>(
+            std::move(refuses), std::move(garder), [remote](const RefusedChange&) { return remote->listerMatieres(); },
+            [local](QString id, std::optional<Matiere> m, SyncQueueDao::KeepLocal g) {
+                return local->retablirMatiere(std::move(id), std::move(m), std::move(g));
+            },
+            QStringLiteral("Matière non relue après un refus : la prochaine lecture la reprendra"));
+    };
+}
+
+RecordSettlement periodeSettlement(std::shared_ptr<BulletinsRemoteDataSource> remote,
+                                   std::shared_ptr<BulletinsLocalDataSource> local) {
+    return [remote = std::move(remote), local = std::move(local)](std::vector<RefusedChange> refuses,
+                                                                  SyncQueueDao::KeepLocal garder) {
+        return remettreParId<PeriodeEvaluation, PeriodeEvaluationDto>(
+            std::move(refuses), std::move(garder),
+            [remote](const RefusedChange& refus) {
+                return remote->listerPeriodes(json::lenientText(refus.payload, "anneeAcademique").value_or(QString()));
+            },
+            [local](QString id, std::optional<PeriodeEvaluation> p, SyncQueueDao::KeepLocal g) {
+                return local->retablirPeriode(std::move(id), std::move(p), std::move(g));
+            },
+            QStringLiteral("Période non relue après un refus : la prochaine lecture la reprendra"));
+    };
+}
+
+RecordSettlement noteSettlement(std::shared_ptr<BulletinsRemoteDataSource> remote,
+                                std::shared_ptr<BulletinsLocalDataSource> local) {
+    return [remote = std::move(remote), local = std::move(local)](std::vector<RefusedChange> refuses,
+                                                                  SyncQueueDao::KeepLocal garder) {
+        return remettreNotes(remote, local, std::move(refuses), std::move(garder));
+    };
+}
 
 BulletinsRepositoryImpl::BulletinsRepositoryImpl(std::shared_ptr<BulletinsRemoteDataSource> remote,
                                                  std::shared_ptr<BulletinsLocalDataSource> local,
@@ -405,9 +471,7 @@ QCoro::Task<Result<Matiere>> BulletinsRepositoryImpl::enregistrerMatiere(Matiere
                             : parts.remote->modifierMatiere(MatiereEntityMapper::toDto(m));
         },
         &MatiereDtoMapper::toEntity, [parts](const Matiere& m) { return parts.local->cacherMatiere(m); },
-        [parts](const QString& id, std::optional<Matiere> avant) {
-            return parts.local->retablirMatiere(id, std::move(avant));
-        },
+        matiereSettlement(parts.remote, parts.local),
         QStringLiteral("de la matière "), matiereEnDouble());
     co_return co_await std::move(ecriture);
 }
@@ -435,9 +499,7 @@ QCoro::Task<Result<PeriodeEvaluation>> BulletinsRepositoryImpl::enregistrerPerio
                             : parts.remote->modifierPeriode(PeriodeEntityMapper::toDto(p));
         },
         &PeriodeDtoMapper::toEntity, [parts](const PeriodeEvaluation& p) { return parts.local->cacherPeriode(p); },
-        [parts](const QString& id, std::optional<PeriodeEvaluation> avant) {
-            return parts.local->retablirPeriode(id, std::move(avant));
-        },
+        periodeSettlement(parts.remote, parts.local),
         QStringLiteral("de la période "), periodeEnDouble());
     co_return co_await std::move(ecriture);
 }

@@ -2,6 +2,7 @@
 
 #include "core/database/daos/sync_queue_dao.h"
 #include "core/network/connectivity_service.h"
+#include "core/sync/record_settlement.h"
 #include "core/utils/offline_first_repository.h"
 #include "features/bulletins/data/datasources/bulletins_local_data_source.h"
 #include "features/bulletins/data/datasources/bulletins_remote_data_source.h"
@@ -71,5 +72,18 @@ private:
     std::shared_ptr<EleveRepository> eleveRepository_;
     std::shared_ptr<ClasseRepository> classeRepository_;
 };
+
+// How a grade goes back to the service's after a refused change, on both roads (settleRefused):
+// it leaves the grid, and the service's grade, if it holds one, comes back with its class
+// subject's grades of the period. A grade with a later change on its way stays as the store
+// holds it.
+// A refused subject or period, whichever road it took: a creation leaves the store, a change shows
+// the service's record again (read again from it), never over a later change of the record.
+RecordSettlement matiereSettlement(std::shared_ptr<BulletinsRemoteDataSource> remote,
+                                   std::shared_ptr<BulletinsLocalDataSource> local);
+RecordSettlement periodeSettlement(std::shared_ptr<BulletinsRemoteDataSource> remote,
+                                   std::shared_ptr<BulletinsLocalDataSource> local);
+RecordSettlement noteSettlement(std::shared_ptr<BulletinsRemoteDataSource> remote,
+                                std::shared_ptr<BulletinsLocalDataSource> local);
 
 } // namespace korvane

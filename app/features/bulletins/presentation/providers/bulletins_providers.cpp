@@ -21,6 +21,18 @@ const state::Provider<std::shared_ptr<BulletinsLocalDataSource>>
         return std::make_shared<BulletinsLocalDataSourceImpl>(ref.watch(databaseProvider));
     });
 
+// A refused grade, whichever road it took, goes back to the service's.
+const bool noteSettlementAdded = RecordSettlements::add(QStringLiteral("note"), [](state::Ref& ref) {
+    return noteSettlement(ref.watch(_bulletinsRemoteDsProvider), ref.watch(_bulletinsLocalDsProvider));
+});
+
+const bool matiereSettlementAdded = RecordSettlements::add(QStringLiteral("matiere"), [](state::Ref& ref) {
+    return matiereSettlement(ref.watch(_bulletinsRemoteDsProvider), ref.watch(_bulletinsLocalDsProvider));
+});
+const bool periodeSettlementAdded = RecordSettlements::add(QStringLiteral("periode"), [](state::Ref& ref) {
+    return periodeSettlement(ref.watch(_bulletinsRemoteDsProvider), ref.watch(_bulletinsLocalDsProvider));
+});
+
 template <typename UseCase> state::Provider<std::shared_ptr<UseCase>> useCase() {
     return state::Provider<std::shared_ptr<UseCase>>(
         [](state::Ref& ref) { return std::make_shared<UseCase>(ref.watch(bulletinsRepositoryProvider)); });

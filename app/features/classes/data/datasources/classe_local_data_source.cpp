@@ -146,9 +146,13 @@ ClasseLocalDataSourceImpl::cacherListeClasses(std::vector<Classe> classes, SyncQ
     co_return refus;
 }
 
-QCoro::Task<void> ClasseLocalDataSourceImpl::supprimerDefinitivement(QString id) {
+QCoro::Task<void> ClasseLocalDataSourceImpl::supprimerDefinitivement(QString id, SyncQueueDao::KeepLocal garder) {
+    auto db = database_;
     const ClassesDao dao = classesDao_;
-    auto awaited5 = dao.deleteById(std::move(id));
+    auto awaited5 = db->transaction([dao, id = std::move(id), garder = std::move(garder)](sql::Connection& c) {
+        if (!garder || !garder(c, cleClasseLocale(id)))
+            dao.deleteById(c, id);
+    });
     co_await std::move(awaited5);
 }
 
@@ -181,6 +185,17 @@ QCoro::Task<EtatClasse> ClasseLocalDataSourceImpl::lireEtat(QString classeId, QS
     const ClassesDao dao = classesDao_;
     auto awaited9 = dao.lireEtat(std::move(classeId), std::move(eleveIds));
     co_return co_await std::move(awaited9);
+}
+
+QCoro::Task<void> ClasseLocalDataSourceImpl::suivreEffectifs(std::map<QString, qint64> ecarts) {
+    auto db = database_;
+    auto job = db->transaction([ecarts = std::move(ecarts)](sql::Connection& c) {
+        for (const auto& [classeId, ecart] : ecarts)
+            c.execute(QStringLiteral("UPDATE \"classes\" SET \"effectif_actuel\" = MAX(0, \"effectif_actuel\" + ?) "
+                                     "WHERE \"id\" = ?"),
+                      {ecart, classeId});
+    });
+    co_await std::move(job);
 }
 
 QCoro::Task<void> ClasseLocalDataSourceImpl::retablir(EtatClasse etat) {

@@ -13,6 +13,7 @@
 #include <qcoro/qcorotask.h>
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -47,8 +48,9 @@ public:
     // as the store has it.
     virtual QCoro::Task<std::vector<Refus>> cacherListeClasses(std::vector<Classe> classes,
                                                                SyncQueueDao::KeepLocal garder = {}) = 0;
-    // Students keep their class id.
-    virtual QCoro::Task<void> supprimerDefinitivement(QString id) = 0;
+    // Students keep their class id. A class `garder` keeps (a later change of it is on its way)
+    // stays.
+    virtual QCoro::Task<void> supprimerDefinitivement(QString id, SyncQueueDao::KeepLocal garder = {}) = 0;
     // Archives the class (actif false) with `aussi` in one transaction; gives the state before.
     virtual QCoro::Task<EtatClasse> desactiver(QString id, MemeTransaction aussi = {}) = 0;
     // Moves the students with `aussi` in one transaction; gives the state before.
@@ -59,6 +61,9 @@ public:
     // What `retablir` brings back after a change the service refused.
     virtual QCoro::Task<EtatClasse> lireEtat(QString classeId, QStringList eleveIds) = 0;
     virtual QCoro::Task<void> retablir(EtatClasse etat) = 0;
+    // Adds each class's difference to its head count, in one transaction: the students that moved
+    // in or out without an assignment of the store (a refused one put back).
+    virtual QCoro::Task<void> suivreEffectifs(std::map<QString, qint64> ecarts) = 0;
     // Without parents.
     virtual QCoro::Task<std::vector<Eleve>> obtenirElevesDeClasse(QString classeId) = 0;
     virtual QCoro::Task<std::vector<Eleve>> obtenirElevesSansClasse(QString etablissementId) = 0;
@@ -88,7 +93,7 @@ public:
                                                    MemeTransaction aussi) override;
     QCoro::Task<std::vector<Refus>> cacherListeClasses(std::vector<Classe> classes,
                                                        SyncQueueDao::KeepLocal garder = {}) override;
-    QCoro::Task<void> supprimerDefinitivement(QString id) override;
+    QCoro::Task<void> supprimerDefinitivement(QString id, SyncQueueDao::KeepLocal garder = {}) override;
     QCoro::Task<EtatClasse> desactiver(QString id, MemeTransaction aussi = {}) override;
     QCoro::Task<EtatClasse> affecterEleves(QString classeId, QStringList eleveIds,
                                            MemeTransaction aussi = {}) override;
@@ -96,6 +101,7 @@ public:
                                               MemeTransaction aussi = {}) override;
     QCoro::Task<EtatClasse> lireEtat(QString classeId, QStringList eleveIds) override;
     QCoro::Task<void> retablir(EtatClasse etat) override;
+    QCoro::Task<void> suivreEffectifs(std::map<QString, qint64> ecarts) override;
     QCoro::Task<std::vector<Eleve>> obtenirElevesDeClasse(QString classeId) override;
     QCoro::Task<std::vector<Eleve>> obtenirElevesSansClasse(QString etablissementId) override;
     QCoro::Task<std::vector<Eleve>> rosterGardant(std::vector<Eleve> recus, QString id, bool deClasse,

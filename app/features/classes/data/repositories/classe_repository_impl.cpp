@@ -179,10 +179,26 @@ QCoro::Task<Result<Classe>> lireClasse(Parts parts, QString id) {
 
 // Puts back the class the store held before a creation or an edit the service refused: none for
 // a creation.
-QCoro::Task<> retablirClasse(Parts parts, QString id, std::optional<Classe> avant) {
-    return putBackOrRemove(
-        std::move(avant), [parts](Classe c) { return parts.local->cacherClasse(std::move(c)); },
-        [parts, id] { return parts.local->supprimerDefinitivement(id); });
+QCoro::Task<> remettreClasses(std::shared_ptr<ClasseRemoteDataSource> remote,
+                              std::shared_ptr<ClasseLocalDataSource> local, std::vector<RefusedChange> refuses,
+                              SyncQueueDao::KeepLocal garder) {
+    for (const RefusedChange& refus : refuses) {
+        ServiceCopy<ClasseDto> tenue;
+        tenue.absent = refus.isCreation();
+        if (!tenue.absent) {
+            auto lecture = readServiceCopy(remote->obtenirParId(refus.entityId),
+                                           QStringLiteral("Classe ") + refus.entityId +
+                                               QStringLiteral(" non relue après un refus : la prochaine lecture la reprendra"));
+            tenue = co_await std::move(lecture);
+        }
+        if (tenue.absent) {
+            auto retrait = local->supprimerDefinitivement(refus.entityId, garder);
+            co_await std::move(retrait);
+        } else if (tenue.record) {
+            auto copie = local->cacherClasse(ClasseDtoMapper::toEntity(*tenue.record), {}, garder);
+            co_await std::move(copie);
+        }
+    }
 }
 
 // The class as the service recorded it, unless a later change of it waits.
@@ -191,24 +207,43 @@ QCoro::Task<> garderClasse(Parts parts, ClasseDto recue, SyncQueueDao::KeepLocal
     co_await std::move(copie);
 }
 
+// A refused assignment: each student goes back to the service's record through the students'
+// settlement, and the head counts follow the students that moved back.
+QCoro::Task<> remettreAffectations(Parts parts, std::vector<RefusedChange> refuses, SyncQueueDao::KeepLocal garder) {
+    QStringList ids;
+    for (const RefusedChange& refus : refuses)
+        ids << refus.entityId;
+    auto lectureAvant = parts.local->lireEtat(QString(), ids);
+    const EtatClasse avant = co_await std::move(lectureAvant);
+    auto remise = settleRefused(parts.settlements, std::move(garder), std::move(refuses));
+    co_await std::move(remise);
+    auto lectureApres = parts.local->lireEtat(QString(), ids);
+    const EtatClasse apres = co_await std::move(lectureApres);
+    std::map<QString, qint64> ecarts;
+    for (const auto& [eleveId, classe] : avant.classesDesEleves) {
+        const auto ensuite = std::find_if(apres.classesDesEleves.begin(), apres.classesDesEleves.end(),
+                                          [&eleveId](const auto& e) { return e.first == eleveId; });
+        const std::optional<QString> nouvelle =
+            ensuite == apres.classesDesEleves.end() ? std::nullopt : ensuite->second;
+        if (nouvelle == classe)
+            continue;
+        if (classe)
+            --ecarts[*classe];
+        if (nouvelle)
+            ++ecarts[*nouvelle];
+    }
+    if (ecarts.empty())
+        co_return;
+    auto suivi = parts.local->suivreEffectifs(std::move(ecarts));
+    co_await std::move(suivi);
+}
+
 // The students of an assignment that are sent now (their indexes in it).
 QStringList elevesEnvoyes(const QStringList& eleveIds, const std::vector<std::size_t>& envoyes) {
     QStringList ids;
     for (const std::size_t i : envoyes)
         ids << eleveIds.at(qsizetype(i));
     return ids;
-}
-
-// What a refused assignment puts back: the former class of the students sent, no other.
-EtatClasse etatDesEnvoyes(EtatClasse avant, const QStringList& eleveIds,
-                          const std::vector<std::size_t>& envoyes) {
-    const QStringList ids = elevesEnvoyes(eleveIds, envoyes);
-    EtatClasse etat{.classeId = std::move(avant.classeId)};
-    for (auto& [eleveId, classe] : avant.classesDesEleves) {
-        if (ids.contains(eleveId))
-            etat.classesDesEleves.emplace_back(eleveId, std::move(classe));
-    }
-    return etat;
 }
 
 QCoro::Task<void> refreshClassesActivesEtapes(Parts parts) {
@@ -242,6 +277,14 @@ QCoro::Task<std::vector<Classe>> lireClassesActives(Parts parts, std::chrono::mi
 }
 
 } // namespace
+
+RecordSettlement classeSettlement(std::shared_ptr<ClasseRemoteDataSource> remote,
+                                  std::shared_ptr<ClasseLocalDataSource> local) {
+    return [remote = std::move(remote), local = std::move(local)](std::vector<RefusedChange> refuses,
+                                                                  SyncQueueDao::KeepLocal garder) {
+        return remettreClasses(remote, local, std::move(refuses), std::move(garder));
+    };
+}
 
 QCoro::Task<Result<std::vector<Classe>>> ClasseRepositoryImpl::rechercher(FiltreClasses filtre) {
     const Parts parts = parts_;
@@ -286,9 +329,7 @@ QCoro::Task<Result<Recorded<Classe>>> ClasseRepositoryImpl::envoyer(Classe class
     ecriture.send = [parts, envoyee, creation, avecActif](std::vector<std::size_t>) {
         return creation ? parts.remote->creer(envoyee) : parts.remote->modifier(envoyee, avecActif);
     };
-    ecriture.restore = [parts, id = envoyee.id](std::optional<Classe> avant, std::vector<std::size_t>) {
-        return retablirClasse(parts, id, std::move(avant));
-    };
+    ecriture.settlement = classeSettlement(parts.remote, parts.local);
     ecriture.keep = [parts](ClasseDto recue, SyncQueueDao::KeepLocal garder) {
         return garderClasse(parts, std::move(recue), std::move(garder));
     };
@@ -315,9 +356,7 @@ QCoro::Task<Result<Recorded<Unit>>> ClasseRepositoryImpl::supprimer(QString id, 
     ecriture.send = [parts, id, forcer](std::vector<std::size_t>) {
         return withoutAnswer(parts.remote->supprimer(id, forcer));
     };
-    ecriture.restore = [parts](EtatClasse avant, std::vector<std::size_t>) {
-        return parts.local->retablir(std::move(avant));
-    };
+    ecriture.settlement = classeSettlement(parts.remote, parts.local);
     ecriture.subject = QStringLiteral("de l'archivage de la classe ") + id;
     auto envoi = writeRecords(elevesFailures(), writePartsOf(parts), std::move(ecriture));
     const Result<RecordWritten<NoAnswer>> ecrit = co_await std::move(envoi);
@@ -360,8 +399,9 @@ QCoro::Task<Result<Recorded<Unit>>> ClasseRepositoryImpl::deplacer(QString class
         return withoutAnswer(affecter ? parts.remote->affecterEleves(classeId, ids)
                                       : parts.remote->desaffecterEleves(classeId, ids));
     };
-    ecriture.restore = [parts, eleveIds](EtatClasse avant, std::vector<std::size_t> envoyes) {
-        return parts.local->retablir(etatDesEnvoyes(std::move(avant), eleveIds, envoyes));
+    // The students' record is the student's: its registered settlement brings it back.
+    ecriture.settlement = [parts](std::vector<RefusedChange> refuses, SyncQueueDao::KeepLocal garder) {
+        return remettreAffectations(parts, std::move(refuses), std::move(garder));
     };
     ecriture.subject = (affecter ? QStringLiteral("de l'affectation à la classe ")
                                  : QStringLiteral("du retrait de la classe ")) +

@@ -2,6 +2,7 @@
 
 #include "core/database/daos/sync_queue_dao.h"
 #include "core/network/connectivity_service.h"
+#include "core/sync/record_settlement.h"
 #include "core/utils/offline_first_repository.h"
 #include "features/classes/data/datasources/classe_local_data_source.h"
 #include "features/classes/data/datasources/classe_remote_data_source.h"
@@ -41,5 +42,11 @@ private:
     QCoro::Task<Result<Recorded<Unit>>> deplacer(QString classeId, QStringList eleveIds, bool affecter);
     QCoro::Task<Result<std::vector<Eleve>>> eleves(QString id, bool deClasse);
 };
+
+// How a class goes back to the service's record after a refused change, on both roads
+// (settleRefused): a creation refused leaves the store; a refused edit or archiving brings the
+// service's class again. A class with a later change on its way stays as the store holds it.
+RecordSettlement classeSettlement(std::shared_ptr<ClasseRemoteDataSource> remote,
+                                  std::shared_ptr<ClasseLocalDataSource> local);
 
 } // namespace korvane

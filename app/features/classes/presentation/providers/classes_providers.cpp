@@ -18,6 +18,11 @@ const state::Provider<std::shared_ptr<ClasseLocalDataSource>>
         return std::make_shared<ClasseLocalDataSourceImpl>(ref.watch(databaseProvider));
     });
 
+// A refused change of a class, whichever road it took, goes back to the service's record.
+const bool classeSettlementAdded = RecordSettlements::add(QStringLiteral("classe"), [](state::Ref& ref) {
+    return classeSettlement(ref.watch(classeRemoteDataSourceProvider), ref.watch(classeLocalDataSourceProvider));
+});
+
 template <typename UseCase> state::Provider<std::shared_ptr<UseCase>> useCase() {
     return state::Provider<std::shared_ptr<UseCase>>(
         [](state::Ref& ref) { return std::make_shared<UseCase>(ref.watch(classeRepositoryProvider)); });
@@ -32,7 +37,7 @@ const state::Provider<std::shared_ptr<ClasseRepository>>
         return std::make_shared<ClasseRepositoryImpl>(
             ref.watch(classeRemoteDataSourceProvider), ref.watch(classeLocalDataSourceProvider),
             ref.watch(connectivityServiceProvider), ref.watch(syncQueueDaoProvider),
-            ClasseRepositoryImpl::defaultWait, ref.watch(recordAccessProvider));
+            ClasseRepositoryImpl::defaultWait, ref.watch(recordAccessProvider), ref.watch(recordSettlementsProvider));
     });
 
 const state::Provider<std::shared_ptr<ListerClassesUseCase>> listerClassesUseCaseProvider =

@@ -123,12 +123,26 @@ QCoro::Task<Result<Eleve>> lireEleve(Parts parts, QString id) {
     co_return Result<Eleve>::success(std::move(*local));
 }
 
-// Puts back the student the store held before a change the service refused: none for an
-// enrolment.
-QCoro::Task<> retablirEleve(Parts parts, QString id, std::optional<Eleve> avant) {
-    return putBackOrRemove(
-        std::move(avant), [parts](Eleve e) { return parts.local->cacherEleve(EleveEntityMapper::toDto(e)); },
-        [parts, id] { return parts.local->supprimer(id); });
+QCoro::Task<> remettreEleves(std::shared_ptr<EleveRemoteDataSource> remote,
+                             std::shared_ptr<EleveLocalDataSource> local, std::vector<RefusedChange> refuses,
+                             SyncQueueDao::KeepLocal garder) {
+    for (const RefusedChange& refus : refuses) {
+        ServiceCopy<EleveDto> tenu;
+        tenu.absent = refus.isCreation();
+        if (!tenu.absent) {
+            auto lecture = readServiceCopy(remote->obtenirParId(refus.entityId),
+                                           QStringLiteral("Élève ") + refus.entityId +
+                                               QStringLiteral(" non relu après un refus : la prochaine lecture le reprendra"));
+            tenu = co_await std::move(lecture);
+        }
+        if (tenu.absent) {
+            auto retrait = local->supprimer(refus.entityId, garder);
+            co_await std::move(retrait);
+        } else if (tenu.record) {
+            auto copie = local->cacherEleve(std::move(*tenu.record), {}, garder);
+            co_await std::move(copie);
+        }
+    }
 }
 
 // The student as the store held it, then the change with its queue entry.
@@ -153,14 +167,15 @@ QCoro::Task<std::optional<Eleve>> changerStatut(Parts parts, QString id, QString
     co_return avant;
 }
 
-QCoro::Task<> retablirStatut(Parts parts, QString id, std::optional<Eleve> avant) {
-    if (!avant)
-        co_return;
-    auto retour = parts.local->mettreAJourStatut(id, avant->statut.name());
-    co_await std::move(retour);
-}
-
 } // namespace
+
+RecordSettlement eleveSettlement(std::shared_ptr<EleveRemoteDataSource> remote,
+                                 std::shared_ptr<EleveLocalDataSource> local) {
+    return [remote = std::move(remote), local = std::move(local)](std::vector<RefusedChange> refuses,
+                                                                  SyncQueueDao::KeepLocal garder) {
+        return remettreEleves(remote, local, std::move(refuses), std::move(garder));
+    };
+}
 
 QCoro::Task<Result<std::vector<Eleve>>> EleveRepositoryImpl::rechercher(FiltreEleves filtre) {
     const Parts parts = parts_;
@@ -200,9 +215,7 @@ QCoro::Task<Result<Recorded<Eleve>>> EleveRepositoryImpl::envoyer(Eleve eleve, b
     ecriture.send = [parts, envoye, creation](std::vector<std::size_t>) {
         return creation ? parts.remote->creer(envoye) : parts.remote->modifier(envoye);
     };
-    ecriture.restore = [parts, id = envoye.id](std::optional<Eleve> avant, std::vector<std::size_t>) {
-        return retablirEleve(parts, id, std::move(avant));
-    };
+    ecriture.settlement = eleveSettlement(parts.remote, parts.local);
     ecriture.keep = [parts, parents = envoye.parents](EleveDto recu, SyncQueueDao::KeepLocal garder) {
         recu.parents = parents;
         return garderEleve(parts, std::move(recu), std::move(garder));
@@ -244,9 +257,7 @@ QCoro::Task<Result<Recorded<Unit>>> EleveRepositoryImpl::archiver(QString id, St
     ecriture.send = [parts, id, statut](std::vector<std::size_t>) {
         return withoutAnswer(parts.remote->archiver(id, statut.name()));
     };
-    ecriture.restore = [parts, id](std::optional<Eleve> avant, std::vector<std::size_t>) {
-        return retablirStatut(parts, id, std::move(avant));
-    };
+    ecriture.settlement = eleveSettlement(parts.remote, parts.local);
     ecriture.subject = QStringLiteral("du statut de l'élève ") + id;
     auto envoi = writeRecords(elevesFailures(), writePartsOf(parts), std::move(ecriture));
     const Result<RecordWritten<NoAnswer>> ecrit = co_await std::move(envoi);

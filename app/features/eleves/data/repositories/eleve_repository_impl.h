@@ -2,6 +2,7 @@
 
 #include "core/database/daos/sync_queue_dao.h"
 #include "core/network/connectivity_service.h"
+#include "core/sync/record_settlement.h"
 #include "core/utils/offline_first_repository.h"
 #include "features/eleves/data/datasources/eleve_local_data_source.h"
 #include "features/eleves/data/datasources/eleve_remote_data_source.h"
@@ -38,5 +39,12 @@ public:
 private:
     QCoro::Task<Result<Recorded<Eleve>>> envoyer(Eleve eleve, bool creation);
 };
+
+// How a student goes back to the service's record after a refused change, on both roads
+// (settleRefused): an enrolment refused leaves the store; a refused edit, status or class of a
+// student the service holds brings its record again. A student with a later change on its way
+// stays as the store holds it.
+RecordSettlement eleveSettlement(std::shared_ptr<EleveRemoteDataSource> remote,
+                                 std::shared_ptr<EleveLocalDataSource> local);
 
 } // namespace korvane

@@ -19,6 +19,11 @@ const state::Provider<std::shared_ptr<EleveLocalDataSource>>
         return std::make_shared<EleveLocalDataSourceImpl>(ref.watch(databaseProvider));
     });
 
+// A refused change of a student, whichever road it took, goes back to the service's record.
+const bool eleveSettlementAdded = RecordSettlements::add(QStringLiteral("eleve"), [](state::Ref& ref) {
+    return eleveSettlement(ref.watch(eleveRemoteDataSourceProvider), ref.watch(eleveLocalDataSourceProvider));
+});
+
 // A student's class changes with the classes: invalidated as the classes' readers are, rebuilt
 // when next read or at once when watched.
 void readAgainAfterClassChanges(state::Ref& ref) {

@@ -125,11 +125,13 @@ QCoro::Task<std::optional<GrilleTarifaire>> FraisLocalDataSourceImpl::obtenirGri
     co_return co_await std::move(awaited3);
 }
 
-QCoro::Task<void> FraisLocalDataSourceImpl::supprimerGrille(QString id) {
+QCoro::Task<void> FraisLocalDataSourceImpl::supprimerGrille(QString id, SyncQueueDao::KeepLocal garder) {
     auto db = database_;
     const FraisDao dao = dao_;
-    auto awaited4 =
-        db->run([dao, id = std::move(id)](sql::Connection& c) { dao.supprimerGrilleComplete(c, id); });
+    auto awaited4 = db->transaction([dao, id = std::move(id), garder = std::move(garder)](sql::Connection& c) {
+        if (!gardeLocale(garder, c, typeGrille, id))
+            dao.supprimerGrilleComplete(c, id);
+    });
     co_await std::move(awaited4);
 }
 
@@ -163,11 +165,13 @@ QCoro::Task<void> FraisLocalDataSourceImpl::cacherPaiement(Paiement paiement, Me
     co_await std::move(awaited6);
 }
 
-QCoro::Task<void> FraisLocalDataSourceImpl::supprimerPaiement(QString id) {
+QCoro::Task<void> FraisLocalDataSourceImpl::supprimerPaiement(QString id, SyncQueueDao::KeepLocal garder) {
     auto db = database_;
     const FraisDao dao = dao_;
-    auto awaited7 =
-        db->run([dao, id = std::move(id)](sql::Connection& c) { dao.supprimerPaiementComplet(c, id); });
+    auto awaited7 = db->transaction([dao, id = std::move(id), garder = std::move(garder)](sql::Connection& c) {
+        if (!gardeLocale(garder, c, typePaiement, id))
+            dao.supprimerPaiementComplet(c, id);
+    });
     co_await std::move(awaited7);
 }
 

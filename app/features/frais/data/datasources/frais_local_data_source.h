@@ -64,7 +64,8 @@ public:
                                             SyncQueueDao::KeepLocal garder = {}) = 0;
     // The schedule with its lines, active or not.
     virtual QCoro::Task<std::optional<GrilleTarifaire>> obtenirGrille(QString id) = 0;
-    virtual QCoro::Task<void> supprimerGrille(QString id) = 0;
+    // A schedule `garder` keeps (a later change of it is on its way) stays.
+    virtual QCoro::Task<void> supprimerGrille(QString id, SyncQueueDao::KeepLocal garder = {}) = 0;
     // Active schedules (of every year when none is given) by class id, each with its lines by
     // order; `actif` adds nothing.
     virtual QCoro::Task<std::vector<GrilleTarifaire>> listerGrilles(std::optional<QString> anneeAcademique,
@@ -76,7 +77,8 @@ public:
     virtual QCoro::Task<void> cacherPaiement(Paiement paiement, MemeTransaction aussi = {},
                                              std::optional<QString> remplace = {},
                                              SyncQueueDao::KeepLocal garder = {}) = 0;
-    virtual QCoro::Task<void> supprimerPaiement(QString id) = 0;
+    // A payment `garder` keeps (a later change of it is on its way) stays.
+    virtual QCoro::Task<void> supprimerPaiement(QString id, SyncQueueDao::KeepLocal garder = {}) = 0;
     // Newest first, each with its allocations.
     virtual QCoro::Task<std::vector<Paiement>> rechercherPaiements(PaiementFilterCriteria criteres) = 0;
     virtual QCoro::Task<std::vector<Paiement>> obtenirPaiementsEleve(QString eleveId,
@@ -115,13 +117,13 @@ public:
     QCoro::Task<void> cacherGrilles(std::vector<GrilleTarifaire> grilles,
                                     SyncQueueDao::KeepLocal garder = {}) override;
     QCoro::Task<std::optional<GrilleTarifaire>> obtenirGrille(QString id) override;
-    QCoro::Task<void> supprimerGrille(QString id) override;
+    QCoro::Task<void> supprimerGrille(QString id, SyncQueueDao::KeepLocal garder = {}) override;
     QCoro::Task<std::vector<GrilleTarifaire>> listerGrilles(std::optional<QString> anneeAcademique,
                                                             bool actif = true) override;
     QCoro::Task<void> cacherPaiement(Paiement paiement, MemeTransaction aussi = {},
                                      std::optional<QString> remplace = {},
                                      SyncQueueDao::KeepLocal garder = {}) override;
-    QCoro::Task<void> supprimerPaiement(QString id) override;
+    QCoro::Task<void> supprimerPaiement(QString id, SyncQueueDao::KeepLocal garder = {}) override;
     QCoro::Task<std::vector<Paiement>> rechercherPaiements(PaiementFilterCriteria criteres) override;
     QCoro::Task<std::vector<Paiement>> obtenirPaiementsEleve(QString eleveId,
                                                              QString anneeAcademique) override;

@@ -314,12 +314,69 @@ QCoro::Task<std::optional<Paiement>> ecrireStatutPaiement(Parts parts, QString p
     co_return avant;
 }
 
-// Puts the payment back as read before a status change the service refused.
-QCoro::Task<> remettreStatutPaiement(Parts parts, std::optional<Paiement> avant) {
-    if (!avant)
-        co_return;
-    auto retour = parts.local->retablirStatutPaiement(*avant);
-    co_await std::move(retour);
+// A payment the service refused: a payment taken leaves the store (no receipt may come out of it:
+// it leaves the journal, the day's figures and the student's account); a refused validation or
+// cancellation brings the service's payment again.
+QCoro::Task<> remettrePaiements(std::shared_ptr<FraisRemoteDataSource> remote,
+                                std::shared_ptr<FraisLocalDataSource> local, std::vector<RefusedChange> refuses,
+                                SyncQueueDao::KeepLocal garder) {
+    for (const RefusedChange& refus : refuses) {
+        const QString id = refus.entityId;
+        if (refus.isCreation()) {
+            auto retrait = local->supprimerPaiement(id, garder);
+            co_await std::move(retrait);
+            continue;
+        }
+        auto lecture = local->obtenirPaiement(id);
+        const std::optional<Paiement> tenu = co_await std::move(lecture);
+        if (!tenu)
+            continue;
+        auto demande = sideStep(remote->rechercherPaiements(tenu->anneeAcademique, tenu->eleveId),
+                                QStringLiteral("Paiement ") + id +
+                                    QStringLiteral(" non relu après un refus : la prochaine lecture le reprendra"));
+        const std::optional<std::vector<PaiementDto>> recus = co_await std::move(demande);
+        if (!recus)
+            continue;
+        const auto recu = std::find_if(recus->begin(), recus->end(), [&id](const PaiementDto& p) { return p.id == id; });
+        // A payment the service does not hold (its taking was refused) leaves the store too.
+        if (recu == recus->end()) {
+            auto retrait = local->supprimerPaiement(id, garder);
+            co_await std::move(retrait);
+            continue;
+        }
+        auto copie = local->cacherPaiement(PaiementDtoMapper::toEntity(*recu), {}, id, garder);
+        co_await std::move(copie);
+    }
+}
+
+// A schedule the service refused: a creation leaves the store; a refused edit brings the
+// service's schedule of the class again.
+QCoro::Task<> remettreGrilles(std::shared_ptr<FraisRemoteDataSource> remote,
+                              std::shared_ptr<FraisLocalDataSource> local, std::vector<RefusedChange> refuses,
+                              SyncQueueDao::KeepLocal garder) {
+    for (const RefusedChange& refus : refuses) {
+        const QString id = refus.entityId;
+        if (refus.isCreation()) {
+            auto retrait = local->supprimerGrille(id, garder);
+            co_await std::move(retrait);
+            continue;
+        }
+        auto lecture = local->obtenirGrille(id);
+        const std::optional<GrilleTarifaire> locale = co_await std::move(lecture);
+        if (!locale)
+            continue;
+        auto demande = readServiceCopy(remote->obtenirGrillePourClasse(locale->anneeAcademique, locale->classeId),
+                                       QStringLiteral("Grille ") + id +
+                                           QStringLiteral(" non relue après un refus : la prochaine lecture la reprendra"));
+        ServiceCopy<GrilleTarifaireDto> recue = co_await std::move(demande);
+        if (recue.absent) {
+            auto retrait = local->supprimerGrille(id, garder);
+            co_await std::move(retrait);
+        } else if (recue.record) {
+            auto copie = local->cacherGrille(GrilleTarifaireDtoMapper::toEntity(*recue.record), {}, id, garder);
+            co_await std::move(copie);
+        }
+    }
 }
 
 QCoro::Task<Result<Recorded<Paiement>>> changerStatut(Parts parts, QString paiementId,
@@ -335,9 +392,7 @@ QCoro::Task<Result<Recorded<Paiement>>> changerStatut(Parts parts, QString paiem
     ecriture.send = [parts, envoyer = changement.envoyer](std::vector<std::size_t>) {
         return envoyer(*parts.remote);
     };
-    ecriture.restore = [parts](std::optional<Paiement> avant, std::vector<std::size_t>) {
-        return remettreStatutPaiement(parts, std::move(avant));
-    };
+    ecriture.settlement = paiementSettlement(parts.remote, parts.local);
     // The row already holds the change as sent: the answer is not cached over it.
     ecriture.subject = changement.sujet;
     auto envoi = writeRecords(fraisFailures(), writePartsOf(parts), std::move(ecriture));
@@ -365,12 +420,6 @@ QCoro::Task<std::optional<Paiement>> ecrirePaiement(Parts parts, Paiement paieme
     });
 }
 
-// Takes back a payment the service refused: no receipt may come out of it.
-QCoro::Task<> retirerPaiementRefuse(Parts parts, QString paiementId, std::optional<Paiement> avant) {
-    return putBackOrRemove(
-        std::move(avant), [parts](Paiement p) { return parts.local->cacherPaiement(std::move(p)); },
-        [parts, paiementId] { return parts.local->supprimerPaiement(paiementId); });
-}
 
 // The payment as the service recorded it (its receipt number), in place of the one sent, unless a
 // later change of it waits.
@@ -389,12 +438,6 @@ QCoro::Task<std::optional<GrilleTarifaire>> ecrireGrille(Parts parts, GrilleTari
     });
 }
 
-// Puts back the schedule a refused change replaced: none for a creation.
-QCoro::Task<> retablirGrille(Parts parts, QString id, std::optional<GrilleTarifaire> avant) {
-    return putBackOrRemove(
-        std::move(avant), [parts](GrilleTarifaire g) { return parts.local->cacherGrille(std::move(g)); },
-        [parts, id] { return parts.local->supprimerGrille(id); });
-}
 
 // The schedule as the service recorded it, in place of the one sent, unless a later change of it
 // waits.
@@ -405,6 +448,22 @@ QCoro::Task<> garderGrille(Parts parts, GrilleTarifaire recue, QString envoyee,
 }
 
 } // namespace
+
+RecordSettlement paiementSettlement(std::shared_ptr<FraisRemoteDataSource> remote,
+                                   std::shared_ptr<FraisLocalDataSource> local) {
+    return [remote = std::move(remote), local = std::move(local)](std::vector<RefusedChange> refuses,
+                                                                  SyncQueueDao::KeepLocal garder) {
+        return remettrePaiements(remote, local, std::move(refuses), std::move(garder));
+    };
+}
+
+RecordSettlement grilleSettlement(std::shared_ptr<FraisRemoteDataSource> remote,
+                                  std::shared_ptr<FraisLocalDataSource> local) {
+    return [remote = std::move(remote), local = std::move(local)](std::vector<RefusedChange> refuses,
+                                                                  SyncQueueDao::KeepLocal garder) {
+        return remettreGrilles(remote, local, std::move(refuses), std::move(garder));
+    };
+}
 
 QCoro::Task<Result<std::vector<GrilleTarifaire>>> FraisRepositoryImpl::listerGrilles(QString anneeAcademique,
                                                                                      bool) {
@@ -445,9 +504,7 @@ QCoro::Task<Result<Recorded<GrilleTarifaire>>> FraisRepositoryImpl::enregistrerG
     ecriture.send = [parts, envoyee, creation](std::vector<std::size_t>) {
         return creation ? parts.remote->creerGrille(envoyee) : parts.remote->modifierGrille(envoyee);
     };
-    ecriture.restore = [parts, id](std::optional<GrilleTarifaire> avant, std::vector<std::size_t>) {
-        return retablirGrille(parts, id, std::move(avant));
-    };
+    ecriture.settlement = grilleSettlement(parts.remote, parts.local);
     ecriture.keep = [parts, id](GrilleTarifaireDto recue, SyncQueueDao::KeepLocal garder) {
         return garderGrille(parts, GrilleTarifaireDtoMapper::toEntity(recue), id, std::move(garder));
     };
@@ -481,9 +538,7 @@ QCoro::Task<Result<Recorded<Paiement>>> FraisRepositoryImpl::enregistrerPaiement
         return ecrirePaiement(parts, paiement, std::move(entrees));
     };
     ecriture.send = [parts, envoye](std::vector<std::size_t>) { return parts.remote->creerPaiement(envoye); };
-    ecriture.restore = [parts, id](std::optional<Paiement> avant, std::vector<std::size_t>) {
-        return retirerPaiementRefuse(parts, id, std::move(avant));
-    };
+    ecriture.settlement = paiementSettlement(parts.remote, parts.local);
     ecriture.keep = [parts, id](PaiementDto recu, SyncQueueDao::KeepLocal garder) {
         return garderPaiement(parts, PaiementDtoMapper::toEntity(recu), id, std::move(garder));
     };

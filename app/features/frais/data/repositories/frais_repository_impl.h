@@ -2,6 +2,7 @@
 
 #include "core/database/daos/sync_queue_dao.h"
 #include "core/network/connectivity_service.h"
+#include "core/sync/record_settlement.h"
 #include "core/utils/offline_first_repository.h"
 #include "features/frais/data/datasources/frais_local_data_source.h"
 #include "features/frais/data/datasources/frais_remote_data_source.h"
@@ -41,5 +42,14 @@ public:
 private:
     QCoro::Task<Result<Recorded<GrilleTarifaire>>> enregistrerGrille(GrilleTarifaire grille, bool creation);
 };
+
+// How a payment and a fee schedule go back to the service's records after a refused change, on
+// both roads (settleRefused): a payment taken or a schedule created that the service refused
+// leaves the store; a refused validation, cancellation or edit brings the service's record again.
+// A record with a later change on its way stays as the store holds it.
+RecordSettlement paiementSettlement(std::shared_ptr<FraisRemoteDataSource> remote,
+                                   std::shared_ptr<FraisLocalDataSource> local);
+RecordSettlement grilleSettlement(std::shared_ptr<FraisRemoteDataSource> remote,
+                                  std::shared_ptr<FraisLocalDataSource> local);
 
 } // namespace korvane

@@ -22,6 +22,18 @@ const state::Provider<std::shared_ptr<FraisLocalDataSource>> fraisLocalDataSourc
         std::make_shared<FraisLocalDataSourceImpl>(ref.watch(databaseProvider)));
 });
 
+namespace {
+
+// A refused payment or schedule, whichever road it took, goes back to the service's record.
+const bool paiementSettlementAdded = RecordSettlements::add(QStringLiteral("paiement"), [](Ref& ref) {
+    return paiementSettlement(ref.watch(fraisRemoteDataSourceProvider), ref.watch(fraisLocalDataSourceProvider));
+});
+const bool grilleSettlementAdded = RecordSettlements::add(QStringLiteral("grille"), [](Ref& ref) {
+    return grilleSettlement(ref.watch(fraisRemoteDataSourceProvider), ref.watch(fraisLocalDataSourceProvider));
+});
+
+} // namespace
+
 const state::Provider<std::shared_ptr<FraisRepository>> fraisRepositoryProvider([](Ref& ref) {
     // A new repository for each user, so that every fee list and file read again.
     ref.watch(sessionUserIdProvider);

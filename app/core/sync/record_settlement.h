@@ -1,0 +1,121 @@
+#pragma once
+
+// What becomes of a change the service refused, whichever road took it (an online save's request,
+// a run's push): ONE settlement, `settleRefused`.
+//
+// - A refused creation leaves the store (a payment leaves the journal, the day's figures and the
+//   student's account; a grade leaves the grid; a student, a class, a schedule goes).
+// - A refused change of a record the service holds shows the service's record again (read again
+//   from it; without an answer, the refused row, which holds nothing back, lets the next read take
+//   the service's copy).
+// - Never over a later change of the record that waits or is under way: each feature's put-back
+//   asks `keepLocal` inside the transaction that writes the store, and leaves such a record as the
+//   store holds it; the service's record comes once that change is settled.
+// - The refused row is not sent again as it stands (SyncQueueDao::nextBatch passes it over); its
+//   author is told in the service's words.
+//
+// Each feature says once, per entity type, how its records are put back (a RecordSettlement),
+// registered with `RecordSettlements::add` from its providers; the online save
+// (writeRecords, through WriteParts::settlements) and the run (SyncEngine) both call
+// settleRefused with the same registry (recordSettlementsProvider).
+//
+//   RecordSettlements::add(QStringLiteral("eleve"), [](state::Ref& ref) {
+//       return eleveSettlement(ref.watch(eleveRemoteDataSourceProvider), ref.watch(eleveLocalDataSourceProvider));
+//   });
+
+#include "core/database/daos/sync_queue_dao.h"
+#include "core/utils/offline_first.h"
+#include "framework/async/settle.h"
+#include "framework/state/provider.h"
+
+#include <QString>
+
+#include <nlohmann/json.hpp>
+#include <qcoro/qcorotask.h>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace korvane {
+
+// A change the service refused (or the client could not send), as the queue carried it.
+struct RefusedChange {
+    QString entityType;
+    QString entityId;
+    QString operation; // "create" or "update"
+    // The payload's object; null when there was none or it could not be read.
+    nlohmann::ordered_json payload;
+    // The record as the service knows it when its type and id do not say it (a grade).
+    std::optional<QString> recordKey{};
+
+    bool isCreation() const { return operation == QLatin1String("create"); }
+    QString key() const { return recordKey ? *recordKey : SyncQueueDao::recordKey(entityType, entityId); }
+};
+
+// How the records of one entity type go back to the service's after a refusal: the refused
+// changes of that type, and what the store must keep (`keepLocal`, to ask inside the transaction
+// that writes or removes a record).
+using RecordSettlement =
+    std::function<QCoro::Task<>(std::vector<RefusedChange> changes, SyncQueueDao::KeepLocal keepLocal)>;
+
+// The settlements of the entity types, as the features registered them.
+class RecordSettlements {
+public:
+    using Maker = std::function<RecordSettlement(state::Ref& ref)>;
+
+    // Called once per entity type by the feature that writes it (at the start of the program):
+    // the settlement is built for each session from that session's providers.
+    static bool add(QString entityType, Maker maker);
+    // The settlements of every type registered, built over `ref`'s providers.
+    static std::shared_ptr<const RecordSettlements> made(state::Ref& ref);
+
+    void put(QString entityType, RecordSettlement settlement);
+    const RecordSettlement* find(const QString& entityType) const;
+
+private:
+    std::map<QString, RecordSettlement> settlements_;
+};
+
+// What the service answered a settlement's read of a refused change's record: the record, or that
+// it holds none (404: a creation it never took), or neither (no answer, another error).
+template <typename T> struct ServiceCopy {
+    std::optional<T> record{};
+    bool absent = false;
+};
+
+// Whether an error is the service saying it holds no such record (404).
+bool isNotFound(const std::exception_ptr& error);
+
+// Reads the service's copy of a refused change's record; an error other than a 404 is logged with
+// `context`.
+template <typename T> QCoro::Task<ServiceCopy<T>> readServiceCopy(QCoro::Task<T> read, QString context) {
+    auto lecture = async::settle(std::move(read));
+    async::Settled<T> fin = co_await std::move(lecture);
+    ServiceCopy<T> copy;
+    if (!fin.error) {
+        copy.record = std::move(fin.value);
+        co_return copy;
+    }
+    copy.absent = isNotFound(fin.error);
+    if (!copy.absent)
+        logSideStep(log::Level::Warning, context, fin.error, ErrorText::Apart);
+    co_return copy;
+}
+
+// The settlements of the signed-in session.
+extern const state::Provider<std::shared_ptr<const RecordSettlements>> recordSettlementsProvider;
+
+// The one settlement of refused changes (see the head of this file). The refused rows are already
+// out of the way (gone, or marked refused): `keepLocal` then keeps only a record with another
+// change on its way. A put-back that fails is logged; the refused row still lets the next read
+// take the service's copy. `own`, when given, is the writer's own settlement of its records (the
+// one it registered), used for every change; else each type's registered one. Without either,
+// nothing is put back.
+QCoro::Task<> settleRefused(std::shared_ptr<const RecordSettlements> settlements,
+                            SyncQueueDao::KeepLocal keepLocal, std::vector<RefusedChange> changes,
+                            RecordSettlement own = {});
+
+} // namespace korvane

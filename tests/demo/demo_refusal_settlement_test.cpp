@@ -1,0 +1,253 @@
+// A change the service refuses, on either road (an online save, a run's push), through the real
+// client against the demonstration service: the store goes back to the service's record, never
+// over a later change of it, and the refused change is never sent again. The relay in front of
+// the service refuses every change in its stead, as a service whose rules refuse them would.
+
+#include "demo_app_fixture.h"
+
+#include "core/auth/session_providers.h"
+#include "core/core_providers.h"
+#include "core/sync/sync_providers.h"
+#include "features/auth/data/models/user_dto.h"
+#include "features/auth/data/models/user_dto_mapper.h"
+#include "core/utils/date_utils.h"
+#include "features/eleves/data/datasources/eleve_local_data_source.h"
+#include "features/eleves/domain/usecases/eleves_usecases.h"
+#include "features/eleves/presentation/providers/eleves_providers.h"
+#include "features/frais/domain/usecases/frais_use_cases.h"
+#include "features/frais/presentation/providers/frais_providers.h"
+#include "framework/async/task_count.h"
+#include "framework/state/scope_work.h"
+#include "support/answer_relay.h"
+
+using namespace korvane;
+using namespace korvane::test;
+using namespace std::chrono_literals;
+
+namespace {
+
+using Mode = AnswerRelay::Mode;
+
+const QString kEtablissement = QStringLiteral("etab_lespalmiers");
+// A student of a class with a fee schedule this year.
+const QString kPayeur = QStringLiteral("eleve_lp_0014");
+
+class RefusalSettlement : public DemoStoreFixture {
+protected:
+    ~RefusalSettlement() override { signOut(); }
+
+    void signOut() {
+        engine.reset();
+        if (scope) {
+            state::settleWork(*scope, 10s);
+            scope.reset();
+        }
+        async::settleWithin([] { return async::detachedTasks().running() == 0; }, 10s);
+        drainEvents();
+    }
+
+    // Signs in through the relay and builds the account's session over the store, as a sign-in does.
+    void signInAs(const char* email) {
+        signOut();
+        const Mode mode = relay.mode();
+        relay.setMode(Mode::Pass);
+        const auto reponse = run(viaRelay->client().post("/auth/login", {{"email", email}, {"motDePasse", "demo2026"}}));
+        relay.setMode(mode);
+        const Json answer = reponse.data;
+        const QString access = QString::fromStdString(answer["tokens"]["accessToken"].get<std::string>());
+        const QString refresh = QString::fromStdString(answer["tokens"]["refreshToken"].get<std::string>());
+        run(tokens->save(access, JwtUtils::extractExpiry(access).value_or(clock.nowUtc().addSecs(900)), refresh));
+        const User user = UserDtoMapper::toEntity(UserDto::fromJson(answer["user"]));
+        RecordReader reader{.userId = user.id, .etablissementId = user.etablissementId, .signIn = ++signIns};
+        scope = std::make_unique<state::ProviderScope>(std::vector<state::Override>{
+            apiClientProvider.overrideWithValue(viaRelay), databaseProvider.overrideWithValue(db),
+            connectivityServiceProvider.overrideWithValue(connectivity),
+            currentUserProvider.overrideWithValue(std::optional<User>(user)),
+            sessionUserIdProvider.overrideWithValue(std::optional<QString>(user.id)),
+            signInProvider.overrideWithValue(signIns), recordReaderProvider.overrideWithValue(reader),
+            syncScopeIdProvider.overrideWithValue(std::optional<QString>(kEtablissement))});
+        engine = scope->read(syncEngineProvider);
+        settle();
+    }
+    void settle() {
+        state::settleWork(*scope, 10s);
+        drainEvents();
+    }
+    SyncReport synchronize() {
+        const SyncReport report = run(engine->synchronize());
+        settle();
+        return report;
+    }
+
+    // The student's place of birth as the service holds it.
+    QString lieuOnService(const QString& id) {
+        const Json session = signIn("directeur@korvane.test");
+        const QString token = QString::fromStdString(session["tokens"]["accessToken"].get<std::string>());
+        const auto answer = run(raw->get(QStringLiteral("/eleves/") + id, bearer(token)));
+        return QString::fromStdString(answer.data.value("lieuNaissance", std::string()));
+    }
+    QString lieuInStore(const QString& id) {
+        const auto eleve = run(EleveLocalDataSourceImpl(db).obtenirParId(id));
+        return eleve ? eleve->lieuNaissance : QStringLiteral("none");
+    }
+    Result<Recorded<Eleve>> saveLieu(const QString& id, const QString& lieu) {
+        Eleve eleve = run(scope->read(obtenirEleveUseCaseProvider)->call(id)).value();
+        eleve.lieuNaissance = lieu;
+        return run(scope->read(modifierEleveUseCaseProvider)->call(eleve));
+    }
+    // The student the tests change: one of a class of the school.
+    static QString student() { return kPayeur; }
+
+    AnswerRelay relay{service().port()};
+    std::shared_ptr<ApiClient> viaRelay = clientThrough(relay.baseUrl());
+    std::unique_ptr<state::ProviderScope> scope;
+    std::shared_ptr<SyncEngine> engine;
+    std::uint64_t signIns = 0;
+};
+
+} // namespace
+
+// The cashier's payment taken offline, refused when a run pushes it: it leaves the journal, the
+// day's takings and the student's account with its provisional receipt, and is never sent again;
+// the cashier is told in the service's words.
+TEST_F(RefusalSettlement, AnOfflinePaymentRefusedInARunLeavesTheJournalTheTakingsAndTheAccount) {
+    signInAs("caissier@korvane.test");
+    const Eleve eleve = run(scope->read(obtenirEleveUseCaseProvider)->call(kPayeur)).value();
+    const auto dansLeJournal = [&](const QString& id) {
+        const auto liste = run(scope->read(rechercherPaiementsUseCaseProvider)->call(FiltrePaiements{}));
+        return std::any_of(liste.value().begin(), liste.value().end(), [&id](const Paiement& p) { return p.id == id; });
+    };
+    const auto dansLeCompte = [&](const QString& id) {
+        const auto dossier = run(scope->read(obtenirDossierEleveUseCaseProvider)
+                                     ->call({kPayeur, DateUtils::anneeAcademiqueCourante()}));
+        const auto& paiements = dossier.value().paiements();
+        return std::any_of(paiements.begin(), paiements.end(), [&id](const Paiement& p) { return p.id == id; });
+    };
+    // What the journal's figures add up: the payments it lists.
+    const auto encaisseAujourdhui = [&] {
+        qint64 total = 0;
+        for (const Paiement& p : run(scope->read(rechercherPaiementsUseCaseProvider)->call(FiltrePaiements{})).value())
+            total += p.montantTotal.francs();
+        return total;
+    };
+    const qint64 avant = encaisseAujourdhui();
+
+    source->up = false;
+    const auto pris = run(scope->read(encaisserPaiementUseCaseProvider)
+                              ->call(paiementDemo(eleve, 15000, ModePaiement::especes, "can", "usr_caissier")));
+    ASSERT_TRUE(pris.isSuccess());
+    ASSERT_TRUE(pris.value().deferred);
+    const QString id = pris.value().value.id;
+    EXPECT_TRUE(pris.value().value.numeroRecu.startsWith(QLatin1String("PROV-")));
+    EXPECT_TRUE(dansLeJournal(id));
+    EXPECT_EQ(encaisseAujourdhui(), avant + 15000);
+
+    source->up = true;
+    relay.setMode(Mode::Refuse);
+    const SyncReport refuse = synchronize();
+    EXPECT_EQ(refuse.failedCount, 1);
+    EXPECT_FALSE(dansLeJournal(id));
+    EXPECT_EQ(encaisseAujourdhui(), avant);
+    relay.setMode(Mode::Pass);
+    EXPECT_FALSE(dansLeCompte(id));
+    const SyncQueueDao::OwnState own = run(engine->ownState());
+    EXPECT_EQ(own.refused, 1);
+    EXPECT_EQ(own.firstRefusal, AnswerRelay::refusal());
+
+    const SyncReport ensuite = synchronize();
+    EXPECT_EQ(ensuite.pushedCount + ensuite.failedCount, 0) << "never sent again";
+    EXPECT_FALSE(dansLeJournal(id));
+}
+
+// The head's edit made offline and refused in a run: sent once, the store shows the service's
+// record again.
+TEST_F(RefusalSettlement, AStudentsEditRefusedInARunIsSentOnceAndTheServicesRecordComesBack) {
+    const QString id = student();
+    const QString tenu = lieuOnService(id);
+    signInAs("directeur@korvane.test");
+    ASSERT_TRUE(run(scope->read(obtenirEleveUseCaseProvider)->call(id)).isSuccess()) << "the form opened online";
+    source->up = false;
+    ASSERT_TRUE(saveLieu(id, QStringLiteral("Agadez")).isSuccess());
+    EXPECT_EQ(lieuInStore(id), QStringLiteral("Agadez"));
+
+    source->up = true;
+    relay.setMode(Mode::Refuse);
+    EXPECT_EQ(synchronize().failedCount, 1);
+    EXPECT_EQ(lieuInStore(id), tenu);
+    for (int i = 0; i < 3; ++i) {
+        const SyncReport r = synchronize();
+        EXPECT_EQ(r.pushedCount + r.failedCount, 0) << "run " << i << ": never sent again";
+    }
+    relay.setMode(Mode::Pass);
+    EXPECT_EQ(run(scope->read(obtenirEleveUseCaseProvider)->call(id)).value().lieuNaissance, tenu);
+    EXPECT_EQ(lieuOnService(id), tenu);
+}
+
+// A refusal arriving while a later change of the record waits, in a run and online: the store keeps
+// the later change, which reaches the service at the next run.
+TEST_F(RefusalSettlement, ARefusalNeverUndoesALaterChangeOfItsRecord) {
+    const QString id = student();
+    signInAs("directeur@korvane.test");
+
+    // In a run: two edits made offline; the first is refused, the second waits behind it.
+    ASSERT_TRUE(run(scope->read(obtenirEleveUseCaseProvider)->call(id)).isSuccess()) << "the form opened online";
+    source->up = false;
+    ASSERT_TRUE(saveLieu(id, QStringLiteral("Bako")).isSuccess());
+    ASSERT_TRUE(saveLieu(id, QStringLiteral("Sow")).isSuccess());
+    source->up = true;
+    relay.setMode(Mode::Refuse);
+    EXPECT_EQ(synchronize().failedCount, 1);
+    EXPECT_EQ(lieuInStore(id), QStringLiteral("Sow"));
+    relay.setMode(Mode::Pass);
+    EXPECT_EQ(synchronize().pushedCount, 1);
+    EXPECT_EQ(lieuOnService(id), QStringLiteral("Sow"));
+    EXPECT_EQ(lieuInStore(id), QStringLiteral("Sow"));
+
+    // Online: "Tera" is under way when "Dosso" is saved behind it; the service refuses "Tera".
+    relay.setMode(Mode::Refuse);
+    Eleve eleve = run(scope->read(obtenirEleveUseCaseProvider)->call(id)).value();
+    Eleve premier = eleve;
+    premier.lieuNaissance = QStringLiteral("Tera");
+    Eleve second = eleve;
+    second.lieuNaissance = QStringLiteral("Dosso");
+    const auto cas = scope->read(modifierEleveUseCaseProvider);
+    auto tera = start(cas->call(premier));
+    auto dosso = start(cas->call(second));
+    ASSERT_TRUE(spinUntil([&] { return tera.done() && dosso.done(); }, 15000));
+    ASSERT_TRUE(tera.value().isFailure());
+    EXPECT_EQ(tera.value().failure()->message(), AnswerRelay::refusal());
+    ASSERT_TRUE(dosso.value().isSuccess());
+    EXPECT_TRUE(dosso.value().value().deferred) << "behind the request under way";
+    settle();
+    EXPECT_EQ(lieuInStore(id), QStringLiteral("Dosso"));
+    EXPECT_EQ(run(scope->read(obtenirEleveUseCaseProvider)->call(id)).value().lieuNaissance, QStringLiteral("Dosso"));
+    relay.setMode(Mode::Pass);
+    EXPECT_EQ(synchronize().pushedCount, 1);
+    EXPECT_EQ(lieuOnService(id), QStringLiteral("Dosso"));
+}
+
+// A queued row whose payload cannot be read is refused at once, in a sentence that says why, and
+// holds back neither the reads of its student nor the later change of it.
+TEST_F(RefusalSettlement, AnUnreadableRowIsRefusedAtOnceAndHoldsNothingBack) {
+    const QString id = student();
+    const QString tenu = lieuOnService(id);
+    signInAs("directeur@korvane.test");
+    SyncQueueDao directeur(*db, QStringLiteral("usr_directeur"));
+    run(directeur.enqueue({.entityId = id, .entityType = QStringLiteral("eleve"),
+                           .operation = QStringLiteral("update"), .payload = QStringLiteral("[1, 2]")}));
+
+    EXPECT_EQ(synchronize().failedCount, 1);
+    const SyncQueueDao::OwnState own = run(engine->ownState());
+    EXPECT_EQ(own.waiting, 0);
+    EXPECT_EQ(own.refused, 1);
+    EXPECT_TRUE(own.firstRefusal.startsWith(QLatin1String("Modification illisible : "))) << own.firstRefusal.toStdString();
+    EXPECT_EQ(synchronize().failedCount, 0) << "never marked again";
+    EXPECT_EQ(run(scope->read(obtenirEleveUseCaseProvider)->call(id)).value().lieuNaissance, tenu);
+
+    source->up = false;
+    ASSERT_TRUE(saveLieu(id, QStringLiteral("Maradi")).isSuccess());
+    source->up = true;
+    EXPECT_EQ(synchronize().pushedCount, 1) << "the later change is not held back";
+    EXPECT_EQ(lieuOnService(id), QStringLiteral("Maradi"));
+    EXPECT_EQ(run(engine->ownState()).refused, 0) << "the later change holds: the refused row goes";
+}
