@@ -734,10 +734,18 @@ protected:
         const auto ra = a.value();
         const auto rb = b.value();
         s.outcome = QStringLiteral("first ") + written(ra, number) + QStringLiteral(", second ") + written(rb, number);
+        // The later of the two is the one whose local change came last, which the store holds: the
+        // order they were started in does not decide it.
+        const std::optional<Eleve> stocke = run(EleveLocalDataSourceImpl(db).obtenirParId(id));
+        std::vector<QString> promis;
         if (ra.isSuccess())
-            acknowledge(lieuKey(id), number, premier.lieuNaissance);
+            promis.push_back(premier.lieuNaissance);
         if (rb.isSuccess())
-            acknowledge(lieuKey(id), number, second.lieuNaissance);
+            promis.push_back(second.lieuNaissance);
+        if (promis.size() == 2 && stocke && stocke->lieuNaissance == promis.front())
+            std::swap(promis.front(), promis.back());
+        for (const QString& lieu : promis)
+            acknowledge(lieuKey(id), number, lieu);
     }
 
     // The class's list read, its refresh on its way while the form saves a student.
