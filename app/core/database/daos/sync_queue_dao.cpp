@@ -1,5 +1,6 @@
 #include "core/database/daos/sync_queue_dao.h"
 
+#include "core/database/record_touches.h"
 #include "framework/async/clock.h"
 
 #include <QCoreApplication>
@@ -291,6 +292,7 @@ state::Stream<qint64> SyncQueueDao::changes() {
 }
 
 QCoro::Task<qint64> SyncQueueDao::enqueue(NewOperation operation) {
+    RecordTouches::touch(&database_, operation.key());
     auto insert = database_.insert(pendingRow(operation, author_));
     const qint64 id = co_await std::move(insert);
     announceChange();
@@ -299,6 +301,8 @@ QCoro::Task<qint64> SyncQueueDao::enqueue(NewOperation operation) {
 
 qint64 SyncQueueDao::enqueue(sql::Connection& c, const NewOperation& operation, Hold* hold) const {
     const qint64 id = c.insert(pendingRow(operation, author_));
+    // A refresh whose request left before this change removes nothing of the record.
+    RecordTouches::touch(&database_, operation.key());
     // Held before the transaction commits: no run's read, a later job, sees the row unheld.
     if (hold)
         hold->add(id);

@@ -146,9 +146,15 @@ ClasseLocalDataSourceImpl::cacherListeClasses(std::vector<Classe> classes, SyncQ
     co_return refus;
 }
 
-QCoro::Task<void> ClasseLocalDataSourceImpl::supprimerDefinitivement(QString id) {
+QCoro::Task<void> ClasseLocalDataSourceImpl::supprimerDefinitivement(QString id,
+                                                                     SyncQueueDao::KeepLocal garder) {
+    auto db = database_;
     const ClassesDao dao = classesDao_;
-    auto awaited5 = dao.deleteById(std::move(id));
+    auto awaited5 =
+        db->transaction([dao, id = std::move(id), garder = std::move(garder)](sql::Connection& c) {
+            if (!garder || !garder(c, cleClasseLocale(id)))
+                dao.deleteById(c, id);
+        });
     co_await std::move(awaited5);
 }
 

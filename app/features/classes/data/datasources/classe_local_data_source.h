@@ -47,8 +47,8 @@ public:
     // as the store has it.
     virtual QCoro::Task<std::vector<Refus>> cacherListeClasses(std::vector<Classe> classes,
                                                                SyncQueueDao::KeepLocal garder = {}) = 0;
-    // Students keep their class id.
-    virtual QCoro::Task<void> supprimerDefinitivement(QString id) = 0;
+    // Students keep their class id. Nothing when `garder` keeps the class.
+    virtual QCoro::Task<void> supprimerDefinitivement(QString id, SyncQueueDao::KeepLocal garder = {}) = 0;
     // Archives the class (actif false) with `aussi` in one transaction; gives the state before.
     virtual QCoro::Task<EtatClasse> desactiver(QString id, MemeTransaction aussi = {}) = 0;
     // Moves the students with `aussi` in one transaction; gives the state before.
@@ -88,7 +88,7 @@ public:
                                                    MemeTransaction aussi) override;
     QCoro::Task<std::vector<Refus>> cacherListeClasses(std::vector<Classe> classes,
                                                        SyncQueueDao::KeepLocal garder = {}) override;
-    QCoro::Task<void> supprimerDefinitivement(QString id) override;
+    QCoro::Task<void> supprimerDefinitivement(QString id, SyncQueueDao::KeepLocal garder = {}) override;
     QCoro::Task<EtatClasse> desactiver(QString id, MemeTransaction aussi = {}) override;
     QCoro::Task<EtatClasse> affecterEleves(QString classeId, QStringList eleveIds,
                                            MemeTransaction aussi = {}) override;

@@ -41,6 +41,11 @@ QCoro::Task<void> refreshDepuisApiEtapes(Parts parts, FiltreClasses filtre) {
         query.niveau = filtre.niveau->code();
     query.anneeAcademique = filtre.anneeAcademique;
     query.actif = filtre.actif;
+    // The service answers for the reader's establishment only: the others' classes are not absent.
+    auto base = pruneBaseOf(parts.queue, entiteClasse, [parts, filtre] {
+        return ownRows(parts.access, parts.local->rechercher(criteresDeClasseRepository(filtre)));
+    });
+    PruneBase avant = co_await std::move(base);
     auto awaited2 = parts.access.observe(parts.remote->rechercher(std::move(query)));
     const std::vector<ClasseDto> recues = co_await std::move(awaited2);
 
@@ -59,14 +64,11 @@ QCoro::Task<void> refreshDepuisApiEtapes(Parts parts, FiltreClasses filtre) {
                       erreur);
 
     // Classes with a change on its way (created, changed or archived here) stay.
-    auto file = waitingIds(parts.queue, entiteClasse);
-    QSet<QString> enFile = co_await std::move(file);
-    // The service answered for the reader's establishment only: the others' classes are not absent.
-    auto awaited5 = ownRows(parts.access, parts.local->rechercher(criteresDeClasseRepository(filtre)));
-    std::vector<Classe> locales = co_await std::move(awaited5);
     auto retrait = pruneAbsent(
-        std::move(locales), std::move(ids), std::move(enFile),
-        [parts](const QString& id) { return parts.local->supprimerDefinitivement(id); },
+        std::move(avant), std::move(ids),
+        [parts](const QString& id, SyncQueueDao::KeepLocal garder) {
+            return parts.local->supprimerDefinitivement(id, garder);
+        },
         [](const QString& id) {
             return QStringLiteral("Classe ") + id + QStringLiteral(" absente du serveur, non retirée : ");
         });

@@ -140,13 +140,16 @@ EleveLocalDataSourceImpl::cacherListeEleves(std::vector<EleveDto> eleves, SyncQu
     co_return co_await std::move(awaited5);
 }
 
-QCoro::Task<void> EleveLocalDataSourceImpl::supprimer(QString id) {
+QCoro::Task<void> EleveLocalDataSourceImpl::supprimer(QString id, SyncQueueDao::KeepLocal garder) {
     auto db = database_;
     const ElevesDao dao = elevesDao_;
-    auto awaited6 = db->transaction([dao, id = std::move(id)](sql::Connection& c) {
-        dao.deleteLiensOfEleve(c, id);
-        dao.deleteById(c, id);
-    });
+    auto awaited6 =
+        db->transaction([dao, id = std::move(id), garder = std::move(garder)](sql::Connection& c) {
+            if (garder && garder(c, SyncQueueDao::recordKey(QStringLiteral("eleve"), id)))
+                return;
+            dao.deleteLiensOfEleve(c, id);
+            dao.deleteById(c, id);
+        });
     co_await std::move(awaited6);
 }
 

@@ -39,8 +39,9 @@ public:
     // refused ids with their errors.
     virtual QCoro::Task<std::vector<std::pair<QString, QString>>>
     cacherListeEleves(std::vector<EleveDto> eleves, SyncQueueDao::KeepLocal garder = {}) = 0;
-    // The student and its links, in one transaction; the parents stay.
-    virtual QCoro::Task<void> supprimer(QString id) = 0;
+    // The student and its links, in one transaction; the parents stay. Nothing when `garder`
+    // keeps the student.
+    virtual QCoro::Task<void> supprimer(QString id, SyncQueueDao::KeepLocal garder = {}) = 0;
     // Sets the status (and `aussi` in the same transaction); false for an unknown student.
     virtual QCoro::Task<bool> mettreAJourStatut(QString id, QString statut, MemeTransaction aussi = {}) = 0;
 };
@@ -55,7 +56,7 @@ public:
                                   SyncQueueDao::KeepLocal garder = {}) override;
     QCoro::Task<std::vector<std::pair<QString, QString>>>
     cacherListeEleves(std::vector<EleveDto> eleves, SyncQueueDao::KeepLocal garder = {}) override;
-    QCoro::Task<void> supprimer(QString id) override;
+    QCoro::Task<void> supprimer(QString id, SyncQueueDao::KeepLocal garder = {}) override;
     QCoro::Task<bool> mettreAJourStatut(QString id, QString statut, MemeTransaction aussi = {}) override;
 
     // The student with its parents in the order given; a parent takes its first link, and reads

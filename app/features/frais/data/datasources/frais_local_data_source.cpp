@@ -125,11 +125,14 @@ QCoro::Task<std::optional<GrilleTarifaire>> FraisLocalDataSourceImpl::obtenirGri
     co_return co_await std::move(awaited3);
 }
 
-QCoro::Task<void> FraisLocalDataSourceImpl::supprimerGrille(QString id) {
+QCoro::Task<void> FraisLocalDataSourceImpl::supprimerGrille(QString id, SyncQueueDao::KeepLocal garder) {
     auto db = database_;
     const FraisDao dao = dao_;
     auto awaited4 =
-        db->run([dao, id = std::move(id)](sql::Connection& c) { dao.supprimerGrilleComplete(c, id); });
+        db->transaction([dao, id = std::move(id), garder = std::move(garder)](sql::Connection& c) {
+            if (!garder || !garder(c, SyncQueueDao::recordKey(QStringLiteral("grille"), id)))
+                dao.supprimerGrilleComplete(c, id);
+        });
     co_await std::move(awaited4);
 }
 

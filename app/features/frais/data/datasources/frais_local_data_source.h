@@ -64,7 +64,8 @@ public:
                                             SyncQueueDao::KeepLocal garder = {}) = 0;
     // The schedule with its lines, active or not.
     virtual QCoro::Task<std::optional<GrilleTarifaire>> obtenirGrille(QString id) = 0;
-    virtual QCoro::Task<void> supprimerGrille(QString id) = 0;
+    // The schedule with its lines; nothing when `garder` keeps it.
+    virtual QCoro::Task<void> supprimerGrille(QString id, SyncQueueDao::KeepLocal garder = {}) = 0;
     // Active schedules (of every year when none is given) by class id, each with its lines by
     // order; `actif` adds nothing.
     virtual QCoro::Task<std::vector<GrilleTarifaire>> listerGrilles(std::optional<QString> anneeAcademique,
@@ -115,7 +116,7 @@ public:
     QCoro::Task<void> cacherGrilles(std::vector<GrilleTarifaire> grilles,
                                     SyncQueueDao::KeepLocal garder = {}) override;
     QCoro::Task<std::optional<GrilleTarifaire>> obtenirGrille(QString id) override;
-    QCoro::Task<void> supprimerGrille(QString id) override;
+    QCoro::Task<void> supprimerGrille(QString id, SyncQueueDao::KeepLocal garder = {}) override;
     QCoro::Task<std::vector<GrilleTarifaire>> listerGrilles(std::optional<QString> anneeAcademique,
                                                             bool actif = true) override;
     QCoro::Task<void> cacherPaiement(Paiement paiement, MemeTransaction aussi = {},
