@@ -25,6 +25,8 @@ QueueEntries entriesOf(const std::shared_ptr<SyncQueueDao>& queue, const std::ve
             // Decided in the transaction that writes the entry: no run or write comes between.
             const bool behind = vivante && queue->hasWaitingChange(c, operations[i].key());
             plan->behind[i] = behind;
+            // Online or not: a change behind another account's leaves only after that account's run.
+            plan->behindAccount[i] = queue->otherAccountAhead(c, operations[i].key());
             queue->enqueue(c, operations[i], vivante && !behind ? vivante.get() : nullptr);
         }
     };

@@ -102,16 +102,25 @@ template <typename Answer> struct RecordWritten {
     std::optional<Answer> answer;
     // The store holds the service's answer (not only what was sent).
     bool kept = false;
+    // A deferred change waits behind an earlier change of its record made here by another account:
+    // that account's name (empty when this computer does not know it), for the first of them.
+    std::optional<QString> behindAccount;
 
     bool isDeferred() const { return sent.empty(); }
+    // How a page tells the write when `waits`: behind whose change, if another account's.
+    Deferral deferral(bool waits) const { return {waits, behindAccount}; }
+    // The same for a write of one record.
+    Deferral deferral() const { return deferral(isDeferred()); }
 };
 
 namespace record_write {
 
-// Which changes of a write wait behind an earlier change of their record: filled in the
-// transaction that writes their entries.
+// Which changes of a write wait behind an earlier change of their record, and which behind another
+// account's (its name, SyncQueueDao::otherAccountAhead): filled in the transaction that writes
+// their entries.
 struct EntryPlan {
     std::vector<bool> behind;
+    std::vector<std::optional<QString>> behindAccount;
 };
 
 // The entries of `changes`, held by `hold` when given (sent now) but for a record with an earlier
@@ -146,6 +155,7 @@ QCoro::Task<Result<RecordWritten<Answer>>> writeRecords(const FailureTable& tabl
         enLigne.value() && parts.queue ? parts.queue->newHold() : nullptr;
     auto plan = std::make_shared<record_write::EntryPlan>();
     plan->behind.assign(write.changes.size(), false);
+    plan->behindAccount.assign(write.changes.size(), std::nullopt);
     auto ecriture =
         localStep(write.writeLocal(record_write::entriesOf(parts.queue, write.changes, hold, plan)), storeContext);
     Result<Before> avant = co_await std::move(ecriture);
@@ -156,6 +166,9 @@ QCoro::Task<Result<RecordWritten<Answer>>> writeRecords(const FailureTable& tabl
     std::vector<std::size_t> now;
     for (std::size_t i = 0; i < write.changes.size(); ++i)
         (enLigne.value() && !plan->behind[i] ? now : written.deferred).push_back(i);
+    for (std::size_t i : written.deferred)
+        if (!written.behindAccount)
+            written.behindAccount = plan->behindAccount[i];
     if (now.empty())
         co_return Result<RecordWritten<Answer>>::success(std::move(written));
 
@@ -210,7 +223,7 @@ Result<Recorded<T>> recordedOf(const Result<RecordWritten<Answer>>& written, T s
         return fail(written.failure());
     const RecordWritten<Answer>& w = written.value();
     if (w.isDeferred())
-        return Result<Recorded<T>>::success({std::move(sent), true});
+        return Result<Recorded<T>>::success({std::move(sent), w.deferral()});
     if (!w.kept || !w.answer)
         return Result<Recorded<T>>::success({std::move(sent), false});
     return Result<Recorded<T>>::success({toEntity(*w.answer), false});

@@ -324,7 +324,7 @@ QCoro::Task<Result<Recorded<Unit>>> ClasseRepositoryImpl::supprimer(QString id, 
     const Result<RecordWritten<NoAnswer>> ecrit = co_await std::move(envoi);
     if (ecrit.isFailure())
         co_return fail(ecrit.failure());
-    co_return Result<Recorded<Unit>>::success({Unit{}, ecrit.value().isDeferred()});
+    co_return Result<Recorded<Unit>>::success({Unit{}, ecrit.value().deferral()});
 }
 
 QCoro::Task<Result<Recorded<Unit>>> ClasseRepositoryImpl::affecterEleves(QString classeId,
@@ -371,7 +371,8 @@ QCoro::Task<Result<Recorded<Unit>>> ClasseRepositoryImpl::deplacer(QString class
     const Result<RecordWritten<NoAnswer>> ecrit = co_await std::move(envoi);
     if (ecrit.isFailure())
         co_return fail(ecrit.failure());
-    co_return Result<Recorded<Unit>>::success({Unit{}, !ecrit.value().deferred.empty()});
+    co_return Result<Recorded<Unit>>::success(
+        {Unit{}, ecrit.value().deferral(!ecrit.value().deferred.empty())});
 }
 
 QCoro::Task<Result<std::vector<Eleve>>> ClasseRepositoryImpl::obtenirElevesDeClasse(QString classeId) {

@@ -264,7 +264,7 @@ QCoro::Task<Result<Recorded<Unit>>> EleveRepositoryImpl::archiver(QString id, St
     const Result<RecordWritten<NoAnswer>> ecrit = co_await std::move(envoi);
     if (ecrit.isFailure())
         co_return fail(ecrit.failure());
-    co_return Result<Recorded<Unit>>::success({Unit{}, ecrit.value().isDeferred()});
+    co_return Result<Recorded<Unit>>::success({Unit{}, ecrit.value().deferral()});
 }
 
 } // namespace korvane

@@ -354,7 +354,7 @@ QCoro::Task<Result<Recorded<Paiement>>> changerStatut(Parts parts, QString paiem
         co_return fail(apres.failure());
     if (!apres.value())
         co_return fail(NotFoundFailure::make(changement.introuvable));
-    co_return Result<Recorded<Paiement>>::success({std::move(*apres.value()), ecrit.value().isDeferred()});
+    co_return Result<Recorded<Paiement>>::success({std::move(*apres.value()), ecrit.value().deferral()});
 }
 
 // The payment the store held under its id (none for a new one), then the payment with its queue
