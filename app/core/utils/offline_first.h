@@ -290,7 +290,8 @@ struct PruneBase {
 };
 
 // The prune base of a refresh of `entityType`, whose records `readLocals()` reads (each with an
-// `id`): to be taken before the refresh's request leaves.
+// `id`): to be taken before the refresh's request leaves. A store that cannot be read gives a base
+// that prunes nothing (logged).
 template <typename ReadLocals>
 QCoro::Task<PruneBase> pruneBaseOf(std::shared_ptr<SyncQueueDao> queue, QString entityType,
                                    ReadLocals readLocals) {
@@ -299,12 +300,18 @@ QCoro::Task<PruneBase> pruneBaseOf(std::shared_ptr<SyncQueueDao> queue, QString 
         co_return base;
     // Taken first: whatever is written while the store is read counts as written after.
     base.since = RecordTouches::now();
-    auto lecture = readLocals();
+    // A store that cannot be read prunes nothing; the refresh goes on and meets it itself.
+    const QString context =
+        QStringLiteral("Relevé local avant le rafraîchissement échoué, rien n'en sera retiré");
+    auto lecture = sideStep(readLocals(), context);
     const auto locals = co_await std::move(lecture);
-    for (const auto& record : locals)
+    auto file = sideStep(queue->waitingIds(entityType), context);
+    std::optional<QSet<QString>> waiting = co_await std::move(file);
+    if (!locals || !waiting)
+        co_return base;
+    for (const auto& record : *locals)
         base.present.push_back(record.id);
-    auto file = queue->waitingIds(entityType);
-    base.waiting = co_await std::move(file);
+    base.waiting = std::move(*waiting);
     base.queue = std::move(queue);
     base.entityType = std::move(entityType);
     co_return base;
