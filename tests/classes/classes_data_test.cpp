@@ -5,6 +5,7 @@
 #include "support/classes_fixture.h"
 
 #include "framework/http/http_error.h"
+#include <functional>
 
 using namespace korvane;
 using namespace korvane::test;
@@ -169,6 +170,53 @@ TEST_F(ClasseRepository_, ARefreshPrunesOnlyUnderItsOwnCriteria) {
     // Every class: c2 is no longer on the service.
     server.on("GET", "/classes", Reply::json(Json::array({classeJson("c1")})));
     EXPECT_EQ(idsOf(run(classes->rechercher({})).value()), std::vector<QString>{"c1"});
+}
+
+// The list's answer on its way, a class created, edited or archived online and taken by the
+// service: the answer, which does not know of it, removes it not. "6e Z", in the store before the
+// request left and untouched since, goes.
+TEST_F(ClasseRepository_, ARefreshRemovesNothingWrittenAfterItsRequestLeft) {
+    struct Cas {
+        const char* quoi;
+        std::function<bool(ClasseRepositoryImpl&)> pendant;
+        std::vector<std::string> restent;
+    };
+    const auto reussi = [](const auto& resultat) {
+        return resultat.isSuccess() && !resultat.value().deferred;
+    };
+    const std::vector<Cas> cas{
+        {"création",
+         [&](ClasseRepositoryImpl& r) { return reussi(run(r.creer(classe("c2", "6e B")))); },
+         {"c1", "c2"}},
+        {"modification",
+         [&](ClasseRepositoryImpl& r) { return reussi(run(r.modifier(classe("c3", "6e C bis"), false))); },
+         {"c1", "c3"}},
+        {"archivage",
+         [&](ClasseRepositoryImpl& r) { return reussi(run(r.supprimer(QStringLiteral("c3"), false))); },
+         {"c1", "c3"}},
+    };
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(c.quoi);
+        run(db->execute(QStringLiteral("DELETE FROM classes")));
+        for (const Classe& avant : {classe("c1", "6e A"), classe("c3", "6e C"), classe("c9", "6e Z")})
+            run(classeLocal->cacherClasse(avant));
+        server.clearRules();
+        auto gate = std::make_shared<AnswerGate>();
+        server.on("GET", "/classes", Reply::json(Json::array({classeJson("c1")})).heldBy(gate));
+        server.on("POST", "/classes", Reply::json(201, classeJson("c2", "6e B")));
+        server.on("PUT", "/classes/c3", Reply::json(200, classeJson("c3", "6e C bis")));
+        server.on("DELETE", "/classes/c3", Reply::empty(204));
+
+        // The list waits for the whole refresh, pruning included.
+        auto& r = classesRepo(60s);
+        auto liste = start(r.rechercher({}));
+        ASSERT_TRUE(spinUntil([&] { return gate->waiting() == 1; }));
+        ASSERT_TRUE(c.pendant(r));
+        EXPECT_EQ(scalar("SELECT COUNT(*) FROM sync_queue"), "0");
+        gate->release();
+        ASSERT_TRUE(spinUntil([&] { return liste.done(); }));
+        EXPECT_EQ(column("SELECT id FROM classes ORDER BY id"), c.restent);
+    }
 }
 
 TEST_F(ClasseRepository_, OneClassComesFromTheStoreAtOnceAndIsRefreshedBehind) {

@@ -635,6 +635,28 @@ TEST(LigneAutresComptes, CountsTheWaitingChangesAndTheAccountsApartFromTheRefuse
         EXPECT_EQ(SyncButton::ligneAutresComptes(c.modifications, c.comptes, c.refusees), QString::fromUtf8(c.ligne));
 }
 
+TEST(LigneRetenues, NamesTheAccountThisAccountsChangesWaitBehind) {
+    struct Cas {
+        qint64 retenues;
+        const char* compte;
+        const char* ligne;
+    };
+    const Cas cas[] = {
+        {0, "Zeinabou HAMANI", ""},
+        {1, "Zeinabou HAMANI",
+         "1 modification de ce compte partira après l'envoi d'une modification de Zeinabou HAMANI faite sur "
+         "ce "
+         "poste, à sa prochaine connexion."},
+        {3, "",
+         "3 modifications de ce compte partiront après l'envoi d'une modification d'un autre compte faite "
+         "sur ce "
+         "poste, à sa prochaine connexion."},
+    };
+    for (const Cas& c : cas)
+        EXPECT_EQ(SyncButton::ligneRetenues(c.retenues, QString::fromUtf8(c.compte)),
+                  QString::fromUtf8(c.ligne));
+}
+
 TEST(KpiCardTile, ALongValueShrinksToFitAndTheGradientEndsLighterAndGreyer) {
     KpiCard tuile("Élèves inscrits", "groups", QColor("#006B3C"));
     tuile.resize(300, 190);

@@ -16,8 +16,12 @@
 #include "core/utils/currency_formatter.h"
 #include "core/widgets/page_parts.h"
 #include "demo-service/demo_school.h"
+#include "features/classes/presentation/pages/classes_list_page.h"
+#include "features/classes/presentation/widgets/classe_card.h"
+#include "features/classes/presentation/providers/classes_providers.h"
 #include "features/dashboard/presentation/pages/dashboard_page.h"
 #include "features/dashboard/presentation/widgets/avatar_button.h"
+#include "features/dashboard/presentation/widgets/sync_button.h"
 #include "features/eleves/presentation/providers/eleves_providers.h"
 #include "features/frais/caisse/presentation/pages/encaissement_page.h"
 #include "features/frais/caisse/presentation/widgets/caisse_panes.h"
@@ -28,8 +32,10 @@
 #include "features/frais/journal/presentation/widgets/paiement_tile.h"
 #include "features/frais/presentation/providers/frais_providers.h"
 #include "features/frais/presentation/widgets/caisse_widgets.h"
+#include "framework/ui/confirm_dialog.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QListView>
 
 using namespace korvane;
@@ -420,6 +426,92 @@ TEST_F(DemoSharedStore, AValidationThroughThePageIsQueuedUnderTheAccountThatMade
     run(run_->scope().read(paiementFormProvider.notifier()).valider(paiement, comptable));
     ASSERT_EQ(enFile().size(), 2u);
     EXPECT_EQ(enFile()[1].authorId().value_or(QString()), comptable);
+    // It waits behind the cashier's payment, which only her next sign-in here sends: the page names her.
+    const PaiementFormState etat = run_->scope().read(paiementFormProvider);
+    const auto* fait = std::get_if<PaiementFormSuccess>(&etat);
+    ASSERT_TRUE(fait);
+    EXPECT_EQ(fait->deferred, Deferral(true, QStringLiteral("Oumarou IDRISSA")));
+}
+
+} // namespace
+
+namespace {
+
+// The censor changes CE2 A offline and signs out; the head archives it online on the same
+// computer. The archive waits behind the censor's change, which only her runs send: the page and
+// the head's sync button say so and name her, instead of the next synchronisation.
+TEST_F(DemoSharedStore, AnArchiveBehindTheCensorsChangeSaysItLeavesAfterHerNextSignIn) {
+    demarrer(QStringLiteral("censeur@korvane.test"));
+    const auto classes = run_->scope().read(classeRepositoryProvider);
+    const auto lues = run(classes->rechercher({}));
+    ASSERT_TRUE(lues.isSuccess()) << lues.failure()->message().toStdString();
+    const auto ce2 = std::find_if(lues.value().begin(), lues.value().end(),
+                                  [](const Classe& c) { return c.id == QLatin1String("cls_lp_ce2"); });
+    ASSERT_NE(ce2, lues.value().end());
+    Classe changee = *ce2;
+    changee.effectifMax = 40;
+    reseau->up = false;
+    const auto horsLigne = run(classes->modifier(changee, false));
+    reseau->up = true;
+    ASSERT_TRUE(horsLigne.isSuccess()) << horsLigne.failure()->message().toStdString();
+    ASSERT_TRUE(horsLigne.value().deferred);
+    EXPECT_FALSE(horsLigne.value().deferred.behind) << "her own change waits for her own run";
+
+    ASSERT_NO_FATAL_FAILURE(changerDeCompte(QStringLiteral("directeur@korvane.test")));
+    app()->router()->go(AppRoutes::classes);
+    ClassesListPage* page = nullptr;
+    const auto ligne = [&] {
+        page = affichee<ClassesListPage>();
+        if (!page || page->etatCorps() != "liste")
+            return -1;
+        for (int r = 0; r < page->modele()->rowCount(); ++r)
+            if (const Classe* c = page->modele()->classe(r); c && c->id == QLatin1String("cls_lp_ce2"))
+                return r;
+        return -1;
+    };
+    ASSERT_TRUE(spinUntil([&] { return ligne() >= 0; }, 30000));
+    page->actionCarte(ligne(), "delete");
+    ui::ConfirmDialog* dialogue = nullptr;
+    ASSERT_TRUE(spinUntil([&] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* c = qobject_cast<ui::ConfirmDialog*>(w); c && c->isVisible())
+                return (dialogue = c) != nullptr;
+        return false;
+    }));
+    QTest::mouseClick(dialogue->actionButton(), Qt::LeftButton);
+    const QString attendu =
+        QStringLiteral("Classe « CE2 A » archivée sur ce poste. Le serveur ne l'a pas reçu : l'archivage "
+                       "partira après l'envoi "
+                       "d'une modification de Zeinabou HAMANI faite sur ce poste, à sa prochaine connexion.");
+    ASSERT_TRUE(spinUntil(
+        [&] {
+            auto* s = ui::currentSnackBar(app()->routerView());
+            return s && s->text() == attendu;
+        },
+        30000))
+        << (ui::currentSnackBar(app()->routerView())
+                ? ui::currentSnackBar(app()->routerView())->text().toStdString()
+                : std::string());
+    ASSERT_EQ(enFile().size(), 2u);
+    EXPECT_EQ(reponses("DELETE", "/classes/cls_lp_ce2", 204, "directeur@korvane.test"), 0);
+
+    app()->router()->go(AppRoutes::dashboard);
+    ASSERT_TRUE(spinUntil([&] { return affichee<DashboardPage>() != nullptr; }));
+    SyncButton* bouton = affichee<DashboardPage>()->boutonSync();
+    ASSERT_TRUE(spinUntil(
+        [&] {
+            return bouton->toolTip().contains(
+                QStringLiteral("1 modification de ce compte partira après l'envoi d'une modification de "
+                               "Zeinabou HAMANI faite "
+                               "sur ce poste, à sa prochaine connexion."));
+        },
+        15000))
+        << bouton->toolTip().toStdString();
+    // The head's runs send nothing of it.
+    run(run_->scope().read(syncEngineProvider)->synchronize());
+    EXPECT_TRUE(service.school()
+                    .findRecord(QStringLiteral("classes"), QStringLiteral("cls_lp_ce2"))
+                    ->data.value("actif", false));
 }
 
 } // namespace

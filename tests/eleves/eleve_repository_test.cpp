@@ -5,6 +5,9 @@
 
 #include "framework/sql/sql_exception.h"
 
+#include <algorithm>
+#include <functional>
+
 using namespace korvane;
 using namespace korvane::test;
 
@@ -177,6 +180,64 @@ TEST_F(EleveRepository_, PruningSparesWaitingQueueEntriesOnlyForTheEmptyFilter) 
     EXPECT_EQ(column("SELECT id FROM eleves ORDER BY id"),
               (std::vector<std::string>{"conflict", "failed", "garde", "pending", "syncing"}));
     EXPECT_TRUE(logged(QStringLiteral("Élève conflict absent du serveur, non retiré : disque plein")));
+}
+
+// The list's answer on its way, a student enrolled, edited or given a status online, taken by the
+// service: the answer, which does not know of it, removes it not. Only a student the store held
+// before the request left, and that nothing touched since, goes.
+TEST_F(EleveRepository_, ARefreshRemovesNothingWrittenAfterItsRequestLeft) {
+    struct Cas {
+        const char* quoi;
+        std::function<bool(EleveRepositoryImpl&)> pendant;
+        std::vector<std::string> restent;
+    };
+    const auto reussi = [](const auto& resultat) {
+        return resultat.isSuccess() && !resultat.value().deferred;
+    };
+    Eleve change = nouvelEleve("e3");
+    change.prenoms = QStringLiteral("Awa Mariama");
+    const std::vector<Cas> cas{
+        {"inscription",
+         [&](EleveRepositoryImpl& r) { return reussi(run(r.inscrire(nouvelEleve("e2")))); },
+         {"e1", "e2"}},
+        {"modification",
+         [&](EleveRepositoryImpl& r) { return reussi(run(r.modifier(change))); },
+         {"e1", "e3"}},
+        {"statut",
+         [&](EleveRepositoryImpl& r) {
+             return reussi(run(r.archiver(QStringLiteral("e3"), StatutEleve::abandon)));
+         },
+         {"e1", "e3"}},
+    };
+    const auto termines = [&] {
+        const QStringList messages = log.messages();
+        return std::count_if(messages.begin(), messages.end(), [](const QString& m) {
+            return m.startsWith(QStringLiteral(">>>>> _refreshFromApi DONE"));
+        });
+    };
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(c.quoi);
+        run(db->execute(QStringLiteral("DELETE FROM eleves")));
+        run(local->cacherEleve(eleveDto("e1", "24-001", "Diallo")));
+        run(local->cacherEleve(eleveDto("e3", "24-003", "Sow")));
+        server.clearRules();
+        auto gate = std::make_shared<AnswerGate>();
+        server.on("GET", "/eleves",
+                  Reply::json(Json::array({eleveJson("e1", "24-001", "Diallo")})).heldBy(gate));
+        server.on("POST", "/eleves", Reply::json(201, eleveJson("e2", "25-0002", "Diallo")));
+        server.on("PUT", "/eleves/e3", Reply::json(200, eleveJson("e3", "24-003", "Sow")));
+        const auto avant = termines();
+
+        auto& r = repo(1ms);
+        ASSERT_TRUE(run(r.rechercher({})).isSuccess());
+        ASSERT_TRUE(spinUntil([&] { return gate->waiting() == 1; }));
+        ASSERT_TRUE(c.pendant(r));
+        EXPECT_EQ(scalar("SELECT COUNT(*) FROM sync_queue"), "0");
+        gate->release();
+        ASSERT_TRUE(spinUntil([&] { return termines() == avant + 1; }));
+        drainEvents();
+        EXPECT_EQ(column("SELECT id FROM eleves ORDER BY id"), c.restent);
+    }
 }
 
 TEST_F(EleveRepository_, AFullPageOrNoQueueRemovesNothing) {

@@ -87,3 +87,37 @@ TEST(ResultFold, EmptySuccessReachesSuccessHandler) {
     ASSERT_TRUE(nobody.valueOrNull().has_value());
     EXPECT_FALSE(nobody.valueOrNull()->has_value());
 }
+
+// What every page says of a deferred save once its subject is given: at the next synchronisation,
+// or after another account's change made here, named when this computer knows the account.
+TEST(DeferredSave, SaysWhenTheChangeLeavesAndBehindWhom) {
+    struct Cas {
+        Deferral differe;
+        const char* sujet;
+        Agreement accord;
+        const char* phrase;
+    };
+    const Cas cas[] = {
+        {true, "l'archivage", Agreement::masculine,
+         "l'archivage sera envoyé à la prochaine synchronisation."},
+        {true, "la validation", Agreement::feminine,
+         "la validation sera envoyée à la prochaine synchronisation."},
+        {true, "elles", Agreement::femininePlural, "elles seront envoyées à la prochaine synchronisation."},
+        {true, "ils", Agreement::masculinePlural, "ils seront envoyés à la prochaine synchronisation."},
+        {{true, QStringLiteral("Zeinabou HAMANI")},
+         "l'archivage",
+         Agreement::masculine,
+         "l'archivage partira après l'envoi d'une modification de Zeinabou HAMANI faite sur ce poste, à sa "
+         "prochaine connexion."},
+        {{true, QString()},
+         "elles",
+         Agreement::femininePlural,
+         "elles partiront après l'envoi d'une modification d'un autre compte faite sur ce poste, à sa "
+         "prochaine "
+         "connexion."},
+    };
+    for (const Cas& c : cas)
+        EXPECT_EQ(whenSent(c.differe, QString::fromUtf8(c.sujet), c.accord), QString::fromUtf8(c.phrase));
+    // A change that does not wait is behind nobody.
+    EXPECT_EQ(Deferral(false, QStringLiteral("Zeinabou HAMANI")), Deferral());
+}

@@ -3,6 +3,8 @@
 
 #include "support/frais_data_fixture.h"
 
+#include <functional>
+
 using namespace korvane;
 using namespace korvane::test;
 
@@ -287,6 +289,55 @@ TEST_F(FraisRepo, ListingSchedulesOnlineAnswersFromTheStoreWhileTheServiceHoldsI
     gate->release();
     ASSERT_TRUE(spinUntil([&] { return local->listesCachees == 1; }));
     EXPECT_EQ(scalar("SELECT count(*) FROM grilles_tarifaires"), "2");
+}
+
+// The list's answer on its way, a schedule created or changed online and taken by the service:
+// the answer, which does not know of it, removes it not. g9, in the store before the request left
+// and untouched since, goes (last, its class last).
+TEST_F(FraisRepo, ARefreshRemovesNoScheduleWrittenAfterItsRequestLeft) {
+    struct Cas {
+        const char* quoi;
+        std::function<bool(FraisRepositoryImpl&)> pendant;
+        std::string restent;
+    };
+    const auto reussi = [](const auto& resultat) {
+        return resultat.isSuccess() && !resultat.value().deferred;
+    };
+    const std::vector<Cas> cas{
+        {"création", [&](FraisRepositoryImpl& r) { return reussi(run(r.creerGrille(grille("g2", "c2")))); },
+         "g1;g2;g3;"},
+        {"modification",
+         [&](FraisRepositoryImpl& r) { return reussi(run(r.modifierGrille(grille("g3", "c3", 3)))); },
+         "g1;g3;"},
+    };
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(c.quoi);
+        run(db->execute(QStringLiteral("DELETE FROM grilles_lignes")));
+        run(db->execute(QStringLiteral("DELETE FROM grilles_tarifaires")));
+        for (const GrilleTarifaire& avant : {grille("g1", "c1"), grille("g3", "c3"), grille("g9", "c9")})
+            run(local->cacherGrille(avant));
+        server.clearRules();
+        auto gate = std::make_shared<AnswerGate>();
+        // g3 is the service's too, unless the case changes it while the answer is on its way.
+        Json recues = Json::array({grilleJson(grille("g1", "c1"))});
+        if (std::string(c.quoi) == "création")
+            recues.push_back(grilleJson(grille("g3", "c3")));
+        server.on("GET", "/frais/grilles", Reply::json(recues).heldBy(gate));
+        server.on("POST", "/frais/grilles", Reply::json(201, grilleJson(grille("g2", "c2"))));
+        server.on("PUT", "/frais/grilles/g3", Reply::json(200, grilleJson(grille("g3", "c3", 3))));
+        server.on("POST", "/frais/echeanciers/generer", Reply::empty(204));
+
+        auto& r = repo();
+        ASSERT_TRUE(run(r.listerGrilles(QStringLiteral("2025-2026"))).isSuccess());
+        ASSERT_TRUE(spinUntil([&] { return gate->waiting() == 1; }));
+        ASSERT_TRUE(c.pendant(r));
+        EXPECT_EQ(scalar("SELECT count(*) FROM sync_queue"), "0");
+        gate->release();
+        ASSERT_TRUE(spinUntil(
+            [&] { return scalar("SELECT count(*) FROM grilles_tarifaires WHERE id = 'g9'") == "0"; }));
+        drainEvents();
+        EXPECT_EQ(rowsOf(*this, "SELECT id FROM grilles_tarifaires ORDER BY id"), c.restent);
+    }
 }
 
 TEST_F(FraisRepo, AnEmptyStoreWaitsForTheServiceBeforeAnswering) {

@@ -26,10 +26,12 @@ inline const std::vector<std::string> kTablesInSchemaOrder{"users",
                                                            "sync_metadata"};
 
 // The tables of a file of this version once opened: the schema's, then the service's read verdicts
-// (created at every opening that finds them missing, like the grades index).
+// and the accounts that signed in here (created at every opening that finds them missing, like the
+// grades index).
 inline const std::vector<std::string> kTablesOfAnOpenedFile = [] {
     std::vector<std::string> tables = kTablesInSchemaOrder;
     tables.push_back("read_verdicts");
+    tables.push_back("known_accounts");
     return tables;
 }();
 

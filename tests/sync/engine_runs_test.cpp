@@ -503,7 +503,8 @@ TEST_F(EngineRuns, AnotherAccountsWaitingChangeHoldsBackTheLaterChangesOfItsReco
     const SyncReport held = run(engine->synchronize());
     EXPECT_EQ(held.pushedCount + held.failedCount + held.conflictCount, 0);
     EXPECT_TRUE(sent.empty());
-    EXPECT_EQ(run(engine->ownState()), (SyncQueueDao::OwnState{1, 0, {}}));
+    // Held behind the cashier's payment; this store never kept her name.
+    EXPECT_EQ(run(engine->ownState()), (SyncQueueDao::OwnState{1, 0, {}, 1, {}}));
     EXPECT_EQ(run(engine->waitingForOthers()), (SyncQueueDao::OthersWaiting{1, 1}));
 
     signIn("usr_caissier");

@@ -2,6 +2,7 @@
 // written before the request, what is sent, and what each answer leaves in the store and the queue.
 #include "sync_fixture.h"
 
+#include "core/database/daos/known_accounts_dao.h"
 #include "core/sync/record_write.h"
 
 #include <map>
@@ -237,4 +238,59 @@ TEST_F(RecordWriteTest, ARefusalNeverUndoesALaterChangeThatWaits) {
     EXPECT_EQ((*locales)[QStringLiteral("el_1")], 3) << "the later change stays";
     EXPECT_EQ(rangees(), std::vector<std::string>{"el_1 pending"});
     EXPECT_EQ(run(queue.findOwnPending()).size(), 1u) << "the later change goes at the next run";
+}
+
+// A change behind another account's change of its record says whose, online or offline: only that
+// account's runs send it, at its next sign-in here. The name is the one kept at that account's
+// sign-in; one this computer never kept is told as unknown. An own earlier change, or another
+// account's refused one, names nobody. The author's sync button counts them and names the first.
+TEST_F(RecordWriteTest, AChangeBehindAnotherAccountsChangeNamesThatAccount) {
+    run(database->transaction([](sql::Connection& c) {
+        KnownAccountsDao::rememberOn(c, QStringLiteral("usr_censeur"), QStringLiteral("Zeinabou HAMANI"));
+        KnownAccountsDao::rememberOn(c, QStringLiteral("usr_censeur"), QStringLiteral("Zeinabou HAMANI-SOW"));
+    }));
+    SyncQueueDao censeur(*database, QStringLiteral("usr_censeur"));
+    SyncQueueDao parti(*database, QStringLiteral("usr_parti"));
+    auto directeur = std::make_shared<SyncQueueDao>(*database, QStringLiteral("usr_directeur"));
+    const auto changer = [&](SyncQueueDao& q, const char* id) {
+        return run(q.enqueue({.entityId = QString::fromLatin1(id),
+                              .entityType = QStringLiteral("eleve"),
+                              .operation = QStringLiteral("update"),
+                              .payload = QStringLiteral("{}")}));
+    };
+    changer(censeur, "el_1");
+    changer(parti, "el_2");
+    changer(*directeur, "el_3");
+    run(censeur.markFailed(changer(censeur, "el_4"), QStringLiteral("Refusé"), true));
+    server.on("POST", "/essai", Reply::json(200, {{"valeur", 1}}));
+    const WriteParts parts{connectivityService, directeur, FamilyAccess(nullptr, RecordFamily::eleves)};
+
+    struct Cas {
+        const char* id;
+        bool enLigne;
+        bool differe;
+        std::optional<QString> derriere;
+    };
+    const std::vector<Cas> cas{
+        {"el_1", true, true, QStringLiteral("Zeinabou HAMANI-SOW")},
+        {"el_1", false, true, QStringLiteral("Zeinabou HAMANI-SOW")},
+        {"el_2", true, true, QString()},
+        {"el_3", true, true, std::nullopt},
+        {"el_4", true, false, std::nullopt},
+    };
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(std::string(c.id) + (c.enLigne ? " en ligne" : " hors ligne"));
+        source->kinds = {c.enLigne ? ConnectivityKind::wifi : ConnectivityKind::none};
+        const auto ecrit = run(writeRecords(kEssai, parts, ecriture({{QString::fromLatin1(c.id), 2}})));
+        ASSERT_TRUE(ecrit.isSuccess());
+        EXPECT_EQ(ecrit.value().isDeferred(), c.differe);
+        EXPECT_EQ(ecrit.value().behindAccount, c.derriere);
+        EXPECT_EQ(ecrit.value().deferral(), Deferral(c.differe, c.derriere));
+    }
+    // Waiting: el_1 twice and el_2 behind other accounts, el_3 twice behind its own.
+    const SyncQueueDao::OwnState etat = run(directeur->ownState());
+    EXPECT_EQ(etat.waiting, 5);
+    EXPECT_EQ(etat.heldBehindOthers, 3);
+    EXPECT_EQ(etat.heldFor, QStringLiteral("Zeinabou HAMANI-SOW"));
+    EXPECT_EQ(run(censeur.ownState()).heldBehindOthers, 0);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/errors/deferral.h"
 #include "core/errors/failures.h"
 
 #include <optional>
@@ -74,11 +75,11 @@ private:
 inline Success<Unit> success() { return Success<Unit>{Unit{}}; }
 
 // What a save of an offline-first record gave: the record as kept, and whether the change waits
-// on this computer for the next synchronisation (the service was not reached, did not take it, or
-// an earlier change of the record waits before it) instead of being on the service already.
+// on this computer (the service was not reached, did not take it, or an earlier change of the
+// record waits before it) instead of being on the service already, and behind whose (Deferral).
 template <typename T> struct Recorded {
     T value;
-    bool deferred = false;
+    Deferral deferred{};
     // The service took the record but refused what goes with it (a student's parents): its words.
     FailurePtr refusedPart{};
 };

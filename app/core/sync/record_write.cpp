@@ -47,8 +47,11 @@ QueueEntries entriesOf(const std::shared_ptr<SyncQueueDao>& queue, const std::ve
             derriere.emplace(key, attend);
             return attend;
         };
-        for (std::size_t i = 0; i < operations.size(); ++i)
+        for (std::size_t i = 0; i < operations.size(); ++i) {
             plan->behind[i] = vivante && behind(operations[i]);
+            // Online or not: a change behind another account's leaves only after that account's run.
+            plan->behindAccount[i] = queue->otherAccountAhead(c, operations[i].key());
+        }
         for (std::size_t i = 0; i < suites.size(); ++i)
             plan->followUpsBehind[i] = suiteVivante && behind(suites[i]);
         for (std::size_t i = 0; i < operations.size(); ++i)

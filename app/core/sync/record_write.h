@@ -122,17 +122,26 @@ template <typename Answer> struct RecordWritten {
     // Follow-ups kept here for a run, and the refusal of those the service refused.
     std::vector<std::size_t> followUpsDeferred;
     FailurePtr followUpRefusal;
+    // A deferred change waits behind an earlier change of its record made here by another account:
+    // that account's name (empty when this computer does not know it), for the first of them.
+    std::optional<QString> behindAccount;
 
     bool isDeferred() const { return sent.empty(); }
+    // How a page tells the write when `waits`: behind whose change, if another account's.
+    Deferral deferral(bool waits) const { return {waits, behindAccount}; }
+    // The same for a write of one record.
+    Deferral deferral() const { return deferral(isDeferred()); }
 };
 
 namespace record_write {
 
-// Which changes of a write wait behind an earlier change of their record: filled in the
-// transaction that writes their entries.
+// Which changes of a write wait behind an earlier change of their record, and which behind another
+// account's (its name, SyncQueueDao::otherAccountAhead): filled in the transaction that writes
+// their entries.
 struct EntryPlan {
     std::vector<bool> behind;
     std::vector<bool> followUpsBehind;
+    std::vector<std::optional<QString>> behindAccount;
 };
 
 // The entries of `changes`, held by `hold` when given (sent now) but for a record with an earlier
@@ -186,6 +195,7 @@ QCoro::Task<Result<RecordWritten<Answer>>> writeRecords(const FailureTable& tabl
     auto plan = std::make_shared<record_write::EntryPlan>();
     plan->behind.assign(write.changes.size(), false);
     plan->followUpsBehind.assign(write.followUps.size(), false);
+    plan->behindAccount.assign(write.changes.size(), std::nullopt);
     auto ecriture = localStep(write.writeLocal(record_write::entriesOf(parts.queue, write.changes, hold, plan,
                                                                        write.followUps, followHold)),
                               storeContext);
@@ -204,6 +214,9 @@ QCoro::Task<Result<RecordWritten<Answer>>> writeRecords(const FailureTable& tabl
     for (std::size_t i = 0; i < write.followUps.size(); ++i)
         (enLigne.value() && !plan->followUpsBehind[i] && !now.empty() ? followNow : written.followUpsDeferred)
             .push_back(i);
+    for (std::size_t i : written.deferred)
+        if (!written.behindAccount)
+            written.behindAccount = plan->behindAccount[i];
     if (now.empty())
         co_return Result<RecordWritten<Answer>>::success(std::move(written));
 
@@ -269,8 +282,8 @@ Result<Recorded<T>> recordedOf(const Result<RecordWritten<Answer>>& written, T s
     // A follow-up kept for a run waits in the queue, which the sync button counts; the record
     // itself is on the service.
     if (w.isDeferred() || !w.kept || !w.answer)
-        return Result<Recorded<T>>::success({std::move(sent), w.isDeferred(), w.followUpRefusal});
-    return Result<Recorded<T>>::success({toEntity(*w.answer), false, w.followUpRefusal});
+        return Result<Recorded<T>>::success({std::move(sent), w.deferral(), w.followUpRefusal});
+    return Result<Recorded<T>>::success({toEntity(*w.answer), Deferral{}, w.followUpRefusal});
 }
 
 // A write's local change as most records make it: the record the store held under its id (none for

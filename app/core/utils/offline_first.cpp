@@ -73,4 +73,14 @@ QCoro::Task<QSet<QString>> waitingIds(std::shared_ptr<SyncQueueDao> queue, QStri
     co_return co_await std::move(lecture);
 }
 
+SyncQueueDao::KeepLocal keptSince(const PruneBase& base) {
+    if (!base.queue)
+        return {};
+    return [waiting = base.queue->keepWaiting(),
+            store = static_cast<const void*>(&base.queue->attachedDatabase()),
+            since = base.since](sql::Connection& c, const QString& recordKey) {
+        return RecordTouches::touchedSince(store, recordKey, since) || waiting(c, recordKey);
+    };
+}
+
 } // namespace korvane

@@ -7,6 +7,7 @@
 
 #include "core/auth/record_access.h"
 #include "core/database/daos/sync_queue_dao.h"
+#include "core/database/record_touches.h"
 #include "core/errors/exception_text.h"
 #include "core/errors/result.h"
 #include "core/errors/store_failure.h"
@@ -18,6 +19,7 @@
 
 #include <QSet>
 #include <QString>
+#include <QStringList>
 
 #include <qcoro/qcorotask.h>
 
@@ -275,17 +277,64 @@ SyncQueueDao::KeepLocal keepWaiting(const std::shared_ptr<SyncQueueDao>& queue);
 // none without a queue.
 QCoro::Task<QSet<QString>> waitingIds(std::shared_ptr<SyncQueueDao> queue, QString entityType);
 
-// After a refresh, removes from the store each local record (`locals`, with an `id`) the service
-// did not send (`received`) and that is not waiting in the queue (`waiting`). One the store keeps
-// costs a warning: `notRemoved(id)` followed by the error's text.
-template <typename Record, typename Remove, typename NotRemoved>
-QCoro::Task<> pruneAbsent(std::vector<Record> locals, QSet<QString> received, QSet<QString> waiting,
-                          Remove remove, NotRemoved notRemoved) {
-    for (const Record& record : locals) {
-        if (received.contains(record.id) || waiting.contains(record.id))
+// What a refresh that prunes notes of the store before its request leaves (pruneBaseOf): the
+// records it may remove once answered, those of them with a change on its way then (the service
+// may answer before it applies it), and the last change made so far (RecordTouches): a change of a
+// record after it spares the record. Without a queue nothing is pruned.
+struct PruneBase {
+    std::shared_ptr<SyncQueueDao> queue;
+    QString entityType;
+    QStringList present;
+    QSet<QString> waiting;
+    RecordTouches::Generation since = 0;
+};
+
+// The prune base of a refresh of `entityType`, whose records `readLocals()` reads (each with an
+// `id`): to be taken before the refresh's request leaves. A store that cannot be read gives a base
+// that prunes nothing (logged).
+template <typename ReadLocals>
+QCoro::Task<PruneBase> pruneBaseOf(std::shared_ptr<SyncQueueDao> queue, QString entityType,
+                                   ReadLocals readLocals) {
+    PruneBase base;
+    if (!queue)
+        co_return base;
+    // Taken first: whatever is written while the store is read counts as written after.
+    base.since = RecordTouches::now();
+    // A store that cannot be read prunes nothing; the refresh goes on and meets it itself.
+    const QString context =
+        QStringLiteral("Relevé local avant le rafraîchissement échoué, rien n'en sera retiré");
+    auto lecture = sideStep(readLocals(), context);
+    const auto locals = co_await std::move(lecture);
+    auto file = sideStep(queue->waitingIds(entityType), context);
+    std::optional<QSet<QString>> waiting = co_await std::move(file);
+    if (!locals || !waiting)
+        co_return base;
+    for (const auto& record : *locals)
+        base.present.push_back(record.id);
+    base.waiting = std::move(*waiting);
+    base.queue = std::move(queue);
+    base.entityType = std::move(entityType);
+    co_return base;
+}
+
+// Whether the store keeps a record a prune would remove (asked inside the removal's transaction,
+// with the record's key): a change of it is on its way, or was made after the prune base was taken.
+SyncQueueDao::KeepLocal keptSince(const PruneBase& base);
+
+// After a refresh, removes from the store each record of `base` the service did not send
+// (`received`): only one that was there before the request left, with no change on its way then,
+// and that no change touched since. `remove(id, keep)` removes it unless `keep` spares it, asked
+// in its transaction (keptSince). One the store keeps costs a warning: `notRemoved(id)` followed
+// by the error's text.
+template <typename Remove, typename NotRemoved>
+QCoro::Task<> pruneAbsent(PruneBase base, QSet<QString> received, Remove remove, NotRemoved notRemoved) {
+    if (!base.queue)
+        co_return;
+    const SyncQueueDao::KeepLocal keep = keptSince(base);
+    for (const QString& id : base.present) {
+        if (received.contains(id) || base.waiting.contains(id))
             continue;
-        auto retrait =
-            sideStep(remove(record.id), notRemoved(record.id), log::Level::Warning, ErrorText::Appended);
+        auto retrait = sideStep(remove(id, keep), notRemoved(id), log::Level::Warning, ErrorText::Appended);
         co_await std::move(retrait);
     }
 }

@@ -1,5 +1,6 @@
 #include "core/database/daos/sync_queue_dao.h"
 
+#include "core/database/record_touches.h"
 #include "framework/async/clock.h"
 
 #include <QCoreApplication>
@@ -36,6 +37,13 @@ sql::OrderBy oldestFirst() {
 // sent, or held (a held row is "pending"). A refused change holds nothing back.
 const QString kOnItsWay =
     QStringLiteral("(\"status\" IN ('pending', 'syncing') OR (\"status\" = 'failed' AND \"refused\" = 0))");
+
+// The same for the rows of `alias` in a statement over more than one table.
+QString onItsWay(const QString& alias) {
+    return QStringLiteral("(%1.\"status\" IN ('pending', 'syncing') OR (%1.\"status\" = 'failed' AND "
+                          "%1.\"refused\" = 0))")
+        .arg(alias);
+}
 
 // The read and the write run in one job, so nothing comes between them.
 // (Every await below is on a named task: g++ 12 destroys temporaries of an awaited expression
@@ -283,6 +291,7 @@ state::Stream<qint64> SyncQueueDao::changes() {
 }
 
 QCoro::Task<qint64> SyncQueueDao::enqueue(NewOperation operation) {
+    RecordTouches::touch(&database_, operation.key());
     auto insert = database_.insert(pendingRow(operation, author_));
     const qint64 id = co_await std::move(insert);
     announceChange();
@@ -291,6 +300,8 @@ QCoro::Task<qint64> SyncQueueDao::enqueue(NewOperation operation) {
 
 qint64 SyncQueueDao::enqueue(sql::Connection& c, const NewOperation& operation, Hold* hold) const {
     const qint64 id = c.insert(pendingRow(operation, author_));
+    // A refresh whose request left before this change removes nothing of the record.
+    RecordTouches::touch(&database_, operation.key());
     // Held before the transaction commits: no run's read, a later job, sees the row unheld.
     if (hold)
         hold->add(id);
@@ -481,6 +492,24 @@ QCoro::Task<SyncQueueDao::OwnState> SyncQueueDao::ownState(UnownedAllowed unowne
             if (state.refused++ == 0 && !row.isNull(5))
                 state.firstRefusal = row.text(5);
         });
+        if (!author)
+            return state;
+        // The author's waiting changes with an earlier one of their record by another account: the
+        // others' rows first (few), each record's later rows by the record index.
+        std::set<qint64> held;
+        const QString heldRows =
+            QStringLiteral(
+                "SELECT s.\"id\", COALESCE(k.\"name\", '') FROM \"sync_queue\" o "
+                "CROSS JOIN \"sync_queue\" s ON s.\"record_key\" = o.\"record_key\" AND s.\"id\" > o.\"id\" "
+                "LEFT JOIN \"known_accounts\" k ON k.\"id\" = o.\"author_id\" "
+                "WHERE o.\"author_id\" IS NOT NULL AND o.\"author_id\" <> ?1 AND s.\"author_id\" = ?1 AND ") +
+            onItsWay(QStringLiteral("o")) + QStringLiteral(" AND ") + onItsWay(QStringLiteral("s")) +
+            QStringLiteral(" ORDER BY s.\"id\", o.\"id\"");
+        c.forEachRow(heldRows, {*author}, [&](const sql::RowCursor& row) {
+            if (held.insert(row.integer(0)).second && held.size() == 1)
+                state.heldFor = row.text(1);
+        });
+        state.heldBehindOthers = static_cast<qint64>(held.size());
         return state;
     });
     co_return co_await std::move(job);
@@ -523,6 +552,22 @@ bool SyncQueueDao::hasWaitingChange(sql::Connection& c, const QString& recordKey
                         QStringLiteral(" LIMIT 1"),
                     {recordKey})
         .isInteger();
+}
+
+std::optional<QString> SyncQueueDao::otherAccountAhead(sql::Connection& c, const QString& recordKey) const {
+    QString statement = QStringLiteral("SELECT COALESCE(k.\"name\", '') FROM \"sync_queue\" q "
+                                       "LEFT JOIN \"known_accounts\" k ON k.\"id\" = q.\"author_id\" "
+                                       "WHERE q.\"record_key\" = ? AND q.\"author_id\" IS NOT NULL AND ") +
+                        onItsWay(QStringLiteral("q"));
+    std::vector<sql::SqlValue> args{recordKey};
+    if (author_) {
+        statement += QStringLiteral(" AND q.\"author_id\" <> ?");
+        args.emplace_back(*author_);
+    }
+    std::optional<QString> name;
+    c.forEachRow(statement + QStringLiteral(" ORDER BY q.\"id\" LIMIT 1"), args,
+                 [&name](const sql::RowCursor& row) { name = row.text(0); });
+    return name;
 }
 
 QCoro::Task<bool> SyncQueueDao::hasWaitingChange(QString recordKey) {

@@ -149,10 +149,15 @@ public:
     // refusal, being sent) and those the service refused (a failure or a conflict of its own),
     // with the service's words for the oldest refusal. Rows without an author count as the
     // author's when `unowned` allows them.
+    // Of those waiting, `heldBehindOthers` wait behind an earlier change of their record made by
+    // another account, which only that account's runs send; `heldFor` names the account of the
+    // first (KnownAccountsDao; empty when this computer does not know it).
     struct OwnState {
         qint64 waiting = 0;
         qint64 refused = 0;
         QString firstRefusal;
+        qint64 heldBehindOthers = 0;
+        QString heldFor;
         friend bool operator==(const OwnState&, const OwnState&) = default;
     };
     QCoro::Task<OwnState> ownState(UnownedAllowed unowned = {});
@@ -175,6 +180,10 @@ public:
     // change of the record must go into the queue behind it rather than to the service now.
     QCoro::Task<bool> hasWaitingChange(QString recordKey);
     bool hasWaitingChange(sql::Connection& c, const QString& recordKey) const;
+    // The account other than the author whose change of the record (by its key) is on its way, the
+    // earliest: a new change of the record waits behind it until that account's run sends it. Its
+    // name as this computer knows it (KnownAccountsDao), empty when unknown; nothing when none.
+    std::optional<QString> otherAccountAhead(sql::Connection& c, const QString& recordKey) const;
     QCoro::Task<void> markSyncing(qint64 id);
     // Deletes the row: the web service applied it.
     QCoro::Task<void> markDone(qint64 id);

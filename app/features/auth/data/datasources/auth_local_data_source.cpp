@@ -2,6 +2,8 @@
 
 #include "features/auth/data/models/user_dto_mapper.h"
 
+#include "core/database/daos/known_accounts_dao.h"
+
 namespace korvane {
 
 AuthLocalDataSourceImpl::AuthLocalDataSourceImpl(std::shared_ptr<AppDatabase> database)
@@ -11,9 +13,12 @@ AuthLocalDataSourceImpl::AuthLocalDataSourceImpl(std::shared_ptr<AppDatabase> da
 QCoro::Task<> AuthLocalDataSourceImpl::cacheUser(UserDto user) {
     const auto database = database_;
     const UsersTableCompanion companion = UserDtoMapper::toCompanion(user);
-    auto write = [&companion, &user](sql::Connection& c) {
+    const QString nom = UserDtoMapper::toEntity(user).nomComplet();
+    auto write = [&companion, &user, &nom](sql::Connection& c) {
         UsersDao::deleteEmailElsewhereOn(c, user.email, user.id);
         UsersDao::upsertOn(c, companion);
+        // Kept after the sign-out: a change waiting behind this account's names it.
+        KnownAccountsDao::rememberOn(c, user.id, nom);
     };
     co_await database->transaction(std::move(write));
 }

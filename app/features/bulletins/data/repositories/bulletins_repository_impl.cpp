@@ -234,7 +234,8 @@ QCoro::Task<Result<LotNotesEnregistre>> enregistrerLot(Parts parts, std::vector<
     const RecordWritten<std::vector<NoteDto>>& issue = ecrit.value();
     LotNotesEnregistre lot{{},
                            static_cast<qsizetype>(issue.sent.size()),
-                           static_cast<qsizetype>(issue.deferred.size())};
+                           static_cast<qsizetype>(issue.deferred.size()),
+                           issue.behindAccount};
     if (issue.answer)
         lot.notes = enEntitesBulletinsRepository(*issue.answer, &NoteDtoMapper::toEntity);
     else

@@ -12,6 +12,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <optional>
 #include <vector>
 
 namespace korvane {
@@ -24,6 +25,9 @@ struct LotNotesEnregistre {
     std::vector<Note> notes{};
     qsizetype sent = 0;
     qsizetype deferred = 0;
+    // Some of the deferred ones wait behind another account's change of their grade: its name (see
+    // Deferral).
+    std::optional<QString> behind{};
 };
 
 // Subjects, evaluation periods, class subject assignments and grades, kept in the local store

@@ -27,7 +27,7 @@ QCoro::Task<void> SaisieNotesNotifier::enregistrer(std::vector<Note> notes, QSet
     ref().invalidate(bulletinProvider);
     ref().invalidate(classementClasseProvider);
     ref().invalidate(classGradesRefreshProvider);
-    setState(SaisieNotesSuccess{resultat.value().sent, resultat.value().deferred});
+    setState(SaisieNotesSuccess{resultat.value().sent, resultat.value().deferred, resultat.value().behind});
 }
 
 void SaisieNotesNotifier::reset() { setState(SaisieNotesIdle{}); }

@@ -8,6 +8,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <optional>
 #include <variant>
 #include <vector>
 
@@ -24,6 +25,8 @@ struct SaisieNotesSuccess {
     qsizetype nombre = 0;
     // Typed or changed, kept on this computer and queued for the next synchronisation.
     qsizetype deferred = 0;
+    // Some of them behind another account's change (see Deferral): its name.
+    std::optional<QString> behind{};
     friend bool operator==(const SaisieNotesSuccess&, const SaisieNotesSuccess&) = default;
 };
 struct SaisieNotesError {

@@ -42,6 +42,11 @@ QCoro::Task<void> refreshDepuisApiEtapes(Parts parts, FiltreClasses filtre) {
         query.niveau = filtre.niveau->code();
     query.anneeAcademique = filtre.anneeAcademique;
     query.actif = filtre.actif;
+    // The service answers for the reader's establishment only: the others' classes are not absent.
+    auto base = pruneBaseOf(parts.queue, entiteClasse, [parts, filtre] {
+        return ownRows(parts.access, parts.local->rechercher(criteresDeClasseRepository(filtre)));
+    });
+    PruneBase avant = co_await std::move(base);
     auto awaited2 = parts.access.observe(parts.remote->rechercher(std::move(query)));
     const std::vector<ClasseDto> recues = co_await std::move(awaited2);
 
@@ -60,14 +65,11 @@ QCoro::Task<void> refreshDepuisApiEtapes(Parts parts, FiltreClasses filtre) {
                       erreur);
 
     // Classes with a change on its way (created, changed or archived here) stay.
-    auto file = waitingIds(parts.queue, entiteClasse);
-    QSet<QString> enFile = co_await std::move(file);
-    // The service answered for the reader's establishment only: the others' classes are not absent.
-    auto awaited5 = ownRows(parts.access, parts.local->rechercher(criteresDeClasseRepository(filtre)));
-    std::vector<Classe> locales = co_await std::move(awaited5);
     auto retrait = pruneAbsent(
-        std::move(locales), std::move(ids), std::move(enFile),
-        [parts](const QString& id) { return parts.local->supprimerDefinitivement(id); },
+        std::move(avant), std::move(ids),
+        [parts](const QString& id, SyncQueueDao::KeepLocal garder) {
+            return parts.local->supprimerDefinitivement(id, garder);
+        },
         [](const QString& id) {
             return QStringLiteral("Classe ") + id + QStringLiteral(" absente du serveur, non retirée : ");
         });
@@ -362,7 +364,7 @@ QCoro::Task<Result<Recorded<Unit>>> ClasseRepositoryImpl::supprimer(QString id, 
     const Result<RecordWritten<NoAnswer>> ecrit = co_await std::move(envoi);
     if (ecrit.isFailure())
         co_return fail(ecrit.failure());
-    co_return Result<Recorded<Unit>>::success({Unit{}, ecrit.value().isDeferred()});
+    co_return Result<Recorded<Unit>>::success({Unit{}, ecrit.value().deferral()});
 }
 
 QCoro::Task<Result<Recorded<Unit>>> ClasseRepositoryImpl::affecterEleves(QString classeId,
@@ -424,8 +426,7 @@ QCoro::Task<Result<Recorded<Unit>>> ClasseRepositoryImpl::deplacer(QString class
     if (ecrit.isFailure())
         co_return fail(ecrit.failure());
     const RecordWritten<NoAnswer>& w = ecrit.value();
-    co_return Result<Recorded<Unit>>::success(
-        {Unit{}, !w.deferred.empty(), w.followUpRefusal});
+    co_return Result<Recorded<Unit>>::success({Unit{}, w.deferral(!w.deferred.empty()), w.followUpRefusal});
 }
 
 QCoro::Task<Result<std::vector<Eleve>>> ClasseRepositoryImpl::obtenirElevesDeClasse(QString classeId) {

@@ -184,13 +184,12 @@ void BandeauAffectation::paintEvent(QPaintEvent*) {
 
 // --- AffectationElevesPage ---
 
-QString AffectationElevesPage::texteSucces(int n, bool differe) {
+QString AffectationElevesPage::texteSucces(int n, const Deferral& differe) {
     const QString eleves =
         QString::number(n) + QStringLiteral(" élève") + pluriel(n) + QStringLiteral(" affecté") + pluriel(n);
     if (differe)
-        return eleves +
-               QStringLiteral(" sur ce poste. Le serveur ne l'a pas reçu : le changement sera envoyé "
-                              "à la prochaine synchronisation.");
+        return eleves + QStringLiteral(" sur ce poste. Le serveur ne l'a pas reçu : ") +
+               whenSent(differe, QStringLiteral("le changement"), Agreement::masculine);
     return eleves + QStringLiteral(" avec succès");
 }
 

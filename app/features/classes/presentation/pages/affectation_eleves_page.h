@@ -105,8 +105,8 @@ public:
     const QSet<QString>& selectionAjout() const { return selectionAjout_; }
     const QSet<QString>& selectionRetrait() const { return selectionRetrait_; }
 
-    // `differe`: the change waits on this computer for the next synchronisation.
-    static QString texteSucces(int nombre, bool differe = false);
+    // `differe`: the change waits on this computer (Deferral).
+    static QString texteSucces(int nombre, const Deferral& differe = {});
 
 protected:
     void render() override;

@@ -383,10 +383,11 @@ void ClasseFormPage::reagir() {
         if (succes->deferred)
             texte = classeId_
                         ? QStringLiteral("Modifications enregistrées sur ce poste. Le serveur ne les a pas "
-                                         "reçues : elles seront envoyées à la prochaine synchronisation.")
+                                         "reçues : ") +
+                              whenSent(succes->deferred, QStringLiteral("elles"), Agreement::femininePlural)
                         : QStringLiteral("Classe « ") + classe.nom +
-                              QStringLiteral(" » enregistrée sur ce poste. Le serveur ne l'a pas reçue : "
-                                             "elle sera envoyée à la prochaine synchronisation.");
+                              QStringLiteral(" » enregistrée sur ce poste. Le serveur ne l'a pas reçue : ") +
+                              whenSent(succes->deferred, QStringLiteral("elle"), Agreement::feminine);
         else
             texte = classeId_ ? QStringLiteral("Modifications enregistrées")
                               : QStringLiteral("Classe « ") + classe.nom + QStringLiteral(" » créée");

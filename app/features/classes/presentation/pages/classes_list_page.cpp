@@ -186,8 +186,9 @@ QCoro::Task<> ClassesListPage::archiver(QPointer<ClassesListPage> moi, Classe cl
     }
     if (resultat.value().deferred)
         ui::showSnackBar(moi, QStringLiteral("Classe « ") + classe.nom +
-                                  QStringLiteral(" » archivée sur ce poste. Le serveur ne l'a pas reçu : "
-                                                 "l'archivage sera envoyé à la prochaine synchronisation."));
+                                  QStringLiteral(" » archivée sur ce poste. Le serveur ne l'a pas reçu : ") +
+                                  whenSent(resultat.value().deferred, QStringLiteral("l'archivage"),
+                                           Agreement::masculine));
     else
         ui::showSnackBar(moi, QStringLiteral("Classe « ") + classe.nom + QStringLiteral(" » archivée"));
     invalidateClassReaders(moi->scope());

@@ -20,11 +20,10 @@ struct ClasseFormIdle {
 struct ClasseFormSubmitting {
     friend bool operator==(const ClasseFormSubmitting&, const ClasseFormSubmitting&) = default;
 };
-// The class the use case gave back; `deferred` when the change waits on this computer for the
-// next synchronisation.
+// The class the use case gave back; `deferred` when the change waits on this computer (Deferral).
 struct ClasseFormSuccess {
     Classe classe;
-    bool deferred = false;
+    Deferral deferred{};
     friend bool operator==(const ClasseFormSuccess& a, const ClasseFormSuccess& b) {
         return a.classe.id == b.classe.id && a.classe.nom == b.classe.nom && a.deferred == b.deferred;
     }
@@ -57,11 +56,11 @@ struct AffectationIdle {
 struct AffectationEnCours {
     friend bool operator==(const AffectationEnCours&, const AffectationEnCours&) = default;
 };
-// How many student ids were sent; `deferred` when the change of some waits on this computer for
-// the next synchronisation.
+// How many student ids were sent; `deferred` when the change of some waits on this computer
+// (Deferral).
 struct AffectationSucces {
     int nombre = 0;
-    bool deferred = false;
+    Deferral deferred{};
     friend bool operator==(const AffectationSucces&, const AffectationSucces&) = default;
 };
 struct AffectationErreur {

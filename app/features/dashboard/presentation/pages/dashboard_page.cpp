@@ -296,9 +296,11 @@ void DashboardPage::render() {
     boutonSync_->setRaisonErreur(
         etat == SyncStatus::error && moteur ? moteur->lastFailure().value_or(QString()) : QString());
     const auto propres = watch(syncOwnChangesProvider);
-    if (propres.hasValue())
+    if (propres.hasValue()) {
         boutonSync_->setModificationsPropres(propres.value().waiting, propres.value().refused,
                                              propres.value().firstRefusal);
+        boutonSync_->setRetenuesParAutreCompte(propres.value().heldBehindOthers, propres.value().heldFor);
+    }
     const auto autres = watch(syncWaitingForOthersProvider);
     if (autres.hasValue())
         boutonSync_->setAutresComptesEnAttente(autres.value().changes, autres.value().accounts,

@@ -1,5 +1,6 @@
 #include "features/dashboard/presentation/widgets/sync_button.h"
 
+#include "core/errors/deferral.h"
 #include "core/widgets/icone.h"
 #include "framework/ui/spinner.h"
 
@@ -70,6 +71,23 @@ QString SyncButton::lignesPropres(qint64 enAttente, qint64 refusees, const QStri
     return lignes.join(QLatin1Char('\n'));
 }
 
+QString SyncButton::ligneRetenues(qint64 retenues, const QString& compte) {
+    if (retenues <= 0)
+        return {};
+    const QString sujet = retenues == 1 ? QStringLiteral("1 modification de ce compte")
+                                        : QStringLiteral("%1 modifications de ce compte").arg(retenues);
+    return whenSent(Deferral(true, compte), sujet,
+                    retenues == 1 ? Agreement::feminine : Agreement::femininePlural);
+}
+
+void SyncButton::setRetenuesParAutreCompte(qint64 retenues, const QString& compte) {
+    const QString ligne = ligneRetenues(retenues, compte);
+    if (ligne == retenues_)
+        return;
+    retenues_ = ligne;
+    majTextes();
+}
+
 void SyncButton::setModificationsPropres(qint64 enAttente, qint64 refusees, const QString& premierRefus) {
     if (enAttente == enAttente_ && refusees == refusees_ && premierRefus == premierRefus_)
         return;
@@ -111,6 +129,8 @@ void SyncButton::majTextes() {
         details << raisonErreur_.trimmed();
     if (const QString propres = lignesPropres(enAttente_, refusees_, premierRefus_); !propres.isEmpty())
         details << propres;
+    if (!retenues_.isEmpty())
+        details << retenues_;
     if (!autresComptes_.isEmpty())
         details << autresComptes_;
     const QString detail = details.join(QLatin1Char('\n'));

@@ -14,8 +14,8 @@ class Spinner;
 // small white spinner (and no press) while a run goes on, a crossed-out cloud after an error
 // or without network, two arrows while this account's changes wait and a warning sign while
 // the service refuses some. Its tooltip says why the last run failed, how many of this account's
-// changes wait or were refused, and adds a line when changes of other accounts wait on this
-// computer: this account's runs do not send them.
+// changes wait or were refused, and which of them wait behind another account's change, and adds
+// a line when changes of other accounts wait on this computer: this account's runs do not send them.
 class SyncButton : public QToolButton {
     Q_OBJECT
 public:
@@ -30,6 +30,9 @@ public:
     // service, with the service's words for the first refusal. While any remain, the button never
     // says everything is synchronised.
     void setModificationsPropres(qint64 enAttente, qint64 refusees, const QString& premierRefus);
+    // Of this account's waiting changes, those held behind an earlier change of their record made
+    // here by another account (`compte`: its name, empty when unknown): they leave only after it.
+    void setRetenuesParAutreCompte(qint64 retenues, const QString& compte);
     // Why the last run failed; shown first in the detail while the status is `error`.
     void setRaisonErreur(const QString& raison);
     ui::Spinner* spinner() const { return spinner_; }
@@ -42,6 +45,9 @@ public:
     // "1 modification de ce compte attend d'être envoyée." and "1 modification refusée par le
     // service : « … »", one line each when there is any; empty when none.
     static QString lignesPropres(qint64 enAttente, qint64 refusees, const QString& premierRefus);
+    // "1 modification de ce compte partira après l'envoi d'une modification de <compte> faite sur
+    // ce poste, à sa prochaine connexion." (whenSent); empty when none.
+    static QString ligneRetenues(qint64 retenues, const QString& compte);
     // The first line: the status, but "Modifications en attente" or "Modifications refusées"
     // instead of "Synchronisé" while this account's changes remain.
     QString texteStatut() const;
@@ -59,6 +65,7 @@ private:
     qint64 enAttente_ = 0;
     qint64 refusees_ = 0;
     QString premierRefus_;
+    QString retenues_;
     QString raisonErreur_;
 };
 

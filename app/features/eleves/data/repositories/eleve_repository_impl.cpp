@@ -32,19 +32,29 @@ EleveFilterCriteria criteresDe(const FiltreEleves& filtre) {
     return criteres;
 }
 
-// Removes the local students the web service no longer has, sparing those still waiting in
-// the queue (pending or failed).
-QCoro::Task<void> retirerElevesSupprimes(Parts parts, FiltreEleves filtre, QSet<QString> recus) {
-    if (!filtre.estVide() || recus.size() >= EleveRepositoryImpl::limiteRecherche || !parts.queue)
+// What the store holds before a refresh for the filter: only the whole list prunes.
+QCoro::Task<PruneBase> avantRefresh(Parts parts, FiltreEleves filtre) {
+    if (!filtre.estVide()) {
+        const PruneBase aucun;
+        co_return aucun;
+    }
+    // The service answers for the reader's establishment only: the others' rows are not absent.
+    auto base = pruneBaseOf(parts.queue, entiteEleve, [parts] {
+        return ownRows(parts.access, parts.local->rechercher(EleveFilterCriteria{}));
+    });
+    co_return co_await std::move(base);
+}
+
+// Removes the local students the web service no longer has (see pruneAbsent); a full page may
+// leave some out.
+QCoro::Task<void> retirerElevesSupprimes(Parts parts, PruneBase avant, QSet<QString> recus) {
+    if (recus.size() >= EleveRepositoryImpl::limiteRecherche)
         co_return;
-    auto file = waitingIds(parts.queue, entiteEleve);
-    QSet<QString> gardes = co_await std::move(file);
-    // The service answered for the reader's establishment only: the others' rows are not absent.
-    auto awaited2 = ownRows(parts.access, parts.local->rechercher(EleveFilterCriteria{}));
-    std::vector<Eleve> locaux = co_await std::move(awaited2);
     auto retrait = pruneAbsent(
-        std::move(locaux), std::move(recus), std::move(gardes),
-        [parts](const QString& id) { return parts.local->supprimer(id); },
+        std::move(avant), std::move(recus),
+        [parts](const QString& id, SyncQueueDao::KeepLocal garder) {
+            return parts.local->supprimer(id, garder);
+        },
         [](const QString& id) {
             return QStringLiteral("Élève ") + id + QStringLiteral(" absent du serveur, non retiré : ");
         });
@@ -61,6 +71,8 @@ QCoro::Task<void> refreshEtapes(Parts parts, FiltreEleves filtre) {
         query.statut = filtre.statut->name();
     if (filtre.sexe)
         query.sexe = filtre.sexe->code();
+    auto base = avantRefresh(parts, filtre);
+    PruneBase avant = co_await std::move(base);
     auto awaited4 = parts.access.observe(parts.remote->rechercher(std::move(query)));
     std::vector<EleveDto> recus = co_await std::move(awaited4);
     appLogger().d(QStringLiteral(">>>>> _refreshFromApi : %1 eleves recus du serveur").arg(recus.size()));
@@ -73,7 +85,7 @@ QCoro::Task<void> refreshEtapes(Parts parts, FiltreEleves filtre) {
     const auto refuses = co_await std::move(awaited5);
     for (const auto& [id, erreur] : refuses)
         appLogger().d(QStringLiteral(">>>>> Erreur cacherEleve ") + id + QStringLiteral(" : ") + erreur);
-    auto awaited6 = retirerElevesSupprimes(parts, filtre, ids);
+    auto awaited6 = retirerElevesSupprimes(parts, std::move(avant), ids);
     co_await std::move(awaited6);
     appLogger().d(QStringLiteral(">>>>> _refreshFromApi DONE : ok=%1 erreurs=%2")
                       .arg(total - static_cast<qsizetype>(refuses.size()))
@@ -263,7 +275,7 @@ QCoro::Task<Result<Recorded<Unit>>> EleveRepositoryImpl::archiver(QString id, St
     const Result<RecordWritten<NoAnswer>> ecrit = co_await std::move(envoi);
     if (ecrit.isFailure())
         co_return fail(ecrit.failure());
-    co_return Result<Recorded<Unit>>::success({Unit{}, ecrit.value().isDeferred()});
+    co_return Result<Recorded<Unit>>::success({Unit{}, ecrit.value().deferral()});
 }
 
 } // namespace korvane

@@ -761,10 +761,10 @@ void EleveFormPage::surEtat(const EleveFormState& etat) {
         if (succes->deferred)
             texte = modification()
                         ? QStringLiteral("Modifications enregistrées sur ce poste. Le serveur ne les a "
-                                         "pas reçues : elles seront envoyées à la prochaine "
-                                         "synchronisation.")
-                        : QStringLiteral("Élève enregistré sur ce poste. Le serveur ne l'a pas reçu : "
-                                         "il sera envoyé à la prochaine synchronisation.");
+                                         "pas reçues : ") +
+                              whenSent(succes->deferred, QStringLiteral("elles"), Agreement::femininePlural)
+                        : QStringLiteral("Élève enregistré sur ce poste. Le serveur ne l'a pas reçu : ") +
+                              whenSent(succes->deferred, QStringLiteral("il"), Agreement::masculine);
         else
             texte = modification()
                         ? QStringLiteral("Modifications enregistrées")

@@ -276,10 +276,10 @@ QCoro::Task<> ElevesListPage::appliquerStatut(QPointer<ElevesListPage> moi, Elev
         co_return;
     }
     if (resultat.value().deferred)
-        ui::showSnackBar(moi,
-                         QStringLiteral("Statut modifié sur ce poste : ") + statut.libelle() +
-                             QStringLiteral(". Le serveur ne l'a pas reçu : le changement sera envoyé à la "
-                                            "prochaine synchronisation."));
+        ui::showSnackBar(moi, QStringLiteral("Statut modifié sur ce poste : ") + statut.libelle() +
+                                  QStringLiteral(". Le serveur ne l'a pas reçu : ") +
+                                  whenSent(resultat.value().deferred, QStringLiteral("le changement"),
+                                           Agreement::masculine));
     else
         ui::showSnackBar(moi, QStringLiteral("Statut modifié : ") + statut.libelle());
     moi->scope().invalidate(elevesListeProvider);

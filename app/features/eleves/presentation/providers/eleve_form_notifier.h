@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/errors/deferral.h"
 #include "core/errors/failures.h"
 #include "core/school_register/eleve.h"
 #include "framework/state/provider.h"
@@ -17,10 +18,10 @@ struct EleveFormSubmitting {
     friend bool operator==(const EleveFormSubmitting&, const EleveFormSubmitting&) = default;
 };
 // Holds the student as the web service or the local store gave it back; `deferred` when the
-// change waits on this computer for the next synchronisation.
+// change waits on this computer (Deferral).
 struct EleveFormSuccess {
     Eleve eleve;
-    bool deferred = false;
+    Deferral deferred{};
     // The service took the student but refused its parents: its words.
     FailurePtr parentsRefuses{};
     friend bool operator==(const EleveFormSuccess& a, const EleveFormSuccess& b) {

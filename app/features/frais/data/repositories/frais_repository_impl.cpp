@@ -42,6 +42,11 @@ FailurePtr sansClasse() {
 }
 
 QCoro::Task<void> rafraichirGrillesEtapes(Parts parts, QString anneeAcademique) {
+    // The service answers the year's active schedules of the reader's establishment.
+    auto base = pruneBaseOf(parts.queue, entiteGrille, [parts, anneeAcademique] {
+        return ownRows(parts.access, parts.local->listerGrilles(anneeAcademique, true));
+    });
+    PruneBase avant = co_await std::move(base);
     auto awaited1 = parts.access.observe(parts.remote->listerGrilles(anneeAcademique, true));
     const std::vector<GrilleTarifaireDto> recues = co_await std::move(awaited1);
     std::vector<GrilleTarifaire> grilles;
@@ -55,15 +60,12 @@ QCoro::Task<void> rafraichirGrillesEtapes(Parts parts, QString anneeAcademique) 
     auto awaited2 = parts.local->cacherGrilles(std::move(grilles), keepWaiting(parts.queue));
     co_await std::move(awaited2);
 
-    // The service answered the year's active schedules of the reader's establishment: a local one
-    // it does not have is gone, unless it waits in the queue (a creation not sent yet).
-    auto file = waitingIds(parts.queue, entiteGrille);
-    QSet<QString> gardees = co_await std::move(file);
-    auto lecture = ownRows(parts.access, parts.local->listerGrilles(anneeAcademique, true));
-    std::vector<GrilleTarifaire> locales = co_await std::move(lecture);
+    // A local one it does not have is gone, unless it waits in the queue (a creation not sent yet).
     auto retrait = pruneAbsent(
-        std::move(locales), std::move(ids), std::move(gardees),
-        [parts](const QString& id) { return parts.local->supprimerGrille(id); },
+        std::move(avant), std::move(ids),
+        [parts](const QString& id, SyncQueueDao::KeepLocal garder) {
+            return parts.local->supprimerGrille(id, garder);
+        },
         [](const QString& id) {
             return QStringLiteral("Grille ") + id + QStringLiteral(" absente du serveur, non retirée : ");
         });
@@ -408,7 +410,7 @@ QCoro::Task<Result<Recorded<Paiement>>> changerStatut(Parts parts, QString paiem
         co_return fail(apres.failure());
     if (!apres.value())
         co_return fail(NotFoundFailure::make(changement.introuvable));
-    co_return Result<Recorded<Paiement>>::success({std::move(*apres.value()), ecrit.value().isDeferred()});
+    co_return Result<Recorded<Paiement>>::success({std::move(*apres.value()), ecrit.value().deferral()});
 }
 
 // The payment the store held under its id (none for a new one), then the payment with its queue

@@ -19,10 +19,10 @@ struct PaiementFormSubmitting {
     friend bool operator==(const PaiementFormSubmitting&, const PaiementFormSubmitting&) = default;
 };
 // The payment the repository returned, with its id and receipt number; `deferred` when the
-// service has not received the change yet (it goes at the next synchronisation).
+// service has not received the change yet (Deferral).
 struct PaiementFormSuccess {
     Paiement paiement;
-    bool deferred = false;
+    Deferral deferred{};
     friend bool operator==(const PaiementFormSuccess& a, const PaiementFormSuccess& b) {
         return a.paiement == b.paiement && a.paiement.numeroRecu == b.paiement.numeroRecu &&
                a.deferred == b.deferred;

@@ -165,7 +165,7 @@ QCoro::Task<> EncaissementPage::prendrePaiement(QPointer<EncaissementPage> moi, 
         if (moi->paiement_ && moi->paiement_->formulaire())
             moi->paiement_->formulaire()->clearAfterPayment();
         const Paiement enregistre = succes->paiement;
-        const bool differe = succes->deferred;
+        const Deferral differe = succes->deferred;
         auto lecture = libellesAllocations(scope, enregistre, std::move(duDossier));
         LibellesLignes libelles = co_await std::move(lecture);
         if (moi)
@@ -205,7 +205,7 @@ QCoro::Task<LibellesLignes> EncaissementPage::libellesAllocations(state::Provide
 }
 
 void EncaissementPage::afficherRecu(const Paiement& paiement, const Eleve& eleve, const User& user,
-                                    LibellesLignes libelles, bool differe) {
+                                    LibellesLignes libelles, Deferral differe) {
     auto* dialogue = new RecuPaiementDialog(paiement, eleve, user, this, std::move(libelles));
     dialogue->setAttribute(Qt::WA_DeleteOnClose);
     // A click beside it does not close it: the cashier closes it once the receipt is handed over.
@@ -215,11 +215,10 @@ void EncaissementPage::afficherRecu(const Paiement& paiement, const Eleve& eleve
         if (!moi)
             return;
         moi->scope().read(paiementFormProvider.notifier()).reset();
-        moi->toast(differe
-                       ? QStringLiteral("Paiement ") + numero +
-                             QStringLiteral(" enregistré sur ce poste. Le serveur ne l'a pas reçu : il sera "
-                                            "envoyé à la prochaine synchronisation.")
-                       : QStringLiteral("Paiement ") + numero + QStringLiteral(" enregistré"));
+        moi->toast(differe ? QStringLiteral("Paiement ") + numero +
+                                 QStringLiteral(" enregistré sur ce poste. Le serveur ne l'a pas reçu : ") +
+                                 whenSent(differe, QStringLiteral("il"), Agreement::masculine)
+                           : QStringLiteral("Paiement ") + numero + QStringLiteral(" enregistré"));
     });
     dialogue->open();
 }

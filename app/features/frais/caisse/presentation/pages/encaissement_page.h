@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/auth/user.h"
+#include "core/errors/deferral.h"
 #include "core/school_register/eleve.h"
 #include "features/frais/caisse/presentation/widgets/paiement_form_widget.h"
 #include "features/frais/domain/entities/paiement.h"
@@ -57,7 +58,7 @@ private:
     void toast(const QString& message, bool erreur = false);
     // `differe`: the service has not received the payment yet; the closing toast says so.
     void afficherRecu(const Paiement& paiement, const Eleve& eleve, const User& user, LibellesLignes libelles,
-                      bool differe = false);
+                      Deferral differe = {});
     // The labels of the payment's lines: from the file the form showed, else from the schedules
     // held locally for the payment's year.
     static QCoro::Task<LibellesLignes> libellesAllocations(state::ProviderScope& scope, Paiement paiement,

@@ -431,7 +431,7 @@ QCoro::Task<> GrilleFormPage::enregistrer(QPointer<GrilleFormPage> moi,
     moi->scope().invalidate(grillesListeProvider);
     QString texte;
     if (resultat.value().deferred)
-        texte = texteGrilleDifferee(creation);
+        texte = texteGrilleDifferee(creation, resultat.value().deferred);
     else
         texte = creation ? QStringLiteral("Grille tarifaire enregistrée.")
                          : QStringLiteral("Grille tarifaire modifiée.");

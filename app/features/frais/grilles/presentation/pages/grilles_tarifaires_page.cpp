@@ -349,7 +349,8 @@ void GrillesTarifairesPage::nouvelleGrille() {
         moi->scope().invalidate(grilles_online::grillesListeProvider);
         // The list is the service's: a schedule it has not received yet is not in it.
         if (garde && garde->differee())
-            ui::showSnackBar(moi, grilles_ui::texteGrilleDifferee(true), ui::SnackBarKind::Success, 6s);
+            ui::showSnackBar(moi, grilles_ui::texteGrilleDifferee(true, garde->differee()),
+                             ui::SnackBarKind::Success, 6s);
     });
     dialogue->open();
 }

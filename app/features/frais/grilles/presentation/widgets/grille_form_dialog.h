@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/errors/deferral.h"
 #include "core/utils/montant.h"
 #include "features/frais/domain/entities/grille_tarifaire.h"
 #include "features/frais/grilles/data/grilles_data.h"
@@ -69,7 +70,7 @@ public:
     ui::BusyButton* boutonCreer() const { return creer_; }
     bool occupe() const { return occupe_; }
     // The accepted schedule waits on this machine: the service has not received it yet.
-    bool differee() const { return differee_; }
+    const Deferral& differee() const { return differee_; }
 
     void ajouterLigne(const QString& libelle = {}, const QString& code = QStringLiteral("autre"));
     void supprimerLigne(int index);
@@ -95,7 +96,7 @@ private:
     std::optional<QString> anneeChoisie_;
     std::vector<LigneEdition> lignes_;
     bool occupe_ = false;
-    bool differee_ = false;
+    Deferral differee_{};
 
     QProgressBar* chargementClasses_;
     QLabel* texteClasses_;

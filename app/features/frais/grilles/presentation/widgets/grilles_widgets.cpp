@@ -114,12 +114,13 @@ QString texteEchecGrille(const FailurePtr& echec) {
     return texte;
 }
 
-QString texteGrilleDifferee(bool creation) {
+QString texteGrilleDifferee(bool creation, const Deferral& differee) {
     return creation
-               ? QStringLiteral("Grille tarifaire enregistrée sur ce poste. Le serveur ne l'a pas reçue : "
-                                "elle sera envoyée à la prochaine synchronisation.")
-               : QStringLiteral("Modifications enregistrées sur ce poste. Le serveur ne les a pas reçues : "
-                                "elles seront envoyées à la prochaine synchronisation.");
+               ? QStringLiteral("Grille tarifaire enregistrée sur ce poste. Le serveur ne l'a pas reçue : ") +
+                     whenSent(differee, QStringLiteral("elle"), Agreement::feminine)
+               : QStringLiteral(
+                     "Modifications enregistrées sur ce poste. Le serveur ne les a pas reçues : ") +
+                     whenSent(differee, QStringLiteral("elles"), Agreement::femininePlural);
 }
 
 FocusedWheelComboBox::FocusedWheelComboBox(QWidget* parent)

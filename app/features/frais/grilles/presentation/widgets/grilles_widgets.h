@@ -2,6 +2,7 @@
 
 // The pieces of the schedule list and of the schedule editor.
 
+#include "core/errors/deferral.h"
 #include "core/errors/failures.h"
 #include "core/school_register/classe.h"
 #include "core/utils/montant.h"
@@ -60,8 +61,8 @@ std::optional<QString> verifierMontant(const QString& texte);
 QString texteEcheance(const std::optional<QDateTime>& date);
 // A refused save of a schedule: the failure's message, then each field error on a line of its own.
 QString texteEchecGrille(const FailurePtr& echec);
-// The saved schedule kept on this machine, not received by the service yet.
-QString texteGrilleDifferee(bool creation);
+// The saved schedule kept on this machine, not received by the service yet, and when it leaves.
+QString texteGrilleDifferee(bool creation, const Deferral& differee = true);
 
 // A drop-down that the wheel changes only once it has the focus: scrolling the form over it
 // scrolls the form instead of changing the choice.

@@ -426,8 +426,8 @@ QCoro::Task<> JournalCaissePage::valider(QPointer<JournalCaissePage> moi, Paieme
     co_await std::move(tache);
     if (moi)
         annoncerResultat(moi, QStringLiteral("Paiement validé"),
-                         QStringLiteral("Paiement validé sur ce poste. Le serveur ne l'a pas reçu : la "
-                                        "validation sera envoyée à la prochaine synchronisation."));
+                         QStringLiteral("Paiement validé sur ce poste. Le serveur ne l'a pas reçu : "),
+                         QStringLiteral("la validation"));
 }
 
 QCoro::Task<> JournalCaissePage::annuler(QPointer<JournalCaissePage> moi, Paiement paiement, QString motif) {
@@ -441,16 +441,18 @@ QCoro::Task<> JournalCaissePage::annuler(QPointer<JournalCaissePage> moi, Paieme
     co_await std::move(tache);
     if (moi)
         annoncerResultat(moi, QStringLiteral("Paiement annulé"),
-                         QStringLiteral("Paiement annulé sur ce poste. Le serveur ne l'a pas reçu : "
-                                        "l'annulation sera envoyée à la prochaine synchronisation."));
+                         QStringLiteral("Paiement annulé sur ce poste. Le serveur ne l'a pas reçu : "),
+                         QStringLiteral("l'annulation"));
 }
 
 void JournalCaissePage::annoncerResultat(JournalCaissePage* moi, const QString& succes,
-                                         const QString& differe) {
+                                         const QString& differe, const QString& quoi) {
     const PaiementFormState etat = moi->scope().read(paiementFormProvider);
 
     if (const auto* fait = std::get_if<PaiementFormSuccess>(&etat)) {
-        ui::showSnackBar(moi, fait->deferred ? differe : succes, ui::SnackBarKind::Success, 4s);
+        ui::showSnackBar(
+            moi, fait->deferred ? differe + whenSent(fait->deferred, quoi, Agreement::feminine) : succes,
+            ui::SnackBarKind::Success, 4s);
     } else if (const auto* erreur = std::get_if<PaiementFormError>(&etat)) {
         ui::showSnackBar(moi, erreur->failure ? erreur->failure->message() : QString(),
                          ui::SnackBarKind::Error, 4s);

@@ -91,8 +91,10 @@ private:
     void annulerPaiement(const Paiement& paiement);
     static QCoro::Task<> valider(QPointer<JournalCaissePage> moi, Paiement paiement);
     static QCoro::Task<> annuler(QPointer<JournalCaissePage> moi, Paiement paiement, QString motif);
-    // `differe` when the service has not received the change yet.
-    static void annoncerResultat(JournalCaissePage* moi, const QString& succes, const QString& differe);
+    // `differe` followed by when `quoi` leaves (whenSent) when the service has not received the
+    // change yet.
+    static void annoncerResultat(JournalCaissePage* moi, const QString& succes, const QString& differe,
+                                 const QString& quoi);
     void retour();
     void placerBoutonFlottant();
 

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QString>
+
+#include <optional>
+
+namespace korvane {
+
+// Why a saved change is not on the service yet: it waits on this computer for the next
+// synchronisation, or behind an earlier change of its record that another account made here,
+// which only that account's runs send (`behind`: that account's name; empty when this computer
+// does not know it). Read as a bool: whether the change waits at all.
+struct Deferral {
+    bool waits = false;
+    std::optional<QString> behind{};
+
+    Deferral() = default;
+    // Implicit both ways: a plain "deferred" flag reads and writes as one.
+    Deferral(bool waiting)
+        : waits(waiting) {}
+    Deferral(bool waiting, std::optional<QString> behindAccount)
+        : waits(waiting)
+        , behind(waiting ? std::move(behindAccount) : std::nullopt) {}
+
+    operator bool() const { return waits; }
+    friend bool operator==(const Deferral&, const Deferral&) = default;
+    friend bool operator==(const Deferral& deferral, bool waiting) { return deferral.waits == waiting; }
+};
+
+// How the subject of a deferred change agrees: "il sera envoyé", "elle sera envoyée", "ils
+// seront envoyés", "elles seront envoyées".
+enum class Agreement { masculine, feminine, masculinePlural, femininePlural };
+
+// When a deferred change leaves, told after its subject ("l'archivage", "elles"): "l'archivage
+// sera envoyé à la prochaine synchronisation.", or behind another account's change "l'archivage
+// partira après l'envoi d'une modification de <compte> faite sur ce poste, à sa prochaine
+// connexion." Every page that tells a deferred save ends with it.
+QString whenSent(const Deferral& deferral, const QString& subject, Agreement agreement);
+
+} // namespace korvane
