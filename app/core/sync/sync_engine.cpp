@@ -16,6 +16,7 @@
 #include <QMetaObject>
 #include <QTimer>
 
+#include <algorithm>
 #include <map>
 #include <set>
 #include <stdexcept>
@@ -593,9 +594,18 @@ QCoro::Task<SyncReport> SyncEngine::Core::synchronize(std::shared_ptr<Core> core
                     heldBack.insert(recordOf(*row));
             }
             auto apply = core->queue.markAll(std::move(outcomes));
-            co_await std::move(apply);
+            const std::vector<qint64> overRefused = co_await std::move(apply);
             unsettled.clear();
             held.release(ids);
+            // A record whose refused change the store kept for a later one, now applied, shows the
+            // service's record again: read as after a refused change of a record the service holds.
+            for (const SyncQueueRow* row : toSend) {
+                if (std::find(overRefused.begin(), overRefused.end(), row->id()) == overRefused.end())
+                    continue;
+                RefusedChange reread = refusedOf(*row);
+                reread.operation = QStringLiteral("update");
+                refused.push_back(std::move(reread));
+            }
             // Refused as an online save's refusal is: the store goes back to the service's records.
             auto remise = Core::settleRefusedRows(core, std::move(refused));
             co_await std::move(remise);

@@ -60,7 +60,8 @@ void failRow(sql::Connection& c, qint64 id, const std::optional<QString>& error,
     c.update(change, byId(id));
 }
 
-void applyMark(sql::Connection& c, const SyncQueueDao::RowMark& m) {
+// Gives whether a row done took earlier refused changes of its record with it.
+bool applyMark(sql::Connection& c, const SyncQueueDao::RowMark& m) {
     switch (m.mark) {
     case SyncQueueDao::Mark::syncing: {
         SyncQueueTableCompanion change;
@@ -69,8 +70,7 @@ void applyMark(sql::Connection& c, const SyncQueueDao::RowMark& m) {
         break;
     }
     case SyncQueueDao::Mark::done:
-        SyncQueueDao::settle(c, {m.id});
-        break;
+        return !SyncQueueDao::settle(c, {m.id}).empty();
     case SyncQueueDao::Mark::failed:
         failRow(c, m.id, m.error, m.refused);
         break;
@@ -83,6 +83,7 @@ void applyMark(sql::Connection& c, const SyncQueueDao::RowMark& m) {
         break;
     }
     }
+    return false;
 }
 
 // The rows held by the live holds of this process, by store.
@@ -328,14 +329,23 @@ QCoro::Task<void> SyncQueueDao::settleHeld(std::shared_ptr<Hold> hold, bool take
     announceChange();
 }
 
-void SyncQueueDao::settle(sql::Connection& c, const std::vector<qint64>& ids) {
+std::vector<qint64> SyncQueueDao::settle(sql::Connection& c, const std::vector<qint64>& ids) {
+    std::vector<qint64> overRefused;
     for (qint64 id : ids) {
+        bool refusedBefore = false;
+        c.forEachRow(QStringLiteral("SELECT 1 FROM \"sync_queue\" WHERE \"refused\" = 1 AND \"status\" IN "
+                                    "('failed', 'conflict') AND \"id\" < ?1 AND \"record_key\" = (SELECT "
+                                    "\"record_key\" FROM \"sync_queue\" WHERE \"id\" = ?1) LIMIT 1"),
+                     {id}, [&](const sql::RowCursor&) { refusedBefore = true; });
+        if (refusedBefore)
+            overRefused.push_back(id);
         c.execute(QStringLiteral("DELETE FROM \"sync_queue\" WHERE \"refused\" = 1 AND \"status\" IN "
                                  "('failed', 'conflict') AND \"id\" < ?1 AND \"record_key\" = (SELECT "
                                  "\"record_key\" FROM \"sync_queue\" WHERE \"id\" = ?1)"),
                   {id});
         c.deleteWhere<SyncQueueTable>(byId(id));
     }
+    return overRefused;
 }
 
 SyncQueueDao::KeepLocal SyncQueueDao::keepWaiting(std::shared_ptr<Hold> except) const {
@@ -606,17 +616,21 @@ QCoro::Task<void> SyncQueueDao::markConflict(qint64 id, std::optional<QString> e
     co_await std::move(run);
 }
 
-QCoro::Task<void> SyncQueueDao::markAll(std::vector<RowMark> marks) {
+QCoro::Task<std::vector<qint64>> SyncQueueDao::markAll(std::vector<RowMark> marks) {
     if (marks.empty())
-        co_return;
+        co_return std::vector<qint64>{};
     auto job = [marks = std::move(marks)](sql::Connection& c) {
+        std::vector<qint64> overRefused;
         for (const RowMark& m : marks)
-            applyMark(c, m);
+            if (applyMark(c, m))
+                overRefused.push_back(m.id);
+        return overRefused;
     };
     auto transaction = database_.transaction(std::move(job));
-    co_await std::move(transaction);
+    std::vector<qint64> overRefused = co_await std::move(transaction);
     // What counts the queue counts again: the button counts down while a run drains it.
     announceChange();
+    co_return overRefused;
 }
 
 QCoro::Task<std::vector<qint64>> SyncQueueDao::failInterrupted(QString error) {

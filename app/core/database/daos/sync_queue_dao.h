@@ -104,8 +104,9 @@ public:
     QCoro::Task<void> settleHeld(std::shared_ptr<Hold> hold, bool taken = true);
     // The rows the service applied go, in a caller's transaction; so do the changes of the same
     // records made before them that the service refused: once a later change of a record holds,
-    // an earlier refused one must never be applied after it.
-    static void settle(sql::Connection& c, const std::vector<qint64>& ids);
+    // an earlier refused one must never be applied after it. Gives the rows that took refused
+    // changes with them: the store may still show what was refused, kept for the later change.
+    static std::vector<qint64> settle(sql::Connection& c, const std::vector<qint64>& ids);
     // Whether the store keeps its own copy of a record rather than what the service sends (see
     // KeepLocal): a change of the record is on its way, other than the rows of `except` (the
     // write whose answer is being kept). Nothing is kept without a queue.
@@ -201,8 +202,8 @@ public:
         bool refused = false;           // for failed: the service's own refusal
     };
     // Applies every mark in one transaction, in list order; an error rolls them all back. A row
-    // done is settled (`settle`).
-    QCoro::Task<void> markAll(std::vector<RowMark> marks);
+    // done is settled (`settle`); gives the rows done that took refused changes with them.
+    QCoro::Task<std::vector<qint64>> markAll(std::vector<RowMark> marks);
     // Every "syncing" row that no live hold of this process has (a run under way) goes through
     // markFailed with `error`, in one job; gives their ids. Brings back the rows of a run that never
     // finished with them.
