@@ -48,21 +48,27 @@ QCoro::Task<std::vector<Dto>> rafraichirBulletins(FamilyAccess access, Fetch fet
 // always the store's, once the service has granted this account the grades. A refusal, or the
 // store of an account never granted them, gives the refusal; a malformed answer or a store error
 // reaches the caller. The store answers without waiting for a service that leaves requests
-// unanswered, the refresh going on in the background (serviceFirst).
+// unanswered, the refresh going on in the background (serviceFirst); rows the store holds are
+// waited for at most `wait`.
 template <typename Entite, typename Dto, typename Fetch, typename ToEntity, typename Cache,
           typename ReadLocal>
-QCoro::Task<Result<std::vector<Entite>>> rafraichirPuisLire(Parts parts, Fetch fetch, ToEntity toEntity,
-                                                            Cache cache, ReadLocal readLocal) {
+QCoro::Task<Result<std::vector<Entite>>> rafraichirPuisLire(Parts parts, std::chrono::milliseconds wait,
+                                                            Fetch fetch, ToEntity toEntity, Cache cache,
+                                                            ReadLocal readLocal) {
     if (FailurePtr refus = parts.access.standingRefusal())
         co_return fail(refus);
     auto connexion = parts.connectivity->isConnected();
     const bool enLigne = co_await std::move(connexion);
+    StoreBound borne;
+    borne.wait = wait;
+    borne.holds = [readLocal] { return holdsAny(readLocal()); };
     auto requete = serviceFirst<std::vector<Dto>>(
         parts.access, enLigne,
         [access = parts.access, fetch, toEntity, cache] {
             return rafraichirBulletins<Entite, Dto>(access, fetch, toEntity, cache);
         },
-        Fallback::OnHttpError, QStringLiteral("Bulletins : rafraîchissement impossible, lecture locale : "));
+        Fallback::OnHttpError, QStringLiteral("Bulletins : rafraîchissement impossible, lecture locale : "), {},
+        std::move(borne));
     const ServiceRead<std::vector<Dto>> recus = co_await std::move(requete);
     if (recus.refusal)
         co_return fail(recus.refusal);
@@ -313,7 +319,7 @@ QCoro::Task<Result<std::vector<Matiere>>> BulletinsRepositoryImpl::listerMatiere
     const Parts parts = parts_;
     auto lecture = localStep(
         rafraichirPuisLire<Matiere, MatiereDto>(
-            parts, [parts] { return parts.remote->listerMatieres(); }, &MatiereDtoMapper::toEntity,
+            parts, wait_, [parts] { return parts.remote->listerMatieres(); }, &MatiereDtoMapper::toEntity,
             [parts](std::vector<Matiere> recues) { return parts.local->cacherMatieres(std::move(recues)); },
             [parts] { return ownRows(parts.access, parts.local->listerMatieres()); }),
         QStringLiteral("Lecture des matières échouée"));
@@ -325,7 +331,7 @@ BulletinsRepositoryImpl::listerPeriodes(QString anneeAcademique) {
     const Parts parts = parts_;
     auto lecture = localStep(
         rafraichirPuisLire<PeriodeEvaluation, PeriodeEvaluationDto>(
-            parts, [parts, anneeAcademique] { return parts.remote->listerPeriodes(anneeAcademique); },
+            parts, wait_, [parts, anneeAcademique] { return parts.remote->listerPeriodes(anneeAcademique); },
             &PeriodeDtoMapper::toEntity,
             [parts](std::vector<PeriodeEvaluation> recues) {
                 return parts.local->cacherPeriodes(std::move(recues));
@@ -341,7 +347,7 @@ QCoro::Task<Result<std::vector<MatiereClasse>>>
 BulletinsRepositoryImpl::listerAffectationsClasse(QString classeId, QString anneeAcademique) {
     const Parts parts = parts_;
     auto lecture = localStep(rafraichirPuisLire<MatiereClasse, MatiereClasseDto>(
-                                 parts,
+                                 parts, wait_,
                                  [parts, classeId, anneeAcademique] {
                                      return parts.remote->listerAffectationsClasse(classeId, anneeAcademique);
                                  },
@@ -362,7 +368,7 @@ BulletinsRepositoryImpl::listerNotesParAffectation(QString matiereClasseId, QStr
     const Parts parts = parts_;
     auto lecture = localStep(
         rafraichirPuisLire<Note, NoteDto>(
-            parts,
+            parts, wait_,
             [parts, matiereClasseId, periodeId] {
                 return parts.remote->listerNotesParAffectation(matiereClasseId, periodeId);
             },
