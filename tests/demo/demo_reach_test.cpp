@@ -1,7 +1,10 @@
-// The program against the demonstration service behind a relay that passes, answers 503 or never
-// answers: once the service has left a request unanswered, the pages whose records are in the
-// store show them at once, their requests going on in the background, until it answers again; a
-// family of records left unanswered is asked again once the service answers.
+// The program against the demonstration service behind a relay that passes, answers 503, never
+// answers or answers late: once the service has left a request unanswered, no request waits for it
+// (the pages whose records are in the store show them at once, a page online only says the service
+// does not answer, a save is kept for later, a restart goes on from what is stored) until a probe
+// or a user's retry finds it answering again; a family of records left unanswered is asked again
+// once the service answers; a slow service is waited for a few seconds where the store holds the
+// page. The time-outs stay a minute long: whatever a test sees within seconds was not waited for.
 
 #include "demo_app_fixture.h"
 
@@ -10,9 +13,14 @@
 #include "demo-service/demo_school.h"
 #include "features/bulletins/presentation/pages/saisie_notes_page.h"
 #include "features/dashboard/presentation/pages/dashboard_page.h"
+#include "features/eleves/presentation/pages/eleve_detail_page.h"
+#include "features/eleves/presentation/pages/eleve_form_page.h"
+#include "features/frais/hub/presentation/pages/frais_hub_page.h"
 #include "features/frais/journal/presentation/pages/journal_caisse_page.h"
 #include "features/frais/journal/presentation/widgets/paiement_tile.h"
 #include "features/frais/presentation/providers/frais_providers.h"
+#include "features/frais/statistiques/presentation/pages/statistiques_paiements_page.h"
+#include "framework/ui/spinner.h"
 #include "service-relay/service_relay.h"
 
 #include <QComboBox>
@@ -31,12 +39,16 @@ const QString kSeparateur = QStringLiteral(" · ");
 const QString kJamaisOuvert =
     QStringLiteral("Ces données n'ont pas encore été ouvertes en ligne avec ce compte.");
 
+const QString kSilencieux = QStringLiteral("Le service ne répond pas.");
+
 class DemoReach : public DemoAppFixture {
 protected:
     DemoReach() {
         if (relais.listen() == 0)
             throw std::runtime_error("relay: cannot listen");
         config.baseUrl = ApiBaseUrl::check(relais.baseUrl());
+        // No probe unless a test asks for one: what a test sees is its own pages' doing.
+        config.probeInterval = std::chrono::minutes(10);
     }
     // The program ends before the relay: its requests held there are let through first.
     ~DemoReach() override {
@@ -68,6 +80,19 @@ protected:
             return nullptr;
         return page;
     }
+    // The dashboard's error block when it shows.
+    BlocErreur* erreurTableau() const {
+        auto* page = affichee<DashboardPage>();
+        auto* bloc = page ? page->findChild<BlocErreur*>(QStringLiteral("blocErreur")) : nullptr;
+        return bloc && bloc->isVisible() ? bloc : nullptr;
+    }
+    // The service leaves a request unanswered: a 503 starts the spell without a wait.
+    void sansReponse() {
+        relais.setMode(RelayMode::Unavailable);
+        ASSERT_NO_FATAL_FAILURE(tableauDeBord());
+        ASSERT_TRUE(spinUntil([&] { return serviceSilencieux(); }, 10000));
+        relais.setMode(RelayMode::BlackHole);
+    }
     static QStringList lignes(const SaisieNotesPage* page) {
         QStringList out;
         for (const auto& l : page->lignes())
@@ -81,9 +106,9 @@ protected:
 } // namespace
 
 // The head of establishment's grid: once the service has left a request unanswered, each of three
-// openings shows the students and grades of the store without waiting, its requests left
-// unanswered behind; once the service answers again, an opening waits for its grades, and shows
-// one given there meanwhile.
+// openings shows the students and grades of the store without waiting, none of its requests sent;
+// the user's retry finds the service answering again, and an opening then waits for its grades,
+// and shows one given there meanwhile.
 TEST_F(DemoReach, TheGradeGridOpensFromTheStoreUntilTheServiceAnswersAgain) {
     demarrer(QStringLiteral("directeur@korvane.test"));
     SaisieNotesPage* page = grille();
@@ -109,8 +134,8 @@ TEST_F(DemoReach, TheGradeGridOpensFromTheStoreUntilTheServiceAnswersAgain) {
         ASSERT_TRUE(page);
         EXPECT_EQ(lignes(page), stockees);
     }
-    // Their requests went out, and got no answer.
-    EXPECT_GT(relais.held(), 0);
+    // None of their requests went out.
+    EXPECT_EQ(relais.held(), 0);
 
     // A grade given on the service meanwhile, which the store does not hold.
     service.school().putRecord(demo::collectionNotes,
@@ -124,9 +149,13 @@ TEST_F(DemoReach, TheGradeGridOpensFromTheStoreUntilTheServiceAnswersAgain) {
                                 {"observation", nullptr},
                                 {"absent", false}},
                                QDateTime::currentDateTimeUtc());
+    // The user's retry on the dashboard finds the service answering, and its figures come.
     relais.setMode(RelayMode::Pass);
     ASSERT_NO_FATAL_FAILURE(tableauDeBord());
-    ASSERT_TRUE(spinUntil([&] { return !serviceSilencieux(); }, 15000));
+    ASSERT_TRUE(spinUntil([&] { return erreurTableau() != nullptr; }, 10000));
+    EXPECT_TRUE(erreurTableau()->message().contains(kSilencieux)) << erreurTableau()->message().toStdString();
+    QTest::mouseClick(erreurTableau()->reessayer(), Qt::LeftButton);
+    ASSERT_TRUE(spinUntil([&] { return !serviceSilencieux() && !erreurTableau(); }, 10000));
     page = grille();
     ASSERT_TRUE(page);
     EXPECT_EQ(lignes(page).front(), eleve + QStringLiteral(" 16,50"));
@@ -167,5 +196,127 @@ TEST_F(DemoReach, TheJournalAsksTheFeesAgainOnceTheServiceAnswers) {
         lu = journal();
     }
     EXPECT_NE(lu, kJamaisOuvert);
+    EXPECT_FALSE(serviceSilencieux());
+}
+
+// The statistics, a page online only: once a request was left unanswered, its next opening says at
+// once that the service does not answer, with nothing sent, and its retry brings the figures once
+// the service answers.
+TEST_F(DemoReach, TheStatisticsSayAtOnceThatTheServiceDoesNotAnswer) {
+    demarrer(QStringLiteral("directeur@korvane.test"));
+    const auto statistiques = [&] {
+        app()->router()->go(AppRoutes::fraisStatistiques);
+        StatistiquesPaiementsPage* page = nullptr;
+        EXPECT_TRUE(spinUntil([&] { return (page = affichee<StatistiquesPaiementsPage>()) != nullptr; }));
+        return page;
+    };
+    StatistiquesPaiementsPage* page = statistiques();
+    ASSERT_TRUE(page);
+    ASSERT_TRUE(spinUntil([&] { return page->etatContenu() == "donnees"; }, 15000));
+
+    ASSERT_NO_FATAL_FAILURE(sansReponse());
+    const int recues = relais.received();
+    page = statistiques();
+    ASSERT_TRUE(page);
+    ASSERT_TRUE(spinUntil([&] { return page->etatContenu() == "erreur"; }, 10000)) << page->etatContenu().toStdString();
+    EXPECT_EQ(page->texteErreur(), kSilencieux);
+    EXPECT_EQ(relais.received(), recues);
+
+    relais.setMode(RelayMode::Pass);
+    auto* reessayer = page->findChild<QPushButton*>(QStringLiteral("boutonReessayer"));
+    ASSERT_TRUE(reessayer && reessayer->isVisible());
+    QTest::mouseClick(reessayer, Qt::LeftButton);
+    EXPECT_TRUE(spinUntil([&] { return page->etatContenu() == "donnees"; }, 10000)) << page->etatContenu().toStdString();
+    EXPECT_FALSE(serviceSilencieux());
+}
+
+// A change saved while the service leaves requests unanswered is kept on this computer and told
+// as sent later at once, without waiting for the service.
+TEST_F(DemoReach, ASaveWhileTheServiceDoesNotAnswerIsKeptAtOnce) {
+    demarrer(QStringLiteral("directeur@korvane.test"));
+    const QString id = QStringLiteral("eleve_lp_0014");
+    // Opened online once: the store holds the student.
+    app()->router()->go(AppRoutes::inscriptionsDetail(id));
+    EleveDetailPage* fiche = nullptr;
+    ASSERT_TRUE(spinUntil([&] { return (fiche = affichee<EleveDetailPage>()) && fiche->etatCorps() == "fiche"; }, 15000));
+
+    ASSERT_NO_FATAL_FAILURE(sansReponse());
+    app()->router()->go(AppRoutes::inscriptionsModifier(id));
+    EleveFormPage* formulaire = nullptr;
+    ASSERT_TRUE(spinUntil(
+        [&] { return (formulaire = affichee<EleveFormPage>()) && formulaire->etatCorps() == "formulaire"; }, 10000))
+        << (formulaire ? formulaire->etatCorps().toStdString() : "");
+    formulaire->champ(QStringLiteral("lieuNaissance"))->edit()->setText(QStringLiteral("Agadez"));
+    const int recues = relais.received();
+    QTest::mouseClick(formulaire->boutonSoumettre(), Qt::LeftButton);
+    const auto snack = [&] {
+        const ui::SnackBar* s = ui::currentSnackBar(app());
+        return s ? s->text() : QString();
+    };
+    ASSERT_TRUE(spinUntil([&] { return snack().startsWith(QStringLiteral("Modifications")); }, 10000))
+        << snack().toStdString();
+    EXPECT_EQ(snack(), QStringLiteral("Modifications enregistrées sur ce poste. Le serveur ne les a pas reçues : "
+                                      "elles seront envoyées à la prochaine synchronisation."));
+    EXPECT_EQ(relais.received(), recues);
+}
+
+// The cashier starts the program again with the session saved, the service leaving requests
+// unanswered: the session goes on from what is stored, the dashboard says the service does not
+// answer, the fees never opened online give their sentence, a synchronisation ends at once with
+// its reason, all without waiting; a probe, on its timer, finds the service back.
+TEST_F(DemoReach, ARestartWhileTheServiceDoesNotAnswerGoesOnFromWhatIsStored) {
+    demarrer(QStringLiteral("caissier@korvane.test"));
+    run_.reset();
+
+    config.probeInterval = std::chrono::milliseconds(300);
+    relais.setMode(RelayMode::Unavailable);
+    lancer();
+    ASSERT_TRUE(spinUntil([&] { return app()->router()->location() == AppRoutes::dashboard; }, 15000))
+        << app()->router()->location().toStdString();
+    ASSERT_TRUE(serviceSilencieux());
+    relais.setMode(RelayMode::BlackHole);
+    ASSERT_NO_FATAL_FAILURE(tableauDeBord());
+    ASSERT_TRUE(spinUntil([&] { return erreurTableau() != nullptr; }, 10000));
+    EXPECT_TRUE(erreurTableau()->message().contains(kSilencieux)) << erreurTableau()->message().toStdString();
+
+    app()->router()->go(AppRoutes::frais);
+    FraisHubPage* hub = nullptr;
+    ASSERT_TRUE(spinUntil([&] { return (hub = affichee<FraisHubPage>()) && hub->refus()->isVisible(); }, 10000));
+    EXPECT_EQ(hub->refus()->texte(), kJamaisOuvert);
+
+    // One probe at a time: the black hole holds one, whatever the timer's ticks meanwhile.
+    ASSERT_TRUE(spinUntil([&] { return relais.held() == 1; }, 5000));
+    spinUntil([] { return false; }, 1500);
+    EXPECT_EQ(relais.held(), 1);
+    EXPECT_TRUE(serviceSilencieux());
+
+    relais.setMode(RelayMode::Pass);
+    EXPECT_TRUE(spinUntil([&] { return !serviceSilencieux(); }, 10000));
+}
+
+// Every answer comes 25 s late, well before the minute's time-out: the grid and a student's page,
+// whose records the store holds, show them after the few seconds a list waits, each opening, and
+// their requests go on.
+TEST_F(DemoReach, ASlowServiceIsWaitedForAFewSecondsWhereTheStoreHoldsThePage) {
+    demarrer(QStringLiteral("directeur@korvane.test"));
+    SaisieNotesPage* page = grille();
+    ASSERT_TRUE(page);
+    const QStringList stockees = lignes(page);
+    const QString eleve = page->lignes().front().eleve.id;
+    app()->router()->go(AppRoutes::inscriptionsDetail(eleve));
+    EleveDetailPage* fiche = nullptr;
+    ASSERT_TRUE(spinUntil([&] { return (fiche = affichee<EleveDetailPage>()) && fiche->etatCorps() == "fiche"; }, 15000));
+
+    relais.setMode(RelayMode::Delay, std::chrono::seconds(25));
+    for (int fois = 1; fois <= 2; ++fois) {
+        SCOPED_TRACE(fois);
+        ASSERT_NO_FATAL_FAILURE(tableauDeBord());
+        page = grille();
+        ASSERT_TRUE(page);
+        EXPECT_EQ(lignes(page), stockees);
+        app()->router()->go(AppRoutes::inscriptionsDetail(eleve));
+        ASSERT_TRUE(spinUntil([&] { return (fiche = affichee<EleveDetailPage>()) && fiche->etatCorps() == "fiche"; }, 15000))
+            << (fiche ? fiche->etatCorps().toStdString() : "");
+    }
     EXPECT_FALSE(serviceSilencieux());
 }
