@@ -20,11 +20,13 @@
 #include "features/frais/journal/presentation/widgets/paiement_tile.h"
 #include "features/frais/presentation/providers/frais_providers.h"
 #include "features/frais/statistiques/presentation/pages/statistiques_paiements_page.h"
+#include "framework/async/settle.h"
 #include "framework/ui/spinner.h"
 #include "service-relay/service_relay.h"
 
 #include <QComboBox>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QToolButton>
 
 using namespace korvane;
@@ -86,12 +88,36 @@ protected:
         auto* bloc = page ? page->findChild<BlocErreur*>(QStringLiteral("blocErreur")) : nullptr;
         return bloc && bloc->isVisible() ? bloc : nullptr;
     }
-    // The service leaves a request unanswered: a 503 starts the spell without a wait.
+    // The service leaves a request of the program unanswered: a 503 starts the spell without a
+    // wait; then it answers nothing.
     void sansReponse() {
         relais.setMode(RelayMode::Unavailable);
-        ASSERT_NO_FATAL_FAILURE(tableauDeBord());
-        ASSERT_TRUE(spinUntil([&] { return serviceSilencieux(); }, 10000));
+        const auto api = run_->scope().read(apiClientProvider);
+        static_cast<void>(run(async::settle(api->client().get(QStringLiteral("/annees-academiques")))));
+        ASSERT_TRUE(serviceSilencieux());
         relais.setMode(RelayMode::BlackHole);
+    }
+    // The statistics, a page online only, opened.
+    StatistiquesPaiementsPage* statistiques() {
+        app()->router()->go(AppRoutes::fraisStatistiques);
+        StatistiquesPaiementsPage* page = nullptr;
+        EXPECT_TRUE(spinUntil([&] { return (page = affichee<StatistiquesPaiementsPage>()) != nullptr; }));
+        return page;
+    }
+    // The statistics say the service does not answer; their "Réessayer" finds it answering: the
+    // figures come.
+    void reessayerStatistiques() {
+        StatistiquesPaiementsPage* page = statistiques();
+        ASSERT_TRUE(page);
+        ASSERT_TRUE(spinUntil([&] { return page->etatContenu() == "erreur"; }, 10000))
+            << page->etatContenu().toStdString();
+        EXPECT_EQ(page->texteErreur(), kSilencieux);
+        auto* reessayer = page->findChild<QPushButton*>(QStringLiteral("boutonReessayer"));
+        ASSERT_TRUE(reessayer && reessayer->isVisible());
+        QTest::mouseClick(reessayer, Qt::LeftButton);
+        EXPECT_TRUE(spinUntil([&] { return page->etatContenu() == "donnees"; }, 10000))
+            << page->etatContenu().toStdString();
+        EXPECT_FALSE(serviceSilencieux());
     }
     static QStringList lignes(const SaisieNotesPage* page) {
         QStringList out;
@@ -149,13 +175,9 @@ TEST_F(DemoReach, TheGradeGridOpensFromTheStoreUntilTheServiceAnswersAgain) {
                                 {"observation", nullptr},
                                 {"absent", false}},
                                QDateTime::currentDateTimeUtc());
-    // The user's retry on the dashboard finds the service answering, and its figures come.
+    // The user's retry on a page finds the service answering.
     relais.setMode(RelayMode::Pass);
-    ASSERT_NO_FATAL_FAILURE(tableauDeBord());
-    ASSERT_TRUE(spinUntil([&] { return erreurTableau() != nullptr; }, 10000));
-    EXPECT_TRUE(erreurTableau()->message().contains(kSilencieux)) << erreurTableau()->message().toStdString();
-    QTest::mouseClick(erreurTableau()->reessayer(), Qt::LeftButton);
-    ASSERT_TRUE(spinUntil([&] { return !serviceSilencieux() && !erreurTableau(); }, 10000));
+    ASSERT_NO_FATAL_FAILURE(reessayerStatistiques());
     page = grille();
     ASSERT_TRUE(page);
     EXPECT_EQ(lignes(page).front(), eleve + QStringLiteral(" 16,50"));
@@ -204,15 +226,10 @@ TEST_F(DemoReach, TheJournalAsksTheFeesAgainOnceTheServiceAnswers) {
 // the service answers.
 TEST_F(DemoReach, TheStatisticsSayAtOnceThatTheServiceDoesNotAnswer) {
     demarrer(QStringLiteral("directeur@korvane.test"));
-    const auto statistiques = [&] {
-        app()->router()->go(AppRoutes::fraisStatistiques);
-        StatistiquesPaiementsPage* page = nullptr;
-        EXPECT_TRUE(spinUntil([&] { return (page = affichee<StatistiquesPaiementsPage>()) != nullptr; }));
-        return page;
-    };
     StatistiquesPaiementsPage* page = statistiques();
     ASSERT_TRUE(page);
     ASSERT_TRUE(spinUntil([&] { return page->etatContenu() == "donnees"; }, 15000));
+    ASSERT_NO_FATAL_FAILURE(tableauDeBord());
 
     ASSERT_NO_FATAL_FAILURE(sansReponse());
     const int recues = relais.received();
@@ -223,11 +240,8 @@ TEST_F(DemoReach, TheStatisticsSayAtOnceThatTheServiceDoesNotAnswer) {
     EXPECT_EQ(relais.received(), recues);
 
     relais.setMode(RelayMode::Pass);
-    auto* reessayer = page->findChild<QPushButton*>(QStringLiteral("boutonReessayer"));
-    ASSERT_TRUE(reessayer && reessayer->isVisible());
-    QTest::mouseClick(reessayer, Qt::LeftButton);
-    EXPECT_TRUE(spinUntil([&] { return page->etatContenu() == "donnees"; }, 10000)) << page->etatContenu().toStdString();
-    EXPECT_FALSE(serviceSilencieux());
+    ASSERT_NO_FATAL_FAILURE(tableauDeBord());
+    ASSERT_NO_FATAL_FAILURE(reessayerStatistiques());
 }
 
 // A change saved while the service leaves requests unanswered is kept on this computer and told

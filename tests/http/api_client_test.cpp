@@ -91,6 +91,8 @@ TEST_F(ApiClientTest, SilentServerTimesOut) {
 
     const auto get = failure(client().get("/lent"));
     EXPECT_EQ(appException(get)->message(), "Le serveur met trop de temps à répondre.");
+    // The next request would end unsent until a probe finds the service: one has.
+    api->reach()->noteAnswered();
     const auto post = failure(client().post("/lent", {{"a", 1}}));
     EXPECT_EQ(appException(post)->message(), "Le serveur met trop de temps à répondre.");
     const auto lines = capture.messages();

@@ -2,6 +2,9 @@
 #include "framework/http/path_segment.h"
 #include "framework/log/logger.h"
 
+#include "core/network/remote_call.h"
+#include "framework/async/settle.h"
+
 #include "http_fixture.h"
 
 #include <gtest/gtest.h>
@@ -337,8 +340,9 @@ TEST_F(Refresh, SecureStorageErrorDuringARefreshIsAFailedRefresh) {
 }
 
 // A refresh the service leaves unanswered serves every request that waited for its turn
-// meanwhile: they go without a token at once, instead of each waiting for a refresh of its own
-// in turn. A request that comes after it tries again.
+// meanwhile: they end at once, unsent, as the service's reach then ends every request, instead of
+// each waiting for a refresh of its own in turn. Once the service answers again, a request tries
+// the refresh again.
 TEST_F(Refresh, ARefreshLeftUnansweredServesTheRequestsThatWaitedForIt) {
     struct Cas {
         const char* name;
@@ -361,10 +365,15 @@ TEST_F(Refresh, ARefreshLeftUnansweredServesTheRequestsThatWaitedForIt) {
             trois.start(client().get("/a"));
         ASSERT_TRUE(trois.finish());
         EXPECT_EQ(server.count("POST", "/auth/refresh"), 1);
-        for (const RecordedRequest& r : server.requestsTo("GET", "/a"))
-            EXPECT_FALSE(r.hasHeader("Authorization"));
+        EXPECT_EQ(server.count("GET", "/a"), 0);
+        EXPECT_TRUE(api->reach()->outOfReach());
+        const auto apres = failure(client().get("/a"));
+        EXPECT_EQ(causeMessage(apres), QStringLiteral("Le service ne répond pas."));
+        EXPECT_EQ(server.count("POST", "/auth/refresh"), 1);
 
-        run(client().get("/a"));
+        // A probe found the service.
+        api->reach()->noteAnswered();
+        static_cast<void>(run(async::settle(client().get("/a"))));
         EXPECT_EQ(server.count("POST", "/auth/refresh"), 2);
     }
 }

@@ -378,9 +378,9 @@ TEST(SpinnerTest, APagesLongWaitSaysTheServiceIsSlow) {
         colonne->addWidget(s, 0, Qt::AlignCenter);
     page.resize(600, 400);
     page.show();
-    spinUntil([] { return false; }, 1000);
+    test::spinUntil([] { return false; }, 1000);
     EXPECT_EQ(attente->slowNote(), QString());
-    ASSERT_TRUE(spinUntil([&] { return !attente->slowNote().isEmpty(); }, 5000));
+    ASSERT_TRUE(test::spinUntil([&] { return !attente->slowNote().isEmpty(); }, 5000));
     EXPECT_EQ(attente->slowNote(), QStringLiteral("Le service met du temps à répondre…"));
     EXPECT_GT(attente->height(), 40);
     EXPECT_EQ(bouton->slowNote(), QString());

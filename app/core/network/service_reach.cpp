@@ -63,8 +63,11 @@ void ServiceReach::note(const http::HttpError& error) {
     if (answered(error)) {
         noteAnswered();
     } else if (leftUnanswered(error)) {
+        // A request the transport itself would not send (a dot segment, a broken reply) tells
+        // nothing of the service's reach.
         const std::optional<int> status = error.statusCode();
-        noteUnanswered(!status || *status == 502 || *status == 503 || *status == 504);
+        const bool unsent = !status && error.kind() == http::ErrorKind::Unknown;
+        noteUnanswered(!unsent && (!status || *status == 502 || *status == 503 || *status == 504));
     }
 }
 
