@@ -88,14 +88,17 @@ protected:
         auto* bloc = page ? page->findChild<BlocErreur*>(QStringLiteral("blocErreur")) : nullptr;
         return bloc && bloc->isVisible() ? bloc : nullptr;
     }
-    // The service leaves a request of the program unanswered: a 503 starts the spell without a
-    // wait; then it answers nothing.
+    // Time-outs of a few seconds, for the tests whose service stops answering: its first request
+    // left unanswered waits that long.
+    void attentesCourtes() {
+        config.connectTimeout = config.sendTimeout = config.receiveTimeout = std::chrono::seconds(3);
+    }
+    // The service stops answering: a request of the program waits its time-out.
     void sansReponse() {
-        relais.setMode(RelayMode::Unavailable);
+        relais.setMode(RelayMode::BlackHole);
         const auto api = run_->scope().read(apiClientProvider);
         static_cast<void>(run(async::settle(api->client().get(QStringLiteral("/annees-academiques")))));
-        ASSERT_TRUE(serviceSilencieux());
-        relais.setMode(RelayMode::BlackHole);
+        ASSERT_TRUE(api->reach()->outOfReach());
     }
     // The statistics, a page online only, opened.
     StatistiquesPaiementsPage* statistiques() {
@@ -132,9 +135,9 @@ protected:
 } // namespace
 
 // The head of establishment's grid: once the service has left a request unanswered, each of three
-// openings shows the students and grades of the store without waiting, none of its requests sent;
-// the user's retry finds the service answering again, and an opening then waits for its grades,
-// and shows one given there meanwhile.
+// openings shows the students and grades of the store without waiting, its requests left
+// unanswered behind; once the service answers again, an opening waits for its grades, and shows
+// one given there meanwhile.
 TEST_F(DemoReach, TheGradeGridOpensFromTheStoreUntilTheServiceAnswersAgain) {
     demarrer(QStringLiteral("directeur@korvane.test"));
     SaisieNotesPage* page = grille();
@@ -160,8 +163,8 @@ TEST_F(DemoReach, TheGradeGridOpensFromTheStoreUntilTheServiceAnswersAgain) {
         ASSERT_TRUE(page);
         EXPECT_EQ(lignes(page), stockees);
     }
-    // None of their requests went out.
-    EXPECT_EQ(relais.held(), 0);
+    // Their requests went out, and got no answer.
+    EXPECT_GT(relais.held(), 0);
 
     // A grade given on the service meanwhile, which the store does not hold.
     service.school().putRecord(demo::collectionNotes,
@@ -175,9 +178,9 @@ TEST_F(DemoReach, TheGradeGridOpensFromTheStoreUntilTheServiceAnswersAgain) {
                                 {"observation", nullptr},
                                 {"absent", false}},
                                QDateTime::currentDateTimeUtc());
-    // The user's retry on a page finds the service answering.
     relais.setMode(RelayMode::Pass);
-    ASSERT_NO_FATAL_FAILURE(reessayerStatistiques());
+    ASSERT_NO_FATAL_FAILURE(tableauDeBord());
+    ASSERT_TRUE(spinUntil([&] { return !serviceSilencieux(); }, 15000));
     page = grille();
     ASSERT_TRUE(page);
     EXPECT_EQ(lignes(page).front(), eleve + QStringLiteral(" 16,50"));
@@ -225,6 +228,7 @@ TEST_F(DemoReach, TheJournalAsksTheFeesAgainOnceTheServiceAnswers) {
 // once that the service does not answer, with nothing sent, and its retry brings the figures once
 // the service answers.
 TEST_F(DemoReach, TheStatisticsSayAtOnceThatTheServiceDoesNotAnswer) {
+    attentesCourtes();
     demarrer(QStringLiteral("directeur@korvane.test"));
     StatistiquesPaiementsPage* page = statistiques();
     ASSERT_TRUE(page);
@@ -247,6 +251,7 @@ TEST_F(DemoReach, TheStatisticsSayAtOnceThatTheServiceDoesNotAnswer) {
 // A change saved while the service leaves requests unanswered is kept on this computer and told
 // as sent later at once, without waiting for the service.
 TEST_F(DemoReach, ASaveWhileTheServiceDoesNotAnswerIsKeptAtOnce) {
+    attentesCourtes();
     demarrer(QStringLiteral("directeur@korvane.test"));
     const QString id = QStringLiteral("eleve_lp_0014");
     // Opened online once: the store holds the student.
@@ -274,22 +279,21 @@ TEST_F(DemoReach, ASaveWhileTheServiceDoesNotAnswerIsKeptAtOnce) {
     EXPECT_EQ(relais.received(), recues);
 }
 
-// The cashier starts the program again with the session saved, the service leaving requests
-// unanswered: the session goes on from what is stored, the dashboard says the service does not
-// answer, the fees never opened online give their sentence, a synchronisation ends at once with
-// its reason, all without waiting; a probe, on its timer, finds the service back.
+// The cashier starts the program again with the session saved, the service answering nothing:
+// once the session's check waited its time-out, the session goes on from what is stored, the
+// dashboard says the service does not answer and the fees never opened online give their sentence,
+// nothing more sent; the dashboard's "Réessayer" finds the service back.
 TEST_F(DemoReach, ARestartWhileTheServiceDoesNotAnswerGoesOnFromWhatIsStored) {
+    attentesCourtes();
     demarrer(QStringLiteral("caissier@korvane.test"));
     run_.reset();
 
-    config.probeInterval = std::chrono::milliseconds(300);
-    relais.setMode(RelayMode::Unavailable);
+    relais.setMode(RelayMode::BlackHole);
     lancer();
     ASSERT_TRUE(spinUntil([&] { return app()->router()->location() == AppRoutes::dashboard; }, 15000))
         << app()->router()->location().toStdString();
-    ASSERT_TRUE(serviceSilencieux());
-    relais.setMode(RelayMode::BlackHole);
-    ASSERT_NO_FATAL_FAILURE(tableauDeBord());
+    ASSERT_TRUE(run_->scope().read(apiClientProvider)->reach()->outOfReach());
+    const int recues = relais.received();
     ASSERT_TRUE(spinUntil([&] { return erreurTableau() != nullptr; }, 10000));
     EXPECT_TRUE(erreurTableau()->message().contains(kSilencieux)) << erreurTableau()->message().toStdString();
 
@@ -297,15 +301,13 @@ TEST_F(DemoReach, ARestartWhileTheServiceDoesNotAnswerGoesOnFromWhatIsStored) {
     FraisHubPage* hub = nullptr;
     ASSERT_TRUE(spinUntil([&] { return (hub = affichee<FraisHubPage>()) && hub->refus()->isVisible(); }, 10000));
     EXPECT_EQ(hub->refus()->texte(), kJamaisOuvert);
-
-    // One probe at a time: the black hole holds one, whatever the timer's ticks meanwhile.
-    ASSERT_TRUE(spinUntil([&] { return relais.held() == 1; }, 5000));
-    spinUntil([] { return false; }, 1500);
-    EXPECT_EQ(relais.held(), 1);
-    EXPECT_TRUE(serviceSilencieux());
+    EXPECT_EQ(relais.received(), recues);
 
     relais.setMode(RelayMode::Pass);
-    EXPECT_TRUE(spinUntil([&] { return !serviceSilencieux(); }, 10000));
+    ASSERT_NO_FATAL_FAILURE(tableauDeBord());
+    ASSERT_TRUE(spinUntil([&] { return erreurTableau() != nullptr; }, 10000));
+    QTest::mouseClick(erreurTableau()->reessayer(), Qt::LeftButton);
+    EXPECT_TRUE(spinUntil([&] { return !serviceSilencieux() && !erreurTableau(); }, 10000));
 }
 
 // Every answer comes 25 s late, well before the minute's time-out: the grid and a student's page,

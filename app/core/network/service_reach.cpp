@@ -63,11 +63,11 @@ void ServiceReach::note(const http::HttpError& error) {
     if (answered(error)) {
         noteAnswered();
     } else if (leftUnanswered(error)) {
-        // A request the transport itself would not send (a dot segment, a broken reply) tells
-        // nothing of the service's reach.
-        const std::optional<int> status = error.statusCode();
-        const bool unsent = !status && error.kind() == http::ErrorKind::Unknown;
-        noteUnanswered(!unsent && (!status || *status == 502 || *status == 503 || *status == 504));
+        // Only a request that waited its time-out (or a gateway's) makes the next ones wait as
+        // long: a refused connection or a 5xx comes back at once.
+        const http::ErrorKind kind = error.kind();
+        noteUnanswered(kind == http::ErrorKind::ConnectionTimeout || kind == http::ErrorKind::SendTimeout ||
+                       kind == http::ErrorKind::ReceiveTimeout || error.statusCode() == 504);
     }
 }
 

@@ -3,8 +3,8 @@
 // Whether the web service answers this client's requests, as their latest outcome tells. A
 // request the service leaves without an answer (no connection, a time-out, a server's or a
 // gateway's 5xx) starts a spell without answers; any answer (a success, a refusal, any other 4xx)
-// ends it. While it lasts, no request waits for the service: the client's first link turns each
-// away at once (turnAway), as unanswered, so that a page whose records are in the store shows them
+// ends it. While it lasts, no request waits for the service: once a request waited its time-out,
+// the client's first link turns each away at once (turnAway), as unanswered, so that a page whose records are in the store shows them
 // (readThroughRefresh, serviceFirst), a page online only says the service does not answer, and a
 // write is kept for later. Meanwhile one probe at a time asks the service whether it answers, on a
 // timer and at each user's retry; its answer ends the spell.
@@ -47,16 +47,17 @@ public:
     ServiceReach& operator=(const ServiceReach&) = delete;
 
     void noteAnswered();
-    // `outOfReach`: nothing came back, or a gateway's 502, 503 or 504 in front of a service out
-    // of reach; a 500 is the service's own answer, and the requests after it are still sent.
+    // `outOfReach`: the request waited its time-out, or a gateway's 504 did, so the next ones would
+    // wait as long; a refused connection or another 5xx comes back at once, and the requests
+    // after it are still sent.
     void noteUnanswered(bool outOfReach = true);
     // What `error` tells: an answer, no answer, or nothing (a cancellation).
     void note(const http::HttpError& error);
 
     // The latest request that ended was left without an answer, and none was answered since.
     bool unanswered() const { return unanswered_; }
-    // The same, the latest request having found the service out of reach (see noteUnanswered):
-    // requests are turned away.
+    // The same, the latest request having waited its time-out (see noteUnanswered): requests are
+    // turned away.
     bool outOfReach() const { return unanswered_ && outOfReach_; }
     // The spell without answers this is (0 before the first); a new one begins each time a
     // request is left unanswered after an answer.
@@ -69,8 +70,8 @@ public:
     void noteQuick() { slow_ = false; }
     bool slow() const { return slow_; }
 
-    // During a spell whose latest request found the service out of reach, the error `request` ends
-    // with at once instead of being sent: a connection
+    // During a spell whose latest request waited its time-out (outOfReach), the error `request`
+    // ends with at once instead of being sent: a connection
     // error without an answer (so leftUnanswered, a network error for the failure tables and a
     // write to queue) whose cause is a NetworkException saying unansweredText(). Nothing once the
     // service answers.
