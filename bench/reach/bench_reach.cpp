@@ -1,8 +1,8 @@
 // Click to content, in milliseconds, of the pages the service's reach governs, with the program's
 // own time-outs (a minute), against the demonstration service behind the relay: passing, then
 // answering 503, never answering (a black hole) or answering every request `--delay` seconds late.
-// For each mode: the payment statistics opened twice, the grade grid and a student's page (whose
-// records the store holds) opened twice, a change of the student saved, and the cashier's restart
+// For each mode: the grade grid and a student's page (whose records the store holds) opened twice,
+// the payment statistics (never opened before) opened twice, a change of the student saved, and the cashier's restart
 // with the session saved (the splash to the dashboard, the dashboard's figures, the fees hub).
 //
 //   bench_reach [--modes blackhole,503,delay] [--delay 20]
@@ -214,16 +214,9 @@ struct Bench {
         measure("online grid", [&] { return grid(); });
         go(AppRoutes::inscriptionsDetail(eleve));
         measure("online student", [&] { return student(); });
-        go(AppRoutes::fraisStatistiques);
-        measure("online statistics", [&] { return stats(); });
         away();
 
         setMode(m, delaySeconds);
-        for (const char* what : {"statistics 1st", "statistics 2nd"}) {
-            go(AppRoutes::fraisStatistiques);
-            measure(what, [&] { return stats(); });
-            away();
-        }
         for (const char* what : {"grid 1st", "grid 2nd"}) {
             go(AppRoutes::bulletinsSaisieNotes);
             measure(what, [&] { return grid(); });
@@ -232,6 +225,12 @@ struct Bench {
         for (const char* what : {"student 1st", "student 2nd"}) {
             go(AppRoutes::inscriptionsDetail(eleve));
             measure(what, [&] { return student(); });
+            away();
+        }
+        // Never opened before: asked of the service.
+        for (const char* what : {"statistics 1st", "statistics 2nd"}) {
+            go(AppRoutes::fraisStatistiques);
+            measure(what, [&] { return stats(); });
             away();
         }
         go(AppRoutes::inscriptionsModifier(eleve));
