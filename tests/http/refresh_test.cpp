@@ -381,4 +381,3 @@ TEST_F(Refresh, ARefreshLeftUnansweredServesTheRequestsThatWaitedForIt) {
         EXPECT_EQ(server.count("POST", "/auth/refresh"), 2);
     }
 }
-}
