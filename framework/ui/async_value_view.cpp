@@ -1,5 +1,7 @@
 #include "framework/ui/async_value_view.h"
 
+#include "framework/http/user_retry.h"
+
 #include "framework/ui/spinner.h"
 #include "framework/ui/text.h"
 
@@ -48,6 +50,7 @@ AsyncValueView::AsyncValueView(QWidget* data, QWidget* parent)
     retry_->hide();
     connect(retry_, &QPushButton::clicked, this, [this] {
         if (onRetry_) {
+            http::userRetried();
             const auto retry = onRetry_;
             retry();
         }

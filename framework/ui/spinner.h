@@ -1,13 +1,18 @@
 #pragma once
 
 #include <QColor>
+#include <QElapsedTimer>
 #include <QWidget>
+
+#include <chrono>
 
 class QTimer;
 
 namespace korvane::ui {
 
-// An indeterminate circular progress indicator. It turns only while it is visible.
+// An indeterminate circular progress indicator. It turns only while it is visible. A page's wait
+// (a diameter of 32 or more) that lasts says so: after slowNoteDelay() of turning, "Le service met
+// du temps à répondre…" shows beneath it, until it is hidden.
 class Spinner : public QWidget {
     Q_OBJECT
 public:
@@ -21,7 +26,15 @@ public:
     void setDiameter(int diameter);
     bool isSpinning() const;
 
-    QSize sizeHint() const override { return {diameter_, diameter_}; }
+    // The sentence under a page's wait that lasts.
+    static QString slowText();
+    static constexpr std::chrono::milliseconds slowNoteDelay{3000};
+    // Whether a wait that lasts says so (a page's wait by default; a splash sets its own).
+    void setSlowNote(bool enabled);
+    // The sentence shown now beneath the wheel; empty while none is.
+    QString slowNote() const;
+
+    QSize sizeHint() const override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -29,7 +42,12 @@ protected:
     void hideEvent(QHideEvent* event) override;
 
 private:
+    void fitSize();
+
     QTimer* timer_;
+    QElapsedTimer turning_;
+    bool slowNote_;
+    bool noteShown_ = false;
     QColor color_;
     int diameter_;
     qreal lineWidth_;

@@ -1,7 +1,10 @@
-// The program against the demonstration service behind a relay that passes, answers 503 or never
-// answers: once the service has left a request unanswered, the pages whose records are in the
-// store show them at once, their requests going on in the background, until it answers again; a
-// family of records left unanswered is asked again once the service answers.
+// The program against the demonstration service behind a relay that passes, answers 503, never
+// answers or answers late: once the service has left a request unanswered, no request waits for it
+// (the pages whose records are in the store show them at once, a page online only says the service
+// does not answer, a save is kept for later, a restart goes on from what is stored) until a probe
+// or a user's retry finds it answering again; a family of records left unanswered is asked again
+// once the service answers; a slow service is waited for a few seconds where the store holds the
+// page. The time-outs stay a minute long: whatever a test sees within seconds was not waited for.
 
 #include "demo_app_fixture.h"
 
@@ -10,13 +13,20 @@
 #include "demo-service/demo_school.h"
 #include "features/bulletins/presentation/pages/saisie_notes_page.h"
 #include "features/dashboard/presentation/pages/dashboard_page.h"
+#include "features/eleves/presentation/pages/eleve_detail_page.h"
+#include "features/eleves/presentation/pages/eleve_form_page.h"
+#include "features/frais/hub/presentation/pages/frais_hub_page.h"
 #include "features/frais/journal/presentation/pages/journal_caisse_page.h"
 #include "features/frais/journal/presentation/widgets/paiement_tile.h"
 #include "features/frais/presentation/providers/frais_providers.h"
+#include "features/frais/statistiques/presentation/pages/statistiques_paiements_page.h"
+#include "framework/async/settle.h"
+#include "framework/ui/spinner.h"
 #include "service-relay/service_relay.h"
 
 #include <QComboBox>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QToolButton>
 
 using namespace korvane;
@@ -31,12 +41,16 @@ const QString kSeparateur = QStringLiteral(" · ");
 const QString kJamaisOuvert =
     QStringLiteral("Ces données n'ont pas encore été ouvertes en ligne avec ce compte.");
 
+const QString kSilencieux = QStringLiteral("Le service ne répond pas.");
+
 class DemoReach : public DemoAppFixture {
 protected:
     DemoReach() {
         if (relais.listen() == 0)
             throw std::runtime_error("relay: cannot listen");
         config.baseUrl = ApiBaseUrl::check(relais.baseUrl());
+        // No probe unless a test asks for one: what a test sees is its own pages' doing.
+        config.probeInterval = std::chrono::minutes(10);
     }
     // The program ends before the relay: its requests held there are let through first.
     ~DemoReach() override {
@@ -67,6 +81,46 @@ protected:
             !spinUntil([&] { return !page->chargement() && !page->lignes().empty(); }, 15000))
             return nullptr;
         return page;
+    }
+    // The dashboard's error block when it shows.
+    BlocErreur* erreurTableau() const {
+        auto* page = affichee<DashboardPage>();
+        auto* bloc = page ? page->findChild<BlocErreur*>(QStringLiteral("blocErreur")) : nullptr;
+        return bloc && bloc->isVisible() ? bloc : nullptr;
+    }
+    // Time-outs of a few seconds, for the tests whose service stops answering: its first request
+    // left unanswered waits that long.
+    void attentesCourtes() {
+        config.connectTimeout = config.sendTimeout = config.receiveTimeout = std::chrono::seconds(3);
+    }
+    // The service stops answering: a request of the program waits its time-out.
+    void sansReponse() {
+        relais.setMode(RelayMode::BlackHole);
+        const auto api = run_->scope().read(apiClientProvider);
+        static_cast<void>(run(async::settle(api->client().get(QStringLiteral("/annees-academiques")))));
+        ASSERT_TRUE(api->reach()->outOfReach());
+    }
+    // The statistics, a page online only, opened.
+    StatistiquesPaiementsPage* statistiques() {
+        app()->router()->go(AppRoutes::fraisStatistiques);
+        StatistiquesPaiementsPage* page = nullptr;
+        EXPECT_TRUE(spinUntil([&] { return (page = affichee<StatistiquesPaiementsPage>()) != nullptr; }));
+        return page;
+    }
+    // The statistics say the service does not answer; their "Réessayer" finds it answering: the
+    // figures come.
+    void reessayerStatistiques() {
+        StatistiquesPaiementsPage* page = statistiques();
+        ASSERT_TRUE(page);
+        ASSERT_TRUE(spinUntil([&] { return page->etatContenu() == "erreur"; }, 10000))
+            << page->etatContenu().toStdString();
+        EXPECT_EQ(page->texteErreur(), kSilencieux);
+        auto* reessayer = page->findChild<QPushButton*>(QStringLiteral("boutonReessayer"));
+        ASSERT_TRUE(reessayer && reessayer->isVisible());
+        QTest::mouseClick(reessayer, Qt::LeftButton);
+        EXPECT_TRUE(spinUntil([&] { return page->etatContenu() == "donnees"; }, 10000))
+            << page->etatContenu().toStdString();
+        EXPECT_FALSE(serviceSilencieux());
     }
     static QStringList lignes(const SaisieNotesPage* page) {
         QStringList out;
@@ -167,5 +221,118 @@ TEST_F(DemoReach, TheJournalAsksTheFeesAgainOnceTheServiceAnswers) {
         lu = journal();
     }
     EXPECT_NE(lu, kJamaisOuvert);
+    EXPECT_FALSE(serviceSilencieux());
+}
+
+// The statistics, a page online only: once a request was left unanswered, its next opening says at
+// once that the service does not answer, with nothing sent, and its retry brings the figures once
+// the service answers.
+TEST_F(DemoReach, TheStatisticsSayAtOnceThatTheServiceDoesNotAnswer) {
+    attentesCourtes();
+    demarrer(QStringLiteral("directeur@korvane.test"));
+    StatistiquesPaiementsPage* page = statistiques();
+    ASSERT_TRUE(page);
+    ASSERT_TRUE(spinUntil([&] { return page->etatContenu() == "donnees"; }, 15000));
+    ASSERT_NO_FATAL_FAILURE(tableauDeBord());
+
+    ASSERT_NO_FATAL_FAILURE(sansReponse());
+    const int recues = relais.received();
+    page = statistiques();
+    ASSERT_TRUE(page);
+    ASSERT_TRUE(spinUntil([&] { return page->etatContenu() == "erreur"; }, 10000)) << page->etatContenu().toStdString();
+    EXPECT_EQ(page->texteErreur(), kSilencieux);
+    EXPECT_EQ(relais.received(), recues);
+
+    relais.setMode(RelayMode::Pass);
+    ASSERT_NO_FATAL_FAILURE(tableauDeBord());
+    ASSERT_NO_FATAL_FAILURE(reessayerStatistiques());
+}
+
+// A change saved while the service leaves requests unanswered is kept on this computer and told
+// as sent later at once, without waiting for the service.
+TEST_F(DemoReach, ASaveWhileTheServiceDoesNotAnswerIsKeptAtOnce) {
+    attentesCourtes();
+    demarrer(QStringLiteral("directeur@korvane.test"));
+    const QString id = QStringLiteral("eleve_lp_0014");
+    // Opened online once: the store holds the student.
+    app()->router()->go(AppRoutes::inscriptionsDetail(id));
+    EleveDetailPage* fiche = nullptr;
+    ASSERT_TRUE(spinUntil([&] { return (fiche = affichee<EleveDetailPage>()) && fiche->etatCorps() == "fiche"; }, 15000));
+
+    ASSERT_NO_FATAL_FAILURE(sansReponse());
+    app()->router()->go(AppRoutes::inscriptionsModifier(id));
+    EleveFormPage* formulaire = nullptr;
+    ASSERT_TRUE(spinUntil(
+        [&] { return (formulaire = affichee<EleveFormPage>()) && formulaire->etatCorps() == "formulaire"; }, 10000))
+        << (formulaire ? formulaire->etatCorps().toStdString() : "");
+    formulaire->champ(QStringLiteral("lieuNaissance"))->edit()->setText(QStringLiteral("Agadez"));
+    const int recues = relais.received();
+    QTest::mouseClick(formulaire->boutonSoumettre(), Qt::LeftButton);
+    const auto snack = [&] {
+        const ui::SnackBar* s = ui::currentSnackBar(app());
+        return s ? s->text() : QString();
+    };
+    ASSERT_TRUE(spinUntil([&] { return snack().startsWith(QStringLiteral("Modifications")); }, 10000))
+        << snack().toStdString();
+    EXPECT_EQ(snack(), QStringLiteral("Modifications enregistrées sur ce poste. Le serveur ne les a pas reçues : "
+                                      "elles seront envoyées à la prochaine synchronisation."));
+    EXPECT_EQ(relais.received(), recues);
+}
+
+// The cashier starts the program again with the session saved, the service answering nothing:
+// once the session's check waited its time-out, the session goes on from what is stored, the
+// dashboard says the service does not answer and the fees never opened online give their sentence,
+// nothing more sent; the dashboard's "Réessayer" finds the service back.
+TEST_F(DemoReach, ARestartWhileTheServiceDoesNotAnswerGoesOnFromWhatIsStored) {
+    attentesCourtes();
+    demarrer(QStringLiteral("caissier@korvane.test"));
+    run_.reset();
+
+    relais.setMode(RelayMode::BlackHole);
+    lancer();
+    ASSERT_TRUE(spinUntil([&] { return app()->router()->location() == AppRoutes::dashboard; }, 15000))
+        << app()->router()->location().toStdString();
+    ASSERT_TRUE(run_->scope().read(apiClientProvider)->reach()->outOfReach());
+    const int recues = relais.received();
+    ASSERT_TRUE(spinUntil([&] { return erreurTableau() != nullptr; }, 10000));
+    EXPECT_TRUE(erreurTableau()->message().contains(kSilencieux)) << erreurTableau()->message().toStdString();
+
+    app()->router()->go(AppRoutes::frais);
+    FraisHubPage* hub = nullptr;
+    ASSERT_TRUE(spinUntil([&] { return (hub = affichee<FraisHubPage>()) && hub->refus()->isVisible(); }, 10000));
+    EXPECT_EQ(hub->refus()->texte(), kJamaisOuvert);
+    EXPECT_EQ(relais.received(), recues);
+
+    relais.setMode(RelayMode::Pass);
+    ASSERT_NO_FATAL_FAILURE(tableauDeBord());
+    ASSERT_TRUE(spinUntil([&] { return erreurTableau() != nullptr; }, 10000));
+    QTest::mouseClick(erreurTableau()->reessayer(), Qt::LeftButton);
+    EXPECT_TRUE(spinUntil([&] { return !serviceSilencieux() && !erreurTableau(); }, 10000));
+}
+
+// Every answer comes 25 s late, well before the minute's time-out: the grid and a student's page,
+// whose records the store holds, show them after the few seconds a list waits, each opening, and
+// their requests go on.
+TEST_F(DemoReach, ASlowServiceIsWaitedForAFewSecondsWhereTheStoreHoldsThePage) {
+    demarrer(QStringLiteral("directeur@korvane.test"));
+    SaisieNotesPage* page = grille();
+    ASSERT_TRUE(page);
+    const QStringList stockees = lignes(page);
+    const QString eleve = page->lignes().front().eleve.id;
+    app()->router()->go(AppRoutes::inscriptionsDetail(eleve));
+    EleveDetailPage* fiche = nullptr;
+    ASSERT_TRUE(spinUntil([&] { return (fiche = affichee<EleveDetailPage>()) && fiche->etatCorps() == "fiche"; }, 15000));
+
+    relais.setMode(RelayMode::Delay, std::chrono::seconds(25));
+    for (int fois = 1; fois <= 2; ++fois) {
+        SCOPED_TRACE(fois);
+        ASSERT_NO_FATAL_FAILURE(tableauDeBord());
+        page = grille();
+        ASSERT_TRUE(page);
+        EXPECT_EQ(lignes(page), stockees);
+        app()->router()->go(AppRoutes::inscriptionsDetail(eleve));
+        ASSERT_TRUE(spinUntil([&] { return (fiche = affichee<EleveDetailPage>()) && fiche->etatCorps() == "fiche"; }, 15000))
+            << (fiche ? fiche->etatCorps().toStdString() : "");
+    }
     EXPECT_FALSE(serviceSilencieux());
 }

@@ -1,6 +1,8 @@
 #include "framework/async/cancellation.h"
 #include "framework/async/settle.h"
 #include "framework/http/http_client.h"
+#include "framework/http/user_retry.h"
+#include "core/network/remote_call.h"
 #include "framework/log/logger.h"
 
 #include "http_fixture.h"
@@ -89,6 +91,8 @@ TEST_F(ApiClientTest, SilentServerTimesOut) {
 
     const auto get = failure(client().get("/lent"));
     EXPECT_EQ(appException(get)->message(), "Le serveur met trop de temps à répondre.");
+    // The next request would end unsent until a probe finds the service: one has.
+    api->reach()->noteAnswered();
     const auto post = failure(client().post("/lent", {{"a", 1}}));
     EXPECT_EQ(appException(post)->message(), "Le serveur met trop de temps à répondre.");
     const auto lines = capture.messages();
@@ -200,6 +204,9 @@ TEST_F(ApiClientTest, ItsReachFollowsTheLatestAnswerOrSilenceOfTheService) {
     const std::uint64_t debut = api->reach()->spell();
     for (const Cas& c : cas) {
         SCOPED_TRACE(c.name);
+        // A service out of reach gets no request until a probe finds it again: as one would.
+        if (api->reach()->outOfReach())
+            api->reach()->noteAnswered();
         server.once("GET", "/x", c.reply);
         // The retry after a refresh meets the rules: a success.
         server.on("GET", "/x", Reply::json(200, Json::object()));
@@ -221,4 +228,60 @@ TEST_F(ApiClientTest, ItsReachFollowsTheLatestAnswerOrSilenceOfTheService) {
     ASSERT_TRUE(spinUntil([&] { return requete.done(); }));
     EXPECT_FALSE(api->reach()->unanswered());
     gate->release();
+}
+
+// Once the service leaves a request without an answer, every request ends at once as unanswered,
+// with nothing sent and no token refreshed: a write is to be queued. A probe, one at a time, on
+// the client's timer, finds the service again, and the requests go once more; a user's retry lets
+// the requests it makes wait for its probe's answer. A 500 is the service's own answer: the
+// requests after it go.
+TEST_F(ApiClientTest, WhileTheServiceIsOutOfReachRequestsEndAtOnceUntilAProbeFindsIt) {
+    ApiClientConfig config = apiConfig(300ms);
+    config.probeInterval = 200ms;
+    api = std::make_unique<ApiClient>(tokens, config);
+    storeSession("t1", "r1", 3600);
+    server.on("GET", "/y", Reply::json(200, Json::object()));
+    server.on("POST", "/auth/refresh", refreshAnswer(tokenExpiringIn(3600), "r2"));
+    server.on("GET", "/health", Reply::noAnswer());
+    server.once("GET", "/x", Reply::noAnswer());
+    static_cast<void>(run(async::settle(client().get("/x"))));
+    ASSERT_TRUE(api->reach()->outOfReach());
+
+    // Its token expired meanwhile: no refresh is asked either.
+    storeSession("t2", "r2", -10);
+    const http::HttpError e = failure(client().post("/y", {{"a", 1}}));
+    EXPECT_EQ(e.kind(), http::ErrorKind::ConnectionError);
+    EXPECT_EQ(causeMessage(e), QStringLiteral("Le service ne répond pas."));
+    EXPECT_EQ(writeResultOf(FailureTable{{networkRow()}}, std::make_exception_ptr(e)).outcome,
+              WriteOutcome::ToQueue);
+    EXPECT_EQ(server.count("POST", "/y"), 0);
+    EXPECT_EQ(server.count("POST", "/auth/refresh"), 0);
+
+    // The probes go on the timer, one at a time: each waits its time-out before the next. Once
+    // one is answered, the requests go again.
+    ASSERT_TRUE(spinUntil([&] { return server.count("GET", "/health") >= 2; }, 5000));
+    EXPECT_TRUE(api->reach()->outOfReach());
+    server.on("GET", "/health", Reply::json(200, {{"status", "ok"}}));
+    ASSERT_TRUE(spinUntil([&] { return !api->reach()->unanswered(); }, 5000));
+    storeSession("t3", "r3", 3600);
+    EXPECT_EQ(run(client().get("/y")).statusCode, 200);
+
+    // Without the timer, the user's retry: the request it makes waits for its probe's answer.
+    config.probeInterval = std::chrono::minutes(10);
+    api = std::make_unique<ApiClient>(tokens, config);
+    server.once("GET", "/x", Reply::noAnswer());
+    static_cast<void>(run(async::settle(client().get("/x"))));
+    ASSERT_TRUE(api->reach()->outOfReach());
+    EXPECT_THROW(run(client().get("/y")), http::HttpError);
+    http::userRetried();
+    EXPECT_EQ(run(client().get("/y")).statusCode, 200);
+    EXPECT_FALSE(api->reach()->unanswered());
+
+    // A 500 leaves the request unanswered, but the next one goes.
+    server.once("GET", "/z", Reply::json(500, {{"message", "Panne"}}));
+    static_cast<void>(run(async::settle(client().get("/z"))));
+    EXPECT_TRUE(api->reach()->unanswered());
+    EXPECT_FALSE(api->reach()->outOfReach());
+    EXPECT_EQ(run(client().get("/y")).statusCode, 200);
+    EXPECT_FALSE(api->reach()->unanswered());
 }

@@ -2,6 +2,9 @@
 #include "framework/http/path_segment.h"
 #include "framework/log/logger.h"
 
+#include "core/network/remote_call.h"
+#include "framework/async/settle.h"
+
 #include "http_fixture.h"
 
 #include <gtest/gtest.h>
@@ -337,16 +340,19 @@ TEST_F(Refresh, SecureStorageErrorDuringARefreshIsAFailedRefresh) {
 }
 
 // A refresh the service leaves unanswered serves every request that waited for its turn
-// meanwhile: they go without a token at once, instead of each waiting for a refresh of its own
-// in turn. A request that comes after it tries again.
+// meanwhile, instead of each waiting for a refresh of its own in turn: after a 503 they go without
+// a token at once; after a refresh that waited its time-out they end at once, unsent, as the
+// service's reach then ends every request until a probe finds it. A request after that tries the
+// refresh again.
 TEST_F(Refresh, ARefreshLeftUnansweredServesTheRequestsThatWaitedForIt) {
     struct Cas {
         const char* name;
         Reply silence;
+        bool waited;
     };
     const Cas cas[] = {
-        {"no answer", Reply::noAnswer()},
-        {"server error", Reply::json(503, {{"message", "Service indisponible"}})},
+        {"no answer", Reply::noAnswer(), true},
+        {"server error", Reply::json(503, {{"message", "Service indisponible"}}), false},
     };
     for (const Cas& c : cas) {
         SCOPED_TRACE(c.name);
@@ -361,10 +367,17 @@ TEST_F(Refresh, ARefreshLeftUnansweredServesTheRequestsThatWaitedForIt) {
             trois.start(client().get("/a"));
         ASSERT_TRUE(trois.finish());
         EXPECT_EQ(server.count("POST", "/auth/refresh"), 1);
+        EXPECT_EQ(server.count("GET", "/a"), c.waited ? 0 : 3);
         for (const RecordedRequest& r : server.requestsTo("GET", "/a"))
             EXPECT_FALSE(r.hasHeader("Authorization"));
-
-        run(client().get("/a"));
+        if (c.waited) {
+            const auto apres = failure(client().get("/a"));
+            EXPECT_EQ(causeMessage(apres), QStringLiteral("Le service ne répond pas."));
+            EXPECT_EQ(server.count("POST", "/auth/refresh"), 1);
+            // A probe found the service.
+            api->reach()->noteAnswered();
+        }
+        static_cast<void>(run(async::settle(client().get("/a"))));
         EXPECT_EQ(server.count("POST", "/auth/refresh"), 2);
     }
 }

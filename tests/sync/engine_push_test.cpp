@@ -424,6 +424,22 @@ INSTANTIATE_TEST_SUITE_P(
         TransportFault{"NoServiceListening", [](StandInServer& s) { s.close(); }, "Erreur réseau", false}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A run while the service leaves requests unanswered ends at once in error with that reason,
+// nothing sent, its rows failed and sent again by a later run.
+TEST_F(EnginePush, ARunWhileTheServiceIsOutOfReachEndsAtOnceWithItsReason) {
+    const qint64 a = enqueue(QStringLiteral("el-1"));
+    api->reach()->noteUnanswered();
+    SyncEngine& e = engine();
+    const SyncReport report = run(e.synchronize(), 5000);
+    EXPECT_EQ(server.count("POST", "/sync/push"), 0);
+    EXPECT_EQ(server.count("GET", "/sync/changes"), 0);
+    EXPECT_EQ(report.pushedCount, 0);
+    EXPECT_EQ(storedById()[a].lastError, "Le service ne répond pas.");
+    drainEvents();
+    EXPECT_EQ(e.lastStatus(), SyncStatus::error);
+    EXPECT_EQ(e.lastFailure(), std::optional<QString>(QStringLiteral("Le service ne répond pas.")));
+}
+
 // An answer of the wrong shape ends the run in error; the rows it left "syncing" go out again.
 struct WrongShape {
     const char* name;

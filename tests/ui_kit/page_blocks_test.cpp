@@ -4,6 +4,7 @@
 #include "core/theme/app_theme.h"
 #include "core/widgets/page_parts.h"
 #include "framework/http/http_error.h"
+#include "framework/http/user_retry.h"
 #include "framework/ui/async_value_view.h"
 #include "framework/ui/centered_column.h"
 #include "framework/ui/clickable.h"
@@ -358,6 +359,50 @@ TEST(CenteredColumn, AMessageThatWrapsIsShownWholeAndCentred) {
     QApplication::processEvents();
     EXPECT_GE(message->height(), message->heightForWidth(message->width()));
     EXPECT_NEAR(message->geometry().center().x(), page->width() / 2, 2);
+}
+
+} // namespace
+
+namespace {
+
+// A page's wait that lasts says the service is slow beneath its wheel, until it is hidden; a
+// button's small wheel and the splash's never do.
+TEST(SpinnerTest, APagesLongWaitSaysTheServiceIsSlow) {
+    QWidget page;
+    auto* colonne = new QVBoxLayout(&page);
+    auto* attente = new Spinner(40, 4);
+    auto* bouton = new Spinner(20, 2);
+    auto* accueil = new Spinner(32, 3);
+    accueil->setSlowNote(false);
+    for (Spinner* s : {attente, bouton, accueil})
+        colonne->addWidget(s, 0, Qt::AlignCenter);
+    page.resize(600, 400);
+    page.show();
+    test::spinUntil([] { return false; }, 1000);
+    EXPECT_EQ(attente->slowNote(), QString());
+    ASSERT_TRUE(test::spinUntil([&] { return !attente->slowNote().isEmpty(); }, 5000));
+    EXPECT_EQ(attente->slowNote(), QStringLiteral("Le service met du temps à répondre…"));
+    EXPECT_GT(attente->height(), 40);
+    EXPECT_EQ(bouton->slowNote(), QString());
+    EXPECT_EQ(accueil->slowNote(), QString());
+
+    // Shown again, a new wait begins.
+    attente->hide();
+    attente->show();
+    EXPECT_EQ(attente->slowNote(), QString());
+    EXPECT_EQ(attente->size(), QSize(40, 40));
+}
+
+// "Réessayer" of an asynchronous value tells whoever listens for a user's retry, then retries.
+TEST(AsyncValueViewTest, RetryTellsTheUsersRetry) {
+    AsyncValueView view(makeText(Text::Body));
+    view.show();
+    std::vector<QString> suite;
+    view.setOnRetry([&] { suite.push_back(QStringLiteral("page")); });
+    const auto ecoute = http::onUserRetry([&] { suite.push_back(QStringLiteral("service")); });
+    view.showError(QStringLiteral("Le service ne répond pas."));
+    QTest::mouseClick(view.retryButton(), Qt::LeftButton);
+    EXPECT_EQ(suite, (std::vector<QString>{QStringLiteral("service"), QStringLiteral("page")}));
 }
 
 } // namespace

@@ -263,20 +263,8 @@ QCoro::Task<FailurePtr> RecordAccess::refusal(RecordFamily family) {
 }
 
 void RecordAccess::lookForAnswer() {
-    if (!api_ || probing_)
-        return;
-    probing_ = true;
-    // It serves every later read, not only the one whose work may be cancelled meanwhile.
-    auto self = shared_from_this();
-    async::fireAndForget(async::startUncancelled([&self] { return probe(self); }),
-                         QStringLiteral("Service interrogé en arrière-plan"));
-}
-
-QCoro::Task<> RecordAccess::probe(std::shared_ptr<RecordAccess> self) {
-    // Its answer, any answer, is told to the client's reach on the way.
-    auto demande = async::settle(self->api_->client().get(QStringLiteral("/health")));
-    co_await std::move(demande);
-    self->probing_ = false;
+    if (reach_)
+        reach_->probeNow();
 }
 
 QCoro::Task<> RecordAccess::askInBackground(std::shared_ptr<RecordAccess> self, RecordFamily family) {

@@ -139,10 +139,9 @@ private:
     QCoro::Task<> ask(RecordFamily family);
     static QCoro::Task<> askInBackground(std::shared_ptr<RecordAccess> self, RecordFamily family);
     // A read of a family never asked, refused because the service left its question unanswered:
-    // whether the service answers again is asked in the background, with a request of no family,
-    // so that a read after its answer asks the family once more.
+    // whether the service answers again is asked now (ServiceReach::probeNow), so that a read after
+    // its answer asks the family once more.
     void lookForAnswer();
-    static QCoro::Task<> probe(std::shared_ptr<RecordAccess> self);
     static FailurePtr refusalFrom(const Verdict& verdict);
 
     RecordReader reader_;
@@ -155,8 +154,6 @@ private:
     std::map<RecordFamily, std::uint64_t> unanswered_;
     // The families asked in the background now.
     std::set<RecordFamily> asking_;
-    // Whether the service answers is being asked now.
-    bool probing_ = false;
     // The store's failure when it does not open the file (a later version's): what a family never
     // granted in this sign-in gives instead of "never asked".
     FailurePtr closedStore_;

@@ -6,8 +6,19 @@
 #include "core/network/interceptors/method_override_interceptor.h"
 #include "core/network/interceptors/service_reach_interceptor.h"
 #include "core/utils/app_logger.h"
+#include "framework/http/user_retry.h"
 
 namespace korvane {
+
+namespace {
+
+// Past the chain: the reach would turn it away, and its outcome is the reach's to note.
+QCoro::Task<> askHealth(std::shared_ptr<http::HttpClient> bare) {
+    auto demande = bare->get(QStringLiteral("/health"));
+    co_await std::move(demande);
+}
+
+} // namespace
 
 ApiClient::ApiClient(std::shared_ptr<TokenStorage> tokenStorage, ApiClientConfig config) {
     if (!config.baseUrl.accepted())
@@ -27,6 +38,13 @@ ApiClient::ApiClient(std::shared_ptr<TokenStorage> tokenStorage, ApiClientConfig
     bare.connectTimeout = config.connectTimeout;
     bare.receiveTimeout = config.receiveTimeout;
     auto bareClient = std::make_shared<http::HttpClient>(bare, config.network);
+
+    reach_->setProbe([bareClient] { return askHealth(bareClient); }, config.probeInterval);
+    const std::weak_ptr<ServiceReach> reach = reach_;
+    retries_ = http::onUserRetry([reach] {
+        if (auto r = reach.lock())
+            r->userRetried();
+    });
 
     client_->addInterceptor(std::make_shared<ServiceReachInterceptor>(reach_));
     client_->addInterceptor(std::make_shared<MethodOverrideInterceptor>());

@@ -20,10 +20,14 @@ struct ApiClientConfig {
     std::chrono::milliseconds connectTimeout{60'000};
     std::chrono::milliseconds sendTimeout{60'000};
     std::chrono::milliseconds receiveTimeout{60'000};
+    // While the service leaves requests unanswered, how often it is asked whether it answers.
+    std::chrono::milliseconds probeInterval{20'000};
 };
 
 // The one configured client through which the system talks to the web service: JSON headers,
 // time-outs, and the chain reach → method override → authentication → logging → error mapping.
+// While the service leaves requests unanswered, its reach turns every request away at once and
+// asks "/health" every `probeInterval` and at each user's retry (ServiceReach).
 // Its errors are http::HttpError whose cause is an AppException (see appException()).
 //
 //   auto answer = co_await api.client().get("/classes", {.query = {{"anneeAcademique", annee}}});
@@ -40,6 +44,7 @@ public:
 private:
     std::shared_ptr<ServiceReach> reach_ = std::make_shared<ServiceReach>();
     std::shared_ptr<http::HttpClient> client_;
+    std::shared_ptr<void> retries_;
 };
 
 } // namespace korvane

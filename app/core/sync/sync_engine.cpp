@@ -3,7 +3,9 @@
 #include "core/database/daos/frais_dao.h"
 #include "core/database/daos/sync_metadata_dao.h"
 #include "core/database/daos/sync_queue_dao.h"
+#include "core/errors/exceptions.h"
 #include "core/errors/store_failure.h"
+#include "core/network/service_reach.h"
 #include "core/utils/app_logger.h"
 #include "framework/async/clock.h"
 #include "framework/async/fire_and_forget.h"
@@ -145,7 +147,8 @@ std::optional<qint64> rowIdOf(const std::string& localOpId) {
 }
 
 // The answer's "message" when its body is an object with a text there; else the error's own
-// message; else "Erreur réseau".
+// message; else "Le service ne répond pas." for a request not sent while the service is silent;
+// else "Erreur réseau".
 QString extractError(const http::HttpError& error) {
     if (const auto& response = error.response()) {
         if (auto message = json::lenientText(response->data, "message"))
@@ -153,6 +156,10 @@ QString extractError(const http::HttpError& error) {
     }
     if (error.message())
         return *error.message();
+    // Not sent: the service leaves requests unanswered (ServiceReach::turnAway).
+    if (const auto* cause = error.causeAs<NetworkException>();
+        cause && cause->message() == ServiceReach::unansweredText())
+        return cause->message();
     return kNetworkError;
 }
 

@@ -5,6 +5,8 @@
 #include "framework/async/wait_at_most.h"
 #include "framework/log/logger.h"
 
+#include <QElapsedTimer>
+
 #include <exception>
 #include <memory>
 #include <optional>
@@ -13,13 +15,23 @@ namespace korvane {
 
 namespace {
 
-QCoro::Task<void> followedInBackground(QCoro::Task<void> work, std::shared_ptr<bool> abandoned) {
+// How long the service took, for a bounded wait: within its bound or not.
+struct Pace {
+    std::shared_ptr<ServiceReach> reach;
+    std::chrono::milliseconds bound = async::noTimeLimit;
+    QElapsedTimer started;
+};
+
+QCoro::Task<void> followedInBackground(QCoro::Task<void> work, std::shared_ptr<bool> abandoned, Pace pace) {
     std::exception_ptr failure;
     try {
         co_await std::move(work);
     } catch (...) {
         failure = std::current_exception();
     }
+    if (pace.reach && !pace.reach->unanswered() && pace.bound != async::noTimeLimit &&
+        std::chrono::milliseconds(pace.started.elapsed()) <= pace.bound)
+        pace.reach->noteQuick();
     if (!failure)
         co_return;
     if (*abandoned) {
@@ -39,18 +51,24 @@ QCoro::Task<bool> finishedWithin(QCoro::Task<void> work, std::chrono::millisecon
 QCoro::Task<bool> finishedWithin(QCoro::Task<void> work, std::chrono::milliseconds limit,
                                  std::shared_ptr<ServiceReach> reach) {
     async::EarlyEnd endEarly;
+    Pace pace{reach, limit, {}};
+    pace.started.start();
     if (reach) {
-        if (reach->unanswered())
+        if (reach->unanswered() || (limit != async::noTimeLimit && reach->slow()))
             limit = std::chrono::milliseconds::zero();
         else
             endEarly = [reach](std::function<void()> end) { return reach->onUnanswered(std::move(end)); };
     }
     auto abandoned = std::make_shared<bool>(false);
-    auto waited =
-        async::waitAtMost(followedInBackground(std::move(work), abandoned), limit, std::move(endEarly));
+    auto waited = async::waitAtMost(followedInBackground(std::move(work), abandoned, std::move(pace)), limit,
+                                    std::move(endEarly));
     const std::optional<bool> finished = co_await std::move(waited);
-    if (!finished)
+    if (!finished) {
         *abandoned = true;
+        // Past its bound while the service still answers: slow.
+        if (reach && !reach->unanswered() && limit != async::noTimeLimit && limit.count() > 0)
+            reach->noteSlow();
+    }
     co_return finished.has_value();
 }
 

@@ -15,7 +15,9 @@ QCoro::Task<bool> finishedWithin(QCoro::Task<void> work, std::chrono::millisecon
 
 // The same, and no longer than the service answers: with `reach` given, a wait begun while the
 // service leaves requests unanswered ends at once, and one under way ends as soon as a request is
-// left unanswered. `limit` may be async::noTimeLimit.
+// left unanswered. `limit` may be async::noTimeLimit. A bounded wait tells the reach the service's
+// pace: past its limit the service is slow (ServiceReach::noteSlow), and while it is, a bounded wait
+// ends at once; work that ends within its limit tells it is quick again.
 QCoro::Task<bool> finishedWithin(QCoro::Task<void> work, std::chrono::milliseconds limit,
                                  std::shared_ptr<ServiceReach> reach);
 

@@ -96,6 +96,23 @@ template <typename T> struct ServiceRead {
     FailurePtr refusal;
 };
 
+// How long a read from the service waits when the store holds what it reads (`holds()`): as long
+// as it takes without a bound, else at most `wait` (the lists' few seconds), the read then going on
+// in the background and keeping what it gets for the next opening.
+struct StoreBound {
+    std::chrono::milliseconds wait = async::noTimeLimit;
+    std::function<QCoro::Task<bool>()> holds;
+};
+
+// Whether `read` gives anything: for StoreBound::holds.
+template <typename T> QCoro::Task<bool> holdsAny(QCoro::Task<T> read) {
+    T rows = co_await std::move(read);
+    if constexpr (requires { rows.empty(); })
+        co_return !rows.empty();
+    else
+        co_return rows.has_value();
+}
+
 // Keeps what `read` gives in `into`.
 template <typename T> QCoro::Task<> keepInto(QCoro::Task<T> read, std::shared_ptr<std::optional<T>> into) {
     T value = co_await std::move(read);
@@ -112,23 +129,32 @@ template <typename T> QCoro::Task<> keepInto(QCoro::Task<T> read, std::shared_pt
 // (RecordAccess::storedRefusal). Any other error reaches the caller.
 // For an account holding a grant of the family, the read is not awaited while the service leaves
 // requests unanswered, nor once it leaves one unanswered meanwhile (ServiceReach): the store
-// answers at once, as offline, and the read goes on in the background.
+// answers at once, as offline, and the read goes on in the background; when the store holds what
+// it reads, the read is awaited at most `bound.wait` (see StoreBound), at once while the service is
+// slow (ServiceReach::slow).
 template <typename T, typename Read>
 QCoro::Task<ServiceRead<T>> serviceFirst(FamilyAccess access, bool online, Read read, Fallback on,
-                                         QString before, QString after = {}) {
+                                         QString before, QString after = {}, StoreBound bound = {}) {
     ServiceRead<T> lu;
     if (online) {
         std::shared_ptr<ServiceReach> guet;
+        std::chrono::milliseconds limite = async::noTimeLimit;
         if (access.reach()) {
             auto droit = access.storedRefusal();
             const FailurePtr refus = co_await std::move(droit);
-            if (!refus)
+            if (!refus) {
                 guet = access.reach();
+                if (bound.holds && bound.wait != async::noTimeLimit) {
+                    auto stock = bound.holds();
+                    if (co_await std::move(stock))
+                        limite = bound.wait;
+                }
+            }
         }
         std::exception_ptr error;
         try {
             auto valeur = std::make_shared<std::optional<T>>();
-            auto attente = finishedWithin(keepInto<T>(read(), valeur), async::noTimeLimit, std::move(guet));
+            auto attente = finishedWithin(keepInto<T>(read(), valeur), limite, std::move(guet));
             if (co_await std::move(attente)) {
                 lu.value = std::move(*valeur);
                 co_return lu;

@@ -3,6 +3,7 @@
 #include "core/theme/palette.h"
 #include "core/widgets/icone.h"
 #include "core/widgets/page_parts.h"
+#include "framework/http/user_retry.h"
 #include "framework/ui/text.h"
 
 #include <QLabel>
@@ -22,6 +23,8 @@ BlocErreur::BlocErreur(QWidget* parent)
     message_->setAlignment(Qt::AlignCenter);
     message_->setWordWrap(true);
     reessayer_->setIcon(korvane::icone(QStringLiteral("refresh"), palette::white, 18));
+    // Before the page's own retry: a client that stopped asking the service asks it again.
+    connect(reessayer_, &QPushButton::clicked, this, [] { http::userRetried(); });
     auto* colonne = new QVBoxLayout(erreur_);
     colonne->addStretch(1);
     colonne->addWidget(icone, 0, Qt::AlignHCenter);

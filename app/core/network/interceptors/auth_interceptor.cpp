@@ -1,6 +1,7 @@
 #include "core/network/interceptors/auth_interceptor.h"
 
 #include "core/auth/jwt_utils.h"
+#include "core/network/interceptors/service_reach_interceptor.h"
 #include "core/utils/app_logger.h"
 #include "framework/async/cancellation.h"
 #include "framework/async/clock.h"
@@ -109,6 +110,10 @@ QCoro::Task<http::RequestStep> AuthInterceptor::queuedRequest(http::RequestOptio
             token = outcome.accessToken;
         }
     }
+    // The service stopped answering while this request waited for its turn or its token.
+    if (reach_ && !ServiceReachInterceptor::passesSpell(options))
+        if (auto error = reach_->turnAway(options))
+            co_return http::RequestStep::reject(std::move(*error));
     if (token)
         options.headers.set(authorization, bearer(*token));
     http::RequestOptions leaving = co_await withStoredRefreshToken(storage, std::move(options));
@@ -190,6 +195,11 @@ AuthInterceptor::performRefresh(std::shared_ptr<TokenStorage> storage, std::shar
         outcome.refreshToken = co_await storage->readRefreshToken();
         if (!outcome.refreshToken)
             co_return outcome;
+        // While the service leaves requests unanswered, the refresh would wait as they do.
+        if (reach && reach->outOfReach()) {
+            outcome.unanswered = true;
+            co_return outcome;
+        }
         nlohmann::ordered_json body = {{"refreshToken", outcome.refreshToken->toStdString()}};
         const http::Response answer = co_await bare->post(QStringLiteral("/auth/refresh"), std::move(body));
         if (reach)

@@ -17,7 +17,9 @@ namespace korvane {
 // turn, and so do errors. It keeps no token of its own; every decision reads the storage. A
 // refresh the service left unanswered serves the requests that waited for their turn meanwhile:
 // they go without a token instead of each waiting for a refresh of its own. The refreshes'
-// outcomes are told to `reach`, when given.
+// outcomes are told to `reach`, when given; while it finds the service silent no refresh is sent,
+// and a request that waited here meanwhile ends at once as the reach's first link ends it
+// (ServiceReach::turnAway).
 class AuthInterceptor : public http::QueuedInterceptor {
 public:
     AuthInterceptor(std::shared_ptr<TokenStorage> tokenStorage, std::shared_ptr<http::HttpClient> bareClient,

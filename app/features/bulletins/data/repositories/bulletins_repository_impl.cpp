@@ -61,25 +61,48 @@ QCoro::Task<std::vector<Dto>> rafraichirBulletins(FamilyAccess access, Fetch fet
     co_return recus;
 }
 
+// Whether the store holds the page: rows of it, or the service answered it in this sign-in (a
+// period without grades yet holds no row).
+template <typename ReadLocal> QCoro::Task<bool> pageTenue(bool repondue, ReadLocal readLocal) {
+    if (repondue)
+        co_return true;
+    auto lecture = holdsAny(readLocal());
+    co_return co_await std::move(lecture);
+}
+
+// What `lecture` gives, once `cle` is kept among the reads the service answered.
+template <typename T>
+QCoro::Task<T> noteeRepondue(QCoro::Task<T> lecture, std::shared_ptr<QSet<QString>> repondues, QString cle) {
+    T valeur = co_await std::move(lecture);
+    repondues->insert(cle);
+    co_return valeur;
+}
+
 // Online, the service's rows are cached first (an HTTP error ends that silently); the answer is
 // always the store's, once the service has granted this account the grades. A refusal, or the
 // store of an account never granted them, gives the refusal; a malformed answer or a store error
 // reaches the caller. The store answers without waiting for a service that leaves requests
-// unanswered, the refresh going on in the background (serviceFirst).
+// unanswered, the refresh going on in the background (serviceFirst); rows the store holds are
+// waited for at most `wait`, and so is a page the service answered in this sign-in (`repondue`).
 template <typename Entite, typename Dto, typename Fetch, typename ToEntity, typename Cache,
           typename ReadLocal>
-QCoro::Task<Result<std::vector<Entite>>> rafraichirPuisLire(Parts parts, Fetch fetch, ToEntity toEntity,
-                                                            Cache cache, ReadLocal readLocal) {
+QCoro::Task<Result<std::vector<Entite>>> rafraichirPuisLire(Parts parts, std::chrono::milliseconds wait,
+                                                            Fetch fetch, ToEntity toEntity, Cache cache,
+                                                            ReadLocal readLocal, bool repondue = false) {
     if (FailurePtr refus = parts.access.standingRefusal())
         co_return fail(refus);
     auto connexion = parts.connectivity->isConnected();
     const bool enLigne = co_await std::move(connexion);
+    StoreBound borne;
+    borne.wait = wait;
+    borne.holds = [readLocal, repondue] { return pageTenue(repondue, readLocal); };
     auto requete = serviceFirst<std::vector<Dto>>(
         parts.access, enLigne,
         [access = parts.access, fetch, toEntity, cache] {
             return rafraichirBulletins<Entite, Dto>(access, fetch, toEntity, cache);
         },
-        Fallback::OnHttpError, QStringLiteral("Bulletins : rafraîchissement impossible, lecture locale : "));
+        Fallback::OnHttpError, QStringLiteral("Bulletins : rafraîchissement impossible, lecture locale : "), {},
+        std::move(borne));
     const ServiceRead<std::vector<Dto>> recus = co_await std::move(requete);
     if (recus.refusal)
         co_return fail(recus.refusal);
@@ -387,7 +410,7 @@ QCoro::Task<Result<std::vector<Matiere>>> BulletinsRepositoryImpl::listerMatiere
     const Parts parts = parts_;
     auto lecture = localStep(
         rafraichirPuisLire<Matiere, MatiereDto>(
-            parts, [parts] { return parts.remote->listerMatieres(); }, &MatiereDtoMapper::toEntity,
+            parts, wait_, [parts] { return parts.remote->listerMatieres(); }, &MatiereDtoMapper::toEntity,
             [parts](std::vector<Matiere> recues) { return parts.local->cacherMatieres(std::move(recues)); },
             [parts] { return ownRows(parts.access, parts.local->listerMatieres()); }),
         QStringLiteral("Lecture des matières échouée"));
@@ -399,7 +422,7 @@ BulletinsRepositoryImpl::listerPeriodes(QString anneeAcademique) {
     const Parts parts = parts_;
     auto lecture = localStep(
         rafraichirPuisLire<PeriodeEvaluation, PeriodeEvaluationDto>(
-            parts, [parts, anneeAcademique] { return parts.remote->listerPeriodes(anneeAcademique); },
+            parts, wait_, [parts, anneeAcademique] { return parts.remote->listerPeriodes(anneeAcademique); },
             &PeriodeDtoMapper::toEntity,
             [parts](std::vector<PeriodeEvaluation> recues) {
                 return parts.local->cacherPeriodes(std::move(recues));
@@ -415,7 +438,7 @@ QCoro::Task<Result<std::vector<MatiereClasse>>>
 BulletinsRepositoryImpl::listerAffectationsClasse(QString classeId, QString anneeAcademique) {
     const Parts parts = parts_;
     auto lecture = localStep(rafraichirPuisLire<MatiereClasse, MatiereClasseDto>(
-                                 parts,
+                                 parts, wait_,
                                  [parts, classeId, anneeAcademique] {
                                      return parts.remote->listerAffectationsClasse(classeId, anneeAcademique);
                                  },
@@ -434,11 +457,14 @@ BulletinsRepositoryImpl::listerAffectationsClasse(QString classeId, QString anne
 QCoro::Task<Result<std::vector<Note>>>
 BulletinsRepositoryImpl::listerNotesParAffectation(QString matiereClasseId, QString periodeId) {
     const Parts parts = parts_;
+    const QString cle = matiereClasseId + QLatin1Char('|') + periodeId;
+    const bool repondue = notesRepondues_->contains(cle);
     auto lecture = localStep(
         rafraichirPuisLire<Note, NoteDto>(
-            parts,
-            [parts, matiereClasseId, periodeId] {
-                return parts.remote->listerNotesParAffectation(matiereClasseId, periodeId);
+            parts, wait_,
+            [parts, matiereClasseId, periodeId, repondues = notesRepondues_, cle] {
+                return noteeRepondue(parts.remote->listerNotesParAffectation(matiereClasseId, periodeId),
+                                     repondues, cle);
             },
             &NoteDtoMapper::toEntity,
             // A grade with a change on its way stays as the store holds it.
@@ -447,7 +473,8 @@ BulletinsRepositoryImpl::listerNotesParAffectation(QString matiereClasseId, QStr
             },
             [parts, matiereClasseId, periodeId] {
                 return parts.local->listerNotesParAffectation(matiereClasseId, periodeId);
-            }),
+            },
+            repondue),
         QStringLiteral("Lecture des notes de ") + matiereClasseId + QStringLiteral(" échouée"));
     co_return co_await std::move(lecture);
 }

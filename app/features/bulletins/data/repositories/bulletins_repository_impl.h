@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QSet>
+
 #include "core/database/daos/sync_queue_dao.h"
 #include "core/network/connectivity_service.h"
 #include "core/sync/record_settlement.h"
@@ -71,6 +73,9 @@ private:
 
     std::shared_ptr<EleveRepository> eleveRepository_;
     std::shared_ptr<ClasseRepository> classeRepository_;
+    // The grades' pages (assignment and period) the service answered in this sign-in: the store
+    // holds them, grades or none.
+    std::shared_ptr<QSet<QString>> notesRepondues_ = std::make_shared<QSet<QString>>();
 };
 
 // How a grade goes back to the service's after a refused change, on both roads (settleRefused):

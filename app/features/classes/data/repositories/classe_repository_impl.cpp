@@ -98,12 +98,19 @@ QCoro::Task<> rafraichirUneClasse(Parts parts, QString id) {
 }
 
 // The students of a class, or those without one, from the service when it answers, else from
-// the store (for an account the service granted the students, those of its establishment).
-QCoro::Task<Result<std::vector<Eleve>>> lireEleves(Parts parts, QString id, bool deClasse) {
+// the store (for an account the service granted the students, those of its establishment); a
+// class the store holds students of is waited for at most `wait`.
+QCoro::Task<Result<std::vector<Eleve>>> lireEleves(Parts parts, QString id, bool deClasse,
+                                                   std::chrono::milliseconds wait) {
     // Students, asked of the students' resource: their family decides.
     parts.access = parts.access.of(RecordFamily::eleves);
     auto connexion = parts.connectivity->isConnected();
     const bool enLigne = co_await std::move(connexion);
+    StoreBound borne;
+    borne.wait = wait;
+    borne.holds = [parts, id, deClasse] {
+        return holdsAny(deClasse ? parts.local->obtenirElevesDeClasse(id) : parts.local->obtenirElevesSansClasse(id));
+    };
     auto lecture = serviceFirst<std::vector<EleveDto>>(
         parts.access, enLigne,
         [parts, id, deClasse] {
@@ -113,7 +120,7 @@ QCoro::Task<Result<std::vector<Eleve>>> lireEleves(Parts parts, QString id, bool
         Fallback::OnAnyError,
         deClasse ? QStringLiteral("Élèves de la classe : serveur injoignable, cache utilisé (")
                  : QStringLiteral("Élèves sans classe : serveur injoignable, cache utilisé ("),
-        QStringLiteral(")"));
+        QStringLiteral(")"), std::move(borne));
     const ServiceRead<std::vector<EleveDto>> recus = co_await std::move(lecture);
     if (recus.value) {
         std::vector<Eleve> eleves;
@@ -441,7 +448,7 @@ ClasseRepositoryImpl::obtenirElevesSansClasse(QString etablissementId) {
 QCoro::Task<Result<std::vector<Eleve>>> ClasseRepositoryImpl::eleves(QString id, bool deClasse) {
     if (FailurePtr refus = parts_.access.standingRefusal())
         co_return fail(refus);
-    auto lecture = localStep(lireEleves(parts_, std::move(id), deClasse),
+    auto lecture = localStep(lireEleves(parts_, std::move(id), deClasse, wait_),
                              QStringLiteral("Lecture locale des élèves échouée"));
     co_return co_await std::move(lecture);
 }

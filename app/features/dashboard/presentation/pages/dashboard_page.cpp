@@ -21,6 +21,7 @@
 #include "features/etablissements/presentation/providers/en_tete_etablissement_provider.h"
 #include "framework/async/clock.h"
 #include "framework/async/fire_and_forget.h"
+#include "framework/http/user_retry.h"
 #include "framework/http/error_text.h"
 #include "framework/routing/router_view.h"
 #include "framework/ui/app_bar.h"
@@ -262,8 +263,11 @@ void DashboardPage::naviguer(const QString& route, bool empiler) {
 
 void DashboardPage::synchroniser() {
     // No engine (nobody signed in): nothing to do.
-    if (const auto engine = scope().read(syncEngineProvider))
+    if (const auto engine = scope().read(syncEngineProvider)) {
+        // The user asks again: a client that stopped sending while the service was silent asks it.
+        http::userRetried();
         engine->synchronizeNow();
+    }
 }
 
 void DashboardPage::seDeconnecter() {

@@ -116,13 +116,17 @@ QCoro::Task<EleveRecu> eleveDuService(Parts parts, QString id) {
 }
 
 // Reads a student from the service when connected, else from the store (one of the reader's
-// establishment, for an account the service granted the students).
-QCoro::Task<Result<Eleve>> lireEleve(Parts parts, QString id) {
+// establishment, for an account the service granted the students); a student the store holds is
+// waited for at most `wait`.
+QCoro::Task<Result<Eleve>> lireEleve(Parts parts, QString id, std::chrono::milliseconds wait) {
     auto connexion = parts.connectivity->isConnected();
     const bool enLigne = co_await std::move(connexion);
+    StoreBound borne;
+    borne.wait = wait;
+    borne.holds = [parts, id] { return holdsAny(parts.local->obtenirParId(id)); };
     auto lecture = serviceFirst<EleveRecu>(
         parts.access, enLigne, [parts, id] { return eleveDuService(parts, id); }, Fallback::OnHttpError,
-        QStringLiteral("API élève KO, fallback cache : "));
+        QStringLiteral("API élève KO, fallback cache : "), {}, std::move(borne));
     const ServiceRead<EleveRecu> recu = co_await std::move(lecture);
     if (recu.value && recu.value->servi)
         co_return Result<Eleve>::success(EleveDtoMapper::toEntity(recu.value->dto));
@@ -202,7 +206,7 @@ QCoro::Task<Result<std::vector<Eleve>>> EleveRepositoryImpl::rechercher(FiltreEl
 QCoro::Task<Result<Eleve>> EleveRepositoryImpl::obtenirParId(QString id) {
     if (FailurePtr refus = parts_.access.standingRefusal())
         co_return fail(refus);
-    auto lecture = localStep(lireEleve(parts_, id),
+    auto lecture = localStep(lireEleve(parts_, id, wait_),
                              QStringLiteral("Lecture de l'élève ") + id + QStringLiteral(" échouée"));
     co_return co_await std::move(lecture);
 }

@@ -55,6 +55,8 @@ SplashPage::SplashPage(state::ProviderScope&, QWidget* parent)
 
     auto* spinner = new ui::Spinner(32, 3, this);
     spinner->setObjectName(QStringLiteral("splashSpinner"));
+    // The splash's own wait says what it waits for.
+    spinner->setSlowNote(false);
     spinner->setColor(colors.onPrimary);
 
     auto* message =

@@ -12,6 +12,7 @@
 #include "features/frais/presentation/widgets/compte_eleve_widgets.h"
 #include "framework/async/fire_and_forget.h"
 #include "framework/async/settle.h"
+#include "framework/http/user_retry.h"
 #include "framework/routing/router_view.h"
 #include "framework/ui/app_bar.h"
 #include "framework/ui/centered_column.h"
@@ -269,7 +270,10 @@ CompteElevePage::CompteElevePage(state::ProviderScope& scope, QString eleveId, Q
     texteErreur_->setMaximumWidth(560);
     reessayer_->setObjectName(QStringLiteral("boutonReessayer"));
     reessayer_->setProperty("variant", QStringLiteral("outlined"));
-    connect(reessayer_, &QPushButton::clicked, this, &CompteElevePage::recharger);
+    connect(reessayer_, &QPushButton::clicked, this, [this] {
+        http::userRetried();
+        recharger();
+    });
     erreur_ = ui::centeredColumn({icone, texteErreur_, reessayer_});
 
     chargement_->setObjectName(QStringLiteral("chargement"));

@@ -16,6 +16,7 @@
 #include "features/frais/statistiques/presentation/widgets/statistiques_widgets.h"
 #include "framework/async/fire_and_forget.h"
 #include "framework/async/settle.h"
+#include "framework/http/user_retry.h"
 #include "framework/routing/router_view.h"
 #include "framework/ui/app_bar.h"
 #include "framework/ui/clickable.h"
@@ -27,6 +28,7 @@
 #include <QBoxLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QShortcut>
 #include <QToolButton>
@@ -177,6 +179,14 @@ StatistiquesPaiementsPage::StatistiquesPaiementsPage(state::ProviderScope& scope
     auto* carteErreur = new Carte(16);
     texteErreur_->setWordWrap(true);
     carteErreur->corps()->addWidget(texteErreur_);
+    auto* reessayer = new QPushButton(QStringLiteral("Réessayer"));
+    reessayer->setObjectName(QStringLiteral("boutonReessayer"));
+    reessayer->setProperty("variant", QStringLiteral("outlined"));
+    carteErreur->corps()->addWidget(reessayer, 0, Qt::AlignLeft);
+    connect(reessayer, &QPushButton::clicked, this, [this] {
+        http::userRetried();
+        actualiser();
+    });
     erreur_ = carteErreur;
     erreur_->setObjectName(QStringLiteral("erreur"));
     refus_->setObjectName(QStringLiteral("refus"));
