@@ -819,6 +819,9 @@ SyncEngine::SyncEngine(std::shared_ptr<ApiClient> apiClient,
             if (core->busy)
                 return;
             appLogger().i(QStringLiteral("Connexion rétablie : synchronisation"));
+            // The network's return may end a spell without answers: the run waits for a probe's word
+            // rather than being turned away.
+            core->api->reach()->userRetried();
             Core::startInBackground(core);
         });
     // Rows that a killed process left "syncing" go back to the queue as failed.
