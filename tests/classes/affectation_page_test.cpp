@@ -201,7 +201,7 @@ TEST_F(PageAffectation, AFailureKeepsBothSelectionsAndReloadsNothing) {
     cocher(p, p->retrait(), {"m1"});
     cocher(p, p->ajout(), {"s2"});
     drainEvents();
-    const auto avant = server.requests().size();
+    server.clearRequests();
 
     QTest::mouseClick(p->ajout().bouton, Qt::LeftButton);
     ASSERT_TRUE(spinUntil([&] { return !snackBar().isEmpty(); }));
@@ -211,8 +211,12 @@ TEST_F(PageAffectation, AFailureKeepsBothSelectionsAndReloadsNothing) {
     EXPECT_EQ(p->selectionRetrait(), QSet<QString>{"m1"});
     drainEvents();
     drainEvents();
-    // Only the assignment itself went out.
-    EXPECT_EQ(server.requests().size(), avant + 1);
+    // The assignment went out once; nothing reloads the lists (the refusal's settlement only reads
+    // the students' records again).
+    EXPECT_EQ(server.count("POST", "/classes/c1/affecter-eleves"), 1);
+    for (const auto& r : server.requests())
+        if (r.method != "POST")
+            EXPECT_TRUE(r.method == "GET" && r.path.startsWith("/eleves/")) << r.path.toStdString();
     EXPECT_TRUE(p->ajout().bouton->isEnabled());
 }
 

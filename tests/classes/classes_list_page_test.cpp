@@ -177,6 +177,8 @@ TEST_F(ListeClasses, RefusedArchiveShowsTheMessageInRedAndKeepsTheList) {
     auto* p = liste(Json::array({classeJson("c1", "6e A", "college_6e", "2025-2026", true, 3)}));
     server.on("DELETE", "/classes/c1",
               Reply::json(409, {{"message", "La classe a encore des élèves."}, {"code", "CONFLICT"}}));
+    // What the refusal reads again: the class as the service holds it.
+    server.on("GET", "/classes/c1", Reply::json(200, classeJson("c1", "6e A", "college_6e", "2025-2026", true, 3)));
     p->actionCarte(ligneDe(p, "c1"), "delete");
     auto* d = visible<ui::ConfirmDialog>();
     EXPECT_TRUE(d->textLabel()->text().endsWith("3 élèves. Pensez à les réaffecter ailleurs."));
@@ -185,8 +187,8 @@ TEST_F(ListeClasses, RefusedArchiveShowsTheMessageInRedAndKeepsTheList) {
     EXPECT_EQ(snack(), "Erreur : La classe a encore des élèves.");
     EXPECT_EQ(snackKind(), ui::SnackBarKind::Error);
     EXPECT_EQ(lignes(p), QStringList({"Collège  ·  1 classe", "6e A"}));
-    // The store put the class back.
-    EXPECT_EQ(scalar("SELECT actif FROM classes WHERE id = 'c1'"), "1");
+    // The store took the service's class back.
+    EXPECT_TRUE(spinUntil([&] { return scalar("SELECT actif FROM classes WHERE id = 'c1'") == "1"; }));
 }
 
 // Archiving offline is kept here with its queue entry, and the page says it will be sent later.

@@ -288,7 +288,9 @@ TEST_F(FraisRepo, ListingSchedulesOnlineAnswersFromTheStoreWhileTheServiceHoldsI
     ASSERT_TRUE(server.waitForRequests(1));
     gate->release();
     ASSERT_TRUE(spinUntil([&] { return local->listesCachees == 1; }));
-    EXPECT_EQ(scalar("SELECT count(*) FROM grilles_tarifaires"), "2");
+    // Once its answer came, the store holds the service's schedules: g1, which it no longer has and
+    // no change touched, goes.
+    EXPECT_TRUE(spinUntil([&] { return scalar("SELECT group_concat(id) FROM grilles_tarifaires") == "g2"; }));
 }
 
 // The list's answer on its way, a schedule created or changed online and taken by the service:

@@ -287,8 +287,11 @@ TEST_F(EnginePush, ARowThatIsNotTheTextOfAnObjectIsRefusedAtOnceAndHoldsNothingB
     EXPECT_EQ(run(queue.ownState()).refused, 2) << "its author is told";
     EXPECT_FALSE(run(queue.hasWaitingChange(SyncQueueDao::recordKey(QStringLiteral("eleve"), QStringLiteral("el-2")))))
         << "a read takes the service's copy";
-    EXPECT_EQ(settled, (std::vector<std::pair<QString, bool>>{
-                           {QStringLiteral("el-2"), false}, {QStringLiteral("el-3"), false}, {QStringLiteral("el-4"), false}}));
+    EXPECT_EQ(settled, (std::vector<std::pair<QString, bool>>{{QStringLiteral("el-2"), false},
+                                                             {QStringLiteral("el-3"), false},
+                                                             {QStringLiteral("el-4"), false},
+                                                             {QStringLiteral("el-3"), true}}))
+        << "el-3's later change held over its refused row: its record is read again";
     EXPECT_EQ(report.pushedCount, 3);
     EXPECT_EQ(report.failedCount, 3);
 
@@ -348,7 +351,9 @@ TEST_F(EnginePush, ARefusedChangeIsSettledOnceKeepsALaterChangeAndIsNeverSentAga
     run(engine().synchronize());
     run(engine().synchronize());
     EXPECT_EQ(pushes().size(), 2u);
-    EXPECT_EQ(settled->size(), 3u) << "settled once";
+    ASSERT_EQ(settled->size(), 4u) << "settled once, then read again once its later change held";
+    EXPECT_EQ(settled->back().id, QStringLiteral("el-2"));
+    EXPECT_EQ(settled->back().operation, QStringLiteral("update"));
     auto rows = storedById();
     EXPECT_EQ(rows.count(edited), 0u) << "gone once the later change held";
     EXPECT_EQ(rows[created].status, "failed");

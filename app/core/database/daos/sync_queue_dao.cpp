@@ -60,6 +60,20 @@ void failRow(sql::Connection& c, qint64 id, const std::optional<QString>& error,
     c.update(change, byId(id));
 }
 
+// What followed a refused change (a student's parents, instalments to generate: rows of another
+// type under its record, before the record's next change of its own type) goes with it, so that it
+// is neither sent alone nor taken for a later change that the put-back must keep.
+void dropFollowUps(sql::Connection& c, qint64 id) {
+    c.execute(QStringLiteral(
+                  "DELETE FROM \"sync_queue\" AS s WHERE s.\"status\" IN ('pending', 'failed') AND s.\"id\" > ?1 "
+                  "AND s.\"record_key\" = (SELECT \"record_key\" FROM \"sync_queue\" WHERE \"id\" = ?1) "
+                  "AND s.\"entity_type\" <> (SELECT \"entity_type\" FROM \"sync_queue\" WHERE \"id\" = ?1) "
+                  "AND NOT EXISTS (SELECT 1 FROM \"sync_queue\" n WHERE n.\"record_key\" = s.\"record_key\" "
+                  "AND n.\"id\" > ?1 AND n.\"id\" < s.\"id\" AND n.\"entity_type\" = "
+                  "(SELECT \"entity_type\" FROM \"sync_queue\" WHERE \"id\" = ?1))"),
+              {id});
+}
+
 // Gives whether a row done took earlier refused changes of its record with it.
 bool applyMark(sql::Connection& c, const SyncQueueDao::RowMark& m) {
     switch (m.mark) {
@@ -73,6 +87,8 @@ bool applyMark(sql::Connection& c, const SyncQueueDao::RowMark& m) {
         return !SyncQueueDao::settle(c, {m.id}).empty();
     case SyncQueueDao::Mark::failed:
         failRow(c, m.id, m.error, m.refused);
+        if (m.refused)
+            dropFollowUps(c, m.id);
         break;
     case SyncQueueDao::Mark::conflict: {
         SyncQueueTableCompanion change;
@@ -80,6 +96,7 @@ bool applyMark(sql::Connection& c, const SyncQueueDao::RowMark& m) {
         change.status = kConflict;
         change.refused = qint64{1};
         c.update(change, byId(m.id));
+        dropFollowUps(c, m.id);
         break;
     }
     }
