@@ -295,7 +295,7 @@ TEST_F(DemoSharedStore, TheTeachersRefusedChangeIsNeverSentUnderTheCensorsRights
     run(run_->scope().read(syncEngineProvider)->synchronize());
     EXPECT_EQ(reponses("POST", "/sync/push", 200, "censeur@korvane.test"), 0);
     EXPECT_EQ(lieuAuService(), avant);
-    EXPECT_EQ(enFile().size(), enAttente);
+    EXPECT_EQ(enFile().size(), 1u) << "the parents behind the refused change went with it";
     ASSERT_EQ(changeEleve().size(), 1u);
     EXPECT_EQ(changeEleve()[0].status(), "failed");
     EXPECT_EQ(changeEleve()[0].retryCount(), 1);
