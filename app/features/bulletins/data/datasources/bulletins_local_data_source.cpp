@@ -388,9 +388,4 @@ QCoro::Task<void> BulletinsLocalDataSourceImpl::retirerNote(QString eleveId, QSt
     co_await std::move(job);
 }
 
-QCoro::Task<void> BulletinsLocalDataSourceImpl::retablirAvantLot(AvantLot avant) {
-    auto job = dao_.retablirNotes(std::move(avant.ids), std::move(avant.lignes));
-    co_await std::move(job);
-}
-
 } // namespace korvane

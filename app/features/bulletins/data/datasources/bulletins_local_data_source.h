@@ -91,7 +91,6 @@ public:
     virtual QCoro::Task<Ecriture<Matiere>> ecrireMatiere(Matiere matiere, MemeTransaction entrees) = 0;
     virtual QCoro::Task<Ecriture<PeriodeEvaluation>> ecrirePeriode(PeriodeEvaluation periode,
                                                                     MemeTransaction entrees) = 0;
-    // Puts back the row a refused write replaced, or removes the one a refused creation made.
     // Puts back (or removes) a subject or period, but not over a later change `garder` keeps.
     virtual QCoro::Task<void> retablirMatiere(QString id, std::optional<Matiere> avant,
                                               SyncQueueDao::KeepLocal garder = {}) = 0;
@@ -121,8 +120,6 @@ public:
     // The batch in one transaction (with `aussi`): each grade replaces any row of its id or of
     // the same student, assignment and period. Gives what it replaced.
     virtual QCoro::Task<AvantLot> upsertNotesEnLot(std::vector<Note> notes, MemeTransaction aussi = {}) = 0;
-    // The store as it was before that batch, in one transaction.
-    virtual QCoro::Task<void> retablirAvantLot(AvantLot avant) = 0;
     // The grade of a student in a class subject and period, whatever its id, unless `garder` keeps
     // it (a later change of it is on its way).
     virtual QCoro::Task<void> retirerNote(QString eleveId, QString matiereClasseId, QString periodeId,
@@ -164,7 +161,6 @@ public:
     QCoro::Task<Refus> cacherAffectations(std::vector<MatiereClasse> affectations) override;
     QCoro::Task<Refus> cacherNotes(std::vector<Note> notes, SyncQueueDao::KeepLocal garder = {}) override;
     QCoro::Task<AvantLot> upsertNotesEnLot(std::vector<Note> notes, MemeTransaction aussi = {}) override;
-    QCoro::Task<void> retablirAvantLot(AvantLot avant) override;
     QCoro::Task<void> retirerNote(QString eleveId, QString matiereClasseId, QString periodeId,
                                   SyncQueueDao::KeepLocal garder = {}) override;
 

@@ -198,12 +198,6 @@ QCoro::Task<void> ClasseLocalDataSourceImpl::suivreEffectifs(std::map<QString, q
     co_await std::move(job);
 }
 
-QCoro::Task<void> ClasseLocalDataSourceImpl::retablir(EtatClasse etat) {
-    const ClassesDao dao = classesDao_;
-    auto awaited10 = dao.retablir(std::move(etat));
-    co_await std::move(awaited10);
-}
-
 QCoro::Task<std::vector<Eleve>> ClasseLocalDataSourceImpl::obtenirElevesDeClasse(QString classeId) {
     const ElevesDao dao = elevesDao_;
     auto awaited11 = dao.findByClasse(std::move(classeId));

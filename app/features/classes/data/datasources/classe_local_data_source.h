@@ -58,9 +58,8 @@ public:
                                                    MemeTransaction aussi = {}) = 0;
     virtual QCoro::Task<EtatClasse> desaffecterEleves(QString classeId, QStringList eleveIds,
                                                       MemeTransaction aussi = {}) = 0;
-    // What `retablir` brings back after a change the service refused.
+    // The classes and head counts of the students `eleveIds` (and of `classeId`), as stored.
     virtual QCoro::Task<EtatClasse> lireEtat(QString classeId, QStringList eleveIds) = 0;
-    virtual QCoro::Task<void> retablir(EtatClasse etat) = 0;
     // Adds each class's difference to its head count, in one transaction: the students that moved
     // in or out without an assignment of the store (a refused one put back).
     virtual QCoro::Task<void> suivreEffectifs(std::map<QString, qint64> ecarts) = 0;
@@ -100,7 +99,6 @@ public:
     QCoro::Task<EtatClasse> desaffecterEleves(QString classeId, QStringList eleveIds,
                                               MemeTransaction aussi = {}) override;
     QCoro::Task<EtatClasse> lireEtat(QString classeId, QStringList eleveIds) override;
-    QCoro::Task<void> retablir(EtatClasse etat) override;
     QCoro::Task<void> suivreEffectifs(std::map<QString, qint64> ecarts) override;
     QCoro::Task<std::vector<Eleve>> obtenirElevesDeClasse(QString classeId) override;
     QCoro::Task<std::vector<Eleve>> obtenirElevesSansClasse(QString etablissementId) override;

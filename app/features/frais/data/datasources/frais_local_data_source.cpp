@@ -296,14 +296,4 @@ QCoro::Task<void> FraisLocalDataSourceImpl::mettreAJourStatutPaiement(StatutPaie
     co_await std::move(awaited14);
 }
 
-QCoro::Task<void> FraisLocalDataSourceImpl::retablirStatutPaiement(Paiement avant) {
-    auto db = database_;
-    const FraisDao dao = dao_;
-    auto awaited15 = db->run([dao, avant = std::move(avant)](sql::Connection& c) {
-        dao.retablirStatutPaiement(c, avant.id, avant.statut.code(), avant.dateValidation, avant.validePar,
-                                   avant.dateAnnulation, avant.motifAnnulation);
-    });
-    co_await std::move(awaited15);
-}
-
 } // namespace korvane

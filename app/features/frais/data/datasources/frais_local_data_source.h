@@ -103,8 +103,6 @@ public:
     virtual QCoro::Task<void> mettreAJourStatutPaiement(StatutPaiement statut, QString paiementId,
                                                         ValeursStatutPaiement valeurs = {},
                                                         MemeTransaction aussi = {}) = 0;
-    // Puts back the status and the four validation and cancellation values of `avant`.
-    virtual QCoro::Task<void> retablirStatutPaiement(Paiement avant) = 0;
 };
 
 class FraisLocalDataSourceImpl : public FraisLocalDataSource {
@@ -135,7 +133,6 @@ public:
     QCoro::Task<void> mettreAJourStatutPaiement(StatutPaiement statut, QString paiementId,
                                                 ValeursStatutPaiement valeurs = {},
                                                 MemeTransaction aussi = {}) override;
-    QCoro::Task<void> retablirStatutPaiement(Paiement avant) override;
 
 private:
     std::shared_ptr<AppDatabase> database_;
