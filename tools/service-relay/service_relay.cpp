@@ -69,6 +69,8 @@ struct ServiceRelay::Link {
     QByteArray pending;
     // What goes to the service once its connection is up.
     QByteArray outgoing;
+    // When the last part of an answer leaves: a later part never overtakes it.
+    std::chrono::steady_clock::time_point releasedAt{};
 };
 
 ServiceRelay::ServiceRelay(QUrl upstream, QObject* parent)
@@ -97,10 +99,19 @@ QString ServiceRelay::baseUrl() const {
 void ServiceRelay::setMode(RelayMode mode, std::chrono::milliseconds delay) {
     if (mode == mode_ && delay == delay_)
         return;
+    const auto passes = [](RelayMode m) { return m == RelayMode::Pass || m == RelayMode::Delay; };
+    // From passing to passing at another pace, the exchanges under way go on: a request cut
+    // half-answered would look like a service that broke off, not one that slowed down.
+    const bool paceOnly = passes(mode_) && passes(mode);
     mode_ = mode;
     delay_ = delay;
     for (const auto& link : std::vector<std::shared_ptr<Link>>(links_))
-        drop(link);
+        if (!paceOnly || !link->upstream)
+            drop(link);
+}
+
+std::chrono::milliseconds ServiceRelay::answerDelay() const {
+    return mode_ == RelayMode::Delay ? delay_ : std::chrono::milliseconds(0);
 }
 
 void ServiceRelay::accept() {
@@ -152,29 +163,31 @@ void ServiceRelay::forward(const std::shared_ptr<Link>& link, const QByteArray& 
         auto* upstream = new QTcpSocket(this);
         link->upstream = upstream;
         const std::weak_ptr<Link> weak = link;
-        const std::chrono::milliseconds delay =
-            mode_ == RelayMode::Delay ? delay_ : std::chrono::milliseconds(0);
-        connect(upstream, &QTcpSocket::readyRead, this, [weak, upstream, delay] {
+        connect(upstream, &QTcpSocket::readyRead, this, [this, weak, upstream] {
             const QByteArray answer = upstream->readAll();
             auto l = weak.lock();
             if (!l || !l->client)
                 return;
-            if (delay.count() == 0) {
+            const auto now = std::chrono::steady_clock::now();
+            l->releasedAt = std::max(now + answerDelay(), l->releasedAt);
+            const auto wait = std::chrono::ceil<std::chrono::milliseconds>(l->releasedAt - now);
+            if (wait.count() <= 0) {
                 l->client->write(answer);
                 return;
             }
             QPointer<QTcpSocket> client = l->client;
-            QTimer::singleShot(delay, client, [client, answer] {
+            QTimer::singleShot(wait, client, [client, answer] {
                 if (client)
                     client->write(answer);
             });
         });
-        connect(upstream, &QTcpSocket::disconnected, this, [this, weak, delay] {
+        connect(upstream, &QTcpSocket::disconnected, this, [this, weak] {
             auto l = weak.lock();
             if (!l)
                 return;
             // After the answers still on their way.
-            QTimer::singleShot(delay, this, [this, weak] {
+            const auto left = std::chrono::ceil<std::chrono::milliseconds>(l->releasedAt - std::chrono::steady_clock::now());
+            QTimer::singleShot(std::max(left, std::chrono::milliseconds(0)), this, [this, weak] {
                 if (auto later = weak.lock())
                     drop(later);
             });

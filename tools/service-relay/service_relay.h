@@ -51,7 +51,8 @@ public:
     QString baseUrl() const;
 
     // From now on; when it changes, the connections open so far are dropped, so that each request
-    // sent after the change meets the new mode.
+    // sent after the change meets the new mode; between passing and delaying, they stay and each
+    // answer that comes from then on meets the new pace.
     void setMode(RelayMode mode, std::chrono::milliseconds delay = std::chrono::seconds(20));
     void apply(const RelaySetting& setting) { setMode(setting.mode, setting.delay); }
     RelayMode mode() const { return mode_; }
@@ -68,6 +69,7 @@ private:
     void handle(const std::shared_ptr<Link>& link, QByteArray request);
     void forward(const std::shared_ptr<Link>& link, const QByteArray& request);
     void drop(const std::shared_ptr<Link>& link);
+    std::chrono::milliseconds answerDelay() const;
 
     QUrl upstream_;
     QTcpServer* server_;
