@@ -4,7 +4,10 @@
 // a run's push): ONE settlement, `settleRefused`.
 //
 // - A refused creation leaves the store (a payment leaves the journal, the day's figures and the
-//   student's account; a grade leaves the grid; a student, a class, a schedule goes).
+//   student's account; a grade leaves the grid; a student, a class, a schedule goes). One a run
+//   sent may repeat an earlier send the service took, its answer lost: it is read again from the
+//   service first, and stays as the service holds it (no answer: it goes, the next read brings
+//   it back).
 // - A refused change of a record the service holds shows the service's record again (read again
 //   from it; without an answer, the refused row, which holds nothing back, lets the next read take
 //   the service's copy).
@@ -51,7 +54,17 @@ struct RefusedChange {
     // The record as the service knows it when its type and id do not say it (a grade).
     std::optional<QString> recordKey{};
 
+    // A creation a run sent: the service may hold its record all the same, taken from an earlier
+    // send whose answer was lost. An online save's creation is its one send.
+    bool mayRepeat = false;
+    // Not refused: a change applied over earlier refused ones, whose record is read again.
+    bool applied = false;
+
     bool isCreation() const { return operation == QLatin1String("create"); }
+    // A creation refused on its only send: the service holds nothing of it, no need to ask.
+    bool neverTaken() const { return isCreation() && !mayRepeat; }
+    // What the service refused of the record: the payload, nothing for a change applied.
+    nlohmann::ordered_json refusedFields() const { return applied ? nlohmann::ordered_json() : payload; }
     QString key() const { return recordKey ? *recordKey : SyncQueueDao::recordKey(entityType, entityId); }
 };
 

@@ -123,6 +123,7 @@ std::optional<Json> operationFor(const SyncQueueRow& row) {
 // A refused row as the one settlement of refusals reads it.
 RefusedChange refusedOf(const SyncQueueRow& row) {
     RefusedChange change;
+    change.mayRepeat = true;
     change.entityType = row.entityType();
     change.entityId = row.entityId();
     change.operation = row.operation();
@@ -611,6 +612,7 @@ QCoro::Task<SyncReport> SyncEngine::Core::synchronize(std::shared_ptr<Core> core
                     continue;
                 RefusedChange reread = refusedOf(*row);
                 reread.operation = QStringLiteral("update");
+                reread.applied = true;
                 refused.push_back(std::move(reread));
             }
             // Refused as an online save's refusal is: the store goes back to the service's records.

@@ -365,6 +365,74 @@ std::vector<qint64> SyncQueueDao::settle(sql::Connection& c, const std::vector<q
     return overRefused;
 }
 
+std::optional<nlohmann::ordered_json> SyncQueueDao::underWaitingChanges(sql::Connection& c,
+                                                                     const QString& entityType,
+                                                                     const QString& entityId,
+                                                                     nlohmann::ordered_json record,
+                                                                     const nlohmann::ordered_json& refused,
+                                                                     bool* othersWaiting) {
+    using Json = nlohmann::ordered_json;
+    struct Waiting {
+        qint64 id = 0;
+        Json fields;
+    };
+    std::vector<Waiting> waiting;
+    bool laid = true;
+    c.forEachRow(QStringLiteral("SELECT \"id\", \"entity_type\", \"operation\", \"payload\" FROM \"sync_queue\" "
+                                "WHERE \"record_key\" = ? AND ") +
+                     kOnItsWay + QStringLiteral(" ORDER BY \"id\""),
+                 {recordKey(entityType, entityId)}, [&](const sql::RowCursor& row) {
+                     if (!laid)
+                         return;
+                     if (row.text(1) != entityType) {
+                         if (othersWaiting)
+                             *othersWaiting = true;
+                         return;
+                     }
+                     if (row.text(2) == QStringLiteral("delete") || row.isNull(3)) {
+                         laid = false;
+                         return;
+                     }
+                     Json fields = Json::parse(row.utf8(3), nullptr, false);
+                     if (!fields.is_object()) {
+                         laid = false;
+                         return;
+                     }
+                     waiting.push_back({row.integer(0), std::move(fields)});
+                 });
+    if (!laid)
+        return std::nullopt;
+    const Json service = record;
+    // What the waiting changes set so far: a value one of them set is theirs to carry on.
+    std::map<std::string, Json> carried;
+    for (Waiting& change : waiting) {
+        // A form sends the whole record: a later change carries the fields of the refused one it
+        // was made over. Those take the service's values, or the later change would apply what was
+        // refused.
+        bool rewritten = false;
+        if (refused.is_object()) {
+            for (const auto& [key, value] : refused.items()) {
+                const auto field = change.fields.find(key);
+                const auto held = service.find(key);
+                const auto before = carried.find(key);
+                if (key == "id" || field == change.fields.end() || *field != value || held == service.end() ||
+                    *held == value || (before != carried.end() && before->second == value))
+                    continue;
+                *field = *held;
+                rewritten = true;
+            }
+        }
+        if (rewritten)
+            c.execute(QStringLiteral("UPDATE \"sync_queue\" SET \"payload\" = ? WHERE \"id\" = ?"),
+                      {QString::fromStdString(change.fields.dump()), change.id});
+        for (const auto& [key, value] : change.fields.items()) {
+            carried[key] = value;
+            record[key] = value;
+        }
+    }
+    return record;
+}
+
 SyncQueueDao::KeepLocal SyncQueueDao::keepWaiting(std::shared_ptr<Hold> except) const {
     std::vector<std::shared_ptr<Hold>> holds;
     if (except)

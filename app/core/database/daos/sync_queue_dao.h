@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <nlohmann/json.hpp>
 #include <qcoro/qcorotask.h>
 
 #include <functional>
@@ -14,6 +15,7 @@
 #include <mutex>
 #include <optional>
 #include <set>
+#include <stdexcept>
 #include <vector>
 
 namespace korvane {
@@ -107,6 +109,40 @@ public:
     // an earlier refused one must never be applied after it. Gives the rows that took refused
     // changes with them: the store may still show what was refused, kept for the later change.
     static std::vector<qint64> settle(sql::Connection& c, const std::vector<qint64>& ids);
+    // A record the service holds, as a put-back must write it after the refused change `refused`
+    // (its payload), in the transaction that writes it: each change of it still on its way (see
+    // keepWaiting) laid over it field by field, in the order made, so that what the refused change
+    // set goes and what a later change sets stays; the record itself when none waits. A waiting
+    // change that carries a field of the refused one with the refused value, no waiting change
+    // before it having set that value, carried it from the form it was made on: that field takes
+    // the service's value, in the queue too. Nothing when the store must keep its own copy: a
+    // waiting change is not a set of fields. Changes of another type under the record (its
+    // parents, its instalments) are not laid over it; `othersWaiting`, when given, says whether
+    // one waits.
+    static std::optional<nlohmann::ordered_json> underWaitingChanges(sql::Connection& c, const QString& entityType,
+                                                                     const QString& entityId,
+                                                                     nlohmann::ordered_json record,
+                                                                     const nlohmann::ordered_json& refused,
+                                                                     bool* othersWaiting = nullptr);
+    // The same for a record read as `Dto` (its toJson and fromJson), the waiting changes asked
+    // only where `keep` keeps the record: what to write, or nothing to keep the store's copy.
+    template <typename Dto>
+    static std::optional<Dto> underWaitingChanges(sql::Connection& c, const QString& entityType, Dto record,
+                                                  const nlohmann::ordered_json& refused, const KeepLocal& keep,
+                                                  bool* othersWaiting = nullptr) {
+        if (!keep || !keep(c, recordKey(entityType, record.id)))
+            return record;
+        const QString id = record.id;
+        std::optional<nlohmann::ordered_json> laid =
+            underWaitingChanges(c, entityType, id, record.toJson(), refused, othersWaiting);
+        if (!laid)
+            return std::nullopt;
+        try {
+            return Dto::fromJson(*laid);
+        } catch (const std::runtime_error&) {
+            return std::nullopt;
+        }
+    }
     // Whether the store keeps its own copy of a record rather than what the service sends (see
     // KeepLocal): a change of the record is on its way, other than the rows of `except` (the
     // write whose answer is being kept). Nothing is kept without a queue.

@@ -334,19 +334,20 @@ QCoro::Task<Result<std::vector<RangEleve>>> calculerClassement(Parts parts, QStr
 
 namespace {
 
-// A refused subject's or period's creation leaves the store; a refused change takes the record the
-// service lists under its id (none listed: it goes; no answer: the next read takes it).
+// A refused subject's or period's creation leaves the store, unless a run's repeat finds the
+// service listing it; a refused change takes the record the service lists under its id (none
+// listed: it goes; no answer: the next read takes it).
 template <typename Entite, typename Dto, typename Lister, typename PutBack>
 QCoro::Task<> remettreParId(std::vector<RefusedChange> refuses, SyncQueueDao::KeepLocal garder, Lister lister,
                             PutBack putBack, QString contexte) {
     for (const RefusedChange& refus : refuses) {
         std::optional<Entite> service;
-        if (!refus.isCreation()) {
+        if (!refus.neverTaken()) {
             auto lecture = readServiceCopy(lister(refus), contexte);
             ServiceCopy<std::vector<Dto>> copie = co_await std::move(lecture);
-            if (!copie.record)
+            if (!copie.record && !refus.isCreation())
                 continue;
-            for (const Dto& dto : *copie.record)
+            for (const Dto& dto : copie.record ? *copie.record : std::vector<Dto>{})
                 if (dto.id == refus.entityId)
                     service = toEntityBulletins(dto);
         }

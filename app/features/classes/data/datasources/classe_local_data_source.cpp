@@ -92,6 +92,22 @@ QCoro::Task<bool> ClasseLocalDataSourceImpl::cacherClasse(Classe classe, MemeTra
     co_return co_await std::move(awaited3);
 }
 
+QCoro::Task<void> ClasseLocalDataSourceImpl::remettreClasse(ClasseDto classe, nlohmann::ordered_json refusee,
+                                                         SyncQueueDao::KeepLocal garder) {
+    auto db = database_;
+    const ClassesDao dao = classesDao_;
+    auto ecriture = db->transaction([dao, classe = std::move(classe), refusee = std::move(refusee),
+                                     garder = std::move(garder)](sql::Connection& c) {
+        std::optional<ClasseDto> aEcrire = SyncQueueDao::underWaitingChanges(c, QStringLiteral("classe"), classe, refusee, garder);
+        if (!aEcrire)
+            return;
+        // The head count follows the students the service holds, not the one an edit carried.
+        aEcrire->effectifActuel = classe.effectifActuel;
+        dao.upsert(c, ClasseDtoMapper::toCompanion(*aEcrire));
+    });
+    co_await std::move(ecriture);
+}
+
 QCoro::Task<std::optional<Classe>> ClasseLocalDataSourceImpl::enregistrer(Classe classe, bool modification,
                                                                           bool avecActif,
                                                                           MemeTransaction aussi) {

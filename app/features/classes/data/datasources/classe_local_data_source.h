@@ -38,6 +38,12 @@ public:
     // go) is left as the store has it. Gives whether it was written.
     virtual QCoro::Task<bool> cacherClasse(Classe classe, MemeTransaction aussi = {},
                                            SyncQueueDao::KeepLocal garder = {}) = 0;
+    // The service's record after a refused change of the class (`refusee`, its payload), in one
+    // transaction: as `cacherClasse`, but a class `garder` keeps takes the service's record with
+    // the changes of it still on their way laid over it (SyncQueueDao::underWaitingChanges), the
+    // service's head count kept, or stays as the store has it.
+    virtual QCoro::Task<void> remettreClasse(ClasseDto classe, nlohmann::ordered_json refusee,
+                                             SyncQueueDao::KeepLocal garder) = 0;
     // A creation or an edit made here, with its queue entry (`aussi`), in one transaction; gives
     // the class as the store held it before. An edit keeps the store's head count, and its active
     // flag unless `avecActif` (the user archived the class or brought it back in this edit).
@@ -88,6 +94,8 @@ public:
     QCoro::Task<std::optional<Classe>> obtenirParId(QString id) override;
     QCoro::Task<bool> cacherClasse(Classe classe, MemeTransaction aussi = {},
                                    SyncQueueDao::KeepLocal garder = {}) override;
+    QCoro::Task<void> remettreClasse(ClasseDto classe, nlohmann::ordered_json refusee,
+                                     SyncQueueDao::KeepLocal garder) override;
     QCoro::Task<std::optional<Classe>> enregistrer(Classe classe, bool modification, bool avecActif,
                                                    MemeTransaction aussi) override;
     QCoro::Task<std::vector<Refus>> cacherListeClasses(std::vector<Classe> classes,

@@ -193,18 +193,18 @@ QCoro::Task<> remettreClasses(std::shared_ptr<ClasseRemoteDataSource> remote,
                               SyncQueueDao::KeepLocal garder) {
     for (const RefusedChange& refus : refuses) {
         ServiceCopy<ClasseDto> tenue;
-        tenue.absent = refus.isCreation();
+        tenue.absent = refus.neverTaken();
         if (!tenue.absent) {
             auto lecture = readServiceCopy(remote->obtenirParId(refus.entityId),
                                            QStringLiteral("Classe ") + refus.entityId +
                                                QStringLiteral(" non relue après un refus : la prochaine lecture la reprendra"));
             tenue = co_await std::move(lecture);
         }
-        if (tenue.absent) {
+        if (tenue.absent || (!tenue.record && refus.isCreation())) {
             auto retrait = local->supprimerDefinitivement(refus.entityId, garder);
             co_await std::move(retrait);
         } else if (tenue.record) {
-            auto copie = local->cacherClasse(ClasseDtoMapper::toEntity(*tenue.record), {}, garder);
+            auto copie = local->remettreClasse(std::move(*tenue.record), refus.refusedFields(), garder);
             co_await std::move(copie);
         }
     }

@@ -113,6 +113,29 @@ QCoro::Task<bool> EleveLocalDataSourceImpl::cacherEleve(EleveDto eleve, MemeTran
     co_return co_await std::move(awaited4);
 }
 
+QCoro::Task<void> EleveLocalDataSourceImpl::remettreEleve(EleveDto eleve, nlohmann::ordered_json refuse,
+                                                        SyncQueueDao::KeepLocal garder) {
+    auto db = database_;
+    const ElevesDao dao = elevesDao_;
+    auto etablissement = db->upsert(etablissementProvisoire(eleve.etablissementId));
+    co_await std::move(etablissement);
+    auto ecriture = db->transaction([dao, eleve = std::move(eleve), refuse = std::move(refuse),
+                                     garder = std::move(garder)](sql::Connection& c) {
+        bool autresEnAttente = false;
+        const std::optional<EleveDto> aEcrire =
+            SyncQueueDao::underWaitingChanges(c, QStringLiteral("eleve"), eleve, refuse, garder, &autresEnAttente);
+        if (!aEcrire)
+            return;
+        // Parents whose changes still wait under the student stay as the store has them, links
+        // included.
+        if (autresEnAttente)
+            dao.upsert(c, EleveDtoMapper::toCompanion(*aEcrire));
+        else
+            ecrireEleve(dao, c, *aEcrire);
+    });
+    co_await std::move(ecriture);
+}
+
 QCoro::Task<std::vector<std::pair<QString, QString>>>
 EleveLocalDataSourceImpl::cacherListeEleves(std::vector<EleveDto> eleves, SyncQueueDao::KeepLocal garder) {
     auto db = database_;

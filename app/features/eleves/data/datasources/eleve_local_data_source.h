@@ -34,6 +34,12 @@ public:
     // (a change of it waits to go) is left as the store has it; gives whether it was written.
     virtual QCoro::Task<bool> cacherEleve(EleveDto eleve, MemeTransaction aussi = {},
                                           SyncQueueDao::KeepLocal garder = {}) = 0;
+    // The service's record after a refused change of the student (`refuse`, its payload), in one
+    // transaction: as `cacherEleve`, but a student `garder` keeps takes the service's record with
+    // the changes of it still on their way laid over it (SyncQueueDao::underWaitingChanges), or
+    // stays as the store has it.
+    virtual QCoro::Task<void> remettreEleve(EleveDto eleve, nlohmann::ordered_json refuse,
+                                            SyncQueueDao::KeepLocal garder) = 0;
     // The received list in one transaction, each student under a savepoint of its own: one the
     // store refuses is left out and the others are kept, and so is one `garder` keeps. Gives the
     // refused ids with their errors.
@@ -54,6 +60,8 @@ public:
     QCoro::Task<std::optional<Eleve>> obtenirParId(QString id) override;
     QCoro::Task<bool> cacherEleve(EleveDto eleve, MemeTransaction aussi = {},
                                   SyncQueueDao::KeepLocal garder = {}) override;
+    QCoro::Task<void> remettreEleve(EleveDto eleve, nlohmann::ordered_json refuse,
+                                    SyncQueueDao::KeepLocal garder) override;
     QCoro::Task<std::vector<std::pair<QString, QString>>>
     cacherListeEleves(std::vector<EleveDto> eleves, SyncQueueDao::KeepLocal garder = {}) override;
     QCoro::Task<void> supprimer(QString id, SyncQueueDao::KeepLocal garder = {}) override;

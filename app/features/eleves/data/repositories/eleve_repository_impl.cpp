@@ -144,18 +144,18 @@ QCoro::Task<> remettreEleves(std::shared_ptr<EleveRemoteDataSource> remote,
                              SyncQueueDao::KeepLocal garder) {
     for (const RefusedChange& refus : refuses) {
         ServiceCopy<EleveDto> tenu;
-        tenu.absent = refus.isCreation();
+        tenu.absent = refus.neverTaken();
         if (!tenu.absent) {
             auto lecture = readServiceCopy(remote->obtenirParId(refus.entityId),
                                            QStringLiteral("Élève ") + refus.entityId +
                                                QStringLiteral(" non relu après un refus : la prochaine lecture le reprendra"));
             tenu = co_await std::move(lecture);
         }
-        if (tenu.absent) {
+        if (tenu.absent || (!tenu.record && refus.isCreation())) {
             auto retrait = local->supprimer(refus.entityId, garder);
             co_await std::move(retrait);
         } else if (tenu.record) {
-            auto copie = local->cacherEleve(std::move(*tenu.record), {}, garder);
+            auto copie = local->remettreEleve(std::move(*tenu.record), refus.refusedFields(), garder);
             co_await std::move(copie);
         }
     }

@@ -317,14 +317,14 @@ QCoro::Task<std::optional<Paiement>> ecrireStatutPaiement(Parts parts, QString p
 }
 
 // A payment the service refused: a payment taken leaves the store (no receipt may come out of it:
-// it leaves the journal, the day's figures and the student's account); a refused validation or
-// cancellation brings the service's payment again.
+// it leaves the journal, the day's figures and the student's account), unless the service holds
+// it from an earlier send; a refused validation or cancellation brings the service's payment again.
 QCoro::Task<> remettrePaiements(std::shared_ptr<FraisRemoteDataSource> remote,
                                 std::shared_ptr<FraisLocalDataSource> local, std::vector<RefusedChange> refuses,
                                 SyncQueueDao::KeepLocal garder) {
     for (const RefusedChange& refus : refuses) {
         const QString id = refus.entityId;
-        if (refus.isCreation()) {
+        if (refus.neverTaken()) {
             auto retrait = local->supprimerPaiement(id, garder);
             co_await std::move(retrait);
             continue;
@@ -337,11 +337,16 @@ QCoro::Task<> remettrePaiements(std::shared_ptr<FraisRemoteDataSource> remote,
                                 QStringLiteral("Paiement ") + id +
                                     QStringLiteral(" non relu après un refus : la prochaine lecture le reprendra"));
         const std::optional<std::vector<PaiementDto>> recus = co_await std::move(demande);
-        if (!recus)
+        if (!recus && !refus.isCreation())
             continue;
-        const auto recu = std::find_if(recus->begin(), recus->end(), [&id](const PaiementDto& p) { return p.id == id; });
-        // A payment the service does not hold (its taking was refused) leaves the store too.
-        if (recu == recus->end()) {
+        const PaiementDto* recu = nullptr;
+        if (recus)
+            for (const PaiementDto& p : *recus)
+                if (p.id == id)
+                    recu = &p;
+        // A payment the service does not hold (its taking was refused), or a taking unanswered
+        // again, leaves the store too: the next read brings it back if the service holds it.
+        if (!recu) {
             auto retrait = local->supprimerPaiement(id, garder);
             co_await std::move(retrait);
             continue;
@@ -358,7 +363,7 @@ QCoro::Task<> remettreGrilles(std::shared_ptr<FraisRemoteDataSource> remote,
                               SyncQueueDao::KeepLocal garder) {
     for (const RefusedChange& refus : refuses) {
         const QString id = refus.entityId;
-        if (refus.isCreation()) {
+        if (refus.neverTaken()) {
             auto retrait = local->supprimerGrille(id, garder);
             co_await std::move(retrait);
             continue;
@@ -371,7 +376,7 @@ QCoro::Task<> remettreGrilles(std::shared_ptr<FraisRemoteDataSource> remote,
                                        QStringLiteral("Grille ") + id +
                                            QStringLiteral(" non relue après un refus : la prochaine lecture la reprendra"));
         ServiceCopy<GrilleTarifaireDto> recue = co_await std::move(demande);
-        if (recue.absent) {
+        if (recue.absent || (!recue.record && refus.isCreation())) {
             auto retrait = local->supprimerGrille(id, garder);
             co_await std::move(retrait);
         } else if (recue.record) {
