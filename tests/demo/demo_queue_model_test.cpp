@@ -25,7 +25,8 @@
 // of every record. A payment cancelled on the other computer stays cancelled whatever this one
 // sends after: the service refuses its validation in its own words, which the account is told.
 //
-// The suite runs a fixed set of seeds. Longer runs on demand:
+// The suite runs a fixed set of seeds, and the longer ones that once found a fault. Longer runs on
+// demand:
 //   KORVANE_QUEUE_MODEL_SEEDS=200 KORVANE_QUEUE_MODEL_STEPS=80 build/tests/demo/demo_queue_model_tests
 // runs seeds 1 to 200 (KORVANE_QUEUE_MODEL_FIRST_SEED moves the first), 80 steps each. A failure
 // names its seed, its first diverging record and the steps with what each gave; one seed alone:
@@ -82,6 +83,12 @@ const QString kClassePayante = QStringLiteral("cls_lp_tla");
 constexpr int kStepsByDefault = 60;
 // The seeds `make test` runs: each a whole sequence with its own service and store.
 constexpr int kSeedsByDefault = 8;
+// Longer sequences `make test` runs too, each of which once found a fault: a refused change kept in
+// the store behind another account's waiting one (25), a creation refused in a run though the
+// service took it from a send whose answer was lost (60), a later form carrying a refused status
+// back to the service (87).
+constexpr std::array<std::uint32_t, 3> kFoundFaults{{25, 60, 87}};
+constexpr int kFoundFaultsSteps = 80;
 
 struct Account {
     const char* id;
@@ -120,11 +127,15 @@ std::vector<std::uint32_t> seeds() {
     std::vector<std::uint32_t> all;
     for (int i = 0; i < count; ++i)
         all.push_back(static_cast<std::uint32_t>(first + i));
+    for (const std::uint32_t seed : kFoundFaults)
+        if (std::find(all.begin(), all.end(), seed) == all.end())
+            all.push_back(seed);
     return all;
 }
 
-int stepCount() {
-    return environmentNumber("KORVANE_QUEUE_MODEL_STEPS", kStepsByDefault);
+int stepCount(std::uint32_t seed) {
+    const bool foundFault = std::find(kFoundFaults.begin(), kFoundFaults.end(), seed) != kFoundFaults.end();
+    return environmentNumber("KORVANE_QUEUE_MODEL_STEPS", foundFault ? kFoundFaultsSteps : kStepsByDefault);
 }
 
 const char* modeName(Mode mode) {
@@ -1162,7 +1173,7 @@ protected:
 
 TEST_P(QueueModel, EveryRecordEndsWithItsLastAcknowledgedChange) {
     const std::uint32_t seed = GetParam();
-    const int count = stepCount();
+    const int count = stepCount(seed);
     ASSERT_EQ(suivis.size(), static_cast<std::size_t>(kSuivis));
     ASSERT_EQ(payeurs.size(), static_cast<std::size_t>(kSuivis));
     for (const auto& [key, value] : serviceValues())

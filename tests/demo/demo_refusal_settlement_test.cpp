@@ -226,6 +226,63 @@ TEST_F(RefusalSettlement, ARefusalNeverUndoesALaterChangeOfItsRecord) {
     EXPECT_EQ(lieuOnService(id), QStringLiteral("Dosso"));
 }
 
+// The cashier's payment reached the service but its answer was lost: it waits to be sent again.
+// That send refused in a run, the payment stays as the service holds it: it was taken all the same.
+TEST_F(RefusalSettlement, APaymentTheServiceTookThoughItsAnswerWasLostStaysWhenItsRepeatIsRefused) {
+    signInAs("caissier@korvane.test");
+    const Eleve eleve = run(scope->read(obtenirEleveUseCaseProvider)->call(kPayeur)).value();
+    const auto dansLeJournal = [&](const QString& id) {
+        const auto liste = run(scope->read(rechercherPaiementsUseCaseProvider)->call(FiltrePaiements{}));
+        return std::any_of(liste.value().begin(), liste.value().end(), [&id](const Paiement& p) { return p.id == id; });
+    };
+    // A first payment online: the cash desk has what it reads of the student.
+    ASSERT_TRUE(run(scope->read(encaisserPaiementUseCaseProvider)
+                        ->call(paiementDemo(eleve, 5000, ModePaiement::especes, "can", "usr_caissier")))
+                    .isSuccess());
+    relay.setMode(Mode::LoseAnswer);
+    const auto pris = run(scope->read(encaisserPaiementUseCaseProvider)
+                              ->call(paiementDemo(eleve, 10000, ModePaiement::especes, "can", "usr_caissier")));
+    ASSERT_TRUE(pris.isSuccess()) << pris.failure()->message().toStdString();
+    ASSERT_TRUE(pris.value().deferred);
+    const QString id = pris.value().value.id;
+
+    relay.setMode(Mode::Refuse);
+    EXPECT_EQ(synchronize().failedCount, 1);
+    relay.setMode(Mode::Pass);
+    EXPECT_TRUE(dansLeJournal(id)) << "the service holds it";
+    const SyncReport ensuite = synchronize();
+    EXPECT_EQ(ensuite.pushedCount + ensuite.failedCount, 0) << "never sent again";
+    EXPECT_TRUE(dansLeJournal(id));
+}
+
+// A status change made offline, then the form saved over it: the form carries that status. The
+// status change refused in a run, the form's change still goes, without the refused status: the
+// store shows the service's status with the form's place of birth, and so does the service.
+TEST_F(RefusalSettlement, AFormSavedAfterARefusedChangeDoesNotCarryItToTheService) {
+    const QString id = student();
+    signInAs("directeur@korvane.test");
+    const Eleve tenu = run(scope->read(obtenirEleveUseCaseProvider)->call(id)).value();
+    const StatutEleve autre = tenu.statut == StatutEleve::redoublant ? StatutEleve::inscrit : StatutEleve::redoublant;
+    source->up = false;
+    ASSERT_TRUE(run(scope->read(archiverEleveUseCaseProvider)->call({id, autre})).isSuccess());
+    ASSERT_TRUE(saveLieu(id, QStringLiteral("Tessaoua")).isSuccess());
+    source->up = true;
+
+    relay.setMode(Mode::Refuse);
+    EXPECT_EQ(synchronize().failedCount, 1) << "the status change; the form waits behind it";
+    const auto enStock = run(EleveLocalDataSourceImpl(db).obtenirParId(id));
+    ASSERT_TRUE(enStock);
+    EXPECT_EQ(enStock->statut, tenu.statut);
+    EXPECT_EQ(enStock->lieuNaissance, QStringLiteral("Tessaoua"));
+
+    relay.setMode(Mode::Pass);
+    EXPECT_GE(synchronize().pushedCount, 1);
+    EXPECT_EQ(lieuOnService(id), QStringLiteral("Tessaoua"));
+    const Eleve relu = run(scope->read(obtenirEleveUseCaseProvider)->call(id)).value();
+    EXPECT_EQ(relu.statut, tenu.statut) << "the refused status never reached the service";
+    EXPECT_EQ(relu.lieuNaissance, QStringLiteral("Tessaoua"));
+}
+
 // A queued row whose payload cannot be read is refused at once, in a sentence that says why, and
 // holds back neither the reads of its student nor the later change of it.
 TEST_F(RefusalSettlement, AnUnreadableRowIsRefusedAtOnceAndHoldsNothingBack) {

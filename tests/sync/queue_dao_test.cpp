@@ -299,3 +299,54 @@ TEST_F(QueueDao, AnAccountsOwnStateCountsWaitingAndRefusedChangesApart) {
     run(teacher.markFailed(refused, QStringLiteral("Erreur réseau")));
     EXPECT_EQ(run(teacher.ownState(ownOnly)), (SyncQueueDao::OwnState{3, 2, QStringLiteral("Doublon")}));
 }
+
+// After a refused change, a put-back lays the changes still waiting over the service's record, in
+// the order made; a field a later form carried from the refused change takes the service's value,
+// in the queue too, unless an earlier waiting change set that value itself.
+TEST_F(QueueDao, APutBackLaysTheWaitingChangesOverTheServicesRecordWithoutWhatWasRefused) {
+    using Json = nlohmann::ordered_json;
+    const Json service = Json::parse(R"({"id":"el_1","lieu":"Tahoua","statut":"redoublant","nom":"Sow"})");
+    const auto laid = [&](const Json& refused, bool* others = nullptr) {
+        return run(database->transaction([&](sql::Connection& c) {
+            return SyncQueueDao::underWaitingChanges(c, QStringLiteral("eleve"), QStringLiteral("el_1"), service,
+                                                     refused, others);
+        }));
+    };
+    const auto payloadOf = [&](qint64 id) { return Json::parse(storedById()[id].payload); };
+
+    EXPECT_EQ(laid(Json()), service) << "nothing waits: the service's record";
+
+    // The censor's status change waits; the head's place of birth was refused.
+    enqueue(QStringLiteral("el_1"), QStringLiteral(R"({"id":"el_1","statut":"inscrit"})"), QStringLiteral("eleve"),
+            QStringLiteral("update"));
+    const Json lieuRefuse = Json::parse(R"({"id":"el_1","lieu":"Niamey b","statut":"redoublant","nom":"Sow"})");
+    EXPECT_EQ(laid(lieuRefuse), Json::parse(R"({"id":"el_1","lieu":"Tahoua","statut":"inscrit","nom":"Sow"})"));
+
+    // A form saved after that status change carries it: the status is its own to send.
+    const qint64 form = enqueue(QStringLiteral("el_1"),
+                                QStringLiteral(R"({"id":"el_1","lieu":"Agadez","statut":"inscrit","nom":"Sow"})"),
+                                QStringLiteral("eleve"), QStringLiteral("update"));
+    EXPECT_EQ(laid(lieuRefuse)->at("statut"), "inscrit");
+    EXPECT_EQ(payloadOf(form).at("statut"), "inscrit");
+
+    // The status change itself refused (its row gone): the form carried the refused status.
+    run(database->execute(QStringLiteral("DELETE FROM sync_queue WHERE id = ?"), {form - 1}));
+    const Json statutRefuse = Json::parse(R"({"id":"el_1","statut":"inscrit"})");
+    EXPECT_EQ(laid(statutRefuse), Json::parse(R"({"id":"el_1","lieu":"Agadez","statut":"redoublant","nom":"Sow"})"));
+    EXPECT_EQ(payloadOf(form), Json::parse(R"({"id":"el_1","lieu":"Agadez","statut":"redoublant","nom":"Sow"})"))
+        << "the queue no longer sends what was refused";
+
+    // The parents behind a form are not laid over the student, but said to wait.
+    enqueue(QStringLiteral("par_1"), QStringLiteral(R"({"id":"par_1","eleveId":"el_1"})"), QStringLiteral("parent"),
+            QStringLiteral("update"));
+    run(database->execute(QStringLiteral("UPDATE sync_queue SET record_key = ? WHERE entity_type = 'parent'"),
+                          {SyncQueueDao::recordKey(QStringLiteral("eleve"), QStringLiteral("el_1"))}));
+    bool others = false;
+    EXPECT_EQ(laid(Json(), &others)->at("lieu"), "Agadez");
+    EXPECT_TRUE(others);
+
+    // A waiting change that is not a set of fields: the store keeps its own copy.
+    enqueue(QStringLiteral("el_1"), QStringLiteral(R"(["illisible"])"), QStringLiteral("eleve"),
+            QStringLiteral("update"));
+    EXPECT_FALSE(laid(Json()).has_value());
+}
