@@ -95,6 +95,11 @@ protected:
         eleve.lieuNaissance = lieu;
         return run(scope->read(modifierEleveUseCaseProvider)->call(eleve));
     }
+    // Whether the cash journal lists the payment.
+    bool dansLeJournal(const QString& id) {
+        const auto liste = run(scope->read(rechercherPaiementsUseCaseProvider)->call(FiltrePaiements{}));
+        return std::any_of(liste.value().begin(), liste.value().end(), [&id](const Paiement& p) { return p.id == id; });
+    }
     // The student the tests change: one of a class of the school.
     static QString student() { return kPayeur; }
 
@@ -113,10 +118,6 @@ protected:
 TEST_F(RefusalSettlement, AnOfflinePaymentRefusedInARunLeavesTheJournalTheTakingsAndTheAccount) {
     signInAs("caissier@korvane.test");
     const Eleve eleve = run(scope->read(obtenirEleveUseCaseProvider)->call(kPayeur)).value();
-    const auto dansLeJournal = [&](const QString& id) {
-        const auto liste = run(scope->read(rechercherPaiementsUseCaseProvider)->call(FiltrePaiements{}));
-        return std::any_of(liste.value().begin(), liste.value().end(), [&id](const Paiement& p) { return p.id == id; });
-    };
     const auto dansLeCompte = [&](const QString& id) {
         const auto dossier = run(scope->read(obtenirDossierEleveUseCaseProvider)
                                      ->call({kPayeur, DateUtils::anneeAcademiqueCourante()}));
@@ -231,10 +232,6 @@ TEST_F(RefusalSettlement, ARefusalNeverUndoesALaterChangeOfItsRecord) {
 TEST_F(RefusalSettlement, APaymentTheServiceTookThoughItsAnswerWasLostStaysWhenItsRepeatIsRefused) {
     signInAs("caissier@korvane.test");
     const Eleve eleve = run(scope->read(obtenirEleveUseCaseProvider)->call(kPayeur)).value();
-    const auto dansLeJournal = [&](const QString& id) {
-        const auto liste = run(scope->read(rechercherPaiementsUseCaseProvider)->call(FiltrePaiements{}));
-        return std::any_of(liste.value().begin(), liste.value().end(), [&id](const Paiement& p) { return p.id == id; });
-    };
     // A first payment online: the cash desk has what it reads of the student.
     ASSERT_TRUE(run(scope->read(encaisserPaiementUseCaseProvider)
                         ->call(paiementDemo(eleve, 5000, ModePaiement::especes, "can", "usr_caissier")))
