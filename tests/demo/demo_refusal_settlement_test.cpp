@@ -127,7 +127,8 @@ TEST_F(RefusalSettlement, AnOfflinePaymentRefusedInARunLeavesTheJournalTheTaking
     // What the journal's figures add up: the payments it lists.
     const auto encaisseAujourdhui = [&] {
         qint64 total = 0;
-        for (const Paiement& p : run(scope->read(rechercherPaiementsUseCaseProvider)->call(FiltrePaiements{})).value())
+        const auto liste = run(scope->read(rechercherPaiementsUseCaseProvider)->call(FiltrePaiements{}));
+        for (const Paiement& p : liste.value())
             total += p.montantTotal.francs();
         return total;
     };

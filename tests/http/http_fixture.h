@@ -3,6 +3,7 @@
 #include "core/errors/exceptions.h"
 #include "core/network/api_client.h"
 #include "core/network/api_error.h"
+#include "framework/async/task_count.h"
 #include "framework/http/http_error.h"
 #include "support/app_scope.h"
 
@@ -16,6 +17,10 @@ namespace korvane::test {
 class ApiFixture : public ::testing::Test, public StandInEdges {
 protected:
     ApiFixture() { api = makeApi(); }
+    // What a test left running in the background (a retry's hold of a few seconds) ends first.
+    ~ApiFixture() override {
+        async::settleWithin([] { return async::detachedTasks().running() == 0; }, std::chrono::seconds(5));
+    }
 
     http::HttpClient& client() { return api->client(); }
 
