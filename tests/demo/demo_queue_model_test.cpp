@@ -721,19 +721,28 @@ protected:
         return outcome == QStringLiteral("failed: ") + AnswerRelay::refusal();
     }
 
+    // The student form opened, what it shows checked; nothing, and the step says why, when it
+    // does not open.
+    std::optional<Eleve> openForm(Step& s, int number, const QString& id) {
+        Result<Eleve> lu = run(scope->read(obtenirEleveUseCaseProvider)->call(id));
+        if (lu.isFailure()) {
+            s.outcome = QStringLiteral("form not opened: ") + lu.failure()->message();
+            return std::nullopt;
+        }
+        checkStudentShown(number, QStringLiteral("the student form"), lu.value());
+        return lu.value();
+    }
+
     // The form saved twice, the second while the first's request is under way: both are promises,
     // the second last.
     void twice(Step& s, int number) {
         const QString id = suivis[static_cast<std::size_t>(s.student)];
-        const Result<Eleve> lu = run(scope->read(obtenirEleveUseCaseProvider)->call(id));
-        if (lu.isFailure()) {
-            s.outcome = QStringLiteral("form not opened: ") + lu.failure()->message();
+        const std::optional<Eleve> lu = openForm(s, number, id);
+        if (!lu)
             return;
-        }
-        checkStudentShown(number, QStringLiteral("the student form"), lu.value());
-        Eleve premier = lu.value();
+        Eleve premier = *lu;
         premier.lieuNaissance = s.lieu + QStringLiteral(" a");
-        Eleve second = lu.value();
+        Eleve second = *lu;
         second.lieuNaissance = s.lieu + QStringLiteral(" b");
         const auto cas = scope->read(modifierEleveUseCaseProvider);
         auto a = start(cas->call(premier));
@@ -773,13 +782,10 @@ protected:
     // The student form: the record as read, its place of birth changed.
     void birthplace(Step& s, int number) {
         const QString id = suivis[static_cast<std::size_t>(s.student)];
-        const Result<Eleve> lu = run(scope->read(obtenirEleveUseCaseProvider)->call(id));
-        if (lu.isFailure()) {
-            s.outcome = QStringLiteral("form not opened: ") + lu.failure()->message();
+        const std::optional<Eleve> lu = openForm(s, number, id);
+        if (!lu)
             return;
-        }
-        checkStudentShown(number, QStringLiteral("the student form"), lu.value());
-        Eleve eleve = lu.value();
+        Eleve eleve = *lu;
         eleve.lieuNaissance = s.lieu;
         const auto r = run(scope->read(modifierEleveUseCaseProvider)->call(eleve));
         s.outcome = written(r, number);

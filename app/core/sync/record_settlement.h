@@ -44,16 +44,20 @@
 
 namespace korvane {
 
-// A change the service refused (or the client could not send), as the queue carried it.
-struct RefusedChange {
+// One record a write changes, as the queue carries it.
+struct RecordChange {
     QString entityType;
     QString entityId;
     QString operation; // "create" or "update"
-    // The payload's object; null when there was none or it could not be read.
     nlohmann::ordered_json payload;
-    // The record as the service knows it when its type and id do not say it (a grade).
+    // The record as the service knows it when its type and id do not say it (a grade:
+    // SyncQueueDao::gradeKey).
     std::optional<QString> recordKey{};
+};
 
+// A change the service refused (or the client could not send), as the queue carried it; its
+// payload is null when there was none or it could not be read.
+struct RefusedChange : RecordChange {
     // A creation a run sent: the service may hold its record all the same, taken from an earlier
     // send whose answer was lost. An online save's creation is its one send.
     bool mayRepeat = false;
@@ -116,6 +120,33 @@ template <typename T> QCoro::Task<ServiceCopy<T>> readServiceCopy(QCoro::Task<T>
     if (!copy.absent)
         logSideStep(log::Level::Warning, context, fin.error, ErrorText::Apart);
     co_return copy;
+}
+
+// The put-back of records the service gives by id, for each refused change in turn: the service's
+// copy read again (but for a creation refused on its only send); held, `restore` writes it with
+// the fields refused; not held, or a creation unanswered again, `remove` takes the record out of
+// the store; no answer to a change: nothing, the next read takes it. `context` names the record
+// in the log when the read fails.
+template <typename Dto>
+QCoro::Task<> putBackById(std::vector<RefusedChange> changes, std::function<QCoro::Task<Dto>(QString id)> read,
+                          std::function<QCoro::Task<void>(QString id)> remove,
+                          std::function<QCoro::Task<void>(Dto record, nlohmann::ordered_json refused)> restore,
+                          std::function<QString(const QString& id)> context) {
+    for (const RefusedChange& change : changes) {
+        ServiceCopy<Dto> held;
+        held.absent = change.neverTaken();
+        if (!held.absent) {
+            auto lecture = readServiceCopy(read(change.entityId), context(change.entityId));
+            held = co_await std::move(lecture);
+        }
+        if (held.absent || (!held.record && change.isCreation())) {
+            auto retrait = remove(change.entityId);
+            co_await std::move(retrait);
+        } else if (held.record) {
+            auto copie = restore(std::move(*held.record), change.refusedFields());
+            co_await std::move(copie);
+        }
+    }
 }
 
 // The settlements of the signed-in session.

@@ -103,16 +103,8 @@ QCoro::Task<> putBackRefused(WriteParts parts, RecordSettlement own,
                              std::vector<RecordChange> changes, std::vector<std::size_t> refused) {
     std::vector<RefusedChange> settled;
     settled.reserve(refused.size());
-    for (const std::size_t i : refused) {
-        const RecordChange& change = changes[i];
-        RefusedChange r;
-        r.entityType = change.entityType;
-        r.entityId = change.entityId;
-        r.operation = change.operation;
-        r.payload = change.payload;
-        r.recordKey = change.recordKey;
-        settled.push_back(std::move(r));
-    }
+    for (const std::size_t i : refused)
+        settled.push_back(RefusedChange{changes[i]});
     SyncQueueDao::KeepLocal keepLocal;
     if (parts.queue)
         keepLocal = parts.queue->keepWaiting();

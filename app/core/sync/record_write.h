@@ -52,17 +52,6 @@
 
 namespace korvane {
 
-// One record a write changes, as the queue carries it.
-struct RecordChange {
-    QString entityType;
-    QString entityId;
-    QString operation; // "create" or "update"
-    nlohmann::ordered_json payload;
-    // The record as the service knows it when its type and id do not say it (a grade:
-    // SyncQueueDao::gradeKey).
-    std::optional<QString> recordKey{};
-};
-
 // Writes the queue entries of a write inside the transaction of its local change.
 using QueueEntries = std::function<void(sql::Connection&)>;
 

@@ -186,28 +186,19 @@ QCoro::Task<Result<Classe>> lireClasse(Parts parts, QString id) {
     co_return Result<Classe>::success(std::move(classe));
 }
 
-// Puts back the class the store held before a creation or an edit the service refused: none for
-// a creation.
 QCoro::Task<> remettreClasses(std::shared_ptr<ClasseRemoteDataSource> remote,
                               std::shared_ptr<ClasseLocalDataSource> local, std::vector<RefusedChange> refuses,
                               SyncQueueDao::KeepLocal garder) {
-    for (const RefusedChange& refus : refuses) {
-        ServiceCopy<ClasseDto> tenue;
-        tenue.absent = refus.neverTaken();
-        if (!tenue.absent) {
-            auto lecture = readServiceCopy(remote->obtenirParId(refus.entityId),
-                                           QStringLiteral("Classe ") + refus.entityId +
-                                               QStringLiteral(" non relue après un refus : la prochaine lecture la reprendra"));
-            tenue = co_await std::move(lecture);
-        }
-        if (tenue.absent || (!tenue.record && refus.isCreation())) {
-            auto retrait = local->supprimerDefinitivement(refus.entityId, garder);
-            co_await std::move(retrait);
-        } else if (tenue.record) {
-            auto copie = local->remettreClasse(std::move(*tenue.record), refus.refusedFields(), garder);
-            co_await std::move(copie);
-        }
-    }
+    return putBackById<ClasseDto>(
+        std::move(refuses), [remote](QString id) { return remote->obtenirParId(std::move(id)); },
+        [local, garder](QString id) { return local->supprimerDefinitivement(std::move(id), garder); },
+        [local, garder](ClasseDto classe, nlohmann::ordered_json refusee) {
+            return local->remettreClasse(std::move(classe), std::move(refusee), garder);
+        },
+        [](const QString& id) {
+            return QStringLiteral("Classe ") + id +
+                   QStringLiteral(" non relue après un refus : la prochaine lecture la reprendra");
+        });
 }
 
 // The class as the service recorded it, unless a later change of it waits.

@@ -142,23 +142,16 @@ QCoro::Task<Result<Eleve>> lireEleve(Parts parts, QString id, std::chrono::milli
 QCoro::Task<> remettreEleves(std::shared_ptr<EleveRemoteDataSource> remote,
                              std::shared_ptr<EleveLocalDataSource> local, std::vector<RefusedChange> refuses,
                              SyncQueueDao::KeepLocal garder) {
-    for (const RefusedChange& refus : refuses) {
-        ServiceCopy<EleveDto> tenu;
-        tenu.absent = refus.neverTaken();
-        if (!tenu.absent) {
-            auto lecture = readServiceCopy(remote->obtenirParId(refus.entityId),
-                                           QStringLiteral("Élève ") + refus.entityId +
-                                               QStringLiteral(" non relu après un refus : la prochaine lecture le reprendra"));
-            tenu = co_await std::move(lecture);
-        }
-        if (tenu.absent || (!tenu.record && refus.isCreation())) {
-            auto retrait = local->supprimer(refus.entityId, garder);
-            co_await std::move(retrait);
-        } else if (tenu.record) {
-            auto copie = local->remettreEleve(std::move(*tenu.record), refus.refusedFields(), garder);
-            co_await std::move(copie);
-        }
-    }
+    return putBackById<EleveDto>(
+        std::move(refuses), [remote](QString id) { return remote->obtenirParId(std::move(id)); },
+        [local, garder](QString id) { return local->supprimer(std::move(id), garder); },
+        [local, garder](EleveDto eleve, nlohmann::ordered_json refuse) {
+            return local->remettreEleve(std::move(eleve), std::move(refuse), garder);
+        },
+        [](const QString& id) {
+            return QStringLiteral("Élève ") + id +
+                   QStringLiteral(" non relu après un refus : la prochaine lecture le reprendra");
+        });
 }
 
 // The student as the store held it, then the change with its queue entry.
