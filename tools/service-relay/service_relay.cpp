@@ -186,7 +186,8 @@ void ServiceRelay::forward(const std::shared_ptr<Link>& link, const QByteArray& 
             if (!l)
                 return;
             // After the answers still on their way.
-            const auto left = std::chrono::ceil<std::chrono::milliseconds>(l->releasedAt - std::chrono::steady_clock::now());
+            const auto left =
+                std::chrono::ceil<std::chrono::milliseconds>(l->releasedAt - std::chrono::steady_clock::now());
             QTimer::singleShot(std::max(left, std::chrono::milliseconds(0)), this, [this, weak] {
                 if (auto later = weak.lock())
                     drop(later);

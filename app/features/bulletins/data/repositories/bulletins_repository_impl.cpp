@@ -347,9 +347,10 @@ QCoro::Task<> remettreParId(std::vector<RefusedChange> refuses, SyncQueueDao::Ke
             ServiceCopy<std::vector<Dto>> copie = co_await std::move(lecture);
             if (!copie.record && !refus.isCreation())
                 continue;
-            for (const Dto& dto : copie.record ? *copie.record : std::vector<Dto>{})
-                if (dto.id == refus.entityId)
-                    service = toEntityBulletins(dto);
+            if (copie.record)
+                for (const Dto& dto : *copie.record)
+                    if (dto.id == refus.entityId)
+                        service = toEntityBulletins(dto);
         }
         auto retour = putBack(refus.entityId, std::move(service), garder);
         co_await std::move(retour);

@@ -98,7 +98,8 @@ QCoro::Task<void> ClasseLocalDataSourceImpl::remettreClasse(ClasseDto classe, nl
     const ClassesDao dao = classesDao_;
     auto ecriture = db->transaction([dao, classe = std::move(classe), refusee = std::move(refusee),
                                      garder = std::move(garder)](sql::Connection& c) {
-        std::optional<ClasseDto> aEcrire = SyncQueueDao::underWaitingChanges(c, QStringLiteral("classe"), classe, refusee, garder);
+        std::optional<ClasseDto> aEcrire =
+            SyncQueueDao::underWaitingChanges(c, QStringLiteral("classe"), classe, refusee, garder);
         if (!aEcrire)
             return;
         // The head count follows the students the service holds, not the one an edit carried.
