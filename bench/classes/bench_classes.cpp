@@ -67,6 +67,7 @@ public:
         co_return copie;
     }
     QCoro::Task<ClasseDto> creerClasse(QString, QString, QString, QString) override { co_return ClasseDto{}; }
+    QCoro::Task<void> genererEcheances(nlohmann::ordered_json) override { co_return; }
 };
 
 const char* const kNiveaux[] = {"college_6e", "college_5e", "college_4e", "college_3e", "lycee_2nd"};
