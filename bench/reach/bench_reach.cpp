@@ -2,8 +2,9 @@
 // own time-outs (a minute), against the demonstration service behind the relay: passing, then
 // answering 503, never answering (a black hole) or answering every request `--delay` seconds late.
 // For each mode: the grade grid and a student's page (whose records the store holds) opened twice,
-// the payment statistics (never opened before) opened twice, a change of the student saved, and the cashier's restart
-// with the session saved (the splash to the dashboard, the dashboard's figures, the fees hub).
+// the payment statistics (never opened before) opened twice, a change of the student saved, and
+// the cashier's restart with the session saved (the splash to the dashboard, the dashboard's
+// figures, the fees hub).
 //
 //   bench_reach [--modes blackhole,503,delay] [--delay 20]
 // Prints one line per measure: "<mode> <measure> <ms> <what the page showed>".

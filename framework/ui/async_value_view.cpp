@@ -1,7 +1,6 @@
 #include "framework/ui/async_value_view.h"
 
 #include "framework/http/user_retry.h"
-
 #include "framework/ui/spinner.h"
 #include "framework/ui/text.h"
 

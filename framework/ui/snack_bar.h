@@ -55,7 +55,8 @@ inline constexpr std::chrono::milliseconds defaultSnackBarDuration{4000};
 inline constexpr std::chrono::milliseconds untilHidden{0};
 
 // Shows `text` exactly as given at the bottom of `context`'s window (above a dialog's actions)
-// for `duration` (untilHidden: until hidden or replaced), replacing the snack bar shown there. Nothing happens without a context.
+// for `duration` (untilHidden: until hidden or replaced), replacing the snack bar shown there.
+// Nothing happens without a context.
 SnackBar* showSnackBar(QWidget* context, const QString& text, SnackBarKind kind = SnackBarKind::Default,
                        std::chrono::milliseconds duration = defaultSnackBarDuration);
 // Hides the snack bar shown in `context`'s window, if any.

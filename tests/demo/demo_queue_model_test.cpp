@@ -19,10 +19,10 @@
 // The model keeps, for each record, the value every acknowledged change left (sent, or kept here
 // for a later run: both are promises), in the order they were acknowledged; a change the service
 // refuses (online: never acknowledged; in a run: its row refused) keeps no promise of its own, its
-// record going back to the service's. What a page reads on the way must show the last of them. At the end, with the relay passing and the network up,
-// every account signs in and runs until nothing waits on the computer; then the service, read
-// through its own API, and the store, once refreshed, must both hold the last acknowledged value
-// of every record. A payment cancelled on the other computer stays cancelled whatever this one
+// record going back to the service's. What a page reads on the way must show the last of them.
+// At the end, with the relay passing and the network up, every account signs in and runs until
+// nothing waits on the computer; then the service, read through its own API, and the store, once
+// refreshed, must both hold the last acknowledged value of every record. A payment cancelled on the other computer stays cancelled whatever this one
 // sends after: the service refuses its validation in its own words, which the account is told.
 //
 // The suite runs a fixed set of seeds, and the longer ones that once found a fault. Longer runs on

@@ -117,7 +117,8 @@ using Lecture = std::variant<Json, DemoReply> (*)(const DemoCall&, const Json&, 
 DemoReply pasUnObjet(const char* objet) {
     static const std::map<std::string, const char*> noms{
         {"matiere", "matière"}, {"periode", "période"}, {"matiereClasse", "affectation"}};
-    return invalide({{objet, QStringLiteral("Un objet %1 est attendu.").arg(QString::fromUtf8(noms.at(objet))).toStdString()}});
+    const QString texte = QStringLiteral("Un objet %1 est attendu.").arg(QString::fromUtf8(noms.at(objet)));
+    return invalide({{objet, texte.toStdString()}});
 }
 
 DemoReply enregistrer(DemoCall& call, const QString& collection, const QString& id, int statut, Lecture lire,

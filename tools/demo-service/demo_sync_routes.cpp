@@ -391,7 +391,8 @@ Json apply(const DemoRouter& router, DemoCall& call, const Json& op) {
         // since; so is a change the record already carries. Anything else under a known id is
         // another record.
         const Json* origine = creation ? call.school.creationOf(collection, entiteId) : &held->data;
-        if (carriesRecord(collection, origine ? *origine : held->data, creation && paiement ? contenuCreation(sent) : sent)) {
+        const Json carried = creation && paiement ? contenuCreation(sent) : sent;
+        if (carriesRecord(collection, origine ? *origine : held->data, carried)) {
             Json repeat = result(localOpId, "success");
             if (creation && paiement)
                 numerosRecu(repeat, sent, held->data);

@@ -4,9 +4,9 @@
 // request the service leaves without an answer (no connection, a time-out, a server's or a
 // gateway's 5xx) starts a spell without answers; any answer (a success, a refusal, any other 4xx)
 // ends it. While it lasts, no request waits for the service: once a request waited its time-out,
-// the client's first link turns each away at once (turnAway), as unanswered, so that a page whose records are in the store shows them
-// (readThroughRefresh, serviceFirst), a page online only says the service does not answer, and a
-// write is kept for later. Meanwhile one probe at a time asks the service whether it answers, on a
+// the client's first link turns each away at once (turnAway), as unanswered, so that a page whose
+// records are in the store shows them (readThroughRefresh, serviceFirst), a page online only says
+// the service does not answer, and a write is kept for later. Meanwhile one probe at a time asks the service whether it answers, on a
 // timer and at each user's retry; its answer ends the spell.
 //
 //   if (auto error = reach.turnAway(request)) { ...fail at once with *error... }
@@ -71,10 +71,9 @@ public:
     bool slow() const { return slow_; }
 
     // During a spell whose latest request waited its time-out (outOfReach), the error `request`
-    // ends with at once instead of being sent: a connection
-    // error without an answer (so leftUnanswered, a network error for the failure tables and a
-    // write to queue) whose cause is a NetworkException saying unansweredText(). Nothing once the
-    // service answers.
+    // ends with at once instead of being sent: a connection error without an answer (so
+    // leftUnanswered, a network error for the failure tables and a write to queue) whose cause is
+    // a NetworkException saying unansweredText(). Nothing once the service answers.
     std::optional<http::HttpError> turnAway(const http::RequestOptions& request) const;
 
     // Runs `callback` each time a request is left unanswered, until the returned registration is

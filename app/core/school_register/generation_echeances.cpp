@@ -4,24 +4,24 @@ namespace korvane {
 
 using Json = nlohmann::ordered_json;
 
-RecordChange generationApresGrille(const QString& grilleId, const QString& recordKey, const QString& classeId) {
-    Json corps = Json::object();
-    corps["classeId"] = classeId.toStdString();
+namespace {
+
+RecordChange generation(const QString& entityId, const QString& recordKey, Json corps) {
     return {.entityType = entiteEcheancier,
-            .entityId = grilleId,
+            .entityId = entityId,
             .operation = QStringLiteral("create"),
             .payload = std::move(corps),
             .recordKey = recordKey};
 }
 
+} // namespace
+
+RecordChange generationApresGrille(const QString& grilleId, const QString& recordKey, const QString& classeId) {
+    return generation(grilleId, recordKey, Json{{"classeId", classeId.toStdString()}});
+}
+
 RecordChange generationApresAffectation(const QString& eleveId, const QString& recordKey) {
-    Json corps = Json::object();
-    corps["eleveIds"] = Json::array({eleveId.toStdString()});
-    return {.entityType = entiteEcheancier,
-            .entityId = eleveId,
-            .operation = QStringLiteral("create"),
-            .payload = std::move(corps),
-            .recordKey = recordKey};
+    return generation(eleveId, recordKey, Json{{"eleveIds", Json::array({eleveId.toStdString()})}});
 }
 
 QCoro::Task<> genererEcheances(std::shared_ptr<ApiClient> api, Json corps) {

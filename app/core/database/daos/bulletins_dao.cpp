@@ -79,21 +79,11 @@ bool upsertUnlessTaken(sql::Connection& c, const C& companion, const std::option
 
 } // namespace
 
-QCoro::Task<bool> BulletinsDao::upsertMatiereUnlessKeyTaken(MatieresTableCompanion matiere) const {
-    return db_->run([self = *this, matiere = std::move(matiere)](sql::Connection& c) {
-        return self.upsertMatiereUnlessKeyTaken(c, matiere);
-    });
-}
 bool BulletinsDao::upsertMatiereUnlessKeyTaken(sql::Connection& c, const MatieresTableCompanion& m) const {
     return upsertUnlessTaken<MatieresTable>(
         c, m, autreLigneDeCle(m, {{"code", slot(m.code)}, {"etablissement_id", slot(m.etablissementId)}}));
 }
 
-QCoro::Task<bool> BulletinsDao::upsertPeriodeUnlessKeyTaken(PeriodesEvaluationTableCompanion periode) const {
-    return db_->run([self = *this, periode = std::move(periode)](sql::Connection& c) {
-        return self.upsertPeriodeUnlessKeyTaken(c, periode);
-    });
-}
 bool BulletinsDao::upsertPeriodeUnlessKeyTaken(sql::Connection& c,
                                                const PeriodesEvaluationTableCompanion& p) const {
     return upsertUnlessTaken<PeriodesEvaluationTable>(
@@ -231,54 +221,6 @@ QCoro::Task<void> BulletinsDao::upsertNotesEnLot(std::vector<NotesTableCompanion
 }
 void BulletinsDao::upsertNotesEnLot(sql::Connection& c, const std::vector<NotesTableCompanion>& notes) const {
     c.insertAll(dao::checkedInsertMaps(notes), sql::InsertMode::InsertOrReplace);
-}
-
-QCoro::Task<std::vector<NoteRow>>
-BulletinsDao::notesRemplaceesParLot(std::vector<NotesTableCompanion> notes) const {
-    return db_->run([self = *this, notes = std::move(notes)](sql::Connection& c) {
-        return self.notesRemplaceesParLot(c, notes);
-    });
-}
-std::vector<NoteRow>
-BulletinsDao::notesRemplaceesParLot(sql::Connection& c, const std::vector<NotesTableCompanion>& notes) const {
-    std::vector<NoteRow> remplacees;
-    QSet<QString> vues;
-    for (const NotesTableCompanion& n : notes) {
-        sql::Condition cle;
-        if (n.id.present())
-            cle = sql::eq(QStringLiteral("id"), n.id.value());
-        if (n.eleveId.present() && n.matiereClasseId.present() && n.periodeId.present())
-            cle = cle || (sql::eq(QStringLiteral("eleve_id"), n.eleveId.value()) &&
-                          sql::eq(QStringLiteral("matiere_classe_id"), n.matiereClasseId.value()) &&
-                          sql::eq(QStringLiteral("periode_id"), n.periodeId.value()));
-        if (cle.isEmpty())
-            continue;
-        for (NoteRow& ligne : c.select<NotesTable>(cle)) {
-            if (vues.contains(ligne.id()))
-                continue;
-            vues.insert(ligne.id());
-            remplacees.push_back(std::move(ligne));
-        }
-    }
-    return remplacees;
-}
-
-QCoro::Task<void> BulletinsDao::retablirNotes(std::vector<QString> ids, std::vector<NoteRow> avant) const {
-    return db_->run([self = *this, ids = std::move(ids), avant = std::move(avant)](sql::Connection& c) {
-        self.retablirNotes(c, ids, avant);
-    });
-}
-void BulletinsDao::retablirNotes(sql::Connection& c, const std::vector<QString>& ids,
-                                 const std::vector<NoteRow>& avant) const {
-    std::vector<sql::SqlValue> cles;
-    cles.reserve(ids.size());
-    for (const QString& id : ids)
-        cles.emplace_back(id);
-    c.transaction([&](sql::Connection& t) {
-        t.deleteWhere<NotesTable>(sql::in(QStringLiteral("id"), std::move(cles)));
-        for (const NoteRow& ligne : avant)
-            t.insert(ligne);
-    });
 }
 
 // ---- reads ----

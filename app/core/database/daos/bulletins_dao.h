@@ -64,11 +64,8 @@ public:
     // ---- writes on the id that leave a taken natural key alone: what the user types ----
     // The upsert on the id, unless another row holds the same natural key (a subject's code and
     // establishment; a period's type, order, year and establishment): then nothing is written
-    // and false comes back. One job.
-    QCoro::Task<bool> upsertMatiereUnlessKeyTaken(MatieresTableCompanion matiere) const;
+    // and false comes back.
     bool upsertMatiereUnlessKeyTaken(sql::Connection& c, const MatieresTableCompanion& matiere) const;
-
-    QCoro::Task<bool> upsertPeriodeUnlessKeyTaken(PeriodesEvaluationTableCompanion periode) const;
     bool upsertPeriodeUnlessKeyTaken(sql::Connection& c,
                                      const PeriodesEvaluationTableCompanion& periode) const;
 
@@ -107,16 +104,6 @@ public:
     QCoro::Task<void> upsertNotesEnLot(std::vector<NotesTableCompanion> notes) const;
     void upsertNotesEnLot(sql::Connection& c, const std::vector<NotesTableCompanion>& notes) const;
 
-    // The stored grades that batch would replace: those of its ids and of its students'
-    // assignments and periods, each once.
-    QCoro::Task<std::vector<NoteRow>> notesRemplaceesParLot(std::vector<NotesTableCompanion> notes) const;
-    std::vector<NoteRow> notesRemplaceesParLot(sql::Connection& c,
-                                               const std::vector<NotesTableCompanion>& notes) const;
-    // Undoes a batch: the grades of `ids` go and `avant` (what the batch replaced) comes back
-    // row for row; one transaction (a savepoint inside a caller's).
-    QCoro::Task<void> retablirNotes(std::vector<QString> ids, std::vector<NoteRow> avant) const;
-    void retablirNotes(sql::Connection& c, const std::vector<QString>& ids,
-                       const std::vector<NoteRow>& avant) const;
 
     // ---- reads ----
     // Every subject of every establishment, by libelle.

@@ -35,15 +35,14 @@ sql::OrderBy oldestFirst() {
 
 // A change still on its way: waiting to go (a failure without a refusal is sent again), being
 // sent, or held (a held row is "pending"). A refused change holds nothing back.
-const QString kOnItsWay =
-    QStringLiteral("(\"status\" IN ('pending', 'syncing') OR (\"status\" = 'failed' AND \"refused\" = 0))");
-
-// The same for the rows of `alias` in a statement over more than one table.
-QString onItsWay(const QString& alias) {
-    return QStringLiteral("(%1.\"status\" IN ('pending', 'syncing') OR (%1.\"status\" = 'failed' AND "
-                          "%1.\"refused\" = 0))")
-        .arg(alias);
+// `alias` names the table in a statement over more than one.
+QString onItsWay(const QString& alias = {}) {
+    const QString t = alias.isEmpty() ? QString() : alias + QLatin1Char('.');
+    return QStringLiteral("(%1\"status\" IN ('pending', 'syncing') OR (%1\"status\" = 'failed' AND "
+                          "%1\"refused\" = 0))")
+        .arg(t);
 }
+const QString kOnItsWay = onItsWay();
 
 // The read and the write run in one job, so nothing comes between them.
 // (Every await below is on a named task: g++ 12 destroys temporaries of an awaited expression
@@ -349,17 +348,11 @@ QCoro::Task<void> SyncQueueDao::settleHeld(std::shared_ptr<Hold> hold, bool take
 std::vector<qint64> SyncQueueDao::settle(sql::Connection& c, const std::vector<qint64>& ids) {
     std::vector<qint64> overRefused;
     for (qint64 id : ids) {
-        bool refusedBefore = false;
-        c.forEachRow(QStringLiteral("SELECT 1 FROM \"sync_queue\" WHERE \"refused\" = 1 AND \"status\" IN "
-                                    "('failed', 'conflict') AND \"id\" < ?1 AND \"record_key\" = (SELECT "
-                                    "\"record_key\" FROM \"sync_queue\" WHERE \"id\" = ?1) LIMIT 1"),
-                     {id}, [&](const sql::RowCursor&) { refusedBefore = true; });
-        if (refusedBefore)
+        if (c.execute(QStringLiteral("DELETE FROM \"sync_queue\" WHERE \"refused\" = 1 AND \"status\" IN "
+                                     "('failed', 'conflict') AND \"id\" < ?1 AND \"record_key\" = (SELECT "
+                                     "\"record_key\" FROM \"sync_queue\" WHERE \"id\" = ?1)"),
+                      {id}) > 0)
             overRefused.push_back(id);
-        c.execute(QStringLiteral("DELETE FROM \"sync_queue\" WHERE \"refused\" = 1 AND \"status\" IN "
-                                 "('failed', 'conflict') AND \"id\" < ?1 AND \"record_key\" = (SELECT "
-                                 "\"record_key\" FROM \"sync_queue\" WHERE \"id\" = ?1)"),
-                  {id});
         c.deleteWhere<SyncQueueTable>(byId(id));
     }
     return overRefused;

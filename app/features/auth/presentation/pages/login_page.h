@@ -18,8 +18,8 @@ class TextField;
 } // namespace ui
 
 // The sign-in screen at "/login". It validates the two fields, hands them to the session
-// state and shows a failed sign-in in a red snack bar, there until the next attempt; it never navigates: the router leaves
-// it once the session is authenticated.
+// state and shows a failed sign-in in a red snack bar, there until the next attempt; it never
+// navigates: the router leaves it once the session is authenticated.
 class LoginPage : public state::ConsumerWidget {
     Q_OBJECT
 public:

@@ -205,44 +205,26 @@ BulletinsLocalDataSourceImpl::lireDonneesClassement(QString classeId, PeriodeEva
     co_return co_await std::move(job);
 }
 
-QCoro::Task<bool> BulletinsLocalDataSourceImpl::upsertMatiere(Matiere matiere) {
-    auto db = database_;
-    auto ecriture = dao_.upsertMatiereUnlessKeyTaken(MatiereEntityMapper::toCompanion(matiere));
-    co_return co_await std::move(ecriture);
-}
-
-QCoro::Task<bool> BulletinsLocalDataSourceImpl::upsertPeriode(PeriodeEvaluation periode) {
-    auto db = database_;
-    auto ecriture = dao_.upsertPeriodeUnlessKeyTaken(PeriodeEntityMapper::toCompanion(periode));
-    co_return co_await std::move(ecriture);
-}
-
 namespace {
 
 // Written on the id with the queue's entries, unless another row holds the natural key.
-template <typename Entite, typename Row, typename Find, typename Upsert>
-BulletinsLocalDataSource::Ecriture<Entite> ecrireSurId(sql::Connection& c, const QString& id, Find find,
-                                                        Upsert upsert,
-                                                        const BulletinsLocalDataSource::MemeTransaction& entrees) {
+template <typename Upsert>
+bool ecrireSurId(sql::Connection& c, Upsert upsert, const BulletinsLocalDataSource::MemeTransaction& entrees) {
     return c.transaction([&](sql::Connection& t) {
-        BulletinsLocalDataSource::Ecriture<Entite> ecriture;
-        if (const std::optional<Row> row = find(t, id))
-            ecriture.avant = BulletinsRowMapper::toEntity(*row);
-        ecriture.ecrit = upsert(t);
-        if (ecriture.ecrit && entrees)
+        const bool ecrit = upsert(t);
+        if (ecrit && entrees)
             entrees(t);
-        return ecriture;
+        return ecrit;
     });
 }
 
 } // namespace
 
-QCoro::Task<BulletinsLocalDataSource::Ecriture<Matiere>>
-BulletinsLocalDataSourceImpl::ecrireMatiere(Matiere matiere, MemeTransaction entrees) {
+QCoro::Task<bool> BulletinsLocalDataSourceImpl::ecrireMatiere(Matiere matiere, MemeTransaction entrees) {
     const BulletinsDao dao = dao_;
     auto job = database_->run([dao, matiere = std::move(matiere), entrees = std::move(entrees)](sql::Connection& c) {
-        return ecrireSurId<Matiere, MatiereRow>(
-            c, matiere.id, [&dao](sql::Connection& t, const QString& id) { return dao.findMatiereById(t, id); },
+        return ecrireSurId(
+            c,
             [&](sql::Connection& t) {
                 return dao.upsertMatiereUnlessKeyTaken(t, MatiereEntityMapper::toCompanion(matiere));
             },
@@ -251,12 +233,11 @@ BulletinsLocalDataSourceImpl::ecrireMatiere(Matiere matiere, MemeTransaction ent
     co_return co_await std::move(job);
 }
 
-QCoro::Task<BulletinsLocalDataSource::Ecriture<PeriodeEvaluation>>
-BulletinsLocalDataSourceImpl::ecrirePeriode(PeriodeEvaluation periode, MemeTransaction entrees) {
+QCoro::Task<bool> BulletinsLocalDataSourceImpl::ecrirePeriode(PeriodeEvaluation periode, MemeTransaction entrees) {
     const BulletinsDao dao = dao_;
     auto job = database_->run([dao, periode = std::move(periode), entrees = std::move(entrees)](sql::Connection& c) {
-        return ecrireSurId<PeriodeEvaluation, PeriodeEvaluationRow>(
-            c, periode.id, [&dao](sql::Connection& t, const QString& id) { return dao.findPeriodeById(t, id); },
+        return ecrireSurId(
+            c,
             [&](sql::Connection& t) {
                 return dao.upsertPeriodeUnlessKeyTaken(t, PeriodeEntityMapper::toCompanion(periode));
             },
@@ -350,28 +331,20 @@ BulletinsLocalDataSourceImpl::cacherNotes(std::vector<Note> notes, SyncQueueDao:
     co_return co_await std::move(job);
 }
 
-QCoro::Task<BulletinsLocalDataSource::AvantLot>
-BulletinsLocalDataSourceImpl::upsertNotesEnLot(std::vector<Note> notes, MemeTransaction aussi) {
+QCoro::Task<void> BulletinsLocalDataSourceImpl::upsertNotesEnLot(std::vector<Note> notes, MemeTransaction aussi) {
     std::vector<NotesTableCompanion> lignes;
     lignes.reserve(notes.size());
-    AvantLot avant;
-    avant.ids.reserve(notes.size());
-    for (const Note& note : notes) {
+    for (const Note& note : notes)
         lignes.push_back(NoteEntityMapper::toCompanion(note));
-        avant.ids.push_back(note.id);
-    }
     const BulletinsDao dao = dao_;
     auto db = database_;
     auto job =
         db->transaction([dao, lignes = std::move(lignes), aussi = std::move(aussi)](sql::Connection& c) {
-            std::vector<NoteRow> remplacees = dao.notesRemplaceesParLot(c, lignes);
             dao.upsertNotesEnLot(c, lignes);
             if (aussi)
                 aussi(c);
-            return remplacees;
         });
-    avant.lignes = co_await std::move(job);
-    co_return avant;
+    co_await std::move(job);
 }
 
 QCoro::Task<void> BulletinsLocalDataSourceImpl::retirerNote(QString eleveId, QString matiereClasseId,

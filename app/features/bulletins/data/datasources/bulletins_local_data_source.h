@@ -74,23 +74,11 @@ public:
     virtual QCoro::Task<DonneesClassement> lireDonneesClassement(QString classeId,
                                                                  PeriodeEvaluation periode) = 0;
 
-    // Written on the id, unless another row holds its natural key (a subject's code in its
-    // establishment, a period's type, order, year and establishment): then nothing is written
-    // and false comes back.
-    virtual QCoro::Task<bool> upsertMatiere(Matiere matiere) = 0;
-    virtual QCoro::Task<bool> upsertPeriode(PeriodeEvaluation periode) = 0;
-
-    // What writing a subject or a period found: whether it wrote (not when another row holds its
-    // natural key), and the row it replaced under its id.
-    template <typename T> struct Ecriture {
-        bool ecrit = false;
-        std::optional<T> avant{};
-    };
-    // The same as upsertMatiere / upsertPeriode, with `entrees` (the queue's) in its transaction
-    // when it writes.
-    virtual QCoro::Task<Ecriture<Matiere>> ecrireMatiere(Matiere matiere, MemeTransaction entrees) = 0;
-    virtual QCoro::Task<Ecriture<PeriodeEvaluation>> ecrirePeriode(PeriodeEvaluation periode,
-                                                                    MemeTransaction entrees) = 0;
+    // Written on the id with `entrees` (the queue's) in its transaction, unless another row holds
+    // its natural key (a subject's code in its establishment, a period's type, order, year and
+    // establishment): then nothing is written and false comes back.
+    virtual QCoro::Task<bool> ecrireMatiere(Matiere matiere, MemeTransaction entrees) = 0;
+    virtual QCoro::Task<bool> ecrirePeriode(PeriodeEvaluation periode, MemeTransaction entrees) = 0;
     // Puts back (or removes) a subject or period, but not over a later change `garder` keeps.
     virtual QCoro::Task<void> retablirMatiere(QString id, std::optional<Matiere> avant,
                                               SyncQueueDao::KeepLocal garder = {}) = 0;
@@ -111,15 +99,9 @@ public:
     // holds it.
     virtual QCoro::Task<Refus> cacherNotes(std::vector<Note> notes, SyncQueueDao::KeepLocal garder = {}) = 0;
 
-    // What a batch of grades replaced: its ids, and the rows it took the place of as they were.
-    struct AvantLot {
-        std::vector<QString> ids{};
-        std::vector<NoteRow> lignes{};
-    };
-
     // The batch in one transaction (with `aussi`): each grade replaces any row of its id or of
-    // the same student, assignment and period. Gives what it replaced.
-    virtual QCoro::Task<AvantLot> upsertNotesEnLot(std::vector<Note> notes, MemeTransaction aussi = {}) = 0;
+    // the same student, assignment and period.
+    virtual QCoro::Task<void> upsertNotesEnLot(std::vector<Note> notes, MemeTransaction aussi = {}) = 0;
     // The grade of a student in a class subject and period, whatever its id, unless `garder` keeps
     // it (a later change of it is on its way).
     virtual QCoro::Task<void> retirerNote(QString eleveId, QString matiereClasseId, QString periodeId,
@@ -145,11 +127,8 @@ public:
                                                      PeriodeEvaluation periode) override;
     QCoro::Task<DonneesClassement> lireDonneesClassement(QString classeId,
                                                          PeriodeEvaluation periode) override;
-    QCoro::Task<bool> upsertMatiere(Matiere matiere) override;
-    QCoro::Task<bool> upsertPeriode(PeriodeEvaluation periode) override;
-    QCoro::Task<Ecriture<Matiere>> ecrireMatiere(Matiere matiere, MemeTransaction entrees) override;
-    QCoro::Task<Ecriture<PeriodeEvaluation>> ecrirePeriode(PeriodeEvaluation periode,
-                                                            MemeTransaction entrees) override;
+    QCoro::Task<bool> ecrireMatiere(Matiere matiere, MemeTransaction entrees) override;
+    QCoro::Task<bool> ecrirePeriode(PeriodeEvaluation periode, MemeTransaction entrees) override;
     QCoro::Task<void> retablirMatiere(QString id, std::optional<Matiere> avant,
                                       SyncQueueDao::KeepLocal garder = {}) override;
     QCoro::Task<void> retablirPeriode(QString id, std::optional<PeriodeEvaluation> avant,
@@ -160,7 +139,7 @@ public:
     QCoro::Task<Refus> cacherPeriodes(std::vector<PeriodeEvaluation> periodes) override;
     QCoro::Task<Refus> cacherAffectations(std::vector<MatiereClasse> affectations) override;
     QCoro::Task<Refus> cacherNotes(std::vector<Note> notes, SyncQueueDao::KeepLocal garder = {}) override;
-    QCoro::Task<AvantLot> upsertNotesEnLot(std::vector<Note> notes, MemeTransaction aussi = {}) override;
+    QCoro::Task<void> upsertNotesEnLot(std::vector<Note> notes, MemeTransaction aussi = {}) override;
     QCoro::Task<void> retirerNote(QString eleveId, QString matiereClasseId, QString periodeId,
                                   SyncQueueDao::KeepLocal garder = {}) override;
 

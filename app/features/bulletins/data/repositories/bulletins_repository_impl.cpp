@@ -33,7 +33,7 @@ auto enEntitesBulletinsRepository(const std::vector<Dto>& dtos, ToEntity toEntit
     return out;
 }
 
-// The service's rows, cached in the store (a row the store refuses is skipped with a warning).
+// A subject's and a period's mappings by overload: their write and put-back are written once.
 MatiereDto toDtoBulletins(const Matiere& m) {
     return MatiereEntityMapper::toDto(m);
 }
@@ -50,6 +50,7 @@ PeriodeEvaluation toEntityBulletins(const PeriodeEvaluationDto& dto) {
     return PeriodeDtoMapper::toEntity(dto);
 }
 
+// The service's rows, cached in the store (a row the store refuses is skipped with a warning).
 template <typename Entite, typename Dto, typename Fetch, typename ToEntity, typename Cache>
 QCoro::Task<std::vector<Dto>> rafraichirBulletins(FamilyAccess access, Fetch fetch, ToEntity toEntity,
                                                   Cache cache) {
@@ -119,14 +120,14 @@ template <typename Entite, typename Dto, typename Ecrire, typename Send, typenam
 QCoro::Task<Result<Entite>> ecrireEtEnvoyer(Parts parts, Entite entite, bool creation, QString type,
                                             Ecrire ecrire, Send send, ToEntity toEntity, Cache cache,
                                             RecordSettlement settlement, QString sujet, FailurePtr doublon) {
-    using Avant = BulletinsLocalDataSource::Ecriture<Entite>;
-    RecordWrite<Dto, Avant> ecriture;
+    // The local change gives whether it wrote.
+    RecordWrite<Dto, bool> ecriture;
     ecriture.changes.push_back({.entityType = type,
                                 .entityId = entite.id,
                                 .operation = creation ? QStringLiteral("create") : QStringLiteral("update"),
                                 .payload = toDtoBulletins(entite).toJson()});
     ecriture.writeLocal = [ecrire, entite](QueueEntries entrees) { return ecrire(entite, std::move(entrees)); };
-    ecriture.refusedHere = [doublon](const Avant& avant) { return avant.ecrit ? FailurePtr() : doublon; };
+    ecriture.refusedHere = [doublon](const bool& ecrit) { return ecrit ? FailurePtr() : doublon; };
     ecriture.send = [send, entite](std::vector<std::size_t>) { return send(entite); };
     ecriture.settlement = std::move(settlement);
     ecriture.keep = [cache, toEntity](Dto recu, SyncQueueDao::KeepLocal) { return cache(toEntity(recu)); };
@@ -230,7 +231,7 @@ QCoro::Task<Result<LotNotesEnregistre>> enregistrerLot(Parts parts, std::vector<
         co_return Result<LotNotesEnregistre>::success({});
     }
 
-    RecordWrite<std::vector<NoteDto>, BulletinsLocalDataSource::AvantLot> ecriture;
+    RecordWrite<std::vector<NoteDto>, NoAnswer> ecriture;
     ecriture.changes.reserve(changees.size());
     for (const Note& note : changees)
         ecriture.changes.push_back({.entityType = entiteNote,
@@ -239,7 +240,7 @@ QCoro::Task<Result<LotNotesEnregistre>> enregistrerLot(Parts parts, std::vector<
                                     .payload = NoteEntityMapper::toDto(note).toJson(),
                                     .recordKey = cleNote(note)});
     ecriture.writeLocal = [parts, changees](QueueEntries entrees) {
-        return parts.local->upsertNotesEnLot(changees, std::move(entrees));
+        return withoutAnswer(parts.local->upsertNotesEnLot(changees, std::move(entrees)));
     };
     ecriture.send = [parts, changees](std::vector<std::size_t> envoyees) {
         return envoyerLot(parts, notesAux(changees, envoyees));
