@@ -270,21 +270,6 @@ std::optional<PaiementRow> FraisDao::findPaiementParNumeroRecu(sql::Connection& 
     return c.selectSingle<PaiementsTable>(sql::eq(QStringLiteral("numero_recu"), numeroRecu));
 }
 
-qint64 FraisDao::retablirStatutPaiement(sql::Connection& c, const QString& id, const QString& statut,
-                                        const std::optional<QDateTime>& dateValidation,
-                                        const std::optional<QString>& validePar,
-                                        const std::optional<QDateTime>& dateAnnulation,
-                                        const std::optional<QString>& motifAnnulation) const {
-    PaiementsTableCompanion change;
-    change.statut = statut;
-    change.dateValidation = dateValidation;
-    change.validePar = validePar;
-    change.dateAnnulation = dateAnnulation;
-    change.motifAnnulation = motifAnnulation;
-    change.updatedAt = dao::maintenant();
-    return c.update(change, parIdFrais(id));
-}
-
 QCoro::Task<qint64> FraisDao::mettreAJourStatutPaiement(QString id, QString statut,
                                                         std::optional<QDateTime> dateValidation,
                                                         std::optional<QString> validePar,

@@ -136,14 +136,6 @@ public:
     // The payment holding the receipt number, if any (the column is unique).
     std::optional<PaiementRow> findPaiementParNumeroRecu(sql::Connection& c, const QString& numeroRecu) const;
 
-    // Puts back a status with all four validation and cancellation columns as given, NULLs
-    // included, and updated_at = now. 0 for an unknown id.
-    qint64 retablirStatutPaiement(sql::Connection& c, const QString& id, const QString& statut,
-                                  const std::optional<QDateTime>& dateValidation,
-                                  const std::optional<QString>& validePar,
-                                  const std::optional<QDateTime>& dateAnnulation,
-                                  const std::optional<QString>& motifAnnulation) const;
-
     // ---- scholarships and discounts ----
     // The student's active aids of the category and year, newest first.
     QCoro::Task<std::vector<BourseRemiseRow>> findBoursesRemises(QString eleveId, QString anneeAcademique,
