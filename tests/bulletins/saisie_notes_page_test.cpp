@@ -7,6 +7,7 @@
 #include "faux_bulletins.h"
 #include "features/bulletins/presentation/pages/saisie_notes_page.h"
 #include "features/bulletins/presentation/providers/bulletins_providers.h"
+#include "features/classes/presentation/providers/classes_providers.h"
 #include "framework/ui/snack_bar.h"
 #include "support/app_scope.h"
 #include "support/classes_ordre_scolaire.h"
@@ -480,8 +481,10 @@ TEST_F(SaisieFaux, AGradeReadTheAccountMayNotMakeSaysWhyUnderThePickers) {
 }
 
 // The store lists classes by their level's stored name; the picker offers them in school order.
-TEST_F(SaisieReelle, TheClassPickerOffersTheClassesInSchoolOrder) {
+// The class list page's search narrows that page only, not this picker.
+TEST_F(SaisieReelle, TheClassPickerOffersEveryClassInSchoolOrderWhateverTheClassListsSearch) {
     stockerClassesHorsOrdre(database(), QStringLiteral("2025-2026"));
+    scope->read(filtreClassesProvider.notifier()).set(FiltreClasses{.recherche = QStringLiteral("CM1")});
     ouvrir();
     auto* liste = page->findChild<QComboBox*>(QStringLiteral("choixClasse"));
     ASSERT_TRUE(liste);

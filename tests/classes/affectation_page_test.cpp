@@ -149,7 +149,7 @@ TEST_F(PageAffectation, SelectionsSurviveASwitchOfTabs) {
         EXPECT_EQ(l->selectionne(), l->eleveId() == "s1");
 }
 
-// A removal reads like an assignment, as the page says it.
+// A removal is told as a removal.
 TEST_F(PageAffectation, WithoutEstablishmentTheAddTabSaysSoAndRemovingStillWorks) {
     service(30, 2);
     auto* p = ouvrirPage(superAdmin());
@@ -160,7 +160,7 @@ TEST_F(PageAffectation, WithoutEstablishmentTheAddTabSaysSoAndRemovingStillWorks
     cocher(p, p->retrait(), {"m1", "m2"});
     QTest::mouseClick(p->retrait().bouton, Qt::LeftButton);
     ASSERT_TRUE(spinUntil([&] { return !snackBar().isEmpty(); }));
-    EXPECT_EQ(snackBar(), "2 élèves affectés avec succès");
+    EXPECT_EQ(snackBar(), "2 élèves retirés de la classe avec succès");
     EXPECT_EQ(snackKind(), ui::SnackBarKind::Success);
     EXPECT_EQ(server.requestsTo("POST", "/classes/c1/desaffecter-eleves").at(0).json()["eleveIds"],
               Json::array({"m1", "m2"}));

@@ -60,7 +60,7 @@ TEST_F(ListeClasses, CountLineHeadingAndEmptyView) {
         if (!view)
             liste(c.classes);
         else
-            scope->invalidate(classesListeProvider);
+            scope->invalidate(classesFiltreesProvider);
         auto* p = page<ClassesListPage>();
         ASSERT_TRUE(spinUntil([&] { return p->compteur()->text() == QString::fromUtf8(c.compte); }))
             << p->compteur()->text().toStdString();
@@ -107,7 +107,7 @@ TEST_F(ListeClasses, FailureThenErrorThenRetry) {
         apiClientProvider.overrideWithValue(api), databaseProvider.overrideWithValue(db),
         connectivityServiceProvider.overrideWithValue(connectivity),
         syncQueueDaoProvider.overrideWithValue(queue), authRepositoryProvider.overrideWithValue(auth),
-        classesListeProvider.overrideWith([&appels](state::Ref&) { return selonLAppel(++appels); })});
+        classesFiltreesProvider.overrideWith([&appels](state::Ref&) { return selonLAppel(++appels); })});
     ouvrir(QStringLiteral("/classes"), directeur());
     auto* p = page<ClassesListPage>();
     ASSERT_TRUE(spinUntil([&] { return p->etatCorps() == "erreur"; }));

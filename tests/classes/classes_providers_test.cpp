@@ -1,5 +1,6 @@
 // The student and class providers: the lists follow their filters, the class pickers of other
-// features see the class list page's filter, and everything works without a queue.
+// features keep every class whatever the class list page's filter, and everything works without a
+// queue.
 
 #include "support/classes_fixture.h"
 
@@ -105,16 +106,20 @@ protected:
     }
 };
 
-TEST_F(ScopeOverStore, TheClassListFollowsTheClassFilterForEveryReader) {
+// The class list page's filter narrows its own list; the other pages' class list keeps every class.
+TEST_F(ScopeOverStore, TheClassFilterNarrowsTheClassListPageOnly) {
     run(classeLocal->cacherClasse(classe("c6", "6e A", NiveauScolaire::sixieme)));
     run(classeLocal->cacherClasse(classe("c5", "5e A", NiveauScolaire::cinquieme)));
     source->setOnline(false);
     auto owned = scope(queue);
     auto& s = *owned;
+    EXPECT_EQ(idsOf(loaded(s, classesFiltreesProvider)).size(), 2u);
     EXPECT_EQ(idsOf(loaded(s, classesListeProvider)).size(), 2u);
-    s.read(filtreClassesProvider.notifier()).set(FiltreClasses{.niveau = NiveauScolaire::cinquieme});
+    s.read(filtreClassesProvider.notifier())
+        .set(FiltreClasses{.recherche = QStringLiteral("5e"), .niveau = NiveauScolaire::cinquieme});
     drainEvents();
-    EXPECT_EQ(idsOf(loaded(s, classesListeProvider)), std::vector<QString>{"c5"});
+    EXPECT_EQ(idsOf(loaded(s, classesFiltreesProvider)), std::vector<QString>{"c5"});
+    EXPECT_EQ(idsOf(loaded(s, classesListeProvider)).size(), 2u);
 }
 
 TEST_F(ScopeOverStore, WithoutAQueueBothRepositoriesWorkAndNothingIsQueuedOrPruned) {

@@ -53,7 +53,7 @@ protected:
         return -1;
     }
     bool listeChargee(ClassesListPage* p) {
-        return p->etatCorps() == "liste" && scope->read(classesListeProvider).isData();
+        return p->etatCorps() == "liste" && scope->read(classesFiltreesProvider).isData();
     }
     Json lire(const QString& path, http::Query query = {}) {
         http::RequestParams params;

@@ -82,7 +82,7 @@ TEST_F(DemoClassesPages, TheDirectorCreatesAClassAndFillsItThroughThePages) {
     cocher(p, p->retrait(), 1);
     QTest::mouseClick(p->retrait().bouton, Qt::LeftButton);
     ASSERT_TRUE(spinUntil([&] { return !snackBar().isEmpty(); }));
-    EXPECT_EQ(snackBar(), "1 élève affecté avec succès");
+    EXPECT_EQ(snackBar(), "1 élève retiré de la classe avec succès");
     EXPECT_EQ(taille(roster(id)), 2u);
 }
 

@@ -1,9 +1,13 @@
 // Adjunct teachers against the demonstration service: the real repository and action notifier.
 
 #include "core/core_providers.h"
+#include "core/utils/currency_formatter.h"
 #include "demo_fixture.h"
 #include "features/vacataires/presentation/providers/vacataires_providers.h"
+#include "features/vacataires/presentation/widgets/contrat_card.h"
 #include "framework/state/provider_scope.h"
+
+#include <QLabel>
 
 using namespace korvane;
 using namespace korvane::test;
@@ -109,6 +113,46 @@ TEST_F(DemoVacataires, TheDirectorReopensEntersClosesAndPaysLastMonth) {
     const FailurePtr deja = run(notifier().annulerPaiement(paiements[0].id, "Encore"));
     ASSERT_TRUE(deja);
     EXPECT_TRUE(deja->is<ValidationFailure>());
+}
+
+// A card's "Déjà versé" gives the amount and the hours of the same receipts, those not cancelled:
+// the statement's hours over its three work sites, which may differ from the sessions entered.
+TEST_F(DemoVacataires, TheHoursPaidAreThoseOfTheReceiptsTheAmountCounts) {
+    signIn("directeur@korvane.test");
+    const auto verses = [&] {
+        std::map<QString, QString> out;
+        const auto contrats = run(repository()->listerContrats());
+        EXPECT_TRUE(contrats.isSuccess());
+        if (!contrats.isSuccess())
+            return out;
+        for (const ContratVacation& c : contrats.value()) {
+            const auto quittances = run(repository()->quittancesContrat(c.id));
+            EXPECT_TRUE(quittances.isSuccess());
+            qint64 net = 0;
+            double heures = 0;
+            for (const PaiementVacation& q : quittances.value())
+                if (q.statut == QStringLiteral("paye")) {
+                    net += q.montantNet;
+                    heures += q.totalHeures;
+                }
+            const ContratCard carte(c);
+            const QLabel* verse = carte.texte("verse");
+            EXPECT_EQ(verse != nullptr, net > 0) << c.reference.toStdString();
+            if (verse)
+                EXPECT_EQ(verse->text(), QStringLiteral("Déjà versé : ") + CurrencyFormatter::format(net) +
+                                             QStringLiteral(" (") + formatHeures(heures) + QStringLiteral(")"))
+                    << c.reference.toStdString();
+            out[c.reference] = verse ? verse->text().section(QLatin1Char('('), 1) : QString();
+        }
+        return out;
+    };
+    // Two months of 6 h at the first site and 2 h at the second, over 6 h of sessions a month.
+    EXPECT_EQ(verses()["CTR-2025-001"], "16 h)");
+
+    const auto quittances = run(repository()->quittancesContrat("ctr_seed_001"));
+    ASSERT_TRUE(quittances.isSuccess() && !quittances.value().empty());
+    EXPECT_FALSE(run(notifier().annulerPaiement(quittances.value()[0].id, "Erreur de mode")));
+    EXPECT_EQ(verses()["CTR-2025-001"], "8 h)");
 }
 
 TEST_F(DemoVacataires, ContractsSessionsAndRefusals) {

@@ -4,6 +4,8 @@
 
 #include <QCalendarWidget>
 #include <QComboBox>
+#include <QScrollArea>
+#include <QScrollBar>
 
 using namespace korvane;
 using namespace korvane::test;
@@ -235,6 +237,35 @@ TEST_F(FichePaie_, ARetryAfterARefusedPayslipSendsThePayslipOnly) {
     genererEtFermer(*d);
     EXPECT_EQ(server.count("POST", kContrats), 1);
     EXPECT_EQ(server.count("POST", kFiches), 2);
+}
+
+// The user is at the bottom of the form when the service refuses: the form scrolls up to the
+// message, at the first refusal and at the next.
+TEST_F(FichePaie_, ARefusalShowsWhereTheUserIsNotAboveIt) {
+    server.on("POST", kFiches, Reply::json(409, {{"message", "Fiche déjà générée pour ce mois."}}));
+    auto d = ouvrir(avecContrat());
+    d->resize(540, 420);
+    drainEvents();
+    auto* zone = d->findChild<QScrollArea*>();
+    ASSERT_TRUE(zone);
+    auto* bande = d->findChild<QWidget*>("bandeErreur");
+    ASSERT_TRUE(bande);
+    const auto enVue = [&] {
+        const QRect place(bande->mapTo(zone->viewport(), QPoint(0, 0)), bande->size());
+        return bande->isVisible() && zone->viewport()->rect().contains(place);
+    };
+    for (int essai = 0; essai < 2; ++essai) {
+        SCOPED_TRACE(essai);
+        QScrollBar* barre = zone->verticalScrollBar();
+        barre->setValue(barre->maximum());
+        ASSERT_GT(barre->value(), 0);
+        ASSERT_FALSE(enVue());
+        d->boutonGenerer()->click();
+        ASSERT_TRUE(spinUntil([&] { return d->boutonGenerer()->isEnabled() && !d->texteErreur().isEmpty(); }));
+        EXPECT_EQ(d->texteErreur(), "Fiche déjà générée pour ce mois.");
+        drainEvents();
+        EXPECT_TRUE(enVue()) << "défilement " << barre->value();
+    }
 }
 
 TEST_F(FichePaie_, ChangingTheTermsAfterThatAsksForANewContractAgain) {

@@ -20,6 +20,7 @@
 #include <QDialogButtonBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollBar>
 
 #include <atomic>
 #include <future>
@@ -168,6 +169,25 @@ TEST(Boot, LightThemeAndFrenchWhateverTheSystemSays) {
     QDialogButtonBox box(QDialogButtonBox::Cancel | QDialogButtonBox::Yes);
     EXPECT_EQ(box.button(QDialogButtonBox::Cancel)->text(), "Annuler");
     EXPECT_EQ(box.button(QDialogButtonBox::Yes)->text().remove('&'), "Oui");
+}
+
+// Whatever the length of what it scrolls, a scroll bar's handle is the darker part: the groove
+// does not read as the handle.
+TEST(Boot, AScrollBarsHandleIsDarkerThanItsGroove) {
+    auto repository = std::make_shared<FakeAuthRepository>();
+    const auto run = startKorvane({test::fakeRepository(repository)});
+    for (const int pageStep : {10, 400}) {
+        SCOPED_TRACE(pageStep);
+        QScrollBar bar(Qt::Vertical);
+        bar.setRange(0, 100);
+        bar.setPageStep(pageStep);
+        bar.resize(12, 300);
+        const QImage image = bar.grab().toImage();
+        const QColor handle = image.pixelColor(image.width() / 2, 10);
+        const QColor groove = image.pixelColor(image.width() / 2, image.height() - 8);
+        EXPECT_LT(handle.lightness() + 40, groove.lightness()) << handle.name().toStdString() << " "
+                                                                << groove.name().toStdString();
+    }
 }
 
 TEST(Boot, TheSplashPageIsGreenWithItsMessage) {

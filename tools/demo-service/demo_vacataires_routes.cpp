@@ -106,20 +106,19 @@ Json contratJson(DemoSchool& school, const Json& contrat) {
     Json c = contrat;
     const QString id = textOf(contrat, "id").value_or(QString());
     const qint64 taux = entier(contrat, "tauxHoraireFcfa");
-    double aPayer = 0, payees = 0;
-    for (const DemoRecord& s : school.records(kSeances)) {
-        if (textOf(s.data, "contratId") != id)
-            continue;
-        const QString statut = textOf(s.data, "statut").value_or(QString());
-        if (statut == QLatin1String("saisie"))
+    double aPayer = 0;
+    for (const DemoRecord& s : school.records(kSeances))
+        if (textOf(s.data, "contratId") == id && textOf(s.data, "statut") == QStringLiteral("saisie"))
             aPayer += reel(s.data, "heures");
-        else if (statut == QLatin1String("payee"))
-            payees += reel(s.data, "heures");
-    }
+    // The hours paid are those of the receipts the amount counts: the statement's three work sites,
+    // not the sessions.
+    double payees = 0;
     qint64 verse = 0;
     for (const DemoRecord& p : school.records(kPaiements))
-        if (textOf(p.data, "contratId") == id && textOf(p.data, "statut") == QStringLiteral("paye"))
+        if (textOf(p.data, "contratId") == id && textOf(p.data, "statut") == QStringLiteral("paye")) {
+            payees += reel(p.data, "totalHeures");
             verse += entier(p.data, "montantNet");
+        }
     c["enseignantNom"] = utf8(nomEnseignant(school, textOf(contrat, "enseignantId").value_or(QString())));
     c["heuresAPayer"] = aPayer;
     c["montantAPayerFcfa"] = qint64(std::llround(aPayer * double(taux)));

@@ -243,6 +243,17 @@ QLabel[chip="true"] {
 }
 
 QToolTip { background-color: @{onSurface}; color: @{surface}; border: none; padding: 4px 8px; }
+
+/* Scroll bars: a grey handle on a groove of the page's colour. The style's own drew the handle in
+   the white of the cards and the groove in grey, so the groove read as the handle. */
+QScrollBar:vertical { background: @{surfaceContainerHighest}; width: 12px; margin: 0px; border: none; }
+QScrollBar:horizontal { background: @{surfaceContainerHighest}; height: 12px; margin: 0px; border: none; }
+QScrollBar::handle { background: @{scrollHandle}; border-radius: 3px; }
+QScrollBar::handle:vertical { min-height: 32px; margin: 2px 3px; }
+QScrollBar::handle:horizontal { min-width: 32px; margin: 3px 2px; }
+QScrollBar::handle:hover, QScrollBar::handle:pressed { background: @{scrollHandleHover}; }
+QScrollBar::add-line, QScrollBar::sub-line { border: none; background: none; width: 0px; height: 0px; }
+QScrollBar::add-page, QScrollBar::sub-page { background: none; }
 )css";
 
 } // namespace
@@ -419,6 +430,8 @@ QString AppTheme::styleSheet() const {
         {QStringLiteral("chipOutline"), withAlpha(c.onSurfaceVariant, 0.45)},
         {QStringLiteral("inputFill"), c.inputFill},
         {QStringLiteral("onSurfaceVariant"), c.onSurfaceVariant},
+        {QStringLiteral("scrollHandle"), blend(c.surface, c.onSurfaceVariant, 0.45)},
+        {QStringLiteral("scrollHandleHover"), blend(c.surface, c.onSurfaceVariant, 0.65)},
         // The amber of warnings, as the warning snack bar has it.
         {QStringLiteral("warning"), QColor(0xD9, 0x77, 0x06)},
         {QStringLiteral("warningOverlay"), QColor(0xD9, 0x77, 0x06, 20)},

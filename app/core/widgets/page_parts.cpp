@@ -18,6 +18,8 @@
 #include <QScrollBar>
 #include <QVBoxLayout>
 
+#include <vector>
+
 namespace korvane::page_parts {
 
 QPushButton* boutonFlottant(const QString& libelle, QWidget* page) {
@@ -151,15 +153,37 @@ void BandeErreur::setTexte(const QString& texte) {
     texte_->setText(texte);
     const bool appears = isHidden() && !texte.isEmpty();
     setVisible(!texte.isEmpty());
+    if (texte.isEmpty())
+        return;
     // A dialog on screen grows to hold the band, instead of squeezing what lies under it.
     auto* dialog = qobject_cast<QDialog*>(window());
-    if (!appears || !dialog || !dialog->isVisible() || !dialog->layout())
-        return;
-    dialog->layout()->activate();
-    const int wanted = dialog->hasHeightForWidth() ? dialog->heightForWidth(dialog->width())
-                                                   : dialog->sizeHint().height();
-    if (dialog->height() < wanted)
-        dialog->resize(dialog->width(), wanted);
+    if (appears && dialog && dialog->isVisible() && dialog->layout()) {
+        dialog->layout()->activate();
+        const int wanted = dialog->hasHeightForWidth() ? dialog->heightForWidth(dialog->width())
+                                                       : dialog->sizeHint().height();
+        if (dialog->height() < wanted)
+            dialog->resize(dialog->width(), wanted);
+    }
+    montrer();
+}
+
+void BandeErreur::montrer() {
+    // The user may be far down the scrolled form that holds the band: a message out of sight
+    // would change nothing they see.
+    std::vector<QWidget*> chemin;
+    for (QWidget* w = parentWidget(); w; w = w->parentWidget()) {
+        auto* zone = qobject_cast<QScrollArea*>(w);
+        if (!zone) {
+            chemin.push_back(w);
+            continue;
+        }
+        // The band's place once shown: the layouts from the scrolled widget down to the band.
+        for (auto it = chemin.rbegin(); it != chemin.rend(); ++it)
+            if (QLayout* disposition = (*it)->layout())
+                disposition->activate();
+        zone->ensureWidgetVisible(this, 0, 0);
+        chemin.clear();
+    }
 }
 
 QString BandeErreur::texte() const {

@@ -142,7 +142,7 @@ private:
     QScrollArea* liste_;
 };
 
-// A light red band with its message, at the top of a form.
+// A light red band with its message, at the top of a form. A message set scrolls the form to it.
 class BandeErreur : public QWidget {
 public:
     explicit BandeErreur(QWidget* parent = nullptr);
@@ -153,6 +153,8 @@ protected:
     void paintEvent(QPaintEvent*) override;
 
 private:
+    void montrer();
+
     QLabel* texte_;
 };
 

@@ -3,8 +3,12 @@
 #include "grilles_fixture.h"
 
 #include "core/utils/currency_formatter.h"
+#include "features/classes/presentation/pages/classes_list_page.h"
+#include "features/classes/presentation/widgets/filtre_classes_bar.h"
 #include "framework/ui/app_bar.h"
 
+#include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 
@@ -49,6 +53,33 @@ TEST_F(ListeGrilles, CardsNameTheirClassOrTheIdPrefixAndCountLinesAndTheCompulso
 
     QTest::mouseClick(cartes["g_courte"], Qt::LeftButton);
     EXPECT_EQ(router->location(), "/frais/grilles/g_courte/modifier");
+}
+
+// A search typed on the class list page narrows that page only: the cards still name every class.
+TEST_F(ListeGrilles, TheClassListSearchLeavesTheCardsClassNames) {
+    stocker(grilleDe("g_6a", "cls_6a", {25000}));
+    stocker(grilleDe("g_5b", "cls_5b", {30000}));
+    ouvrir(QStringLiteral("/classes"), directeur());
+    auto* classes = page<ClassesListPage>();
+    ASSERT_TRUE(classes);
+    QTest::keyClicks(classes->filtreBar()->searchField(), QStringLiteral("6e A"));
+    ASSERT_TRUE(spinUntil([&] { return classes->compteur()->text() == QStringLiteral("1 classe trouvée"); }))
+        << classes->compteur()->text().toStdString();
+
+    router->go(QStringLiteral("/frais/grilles"));
+    drainEvents();
+    auto* p = page<GrillesListePage>();
+    ASSERT_TRUE(p);
+    const auto titres = [&] {
+        std::map<QString, QString> out;
+        for (GrilleCard* c : p->cartes())
+            out[c->grilleId()] = c->titre();
+        return out;
+    };
+    const std::map<QString, QString> attendus{{"g_6a", QStringLiteral("6e A · ") + annee},
+                                              {"g_5b", QStringLiteral("5e B · ") + annee}};
+    ASSERT_TRUE(spinUntil([&] { return titres() == attendus; })) << titres()["g_5b"].toStdString();
+    EXPECT_EQ(scope->read(filtreClassesProvider).recherche, QStringLiteral("6e A"));
 }
 
 TEST_F(ListeGrilles, AnInactiveScheduleIsMarkedArchivedAndAnEmptyOneIsSingular) {

@@ -184,9 +184,10 @@ void BandeauAffectation::paintEvent(QPaintEvent*) {
 
 // --- AffectationElevesPage ---
 
-QString AffectationElevesPage::texteSucces(int n, const Deferral& differe) {
-    const QString eleves =
-        QString::number(n) + QStringLiteral(" élève") + pluriel(n) + QStringLiteral(" affecté") + pluriel(n);
+QString AffectationElevesPage::texteSucces(int n, bool retrait, const Deferral& differe) {
+    const QString eleves = QString::number(n) + QStringLiteral(" élève") + pluriel(n) +
+                           (retrait ? QStringLiteral(" retiré") + pluriel(n) + QStringLiteral(" de la classe")
+                                    : QStringLiteral(" affecté") + pluriel(n));
     if (differe)
         return eleves + QStringLiteral(" sur ce poste. Le serveur ne l'a pas reçu : ") +
                whenSent(differe, QStringLiteral("le changement"), Agreement::masculine);
@@ -464,7 +465,7 @@ void AffectationElevesPage::reagir() {
         return;
     const AffectationState etat = scope().read(affectationProvider);
     if (const auto* succes = std::get_if<AffectationSucces>(&etat)) {
-        ui::showSnackBar(this, texteSucces(succes->nombre, succes->deferred), ui::SnackBarKind::Success);
+        ui::showSnackBar(this, texteSucces(succes->nombre, succes->retrait, succes->deferred), ui::SnackBarKind::Success);
         scope().read(affectationProvider.notifier()).reset();
         selectionAjout_.clear();
         selectionRetrait_.clear();

@@ -105,8 +105,9 @@ public:
     const QSet<QString>& selectionAjout() const { return selectionAjout_; }
     const QSet<QString>& selectionRetrait() const { return selectionRetrait_; }
 
-    // `differe`: the change waits on this computer (Deferral).
-    static QString texteSucces(int nombre, const Deferral& differe = {});
+    // `retrait`: the students were removed from the class; `differe`: the change waits on this
+    // computer (Deferral).
+    static QString texteSucces(int nombre, bool retrait, const Deferral& differe = {});
 
 protected:
     void render() override;

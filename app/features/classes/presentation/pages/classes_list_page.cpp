@@ -66,12 +66,12 @@ ClassesListPage::ClassesListPage(state::ProviderScope& scope, QWidget* parent)
     appBar_->addAction(rafraichir_);
     connect(retour_, &QToolButton::clicked, this, [this] { aller(AppRoutes::dashboard); });
     connect(rafraichir_, &QToolButton::clicked, this,
-            [this] { this->scope().invalidate(classesListeProvider); });
+            [this] { this->scope().invalidate(classesFiltreesProvider); });
     connect(nouvelle_, &QPushButton::clicked, this, [this] { aller(AppRoutes::classesCreer); });
 
     card_list::fillLoading(chargement_);
     connect(erreur_->reessayer(), &QPushButton::clicked, this,
-            [this] { this->scope().invalidate(classesListeProvider); });
+            [this] { this->scope().invalidate(classesFiltreesProvider); });
 
     card_list::fillEmpty(vide_, QStringLiteral("classes"), QStringLiteral("Aucune classe trouvée"),
                          QStringLiteral("Modifiez les filtres ou créez une nouvelle classe."));
@@ -92,7 +92,7 @@ QString ClassesListPage::etatCorps() const {
 }
 
 void ClassesListPage::render() {
-    const auto classes = watch(classesListeProvider);
+    const auto classes = watch(classesFiltreesProvider);
     const bool charge = classes.isData() && classes.value().isSuccess();
     compteur_->setVisible(charge);
     const std::vector<Classe>* donnees =

@@ -51,7 +51,7 @@ QCoro::Task<> AffectationNotifier::affecter(QString classeId, QStringList eleveI
     const auto cas = ref().read(affecterElevesClasseUseCaseProvider);
     const int nombre = int(eleveIds.size());
     auto appel = cas->call(AffecterElevesParams{classeId, std::move(eleveIds)});
-    return conclure(std::move(appel), cas, std::move(classeId), nombre);
+    return conclure(std::move(appel), cas, std::move(classeId), nombre, false);
 }
 
 QCoro::Task<> AffectationNotifier::desaffecter(QString classeId, QStringList eleveIds) {
@@ -59,11 +59,12 @@ QCoro::Task<> AffectationNotifier::desaffecter(QString classeId, QStringList ele
     const auto cas = ref().read(desaffecterElevesClasseUseCaseProvider);
     const int nombre = int(eleveIds.size());
     auto appel = cas->call(DesaffecterElevesParams{classeId, std::move(eleveIds)});
-    return conclure(std::move(appel), cas, std::move(classeId), nombre);
+    return conclure(std::move(appel), cas, std::move(classeId), nombre, true);
 }
 
 QCoro::Task<> AffectationNotifier::conclure(QCoro::Task<Result<Recorded<Unit>>> appel,
-                                            std::shared_ptr<const void> cas, QString classeId, int nombre) {
+                                            std::shared_ptr<const void> cas, QString classeId, int nombre,
+                                            bool retrait) {
     const auto vivant = lifeline();
     const Result<Recorded<Unit>> resultat = co_await std::move(appel);
     cas.reset();
@@ -74,7 +75,7 @@ QCoro::Task<> AffectationNotifier::conclure(QCoro::Task<Result<Recorded<Unit>>> 
         co_return;
     }
     invaliderApresSucces(classeId);
-    setState(AffectationSucces{nombre, resultat.value().deferred});
+    setState(AffectationSucces{nombre, resultat.value().deferred, retrait});
 }
 
 } // namespace korvane

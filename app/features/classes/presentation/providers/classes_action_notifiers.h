@@ -56,11 +56,12 @@ struct AffectationIdle {
 struct AffectationEnCours {
     friend bool operator==(const AffectationEnCours&, const AffectationEnCours&) = default;
 };
-// How many student ids were sent; `deferred` when the change of some waits on this computer
-// (Deferral).
+// How many student ids were sent, and whether they were removed from the class rather than assigned
+// to it; `deferred` when the change of some waits on this computer (Deferral).
 struct AffectationSucces {
     int nombre = 0;
     Deferral deferred{};
+    bool retrait = false;
     friend bool operator==(const AffectationSucces&, const AffectationSucces&) = default;
 };
 struct AffectationErreur {
@@ -81,7 +82,7 @@ public:
 private:
     // Awaits a started assignment or removal of `nombre` students; `cas` keeps its use case alive.
     QCoro::Task<> conclure(QCoro::Task<Result<Recorded<Unit>>> appel, std::shared_ptr<const void> cas,
-                           QString classeId, int nombre);
+                           QString classeId, int nombre, bool retrait);
     void invaliderApresSucces(const QString& classeId);
 };
 

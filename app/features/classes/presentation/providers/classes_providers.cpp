@@ -71,10 +71,17 @@ const state::NotifierProvider<ClassChangesNotifier> classChangesProvider;
 
 const state::FutureProvider<Result<std::vector<Classe>>>
     classesListeProvider([](state::Ref& ref) -> QCoro::Task<Result<std::vector<Classe>>> {
+        const auto cas = ref.watch(listerClassesUseCaseProvider);
+        auto awaited1 = cas->call(FiltreClasses());
+        co_return co_await std::move(awaited1);
+    });
+
+const state::FutureProvider<Result<std::vector<Classe>>>
+    classesFiltreesProvider([](state::Ref& ref) -> QCoro::Task<Result<std::vector<Classe>>> {
         const FiltreClasses filtre = ref.watch(filtreClassesProvider);
         const auto cas = ref.watch(listerClassesUseCaseProvider);
-        auto awaited1 = cas->call(filtre);
-        co_return co_await std::move(awaited1);
+        auto awaited = cas->call(filtre);
+        co_return co_await std::move(awaited);
     });
 
 const state::Family<state::FutureProvider<Result<Classe>>, QString>

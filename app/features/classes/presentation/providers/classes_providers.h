@@ -10,8 +10,7 @@
 
 namespace korvane {
 
-// The class filter the class list page sets; starts empty. The class pickers of other features
-// read the list it drives.
+// The class filter the class list page sets; starts empty. It narrows that page's list only.
 class FiltreClassesNotifier final : public state::Notifier<FiltreClasses> {
 public:
     FiltreClasses build() override;
@@ -46,8 +45,12 @@ extern const state::Provider<std::shared_ptr<ObtenirClassesUseCase>> obtenirClas
 extern const state::NotifierProvider<FiltreClassesNotifier> filtreClassesProvider;
 extern const state::NotifierProvider<ClassChangesNotifier> classChangesProvider;
 // A repository failure is a value (a Result holding it); only an error the repository does not
-// convert is the provider's error. An answer for a filter since replaced is dropped.
+// convert is the provider's error.
+// Every class, whatever the class list page's filter: the class pickers and names of other pages.
 extern const state::FutureProvider<Result<std::vector<Classe>>> classesListeProvider;
+// The class list page's own list, under filtreClassesProvider. An answer for a filter since
+// replaced is dropped.
+extern const state::FutureProvider<Result<std::vector<Classe>>> classesFiltreesProvider;
 extern const state::Family<state::FutureProvider<Result<Classe>>, QString> classeDetailProvider;
 // The active cached classes, refreshed: the student pages' class names and picker.
 extern const state::FutureProvider<Result<std::vector<Classe>>> classesProvider;
@@ -61,6 +64,7 @@ extern const state::Family<state::FutureProvider<Result<std::vector<Eleve>>>, QS
 // class). `target` is a Ref or a ProviderScope.
 template <typename Target> void invalidateClassReaders(Target& target) {
     target.invalidate(classesListeProvider);
+    target.invalidate(classesFiltreesProvider);
     target.invalidate(classesProvider);
     target.read(classChangesProvider.notifier()).signal();
 }
