@@ -183,8 +183,8 @@ TEST(Boot, AScrollBarsHandleIsDarkerThanItsGroove) {
         bar.setPageStep(pageStep);
         bar.resize(12, 300);
         const QImage image = bar.grab().toImage();
-        const QColor handle = image.pixelColor(image.width() / 2, 10);
-        const QColor groove = image.pixelColor(image.width() / 2, image.height() - 8);
+        const QColor handle = image.pixelColor(image.width() / 2, 20);
+        const QColor groove = image.pixelColor(image.width() / 2, image.height() - 30);
         EXPECT_LT(handle.lightness() + 40, groove.lightness()) << handle.name().toStdString() << " "
                                                                 << groove.name().toStdString();
     }
