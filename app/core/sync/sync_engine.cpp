@@ -286,7 +286,9 @@ struct SyncEngine::Core : std::enable_shared_from_this<SyncEngine::Core> {
     std::shared_ptr<void> serviceBack;
     std::unique_ptr<QTimer> timer;
     bool busy = false;
-    // The service answered again while a run went on: once it ends unfinished, what waits goes.
+    // The run under way began while the service left requests unanswered.
+    bool bornInSpell = false;
+    // The service answered again while such a run went on: once it ends unfinished, what waits goes.
     bool againIfWaiting = false;
     bool disposed = false;
     bool anyPublished = false;
@@ -433,6 +435,8 @@ QCoro::Task<SyncReport> SyncEngine::Core::synchronize(std::shared_ptr<Core> core
     }
     // Set before the connectivity check, so that a second run cannot pass during it.
     core->busy = true;
+    core->bornInSpell = core->api->reach()->unanswered();
+    core->againIfWaiting = false;
 
     bool connected = false;
     std::exception_ptr checkError;
@@ -817,8 +821,10 @@ SyncEngine::SyncEngine(std::shared_ptr<ApiClient> apiClient,
                 const auto core = weak.lock();
                 if (!core || core->disposed || core->access->standingRefusal())
                     return;
+                // A run that made the spell and saw it end (its push unanswered, its pull answered)
+                // is not started again: only one that began during the spell is.
                 if (core->busy) {
-                    core->againIfWaiting = true;
+                    core->againIfWaiting = core->bornInSpell;
                     return;
                 }
                 appLogger().i(QStringLiteral("Le service répond de nouveau"));
