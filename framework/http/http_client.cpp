@@ -76,10 +76,6 @@ HttpClient::HttpClient(ClientOptions options, QNetworkAccessManager* network)
     : options_(std::move(options))
     , transport_(std::make_shared<const Transport>(network)) {}
 
-void HttpClient::dropConnections() const {
-    transport_->dropConnections();
-}
-
 void HttpClient::addInterceptor(std::shared_ptr<Interceptor> interceptor) {
     interceptors_.push_back(std::move(interceptor));
 }

@@ -66,9 +66,6 @@ public:
     // pass gave the request).
     QCoro::Task<Response> fetch(RequestOptions options);
 
-    // Forgets the connections kept open for later requests (see Transport::dropConnections).
-    void dropConnections() const;
-
 private:
     ClientOptions options_;
     std::shared_ptr<const Transport> transport_;

@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include <chrono>
+#include <cstdint>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -30,6 +31,9 @@ struct RequestOptions {
     std::optional<std::chrono::milliseconds> connectTimeout;
     std::optional<std::chrono::milliseconds> sendTimeout;
     std::optional<std::chrono::milliseconds> receiveTimeout;
+    // Where the client's first link placed it among the requests that left (0: nowhere); never
+    // sent. A retry of the same options takes a new place.
+    std::uint64_t departure = 0;
 
     // The full address with its query, as sent.
     QString address() const;

@@ -270,11 +270,6 @@ bool hasDotSegment(const QString& encodedPath) {
 Transport::Transport(QNetworkAccessManager* network)
     : network_(network ? network : sharedNetworkAccessManager()) {}
 
-void Transport::dropConnections() const {
-    if (network_)
-        network_->clearConnectionCache();
-}
-
 QCoro::Task<Response> Transport::send(RequestOptions options) const {
     QPointer<QNetworkAccessManager> network = network_;
     const QUrl url = options.url();

@@ -30,9 +30,6 @@ public:
     // http(s), an answer cut before its announced end, and a 2xx answer announced as JSON that
     // does not parse or nests deeper than maxJsonNesting.
     QCoro::Task<Response> send(RequestOptions options) const;
-    // Forgets the connections kept open for later requests, which open fresh ones. A connection
-    // kept from before the network went carries a request into the void until its time-out.
-    void dropConnections() const;
 
 private:
     QPointer<QNetworkAccessManager> network_;

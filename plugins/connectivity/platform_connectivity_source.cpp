@@ -131,6 +131,11 @@ ConnectivityKinds PlatformConnectivitySource::snapshot() {
             interfacesDecide_ = true;
     }
     heard_ = now;
+    // An interface with a routable address may reach the service, whatever the platform thinks
+    // of the network beyond it (a link without a default route reads as "local" to some): the
+    // service's own answer decides.
+    if (now.interfacesUp)
+        return interfaces;
     return interfacesDecide_ ? interfaces : platformKinds;
 }
 

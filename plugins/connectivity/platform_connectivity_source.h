@@ -14,10 +14,13 @@ namespace korvane {
 
 // The interfaces that are up. Two voices are heard: the platform's network information
 // (QNetworkInformation, when one of its backends loads and knows the reachability) and the list of
-// the machine's interfaces, polled while someone listens. Some backends never update their answer
-// after the start (no network manager running): the voice whose up-or-down state changed last
-// decides, so a platform that stays put is overruled as soon as the interfaces move, and heard
-// again once it moves itself. Without the platform's answer the interfaces decide alone.
+// the machine's interfaces, polled while someone listens. An interface up with a routable address
+// is always up: the platform's "no network" is only its view of what lies beyond (a link without
+// a default route reads as "local", or as nothing, to some backends), and the service's answer
+// decides. With no such interface, some backends never update their answer after the start (no
+// network manager running): the voice whose up-or-down state changed last decides, so a platform
+// that stays put saying "up" is overruled as soon as the interfaces move, and heard again once it
+// moves itself. Without the platform's answer the interfaces decide alone.
 class PlatformConnectivitySource final : public QObject, public ConnectivitySource {
     Q_OBJECT
 public:

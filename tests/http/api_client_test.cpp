@@ -285,3 +285,45 @@ TEST_F(ApiClientTest, WhileTheServiceIsOutOfReachRequestsEndAtOnceUntilAProbeFin
     EXPECT_EQ(run(client().get("/y")).statusCode, 200);
     EXPECT_FALSE(api->reach()->unanswered());
 }
+
+// A request that left before the service's latest answer says nothing of the service now: one
+// slow request among quick ones times out, and the requests after it still go. One that left
+// after the latest answer and times out starts the spell.
+TEST_F(ApiClientTest, OnlyARequestNewerThanTheLatestAnswerStartsASpellByTimingOut) {
+    api = makeApi(300ms);
+    server.on("GET", "/y", Reply::json(200, Json::object()));
+    server.on("GET", "/lent", Reply::noAnswer());
+    auto lente = start(async::settle(client().get("/lent")));
+    ASSERT_TRUE(spinUntil([&] { return server.count("GET", "/lent") == 1; }));
+    EXPECT_EQ(run(client().get("/y")).statusCode, 200);
+    ASSERT_TRUE(spinUntil([&] { return lente.done(); }));
+    EXPECT_FALSE(api->reach()->unanswered());
+    EXPECT_EQ(run(client().get("/y")).statusCode, 200);
+    EXPECT_EQ(server.count("GET", "/y"), 2);
+
+    static_cast<void>(run(async::settle(client().get("/lent"))));
+    EXPECT_TRUE(api->reach()->outOfReach());
+}
+
+// The network's return or a user's retry while an earlier probe is still on its way (its time-out
+// a whole interval) gets a probe of its own: the request it makes goes as soon as the service
+// answers, instead of waiting for the earlier probe and being turned away.
+TEST_F(ApiClientTest, ARetryDuringAnEarlierProbeGoesThroughOnceTheServiceAnswers) {
+    // The earlier probe waits as long as a request would.
+    ApiClientConfig config = apiConfig(1500ms);
+    config.probeInterval = std::chrono::minutes(10);
+    api = std::make_unique<ApiClient>(tokens, config);
+    server.on("GET", "/y", Reply::json(200, Json::object()));
+    server.once("GET", "/x", Reply::noAnswer());
+    static_cast<void>(run(async::settle(client().get("/x"))));
+    ASSERT_TRUE(api->reach()->outOfReach());
+    server.once("GET", "/health", Reply::noAnswer());
+    api->reach()->probeNow();
+    ASSERT_TRUE(spinUntil([&] { return server.count("GET", "/health") == 1; }));
+
+    server.on("GET", "/health", Reply::json(200, {{"status", "ok"}}));
+    http::userRetried();
+    EXPECT_EQ(run(client().get("/y")).statusCode, 200);
+    EXPECT_EQ(server.count("GET", "/health"), 2);
+    EXPECT_FALSE(api->reach()->unanswered());
+}

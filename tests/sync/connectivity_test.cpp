@@ -100,8 +100,13 @@ TEST(PlatformConnectivity, APlatformAnswerThatNeverChangesIsOverruledByTheInterf
         SCOPED_TRACE(c.name);
         ConnectivityKinds interfaces = c.interfacesAtStart;
         ConnectivityKinds platform = c.platform;
+        int looked = 0;
         PlatformConnectivitySource source(
-            5ms, [&] { return interfaces; },
+            5ms,
+            [&] {
+                ++looked;
+                return interfaces;
+            },
             [&]() -> std::optional<ConnectivityKinds> { return platform; });
         ConnectivityService service(std::shared_ptr<ConnectivitySource>(&source, [](ConnectivitySource*) {}));
         const bool upAtStart = ConnectivityService::anyUp(c.platform);
@@ -120,15 +125,23 @@ TEST(PlatformConnectivity, APlatformAnswerThatNeverChangesIsOverruledByTheInterf
         ASSERT_TRUE(spinUntil([&] { return events.size() == 2; }));
         EXPECT_EQ(events.back(), upAtStart);
 
-        // A platform that moves is heard again, against the interfaces.
+        // A platform that moves is heard again, against the interfaces, but never against an
+        // interface up: its "no network" is a hint only.
         interfaces = c.interfacesLater;
         ASSERT_TRUE(spinUntil([&] { return events.size() == 3; }));
         platform = c.interfacesLater;
         ASSERT_TRUE(spinUntil([&] { return run(source.current()) == platform; }));
         platform = c.platform;
-        ASSERT_TRUE(spinUntil([&] { return events.size() == 4; }));
-        EXPECT_EQ(events.back(), upAtStart);
-        EXPECT_EQ(run(source.current()), c.platform);
+        if (ConnectivityService::anyUp(interfaces)) {
+            const int looks = ++looked;
+            ASSERT_TRUE(spinUntil([&] { return looked > looks + 3; }));
+            EXPECT_EQ(events.size(), 3u);
+            EXPECT_EQ(run(source.current()), c.interfacesLater);
+        } else {
+            ASSERT_TRUE(spinUntil([&] { return events.size() == 4; }));
+            EXPECT_EQ(events.back(), upAtStart);
+            EXPECT_EQ(run(source.current()), c.platform);
+        }
         sub.cancel();
     }
 }
@@ -162,5 +175,25 @@ TEST_F(NetworkReturn, TheInterfacesComingBackStartARunThatSendsTheWaitingChange)
     interfaces = {K::none};
     ASSERT_TRUE(spinUntil([&] { return seen.size() == 4; }));
     EXPECT_EQ(seen.back(), SyncStatus::offline);
+    run(e->dispose());
+}
+
+// A link with a routable address but no default route (a school network without a gateway, no
+// network manager): the platform reports no network ("local" reachability), the interfaces an
+// ethernet link. The interfaces decide: the periodic run asks the service, which answers, and the
+// waiting change goes.
+TEST_F(NetworkReturn, ALinkWithoutADefaultRouteAsksTheServiceWhateverThePlatformReports) {
+    const qint64 id = enqueue(QStringLiteral("el-1"));
+    applyEverything();
+    auto platform = std::make_shared<PlatformConnectivitySource>(
+        20ms, [] { return ConnectivityKinds{K::ethernet}; },
+        []() -> std::optional<ConnectivityKinds> { return ConnectivityKinds{K::none}; });
+    auto watched = std::make_shared<ConnectivityService>(platform);
+    EXPECT_TRUE(run(watched->isConnected()));
+    auto e = std::make_shared<SyncEngine>(api, watched, database, QStringLiteral("e1"));
+    const SyncReport report = run(e->synchronize());
+    EXPECT_EQ(report.pushedCount, 1);
+    EXPECT_FALSE(storedById().count(id));
+    EXPECT_EQ(e->lastStatus(), SyncStatus::idle);
     run(e->dispose());
 }

@@ -3,6 +3,8 @@
 #include "core/auth/session_providers.h"
 #include "core/core_providers.h"
 #include "core/sync/sync_providers.h"
+#include "framework/async/settle.h"
+#include "framework/http/user_retry.h"
 #include "framework/log/logger.h"
 #include "framework/state/provider_scope.h"
 #include "support/raw_sqlite.h"
@@ -164,41 +166,116 @@ TEST_F(EngineRuns, ThePullAsksSinceTheLastCompletedRunForTheScopeAndCountsTheLis
 }
 
 // The button's run does not stop at the platform's "no interface up", which may lag behind the
-// network: it asks the service. What it reaches runs as any run; reaching nothing with no interface
-// up, it ends offline, while with an interface up that is an error with its reason.
+// network: it asks the service first, on a probe of its own, and says what the service answered.
+// Answered, the run goes as any run (an error with its reason when its requests then fail); left
+// unanswered, it ends offline with nothing sent or failed. It cuts no request on its way.
 TEST_F(EngineRuns, APressAsksTheServiceWhateverThePlatformReports) {
     const qint64 sent = enqueue(QStringLiteral("el-1"));
     applyEverything();
     source->kinds = {K::none};
     auto& e = engine();
+    auto gate = std::make_shared<AnswerGate>();
+    server.on("GET", "/en-route", Reply::json(200, Json::object()).heldBy(gate));
+    auto enRoute = start(api->client().get(QStringLiteral("/en-route")));
+    ASSERT_TRUE(spinUntil([&] { return gate->waiting() == 1; }));
     e.synchronizeNow();
     ASSERT_TRUE(spinUntil([&] { return statusesOf().size() == 2 && !e.isBusy(); }));
     EXPECT_EQ(statusesOf(), kRunCompleted);
     EXPECT_FALSE(storedById().count(sent));
+    EXPECT_EQ(server.count("GET", "/health"), 1);
     EXPECT_EQ(server.count("GET", "/sync/changes"), 1);
+    gate->release();
+    ASSERT_TRUE(spinUntil([&] { return enRoute.done(); }));
+    EXPECT_EQ(enRoute.value().statusCode, 200);
 
     struct Case {
+        const char* name;
         ConnectivityKinds kinds;
+        bool serviceAnswersTheQuestion;
         SyncStatus status;
     };
-    for (const Case& c : {Case{{K::none}, SyncStatus::offline}, Case{{K::wifi}, SyncStatus::error}}) {
-        const bool none = c.kinds.front() == K::none;
-        SCOPED_TRACE(none ? "no interface up" : "an interface up");
+    const Case cases[] = {
+        {"no interface up, nothing answers", {K::none}, false, SyncStatus::offline},
+        {"no interface up, the question answered, the run's requests not", {K::none}, true, SyncStatus::error},
+        {"an interface up, the run's requests unanswered", {K::wifi}, true, SyncStatus::error},
+    };
+    int n = 2;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
         statusesOf().clear();
-        const qint64 id = enqueue(none ? QStringLiteral("el-2") : QStringLiteral("el-3"));
+        const qint64 id = enqueue(QStringLiteral("el-") + QString::number(n++));
         server.clearRules();
         server.on("POST", "/sync/push", Reply::dropConnection());
         server.on("GET", "/sync/changes", Reply::dropConnection());
+        if (!c.serviceAnswersTheQuestion)
+            server.on("GET", "/health", Reply::dropConnection());
         source->kinds = c.kinds;
         const qint64 failuresBefore = run(metadata.findByScope(QStringLiteral("e1")))->failureCount();
+        const int pushesBefore = server.count("POST", "/sync/push");
         e.synchronizeNow();
-        ASSERT_TRUE(spinUntil([&] { return statusesOf().size() == 2 && !e.isBusy(); }));
-        EXPECT_EQ(statusesOf(), (std::vector<SyncStatus>{SyncStatus::syncing, c.status}));
+        const std::vector<SyncStatus> expected =
+            c.status == SyncStatus::offline ? std::vector<SyncStatus>{SyncStatus::offline}
+                                            : std::vector<SyncStatus>{SyncStatus::syncing, c.status};
+        ASSERT_TRUE(spinUntil([&] { return statusesOf().size() == expected.size() && !e.isBusy(); }));
+        EXPECT_EQ(statusesOf(), expected);
         EXPECT_EQ(e.lastStatus(), c.status);
-        EXPECT_EQ(storedById()[id].status, "failed"); // sent again by the next run
+        // Sent again by the next run; untouched when nothing was sent.
+        EXPECT_EQ(storedById()[id].status, c.status == SyncStatus::offline ? "pending" : "failed");
+        EXPECT_EQ(server.count("POST", "/sync/push") > pushesBefore, c.status != SyncStatus::offline);
         EXPECT_EQ(run(metadata.findByScope(QStringLiteral("e1")))->failureCount(),
                   failuresBefore + (c.status == SyncStatus::error ? 1 : 0));
+        api->reach()->noteAnswered();
     }
+}
+
+// The service answering again after a spell without answers starts a run at once when the
+// account's changes wait (a probe answered, any request answered, the network back), not at the
+// next tick; with nothing waiting, its return sends nothing.
+TEST_F(EngineRuns, TheServicesReturnSendsWhatWaitsAtOnce) {
+    applyEverything();
+    std::unique_ptr<state::ProviderScope> scope;
+    auto engine = signedIn("u1", scope);
+    SyncEngine& e = *engine;
+    SyncQueueDao own(*database, QStringLiteral("u1"));
+    server.on("GET", "/health", Reply::json(200, {{"status", "ok"}}));
+    server.on("GET", "/autre", Reply::json(200, Json::object()));
+    struct Case {
+        const char* name;
+        bool outOfReach;
+        std::function<void()> back;
+    };
+    const Case cases[] = {
+        {"a user's retry's probe answered", true, [] { http::userRetried(); }},
+        {"a request answered", false,
+         [&] { static_cast<void>(run(async::settle(api->client().get(QStringLiteral("/autre"))))); }},
+        {"the network back", true, [&] { source->setOnline(true); }},
+    };
+    int n = 1;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const qint64 id = run(own.enqueue({.entityId = QStringLiteral("el-") + QString::number(n++),
+                                           .entityType = QStringLiteral("eleve"),
+                                           .operation = QStringLiteral("create"),
+                                           .payload = QStringLiteral("{}")}));
+        if (std::string(c.name) == "the network back")
+            source->setOnline(false);
+        api->reach()->noteUnanswered(c.outOfReach);
+        const int pushesBefore = server.count("POST", "/sync/push");
+        drainEvents();
+        EXPECT_EQ(server.count("POST", "/sync/push"), pushesBefore);
+        c.back();
+        ASSERT_TRUE(spinUntil([&] { return !storedById().count(id) && !e.isBusy(); }));
+        EXPECT_EQ(server.count("POST", "/sync/push"), pushesBefore + 1);
+        EXPECT_FALSE(api->reach()->unanswered());
+    }
+
+    const int pullsBefore = server.count("GET", "/sync/changes");
+    api->reach()->noteUnanswered();
+    http::userRetried();
+    ASSERT_TRUE(spinUntil([&] { return !api->reach()->unanswered(); }));
+    drainEvents();
+    async::settleWithin([] { return async::detachedTasks().running() == 0; }, std::chrono::seconds(5));
+    EXPECT_EQ(server.count("GET", "/sync/changes"), pullsBefore);
 }
 
 // Built at a sign-in with no interface up, the engine says so at once: the button shows "Hors

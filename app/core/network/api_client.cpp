@@ -8,19 +8,30 @@
 #include "core/utils/app_logger.h"
 #include "framework/http/user_retry.h"
 
+#include <QNetworkAccessManager>
+
 namespace korvane {
 
 namespace {
 
-// Past the chain: the reach would turn it away, and its outcome is the reach's to note.
-QCoro::Task<> askHealth(std::shared_ptr<http::HttpClient> bare) {
-    auto demande = bare->get(QStringLiteral("/health"));
+// Past the chain: the reach would turn it away, and its outcome is the reach's to note. On a
+// connection of its own, closed after the answer: one kept from before the network went would
+// carry it into the void until its time-out.
+QCoro::Task<> askHealth(std::shared_ptr<http::HttpClient> probes, std::chrono::milliseconds timeout) {
+    http::RequestParams params;
+    params.headers.set(QStringLiteral("Connection"), QStringLiteral("close"));
+    http::RequestOptions options = probes->prepare(QStringLiteral("GET"), QStringLiteral("/health"), std::move(params));
+    options.connectTimeout = timeout;
+    options.sendTimeout = timeout;
+    options.receiveTimeout = timeout;
+    auto demande = probes->fetch(std::move(options));
     co_await std::move(demande);
 }
 
 } // namespace
 
-ApiClient::ApiClient(std::shared_ptr<TokenStorage> tokenStorage, ApiClientConfig config) {
+ApiClient::ApiClient(std::shared_ptr<TokenStorage> tokenStorage, ApiClientConfig config)
+    : reach_(std::make_shared<ServiceReach>()) {
     if (!config.baseUrl.accepted())
         appLogger().e(config.baseUrl.refusal + QStringLiteral(" Aucune requête ne sera envoyée."));
 
@@ -39,7 +50,22 @@ ApiClient::ApiClient(std::shared_ptr<TokenStorage> tokenStorage, ApiClientConfig
     bare.receiveTimeout = config.receiveTimeout;
     auto bareClient = std::make_shared<http::HttpClient>(bare, config.network);
 
-    reach_->setProbe([bareClient] { return askHealth(bareClient); }, config.probeInterval);
+    // Its own connections: a probe never waits behind the requests of the spell, nor rides theirs.
+    QNetworkAccessManager* probeNetwork = config.network;
+    if (!probeNetwork) {
+        probeNetwork_ = std::make_unique<QNetworkAccessManager>();
+        probeNetwork = probeNetwork_.get();
+    }
+    http::ClientOptions probe;
+    probe.baseUrl = config.baseUrl.url;
+    auto probeClient = std::make_shared<http::HttpClient>(probe, probeNetwork);
+    // A probe waits no longer than a request would.
+    const std::chrono::milliseconds longest = config.receiveTimeout;
+    reach_->setProbe(
+        [probeClient, longest](std::chrono::milliseconds timeout) {
+            return askHealth(probeClient, std::min(timeout, longest));
+        },
+        config.probeInterval);
     const std::weak_ptr<ServiceReach> reach = reach_;
     retries_ = http::onUserRetry([reach] {
         if (auto r = reach.lock())
@@ -53,5 +79,7 @@ ApiClient::ApiClient(std::shared_ptr<TokenStorage> tokenStorage, ApiClientConfig
     client_->addInterceptor(std::make_shared<AppLoggerInterceptor>());
     client_->addInterceptor(std::make_shared<ErrorInterceptor>());
 }
+
+ApiClient::~ApiClient() = default;
 
 } // namespace korvane

@@ -20,14 +20,16 @@ struct ApiClientConfig {
     std::chrono::milliseconds connectTimeout{60'000};
     std::chrono::milliseconds sendTimeout{60'000};
     std::chrono::milliseconds receiveTimeout{60'000};
-    // While the service leaves requests unanswered, how often it is asked whether it answers.
+    // While the service leaves requests unanswered, how often it is asked whether it answers (and
+    // how long each such probe waits for its answer).
     std::chrono::milliseconds probeInterval{20'000};
 };
 
 // The one configured client through which the system talks to the web service: JSON headers,
 // time-outs, and the chain reach → method override → authentication → logging → error mapping.
 // While the service leaves requests unanswered, its reach turns every request away at once and
-// asks "/health" every `probeInterval` and at each user's retry (ServiceReach).
+// asks "/health" every `probeInterval` and at each user's retry (ServiceReach), on connections of
+// its own.
 // Its errors are http::HttpError whose cause is an AppException (see appException()).
 //
 //   auto answer = co_await api.client().get("/classes", {.query = {{"anneeAcademique", annee}}});
@@ -36,13 +38,15 @@ struct ApiClientConfig {
 class ApiClient {
 public:
     explicit ApiClient(std::shared_ptr<TokenStorage> tokenStorage, ApiClientConfig config = {});
+    ~ApiClient();
 
     http::HttpClient& client() const { return *client_; }
     // Whether the service answers this client's requests (the token refreshes included).
     const std::shared_ptr<ServiceReach>& reach() const { return reach_; }
 
 private:
-    std::shared_ptr<ServiceReach> reach_ = std::make_shared<ServiceReach>();
+    std::unique_ptr<QNetworkAccessManager> probeNetwork_;
+    std::shared_ptr<ServiceReach> reach_;
     std::shared_ptr<http::HttpClient> client_;
     std::shared_ptr<void> retries_;
 };

@@ -2,15 +2,19 @@
 
 // Whether the web service answers this client's requests, as their latest outcome tells. A
 // request the service leaves without an answer (no connection, a time-out, a server's or a
-// gateway's 5xx) starts a spell without answers; any answer (a success, a refusal, any other 4xx)
-// ends it. While it lasts, no request waits for the service: once a request waited its time-out,
-// the client's first link turns each away at once (turnAway), as unanswered, so that a page whose
-// records are in the store shows them (readThroughRefresh, serviceFirst), a page online only says
-// the service does not answer, and a write is kept for later. Meanwhile one probe at a time asks the service whether it answers, on a
-// timer and at each user's retry; its answer ends the spell.
+// gateway's 5xx) starts a spell without answers, unless it left before the service's latest
+// answer (an old request says nothing of the service now); any answer (a success, a refusal, any
+// other 4xx) ends it. While it lasts, no request waits for the service: once a request waited its
+// time-out, the client's first link turns each away at once (turnAway), as unanswered, so that a
+// page whose records are in the store shows them (readThroughRefresh, serviceFirst), a page
+// online only says the service does not answer, and a write is kept for later. Meanwhile a probe
+// asks the service whether it answers, on a timer and at each user's retry (a fresh one with a
+// short time-out of its own); its answer ends the spell, and whoever waits for that hears it
+// (onSpellEnded: the synchronisation sends what waits).
 //
 //   if (auto error = reach.turnAway(request)) { ...fail at once with *error... }
 //   auto registration = reach.onUnanswered([state] { state->stopWaiting(); });
+//   auto back = reach.onSpellEnded([engine] { engine->synchronizeIfOwnWaiting(); });
 
 #include "framework/http/http_error.h"
 
@@ -25,8 +29,6 @@
 #include <optional>
 #include <vector>
 
-class QTimer;
-
 namespace korvane {
 
 // Whether `error` tells that the service left its request without an answer: no answer at all, or
@@ -36,23 +38,44 @@ bool leftUnanswered(const http::HttpError& error);
 // Whether `error` carries an answer of the service itself (a status below 500).
 bool answered(const http::HttpError& error);
 
+// Where the reach's time comes from: the steady clock and Qt's timers, or a test's virtual clock.
+class ReachTime {
+public:
+    using Clock = std::chrono::steady_clock;
+    virtual ~ReachTime() = default;
+    virtual Clock::time_point now() const = 0;
+    // Runs `callback` once after `delay`, unless the returned handle was dropped before.
+    [[nodiscard]] virtual std::shared_ptr<void> after(std::chrono::milliseconds delay,
+                                                      std::function<void()> callback) = 0;
+
+    static std::shared_ptr<ReachTime> system();
+};
+
 class ServiceReach : public std::enable_shared_from_this<ServiceReach> {
 public:
     // What a request turned away during a spell says: "Le service ne répond pas.".
     static QString unansweredText();
+    // How long the requests of a spell wait for a user's retry's probe, and that probe's time-out.
+    static constexpr std::chrono::milliseconds defaultHold{3000};
 
-    ServiceReach();
+    explicit ServiceReach(std::shared_ptr<ReachTime> time = ReachTime::system());
     ~ServiceReach();
     ServiceReach(const ServiceReach&) = delete;
     ServiceReach& operator=(const ServiceReach&) = delete;
 
+    // The place of a request that leaves now among those that left (see RequestOptions::departure).
+    std::uint64_t depart() { return ++departures_; }
+
     void noteAnswered();
     // `outOfReach`: the request waited its time-out, or a gateway's 504 did, so the next ones would
     // wait as long; a refused connection or another 5xx comes back at once, and the requests
-    // after it are still sent.
-    void noteUnanswered(bool outOfReach = true);
-    // What `error` tells: an answer, no answer, or nothing (a cancellation).
+    // after it are still sent. A request that left (`departure`) before the latest answer tells
+    // nothing: the service answered since. 0: a request of unknown departure, heard.
+    void noteUnanswered(bool outOfReach = true, std::uint64_t departure = 0);
+    // What `error` tells of the request that left at `departure`: an answer, no answer, or nothing
+    // (a cancellation). The first takes the departure the error's request carries.
     void note(const http::HttpError& error);
+    void note(const http::HttpError& error, std::uint64_t departure);
 
     // The latest request that ended was left without an answer, and none was answered since.
     bool unanswered() const { return unanswered_; }
@@ -79,41 +102,63 @@ public:
     // Runs `callback` each time a request is left unanswered, until the returned registration is
     // dropped.
     [[nodiscard]] std::shared_ptr<void> onUnanswered(std::function<void()> callback);
+    // Runs `callback` each time the service answers after a spell, until the returned
+    // registration is dropped.
+    [[nodiscard]] std::shared_ptr<void> onSpellEnded(std::function<void()> callback);
 
     // How the service is asked whether it answers: a request of its own, sent past the spell (never
-    // turned away), whose outcome the probe tells here. Probes go every `interval` while a spell
-    // lasts, one at a time.
-    using Probe = std::function<QCoro::Task<>()>;
+    // turned away) with the given time-out, whose outcome the probe tells here. While a spell
+    // lasts, a probe goes every `interval`, which is its time-out.
+    using Probe = std::function<QCoro::Task<>(std::chrono::milliseconds timeout)>;
     void setProbe(Probe probe, std::chrono::milliseconds interval);
     // During a spell, a probe now, unless one is on its way.
     void probeNow();
-    // The user asked again: a probe now, and for at most `hold` the requests of the spell wait for
-    // its outcome instead of being turned away, so that a retry goes through once the service
-    // answers again.
-    void userRetried(std::chrono::milliseconds hold = std::chrono::seconds(3));
+    // The user asked again (a retry, the network back): during a spell, a probe of its own whose
+    // time-out is `hold` (never one already on its way), and for at most `hold` the
+    // requests of the spell wait for the service's answer instead of being turned away, so that a
+    // retry goes through as soon as the service answers again.
+    void userRetried(std::chrono::milliseconds hold = defaultHold);
     // Whether a request of the spell waits for the probe of a user's retry (see userRetried).
     bool holding() const;
-    // Until the probe under way ends, or the user's retry's hold runs out.
+    // Until the service answers, the retry's probe ends unanswered, or the hold runs out.
     QCoro::Task<> awaitHold();
+    // Asks the service now, spell or not, by a probe of its own whose time-out is `timeout`:
+    // whether the service answered (this probe, or any request meanwhile).
+    QCoro::Task<bool> ask(std::chrono::milliseconds timeout = defaultHold);
 
 private:
     struct Entry {
         std::weak_ptr<void> alive;
         std::function<void()> callback;
     };
-    static QCoro::Task<> runProbe(std::shared_ptr<ServiceReach> self);
+    struct ProbeRun;
+    static QCoro::Task<> runProbe(std::shared_ptr<ServiceReach> self, std::shared_ptr<ProbeRun> run);
     static void runAll(std::vector<Entry>& callbacks);
+    static std::shared_ptr<void> add(std::vector<Entry>& callbacks, std::function<void()> callback);
+    std::shared_ptr<ProbeRun> launchProbe(std::chrono::milliseconds timeout);
+    void scheduleTick();
+    void endHold();
 
+    std::shared_ptr<ReachTime> time_;
     bool unanswered_ = false;
     bool outOfReach_ = false;
     bool slow_ = false;
     std::uint64_t spell_ = 0;
+    std::uint64_t departures_ = 0;
+    // The departures counted when the latest answer came: the requests that left up to it.
+    std::uint64_t latestAnswer_ = 0;
+    std::uint64_t answers_ = 0;
     std::vector<Entry> callbacks_;
+    std::vector<Entry> spellEnded_;
     Probe probe_;
-    std::unique_ptr<QTimer> timer_;
-    bool probing_ = false;
-    std::chrono::steady_clock::time_point holdUntil_;
-    std::vector<Entry> probeEnded_;
+    std::chrono::milliseconds interval_{20'000};
+    std::shared_ptr<void> tick_;
+    std::vector<std::shared_ptr<ProbeRun>> probes_;
+    // The user's retry's hold: until when, for which probe.
+    ReachTime::Clock::time_point holdUntil_;
+    std::shared_ptr<ProbeRun> holdFor_;
+    std::shared_ptr<void> holdTimer_;
+    std::vector<Entry> holdEnded_;
 };
 
 } // namespace korvane

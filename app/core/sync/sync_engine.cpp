@@ -63,8 +63,6 @@ struct ReceiptNumber {
 struct PullOutcome {
     qint64 count = 0;
     std::optional<QString> failure;
-    // The request got no answer at all (no network, the service out of reach).
-    bool unanswered = false;
 };
 
 // The outcome of one pushed operation.
@@ -285,8 +283,13 @@ struct SyncEngine::Core : std::enable_shared_from_this<SyncEngine::Core> {
     // Each status reaches the listeners on a later event-loop turn, in the order published.
     state::StreamController<SyncStatus> publisher;
     state::Subscription connectivitySubscription;
+    std::shared_ptr<void> serviceBack;
     std::unique_ptr<QTimer> timer;
     bool busy = false;
+    // The run under way began while the service left requests unanswered.
+    bool bornInSpell = false;
+    // The service answered again while such a run went on: once it ends unfinished, what waits goes.
+    bool againIfWaiting = false;
     bool disposed = false;
     bool anyPublished = false;
     // The status last published, and why the last run that ended failed (nothing once one completed).
@@ -311,7 +314,9 @@ struct SyncEngine::Core : std::enable_shared_from_this<SyncEngine::Core> {
     // in this sign-in (`askService`); a count goes by the verdicts kept.
     static QCoro::Task<SyncQueueDao::UnownedAllowed> unownedAllowed(std::shared_ptr<Core> core,
                                                                     bool askService);
-    static QCoro::Task<> synchronizeIfOwnWaiting(std::shared_ptr<Core> core);
+    // `askPlatform`: with no interface reported up, no run (the service's answer, when it came,
+    // said more).
+    static QCoro::Task<> synchronizeIfOwnWaiting(std::shared_ptr<Core> core, bool askPlatform = true);
     // The refused rows, already marked, go back to the service's records (settleRefused).
     static QCoro::Task<> settleRefusedRows(std::shared_ptr<Core> core, std::vector<RefusedChange> refused);
 };
@@ -342,11 +347,14 @@ QCoro::Task<SyncQueueDao::UnownedAllowed> SyncEngine::Core::unownedAllowed(std::
     co_return [allowed = std::move(allowed)](const QString& type) { return allowed.count(type) > 0; };
 }
 
-QCoro::Task<> SyncEngine::Core::synchronizeIfOwnWaiting(std::shared_ptr<Core> core) {
+QCoro::Task<> SyncEngine::Core::synchronizeIfOwnWaiting(std::shared_ptr<Core> core, bool askPlatform) {
     // The recovery the constructor started is the store's job before this one's: a row a killed
     // process left "syncing" is waiting again when the account's rows are looked at.
-    auto connexion = core->connectivity->isConnected();
-    const bool connected = co_await std::move(connexion);
+    bool connected = true;
+    if (askPlatform) {
+        auto connexion = core->connectivity->isConnected();
+        connected = co_await std::move(connexion);
+    }
     if (core->disposed)
         co_return;
     if (!connected) {
@@ -393,6 +401,7 @@ void SyncEngine::Core::close() {
     if (timer)
         timer->stop();
     connectivitySubscription.cancel();
+    serviceBack.reset();
 }
 
 QCoro::Task<> SyncEngine::Core::failInterrupted() {
@@ -426,6 +435,8 @@ QCoro::Task<SyncReport> SyncEngine::Core::synchronize(std::shared_ptr<Core> core
     }
     // Set before the connectivity check, so that a second run cannot pass during it.
     core->busy = true;
+    core->bornInSpell = core->api->reach()->unanswered();
+    core->againIfWaiting = false;
 
     bool connected = false;
     std::exception_ptr checkError;
@@ -443,17 +454,22 @@ QCoro::Task<SyncReport> SyncEngine::Core::synchronize(std::shared_ptr<Core> core
         core->busy = false;
         co_return SyncReport::empty;
     }
-    // The platform's report may lag behind the network: the user's own run asks the service,
-    // which answers at once when no network is there.
-    if (!connected && !asked) {
+    // The platform's report may lag behind the network: the user's own run asks the service, on a
+    // connection of its own (one kept from before the network went would carry the question into
+    // the void), and goes on only once it answered. The requests on their way are left alone.
+    if (!connected && asked) {
+        auto question = core->api->reach()->ask();
+        connected = co_await std::move(question);
+        if (core->disposed) {
+            core->busy = false;
+            co_return SyncReport::empty;
+        }
+    }
+    if (!connected) {
         core->busy = false;
         core->publish(SyncStatus::offline);
         co_return SyncReport::empty;
     }
-    // A connection kept open from before the network went would hold the request until its
-    // time-out; a fresh one fails at once when no network is there.
-    if (!connected)
-        core->api->client().dropConnections();
     if (core->access->standingRefusal()) {
         core->busy = false;
         core->publish(SyncStatus::idle);
@@ -465,8 +481,6 @@ QCoro::Task<SyncReport> SyncEngine::Core::synchronize(std::shared_ptr<Core> core
     stopwatch.start();
     SyncReport report;
     std::optional<QString> runError;
-    // Every failed request of the run got no answer at all.
-    bool unanswered = false;
     SyncQueueDao::Hold held(*core->database); // rows marked "syncing" by this run
     std::vector<qint64> unsettled;            // of those, the rows whose outcome is not written yet
 
@@ -538,7 +552,6 @@ QCoro::Task<SyncReport> SyncEngine::Core::synchronize(std::shared_ptr<Core> core
                 results = co_await std::move(push);
             } catch (const http::HttpError& e) {
                 pushError = extractError(e);
-                unanswered = !e.response();
             }
 
             // A payment created offline takes the receipt number the service gave it before its
@@ -631,12 +644,8 @@ QCoro::Task<SyncReport> SyncEngine::Core::synchronize(std::shared_ptr<Core> core
             const PullOutcome pulled = co_await std::move(pull);
             report.pulledCount = pulled.count;
             // Changes the service could not list are not seen: the run is not complete.
-            if (pulled.failure && !runError) {
+            if (pulled.failure && !runError)
                 runError = pulled.failure;
-                unanswered = pulled.unanswered;
-            } else if (pulled.failure) {
-                unanswered = unanswered && pulled.unanswered;
-            }
         }
         if (!core->disposed && !runError) {
             const QDateTime now = async::clock().nowUtc();
@@ -671,12 +680,6 @@ QCoro::Task<SyncReport> SyncEngine::Core::synchronize(std::shared_ptr<Core> core
         }
     }
 
-    // The user's run, asked with no interface up, that reached nothing: the network is away,
-    // which is no failure of the synchronisation.
-    if (runError && asked && !connected && unanswered && !core->disposed) {
-        runError.reset();
-        core->publish(SyncStatus::offline);
-    }
 
     std::exception_ptr recordError;
     if (runError && !core->disposed) {
@@ -691,6 +694,8 @@ QCoro::Task<SyncReport> SyncEngine::Core::synchronize(std::shared_ptr<Core> core
     }
     held.release(held.ids());
     core->busy = false;
+    if (std::exchange(core->againIfWaiting, false) && runError && !core->disposed && !core->api->reach()->unanswered())
+        async::fireAndForget(Core::synchronizeIfOwnWaiting(core, false), QStringLiteral("Synchronisation en échec"));
     report.elapsed = std::chrono::duration_cast<std::chrono::microseconds>(
         std::chrono::nanoseconds(stopwatch.nsecsElapsed()));
     if (recordError)
@@ -775,7 +780,6 @@ QCoro::Task<PullOutcome> SyncEngine::Core::pullChanges(std::shared_ptr<Core> cor
         answer = co_await std::move(get);
     } catch (const http::HttpError& e) {
         outcome.failure = extractError(e);
-        outcome.unanswered = !e.response();
     }
     if (outcome.failure) {
         appLogger().w(QStringLiteral("Pull /sync/changes échoué : ") + *outcome.failure);
@@ -809,6 +813,26 @@ SyncEngine::SyncEngine(std::shared_ptr<ApiClient> apiClient,
                                    std::move(scopeId), period, operationsPerRequest, std::move(access),
                                    std::move(settlements))) {
     std::weak_ptr<Core> weak = core_;
+    // The service answers again: what waits goes now, not at the next tick.
+    core_->serviceBack = core_->api->reach()->onSpellEnded([weak] {
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [weak] {
+                const auto core = weak.lock();
+                if (!core || core->disposed || core->access->standingRefusal())
+                    return;
+                // A run that made the spell and saw it end (its push unanswered, its pull answered)
+                // is not started again: only one that began during the spell is.
+                if (core->busy) {
+                    core->againIfWaiting = core->bornInSpell;
+                    return;
+                }
+                appLogger().i(QStringLiteral("Le service répond de nouveau"));
+                async::fireAndForget(Core::synchronizeIfOwnWaiting(core, false),
+                                     QStringLiteral("Synchronisation en échec"));
+            },
+            Qt::QueuedConnection);
+    });
     core_->connectivitySubscription =
         core_->connectivity->onConnectivityChanged().listen([weak](bool connected) {
             const auto core = weak.lock();

@@ -34,9 +34,11 @@ namespace korvane {
 //   engine->synchronizeNow();                        // the sync button
 //   co_await engine->dispose();                       // when the scope ends
 //
-// Runs also start on every connectivity event that reports a connection. A run never overlaps
-// another: a run asked for during one gives SyncReport::empty at once. Everything runs on the
-// UI thread; a run in progress keeps what it needs alive, so the engine may be destroyed under it.
+// Runs also start on every connectivity event that reports a connection, and, when the account's
+// changes wait, as soon as the service answers after a spell without answers
+// (ServiceReach::onSpellEnded). A run never overlaps another: a run asked for during one gives
+// SyncReport::empty at once. Everything runs on the UI thread; a run in progress keeps what it
+// needs alive, so the engine may be destroyed under it.
 class SyncEngine {
 public:
     static constexpr std::chrono::milliseconds defaultPeriod{300'000};
@@ -74,9 +76,10 @@ public:
     QCoro::Task<SyncReport> synchronize();
     // Starts a run nobody waits for (timer, connectivity); its errors are logged.
     void synchronizeInBackground();
-    // The sync button's run, nobody waiting for it either: it asks the service even when no
-    // interface is reported up (the platform's report may lag behind the network), and ends
-    // offline when, so asked, it reached nothing.
+    // The sync button's run, nobody waiting for it either: with no interface reported up (the
+    // platform's report may lag behind the network) it asks the service first (ServiceReach::ask,
+    // which cuts no request on its way), goes on when the service answered and ends offline when
+    // it did not.
     void synchronizeNow();
     // Stops the timer and the connectivity listening and closes the status stream. A run in
     // progress still writes the answer of a push already sent, then stops quietly.

@@ -191,6 +191,7 @@ QCoro::Task<AuthInterceptor::RefreshOutcome>
 AuthInterceptor::performRefresh(std::shared_ptr<TokenStorage> storage, std::shared_ptr<http::HttpClient> bare,
                                 std::shared_ptr<ServiceReach> reach) {
     RefreshOutcome outcome;
+    std::uint64_t departure = 0;
     try {
         outcome.refreshToken = co_await storage->readRefreshToken();
         if (!outcome.refreshToken)
@@ -201,6 +202,7 @@ AuthInterceptor::performRefresh(std::shared_ptr<TokenStorage> storage, std::shar
             co_return outcome;
         }
         nlohmann::ordered_json body = {{"refreshToken", outcome.refreshToken->toStdString()}};
+        departure = reach ? reach->depart() : 0;
         const http::Response answer = co_await bare->post(QStringLiteral("/auth/refresh"), std::move(body));
         if (reach)
             reach->noteAnswered();
@@ -221,7 +223,7 @@ AuthInterceptor::performRefresh(std::shared_ptr<TokenStorage> storage, std::shar
         // Refused, timed out or unreachable: no new token.
         outcome.unanswered = leftUnanswered(e);
         if (reach)
-            reach->note(e);
+            reach->note(e, departure);
     } catch (const std::exception& e) {
         appLogger().w(QStringLiteral("Renouvellement de session impossible."), QString::fromUtf8(e.what()));
     }

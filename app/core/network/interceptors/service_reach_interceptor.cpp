@@ -11,14 +11,15 @@ bool ServiceReachInterceptor::passesSpell(const http::RequestOptions& request) {
 
 QCoro::Task<http::RequestStep> ServiceReachInterceptor::onRequest(http::RequestOptions options) {
     const auto reach = reach_;
-    if (!reach->outOfReach() || passesSpell(options))
-        co_return http::RequestStep::next(std::move(options));
-    if (reach->holding()) {
-        auto attente = reach->awaitHold();
-        co_await std::move(attente);
+    if (reach->outOfReach() && !passesSpell(options)) {
+        if (reach->holding()) {
+            auto attente = reach->awaitHold();
+            co_await std::move(attente);
+        }
+        if (auto error = reach->turnAway(options))
+            co_return http::RequestStep::reject(std::move(*error));
     }
-    if (auto error = reach->turnAway(options))
-        co_return http::RequestStep::reject(std::move(*error));
+    options.departure = reach->depart();
     co_return http::RequestStep::next(std::move(options));
 }
 
