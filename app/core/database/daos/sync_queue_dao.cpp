@@ -56,6 +56,8 @@ void failRow(sql::Connection& c, qint64 id, const std::optional<QString>& error,
     change.lastError = error;
     change.status = kFailed;
     change.refused = qint64{refused ? 1 : 0};
+    // A refused row waits for its put-back (SyncQueueDao::markSettled).
+    change.settled = qint64{refused ? 0 : 1};
     c.update(change, byId(id));
 }
 
@@ -94,6 +96,7 @@ bool applyMark(sql::Connection& c, const SyncQueueDao::RowMark& m) {
         change.lastError = m.error;
         change.status = kConflict;
         change.refused = qint64{1};
+        change.settled = qint64{0};
         c.update(change, byId(m.id));
         dropFollowUps(c, m.id);
         break;
@@ -343,6 +346,104 @@ QCoro::Task<void> SyncQueueDao::settleHeld(std::shared_ptr<Hold> hold, bool take
     co_await std::move(job);
     hold->release(ids);
     announceChange();
+}
+
+QCoro::Task<void> SyncQueueDao::refuseHeld(std::shared_ptr<Hold> hold, QString refusal) {
+    if (!hold)
+        co_return;
+    const std::vector<qint64> ids = hold->ids();
+    if (ids.empty())
+        co_return;
+    auto job = database_.transaction([ids, refusal](sql::Connection& c) {
+        for (qint64 id : ids)
+            failRow(c, id, refusal, true);
+    });
+    co_await std::move(job);
+    announceChange();
+}
+
+QCoro::Task<void> SyncQueueDao::forgetHeld(std::shared_ptr<Hold> hold) {
+    if (!hold)
+        co_return;
+    const std::vector<qint64> ids = hold->ids();
+    if (ids.empty())
+        co_return;
+    auto job = database_.transaction([ids](sql::Connection& c) {
+        for (qint64 id : ids)
+            c.deleteWhere<SyncQueueTable>(byId(id) && sql::eq(QStringLiteral("settled"), qint64{1}));
+    });
+    co_await std::move(job);
+    hold->release(ids);
+    announceChange();
+}
+
+QCoro::Task<void> SyncQueueDao::keepBefore(std::vector<std::pair<qint64, QString>> before) {
+    if (before.empty())
+        co_return;
+    auto job = database_.transaction([before = std::move(before)](sql::Connection& c) {
+        for (const auto& [id, record] : before)
+            c.execute(QStringLiteral("UPDATE \"sync_queue\" SET \"held_before\" = ? WHERE \"id\" = ?"), {record, id});
+    });
+    co_await std::move(job);
+}
+
+QCoro::Task<void> SyncQueueDao::markSettled(std::vector<qint64> ids) {
+    if (ids.empty())
+        co_return;
+    auto job = database_.transaction([ids = std::move(ids)](sql::Connection& c) {
+        for (qint64 id : ids)
+            c.execute(QStringLiteral("UPDATE \"sync_queue\" SET \"settled\" = 1 WHERE \"id\" = ?"), {id});
+    });
+    co_await std::move(job);
+}
+
+QCoro::Task<std::vector<SyncQueueRow>> SyncQueueDao::unsettled() {
+    auto job = database_.run([&database = database_](sql::Connection& c) {
+        std::vector<SyncQueueRow> rows = c.select<SyncQueueTable>(
+            sql::eq(QStringLiteral("settled"), qint64{0}) && sql::eq(QStringLiteral("refused"), qint64{1}),
+            oldestFirst());
+        // A row this process settles now (an online save's refusal under way) is left to it.
+        std::erase_if(rows, [&database](const SyncQueueRow& row) { return Hold::holds(database, row.id()); });
+        return rows;
+    });
+    co_return co_await std::move(job);
+}
+
+SyncQueueDao::KeepLocal SyncQueueDao::refusingWaiting(std::function<QString(const QString& recordKey)> why) const {
+    return [&database = database_, why = std::move(why)](sql::Connection& c, const QString& record) {
+        struct Row {
+            qint64 id = 0;
+            QString entityType;
+            QString status;
+        };
+        std::vector<Row> rows;
+        c.forEachRow(QStringLiteral("SELECT \"id\", \"entity_type\", \"status\" FROM \"sync_queue\" WHERE "
+                                    "\"record_key\" = ? AND ") +
+                         kOnItsWay + QStringLiteral(" ORDER BY \"id\""),
+                     {record}, [&rows](const sql::RowCursor& row) {
+                         rows.push_back({row.integer(0), row.text(1), row.text(2)});
+                     });
+        // A change of the record under way (being sent, held by its request) keeps it: its answer
+        // settles it.
+        for (const Row& row : rows)
+            if (row.status == kSyncing || Hold::holds(database, row.id))
+                return true;
+        const QString type = record.section(QLatin1Char('\x1f'), 0, 0);
+        const QString text = why ? why(record) : QString();
+        for (const Row& row : rows) {
+            // What only followed a change (parents, instalments) goes with it; each change of the
+            // record itself stays, refused, for its author to see.
+            if (row.entityType != type) {
+                c.deleteWhere<SyncQueueTable>(byId(row.id));
+                continue;
+            }
+            failRow(c, row.id, text, true);
+            c.execute(QStringLiteral("UPDATE \"sync_queue\" SET \"settled\" = 1 WHERE \"id\" = ?"), {row.id});
+        }
+        if (!rows.empty())
+            announceChange();
+        return false;
+    };
 }
 
 std::vector<qint64> SyncQueueDao::settle(sql::Connection& c, const std::vector<qint64>& ids) {

@@ -339,7 +339,7 @@ namespace {
 // service listing it; a refused change takes the record the service lists under its id (none
 // listed: it goes; no answer: the next read takes it).
 template <typename Entite, typename Dto, typename Lister, typename PutBack>
-QCoro::Task<> remettreParId(std::vector<RefusedChange> refuses, SyncQueueDao::KeepLocal garder, Lister lister,
+QCoro::Task<> remettreParId(std::vector<RefusedChange> refuses, PutBackRules regles, Lister lister,
                             PutBack putBack, QString contexte) {
     for (const RefusedChange& refus : refuses) {
         std::optional<Entite> service;
@@ -353,7 +353,9 @@ QCoro::Task<> remettreParId(std::vector<RefusedChange> refuses, SyncQueueDao::Ke
                     if (dto.id == refus.entityId)
                         service = toEntityBulletins(dto);
         }
-        auto retour = putBack(refus.entityId, std::move(service), garder);
+        // A record the service does not hold goes, its waiting changes with it.
+        SyncQueueDao::KeepLocal garder = service ? regles.keepLocal : regles.removing;
+        auto retour = putBack(refus.entityId, std::move(service), std::move(garder));
         co_await std::move(retour);
     }
 }
@@ -363,9 +365,9 @@ QCoro::Task<> remettreParId(std::vector<RefusedChange> refuses, SyncQueueDao::Ke
 RecordSettlement matiereSettlement(std::shared_ptr<BulletinsRemoteDataSource> remote,
                                    std::shared_ptr<BulletinsLocalDataSource> local) {
     return [remote = std::move(remote), local = std::move(local)](std::vector<RefusedChange> refuses,
-                                                                  SyncQueueDao::KeepLocal garder) {
+                                                                  PutBackRules regles) {
         return remettreParId<Matiere, MatiereDto>(
-            std::move(refuses), std::move(garder), [remote](const RefusedChange&) { return remote->listerMatieres(); },
+            std::move(refuses), std::move(regles), [remote](const RefusedChange&) { return remote->listerMatieres(); },
             [local](QString id, std::optional<Matiere> m, SyncQueueDao::KeepLocal g) {
                 return local->retablirMatiere(std::move(id), std::move(m), std::move(g));
             },
@@ -376,9 +378,9 @@ RecordSettlement matiereSettlement(std::shared_ptr<BulletinsRemoteDataSource> re
 RecordSettlement periodeSettlement(std::shared_ptr<BulletinsRemoteDataSource> remote,
                                    std::shared_ptr<BulletinsLocalDataSource> local) {
     return [remote = std::move(remote), local = std::move(local)](std::vector<RefusedChange> refuses,
-                                                                  SyncQueueDao::KeepLocal garder) {
+                                                                  PutBackRules regles) {
         return remettreParId<PeriodeEvaluation, PeriodeEvaluationDto>(
-            std::move(refuses), std::move(garder),
+            std::move(refuses), std::move(regles),
             [remote](const RefusedChange& refus) {
                 return remote->listerPeriodes(json::lenientText(refus.payload, "anneeAcademique").value_or(QString()));
             },
@@ -391,9 +393,10 @@ RecordSettlement periodeSettlement(std::shared_ptr<BulletinsRemoteDataSource> re
 
 RecordSettlement noteSettlement(std::shared_ptr<BulletinsRemoteDataSource> remote,
                                 std::shared_ptr<BulletinsLocalDataSource> local) {
+    // A grade's later change may hold where the refused one did not: it is never taken with it.
     return [remote = std::move(remote), local = std::move(local)](std::vector<RefusedChange> refuses,
-                                                                  SyncQueueDao::KeepLocal garder) {
-        return remettreNotes(remote, local, std::move(refuses), std::move(garder));
+                                                                  PutBackRules regles) {
+        return remettreNotes(remote, local, std::move(refuses), std::move(regles.keepLocal));
     };
 }
 
