@@ -14,7 +14,13 @@
 // taken at the cash desk by the cashier, validated in the journal by the accountant, and
 // cancelled there by either; the form saved twice, the second while the first's request is under
 // way; a list read whose refresh crosses a save; and, through the service's API, the cashier on
-// another computer cancelling a payment this one may still show as it was.
+// another computer cancelling a payment this one may still show as it was. Between those steps,
+// drawn apart so that a seed's first steps stay as they were: the relay refusing every change and
+// then answering no read (the settlement's read of the service's copy left unanswered), a run's
+// refusal marked and the program ended before its put-back (then started again), and the head
+// moving a followed student to another class, the classes' head counts checked after every step.
+// A payment refused in a run takes with it the cancellation or validation made after it, whoever
+// made it.
 //
 // The model keeps, for each record, the value every acknowledged change left (sent, or kept here
 // for a later run: both are promises), in the order they were acknowledged; a change the service
@@ -745,7 +751,8 @@ protected:
     // relay refuses in the service's stead a change whose answer it lost earlier, which the service
     // holds.)
     void takeRefusals() {
-        const bool unread = relay.mode() == Mode::RefuseUnread;
+        // Whatever reads the service's copy may get no answer but in these two modes.
+        const bool unread = relay.mode() != Mode::Pass && relay.mode() != Mode::Refuse;
         std::optional<std::map<QString, QString>> tenu;
         for (const QueuedRow& row : rowsAfter(0)) {
             const auto made = madeBy.find(row.id);

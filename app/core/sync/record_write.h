@@ -209,8 +209,7 @@ QCoro::Task<Result<RecordWritten<Answer>>> writeRecords(const FailureTable& tabl
     std::vector<std::optional<nlohmann::ordered_json>> before(write.changes.size());
     if (write.before) {
         for (std::size_t i = 0; i < write.changes.size(); ++i)
-            if (write.changes[i].operation != QLatin1String("create"))
-                before[i] = write.before(avant.value(), i);
+            before[i] = write.before(avant.value(), i);
         auto garde = record_write::keepBefore(parts.queue, plan->ids, before, write.subject);
         co_await std::move(garde);
     }
