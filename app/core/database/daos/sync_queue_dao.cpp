@@ -61,6 +61,39 @@ void failRow(sql::Connection& c, qint64 id, const std::optional<QString>& error,
     c.update(change, byId(id));
 }
 
+// A refused change goes back to what its record held before it; a later change of the record,
+// written while it waited, kept that change's values as its own "before": they take the refused
+// change's own, so that a later refusal never goes back to what was refused.
+void passBeforeOn(sql::Connection& c, qint64 id) {
+    using Json = nlohmann::ordered_json;
+    QString key;
+    Json before;
+    c.forEachRow(QStringLiteral("SELECT \"record_key\", \"held_before\" FROM \"sync_queue\" WHERE \"id\" = ?"), {id},
+                 [&](const sql::RowCursor& row) {
+                     if (row.isNull(0) || row.isNull(1))
+                         return;
+                     key = row.text(0);
+                     before = Json::parse(row.utf8(1), nullptr, false);
+                 });
+    if (key.isEmpty() || !before.is_object())
+        return;
+    std::vector<std::pair<qint64, Json>> later;
+    c.forEachRow(QStringLiteral("SELECT \"id\", \"held_before\" FROM \"sync_queue\" WHERE \"record_key\" = ? AND "
+                                "\"id\" > ? AND \"held_before\" IS NOT NULL AND ") +
+                     kOnItsWay,
+                 {key, id}, [&](const sql::RowCursor& row) {
+                     later.emplace_back(row.integer(0), Json::parse(row.utf8(1), nullptr, false));
+                 });
+    for (auto& [laterId, fields] : later) {
+        if (!fields.is_object())
+            continue;
+        for (const auto& [field, value] : before.items())
+            fields[field] = value;
+        c.execute(QStringLiteral("UPDATE \"sync_queue\" SET \"held_before\" = ? WHERE \"id\" = ?"),
+                  {QString::fromStdString(fields.dump()), laterId});
+    }
+}
+
 // What followed a refused change (a student's parents, instalments to generate: rows of another
 // type under its record, before the record's next change of its own type) goes with it, so that it
 // is neither sent alone nor taken for a later change that the put-back must keep.
@@ -88,8 +121,10 @@ bool applyMark(sql::Connection& c, const SyncQueueDao::RowMark& m) {
         return !SyncQueueDao::settle(c, {m.id}).empty();
     case SyncQueueDao::Mark::failed:
         failRow(c, m.id, m.error, m.refused);
-        if (m.refused)
+        if (m.refused) {
             dropFollowUps(c, m.id);
+            passBeforeOn(c, m.id);
+        }
         break;
     case SyncQueueDao::Mark::conflict: {
         SyncQueueTableCompanion change;
@@ -99,6 +134,7 @@ bool applyMark(sql::Connection& c, const SyncQueueDao::RowMark& m) {
         change.settled = qint64{0};
         c.update(change, byId(m.id));
         dropFollowUps(c, m.id);
+        passBeforeOn(c, m.id);
         break;
     }
     }
@@ -355,8 +391,10 @@ QCoro::Task<void> SyncQueueDao::refuseHeld(std::shared_ptr<Hold> hold, QString r
     if (ids.empty())
         co_return;
     auto job = database_.transaction([ids, refusal](sql::Connection& c) {
-        for (qint64 id : ids)
+        for (qint64 id : ids) {
             failRow(c, id, refusal, true);
+            passBeforeOn(c, id);
+        }
     });
     co_await std::move(job);
     announceChange();
