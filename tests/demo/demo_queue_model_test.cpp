@@ -770,9 +770,13 @@ protected:
                 if (promise == acknowledged.end())
                     continue;
                 // Unread after the refusal, the store went back to what it held before the change.
-                if (unread)
+                if (unread) {
                     model[key].heldBefore.insert(promise == acknowledged.begin() ? model[key].initial
                                                                                  : std::prev(promise)->second);
+                    // A grade the store did not hold before goes.
+                    if (key.startsWith(QLatin1String("grade ")))
+                        model[key].heldBefore.insert(gradeText(std::nullopt));
+                }
                 promise->second = tenu->count(key) ? tenu->at(key) : gradeText(std::nullopt);
             }
         }

@@ -68,8 +68,9 @@ struct RefusedChange : RecordChange {
     bool applied = false;
     // The queue row that carried it, marked settled once the put-back is done.
     std::optional<qint64> rowId{};
-    // The record's fields as the store held them before the change, when the writer gave them:
-    // what the store goes back to when the service's copy cannot be read.
+    // The record's fields as the store held them before the change, when the writer gave them (an
+    // empty object: it held none): what the store goes back to when the service's copy cannot be
+    // read.
     std::optional<nlohmann::ordered_json> before{};
 
     bool isCreation() const { return operation == QLatin1String("create"); }
@@ -143,7 +144,8 @@ template <typename T> QCoro::Task<ServiceCopy<T>> readServiceCopy(QCoro::Task<T>
 // the fields the change set). Nothing without both, or when the result does not read as `Dto`.
 template <typename Dto>
 std::optional<Dto> heldBeforeChange(const std::optional<Dto>& stored, const RefusedChange& change) {
-    if (!stored || !change.before || !change.before->is_object() || change.isCreation() || change.applied)
+    if (!stored || !change.before || !change.before->is_object() || change.before->empty() || change.isCreation() ||
+        change.applied)
         return std::nullopt;
     nlohmann::ordered_json record = stored->toJson();
     for (const auto& [key, value] : change.before->items())

@@ -87,6 +87,9 @@ void passBeforeOn(sql::Connection& c, qint64 id) {
     for (auto& [laterId, fields] : later) {
         if (!fields.is_object())
             continue;
+        // An empty "before": the store held nothing of the record.
+        if (before.empty())
+            fields = Json::object();
         for (const auto& [field, value] : before.items())
             fields[field] = value;
         c.execute(QStringLiteral("UPDATE \"sync_queue\" SET \"held_before\" = ? WHERE \"id\" = ?"),

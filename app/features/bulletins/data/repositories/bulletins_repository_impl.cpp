@@ -284,8 +284,9 @@ QCoro::Task<Result<LotNotesEnregistre>> enregistrerLot(Parts parts, std::vector<
     };
     ecriture.before = [](const std::vector<std::optional<Note>>& avant,
                           std::size_t i) -> std::optional<nlohmann::ordered_json> {
+        // None held: an empty record, so that a later grade's refusal never goes back to this one.
         if (i >= avant.size() || !avant[i])
-            return std::nullopt;
+            return nlohmann::ordered_json::object();
         return NoteEntityMapper::toDto(*avant[i]).toJson();
     };
     ecriture.send = [parts, changees](std::vector<std::size_t> envoyees) {
