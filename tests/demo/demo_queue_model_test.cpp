@@ -1274,6 +1274,10 @@ protected:
                                            .arg(own.refused)
                                            .arg(own.firstRefusal));
             }
+            // A sign-in settles the refusals a program ended before putting back, in the background.
+            async::settleWithin([] { return async::detachedTasks().running() == 0; }, 10s);
+            drainEvents();
+            takeRefusals();
             left.clear();
             for (const SyncQueueRow& row : run(queue->findPending(1000))) {
                 if (!refusedForGood(row))
