@@ -14,7 +14,13 @@
 // taken at the cash desk by the cashier, validated in the journal by the accountant, and
 // cancelled there by either; the form saved twice, the second while the first's request is under
 // way; a list read whose refresh crosses a save; and, through the service's API, the cashier on
-// another computer cancelling a payment this one may still show as it was.
+// another computer cancelling a payment this one may still show as it was. Between those steps,
+// drawn apart so that a seed's first steps stay as they were: the relay refusing every change and
+// then answering no read (the settlement's read of the service's copy left unanswered), a run's
+// refusal marked and the program ended before its put-back (then started again), and the head
+// moving a followed student to another class, the classes' head counts checked after every step.
+// A payment refused in a run takes with it the cancellation or validation made after it, whoever
+// made it.
 //
 // The model keeps, for each record, the value every acknowledged change left (sent, or kept here
 // for a later run: both are promises), in the order they were acknowledged; a change the service
@@ -43,6 +49,8 @@
 #include "features/auth/data/models/user_dto_mapper.h"
 #include "features/bulletins/data/datasources/bulletins_local_data_source.h"
 #include "features/bulletins/presentation/providers/bulletins_providers.h"
+#include "features/classes/data/datasources/classe_local_data_source.h"
+#include "features/classes/presentation/providers/classes_providers.h"
 #include "features/eleves/data/datasources/eleve_local_data_source.h"
 #include "features/eleves/domain/usecases/eleves_usecases.h"
 #include "features/eleves/presentation/providers/eleves_providers.h"
@@ -148,6 +156,8 @@ const char* modeName(Mode mode) {
         return "loses answers";
     case Mode::Refuse:
         return "refuses every change";
+    case Mode::RefuseUnread:
+        return "refuses every change and answers no read";
     }
     return "?";
 }
@@ -176,7 +186,12 @@ enum class Kind {
     pay,
     validate,
     cancel,
-    elsewhere
+    elsewhere,
+    // A run's refusal marked and the program ended before the store was put back; then started
+    // again by the same account.
+    killed,
+    // The head moves a followed student to the other class, or back.
+    assign
 };
 
 const QString kDejaAnnule = QStringLiteral("Ce paiement est déjà annulé.");
@@ -208,7 +223,8 @@ struct Step {
 class Generator {
 public:
     explicit Generator(std::uint32_t seed)
-        : random_(seed) {}
+        : random_(seed)
+        , extra_(seed * 7919u + 17u) {}
 
     int below(int n) { return static_cast<int>(random_() % static_cast<std::uint32_t>(n)); }
 
@@ -311,6 +327,30 @@ private:
     }
 
     std::mt19937 random_;
+    // The draws of the steps added since the first sequences were drawn: a seed's main steps stay
+    // as they were, the added ones between them.
+    std::mt19937 extra_;
+
+public:
+    // A step drawn after the main one, or none: the relay refusing and answering no read, a run
+    // ended between its refusal and the put-back, a student moved to another class by the head.
+    std::optional<Step> extra(int account) {
+        const int r = static_cast<int>(extra_() % 100u);
+        Step s;
+        s.account = account;
+        if (r < 4) {
+            s.kind = Kind::relay;
+            s.mode = Mode::RefuseUnread;
+        } else if (r < 9) {
+            s.kind = Kind::killed;
+        } else if (r < 17 && account == 0) {
+            s.kind = Kind::assign;
+            s.student = static_cast<int>(extra_() % static_cast<std::uint32_t>(kSuivis));
+        } else {
+            return std::nullopt;
+        }
+        return s;
+    }
 };
 
 // What the acknowledged changes of one record left.
@@ -320,6 +360,9 @@ struct Record {
     // A value another computer gave the record that the service keeps whatever this one sends
     // after (a cancelled payment): step number, value.
     std::optional<std::pair<int, QString>> kept;
+    // What the store held before a change refused while the service could not be read: the store
+    // goes back to it, and shows it until a read brings the service's value.
+    std::set<QString> heldBefore;
 
     const QString& acknowledgedHere() const {
         return acknowledged.empty() ? initial : acknowledged.back().second;
@@ -327,7 +370,9 @@ struct Record {
     const QString& expected() const { return kept ? kept->second : acknowledgedHere(); }
     // What a page may show: the store keeps the changes made here until a read brings the
     // service's value.
-    bool mayShow(const QString& shown) const { return shown == acknowledgedHere() || shown == expected(); }
+    bool mayShow(const QString& shown) const {
+        return shown == acknowledgedHere() || shown == expected() || heldBefore.count(shown) > 0;
+    }
     QString history() const {
         QString text = QStringLiteral("initially ") + initial;
         for (const auto& [step, value] : acknowledged)
@@ -369,8 +414,10 @@ protected:
     }
     static QString paymentKey(const QString& id) { return QStringLiteral("payment %1 status").arg(id); }
     static QString amountKey(const QString& id) { return QStringLiteral("payment %1 amount").arg(id); }
+    QString classKey(const QString& eleveId) const { return QStringLiteral("student %1 class").arg(eleveId); }
     void acknowledge(const QString& key, int step, const QString& value) {
         model[key].acknowledged.emplace_back(step, value);
+        model[key].heldBefore.clear();
         inStore.insert(key);
     }
     // A page showed `shown` for a record: it must be the last acknowledged value, unless the page
@@ -404,6 +451,9 @@ protected:
             const auto answer = run(raw->get(QStringLiteral("/eleves/") + id, bearer(token)));
             values[lieuKey(id)] = QString::fromStdString(answer.data.value("lieuNaissance", std::string()));
             values[statutKey(id)] = QString::fromStdString(answer.data.value("statut", std::string()));
+            values[classKey(id)] = QString::fromStdString(answer.data.value("classeId", Json("none")).is_string()
+                                                              ? answer.data["classeId"].get<std::string>()
+                                                              : std::string("none"));
         }
         for (int p = 0; p < 2; ++p) {
             http::RequestParams params = bearer(token);
@@ -455,6 +505,7 @@ protected:
             const std::optional<Eleve> e = run(eleves.obtenirParId(id));
             values[lieuKey(id)] = e ? e->lieuNaissance : QStringLiteral("none");
             values[statutKey(id)] = e ? e->statut.name() : QStringLiteral("none");
+            values[classKey(id)] = e && e->classeId ? *e->classeId : QStringLiteral("none");
         }
         FraisLocalDataSourceImpl frais(db);
         for (const QString& id : paiements) {
@@ -546,6 +597,7 @@ protected:
         const qint64 before = lastRowId();
         perform(s, number);
         noteRows(s, number, before);
+        checkHeadCounts(number);
     }
 
     void perform(Step& s, int number) {
@@ -591,6 +643,12 @@ protected:
             break;
         case Kind::elsewhere:
             elsewhere(s, number);
+            break;
+        case Kind::killed:
+            killed(s, number);
+            break;
+        case Kind::assign:
+            assign(s, number);
             break;
         }
         settle();
@@ -665,6 +723,8 @@ protected:
         }
         if (kind == Kind::status)
             return {statutKey(row.entityId)};
+        if (kind == Kind::assign)
+            return {classKey(row.entityId)};
         return {lieuKey(row.entityId)};
     }
     // The rows the step made are the model's; a grade batch refused online may leave the grades it
@@ -675,7 +735,7 @@ protected:
         for (const QueuedRow& row : rowsAfter(before)) {
             settledRows.erase(row.id);
             madeBy[row.id] = {number, s.kind};
-            if (row.entityType == QLatin1String("eleve") && s.kind != Kind::status)
+            if (row.entityType == QLatin1String("eleve") && s.kind != Kind::status && s.kind != Kind::assign)
                 madeLieu[row.id] = QString::fromStdString(row.payload.value("lieuNaissance", std::string()));
             else
                 madeLieu.erase(row.id);
@@ -691,6 +751,8 @@ protected:
     // relay refuses in the service's stead a change whose answer it lost earlier, which the service
     // holds.)
     void takeRefusals() {
+        // Whatever reads the service's copy may get no answer but in these two modes.
+        const bool unread = relay.mode() != Mode::Pass && relay.mode() != Mode::Refuse;
         std::optional<std::map<QString, QString>> tenu;
         for (const QueuedRow& row : rowsAfter(0)) {
             const auto made = madeBy.find(row.id);
@@ -705,8 +767,17 @@ protected:
                 const auto promise = std::find_if(acknowledged.begin(), acknowledged.end(), [&](const auto& a) {
                     return a.first == made->second.first && (lieu == madeLieu.end() || a.second == lieu->second);
                 });
-                if (promise != acknowledged.end())
-                    promise->second = tenu->count(key) ? tenu->at(key) : gradeText(std::nullopt);
+                if (promise == acknowledged.end())
+                    continue;
+                // Unread after the refusal, the store went back to what it held before the change.
+                if (unread) {
+                    model[key].heldBefore.insert(promise == acknowledged.begin() ? model[key].initial
+                                                                                 : std::prev(promise)->second);
+                    // A grade the store did not hold before goes.
+                    if (key.startsWith(QLatin1String("grade ")))
+                        model[key].heldBefore.insert(gradeText(std::nullopt));
+                }
+                promise->second = tenu->count(key) ? tenu->at(key) : gradeText(std::nullopt);
             }
         }
     }
@@ -714,6 +785,8 @@ protected:
     // payment cancelled elsewhere, a change of a payment whose taking was refused.
     static bool expectedRefusal(const QString& words) {
         return words == AnswerRelay::refusal() || words == kDejaAnnule ||
+               words.startsWith(QLatin1String("Le serveur a refusé la création de ")) ||
+               words.startsWith(QLatin1String("Le serveur ne tient plus l'enregistrement ")) ||
                (words.startsWith(QLatin1String("L'enregistrement paiement ")) &&
                 words.endsWith(QLatin1String(" est introuvable.")));
     }
@@ -1003,6 +1076,99 @@ protected:
             record.kept = std::pair<int, QString>(number, StatutPaiement(StatutPaiement::annule).name());
     }
 
+    // What a run leaves when the program ends after marking a change refused and before putting the
+    // store back: the account's first change to send refused in the relay's words; then the
+    // program starts again, the same account signing in.
+    void killed(Step& s, int number) {
+        (void)number;
+        if (signedIn < 0 || !scope) {
+            s.outcome = QStringLiteral("nobody signed in");
+            return;
+        }
+        SyncQueueDao own(*db, QString::fromLatin1(kAccounts[static_cast<std::size_t>(signedIn)].id));
+        const std::vector<SyncQueueRow> rows = run(own.findOwnPending(1));
+        if (rows.empty()) {
+            s.outcome = QStringLiteral("nothing waits to be sent");
+            return;
+        }
+        const SyncQueueRow& row = rows.front();
+        run(own.markFailed(row.id(), AnswerRelay::refusal(), true));
+        QString started;
+        signIn(signedIn, started);
+        async::settleWithin([] { return async::detachedTasks().running() == 0; }, 10s);
+        drainEvents();
+        s.outcome = QStringLiteral("%1 %2 %3 refused, started again: %4")
+                        .arg(row.entityType(), row.operation(), row.entityId(), started);
+    }
+
+    // The class page of both classes (their students), then a followed student moved to the other
+    // one, or back. The first time online, the lists are only read: the store then holds both
+    // classes, as the service counts them.
+    void assign(Step& s, int number) {
+        const QString id = suivis[static_cast<std::size_t>(s.student)];
+        for (const QString& classeId : {kClasse, kClassePayante}) {
+            FiltreEleves filtre;
+            filtre.classeId = classeId;
+            const auto liste = run(scope->read(rechercherElevesUseCaseProvider)->call(filtre));
+            if (liste.isFailure()) {
+                s.outcome = QStringLiteral("class list not shown: ") + liste.failure()->message();
+                return;
+            }
+            for (const Eleve& e : liste.value())
+                if (std::find(suivis.begin(), suivis.end(), e.id) != suivis.end())
+                    checkStudentShown(number, QStringLiteral("the class page"), e);
+        }
+        if (!rostersLoaded) {
+            if (!source->up || relay.mode() != Mode::Pass) {
+                s.outcome = QStringLiteral("the class lists never read from the service: nothing moved");
+                return;
+            }
+            run(scope->read(listerClassesUseCaseProvider)->call(FiltreClasses{}));
+            settle();
+            rostersLoaded = true;
+            s.outcome = QStringLiteral("the class lists read: nothing moved yet");
+            return;
+        }
+        const std::optional<Eleve> stocke = run(EleveLocalDataSourceImpl(db).obtenirParId(id));
+        const QString from = stocke && stocke->classeId ? *stocke->classeId : kClasse;
+        const QString to = from == kClasse ? kClassePayante : kClasse;
+        const auto r = run(scope->read(affecterElevesClasseUseCaseProvider)->call({to, QStringList{id}}));
+        s.outcome = written(r, number) + QStringLiteral(" (%1 to %2)").arg(from, to);
+        if (r.isSuccess())
+            acknowledge(classKey(id), number, to);
+        else if (!refusedOnline(QStringLiteral("failed: ") + r.failure()->message()))
+            problems.push_back(QStringLiteral("step %1: %2").arg(number).arg(s.outcome));
+    }
+
+    // Once the store holds both classes as the service counted them, each head count follows the
+    // followed students the store puts in the class, whatever was refused.
+    void checkHeadCounts(int number) {
+        if (!rostersLoaded)
+            return;
+        EleveLocalDataSourceImpl eleves(db);
+        ClasseLocalDataSourceImpl classes(db);
+        std::map<QString, qint64> here;
+        for (const QString& id : suivis) {
+            const std::optional<Eleve> e = run(eleves.obtenirParId(id));
+            if (e && e->classeId)
+                ++here[*e->classeId];
+        }
+        for (const QString& classeId : {kClasse, kClassePayante}) {
+            const std::optional<Classe> classe = run(classes.obtenirParId(classeId));
+            if (!classe)
+                continue;
+            const qint64 expected = initialHeads[classeId] - initialFollowed[classeId] + here[classeId];
+            if (classe->effectifActuel != expected)
+                problems.push_back(QStringLiteral("step %1: class %2 counts %3 students, the store puts %4 of the "
+                                                  "followed in it: %5 expected")
+                                       .arg(number)
+                                       .arg(classeId)
+                                       .arg(classe->effectifActuel)
+                                       .arg(here[classeId])
+                                       .arg(expected));
+        }
+    }
+
     // A page lists payments: each one the sequence took (of `eleveId`, when given) must show its
     // last acknowledged status.
     void checkPaymentsShown(int step, const QString& where, const std::vector<Paiement>& shown,
@@ -1070,6 +1236,12 @@ protected:
         case Kind::elsewhere:
             text += QStringLiteral("the cashier on another computer cancels payment %1").arg(s.pick);
             break;
+        case Kind::killed:
+            text += who + QStringLiteral(": a run's refusal marked, the program ended before its put-back");
+            break;
+        case Kind::assign:
+            text += who + QStringLiteral(": moves %1 to the other class").arg(suivis[static_cast<std::size_t>(s.student)]);
+            break;
         }
         if (!s.outcome.isEmpty())
             text += QStringLiteral(" → ") + s.outcome;
@@ -1102,6 +1274,10 @@ protected:
                                            .arg(own.refused)
                                            .arg(own.firstRefusal));
             }
+            // A sign-in settles the refusals a program ended before putting back, in the background.
+            async::settleWithin([] { return async::detachedTasks().running() == 0; }, 10s);
+            drainEvents();
+            takeRefusals();
             left.clear();
             for (const SyncQueueRow& row : run(queue->findPending(1000))) {
                 if (!refusedForGood(row))
@@ -1160,6 +1336,10 @@ protected:
     std::vector<QString> suivis;
     std::vector<QString> payeurs;
 
+    // The store holds both classes of the moves as the service counted them.
+    bool rostersLoaded = false;
+    std::map<QString, qint64> initialHeads;    // each class's head count on the service at the start
+    std::map<QString, qint64> initialFollowed; // the followed students in it then
     std::vector<QString> paiements; // taken by the sequence, in order
     std::map<QString, QString> payerOf; // payment → student
     // The receipt numbers the service and the store give each payment, at the end.
@@ -1184,14 +1364,26 @@ TEST_P(QueueModel, EveryRecordEndsWithItsLastAcknowledgedChange) {
     ASSERT_EQ(payeurs.size(), static_cast<std::size_t>(kSuivis));
     for (const auto& [key, value] : serviceValues())
         model[key].initial = value;
+    for (const QString& classeId : {kClasse, kClassePayante}) {
+        const demo::DemoRecord* c = service().school().findRecord(QStringLiteral("classes"), classeId);
+        ASSERT_TRUE(c);
+        initialHeads[classeId] = c->data.value("effectifActuel", qint64(0));
+        for (const QString& id : suivis)
+            initialFollowed[classeId] += model[classKey(id)].initial == classeId ? 1 : 0;
+    }
 
     Generator generator(seed);
     steps.push_back(generator.first());
     execute(steps.back(), 0);
     ASSERT_GE(signedIn, 0) << report(seed, count).toStdString();
-    for (int number = 1; number < count; ++number) {
+    for (int main = 1; main < count; ++main) {
+        const int number = static_cast<int>(steps.size());
         steps.push_back(generator.next(number, signedIn, source->up));
         execute(steps.back(), number);
+        if (std::optional<Step> extra = generator.extra(signedIn)) {
+            steps.push_back(*extra);
+            execute(steps.back(), number + 1);
+        }
     }
 
     const std::vector<SyncQueueRow> left = drain();

@@ -11,10 +11,14 @@
 #include "features/auth/data/models/user_dto.h"
 #include "features/auth/data/models/user_dto_mapper.h"
 #include "core/utils/date_utils.h"
+#include "features/classes/data/datasources/classe_local_data_source.h"
+#include "features/classes/presentation/providers/classes_providers.h"
 #include "features/eleves/data/datasources/eleve_local_data_source.h"
 #include "features/eleves/domain/usecases/eleves_usecases.h"
 #include "features/eleves/presentation/providers/eleves_providers.h"
+#include "features/frais/data/datasources/frais_local_data_source.h"
 #include "features/frais/domain/usecases/frais_use_cases.h"
+#include "features/frais/domain/usecases/statut_paiement_use_cases.h"
 #include "features/frais/presentation/providers/frais_providers.h"
 #include "framework/async/task_count.h"
 #include "framework/state/scope_work.h"
@@ -305,4 +309,222 @@ TEST_F(RefusalSettlement, AnUnreadableRowIsRefusedAtOnceAndHoldsNothingBack) {
     EXPECT_GE(synchronize().pushedCount, 1) << "the later change is not held back";
     EXPECT_EQ(lieuOnService(id), QStringLiteral("Maradi"));
     EXPECT_EQ(run(engine->ownState()).refused, 0) << "the later change holds: the refused row goes";
+}
+
+namespace {
+
+// The queue rows of a record, as "<entity type> <status> <refused> <settled>" in the order made.
+std::vector<std::string> queueRowsOf(const std::shared_ptr<AppDatabase>& db, const QString& key) {
+    return run(db->run([key](sql::Connection& c) {
+        std::vector<std::string> rows;
+        c.forEachRow(QStringLiteral("SELECT entity_type, status, refused, settled FROM sync_queue WHERE record_key = ? "
+                                    "ORDER BY id"),
+                     {key}, [&rows](const sql::RowCursor& r) {
+                         rows.push_back((r.text(0) + QLatin1Char(' ') + r.text(1) + QLatin1Char(' ') +
+                                         QString::number(r.integer(2)) + QLatin1Char(' ') + QString::number(r.integer(3)))
+                                            .toStdString());
+                     });
+        return rows;
+    }));
+}
+
+const QString kCreationPaiementRefusee = QStringLiteral(
+    "Le serveur a refusé la création de ce paiement : cette modification, faite après elle, ne lui sera pas envoyée.");
+
+} // namespace
+
+// Two payments taken offline: the cashier cancels the first offline, the accountant validates the
+// second offline on the same computer. The cashier's run is refused both payments: they leave the
+// journal at once, and the cancellation and the validation go with them, each its author's
+// refused change in words that say why; neither is ever sent.
+TEST_F(RefusalSettlement, ARefusedCreationTakesTheChangesThatFollowedItWhoeverMadeThem) {
+    signInAs("comptable@korvane.test");
+    ASSERT_TRUE(run(scope->read(rechercherPaiementsUseCaseProvider)->call(FiltrePaiements{})).isSuccess());
+    signInAs("caissier@korvane.test");
+    const Eleve eleve = run(scope->read(obtenirEleveUseCaseProvider)->call(kPayeur)).value();
+    EXPECT_FALSE(dansLeJournal(QStringLiteral("aucun"))) << "the cash desk opened online";
+    source->up = false;
+    const auto prendre = [&](qint64 montant) {
+        const auto pris = run(scope->read(encaisserPaiementUseCaseProvider)
+                                  ->call(paiementDemo(eleve, montant, ModePaiement::especes, "can", "usr_caissier")));
+        EXPECT_TRUE(pris.isSuccess() && pris.value().deferred)
+            << (pris.isFailure() ? pris.failure()->message().toStdString() : std::string());
+        return pris.value().value.id;
+    };
+    const QString annule = prendre(15000);
+    const QString valide = prendre(20000);
+    ASSERT_TRUE(run(scope->read(annulerPaiementUseCaseProvider)
+                        ->call({annule, QStringLiteral("Erreur de saisie"), QStringLiteral("usr_caissier")}))
+                    .isSuccess());
+    signInAs("comptable@korvane.test");
+    ASSERT_TRUE(
+        run(scope->read(validerPaiementUseCaseProvider)->call({valide, QStringLiteral("usr_comptable")})).isSuccess());
+
+    signInAs("caissier@korvane.test");
+    source->up = true;
+    relay.setMode(Mode::Refuse);
+    EXPECT_EQ(synchronize().failedCount, 2) << "the two payments; their changes wait behind them";
+    EXPECT_FALSE(dansLeJournal(annule));
+    EXPECT_FALSE(dansLeJournal(valide));
+    for (const QString& id : {annule, valide})
+        EXPECT_EQ(queueRowsOf(db, SyncQueueDao::recordKey(QStringLiteral("paiement"), id)),
+                  (std::vector<std::string>{"paiement failed 1 1", "paiement failed 1 1"}))
+            << "the creation and the change after it, refused and settled";
+    SyncQueueDao caissier(*db, QStringLiteral("usr_caissier"));
+    SyncQueueDao comptable(*db, QStringLiteral("usr_comptable"));
+    EXPECT_EQ(run(caissier.ownState()).refused, 3);
+    const SyncQueueDao::OwnState duComptable = run(comptable.ownState());
+    EXPECT_EQ(duComptable.waiting, 0);
+    EXPECT_EQ(duComptable.refused, 1);
+    EXPECT_EQ(duComptable.firstRefusal, kCreationPaiementRefusee);
+
+    relay.setMode(Mode::Pass);
+    const SyncReport ensuite = synchronize();
+    EXPECT_EQ(ensuite.pushedCount + ensuite.failedCount, 0) << "the cancellation is never sent";
+    signInAs("comptable@korvane.test");
+    const SyncReport duValideur = synchronize();
+    EXPECT_EQ(duValideur.pushedCount + duValideur.failedCount, 0) << "nor the validation";
+    EXPECT_FALSE(dansLeJournal(valide));
+}
+
+// A class created offline and edited after: the creation refused in a run, the class leaves the
+// store with its edit, which is never sent.
+TEST_F(RefusalSettlement, ARefusedClassCreationTakesItsEditWithIt) {
+    signInAs("directeur@korvane.test");
+    ASSERT_TRUE(run(scope->read(listerClassesUseCaseProvider)->call(FiltreClasses{})).isSuccess());
+    source->up = false;
+    Classe classe{.id = QStringLiteral("cls_refusee"),
+                  .nom = QStringLiteral("6e Z"),
+                  .niveau = NiveauScolaire::sixieme,
+                  .anneeAcademique = anneeCourante(),
+                  .etablissementId = kEtablissement,
+                  .effectifMax = 40};
+    ASSERT_TRUE(run(scope->read(creerClasseUseCaseProvider)->call(classe)).isSuccess());
+    classe.effectifMax = 45;
+    ASSERT_TRUE(run(scope->read(modifierClasseUseCaseProvider)->call({classe, false})).isSuccess());
+    ClasseLocalDataSourceImpl classes(db);
+    ASSERT_TRUE(run(classes.obtenirParId(classe.id)));
+
+    source->up = true;
+    relay.setMode(Mode::Refuse);
+    EXPECT_EQ(synchronize().failedCount, 1);
+    EXPECT_FALSE(run(classes.obtenirParId(classe.id))) << "out of the store in the same run";
+    EXPECT_EQ(queueRowsOf(db, SyncQueueDao::recordKey(QStringLiteral("classe"), classe.id)),
+              (std::vector<std::string>{"classe failed 1 1", "classe failed 1 1"}));
+    relay.setMode(Mode::Pass);
+    const SyncReport ensuite = synchronize();
+    EXPECT_EQ(ensuite.pushedCount + ensuite.failedCount, 0);
+    EXPECT_FALSE(run(classes.obtenirParId(classe.id)));
+}
+
+// The service refuses a payment's cancellation, online or in a run, and cannot be read after: the
+// store shows the payment as it held it before, never cancelled; the takings still count it.
+TEST_F(RefusalSettlement, ARefusedChangeIsUndoneThoughTheServicesCopyCannotBeRead) {
+    signInAs("caissier@korvane.test");
+    const Eleve eleve = run(scope->read(obtenirEleveUseCaseProvider)->call(kPayeur)).value();
+    FraisLocalDataSourceImpl frais(db);
+    for (const bool enLigne : {true, false}) {
+        SCOPED_TRACE(enLigne ? "online" : "in a run");
+        relay.setMode(Mode::Pass);
+        source->up = true;
+        const auto pris = run(scope->read(encaisserPaiementUseCaseProvider)
+                                  ->call(paiementDemo(eleve, 10000, ModePaiement::especes, "can", "usr_caissier")));
+        ASSERT_TRUE(pris.isSuccess());
+        const QString id = pris.value().value.id;
+        if (enLigne)
+            relay.setMode(Mode::RefuseUnread);
+        else
+            source->up = false;
+        const auto annulation = run(scope->read(annulerPaiementUseCaseProvider)
+                                        ->call({id, QStringLiteral("Erreur de saisie"), QStringLiteral("usr_caissier")}));
+        if (enLigne) {
+            ASSERT_TRUE(annulation.isFailure());
+            EXPECT_EQ(annulation.failure()->message(), AnswerRelay::refusal());
+        } else {
+            ASSERT_TRUE(annulation.isSuccess());
+            EXPECT_EQ(run(frais.obtenirPaiement(id))->statut, StatutPaiement::annule);
+            source->up = true;
+            relay.setMode(Mode::RefuseUnread);
+            synchronize();
+        }
+        const std::optional<Paiement> enStock = run(frais.obtenirPaiement(id));
+        ASSERT_TRUE(enStock);
+        EXPECT_EQ(enStock->statut, StatutPaiement::enregistre) << "as the store held it before";
+        EXPECT_TRUE(dansLeJournal(id));
+        EXPECT_EQ(queueRowsOf(db, SyncQueueDao::recordKey(QStringLiteral("paiement"), id)),
+                  enLigne ? std::vector<std::string>{} : std::vector<std::string>{"paiement failed 1 1"});
+    }
+}
+
+// A run marked a change refused and the program ended before the store was put back: the next
+// start puts it back, as the service holds the record, and never sends the change.
+TEST_F(RefusalSettlement, ARefusalLeftUnsettledIsSettledAtTheNextStart) {
+    const QString id = student();
+    const QString tenu = lieuOnService(id);
+    signInAs("directeur@korvane.test");
+    ASSERT_TRUE(run(scope->read(obtenirEleveUseCaseProvider)->call(id)).isSuccess());
+    source->up = false;
+    ASSERT_TRUE(saveLieu(id, QStringLiteral("Agadez")).isSuccess());
+    signOut();
+    // What a run that ended after marking its answer leaves: the row refused, the store as it was.
+    SyncQueueDao directeur(*db, QStringLiteral("usr_directeur"));
+    const std::vector<SyncQueueRow> rows = run(directeur.findOwnPending(1));
+    ASSERT_EQ(rows.size(), 1u);
+    ASSERT_EQ(rows.front().entityType(), QStringLiteral("eleve"));
+    run(directeur.markFailed(rows.front().id(), AnswerRelay::refusal(), true));
+    EXPECT_EQ(lieuInStore(id), QStringLiteral("Agadez"));
+
+    source->up = true;
+    signInAs("directeur@korvane.test");
+    async::settleWithin([] { return async::detachedTasks().running() == 0; }, 10s);
+    EXPECT_EQ(lieuInStore(id), tenu) << "put back at the start";
+    EXPECT_EQ(queueRowsOf(db, SyncQueueDao::recordKey(QStringLiteral("eleve"), id)),
+              (std::vector<std::string>{"eleve failed 1 1"}));
+    const SyncReport ensuite = synchronize();
+    EXPECT_EQ(ensuite.pushedCount + ensuite.failedCount, 0);
+    EXPECT_EQ(lieuOnService(id), tenu);
+}
+
+// A student moved to another class, the move refused online and in a run: he is back in his class
+// and both classes' head counts are back, on both roads.
+TEST_F(RefusalSettlement, ARefusedAssignmentBringsTheHeadCountsBackOnBothRoads) {
+    signInAs("directeur@korvane.test");
+    const Eleve eleve = run(scope->read(obtenirEleveUseCaseProvider)->call(kPayeur)).value();
+    ASSERT_TRUE(eleve.classeId);
+    const QString sienne = *eleve.classeId;
+    const QString autre = QStringLiteral("cls_lp_tlc");
+    ASSERT_NE(sienne, autre);
+    // The class page of each: the store holds their students and their head counts.
+    ASSERT_TRUE(run(scope->read(listerClassesUseCaseProvider)->call(FiltreClasses{})).isSuccess());
+    for (const QString& classeId : {sienne, autre}) {
+        FiltreEleves filtre;
+        filtre.classeId = classeId;
+        ASSERT_TRUE(run(scope->read(rechercherElevesUseCaseProvider)->call(filtre)).isSuccess());
+    }
+    settle();
+    ClasseLocalDataSourceImpl classes(db);
+    const auto effectif = [&](const QString& classeId) { return run(classes.obtenirParId(classeId))->effectifActuel; };
+    const qint64 siennesAvant = effectif(sienne);
+    const qint64 autresAvant = effectif(autre);
+    for (const bool enLigne : {true, false}) {
+        SCOPED_TRACE(enLigne ? "online" : "in a run");
+        if (enLigne)
+            relay.setMode(Mode::Refuse);
+        else
+            source->up = false;
+        const auto affectation =
+            run(scope->read(affecterElevesClasseUseCaseProvider)->call({autre, QStringList{kPayeur}}));
+        EXPECT_EQ(affectation.isSuccess(), !enLigne);
+        if (!enLigne) {
+            EXPECT_EQ(effectif(autre), autresAvant + 1) << "moved in the store";
+            source->up = true;
+            relay.setMode(Mode::Refuse);
+            EXPECT_EQ(synchronize().failedCount, 1);
+        }
+        settle();
+        EXPECT_EQ(run(EleveLocalDataSourceImpl(db).obtenirParId(kPayeur))->classeId, std::optional<QString>(sienne));
+        EXPECT_EQ(effectif(sienne), siennesAvant);
+        EXPECT_EQ(effectif(autre), autresAvant);
+        relay.setMode(Mode::Pass);
+    }
 }

@@ -73,7 +73,7 @@ void AnswerRelay::fromClient(Link* link) {
         drop(link);
         return;
     }
-    if (mode_ == Mode::Refuse || !link->request.isEmpty()) {
+    if (refuses() || !link->request.isEmpty()) {
         link->request += bytes;
         refuseChanges(link);
         return;
@@ -110,7 +110,16 @@ void AnswerRelay::refuseChanges(Link* link) {
         const QByteArray method = first.value(0);
         const QByteArray path = first.value(1);
         const bool change = method != "GET" && method != "HEAD" && method != "OPTIONS" && !path.startsWith("/auth");
-        if (mode_ != Mode::Refuse || !change) {
+        const bool unread = mode_ == Mode::RefuseUnread && !change && !path.startsWith("/auth") &&
+                            !path.startsWith("/health");
+        if (unread) {
+            const QByteArray content = R"({"message":"Service indisponible"})";
+            link->client->write("HTTP/1.1 503 Service Unavailable\r\nContent-Type: application/json\r\n"
+                                "Content-Length: " +
+                                QByteArray::number(content.size()) + "\r\nConnection: keep-alive\r\n\r\n" + content);
+            continue;
+        }
+        if (!refuses() || !change) {
             toService(link, request);
             continue;
         }

@@ -14,11 +14,13 @@ namespace korvane::test {
 // as soon as the client speaks (Drop); or each reaches the service and its answer is lost on the
 // way back, the client's connection dropping instead (LoseAnswer); or the service refuses every
 // change (Refuse): a write answers 422 with `refusal()` as its message, and each change of a push
-// is answered refused in those words, without reaching the service; reads and sign-ins pass. The
-// mode holds for what crosses from the moment it is set, on connections old and new.
+// is answered refused in those words, without reaching the service; reads and sign-ins pass; or
+// refuses every change so and answers every read but the sign-ins and "/health" with a 503, as a
+// service that refuses and then cannot be read (RefuseUnread). The mode holds for what crosses
+// from the moment it is set, on connections old and new.
 class AnswerRelay : public QObject {
 public:
-    enum class Mode { Pass, Drop, LoseAnswer, Refuse };
+    enum class Mode { Pass, Drop, LoseAnswer, Refuse, RefuseUnread };
 
     // The words of a refusal in Refuse mode.
     static QString refusal();
@@ -31,6 +33,7 @@ public:
     QString baseUrl() const;
     void setMode(Mode mode) { mode_ = mode; }
     Mode mode() const { return mode_; }
+    bool refuses() const { return mode_ == Mode::Refuse || mode_ == Mode::RefuseUnread; }
     // How many answers the service gave that never reached the client.
     int lostAnswers() const { return lost_; }
 

@@ -255,7 +255,7 @@ TEST_F(EnginePush, ARefusalIsAConflictOnlyWhenItsTextDoesNotJustSaySomethingIsMi
 // the same run, and a read no longer keeps the store's copy for it.
 TEST_F(EnginePush, ARowThatIsNotTheTextOfAnObjectIsRefusedAtOnceAndHoldsNothingBack) {
     std::vector<std::pair<QString, bool>> settled; // id, payload read
-    settlements->put(QStringLiteral("eleve"), [&settled](std::vector<RefusedChange> refused, SyncQueueDao::KeepLocal) {
+    settlements->put(QStringLiteral("eleve"), [&settled](std::vector<RefusedChange> refused, PutBackRules) {
         for (const RefusedChange& r : refused)
             settled.emplace_back(r.entityId, !r.payload.is_null());
         return nothing();
@@ -309,8 +309,8 @@ TEST_F(EnginePush, ARowThatIsNotTheTextOfAnObjectIsRefusedAtOnceAndHoldsNothingB
 TEST_F(EnginePush, ARefusedChangeIsSettledOnceKeepsALaterChangeAndIsNeverSentAgain) {
     auto settled = std::make_shared<std::vector<Settled>>();
     settlements->put(QStringLiteral("eleve"),
-                     [settled, db = database](std::vector<RefusedChange> refused, SyncQueueDao::KeepLocal keep) {
-                         return recordSettled(settled, db, std::move(refused), std::move(keep));
+                     [settled, db = database](std::vector<RefusedChange> refused, PutBackRules rules) {
+                         return recordSettled(settled, db, std::move(refused), std::move(rules.keepLocal));
                      });
     const qint64 created = enqueue(QStringLiteral("el-1"));
     const qint64 edited = enqueue(QStringLiteral("el-2"), QStringLiteral(R"({"nom":"Bako"})"),

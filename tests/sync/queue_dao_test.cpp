@@ -350,3 +350,46 @@ TEST_F(QueueDao, APutBackLaysTheWaitingChangesOverTheServicesRecordWithoutWhatWa
             QStringLiteral("update"));
     EXPECT_FALSE(laid(Json()).has_value());
 }
+
+// A record the put-back removes takes its waiting changes with it, whoever made them: each stays
+// its author's refused change in the words given, what only followed them is dropped; a change
+// under way keeps the record. A refused row waits to be settled until its put-back is noted.
+TEST_F(QueueDao, ARemovedRecordTakesItsWaitingChangesAndARefusalWaitsForItsPutBack) {
+    SyncQueueDao cashier(*database, QStringLiteral("usr_caissier"));
+    SyncQueueDao accountant(*database, QStringLiteral("usr_comptable"));
+    const auto change = [](SyncQueueDao& dao, const char* type, const char* id, const char* op) {
+        return run(dao.enqueue({.entityId = QString::fromLatin1(id), .entityType = QString::fromLatin1(type),
+                                .operation = QString::fromLatin1(op), .payload = QStringLiteral("{}"),
+                                .recordKey = SyncQueueDao::recordKey(QStringLiteral("paiement"),
+                                                                     QStringLiteral("pmt_1"))}));
+    };
+    const qint64 created = change(cashier, "paiement", "pmt_1", "create");
+    const qint64 cancelled = change(cashier, "paiement", "pmt_1", "update");
+    const qint64 followUp = change(cashier, "echeancier", "pmt_1", "update");
+    const qint64 validated = change(accountant, "paiement", "pmt_1", "update");
+    run(cashier.markFailed(created, QStringLiteral("Refusé"), true));
+    EXPECT_EQ(run(cashier.unsettled()).size(), 1u) << "refused, not yet put back";
+
+    const QString key = SyncQueueDao::recordKey(QStringLiteral("paiement"), QStringLiteral("pmt_1"));
+    const auto removing = cashier.refusingWaiting([](const QString&) { return QStringLiteral("Création refusée"); });
+    // Under way (held by a request), a change keeps the record.
+    auto hold = cashier.newHold();
+    hold->add(cancelled);
+    EXPECT_TRUE(run(database->run([&](sql::Connection& c) { return removing(c, key); })));
+    hold.reset();
+    EXPECT_FALSE(run(database->run([&](sql::Connection& c) { return removing(c, key); })));
+
+    auto rows = storedById();
+    EXPECT_EQ(rows.count(followUp), 0u) << "what only followed goes";
+    for (const qint64 id : {cancelled, validated}) {
+        EXPECT_EQ(rows[id].status, "failed");
+        EXPECT_EQ(rows[id].lastError, "Création refusée");
+    }
+    EXPECT_EQ(run(accountant.ownState()), (SyncQueueDao::OwnState{0, 1, QStringLiteral("Création refusée"), 0, {}}));
+    EXPECT_TRUE(run(accountant.findOwnPending()).empty()) << "never sent";
+    const std::vector<SyncQueueRow> unsettled = run(cashier.unsettled());
+    ASSERT_EQ(unsettled.size(), 1u) << "the changes taken with it have nothing of their own to put back";
+    EXPECT_EQ(unsettled[0].id(), created);
+    run(cashier.markSettled({created}));
+    EXPECT_TRUE(run(cashier.unsettled()).empty());
+}

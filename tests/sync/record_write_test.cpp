@@ -98,8 +98,8 @@ protected:
             return envoyerEssai(api, noms);
         };
         w.settlement = [db = database, locales = locales, service = service](std::vector<RefusedChange> refuses,
-                                                                             SyncQueueDao::KeepLocal garder) {
-            return remettreEssai(db, locales, service, std::move(refuses), std::move(garder));
+                                                                             PutBackRules regles) {
+            return remettreEssai(db, locales, service, std::move(refuses), std::move(regles.keepLocal));
         };
         w.keep = [db = database, locales = locales, ids = idsDe(valeurs)](int recu, SyncQueueDao::KeepLocal garder) {
             return garderEssai(db, locales, ids, recu, std::move(garder));

@@ -97,6 +97,10 @@ void createUnversioned(sql::Connection& c) {
     addQueueColumn(c, QStringLiteral("refused"), QStringLiteral("INTEGER NOT NULL DEFAULT 0"));
     // And the record each change is of, by which a record's changes keep their order.
     addQueueColumn(c, QStringLiteral("record_key"), QStringLiteral("TEXT NULL"));
+    // What the store held before each change, and whether a refused row's put-back was done: a
+    // file of the earlier shape counts every row settled.
+    addQueueColumn(c, QStringLiteral("held_before"), QStringLiteral("TEXT NULL"));
+    addQueueColumn(c, QStringLiteral("settled"), QStringLiteral("INTEGER NOT NULL DEFAULT 1"));
     keyQueuedRecords(c);
     // An index is only a speed-up: a table of another shape opens without it.
     const sql::SqlValue colonnes = c.queryValue(

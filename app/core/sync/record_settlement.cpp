@@ -3,6 +3,7 @@
 #include "framework/http/http_error.h"
 
 #include <mutex>
+#include <set>
 
 namespace korvane {
 
@@ -62,29 +63,76 @@ bool isNotFound(const std::exception_ptr& error) {
 const state::Provider<std::shared_ptr<const RecordSettlements>>
     recordSettlementsProvider([](state::Ref& ref) { return RecordSettlements::made(ref); });
 
+RecordSettlement nothingToPutBack() {
+    return [](std::vector<RefusedChange>, PutBackRules) -> QCoro::Task<> { co_return; };
+}
+
+QString refusedWithItsRecord(const QString& recordKey, bool creation) {
+    static const std::map<QString, QString> noms{
+        {QStringLiteral("eleve"), QStringLiteral("de cet élève")},
+        {QStringLiteral("classe"), QStringLiteral("de cette classe")},
+        {QStringLiteral("paiement"), QStringLiteral("de ce paiement")},
+        {QStringLiteral("grille"), QStringLiteral("de cette grille tarifaire")},
+        {QStringLiteral("note"), QStringLiteral("de cette note")},
+        {QStringLiteral("matiere"), QStringLiteral("de cette matière")},
+        {QStringLiteral("periode"), QStringLiteral("de cette période")},
+    };
+    const auto nom = noms.find(recordKey.section(QLatin1Char('\x1f'), 0, 0));
+    const QString de = nom == noms.end() ? QStringLiteral("de cet enregistrement") : nom->second;
+    if (creation)
+        return QStringLiteral("Le serveur a refusé la création ") + de +
+               QStringLiteral(" : cette modification, faite après elle, ne lui sera pas envoyée.");
+    return QStringLiteral("Le serveur ne tient plus l'enregistrement ") + de.mid(3) +
+           QStringLiteral(" : cette modification ne lui sera pas envoyée.");
+}
+
 QCoro::Task<> settleRefused(std::shared_ptr<const RecordSettlements> settlements,
-                            SyncQueueDao::KeepLocal keepLocal, std::vector<RefusedChange> changes,
+                            std::optional<SyncQueueDao> queue, std::vector<RefusedChange> changes,
                             RecordSettlement own) {
     if (changes.empty())
         co_return;
+    PutBackRules rules;
+    if (queue) {
+        rules.keepLocal = queue->keepWaiting();
+        std::set<QString> creations;
+        for (const RefusedChange& change : changes)
+            if (change.isCreation())
+                creations.insert(change.key());
+        rules.removing = queue->refusingWaiting([creations = std::move(creations)](const QString& key) {
+            return refusedWithItsRecord(key, creations.count(key) > 0);
+        });
+    }
     std::map<QString, std::vector<RefusedChange>> byType;
     for (RefusedChange& change : changes)
         byType[change.entityType].push_back(std::move(change));
+    std::vector<qint64> settled;
     for (auto& [type, ofType] : byType) {
+        std::vector<qint64> rows;
+        for (const RefusedChange& change : ofType)
+            if (change.rowId)
+                rows.push_back(*change.rowId);
         const RecordSettlement* settlement = own ? &own : settlements ? settlements->find(type) : nullptr;
         if (!settlement) {
             appLogger().w(QStringLiteral("Modification refusée de type « %1 » : rien pour la remettre comme le "
                                          "service la tient ; la prochaine lecture la reprendra")
                               .arg(type));
+            settled.insert(settled.end(), rows.begin(), rows.end());
             continue;
         }
-        auto remise = sideStep((*settlement)(std::move(ofType), keepLocal),
+        auto remise = sideStep((*settlement)(std::move(ofType), rules),
                                QStringLiteral("Modification refusée de type « %1 » : copie locale non remise comme le "
-                                              "service la tient")
+                                              "service la tient ; nouvel essai à la prochaine synchronisation")
                                    .arg(type),
                                log::Level::Error);
-        co_await std::move(remise);
+        if (co_await std::move(remise))
+            settled.insert(settled.end(), rows.begin(), rows.end());
     }
+    if (!queue || settled.empty())
+        co_return;
+    auto marque = sideStep(queue->markSettled(std::move(settled)),
+                           QStringLiteral("File d'attente : remise d'une modification refusée non notée"),
+                           log::Level::Error);
+    co_await std::move(marque);
 }
 
 } // namespace korvane

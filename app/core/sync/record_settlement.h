@@ -9,13 +9,16 @@
 //   service first, and stays as the service holds it (no answer: it goes, the next read brings
 //   it back).
 // - A refused change of a record the service holds shows the service's record again (read again
-//   from it; without an answer, the refused row, which holds nothing back, lets the next read take
-//   the service's copy).
+//   from it; without an answer, the store goes back to what it held before the change, as the
+//   write path kept it with the queued change: RefusedChange::before).
 // - Never over a later change of the record that waits or is under way: each feature's put-back
-//   asks `keepLocal` inside the transaction that writes the store, and leaves such a record as the
-//   store holds it; the service's record comes once that change is settled.
+//   asks `PutBackRules::keepLocal` inside the transaction that writes the store, and leaves such a
+//   record as the store holds it; the service's record comes once that change is settled.
+// - A record removed (its creation refused, or gone from the service) takes its waiting changes
+//   with it, whoever made them: `PutBackRules::removing` refuses them for their authors.
 // - The refused row is not sent again as it stands (SyncQueueDao::nextBatch passes it over); its
-//   author is told in the service's words.
+//   author is told in the service's words. It is marked settled once put back; one left unsettled
+//   is settled again (SyncEngine, at its start and each run).
 //
 // Each feature says once, per entity type, how its records are put back (a RecordSettlement),
 // registered with `RecordSettlements::add` from its providers; the online save
@@ -63,6 +66,12 @@ struct RefusedChange : RecordChange {
     bool mayRepeat = false;
     // Not refused: a change applied over earlier refused ones, whose record is read again.
     bool applied = false;
+    // The queue row that carried it, marked settled once the put-back is done.
+    std::optional<qint64> rowId{};
+    // The record's fields as the store held them before the change, when the writer gave them (an
+    // empty object: it held none): what the store goes back to when the service's copy cannot be
+    // read.
+    std::optional<nlohmann::ordered_json> before{};
 
     bool isCreation() const { return operation == QLatin1String("create"); }
     // A creation refused on its only send: the service holds nothing of it, no need to ask.
@@ -72,11 +81,19 @@ struct RefusedChange : RecordChange {
     QString key() const { return recordKey ? *recordKey : SyncQueueDao::recordKey(entityType, entityId); }
 };
 
+// What a put-back asks inside the transaction that writes or removes a record.
+struct PutBackRules {
+    // Asked by a write: the store keeps its copy, a later change of the record being on its way.
+    SyncQueueDao::KeepLocal keepLocal;
+    // Asked by a removal (the service holds no such record): the record's changes still waiting go
+    // with it, refused for their authors (SyncQueueDao::refusingWaiting); kept only while one is
+    // under way.
+    SyncQueueDao::KeepLocal removing;
+};
+
 // How the records of one entity type go back to the service's after a refusal: the refused
-// changes of that type, and what the store must keep (`keepLocal`, to ask inside the transaction
-// that writes or removes a record).
-using RecordSettlement =
-    std::function<QCoro::Task<>(std::vector<RefusedChange> changes, SyncQueueDao::KeepLocal keepLocal)>;
+// changes of that type, and what the store must ask (`rules`).
+using RecordSettlement = std::function<QCoro::Task<>(std::vector<RefusedChange> changes, PutBackRules rules)>;
 
 // The settlements of the entity types, as the features registered them.
 class RecordSettlements {
@@ -122,15 +139,35 @@ template <typename T> QCoro::Task<ServiceCopy<T>> readServiceCopy(QCoro::Task<T>
     co_return copy;
 }
 
+// The record a refused change's record goes back to when the service's copy cannot be read: the
+// store's record with the fields it held before the change laid over it (`before` may hold only
+// the fields the change set). Nothing without both, or when the result does not read as `Dto`.
+template <typename Dto>
+std::optional<Dto> heldBeforeChange(const std::optional<Dto>& stored, const RefusedChange& change) {
+    if (!stored || !change.before || !change.before->is_object() || change.before->empty() || change.isCreation() ||
+        change.applied)
+        return std::nullopt;
+    nlohmann::ordered_json record = stored->toJson();
+    for (const auto& [key, value] : change.before->items())
+        record[key] = value;
+    try {
+        return Dto::fromJson(record);
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
 // The put-back of records the service gives by id, for each refused change in turn: the service's
 // copy read again (but for a creation refused on its only send); held, `restore` writes it with
 // the fields refused; not held, or a creation unanswered again, `remove` takes the record out of
-// the store; no answer to a change: nothing, the next read takes it. `context` names the record
-// in the log when the read fails.
+// the store (its waiting changes with it, see PutBackRules::removing); no answer to a change: the
+// store's record (`stored`) goes back to the fields it held before the change. `context` names
+// the record in the log when the read fails.
 template <typename Dto>
 QCoro::Task<> putBackById(std::vector<RefusedChange> changes, std::function<QCoro::Task<Dto>(QString id)> read,
                           std::function<QCoro::Task<void>(QString id)> remove,
                           std::function<QCoro::Task<void>(Dto record, nlohmann::ordered_json refused)> restore,
+                          std::function<QCoro::Task<std::optional<Dto>>(QString id)> stored,
                           std::function<QString(const QString& id)> context) {
     for (const RefusedChange& change : changes) {
         ServiceCopy<Dto> held;
@@ -145,21 +182,38 @@ QCoro::Task<> putBackById(std::vector<RefusedChange> changes, std::function<QCor
         } else if (held.record) {
             auto copie = restore(std::move(*held.record), change.refusedFields());
             co_await std::move(copie);
+        } else if (change.before) {
+            auto lecture = stored(change.entityId);
+            const std::optional<Dto> local = co_await std::move(lecture);
+            if (std::optional<Dto> avant = heldBeforeChange(local, change)) {
+                auto copie = restore(std::move(*avant), change.refusedFields());
+                co_await std::move(copie);
+            }
         }
     }
 }
+
+// The settlement of a type whose changes write nothing of their own in the store (the service
+// makes what they ask, the next read brings it): nothing to put back.
+RecordSettlement nothingToPutBack();
 
 // The settlements of the signed-in session.
 extern const state::Provider<std::shared_ptr<const RecordSettlements>> recordSettlementsProvider;
 
 // The one settlement of refused changes (see the head of this file). The refused rows are already
-// out of the way (gone, or marked refused): `keepLocal` then keeps only a record with another
-// change on its way. A put-back that fails is logged; the refused row still lets the next read
-// take the service's copy. `own`, when given, is the writer's own settlement of its records (the
-// one it registered), used for every change; else each type's registered one. Without either,
-// nothing is put back.
+// out of the way (marked refused): the put-back then keeps only a record with another change on
+// its way, and a record removed takes its waiting changes with it (PutBackRules), over `queue`
+// (none: nothing kept, nothing taken). The rows whose put-back was done are marked settled; a
+// put-back that fails is logged and its rows stay unsettled, settled again later
+// (SyncQueueDao::unsettled). `own`, when given, is the writer's own settlement of its records
+// (the one it registered), used for every change; else each type's registered one. Without
+// either, nothing is put back (the rows are settled: nothing will put them back).
 QCoro::Task<> settleRefused(std::shared_ptr<const RecordSettlements> settlements,
-                            SyncQueueDao::KeepLocal keepLocal, std::vector<RefusedChange> changes,
+                            std::optional<SyncQueueDao> queue, std::vector<RefusedChange> changes,
                             RecordSettlement own = {});
+
+// The words a change waiting behind a refused creation (or a record the service no longer holds)
+// is refused in, given its record's key.
+QString refusedWithItsRecord(const QString& recordKey, bool creation);
 
 } // namespace korvane

@@ -54,8 +54,10 @@ QueueEntries entriesOf(const std::shared_ptr<SyncQueueDao>& queue, const std::ve
         }
         for (std::size_t i = 0; i < suites.size(); ++i)
             plan->followUpsBehind[i] = suiteVivante && behind(suites[i]);
+        plan->ids.clear();
         for (std::size_t i = 0; i < operations.size(); ++i)
-            queue->enqueue(c, operations[i], vivante && !plan->behind[i] ? vivante.get() : nullptr);
+            plan->ids.push_back(
+                queue->enqueue(c, operations[i], vivante && !plan->behind[i] ? vivante.get() : nullptr));
         for (std::size_t i = 0; i < suites.size(); ++i)
             queue->enqueue(c, suites[i], suiteVivante && !plan->followUpsBehind[i] ? suiteVivante.get() : nullptr);
     };
@@ -99,17 +101,50 @@ FailurePtr refusalOf(const FailureTable& table, const WriteResult& written) {
     return written.failure;
 }
 
-QCoro::Task<> putBackRefused(WriteParts parts, RecordSettlement own,
-                             std::vector<RecordChange> changes, std::vector<std::size_t> refused) {
+QCoro::Task<> keepBefore(std::shared_ptr<SyncQueueDao> queue, const std::vector<qint64>& ids,
+                         std::vector<std::optional<nlohmann::ordered_json>> before, const QString& subject) {
+    if (!queue)
+        co_return;
+    std::vector<std::pair<qint64, QString>> rows;
+    for (std::size_t i = 0; i < before.size() && i < ids.size(); ++i)
+        if (before[i])
+            rows.emplace_back(ids[i], QString::fromStdString(before[i]->dump()));
+    auto garde = sideStep(queue->keepBefore(std::move(rows)),
+                          QStringLiteral("File d'attente : état d'avant l'enregistrement ") + subject +
+                              QStringLiteral(" non noté"));
+    co_await std::move(garde);
+}
+
+QCoro::Task<> putBackRefused(WriteParts parts, RecordSettlement own, std::vector<RecordChange> changes,
+                             std::vector<std::size_t> refused, std::vector<std::optional<nlohmann::ordered_json>> before,
+                             std::vector<qint64> ids, std::shared_ptr<SyncQueueDao::Hold> hold, QString refusal) {
+    if (parts.queue && hold) {
+        auto refus = sideStep(parts.queue->refuseHeld(hold, std::move(refusal)),
+                              QStringLiteral("File d'attente : modification refusée non notée"), log::Level::Error);
+        co_await std::move(refus);
+    }
     std::vector<RefusedChange> settled;
     settled.reserve(refused.size());
-    for (const std::size_t i : refused)
-        settled.push_back(RefusedChange{changes[i]});
-    SyncQueueDao::KeepLocal keepLocal;
+    for (const std::size_t i : refused) {
+        RefusedChange change{changes[i]};
+        if (i < before.size())
+            change.before = before[i];
+        if (hold && i < ids.size())
+            change.rowId = ids[i];
+        settled.push_back(std::move(change));
+    }
+    std::optional<SyncQueueDao> queue;
     if (parts.queue)
-        keepLocal = parts.queue->keepWaiting();
-    auto remise = settleRefused(parts.settlements, std::move(keepLocal), std::move(settled), std::move(own));
+        queue.emplace(*parts.queue);
+    auto remise = settleRefused(parts.settlements, std::move(queue), std::move(settled), std::move(own));
     co_await std::move(remise);
+    if (parts.queue && hold) {
+        // The author was told on the page: a row put back goes; one not put back stays, refused,
+        // to be settled again.
+        auto oubli = sideStep(parts.queue->forgetHeld(std::move(hold)),
+                              QStringLiteral("File d'attente : modification refusée non retirée"), log::Level::Error);
+        co_await std::move(oubli);
+    }
 }
 
 } // namespace record_write

@@ -92,6 +92,10 @@ template <typename Answer, typename Before> struct RecordWrite {
     std::function<QCoro::Task<>(Answer answer, SyncQueueDao::KeepLocal keepLocal)> keep;
     // Names the records in the log ("de l'élève el_1", "du lot de notes").
     QString subject;
+    // The fields of each change's record as `Before` gives them (its index in `changes`), kept with
+    // its queue entry: what a refusal goes back to when the service's copy cannot be read. None:
+    // the store's copy stays then, the next read taking the service's.
+    std::function<std::optional<nlohmann::ordered_json>(const Before& before, std::size_t index)> before{};
     // What goes to the service after the changes, each under the record it follows (its recordKey);
     // a run never sends it before them. Dropped with them when they are refused.
     std::vector<RecordChange> followUps{};
@@ -128,6 +132,8 @@ namespace record_write {
 // account's (its name, SyncQueueDao::otherAccountAhead): filled in the transaction that writes
 // their entries.
 struct EntryPlan {
+    // The queue rows of the changes, in their order.
+    std::vector<qint64> ids;
     std::vector<bool> behind;
     std::vector<bool> followUpsBehind;
     std::vector<std::optional<QString>> behindAccount;
@@ -157,10 +163,16 @@ QCoro::Task<> settle(std::shared_ptr<SyncQueueDao> queue, std::shared_ptr<SyncQu
 // The failure a refused write gives: the service's own words when it answered.
 FailurePtr refusalOf(const FailureTable& table, const WriteResult& written);
 
-// The refused changes of a write go back to the service's records (settleRefused), once their
-// entries are gone: a record with a later change on its way keeps it.
-QCoro::Task<> putBackRefused(WriteParts parts, RecordSettlement own,
-                             std::vector<RecordChange> changes, std::vector<std::size_t> refused);
+// Keeps with each change's queue row the fields its record held before (RecordWrite::before).
+QCoro::Task<> keepBefore(std::shared_ptr<SyncQueueDao> queue, const std::vector<qint64>& ids,
+                         std::vector<std::optional<nlohmann::ordered_json>> before, const QString& subject);
+
+// The refused changes of a write go back to the service's records (settleRefused), their entries
+// marked refused (`hold`) and removed once put back: a record with a later change on its way keeps
+// it; an entry whose put-back was not done stays to be settled again.
+QCoro::Task<> putBackRefused(WriteParts parts, RecordSettlement own, std::vector<RecordChange> changes,
+                             std::vector<std::size_t> refused, std::vector<std::optional<nlohmann::ordered_json>> before,
+                             std::vector<qint64> ids, std::shared_ptr<SyncQueueDao::Hold> hold, QString refusal);
 
 } // namespace record_write
 
@@ -194,6 +206,13 @@ QCoro::Task<Result<RecordWritten<Answer>>> writeRecords(const FailureTable& tabl
     if (write.refusedHere)
         if (FailurePtr refus = write.refusedHere(avant.value()))
             co_return fail(refus);
+    std::vector<std::optional<nlohmann::ordered_json>> before(write.changes.size());
+    if (write.before) {
+        for (std::size_t i = 0; i < write.changes.size(); ++i)
+            before[i] = write.before(avant.value(), i);
+        auto garde = record_write::keepBefore(parts.queue, plan->ids, before, write.subject);
+        co_await std::move(garde);
+    }
 
     RecordWritten<Answer> written;
     std::vector<std::size_t> now;
@@ -224,15 +243,16 @@ QCoro::Task<Result<RecordWritten<Answer>>> writeRecords(const FailureTable& tabl
     if (reponse.outcome == WriteOutcome::Refused) {
         appLogger().w(QStringLiteral("Enregistrement ") + write.subject + QStringLiteral(" refusé par le service"),
                       reponse.detail);
-        // The entries go first: the put-back then keeps only a record with a later change on its way.
-        auto reglement = record_write::settle(parts.queue, std::move(hold), false);
-        co_await std::move(reglement);
+        const FailurePtr refus = record_write::refusalOf(table, reponse);
         // What followed a refused change goes with it, before the put-back looks for later changes.
         auto suite = record_write::settle(parts.queue, std::move(followHold), false);
         co_await std::move(suite);
-        auto retour = record_write::putBackRefused(parts, write.settlement, write.changes, now);
+        // The entries are marked refused first: the put-back then keeps only a record with a later
+        // change on its way.
+        auto retour = record_write::putBackRefused(parts, write.settlement, write.changes, now, std::move(before),
+                                                   plan->ids, std::move(hold), refus ? refus->message() : QString());
         co_await std::move(retour);
-        co_return fail(record_write::refusalOf(table, reponse));
+        co_return fail(refus);
     }
 
     written.sent = std::move(now);

@@ -126,10 +126,16 @@ RefusedChange refusedOf(const SyncQueueRow& row) {
     change.entityId = row.entityId();
     change.operation = row.operation();
     change.recordKey = row.recordKey();
+    change.rowId = row.id();
     if (row.payload()) {
         Json payload = Json::parse(row.payload()->toStdString(), nullptr, false);
         if (payload.is_object())
             change.payload = std::move(payload);
+    }
+    if (row.heldBefore()) {
+        Json before = Json::parse(row.heldBefore()->toStdString(), nullptr, false);
+        if (before.is_object())
+            change.before = std::move(before);
     }
     return change;
 }
@@ -292,6 +298,8 @@ struct SyncEngine::Core : std::enable_shared_from_this<SyncEngine::Core> {
     bool againIfWaiting = false;
     bool disposed = false;
     bool anyPublished = false;
+    // Refused rows left unsettled are being settled again.
+    bool settling = false;
     // The status last published, and why the last run that ended failed (nothing once one completed).
     SyncStatus lastStatus = SyncStatus::idle;
     std::optional<QString> lastFailure;
@@ -319,13 +327,42 @@ struct SyncEngine::Core : std::enable_shared_from_this<SyncEngine::Core> {
     static QCoro::Task<> synchronizeIfOwnWaiting(std::shared_ptr<Core> core, bool askPlatform = true);
     // The refused rows, already marked, go back to the service's records (settleRefused).
     static QCoro::Task<> settleRefusedRows(std::shared_ptr<Core> core, std::vector<RefusedChange> refused);
+    // The refused rows whose put-back was not done (a program ended meanwhile, a put-back that
+    // failed) are settled again.
+    static QCoro::Task<> settleUnsettled(std::shared_ptr<Core> core);
 };
 
 QCoro::Task<> SyncEngine::Core::settleRefusedRows(std::shared_ptr<Core> core, std::vector<RefusedChange> refused) {
     if (refused.empty())
         co_return;
-    auto remise = settleRefused(core->settlements, core->queue.keepWaiting(), std::move(refused));
+    auto remise = settleRefused(core->settlements, core->queue, std::move(refused));
     co_await std::move(remise);
+}
+
+QCoro::Task<> SyncEngine::Core::settleUnsettled(std::shared_ptr<Core> core) {
+    if (!core->settlements || core->settling)
+        co_return;
+    // One at a time: the recovery at the engine's start and a run's may meet.
+    core->settling = true;
+    auto lecture = async::settle(core->queue.unsettled());
+    async::Settled<std::vector<SyncQueueRow>> lu = co_await std::move(lecture);
+    if (lu.error || !lu.value || lu.value->empty()) {
+        core->settling = false;
+        if (lu.error)
+            std::rethrow_exception(lu.error);
+        co_return;
+    }
+    const std::vector<SyncQueueRow> rows = std::move(*lu.value);
+    appLogger().w(QStringLiteral("%1 modifications refusées non remises : remise comme le service les tient")
+                      .arg(rows.size()));
+    std::vector<RefusedChange> refused;
+    for (const SyncQueueRow& row : rows)
+        refused.push_back(refusedOf(row));
+    auto remise = async::settle(Core::settleRefusedRows(core, std::move(refused)));
+    const async::Settled<void> fin = co_await std::move(remise);
+    core->settling = false;
+    if (fin.error)
+        std::rethrow_exception(fin.error);
 }
 
 QCoro::Task<SyncQueueDao::UnownedAllowed> SyncEngine::Core::unownedAllowed(std::shared_ptr<Core> core,
@@ -424,6 +461,8 @@ QCoro::Task<> SyncEngine::Core::runInBackground(std::shared_ptr<Core> core, bool
 QCoro::Task<> SyncEngine::Core::recoverInBackground(std::shared_ptr<Core> core) {
     auto recover = core->failInterrupted();
     co_await std::move(recover);
+    auto remise = Core::settleUnsettled(core);
+    co_await std::move(remise);
 }
 
 QCoro::Task<SyncReport> SyncEngine::Core::synchronize(std::shared_ptr<Core> core, bool asked) {
@@ -487,6 +526,8 @@ QCoro::Task<SyncReport> SyncEngine::Core::synchronize(std::shared_ptr<Core> core
     try {
         auto recover = core->failInterrupted();
         co_await std::move(recover);
+        auto remises = Core::settleUnsettled(core);
+        co_await std::move(remises);
 
         // Each change goes under its author's token: another account's rows wait for it, and so
         // does every later change of the same record.
@@ -617,7 +658,6 @@ QCoro::Task<SyncReport> SyncEngine::Core::synchronize(std::shared_ptr<Core> core
             auto apply = core->queue.markAll(std::move(outcomes));
             const std::vector<qint64> overRefused = co_await std::move(apply);
             unsettled.clear();
-            held.release(ids);
             // A record whose refused change the store kept for a later one, now applied, shows the
             // service's record again: read as after a refused change of a record the service holds.
             for (const SyncQueueRow* row : toSend) {
@@ -626,11 +666,15 @@ QCoro::Task<SyncReport> SyncEngine::Core::synchronize(std::shared_ptr<Core> core
                 RefusedChange reread = refusedOf(*row);
                 reread.operation = QStringLiteral("update");
                 reread.applied = true;
+                reread.rowId.reset();
+                reread.before.reset();
                 refused.push_back(std::move(reread));
             }
             // Refused as an online save's refusal is: the store goes back to the service's records.
+            // The rows stay held meanwhile: nothing else settles them twice.
             auto remise = Core::settleRefusedRows(core, std::move(refused));
             co_await std::move(remise);
+            held.release(ids);
             report.pushedCount += counted.pushedCount;
             report.failedCount += counted.failedCount;
             report.conflictCount += counted.conflictCount;

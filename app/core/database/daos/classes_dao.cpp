@@ -129,6 +129,21 @@ qint64 ClassesDao::countElevesByClasse(sql::Connection& c, const QString& classe
     return n.isInteger() ? n.integer() : 0;
 }
 
+void ClassesDao::followMove(sql::Connection& c, const std::optional<QString>& from,
+                           const std::optional<QString>& to) {
+    if (from == to)
+        return;
+    const auto suivre = [&c](const std::optional<QString>& classe, qint64 ecart) {
+        if (!classe || classe->isEmpty())
+            return;
+        c.execute(QStringLiteral("UPDATE \"classes\" SET \"effectif_actuel\" = MAX(0, \"effectif_actuel\" + ?) "
+                                 "WHERE \"id\" = ?"),
+                  {ecart, *classe});
+    };
+    suivre(from, -1);
+    suivre(to, 1);
+}
+
 QCoro::Task<qint64> ClassesDao::updateEffectifActuel(QString classeId, qint64 effectif) const {
     ClassesTableCompanion change;
     change.effectifActuel = effectif;

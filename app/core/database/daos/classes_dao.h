@@ -75,6 +75,11 @@ public:
     QCoro::Task<qint64> countElevesByClasse(QString classeId) const;
     qint64 countElevesByClasse(sql::Connection& c, const QString& classeId) const;
 
+    // A student the store moved from class `from` to class `to` (either none), as a put-back moves
+    // it back: each head count follows by one, never below zero (the service's count covers
+    // students the store may not hold, so nothing is recounted).
+    static void followMove(sql::Connection& c, const std::optional<QString>& from, const std::optional<QString>& to);
+
     QCoro::Task<qint64> updateEffectifActuel(QString classeId, qint64 effectif) const;
     qint64 updateEffectifActuel(sql::Connection& c, const QString& classeId, qint64 effectif) const;
 

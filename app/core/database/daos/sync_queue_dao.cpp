@@ -56,7 +56,45 @@ void failRow(sql::Connection& c, qint64 id, const std::optional<QString>& error,
     change.lastError = error;
     change.status = kFailed;
     change.refused = qint64{refused ? 1 : 0};
+    // A refused row waits for its put-back (SyncQueueDao::markSettled).
+    change.settled = qint64{refused ? 0 : 1};
     c.update(change, byId(id));
+}
+
+// A refused change goes back to what its record held before it; a later change of the record,
+// written while it waited, kept that change's values as its own "before": they take the refused
+// change's own, so that a later refusal never goes back to what was refused.
+void passBeforeOn(sql::Connection& c, qint64 id) {
+    using Json = nlohmann::ordered_json;
+    QString key;
+    Json before;
+    c.forEachRow(QStringLiteral("SELECT \"record_key\", \"held_before\" FROM \"sync_queue\" WHERE \"id\" = ?"), {id},
+                 [&](const sql::RowCursor& row) {
+                     if (row.isNull(0) || row.isNull(1))
+                         return;
+                     key = row.text(0);
+                     before = Json::parse(row.utf8(1), nullptr, false);
+                 });
+    if (key.isEmpty() || !before.is_object())
+        return;
+    std::vector<std::pair<qint64, Json>> later;
+    c.forEachRow(QStringLiteral("SELECT \"id\", \"held_before\" FROM \"sync_queue\" WHERE \"record_key\" = ? AND "
+                                "\"id\" > ? AND \"held_before\" IS NOT NULL AND ") +
+                     kOnItsWay,
+                 {key, id}, [&](const sql::RowCursor& row) {
+                     later.emplace_back(row.integer(0), Json::parse(row.utf8(1), nullptr, false));
+                 });
+    for (auto& [laterId, fields] : later) {
+        if (!fields.is_object())
+            continue;
+        // An empty "before": the store held nothing of the record.
+        if (before.empty())
+            fields = Json::object();
+        for (const auto& [field, value] : before.items())
+            fields[field] = value;
+        c.execute(QStringLiteral("UPDATE \"sync_queue\" SET \"held_before\" = ? WHERE \"id\" = ?"),
+                  {QString::fromStdString(fields.dump()), laterId});
+    }
 }
 
 // What followed a refused change (a student's parents, instalments to generate: rows of another
@@ -86,16 +124,20 @@ bool applyMark(sql::Connection& c, const SyncQueueDao::RowMark& m) {
         return !SyncQueueDao::settle(c, {m.id}).empty();
     case SyncQueueDao::Mark::failed:
         failRow(c, m.id, m.error, m.refused);
-        if (m.refused)
+        if (m.refused) {
             dropFollowUps(c, m.id);
+            passBeforeOn(c, m.id);
+        }
         break;
     case SyncQueueDao::Mark::conflict: {
         SyncQueueTableCompanion change;
         change.lastError = m.error;
         change.status = kConflict;
         change.refused = qint64{1};
+        change.settled = qint64{0};
         c.update(change, byId(m.id));
         dropFollowUps(c, m.id);
+        passBeforeOn(c, m.id);
         break;
     }
     }
@@ -343,6 +385,106 @@ QCoro::Task<void> SyncQueueDao::settleHeld(std::shared_ptr<Hold> hold, bool take
     co_await std::move(job);
     hold->release(ids);
     announceChange();
+}
+
+QCoro::Task<void> SyncQueueDao::refuseHeld(std::shared_ptr<Hold> hold, QString refusal) {
+    if (!hold)
+        co_return;
+    const std::vector<qint64> ids = hold->ids();
+    if (ids.empty())
+        co_return;
+    auto job = database_.transaction([ids, refusal](sql::Connection& c) {
+        for (qint64 id : ids) {
+            failRow(c, id, refusal, true);
+            passBeforeOn(c, id);
+        }
+    });
+    co_await std::move(job);
+    announceChange();
+}
+
+QCoro::Task<void> SyncQueueDao::forgetHeld(std::shared_ptr<Hold> hold) {
+    if (!hold)
+        co_return;
+    const std::vector<qint64> ids = hold->ids();
+    if (ids.empty())
+        co_return;
+    auto job = database_.transaction([ids](sql::Connection& c) {
+        for (qint64 id : ids)
+            c.deleteWhere<SyncQueueTable>(byId(id) && sql::eq(QStringLiteral("settled"), qint64{1}));
+    });
+    co_await std::move(job);
+    hold->release(ids);
+    announceChange();
+}
+
+QCoro::Task<void> SyncQueueDao::keepBefore(std::vector<std::pair<qint64, QString>> before) {
+    if (before.empty())
+        co_return;
+    auto job = database_.transaction([before = std::move(before)](sql::Connection& c) {
+        for (const auto& [id, record] : before)
+            c.execute(QStringLiteral("UPDATE \"sync_queue\" SET \"held_before\" = ? WHERE \"id\" = ?"), {record, id});
+    });
+    co_await std::move(job);
+}
+
+QCoro::Task<void> SyncQueueDao::markSettled(std::vector<qint64> ids) {
+    if (ids.empty())
+        co_return;
+    auto job = database_.transaction([ids = std::move(ids)](sql::Connection& c) {
+        for (qint64 id : ids)
+            c.execute(QStringLiteral("UPDATE \"sync_queue\" SET \"settled\" = 1 WHERE \"id\" = ?"), {id});
+    });
+    co_await std::move(job);
+}
+
+QCoro::Task<std::vector<SyncQueueRow>> SyncQueueDao::unsettled() {
+    auto job = database_.run([&database = database_](sql::Connection& c) {
+        std::vector<SyncQueueRow> rows = c.select<SyncQueueTable>(
+            sql::eq(QStringLiteral("settled"), qint64{0}) && sql::eq(QStringLiteral("refused"), qint64{1}),
+            oldestFirst());
+        // A row this process settles now (an online save's refusal under way) is left to it.
+        std::erase_if(rows, [&database](const SyncQueueRow& row) { return Hold::holds(database, row.id()); });
+        return rows;
+    });
+    co_return co_await std::move(job);
+}
+
+SyncQueueDao::KeepLocal SyncQueueDao::refusingWaiting(std::function<QString(const QString& recordKey)> why) const {
+    return [&database = database_, why = std::move(why)](sql::Connection& c, const QString& record) {
+        struct Row {
+            qint64 id = 0;
+            QString entityType;
+            QString status;
+        };
+        std::vector<Row> rows;
+        c.forEachRow(QStringLiteral("SELECT \"id\", \"entity_type\", \"status\" FROM \"sync_queue\" WHERE "
+                                    "\"record_key\" = ? AND ") +
+                         kOnItsWay + QStringLiteral(" ORDER BY \"id\""),
+                     {record}, [&rows](const sql::RowCursor& row) {
+                         rows.push_back({row.integer(0), row.text(1), row.text(2)});
+                     });
+        // A change of the record under way (being sent, held by its request) keeps it: its answer
+        // settles it.
+        for (const Row& row : rows)
+            if (row.status == kSyncing || Hold::holds(database, row.id))
+                return true;
+        const QString type = record.section(QLatin1Char('\x1f'), 0, 0);
+        const QString text = why ? why(record) : QString();
+        for (const Row& row : rows) {
+            // What only followed a change (parents, instalments) goes with it; each change of the
+            // record itself stays, refused, for its author to see.
+            if (row.entityType != type) {
+                c.deleteWhere<SyncQueueTable>(byId(row.id));
+                continue;
+            }
+            failRow(c, row.id, text, true);
+            c.execute(QStringLiteral("UPDATE \"sync_queue\" SET \"settled\" = 1 WHERE \"id\" = ?"), {row.id});
+        }
+        if (!rows.empty())
+            announceChange();
+        return false;
+    };
 }
 
 std::vector<qint64> SyncQueueDao::settle(sql::Connection& c, const std::vector<qint64>& ids) {

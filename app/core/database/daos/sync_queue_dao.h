@@ -104,6 +104,25 @@ public:
     // job, and the hold with them. Taken, they also take with them the refused changes made
     // before them of the same records (see `settle`).
     QCoro::Task<void> settleHeld(std::shared_ptr<Hold> hold, bool taken = true);
+    // The service refused the change of the held rows: they stay, refused in `refusal`'s words and
+    // not yet settled, still held while the caller puts the store back; `forgetHeld` then removes
+    // those whose put-back was done (markSettled) and releases the hold. A row left unsettled (a
+    // put-back that failed, a program ended meanwhile) is settled again later (`unsettled`).
+    QCoro::Task<void> refuseHeld(std::shared_ptr<Hold> hold, QString refusal);
+    QCoro::Task<void> forgetHeld(std::shared_ptr<Hold> hold);
+    // Records what the store held before each row's change (the JSON text of the record's fields).
+    QCoro::Task<void> keepBefore(std::vector<std::pair<qint64, QString>> before);
+    // The refused rows whose put-back was done.
+    QCoro::Task<void> markSettled(std::vector<qint64> ids);
+    // The refused rows whose put-back was not done (no live hold of this process has them), every
+    // account's, in the order made.
+    QCoro::Task<std::vector<SyncQueueRow>> unsettled();
+    // What a put-back that removes a record asks inside the removal's transaction (a KeepLocal):
+    // the service holds no such record, so the record's changes still waiting, whoever made them,
+    // go with it, each refused in `why`'s words (given the record's key) for its author to see, and
+    // what only followed them (parents, instalments) is dropped; nothing keeps the record but a
+    // change of it under way (being sent, held by its request).
+    KeepLocal refusingWaiting(std::function<QString(const QString& recordKey)> why) const;
     // The rows the service applied go, in a caller's transaction; so do the changes of the same
     // records made before them that the service refused: once a later change of a record holds,
     // an earlier refused one must never be applied after it. Gives the rows that took refused

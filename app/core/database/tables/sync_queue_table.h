@@ -5,7 +5,9 @@
 // the row's last send refused it (a failure or a conflict of its own), 0 while it only waits.
 // record_key names the record the row changes as the web service knows it (a grade by its student,
 // class subject and period, whatever id either side gave it): a record's changes go out in the
-// order of their ids, one after the other.
+// order of their ids, one after the other. held_before is the record as the store held it before
+// the change (the JSON of its fields), when the writer gave it: what a refusal goes back to when
+// the service's copy cannot be read. settled is 0 while a refused row's put-back is not done.
 
 #include "framework/sql/table_macros.h"
 
@@ -25,7 +27,9 @@ namespace korvane {
     X(status, Text, NotNull, defaultText("pending"), noConstraint, anyLength)                                \
     X(authorId, Text, Nullable, noDefault, noConstraint, anyLength)                                          \
     X(refused, Integer, NotNull, defaultInt(0), noConstraint, anyLength)                                     \
-    X(recordKey, Text, Nullable, noDefault, noConstraint, anyLength)
+    X(recordKey, Text, Nullable, noDefault, noConstraint, anyLength)                                   \
+    X(heldBefore, Text, Nullable, noDefault, noConstraint, anyLength)                                    \
+    X(settled, Integer, NotNull, defaultInt(1), noConstraint, anyLength)
 
 KORVANE_SQL_DECLARE_ROW(SyncQueueRow, KORVANE_SYNC_QUEUE_COLUMNS)
 // The integer key is the row id, so there is no row-id slot.

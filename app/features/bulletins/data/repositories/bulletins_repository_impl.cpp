@@ -181,6 +181,9 @@ QCoro::Task<> remettreNotes(std::shared_ptr<BulletinsRemoteDataSource> remote,
                             std::shared_ptr<BulletinsLocalDataSource> local, std::vector<RefusedChange> refuses,
                             SyncQueueDao::KeepLocal garder) {
     std::set<std::pair<QString, QString>> grilles;
+    // The grades the store held before the refused changes, by grid: what it goes back to when the
+    // service's grid cannot be read.
+    std::map<std::pair<QString, QString>, std::vector<Note>> avant;
     for (const RefusedChange& refus : refuses) {
         const QString eleveId = json::lenientText(refus.payload, "eleveId").value_or(QString());
         const QString matiereClasseId = json::lenientText(refus.payload, "matiereClasseId").value_or(QString());
@@ -190,13 +193,26 @@ QCoro::Task<> remettreNotes(std::shared_ptr<BulletinsRemoteDataSource> remote,
         auto retrait = local->retirerNote(eleveId, matiereClasseId, periodeId, garder);
         co_await std::move(retrait);
         grilles.emplace(matiereClasseId, periodeId);
+        if (refus.before && refus.before->is_object()) {
+            try {
+                avant[{matiereClasseId, periodeId}].push_back(NoteDtoMapper::toEntity(NoteDto::fromJson(*refus.before)));
+            } catch (const std::exception&) {
+            }
+        }
     }
     for (const auto& [matiereClasseId, periodeId] : grilles) {
         auto lecture = sideStep(remote->listerNotesParAffectation(matiereClasseId, periodeId),
                                 QStringLiteral("Notes non relues après un refus : la prochaine lecture les reprendra"));
         std::optional<std::vector<NoteDto>> recues = co_await std::move(lecture);
-        if (!recues)
+        if (!recues) {
+            const auto tenues = avant.find({matiereClasseId, periodeId});
+            if (tenues == avant.end())
+                continue;
+            auto copie = local->cacherNotes(tenues->second, garder);
+            const Refus refus = co_await std::move(copie);
+            signalerRefus(refus);
             continue;
+        }
         auto copie = local->cacherNotes(enEntitesBulletinsRepository(*recues, &NoteDtoMapper::toEntity), garder);
         const Refus refus = co_await std::move(copie);
         signalerRefus(refus);
@@ -213,6 +229,30 @@ QCoro::Task<> garderLot(Parts parts, std::vector<Note> recues, SyncQueueDao::Kee
 // Only the grades typed or changed since the grid was loaded are written, queued and sent: a grade
 // sent back untouched could put back over the store, and the service, a value older than what
 // they hold. Each is a change of its grade (its natural key) on the one write path.
+// The grades the store held before a batch, one per grade of it (none for a new one), then the
+// batch with its queue entries.
+QCoro::Task<std::vector<std::optional<Note>>> ecrireLot(Parts parts, std::vector<Note> changees, QueueEntries entrees) {
+    std::map<std::pair<QString, QString>, std::vector<Note>> grilles;
+    for (const Note& note : changees)
+        grilles[{note.matiereClasseId, note.periodeId}];
+    for (auto& [cle, tenues] : grilles) {
+        auto lecture = parts.local->listerNotesParAffectation(cle.first, cle.second);
+        tenues = co_await std::move(lecture);
+    }
+    std::vector<std::optional<Note>> avant;
+    avant.reserve(changees.size());
+    for (const Note& note : changees) {
+        std::optional<Note> tenue;
+        for (const Note& t : grilles[{note.matiereClasseId, note.periodeId}])
+            if (t.eleveId == note.eleveId)
+                tenue = t;
+        avant.push_back(std::move(tenue));
+    }
+    auto ecriture = parts.local->upsertNotesEnLot(std::move(changees), std::move(entrees));
+    co_await std::move(ecriture);
+    co_return avant;
+}
+
 QCoro::Task<Result<LotNotesEnregistre>> enregistrerLot(Parts parts, std::vector<Note> notes,
                                                        QSet<QString> untouched) {
     std::vector<Note> changees;
@@ -231,7 +271,7 @@ QCoro::Task<Result<LotNotesEnregistre>> enregistrerLot(Parts parts, std::vector<
         co_return Result<LotNotesEnregistre>::success({});
     }
 
-    RecordWrite<std::vector<NoteDto>, NoAnswer> ecriture;
+    RecordWrite<std::vector<NoteDto>, std::vector<std::optional<Note>>> ecriture;
     ecriture.changes.reserve(changees.size());
     for (const Note& note : changees)
         ecriture.changes.push_back({.entityType = entiteNote,
@@ -240,7 +280,14 @@ QCoro::Task<Result<LotNotesEnregistre>> enregistrerLot(Parts parts, std::vector<
                                     .payload = NoteEntityMapper::toDto(note).toJson(),
                                     .recordKey = cleNote(note)});
     ecriture.writeLocal = [parts, changees](QueueEntries entrees) {
-        return withoutAnswer(parts.local->upsertNotesEnLot(changees, std::move(entrees)));
+        return ecrireLot(parts, changees, std::move(entrees));
+    };
+    ecriture.before = [](const std::vector<std::optional<Note>>& avant,
+                          std::size_t i) -> std::optional<nlohmann::ordered_json> {
+        // None held: an empty record, so that a later grade's refusal never goes back to this one.
+        if (i >= avant.size() || !avant[i])
+            return nlohmann::ordered_json::object();
+        return NoteEntityMapper::toDto(*avant[i]).toJson();
     };
     ecriture.send = [parts, changees](std::vector<std::size_t> envoyees) {
         return envoyerLot(parts, notesAux(changees, envoyees));
@@ -339,7 +386,7 @@ namespace {
 // service listing it; a refused change takes the record the service lists under its id (none
 // listed: it goes; no answer: the next read takes it).
 template <typename Entite, typename Dto, typename Lister, typename PutBack>
-QCoro::Task<> remettreParId(std::vector<RefusedChange> refuses, SyncQueueDao::KeepLocal garder, Lister lister,
+QCoro::Task<> remettreParId(std::vector<RefusedChange> refuses, PutBackRules regles, Lister lister,
                             PutBack putBack, QString contexte) {
     for (const RefusedChange& refus : refuses) {
         std::optional<Entite> service;
@@ -353,7 +400,9 @@ QCoro::Task<> remettreParId(std::vector<RefusedChange> refuses, SyncQueueDao::Ke
                     if (dto.id == refus.entityId)
                         service = toEntityBulletins(dto);
         }
-        auto retour = putBack(refus.entityId, std::move(service), garder);
+        // A record the service does not hold goes, its waiting changes with it.
+        SyncQueueDao::KeepLocal garder = service ? regles.keepLocal : regles.removing;
+        auto retour = putBack(refus.entityId, std::move(service), std::move(garder));
         co_await std::move(retour);
     }
 }
@@ -363,9 +412,9 @@ QCoro::Task<> remettreParId(std::vector<RefusedChange> refuses, SyncQueueDao::Ke
 RecordSettlement matiereSettlement(std::shared_ptr<BulletinsRemoteDataSource> remote,
                                    std::shared_ptr<BulletinsLocalDataSource> local) {
     return [remote = std::move(remote), local = std::move(local)](std::vector<RefusedChange> refuses,
-                                                                  SyncQueueDao::KeepLocal garder) {
+                                                                  PutBackRules regles) {
         return remettreParId<Matiere, MatiereDto>(
-            std::move(refuses), std::move(garder), [remote](const RefusedChange&) { return remote->listerMatieres(); },
+            std::move(refuses), std::move(regles), [remote](const RefusedChange&) { return remote->listerMatieres(); },
             [local](QString id, std::optional<Matiere> m, SyncQueueDao::KeepLocal g) {
                 return local->retablirMatiere(std::move(id), std::move(m), std::move(g));
             },
@@ -376,9 +425,9 @@ RecordSettlement matiereSettlement(std::shared_ptr<BulletinsRemoteDataSource> re
 RecordSettlement periodeSettlement(std::shared_ptr<BulletinsRemoteDataSource> remote,
                                    std::shared_ptr<BulletinsLocalDataSource> local) {
     return [remote = std::move(remote), local = std::move(local)](std::vector<RefusedChange> refuses,
-                                                                  SyncQueueDao::KeepLocal garder) {
+                                                                  PutBackRules regles) {
         return remettreParId<PeriodeEvaluation, PeriodeEvaluationDto>(
-            std::move(refuses), std::move(garder),
+            std::move(refuses), std::move(regles),
             [remote](const RefusedChange& refus) {
                 return remote->listerPeriodes(json::lenientText(refus.payload, "anneeAcademique").value_or(QString()));
             },
@@ -391,9 +440,10 @@ RecordSettlement periodeSettlement(std::shared_ptr<BulletinsRemoteDataSource> re
 
 RecordSettlement noteSettlement(std::shared_ptr<BulletinsRemoteDataSource> remote,
                                 std::shared_ptr<BulletinsLocalDataSource> local) {
+    // A grade's later change may hold where the refused one did not: it is never taken with it.
     return [remote = std::move(remote), local = std::move(local)](std::vector<RefusedChange> refuses,
-                                                                  SyncQueueDao::KeepLocal garder) {
-        return remettreNotes(remote, local, std::move(refuses), std::move(garder));
+                                                                  PutBackRules regles) {
+        return remettreNotes(remote, local, std::move(refuses), std::move(regles.keepLocal));
     };
 }
 

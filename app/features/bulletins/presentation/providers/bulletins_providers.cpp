@@ -32,6 +32,10 @@ const bool matiereSettlementAdded = RecordSettlements::add(QStringLiteral("matie
 const bool periodeSettlementAdded = RecordSettlements::add(QStringLiteral("periode"), [](state::Ref& ref) {
     return periodeSettlement(ref.watch(_bulletinsRemoteDsProvider), ref.watch(_bulletinsLocalDsProvider));
 });
+// A class's subjects are only read by this client (a row of one comes from an earlier version):
+// a refused one left nothing here to put back.
+const bool matiereClasseSettlementAdded =
+    RecordSettlements::add(QStringLiteral("matiereClasse"), [](state::Ref&) { return nothingToPutBack(); });
 
 template <typename UseCase> state::Provider<std::shared_ptr<UseCase>> useCase() {
     return state::Provider<std::shared_ptr<UseCase>>(

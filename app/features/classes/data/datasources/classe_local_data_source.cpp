@@ -198,23 +198,6 @@ QCoro::Task<EtatClasse> ClasseLocalDataSourceImpl::desaffecterEleves(QString cla
                           std::move(aussi));
 }
 
-QCoro::Task<EtatClasse> ClasseLocalDataSourceImpl::lireEtat(QString classeId, QStringList eleveIds) {
-    const ClassesDao dao = classesDao_;
-    auto awaited9 = dao.lireEtat(std::move(classeId), std::move(eleveIds));
-    co_return co_await std::move(awaited9);
-}
-
-QCoro::Task<void> ClasseLocalDataSourceImpl::suivreEffectifs(std::map<QString, qint64> ecarts) {
-    auto db = database_;
-    auto job = db->transaction([ecarts = std::move(ecarts)](sql::Connection& c) {
-        for (const auto& [classeId, ecart] : ecarts)
-            c.execute(QStringLiteral("UPDATE \"classes\" SET \"effectif_actuel\" = MAX(0, \"effectif_actuel\" + ?) "
-                                     "WHERE \"id\" = ?"),
-                      {ecart, classeId});
-    });
-    co_await std::move(job);
-}
-
 QCoro::Task<std::vector<Eleve>> ClasseLocalDataSourceImpl::obtenirElevesDeClasse(QString classeId) {
     const ElevesDao dao = elevesDao_;
     auto awaited11 = dao.findByClasse(std::move(classeId));

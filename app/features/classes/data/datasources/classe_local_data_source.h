@@ -64,11 +64,6 @@ public:
                                                    MemeTransaction aussi = {}) = 0;
     virtual QCoro::Task<EtatClasse> desaffecterEleves(QString classeId, QStringList eleveIds,
                                                       MemeTransaction aussi = {}) = 0;
-    // The classes and head counts of the students `eleveIds` (and of `classeId`), as stored.
-    virtual QCoro::Task<EtatClasse> lireEtat(QString classeId, QStringList eleveIds) = 0;
-    // Adds each class's difference to its head count, in one transaction: the students that moved
-    // in or out without an assignment of the store (a refused one put back).
-    virtual QCoro::Task<void> suivreEffectifs(std::map<QString, qint64> ecarts) = 0;
     // Without parents.
     virtual QCoro::Task<std::vector<Eleve>> obtenirElevesDeClasse(QString classeId) = 0;
     virtual QCoro::Task<std::vector<Eleve>> obtenirElevesSansClasse(QString etablissementId) = 0;
@@ -106,8 +101,6 @@ public:
                                            MemeTransaction aussi = {}) override;
     QCoro::Task<EtatClasse> desaffecterEleves(QString classeId, QStringList eleveIds,
                                               MemeTransaction aussi = {}) override;
-    QCoro::Task<EtatClasse> lireEtat(QString classeId, QStringList eleveIds) override;
-    QCoro::Task<void> suivreEffectifs(std::map<QString, qint64> ecarts) override;
     QCoro::Task<std::vector<Eleve>> obtenirElevesDeClasse(QString classeId) override;
     QCoro::Task<std::vector<Eleve>> obtenirElevesSansClasse(QString etablissementId) override;
     QCoro::Task<std::vector<Eleve>> rosterGardant(std::vector<Eleve> recus, QString id, bool deClasse,

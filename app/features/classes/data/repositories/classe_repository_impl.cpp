@@ -186,18 +186,27 @@ QCoro::Task<Result<Classe>> lireClasse(Parts parts, QString id) {
     co_return Result<Classe>::success(std::move(classe));
 }
 
+QCoro::Task<std::optional<ClasseDto>> classeEnStock(std::shared_ptr<ClasseLocalDataSource> local, QString id) {
+    auto lecture = local->obtenirParId(std::move(id));
+    const std::optional<Classe> classe = co_await std::move(lecture);
+    if (!classe)
+        co_return std::nullopt;
+    co_return ClasseEntityMapper::toDto(*classe);
+}
+
 QCoro::Task<> remettreClasses(std::shared_ptr<ClasseRemoteDataSource> remote,
                               std::shared_ptr<ClasseLocalDataSource> local, std::vector<RefusedChange> refuses,
-                              SyncQueueDao::KeepLocal garder) {
+                              PutBackRules regles) {
     return putBackById<ClasseDto>(
         std::move(refuses), [remote](QString id) { return remote->obtenirParId(std::move(id)); },
-        [local, garder](QString id) { return local->supprimerDefinitivement(std::move(id), garder); },
-        [local, garder](ClasseDto classe, nlohmann::ordered_json refusee) {
+        [local, garder = regles.removing](QString id) { return local->supprimerDefinitivement(std::move(id), garder); },
+        [local, garder = regles.keepLocal](ClasseDto classe, nlohmann::ordered_json refusee) {
             return local->remettreClasse(std::move(classe), std::move(refusee), garder);
         },
+        [local](QString id) { return classeEnStock(local, std::move(id)); },
         [](const QString& id) {
             return QStringLiteral("Classe ") + id +
-                   QStringLiteral(" non relue après un refus : la prochaine lecture la reprendra");
+                   QStringLiteral(" non relue après un refus : elle reprend son état d'avant");
         });
 }
 
@@ -205,37 +214,6 @@ QCoro::Task<> remettreClasses(std::shared_ptr<ClasseRemoteDataSource> remote,
 QCoro::Task<> garderClasse(Parts parts, ClasseDto recue, SyncQueueDao::KeepLocal garder) {
     auto copie = parts.local->cacherClasse(ClasseDtoMapper::toEntity(recue), {}, std::move(garder));
     co_await std::move(copie);
-}
-
-// A refused assignment: each student goes back to the service's record through the students'
-// settlement, and the head counts follow the students that moved back.
-QCoro::Task<> remettreAffectations(Parts parts, std::vector<RefusedChange> refuses, SyncQueueDao::KeepLocal garder) {
-    QStringList ids;
-    for (const RefusedChange& refus : refuses)
-        ids << refus.entityId;
-    auto lectureAvant = parts.local->lireEtat(QString(), ids);
-    const EtatClasse avant = co_await std::move(lectureAvant);
-    auto remise = settleRefused(parts.settlements, std::move(garder), std::move(refuses));
-    co_await std::move(remise);
-    auto lectureApres = parts.local->lireEtat(QString(), ids);
-    const EtatClasse apres = co_await std::move(lectureApres);
-    std::map<QString, qint64> ecarts;
-    for (const auto& [eleveId, classe] : avant.classesDesEleves) {
-        const auto ensuite = std::find_if(apres.classesDesEleves.begin(), apres.classesDesEleves.end(),
-                                          [&eleveId](const auto& e) { return e.first == eleveId; });
-        const std::optional<QString> nouvelle =
-            ensuite == apres.classesDesEleves.end() ? std::nullopt : ensuite->second;
-        if (nouvelle == classe)
-            continue;
-        if (classe)
-            --ecarts[*classe];
-        if (nouvelle)
-            ++ecarts[*nouvelle];
-    }
-    if (ecarts.empty())
-        co_return;
-    auto suivi = parts.local->suivreEffectifs(std::move(ecarts));
-    co_await std::move(suivi);
 }
 
 // The students of an assignment that are sent now (their indexes in it).
@@ -281,8 +259,8 @@ QCoro::Task<std::vector<Classe>> lireClassesActives(Parts parts, std::chrono::mi
 RecordSettlement classeSettlement(std::shared_ptr<ClasseRemoteDataSource> remote,
                                   std::shared_ptr<ClasseLocalDataSource> local) {
     return [remote = std::move(remote), local = std::move(local)](std::vector<RefusedChange> refuses,
-                                                                  SyncQueueDao::KeepLocal garder) {
-        return remettreClasses(remote, local, std::move(refuses), std::move(garder));
+                                                                  PutBackRules regles) {
+        return remettreClasses(remote, local, std::move(refuses), std::move(regles));
     };
 }
 
@@ -330,6 +308,9 @@ QCoro::Task<Result<Recorded<Classe>>> ClasseRepositoryImpl::envoyer(Classe class
         return creation ? parts.remote->creer(envoyee) : parts.remote->modifier(envoyee, avecActif);
     };
     ecriture.settlement = classeSettlement(parts.remote, parts.local);
+    ecriture.before = [](const std::optional<Classe>& avant, std::size_t) {
+        return avant ? std::optional(ClasseEntityMapper::toDto(*avant).toJson()) : std::nullopt;
+    };
     ecriture.keep = [parts](ClasseDto recue, SyncQueueDao::KeepLocal garder) {
         return garderClasse(parts, std::move(recue), std::move(garder));
     };
@@ -357,6 +338,14 @@ QCoro::Task<Result<Recorded<Unit>>> ClasseRepositoryImpl::supprimer(QString id, 
         return withoutAnswer(parts.remote->supprimer(id, forcer));
     };
     ecriture.settlement = classeSettlement(parts.remote, parts.local);
+    ecriture.before = [](const EtatClasse& avant, std::size_t) -> std::optional<Json> {
+        if (!avant.actif)
+            return std::nullopt;
+        Json champs = Json::object();
+        champs["id"] = avant.classeId.toStdString();
+        champs["actif"] = *avant.actif;
+        return champs;
+    };
     ecriture.subject = QStringLiteral("de l'archivage de la classe ") + id;
     auto envoi = writeRecords(elevesFailures(), writePartsOf(parts), std::move(ecriture));
     const Result<RecordWritten<NoAnswer>> ecrit = co_await std::move(envoi);
@@ -399,9 +388,18 @@ QCoro::Task<Result<Recorded<Unit>>> ClasseRepositoryImpl::deplacer(QString class
         return withoutAnswer(affecter ? parts.remote->affecterEleves(classeId, ids)
                                       : parts.remote->desaffecterEleves(classeId, ids));
     };
-    // The students' record is the student's: its registered settlement brings it back.
-    ecriture.settlement = [parts](std::vector<RefusedChange> refuses, SyncQueueDao::KeepLocal garder) {
-        return remettreAffectations(parts, std::move(refuses), std::move(garder));
+    // The change is the student's: the students' settlement brings him back, the head counts
+    // following, whichever road it took.
+    ecriture.before = [eleveIds](const EtatClasse& avant, std::size_t i) -> std::optional<Json> {
+        const QString& eleveId = eleveIds.at(qsizetype(i));
+        for (const auto& [id, classe] : avant.classesDesEleves)
+            if (id == eleveId) {
+                Json champs = Json::object();
+                champs["id"] = id.toStdString();
+                champs["classeId"] = classe ? Json(classe->toStdString()) : Json(nullptr);
+                return champs;
+            }
+        return std::nullopt;
     };
     ecriture.subject = (affecter ? QStringLiteral("de l'affectation à la classe ")
                                  : QStringLiteral("du retrait de la classe ")) +

@@ -1,7 +1,9 @@
 #include "features/eleves/data/datasources/eleve_local_data_source.h"
 
+#include "core/database/daos/classes_dao.h"
 #include "core/school_register/eleve_mappers.h"
 #include "core/school_register/etablissement_provisoire.h"
+#include "framework/sql/row_reader.h"
 
 #include <QHash>
 #include <QSet>
@@ -126,12 +128,25 @@ QCoro::Task<void> EleveLocalDataSourceImpl::remettreEleve(EleveDto eleve, nlohma
             SyncQueueDao::underWaitingChanges(c, QStringLiteral("eleve"), eleve, refuse, garder, &autresEnAttente);
         if (!aEcrire)
             return;
+        const auto classe = [&c](const QString& id) -> std::optional<QString> {
+            const sql::SqlValue v =
+                c.queryValue(QStringLiteral("SELECT \"classe_id\" FROM \"eleves\" WHERE \"id\" = ?"), {id});
+            if (v.isNull())
+                return std::nullopt;
+            return sql::storedToText(v);
+        };
+        const bool tenu = c.queryValue(QStringLiteral("SELECT 1 FROM \"eleves\" WHERE \"id\" = ?"), {aEcrire->id})
+                              .isInteger();
+        const std::optional<QString> avant = classe(aEcrire->id);
         // Parents whose changes still wait under the student stay as the store has them, links
         // included.
         if (autresEnAttente)
             dao.upsert(c, EleveDtoMapper::toCompanion(*aEcrire));
         else
             ecrireEleve(dao, c, *aEcrire);
+        // A student back in the class the service holds him in: the classes' head counts follow.
+        if (tenu)
+            ClassesDao::followMove(c, avant, classe(aEcrire->id));
     });
     co_await std::move(ecriture);
 }

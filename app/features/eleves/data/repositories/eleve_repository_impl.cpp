@@ -6,8 +6,11 @@
 #include "core/utils/bounded_wait.h"
 #include "core/sync/record_write.h"
 #include "core/utils/offline_first.h"
+#include "framework/json/json_reading.h"
 
 #include <QSet>
+
+#include <set>
 
 namespace korvane {
 
@@ -139,19 +142,35 @@ QCoro::Task<Result<Eleve>> lireEleve(Parts parts, QString id, std::chrono::milli
     co_return Result<Eleve>::success(std::move(*local));
 }
 
+QCoro::Task<std::optional<EleveDto>> eleveEnStock(std::shared_ptr<EleveLocalDataSource> local, QString id) {
+    auto lecture = local->obtenirParId(std::move(id));
+    const std::optional<Eleve> eleve = co_await std::move(lecture);
+    if (!eleve)
+        co_return std::nullopt;
+    co_return EleveEntityMapper::toDto(*eleve);
+}
+
 QCoro::Task<> remettreEleves(std::shared_ptr<EleveRemoteDataSource> remote,
                              std::shared_ptr<EleveLocalDataSource> local, std::vector<RefusedChange> refuses,
-                             SyncQueueDao::KeepLocal garder) {
+                             PutBackRules regles) {
     return putBackById<EleveDto>(
         std::move(refuses), [remote](QString id) { return remote->obtenirParId(std::move(id)); },
-        [local, garder](QString id) { return local->supprimer(std::move(id), garder); },
-        [local, garder](EleveDto eleve, nlohmann::ordered_json refuse) {
+        [local, garder = regles.removing](QString id) { return local->supprimer(std::move(id), garder); },
+        [local, garder = regles.keepLocal](EleveDto eleve, nlohmann::ordered_json refuse) {
             return local->remettreEleve(std::move(eleve), std::move(refuse), garder);
         },
+        [local](QString id) { return eleveEnStock(local, std::move(id)); },
         [](const QString& id) {
             return QStringLiteral("Élève ") + id +
-                   QStringLiteral(" non relu après un refus : la prochaine lecture le reprendra");
+                   QStringLiteral(" non relu après un refus : il reprend son état d'avant");
         });
+}
+
+// A student's fields as the store held them before a change (none: a new one).
+std::optional<Json> eleveAvant(const std::optional<Eleve>& avant, std::size_t) {
+    if (!avant)
+        return std::nullopt;
+    return EleveEntityMapper::toDto(*avant).toJson();
 }
 
 // The student as the store held it, then the change with its queue entry.
@@ -181,8 +200,30 @@ QCoro::Task<std::optional<Eleve>> changerStatut(Parts parts, QString id, QString
 RecordSettlement eleveSettlement(std::shared_ptr<EleveRemoteDataSource> remote,
                                  std::shared_ptr<EleveLocalDataSource> local) {
     return [remote = std::move(remote), local = std::move(local)](std::vector<RefusedChange> refuses,
-                                                                  SyncQueueDao::KeepLocal garder) {
-        return remettreEleves(remote, local, std::move(refuses), std::move(garder));
+                                                                  PutBackRules regles) {
+        return remettreEleves(remote, local, std::move(refuses), std::move(regles));
+    };
+}
+
+RecordSettlement parentSettlement(std::shared_ptr<EleveRemoteDataSource> remote,
+                                  std::shared_ptr<EleveLocalDataSource> local) {
+    return [eleves = eleveSettlement(std::move(remote), std::move(local))](std::vector<RefusedChange> refuses,
+                                                                           PutBackRules regles) {
+        std::vector<RefusedChange> relus;
+        std::set<QString> vus;
+        for (const RefusedChange& refus : refuses) {
+            const QString eleveId = json::lenientText(refus.payload, "eleveId")
+                                        .value_or(refus.key().section(QLatin1Char('\x1f'), 1));
+            if (eleveId.isEmpty() || !vus.insert(eleveId).second)
+                continue;
+            RefusedChange relu;
+            relu.entityType = entiteEleve;
+            relu.entityId = eleveId;
+            relu.operation = QStringLiteral("update");
+            relu.applied = true;
+            relus.push_back(std::move(relu));
+        }
+        return eleves(std::move(relus), std::move(regles));
     };
 }
 
@@ -225,6 +266,7 @@ QCoro::Task<Result<Recorded<Eleve>>> EleveRepositoryImpl::envoyer(Eleve eleve, b
         return creation ? parts.remote->creer(envoye) : parts.remote->modifier(envoye);
     };
     ecriture.settlement = eleveSettlement(parts.remote, parts.local);
+    ecriture.before = eleveAvant;
     ecriture.keep = [parts, parents = envoye.parents](EleveDto recu, SyncQueueDao::KeepLocal garder) {
         recu.parents = parents;
         return garderEleve(parts, std::move(recu), std::move(garder));
@@ -267,6 +309,7 @@ QCoro::Task<Result<Recorded<Unit>>> EleveRepositoryImpl::archiver(QString id, St
         return withoutAnswer(parts.remote->archiver(id, statut.name()));
     };
     ecriture.settlement = eleveSettlement(parts.remote, parts.local);
+    ecriture.before = eleveAvant;
     ecriture.subject = QStringLiteral("du statut de l'élève ") + id;
     auto envoi = writeRecords(elevesFailures(), writePartsOf(parts), std::move(ecriture));
     const Result<RecordWritten<NoAnswer>> ecrit = co_await std::move(envoi);

@@ -46,5 +46,9 @@ private:
 // stays as the store holds it.
 RecordSettlement eleveSettlement(std::shared_ptr<EleveRemoteDataSource> remote,
                                  std::shared_ptr<EleveLocalDataSource> local);
+// A refused parent of a student: the student is read again from the service, with his parents
+// and links, as the students' settlement puts him back.
+RecordSettlement parentSettlement(std::shared_ptr<EleveRemoteDataSource> remote,
+                                  std::shared_ptr<EleveLocalDataSource> local);
 
 } // namespace korvane

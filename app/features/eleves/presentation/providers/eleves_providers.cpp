@@ -23,6 +23,10 @@ const state::Provider<std::shared_ptr<EleveLocalDataSource>>
 const bool eleveSettlementAdded = RecordSettlements::add(QStringLiteral("eleve"), [](state::Ref& ref) {
     return eleveSettlement(ref.watch(eleveRemoteDataSourceProvider), ref.watch(eleveLocalDataSourceProvider));
 });
+// A refused parent brings his student's record back, parents and links included.
+const bool parentSettlementAdded = RecordSettlements::add(QStringLiteral("parent"), [](state::Ref& ref) {
+    return parentSettlement(ref.watch(eleveRemoteDataSourceProvider), ref.watch(eleveLocalDataSourceProvider));
+});
 
 // A student's class changes with the classes: invalidated as the classes' readers are, rebuilt
 // when next read or at once when watched.

@@ -317,15 +317,16 @@ QCoro::Task<std::optional<Paiement>> ecrireStatutPaiement(Parts parts, QString p
 }
 
 // A payment the service refused: a payment taken leaves the store (no receipt may come out of it:
-// it leaves the journal, the day's figures and the student's account), unless the service holds
-// it from an earlier send; a refused validation or cancellation brings the service's payment again.
+// it leaves the journal, the day's figures and the student's account), its waiting changes with
+// it, unless the service holds it from an earlier send; a refused validation or cancellation
+// brings the service's payment again, or, unanswered, the payment as the store held it before.
 QCoro::Task<> remettrePaiements(std::shared_ptr<FraisRemoteDataSource> remote,
                                 std::shared_ptr<FraisLocalDataSource> local, std::vector<RefusedChange> refuses,
-                                SyncQueueDao::KeepLocal garder) {
+                                PutBackRules regles) {
     for (const RefusedChange& refus : refuses) {
         const QString id = refus.entityId;
         if (refus.neverTaken()) {
-            auto retrait = local->supprimerPaiement(id, garder);
+            auto retrait = local->supprimerPaiement(id, regles.removing);
             co_await std::move(retrait);
             continue;
         }
@@ -335,10 +336,17 @@ QCoro::Task<> remettrePaiements(std::shared_ptr<FraisRemoteDataSource> remote,
             continue;
         auto demande = sideStep(remote->rechercherPaiements(tenu->anneeAcademique, tenu->eleveId),
                                 QStringLiteral("Paiement ") + id +
-                                    QStringLiteral(" non relu après un refus : la prochaine lecture le reprendra"));
+                                    QStringLiteral(" non relu après un refus : il reprend son état d'avant"));
         const std::optional<std::vector<PaiementDto>> recus = co_await std::move(demande);
-        if (!recus && !refus.isCreation())
+        if (!recus && !refus.isCreation()) {
+            const std::optional<PaiementDto> avant =
+                heldBeforeChange(std::optional<PaiementDto>(PaiementEntityMapper::toDto(*tenu)), refus);
+            if (avant) {
+                auto copie = local->cacherPaiement(PaiementDtoMapper::toEntity(*avant), {}, id, regles.keepLocal);
+                co_await std::move(copie);
+            }
             continue;
+        }
         const PaiementDto* recu = nullptr;
         if (recus)
             for (const PaiementDto& p : *recus)
@@ -347,24 +355,25 @@ QCoro::Task<> remettrePaiements(std::shared_ptr<FraisRemoteDataSource> remote,
         // A payment the service does not hold (its taking was refused), or a taking unanswered
         // again, leaves the store too: the next read brings it back if the service holds it.
         if (!recu) {
-            auto retrait = local->supprimerPaiement(id, garder);
+            auto retrait = local->supprimerPaiement(id, regles.removing);
             co_await std::move(retrait);
             continue;
         }
-        auto copie = local->cacherPaiement(PaiementDtoMapper::toEntity(*recu), {}, id, garder);
+        auto copie = local->cacherPaiement(PaiementDtoMapper::toEntity(*recu), {}, id, regles.keepLocal);
         co_await std::move(copie);
     }
 }
 
-// A schedule the service refused: a creation leaves the store; a refused edit brings the
-// service's schedule of the class again.
+// A schedule the service refused: a creation leaves the store, its waiting changes with it; a
+// refused edit brings the service's schedule of the class again, or, unanswered, the schedule as
+// the store held it before.
 QCoro::Task<> remettreGrilles(std::shared_ptr<FraisRemoteDataSource> remote,
                               std::shared_ptr<FraisLocalDataSource> local, std::vector<RefusedChange> refuses,
-                              SyncQueueDao::KeepLocal garder) {
+                              PutBackRules regles) {
     for (const RefusedChange& refus : refuses) {
         const QString id = refus.entityId;
         if (refus.neverTaken()) {
-            auto retrait = local->supprimerGrille(id, garder);
+            auto retrait = local->supprimerGrille(id, regles.removing);
             co_await std::move(retrait);
             continue;
         }
@@ -374,13 +383,18 @@ QCoro::Task<> remettreGrilles(std::shared_ptr<FraisRemoteDataSource> remote,
             continue;
         auto demande = readServiceCopy(remote->obtenirGrillePourClasse(locale->anneeAcademique, locale->classeId),
                                        QStringLiteral("Grille ") + id +
-                                           QStringLiteral(" non relue après un refus : la prochaine lecture la reprendra"));
+                                           QStringLiteral(" non relue après un refus : elle reprend son état d'avant"));
         ServiceCopy<GrilleTarifaireDto> recue = co_await std::move(demande);
         if (recue.absent || (!recue.record && refus.isCreation())) {
-            auto retrait = local->supprimerGrille(id, garder);
+            auto retrait = local->supprimerGrille(id, regles.removing);
             co_await std::move(retrait);
         } else if (recue.record) {
-            auto copie = local->cacherGrille(GrilleTarifaireDtoMapper::toEntity(*recue.record), {}, id, garder);
+            auto copie =
+                local->cacherGrille(GrilleTarifaireDtoMapper::toEntity(*recue.record), {}, id, regles.keepLocal);
+            co_await std::move(copie);
+        } else if (const std::optional<GrilleTarifaireDto> avant = heldBeforeChange(
+                       std::optional<GrilleTarifaireDto>(GrilleTarifaireEntityMapper::toDto(*locale)), refus)) {
+            auto copie = local->cacherGrille(GrilleTarifaireDtoMapper::toEntity(*avant), {}, id, regles.keepLocal);
             co_await std::move(copie);
         }
     }
@@ -400,6 +414,9 @@ QCoro::Task<Result<Recorded<Paiement>>> changerStatut(Parts parts, QString paiem
         return envoyer(*parts.remote);
     };
     ecriture.settlement = paiementSettlement(parts.remote, parts.local);
+    ecriture.before = [](const std::optional<Paiement>& avant, std::size_t) {
+        return avant ? std::optional(PaiementEntityMapper::toDto(*avant).toJson()) : std::nullopt;
+    };
     // The row already holds the change as sent: the answer is not cached over it.
     ecriture.subject = changement.sujet;
     auto envoi = writeRecords(fraisFailures(), writePartsOf(parts), std::move(ecriture));
@@ -459,16 +476,16 @@ QCoro::Task<> garderGrille(Parts parts, GrilleTarifaire recue, QString envoyee,
 RecordSettlement paiementSettlement(std::shared_ptr<FraisRemoteDataSource> remote,
                                    std::shared_ptr<FraisLocalDataSource> local) {
     return [remote = std::move(remote), local = std::move(local)](std::vector<RefusedChange> refuses,
-                                                                  SyncQueueDao::KeepLocal garder) {
-        return remettrePaiements(remote, local, std::move(refuses), std::move(garder));
+                                                                  PutBackRules regles) {
+        return remettrePaiements(remote, local, std::move(refuses), std::move(regles));
     };
 }
 
 RecordSettlement grilleSettlement(std::shared_ptr<FraisRemoteDataSource> remote,
                                   std::shared_ptr<FraisLocalDataSource> local) {
     return [remote = std::move(remote), local = std::move(local)](std::vector<RefusedChange> refuses,
-                                                                  SyncQueueDao::KeepLocal garder) {
-        return remettreGrilles(remote, local, std::move(refuses), std::move(garder));
+                                                                  PutBackRules regles) {
+        return remettreGrilles(remote, local, std::move(refuses), std::move(regles));
     };
 }
 
@@ -512,6 +529,9 @@ QCoro::Task<Result<Recorded<GrilleTarifaire>>> FraisRepositoryImpl::enregistrerG
         return creation ? parts.remote->creerGrille(envoyee) : parts.remote->modifierGrille(envoyee);
     };
     ecriture.settlement = grilleSettlement(parts.remote, parts.local);
+    ecriture.before = [](const std::optional<GrilleTarifaire>& avant, std::size_t) {
+        return avant ? std::optional(GrilleTarifaireEntityMapper::toDto(*avant).toJson()) : std::nullopt;
+    };
     ecriture.keep = [parts, id](GrilleTarifaireDto recue, SyncQueueDao::KeepLocal garder) {
         return garderGrille(parts, GrilleTarifaireDtoMapper::toEntity(recue), id, std::move(garder));
     };
