@@ -15,13 +15,16 @@
 #include "features/dashboard/presentation/pages/dashboard_page.h"
 #include "features/eleves/presentation/pages/eleve_detail_page.h"
 #include "features/eleves/presentation/pages/eleve_form_page.h"
+#include "features/eleves/presentation/pages/eleves_list_page.h"
 #include "features/frais/hub/presentation/pages/frais_hub_page.h"
 #include "features/frais/journal/presentation/pages/journal_caisse_page.h"
 #include "features/frais/journal/presentation/widgets/paiement_tile.h"
 #include "features/frais/presentation/providers/frais_providers.h"
 #include "features/frais/statistiques/presentation/pages/statistiques_paiements_page.h"
+#include "features/splash/presentation/pages/splash_page.h"
 #include "framework/async/settle.h"
 #include "framework/ui/spinner.h"
+#include "framework/ui/stale_line.h"
 #include "service-relay/service_relay.h"
 
 #include <QComboBox>
@@ -335,4 +338,67 @@ TEST_F(DemoReach, ASlowServiceIsWaitedForAFewSecondsWhereTheStoreHoldsThePage) {
             << (fiche ? fiche->etatCorps().toStdString() : "");
     }
     EXPECT_FALSE(serviceSilencieux());
+}
+
+// The head of establishment starts the program again with the session saved, every answer coming
+// 25 s late: the splash says after a few seconds that the service is slow; then the students' list
+// and the grade grid, whose records the store holds under the grants kept from the earlier sign-in,
+// show them within the lists' few seconds instead of the service's 25, each saying it shows what
+// this computer stored, until the service's answers replace them.
+TEST_F(DemoReach, AfterARestartASlowServiceLeavesTheStoredPagesShownAndSaidSo) {
+    demarrer(QStringLiteral("directeur@korvane.test"));
+    SaisieNotesPage* page = grille();
+    ASSERT_TRUE(page);
+    const QStringList stockees = lignes(page);
+    app()->router()->go(AppRoutes::inscriptions);
+    ElevesListPage* liste = nullptr;
+    ASSERT_TRUE(spinUntil(
+        [&] { return (liste = affichee<ElevesListPage>()) && liste->etatCorps() == "liste"; }, 15000));
+    const int eleves = liste->modele()->rowCount();
+    run_.reset();
+
+    relais.setMode(RelayMode::Delay, std::chrono::seconds(25));
+    lancer();
+    const auto lent = [&] {
+        auto* splash = affichee<SplashPage>();
+        auto* ligne = splash ? splash->findChild<QLabel*>(QStringLiteral("splashLent")) : nullptr;
+        return ligne && ligne->isVisible() ? ligne->text() : QString();
+    };
+    ASSERT_TRUE(spinUntil([&] { return !lent().isEmpty(); }, 10000));
+    EXPECT_EQ(lent(), QStringLiteral("Le service met du temps à répondre…"));
+    // KORVANE_CAPTURE: a folder where the window is saved at each step (a walk under Xvfb).
+    const QString capture = qEnvironmentVariable("KORVANE_CAPTURE");
+    const auto saisir = [&](const char* nom) {
+        if (!capture.isEmpty()) {
+            drainEvents();
+            app()->grab().save(capture + QLatin1Char('/') + QString::fromLatin1(nom));
+        }
+    };
+    saisir("splash_lent.png");
+    ASSERT_TRUE(spinUntil([&] { return app()->router()->location() == AppRoutes::dashboard; }, 40000));
+
+    // Each opening waits less than the service's 25 s (within the lists' few seconds).
+    const auto ligneLocale = [&](QWidget* p) {
+        auto* l = p ? p->findChild<ui::StaleLine*>(QStringLiteral("ligneDonneesLocales")) : nullptr;
+        return l && l->isVisible();
+    };
+    app()->router()->go(AppRoutes::inscriptions);
+    ASSERT_TRUE(spinUntil(
+        [&] { return (liste = affichee<ElevesListPage>()) && liste->etatCorps() == "liste"; }, 15000))
+        << (liste ? liste->etatCorps().toStdString() : "");
+    EXPECT_EQ(liste->modele()->rowCount(), eleves);
+    EXPECT_TRUE(ligneLocale(liste));
+    saisir("eleves_ligne_locale.png");
+    // The service's answer replaces the stored list, and the line goes.
+    EXPECT_TRUE(spinUntil([&] { return !ligneLocale(affichee<ElevesListPage>()); }, 40000));
+    saisir("eleves_reponse_du_service.png");
+
+    page = grille();
+    ASSERT_TRUE(page);
+    EXPECT_EQ(lignes(page), stockees);
+    EXPECT_TRUE(ligneLocale(page));
+    saisir("grille_ligne_locale.png");
+    EXPECT_TRUE(spinUntil([&] { return !ligneLocale(affichee<SaisieNotesPage>()); }, 40000));
+    EXPECT_EQ(lignes(affichee<SaisieNotesPage>()), stockees);
+    saisir("grille_reponse_du_service.png");
 }

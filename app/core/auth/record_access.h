@@ -7,8 +7,10 @@
 // only once the service has granted it a read of that family: each answer of one of the family's
 // own endpoints is kept as the account's verdict (granted by a success, refused by a 403 with its
 // text), per account and per family, in the store, so that it holds offline and after a restart.
-// A grant kept from an earlier sign-in is asked again, online, before the family's rows are shown
-// in this one: the right may have been withdrawn since. A question the service leaves unanswered
+// A grant kept from an earlier sign-in is asked again, online, at the family's first read in this
+// one: the right may have been withdrawn since. The store's rows show under it after the lists'
+// few seconds at most, the question going on, and a refusal it brings hides them at the page's
+// next reading. A question the service leaves unanswered
 // is not asked again at every read: the verdict kept serves until the service answers a request
 // again, and while it leaves requests unanswered a verdict kept serves without waiting for one
 // (ServiceReach). An account of one establishment reads only that establishment's rows.
@@ -26,6 +28,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <chrono>
 #include <cstdint>
 #include <exception>
 #include <map>
@@ -91,8 +94,13 @@ public:
     // The same, but connected and not granted since this sign-in, the service is asked first (a
     // small read of the family, whose verdict is kept), unless a verdict kept serves meanwhile
     // (keptVerdictServes): a question then goes in the background, once, while the service has
-    // not left it unanswered.
+    // not left it unanswered. A grant kept is asked for at most keptGrantWait(), the question
+    // then going on in the background (the caller's answer is provisional, see finishedWithin).
     QCoro::Task<FailurePtr> refusal(RecordFamily family);
+    // How long a question about a grant kept from an earlier sign-in is awaited: the lists' few
+    // seconds.
+    std::chrono::milliseconds keptGrantWait() const { return keptGrantWait_; }
+    void setKeptGrantWait(std::chrono::milliseconds wait) { keptGrantWait_ = wait; }
     // Whether the service left the last request of one of the family's endpoints in this sign-in
     // without an answer (no connection, a time-out, a 5xx) and has answered no request since: the
     // verdict kept then serves, and no read waits for the service to be asked again.
@@ -157,6 +165,7 @@ private:
     // The store's failure when it does not open the file (a later version's): what a family never
     // granted in this sign-in gives instead of "never asked".
     FailurePtr closedStore_;
+    std::chrono::milliseconds keptGrantWait_{5000};
     bool loaded_ = false;
 };
 

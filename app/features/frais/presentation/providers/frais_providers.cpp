@@ -26,10 +26,12 @@ namespace {
 
 // A refused payment or schedule, whichever road it took, goes back to the service's record.
 const bool paiementSettlementAdded = RecordSettlements::add(QStringLiteral("paiement"), [](Ref& ref) {
-    return paiementSettlement(ref.watch(fraisRemoteDataSourceProvider), ref.watch(fraisLocalDataSourceProvider));
+    return paiementSettlement(ref.watch(fraisRemoteDataSourceProvider),
+                              ref.watch(fraisLocalDataSourceProvider));
 });
 const bool grilleSettlementAdded = RecordSettlements::add(QStringLiteral("grille"), [](Ref& ref) {
-    return grilleSettlement(ref.watch(fraisRemoteDataSourceProvider), ref.watch(fraisLocalDataSourceProvider));
+    return grilleSettlement(ref.watch(fraisRemoteDataSourceProvider),
+                            ref.watch(fraisLocalDataSourceProvider));
 });
 
 } // namespace
@@ -39,8 +41,8 @@ const state::Provider<std::shared_ptr<FraisRepository>> fraisRepositoryProvider(
     ref.watch(sessionUserIdProvider);
     return std::shared_ptr<FraisRepository>(std::make_shared<FraisRepositoryImpl>(
         ref.watch(fraisRemoteDataSourceProvider), ref.watch(fraisLocalDataSourceProvider),
-        ref.watch(connectivityServiceProvider), ref.watch(syncQueueDaoProvider),
-        FraisRepositoryImpl::defaultWait, ref.watch(recordAccessProvider)));
+        ref.watch(connectivityServiceProvider), ref.watch(syncQueueDaoProvider), ref.watch(listWaitProvider),
+        ref.watch(recordAccessProvider)));
 });
 
 const state::Provider<std::shared_ptr<ListerGrillesUseCase>> listerGrillesUseCaseProvider([](Ref& ref) {
