@@ -9,6 +9,7 @@
 #include "demo_app_fixture.h"
 
 #include "core/routing/app_routes.h"
+#include "core/widgets/eleve_card.h"
 #include "demo-service/demo_bulletins.h"
 #include "demo-service/demo_school.h"
 #include "features/bulletins/presentation/pages/saisie_notes_page.h"
@@ -28,6 +29,7 @@
 #include "service-relay/service_relay.h"
 
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QToolButton>

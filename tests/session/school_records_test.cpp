@@ -307,7 +307,11 @@ TEST_P(SchoolRecords, EachAccountReadsTheStoredRowsOfWhatTheServiceGrantsIt) {
     EXPECT_TRUE(server.requests().empty());
 }
 
-TEST_P(SchoolRecords, AGrantKeptFromAnEarlierSignInIsAskedAgainBeforeTheStoreIsShown) {
+// A grant kept from an earlier sign-in is asked again at the family's first read: a service that
+// answers within the lists' wait has its refusal shown in place of the rows. The fee schedules,
+// which wait for nothing when the store holds some, show them under the grant kept while the
+// question goes on, and the refusal it brings is the next read's.
+TEST_P(SchoolRecords, AGrantKeptFromAnEarlierSignInIsAskedAgainAtTheFirstRead) {
     const char* const retire = "Droit retiré par l'administrateur.";
     ASSERT_NO_FATAL_FAILURE(signIn(kCaissier));
     ASSERT_EQ(readOnline(), "1");
@@ -316,6 +320,10 @@ TEST_P(SchoolRecords, AGrantKeptFromAnEarlierSignInIsAskedAgainBeforeTheStoreIsS
     // The service withdraws the right between two sign-ins of the same account.
     refuseReads(server, {{kCaissier.id, GetParam().family, retire}});
     ASSERT_NO_FATAL_FAILURE(signIn(kCaissier));
+    if (std::string(GetParam().name) == "feeSchedules") {
+        EXPECT_EQ(readOnline(), "1");
+        settleTasks();
+    }
     EXPECT_EQ(readOnline(), QString::fromUtf8(retire));
     EXPECT_EQ(readOffline(), QString::fromUtf8(retire));
 }

@@ -253,6 +253,13 @@ QCoro::Task<FailurePtr> RecordAccess::refusal(RecordFamily family) {
         auto apres = self->storedRefusal(family);
         co_return co_await std::move(apres);
     }
+    // A request of the family on its way asks the question already: a grant kept serves without
+    // another, the read's answer late until that request ends.
+    if (garde.granted && self->observing_[family] > 0) {
+        if (const auto travail = async::currentCancellation())
+            self->lateReads_[family].push_back(travail->lateStarted());
+        co_return refus;
+    }
     // With a verdict kept, the question is awaited only while the service answers: it goes on in
     // the background once the service leaves a request unanswered (at once during such a spell),
     // and, for a grant kept, once the lists' few seconds have gone by: the store's rows show under
@@ -264,6 +271,20 @@ QCoro::Task<FailurePtr> RecordAccess::refusal(RecordFamily family) {
     }
     auto apres = self->storedRefusal(family);
     co_return co_await std::move(apres);
+}
+
+QCoro::Task<> RecordAccess::questioning(RecordFamily family, QCoro::Task<> work) {
+    const Observing enCours(shared_from_this(), family);
+    co_await std::move(work);
+}
+
+void RecordAccess::observed(RecordFamily family) {
+    if (--observing_[family] > 0)
+        return;
+    const auto fins = std::exchange(lateReads_[family], {});
+    const bool repondu = !reach_ || !reach_->unanswered();
+    for (const auto& fin : fins)
+        fin(repondu);
 }
 
 void RecordAccess::lookForAnswer() {

@@ -31,6 +31,7 @@
 #include <chrono>
 #include <cstdint>
 #include <exception>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -121,6 +122,10 @@ public:
     // from it would speak for requests never sent.
     template <typename T> QCoro::Task<T> observe(RecordFamily family, QCoro::Task<T> read);
 
+    // `work` asks the family's question by its own requests (a list's refresh): while it runs, a
+    // read under a grant kept sends no question of its own (see refusal).
+    QCoro::Task<> questioning(RecordFamily family, QCoro::Task<> work);
+
     // Whether a record of that establishment is the reader's to read.
     bool owns(const QString& etablissementId) const;
 
@@ -151,6 +156,21 @@ private:
     // its answer asks the family once more.
     void lookForAnswer();
     static FailurePtr refusalFrom(const Verdict& verdict);
+    // A request of the family's endpoints is on its way (observe): a read under a grant kept
+    // waits for no question of its own meanwhile, its answer being late until that request ends.
+    void observed(RecordFamily family);
+    struct Observing {
+        Observing(std::shared_ptr<RecordAccess> access, RecordFamily family)
+            : access(std::move(access))
+            , family(family) {
+            ++this->access->observing_[family];
+        }
+        ~Observing() { access->observed(family); }
+        Observing(const Observing&) = delete;
+        Observing& operator=(const Observing&) = delete;
+        std::shared_ptr<RecordAccess> access;
+        RecordFamily family;
+    };
 
     RecordReader reader_;
     std::shared_ptr<AppDatabase> database_;
@@ -162,6 +182,10 @@ private:
     std::map<RecordFamily, std::uint64_t> unanswered_;
     // The families asked in the background now.
     std::set<RecordFamily> asking_;
+    // The requests of each family on their way, and the late parts of the reads that answered
+    // under a grant kept meanwhile (ended with the last of those requests).
+    std::map<RecordFamily, int> observing_;
+    std::map<RecordFamily, std::vector<std::function<void(bool)>>> lateReads_;
     // The store's failure when it does not open the file (a later version's): what a family never
     // granted in this sign-in gives instead of "never asked".
     FailurePtr closedStore_;
@@ -171,6 +195,7 @@ private:
 
 template <typename T> QCoro::Task<T> RecordAccess::observe(RecordFamily family, QCoro::Task<T> read) {
     const auto self = shared_from_this();
+    const Observing enCours(self, family);
     auto lecture = async::settle(std::move(read));
     async::Settled<T> fin = co_await std::move(lecture);
     auto verdict = self->note(family, fin.error);
@@ -198,6 +223,9 @@ public:
     const std::shared_ptr<ServiceReach>& reach() const { return access_->reach(); }
     template <typename T> QCoro::Task<T> observe(QCoro::Task<T> read) const {
         return access_->observe(family_, std::move(read));
+    }
+    QCoro::Task<> questioning(QCoro::Task<> work) const {
+        return access_->questioning(family_, std::move(work));
     }
 
     bool owns(const QString& etablissementId) const { return access_->owns(etablissementId); }

@@ -291,10 +291,12 @@ QCoro::Task<Result<std::vector<T>>> offlineFirstList(const FailureTable& table, 
                                                      const ConnectivityService& connectivity, Refresh refresh,
                                                      std::chrono::milliseconds wait, QString localContext) {
     auto propres = [access, readLocal] { return ownRows<T>(access, readLocal()); };
+    // The refresh asks the family's question: no read sends another meanwhile.
+    auto question = [access, refresh] { return access.questioning(refresh()); };
     auto lecture = grantedList<T>(
         table, access, connectivity, readLocal, refresh,
-        [propres, &connectivity, refresh, wait, access] {
-            return readThroughRefresh<T>(propres, connectivity, refresh, wait, access.reach());
+        [propres, &connectivity, question, wait, access] {
+            return readThroughRefresh<T>(propres, connectivity, question, wait, access.reach());
         },
         std::move(localContext));
     co_return co_await std::move(lecture);

@@ -348,6 +348,7 @@ void SaisieNotesPage::choisirClasse(const QString& classeId) {
     refusTableau_ = nullptr;
     provisoireTableau_ = false;
     reponseTardive_.reset();
+    travailTableau_.reset();
     viderLignes();
     renderNow();
 }
@@ -431,6 +432,8 @@ QCoro::Task<> SaisieNotesPage::chargerTableau(QPointer<SaisieNotesPage> moi, int
     moi->refusTableau_ = refus;
     moi->provisoireTableau_ = travail && travail->provisional();
     moi->reponseTardive_.reset();
+    // Kept while its late part may still answer.
+    moi->travailTableau_ = moi->provisoireTableau_ ? travail : nullptr;
     if (moi->provisoireTableau_)
         moi->reponseTardive_ = travail->onLateAnswer([moi, sequence] {
             if (moi && moi->sequence_ == sequence)

@@ -28,6 +28,10 @@ class QVBoxLayout;
 
 namespace korvane {
 
+namespace async {
+class Cancellation;
+}
+
 namespace page_parts {
 class MessageView;
 }
@@ -139,6 +143,7 @@ private:
     // The lines shown come from the store while the service is slow or silent; read again once
     // the service answers the load's late part.
     bool provisoireTableau_ = false;
+    std::shared_ptr<async::Cancellation> travailTableau_;
     bool provisoireSelecteurs_ = false;
     std::shared_ptr<void> reponseTardive_;
 };
