@@ -18,7 +18,7 @@ AsyncValueView::AsyncValueView(QWidget* data, QWidget* parent)
     , data_(data)
     , errorIcon_(new QLabel)
     , errorText_(makeText(Text::Body))
-    , retry_(retryButton())
+    , retry_(ui::retryButton())
     , spinner_(new Spinner(40, 4)) {
     setObjectName(QStringLiteral("asyncValueView"));
     loading_->setObjectName(QStringLiteral("chargement"));
