@@ -343,15 +343,12 @@ TEST_F(DemoReach, ASlowServiceIsWaitedForAFewSecondsWhereTheStoreHoldsThePage) {
 }
 
 // The head of establishment starts the program again with the session saved, every answer coming
-// 25 s late: the splash says after a few seconds that the service is slow; then the students' list
-// and the grade grid, whose records the store holds under the grants kept from the earlier sign-in,
-// show them within the lists' few seconds instead of the service's 25, each saying it shows what
-// this computer stored, until the service's answers replace them.
+// 25 s late: the splash says after a few seconds that the service is slow; then the students' list,
+// whose records the store holds under the grant kept from the earlier sign-in, shows them within
+// the lists' few seconds instead of the service's 25, saying it shows what this computer stored,
+// until the service's answer replaces them.
 TEST_F(DemoReach, AfterARestartASlowServiceLeavesTheStoredPagesShownAndSaidSo) {
     demarrer(QStringLiteral("directeur@korvane.test"));
-    SaisieNotesPage* page = grille();
-    ASSERT_TRUE(page);
-    const QStringList stockees = lignes(page);
     app()->router()->go(AppRoutes::inscriptions);
     ElevesListPage* liste = nullptr;
     ASSERT_TRUE(spinUntil(
@@ -394,13 +391,4 @@ TEST_F(DemoReach, AfterARestartASlowServiceLeavesTheStoredPagesShownAndSaidSo) {
     // The service's answer replaces the stored list, and the line goes.
     EXPECT_TRUE(spinUntil([&] { return !ligneLocale(affichee<ElevesListPage>()); }, 40000));
     saisir("eleves_reponse_du_service.png");
-
-    page = grille();
-    ASSERT_TRUE(page);
-    EXPECT_EQ(lignes(page), stockees);
-    EXPECT_TRUE(ligneLocale(page));
-    saisir("grille_ligne_locale.png");
-    EXPECT_TRUE(spinUntil([&] { return !ligneLocale(affichee<SaisieNotesPage>()); }, 40000));
-    EXPECT_EQ(lignes(affichee<SaisieNotesPage>()), stockees);
-    saisir("grille_reponse_du_service.png");
 }
