@@ -12,7 +12,9 @@ namespace {
 // Without a platform report the network is taken as up; requests then find out for themselves.
 class UnreportedConnectivitySource final : public ConnectivitySource {
 public:
-    QCoro::Task<ConnectivityKinds> current() override { co_return ConnectivityKinds{ConnectivityKind::other}; }
+    QCoro::Task<ConnectivityKinds> current() override {
+        co_return ConnectivityKinds{ConnectivityKind::other};
+    }
     state::Stream<ConnectivityKinds> changes() override { return {}; }
 };
 
@@ -24,8 +26,8 @@ public:
 const state::Provider<std::shared_ptr<SecureStorage>> secureStorageProvider(
     [](Ref&) -> std::shared_ptr<SecureStorage> { return std::make_shared<InMemorySecureStorage>(); });
 
-const state::Provider<std::shared_ptr<services::FileSelector>> fileSelectorProvider(
-    [](Ref&) -> std::shared_ptr<services::FileSelector> { return nullptr; });
+const state::Provider<std::shared_ptr<services::FileSelector>>
+    fileSelectorProvider([](Ref&) -> std::shared_ptr<services::FileSelector> { return nullptr; });
 
 const state::Provider<AppDatabase::DocumentsFolder> documentsFolderProvider(
     [](Ref&) -> AppDatabase::DocumentsFolder { return &AppDatabase::platformDocumentsFolder; });
@@ -68,8 +70,15 @@ const state::Provider<std::shared_ptr<RecordAccess>> recordAccessProvider([](Ref
     const RecordReader reader = ref.watch(recordReaderProvider);
     if (reader.unrestricted)
         return RecordAccess::unrestricted();
-    return std::make_shared<RecordAccess>(reader, ref.watch(databaseProvider), ref.watch(apiClientProvider),
-                                          ref.watch(connectivityServiceProvider));
+    auto access =
+        std::make_shared<RecordAccess>(reader, ref.watch(databaseProvider), ref.watch(apiClientProvider),
+                                       ref.watch(connectivityServiceProvider));
+    access->setKeptGrantWait(ref.watch(listWaitProvider));
+    return access;
+});
+
+const state::Provider<std::chrono::milliseconds> listWaitProvider([](Ref&) {
+    return std::chrono::milliseconds(5000);
 });
 
 } // namespace korvane

@@ -48,5 +48,8 @@ extern const state::Provider<std::shared_ptr<ConnectivityService>> connectivityS
 // What the signed-in account may read of the school's records kept in the store
 // (recordReaderProvider); shared by the offline-first repositories and the synchronisation engine.
 extern const state::Provider<std::shared_ptr<RecordAccess>> recordAccessProvider;
+// How long a read whose records the store holds waits for the service before they show (the
+// lists' few seconds): the offline-first repositories' wait, and RecordAccess::keptGrantWait.
+extern const state::Provider<std::chrono::milliseconds> listWaitProvider;
 
 } // namespace korvane

@@ -32,12 +32,47 @@ std::shared_ptr<void> Cancellation::onCancel(std::function<void()> callback) {
     return registration;
 }
 
+Cancellation::LateEnd Cancellation::lateStarted() {
+    provisional_ = true;
+    ++lateRunning_;
+    auto once = std::make_shared<bool>(false);
+    return [weak = weak_from_this(), once](bool answered) {
+        if (std::exchange(*once, true))
+            return;
+        if (const auto self = weak.lock())
+            self->lateEnded(answered);
+    };
+}
+
+void Cancellation::lateEnded(bool answered) {
+    --lateRunning_;
+    lateAnswered_ = lateAnswered_ || answered;
+    if (lateRunning_ > 0 || !lateAnswered_ || cancelled_)
+        return;
+    lateAnswered_ = false;
+    const auto entries = std::exchange(lateAnswer_, {});
+    for (const Entry& entry : entries)
+        if (!entry.alive.expired())
+            entry.callback();
+}
+
+std::shared_ptr<void> Cancellation::onLateAnswer(std::function<void()> callback) {
+    auto registration = std::make_shared<int>(0);
+    std::erase_if(lateAnswer_, [](const Entry& e) { return e.alive.expired(); });
+    lateAnswer_.push_back({registration, std::move(callback)});
+    return registration;
+}
+
 std::shared_ptr<Cancellation> currentCancellation() {
     return currentOfThread;
 }
 
 bool currentlyCancelled() {
     return currentOfThread && currentOfThread->cancelled();
+}
+
+bool currentlyRereading() {
+    return currentOfThread && currentOfThread->rereading();
 }
 
 CancellationScope::CancellationScope(std::shared_ptr<Cancellation> cancellation)

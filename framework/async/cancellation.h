@@ -21,7 +21,7 @@
 
 namespace korvane::async {
 
-class Cancellation {
+class Cancellation : public std::enable_shared_from_this<Cancellation> {
 public:
     Cancellation() = default;
     Cancellation(const Cancellation&) = delete;
@@ -34,12 +34,35 @@ public:
     // when the returned registration is dropped.
     [[nodiscard]] std::shared_ptr<void> onCancel(std::function<void()> callback);
 
+    // The work may answer before a part of it ends (a read answered from what is stored while its
+    // request goes on): that late part is noted here, and the answer is provisional. The returned
+    // function (which may outlive this) ends the late part, telling whether it got its answer; once every
+    // late part has ended, one that got its answer runs the onLateAnswer callbacks, once.
+    using LateEnd = std::function<void(bool answered)>;
+    LateEnd lateStarted();
+    // The same for a part that got no answer and that nothing waits for any more: the answer is
+    // provisional, and no late answer comes of it.
+    void lateWithoutAnswer() { provisional_ = true; }
+    bool provisional() const { return provisional_; }
+    [[nodiscard]] std::shared_ptr<void> onLateAnswer(std::function<void()> callback);
+
+    // The work reads again what late parts of an earlier one brought: it asks for nothing anew.
+    void setRereading() { rereading_ = true; }
+    bool rereading() const { return rereading_; }
+
 private:
     struct Entry {
         std::weak_ptr<void> alive;
         std::function<void()> callback;
     };
+    void lateEnded(bool answered);
+
     std::vector<Entry> callbacks_;
+    std::vector<Entry> lateAnswer_;
+    int lateRunning_ = 0;
+    bool lateAnswered_ = false;
+    bool provisional_ = false;
+    bool rereading_ = false;
     bool cancelled_ = false;
 };
 
@@ -48,6 +71,9 @@ std::shared_ptr<Cancellation> currentCancellation();
 
 // True when the work running now was cancelled.
 bool currentlyCancelled();
+
+// True when the work running now reads again what late work brought (Cancellation::rereading).
+bool currentlyRereading();
 
 // Makes `cancellation` the current one for this object's lifetime. For plain functions only: a
 // coroutine that suspends would leave it set for whatever runs next.

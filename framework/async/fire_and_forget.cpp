@@ -50,7 +50,16 @@ OwnedWork::~OwnedWork() {
 }
 
 void OwnedWork::start(const std::function<QCoro::Task<>()>& start, QString what) {
-    const CancellationScope owned(cancellation_);
+    // Each start is work of its own (what it answered early, what it reads again), which the
+    // owner's end cancels with the rest.
+    auto part = std::make_shared<Cancellation>();
+    auto registration = cancellation_->onCancel([weak = std::weak_ptr<Cancellation>(part)] {
+        if (const auto p = weak.lock())
+            p->cancel();
+    });
+    std::erase_if(parts_, [](const Part& p) { return p.work.expired(); });
+    parts_.push_back({part, std::move(registration)});
+    const CancellationScope owned(part);
     fireAndForget(start, std::move(what));
 }
 

@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace korvane::async {
 
@@ -22,7 +23,8 @@ void fireAndForget(std::function<QCoro::Task<>()> start, QString what = {});
 // The background work of one owner (a page, a widget of it): started as fireAndForget does, under
 // the owner's own cancellation, which the owner's end cancels. The work then sends nothing more to
 // the service (a request on the wire is aborted) and ends on what it holds, releasing it, instead
-// of going on for a page that is gone.
+// of going on for a page that is gone. Each start runs under a cancellation of its own (see
+// Cancellation::lateStarted, rereading), which the owner's cancels.
 //
 //   async::OwnedWork chargements_;                        // a member of the page
 //   chargements_.start([this] { return charger(this); }, QStringLiteral("Chargement des notes"));
@@ -37,6 +39,11 @@ public:
 
 private:
     std::shared_ptr<Cancellation> cancellation_;
+    struct Part {
+        std::weak_ptr<Cancellation> work;
+        std::shared_ptr<void> registration;
+    };
+    std::vector<Part> parts_;
 };
 
 } // namespace korvane::async

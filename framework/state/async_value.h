@@ -48,6 +48,14 @@ public:
     // Data, or loading with the previous data kept.
     bool hasValue() const { return value_.has_value(); }
     bool isReloading() const { return isLoading() && hasValue(); }
+    // Data given before a part of the work that gave it ended (async::Cancellation::lateStarted):
+    // the provider gives it again once that part has its answer.
+    bool isProvisional() const { return provisional_; }
+    AsyncValue provisional() const {
+        AsyncValue v = *this;
+        v.provisional_ = isData();
+        return v;
+    }
 
     const T& value() const {
         if (!value_)
@@ -83,13 +91,15 @@ public:
     }
 
     friend bool operator==(const AsyncValue& a, const AsyncValue& b) requires std::equality_comparable<T> {
-        return a.status_ == b.status_ && a.value_ == b.value_ && a.error_ == b.error_;
+        return a.status_ == b.status_ && a.value_ == b.value_ && a.error_ == b.error_ &&
+               a.provisional_ == b.provisional_;
     }
 
 private:
     Status status_ = Status::Loading;
     std::optional<T> value_;
     std::exception_ptr error_;
+    bool provisional_ = false;
 };
 
 template <typename T> QCoro::Task<AsyncValue<T>> AsyncValue<T>::guard(QCoro::Task<T> task) {

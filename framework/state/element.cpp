@@ -41,6 +41,8 @@ void ElementBase::performBuild() {
     depth_ = 0;
     ++scope_.buildDepth_;
     ref_ = std::shared_ptr<Ref>(new Ref(*this, scope_));
+    if (std::exchange(reread_, false))
+        ref_->cancellation()->setRereading();
     try {
         // What the build starts is this build's to cancel.
         const async::CancellationScope work(ref_->cancellation());
@@ -100,10 +102,18 @@ void ElementBase::invalidate() {
         scope_.flushLater(*this);
 }
 
+void ElementBase::invalidateToReread() {
+    if (!built_ || disposed_)
+        return;
+    reread_ = true;
+    invalidate();
+}
+
 bool ElementBase::isNeeded() const {
     if (!listeners_.empty())
         return true;
-    return std::any_of(watchers_.begin(), watchers_.end(), [](const ElementBase* w) { return w->isNeeded(); });
+    return std::any_of(watchers_.begin(), watchers_.end(),
+                       [](const ElementBase* w) { return w->isNeeded(); });
 }
 
 void ElementBase::addDependency(ElementBase& dependency) {

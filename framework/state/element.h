@@ -151,6 +151,9 @@ protected:
 
     // The value changed outside a build: dependents are marked for rebuild, listeners told.
     void changed();
+    // Invalidates, the next build reading again what late work of this one brought, asking
+    // nothing anew (async::Cancellation::rereading).
+    void invalidateToReread();
     // A task of this build runs until the token is dropped (ProviderScope::pendingTasks).
     std::shared_ptr<const void> taskStarted();
     bool building() const { return building_; }
@@ -182,6 +185,7 @@ private:
     bool dirty_ = false;
     bool building_ = false;
     bool disposed_ = false;
+    bool reread_ = false;
 };
 
 // An element holding a value of type V.

@@ -160,14 +160,25 @@ private:
             this->initialise(AsyncValue<T>::error(std::current_exception()));
             return;
         }
-        // A completion after this build was disposed (a rebuild, a release) is dropped.
+        // A completion after this build was disposed (a rebuild, a release) is dropped. A value
+        // given before a late part of its work ended is provisional, and read again once that
+        // part has its answer.
         (void)settle<T>(std::move(task), {core_, ref, this->taskStarted()},
-                        [alive = ref->lifeline(), self = this](AsyncValue<T> v) {
-                            if (alive)
-                                self->setValue(std::move(v));
+                        [alive = ref->lifeline(), self = this, work = ref->cancellation()](AsyncValue<T> v) {
+                            if (!alive)
+                                return;
+                            if (work->provisional() && v.isData()) {
+                                v = v.provisional();
+                                self->lateAnswer_ = work->onLateAnswer([alive, self] {
+                                    if (alive)
+                                        self->invalidateToReread();
+                                });
+                            }
+                            self->setValue(std::move(v));
                         });
     }
     std::shared_ptr<const Core> core_;
+    std::shared_ptr<void> lateAnswer_;
 };
 
 template <typename T> class StreamElement final : public ValueElement<AsyncValue<T>> {

@@ -1,6 +1,6 @@
 #include "framework/ui/async_value_view.h"
 
-#include "framework/http/user_retry.h"
+#include "framework/ui/retry_button.h"
 #include "framework/ui/spinner.h"
 #include "framework/ui/text.h"
 
@@ -18,7 +18,7 @@ AsyncValueView::AsyncValueView(QWidget* data, QWidget* parent)
     , data_(data)
     , errorIcon_(new QLabel)
     , errorText_(makeText(Text::Body))
-    , retry_(new QPushButton(QStringLiteral("Réessayer")))
+    , retry_(ui::retryButton())
     , spinner_(new Spinner(40, 4)) {
     setObjectName(QStringLiteral("asyncValueView"));
     loading_->setObjectName(QStringLiteral("chargement"));
@@ -49,7 +49,6 @@ AsyncValueView::AsyncValueView(QWidget* data, QWidget* parent)
     retry_->hide();
     connect(retry_, &QPushButton::clicked, this, [this] {
         if (onRetry_) {
-            http::userRetried();
             const auto retry = onRetry_;
             retry();
         }

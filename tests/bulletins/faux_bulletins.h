@@ -4,6 +4,7 @@
 // and pages that sit on the repository.
 
 #include "features/bulletins/domain/repositories/bulletins_repository.h"
+#include "framework/async/cancellation.h"
 #include "support/gate.h"
 
 #include <QHash>
@@ -29,6 +30,12 @@ public:
     // When set, the batch save answers this instead of taking the grades.
     std::function<Result<LotNotesEnregistre>(const std::vector<Note>&)> reponseLot;
     int lecturesNotes = 0;
+    // When set, each grade read answers before a late part of it ends (as the store answers while
+    // a slow service's request goes on), kept in `partiesTardives`; `relectures` tells, for each
+    // read, whether it read again what such a part brought.
+    bool tardive = false;
+    std::vector<async::Cancellation::LateEnd> partiesTardives;
+    std::vector<bool> relectures;
     // Grades by assignment, a read held until its gate opens, and a failing read.
     QHash<QString, std::vector<Note>> notesPar;
     QHash<QString, Gate<int>*> portesNotes;
@@ -90,12 +97,17 @@ public:
     }
     QCoro::Task<Result<std::vector<Note>>> listerNotesParAffectation(QString affectation, QString) override {
         ++lecturesNotes;
+        if (const auto travail = async::currentCancellation()) {
+            relectures.push_back(travail->rereading());
+            if (tardive && !travail->rereading())
+                partiesTardives.push_back(travail->lateStarted());
+        }
         if (Gate<int>* porte = portesNotes.value(affectation))
             co_await *porte;
         if (echecNotes)
             co_return fail(*echecNotes);
-        co_return Result<std::vector<Note>>::success(notesPar.contains(affectation) ? notesPar.value(affectation)
-                                                                                     : notes);
+        co_return Result<std::vector<Note>>::success(
+            notesPar.contains(affectation) ? notesPar.value(affectation) : notes);
     }
     QCoro::Task<Result<LotNotesEnregistre>> enregistrerNotesEnLot(std::vector<Note> lot,
                                                                   QSet<QString> untouched) override {

@@ -1,5 +1,6 @@
 // The module transcripts page: class picker, tabs, students, prints and the template dialog.
 
+#include "framework/http/user_retry.h"
 #include "releve_modules_fixture.h"
 
 #include "core/theme/app_theme.h"
@@ -118,7 +119,11 @@ TEST_F(PageReleve, TheClassPickerAndTheContentArea) {
     ASSERT_TRUE(spinUntil([&] { return p->etatCorps() == "erreur"; }));
     EXPECT_EQ(p->texteErreur()->text(), "Base indisponible");
     server.on("GET", "/releves-modules", Reply::json(bundleJson("2nde A", 2, Json::array())));
+    // The retry is the user's: whoever keeps the service's reach hears of it.
+    int reprises = 0;
+    const auto ecoute = http::onUserRetry([&] { ++reprises; });
     p->findChild<QPushButton*>("reessayer")->click();
+    EXPECT_EQ(reprises, 1);
     ASSERT_TRUE(spinUntil([&] { return p->etatCorps() == "onglets"; }));
 }
 
@@ -130,7 +135,10 @@ TEST_F(PageReleve, AFailingClassListOffersToRetry) {
     ASSERT_TRUE(spinUntil([&] { return erreur->isVisible(); }));
     EXPECT_EQ(erreur->text(), "Service en maintenance");
     server.on("GET", "/classes", Reply::json(classesJson()));
+    int reprises = 0;
+    const auto ecoute = http::onUserRetry([&] { ++reprises; });
     p->findChild<QPushButton*>("reessayerClasses")->click();
+    EXPECT_EQ(reprises, 1);
     ASSERT_TRUE(spinUntil([&] { return p->choixClasse()->count() == 2 && p->choixClasse()->isVisible(); }));
     EXPECT_FALSE(erreur->isVisible());
 }

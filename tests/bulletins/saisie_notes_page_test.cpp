@@ -9,6 +9,7 @@
 #include "features/bulletins/presentation/providers/bulletins_providers.h"
 #include "features/classes/presentation/providers/classes_providers.h"
 #include "framework/ui/snack_bar.h"
+#include "framework/ui/stale_line.h"
 #include "support/app_scope.h"
 #include "support/classes_ordre_scolaire.h"
 #include "support/session_reader.h"
@@ -314,6 +315,29 @@ TEST_F(SaisieFaux, ALateAnswerOfAnEarlierChoiceIsDroppedAndSavingWaitsForTheLoad
     ASSERT_EQ(faux->lots[0].size(), 1u);
     EXPECT_EQ(faux->lots[0][0].matiereClasseId, "mcB");
     EXPECT_EQ(faux->lots[0][0].id, "nB");
+}
+
+// Grades answered from the store while the service is slow (the read's late part goes on): the
+// line under the bar says so until that part has the service's answer; the grid then reads again
+// what it brought, asking nothing anew, and the line goes.
+TEST_F(SaisieFaux, LinesShownFromTheStoreWhileTheServiceIsSlowSaySoUntilItsAnswer) {
+    faux->notes = {noteStockee("n1", "e1", 12, clock.nowUtc().addDays(-1))};
+    faux->tardive = true;
+    ouvrir();
+    auto* ligneLocale = page->findChild<ui::StaleLine*>(QStringLiteral("ligneDonneesLocales"));
+    ASSERT_TRUE(ligneLocale);
+    EXPECT_FALSE(ligneLocale->isVisible());
+    ASSERT_TRUE(choisir());
+    EXPECT_EQ(ligne("e1").champ->text(), "12,00");
+    EXPECT_TRUE(ligneLocale->isVisible());
+    ASSERT_EQ(faux->partiesTardives.size(), 1u);
+
+    faux->notes = {noteStockee("n1", "e1", 15, clock.nowUtc().addDays(-1))};
+    faux->partiesTardives[0](true);
+    ASSERT_TRUE(spinUntil([&] { return !ligneLocale->isVisible() && !page->chargement(); }));
+    EXPECT_EQ(ligne("e1").champ->text(), "15,00");
+    EXPECT_EQ(faux->relectures, (std::vector<bool>{false, true}));
+    EXPECT_EQ(faux->partiesTardives.size(), 1u);
 }
 
 // The page names the stored grades it sends back untouched, and its message counts the grades the

@@ -1,5 +1,6 @@
 #include "features/communication/presentation/pages/communication_hub_page.h"
 #include "features/communication/presentation/providers/communication_providers.h"
+#include "framework/http/user_retry.h"
 #include "framework/ui/confirm_dialog.h"
 #include "framework/ui/snack_bar.h"
 #include "support/dashboard_fixture.h"
@@ -128,7 +129,11 @@ TEST_F(Hub, EveryNotReadyViewOffersRetryAndTheRefreshKey) {
     ASSERT_EQ(tab->etat(), "message");
     EXPECT_EQ(tab->texteMessage(), "Aucune annonce.");
     server.on("GET", "/annonces", Reply::json(500, {{"message", "Panne"}}));
+    // The retry is the user's: whoever keeps the service's reach hears of it.
+    int reprises = 0;
+    const auto ecoute = http::onUserRetry([&] { ++reprises; });
     tab->boutonReessayer()->click();
+    EXPECT_EQ(reprises, 1);
     ASSERT_TRUE(spinUntil([&] { return tab->texteMessage() == "Panne"; }));
     EXPECT_EQ(tab->iconeMessage(), "warning");
     server.on("GET", "/annonces", Reply::json(Json::array({{{"id", "a1"}, {"titre", "T"}}})));

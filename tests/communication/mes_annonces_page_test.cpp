@@ -2,6 +2,7 @@
 #include "features/communication/presentation/pages/mes_annonces_page.h"
 #include "features/communication/presentation/providers/communication_providers.h"
 #include "features/communication/presentation/widgets/cloche_annonces.h"
+#include "framework/http/user_retry.h"
 #include "framework/ui/snack_bar.h"
 #include "support/dashboard_fixture.h"
 #include "support/time_zone.h"
@@ -41,7 +42,10 @@ protected:
 
     Json annonces() const {
         return Json::array({
-            {{"id", "a1"}, {"titre", "Sans marque"}, {"contenu", "Texte"}, {"createdAt", "2026-03-01T08:00:00Z"}},
+            {{"id", "a1"},
+             {"titre", "Sans marque"},
+             {"contenu", "Texte"},
+             {"createdAt", "2026-03-01T08:00:00Z"}},
             {{"id", "a2"},
              {"titre", "Échéance des frais de scolarité"},
              {"contenu", "Ligne 1\nLigne 2"},
@@ -62,9 +66,7 @@ protected:
         return page;
     }
 
-    QVariant donnee(MesAnnoncesPage& page, int row, int role) {
-        return page.modele()->index(row).data(role);
-    }
+    QVariant donnee(MesAnnoncesPage& page, int row, int role) { return page.modele()->index(row).data(role); }
 
     ScopedTimeZone zone{"Africa/Lagos"};
     std::atomic<bool> lue{false};
@@ -147,7 +149,11 @@ TEST_F(MesAnnonces, AFailureOffersRetryAndTheRefreshKeyBothReloadingTheListAndTh
     };
     ASSERT_TRUE(spinUntil([&] { return !scope->read(annoncesNonLuesProvider).isLoading(); }));
     const auto avant = lectures();
+    // The retry is the user's: whoever keeps the service's reach hears of it.
+    int reprises = 0;
+    const auto ecoute = http::onUserRetry([&] { ++reprises; });
     page->boutonReessayer()->click();
+    EXPECT_EQ(reprises, 1);
     ASSERT_TRUE(spinUntil([&] { return lectures() == std::pair(avant.first + 1, avant.second + 1); }));
 
     liste.reset();

@@ -9,22 +9,27 @@
 #include "demo_app_fixture.h"
 
 #include "core/routing/app_routes.h"
+#include "core/widgets/eleve_card.h"
 #include "demo-service/demo_bulletins.h"
 #include "demo-service/demo_school.h"
 #include "features/bulletins/presentation/pages/saisie_notes_page.h"
 #include "features/dashboard/presentation/pages/dashboard_page.h"
 #include "features/eleves/presentation/pages/eleve_detail_page.h"
 #include "features/eleves/presentation/pages/eleve_form_page.h"
+#include "features/eleves/presentation/pages/eleves_list_page.h"
 #include "features/frais/hub/presentation/pages/frais_hub_page.h"
 #include "features/frais/journal/presentation/pages/journal_caisse_page.h"
 #include "features/frais/journal/presentation/widgets/paiement_tile.h"
 #include "features/frais/presentation/providers/frais_providers.h"
 #include "features/frais/statistiques/presentation/pages/statistiques_paiements_page.h"
+#include "features/splash/presentation/pages/splash_page.h"
 #include "framework/async/settle.h"
 #include "framework/ui/spinner.h"
+#include "framework/ui/stale_line.h"
 #include "service-relay/service_relay.h"
 
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QToolButton>
@@ -335,4 +340,55 @@ TEST_F(DemoReach, ASlowServiceIsWaitedForAFewSecondsWhereTheStoreHoldsThePage) {
             << (fiche ? fiche->etatCorps().toStdString() : "");
     }
     EXPECT_FALSE(serviceSilencieux());
+}
+
+// The head of establishment starts the program again with the session saved, every answer coming
+// 25 s late: the splash says after a few seconds that the service is slow; then the students' list,
+// whose records the store holds under the grant kept from the earlier sign-in, shows them within
+// the lists' few seconds instead of the service's 25, saying it shows what this computer stored,
+// until the service's answer replaces them.
+TEST_F(DemoReach, AfterARestartASlowServiceLeavesTheStoredPagesShownAndSaidSo) {
+    demarrer(QStringLiteral("directeur@korvane.test"));
+    app()->router()->go(AppRoutes::inscriptions);
+    ElevesListPage* liste = nullptr;
+    ASSERT_TRUE(spinUntil(
+        [&] { return (liste = affichee<ElevesListPage>()) && liste->etatCorps() == "liste"; }, 15000));
+    const int eleves = liste->modele()->rowCount();
+    run_.reset();
+
+    relais.setMode(RelayMode::Delay, std::chrono::seconds(25));
+    lancer();
+    const auto lent = [&] {
+        auto* splash = affichee<SplashPage>();
+        auto* ligne = splash ? splash->findChild<QLabel*>(QStringLiteral("splashLent")) : nullptr;
+        return ligne && ligne->isVisible() ? ligne->text() : QString();
+    };
+    ASSERT_TRUE(spinUntil([&] { return !lent().isEmpty(); }, 10000));
+    EXPECT_EQ(lent(), QStringLiteral("Le service met du temps à répondre…"));
+    // KORVANE_CAPTURE: a folder where the window is saved at each step (a walk under Xvfb).
+    const QString capture = qEnvironmentVariable("KORVANE_CAPTURE");
+    const auto saisir = [&](const char* nom) {
+        if (!capture.isEmpty()) {
+            drainEvents();
+            app()->grab().save(capture + QLatin1Char('/') + QString::fromLatin1(nom));
+        }
+    };
+    saisir("splash_lent.png");
+    ASSERT_TRUE(spinUntil([&] { return app()->router()->location() == AppRoutes::dashboard; }, 40000));
+
+    // Each opening waits less than the service's 25 s (within the lists' few seconds).
+    const auto ligneLocale = [&](QWidget* p) {
+        auto* l = p ? p->findChild<ui::StaleLine*>(QStringLiteral("ligneDonneesLocales")) : nullptr;
+        return l && l->isVisible();
+    };
+    app()->router()->go(AppRoutes::inscriptions);
+    ASSERT_TRUE(spinUntil(
+        [&] { return (liste = affichee<ElevesListPage>()) && liste->etatCorps() == "liste"; }, 15000))
+        << (liste ? liste->etatCorps().toStdString() : "");
+    EXPECT_EQ(liste->modele()->rowCount(), eleves);
+    EXPECT_TRUE(ligneLocale(liste));
+    saisir("eleves_ligne_locale.png");
+    // The service's answer replaces the stored list, and the line goes.
+    EXPECT_TRUE(spinUntil([&] { return !ligneLocale(affichee<ElevesListPage>()); }, 40000));
+    saisir("eleves_reponse_du_service.png");
 }

@@ -4,6 +4,7 @@
 #include "eleves_pages_fixture.h"
 
 #include "framework/ui/list_view.h"
+#include "framework/ui/stale_line.h"
 
 #include <QListView>
 #include <QTest>
@@ -49,6 +50,33 @@ TEST_P(Compte, CountLineFollowsTheNumberOfStudents) {
 INSTANTIATE_TEST_SUITE_P(ElevesListPage, Compte,
                          ::testing::Values(std::pair{0, "0 élève trouvé"}, std::pair{1, "1 élève trouvé"},
                                            std::pair{12, "12 élèves trouvés"}));
+
+// The store holds two students and the service is slow to answer: after the list's wait the page
+// shows them from the store, the line under the bar saying so; the service's answer (three
+// students) then replaces them and the line goes, nothing asked of the service again.
+TEST_F(ListePage, AListShownFromTheStoreWhileTheServiceIsSlowSaysSoUntilItsAnswer) {
+    attente = 50ms;
+    ElevesListPage* page = ouvrirListe(eleves(2));
+    ASSERT_TRUE(spinUntil([&] { return page->modele()->rowCount() == 2; }));
+    auto* ligne = page->findChild<ui::StaleLine*>(QStringLiteral("ligneDonneesLocales"));
+    ASSERT_TRUE(ligne);
+    EXPECT_FALSE(ligne->isVisible());
+
+    auto gate = std::make_shared<AnswerGate>();
+    server.on("GET", "/eleves", Reply::json(eleves(3)).heldBy(gate));
+    scope->invalidate(elevesListeProvider);
+    ASSERT_TRUE(spinUntil([&] { return ligne->isVisible(); }));
+    EXPECT_EQ(page->etatCorps(), "liste");
+    EXPECT_EQ(page->modele()->rowCount(), 2);
+    EXPECT_EQ(page->findChild<QLabel*>(QStringLiteral("texteDonneesLocales"))->text(),
+              QStringLiteral("Données enregistrées sur ce poste : le service tarde à répondre."));
+
+    const int demandes = server.count("GET", "/eleves");
+    gate->release();
+    ASSERT_TRUE(spinUntil([&] { return !ligne->isVisible() && page->modele()->rowCount() == 3; }));
+    EXPECT_EQ(page->etatCorps(), "liste");
+    EXPECT_EQ(server.count("GET", "/eleves"), demandes);
+}
 
 TEST_F(ListePage, EmptyListShowsItsSentencesUnderTheCount) {
     ElevesListPage* page = ouvrirListe(eleves(0));

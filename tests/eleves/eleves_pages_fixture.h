@@ -62,13 +62,12 @@ protected:
     }
 
     void creerScope(std::vector<state::Override> autres = {}) {
-        repository_ = std::make_shared<EleveRepositoryImpl>(remote, local, connectivity, queue, 5000ms);
+        repository_ = std::make_shared<EleveRepositoryImpl>(remote, local, connectivity, queue, attente);
         autres.push_back(eleveRepositoryProvider.overrideWithValue(repository_));
         autres.push_back(classeRepositoryProvider.overrideWithValue(
             std::make_shared<ClasseRepositoryImpl>(classeRemote, classeLocal, connectivity, queue, 5000ms)));
         autres.push_back(apiClientProvider.overrideWithValue(api));
-        autres.push_back(parcoursLmdProvider.overrideWith(
-            [this](state::Ref&) { return ready(parcours); }));
+        autres.push_back(parcoursLmdProvider.overrideWith([this](state::Ref&) { return ready(parcours); }));
         scope = std::make_unique<state::ProviderScope>(std::move(autres));
     }
 
@@ -113,6 +112,8 @@ protected:
     std::shared_ptr<pdf::MemoryPrintSink> sink = std::make_shared<pdf::MemoryPrintSink>();
     pdf::ScopedPrintSink useSink{sink};
     QHash<QString, QString> parcours;
+    // How long the student list waits for the service when the store holds students.
+    std::chrono::milliseconds attente = 5000ms;
     std::shared_ptr<EleveRepositoryImpl> repository_;
     std::unique_ptr<state::ProviderScope> scope;
     std::unique_ptr<ElevesListPage> liste;

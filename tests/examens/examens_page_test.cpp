@@ -1,4 +1,5 @@
 #include "examens_page_fixture.h"
+#include "framework/http/user_retry.h"
 
 using namespace korvane;
 using namespace korvane::test;
@@ -69,7 +70,8 @@ TEST_F(PageExamens, TheBodyFollowsTheListAndTheRefreshKeyReadsItAgain) {
 }
 
 TEST_F(PageExamens, ConfirmationsSendNothingUnlessConfirmedAndOutcomesShowInSnackBars) {
-    server.on("POST", "/examens/x2/publier-notes", Reply::json(examenJson("x2", "Devoir Français", "publie")));
+    server.on("POST", "/examens/x2/publier-notes",
+              Reply::json(examenJson("x2", "Devoir Français", "publie")));
     server.on("POST", "/examens/x2/statut", Reply::json(409, {{"message", "Conflit (déjà publié ?)."}}));
     auto* page = ouvrirPage();
 
@@ -123,7 +125,8 @@ TEST_F(PageExamens, TheSheetListsTheConvocationsAndFollowsARunMadeWhileOpen) {
     feuille->setPart(1.0);
     EXPECT_DOUBLE_EQ(feuille->part(), 0.95);
 
-    server.on("POST", "/examens/x3/convocations", Reply::json({{"generees", 1}, {"sansPlace", 0}, {"total", 3}}));
+    server.on("POST", "/examens/x3/convocations",
+              Reply::json({{"generees", 1}, {"sansPlace", 0}, {"total", 3}}));
     server.on("GET", "/examens/x3/convocations",
               Reply::json(Json::array({convocationJson("1", "Awa Diallo", "Salle 1", 1),
                                        convocationJson("2", "Ali Moussa", "Salle 1", 2),
@@ -135,7 +138,8 @@ TEST_F(PageExamens, TheSheetListsTheConvocationsAndFollowsARunMadeWhileOpen) {
 }
 
 TEST_F(PageExamens, ConvokingFromACardRunsAtOnceAndTheCardOffersTheUpdate) {
-    server.on("POST", "/examens/x2/convocations", Reply::json({{"generees", 5}, {"sansPlace", 2}, {"total", 5}}));
+    server.on("POST", "/examens/x2/convocations",
+              Reply::json({{"generees", 5}, {"sansPlace", 2}, {"total", 5}}));
     auto* page = ouvrirPage();
     server.on("GET", "/examens",
               Reply::json(Json::array({examenJson("x2", "Devoir Français", "planifie", 5)})));
@@ -166,8 +170,9 @@ TEST_F(PageExamens, TheFormChoosesTheOnlyEstablishmentAndOffersWhatFitsIt) {
 }
 
 TEST_F(PageExamens, ChangingTheEstablishmentClearsTheChoicesAndTheSameOneKeepsThem) {
-    server.on("GET", "/etablissements", Reply::json(Json::array({{{"id", "e1"}, {"nom", "Les Palmiers"}},
-                                                                  {{"id", "e2"}, {"nom", "Les Baobabs"}}})));
+    server.on("GET", "/etablissements",
+              Reply::json(Json::array(
+                  {{{"id", "e1"}, {"nom", "Les Palmiers"}}, {{"id", "e2"}, {"nom", "Les Baobabs"}}})));
     auto* page = ouvrirPage();
     auto* d = ouvrirFormulaire(page);
     EXPECT_TRUE(d->noteEtablissement()->isVisible());
@@ -197,8 +202,9 @@ TEST_F(PageExamens, ChangingTheEstablishmentClearsTheChoicesAndTheSameOneKeepsTh
 }
 
 TEST_F(PageExamens, TheChecksReportOneMissingChoiceAtATimeThenTheFormSendsThePayload) {
-    server.on("GET", "/etablissements", Reply::json(Json::array({{{"id", "e1"}, {"nom", "Les Palmiers"}},
-                                                                  {{"id", "e2"}, {"nom", "Les Baobabs"}}})));
+    server.on("GET", "/etablissements",
+              Reply::json(Json::array(
+                  {{{"id", "e1"}, {"nom", "Les Palmiers"}}, {{"id", "e2"}, {"nom", "Les Baobabs"}}})));
     server.on("POST", "/examens", Reply::json(201, examenJson("x9", "Compo Maths T1", "planifie")));
     auto* page = ouvrirPage();
     auto* d = ouvrirFormulaire(page);
@@ -266,8 +272,9 @@ TEST_F(PageExamens, AFailedCreationStaysOnTheRedBandWithEverythingEntered) {
     auto* d = ouvrirFormulaire(page);
     ASSERT_TRUE(spinUntil([&] { return pret(d); }));
     d->champLibelle()->edit()->setText("Compo Maths T1");
-    for (auto [nom, libelle] : {std::pair{"classe", "6e A"}, std::pair{"matiere", "Mathématiques"},
-                                std::pair{"periode", "Trimestre 2"}, std::pair{"salle", "Salle 1 (40 places)"}})
+    for (auto [nom, libelle] :
+         {std::pair{"classe", "6e A"}, std::pair{"matiere", "Mathématiques"},
+          std::pair{"periode", "Trimestre 2"}, std::pair{"salle", "Salle 1 (40 places)"}})
         choisir(d->selecteur(nom), QString::fromUtf8(libelle));
     QTest::mouseClick(d->boutonDate(), Qt::LeftButton);
     QTest::mouseClick(visible<ui::DatePickerDialog>(d)->okButton(), Qt::LeftButton);
@@ -297,7 +304,11 @@ TEST_F(PageExamens, AFailedLookUpShowsItsMessageOffersRetryAndIsAskedAgainAtTheN
     EXPECT_EQ(snackBar(d), "Sélectionnez un établissement.");
     EXPECT_EQ(server.count("GET", "/etablissements"), 1);
 
+    // The retry is the user's: whoever keeps the service's reach hears of it.
+    int reprises = 0;
+    const auto ecoute = http::onUserRetry([&] { ++reprises; });
     QTest::mouseClick(etab->boutonReessayer(), Qt::LeftButton);
+    EXPECT_EQ(reprises, 1);
     ASSERT_TRUE(spinUntil([&] { return server.count("GET", "/etablissements") == 2; }));
     ASSERT_TRUE(spinUntil([&] { return etab->etat() == "echec"; }));
 

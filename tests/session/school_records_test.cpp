@@ -207,8 +207,10 @@ protected:
         run(scope->read(authNotifierProvider.notifier()).logout());
         drainEvents();
     }
-    // The program started again over the same store, its client giving up after `timeout`.
-    void restart(std::chrono::milliseconds timeout = 10s) {
+    // The program started again over the same store, its client giving up after `timeout`; a
+    // read whose records the store holds waits `listWait` for the service.
+    void restart(std::chrono::milliseconds timeout = 10s,
+                 std::optional<std::chrono::milliseconds> listWait = {}) {
         settleTasks();
         scope.reset();
         drainEvents();
@@ -216,6 +218,8 @@ protected:
         for (auto& o : sessionOverrides())
             all.push_back(std::move(o));
         all.push_back(apiClientConfigProvider.overrideWithValue(apiConfig(timeout)));
+        if (listWait)
+            all.push_back(listWaitProvider.overrideWithValue(*listWait));
         scope = std::make_unique<state::ProviderScope>(std::move(all));
     }
 
@@ -303,7 +307,11 @@ TEST_P(SchoolRecords, EachAccountReadsTheStoredRowsOfWhatTheServiceGrantsIt) {
     EXPECT_TRUE(server.requests().empty());
 }
 
-TEST_P(SchoolRecords, AGrantKeptFromAnEarlierSignInIsAskedAgainBeforeTheStoreIsShown) {
+// A grant kept from an earlier sign-in is asked again at the family's first read: a service that
+// answers within the lists' wait has its refusal shown in place of the rows. The fee schedules,
+// which wait for nothing when the store holds some, show them under the grant kept while the
+// question goes on, and the refusal it brings is the next read's.
+TEST_P(SchoolRecords, AGrantKeptFromAnEarlierSignInIsAskedAgainAtTheFirstRead) {
     const char* const retire = "Droit retiré par l'administrateur.";
     ASSERT_NO_FATAL_FAILURE(signIn(kCaissier));
     ASSERT_EQ(readOnline(), "1");
@@ -312,6 +320,10 @@ TEST_P(SchoolRecords, AGrantKeptFromAnEarlierSignInIsAskedAgainBeforeTheStoreIsS
     // The service withdraws the right between two sign-ins of the same account.
     refuseReads(server, {{kCaissier.id, GetParam().family, retire}});
     ASSERT_NO_FATAL_FAILURE(signIn(kCaissier));
+    if (std::string(GetParam().name) == "feeSchedules") {
+        EXPECT_EQ(readOnline(), "1");
+        settleTasks();
+    }
     EXPECT_EQ(readOnline(), QString::fromUtf8(retire));
     EXPECT_EQ(readOffline(), QString::fromUtf8(retire));
 }
@@ -520,6 +532,81 @@ TEST_P(SchoolRecords, WhileTheServiceLeavesRequestsUnansweredTheStoreAnswersAtOn
     gate->release();
     settleTasks();
 }
+
+// The reads that waited, after a sign-in, for the service to answer the question of a grant kept
+// from an earlier one: a list over the store, the active classes, the payments the store alone
+// answers.
+struct KeptGrantRead {
+    const char* name;
+    RecordFamily family;
+    QCoro::Task<QString> (*read)(state::ProviderScope&);
+};
+
+void PrintTo(const KeptGrantRead& r, std::ostream* os) {
+    *os << r.name;
+}
+
+QCoro::Task<QString> studentsRead(state::ProviderScope& s) {
+    auto lecture = s.read(eleveRepositoryProvider)->rechercher(FiltreEleves());
+    const auto r = co_await std::move(lecture);
+    co_return lu(r);
+}
+QCoro::Task<QString> activeClassesRead(state::ProviderScope& s) {
+    auto lecture = s.read(classeRepositoryProvider)->obtenirClasses();
+    const auto r = co_await std::move(lecture);
+    co_return lu(r);
+}
+QCoro::Task<QString> paymentsRead(state::ProviderScope& s) {
+    auto lecture = s.read(fraisRepositoryProvider)->rechercherPaiements(FiltrePaiements());
+    const auto r = co_await std::move(lecture);
+    co_return lu(r);
+}
+
+const KeptGrantRead kKeptGrantReads[] = {
+    {"students", RecordFamily::eleves, &studentsRead},
+    {"activeClasses", RecordFamily::classes, &activeClassesRead},
+    {"payments", RecordFamily::frais, &paymentsRead},
+};
+
+class KeptGrant : public SharedStore, public ::testing::WithParamInterface<KeptGrantRead> {};
+
+// After a new sign-in, the service slow to answer the family's question (it answers only when the
+// test lets it): the store's rows show within the lists' wait, under the grant kept, the question
+// going on; the refusal it then brings is kept, and the next read gives it.
+TEST_P(KeptGrant, AfterASignInTheStoreShowsWithinTheListsWaitWhileTheGrantIsAskedAgain) {
+    const char* const retire = "Droit retiré par l'administrateur.";
+    restart(10min, 50ms);
+    ASSERT_NO_FATAL_FAILURE(signIn(kCaissier));
+    auto premiere = start(GetParam().read(*scope));
+    ASSERT_TRUE(spinUntil([&] { return premiere.done(); }));
+    ASSERT_EQ(premiere.value(), "1");
+    signOut();
+
+    auto gate = std::make_shared<AnswerGate>();
+    server.handle(
+        [gate, family = GetParam().family, retire](const RecordedRequest& r) -> std::optional<Reply> {
+            if (r.method == QLatin1String("GET") && familyOfPath(r.path) == family)
+                return Reply::json(403, {{"message", retire}}).heldBy(gate);
+            return std::nullopt;
+        });
+    ASSERT_NO_FATAL_FAILURE(signIn(kCaissier));
+    auto lecture = start(GetParam().read(*scope));
+    ASSERT_TRUE(spinUntil([&] { return lecture.done(); }, 3000));
+    EXPECT_EQ(lecture.value(), "1");
+
+    gate->release();
+    settleTasks();
+    connectivity->setOnline(false);
+    drainEvents();
+    auto apres = start(GetParam().read(*scope));
+    ASSERT_TRUE(spinUntil([&] { return apres.done(); }));
+    EXPECT_EQ(apres.value(), QString::fromUtf8(retire));
+}
+
+INSTANTIATE_TEST_SUITE_P(Reads, KeptGrant, ::testing::ValuesIn(kKeptGrantReads),
+                         [](const ::testing::TestParamInfo<KeptGrantRead>& info) {
+                             return std::string(info.param.name);
+                         });
 
 INSTANTIATE_TEST_SUITE_P(Reads, SchoolRecords, ::testing::ValuesIn(kReads),
                          [](const ::testing::TestParamInfo<SchoolRead>& info) {

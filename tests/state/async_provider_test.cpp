@@ -1,3 +1,4 @@
+#include "framework/async/cancellation.h"
 #include "framework/state/family.h"
 #include "framework/state/provider.h"
 #include "support/async_test.h"
@@ -10,6 +11,7 @@
 #include <deque>
 #include <memory>
 #include <stdexcept>
+#include <vector>
 
 using namespace korvane;
 using namespace korvane::state;
@@ -113,6 +115,47 @@ TEST(FutureProvider, KeepsThePreviousDataWhileReloadingOnlyWhenAsked) {
         EXPECT_EQ(describe(scope.refresh(total)), c.whileReloading);
         g.gates[1].open(2);
         EXPECT_EQ(describe(scope.read(total)), "data 2");
+    }
+}
+
+// A value given before a late part of its build's work ended (a page answered from what is stored
+// while its request goes on) is provisional. Once that part has its answer the provider builds
+// again, reading what it brought without starting it anew; a part left without an answer leaves
+// the value as it is.
+TEST(FutureProvider, AValueGivenBeforeALatePartEndsIsReadAgainOnceThatPartIsAnswered) {
+    for (const bool answered : {true, false}) {
+        SCOPED_TRACE(answered);
+        std::vector<async::Cancellation::LateEnd> lateParts;
+        std::vector<bool> rereading;
+        int builds = 0;
+        FutureProvider<int> total([&](Ref&) {
+            const auto work = async::currentCancellation();
+            rereading.push_back(work->rereading());
+            if (!work->rereading())
+                lateParts.push_back(work->lateStarted());
+            return test::ready(++builds);
+        });
+        ProviderScope scope;
+        std::vector<std::pair<int, bool>> heard;
+        auto subscription = scope.listen(total, [&](const AsyncValue<int>& v) {
+            if (v.isData())
+                heard.emplace_back(v.value(), v.isProvisional());
+        });
+        test::drainEvents();
+        ASSERT_EQ(lateParts.size(), 1u);
+        EXPECT_TRUE(scope.read(total).isProvisional());
+
+        lateParts[0](answered);
+        lateParts[0](true); // told once only
+        test::drainEvents();
+        if (answered) {
+            EXPECT_EQ(rereading, (std::vector<bool>{false, true}));
+            EXPECT_EQ(heard, (std::vector<std::pair<int, bool>>{{2, false}}));
+            EXPECT_FALSE(scope.read(total).isProvisional());
+        } else {
+            EXPECT_EQ(builds, 1);
+            EXPECT_TRUE(scope.read(total).isProvisional());
+        }
     }
 }
 

@@ -9,6 +9,7 @@
 #include "core/network/service_reach.h"
 #include "core/utils/app_logger.h"
 #include "core/utils/bounded_wait.h"
+#include "framework/async/cancellation.h"
 #include "framework/async/fire_and_forget.h"
 #include "framework/async/wait_at_most.h"
 #include "framework/json/json_error.h"
@@ -183,7 +184,7 @@ QCoro::Task<bool> RecordAccess::grantedSinceSignIn(RecordFamily family) {
     auto lecture = verdict(family);
     const Verdict v = co_await std::move(lecture);
     // Only an answer of this sign-in confirms a verdict.
-    co_return v.granted && v.confirmed;
+    co_return v.granted&& v.confirmed;
 }
 
 QCoro::Task<FailurePtr> RecordAccess::storedRefusal(RecordFamily family) {
@@ -232,7 +233,8 @@ QCoro::Task<FailurePtr> RecordAccess::refusal(RecordFamily family) {
         co_return FailurePtr{};
     auto avant = self->storedRefusal(family);
     const FailurePtr refus = co_await std::move(avant);
-    if (self->standingRefusal())
+    // A page's second reading, once a question left going on was answered, reads what it kept.
+    if (self->standingRefusal() || async::currentlyRereading())
         co_return refus;
     auto connexion = self->connectivity_->isConnected();
     const bool enLigne = co_await std::move(connexion);
@@ -251,15 +253,38 @@ QCoro::Task<FailurePtr> RecordAccess::refusal(RecordFamily family) {
         auto apres = self->storedRefusal(family);
         co_return co_await std::move(apres);
     }
+    // A request of the family on its way asks the question already: a grant kept serves without
+    // another, the read's answer late until that request ends.
+    if (garde.granted && self->observing_[family] > 0) {
+        if (const auto travail = async::currentCancellation())
+            self->lateReads_[family].push_back(travail->lateStarted());
+        co_return refus;
+    }
     // With a verdict kept, the question is awaited only while the service answers: it goes on in
-    // the background once the service leaves a request unanswered (at once during such a spell).
-    // One question at a time.
+    // the background once the service leaves a request unanswered (at once during such a spell),
+    // and, for a grant kept, once the lists' few seconds have gone by: the store's rows show under
+    // it meanwhile. One question at a time.
     if (self->asking_.insert(family).second) {
-        auto attente = finishedWithin(askInBackground(self, family), async::noTimeLimit, self->reach_);
+        const std::chrono::milliseconds limite = garde.granted ? self->keptGrantWait_ : async::noTimeLimit;
+        auto attente = finishedWithin(askInBackground(self, family), limite, self->reach_);
         co_await std::move(attente);
     }
     auto apres = self->storedRefusal(family);
     co_return co_await std::move(apres);
+}
+
+QCoro::Task<> RecordAccess::questioning(RecordFamily family, QCoro::Task<> work) {
+    const Observing enCours(shared_from_this(), family);
+    co_await std::move(work);
+}
+
+void RecordAccess::observed(RecordFamily family) {
+    if (--observing_[family] > 0)
+        return;
+    const auto fins = std::exchange(lateReads_[family], {});
+    const bool repondu = !reach_ || !reach_->unanswered();
+    for (const auto& fin : fins)
+        fin(repondu);
 }
 
 void RecordAccess::lookForAnswer() {

@@ -7,8 +7,10 @@
 // only once the service has granted it a read of that family: each answer of one of the family's
 // own endpoints is kept as the account's verdict (granted by a success, refused by a 403 with its
 // text), per account and per family, in the store, so that it holds offline and after a restart.
-// A grant kept from an earlier sign-in is asked again, online, before the family's rows are shown
-// in this one: the right may have been withdrawn since. A question the service leaves unanswered
+// A grant kept from an earlier sign-in is asked again, online, at the family's first read in this
+// one: the right may have been withdrawn since. The store's rows show under it after the lists'
+// few seconds at most, the question going on, and a refusal it brings hides them at the page's
+// next reading. A question the service leaves unanswered
 // is not asked again at every read: the verdict kept serves until the service answers a request
 // again, and while it leaves requests unanswered a verdict kept serves without waiting for one
 // (ServiceReach). An account of one establishment reads only that establishment's rows.
@@ -26,8 +28,10 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <chrono>
 #include <cstdint>
 #include <exception>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -91,8 +95,13 @@ public:
     // The same, but connected and not granted since this sign-in, the service is asked first (a
     // small read of the family, whose verdict is kept), unless a verdict kept serves meanwhile
     // (keptVerdictServes): a question then goes in the background, once, while the service has
-    // not left it unanswered.
+    // not left it unanswered. A grant kept is asked for at most keptGrantWait(), the question
+    // then going on in the background (the caller's answer is provisional, see finishedWithin).
     QCoro::Task<FailurePtr> refusal(RecordFamily family);
+    // How long a question about a grant kept from an earlier sign-in is awaited: the lists' few
+    // seconds.
+    std::chrono::milliseconds keptGrantWait() const { return keptGrantWait_; }
+    void setKeptGrantWait(std::chrono::milliseconds wait) { keptGrantWait_ = wait; }
     // Whether the service left the last request of one of the family's endpoints in this sign-in
     // without an answer (no connection, a time-out, a 5xx) and has answered no request since: the
     // verdict kept then serves, and no read waits for the service to be asked again.
@@ -112,6 +121,10 @@ public:
     // asks another family's endpoints observes each request with its own family: a verdict kept
     // from it would speak for requests never sent.
     template <typename T> QCoro::Task<T> observe(RecordFamily family, QCoro::Task<T> read);
+
+    // `work` asks the family's question by its own requests (a list's refresh): while it runs, a
+    // read under a grant kept sends no question of its own (see refusal).
+    QCoro::Task<> questioning(RecordFamily family, QCoro::Task<> work);
 
     // Whether a record of that establishment is the reader's to read.
     bool owns(const QString& etablissementId) const;
@@ -143,6 +156,21 @@ private:
     // its answer asks the family once more.
     void lookForAnswer();
     static FailurePtr refusalFrom(const Verdict& verdict);
+    // A request of the family's endpoints is on its way (observe): a read under a grant kept
+    // waits for no question of its own meanwhile, its answer being late until that request ends.
+    void observed(RecordFamily family);
+    struct Observing {
+        Observing(std::shared_ptr<RecordAccess> access, RecordFamily family)
+            : access(std::move(access))
+            , family(family) {
+            ++this->access->observing_[family];
+        }
+        ~Observing() { access->observed(family); }
+        Observing(const Observing&) = delete;
+        Observing& operator=(const Observing&) = delete;
+        std::shared_ptr<RecordAccess> access;
+        RecordFamily family;
+    };
 
     RecordReader reader_;
     std::shared_ptr<AppDatabase> database_;
@@ -154,14 +182,20 @@ private:
     std::map<RecordFamily, std::uint64_t> unanswered_;
     // The families asked in the background now.
     std::set<RecordFamily> asking_;
+    // The requests of each family on their way, and the late parts of the reads that answered
+    // under a grant kept meanwhile (ended with the last of those requests).
+    std::map<RecordFamily, int> observing_;
+    std::map<RecordFamily, std::vector<std::function<void(bool)>>> lateReads_;
     // The store's failure when it does not open the file (a later version's): what a family never
     // granted in this sign-in gives instead of "never asked".
     FailurePtr closedStore_;
+    std::chrono::milliseconds keptGrantWait_{5000};
     bool loaded_ = false;
 };
 
 template <typename T> QCoro::Task<T> RecordAccess::observe(RecordFamily family, QCoro::Task<T> read) {
     const auto self = shared_from_this();
+    const Observing enCours(self, family);
     auto lecture = async::settle(std::move(read));
     async::Settled<T> fin = co_await std::move(lecture);
     auto verdict = self->note(family, fin.error);
@@ -189,6 +223,9 @@ public:
     const std::shared_ptr<ServiceReach>& reach() const { return access_->reach(); }
     template <typename T> QCoro::Task<T> observe(QCoro::Task<T> read) const {
         return access_->observe(family_, std::move(read));
+    }
+    QCoro::Task<> questioning(QCoro::Task<> work) const {
+        return access_->questioning(family_, std::move(work));
     }
 
     bool owns(const QString& etablissementId) const { return access_->owns(etablissementId); }

@@ -2,6 +2,7 @@
 
 #include "core/network/service_reach.h"
 #include "core/utils/app_logger.h"
+#include "framework/async/cancellation.h"
 #include "framework/async/wait_at_most.h"
 #include "framework/log/logger.h"
 
@@ -22,7 +23,11 @@ struct Pace {
     QElapsedTimer started;
 };
 
-QCoro::Task<void> followedInBackground(QCoro::Task<void> work, std::shared_ptr<bool> abandoned, Pace pace) {
+// What a wait left to go on tells when it ends: whether the service answered it.
+using LateEnd = std::shared_ptr<async::Cancellation::LateEnd>;
+
+QCoro::Task<void> followedInBackground(QCoro::Task<void> work, std::shared_ptr<bool> abandoned, Pace pace,
+                                       LateEnd late) {
     std::exception_ptr failure;
     try {
         co_await std::move(work);
@@ -32,6 +37,9 @@ QCoro::Task<void> followedInBackground(QCoro::Task<void> work, std::shared_ptr<b
     if (pace.reach && !pace.reach->unanswered() && pace.bound != async::noTimeLimit &&
         std::chrono::milliseconds(pace.started.elapsed()) <= pace.bound)
         pace.reach->noteQuick();
+    // Without a reach to tell, only the work's own failure says the service did not answer.
+    if (*late)
+        (*late)(pace.reach ? !pace.reach->unanswered() : !failure);
     if (!failure)
         co_return;
     if (*abandoned) {
@@ -60,15 +68,31 @@ QCoro::Task<bool> finishedWithin(QCoro::Task<void> work, std::chrono::millisecon
             endEarly = [reach](std::function<void()> end) { return reach->onUnanswered(std::move(end)); };
     }
     auto abandoned = std::make_shared<bool>(false);
-    auto waited = async::waitAtMost(followedInBackground(std::move(work), abandoned, std::move(pace)), limit,
-                                    std::move(endEarly));
-    const std::optional<bool> finished = co_await std::move(waited);
-    if (!finished) {
+    auto late = std::make_shared<async::Cancellation::LateEnd>();
+    auto waited = async::waitAtMost(followedInBackground(std::move(work), abandoned, std::move(pace), late),
+                                    limit, std::move(endEarly));
+    std::optional<bool> finished;
+    std::exception_ptr failure;
+    try {
+        finished = co_await std::move(waited);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    // Whoever waited answers without the service: its answer is provisional (a page says so), and
+    // read again once the work left going on has the service's.
+    const std::shared_ptr<async::Cancellation> waiter = async::currentCancellation();
+    if (!finished && !failure) {
         *abandoned = true;
         // Past its bound while the service still answers: slow.
         if (reach && !reach->unanswered() && limit != async::noTimeLimit && limit.count() > 0)
             reach->noteSlow();
+        if (waiter)
+            *late = waiter->lateStarted();
+    } else if (waiter && reach && reach->unanswered()) {
+        waiter->lateWithoutAnswer();
     }
+    if (failure)
+        std::rethrow_exception(failure);
     co_return finished.has_value();
 }
 

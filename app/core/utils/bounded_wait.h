@@ -17,7 +17,11 @@ QCoro::Task<bool> finishedWithin(QCoro::Task<void> work, std::chrono::millisecon
 // service leaves requests unanswered ends at once, and one under way ends as soon as a request is
 // left unanswered. `limit` may be async::noTimeLimit. A bounded wait tells the reach the service's
 // pace: past its limit the service is slow (ServiceReach::noteSlow), and while it is, a bounded wait
-// ends at once; work that ends within its limit tells it is quick again.
+// ends at once; work that ends within its limit tells it is quick again. Whoever waits answers
+// without the service when the wait ends before the work, or when the service left the work's
+// request unanswered: the current work (async::currentCancellation) is told so, its answer being
+// provisional; a work left going on is its late part (Cancellation::lateStarted), answered when
+// the service answered its requests.
 QCoro::Task<bool> finishedWithin(QCoro::Task<void> work, std::chrono::milliseconds limit,
                                  std::shared_ptr<ServiceReach> reach);
 

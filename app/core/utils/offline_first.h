@@ -131,12 +131,14 @@ template <typename T> QCoro::Task<> keepInto(QCoro::Task<T> read, std::shared_pt
 // requests unanswered, nor once it leaves one unanswered meanwhile (ServiceReach): the store
 // answers at once, as offline, and the read goes on in the background; when the store holds what
 // it reads, the read is awaited at most `bound.wait` (see StoreBound), at once while the service is
-// slow (ServiceReach::slow).
+// slow (ServiceReach::slow). A page's second reading once such a read has ended
+// (async::currentlyRereading) reads the store alone, as offline.
 template <typename T, typename Read>
 QCoro::Task<ServiceRead<T>> serviceFirst(FamilyAccess access, bool online, Read read, Fallback on,
                                          QString before, QString after = {}, StoreBound bound = {}) {
     ServiceRead<T> lu;
-    if (online) {
+    // A second reading of what a read left going on brought asks nothing anew.
+    if (online && !async::currentlyRereading()) {
         std::shared_ptr<ServiceReach> guet;
         std::chrono::milliseconds limite = async::noTimeLimit;
         if (access.reach()) {
@@ -225,7 +227,7 @@ QCoro::Task<std::vector<T>> refreshWhole(const ConnectivityService& connectivity
                                          std::shared_ptr<ServiceReach> reach = nullptr) {
     auto connexion = connectivity.isConnected();
     const bool enLigne = co_await std::move(connexion);
-    if (enLigne) {
+    if (enLigne && !async::currentlyRereading()) {
         auto complet = finishedWithin(refresh(), async::noTimeLimit, std::move(reach));
         co_await std::move(complet);
     }
@@ -233,13 +235,13 @@ QCoro::Task<std::vector<T>> refreshWhole(const ConnectivityService& connectivity
 }
 
 // A list over the store, for the family of `access`. An account granted the family since this
-// sign-in reads `grantedRead()` (its own establishment's rows). Any other first waits, online, for
-// the whole `refresh()`, whose request of the family keeps the service's verdict, and reads the
-// store only if the service granted it; offline, or while a verdict kept serves
-// (RecordAccess::keptVerdictServes: the family left unanswered, or the service leaving requests
-// unanswered), the last verdict kept decides without that wait (see RecordAccess::storedRefusal),
-// a grant reading `grantedRead()`; a grant kept stops waiting as soon as the service leaves a
-// request unanswered. Errors are mapped by listStep.
+// sign-in, or holding a grant kept from an earlier one, reads `grantedRead()` (its own
+// establishment's rows; a kept grant is asked again by the read's own refresh). Any other first
+// waits, online, for the whole `refresh()`, whose request of the family keeps the service's
+// verdict, and reads the store only if the service granted it; offline, or while a verdict kept
+// serves (RecordAccess::keptVerdictServes: the family left unanswered, or the service leaving
+// requests unanswered), the last verdict kept decides without that wait (see
+// RecordAccess::storedRefusal). Errors are mapped by listStep.
 template <typename T, typename ReadLocal, typename Refresh, typename GrantedRead>
 QCoro::Task<Result<std::vector<T>>>
 grantedList(const FailureTable& table, FamilyAccess access, const ConnectivityService& connectivity,
@@ -260,9 +262,13 @@ grantedList(const FailureTable& table, FamilyAccess access, const ConnectivitySe
     if (!accorde) {
         auto avant = access.storedRefusal();
         const FailurePtr refusAvant = co_await std::move(avant);
-        std::shared_ptr<ServiceReach> guet = refusAvant ? nullptr : access.reach();
-        auto verification =
-            listStep<T>(table, refreshWhole<T>(connectivity, refresh, std::move(guet)), localContext);
+        // A grant kept from an earlier sign-in reads as a granted account does: the store within
+        // the lists' few seconds, the refresh (whose request asks the family again) going on; a
+        // refusal it brings then is the page's second reading's (async::Cancellation::lateStarted).
+        accorde = !refusAvant;
+    }
+    if (!accorde) {
+        auto verification = listStep<T>(table, refreshWhole<T>(connectivity, refresh), localContext);
         const Result<std::vector<T>> verifie = co_await std::move(verification);
         if (verifie.isFailure())
             co_return fail(verifie.failure());
@@ -285,10 +291,12 @@ QCoro::Task<Result<std::vector<T>>> offlineFirstList(const FailureTable& table, 
                                                      const ConnectivityService& connectivity, Refresh refresh,
                                                      std::chrono::milliseconds wait, QString localContext) {
     auto propres = [access, readLocal] { return ownRows<T>(access, readLocal()); };
+    // The refresh asks the family's question: no read sends another meanwhile.
+    auto question = [access, refresh] { return access.questioning(refresh()); };
     auto lecture = grantedList<T>(
         table, access, connectivity, readLocal, refresh,
-        [propres, &connectivity, refresh, wait, access] {
-            return readThroughRefresh<T>(propres, connectivity, refresh, wait, access.reach());
+        [propres, &connectivity, question, wait, access] {
+            return readThroughRefresh<T>(propres, connectivity, question, wait, access.reach());
         },
         std::move(localContext));
     co_return co_await std::move(lecture);

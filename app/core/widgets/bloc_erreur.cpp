@@ -3,7 +3,7 @@
 #include "core/theme/palette.h"
 #include "core/widgets/icone.h"
 #include "core/widgets/page_parts.h"
-#include "framework/http/user_retry.h"
+#include "framework/ui/retry_button.h"
 #include "framework/ui/text.h"
 
 #include <QLabel>
@@ -16,15 +16,13 @@ BlocErreur::BlocErreur(QWidget* parent)
     : QWidget(parent)
     , erreur_(new QWidget)
     , message_(ui::makeText(ui::Text::Body))
-    , reessayer_(new QPushButton(QStringLiteral("Réessayer")))
+    , reessayer_(ui::retryButton())
     , refus_(new page_parts::MessageView) {
     auto* icone = new QLabel;
     icone->setPixmap(pixmapIcone(QStringLiteral("error"), palette::red, 64));
     message_->setAlignment(Qt::AlignCenter);
     message_->setWordWrap(true);
     reessayer_->setIcon(korvane::icone(QStringLiteral("refresh"), palette::white, 18));
-    // Before the page's own retry: a client that stopped asking the service asks it again.
-    connect(reessayer_, &QPushButton::clicked, this, [] { http::userRetried(); });
     auto* colonne = new QVBoxLayout(erreur_);
     colonne->addStretch(1);
     colonne->addWidget(icone, 0, Qt::AlignHCenter);

@@ -67,8 +67,8 @@ void relayOut(QListView* view) {
     view->viewport()->update();
 }
 
-void layOut(QWidget* page, QWidget* appBar, QWidget* filter, QWidget* counter, int counterGap,
-            QWidget* body) {
+void layOut(QWidget* page, QWidget* appBar, QWidget* filter, QWidget* counter, int counterGap, QWidget* body,
+            QWidget* staleLine) {
     auto* content = new QVBoxLayout;
     content->setContentsMargins(16, 16, 16, 0);
     content->setSpacing(0);
@@ -82,6 +82,8 @@ void layOut(QWidget* page, QWidget* appBar, QWidget* filter, QWidget* counter, i
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     column->addWidget(appBar);
+    if (staleLine)
+        column->addWidget(staleLine);
     column->addLayout(content, 1);
 }
 

@@ -36,8 +36,10 @@ void layOutInBatches(QListView* view);
 // this lays every card out in one pass (cheap when the delegate keeps its measures), so the list
 // keeps its length and its place.
 void relayOut(QListView* view);
-// The app bar across the top, then the filter, the count line `counterGap` above the body.
-void layOut(QWidget* page, QWidget* appBar, QWidget* filter, QWidget* counter, int counterGap, QWidget* body);
+// The app bar across the top, then `staleLine` (ui::StaleLine), the filter, the count line
+// `counterGap` above the body.
+void layOut(QWidget* page, QWidget* appBar, QWidget* filter, QWidget* counter, int counterGap, QWidget* body,
+            QWidget* staleLine = nullptr);
 // "3 classes trouvées", "1 élève trouvé".
 QString foundCount(std::size_t n, const QString& noun, const QString& participle);
 

@@ -447,15 +447,13 @@ RecordSettlement noteSettlement(std::shared_ptr<BulletinsRemoteDataSource> remot
     };
 }
 
-BulletinsRepositoryImpl::BulletinsRepositoryImpl(std::shared_ptr<BulletinsRemoteDataSource> remote,
-                                                 std::shared_ptr<BulletinsLocalDataSource> local,
-                                                 std::shared_ptr<ConnectivityService> connectivity,
-                                                 std::shared_ptr<EleveRepository> eleveRepository,
-                                                 std::shared_ptr<ClasseRepository> classeRepository,
-                                                 std::shared_ptr<SyncQueueDao> queue,
-                                                 std::shared_ptr<RecordAccess> access)
+BulletinsRepositoryImpl::BulletinsRepositoryImpl(
+    std::shared_ptr<BulletinsRemoteDataSource> remote, std::shared_ptr<BulletinsLocalDataSource> local,
+    std::shared_ptr<ConnectivityService> connectivity, std::shared_ptr<EleveRepository> eleveRepository,
+    std::shared_ptr<ClasseRepository> classeRepository, std::shared_ptr<SyncQueueDao> queue,
+    std::shared_ptr<RecordAccess> access, std::chrono::milliseconds wait)
     : OfflineFirstRepository(std::move(remote), std::move(local), std::move(connectivity), std::move(queue),
-                             defaultWait, std::move(access))
+                             wait, std::move(access))
     , eleveRepository_(std::move(eleveRepository))
     , classeRepository_(std::move(classeRepository)) {}
 

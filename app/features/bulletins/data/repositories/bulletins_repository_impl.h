@@ -34,13 +34,11 @@ class BulletinsRepositoryImpl final
       public OfflineFirstRepository<BulletinsRemoteDataSource, BulletinsLocalDataSource,
                                     RecordFamily::notes> {
 public:
-    BulletinsRepositoryImpl(std::shared_ptr<BulletinsRemoteDataSource> remote,
-                            std::shared_ptr<BulletinsLocalDataSource> local,
-                            std::shared_ptr<ConnectivityService> connectivity,
-                            std::shared_ptr<EleveRepository> eleveRepository,
-                            std::shared_ptr<ClasseRepository> classeRepository,
-                            std::shared_ptr<SyncQueueDao> queue = nullptr,
-                            std::shared_ptr<RecordAccess> access = nullptr);
+    BulletinsRepositoryImpl(
+        std::shared_ptr<BulletinsRemoteDataSource> remote, std::shared_ptr<BulletinsLocalDataSource> local,
+        std::shared_ptr<ConnectivityService> connectivity, std::shared_ptr<EleveRepository> eleveRepository,
+        std::shared_ptr<ClasseRepository> classeRepository, std::shared_ptr<SyncQueueDao> queue = nullptr,
+        std::shared_ptr<RecordAccess> access = nullptr, std::chrono::milliseconds wait = defaultWait);
 
     QCoro::Task<Result<std::vector<Matiere>>> listerMatieres() override;
     QCoro::Task<Result<Matiere>> creerMatiere(Matiere matiere) override;

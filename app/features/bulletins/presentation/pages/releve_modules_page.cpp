@@ -14,6 +14,7 @@
 #include "framework/async/settle.h"
 #include "framework/ui/app_bar.h"
 #include "framework/ui/centered_column.h"
+#include "framework/ui/retry_button.h"
 #include "framework/ui/snack_bar.h"
 #include "framework/ui/spinner.h"
 #include "framework/ui/text.h"
@@ -93,7 +94,7 @@ ReleveModulesPage::ReleveModulesPage(state::ProviderScope& scope, QWidget* paren
     erreurLigne->setContentsMargins(0, 0, 0, 0);
     texteErreurClasses_->setWordWrap(true);
     erreurLigne->addWidget(texteErreurClasses_, 1);
-    auto* reessayerClasses = new QPushButton(QStringLiteral("Réessayer"));
+    auto* reessayerClasses = ui::retryButton();
     reessayerClasses->setObjectName(QStringLiteral("reessayerClasses"));
     reessayerClasses->setProperty("variant", QStringLiteral("text"));
     connect(reessayerClasses, &QPushButton::clicked, this, [this] { this->scope().invalidate(classesReleveProvider); });
@@ -123,7 +124,7 @@ ReleveModulesPage::ReleveModulesPage(state::ProviderScope& scope, QWidget* paren
 
     texteErreur_->setAlignment(Qt::AlignCenter);
     texteErreur_->setWordWrap(true);
-    auto* reessayer = new QPushButton(QStringLiteral("Réessayer"));
+    auto* reessayer = ui::retryButton();
     reessayer->setObjectName(QStringLiteral("reessayer"));
     reessayer->setProperty("variant", QStringLiteral("text"));
     connect(reessayer, &QPushButton::clicked, this, &ReleveModulesPage::charger);

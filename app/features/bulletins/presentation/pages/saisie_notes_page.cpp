@@ -12,6 +12,7 @@
 #include "features/bulletins/presentation/widgets/bulletins_widgets.h"
 #include "features/classes/presentation/providers/classes_providers.h"
 #include "features/eleves/presentation/providers/eleves_providers.h"
+#include "framework/async/cancellation.h"
 #include "framework/async/clock.h"
 #include "framework/async/fire_and_forget.h"
 #include "framework/async/settle.h"
@@ -106,6 +107,7 @@ SaisieNotesPage::SaisieNotesPage(state::ProviderScope& scope, QWidget* parent)
     , chargementPeriodes_(barreFine())
     , erreurPeriodes_(libelleErreur())
     , periodes_(new QComboBox)
+    , ligne_(new ui::StaleLine)
     , corps_(new QStackedWidget)
     , attente_(ui::centeredColumn({new ui::Spinner(40, 4)}))
     , vide_(new page_parts::MessageView)
@@ -183,6 +185,7 @@ SaisieNotesPage::SaisieNotesPage(state::ProviderScope& scope, QWidget* parent)
     colonne->setContentsMargins(0, 0, 0, 0);
     colonne->setSpacing(0);
     colonne->addWidget(appBar_);
+    colonne->addWidget(ligne_);
     colonne->addWidget(haut);
     colonne->addWidget(corps_, 1);
 
@@ -218,15 +221,18 @@ bool SaisieNotesPage::selecteursVisibles() const {
 
 void SaisieNotesPage::render() {
     refusSelecteurs_ = nullptr;
+    provisoireSelecteurs_ = false;
     afficherClasses();
     afficherMatieres();
     afficherPeriodes();
     afficherCorps();
+    ligne_->follow(provisoireSelecteurs_ || provisoireTableau_);
 }
 
 void SaisieNotesPage::afficherClasses() {
     const auto valeur = watch(classesListeProvider);
     montrerEtat(valeur, chargementClasses_, erreurClasses_, QStringLiteral("Erreur classes : "));
+    provisoireSelecteurs_ = provisoireSelecteurs_ || valeur.isProvisional();
     refusSelecteurs_ = refusDe(valeur);
     std::vector<std::pair<QString, QString>> entrees;
     if (const auto* r = valeur.valueOrNull(); r && r->isSuccess())
@@ -243,6 +249,7 @@ void SaisieNotesPage::afficherMatieres() {
     const auto valeur = watch(affectationsClasseProvider(AffectationsClasseKey{*classe_, annee}));
     const auto libelles = watch(matieresListeProvider);
     montrerEtat(valeur, chargementMatieres_, erreurMatieres_, QStringLiteral("Erreur matières : "));
+    provisoireSelecteurs_ = provisoireSelecteurs_ || valeur.isProvisional() || libelles.isProvisional();
     if (!refusSelecteurs_)
         refusSelecteurs_ = refusDe(valeur);
     std::vector<MatiereClasse> affectations;
@@ -270,6 +277,7 @@ void SaisieNotesPage::afficherMatieres() {
 void SaisieNotesPage::afficherPeriodes() {
     const auto valeur = watch(periodesListeProvider);
     montrerEtat(valeur, chargementPeriodes_, erreurPeriodes_, QStringLiteral("Erreur périodes : "));
+    provisoireSelecteurs_ = provisoireSelecteurs_ || valeur.isProvisional();
     if (!refusSelecteurs_)
         refusSelecteurs_ = refusDe(valeur);
     std::vector<std::pair<QString, QString>> entrees;
@@ -338,6 +346,9 @@ void SaisieNotesPage::choisirClasse(const QString& classeId) {
     chargement_ = false;
     messageTableau_.clear();
     refusTableau_ = nullptr;
+    provisoireTableau_ = false;
+    reponseTardive_.reset();
+    travailTableau_.reset();
     viderLignes();
     renderNow();
 }
@@ -362,7 +373,7 @@ void SaisieNotesPage::viderLignes() {
     colonneLignes_ = nullptr;
 }
 
-void SaisieNotesPage::lancerChargement() {
+void SaisieNotesPage::lancerChargement(bool relire) {
     if (!classe_ || !affectation_ || !periode_) {
         renderNow();
         return;
@@ -370,11 +381,15 @@ void SaisieNotesPage::lancerChargement() {
     const int sequence = ++sequence_;
     chargement_ = true;
     renderNow();
-    chargements_.start([this, sequence] { return chargerTableau(this, sequence); },
+    chargements_.start([this, sequence, relire] { return chargerTableau(this, sequence, relire); },
                        QStringLiteral("Chargement des notes"));
 }
 
-QCoro::Task<> SaisieNotesPage::chargerTableau(QPointer<SaisieNotesPage> moi, int sequence) {
+QCoro::Task<> SaisieNotesPage::chargerTableau(QPointer<SaisieNotesPage> moi, int sequence, bool relire) {
+    // This load's own work (OwnedWork gives each start its own).
+    const std::shared_ptr<async::Cancellation> travail = async::currentCancellation();
+    if (relire && travail)
+        travail->setRereading();
     const auto eleves = moi->scope().read(rechercherElevesUseCaseProvider);
     const auto notes = moi->scope().read(listerNotesParAffectationUseCaseProvider);
     const QString classe = *moi->classe_;
@@ -415,6 +430,15 @@ QCoro::Task<> SaisieNotesPage::chargerTableau(QPointer<SaisieNotesPage> moi, int
     moi->viderLignes();
     moi->messageTableau_ = erreur;
     moi->refusTableau_ = refus;
+    moi->provisoireTableau_ = travail && travail->provisional();
+    moi->reponseTardive_.reset();
+    // Kept while its late part may still answer.
+    moi->travailTableau_ = moi->provisoireTableau_ ? travail : nullptr;
+    if (moi->provisoireTableau_)
+        moi->reponseTardive_ = travail->onLateAnswer([moi, sequence] {
+            if (moi && moi->sequence_ == sequence)
+                moi->lancerChargement(true);
+        });
     if (erreur.isEmpty() && !refus) {
         std::sort(liste.begin(), liste.end(), [](const Eleve& a, const Eleve& b) {
             if (a.nom != b.nom)

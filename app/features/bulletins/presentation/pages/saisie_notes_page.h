@@ -5,12 +5,14 @@
 #include "features/bulletins/presentation/providers/saisie_notes_notifier.h"
 #include "framework/async/fire_and_forget.h"
 #include "framework/state/consumer_widget.h"
+#include "framework/ui/stale_line.h"
 
 #include <QPointer>
 #include <QSet>
 
 #include <qcoro/qcorotask.h>
 
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -25,6 +27,10 @@ class QStackedWidget;
 class QVBoxLayout;
 
 namespace korvane {
+
+namespace async {
+class Cancellation;
+}
 
 namespace page_parts {
 class MessageView;
@@ -86,9 +92,10 @@ private:
     void afficherCorps();
     void viderLignes();
     void ajouterLigne(const Eleve& eleve, std::optional<Note> note);
-    void lancerChargement();
+    // `relire`: read again what a load's late part brought, asking the service nothing anew.
+    void lancerChargement(bool relire = false);
     void afficher(const QString& texte, bool erreur);
-    static QCoro::Task<> chargerTableau(QPointer<SaisieNotesPage> moi, int sequence);
+    static QCoro::Task<> chargerTableau(QPointer<SaisieNotesPage> moi, int sequence, bool relire);
     static QCoro::Task<> envoyer(QPointer<SaisieNotesPage> moi, std::vector<Note> notes,
                                  QSet<QString> intactes);
     // What a save tells: the grades the service took, those kept here for the next synchronisation.
@@ -119,6 +126,7 @@ private:
     QProgressBar* chargementPeriodes_;
     QLabel* erreurPeriodes_;
     QComboBox* periodes_;
+    ui::StaleLine* ligne_;
     QStackedWidget* corps_;
     QWidget* attente_;
     page_parts::MessageView* vide_;
@@ -132,6 +140,12 @@ private:
     ui::Spinner* attenteEnvoi_ = nullptr;
     // The table's loads: they end with the page (a save does not).
     async::OwnedWork chargements_;
+    // The lines shown come from the store while the service is slow or silent; read again once
+    // the service answers the load's late part.
+    bool provisoireTableau_ = false;
+    std::shared_ptr<async::Cancellation> travailTableau_;
+    bool provisoireSelecteurs_ = false;
+    std::shared_ptr<void> reponseTardive_;
 };
 
 } // namespace korvane

@@ -50,7 +50,7 @@ const state::Provider<std::shared_ptr<BulletinsRepository>>
             ref.watch(_bulletinsRemoteDsProvider), ref.watch(_bulletinsLocalDsProvider),
             ref.watch(connectivityServiceProvider), ref.watch(eleveRepositoryProvider),
             ref.watch(classeRepositoryProvider), ref.watch(syncQueueDaoProvider),
-            ref.watch(recordAccessProvider));
+            ref.watch(recordAccessProvider), ref.watch(listWaitProvider));
     });
 
 const state::Provider<std::shared_ptr<ListerMatieresUseCase>> listerMatieresUseCaseProvider =

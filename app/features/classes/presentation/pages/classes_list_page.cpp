@@ -52,6 +52,7 @@ ClassesListPage::ClassesListPage(state::ProviderScope& scope, QWidget* parent)
     , rafraichir_(appBarButton(QStringLiteral("refresh"), QStringLiteral("Rafraîchir")))
     , filtre_(new FiltreClassesBar(scope))
     , compteur_(ui::makeText(ui::Text::Caption, {}, {.tone = ui::Tone::Muted}))
+    , ligne_(new ui::StaleLine)
     , corps_(new QStackedWidget)
     , chargement_(new QWidget)
     , erreur_(new BlocErreur)
@@ -83,7 +84,7 @@ ClassesListPage::ClassesListPage(state::ProviderScope& scope, QWidget* parent)
 
     stackStates(corps_, chargement_, erreur_, vide_, liste_);
 
-    card_list::layOut(this, appBar_, filtre_, compteur_, 4, corps_);
+    card_list::layOut(this, appBar_, filtre_, compteur_, 4, corps_, ligne_);
     nouvelle_->raise();
 }
 
@@ -93,6 +94,7 @@ QString ClassesListPage::etatCorps() const {
 
 void ClassesListPage::render() {
     const auto classes = watch(classesFiltreesProvider);
+    ligne_->follow(classes);
     const bool charge = classes.isData() && classes.value().isSuccess();
     compteur_->setVisible(charge);
     const std::vector<Classe>* donnees =

@@ -3,6 +3,7 @@
 #include "core/school_register/classe.h"
 #include "core/widgets/bloc_erreur.h"
 #include "framework/state/consumer_widget.h"
+#include "framework/ui/stale_line.h"
 
 #include <QPointer>
 
@@ -66,6 +67,7 @@ private:
     QToolButton* rafraichir_;
     FiltreClassesBar* filtre_;
     QLabel* compteur_;
+    ui::StaleLine* ligne_;
     QStackedWidget* corps_;
     QWidget* chargement_;
     BlocErreur* erreur_;

@@ -20,7 +20,8 @@ const state::Provider<std::shared_ptr<ClasseLocalDataSource>>
 
 // A refused change of a class, whichever road it took, goes back to the service's record.
 const bool classeSettlementAdded = RecordSettlements::add(QStringLiteral("classe"), [](state::Ref& ref) {
-    return classeSettlement(ref.watch(classeRemoteDataSourceProvider), ref.watch(classeLocalDataSourceProvider));
+    return classeSettlement(ref.watch(classeRemoteDataSourceProvider),
+                            ref.watch(classeLocalDataSourceProvider));
 });
 
 template <typename UseCase> state::Provider<std::shared_ptr<UseCase>> useCase() {
@@ -37,7 +38,8 @@ const state::Provider<std::shared_ptr<ClasseRepository>>
         return std::make_shared<ClasseRepositoryImpl>(
             ref.watch(classeRemoteDataSourceProvider), ref.watch(classeLocalDataSourceProvider),
             ref.watch(connectivityServiceProvider), ref.watch(syncQueueDaoProvider),
-            ClasseRepositoryImpl::defaultWait, ref.watch(recordAccessProvider), ref.watch(recordSettlementsProvider));
+            ref.watch(listWaitProvider), ref.watch(recordAccessProvider),
+            ref.watch(recordSettlementsProvider));
     });
 
 const state::Provider<std::shared_ptr<ListerClassesUseCase>> listerClassesUseCaseProvider =

@@ -16,6 +16,7 @@
 #include "framework/ui/card.h"
 #include "framework/ui/confirm_dialog.h"
 #include "framework/ui/page_layout.h"
+#include "framework/ui/retry_button.h"
 #include "framework/ui/snack_bar.h"
 #include "framework/ui/spinner.h"
 #include "framework/ui/text.h"
@@ -241,7 +242,7 @@ _OngletHub::_OngletHub(state::ProviderScope& scope, QWidget* contenu, QWidget* p
     , chargement_(new QWidget)
     , message_(new QWidget)
     , vueMessage_(new page_parts::MessageView)
-    , reessayer_(new QPushButton(QStringLiteral("Réessayer")))
+    , reessayer_(ui::retryButton())
     , contenu_(contenu) {
     auto* centre = new QVBoxLayout(chargement_);
     centre->addWidget(new ui::Spinner(40, 4), 0, Qt::AlignCenter);

@@ -11,6 +11,7 @@
 #include "framework/async/fire_and_forget.h"
 #include "framework/ui/app_bar.h"
 #include "framework/ui/page_layout.h"
+#include "framework/ui/retry_button.h"
 #include "framework/ui/spinner.h"
 #include "framework/ui/text.h"
 
@@ -76,14 +77,16 @@ public:
         p->setPen(kTitreAnnonces);
         const QFontMetrics mt(titre);
         const qreal haut = carte.top() + 12;
-        p->drawText(QRectF(gauche, haut, largeur, mt.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                    mt.elidedText(index.data(MesAnnoncesModel::TitreRole).toString(), Qt::ElideRight, int(largeur)));
+        p->drawText(
+            QRectF(gauche, haut, largeur, mt.height()), Qt::AlignLeft | Qt::AlignVCenter,
+            mt.elidedText(index.data(MesAnnoncesModel::TitreRole).toString(), Qt::ElideRight, int(largeur)));
         const QFont petit = ui::textFont(ui::Text::Caption, ui::TextSize::Regular, false);
         const QFontMetrics mp(petit);
         p->setFont(petit);
         p->setPen(kGrisAnnonces);
-        const QString lignes[] = {index.data(MesAnnoncesModel::SousTitreRole).toString(),
-                                  index.data(MesAnnoncesModel::ContenuRole).toString().section(QLatin1Char('\n'), 0, 0)};
+        const QString lignes[] = {
+            index.data(MesAnnoncesModel::SousTitreRole).toString(),
+            index.data(MesAnnoncesModel::ContenuRole).toString().section(QLatin1Char('\n'), 0, 0)};
         qreal y = haut + mt.height() + 4;
         for (const QString& ligne : lignes) {
             p->drawText(QRectF(gauche, y, largeur, mp.height()), Qt::AlignLeft | Qt::AlignVCenter,
@@ -187,8 +190,8 @@ _Detail::_Detail(const Annonce& annonce, QWidget* parent)
     auto* contenu = new QWidget;
     auto* texte = new QVBoxLayout(contenu);
     texte->setContentsMargins(0, 8, 0, 8);
-    auto* info = ui::makeText(ui::Text::Caption, info_, {.tone = ui::Tone::Muted, .size = ui::TextSize::Small},
-                              QStringLiteral("info"));
+    auto* info = ui::makeText(ui::Text::Caption, info_,
+                              {.tone = ui::Tone::Muted, .size = ui::TextSize::Small}, QStringLiteral("info"));
     info->setWordWrap(true);
     texte->addWidget(info);
     auto* corps = ui::makeText(ui::Text::Body, annonce.contenu, {}, QStringLiteral("contenu"));
@@ -217,7 +220,7 @@ MesAnnoncesPage::MesAnnoncesPage(state::ProviderScope& scope, QWidget* parent)
     , message_(new page_parts::MessageView)
     , echec_(new QWidget)
     , messageEchec_(new page_parts::MessageView)
-    , reessayer_(new QPushButton(QStringLiteral("Réessayer")))
+    , reessayer_(ui::retryButton())
     , vue_(new QListView)
     , modele_(new MesAnnoncesModel(this)) {
     setObjectName(QStringLiteral("mesAnnoncesPage"));
@@ -291,7 +294,8 @@ void MesAnnoncesPage::render() {
     }
     const auto& resultat = valeur.value();
     if (resultat.isFailure()) {
-        messageEchec_->afficher(QStringLiteral("cloud_off"), couleurs.onSurfaceVariant, resultat.failure()->message());
+        messageEchec_->afficher(QStringLiteral("cloud_off"), couleurs.onSurfaceVariant,
+                                resultat.failure()->message());
         corps_->setCurrentWidget(echec_);
         return;
     }

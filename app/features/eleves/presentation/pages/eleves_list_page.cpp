@@ -91,6 +91,7 @@ ElevesListPage::ElevesListPage(state::ProviderScope& scope, QWidget* parent)
     , menuImpression_(new QMenu(this))
     , filtre_(new FiltreElevesBar(scope))
     , compteur_(ui::makeText(ui::Text::Caption, {}, {.tone = ui::Tone::Muted}))
+    , ligne_(new ui::StaleLine)
     , corps_(new QStackedWidget)
     , chargement_(new QWidget)
     , erreur_(new BlocErreur)
@@ -112,8 +113,8 @@ ElevesListPage::ElevesListPage(state::ProviderScope& scope, QWidget* parent)
                                              QStringLiteral("Liste alphabétique de tous les élèves"));
     alpha->setToolTip(QStringLiteral("Par classe, avec effectifs"));
     alpha->setData(QStringLiteral("alpha"));
-    auto* affichee =
-        menuImpression_->addAction(icone(QStringLiteral("list"), grisListe, 20), QStringLiteral("Liste affichée"));
+    auto* affichee = menuImpression_->addAction(icone(QStringLiteral("list"), grisListe, 20),
+                                                QStringLiteral("Liste affichée"));
     affichee->setToolTip(QStringLiteral("Classe filtrée ou liste globale"));
     affichee->setData(QStringLiteral("affichee"));
     menuImpression_->setToolTipsVisible(true);
@@ -140,7 +141,7 @@ ElevesListPage::ElevesListPage(state::ProviderScope& scope, QWidget* parent)
 
     stackStates(corps_, chargement_, erreur_, vide_, liste_);
 
-    card_list::layOut(this, appBar_, filtre_, compteur_, 8, corps_);
+    card_list::layOut(this, appBar_, filtre_, compteur_, 8, corps_, ligne_);
     inscrire_->raise();
 }
 
@@ -150,6 +151,7 @@ QString ElevesListPage::etatCorps() const {
 
 void ElevesListPage::render() {
     const auto eleves = watch(elevesListeProvider);
+    ligne_->follow(eleves);
     const auto classes = watch(classesProvider);
     const bool charge = eleves.isData() && eleves.value().isSuccess();
     compteur_->setVisible(charge);
@@ -312,8 +314,9 @@ void ElevesListPage::_imprimerListeClasse() {
     if (!filtre.classeId) {
         auto document =
             ListeClassePdfGenerator().genererListeGlobale(lesClasses, liste, nomEtablissementListe);
-        async::fireAndForget(previsualiserListe(std::move(document), QStringLiteral("Liste globale des élèves")),
-                             QStringLiteral("Impression de la liste globale"));
+        async::fireAndForget(
+            previsualiserListe(std::move(document), QStringLiteral("Liste globale des élèves")),
+            QStringLiteral("Impression de la liste globale"));
         return;
     }
     const auto it = std::find_if(lesClasses.begin(), lesClasses.end(),
@@ -378,7 +381,7 @@ QCoro::Task<> ElevesListPage::chargerListeAlphabetique(QPointer<ElevesListPage> 
         co_return;
     }
     auto impression = previsualiserListe(ListeAlphabetiquePdfGenerator().generer(*liste),
-                                    QStringLiteral("Liste alphabétique des élèves ") + annee);
+                                         QStringLiteral("Liste alphabétique des élèves ") + annee);
     co_await std::move(impression);
 }
 

@@ -4,6 +4,7 @@
 #include "core/school_register/eleve.h"
 #include "core/widgets/bloc_erreur.h"
 #include "framework/state/consumer_widget.h"
+#include "framework/ui/stale_line.h"
 
 #include <QPointer>
 
@@ -78,6 +79,7 @@ private:
     QMenu* menuImpression_;
     FiltreElevesBar* filtre_;
     QLabel* compteur_;
+    ui::StaleLine* ligne_;
     QStackedWidget* corps_;
     QWidget* chargement_;
     BlocErreur* erreur_;

@@ -48,7 +48,7 @@ const state::Provider<std::shared_ptr<EleveRepository>>
         return std::make_shared<EleveRepositoryImpl>(
             ref.watch(eleveRemoteDataSourceProvider), ref.watch(eleveLocalDataSourceProvider),
             ref.watch(connectivityServiceProvider), ref.watch(syncQueueDaoProvider),
-            EleveRepositoryImpl::defaultWait, ref.watch(recordAccessProvider));
+            ref.watch(listWaitProvider), ref.watch(recordAccessProvider));
     });
 
 const state::Provider<std::shared_ptr<RechercherElevesUseCase>> rechercherElevesUseCaseProvider =
@@ -79,8 +79,8 @@ const state::FutureProvider<Result<std::vector<Eleve>>>
         co_return co_await std::move(awaited1);
     });
 
-const state::Family<state::FutureProvider<Result<Eleve>>, QString>
-    eleveDetailProvider([](state::Ref& ref, const QString& id) -> QCoro::Task<Result<Eleve>> {
+const state::Family<state::FutureProvider<Result<Eleve>>, QString> eleveDetailProvider(
+    [](state::Ref& ref, const QString& id) -> QCoro::Task<Result<Eleve>> {
         readAgainAfterClassChanges(ref);
         const QString eleveId = id;
         const auto cas = ref.watch(obtenirEleveUseCaseProvider);

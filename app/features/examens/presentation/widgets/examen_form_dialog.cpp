@@ -8,6 +8,7 @@
 #include "framework/async/clock.h"
 #include "framework/async/fire_and_forget.h"
 #include "framework/ui/date_picker_dialog.h"
+#include "framework/ui/retry_button.h"
 #include "framework/ui/snack_bar.h"
 #include "framework/ui/text.h"
 #include "framework/ui/text_field.h"
@@ -64,7 +65,7 @@ SelecteurExamen::SelecteurExamen(const QString& libelle, QWidget* parent)
     , titre_(titreChamp(libelle))
     , chargement_(new QProgressBar)
     , texte_(ui::makeText(ui::Text::Body, {}, {}, "texteSelecteur"))
-    , reessayer_(new QPushButton(QStringLiteral("Réessayer")))
+    , reessayer_(ui::retryButton())
     , ligneTexte_(new QWidget)
     , liste_(new QComboBox)
     , erreur_(ui::makeText(ui::Text::Caption, {}, {.tone = ui::Tone::Error}, "erreurSelecteur")) {

@@ -9,7 +9,10 @@
 #include <QImageReader>
 #include <QLabel>
 #include <QPixmap>
+#include <QTimer>
 #include <QVBoxLayout>
+
+#include <utility>
 
 namespace korvane {
 
@@ -22,7 +25,20 @@ QLabel* whiteLine(const QString& text, int alpha, ui::TextSize size, QWidget* pa
     return label;
 }
 
+std::chrono::milliseconds delaiLent = ui::Spinner::slowNoteDelay;
+
 } // namespace
+
+std::chrono::milliseconds SplashPage::slowDelay() {
+    return delaiLent;
+}
+
+SplashPage::ScopedSlowDelay::ScopedSlowDelay(std::chrono::milliseconds delay)
+    : previous_(std::exchange(delaiLent, delay)) {}
+
+SplashPage::ScopedSlowDelay::~ScopedSlowDelay() {
+    delaiLent = previous_;
+}
 
 SplashPage::SplashPage(state::ProviderScope&, QWidget* parent)
     : QWidget(parent) {
@@ -63,6 +79,13 @@ SplashPage::SplashPage(state::ProviderScope&, QWidget* parent)
         whiteLine(QStringLiteral("Vérification de la session\u2026"), 191, ui::TextSize::Regular, this);
     message->setObjectName(QStringLiteral("splashMessage"));
 
+    // A check that lasts waits for the service (a restore asks it before the cached account
+    // serves): the page says so, as every page's wait does.
+    auto* lent = whiteLine(ui::Spinner::slowText(), 191, ui::TextSize::Regular, this);
+    lent->setObjectName(QStringLiteral("splashLent"));
+    lent->hide();
+    QTimer::singleShot(slowDelay(), lent, [lent] { lent->show(); });
+
     auto* column = new QVBoxLayout(this);
     column->setSpacing(0);
     column->addStretch(1);
@@ -75,6 +98,8 @@ SplashPage::SplashPage(state::ProviderScope&, QWidget* parent)
     column->addWidget(spinner, 0, Qt::AlignHCenter);
     column->addSpacing(16);
     column->addWidget(message, 0, Qt::AlignHCenter);
+    column->addSpacing(8);
+    column->addWidget(lent, 0, Qt::AlignHCenter);
     column->addStretch(1);
 }
 

@@ -12,12 +12,12 @@
 #include "features/frais/presentation/widgets/compte_eleve_widgets.h"
 #include "framework/async/fire_and_forget.h"
 #include "framework/async/settle.h"
-#include "framework/http/user_retry.h"
 #include "framework/routing/router_view.h"
 #include "framework/ui/app_bar.h"
 #include "framework/ui/centered_column.h"
 #include "framework/ui/confirm_dialog.h"
 #include "framework/ui/page_layout.h"
+#include "framework/ui/retry_button.h"
 #include "framework/ui/snack_bar.h"
 #include "framework/ui/spinner.h"
 #include "framework/ui/text.h"
@@ -39,7 +39,6 @@ namespace korvane {
 
 using namespace std::chrono_literals;
 using namespace compte_eleve_ui;
-
 
 using namespace compte_eleve;
 
@@ -126,10 +125,11 @@ QWidget* resume(const CompteEleve& c) {
     col->setSpacing(6);
     col->addWidget(
         ui::makeText(ui::Text::Caption, QStringLiteral("Reste à payer"), {.tone = ui::Tone::Muted}));
-    col->addWidget(ui::makeText(
-        ui::Text::Figure, CurrencyFormatter::format(c.reste),
-        {.size = ui::TextSize::Large, .strong = true, .color = c.reste != 0 ? palette::green : compte_eleve_ui::kVertSucces},
-        "resteAPayer"));
+    col->addWidget(ui::makeText(ui::Text::Figure, CurrencyFormatter::format(c.reste),
+                                {.size = ui::TextSize::Large,
+                                 .strong = true,
+                                 .color = c.reste != 0 ? palette::green : compte_eleve_ui::kVertSucces},
+                                "resteAPayer"));
     auto* barre = new caisse_ui::BarreCaisse(c.progression(), compte_eleve_ui::kVertSucces);
     barre->setObjectName(QStringLiteral("barreProgression"));
     col->addWidget(barre);
@@ -139,8 +139,8 @@ QWidget* resume(const CompteEleve& c) {
     col->addWidget(new Separateur);
     col->addWidget(ligneMontant(QStringLiteral("Total des frais"), c.brut, false, {}, "ligneBrut"));
     if (c.reductions >= 1)
-        col->addWidget(
-            ligneMontant(QStringLiteral("Réductions"), -c.reductions, false, compte_eleve_ui::kVertSucces, "ligneReductions"));
+        col->addWidget(ligneMontant(QStringLiteral("Réductions"), -c.reductions, false,
+                                    compte_eleve_ui::kVertSucces, "ligneReductions"));
     col->addWidget(ligneMontant(QStringLiteral("Net à payer"), c.net, true, {}, "ligneNet"));
     col->addWidget(ligneMontant(QStringLiteral("Déjà payé"), c.paye, false, {}, "lignePaye"));
     if (c.tropPercu > 0)
@@ -188,7 +188,8 @@ QWidget* trancheCard(const EcheanceCompte& e) {
     puce->setObjectName(QStringLiteral("puceTranche"));
     haut->addWidget(puce);
     col->addLayout(haut);
-    col->addWidget(ui::makeText(ui::Text::Caption, QStringLiteral("Échéance : ") + compte_eleve::dateCourte(e.dateEcheance),
+    col->addWidget(ui::makeText(ui::Text::Caption,
+                                QStringLiteral("Échéance : ") + compte_eleve::dateCourte(e.dateEcheance),
                                 {.tone = ui::Tone::Muted}, "dateTranche"));
     if (e.reduction >= 1)
         col->addWidget(ui::makeText(ui::Text::Caption,
@@ -199,7 +200,8 @@ QWidget* trancheCard(const EcheanceCompte& e) {
     auto* chiffres = new QHBoxLayout;
     chiffres->addWidget(chiffre(QStringLiteral("À payer"), e.net, {}), 1);
     chiffres->addWidget(chiffre(QStringLiteral("Payé"), e.paye, {}), 1);
-    auto* reste = chiffre(QStringLiteral("Reste"), e.reste, e.reste != 0 ? s.couleur : compte_eleve_ui::kVertSucces);
+    auto* reste =
+        chiffre(QStringLiteral("Reste"), e.reste, e.reste != 0 ? s.couleur : compte_eleve_ui::kVertSucces);
     reste->setObjectName(QStringLiteral("resteTranche"));
     chiffres->addWidget(reste, 1);
     col->addLayout(chiffres);
@@ -252,7 +254,7 @@ CompteElevePage::CompteElevePage(state::ProviderScope& scope, QString eleveId, Q
     , corps_(new QStackedWidget)
     , chargement_(ui::centeredColumn({new ui::Spinner(40, 4)}))
     , texteErreur_(ui::makeText(ui::Text::Body, {}, {.size = ui::TextSize::Large}))
-    , reessayer_(new QPushButton(QStringLiteral("Réessayer")))
+    , reessayer_(ui::retryButton())
     , liste_(new QScrollArea)
     , encaisser_(new QPushButton(QStringLiteral("Encaisser"), this)) {
     setObjectName(QStringLiteral("compteElevePage"));
@@ -270,10 +272,7 @@ CompteElevePage::CompteElevePage(state::ProviderScope& scope, QString eleveId, Q
     texteErreur_->setMaximumWidth(560);
     reessayer_->setObjectName(QStringLiteral("boutonReessayer"));
     reessayer_->setProperty("variant", QStringLiteral("outlined"));
-    connect(reessayer_, &QPushButton::clicked, this, [this] {
-        http::userRetried();
-        recharger();
-    });
+    connect(reessayer_, &QPushButton::clicked, this, [this] { recharger(); });
     erreur_ = ui::centeredColumn({icone, texteErreur_, reessayer_});
 
     chargement_->setObjectName(QStringLiteral("chargement"));

@@ -16,11 +16,11 @@
 #include "features/frais/statistiques/presentation/widgets/statistiques_widgets.h"
 #include "framework/async/fire_and_forget.h"
 #include "framework/async/settle.h"
-#include "framework/http/user_retry.h"
 #include "framework/routing/router_view.h"
 #include "framework/ui/app_bar.h"
 #include "framework/ui/clickable.h"
 #include "framework/ui/page_layout.h"
+#include "framework/ui/retry_button.h"
 #include "framework/ui/snack_bar.h"
 #include "framework/ui/spinner.h"
 #include "framework/ui/text.h"
@@ -179,14 +179,11 @@ StatistiquesPaiementsPage::StatistiquesPaiementsPage(state::ProviderScope& scope
     auto* carteErreur = new Carte(16);
     texteErreur_->setWordWrap(true);
     carteErreur->corps()->addWidget(texteErreur_);
-    auto* reessayer = new QPushButton(QStringLiteral("Réessayer"));
+    auto* reessayer = ui::retryButton();
     reessayer->setObjectName(QStringLiteral("boutonReessayer"));
     reessayer->setProperty("variant", QStringLiteral("outlined"));
     carteErreur->corps()->addWidget(reessayer, 0, Qt::AlignLeft);
-    connect(reessayer, &QPushButton::clicked, this, [this] {
-        http::userRetried();
-        actualiser();
-    });
+    connect(reessayer, &QPushButton::clicked, this, [this] { actualiser(); });
     erreur_ = carteErreur;
     erreur_->setObjectName(QStringLiteral("erreur"));
     refus_->setObjectName(QStringLiteral("refus"));
