@@ -13,8 +13,10 @@
 // one class subject and period through the grid's batch by the teacher or the head, payments
 // taken at the cash desk by the cashier, validated in the journal by the accountant, and
 // cancelled there by either; the form saved twice, the second while the first's request is under
-// way; a list read whose refresh crosses a save; and, through the service's API, the cashier on
-// another computer cancelling a payment this one may still show as it was.
+// way; a list read whose refresh crosses a save; a subject's or a period's label changed from its
+// list by the head or the censor, the list's refresh crossing the changes that wait (drawn from a
+// stream of their own); and, through the service's API, the cashier on another computer
+// cancelling a payment this one may still show as it was.
 //
 // The model keeps, for each record, the value every acknowledged change left (sent, or kept here
 // for a later run: both are promises), in the order they were acknowledged; a change the service
@@ -176,7 +178,9 @@ enum class Kind {
     pay,
     validate,
     cancel,
-    elsewhere
+    elsewhere,
+    subject,
+    period
 };
 
 const QString kDejaAnnule = QStringLiteral("Ce paiement est déjà annulé.");
@@ -208,7 +212,8 @@ struct Step {
 class Generator {
 public:
     explicit Generator(std::uint32_t seed)
-        : random_(seed) {}
+        : random_(seed)
+        , extra_(seed ^ 0x5u) {}
 
     int below(int n) { return static_cast<int>(random_() % static_cast<std::uint32_t>(n)); }
 
@@ -244,6 +249,22 @@ public:
         } else {
             change(s, number);
         }
+        return s;
+    }
+
+    // Now and then, after a step, a subject's or a period's label changed from its list as read,
+    // by an account that may: drawn from a stream of its own, so the other draws stay the seed's.
+    std::optional<Step> extra(int number, int account) {
+        const int r = static_cast<int>(extra_() % 100u);
+        const int label = static_cast<int>(extra_() % 6u);
+        const int target = static_cast<int>(extra_() % 2u);
+        if (r >= 15 || !kAccounts[static_cast<std::size_t>(account)].students)
+            return std::nullopt;
+        Step s;
+        s.account = account;
+        s.kind = r < 8 ? Kind::subject : Kind::period;
+        s.student = target;
+        s.lieu = QStringLiteral("%1 %2").arg(QLatin1String(kLieux[static_cast<std::size_t>(label)])).arg(number);
         return s;
     }
 
@@ -311,6 +332,7 @@ private:
     }
 
     std::mt19937 random_;
+    std::mt19937 extra_;
 };
 
 // What the acknowledged changes of one record left.
@@ -357,6 +379,12 @@ protected:
         }
         std::sort(payeurs.begin(), payeurs.end());
         payeurs.resize(std::min<std::size_t>(kSuivis, payeurs.size()));
+        for (const auto& m : service().school().records(QStringLiteral("matieres"))) {
+            if (m.data.value("etablissementId", Json()) == kEtablissement.toStdString())
+                matieres.push_back(QString::fromStdString(m.data["id"].get<std::string>()));
+        }
+        std::sort(matieres.begin(), matieres.end());
+        matieres.resize(std::min<std::size_t>(2, matieres.size()));
     }
     ~QueueModel() override { signOut(); }
 
@@ -368,6 +396,8 @@ protected:
         return QStringLiteral("grade of %1 in T%2").arg(eleveId).arg(period + 1);
     }
     static QString paymentKey(const QString& id) { return QStringLiteral("payment %1 status").arg(id); }
+    static QString subjectKey(const QString& id) { return QStringLiteral("subject %1 label").arg(id); }
+    static QString periodKey(const QString& id) { return QStringLiteral("period %1 label").arg(id); }
     static QString amountKey(const QString& id) { return QStringLiteral("payment %1 amount").arg(id); }
     void acknowledge(const QString& key, int step, const QString& value) {
         model[key].acknowledged.emplace_back(step, value);
@@ -442,6 +472,20 @@ protected:
                 receipts[paiementId] = QString::fromStdString(p.value("numeroRecu", std::string()));
             }
         }
+        const auto lues = run(raw->get(QStringLiteral("/matieres"), bearer(token)));
+        for (const Json& m : lues.data) {
+            const QString id = QString::fromStdString(m.value("id", std::string()));
+            if (std::find(matieres.begin(), matieres.end(), id) != matieres.end())
+                values[subjectKey(id)] = QString::fromStdString(m.value("libelle", std::string()));
+        }
+        http::RequestParams annee = bearer(token);
+        annee.query = {{QStringLiteral("anneeAcademique"), anneeCourante()}};
+        const auto periodesLues = run(raw->get(QStringLiteral("/periodes-evaluation"), std::move(annee)));
+        for (const Json& p : periodesLues.data) {
+            const QString id = QString::fromStdString(p.value("id", std::string()));
+            if (std::find(periodes.begin(), periodes.end(), id) != periodes.end())
+                values[periodKey(id)] = QString::fromStdString(p.value("libelle", std::string()));
+        }
         return values;
     }
 
@@ -462,6 +506,14 @@ protected:
             values[paymentKey(id)] = p ? p->statut.name() : QStringLiteral("none");
             values[amountKey(id)] = p ? QString::number(p->montantTotal.francs()) : QStringLiteral("none");
             storedReceipts[id] = p ? p->numeroRecu : QStringLiteral("none");
+        }
+        for (const QString& id : matieres) {
+            const std::optional<Matiere> m = run(bulletins.obtenirMatiere(id));
+            values[subjectKey(id)] = m ? m->libelle : QStringLiteral("none");
+        }
+        for (const QString& id : periodes) {
+            const std::optional<PeriodeEvaluation> p = run(bulletins.obtenirPeriode(id));
+            values[periodKey(id)] = p ? p->libelle : QStringLiteral("none");
         }
         for (int p = 0; p < 2; ++p) {
             for (const QString& id : classe)
@@ -592,6 +644,12 @@ protected:
         case Kind::elsewhere:
             elsewhere(s, number);
             break;
+        case Kind::subject:
+            subject(s, number);
+            break;
+        case Kind::period:
+            period(s, number);
+            break;
         }
         settle();
         clock.advanceMs(1000);
@@ -658,6 +716,10 @@ protected:
             const int period = periodeId == periodes[1] ? 1 : 0;
             return {gradeKey(eleveId, period)};
         }
+        if (row.entityType == QLatin1String("matiere"))
+            return {subjectKey(row.entityId)};
+        if (row.entityType == QLatin1String("periode"))
+            return {periodKey(row.entityId)};
         if (row.entityType == QLatin1String("paiement")) {
             if (row.operation == QLatin1String("create"))
                 return {paymentKey(row.entityId), amountKey(row.entityId)};
@@ -976,6 +1038,59 @@ protected:
             problems.push_back(QStringLiteral("step %1: %2").arg(number).arg(s.outcome));
     }
 
+    // The subjects' list as its page reads it (its refresh crossing the changes that wait), then
+    // the dialog saved over the subject as listed, its label changed.
+    void subject(Step& s, int number) {
+        const QString id = matieres[static_cast<std::size_t>(s.student)];
+        const auto liste = run(scope->read(listerMatieresUseCaseProvider)->call());
+        if (liste.isFailure()) {
+            s.outcome = QStringLiteral("list not shown: ") + liste.failure()->message();
+            return;
+        }
+        std::optional<Matiere> listee;
+        for (const Matiere& m : liste.value()) {
+            if (std::find(matieres.begin(), matieres.end(), m.id) != matieres.end())
+                checkShown(number, QStringLiteral("the subjects' list"), subjectKey(m.id), m.libelle);
+            if (m.id == id)
+                listee = m;
+        }
+        if (!listee) {
+            s.outcome = QStringLiteral("not listed");
+            return;
+        }
+        listee->libelle = s.lieu;
+        const auto r = run(scope->read(creerOuModifierMatiereUseCaseProvider)->call(*listee));
+        s.outcome = written(r, number);
+        if (r.isSuccess())
+            acknowledge(subjectKey(id), number, s.lieu);
+    }
+
+    // The periods' list of the year, then the dialog saved over the period as listed.
+    void period(Step& s, int number) {
+        const QString id = periodes[static_cast<std::size_t>(s.student)];
+        const auto liste = run(scope->read(listerPeriodesUseCaseProvider)->call(anneeCourante()));
+        if (liste.isFailure()) {
+            s.outcome = QStringLiteral("list not shown: ") + liste.failure()->message();
+            return;
+        }
+        std::optional<PeriodeEvaluation> listee;
+        for (const PeriodeEvaluation& p : liste.value()) {
+            if (std::find(periodes.begin(), periodes.end(), p.id) != periodes.end())
+                checkShown(number, QStringLiteral("the periods' list"), periodKey(p.id), p.libelle);
+            if (p.id == id)
+                listee = p;
+        }
+        if (!listee) {
+            s.outcome = QStringLiteral("not listed");
+            return;
+        }
+        listee->libelle = s.lieu;
+        const auto r = run(scope->read(creerOuModifierPeriodeUseCaseProvider)->call(*listee));
+        s.outcome = written(r, number);
+        if (r.isSuccess())
+            acknowledge(periodKey(id), number, s.lieu);
+    }
+
     // The cashier on another computer cancels one of the payments the sequence took, straight
     // through the service's API; one the service does not hold yet is not found there.
     void elsewhere(Step& s, int number) {
@@ -1070,6 +1185,14 @@ protected:
         case Kind::elsewhere:
             text += QStringLiteral("the cashier on another computer cancels payment %1").arg(s.pick);
             break;
+        case Kind::subject:
+            text += who + QStringLiteral(": the subjects' list read, label of %1 := %2")
+                              .arg(matieres[static_cast<std::size_t>(s.student)], s.lieu);
+            break;
+        case Kind::period:
+            text += who + QStringLiteral(": the periods' list read, label of %1 := %2")
+                              .arg(periodes[static_cast<std::size_t>(s.student)], s.lieu);
+            break;
         }
         if (!s.outcome.isEmpty())
             text += QStringLiteral(" → ") + s.outcome;
@@ -1132,6 +1255,8 @@ protected:
             run(scope->read(listerNotesParAffectationUseCaseProvider)->call(affectation, periode));
         for (const QString& id : payeurs)
             run(scope->read(obtenirDossierEleveUseCaseProvider)->call({id, DateUtils::anneeAcademiqueCourante()}));
+        run(scope->read(listerMatieresUseCaseProvider)->call());
+        run(scope->read(listerPeriodesUseCaseProvider)->call(anneeCourante()));
         settle();
         return storeValues();
     }
@@ -1159,6 +1284,7 @@ protected:
     std::vector<QString> classe; // every student of the class, for their grades
     std::vector<QString> suivis;
     std::vector<QString> payeurs;
+    std::vector<QString> matieres; // two subjects of the school, whose labels the steps change
 
     std::vector<QString> paiements; // taken by the sequence, in order
     std::map<QString, QString> payerOf; // payment → student
@@ -1182,6 +1308,7 @@ TEST_P(QueueModel, EveryRecordEndsWithItsLastAcknowledgedChange) {
     const int count = stepCount(seed);
     ASSERT_EQ(suivis.size(), static_cast<std::size_t>(kSuivis));
     ASSERT_EQ(payeurs.size(), static_cast<std::size_t>(kSuivis));
+    ASSERT_EQ(matieres.size(), 2u);
     for (const auto& [key, value] : serviceValues())
         model[key].initial = value;
 
@@ -1192,6 +1319,12 @@ TEST_P(QueueModel, EveryRecordEndsWithItsLastAcknowledgedChange) {
     for (int number = 1; number < count; ++number) {
         steps.push_back(generator.next(number, signedIn, source->up));
         execute(steps.back(), number);
+        if (signedIn < 0 || number + 1 >= count)
+            continue;
+        if (std::optional<Step> label = generator.extra(number + 1, signedIn)) {
+            steps.push_back(*label);
+            execute(steps.back(), ++number);
+        }
     }
 
     const std::vector<SyncQueueRow> left = drain();

@@ -97,6 +97,9 @@ void createUnversioned(sql::Connection& c) {
     addQueueColumn(c, QStringLiteral("refused"), QStringLiteral("INTEGER NOT NULL DEFAULT 0"));
     // And the record each change is of, by which a record's changes keep their order.
     addQueueColumn(c, QStringLiteral("record_key"), QStringLiteral("TEXT NULL"));
+    // Whether the author has seen the service's refusal of the row: a refusal seen no longer
+    // holds the sync button.
+    addQueueColumn(c, QStringLiteral("refusal_seen"), QStringLiteral("INTEGER NOT NULL DEFAULT 0"));
     keyQueuedRecords(c);
     // An index is only a speed-up: a table of another shape opens without it.
     const sql::SqlValue colonnes = c.queryValue(

@@ -2,6 +2,7 @@
 
 #include "core/auth/session_providers.h"
 #include "core/core_providers.h"
+#include "features/bulletins/data/repositories/bulletins_refusal_descriptions.h"
 #include "features/bulletins/data/repositories/bulletins_repository_impl.h"
 #include "features/classes/presentation/providers/classes_providers.h"
 #include "features/eleves/presentation/providers/eleves_providers.h"
@@ -32,6 +33,10 @@ const bool matiereSettlementAdded = RecordSettlements::add(QStringLiteral("matie
 const bool periodeSettlementAdded = RecordSettlements::add(QStringLiteral("periode"), [](state::Ref& ref) {
     return periodeSettlement(ref.watch(_bulletinsRemoteDsProvider), ref.watch(_bulletinsLocalDsProvider));
 });
+// Their authors are shown them: a grade by its student, subject and period.
+const bool noteDecriteAdded = RefusalDescriptions::add(QStringLiteral("note"), decrireNoteRefusee);
+const bool matiereDecriteAdded = RefusalDescriptions::add(QStringLiteral("matiere"), decrireMatiereRefusee);
+const bool periodeDecriteAdded = RefusalDescriptions::add(QStringLiteral("periode"), decrirePeriodeRefusee);
 
 template <typename UseCase> state::Provider<std::shared_ptr<UseCase>> useCase() {
     return state::Provider<std::shared_ptr<UseCase>>(

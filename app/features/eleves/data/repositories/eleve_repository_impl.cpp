@@ -7,7 +7,11 @@
 #include "core/sync/record_write.h"
 #include "core/utils/offline_first.h"
 
+#include "framework/json/json_reading.h"
+
 #include <QSet>
+
+#include <set>
 
 namespace korvane {
 
@@ -176,7 +180,41 @@ QCoro::Task<std::optional<Eleve>> changerStatut(Parts parts, QString id, QString
     co_return avant;
 }
 
+// A refused parent (its fields, its link) leaves the student's parents as the service holds them:
+// the student is read again with them, but for a student a later change of which waits. A student
+// the service does not hold is its own settlement's; no answer: the next read takes it.
+QCoro::Task<> remettreParents(std::shared_ptr<EleveRemoteDataSource> remote,
+                              std::shared_ptr<EleveLocalDataSource> local, std::vector<RefusedChange> refuses,
+                              SyncQueueDao::KeepLocal garder) {
+    std::set<QString> eleves;
+    for (const RefusedChange& refus : refuses) {
+        QString eleveId = json::lenientText(refus.payload, "eleveId").value_or(QString());
+        if (eleveId.isEmpty() && refus.recordKey)
+            eleveId = refus.recordKey->section(QLatin1Char('\x1f'), 1);
+        if (!eleveId.isEmpty())
+            eleves.insert(eleveId);
+    }
+    for (const QString& id : eleves) {
+        auto lecture = readServiceCopy(remote->obtenirParId(id),
+                                       QStringLiteral("Parents de l'élève ") + id +
+                                           QStringLiteral(" non relus après un refus : la prochaine lecture les reprendra"));
+        ServiceCopy<EleveDto> copie = co_await std::move(lecture);
+        if (!copie.record)
+            continue;
+        auto ecriture = local->cacherEleve(std::move(*copie.record), {}, garder);
+        co_await std::move(ecriture);
+    }
+}
+
 } // namespace
+
+RecordSettlement parentSettlement(std::shared_ptr<EleveRemoteDataSource> remote,
+                                  std::shared_ptr<EleveLocalDataSource> local) {
+    return [remote = std::move(remote), local = std::move(local)](std::vector<RefusedChange> refuses,
+                                                                  SyncQueueDao::KeepLocal garder) {
+        return remettreParents(remote, local, std::move(refuses), std::move(garder));
+    };
+}
 
 RecordSettlement eleveSettlement(std::shared_ptr<EleveRemoteDataSource> remote,
                                  std::shared_ptr<EleveLocalDataSource> local) {
@@ -238,6 +276,8 @@ QCoro::Task<Result<Recorded<Eleve>>> EleveRepositoryImpl::envoyer(Eleve eleve, b
                                       .operation = QStringLiteral("update"),
                                       .payload = parentChangeJson(envoye.id, parent),
                                       .recordKey = SyncQueueDao::recordKey(entiteEleve, envoye.id)});
+    // Each parent by its own requests: one the service refuses holds back none of the others.
+    ecriture.followUpsApart = true;
     ecriture.sendFollowUps = [parts, envoye](std::vector<std::size_t> envoyes) {
         std::vector<ParentDto> parents;
         for (std::size_t i : envoyes)

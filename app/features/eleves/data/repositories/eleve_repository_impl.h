@@ -46,5 +46,8 @@ private:
 // stays as the store holds it.
 RecordSettlement eleveSettlement(std::shared_ptr<EleveRemoteDataSource> remote,
                                  std::shared_ptr<EleveLocalDataSource> local);
+// How a refused parent's change goes back: the student's parents as the service holds them.
+RecordSettlement parentSettlement(std::shared_ptr<EleveRemoteDataSource> remote,
+                                  std::shared_ptr<EleveLocalDataSource> local);
 
 } // namespace korvane

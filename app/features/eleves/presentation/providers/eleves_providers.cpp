@@ -3,6 +3,7 @@
 #include "core/auth/session_providers.h"
 #include "core/core_providers.h"
 #include "features/classes/presentation/providers/classes_providers.h"
+#include "features/eleves/data/repositories/eleve_refusal_descriptions.h"
 #include "features/eleves/data/repositories/eleve_repository_impl.h"
 
 namespace korvane {
@@ -23,6 +24,13 @@ const state::Provider<std::shared_ptr<EleveLocalDataSource>>
 const bool eleveSettlementAdded = RecordSettlements::add(QStringLiteral("eleve"), [](state::Ref& ref) {
     return eleveSettlement(ref.watch(eleveRemoteDataSourceProvider), ref.watch(eleveLocalDataSourceProvider));
 });
+// A refused parent, whichever road it took, leaves its student's parents as the service holds them.
+const bool parentSettlementAdded = RecordSettlements::add(QStringLiteral("parent"), [](state::Ref& ref) {
+    return parentSettlement(ref.watch(eleveRemoteDataSourceProvider), ref.watch(eleveLocalDataSourceProvider));
+});
+// Their authors are shown them by name.
+const bool eleveDecritAdded = RefusalDescriptions::add(QStringLiteral("eleve"), decrireEleveRefuse);
+const bool parentDecritAdded = RefusalDescriptions::add(QStringLiteral("parent"), decrireParentRefuse);
 
 // A student's class changes with the classes: invalidated as the classes' readers are, rebuilt
 // when next read or at once when watched.
@@ -44,7 +52,9 @@ const state::Provider<std::shared_ptr<EleveRepository>>
         return std::make_shared<EleveRepositoryImpl>(
             ref.watch(eleveRemoteDataSourceProvider), ref.watch(eleveLocalDataSourceProvider),
             ref.watch(connectivityServiceProvider), ref.watch(syncQueueDaoProvider),
-            EleveRepositoryImpl::defaultWait, ref.watch(recordAccessProvider));
+            EleveRepositoryImpl::defaultWait, ref.watch(recordAccessProvider),
+            // A refused parent goes back by the parents' registered settlement.
+            ref.watch(recordSettlementsProvider));
     });
 
 const state::Provider<std::shared_ptr<RechercherElevesUseCase>> rechercherElevesUseCaseProvider =
