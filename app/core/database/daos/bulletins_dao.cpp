@@ -59,22 +59,11 @@ template <typename T> QStringList retirerBulletinsDao(sql::Connection& c, const 
     return ids;
 }
 
-// Whether `garder` keeps the store's copy of the record a write on the natural key would replace:
-// the record under its id, or the row holding its natural key under another id (`autre`), which
-// the write would remove.
-template <typename T, typename Id>
-bool gardeeBulletinsDao(sql::Connection& c, const QString& type, const Id& id,
-                        const std::optional<sql::Condition>& autre, const SyncQueueDao::KeepLocal& garder) {
-    if (!garder)
-        return false;
-    if (id.present() && garder(c, SyncQueueDao::recordKey(type, id.value())))
-        return true;
-    if (!autre)
-        return false;
-    for (const auto& row : c.select<T>(*autre))
-        if (garder(c, SyncQueueDao::recordKey(type, row.id())))
-            return true;
-    return false;
+// Whether `garder` keeps the store's copy of the record under its id: a change of it is on its way.
+// (A local row holding its natural key under another id still gives way to the service's id.)
+template <typename Id>
+bool gardeeBulletinsDao(sql::Connection& c, const QString& type, const Id& id, const SyncQueueDao::KeepLocal& garder) {
+    return garder && id.present() && garder(c, SyncQueueDao::recordKey(type, id.value()));
 }
 
 } // namespace
@@ -126,7 +115,7 @@ bool BulletinsDao::upsertMatiereByNaturalKey(sql::Connection& c, const MatieresT
     return c.transaction([&](sql::Connection& t) {
         const auto autre =
             autreLigneDeCle(m, {{"code", slot(m.code)}, {"etablissement_id", slot(m.etablissementId)}});
-        if (gardeeBulletinsDao<MatieresTable>(t, QStringLiteral("matiere"), m.id, autre, garder))
+        if (gardeeBulletinsDao(t, QStringLiteral("matiere"), m.id, garder))
             return false;
         retirerBulletinsDao<MatieresTable>(t, autre);
         t.upsert(checked);
@@ -148,7 +137,7 @@ bool BulletinsDao::upsertPeriodeByNaturalKey(sql::Connection& c, const PeriodesE
                                                {"ordre", slot(p.ordre)},
                                                {"annee_academique", slot(p.anneeAcademique)},
                                                {"etablissement_id", slot(p.etablissementId)}});
-        if (gardeeBulletinsDao<PeriodesEvaluationTable>(t, QStringLiteral("periode"), p.id, autre, garder))
+        if (gardeeBulletinsDao(t, QStringLiteral("periode"), p.id, garder))
             return false;
         const QStringList anciens = retirerBulletinsDao<PeriodesEvaluationTable>(t, autre);
         t.upsert(checked);

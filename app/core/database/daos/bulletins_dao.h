@@ -77,9 +77,8 @@ public:
     // changes id so takes its grades along (notes.periodeId re-pointed; where the new period
     // already holds a grade of the same student and assignment, the re-pointed one wins). A
     // companion that leaves a key column unset is a plain upsert on the id.
-    // A subject or a period is left alone when `garder` keeps the store's copy of it or of the
-    // row holding its natural key (asked in the same transaction): a change of it is on its way.
-    // Gives whether it was written.
+    // A subject or a period is left alone when `garder` keeps the store's copy of it (asked with
+    // its id, in the same transaction): a change of it is on its way. Gives whether it was written.
     QCoro::Task<bool> upsertMatiereByNaturalKey(MatieresTableCompanion matiere,
                                                 SyncQueueDao::KeepLocal garder = {}) const;
     bool upsertMatiereByNaturalKey(sql::Connection& c, const MatieresTableCompanion& matiere,

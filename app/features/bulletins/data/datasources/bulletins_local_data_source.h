@@ -87,8 +87,7 @@ public:
 
     // A record the web service sent, written on its natural key: the local row holding that key
     // under another id gives way to the service's id (see BulletinsDao). A record `garder` keeps
-    // (a change of it, or of the row holding its key, is on its way) stays as the store holds
-    // it; gives whether it was written.
+    // (a change of it is on its way) stays as the store holds it; gives whether it was written.
     virtual QCoro::Task<bool> cacherMatiere(Matiere matiere, SyncQueueDao::KeepLocal garder = {}) = 0;
     virtual QCoro::Task<bool> cacherPeriode(PeriodeEvaluation periode, SyncQueueDao::KeepLocal garder = {}) = 0;
 
