@@ -36,7 +36,9 @@ public:
     QCoro::Task<Result<std::vector<Matiere>>> listerMatieres() override {
         co_return pasIci<std::vector<Matiere>>();
     }
-    QCoro::Task<Result<Recorded<Matiere>>> creerMatiere(Matiere) override { co_return pasIci<Recorded<Matiere>>(); }
+    QCoro::Task<Result<Recorded<Matiere>>> creerMatiere(Matiere) override {
+        co_return pasIci<Recorded<Matiere>>();
+    }
     QCoro::Task<Result<Recorded<Matiere>>> modifierMatiere(Matiere) override {
         co_return pasIci<Recorded<Matiere>>();
     }

@@ -24,8 +24,9 @@
 // record going back to the service's. What a page reads on the way must show the last of them.
 // At the end, with the relay passing and the network up, every account signs in and runs until
 // nothing waits on the computer; then the service, read through its own API, and the store, once
-// refreshed, must both hold the last acknowledged value of every record. A payment cancelled on the other computer stays cancelled whatever this one
-// sends after: the service refuses its validation in its own words, which the account is told.
+// refreshed, must both hold the last acknowledged value of every record. A payment cancelled on the other
+// computer stays cancelled whatever this one sends after: the service refuses its validation in its own
+// words, which the account is told.
 //
 // The suite runs a fixed set of seeds, and the longer ones that once found a fault. Longer runs on
 // demand:
@@ -264,7 +265,8 @@ public:
         s.account = account;
         s.kind = r < 8 ? Kind::subject : Kind::period;
         s.student = target;
-        s.lieu = QStringLiteral("%1 %2").arg(QLatin1String(kLieux[static_cast<std::size_t>(label)])).arg(number);
+        s.lieu =
+            QStringLiteral("%1 %2").arg(QLatin1String(kLieux[static_cast<std::size_t>(label)])).arg(number);
         return s;
     }
 

@@ -43,12 +43,14 @@ protected:
         signOut();
         const Mode mode = relay.mode();
         relay.setMode(Mode::Pass);
-        const auto reponse = run(viaRelay->client().post("/auth/login", {{"email", email}, {"motDePasse", "demo2026"}}));
+        const auto reponse =
+            run(viaRelay->client().post("/auth/login", {{"email", email}, {"motDePasse", "demo2026"}}));
         relay.setMode(mode);
         const Json answer = reponse.data;
         const QString access = QString::fromStdString(answer["tokens"]["accessToken"].get<std::string>());
         const QString refresh = QString::fromStdString(answer["tokens"]["refreshToken"].get<std::string>());
-        run(tokens->save(access, JwtUtils::extractExpiry(access).value_or(clock.nowUtc().addSecs(900)), refresh));
+        run(tokens->save(access, JwtUtils::extractExpiry(access).value_or(clock.nowUtc().addSecs(900)),
+                         refresh));
         const User user = UserDtoMapper::toEntity(UserDto::fromJson(answer["user"]));
         RecordReader reader{.userId = user.id, .etablissementId = user.etablissementId, .signIn = ++signIns};
         scope = std::make_unique<state::ProviderScope>(std::vector<state::Override>{

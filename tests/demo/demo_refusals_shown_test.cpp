@@ -90,8 +90,9 @@ protected:
     std::unique_ptr<QWidget> hote;
 };
 
-const QString kKeptHere = QStringLiteral("Modifications enregistrées sur ce poste. Le serveur ne les a pas reçues : "
-                                         "elles seront envoyées à la prochaine synchronisation.");
+const QString kKeptHere =
+    QStringLiteral("Modifications enregistrées sur ce poste. Le serveur ne les a pas reçues : "
+                   "elles seront envoyées à la prochaine synchronisation.");
 
 } // namespace
 
@@ -135,7 +136,9 @@ TEST_F(RefusalsShown, TheSyncButtonListsARefusedPaymentUntilItsAuthorHasSeenIt) 
         << bouton->texteStatut().toStdString();
     EXPECT_EQ(run(engine->ownState()).refused, 0);
     EXPECT_TRUE(run(engine->refusalsToShow()).empty());
-    EXPECT_EQ(run(db->query(QStringLiteral("SELECT COUNT(*) FROM sync_queue WHERE refused = 1")))[0].at(0).integer(),
+    EXPECT_EQ(run(db->query(QStringLiteral("SELECT COUNT(*) FROM sync_queue WHERE refused = 1")))[0]
+                  .at(0)
+                  .integer(),
               1)
         << "the row stays, seen";
     // Pressed again, the button runs and lists nothing.
@@ -169,9 +172,11 @@ TEST_F(RefusalsShown, EachRefusedRecordIsNamedAsItsAuthorKnowsIt) {
     QStringList noms;
     for (const RefusalShown& r : refus)
         noms << r.record;
-    EXPECT_TRUE(noms.contains(QStringLiteral("Élève ") + eleve.prenoms + QLatin1Char(' ') + eleve.nom.toUpper()))
+    EXPECT_TRUE(
+        noms.contains(QStringLiteral("Élève ") + eleve.prenoms + QLatin1Char(' ') + eleve.nom.toUpper()))
         << noms.join(" | ").toStdString();
-    EXPECT_TRUE(noms.contains(QStringLiteral("Matière Sciences refusées (") + matiere.code + QLatin1Char(')')))
+    EXPECT_TRUE(
+        noms.contains(QStringLiteral("Matière Sciences refusées (") + matiere.code + QLatin1Char(')')))
         << noms.join(" | ").toStdString();
 }
 
@@ -254,7 +259,8 @@ TEST_F(RefusalsShown, ASubjectsAndAPeriodsWaitingChangesOutliveTheListsRefreshes
         return m.value("id", std::string()) == matiere.id.toStdString();
     });
     ASSERT_NE(servie, matieresServies.end());
-    EXPECT_EQ(servie->value("libelle", std::string()), "Mathématiques appliquées") << "the first edit is kept";
+    EXPECT_EQ(servie->value("libelle", std::string()), "Mathématiques appliquées")
+        << "the first edit is kept";
     EXPECT_EQ(servie->value("observations", Json()), "Coefficient revu");
     const Json periodesServies = onService(QStringLiteral("/periodes-evaluation?anneeAcademique=") + annee);
     const auto servieP = std::find_if(periodesServies.begin(), periodesServies.end(), [&](const Json& p) {
@@ -279,7 +285,8 @@ TEST_F(RefusalsShown, ARefusedParentHoldsBackNoneOfTheOthers) {
         p.lien = lien;
         return p;
     };
-    eleve.parents = {parent("par_shown_1", "Ali", LienParente::pere), parent("par_shown_2", "Awa", LienParente::mere),
+    eleve.parents = {parent("par_shown_1", "Ali", LienParente::pere),
+                     parent("par_shown_2", "Awa", LienParente::mere),
                      parent("par_shown_3", "Issa", LienParente::tuteur)};
     relay.setMode(Mode::Refuse);
     relay.refuseOnly("/parents/par_shown_2");
@@ -322,12 +329,16 @@ TEST_F(RefusalsShown, ParentsLeftUnansweredAreSaidToWait) {
     relay.refuseOnly("/parents", 503);
     form->champ("lieuNaissance")->edit()->setText(QStringLiteral("Tahoua"));
     QTest::mouseClick(form->boutonSoumettre(), Qt::LeftButton);
-    ASSERT_TRUE(spinUntil([&] { return snack().startsWith("Modifications"); }, 15000)) << snack().toStdString();
-    EXPECT_EQ(snack(), QStringLiteral("Modifications enregistrées. Parents enregistrés sur ce poste. Le serveur ne les a "
-                                      "pas reçus : ils seront envoyés à la prochaine synchronisation."));
+    ASSERT_TRUE(spinUntil([&] { return snack().startsWith("Modifications"); }, 15000))
+        << snack().toStdString();
+    EXPECT_EQ(
+        snack(),
+        QStringLiteral("Modifications enregistrées. Parents enregistrés sur ce poste. Le serveur ne les a "
+                       "pas reçus : ils seront envoyés à la prochaine synchronisation."));
     relay.setMode(Mode::Pass);
     relay.refuseOnly({});
-    EXPECT_EQ(onService(QStringLiteral("/eleves/") + kPayeur).value("lieuNaissance", std::string()), "Tahoua");
+    EXPECT_EQ(onService(QStringLiteral("/eleves/") + kPayeur).value("lieuNaissance", std::string()),
+              "Tahoua");
     EXPECT_GE(run(engine->ownState()).waiting, 1);
     EXPECT_GE(synchronize().pushedCount, 1);
     EXPECT_EQ(run(engine->ownState()).waiting, 0);

@@ -187,7 +187,8 @@ DemoReply modifierParent(DemoCall& call) {
     QStringList lies;
     for (const DemoRecord& e : call.school.records(eleves)) {
         const Json liste = e.data.value("parents", Json::array());
-        if (std::any_of(liste.begin(), liste.end(), [&](const Json& p) { return textOf(p, "id") == parentId; }))
+        if (std::any_of(liste.begin(), liste.end(),
+                        [&](const Json& p) { return textOf(p, "id") == parentId; }))
             lies << e.id();
     }
     for (const QString& eleveId : lies) {

@@ -63,7 +63,8 @@ QueueEntries entriesOf(const std::shared_ptr<SyncQueueDao>& queue, const std::ve
             queue->enqueue(c, operations[i], vivante && !plan->behind[i] ? vivante.get() : nullptr);
         for (std::size_t i = 0; i < suites.size(); ++i)
             queue->enqueue(c, suites[i],
-                           suitesVivantes[i] && !plan->followUpsBehind[i] ? suitesVivantes[i].get() : nullptr);
+                           suitesVivantes[i] && !plan->followUpsBehind[i] ? suitesVivantes[i].get()
+                                                                          : nullptr);
     };
 }
 
@@ -118,7 +119,8 @@ QCoro::Task<> sendFollowUpsOf(const FailureTable& table, WriteParts parts,
     std::vector<std::size_t> refusees;
     bool sansReponse = false;
     for (std::vector<std::size_t>& groupe : groupes) {
-        std::shared_ptr<SyncQueueDao::Hold> hold = groupe.front() < holds.size() ? holds[groupe.front()] : nullptr;
+        std::shared_ptr<SyncQueueDao::Hold> hold =
+            groupe.front() < holds.size() ? holds[groupe.front()] : nullptr;
         for (const std::size_t i : groupe)
             if (i < holds.size())
                 holds[i].reset();
@@ -128,8 +130,8 @@ QCoro::Task<> sendFollowUpsOf(const FailureTable& table, WriteParts parts,
             deferred.insert(deferred.end(), groupe.begin(), groupe.end());
             continue;
         }
-        auto envoi = sendFollowUps(table, parts.queue, std::move(hold), send(groupe), groupe, subject, deferred,
-                                   refusal);
+        auto envoi = sendFollowUps(table, parts.queue, std::move(hold), send(groupe), groupe, subject,
+                                   deferred, refusal);
         const FollowUpVerdict verdict = co_await std::move(envoi);
         if (verdict == FollowUpVerdict::Deferred)
             sansReponse = true;

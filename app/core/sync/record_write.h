@@ -279,10 +279,9 @@ QCoro::Task<Result<RecordWritten<Answer>>> writeRecords(const FailureTable& tabl
     auto reglement = record_write::settle(parts.queue, std::move(hold), true);
     co_await std::move(reglement);
     if (!followNow.empty() && write.sendFollowUps) {
-        auto suite = record_write::sendFollowUpsOf(table, parts, std::move(followHolds), write.sendFollowUps,
-                                                   write.followUps, std::move(followNow), write.followUpsApart,
-                                                   write.subject, written.followUpsDeferred,
-                                                   written.followUpRefusal);
+        auto suite = record_write::sendFollowUpsOf(
+            table, parts, std::move(followHolds), write.sendFollowUps, write.followUps, std::move(followNow),
+            write.followUpsApart, write.subject, written.followUpsDeferred, written.followUpRefusal);
         co_await std::move(suite);
     }
     co_return Result<RecordWritten<Answer>>::success(std::move(written));

@@ -27,7 +27,8 @@ RefusedChange changeOf(const SyncQueueDao::Refusal& refusal) {
     change.operation = refusal.operation;
     change.recordKey = refusal.recordKey;
     if (refusal.payload) {
-        nlohmann::ordered_json payload = nlohmann::ordered_json::parse(refusal.payload->toStdString(), nullptr, false);
+        nlohmann::ordered_json payload =
+            nlohmann::ordered_json::parse(refusal.payload->toStdString(), nullptr, false);
         if (payload.is_object())
             change.payload = std::move(payload);
     }

@@ -62,7 +62,8 @@ template <typename T> QStringList retirerBulletinsDao(sql::Connection& c, const 
 // Whether `garder` keeps the store's copy of the record under its id: a change of it is on its way.
 // (A local row holding its natural key under another id still gives way to the service's id.)
 template <typename Id>
-bool gardeeBulletinsDao(sql::Connection& c, const QString& type, const Id& id, const SyncQueueDao::KeepLocal& garder) {
+bool gardeeBulletinsDao(sql::Connection& c, const QString& type, const Id& id,
+                        const SyncQueueDao::KeepLocal& garder) {
     return garder && id.present() && garder(c, SyncQueueDao::recordKey(type, id.value()));
 }
 
@@ -104,10 +105,9 @@ bool BulletinsDao::upsertPeriodeUnlessKeyTaken(sql::Connection& c,
 // ---- writes on the natural keys ----
 
 QCoro::Task<bool> BulletinsDao::upsertMatiereByNaturalKey(MatieresTableCompanion matiere,
-                                                         SyncQueueDao::KeepLocal garder) const {
-    return db_->run([self = *this, matiere = std::move(matiere), garder = std::move(garder)](sql::Connection& c) {
-        return self.upsertMatiereByNaturalKey(c, matiere, garder);
-    });
+                                                          SyncQueueDao::KeepLocal garder) const {
+    return db_->run([self = *this, matiere = std::move(matiere), garder = std::move(garder)](
+                        sql::Connection& c) { return self.upsertMatiereByNaturalKey(c, matiere, garder); });
 }
 bool BulletinsDao::upsertMatiereByNaturalKey(sql::Connection& c, const MatieresTableCompanion& m,
                                              const SyncQueueDao::KeepLocal& garder) const {
@@ -124,10 +124,9 @@ bool BulletinsDao::upsertMatiereByNaturalKey(sql::Connection& c, const MatieresT
 }
 
 QCoro::Task<bool> BulletinsDao::upsertPeriodeByNaturalKey(PeriodesEvaluationTableCompanion periode,
-                                                         SyncQueueDao::KeepLocal garder) const {
-    return db_->run([self = *this, periode = std::move(periode), garder = std::move(garder)](sql::Connection& c) {
-        return self.upsertPeriodeByNaturalKey(c, periode, garder);
-    });
+                                                          SyncQueueDao::KeepLocal garder) const {
+    return db_->run([self = *this, periode = std::move(periode), garder = std::move(garder)](
+                        sql::Connection& c) { return self.upsertPeriodeByNaturalKey(c, periode, garder); });
 }
 bool BulletinsDao::upsertPeriodeByNaturalKey(sql::Connection& c, const PeriodesEvaluationTableCompanion& p,
                                              const SyncQueueDao::KeepLocal& garder) const {

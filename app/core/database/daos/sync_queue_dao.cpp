@@ -617,7 +617,8 @@ QCoro::Task<std::vector<SyncQueueDao::Refusal>> SyncQueueDao::ownRefusals(Unowne
         QString sql = columns + QStringLiteral("\"author_id\" IS NULL") + refused;
         std::vector<sql::SqlValue> args;
         if (author) {
-            sql = columns + QStringLiteral("\"author_id\" = ?") + refused + QStringLiteral(" UNION ALL ") + sql;
+            sql =
+                columns + QStringLiteral("\"author_id\" = ?") + refused + QStringLiteral(" UNION ALL ") + sql;
             args.emplace_back(*author);
         }
         c.forEachRow(sql + QStringLiteral(" ORDER BY 1"), args, [&](const sql::RowCursor& row) {
@@ -661,11 +662,13 @@ QCoro::Task<void> SyncQueueDao::markRefusalsSeen(std::vector<qint64> ids) {
 
 QCoro::Task<SyncQueueDao::OthersWaiting> SyncQueueDao::countWaitingForOthers() {
     auto job = database_.run([author = author_](sql::Connection& c) {
-        QString sql = QStringLiteral("SELECT COALESCE(SUM(") + kOnItsWay +
-                      QStringLiteral("), 0), COUNT(DISTINCT CASE WHEN ") + kOnItsWay +
-                      QStringLiteral(" THEN \"author_id\" END), COALESCE(SUM(\"refused\" = 1 AND \"refusal_seen\" = 0 AND "
-                                     "\"status\" IN ('failed', 'conflict')), 0) FROM \"sync_queue\" WHERE \"author_id\" "
-                                     "IS NOT NULL");
+        QString sql =
+            QStringLiteral("SELECT COALESCE(SUM(") + kOnItsWay +
+            QStringLiteral("), 0), COUNT(DISTINCT CASE WHEN ") + kOnItsWay +
+            QStringLiteral(
+                " THEN \"author_id\" END), COALESCE(SUM(\"refused\" = 1 AND \"refusal_seen\" = 0 AND "
+                "\"status\" IN ('failed', 'conflict')), 0) FROM \"sync_queue\" WHERE \"author_id\" "
+                "IS NOT NULL");
         std::vector<sql::SqlValue> args;
         if (author) {
             sql += QStringLiteral(" AND \"author_id\" <> ?");

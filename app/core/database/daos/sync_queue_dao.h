@@ -184,11 +184,10 @@ public:
     QCoro::Task<QStringList> unownedTypes();
     // The author's changes still on this machine: those waiting to go (pending, failed without a
     // refusal, being sent) and those the service refused (a failure or a conflict of its own) that
-    // the author has not seen yet, with the service's words for the oldest refusal. Rows without an author count as the
-    // author's when `unowned` allows them.
-    // Of those waiting, `heldBehindOthers` wait behind an earlier change of their record made by
-    // another account, which only that account's runs send; `heldFor` names the account of the
-    // first (KnownAccountsDao; empty when this computer does not know it).
+    // the author has not seen yet, with the service's words for the oldest refusal. Rows without an author
+    // count as the author's when `unowned` allows them. Of those waiting, `heldBehindOthers` wait behind an
+    // earlier change of their record made by another account, which only that account's runs send; `heldFor`
+    // names the account of the first (KnownAccountsDao; empty when this computer does not know it).
     struct OwnState {
         qint64 waiting = 0;
         qint64 refused = 0;

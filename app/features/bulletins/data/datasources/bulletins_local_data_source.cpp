@@ -276,25 +276,29 @@ QCoro::Task<void> BulletinsLocalDataSourceImpl::retablirPeriode(QString id, std:
     co_await std::move(job);
 }
 
-QCoro::Task<bool> BulletinsLocalDataSourceImpl::cacherMatiere(Matiere matiere, SyncQueueDao::KeepLocal garder) {
+QCoro::Task<bool> BulletinsLocalDataSourceImpl::cacherMatiere(Matiere matiere,
+                                                              SyncQueueDao::KeepLocal garder) {
     auto db = database_;
-    auto ecriture = dao_.upsertMatiereByNaturalKey(MatiereEntityMapper::toCompanion(matiere), std::move(garder));
+    auto ecriture =
+        dao_.upsertMatiereByNaturalKey(MatiereEntityMapper::toCompanion(matiere), std::move(garder));
     co_return co_await std::move(ecriture);
 }
 
 QCoro::Task<bool> BulletinsLocalDataSourceImpl::cacherPeriode(PeriodeEvaluation periode,
-                                                             SyncQueueDao::KeepLocal garder) {
+                                                              SyncQueueDao::KeepLocal garder) {
     auto db = database_;
-    auto ecriture = dao_.upsertPeriodeByNaturalKey(PeriodeEntityMapper::toCompanion(periode), std::move(garder));
+    auto ecriture =
+        dao_.upsertPeriodeByNaturalKey(PeriodeEntityMapper::toCompanion(periode), std::move(garder));
     co_return co_await std::move(ecriture);
 }
 
 QCoro::Task<BulletinsLocalDataSource::Refus>
 BulletinsLocalDataSourceImpl::cacherMatieres(std::vector<Matiere> matieres, SyncQueueDao::KeepLocal garder) {
     const BulletinsDao dao = dao_;
-    auto job = cacherListe(database_, std::move(matieres), [dao, garder](sql::Connection& c, const Matiere& m) {
-        dao.upsertMatiereByNaturalKey(c, MatiereEntityMapper::toCompanion(m), garder);
-    });
+    auto job =
+        cacherListe(database_, std::move(matieres), [dao, garder](sql::Connection& c, const Matiere& m) {
+            dao.upsertMatiereByNaturalKey(c, MatiereEntityMapper::toCompanion(m), garder);
+        });
     co_return co_await std::move(job);
 }
 

@@ -89,12 +89,14 @@ public:
     // under another id gives way to the service's id (see BulletinsDao). A record `garder` keeps
     // (a change of it is on its way) stays as the store holds it; gives whether it was written.
     virtual QCoro::Task<bool> cacherMatiere(Matiere matiere, SyncQueueDao::KeepLocal garder = {}) = 0;
-    virtual QCoro::Task<bool> cacherPeriode(PeriodeEvaluation periode, SyncQueueDao::KeepLocal garder = {}) = 0;
+    virtual QCoro::Task<bool> cacherPeriode(PeriodeEvaluation periode,
+                                            SyncQueueDao::KeepLocal garder = {}) = 0;
 
     // A list the web service sent, in one transaction, each row on its natural key under a
     // savepoint of its own: a row the store refuses is left out and the others are kept; a row
     // `garder` keeps stays as the store holds it.
-    virtual QCoro::Task<Refus> cacherMatieres(std::vector<Matiere> matieres, SyncQueueDao::KeepLocal garder = {}) = 0;
+    virtual QCoro::Task<Refus> cacherMatieres(std::vector<Matiere> matieres,
+                                              SyncQueueDao::KeepLocal garder = {}) = 0;
     virtual QCoro::Task<Refus> cacherPeriodes(std::vector<PeriodeEvaluation> periodes,
                                               SyncQueueDao::KeepLocal garder = {}) = 0;
     virtual QCoro::Task<Refus> cacherAffectations(std::vector<MatiereClasse> affectations) = 0;
@@ -138,7 +140,8 @@ public:
                                       SyncQueueDao::KeepLocal garder = {}) override;
     QCoro::Task<bool> cacherMatiere(Matiere matiere, SyncQueueDao::KeepLocal garder = {}) override;
     QCoro::Task<bool> cacherPeriode(PeriodeEvaluation periode, SyncQueueDao::KeepLocal garder = {}) override;
-    QCoro::Task<Refus> cacherMatieres(std::vector<Matiere> matieres, SyncQueueDao::KeepLocal garder = {}) override;
+    QCoro::Task<Refus> cacherMatieres(std::vector<Matiere> matieres,
+                                      SyncQueueDao::KeepLocal garder = {}) override;
     QCoro::Task<Refus> cacherPeriodes(std::vector<PeriodeEvaluation> periodes,
                                       SyncQueueDao::KeepLocal garder = {}) override;
     QCoro::Task<Refus> cacherAffectations(std::vector<MatiereClasse> affectations) override;

@@ -44,13 +44,15 @@ QString decrireMatiereRefusee(sql::Connection& c, const RefusedChange& change) {
     QString libelle = payloadText(change, "libelle");
     QString code = payloadText(change, "code");
     if (libelle.isEmpty())
-        if (const auto matiere = c.selectSingle<MatieresTable>(sql::eq(QStringLiteral("id"), change.entityId))) {
+        if (const auto matiere =
+                c.selectSingle<MatieresTable>(sql::eq(QStringLiteral("id"), change.entityId))) {
             libelle = matiere->libelle();
             code = matiere->code();
         }
     if (libelle.isEmpty())
         return QStringLiteral("Matière ") + change.entityId;
-    return QStringLiteral("Matière ") + libelle + (code.isEmpty() ? QString() : QStringLiteral(" (") + code + ')');
+    return QStringLiteral("Matière ") + libelle +
+           (code.isEmpty() ? QString() : QStringLiteral(" (") + code + ')');
 }
 
 QString decrirePeriodeRefusee(sql::Connection& c, const RefusedChange& change) {

@@ -123,8 +123,9 @@ QCoro::Task<> ecritureGardee(QCoro::Task<bool> ecriture) {
 // another local record holds gives `doublon`, and nothing is written, queued or sent.
 template <typename Entite, typename Dto, typename Ecrire, typename Send, typename ToEntity, typename Cache>
 QCoro::Task<Result<Recorded<Entite>>> ecrireEtEnvoyer(Parts parts, Entite entite, bool creation, QString type,
-                                            Ecrire ecrire, Send send, ToEntity toEntity, Cache cache,
-                                            RecordSettlement settlement, QString sujet, FailurePtr doublon) {
+                                                      Ecrire ecrire, Send send, ToEntity toEntity,
+                                                      Cache cache, RecordSettlement settlement, QString sujet,
+                                                      FailurePtr doublon) {
     // The local change gives whether it wrote.
     RecordWrite<Dto, bool> ecriture;
     ecriture.changes.push_back({.entityType = type,
@@ -500,11 +501,14 @@ QCoro::Task<Result<Recorded<Matiere>>> BulletinsRepositoryImpl::modifierMatiere(
     return enregistrerMatiere(std::move(matiere), false);
 }
 
-QCoro::Task<Result<Recorded<Matiere>>> BulletinsRepositoryImpl::enregistrerMatiere(Matiere matiere, bool creation) {
+QCoro::Task<Result<Recorded<Matiere>>> BulletinsRepositoryImpl::enregistrerMatiere(Matiere matiere,
+                                                                                   bool creation) {
     const Parts parts = parts_;
     auto ecriture = ecrireEtEnvoyer<Matiere, MatiereDto>(
         parts, std::move(matiere), creation, QStringLiteral("matiere"),
-        [parts](const Matiere& m, QueueEntries entrees) { return parts.local->ecrireMatiere(m, std::move(entrees)); },
+        [parts](const Matiere& m, QueueEntries entrees) {
+            return parts.local->ecrireMatiere(m, std::move(entrees));
+        },
         [parts, creation](const Matiere& m) {
             return creation ? parts.remote->creerMatiere(MatiereEntityMapper::toDto(m))
                             : parts.remote->modifierMatiere(MatiereEntityMapper::toDto(m));
@@ -513,23 +517,24 @@ QCoro::Task<Result<Recorded<Matiere>>> BulletinsRepositoryImpl::enregistrerMatie
         [parts](const Matiere& m, SyncQueueDao::KeepLocal garder) {
             return parts.local->cacherMatiere(m, std::move(garder));
         },
-        matiereSettlement(parts.remote, parts.local),
-        QStringLiteral("de la matière "), matiereEnDouble());
+        matiereSettlement(parts.remote, parts.local), QStringLiteral("de la matière "), matiereEnDouble());
     co_return co_await std::move(ecriture);
 }
 
-QCoro::Task<Result<Recorded<PeriodeEvaluation>>> BulletinsRepositoryImpl::creerPeriode(PeriodeEvaluation periode) {
+QCoro::Task<Result<Recorded<PeriodeEvaluation>>>
+BulletinsRepositoryImpl::creerPeriode(PeriodeEvaluation periode) {
     if (periode.id.isEmpty())
         periode.id = ClockIdGenerator::microseconds(QStringLiteral("per_"));
     return enregistrerPeriode(std::move(periode), true);
 }
 
-QCoro::Task<Result<Recorded<PeriodeEvaluation>>> BulletinsRepositoryImpl::modifierPeriode(PeriodeEvaluation periode) {
+QCoro::Task<Result<Recorded<PeriodeEvaluation>>>
+BulletinsRepositoryImpl::modifierPeriode(PeriodeEvaluation periode) {
     return enregistrerPeriode(std::move(periode), false);
 }
 
-QCoro::Task<Result<Recorded<PeriodeEvaluation>>> BulletinsRepositoryImpl::enregistrerPeriode(PeriodeEvaluation periode,
-                                                                                   bool creation) {
+QCoro::Task<Result<Recorded<PeriodeEvaluation>>>
+BulletinsRepositoryImpl::enregistrerPeriode(PeriodeEvaluation periode, bool creation) {
     const Parts parts = parts_;
     auto ecriture = ecrireEtEnvoyer<PeriodeEvaluation, PeriodeEvaluationDto>(
         parts, std::move(periode), creation, QStringLiteral("periode"),
@@ -544,8 +549,7 @@ QCoro::Task<Result<Recorded<PeriodeEvaluation>>> BulletinsRepositoryImpl::enregi
         [parts](const PeriodeEvaluation& p, SyncQueueDao::KeepLocal garder) {
             return parts.local->cacherPeriode(p, std::move(garder));
         },
-        periodeSettlement(parts.remote, parts.local),
-        QStringLiteral("de la période "), periodeEnDouble());
+        periodeSettlement(parts.remote, parts.local), QStringLiteral("de la période "), periodeEnDouble());
     co_return co_await std::move(ecriture);
 }
 

@@ -69,7 +69,8 @@ public:
 
 private:
     QCoro::Task<Result<Recorded<Matiere>>> enregistrerMatiere(Matiere matiere, bool creation);
-    QCoro::Task<Result<Recorded<PeriodeEvaluation>>> enregistrerPeriode(PeriodeEvaluation periode, bool creation);
+    QCoro::Task<Result<Recorded<PeriodeEvaluation>>> enregistrerPeriode(PeriodeEvaluation periode,
+                                                                        bool creation);
 
     std::shared_ptr<EleveRepository> eleveRepository_;
     std::shared_ptr<ClasseRepository> classeRepository_;

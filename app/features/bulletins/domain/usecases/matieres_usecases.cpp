@@ -31,11 +31,11 @@ QCoro::Task<Result<Recorded<Matiere>>> CreerOuModifierMatiereUseCase::call(Matie
     FieldErrors champs = erreurs(matiere);
     const Matiere propre =
         matiere.copyWith({.code = matiere.code.trimmed().toUpper(), .libelle = matiere.libelle.trimmed()});
-    auto ecriture = checkedWrite<Recorded<Matiere>>(std::move(champs), QStringLiteral("La matière contient des erreurs."),
-                                          [repository, propre]() {
-                                              return propre.id.isEmpty() ? repository->creerMatiere(propre)
-                                                                         : repository->modifierMatiere(propre);
-                                          });
+    auto ecriture = checkedWrite<Recorded<Matiere>>(
+        std::move(champs), QStringLiteral("La matière contient des erreurs."), [repository, propre]() {
+            return propre.id.isEmpty() ? repository->creerMatiere(propre)
+                                       : repository->modifierMatiere(propre);
+        });
     co_return co_await std::move(ecriture);
 }
 

@@ -32,7 +32,8 @@ FieldErrors CreerOuModifierPeriodeUseCase::erreurs(const PeriodeEvaluation& peri
     return erreurs;
 }
 
-QCoro::Task<Result<Recorded<PeriodeEvaluation>>> CreerOuModifierPeriodeUseCase::call(PeriodeEvaluation periode) const {
+QCoro::Task<Result<Recorded<PeriodeEvaluation>>>
+CreerOuModifierPeriodeUseCase::call(PeriodeEvaluation periode) const {
     auto repository = repository_;
     FieldErrors champs = erreurs(periode);
     const PeriodeEvaluation propre = periode.copyWith({.libelle = periode.libelle.trimmed()});

@@ -151,14 +151,13 @@ void MatiereDialog::enregistrer() {
                                         : QStringLiteral("Matière « ") + libelle_->text().trimmed() +
                                               QStringLiteral(" » enregistrée");
     const Agreement accord = modeEdition() ? Agreement::femininePlural : Agreement::feminine;
-    async::fireAndForget(enregistrerPuisFermer(QPointer<QDialog>(this),
-                                               scope_.read(creerOuModifierMatiereUseCaseProvider),
-                                               matiereDuFormulaire(matiere_, champs, etablissementId_),
-                                               [this](bool occupe) { setOccupe(occupe); },
-                                               [saved, accord](const Deferral& attente) {
-                                                   return keptHere(saved, attente, accord);
-                                               }),
-                         QStringLiteral("Enregistrement d'une matière"));
+    async::fireAndForget(
+        enregistrerPuisFermer(
+            QPointer<QDialog>(this), scope_.read(creerOuModifierMatiereUseCaseProvider),
+            matiereDuFormulaire(matiere_, champs, etablissementId_),
+            [this](bool occupe) { setOccupe(occupe); },
+            [saved, accord](const Deferral& attente) { return keptHere(saved, attente, accord); }),
+        QStringLiteral("Enregistrement d'une matière"));
 }
 
 } // namespace korvane

@@ -219,10 +219,11 @@ void PeriodeDialog::enregistrer() {
                                               QStringLiteral(" » enregistrée");
     const Agreement accord = modeEdition() ? Agreement::femininePlural : Agreement::feminine;
     async::fireAndForget(
-        enregistrerPuisFermer(QPointer<QDialog>(this), scope_.read(creerOuModifierPeriodeUseCaseProvider),
-                              periodeDuFormulaire(periode_, champs, etablissementId_, anneeAcademique_),
-                              [this](bool occupe) { setOccupe(occupe); },
-                              [saved, accord](const Deferral& attente) { return keptHere(saved, attente, accord); }),
+        enregistrerPuisFermer(
+            QPointer<QDialog>(this), scope_.read(creerOuModifierPeriodeUseCaseProvider),
+            periodeDuFormulaire(periode_, champs, etablissementId_, anneeAcademique_),
+            [this](bool occupe) { setOccupe(occupe); },
+            [saved, accord](const Deferral& attente) { return keptHere(saved, attente, accord); }),
         QStringLiteral("Enregistrement d'une période"));
 }
 

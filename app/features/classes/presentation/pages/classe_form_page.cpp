@@ -381,10 +381,12 @@ void ClasseFormPage::reagir() {
         const Classe classe = succes->classe;
         QString texte;
         if (succes->deferred)
-            texte = classeId_ ? keptHere(QStringLiteral("Modifications enregistrées"), succes->deferred,
-                                         Agreement::femininePlural)
-                              : keptHere(QStringLiteral("Classe « ") + classe.nom + QStringLiteral(" » enregistrée"),
-                                         succes->deferred, Agreement::feminine);
+            texte =
+                classeId_
+                    ? keptHere(QStringLiteral("Modifications enregistrées"), succes->deferred,
+                               Agreement::femininePlural)
+                    : keptHere(QStringLiteral("Classe « ") + classe.nom + QStringLiteral(" » enregistrée"),
+                               succes->deferred, Agreement::feminine);
         else
             texte = classeId_ ? QStringLiteral("Modifications enregistrées")
                               : QStringLiteral("Classe « ") + classe.nom + QStringLiteral(" » créée");

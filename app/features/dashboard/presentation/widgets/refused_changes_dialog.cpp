@@ -19,11 +19,12 @@ QWidget* carteRefus(const RefusalShown& refus) {
     auto* colonne = new QVBoxLayout(carte);
     colonne->setContentsMargins(16, 12, 16, 12);
     colonne->setSpacing(4);
-    QLabel* enregistrement = ui::makeText(ui::Text::Body, refus.record, {.strong = true}, "enregistrementRefuse");
+    QLabel* enregistrement =
+        ui::makeText(ui::Text::Body, refus.record, {.strong = true}, "enregistrementRefuse");
     enregistrement->setWordWrap(true);
     colonne->addWidget(enregistrement);
-    const QString paroles = refus.words.trimmed().isEmpty() ? QStringLiteral("Refusée sans motif donné.")
-                                                            : refus.words.trimmed();
+    const QString paroles =
+        refus.words.trimmed().isEmpty() ? QStringLiteral("Refusée sans motif donné.") : refus.words.trimmed();
     QLabel* motif = ui::makeText(ui::Text::Caption, paroles, {.tone = ui::Tone::Error}, "motifRefus");
     motif->setWordWrap(true);
     colonne->addWidget(motif);
@@ -61,8 +62,9 @@ RefusedChangesDialog::RefusedChangesDialog(std::vector<RefusalShown> refusals, Q
     principal->addWidget(ui::makeText(ui::Text::Title, QStringLiteral("Modifications refusées")));
     QLabel* explication = ui::makeText(
         ui::Text::Body,
-        QStringLiteral("Le serveur a refusé ces modifications faites sur ce poste : elles ne seront pas envoyées. "
-                       "Les fiches montrent ce que le serveur a gardé."),
+        QStringLiteral(
+            "Le serveur a refusé ces modifications faites sur ce poste : elles ne seront pas envoyées. "
+            "Les fiches montrent ce que le serveur a gardé."),
         {.tone = ui::Tone::Muted});
     explication->setWordWrap(true);
     principal->addWidget(explication);

@@ -13,9 +13,10 @@ class Spinner;
 // The synchronisation button of the dashboard's top bar: a cloud with a tick when idle, a
 // small white spinner (and no press) while a run goes on, a crossed-out cloud after an error
 // or without network, two arrows while this account's changes wait and a warning sign while
-// the service refuses some the account has not seen (pressing it then lists them). Its tooltip says why the last run failed, how many of this account's
-// changes wait or were refused, and which of them wait behind another account's change, and adds
-// a line when changes of other accounts wait on this computer: this account's runs do not send them.
+// the service refuses some the account has not seen (pressing it then lists them). Its tooltip
+// says why the last run failed, how many of this account's changes wait or were refused, and
+// which of them wait behind another account's change, and adds a line when changes of other
+// accounts wait on this computer: this account's runs do not send them.
 class SyncButton : public QToolButton {
     Q_OBJECT
 public:

@@ -195,9 +195,10 @@ QCoro::Task<> remettreParents(std::shared_ptr<EleveRemoteDataSource> remote,
             eleves.insert(eleveId);
     }
     for (const QString& id : eleves) {
-        auto lecture = readServiceCopy(remote->obtenirParId(id),
-                                       QStringLiteral("Parents de l'élève ") + id +
-                                           QStringLiteral(" non relus après un refus : la prochaine lecture les reprendra"));
+        auto lecture = readServiceCopy(
+            remote->obtenirParId(id),
+            QStringLiteral("Parents de l'élève ") + id +
+                QStringLiteral(" non relus après un refus : la prochaine lecture les reprendra"));
         ServiceCopy<EleveDto> copie = co_await std::move(lecture);
         if (!copie.record)
             continue;

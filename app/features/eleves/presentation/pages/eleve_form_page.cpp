@@ -759,10 +759,10 @@ void EleveFormPage::surEtat(const EleveFormState& etat) {
         const Eleve eleve = succes->eleve;
         QString texte;
         if (succes->deferred)
-            texte = modification()
-                        ? keptHere(QStringLiteral("Modifications enregistrées"), succes->deferred,
-                                   Agreement::femininePlural)
-                        : keptHere(QStringLiteral("Élève enregistré"), succes->deferred, Agreement::masculine);
+            texte = modification() ? keptHere(QStringLiteral("Modifications enregistrées"), succes->deferred,
+                                              Agreement::femininePlural)
+                                   : keptHere(QStringLiteral("Élève enregistré"), succes->deferred,
+                                              Agreement::masculine);
         else
             texte = modification()
                         ? QStringLiteral("Modifications enregistrées")
@@ -772,8 +772,9 @@ void EleveFormPage::surEtat(const EleveFormState& etat) {
             texte += QStringLiteral(". Le serveur a refusé les parents : ") + succes->parentsRefuses->message();
         // The student is on the service; a parents' request went unanswered: they wait here.
         if (succes->parentsEnAttente)
-            texte += (texte.endsWith(QLatin1Char('.')) ? QStringLiteral(" ") : QStringLiteral(". ")) +
-                     keptHere(QStringLiteral("Parents enregistrés"), Deferral(true), Agreement::masculinePlural);
+            texte +=
+                (texte.endsWith(QLatin1Char('.')) ? QStringLiteral(" ") : QStringLiteral(". ")) +
+                keptHere(QStringLiteral("Parents enregistrés"), Deferral(true), Agreement::masculinePlural);
         if (succes->parentsRefuses) {
             ui::showSnackBar(this, texte, ui::SnackBarKind::Error);
         } else {

@@ -26,7 +26,8 @@ const bool eleveSettlementAdded = RecordSettlements::add(QStringLiteral("eleve")
 });
 // A refused parent, whichever road it took, leaves its student's parents as the service holds them.
 const bool parentSettlementAdded = RecordSettlements::add(QStringLiteral("parent"), [](state::Ref& ref) {
-    return parentSettlement(ref.watch(eleveRemoteDataSourceProvider), ref.watch(eleveLocalDataSourceProvider));
+    return parentSettlement(ref.watch(eleveRemoteDataSourceProvider),
+                            ref.watch(eleveLocalDataSourceProvider));
 });
 // Their authors are shown them by name.
 const bool eleveDecritAdded = RefusalDescriptions::add(QStringLiteral("eleve"), decrireEleveRefuse);

@@ -24,13 +24,13 @@ QString nomClasse(sql::Connection& c, const QString& classeId) {
 QString decrirePaiementRefuse(sql::Connection& c, const RefusedChange& change) {
     QString numero = payloadText(change, "numeroRecu");
     QString eleveId = payloadText(change, "eleveId");
-    std::optional<qint64> montant =
-        change.payload.is_object() && change.payload.contains("montantTotal")
-            ? json::lenientInt64(change.payload["montantTotal"])
-            : std::nullopt;
+    std::optional<qint64> montant = change.payload.is_object() && change.payload.contains("montantTotal")
+                                        ? json::lenientInt64(change.payload["montantTotal"])
+                                        : std::nullopt;
     // A status change carries neither: the payment stays in the store.
     if (numero.isEmpty() || eleveId.isEmpty() || !montant) {
-        if (const auto paiement = c.selectSingle<PaiementsTable>(sql::eq(QStringLiteral("id"), change.entityId))) {
+        if (const auto paiement =
+                c.selectSingle<PaiementsTable>(sql::eq(QStringLiteral("id"), change.entityId))) {
             if (numero.isEmpty())
                 numero = paiement->numeroRecu();
             if (eleveId.isEmpty())
@@ -70,7 +70,8 @@ QString decrireGenerationRefusee(sql::Connection& c, const RefusedChange& change
     if (!classe.isEmpty())
         return QStringLiteral("Échéances des élèves de la classe ") + classe;
     QStringList eleves;
-    if (change.payload.is_object() && change.payload.contains("eleveIds") && change.payload["eleveIds"].is_array())
+    if (change.payload.is_object() && change.payload.contains("eleveIds") &&
+        change.payload["eleveIds"].is_array())
         for (const auto& id : change.payload["eleveIds"])
             if (id.is_string()) {
                 const QString nom = storedStudentName(c, QString::fromStdString(id.get<std::string>()));

@@ -215,8 +215,8 @@ void EncaissementPage::afficherRecu(const Paiement& paiement, const Eleve& eleve
         if (!moi)
             return;
         moi->scope().read(paiementFormProvider.notifier()).reset();
-        moi->toast(differe ? keptHere(QStringLiteral("Paiement ") + numero + QStringLiteral(" enregistré"), differe,
-                                      Agreement::masculine)
+        moi->toast(differe ? keptHere(QStringLiteral("Paiement ") + numero + QStringLiteral(" enregistré"),
+                                      differe, Agreement::masculine)
                            : QStringLiteral("Paiement ") + numero + QStringLiteral(" enregistré"));
     });
     dialogue->open();

@@ -115,8 +115,9 @@ QString texteEchecGrille(const FailurePtr& echec) {
 }
 
 QString texteGrilleDifferee(bool creation, const Deferral& differee) {
-    return creation ? keptHere(QStringLiteral("Grille tarifaire enregistrée"), differee, Agreement::feminine)
-                    : keptHere(QStringLiteral("Modifications enregistrées"), differee, Agreement::femininePlural);
+    return creation
+               ? keptHere(QStringLiteral("Grille tarifaire enregistrée"), differee, Agreement::feminine)
+               : keptHere(QStringLiteral("Modifications enregistrées"), differee, Agreement::femininePlural);
 }
 
 FocusedWheelComboBox::FocusedWheelComboBox(QWidget* parent)
