@@ -36,16 +36,20 @@ public:
     QCoro::Task<Result<std::vector<Matiere>>> listerMatieres() override {
         co_return pasIci<std::vector<Matiere>>();
     }
-    QCoro::Task<Result<Matiere>> creerMatiere(Matiere) override { co_return pasIci<Matiere>(); }
-    QCoro::Task<Result<Matiere>> modifierMatiere(Matiere) override { co_return pasIci<Matiere>(); }
+    QCoro::Task<Result<Recorded<Matiere>>> creerMatiere(Matiere) override {
+        co_return pasIci<Recorded<Matiere>>();
+    }
+    QCoro::Task<Result<Recorded<Matiere>>> modifierMatiere(Matiere) override {
+        co_return pasIci<Recorded<Matiere>>();
+    }
     QCoro::Task<Result<std::vector<PeriodeEvaluation>>> listerPeriodes(QString) override {
         co_return pasIci<std::vector<PeriodeEvaluation>>();
     }
-    QCoro::Task<Result<PeriodeEvaluation>> creerPeriode(PeriodeEvaluation) override {
-        co_return pasIci<PeriodeEvaluation>();
+    QCoro::Task<Result<Recorded<PeriodeEvaluation>>> creerPeriode(PeriodeEvaluation) override {
+        co_return pasIci<Recorded<PeriodeEvaluation>>();
     }
-    QCoro::Task<Result<PeriodeEvaluation>> modifierPeriode(PeriodeEvaluation) override {
-        co_return pasIci<PeriodeEvaluation>();
+    QCoro::Task<Result<Recorded<PeriodeEvaluation>>> modifierPeriode(PeriodeEvaluation) override {
+        co_return pasIci<Recorded<PeriodeEvaluation>>();
     }
     QCoro::Task<Result<std::vector<MatiereClasse>>> listerAffectationsClasse(QString, QString) override {
         co_return pasIci<std::vector<MatiereClasse>>();

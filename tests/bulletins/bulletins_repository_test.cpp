@@ -211,7 +211,7 @@ TEST_F(BulletinsRepositoryTest, TheServicesIdsTakeOverClientMadeOnes) {
               Reply::json(201, MatiereEntityMapper::toDto(matiereDe("srv-1", "SVT")).toJson()));
     const auto creee = run(repository->creerMatiere(matiereDe("", "SVT")));
     ASSERT_TRUE(creee.isSuccess());
-    EXPECT_EQ(creee.value().id, QStringLiteral("srv-1"));
+    EXPECT_EQ(creee.value().value.id, QStringLiteral("srv-1"));
     EXPECT_TRUE(idClient.match(QString::fromStdString(
                                    server.requestsTo("POST", "/matieres").at(0).json()["id"].get<std::string>()))
                     .hasMatch());
@@ -221,7 +221,7 @@ TEST_F(BulletinsRepositoryTest, TheServicesIdsTakeOverClientMadeOnes) {
     connectivity->setOnline(false);
     const auto periode = run(repository->creerPeriode(trimestre1("")));
     ASSERT_TRUE(periode.isSuccess());
-    const QString local = periode.value().id;
+    const QString local = periode.value().value.id;
     EXPECT_TRUE(local.startsWith(QStringLiteral("per_")) && idClient.match(local).hasMatch()) << local.toStdString();
     std::vector<Note> deux{noteDe("", "e1", 8, "", "mc2"), noteDe("", "e2", 11, "", "mc2")};
     for (Note& n : deux)

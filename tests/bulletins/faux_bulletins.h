@@ -46,6 +46,8 @@ public:
     Gate<int>* porteEcriture = nullptr;
     // When set, a subject's creation answers it.
     std::optional<FailurePtr> echecMatiere;
+    // Whether the saves of subjects and periods wait on this computer, and behind whom.
+    Deferral attente{};
     // When set, the subject, period and assignment lists answer it.
     FailurePtr echecListes;
     int bulletins = 0;
@@ -56,23 +58,23 @@ public:
             co_return fail(echecListes);
         co_return Result<std::vector<Matiere>>::success(matieres);
     }
-    QCoro::Task<Result<Matiere>> creerMatiere(Matiere m) override {
+    QCoro::Task<Result<Recorded<Matiere>>> creerMatiere(Matiere m) override {
         appels << QStringLiteral("creerMatiere");
         matieresRecues.push_back(m);
         if (porteEcriture)
             co_await *porteEcriture;
         if (echecMatiere)
-            co_return Result<Matiere>::failure(*echecMatiere);
+            co_return Result<Recorded<Matiere>>::failure(*echecMatiere);
         if (m.id.isEmpty())
             m.id = QStringLiteral("mat_1");
-        co_return Result<Matiere>::success(m);
+        co_return Result<Recorded<Matiere>>::success({m, attente});
     }
-    QCoro::Task<Result<Matiere>> modifierMatiere(Matiere m) override {
+    QCoro::Task<Result<Recorded<Matiere>>> modifierMatiere(Matiere m) override {
         appels << QStringLiteral("modifierMatiere");
         matieresRecues.push_back(m);
         if (porteEcriture)
             co_await *porteEcriture;
-        co_return Result<Matiere>::success(m);
+        co_return Result<Recorded<Matiere>>::success({m, attente});
     }
     QCoro::Task<Result<std::vector<PeriodeEvaluation>>> listerPeriodes(QString annee) override {
         appels << QStringLiteral("listerPeriodes ") + annee;
@@ -80,15 +82,15 @@ public:
             co_return fail(echecListes);
         co_return Result<std::vector<PeriodeEvaluation>>::success(periodes);
     }
-    QCoro::Task<Result<PeriodeEvaluation>> creerPeriode(PeriodeEvaluation p) override {
+    QCoro::Task<Result<Recorded<PeriodeEvaluation>>> creerPeriode(PeriodeEvaluation p) override {
         appels << QStringLiteral("creerPeriode");
         periodesRecues.push_back(p);
-        co_return Result<PeriodeEvaluation>::success(p);
+        co_return Result<Recorded<PeriodeEvaluation>>::success({p, attente});
     }
-    QCoro::Task<Result<PeriodeEvaluation>> modifierPeriode(PeriodeEvaluation p) override {
+    QCoro::Task<Result<Recorded<PeriodeEvaluation>>> modifierPeriode(PeriodeEvaluation p) override {
         appels << QStringLiteral("modifierPeriode");
         periodesRecues.push_back(p);
-        co_return Result<PeriodeEvaluation>::success(p);
+        co_return Result<Recorded<PeriodeEvaluation>>::success({p, attente});
     }
     QCoro::Task<Result<std::vector<MatiereClasse>>> listerAffectationsClasse(QString, QString) override {
         if (echecListes)

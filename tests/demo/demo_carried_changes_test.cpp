@@ -239,16 +239,16 @@ TEST_F(DemoCarriedChanges, ASubjectAndAPeriodCreatedOfflineReachTheServiceAndARe
     const auto periode = run(bulletins.creerPeriode(semestre));
     ASSERT_FALSE(periode.isFailure());
     EXPECT_EQ(fileAttente(), "matiere pending;periode pending;");
-    EXPECT_FALSE(enregistrement("matieres", matiere.value().id));
+    EXPECT_FALSE(enregistrement("matieres", matiere.value().value.id));
 
     source->up = true;
     const SyncReport rapport = synchroniser();
     EXPECT_EQ(rapport.failedCount + rapport.conflictCount, 0) << fileAttente();
     EXPECT_EQ(fileAttente(), "");
-    const Json* matiereServie = enregistrement("matieres", matiere.value().id);
+    const Json* matiereServie = enregistrement("matieres", matiere.value().value.id);
     ASSERT_TRUE(matiereServie);
     EXPECT_EQ(matiereServie->value("code", Json()), "LAT");
-    const Json* periodeServie = enregistrement("periodes", periode.value().id);
+    const Json* periodeServie = enregistrement("periodes", periode.value().value.id);
     ASSERT_TRUE(periodeServie);
     EXPECT_EQ(periodeServie->value("type", Json()), "semestre");
 

@@ -3,13 +3,8 @@
 // over a later change of it, and the refused change is never sent again. The relay in front of
 // the service refuses every change in its stead, as a service whose rules refuse them would.
 
-#include "demo_app_fixture.h"
+#include "demo_refusal_fixture.h"
 
-#include "core/auth/session_providers.h"
-#include "core/core_providers.h"
-#include "core/sync/sync_providers.h"
-#include "features/auth/data/models/user_dto.h"
-#include "features/auth/data/models/user_dto_mapper.h"
 #include "core/utils/date_utils.h"
 #include "features/classes/data/datasources/classe_local_data_source.h"
 #include "features/classes/presentation/providers/classes_providers.h"
@@ -20,9 +15,6 @@
 #include "features/frais/domain/usecases/frais_use_cases.h"
 #include "features/frais/domain/usecases/statut_paiement_use_cases.h"
 #include "features/frais/presentation/providers/frais_providers.h"
-#include "framework/async/task_count.h"
-#include "framework/state/scope_work.h"
-#include "support/answer_relay.h"
 
 using namespace korvane;
 using namespace korvane::test;
@@ -30,59 +22,11 @@ using namespace std::chrono_literals;
 
 namespace {
 
-using Mode = AnswerRelay::Mode;
-
-const QString kEtablissement = QStringLiteral("etab_lespalmiers");
 // A student of a class with a fee schedule this year.
 const QString kPayeur = QStringLiteral("eleve_lp_0014");
 
-class RefusalSettlement : public DemoStoreFixture {
+class RefusalSettlement : public DemoRefusalFixture {
 protected:
-    ~RefusalSettlement() override { signOut(); }
-
-    void signOut() {
-        engine.reset();
-        if (scope) {
-            state::settleWork(*scope, 10s);
-            scope.reset();
-        }
-        async::settleWithin([] { return async::detachedTasks().running() == 0; }, 10s);
-        drainEvents();
-    }
-
-    // Signs in through the relay and builds the account's session over the store, as a sign-in does.
-    void signInAs(const char* email) {
-        signOut();
-        const Mode mode = relay.mode();
-        relay.setMode(Mode::Pass);
-        const auto reponse = run(viaRelay->client().post("/auth/login", {{"email", email}, {"motDePasse", "demo2026"}}));
-        relay.setMode(mode);
-        const Json answer = reponse.data;
-        const QString access = QString::fromStdString(answer["tokens"]["accessToken"].get<std::string>());
-        const QString refresh = QString::fromStdString(answer["tokens"]["refreshToken"].get<std::string>());
-        run(tokens->save(access, JwtUtils::extractExpiry(access).value_or(clock.nowUtc().addSecs(900)), refresh));
-        const User user = UserDtoMapper::toEntity(UserDto::fromJson(answer["user"]));
-        RecordReader reader{.userId = user.id, .etablissementId = user.etablissementId, .signIn = ++signIns};
-        scope = std::make_unique<state::ProviderScope>(std::vector<state::Override>{
-            apiClientProvider.overrideWithValue(viaRelay), databaseProvider.overrideWithValue(db),
-            connectivityServiceProvider.overrideWithValue(connectivity),
-            currentUserProvider.overrideWithValue(std::optional<User>(user)),
-            sessionUserIdProvider.overrideWithValue(std::optional<QString>(user.id)),
-            signInProvider.overrideWithValue(signIns), recordReaderProvider.overrideWithValue(reader),
-            syncScopeIdProvider.overrideWithValue(std::optional<QString>(kEtablissement))});
-        engine = scope->read(syncEngineProvider);
-        settle();
-    }
-    void settle() {
-        state::settleWork(*scope, 10s);
-        drainEvents();
-    }
-    SyncReport synchronize() {
-        const SyncReport report = run(engine->synchronize());
-        settle();
-        return report;
-    }
-
     // The student's place of birth as the service holds it.
     QString lieuOnService(const QString& id) {
         const Json session = signIn("directeur@korvane.test");
@@ -106,12 +50,6 @@ protected:
     }
     // The student the tests change: one of a class of the school.
     static QString student() { return kPayeur; }
-
-    AnswerRelay relay{service().port()};
-    std::shared_ptr<ApiClient> viaRelay = clientThrough(relay.baseUrl());
-    std::unique_ptr<state::ProviderScope> scope;
-    std::shared_ptr<SyncEngine> engine;
-    std::uint64_t signIns = 0;
 };
 
 } // namespace

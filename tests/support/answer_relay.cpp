@@ -119,13 +119,15 @@ void AnswerRelay::refuseChanges(Link* link) {
                                 QByteArray::number(content.size()) + "\r\nConnection: keep-alive\r\n\r\n" + content);
             continue;
         }
-        if (!refuses() || !change) {
+        if (!refuses() || !change || (!onlyPath_.isEmpty() && !path.contains(onlyPath_))) {
             toService(link, request);
             continue;
         }
         Json body;
-        int status = 422;
-        if (path.startsWith("/sync/push")) {
+        int status = status_;
+        if (status_ == 503) {
+            body = {{"message", "Service momentanément indisponible."}, {"code", "SERVICE_UNAVAILABLE"}};
+        } else if (path.startsWith("/sync/push")) {
             status = 200;
             const Json sent = Json::parse(request.mid(headEnd + 4).toStdString(), nullptr, false);
             Json results = Json::array();
@@ -140,8 +142,9 @@ void AnswerRelay::refuseChanges(Link* link) {
             body = {{"message", refusal().toStdString()}, {"code", "VALIDATION_ERROR"}};
         }
         const QByteArray content = QByteArray::fromStdString(body.dump());
-        QByteArray answer = (status == 200 ? QByteArray("HTTP/1.1 200 OK\r\n")
-                                           : QByteArray("HTTP/1.1 422 Unprocessable Entity\r\n"));
+        QByteArray answer = status == 200   ? QByteArray("HTTP/1.1 200 OK\r\n")
+                            : status == 503 ? QByteArray("HTTP/1.1 503 Service Unavailable\r\n")
+                                            : QByteArray("HTTP/1.1 422 Unprocessable Entity\r\n");
         answer += "Content-Type: application/json\r\nContent-Length: " + QByteArray::number(content.size()) +
                   "\r\nConnection: keep-alive\r\n\r\n" + content;
         link->client->write(answer);

@@ -32,6 +32,13 @@ public:
     // "http://127.0.0.1:<port>/".
     QString baseUrl() const;
     void setMode(Mode mode) { mode_ = mode; }
+    // In Refuse mode, only the changes whose path holds `pathPart` are answered, with `status`
+    // (422: refused in `refusal()`'s words; 503: a service that cannot take them now); the others
+    // pass. An empty part: every change, refused (the default).
+    void refuseOnly(QByteArray pathPart, int status = 422) {
+        onlyPath_ = std::move(pathPart);
+        status_ = status;
+    }
     Mode mode() const { return mode_; }
     bool refuses() const { return mode_ == Mode::Refuse || mode_ == Mode::RefuseUnread; }
     // How many answers the service gave that never reached the client.
@@ -56,6 +63,8 @@ private:
     QTcpServer server_;
     quint16 servicePort_;
     Mode mode_ = Mode::Pass;
+    QByteArray onlyPath_;
+    int status_ = 422;
     int lost_ = 0;
 };
 

@@ -104,6 +104,8 @@ DemoReply creer(DemoCall& call) {
         return DemoReply::forbidden(QStringLiteral("Accès refusé à cet établissement."));
     if (textOf(eleve, "matricule").value_or(QString()).isEmpty())
         eleve["matricule"] = prochainMatricule(call.school, call.now).toStdString();
+    // A student's parents are those linked by the parents' protocol, never the body's list.
+    eleve["parents"] = Json::array();
     call.school.putRecord(eleves, eleve, call.now);
     return {201, eleve};
 }
@@ -135,8 +137,11 @@ DemoReply modifier(DemoCall& call) {
         if (!voit(*call.caller, *body))
             return DemoReply::forbidden(QStringLiteral("Accès refusé à cet établissement."));
         const Json matricule = eleve["matricule"];
+        const Json parentsLies = eleve.value("parents", Json::array());
         eleve = *body;
         eleve["id"] = record->data["id"];
+        // The parents linked stay: the body's list is no link.
+        eleve["parents"] = parentsLies;
         // The service owns the matricule: a record sent without one keeps the stored number.
         if (textOf(eleve, "matricule").value_or(QString()).isEmpty())
             eleve["matricule"] = matricule;
@@ -177,6 +182,22 @@ DemoReply modifierParent(DemoCall& call) {
     Json parent = record->data;
     parent.update(champsParent(*body));
     call.school.putRecord(parents, parent, call.now);
+    // The students it is linked to list it as it now is.
+    const QString parentId = call.param(QStringLiteral("id"));
+    QStringList lies;
+    for (const DemoRecord& e : call.school.records(eleves)) {
+        const Json liste = e.data.value("parents", Json::array());
+        if (std::any_of(liste.begin(), liste.end(),
+                        [&](const Json& p) { return textOf(p, "id") == parentId; }))
+            lies << e.id();
+    }
+    for (const QString& eleveId : lies) {
+        Json eleve = call.school.findRecord(eleves, eleveId)->data;
+        for (Json& p : eleve["parents"])
+            if (textOf(p, "id") == parentId)
+                p.update(champsParent(*body));
+        call.school.putRecord(eleves, std::move(eleve), call.now);
+    }
     return DemoReply::ok(parent);
 }
 

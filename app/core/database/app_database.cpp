@@ -101,6 +101,9 @@ void createUnversioned(sql::Connection& c) {
     // file of the earlier shape counts every row settled.
     addQueueColumn(c, QStringLiteral("held_before"), QStringLiteral("TEXT NULL"));
     addQueueColumn(c, QStringLiteral("settled"), QStringLiteral("INTEGER NOT NULL DEFAULT 1"));
+    // Whether the author has seen the service's refusal of the row: a refusal seen no longer
+    // holds the sync button.
+    addQueueColumn(c, QStringLiteral("refusal_seen"), QStringLiteral("INTEGER NOT NULL DEFAULT 0"));
     keyQueuedRecords(c);
     // An index is only a speed-up: a table of another shape opens without it.
     const sql::SqlValue colonnes = c.queryValue(

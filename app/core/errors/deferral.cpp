@@ -30,4 +30,29 @@ QString whenSent(const Deferral& deferral, const QString& subject, Agreement agr
     return subject + sent + QStringLiteral(" à la prochaine synchronisation.");
 }
 
+QString keptHere(const QString& saved, const Deferral& deferral, Agreement agreement) {
+    QString received;
+    QString pronoun;
+    switch (agreement) {
+    case Agreement::masculine:
+        received = QStringLiteral("l'a pas reçu");
+        pronoun = QStringLiteral("il");
+        break;
+    case Agreement::feminine:
+        received = QStringLiteral("l'a pas reçue");
+        pronoun = QStringLiteral("elle");
+        break;
+    case Agreement::masculinePlural:
+        received = QStringLiteral("les a pas reçus");
+        pronoun = QStringLiteral("ils");
+        break;
+    case Agreement::femininePlural:
+        received = QStringLiteral("les a pas reçues");
+        pronoun = QStringLiteral("elles");
+        break;
+    }
+    return saved + QStringLiteral(" sur ce poste. Le serveur ne ") + received + QStringLiteral(" : ") +
+           whenSent(deferral, pronoun, agreement);
+}
+
 } // namespace korvane

@@ -37,4 +37,9 @@ enum class Agreement { masculine, feminine, masculinePlural, femininePlural };
 // connexion." Every page that tells a deferred save ends with it.
 QString whenSent(const Deferral& deferral, const QString& subject, Agreement agreement);
 
+// A save kept on this computer as every page tells it: what was saved ("Matière « Chimie »
+// enregistrée", agreeing with `agreement`), then "sur ce poste. Le serveur ne l'a pas reçue : elle
+// sera envoyée à la prochaine synchronisation." (whenSent, with the pronoun of the agreement).
+QString keptHere(const QString& saved, const Deferral& deferral, Agreement agreement);
+
 } // namespace korvane

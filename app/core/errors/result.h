@@ -82,6 +82,9 @@ template <typename T> struct Recorded {
     Deferral deferred{};
     // The service took the record but refused what goes with it (a student's parents): its words.
     FailurePtr refusedPart{};
+    // What goes with the record (a student's parents) waits on this computer, though the record
+    // itself reached the service: the service did not answer its request.
+    bool partDeferred = false;
 };
 
 } // namespace korvane

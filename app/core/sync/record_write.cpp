@@ -25,16 +25,21 @@ std::vector<SyncQueueDao::NewOperation> operationsOf(const std::vector<RecordCha
 QueueEntries entriesOf(const std::shared_ptr<SyncQueueDao>& queue, const std::vector<RecordChange>& changes,
                        const std::shared_ptr<SyncQueueDao::Hold>& hold, std::shared_ptr<EntryPlan> plan,
                        const std::vector<RecordChange>& followUps,
-                       const std::shared_ptr<SyncQueueDao::Hold>& followHold) {
+                       const std::vector<std::shared_ptr<SyncQueueDao::Hold>>& followHolds) {
     if (!queue)
         return {};
     // The holds are only watched: the caller's dropping one must release its entries, whatever
     // still keeps this step.
+    std::vector<std::weak_ptr<SyncQueueDao::Hold>> suitesTenues(followUps.size());
+    for (std::size_t i = 0; i < followUps.size() && i < followHolds.size(); ++i)
+        suitesTenues[i] = followHolds[i];
     return [queue, operations = operationsOf(changes), suites = operationsOf(followUps),
-            hold = std::weak_ptr<SyncQueueDao::Hold>(hold), followHold = std::weak_ptr<SyncQueueDao::Hold>(followHold),
+            hold = std::weak_ptr<SyncQueueDao::Hold>(hold), suitesTenues = std::move(suitesTenues),
             plan = std::move(plan)](sql::Connection& c) {
         const std::shared_ptr<SyncQueueDao::Hold> vivante = hold.lock();
-        const std::shared_ptr<SyncQueueDao::Hold> suiteVivante = followHold.lock();
+        std::vector<std::shared_ptr<SyncQueueDao::Hold>> suitesVivantes;
+        for (const std::weak_ptr<SyncQueueDao::Hold>& tenue : suitesTenues)
+            suitesVivantes.push_back(tenue.lock());
         // Decided in the transaction that writes the entries, before any of them: no run or write
         // comes between, and a record's follow-ups never wait behind its own change of this write.
         std::map<QString, bool> derriere;
@@ -53,20 +58,33 @@ QueueEntries entriesOf(const std::shared_ptr<SyncQueueDao>& queue, const std::ve
             plan->behindAccount[i] = queue->otherAccountAhead(c, operations[i].key());
         }
         for (std::size_t i = 0; i < suites.size(); ++i)
-            plan->followUpsBehind[i] = suiteVivante && behind(suites[i]);
+            plan->followUpsBehind[i] = suitesVivantes[i] && behind(suites[i]);
         plan->ids.clear();
         for (std::size_t i = 0; i < operations.size(); ++i)
             plan->ids.push_back(
                 queue->enqueue(c, operations[i], vivante && !plan->behind[i] ? vivante.get() : nullptr));
         for (std::size_t i = 0; i < suites.size(); ++i)
-            queue->enqueue(c, suites[i], suiteVivante && !plan->followUpsBehind[i] ? suiteVivante.get() : nullptr);
+            queue->enqueue(c, suites[i],
+                           suitesVivantes[i] && !plan->followUpsBehind[i] ? suitesVivantes[i].get()
+                                                                          : nullptr);
     };
 }
 
-QCoro::Task<> sendFollowUps(const FailureTable& table, std::shared_ptr<SyncQueueDao> queue,
-                            std::shared_ptr<SyncQueueDao::Hold> hold, QCoro::Task<> request,
-                            std::vector<std::size_t> now, const QString& subject,
-                            std::vector<std::size_t>& deferred, FailurePtr& refusal) {
+std::vector<std::shared_ptr<SyncQueueDao::Hold>> followUpHolds(const std::shared_ptr<SyncQueueDao>& queue,
+                                                               bool online, std::size_t count, bool apart) {
+    std::vector<std::shared_ptr<SyncQueueDao::Hold>> holds;
+    if (!queue || !online || count == 0)
+        return holds;
+    const std::shared_ptr<SyncQueueDao::Hold> together = apart ? nullptr : queue->newHold();
+    for (std::size_t i = 0; i < count; ++i)
+        holds.push_back(apart ? queue->newHold() : together);
+    return holds;
+}
+
+QCoro::Task<FollowUpVerdict> sendFollowUps(const FailureTable& table, std::shared_ptr<SyncQueueDao> queue,
+                                           std::shared_ptr<SyncQueueDao::Hold> hold, QCoro::Task<> request,
+                                           std::vector<std::size_t> now, const QString& subject,
+                                           std::vector<std::size_t>& deferred, FailurePtr& refusal) {
     auto envoi = remoteWrite(table, std::move(request));
     const RemoteWrite<Unit> reponse = co_await std::move(envoi);
     if (reponse.outcome == WriteOutcome::ToQueue) {
@@ -74,16 +92,59 @@ QCoro::Task<> sendFollowUps(const FailureTable& table, std::shared_ptr<SyncQueue
         appLogger().w(QStringLiteral("Suite de l'enregistrement ") + subject +
                       QStringLiteral(" non reçue par le service, mise en file d'attente : ") + reponse.detail);
         deferred.insert(deferred.end(), now.begin(), now.end());
-        co_return;
+        co_return FollowUpVerdict::Deferred;
     }
     const bool refusee = reponse.outcome == WriteOutcome::Refused;
     if (refusee) {
         appLogger().w(QStringLiteral("Suite de l'enregistrement ") + subject + QStringLiteral(" refusée par le service"),
                       reponse.detail);
-        refusal = refusalOf(table, reponse);
+        if (!refusal)
+            refusal = refusalOf(table, reponse);
     }
     auto reglement = settle(std::move(queue), std::move(hold), !refusee);
     co_await std::move(reglement);
+    co_return refusee ? FollowUpVerdict::Refused : FollowUpVerdict::Taken;
+}
+
+QCoro::Task<> sendFollowUpsOf(const FailureTable& table, WriteParts parts,
+                              std::vector<std::shared_ptr<SyncQueueDao::Hold>> holds,
+                              std::function<QCoro::Task<>(std::vector<std::size_t>)> send,
+                              std::vector<RecordChange> followUps, std::vector<std::size_t> now, bool apart,
+                              QString subject, std::vector<std::size_t>& deferred, FailurePtr& refusal) {
+    // The groups sent, each by a request of its own, with the hold of its entries.
+    std::vector<std::vector<std::size_t>> groupes;
+    if (apart)
+        for (const std::size_t i : now)
+            groupes.push_back({i});
+    else
+        groupes.push_back(now);
+    std::vector<std::size_t> refusees;
+    bool sansReponse = false;
+    for (std::vector<std::size_t>& groupe : groupes) {
+        std::shared_ptr<SyncQueueDao::Hold> hold =
+            groupe.front() < holds.size() ? holds[groupe.front()] : nullptr;
+        for (const std::size_t i : groupe)
+            if (i < holds.size())
+                holds[i].reset();
+        if (sansReponse) {
+            // A service that left one unanswered is not asked again now: the rest wait for a run.
+            hold.reset();
+            deferred.insert(deferred.end(), groupe.begin(), groupe.end());
+            continue;
+        }
+        auto envoi = sendFollowUps(table, parts.queue, std::move(hold), send(groupe), groupe, subject,
+                                   deferred, refusal);
+        const FollowUpVerdict verdict = co_await std::move(envoi);
+        if (verdict == FollowUpVerdict::Deferred)
+            sansReponse = true;
+        else if (verdict == FollowUpVerdict::Refused)
+            refusees.insert(refusees.end(), groupe.begin(), groupe.end());
+    }
+    if (refusees.empty())
+        co_return;
+    // What the service refused goes back to what it holds, by the settlement of its type.
+    auto retour = putBackRefused(std::move(parts), {}, std::move(followUps), std::move(refusees));
+    co_await std::move(retour);
 }
 
 QCoro::Task<> settle(std::shared_ptr<SyncQueueDao> queue, std::shared_ptr<SyncQueueDao::Hold> hold, bool taken) {

@@ -101,6 +101,9 @@ template <typename Answer, typename Before> struct RecordWrite {
     std::vector<RecordChange> followUps{};
     // The request of the follow-ups sent now (their indexes in `followUps`).
     std::function<QCoro::Task<>(std::vector<std::size_t> sent)> sendFollowUps{};
+    // Each follow-up by a request of its own, settled by its own verdict: a refused one holds back
+    // none of the others (a student's parents). Else one request carries them all.
+    bool followUpsApart = false;
 };
 
 // Where a write ended: each change sent now and accepted by the service, or kept here with its
@@ -141,19 +144,27 @@ struct EntryPlan {
 
 // The entries of `changes`, held by `hold` when given (sent now) but for a record with an earlier
 // change on its way, which waits behind it unheld (noted in `plan`); then those of `followUps`,
-// held by `followHold` on the same terms. A record's earlier change is one made before this write.
-// Nothing without a queue.
+// each held by its hold of `followHolds` (one per follow-up, several may share one) on the same
+// terms. A record's earlier change is one made before this write. Nothing without a queue.
 QueueEntries entriesOf(const std::shared_ptr<SyncQueueDao>& queue, const std::vector<RecordChange>& changes,
                        const std::shared_ptr<SyncQueueDao::Hold>& hold, std::shared_ptr<EntryPlan> plan,
                        const std::vector<RecordChange>& followUps = {},
-                       const std::shared_ptr<SyncQueueDao::Hold>& followHold = nullptr);
+                       const std::vector<std::shared_ptr<SyncQueueDao::Hold>>& followHolds = {});
+
+// The holds of a write's follow-ups, one per follow-up: each its own when they go apart, else one
+// shared by all; none offline or without a queue.
+std::vector<std::shared_ptr<SyncQueueDao::Hold>> followUpHolds(const std::shared_ptr<SyncQueueDao>& queue,
+                                                               bool online, std::size_t count, bool apart);
+
+// What became of follow-ups sent now.
+enum class FollowUpVerdict { Taken, Deferred, Refused };
 
 // Sends the follow-ups of changes the service took and settles them by their own verdict (see
 // RecordWrite::followUps).
-QCoro::Task<> sendFollowUps(const FailureTable& table, std::shared_ptr<SyncQueueDao> queue,
-                            std::shared_ptr<SyncQueueDao::Hold> hold, QCoro::Task<> request,
-                            std::vector<std::size_t> now, const QString& subject,
-                            std::vector<std::size_t>& deferred, FailurePtr& refusal);
+QCoro::Task<FollowUpVerdict> sendFollowUps(const FailureTable& table, std::shared_ptr<SyncQueueDao> queue,
+                                           std::shared_ptr<SyncQueueDao::Hold> hold, QCoro::Task<> request,
+                                           std::vector<std::size_t> now, const QString& subject,
+                                           std::vector<std::size_t>& deferred, FailurePtr& refusal);
 
 // The held entries go: the service took their change (`taken`: the refused changes of the same
 // records made before them go too), or refused it. A store that fails is logged; the entries then
@@ -174,6 +185,16 @@ QCoro::Task<> putBackRefused(WriteParts parts, RecordSettlement own, std::vector
                              std::vector<std::size_t> refused, std::vector<std::optional<nlohmann::ordered_json>> before,
                              std::vector<qint64> ids, std::shared_ptr<SyncQueueDao::Hold> hold, QString refusal);
 
+// Sends the follow-ups of `now` once the service took the changes they follow: together, or each
+// apart (a refused one holds back none of the others; after one left unanswered, the rest wait for
+// a run unsent). The refused ones then go back to the service's records by their types'
+// registered settlements.
+QCoro::Task<> sendFollowUpsOf(const FailureTable& table, WriteParts parts,
+                              std::vector<std::shared_ptr<SyncQueueDao::Hold>> holds,
+                              std::function<QCoro::Task<>(std::vector<std::size_t>)> send,
+                              std::vector<RecordChange> followUps, std::vector<std::size_t> now, bool apart,
+                              QString subject, std::vector<std::size_t>& deferred, FailurePtr& refusal);
+
 } // namespace record_write
 
 // Writes, sends and settles a change of one or more records (see the head of this file).
@@ -191,14 +212,14 @@ QCoro::Task<Result<RecordWritten<Answer>>> writeRecords(const FailureTable& tabl
 
     std::shared_ptr<SyncQueueDao::Hold> hold =
         enLigne.value() && parts.queue ? parts.queue->newHold() : nullptr;
-    std::shared_ptr<SyncQueueDao::Hold> followHold =
-        hold && !write.followUps.empty() ? parts.queue->newHold() : nullptr;
+    std::vector<std::shared_ptr<SyncQueueDao::Hold>> followHolds = record_write::followUpHolds(
+        parts.queue, hold != nullptr, write.followUps.size(), write.followUpsApart);
     auto plan = std::make_shared<record_write::EntryPlan>();
     plan->behind.assign(write.changes.size(), false);
     plan->followUpsBehind.assign(write.followUps.size(), false);
     plan->behindAccount.assign(write.changes.size(), std::nullopt);
     auto ecriture = localStep(write.writeLocal(record_write::entriesOf(parts.queue, write.changes, hold, plan,
-                                                                       write.followUps, followHold)),
+                                                                       write.followUps, followHolds)),
                               storeContext);
     Result<Before> avant = co_await std::move(ecriture);
     if (avant.isFailure())
@@ -233,7 +254,7 @@ QCoro::Task<Result<RecordWritten<Answer>>> writeRecords(const FailureTable& tabl
     if (reponse.outcome == WriteOutcome::ToQueue) {
         // The entries wait for a run: the service gets the change then.
         hold.reset();
-        followHold.reset();
+        followHolds.clear();
         appLogger().w(QStringLiteral("Enregistrement ") + write.subject +
                       QStringLiteral(" non reçu par le service, mis en file d'attente : ") + reponse.detail);
         written.deferred.insert(written.deferred.end(), now.begin(), now.end());
@@ -245,8 +266,10 @@ QCoro::Task<Result<RecordWritten<Answer>>> writeRecords(const FailureTable& tabl
                       reponse.detail);
         const FailurePtr refus = record_write::refusalOf(table, reponse);
         // What followed a refused change goes with it, before the put-back looks for later changes.
-        auto suite = record_write::settle(parts.queue, std::move(followHold), false);
-        co_await std::move(suite);
+        for (std::shared_ptr<SyncQueueDao::Hold>& followHold : followHolds) {
+            auto suite = record_write::settle(parts.queue, std::move(followHold), false);
+            co_await std::move(suite);
+        }
         // The entries are marked refused first: the put-back then keeps only a record with a later
         // change on its way.
         auto retour = record_write::putBackRefused(parts, write.settlement, write.changes, now, std::move(before),
@@ -262,8 +285,11 @@ QCoro::Task<Result<RecordWritten<Answer>>> writeRecords(const FailureTable& tabl
                       reponse.detail);
     } else if (write.keep) {
         SyncQueueDao::KeepLocal keepLocal;
-        if (parts.queue)
-            keepLocal = parts.queue->keepWaiting(std::vector<std::shared_ptr<SyncQueueDao::Hold>>{hold, followHold});
+        if (parts.queue) {
+            std::vector<std::shared_ptr<SyncQueueDao::Hold>> ours = followHolds;
+            ours.push_back(hold);
+            keepLocal = parts.queue->keepWaiting(std::move(ours));
+        }
         auto copie = sideStep(write.keep(*reponse.answer, std::move(keepLocal)),
                               QStringLiteral("Enregistrement ") + write.subject +
                                   QStringLiteral(" reçu par le service, non mis en cache"));
@@ -273,9 +299,9 @@ QCoro::Task<Result<RecordWritten<Answer>>> writeRecords(const FailureTable& tabl
     auto reglement = record_write::settle(parts.queue, std::move(hold), true);
     co_await std::move(reglement);
     if (!followNow.empty() && write.sendFollowUps) {
-        auto suite = record_write::sendFollowUps(table, parts.queue, std::move(followHold),
-                                                 write.sendFollowUps(followNow), followNow, write.subject,
-                                                 written.followUpsDeferred, written.followUpRefusal);
+        auto suite = record_write::sendFollowUpsOf(
+            table, parts, std::move(followHolds), write.sendFollowUps, write.followUps, std::move(followNow),
+            write.followUpsApart, write.subject, written.followUpsDeferred, written.followUpRefusal);
         co_await std::move(suite);
     }
     co_return Result<RecordWritten<Answer>>::success(std::move(written));
@@ -288,11 +314,12 @@ Result<Recorded<T>> recordedOf(const Result<RecordWritten<Answer>>& written, T s
     if (written.isFailure())
         return fail(written.failure());
     const RecordWritten<Answer>& w = written.value();
-    // A follow-up kept for a run waits in the queue, which the sync button counts; the record
-    // itself is on the service.
+    // A follow-up kept for a run waits in the queue, which the sync button counts, and the page
+    // says so; the record itself is on the service.
+    const bool partDeferred = !w.isDeferred() && !w.followUpsDeferred.empty();
     if (w.isDeferred() || !w.kept || !w.answer)
-        return Result<Recorded<T>>::success({std::move(sent), w.deferral(), w.followUpRefusal});
-    return Result<Recorded<T>>::success({toEntity(*w.answer), Deferral{}, w.followUpRefusal});
+        return Result<Recorded<T>>::success({std::move(sent), w.deferral(), w.followUpRefusal, partDeferred});
+    return Result<Recorded<T>>::success({toEntity(*w.answer), Deferral{}, w.followUpRefusal, partDeferred});
 }
 
 // A write's local change as most records make it: the record the store held under its id (none for

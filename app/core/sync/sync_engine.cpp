@@ -966,6 +966,25 @@ QCoro::Task<SyncQueueDao::OwnState> SyncEngine::ownState() {
     co_return co_await std::move(count);
 }
 
+QCoro::Task<std::vector<RefusalShown>> SyncEngine::refusalsToShow() {
+    const auto core = core_; // the engine may go while the store reads
+    if (core->access->standingRefusal())
+        co_return std::vector<RefusalShown>{};
+    // The same rows as ownState counts refused.
+    auto allow = Core::unownedAllowed(core, false);
+    SyncQueueDao::UnownedAllowed unowned = co_await std::move(allow);
+    auto lecture = core->queue.ownRefusals(std::move(unowned));
+    std::vector<SyncQueueDao::Refusal> refusals = co_await std::move(lecture);
+    auto noms = describeRefusals(core->database, std::move(refusals));
+    co_return co_await std::move(noms);
+}
+
+QCoro::Task<void> SyncEngine::markRefusalsSeen(std::vector<qint64> ids) {
+    const auto core = core_;
+    auto marque = core->queue.markRefusalsSeen(std::move(ids));
+    co_await std::move(marque);
+}
+
 QCoro::Task<SyncQueueDao::OthersWaiting> SyncEngine::waitingForOthers() {
     const auto core = core_; // the engine may go while the store counts
     auto count = core->queue.countWaitingForOthers();

@@ -6,6 +6,7 @@
 #include "core/network/api_client.h"
 #include "core/network/connectivity_service.h"
 #include "core/sync/record_settlement.h"
+#include "core/sync/refusal_descriptions.h"
 #include "core/sync/sync_report.h"
 #include "core/sync/sync_status.h"
 #include "framework/state/stream.h"
@@ -95,6 +96,11 @@ public:
     // The engine's account's own changes still on this machine: waiting, and refused by the
     // service with the words of the first refusal.
     QCoro::Task<SyncQueueDao::OwnState> ownState();
+    // The engine's account's refused changes it has not seen yet, each naming its record
+    // (RefusalDescriptions), in the order made.
+    QCoro::Task<std::vector<RefusalShown>> refusalsToShow();
+    // The account saw these refusals: they no longer hold the sync button.
+    QCoro::Task<void> markRefusalsSeen(std::vector<qint64> ids);
 
     // The status last published (idle before the first): a listener that came after it knows
     // where the engine stands.

@@ -59,6 +59,14 @@ template <typename T> QStringList retirerBulletinsDao(sql::Connection& c, const 
     return ids;
 }
 
+// Whether `garder` keeps the store's copy of the record under its id: a change of it is on its way.
+// (A local row holding its natural key under another id still gives way to the service's id.)
+template <typename Id>
+bool gardeeBulletinsDao(sql::Connection& c, const QString& type, const Id& id,
+                        const SyncQueueDao::KeepLocal& garder) {
+    return garder && id.present() && garder(c, SyncQueueDao::recordKey(type, id.value()));
+}
+
 } // namespace
 
 // ---- writes on the id that leave a taken natural key alone ----
@@ -96,34 +104,41 @@ bool BulletinsDao::upsertPeriodeUnlessKeyTaken(sql::Connection& c,
 
 // ---- writes on the natural keys ----
 
-QCoro::Task<void> BulletinsDao::upsertMatiereByNaturalKey(MatieresTableCompanion matiere) const {
-    return db_->run([self = *this, matiere = std::move(matiere)](sql::Connection& c) {
-        self.upsertMatiereByNaturalKey(c, matiere);
-    });
+QCoro::Task<bool> BulletinsDao::upsertMatiereByNaturalKey(MatieresTableCompanion matiere,
+                                                          SyncQueueDao::KeepLocal garder) const {
+    return db_->run([self = *this, matiere = std::move(matiere), garder = std::move(garder)](
+                        sql::Connection& c) { return self.upsertMatiereByNaturalKey(c, matiere, garder); });
 }
-void BulletinsDao::upsertMatiereByNaturalKey(sql::Connection& c, const MatieresTableCompanion& m) const {
+bool BulletinsDao::upsertMatiereByNaturalKey(sql::Connection& c, const MatieresTableCompanion& m,
+                                             const SyncQueueDao::KeepLocal& garder) const {
     const sql::CheckedColumns checked = dao::checkedMap(m, true);
-    c.transaction([&](sql::Connection& t) {
-        retirerBulletinsDao<MatieresTable>(
-            t, autreLigneDeCle(m, {{"code", slot(m.code)}, {"etablissement_id", slot(m.etablissementId)}}));
+    return c.transaction([&](sql::Connection& t) {
+        const auto autre =
+            autreLigneDeCle(m, {{"code", slot(m.code)}, {"etablissement_id", slot(m.etablissementId)}});
+        if (gardeeBulletinsDao(t, QStringLiteral("matiere"), m.id, garder))
+            return false;
+        retirerBulletinsDao<MatieresTable>(t, autre);
         t.upsert(checked);
+        return true;
     });
 }
 
-QCoro::Task<void> BulletinsDao::upsertPeriodeByNaturalKey(PeriodesEvaluationTableCompanion periode) const {
-    return db_->run([self = *this, periode = std::move(periode)](sql::Connection& c) {
-        self.upsertPeriodeByNaturalKey(c, periode);
-    });
+QCoro::Task<bool> BulletinsDao::upsertPeriodeByNaturalKey(PeriodesEvaluationTableCompanion periode,
+                                                          SyncQueueDao::KeepLocal garder) const {
+    return db_->run([self = *this, periode = std::move(periode), garder = std::move(garder)](
+                        sql::Connection& c) { return self.upsertPeriodeByNaturalKey(c, periode, garder); });
 }
-void BulletinsDao::upsertPeriodeByNaturalKey(sql::Connection& c,
-                                             const PeriodesEvaluationTableCompanion& p) const {
+bool BulletinsDao::upsertPeriodeByNaturalKey(sql::Connection& c, const PeriodesEvaluationTableCompanion& p,
+                                             const SyncQueueDao::KeepLocal& garder) const {
     const sql::CheckedColumns checked = dao::checkedMap(p, true);
-    c.transaction([&](sql::Connection& t) {
-        const QStringList anciens = retirerBulletinsDao<PeriodesEvaluationTable>(
-            t, autreLigneDeCle(p, {{"type", slot(p.type)},
-                                   {"ordre", slot(p.ordre)},
-                                   {"annee_academique", slot(p.anneeAcademique)},
-                                   {"etablissement_id", slot(p.etablissementId)}}));
+    return c.transaction([&](sql::Connection& t) {
+        const auto autre = autreLigneDeCle(p, {{"type", slot(p.type)},
+                                               {"ordre", slot(p.ordre)},
+                                               {"annee_academique", slot(p.anneeAcademique)},
+                                               {"etablissement_id", slot(p.etablissementId)}});
+        if (gardeeBulletinsDao(t, QStringLiteral("periode"), p.id, garder))
+            return false;
+        const QStringList anciens = retirerBulletinsDao<PeriodesEvaluationTable>(t, autre);
         t.upsert(checked);
         // Grades typed against the period's former id must follow it. OR REPLACE: the grade
         // typed here wins over one already cached under the new id, which a refresh brings back.
@@ -131,6 +146,7 @@ void BulletinsDao::upsertPeriodeByNaturalKey(sql::Connection& c,
             t.execute(
                 QStringLiteral("UPDATE OR REPLACE \"notes\" SET \"periode_id\" = ? WHERE \"periode_id\" = ?"),
                 {p.id.value(), ancien});
+        return true;
     });
 }
 

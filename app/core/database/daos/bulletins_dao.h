@@ -77,11 +77,17 @@ public:
     // changes id so takes its grades along (notes.periodeId re-pointed; where the new period
     // already holds a grade of the same student and assignment, the re-pointed one wins). A
     // companion that leaves a key column unset is a plain upsert on the id.
-    QCoro::Task<void> upsertMatiereByNaturalKey(MatieresTableCompanion matiere) const;
-    void upsertMatiereByNaturalKey(sql::Connection& c, const MatieresTableCompanion& matiere) const;
+    // A subject or a period is left alone when `garder` keeps the store's copy of it (asked with
+    // its id, in the same transaction): a change of it is on its way. Gives whether it was written.
+    QCoro::Task<bool> upsertMatiereByNaturalKey(MatieresTableCompanion matiere,
+                                                SyncQueueDao::KeepLocal garder = {}) const;
+    bool upsertMatiereByNaturalKey(sql::Connection& c, const MatieresTableCompanion& matiere,
+                                   const SyncQueueDao::KeepLocal& garder = {}) const;
 
-    QCoro::Task<void> upsertPeriodeByNaturalKey(PeriodesEvaluationTableCompanion periode) const;
-    void upsertPeriodeByNaturalKey(sql::Connection& c, const PeriodesEvaluationTableCompanion& periode) const;
+    QCoro::Task<bool> upsertPeriodeByNaturalKey(PeriodesEvaluationTableCompanion periode,
+                                                SyncQueueDao::KeepLocal garder = {}) const;
+    bool upsertPeriodeByNaturalKey(sql::Connection& c, const PeriodesEvaluationTableCompanion& periode,
+                                   const SyncQueueDao::KeepLocal& garder = {}) const;
 
     QCoro::Task<void> upsertAffectationByNaturalKey(MatieresClassesTableCompanion affectation) const;
     void upsertAffectationByNaturalKey(sql::Connection& c,

@@ -696,8 +696,8 @@ QCoro::Task<SyncQueueDao::OwnState> SyncQueueDao::ownState(UnownedAllowed unowne
         OwnState state;
         // The author's rows and those without one, from the author index.
         const QString columns = QStringLiteral(
-            "SELECT \"id\", \"entity_type\", \"author_id\", \"status\", \"refused\", \"last_error\" FROM "
-            "\"sync_queue\" WHERE ");
+            "SELECT \"id\", \"entity_type\", \"author_id\", \"status\", \"refused\", \"last_error\", "
+            "\"refusal_seen\" FROM \"sync_queue\" WHERE ");
         const QString states =
             QStringLiteral(" AND \"status\" IN ('pending', 'failed', 'syncing', 'conflict')");
         QString sql = columns + QStringLiteral("\"author_id\" IS NULL") + states;
@@ -719,6 +719,9 @@ QCoro::Task<SyncQueueDao::OwnState> SyncQueueDao::ownState(UnownedAllowed unowne
                 ++state.waiting;
                 return;
             }
+            // A refusal its author has seen holds nothing.
+            if (row.integer(6) != 0)
+                return;
             if (state.refused++ == 0 && !row.isNull(5))
                 state.firstRefusal = row.text(5);
         });
@@ -745,12 +748,69 @@ QCoro::Task<SyncQueueDao::OwnState> SyncQueueDao::ownState(UnownedAllowed unowne
     co_return co_await std::move(job);
 }
 
+QCoro::Task<std::vector<SyncQueueDao::Refusal>> SyncQueueDao::ownRefusals(UnownedAllowed unowned) {
+    auto job = database_.run([author = author_, unowned = std::move(unowned)](sql::Connection& c) {
+        std::vector<Refusal> refusals;
+        const QString columns = QStringLiteral(
+            "SELECT \"id\", \"entity_type\", \"author_id\", \"entity_id\", \"operation\", \"payload\", "
+            "\"record_key\", COALESCE(\"last_error\", ''), \"timestamp\" FROM \"sync_queue\" WHERE ");
+        const QString refused = QStringLiteral(
+            " AND \"refused\" = 1 AND \"refusal_seen\" = 0 AND \"status\" IN ('failed', 'conflict')");
+        QString sql = columns + QStringLiteral("\"author_id\" IS NULL") + refused;
+        std::vector<sql::SqlValue> args;
+        if (author) {
+            sql =
+                columns + QStringLiteral("\"author_id\" = ?") + refused + QStringLiteral(" UNION ALL ") + sql;
+            args.emplace_back(*author);
+        }
+        c.forEachRow(sql + QStringLiteral(" ORDER BY 1"), args, [&](const sql::RowCursor& row) {
+            QueuedChange change;
+            change.entityType = row.text(1);
+            if (!row.isNull(2))
+                change.author = row.text(2);
+            if (!ownedBy(change, author, unowned))
+                return;
+            Refusal refusal;
+            refusal.id = row.integer(0);
+            refusal.entityType = change.entityType;
+            refusal.entityId = row.text(3);
+            refusal.operation = row.text(4);
+            if (!row.isNull(5))
+                refusal.payload = row.text(5);
+            if (!row.isNull(6))
+                refusal.recordKey = row.text(6);
+            refusal.words = row.text(7);
+            refusal.madeAt = row.integer(8);
+            refusals.push_back(std::move(refusal));
+        });
+        return refusals;
+    });
+    co_return co_await std::move(job);
+}
+
+QCoro::Task<void> SyncQueueDao::markRefusalsSeen(std::vector<qint64> ids) {
+    if (ids.empty())
+        co_return;
+    auto job = database_.transaction([ids = std::move(ids)](sql::Connection& c) {
+        for (const qint64 id : ids)
+            c.execute(QStringLiteral("UPDATE \"sync_queue\" SET \"refusal_seen\" = 1 WHERE \"id\" = ? AND "
+                                     "\"refused\" = 1"),
+                      {id});
+    });
+    co_await std::move(job);
+    // The button counts again: a refusal seen no longer holds it.
+    announceChange();
+}
+
 QCoro::Task<SyncQueueDao::OthersWaiting> SyncQueueDao::countWaitingForOthers() {
     auto job = database_.run([author = author_](sql::Connection& c) {
-        QString sql = QStringLiteral("SELECT COALESCE(SUM(") + kOnItsWay +
-                      QStringLiteral("), 0), COUNT(DISTINCT CASE WHEN ") + kOnItsWay +
-                      QStringLiteral(" THEN \"author_id\" END), COALESCE(SUM(\"refused\" = 1 AND \"status\" IN "
-                                     "('failed', 'conflict')), 0) FROM \"sync_queue\" WHERE \"author_id\" IS NOT NULL");
+        QString sql =
+            QStringLiteral("SELECT COALESCE(SUM(") + kOnItsWay +
+            QStringLiteral("), 0), COUNT(DISTINCT CASE WHEN ") + kOnItsWay +
+            QStringLiteral(
+                " THEN \"author_id\" END), COALESCE(SUM(\"refused\" = 1 AND \"refusal_seen\" = 0 AND "
+                "\"status\" IN ('failed', 'conflict')), 0) FROM \"sync_queue\" WHERE \"author_id\" "
+                "IS NOT NULL");
         std::vector<sql::SqlValue> args;
         if (author) {
             sql += QStringLiteral(" AND \"author_id\" <> ?");

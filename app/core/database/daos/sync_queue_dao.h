@@ -202,12 +202,11 @@ public:
     // The entity types of the waiting rows that name no author.
     QCoro::Task<QStringList> unownedTypes();
     // The author's changes still on this machine: those waiting to go (pending, failed without a
-    // refusal, being sent) and those the service refused (a failure or a conflict of its own),
-    // with the service's words for the oldest refusal. Rows without an author count as the
-    // author's when `unowned` allows them.
-    // Of those waiting, `heldBehindOthers` wait behind an earlier change of their record made by
-    // another account, which only that account's runs send; `heldFor` names the account of the
-    // first (KnownAccountsDao; empty when this computer does not know it).
+    // refusal, being sent) and those the service refused (a failure or a conflict of its own) that
+    // the author has not seen yet, with the service's words for the oldest refusal. Rows without an author
+    // count as the author's when `unowned` allows them. Of those waiting, `heldBehindOthers` wait behind an
+    // earlier change of their record made by another account, which only that account's runs send; `heldFor`
+    // names the account of the first (KnownAccountsDao; empty when this computer does not know it).
     struct OwnState {
         qint64 waiting = 0;
         qint64 refused = 0;
@@ -217,8 +216,28 @@ public:
         friend bool operator==(const OwnState&, const OwnState&) = default;
     };
     QCoro::Task<OwnState> ownState(UnownedAllowed unowned = {});
+    // A change of the author's the service refused, as the queue keeps it, with the service's
+    // words: what its author is shown until the author has seen it (markRefusalsSeen).
+    struct Refusal {
+        qint64 id = 0;
+        QString entityType;
+        QString entityId;
+        QString operation;
+        std::optional<QString> payload;
+        std::optional<QString> recordKey;
+        QString words;
+        // When it was made, in Unix milliseconds.
+        qint64 madeAt = 0;
+    };
+    // The author's refused changes its author has not seen yet, in the order made; rows without
+    // an author count as the author's when `unowned` allows them.
+    QCoro::Task<std::vector<Refusal>> ownRefusals(UnownedAllowed unowned = {});
+    // The author saw these refusals: they no longer count among the changes refused (ownState,
+    // countWaitingForOthers). The rows stay, settled as any refused row.
+    QCoro::Task<void> markRefusalsSeen(std::vector<qint64> ids);
     // The changes of accounts other than the author still on this machine: those waiting to go
-    // and how many accounts they wait for, and those the service refused.
+    // and how many accounts they wait for, and those the service refused that their authors have
+    // not seen.
     struct OthersWaiting {
         qint64 changes = 0;
         qint64 accounts = 0;

@@ -276,34 +276,40 @@ QCoro::Task<void> BulletinsLocalDataSourceImpl::retablirPeriode(QString id, std:
     co_await std::move(job);
 }
 
-QCoro::Task<void> BulletinsLocalDataSourceImpl::cacherMatiere(Matiere matiere) {
+QCoro::Task<bool> BulletinsLocalDataSourceImpl::cacherMatiere(Matiere matiere,
+                                                              SyncQueueDao::KeepLocal garder) {
     auto db = database_;
-    auto ecriture = dao_.upsertMatiereByNaturalKey(MatiereEntityMapper::toCompanion(matiere));
-    co_await std::move(ecriture);
+    auto ecriture =
+        dao_.upsertMatiereByNaturalKey(MatiereEntityMapper::toCompanion(matiere), std::move(garder));
+    co_return co_await std::move(ecriture);
 }
 
-QCoro::Task<void> BulletinsLocalDataSourceImpl::cacherPeriode(PeriodeEvaluation periode) {
+QCoro::Task<bool> BulletinsLocalDataSourceImpl::cacherPeriode(PeriodeEvaluation periode,
+                                                              SyncQueueDao::KeepLocal garder) {
     auto db = database_;
-    auto ecriture = dao_.upsertPeriodeByNaturalKey(PeriodeEntityMapper::toCompanion(periode));
-    co_await std::move(ecriture);
+    auto ecriture =
+        dao_.upsertPeriodeByNaturalKey(PeriodeEntityMapper::toCompanion(periode), std::move(garder));
+    co_return co_await std::move(ecriture);
 }
 
 QCoro::Task<BulletinsLocalDataSource::Refus>
-BulletinsLocalDataSourceImpl::cacherMatieres(std::vector<Matiere> matieres) {
+BulletinsLocalDataSourceImpl::cacherMatieres(std::vector<Matiere> matieres, SyncQueueDao::KeepLocal garder) {
     const BulletinsDao dao = dao_;
-    auto job = cacherListe(database_, std::move(matieres), [dao](sql::Connection& c, const Matiere& m) {
-        dao.upsertMatiereByNaturalKey(c, MatiereEntityMapper::toCompanion(m));
-    });
+    auto job =
+        cacherListe(database_, std::move(matieres), [dao, garder](sql::Connection& c, const Matiere& m) {
+            dao.upsertMatiereByNaturalKey(c, MatiereEntityMapper::toCompanion(m), garder);
+        });
     co_return co_await std::move(job);
 }
 
 QCoro::Task<BulletinsLocalDataSource::Refus>
-BulletinsLocalDataSourceImpl::cacherPeriodes(std::vector<PeriodeEvaluation> periodes) {
+BulletinsLocalDataSourceImpl::cacherPeriodes(std::vector<PeriodeEvaluation> periodes,
+                                             SyncQueueDao::KeepLocal garder) {
     const BulletinsDao dao = dao_;
-    auto job =
-        cacherListe(database_, std::move(periodes), [dao](sql::Connection& c, const PeriodeEvaluation& p) {
-            dao.upsertPeriodeByNaturalKey(c, PeriodeEntityMapper::toCompanion(p));
-        });
+    auto job = cacherListe(database_, std::move(periodes),
+                           [dao, garder](sql::Connection& c, const PeriodeEvaluation& p) {
+                               dao.upsertPeriodeByNaturalKey(c, PeriodeEntityMapper::toCompanion(p), garder);
+                           });
     co_return co_await std::move(job);
 }
 

@@ -86,14 +86,19 @@ public:
                                               SyncQueueDao::KeepLocal garder = {}) = 0;
 
     // A record the web service sent, written on its natural key: the local row holding that key
-    // under another id gives way to the service's id (see BulletinsDao).
-    virtual QCoro::Task<void> cacherMatiere(Matiere matiere) = 0;
-    virtual QCoro::Task<void> cacherPeriode(PeriodeEvaluation periode) = 0;
+    // under another id gives way to the service's id (see BulletinsDao). A record `garder` keeps
+    // (a change of it is on its way) stays as the store holds it; gives whether it was written.
+    virtual QCoro::Task<bool> cacherMatiere(Matiere matiere, SyncQueueDao::KeepLocal garder = {}) = 0;
+    virtual QCoro::Task<bool> cacherPeriode(PeriodeEvaluation periode,
+                                            SyncQueueDao::KeepLocal garder = {}) = 0;
 
     // A list the web service sent, in one transaction, each row on its natural key under a
-    // savepoint of its own: a row the store refuses is left out and the others are kept.
-    virtual QCoro::Task<Refus> cacherMatieres(std::vector<Matiere> matieres) = 0;
-    virtual QCoro::Task<Refus> cacherPeriodes(std::vector<PeriodeEvaluation> periodes) = 0;
+    // savepoint of its own: a row the store refuses is left out and the others are kept; a row
+    // `garder` keeps stays as the store holds it.
+    virtual QCoro::Task<Refus> cacherMatieres(std::vector<Matiere> matieres,
+                                              SyncQueueDao::KeepLocal garder = {}) = 0;
+    virtual QCoro::Task<Refus> cacherPeriodes(std::vector<PeriodeEvaluation> periodes,
+                                              SyncQueueDao::KeepLocal garder = {}) = 0;
     virtual QCoro::Task<Refus> cacherAffectations(std::vector<MatiereClasse> affectations) = 0;
     // A grade `garder` keeps (a change of it is on its way, see BulletinsDao) is left as the store
     // holds it.
@@ -133,10 +138,12 @@ public:
                                       SyncQueueDao::KeepLocal garder = {}) override;
     QCoro::Task<void> retablirPeriode(QString id, std::optional<PeriodeEvaluation> avant,
                                       SyncQueueDao::KeepLocal garder = {}) override;
-    QCoro::Task<void> cacherMatiere(Matiere matiere) override;
-    QCoro::Task<void> cacherPeriode(PeriodeEvaluation periode) override;
-    QCoro::Task<Refus> cacherMatieres(std::vector<Matiere> matieres) override;
-    QCoro::Task<Refus> cacherPeriodes(std::vector<PeriodeEvaluation> periodes) override;
+    QCoro::Task<bool> cacherMatiere(Matiere matiere, SyncQueueDao::KeepLocal garder = {}) override;
+    QCoro::Task<bool> cacherPeriode(PeriodeEvaluation periode, SyncQueueDao::KeepLocal garder = {}) override;
+    QCoro::Task<Refus> cacherMatieres(std::vector<Matiere> matieres,
+                                      SyncQueueDao::KeepLocal garder = {}) override;
+    QCoro::Task<Refus> cacherPeriodes(std::vector<PeriodeEvaluation> periodes,
+                                      SyncQueueDao::KeepLocal garder = {}) override;
     QCoro::Task<Refus> cacherAffectations(std::vector<MatiereClasse> affectations) override;
     QCoro::Task<Refus> cacherNotes(std::vector<Note> notes, SyncQueueDao::KeepLocal garder = {}) override;
     QCoro::Task<void> upsertNotesEnLot(std::vector<Note> notes, MemeTransaction aussi = {}) override;

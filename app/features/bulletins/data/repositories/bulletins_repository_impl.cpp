@@ -112,14 +112,20 @@ QCoro::Task<Result<std::vector<Entite>>> rafraichirPuisLire(Parts parts, std::ch
     co_return Result<std::vector<Entite>>::success(std::move(locales));
 }
 
+// A write of the service's record into the store, whether it wrote or kept a later change.
+QCoro::Task<> ecritureGardee(QCoro::Task<bool> ecriture) {
+    co_await std::move(ecriture);
+}
+
 // A subject or a period goes through the one write path: written locally with its queue entry,
 // sent when connected and nothing of it waits, and the service's record then cached on its natural
 // key; offline or unanswered it waits for a run; refused, the store is put back. A natural key
 // another local record holds gives `doublon`, and nothing is written, queued or sent.
 template <typename Entite, typename Dto, typename Ecrire, typename Send, typename ToEntity, typename Cache>
-QCoro::Task<Result<Entite>> ecrireEtEnvoyer(Parts parts, Entite entite, bool creation, QString type,
-                                            Ecrire ecrire, Send send, ToEntity toEntity, Cache cache,
-                                            RecordSettlement settlement, QString sujet, FailurePtr doublon) {
+QCoro::Task<Result<Recorded<Entite>>> ecrireEtEnvoyer(Parts parts, Entite entite, bool creation, QString type,
+                                                      Ecrire ecrire, Send send, ToEntity toEntity,
+                                                      Cache cache, RecordSettlement settlement, QString sujet,
+                                                      FailurePtr doublon) {
     // The local change gives whether it wrote.
     RecordWrite<Dto, bool> ecriture;
     ecriture.changes.push_back({.entityType = type,
@@ -130,14 +136,14 @@ QCoro::Task<Result<Entite>> ecrireEtEnvoyer(Parts parts, Entite entite, bool cre
     ecriture.refusedHere = [doublon](const bool& ecrit) { return ecrit ? FailurePtr() : doublon; };
     ecriture.send = [send, entite](std::vector<std::size_t>) { return send(entite); };
     ecriture.settlement = std::move(settlement);
-    ecriture.keep = [cache, toEntity](Dto recu, SyncQueueDao::KeepLocal) { return cache(toEntity(recu)); };
+    // The service's record, but for one a later change of which waits.
+    ecriture.keep = [cache, toEntity](Dto recu, SyncQueueDao::KeepLocal garder) {
+        return ecritureGardee(cache(toEntity(recu), std::move(garder)));
+    };
     ecriture.subject = sujet + entite.id;
     auto envoi = writeRecords(bulletinsFailures(), writePartsOf(parts), std::move(ecriture));
     const Result<RecordWritten<Dto>> ecrit = co_await std::move(envoi);
-    const Result<Recorded<Entite>> tenu = recordedOf(ecrit, entite, toEntity);
-    if (tenu.isFailure())
-        co_return fail(tenu.failure());
-    co_return Result<Entite>::success(tenu.value().value);
+    co_return recordedOf(ecrit, entite, toEntity);
 }
 
 FailurePtr matiereEnDouble() {
@@ -462,7 +468,10 @@ QCoro::Task<Result<std::vector<Matiere>>> BulletinsRepositoryImpl::listerMatiere
     auto lecture = localStep(
         rafraichirPuisLire<Matiere, MatiereDto>(
             parts, wait_, [parts] { return parts.remote->listerMatieres(); }, &MatiereDtoMapper::toEntity,
-            [parts](std::vector<Matiere> recues) { return parts.local->cacherMatieres(std::move(recues)); },
+            // A subject with a change on its way stays as the store holds it.
+            [parts](std::vector<Matiere> recues) {
+                return parts.local->cacherMatieres(std::move(recues), keepWaiting(parts.queue));
+            },
             [parts] { return ownRows(parts.access, parts.local->listerMatieres()); }),
         QStringLiteral("Lecture des matières échouée"));
     co_return co_await std::move(lecture);
@@ -476,7 +485,7 @@ BulletinsRepositoryImpl::listerPeriodes(QString anneeAcademique) {
             parts, wait_, [parts, anneeAcademique] { return parts.remote->listerPeriodes(anneeAcademique); },
             &PeriodeDtoMapper::toEntity,
             [parts](std::vector<PeriodeEvaluation> recues) {
-                return parts.local->cacherPeriodes(std::move(recues));
+                return parts.local->cacherPeriodes(std::move(recues), keepWaiting(parts.queue));
             },
             [parts, anneeAcademique] {
                 return ownRows(parts.access, parts.local->listerPeriodes(anneeAcademique));
@@ -530,43 +539,50 @@ BulletinsRepositoryImpl::listerNotesParAffectation(QString matiereClasseId, QStr
     co_return co_await std::move(lecture);
 }
 
-QCoro::Task<Result<Matiere>> BulletinsRepositoryImpl::creerMatiere(Matiere matiere) {
+QCoro::Task<Result<Recorded<Matiere>>> BulletinsRepositoryImpl::creerMatiere(Matiere matiere) {
     if (matiere.id.isEmpty())
         matiere.id = ClockIdGenerator::microseconds(QStringLiteral("mat_"));
     return enregistrerMatiere(std::move(matiere), true);
 }
 
-QCoro::Task<Result<Matiere>> BulletinsRepositoryImpl::modifierMatiere(Matiere matiere) {
+QCoro::Task<Result<Recorded<Matiere>>> BulletinsRepositoryImpl::modifierMatiere(Matiere matiere) {
     return enregistrerMatiere(std::move(matiere), false);
 }
 
-QCoro::Task<Result<Matiere>> BulletinsRepositoryImpl::enregistrerMatiere(Matiere matiere, bool creation) {
+QCoro::Task<Result<Recorded<Matiere>>> BulletinsRepositoryImpl::enregistrerMatiere(Matiere matiere,
+                                                                                   bool creation) {
     const Parts parts = parts_;
     auto ecriture = ecrireEtEnvoyer<Matiere, MatiereDto>(
         parts, std::move(matiere), creation, QStringLiteral("matiere"),
-        [parts](const Matiere& m, QueueEntries entrees) { return parts.local->ecrireMatiere(m, std::move(entrees)); },
+        [parts](const Matiere& m, QueueEntries entrees) {
+            return parts.local->ecrireMatiere(m, std::move(entrees));
+        },
         [parts, creation](const Matiere& m) {
             return creation ? parts.remote->creerMatiere(MatiereEntityMapper::toDto(m))
                             : parts.remote->modifierMatiere(MatiereEntityMapper::toDto(m));
         },
-        &MatiereDtoMapper::toEntity, [parts](const Matiere& m) { return parts.local->cacherMatiere(m); },
-        matiereSettlement(parts.remote, parts.local),
-        QStringLiteral("de la matière "), matiereEnDouble());
+        &MatiereDtoMapper::toEntity,
+        [parts](const Matiere& m, SyncQueueDao::KeepLocal garder) {
+            return parts.local->cacherMatiere(m, std::move(garder));
+        },
+        matiereSettlement(parts.remote, parts.local), QStringLiteral("de la matière "), matiereEnDouble());
     co_return co_await std::move(ecriture);
 }
 
-QCoro::Task<Result<PeriodeEvaluation>> BulletinsRepositoryImpl::creerPeriode(PeriodeEvaluation periode) {
+QCoro::Task<Result<Recorded<PeriodeEvaluation>>>
+BulletinsRepositoryImpl::creerPeriode(PeriodeEvaluation periode) {
     if (periode.id.isEmpty())
         periode.id = ClockIdGenerator::microseconds(QStringLiteral("per_"));
     return enregistrerPeriode(std::move(periode), true);
 }
 
-QCoro::Task<Result<PeriodeEvaluation>> BulletinsRepositoryImpl::modifierPeriode(PeriodeEvaluation periode) {
+QCoro::Task<Result<Recorded<PeriodeEvaluation>>>
+BulletinsRepositoryImpl::modifierPeriode(PeriodeEvaluation periode) {
     return enregistrerPeriode(std::move(periode), false);
 }
 
-QCoro::Task<Result<PeriodeEvaluation>> BulletinsRepositoryImpl::enregistrerPeriode(PeriodeEvaluation periode,
-                                                                                   bool creation) {
+QCoro::Task<Result<Recorded<PeriodeEvaluation>>>
+BulletinsRepositoryImpl::enregistrerPeriode(PeriodeEvaluation periode, bool creation) {
     const Parts parts = parts_;
     auto ecriture = ecrireEtEnvoyer<PeriodeEvaluation, PeriodeEvaluationDto>(
         parts, std::move(periode), creation, QStringLiteral("periode"),
@@ -577,9 +593,11 @@ QCoro::Task<Result<PeriodeEvaluation>> BulletinsRepositoryImpl::enregistrerPerio
             return creation ? parts.remote->creerPeriode(PeriodeEntityMapper::toDto(p))
                             : parts.remote->modifierPeriode(PeriodeEntityMapper::toDto(p));
         },
-        &PeriodeDtoMapper::toEntity, [parts](const PeriodeEvaluation& p) { return parts.local->cacherPeriode(p); },
-        periodeSettlement(parts.remote, parts.local),
-        QStringLiteral("de la période "), periodeEnDouble());
+        &PeriodeDtoMapper::toEntity,
+        [parts](const PeriodeEvaluation& p, SyncQueueDao::KeepLocal garder) {
+            return parts.local->cacherPeriode(p, std::move(garder));
+        },
+        periodeSettlement(parts.remote, parts.local), QStringLiteral("de la période "), periodeEnDouble());
     co_return co_await std::move(ecriture);
 }
 

@@ -41,12 +41,12 @@ public:
         std::shared_ptr<RecordAccess> access = nullptr, std::chrono::milliseconds wait = defaultWait);
 
     QCoro::Task<Result<std::vector<Matiere>>> listerMatieres() override;
-    QCoro::Task<Result<Matiere>> creerMatiere(Matiere matiere) override;
-    QCoro::Task<Result<Matiere>> modifierMatiere(Matiere matiere) override;
+    QCoro::Task<Result<Recorded<Matiere>>> creerMatiere(Matiere matiere) override;
+    QCoro::Task<Result<Recorded<Matiere>>> modifierMatiere(Matiere matiere) override;
 
     QCoro::Task<Result<std::vector<PeriodeEvaluation>>> listerPeriodes(QString anneeAcademique) override;
-    QCoro::Task<Result<PeriodeEvaluation>> creerPeriode(PeriodeEvaluation periode) override;
-    QCoro::Task<Result<PeriodeEvaluation>> modifierPeriode(PeriodeEvaluation periode) override;
+    QCoro::Task<Result<Recorded<PeriodeEvaluation>>> creerPeriode(PeriodeEvaluation periode) override;
+    QCoro::Task<Result<Recorded<PeriodeEvaluation>>> modifierPeriode(PeriodeEvaluation periode) override;
 
     QCoro::Task<Result<std::vector<MatiereClasse>>>
     listerAffectationsClasse(QString classeId, QString anneeAcademique) override;
@@ -66,8 +66,9 @@ public:
     const std::shared_ptr<ClasseRepository>& classeRepository() const { return classeRepository_; }
 
 private:
-    QCoro::Task<Result<Matiere>> enregistrerMatiere(Matiere matiere, bool creation);
-    QCoro::Task<Result<PeriodeEvaluation>> enregistrerPeriode(PeriodeEvaluation periode, bool creation);
+    QCoro::Task<Result<Recorded<Matiere>>> enregistrerMatiere(Matiere matiere, bool creation);
+    QCoro::Task<Result<Recorded<PeriodeEvaluation>>> enregistrerPeriode(PeriodeEvaluation periode,
+                                                                        bool creation);
 
     std::shared_ptr<EleveRepository> eleveRepository_;
     std::shared_ptr<ClasseRepository> classeRepository_;

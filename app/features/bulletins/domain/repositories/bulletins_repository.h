@@ -38,12 +38,13 @@ public:
     virtual ~BulletinsRepository() = default;
 
     virtual QCoro::Task<Result<std::vector<Matiere>>> listerMatieres() = 0;
-    virtual QCoro::Task<Result<Matiere>> creerMatiere(Matiere matiere) = 0;
-    virtual QCoro::Task<Result<Matiere>> modifierMatiere(Matiere matiere) = 0;
+    // A subject or a period saved: as kept, and whether it waits on this computer (Recorded).
+    virtual QCoro::Task<Result<Recorded<Matiere>>> creerMatiere(Matiere matiere) = 0;
+    virtual QCoro::Task<Result<Recorded<Matiere>>> modifierMatiere(Matiere matiere) = 0;
 
     virtual QCoro::Task<Result<std::vector<PeriodeEvaluation>>> listerPeriodes(QString anneeAcademique) = 0;
-    virtual QCoro::Task<Result<PeriodeEvaluation>> creerPeriode(PeriodeEvaluation periode) = 0;
-    virtual QCoro::Task<Result<PeriodeEvaluation>> modifierPeriode(PeriodeEvaluation periode) = 0;
+    virtual QCoro::Task<Result<Recorded<PeriodeEvaluation>>> creerPeriode(PeriodeEvaluation periode) = 0;
+    virtual QCoro::Task<Result<Recorded<PeriodeEvaluation>>> modifierPeriode(PeriodeEvaluation periode) = 0;
 
     virtual QCoro::Task<Result<std::vector<MatiereClasse>>>
     listerAffectationsClasse(QString classeId, QString anneeAcademique) = 0;

@@ -26,16 +26,16 @@ FieldErrors CreerOuModifierMatiereUseCase::erreurs(const Matiere& matiere) {
     return erreurs;
 }
 
-QCoro::Task<Result<Matiere>> CreerOuModifierMatiereUseCase::call(Matiere matiere) const {
+QCoro::Task<Result<Recorded<Matiere>>> CreerOuModifierMatiereUseCase::call(Matiere matiere) const {
     auto repository = repository_;
     FieldErrors champs = erreurs(matiere);
     const Matiere propre =
         matiere.copyWith({.code = matiere.code.trimmed().toUpper(), .libelle = matiere.libelle.trimmed()});
-    auto ecriture = checkedWrite<Matiere>(std::move(champs), QStringLiteral("La matière contient des erreurs."),
-                                          [repository, propre]() {
-                                              return propre.id.isEmpty() ? repository->creerMatiere(propre)
-                                                                         : repository->modifierMatiere(propre);
-                                          });
+    auto ecriture = checkedWrite<Recorded<Matiere>>(
+        std::move(champs), QStringLiteral("La matière contient des erreurs."), [repository, propre]() {
+            return propre.id.isEmpty() ? repository->creerMatiere(propre)
+                                       : repository->modifierMatiere(propre);
+        });
     co_return co_await std::move(ecriture);
 }
 

@@ -14,7 +14,7 @@ class CreerOuModifierMatiereUseCase {
 public:
     explicit CreerOuModifierMatiereUseCase(std::shared_ptr<BulletinsRepository> repository)
         : repository_(std::move(repository)) {}
-    QCoro::Task<Result<Matiere>> call(Matiere matiere) const;
+    QCoro::Task<Result<Recorded<Matiere>>> call(Matiere matiere) const;
 
     static FieldErrors erreurs(const Matiere& matiere);
 

@@ -32,11 +32,12 @@ FieldErrors CreerOuModifierPeriodeUseCase::erreurs(const PeriodeEvaluation& peri
     return erreurs;
 }
 
-QCoro::Task<Result<PeriodeEvaluation>> CreerOuModifierPeriodeUseCase::call(PeriodeEvaluation periode) const {
+QCoro::Task<Result<Recorded<PeriodeEvaluation>>>
+CreerOuModifierPeriodeUseCase::call(PeriodeEvaluation periode) const {
     auto repository = repository_;
     FieldErrors champs = erreurs(periode);
     const PeriodeEvaluation propre = periode.copyWith({.libelle = periode.libelle.trimmed()});
-    auto ecriture = checkedWrite<PeriodeEvaluation>(
+    auto ecriture = checkedWrite<Recorded<PeriodeEvaluation>>(
         std::move(champs), QStringLiteral("Période invalide."), [repository, propre]() {
             return propre.id.isEmpty() ? repository->creerPeriode(propre) : repository->modifierPeriode(propre);
         });

@@ -21,7 +21,7 @@ class CreerOuModifierPeriodeUseCase {
 public:
     explicit CreerOuModifierPeriodeUseCase(std::shared_ptr<BulletinsRepository> repository)
         : repository_(std::move(repository)) {}
-    QCoro::Task<Result<PeriodeEvaluation>> call(PeriodeEvaluation periode) const;
+    QCoro::Task<Result<Recorded<PeriodeEvaluation>>> call(PeriodeEvaluation periode) const;
 
     static FieldErrors erreurs(const PeriodeEvaluation& periode);
 

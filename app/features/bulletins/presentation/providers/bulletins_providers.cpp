@@ -2,6 +2,7 @@
 
 #include "core/auth/session_providers.h"
 #include "core/core_providers.h"
+#include "features/bulletins/data/repositories/bulletins_refusal_descriptions.h"
 #include "features/bulletins/data/repositories/bulletins_repository_impl.h"
 #include "features/classes/presentation/providers/classes_providers.h"
 #include "features/eleves/presentation/providers/eleves_providers.h"
@@ -36,6 +37,10 @@ const bool periodeSettlementAdded = RecordSettlements::add(QStringLiteral("perio
 // a refused one left nothing here to put back.
 const bool matiereClasseSettlementAdded =
     RecordSettlements::add(QStringLiteral("matiereClasse"), [](state::Ref&) { return nothingToPutBack(); });
+// Their authors are shown them: a grade by its student, subject and period.
+const bool noteDecriteAdded = RefusalDescriptions::add(QStringLiteral("note"), decrireNoteRefusee);
+const bool matiereDecriteAdded = RefusalDescriptions::add(QStringLiteral("matiere"), decrireMatiereRefusee);
+const bool periodeDecriteAdded = RefusalDescriptions::add(QStringLiteral("periode"), decrirePeriodeRefusee);
 
 template <typename UseCase> state::Provider<std::shared_ptr<UseCase>> useCase() {
     return state::Provider<std::shared_ptr<UseCase>>(

@@ -130,11 +130,13 @@ void afficherListe(CorpsListe& corps, const state::AsyncValue<Result<std::vector
     corps.pile->setCurrentWidget(corps.liste);
 }
 
-// Saves `valeur` through `cas` and closes `dialogue` on a success; a failure shows on red for 4 s
-// and the dialog stays open. A dialog closed meanwhile is left alone.
+// Saves `valeur` through `cas` and closes `dialogue` on a success; a save kept on this computer
+// then says so on the page under it, in `differe`'s words (keptHere). A failure shows on red for
+// 4 s and the dialog stays open. A dialog closed meanwhile is left alone.
 template <typename Cas, typename Valeur>
 QCoro::Task<> enregistrerPuisFermer(QPointer<QDialog> dialogue, std::shared_ptr<Cas> cas, Valeur valeur,
-                                    std::function<void(bool)> occupe) {
+                                    std::function<void(bool)> occupe,
+                                    std::function<QString(const Deferral&)> differe) {
     auto ecriture = async::settle(cas->call(std::move(valeur)));
     const auto fin = co_await std::move(ecriture);
     if (!dialogue || !dialogue->isVisible())
@@ -143,7 +145,11 @@ QCoro::Task<> enregistrerPuisFermer(QPointer<QDialog> dialogue, std::shared_ptr<
     const QString erreur = fin.error ? describeException(fin.error)
                                      : (fin.value->isFailure() ? fin.value->failure()->message() : QString());
     if (erreur.isEmpty()) {
+        const Deferral attente = fin.value->value().deferred;
+        QPointer<QWidget> page = dialogue->parentWidget();
         dialogue->accept();
+        if (attente && page && differe)
+            ui::showSnackBar(page.data(), differe(attente), ui::SnackBarKind::Success);
         co_return;
     }
     ui::showSnackBar(dialogue.data(), erreur, ui::SnackBarKind::Error, std::chrono::seconds(4));

@@ -147,11 +147,17 @@ void MatiereDialog::enregistrer() {
                                    .libelle = libelle_->text(),
                                    .observations = observations_->toPlainText(),
                                    .actif = actif_->isChecked()};
-    async::fireAndForget(enregistrerPuisFermer(QPointer<QDialog>(this),
-                                               scope_.read(creerOuModifierMatiereUseCaseProvider),
-                                               matiereDuFormulaire(matiere_, champs, etablissementId_),
-                                               [this](bool occupe) { setOccupe(occupe); }),
-                         QStringLiteral("Enregistrement d'une matière"));
+    const QString saved = modeEdition() ? QStringLiteral("Modifications enregistrées")
+                                        : QStringLiteral("Matière « ") + libelle_->text().trimmed() +
+                                              QStringLiteral(" » enregistrée");
+    const Agreement accord = modeEdition() ? Agreement::femininePlural : Agreement::feminine;
+    async::fireAndForget(
+        enregistrerPuisFermer(
+            QPointer<QDialog>(this), scope_.read(creerOuModifierMatiereUseCaseProvider),
+            matiereDuFormulaire(matiere_, champs, etablissementId_),
+            [this](bool occupe) { setOccupe(occupe); },
+            [saved, accord](const Deferral& attente) { return keptHere(saved, attente, accord); }),
+        QStringLiteral("Enregistrement d'une matière"));
 }
 
 } // namespace korvane

@@ -214,10 +214,16 @@ void PeriodeDialog::enregistrer() {
                                    .fin = dateFin_,
                                    .statut =
                                        StatutPeriode::values().at(std::size_t(statut_->currentIndex()))};
+    const QString saved = modeEdition() ? QStringLiteral("Modifications enregistrées")
+                                        : QStringLiteral("Période « ") + libelle_->text().trimmed() +
+                                              QStringLiteral(" » enregistrée");
+    const Agreement accord = modeEdition() ? Agreement::femininePlural : Agreement::feminine;
     async::fireAndForget(
-        enregistrerPuisFermer(QPointer<QDialog>(this), scope_.read(creerOuModifierPeriodeUseCaseProvider),
-                              periodeDuFormulaire(periode_, champs, etablissementId_, anneeAcademique_),
-                              [this](bool occupe) { setOccupe(occupe); }),
+        enregistrerPuisFermer(
+            QPointer<QDialog>(this), scope_.read(creerOuModifierPeriodeUseCaseProvider),
+            periodeDuFormulaire(periode_, champs, etablissementId_, anneeAcademique_),
+            [this](bool occupe) { setOccupe(occupe); },
+            [saved, accord](const Deferral& attente) { return keptHere(saved, attente, accord); }),
         QStringLiteral("Enregistrement d'une période"));
 }
 

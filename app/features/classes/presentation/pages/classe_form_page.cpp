@@ -381,13 +381,12 @@ void ClasseFormPage::reagir() {
         const Classe classe = succes->classe;
         QString texte;
         if (succes->deferred)
-            texte = classeId_
-                        ? QStringLiteral("Modifications enregistrées sur ce poste. Le serveur ne les a pas "
-                                         "reçues : ") +
-                              whenSent(succes->deferred, QStringLiteral("elles"), Agreement::femininePlural)
-                        : QStringLiteral("Classe « ") + classe.nom +
-                              QStringLiteral(" » enregistrée sur ce poste. Le serveur ne l'a pas reçue : ") +
-                              whenSent(succes->deferred, QStringLiteral("elle"), Agreement::feminine);
+            texte =
+                classeId_
+                    ? keptHere(QStringLiteral("Modifications enregistrées"), succes->deferred,
+                               Agreement::femininePlural)
+                    : keptHere(QStringLiteral("Classe « ") + classe.nom + QStringLiteral(" » enregistrée"),
+                               succes->deferred, Agreement::feminine);
         else
             texte = classeId_ ? QStringLiteral("Modifications enregistrées")
                               : QStringLiteral("Classe « ") + classe.nom + QStringLiteral(" » créée");

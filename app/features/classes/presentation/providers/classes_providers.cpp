@@ -2,6 +2,7 @@
 
 #include "core/auth/session_providers.h"
 #include "core/core_providers.h"
+#include "features/classes/data/repositories/classe_refusal_descriptions.h"
 #include "features/classes/data/repositories/classe_repository_impl.h"
 
 namespace korvane {
@@ -23,6 +24,8 @@ const bool classeSettlementAdded = RecordSettlements::add(QStringLiteral("classe
     return classeSettlement(ref.watch(classeRemoteDataSourceProvider),
                             ref.watch(classeLocalDataSourceProvider));
 });
+// Its author is shown it by the class's name.
+const bool classeDecriteAdded = RefusalDescriptions::add(QStringLiteral("classe"), decrireClasseRefusee);
 
 template <typename UseCase> state::Provider<std::shared_ptr<UseCase>> useCase() {
     return state::Provider<std::shared_ptr<UseCase>>(

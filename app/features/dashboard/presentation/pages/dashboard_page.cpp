@@ -17,12 +17,13 @@
 #include "features/dashboard/presentation/widgets/flow_layout.h"
 #include "features/dashboard/presentation/widgets/kpi_grid.h"
 #include "features/dashboard/presentation/widgets/module_chip.h"
+#include "features/dashboard/presentation/widgets/refused_changes_dialog.h"
 #include "features/dashboard/presentation/widgets/sync_button.h"
 #include "features/etablissements/presentation/providers/en_tete_etablissement_provider.h"
 #include "framework/async/clock.h"
 #include "framework/async/fire_and_forget.h"
-#include "framework/http/user_retry.h"
 #include "framework/http/error_text.h"
+#include "framework/http/user_retry.h"
 #include "framework/routing/router_view.h"
 #include "framework/ui/app_bar.h"
 #include "framework/ui/async_value_view.h"
@@ -261,12 +262,41 @@ void DashboardPage::naviguer(const QString& route, bool empiler) {
     routing::RouterView::navigateFrom(this, route, empiler);
 }
 
+namespace {
+
+// The account's refused changes not seen yet, in their dialog; once closed, they are seen.
+QCoro::Task<> montrerRefus(QPointer<DashboardPage> page, std::shared_ptr<SyncEngine> engine) {
+    auto lecture = engine->refusalsToShow();
+    std::vector<RefusalShown> refus = co_await std::move(lecture);
+    if (!page || refus.empty() || page->dialogueRefus())
+        co_return;
+    std::vector<qint64> ids;
+    for (const RefusalShown& r : refus)
+        ids.push_back(r.id);
+    auto* dialogue = new RefusedChangesDialog(std::move(refus), page.data());
+    dialogue->setAttribute(Qt::WA_DeleteOnClose);
+    QObject::connect(dialogue, &QDialog::finished, [engine, ids] {
+        async::fireAndForget(engine->markRefusalsSeen(ids), QStringLiteral("Modifications refusées vues"));
+    });
+    dialogue->open();
+}
+
+} // namespace
+
+RefusedChangesDialog* DashboardPage::dialogueRefus() const {
+    return findChild<RefusedChangesDialog*>();
+}
+
 void DashboardPage::synchroniser() {
     // No engine (nobody signed in): nothing to do.
     if (const auto engine = scope().read(syncEngineProvider)) {
         // The user asks again: a client that stopped sending while the service was silent asks it.
         http::userRetried();
         engine->synchronizeNow();
+        // Changes refused and not seen yet: the user is shown them.
+        if (boutonSync_->refusees() > 0)
+            async::fireAndForget(montrerRefus(QPointer<DashboardPage>(this), engine),
+                                 QStringLiteral("Liste des modifications refusées"));
     }
 }
 

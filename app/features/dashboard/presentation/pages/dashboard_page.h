@@ -25,6 +25,7 @@ class KpiCard;
 class KpiGrid;
 class ModuleChip;
 class PullToRefreshArea;
+class RefusedChangesDialog;
 class SyncButton;
 
 // The home screen: the selected academic year's key figures and finance summary, one entry
@@ -47,6 +48,8 @@ public:
     // The bell as it was handed over, read as its own type where that type is known.
     template <typename Bell = ClocheAnnonces> Bell* cloche() const { return qobject_cast<Bell*>(cloche_); }
     SyncButton* boutonSync() const { return boutonSync_; }
+    // The list of refused changes the sync button opened, while it is open.
+    RefusedChangesDialog* dialogueRefus() const;
     QToolButton* boutonParametres() const { return boutonParametres_; }
     AvatarButton* avatar() const { return avatar_; }
     KpiGrid* grille() const { return grille_; }

@@ -13,9 +13,10 @@ class Spinner;
 // The synchronisation button of the dashboard's top bar: a cloud with a tick when idle, a
 // small white spinner (and no press) while a run goes on, a crossed-out cloud after an error
 // or without network, two arrows while this account's changes wait and a warning sign while
-// the service refuses some. Its tooltip says why the last run failed, how many of this account's
-// changes wait or were refused, and which of them wait behind another account's change, and adds
-// a line when changes of other accounts wait on this computer: this account's runs do not send them.
+// the service refuses some the account has not seen (pressing it then lists them). Its tooltip
+// says why the last run failed, how many of this account's changes wait or were refused, and
+// which of them wait behind another account's change, and adds a line when changes of other
+// accounts wait on this computer: this account's runs do not send them.
 class SyncButton : public QToolButton {
     Q_OBJECT
 public:
@@ -30,6 +31,8 @@ public:
     // service, with the service's words for the first refusal. While any remain, the button never
     // says everything is synchronised.
     void setModificationsPropres(qint64 enAttente, qint64 refusees, const QString& premierRefus);
+    // This account's refused changes it has not seen yet: pressing the button shows them.
+    qint64 refusees() const { return refusees_; }
     // Of this account's waiting changes, those held behind an earlier change of their record made
     // here by another account (`compte`: its name, empty when unknown): they leave only after it.
     void setRetenuesParAutreCompte(qint64 retenues, const QString& compte);

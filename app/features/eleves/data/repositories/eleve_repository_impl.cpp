@@ -8,6 +8,8 @@
 #include "core/utils/offline_first.h"
 #include "framework/json/json_reading.h"
 
+#include "framework/json/json_reading.h"
+
 #include <QSet>
 
 #include <set>
@@ -280,6 +282,8 @@ QCoro::Task<Result<Recorded<Eleve>>> EleveRepositoryImpl::envoyer(Eleve eleve, b
                                       .operation = QStringLiteral("update"),
                                       .payload = parentChangeJson(envoye.id, parent),
                                       .recordKey = SyncQueueDao::recordKey(entiteEleve, envoye.id)});
+    // Each parent by its own requests: one the service refuses holds back none of the others.
+    ecriture.followUpsApart = true;
     ecriture.sendFollowUps = [parts, envoye](std::vector<std::size_t> envoyes) {
         std::vector<ParentDto> parents;
         for (std::size_t i : envoyes)

@@ -759,19 +759,23 @@ void EleveFormPage::surEtat(const EleveFormState& etat) {
         const Eleve eleve = succes->eleve;
         QString texte;
         if (succes->deferred)
-            texte = modification()
-                        ? QStringLiteral("Modifications enregistrées sur ce poste. Le serveur ne les a "
-                                         "pas reçues : ") +
-                              whenSent(succes->deferred, QStringLiteral("elles"), Agreement::femininePlural)
-                        : QStringLiteral("Élève enregistré sur ce poste. Le serveur ne l'a pas reçu : ") +
-                              whenSent(succes->deferred, QStringLiteral("il"), Agreement::masculine);
+            texte = modification() ? keptHere(QStringLiteral("Modifications enregistrées"), succes->deferred,
+                                              Agreement::femininePlural)
+                                   : keptHere(QStringLiteral("Élève enregistré"), succes->deferred,
+                                              Agreement::masculine);
         else
             texte = modification()
                         ? QStringLiteral("Modifications enregistrées")
                         : QStringLiteral("Élève inscrit avec succès — matricule ") + eleve.matricule;
-        if (succes->parentsRefuses) {
+        if (succes->parentsRefuses)
             // The student stands on the service: the form closes, and says what it refused.
             texte += QStringLiteral(". Le serveur a refusé les parents : ") + succes->parentsRefuses->message();
+        // The student is on the service; a parents' request went unanswered: they wait here.
+        if (succes->parentsEnAttente)
+            texte +=
+                (texte.endsWith(QLatin1Char('.')) ? QStringLiteral(" ") : QStringLiteral(". ")) +
+                keptHere(QStringLiteral("Parents enregistrés"), Deferral(true), Agreement::masculinePlural);
+        if (succes->parentsRefuses) {
             ui::showSnackBar(this, texte, ui::SnackBarKind::Error);
         } else {
             ui::showSnackBar(this, texte, ui::SnackBarKind::Success);

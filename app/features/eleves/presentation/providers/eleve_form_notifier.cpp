@@ -48,7 +48,8 @@ QCoro::Task<> EleveFormNotifier::soumettre(Eleve eleve, bool modification) {
     ref().invalidate(elevesListeProvider);
     if (modification)
         ref().invalidate(eleveDetailProvider(id));
-    setState(EleveFormSuccess{resultat.value().value, resultat.value().deferred, resultat.value().refusedPart});
+    setState(EleveFormSuccess{resultat.value().value, resultat.value().deferred, resultat.value().refusedPart,
+                              resultat.value().partDeferred});
 }
 
 } // namespace korvane

@@ -24,9 +24,11 @@ struct EleveFormSuccess {
     Deferral deferred{};
     // The service took the student but refused its parents: its words.
     FailurePtr parentsRefuses{};
+    // The service took the student, but its parents wait on this computer for a run.
+    bool parentsEnAttente = false;
     friend bool operator==(const EleveFormSuccess& a, const EleveFormSuccess& b) {
         return a.eleve == b.eleve && a.eleve.matricule == b.eleve.matricule && a.deferred == b.deferred &&
-               a.parentsRefuses == b.parentsRefuses;
+               a.parentsRefuses == b.parentsRefuses && a.parentsEnAttente == b.parentsEnAttente;
     }
 };
 struct EleveFormError {

@@ -3,6 +3,7 @@
 #include "core/auth/session_providers.h"
 #include "core/core_providers.h"
 #include "features/classes/presentation/providers/classes_providers.h"
+#include "features/eleves/data/repositories/eleve_refusal_descriptions.h"
 #include "features/eleves/data/repositories/eleve_repository_impl.h"
 
 namespace korvane {
@@ -27,6 +28,9 @@ const bool eleveSettlementAdded = RecordSettlements::add(QStringLiteral("eleve")
 const bool parentSettlementAdded = RecordSettlements::add(QStringLiteral("parent"), [](state::Ref& ref) {
     return parentSettlement(ref.watch(eleveRemoteDataSourceProvider), ref.watch(eleveLocalDataSourceProvider));
 });
+// Their authors are shown them by name.
+const bool eleveDecritAdded = RefusalDescriptions::add(QStringLiteral("eleve"), decrireEleveRefuse);
+const bool parentDecritAdded = RefusalDescriptions::add(QStringLiteral("parent"), decrireParentRefuse);
 
 // A student's class changes with the classes: invalidated as the classes' readers are, rebuilt
 // when next read or at once when watched.
@@ -48,7 +52,9 @@ const state::Provider<std::shared_ptr<EleveRepository>>
         return std::make_shared<EleveRepositoryImpl>(
             ref.watch(eleveRemoteDataSourceProvider), ref.watch(eleveLocalDataSourceProvider),
             ref.watch(connectivityServiceProvider), ref.watch(syncQueueDaoProvider),
-            ref.watch(listWaitProvider), ref.watch(recordAccessProvider));
+            ref.watch(listWaitProvider), ref.watch(recordAccessProvider),
+            // A refused parent goes back by the parents' registered settlement.
+            ref.watch(recordSettlementsProvider));
     });
 
 const state::Provider<std::shared_ptr<RechercherElevesUseCase>> rechercherElevesUseCaseProvider =

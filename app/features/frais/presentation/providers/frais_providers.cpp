@@ -2,7 +2,9 @@
 
 #include "core/auth/session_providers.h"
 #include "core/core_providers.h"
+#include "core/school_register/generation_echeances.h"
 #include "core/utils/date_utils.h"
+#include "features/frais/data/repositories/frais_refusal_descriptions.h"
 #include "features/frais/data/repositories/frais_repository_impl.h"
 #include "framework/async/clock.h"
 
@@ -40,6 +42,10 @@ const bool echeancierSettlementAdded =
     RecordSettlements::add(QStringLiteral("echeancier"), [](Ref&) { return nothingToPutBack(); });
 const bool bourseRemiseSettlementAdded =
     RecordSettlements::add(QStringLiteral("bourseRemise"), [](Ref&) { return nothingToPutBack(); });
+// Their authors are shown them by receipt number, student and amount; a schedule by its class.
+const bool paiementDecritAdded = RefusalDescriptions::add(QStringLiteral("paiement"), decrirePaiementRefuse);
+const bool grilleDecriteAdded = RefusalDescriptions::add(QStringLiteral("grille"), decrireGrilleRefusee);
+const bool generationDecriteAdded = RefusalDescriptions::add(entiteEcheancier, decrireGenerationRefusee);
 
 } // namespace
 

@@ -215,9 +215,8 @@ void EncaissementPage::afficherRecu(const Paiement& paiement, const Eleve& eleve
         if (!moi)
             return;
         moi->scope().read(paiementFormProvider.notifier()).reset();
-        moi->toast(differe ? QStringLiteral("Paiement ") + numero +
-                                 QStringLiteral(" enregistré sur ce poste. Le serveur ne l'a pas reçu : ") +
-                                 whenSent(differe, QStringLiteral("il"), Agreement::masculine)
+        moi->toast(differe ? keptHere(QStringLiteral("Paiement ") + numero + QStringLiteral(" enregistré"),
+                                      differe, Agreement::masculine)
                            : QStringLiteral("Paiement ") + numero + QStringLiteral(" enregistré"));
     });
     dialogue->open();

@@ -116,11 +116,8 @@ QString texteEchecGrille(const FailurePtr& echec) {
 
 QString texteGrilleDifferee(bool creation, const Deferral& differee) {
     return creation
-               ? QStringLiteral("Grille tarifaire enregistrée sur ce poste. Le serveur ne l'a pas reçue : ") +
-                     whenSent(differee, QStringLiteral("elle"), Agreement::feminine)
-               : QStringLiteral(
-                     "Modifications enregistrées sur ce poste. Le serveur ne les a pas reçues : ") +
-                     whenSent(differee, QStringLiteral("elles"), Agreement::femininePlural);
+               ? keptHere(QStringLiteral("Grille tarifaire enregistrée"), differee, Agreement::feminine)
+               : keptHere(QStringLiteral("Modifications enregistrées"), differee, Agreement::femininePlural);
 }
 
 FocusedWheelComboBox::FocusedWheelComboBox(QWidget* parent)

@@ -1,0 +1,58 @@
+#pragma once
+
+// What the author of refused changes is shown: each change naming its record as the store (or the
+// change itself) knows it, and the service's words.
+//
+// Each feature says once, per entity type, how a refused change of its records is named (a
+// RefusalDescriber), registered from its providers as its settlement is:
+//
+//   RefusalDescriptions::add(QStringLiteral("paiement"), decrirePaiementRefuse);
+//
+// A describer reads the store inside the job that lists the refusals; a refused creation has left
+// the store, so it names the record from the change's payload first.
+
+#include "core/database/app_database.h"
+#include "core/database/daos/sync_queue_dao.h"
+#include "core/sync/record_settlement.h"
+
+#include <QString>
+
+#include <qcoro/qcorotask.h>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace korvane {
+
+// Names the record of a refused change ("Paiement PROV-… — Awa DIALLO — 15 000 FCFA").
+using RefusalDescriber = std::function<QString(sql::Connection& c, const RefusedChange& change)>;
+
+class RefusalDescriptions {
+public:
+    // Called once per entity type by the feature that writes it (at the start of the program).
+    static bool add(QString entityType, RefusalDescriber describer);
+    // The registered describer's words, or a plain naming of the type and id when none is.
+    static QString describe(sql::Connection& c, const RefusedChange& change);
+};
+
+// A refused change as its author is shown it.
+struct RefusalShown {
+    qint64 id = 0;
+    // Its record, named.
+    QString record;
+    // The service's words.
+    QString words;
+    friend bool operator==(const RefusalShown&, const RefusalShown&) = default;
+};
+
+// The refusals named, in one job over the store.
+QCoro::Task<std::vector<RefusalShown>> describeRefusals(std::shared_ptr<AppDatabase> database,
+                                                        std::vector<SyncQueueDao::Refusal> refusals);
+
+// Helpers of the describers: a student as the store names them ("Awa DIALLO"), nothing when the
+// store does not hold them; a text field of a change's payload, empty when absent.
+QString storedStudentName(sql::Connection& c, const QString& eleveId);
+QString payloadText(const RefusedChange& change, const char* key);
+
+} // namespace korvane
