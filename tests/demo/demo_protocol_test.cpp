@@ -323,11 +323,12 @@ TEST_F(DemoProtocolTest, PushAppliesEachOperationAndChangesListWhatChanged) {
         R"j({"localOpId":"queue_9","status":"error","error":"Données invalides. (prenoms : Ce champ est requis.)"}]})j");
 
     const auto all = run(client().get("/sync/changes", {.query = {{"etablissementId", etab}}})).data;
-    // The school's 486 demo students, then the one pushed, numbered by the service.
+    // The school's 486 demo students, then the one pushed, numbered by the service, with no parent
+    // linked yet.
     ASSERT_EQ(all["eleves"].size(), 487u);
     EXPECT_EQ(all["eleves"].back().dump(),
               R"({"id":"el_1","nom":"Issa Garba","prenoms":"Amina","dateNaissance":"2019-03-02","sexe":"F",)"
-              R"("etablissementId":"etab_lespalmiers","matricule":")" +
+              R"("etablissementId":"etab_lespalmiers","parents":[],"matricule":")" +
                   anneeCourante().mid(2, 2).toStdString() + R"(-0487"})");
     // The fees seeded for the school, and the payment pushed.
     const auto seeded = [&](const char* collection) {

@@ -149,7 +149,7 @@ TEST_F(Opening, AQueueOfTheEarlierShapeGainsTheAuthorColumnAndKeepsItsRows) {
             EXPECT_EQ(scalar("PRAGMA user_version"), "5");
             EXPECT_EQ(scalar("SELECT group_concat(name) FROM pragma_table_info('sync_queue')"),
                       "id,entity_type,entity_id,operation,payload,timestamp,retry_count,last_error,status,"
-                      "author_id,refused,record_key,held_before,settled");
+                      "author_id,refused,record_key,held_before,settled,refusal_seen");
             EXPECT_EQ(scalar("SELECT group_concat(entity_id || ' ' || status || ' ' || ifnull(author_id, 'NULL') || "
                              "' ' || refused || ' ' || replace(record_key, char(31), '/'), ', ') FROM sync_queue"),
                       "pmt_1 failed NULL 0 paiement/pmt_1, n_1 pending NULL 0 note/el_1/mc_1/per_1, "

@@ -143,7 +143,9 @@ QCoro::Task<> sendFollowUpsOf(const FailureTable& table, WriteParts parts,
     if (refusees.empty())
         co_return;
     // What the service refused goes back to what it holds, by the settlement of its type.
-    auto retour = putBackRefused(std::move(parts), {}, std::move(followUps), std::move(refusees));
+    // Their entries are settled already: nothing held before is kept for a follow-up.
+    auto retour =
+        putBackRefused(std::move(parts), {}, std::move(followUps), std::move(refusees), {}, {}, nullptr, QString());
     co_await std::move(retour);
 }
 
