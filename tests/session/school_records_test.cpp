@@ -395,6 +395,8 @@ TEST_F(SharedStore, AQuestionLeftUnansweredIsAskedOnceNotAtEveryRead) {
         EXPECT_EQ(c.listFirst ? lu(run(grilles())) : journal(), "1");
         EXPECT_EQ(journal(), "1");
         EXPECT_EQ(journal(), "1");
+        // The schedules show the store at once; their refresh's question may still be on its way.
+        EXPECT_TRUE(spinUntil([&] { return feesRequests() >= 1; }));
         EXPECT_EQ(feesRequests(), 1);
         answerFees(std::nullopt);
         signOut();
