@@ -102,7 +102,10 @@ protected:
     void sansReponse() {
         relais.setMode(RelayMode::BlackHole);
         const auto api = run_->scope().read(apiClientProvider);
-        static_cast<void>(run(async::settle(api->client().get(QStringLiteral("/annees-academiques")))));
+        // A request only starts the spell when no answer came after it left: one of the pages'
+        // requests may still have been answered meanwhile.
+        for (int essai = 0; essai < 3 && !api->reach()->outOfReach(); ++essai)
+            static_cast<void>(run(async::settle(api->client().get(QStringLiteral("/annees-academiques")))));
         ASSERT_TRUE(api->reach()->outOfReach());
     }
     // The statistics, a page online only, opened.

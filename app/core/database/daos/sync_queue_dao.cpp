@@ -289,6 +289,19 @@ bool behindEarlier(sql::Connection& c, const QString& record, qint64 id) {
         .isInteger();
 }
 
+// The rows of `author` and those without an author that meet `condition`, from the author index,
+// in the order made.
+std::pair<QString, std::vector<sql::SqlValue>> ownRows(const QString& columns, const QString& condition,
+                                                       const std::optional<QString>& author) {
+    QString sql = columns + QStringLiteral("\"author_id\" IS NULL") + condition;
+    std::vector<sql::SqlValue> args;
+    if (author) {
+        sql = columns + QStringLiteral("\"author_id\" = ?") + condition + QStringLiteral(" UNION ALL ") + sql;
+        args.emplace_back(*author);
+    }
+    return {sql + QStringLiteral(" ORDER BY 1"), std::move(args)};
+}
+
 } // namespace
 
 SyncQueueDao::Hold::Hold(const AppDatabase& database)
@@ -700,13 +713,8 @@ QCoro::Task<SyncQueueDao::OwnState> SyncQueueDao::ownState(UnownedAllowed unowne
             "\"refusal_seen\" FROM \"sync_queue\" WHERE ");
         const QString states =
             QStringLiteral(" AND \"status\" IN ('pending', 'failed', 'syncing', 'conflict')");
-        QString sql = columns + QStringLiteral("\"author_id\" IS NULL") + states;
-        std::vector<sql::SqlValue> args;
-        if (author) {
-            sql = columns + QStringLiteral("\"author_id\" = ?") + states + QStringLiteral(" UNION ALL ") + sql;
-            args.emplace_back(*author);
-        }
-        c.forEachRow(sql + QStringLiteral(" ORDER BY 1"), args, [&](const sql::RowCursor& row) {
+        const auto [sql, args] = ownRows(columns, states, author);
+        c.forEachRow(sql, args, [&](const sql::RowCursor& row) {
             QueuedChange change;
             change.entityType = row.text(1);
             if (!row.isNull(2))
@@ -756,14 +764,8 @@ QCoro::Task<std::vector<SyncQueueDao::Refusal>> SyncQueueDao::ownRefusals(Unowne
             "\"record_key\", COALESCE(\"last_error\", ''), \"timestamp\" FROM \"sync_queue\" WHERE ");
         const QString refused = QStringLiteral(
             " AND \"refused\" = 1 AND \"refusal_seen\" = 0 AND \"status\" IN ('failed', 'conflict')");
-        QString sql = columns + QStringLiteral("\"author_id\" IS NULL") + refused;
-        std::vector<sql::SqlValue> args;
-        if (author) {
-            sql =
-                columns + QStringLiteral("\"author_id\" = ?") + refused + QStringLiteral(" UNION ALL ") + sql;
-            args.emplace_back(*author);
-        }
-        c.forEachRow(sql + QStringLiteral(" ORDER BY 1"), args, [&](const sql::RowCursor& row) {
+        const auto [sql, args] = ownRows(columns, refused, author);
+        c.forEachRow(sql, args, [&](const sql::RowCursor& row) {
             QueuedChange change;
             change.entityType = row.text(1);
             if (!row.isNull(2))
