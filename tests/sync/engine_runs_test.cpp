@@ -4,6 +4,7 @@
 #include "core/core_providers.h"
 #include "core/sync/sync_providers.h"
 #include "framework/async/settle.h"
+#include "framework/async/task_count.h"
 #include "framework/http/user_retry.h"
 #include "framework/log/logger.h"
 #include "framework/state/provider_scope.h"
@@ -59,7 +60,10 @@ TEST_F(EngineRuns, WithNoInterfaceUpARunPublishesOfflineOnceAndTouchesNothing) {
     const qint64 id = enqueue(QStringLiteral("el-1"));
     source->kinds = {K::none};
     auto& e = engine();
-    run(database->execute(QStringLiteral("SELECT 1"))); // after the engine's own start-up job
+    // After the engine's start-up (the interrupted rows, then the unsettled refusals: two jobs).
+    ASSERT_TRUE(async::settleWithin([] { return async::detachedTasks().running() == 0; },
+                                    std::chrono::seconds(5)));
+    run(database->execute(QStringLiteral("SELECT 1")));
     const qint64 statements = database->statementCount();
 
     EXPECT_EQ(run(e.synchronize()), SyncReport::empty);
