@@ -18,7 +18,9 @@
 // drawn apart so that a seed's first steps stay as they were: the relay refusing every change and
 // then answering no read (the settlement's read of the service's copy left unanswered), a run's
 // refusal marked and the program ended before its put-back (then started again), and the head
-// moving a followed student to another class, the classes' head counts checked after every step.
+// moving a followed student to another class, the classes' head counts checked after every step;
+// and, from a stream of their own, a subject's or a period's label changed from its list by the head
+// or the censor, the list's refresh crossing the changes that wait.
 // A payment refused in a run takes with it the cancellation or validation made after it, whoever
 // made it.
 //
@@ -191,7 +193,10 @@ enum class Kind {
     // again by the same account.
     killed,
     // The head moves a followed student to the other class, or back.
-    assign
+    assign,
+    // A subject's or a period's label changed from its list as read.
+    subject,
+    period
 };
 
 const QString kDejaAnnule = QStringLiteral("Ce paiement est déjà annulé.");
@@ -224,7 +229,8 @@ class Generator {
 public:
     explicit Generator(std::uint32_t seed)
         : random_(seed)
-        , extra_(seed * 7919u + 17u) {}
+        , extra_(seed * 7919u + 17u)
+        , labels_(seed ^ 0x5u) {}
 
     int below(int n) { return static_cast<int>(random_() % static_cast<std::uint32_t>(n)); }
 
@@ -330,6 +336,7 @@ private:
     // The draws of the steps added since the first sequences were drawn: a seed's main steps stay
     // as they were, the added ones between them.
     std::mt19937 extra_;
+    std::mt19937 labels_; // the subjects' and periods' label changes
 
 public:
     // A step drawn after the main one, or none: the relay refusing and answering no read, a run
@@ -349,6 +356,23 @@ public:
         } else {
             return std::nullopt;
         }
+        return s;
+    }
+
+    // Now and then, a subject's or a period's label changed from its list as read, by an account
+    // that may.
+    std::optional<Step> label(int number, int account) {
+        const int r = static_cast<int>(labels_() % 100u);
+        const int label = static_cast<int>(labels_() % 6u);
+        const int target = static_cast<int>(labels_() % 2u);
+        if (r >= 15 || account < 0 || !kAccounts[static_cast<std::size_t>(account)].students)
+            return std::nullopt;
+        Step s;
+        s.account = account;
+        s.kind = r < 8 ? Kind::subject : Kind::period;
+        s.student = target;
+        s.lieu =
+            QStringLiteral("%1 %2").arg(QLatin1String(kLieux[static_cast<std::size_t>(label)])).arg(number);
         return s;
     }
 };
@@ -402,6 +426,12 @@ protected:
         }
         std::sort(payeurs.begin(), payeurs.end());
         payeurs.resize(std::min<std::size_t>(kSuivis, payeurs.size()));
+        for (const auto& m : service().school().records(QStringLiteral("matieres"))) {
+            if (m.data.value("etablissementId", Json()) == kEtablissement.toStdString())
+                matieres.push_back(QString::fromStdString(m.data["id"].get<std::string>()));
+        }
+        std::sort(matieres.begin(), matieres.end());
+        matieres.resize(std::min<std::size_t>(2, matieres.size()));
     }
     ~QueueModel() override { signOut(); }
 
@@ -415,6 +445,8 @@ protected:
     static QString paymentKey(const QString& id) { return QStringLiteral("payment %1 status").arg(id); }
     static QString amountKey(const QString& id) { return QStringLiteral("payment %1 amount").arg(id); }
     QString classKey(const QString& eleveId) const { return QStringLiteral("student %1 class").arg(eleveId); }
+    static QString subjectKey(const QString& id) { return QStringLiteral("subject %1 label").arg(id); }
+    static QString periodKey(const QString& id) { return QStringLiteral("period %1 label").arg(id); }
     void acknowledge(const QString& key, int step, const QString& value) {
         model[key].acknowledged.emplace_back(step, value);
         model[key].heldBefore.clear();
@@ -492,6 +524,20 @@ protected:
                 receipts[paiementId] = QString::fromStdString(p.value("numeroRecu", std::string()));
             }
         }
+        const auto lues = run(raw->get(QStringLiteral("/matieres"), bearer(token)));
+        for (const Json& m : lues.data) {
+            const QString id = QString::fromStdString(m.value("id", std::string()));
+            if (std::find(matieres.begin(), matieres.end(), id) != matieres.end())
+                values[subjectKey(id)] = QString::fromStdString(m.value("libelle", std::string()));
+        }
+        http::RequestParams annee = bearer(token);
+        annee.query = {{QStringLiteral("anneeAcademique"), anneeCourante()}};
+        const auto periodesLues = run(raw->get(QStringLiteral("/periodes-evaluation"), std::move(annee)));
+        for (const Json& p : periodesLues.data) {
+            const QString id = QString::fromStdString(p.value("id", std::string()));
+            if (std::find(periodes.begin(), periodes.end(), id) != periodes.end())
+                values[periodKey(id)] = QString::fromStdString(p.value("libelle", std::string()));
+        }
         return values;
     }
 
@@ -513,6 +559,14 @@ protected:
             values[paymentKey(id)] = p ? p->statut.name() : QStringLiteral("none");
             values[amountKey(id)] = p ? QString::number(p->montantTotal.francs()) : QStringLiteral("none");
             storedReceipts[id] = p ? p->numeroRecu : QStringLiteral("none");
+        }
+        for (const QString& id : matieres) {
+            const std::optional<Matiere> m = run(bulletins.obtenirMatiere(id));
+            values[subjectKey(id)] = m ? m->libelle : QStringLiteral("none");
+        }
+        for (const QString& id : periodes) {
+            const std::optional<PeriodeEvaluation> p = run(bulletins.obtenirPeriode(id));
+            values[periodKey(id)] = p ? p->libelle : QStringLiteral("none");
         }
         for (int p = 0; p < 2; ++p) {
             for (const QString& id : classe)
@@ -650,6 +704,12 @@ protected:
         case Kind::assign:
             assign(s, number);
             break;
+        case Kind::subject:
+            subject(s, number);
+            break;
+        case Kind::period:
+            period(s, number);
+            break;
         }
         settle();
         clock.advanceMs(1000);
@@ -663,10 +723,11 @@ protected:
         checkToldWaiting(number);
         return QStringLiteral("kept for a later run");
     }
-    // A change kept for a later run: the sync button tells the account its changes wait.
+    // A change kept for a later run: the sync button tells the account its changes wait (or, when a
+    // run started by the service's return has sent it already and it was refused, that it was).
     void checkToldWaiting(int number) {
         const SyncQueueDao::OwnState own = run(engine->ownState());
-        if (own.waiting == 0)
+        if (own.waiting == 0 && own.refused == 0)
             problems.push_back(QStringLiteral("step %1: a change kept for a later run, the account is told "
                                               "nothing waits").arg(number));
     }
@@ -716,6 +777,10 @@ protected:
             const int period = periodeId == periodes[1] ? 1 : 0;
             return {gradeKey(eleveId, period)};
         }
+        if (row.entityType == QLatin1String("matiere"))
+            return {subjectKey(row.entityId)};
+        if (row.entityType == QLatin1String("periode"))
+            return {periodKey(row.entityId)};
         if (row.entityType == QLatin1String("paiement")) {
             if (row.operation == QLatin1String("create"))
                 return {paymentKey(row.entityId), amountKey(row.entityId)};
@@ -1076,6 +1141,59 @@ protected:
             record.kept = std::pair<int, QString>(number, StatutPaiement(StatutPaiement::annule).name());
     }
 
+    // The subjects' list as its page reads it (its refresh crossing the changes that wait), then
+    // the dialog saved over the subject as listed, its label changed.
+    void subject(Step& s, int number) {
+        const QString id = matieres[static_cast<std::size_t>(s.student)];
+        const auto liste = run(scope->read(listerMatieresUseCaseProvider)->call());
+        if (liste.isFailure()) {
+            s.outcome = QStringLiteral("list not shown: ") + liste.failure()->message();
+            return;
+        }
+        std::optional<Matiere> listee;
+        for (const Matiere& m : liste.value()) {
+            if (std::find(matieres.begin(), matieres.end(), m.id) != matieres.end())
+                checkShown(number, QStringLiteral("the subjects' list"), subjectKey(m.id), m.libelle);
+            if (m.id == id)
+                listee = m;
+        }
+        if (!listee) {
+            s.outcome = QStringLiteral("not listed");
+            return;
+        }
+        listee->libelle = s.lieu;
+        const auto r = run(scope->read(creerOuModifierMatiereUseCaseProvider)->call(*listee));
+        s.outcome = written(r, number);
+        if (r.isSuccess())
+            acknowledge(subjectKey(id), number, s.lieu);
+    }
+
+    // The periods' list of the year, then the dialog saved over the period as listed.
+    void period(Step& s, int number) {
+        const QString id = periodes[static_cast<std::size_t>(s.student)];
+        const auto liste = run(scope->read(listerPeriodesUseCaseProvider)->call(anneeCourante()));
+        if (liste.isFailure()) {
+            s.outcome = QStringLiteral("list not shown: ") + liste.failure()->message();
+            return;
+        }
+        std::optional<PeriodeEvaluation> listee;
+        for (const PeriodeEvaluation& p : liste.value()) {
+            if (std::find(periodes.begin(), periodes.end(), p.id) != periodes.end())
+                checkShown(number, QStringLiteral("the periods' list"), periodKey(p.id), p.libelle);
+            if (p.id == id)
+                listee = p;
+        }
+        if (!listee) {
+            s.outcome = QStringLiteral("not listed");
+            return;
+        }
+        listee->libelle = s.lieu;
+        const auto r = run(scope->read(creerOuModifierPeriodeUseCaseProvider)->call(*listee));
+        s.outcome = written(r, number);
+        if (r.isSuccess())
+            acknowledge(periodKey(id), number, s.lieu);
+    }
+
     // What a run leaves when the program ends after marking a change refused and before putting the
     // store back: the account's first change to send refused in the relay's words; then the
     // program starts again, the same account signing in.
@@ -1242,6 +1360,14 @@ protected:
         case Kind::assign:
             text += who + QStringLiteral(": moves %1 to the other class").arg(suivis[static_cast<std::size_t>(s.student)]);
             break;
+        case Kind::subject:
+            text += who + QStringLiteral(": the subjects' list read, label of %1 := %2")
+                              .arg(matieres[static_cast<std::size_t>(s.student)], s.lieu);
+            break;
+        case Kind::period:
+            text += who + QStringLiteral(": the periods' list read, label of %1 := %2")
+                              .arg(periodes[static_cast<std::size_t>(s.student)], s.lieu);
+            break;
         }
         if (!s.outcome.isEmpty())
             text += QStringLiteral(" → ") + s.outcome;
@@ -1308,6 +1434,8 @@ protected:
             run(scope->read(listerNotesParAffectationUseCaseProvider)->call(affectation, periode));
         for (const QString& id : payeurs)
             run(scope->read(obtenirDossierEleveUseCaseProvider)->call({id, DateUtils::anneeAcademiqueCourante()}));
+        run(scope->read(listerMatieresUseCaseProvider)->call());
+        run(scope->read(listerPeriodesUseCaseProvider)->call(anneeCourante()));
         settle();
         return storeValues();
     }
@@ -1332,6 +1460,7 @@ protected:
     QString debut;
     QString affectation;
     std::vector<QString> periodes;
+    std::vector<QString> matieres; // two subjects of the school, whose labels the steps change
     std::vector<QString> classe; // every student of the class, for their grades
     std::vector<QString> suivis;
     std::vector<QString> payeurs;
@@ -1362,6 +1491,7 @@ TEST_P(QueueModel, EveryRecordEndsWithItsLastAcknowledgedChange) {
     const int count = stepCount(seed);
     ASSERT_EQ(suivis.size(), static_cast<std::size_t>(kSuivis));
     ASSERT_EQ(payeurs.size(), static_cast<std::size_t>(kSuivis));
+    ASSERT_EQ(matieres.size(), 2u);
     for (const auto& [key, value] : serviceValues())
         model[key].initial = value;
     for (const QString& classeId : {kClasse, kClassePayante}) {
@@ -1382,7 +1512,11 @@ TEST_P(QueueModel, EveryRecordEndsWithItsLastAcknowledgedChange) {
         execute(steps.back(), number);
         if (std::optional<Step> extra = generator.extra(signedIn)) {
             steps.push_back(*extra);
-            execute(steps.back(), number + 1);
+            execute(steps.back(), static_cast<int>(steps.size()) - 1);
+        }
+        if (std::optional<Step> label = generator.label(static_cast<int>(steps.size()), signedIn)) {
+            steps.push_back(*label);
+            execute(steps.back(), static_cast<int>(steps.size()) - 1);
         }
     }
 

@@ -117,23 +117,48 @@ QCoro::Task<> ecritureGardee(QCoro::Task<bool> ecriture) {
     co_await std::move(ecriture);
 }
 
+// A subject's or a period's local change: whether it wrote, and the record the store held before.
+template <typename Entite> struct EcritureLocale {
+    bool ecrit = false;
+    std::optional<Entite> avant;
+};
+
+template <typename Entite, typename Ecrire>
+QCoro::Task<EcritureLocale<Entite>> ecrireApresLecture(QCoro::Task<std::optional<Entite>> lecture, Ecrire ecrire) {
+    EcritureLocale<Entite> fait;
+    fait.avant = co_await std::move(lecture);
+    auto ecriture = ecrire();
+    fait.ecrit = co_await std::move(ecriture);
+    co_return fait;
+}
+
 // A subject or a period goes through the one write path: written locally with its queue entry,
 // sent when connected and nothing of it waits, and the service's record then cached on its natural
-// key; offline or unanswered it waits for a run; refused, the store is put back. A natural key
-// another local record holds gives `doublon`, and nothing is written, queued or sent.
-template <typename Entite, typename Dto, typename Ecrire, typename Send, typename ToEntity, typename Cache>
+// key; offline or unanswered it waits for a run; refused, the store is put back (to what it held
+// before when the service's copy cannot be read). A natural key another local record holds gives
+// `doublon`, and nothing is written, queued or sent.
+template <typename Entite, typename Dto, typename Lire, typename Ecrire, typename Send, typename ToEntity,
+          typename Cache>
 QCoro::Task<Result<Recorded<Entite>>> ecrireEtEnvoyer(Parts parts, Entite entite, bool creation, QString type,
-                                                      Ecrire ecrire, Send send, ToEntity toEntity,
+                                                      Lire lire, Ecrire ecrire, Send send, ToEntity toEntity,
                                                       Cache cache, RecordSettlement settlement, QString sujet,
                                                       FailurePtr doublon) {
-    // The local change gives whether it wrote.
-    RecordWrite<Dto, bool> ecriture;
+    RecordWrite<Dto, EcritureLocale<Entite>> ecriture;
     ecriture.changes.push_back({.entityType = type,
                                 .entityId = entite.id,
                                 .operation = creation ? QStringLiteral("create") : QStringLiteral("update"),
                                 .payload = toDtoBulletins(entite).toJson()});
-    ecriture.writeLocal = [ecrire, entite](QueueEntries entrees) { return ecrire(entite, std::move(entrees)); };
-    ecriture.refusedHere = [doublon](const bool& ecrit) { return ecrit ? FailurePtr() : doublon; };
+    ecriture.writeLocal = [lire, ecrire, entite](QueueEntries entrees) {
+        return ecrireApresLecture<Entite>(lire(entite.id), [ecrire, entite, entrees = std::move(entrees)]() mutable {
+            return ecrire(entite, std::move(entrees));
+        });
+    };
+    ecriture.refusedHere = [doublon](const EcritureLocale<Entite>& fait) {
+        return fait.ecrit ? FailurePtr() : doublon;
+    };
+    ecriture.before = [](const EcritureLocale<Entite>& fait, std::size_t) {
+        return fait.avant ? std::optional(toDtoBulletins(*fait.avant).toJson()) : std::nullopt;
+    };
     ecriture.send = [send, entite](std::vector<std::size_t>) { return send(entite); };
     ecriture.settlement = std::move(settlement);
     // The service's record, but for one a later change of which waits.
@@ -390,17 +415,26 @@ namespace {
 
 // A refused subject's or period's creation leaves the store, unless a run's repeat finds the
 // service listing it; a refused change takes the record the service lists under its id (none
-// listed: it goes; no answer: the next read takes it).
-template <typename Entite, typename Dto, typename Lister, typename PutBack>
-QCoro::Task<> remettreParId(std::vector<RefusedChange> refuses, PutBackRules regles, Lister lister,
+// listed: it goes; no answer: the store's record goes back to what it held before the change).
+template <typename Entite, typename Dto, typename Lister, typename Lire, typename PutBack>
+QCoro::Task<> remettreParId(std::vector<RefusedChange> refuses, PutBackRules regles, Lister lister, Lire lire,
                             PutBack putBack, QString contexte) {
     for (const RefusedChange& refus : refuses) {
         std::optional<Entite> service;
         if (!refus.neverTaken()) {
             auto lecture = readServiceCopy(lister(refus), contexte);
             ServiceCopy<std::vector<Dto>> copie = co_await std::move(lecture);
-            if (!copie.record && !refus.isCreation())
+            if (!copie.record && !refus.isCreation()) {
+                auto stockee = lire(refus.entityId);
+                const std::optional<Entite> locale = co_await std::move(stockee);
+                const std::optional<Dto> avant =
+                    heldBeforeChange(locale ? std::optional(toDtoBulletins(*locale)) : std::nullopt, refus);
+                if (avant) {
+                    auto retour = putBack(refus.entityId, toEntityBulletins(*avant), regles.keepLocal);
+                    co_await std::move(retour);
+                }
                 continue;
+            }
             if (copie.record)
                 for (const Dto& dto : *copie.record)
                     if (dto.id == refus.entityId)
@@ -421,10 +455,11 @@ RecordSettlement matiereSettlement(std::shared_ptr<BulletinsRemoteDataSource> re
                                                                   PutBackRules regles) {
         return remettreParId<Matiere, MatiereDto>(
             std::move(refuses), std::move(regles), [remote](const RefusedChange&) { return remote->listerMatieres(); },
+            [local](QString id) { return local->obtenirMatiere(std::move(id)); },
             [local](QString id, std::optional<Matiere> m, SyncQueueDao::KeepLocal g) {
                 return local->retablirMatiere(std::move(id), std::move(m), std::move(g));
             },
-            QStringLiteral("Matière non relue après un refus : la prochaine lecture la reprendra"));
+            QStringLiteral("Matière non relue après un refus : remise comme elle était avant"));
     };
 }
 
@@ -437,10 +472,11 @@ RecordSettlement periodeSettlement(std::shared_ptr<BulletinsRemoteDataSource> re
             [remote](const RefusedChange& refus) {
                 return remote->listerPeriodes(json::lenientText(refus.payload, "anneeAcademique").value_or(QString()));
             },
+            [local](QString id) { return local->obtenirPeriode(std::move(id)); },
             [local](QString id, std::optional<PeriodeEvaluation> p, SyncQueueDao::KeepLocal g) {
                 return local->retablirPeriode(std::move(id), std::move(p), std::move(g));
             },
-            QStringLiteral("Période non relue après un refus : la prochaine lecture la reprendra"));
+            QStringLiteral("Période non relue après un refus : remise comme elle était avant"));
     };
 }
 
@@ -554,6 +590,7 @@ QCoro::Task<Result<Recorded<Matiere>>> BulletinsRepositoryImpl::enregistrerMatie
     const Parts parts = parts_;
     auto ecriture = ecrireEtEnvoyer<Matiere, MatiereDto>(
         parts, std::move(matiere), creation, QStringLiteral("matiere"),
+        [parts](QString id) { return parts.local->obtenirMatiere(std::move(id)); },
         [parts](const Matiere& m, QueueEntries entrees) {
             return parts.local->ecrireMatiere(m, std::move(entrees));
         },
@@ -586,6 +623,7 @@ BulletinsRepositoryImpl::enregistrerPeriode(PeriodeEvaluation periode, bool crea
     const Parts parts = parts_;
     auto ecriture = ecrireEtEnvoyer<PeriodeEvaluation, PeriodeEvaluationDto>(
         parts, std::move(periode), creation, QStringLiteral("periode"),
+        [parts](QString id) { return parts.local->obtenirPeriode(std::move(id)); },
         [parts](const PeriodeEvaluation& p, QueueEntries entrees) {
             return parts.local->ecrirePeriode(p, std::move(entrees));
         },
