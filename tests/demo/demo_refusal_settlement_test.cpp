@@ -6,6 +6,8 @@
 #include "demo_refusal_fixture.h"
 
 #include "core/utils/date_utils.h"
+#include "features/bulletins/data/datasources/bulletins_local_data_source.h"
+#include "features/bulletins/presentation/providers/bulletins_providers.h"
 #include "features/classes/data/datasources/classe_local_data_source.h"
 #include "features/classes/presentation/providers/classes_providers.h"
 #include "features/eleves/data/datasources/eleve_local_data_source.h"
@@ -391,6 +393,44 @@ TEST_F(RefusalSettlement, ARefusedChangeIsUndoneThoughTheServicesCopyCannotBeRea
         EXPECT_TRUE(dansLeJournal(id));
         EXPECT_EQ(queueRowsOf(db, SyncQueueDao::recordKey(QStringLiteral("paiement"), id)),
                   enLigne ? std::vector<std::string>{} : std::vector<std::string>{"paiement failed 1 1"});
+    }
+}
+
+// A period's label changed by the head, refused online or in a run while the service's list of
+// periods cannot be read: the store holds the label it held before, never the refused one.
+TEST_F(RefusalSettlement, ARefusedPeriodGoesBackToItsLabelThoughTheServicesListCannotBeRead) {
+    signInAs("directeur@korvane.test");
+    const QString id = QStringLiteral("per_lp_%1_t1").arg(anneeCourante().left(4));
+    BulletinsLocalDataSourceImpl bulletins(db);
+    for (const bool enLigne : {true, false}) {
+        SCOPED_TRACE(enLigne ? "online" : "in a run");
+        relay.setMode(Mode::Pass);
+        source->up = true;
+        const auto liste = run(scope->read(listerPeriodesUseCaseProvider)->call(anneeCourante()));
+        ASSERT_TRUE(liste.isSuccess());
+        const auto listee = std::find_if(liste.value().begin(), liste.value().end(),
+                                         [&id](const PeriodeEvaluation& p) { return p.id == id; });
+        ASSERT_NE(listee, liste.value().end());
+        const QString avant = listee->libelle;
+        PeriodeEvaluation changee = *listee;
+        changee.libelle = QStringLiteral("Trimestre refusé");
+        if (enLigne)
+            relay.setMode(Mode::RefuseUnread);
+        else
+            source->up = false;
+        const auto ecrit = run(scope->read(creerOuModifierPeriodeUseCaseProvider)->call(changee));
+        if (enLigne) {
+            ASSERT_TRUE(ecrit.isFailure());
+        } else {
+            ASSERT_TRUE(ecrit.isSuccess());
+            EXPECT_EQ(run(bulletins.obtenirPeriode(id))->libelle, changee.libelle);
+            source->up = true;
+            relay.setMode(Mode::RefuseUnread);
+            synchronize();
+        }
+        const std::optional<PeriodeEvaluation> enStock = run(bulletins.obtenirPeriode(id));
+        ASSERT_TRUE(enStock);
+        EXPECT_EQ(enStock->libelle, avant) << "as the store held it before";
     }
 }
 
