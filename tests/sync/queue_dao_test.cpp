@@ -302,7 +302,8 @@ TEST_F(QueueDao, AnAccountsOwnStateCountsWaitingAndRefusedChangesApart) {
 
 // After a refused change, a put-back lays the changes still waiting over the service's record, in
 // the order made; a field a later form carried from the refused change takes the service's value,
-// in the queue too, unless an earlier waiting change set that value itself.
+// in the queue too, unless an earlier waiting change set that value itself; a change of a few
+// fields sets them on purpose.
 TEST_F(QueueDao, APutBackLaysTheWaitingChangesOverTheServicesRecordWithoutWhatWasRefused) {
     using Json = nlohmann::ordered_json;
     const Json service = Json::parse(R"({"id":"el_1","lieu":"Tahoua","statut":"redoublant","nom":"Sow"})");
@@ -335,6 +336,13 @@ TEST_F(QueueDao, APutBackLaysTheWaitingChangesOverTheServicesRecordWithoutWhatWa
     EXPECT_EQ(laid(statutRefuse), Json::parse(R"({"id":"el_1","lieu":"Agadez","statut":"redoublant","nom":"Sow"})"));
     EXPECT_EQ(payloadOf(form), Json::parse(R"({"id":"el_1","lieu":"Agadez","statut":"redoublant","nom":"Sow"})"))
         << "the queue no longer sends what was refused";
+
+    // The same status set again on purpose after the refused one: it stands, in the queue too.
+    const qint64 again = enqueue(QStringLiteral("el_1"), QStringLiteral(R"({"id":"el_1","statut":"inscrit"})"),
+                                 QStringLiteral("eleve"), QStringLiteral("update"));
+    EXPECT_EQ(laid(statutRefuse)->at("statut"), "inscrit");
+    EXPECT_EQ(payloadOf(again).at("statut"), "inscrit");
+    run(database->execute(QStringLiteral("DELETE FROM sync_queue WHERE id = ?"), {again}));
 
     // The parents behind a form are not laid over the student, but said to wait.
     enqueue(QStringLiteral("par_1"), QStringLiteral(R"({"id":"par_1","eleveId":"el_1"})"), QStringLiteral("parent"),

@@ -556,9 +556,12 @@ std::optional<nlohmann::ordered_json> SyncQueueDao::underWaitingChanges(sql::Con
     for (Waiting& change : waiting) {
         // A form sends the whole record: a later change carries the fields of the refused one it
         // was made over. Those take the service's values, or the later change would apply what was
-        // refused.
+        // refused. A change of a few fields (a status) sets each of them on purpose: it stands.
         bool rewritten = false;
-        if (refused.is_object()) {
+        const bool wholeRecord = std::all_of(service.items().begin(), service.items().end(), [&change](const auto& item) {
+            return change.fields.contains(item.key());
+        });
+        if (wholeRecord && refused.is_object()) {
             for (const auto& [key, value] : refused.items()) {
                 const auto field = change.fields.find(key);
                 const auto held = service.find(key);

@@ -132,9 +132,10 @@ public:
     // (its payload), in the transaction that writes it: each change of it still on its way (see
     // keepWaiting) laid over it field by field, in the order made, so that what the refused change
     // set goes and what a later change sets stays; the record itself when none waits. A waiting
-    // change that carries a field of the refused one with the refused value, no waiting change
-    // before it having set that value, carried it from the form it was made on: that field takes
-    // the service's value, in the queue too. Nothing when the store must keep its own copy: a
+    // change that carries the whole record and a field of the refused one with the refused value,
+    // no waiting change before it having set that value, carried it from the form it was made on:
+    // that field takes the service's value, in the queue too (a change of a few fields sets them
+    // on purpose and stands). Nothing when the store must keep its own copy: a
     // waiting change is not a set of fields. Changes of another type under the record (its
     // parents, its instalments) are not laid over it; `othersWaiting`, when given, says whether
     // one waits.
