@@ -850,7 +850,7 @@ protected:
     // payment cancelled elsewhere, a change of a payment whose taking was refused.
     static bool expectedRefusal(const QString& words) {
         return words == AnswerRelay::refusal() || words == kDejaAnnule ||
-               words.startsWith(QLatin1String("Le serveur a refusé la création de ")) ||
+               words.startsWith(QStringLiteral("Le serveur a refusé la création de ")) ||
                words.startsWith(QLatin1String("Le serveur ne tient plus l'enregistrement ")) ||
                (words.startsWith(QLatin1String("L'enregistrement paiement ")) &&
                 words.endsWith(QLatin1String(" est introuvable.")));
