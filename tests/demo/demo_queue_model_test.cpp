@@ -97,7 +97,7 @@ constexpr int kSeedsByDefault = 8;
 // the store behind another account's waiting one (25), a creation refused in a run though the
 // service took it from a send whose answer was lost (60), a later form carrying a refused status
 // back to the service (87).
-constexpr std::array<std::uint32_t, 3> kFoundFaults{{25, 60, 87}};
+constexpr std::array<std::uint32_t, 6> kFoundFaults{{25, 60, 87, 9, 18, 57}};
 constexpr int kFoundFaultsSteps = 80;
 
 struct Account {

@@ -294,3 +294,30 @@ TEST_F(RecordWriteTest, AChangeBehindAnotherAccountsChangeNamesThatAccount) {
     EXPECT_EQ(etat.heldFor, QStringLiteral("Zeinabou HAMANI-SOW"));
     EXPECT_EQ(run(censeur.ownState()).heldBehindOthers, 0);
 }
+
+// Two saves of one record under way together, offline: the later keeps the earlier's change as
+// what the record held before it, never the value both started from.
+TEST_F(RecordWriteTest, OfTwoSavesUnderWayTogetherTheLaterKeepsTheEarliersChangeAsHeldBefore) {
+    source->kinds = {ConnectivityKind::none};
+    (*locales)[QStringLiteral("el_1")] = 1;
+    const auto avecAvant = [this](int valeur) {
+        RecordWrite<int, Locales> w = ecriture({{QStringLiteral("el_1"), valeur}});
+        w.before = [](const Locales& avant, std::size_t) {
+            return std::optional(Json{{"valeur", avant.at(QStringLiteral("el_1"))}});
+        };
+        return w;
+    };
+    auto premiere = start(writeRecords(kEssai, parts(), avecAvant(2)));
+    auto seconde = start(writeRecords(kEssai, parts(), avecAvant(3)));
+    ASSERT_TRUE(spinUntil([&] { return premiere.done() && seconde.done(); }));
+    ASSERT_TRUE(premiere.value().isSuccess());
+    ASSERT_TRUE(seconde.value().isSuccess());
+    EXPECT_EQ((*locales)[QStringLiteral("el_1")], 3);
+    const QStringList avant = run(database->run([](sql::Connection& c) {
+        QStringList gardes;
+        c.forEachRow(QStringLiteral("SELECT held_before FROM sync_queue ORDER BY id"), {},
+                     [&gardes](const sql::RowCursor& r) { gardes << r.text(0); });
+        return gardes;
+    }));
+    EXPECT_EQ(avant, (QStringList{QStringLiteral(R"({"valeur":1})"), QStringLiteral(R"({"valeur":2})")}));
+}

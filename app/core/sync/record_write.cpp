@@ -6,6 +6,11 @@ namespace korvane {
 
 namespace record_write {
 
+async::AsyncMutex& localWrites() {
+    static async::AsyncMutex mutex;
+    return mutex;
+}
+
 namespace {
 
 std::vector<SyncQueueDao::NewOperation> operationsOf(const std::vector<RecordChange>& changes) {

@@ -38,6 +38,7 @@
 #include "core/sync/record_settlement.h"
 #include "core/utils/app_logger.h"
 #include "core/utils/offline_first.h"
+#include "framework/async/async_mutex.h"
 
 #include <QString>
 
@@ -174,6 +175,11 @@ QCoro::Task<> settle(std::shared_ptr<SyncQueueDao> queue, std::shared_ptr<SyncQu
 // The failure a refused write gives: the service's own words when it answered.
 FailurePtr refusalOf(const FailureTable& table, const WriteResult& written);
 
+// Taken by every write from its local change until what its records held before is kept: of two
+// saves of one record under way together, the later reads the earlier's change as held before,
+// never the record both started from.
+async::AsyncMutex& localWrites();
+
 // Keeps with each change's queue row the fields its record held before (RecordWrite::before).
 QCoro::Task<> keepBefore(std::shared_ptr<SyncQueueDao> queue, const std::vector<qint64>& ids,
                          std::vector<std::optional<nlohmann::ordered_json>> before, const QString& subject);
@@ -218,6 +224,7 @@ QCoro::Task<Result<RecordWritten<Answer>>> writeRecords(const FailureTable& tabl
     plan->behind.assign(write.changes.size(), false);
     plan->followUpsBehind.assign(write.followUps.size(), false);
     plan->behindAccount.assign(write.changes.size(), std::nullopt);
+    async::AsyncMutex::Guard tour = co_await record_write::localWrites().lock();
     auto ecriture = localStep(write.writeLocal(record_write::entriesOf(parts.queue, write.changes, hold, plan,
                                                                        write.followUps, followHolds)),
                               storeContext);
@@ -234,6 +241,7 @@ QCoro::Task<Result<RecordWritten<Answer>>> writeRecords(const FailureTable& tabl
         auto garde = record_write::keepBefore(parts.queue, plan->ids, before, write.subject);
         co_await std::move(garde);
     }
+    tour.release();
 
     RecordWritten<Answer> written;
     std::vector<std::size_t> now;
