@@ -96,7 +96,9 @@ constexpr int kSeedsByDefault = 8;
 // Longer sequences `make test` runs too, each of which once found a fault: a refused change kept in
 // the store behind another account's waiting one (25), a creation refused in a run though the
 // service took it from a send whose answer was lost (60), a later form carrying a refused status
-// back to the service (87).
+// back to the service (87), a period left with its refused label when the service's list could not
+// be read (9), a status set again on purpose after a refused one turned back (18), two saves under
+// way together both keeping the record they started from as held before (57).
 constexpr std::array<std::uint32_t, 6> kFoundFaults{{25, 60, 87, 9, 18, 57}};
 constexpr int kFoundFaultsSteps = 80;
 
