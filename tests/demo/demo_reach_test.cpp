@@ -357,6 +357,9 @@ TEST_F(DemoReach, AfterARestartASlowServiceLeavesTheStoredPagesShownAndSaidSo) {
     ASSERT_TRUE(spinUntil(
         [&] { return (liste = affichee<ElevesListPage>()) && liste->etatCorps() == "liste"; }, 15000));
     const int eleves = liste->modele()->rowCount();
+    const SaisieNotesPage* avant = grille();
+    ASSERT_TRUE(avant);
+    const QStringList stockees = lignes(avant);
     run_.reset();
 
     relais.setMode(RelayMode::Delay, std::chrono::seconds(25));
@@ -394,4 +397,15 @@ TEST_F(DemoReach, AfterARestartASlowServiceLeavesTheStoredPagesShownAndSaidSo) {
     // The service's answer replaces the stored list, and the line goes.
     EXPECT_TRUE(spinUntil([&] { return !ligneLocale(affichee<ElevesListPage>()); }, 40000));
     saisir("eleves_reponse_du_service.png");
+
+    // The grade grid too, a period without grades yet included: the service answered it before
+    // the restart.
+    SaisieNotesPage* page = grille();
+    ASSERT_TRUE(page);
+    EXPECT_EQ(lignes(page), stockees);
+    EXPECT_TRUE(ligneLocale(page));
+    saisir("grille_ligne_locale.png");
+    // Its students' and grades' answers each come 25 s after their request.
+    EXPECT_TRUE(spinUntil([&] { return !ligneLocale(affichee<SaisieNotesPage>()); }, 90000));
 }
+

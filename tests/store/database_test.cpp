@@ -117,7 +117,7 @@ TEST_F(Opening, AFileAtVersionFiveStaysAtFiveAndGainsTheGradesIndexAtEveryOpenin
         SCOPED_TRACE(opening);
         openNow();
         EXPECT_EQ(scalar("PRAGMA user_version"), "5");
-        EXPECT_EQ(tableNames(), (std::vector<std::string>{"notes", "read_verdicts", "known_accounts"}));
+        EXPECT_EQ(tableNames(), (std::vector<std::string>{"notes", "read_verdicts", "known_accounts", "answered_grids"}));
         EXPECT_EQ(scalar("SELECT COUNT(*) FROM notes"), "1");
         EXPECT_EQ(scalar(index), "matiere_classe_id,periode_id,eleve_id,absent,valeur");
         db_.reset();

@@ -25,13 +25,14 @@ inline const std::vector<std::string> kTablesInSchemaOrder{"users",
                                                            "notes",
                                                            "sync_metadata"};
 
-// The tables of a file of this version once opened: the schema's, then the service's read verdicts
-// and the accounts that signed in here (created at every opening that finds them missing, like the
-// grades index).
+// The tables of a file of this version once opened: the schema's, then the service's read verdicts,
+// the accounts that signed in here and the grade grids the service answered here (created at every
+// opening that finds them missing, like the grades index).
 inline const std::vector<std::string> kTablesOfAnOpenedFile = [] {
     std::vector<std::string> tables = kTablesInSchemaOrder;
     tables.push_back("read_verdicts");
     tables.push_back("known_accounts");
+    tables.push_back("answered_grids");
     return tables;
 }();
 

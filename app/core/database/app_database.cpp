@@ -1,5 +1,6 @@
 #include "core/database/app_database.h"
 
+#include "core/database/daos/bulletins_dao.h"
 #include "core/database/daos/known_accounts_dao.h"
 #include "core/utils/app_logger.h"
 #include "core/utils/search_text.h"
@@ -91,6 +92,8 @@ void createUnversioned(sql::Connection& c) {
     c.execute(ReadVerdictsTable::info().createTableSql());
     // The accounts that signed in here, named where a change waits behind theirs.
     KnownAccountsDao::createOn(c);
+    // The grade grids the service answered here, empty ones too.
+    BulletinsDao::createAnsweredGridsOn(c);
     // The queue's author too: a file of today's shape gains the column, its rows kept without one;
     // and whether the service refused a row: a file of the earlier shape counts none refused.
     addQueueColumn(c, QStringLiteral("author_id"), QStringLiteral("TEXT NULL"));

@@ -456,4 +456,28 @@ BulletinsDao::matieresDesAffectations(sql::Connection& c, const std::vector<Mati
     return out;
 }
 
+void BulletinsDao::createAnsweredGridsOn(sql::Connection& c) {
+    c.execute(QStringLiteral("CREATE TABLE IF NOT EXISTS \"answered_grids\" (\"matiere_classe_id\" TEXT NOT NULL, "
+                             "\"periode_id\" TEXT NOT NULL, PRIMARY KEY (\"matiere_classe_id\", \"periode_id\"))"));
+}
+
+QCoro::Task<bool> BulletinsDao::gridAnswered(QString matiereClasseId, QString periodeId) const {
+    auto job = db_->run([matiereClasseId = std::move(matiereClasseId), periodeId = std::move(periodeId)](
+                            sql::Connection& c) {
+        const sql::SqlValue found =
+            c.queryValue(QStringLiteral("SELECT 1 FROM \"answered_grids\" WHERE \"matiere_classe_id\" = ? AND "
+                                        "\"periode_id\" = ?"),
+                         {matiereClasseId, periodeId});
+        return found.isInteger();
+    });
+    co_return co_await std::move(job);
+}
+
+QCoro::Task<void> BulletinsDao::noteGridAnswered(QString matiereClasseId, QString periodeId) const {
+    auto job = db_->execute(QStringLiteral("INSERT OR IGNORE INTO \"answered_grids\" (\"matiere_classe_id\", "
+                                           "\"periode_id\") VALUES (?, ?)"),
+                            {std::move(matiereClasseId), std::move(periodeId)});
+    co_await std::move(job);
+}
+
 } // namespace korvane

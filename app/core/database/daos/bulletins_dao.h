@@ -42,6 +42,13 @@ public:
         : db_(&db) {}
 
     AppDatabase& attachedDatabase() const { return *db_; }
+
+    // The grids (a class subject in a period) the service answered on this machine, empty ones
+    // too: a period without grades yet holds no row of them, yet the store holds its page. Created
+    // at every opening that finds the table missing.
+    static void createAnsweredGridsOn(sql::Connection& c);
+    QCoro::Task<bool> gridAnswered(QString matiereClasseId, QString periodeId) const;
+    QCoro::Task<void> noteGridAnswered(QString matiereClasseId, QString periodeId) const;
     MatieresTableTable& matieresTable() const { return db_->matieresTable(); }
     MatieresClassesTableTable& matieresClassesTable() const { return db_->matieresClassesTable(); }
     PeriodesEvaluationTableTable& periodesEvaluationTable() const { return db_->periodesEvaluationTable(); }

@@ -337,6 +337,16 @@ BulletinsLocalDataSourceImpl::cacherNotes(std::vector<Note> notes, SyncQueueDao:
     co_return co_await std::move(job);
 }
 
+QCoro::Task<bool> BulletinsLocalDataSourceImpl::grilleRepondue(QString matiereClasseId, QString periodeId) {
+    auto lecture = dao_.gridAnswered(std::move(matiereClasseId), std::move(periodeId));
+    co_return co_await std::move(lecture);
+}
+
+QCoro::Task<void> BulletinsLocalDataSourceImpl::noterGrilleRepondue(QString matiereClasseId, QString periodeId) {
+    auto ecriture = dao_.noteGridAnswered(std::move(matiereClasseId), std::move(periodeId));
+    co_await std::move(ecriture);
+}
+
 QCoro::Task<void> BulletinsLocalDataSourceImpl::upsertNotesEnLot(std::vector<Note> notes, MemeTransaction aussi) {
     std::vector<NotesTableCompanion> lignes;
     lignes.reserve(notes.size());

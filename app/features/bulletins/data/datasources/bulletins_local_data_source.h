@@ -103,6 +103,10 @@ public:
     // A grade `garder` keeps (a change of it is on its way, see BulletinsDao) is left as the store
     // holds it.
     virtual QCoro::Task<Refus> cacherNotes(std::vector<Note> notes, SyncQueueDao::KeepLocal garder = {}) = 0;
+    // Whether the service answered the grid of a class subject in a period on this machine (a
+    // period without grades yet holds no row), and noting that it did.
+    virtual QCoro::Task<bool> grilleRepondue(QString matiereClasseId, QString periodeId) = 0;
+    virtual QCoro::Task<void> noterGrilleRepondue(QString matiereClasseId, QString periodeId) = 0;
 
     // The batch in one transaction (with `aussi`): each grade replaces any row of its id or of
     // the same student, assignment and period.
@@ -146,6 +150,8 @@ public:
                                       SyncQueueDao::KeepLocal garder = {}) override;
     QCoro::Task<Refus> cacherAffectations(std::vector<MatiereClasse> affectations) override;
     QCoro::Task<Refus> cacherNotes(std::vector<Note> notes, SyncQueueDao::KeepLocal garder = {}) override;
+    QCoro::Task<bool> grilleRepondue(QString matiereClasseId, QString periodeId) override;
+    QCoro::Task<void> noterGrilleRepondue(QString matiereClasseId, QString periodeId) override;
     QCoro::Task<void> upsertNotesEnLot(std::vector<Note> notes, MemeTransaction aussi = {}) override;
     QCoro::Task<void> retirerNote(QString eleveId, QString matiereClasseId, QString periodeId,
                                   SyncQueueDao::KeepLocal garder = {}) override;

@@ -62,20 +62,31 @@ QCoro::Task<std::vector<Dto>> rafraichirBulletins(FamilyAccess access, Fetch fet
     co_return recus;
 }
 
-// Whether the store holds the page: rows of it, or the service answered it in this sign-in (a
-// period without grades yet holds no row).
-template <typename ReadLocal> QCoro::Task<bool> pageTenue(bool repondue, ReadLocal readLocal) {
+// Whether the store holds the page: rows of it, or the service answered it in this sign-in or
+// (`repondueIci`, when given) on this machine before: a period without grades yet holds no row.
+template <typename ReadLocal>
+QCoro::Task<bool> pageTenue(bool repondue, ReadLocal readLocal, std::function<QCoro::Task<bool>()> repondueIci) {
     if (repondue)
         co_return true;
     auto lecture = holdsAny(readLocal());
-    co_return co_await std::move(lecture);
+    if (co_await std::move(lecture))
+        co_return true;
+    if (!repondueIci)
+        co_return false;
+    auto noteeIci = repondueIci();
+    co_return co_await std::move(noteeIci);
 }
 
-// What `lecture` gives, once `cle` is kept among the reads the service answered.
+// What the grid's read gives, once the grid is kept among those the service answered, in this
+// sign-in and in the store.
 template <typename T>
-QCoro::Task<T> noteeRepondue(QCoro::Task<T> lecture, std::shared_ptr<QSet<QString>> repondues, QString cle) {
+QCoro::Task<T> noteeRepondue(QCoro::Task<T> lecture, std::shared_ptr<QSet<QString>> repondues, QString cle,
+                             std::shared_ptr<BulletinsLocalDataSource> local, QString matiereClasseId,
+                             QString periodeId) {
     T valeur = co_await std::move(lecture);
     repondues->insert(cle);
+    auto note = local->noterGrilleRepondue(std::move(matiereClasseId), std::move(periodeId));
+    co_await std::move(note);
     co_return valeur;
 }
 
@@ -84,19 +95,21 @@ QCoro::Task<T> noteeRepondue(QCoro::Task<T> lecture, std::shared_ptr<QSet<QStrin
 // store of an account never granted them, gives the refusal; a malformed answer or a store error
 // reaches the caller. The store answers without waiting for a service that leaves requests
 // unanswered, the refresh going on in the background (serviceFirst); rows the store holds are
-// waited for at most `wait`, and so is a page the service answered in this sign-in (`repondue`).
+// waited for at most `wait`, and so is a page the service answered in this sign-in (`repondue`) or
+// on this machine before (`repondueIci`).
 template <typename Entite, typename Dto, typename Fetch, typename ToEntity, typename Cache,
           typename ReadLocal>
 QCoro::Task<Result<std::vector<Entite>>> rafraichirPuisLire(Parts parts, std::chrono::milliseconds wait,
                                                             Fetch fetch, ToEntity toEntity, Cache cache,
-                                                            ReadLocal readLocal, bool repondue = false) {
+                                                            ReadLocal readLocal, bool repondue = false,
+                                                            std::function<QCoro::Task<bool>()> repondueIci = {}) {
     if (FailurePtr refus = parts.access.standingRefusal())
         co_return fail(refus);
     auto connexion = parts.connectivity->isConnected();
     const bool enLigne = co_await std::move(connexion);
     StoreBound borne;
     borne.wait = wait;
-    borne.holds = [readLocal, repondue] { return pageTenue(repondue, readLocal); };
+    borne.holds = [readLocal, repondue, repondueIci] { return pageTenue(repondue, readLocal, repondueIci); };
     auto requete = serviceFirst<std::vector<Dto>>(
         parts.access, enLigne,
         [access = parts.access, fetch, toEntity, cache] {
@@ -560,7 +573,7 @@ BulletinsRepositoryImpl::listerNotesParAffectation(QString matiereClasseId, QStr
             parts, wait_,
             [parts, matiereClasseId, periodeId, repondues = notesRepondues_, cle] {
                 return noteeRepondue(parts.remote->listerNotesParAffectation(matiereClasseId, periodeId),
-                                     repondues, cle);
+                                     repondues, cle, parts.local, matiereClasseId, periodeId);
             },
             &NoteDtoMapper::toEntity,
             // A grade with a change on its way stays as the store holds it.
@@ -570,7 +583,7 @@ BulletinsRepositoryImpl::listerNotesParAffectation(QString matiereClasseId, QStr
             [parts, matiereClasseId, periodeId] {
                 return parts.local->listerNotesParAffectation(matiereClasseId, periodeId);
             },
-            repondue),
+            repondue, [parts, matiereClasseId, periodeId] { return parts.local->grilleRepondue(matiereClasseId, periodeId); }),
         QStringLiteral("Lecture des notes de ") + matiereClasseId + QStringLiteral(" échouée"));
     co_return co_await std::move(lecture);
 }
