@@ -10,6 +10,7 @@
 #include "core/utils/date_utils.h"
 #include "core/utils/montant.h"
 #include "features/bulletins/data/datasources/bulletins_local_data_source.h"
+#include "features/classes/presentation/providers/classes_providers.h"
 #include "features/bulletins/domain/usecases/matieres_usecases.h"
 #include "features/bulletins/domain/usecases/periodes_usecases.h"
 #include "features/bulletins/presentation/pages/matieres_page.h"
@@ -147,8 +148,8 @@ TEST_F(RefusalsShown, TheSyncButtonListsARefusedPaymentUntilItsAuthorHasSeenIt) 
     EXPECT_FALSE(tableau->dialogueRefus());
 }
 
-// The head's refused changes of a student, a class, a grade, a subject and a period, each named as
-// its author knows it.
+// The head's refused changes of a student, a class, a subject and a period, each named as its
+// author knows it.
 TEST_F(RefusalsShown, EachRefusedRecordIsNamedAsItsAuthorKnowsIt) {
     signInAs("directeur@korvane.test");
     const Eleve eleve = run(scope->read(obtenirEleveUseCaseProvider)->call(kPayeur)).value();
@@ -156,6 +157,12 @@ TEST_F(RefusalsShown, EachRefusedRecordIsNamedAsItsAuthorKnowsIt) {
     ASSERT_TRUE(matieres.isSuccess());
     ASSERT_FALSE(matieres.value().empty());
     const Matiere matiere = matieres.value().front();
+    const auto classes = run(scope->read(listerClassesUseCaseProvider)->call(FiltreClasses{}));
+    ASSERT_TRUE(classes.isSuccess());
+    ASSERT_FALSE(classes.value().empty());
+    const auto periodes = run(scope->read(listerPeriodesUseCaseProvider)->call(DateUtils::anneeAcademiqueCourante()));
+    ASSERT_TRUE(periodes.isSuccess());
+    ASSERT_FALSE(periodes.value().empty());
     source->up = false;
     Eleve change = eleve;
     change.lieuNaissance = QStringLiteral("Zinder");
@@ -163,6 +170,12 @@ TEST_F(RefusalsShown, EachRefusedRecordIsNamedAsItsAuthorKnowsIt) {
     Matiere renommee = matiere;
     renommee.libelle = QStringLiteral("Sciences refusées");
     ASSERT_TRUE(run(scope->read(creerOuModifierMatiereUseCaseProvider)->call(renommee)).isSuccess());
+    Classe classe = classes.value().front();
+    classe.nom = QStringLiteral("Classe refusée");
+    ASSERT_TRUE(run(scope->read(modifierClasseUseCaseProvider)->call({classe, false})).isSuccess());
+    PeriodeEvaluation periode = periodes.value().front();
+    periode.libelle = QStringLiteral("Trimestre refusé");
+    ASSERT_TRUE(run(scope->read(creerOuModifierPeriodeUseCaseProvider)->call(periode)).isSuccess());
     source->up = true;
     relay.setMode(Mode::Refuse);
     synchronize();
@@ -177,6 +190,9 @@ TEST_F(RefusalsShown, EachRefusedRecordIsNamedAsItsAuthorKnowsIt) {
         << noms.join(" | ").toStdString();
     EXPECT_TRUE(
         noms.contains(QStringLiteral("Matière Sciences refusées (") + matiere.code + QLatin1Char(')')))
+        << noms.join(" | ").toStdString();
+    EXPECT_TRUE(noms.contains(QStringLiteral("Classe Classe refusée"))) << noms.join(" | ").toStdString();
+    EXPECT_TRUE(noms.contains(QStringLiteral("Période Trimestre refusé ") + periode.anneeAcademique))
         << noms.join(" | ").toStdString();
 }
 

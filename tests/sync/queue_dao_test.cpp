@@ -303,7 +303,7 @@ TEST_F(QueueDao, AnAccountsOwnStateCountsWaitingAndRefusedChangesApart) {
 // After a refused change, a put-back lays the changes still waiting over the service's record, in
 // the order made; a field a later form carried from the refused change takes the service's value,
 // in the queue too, unless an earlier waiting change set that value itself; a change of a few
-// fields sets them on purpose.
+// fields sets them on purpose. Each waiting change then holds as before it the record laid so far.
 TEST_F(QueueDao, APutBackLaysTheWaitingChangesOverTheServicesRecordWithoutWhatWasRefused) {
     using Json = nlohmann::ordered_json;
     const Json service = Json::parse(R"({"id":"el_1","lieu":"Tahoua","statut":"redoublant","nom":"Sow"})");
@@ -317,11 +317,21 @@ TEST_F(QueueDao, APutBackLaysTheWaitingChangesOverTheServicesRecordWithoutWhatWa
 
     EXPECT_EQ(laid(Json()), service) << "nothing waits: the service's record";
 
+    const auto heldBeforeOf = [&](qint64 id) {
+        return run(database->run([id](sql::Connection& c) {
+            Json held;
+            c.forEachRow(QStringLiteral("SELECT held_before FROM sync_queue WHERE id = ?"), {id},
+                         [&](const sql::RowCursor& row) { held = Json::parse(row.utf8(0), nullptr, false); });
+            return held;
+        }));
+    };
+
     // The censor's status change waits; the head's place of birth was refused.
-    enqueue(QStringLiteral("el_1"), QStringLiteral(R"({"id":"el_1","statut":"inscrit"})"), QStringLiteral("eleve"),
-            QStringLiteral("update"));
+    const qint64 status = enqueue(QStringLiteral("el_1"), QStringLiteral(R"({"id":"el_1","statut":"inscrit"})"),
+                                  QStringLiteral("eleve"), QStringLiteral("update"));
     const Json lieuRefuse = Json::parse(R"({"id":"el_1","lieu":"Niamey b","statut":"redoublant","nom":"Sow"})");
     EXPECT_EQ(laid(lieuRefuse), Json::parse(R"({"id":"el_1","lieu":"Tahoua","statut":"inscrit","nom":"Sow"})"));
+    EXPECT_EQ(heldBeforeOf(status), service) << "refused in turn, it goes back to the service's place, not the refused one";
 
     // A form saved after that status change carries it: the status is its own to send.
     const qint64 form = enqueue(QStringLiteral("el_1"),
@@ -329,6 +339,8 @@ TEST_F(QueueDao, APutBackLaysTheWaitingChangesOverTheServicesRecordWithoutWhatWa
                                 QStringLiteral("eleve"), QStringLiteral("update"));
     EXPECT_EQ(laid(lieuRefuse)->at("statut"), "inscrit");
     EXPECT_EQ(payloadOf(form).at("statut"), "inscrit");
+    EXPECT_EQ(heldBeforeOf(form), Json::parse(R"({"id":"el_1","lieu":"Tahoua","statut":"inscrit","nom":"Sow"})"))
+        << "the record with the changes before it";
 
     // The status change itself refused (its row gone): the form carried the refused status.
     run(database->execute(QStringLiteral("DELETE FROM sync_queue WHERE id = ?"), {form - 1}));

@@ -184,7 +184,7 @@ QCoro::Task<bool> RecordAccess::grantedSinceSignIn(RecordFamily family) {
     auto lecture = verdict(family);
     const Verdict v = co_await std::move(lecture);
     // Only an answer of this sign-in confirms a verdict.
-    co_return v.granted&& v.confirmed;
+    co_return v.granted && v.confirmed;
 }
 
 QCoro::Task<FailurePtr> RecordAccess::storedRefusal(RecordFamily family) {

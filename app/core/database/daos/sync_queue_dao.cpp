@@ -576,6 +576,10 @@ std::optional<nlohmann::ordered_json> SyncQueueDao::underWaitingChanges(sql::Con
         if (rewritten)
             c.execute(QStringLiteral("UPDATE \"sync_queue\" SET \"payload\" = ? WHERE \"id\" = ?"),
                       {QString::fromStdString(change.fields.dump()), change.id});
+        // What the store held before it is now the record put back with the changes before it: a
+        // refusal of it later never goes back to what was refused before.
+        c.execute(QStringLiteral("UPDATE \"sync_queue\" SET \"held_before\" = ? WHERE \"id\" = ?"),
+                  {QString::fromStdString(record.dump()), change.id});
         for (const auto& [key, value] : change.fields.items()) {
             carried[key] = value;
             record[key] = value;

@@ -135,7 +135,8 @@ public:
     // change that carries the whole record and a field of the refused one with the refused value,
     // no waiting change before it having set that value, carried it from the form it was made on:
     // that field takes the service's value, in the queue too (a change of a few fields sets them
-    // on purpose and stands). Nothing when the store must keep its own copy: a
+    // on purpose and stands). Each waiting change then keeps as held before it the record laid so
+    // far. Nothing when the store must keep its own copy: a
     // waiting change is not a set of fields. Changes of another type under the record (its
     // parents, its instalments) are not laid over it; `othersWaiting`, when given, says whether
     // one waits.

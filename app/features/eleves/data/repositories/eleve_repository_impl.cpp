@@ -8,8 +8,6 @@
 #include "core/utils/offline_first.h"
 #include "framework/json/json_reading.h"
 
-#include "framework/json/json_reading.h"
-
 #include <QSet>
 
 #include <set>
