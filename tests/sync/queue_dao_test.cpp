@@ -371,6 +371,35 @@ TEST_F(QueueDao, APutBackLaysTheWaitingChangesOverTheServicesRecordWithoutWhatWa
     EXPECT_FALSE(laid(Json()).has_value());
 }
 
+// A change kept while an earlier change of its record is refused and not yet put back (the store
+// still holds the refused value) keeps that change's "before" as its own; once the refusal is put
+// back, what the store held.
+TEST_F(QueueDao, AChangeKeptBehindARefusalNotYetPutBackTakesItsBefore) {
+    using Json = nlohmann::ordered_json;
+    const auto heldBeforeOf = [&](qint64 id) {
+        return run(database->run([id](sql::Connection& c) {
+            Json held;
+            c.forEachRow(QStringLiteral("SELECT held_before FROM sync_queue WHERE id = ?"), {id},
+                         [&](const sql::RowCursor& row) { held = Json::parse(row.utf8(0), nullptr, false); });
+            return held;
+        }));
+    };
+    const auto change = [&](const char* lieu, const char* before) {
+        const qint64 id = enqueue(QStringLiteral("el_1"), QString::fromUtf8(Json{{"lieu", lieu}}.dump()),
+                                  QStringLiteral("eleve"), QStringLiteral("update"));
+        run(queue.keepBefore({{id, QString::fromUtf8(Json{{"lieu", before}}.dump())}}));
+        return id;
+    };
+    const qint64 refused = change("Zinder a", "Maradi");
+    run(queue.markFailed(refused, QStringLiteral("Refusée"), true));
+    const qint64 later = change("Zinder b", "Zinder a");
+    EXPECT_EQ(heldBeforeOf(later), (Json{{"lieu", "Maradi"}})) << "never the refused value";
+
+    run(queue.markSettled({refused}));
+    const qint64 afterPutBack = change("Agadez", "Tahoua");
+    EXPECT_EQ(heldBeforeOf(afterPutBack), (Json{{"lieu", "Tahoua"}}));
+}
+
 // A record the put-back removes takes its waiting changes with it, whoever made them: each stays
 // its author's refused change in the words given, what only followed them is dropped; a change
 // under way keeps the record. A refused row waits to be settled until its put-back is noted.

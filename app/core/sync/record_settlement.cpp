@@ -7,6 +7,11 @@
 
 namespace korvane {
 
+async::AsyncMutex& localWrites() {
+    static async::AsyncMutex mutex;
+    return mutex;
+}
+
 namespace {
 
 struct Makers {
@@ -129,6 +134,7 @@ QCoro::Task<> settleRefused(std::shared_ptr<const RecordSettlements> settlements
     }
     if (!queue || settled.empty())
         co_return;
+    async::AsyncMutex::Guard tour = co_await localWrites().lock();
     auto marque = sideStep(queue->markSettled(std::move(settled)),
                            QStringLiteral("File d'attente : remise d'une modification refusée non notée"),
                            log::Level::Error);

@@ -31,6 +31,7 @@
 
 #include "core/database/daos/sync_queue_dao.h"
 #include "core/utils/offline_first.h"
+#include "framework/async/async_mutex.h"
 #include "framework/async/settle.h"
 #include "framework/state/provider.h"
 
@@ -46,6 +47,12 @@
 #include <vector>
 
 namespace korvane {
+
+// Taken by every write from its local change until what its records held before is kept, and by
+// whatever marks changes refused or their refusals settled: of two saves of one record under way
+// together, the later keeps the earlier's change as held before; a save under way keeps its own
+// before a refusal passes its "before" on, or finds that refusal still unsettled and takes it.
+async::AsyncMutex& localWrites();
 
 // One record a write changes, as the queue carries it.
 struct RecordChange {

@@ -6,11 +6,6 @@ namespace korvane {
 
 namespace record_write {
 
-async::AsyncMutex& localWrites() {
-    static async::AsyncMutex mutex;
-    return mutex;
-}
-
 namespace {
 
 std::vector<SyncQueueDao::NewOperation> operationsOf(const std::vector<RecordChange>& changes) {
@@ -187,6 +182,7 @@ QCoro::Task<> putBackRefused(WriteParts parts, RecordSettlement own, std::vector
                              std::vector<std::size_t> refused, std::vector<std::optional<nlohmann::ordered_json>> before,
                              std::vector<qint64> ids, std::shared_ptr<SyncQueueDao::Hold> hold, QString refusal) {
     if (parts.queue && hold) {
+        async::AsyncMutex::Guard tour = co_await localWrites().lock();
         auto refus = sideStep(parts.queue->refuseHeld(hold, std::move(refusal)),
                               QStringLiteral("File d'attente : modification refusée non notée"), log::Level::Error);
         co_await std::move(refus);
@@ -209,6 +205,7 @@ QCoro::Task<> putBackRefused(WriteParts parts, RecordSettlement own, std::vector
     if (parts.queue && hold) {
         // The author was told on the page: a row put back goes; one not put back stays, refused,
         // to be settled again.
+        async::AsyncMutex::Guard tour = co_await localWrites().lock();
         auto oubli = sideStep(parts.queue->forgetHeld(std::move(hold)),
                               QStringLiteral("File d'attente : modification refusée non retirée"), log::Level::Error);
         co_await std::move(oubli);

@@ -175,11 +175,6 @@ QCoro::Task<> settle(std::shared_ptr<SyncQueueDao> queue, std::shared_ptr<SyncQu
 // The failure a refused write gives: the service's own words when it answered.
 FailurePtr refusalOf(const FailureTable& table, const WriteResult& written);
 
-// Taken by every write from its local change until what its records held before is kept: of two
-// saves of one record under way together, the later reads the earlier's change as held before,
-// never the record both started from.
-async::AsyncMutex& localWrites();
-
 // Keeps with each change's queue row the fields its record held before (RecordWrite::before).
 QCoro::Task<> keepBefore(std::shared_ptr<SyncQueueDao> queue, const std::vector<qint64>& ids,
                          std::vector<std::optional<nlohmann::ordered_json>> before, const QString& subject);
@@ -224,7 +219,7 @@ QCoro::Task<Result<RecordWritten<Answer>>> writeRecords(const FailureTable& tabl
     plan->behind.assign(write.changes.size(), false);
     plan->followUpsBehind.assign(write.followUps.size(), false);
     plan->behindAccount.assign(write.changes.size(), std::nullopt);
-    async::AsyncMutex::Guard tour = co_await record_write::localWrites().lock();
+    async::AsyncMutex::Guard tour = co_await localWrites().lock();
     auto ecriture = localStep(write.writeLocal(record_write::entriesOf(parts.queue, write.changes, hold, plan,
                                                                        write.followUps, followHolds)),
                               storeContext);

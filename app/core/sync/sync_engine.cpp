@@ -655,8 +655,10 @@ QCoro::Task<SyncReport> SyncEngine::Core::synchronize(std::shared_ptr<Core> core
                 if (pushError || found == results.end() || !found->second.succeeded)
                     heldBack.insert(recordOf(*row));
             }
+            async::AsyncMutex::Guard tour = co_await localWrites().lock();
             auto apply = core->queue.markAll(std::move(outcomes));
             const std::vector<qint64> overRefused = co_await std::move(apply);
+            tour.release();
             unsettled.clear();
             // A record whose refused change the store kept for a later one, now applied, shows the
             // service's record again: read as after a refused change of a record the service holds.

@@ -435,8 +435,18 @@ QCoro::Task<void> SyncQueueDao::keepBefore(std::vector<std::pair<qint64, QString
     if (before.empty())
         co_return;
     auto job = database_.transaction([before = std::move(before)](sql::Connection& c) {
-        for (const auto& [id, record] : before)
+        for (const auto& [id, record] : before) {
             c.execute(QStringLiteral("UPDATE \"sync_queue\" SET \"held_before\" = ? WHERE \"id\" = ?"), {record, id});
+            // An earlier change of the record refused and not yet put back: the store still held
+            // its refused values, so its own "before" is this change's, as if it had passed it on.
+            std::vector<qint64> refused;
+            c.forEachRow(QStringLiteral("SELECT \"id\" FROM \"sync_queue\" WHERE \"refused\" = 1 AND \"settled\" = 0 "
+                                        "AND \"held_before\" IS NOT NULL AND \"id\" < ?1 AND \"record_key\" = "
+                                        "(SELECT \"record_key\" FROM \"sync_queue\" WHERE \"id\" = ?1) ORDER BY \"id\" DESC"),
+                         {id}, [&refused](const sql::RowCursor& row) { refused.push_back(row.integer(0)); });
+            for (const qint64 earlier : refused)
+                passBeforeOn(c, earlier);
+        }
     });
     co_await std::move(job);
 }
