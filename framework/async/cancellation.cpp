@@ -1,5 +1,9 @@
 #include "framework/async/cancellation.h"
 
+#include <QCoreApplication>
+#include <QTimer>
+
+#include <algorithm>
 #include <utility>
 
 namespace korvane::async {
@@ -49,6 +53,9 @@ void Cancellation::lateEnded(bool answered) {
     lateAnswered_ = lateAnswered_ || answered;
     if (lateRunning_ > 0 || !lateAnswered_ || cancelled_)
         return;
+    // Answered before anyone listens (the rest of the work still ran): kept for the first who does.
+    if (std::none_of(lateAnswer_.begin(), lateAnswer_.end(), [](const Entry& e) { return !e.alive.expired(); }))
+        return;
     lateAnswered_ = false;
     const auto entries = std::exchange(lateAnswer_, {});
     for (const Entry& entry : entries)
@@ -58,6 +65,16 @@ void Cancellation::lateEnded(bool answered) {
 
 std::shared_ptr<void> Cancellation::onLateAnswer(std::function<void()> callback) {
     auto registration = std::make_shared<int>(0);
+    if (lateAnswered_ && lateRunning_ == 0 && !cancelled_) {
+        // Its answer came already: told on the next turn, as the caller would have been.
+        lateAnswered_ = false;
+        QTimer::singleShot(0, QCoreApplication::instance(),
+                           [alive = std::weak_ptr<void>(registration), callback = std::move(callback)] {
+                               if (!alive.expired())
+                                   callback();
+                           });
+        return registration;
+    }
     std::erase_if(lateAnswer_, [](const Entry& e) { return e.alive.expired(); });
     lateAnswer_.push_back({registration, std::move(callback)});
     return registration;

@@ -37,7 +37,8 @@ public:
     // The work may answer before a part of it ends (a read answered from what is stored while its
     // request goes on): that late part is noted here, and the answer is provisional. The returned
     // function (which may outlive this) ends the late part, telling whether it got its answer; once every
-    // late part has ended, one that got its answer runs the onLateAnswer callbacks, once.
+    // late part has ended, one that got its answer runs the onLateAnswer callbacks, once (a
+    // callback registered after that answer runs on the next turn of the event loop).
     using LateEnd = std::function<void(bool answered)>;
     LateEnd lateStarted();
     // The same for a part that got no answer and that nothing waits for any more: the answer is

@@ -159,6 +159,27 @@ TEST(FutureProvider, AValueGivenBeforeALatePartEndsIsReadAgainOnceThatPartIsAnsw
     }
 }
 
+// A late part answered while the rest of the work still ran, before its value was given, is not
+// missed: the value is read again all the same.
+TEST(FutureProvider, ALatePartAnsweredBeforeTheValueIsGivenStillHasItReadAgain) {
+    std::vector<bool> rereading;
+    int builds = 0;
+    FutureProvider<int> total([&](Ref&) {
+        const auto work = async::currentCancellation();
+        rereading.push_back(work->rereading());
+        if (!work->rereading())
+            work->lateStarted()(true);
+        return test::ready(++builds);
+    });
+    ProviderScope scope;
+    auto subscription = scope.listen(total, [](const AsyncValue<int>&) {});
+    test::drainEvents();
+    EXPECT_EQ(rereading, (std::vector<bool>{false, true}));
+    ASSERT_TRUE(scope.read(total).isData());
+    EXPECT_FALSE(scope.read(total).isProvisional());
+    EXPECT_EQ(scope.read(total).value(), 2);
+}
+
 TEST(FutureProvider, ADependentFollowsTheAsynchronousValue) {
     Gates g;
     FutureProvider<int> total([&](Ref&) { return opened(&g.next()); });
