@@ -4,7 +4,21 @@
 using namespace korvane;
 using namespace korvane::test;
 
-class QueueDao : public SyncFixture {};
+class QueueDao : public SyncFixture {
+protected:
+    // What a row keeps as held before its change, read as JSON (null when none).
+    nlohmann::ordered_json heldBeforeOf(qint64 id) {
+        return run(database->run([id](sql::Connection& c) {
+            nlohmann::ordered_json held;
+            c.forEachRow(QStringLiteral("SELECT held_before FROM sync_queue WHERE id = ?"), {id},
+                         [&](const sql::RowCursor& row) {
+                             if (!row.isNull(0))
+                                 held = nlohmann::ordered_json::parse(row.utf8(0), nullptr, false);
+                         });
+            return held;
+        }));
+    }
+};
 
 TEST_F(QueueDao, EnqueueStampsTheClockInWholeMillisecondsAndTakesTheDefaults) {
     clock.advanceMicros(999); // rounded down, not to the nearest
@@ -317,15 +331,6 @@ TEST_F(QueueDao, APutBackLaysTheWaitingChangesOverTheServicesRecordWithoutWhatWa
 
     EXPECT_EQ(laid(Json()), service) << "nothing waits: the service's record";
 
-    const auto heldBeforeOf = [&](qint64 id) {
-        return run(database->run([id](sql::Connection& c) {
-            Json held;
-            c.forEachRow(QStringLiteral("SELECT held_before FROM sync_queue WHERE id = ?"), {id},
-                         [&](const sql::RowCursor& row) { held = Json::parse(row.utf8(0), nullptr, false); });
-            return held;
-        }));
-    };
-
     // The censor's status change waits; the head's place of birth was refused.
     const qint64 status = enqueue(QStringLiteral("el_1"), QStringLiteral(R"({"id":"el_1","statut":"inscrit"})"),
                                   QStringLiteral("eleve"), QStringLiteral("update"));
@@ -376,14 +381,6 @@ TEST_F(QueueDao, APutBackLaysTheWaitingChangesOverTheServicesRecordWithoutWhatWa
 // back, what the store held.
 TEST_F(QueueDao, AChangeKeptBehindARefusalNotYetPutBackTakesItsBefore) {
     using Json = nlohmann::ordered_json;
-    const auto heldBeforeOf = [&](qint64 id) {
-        return run(database->run([id](sql::Connection& c) {
-            Json held;
-            c.forEachRow(QStringLiteral("SELECT held_before FROM sync_queue WHERE id = ?"), {id},
-                         [&](const sql::RowCursor& row) { held = Json::parse(row.utf8(0), nullptr, false); });
-            return held;
-        }));
-    };
     const auto change = [&](const char* lieu, const char* before) {
         const qint64 id = enqueue(QStringLiteral("el_1"), QString::fromUtf8(Json{{"lieu", lieu}}.dump()),
                                   QStringLiteral("eleve"), QStringLiteral("update"));
