@@ -98,8 +98,10 @@ constexpr int kSeedsByDefault = 8;
 // service took it from a send whose answer was lost (60), a later form carrying a refused status
 // back to the service (87), a period left with its refused label when the service's list could not
 // be read (9), a status set again on purpose after a refused one turned back (18), two saves under
-// way together both keeping the record they started from as held before (57).
-constexpr std::array<std::uint32_t, 6> kFoundFaults{{25, 60, 87, 9, 18, 57}};
+// way together both keeping the record they started from as held before (57), a period's later
+// change keeping as held before the label from before a refusal whose put-back had read the
+// service's (286).
+constexpr std::array<std::uint32_t, 7> kFoundFaults{{25, 60, 87, 9, 18, 57, 286}};
 constexpr int kFoundFaultsSteps = 80;
 
 struct Account {

@@ -434,6 +434,54 @@ TEST_F(RefusalSettlement, ARefusedPeriodGoesBackToItsLabelThoughTheServicesListC
     }
 }
 
+// A period's label saved twice, the second behind the first's request; the first refused, the
+// service's list read for its put-back gives the label another computer set. The second refused
+// later while the list cannot be read: the period goes back to that label, the last the service
+// was seen to hold, not to the one the store held before both.
+TEST_F(RefusalSettlement, ALaterChangeRefusedUnreadGoesBackToTheServicesRecordReadAtAnEarlierRefusal) {
+    signInAs("directeur@korvane.test");
+    const QString id = QStringLiteral("per_lp_%1_t2").arg(anneeCourante().left(4));
+    BulletinsLocalDataSourceImpl bulletins(db);
+    const auto liste = run(scope->read(listerPeriodesUseCaseProvider)->call(anneeCourante()));
+    ASSERT_TRUE(liste.isSuccess());
+    const auto listee = std::find_if(liste.value().begin(), liste.value().end(),
+                                     [&id](const PeriodeEvaluation& p) { return p.id == id; });
+    ASSERT_NE(listee, liste.value().end());
+
+    // The label changed on another computer, straight through the service's API.
+    const QString token =
+        QString::fromStdString(signIn("directeur@korvane.test")["tokens"]["accessToken"].get<std::string>());
+    http::RequestParams annee = bearer(token);
+    annee.query = {{QStringLiteral("anneeAcademique"), anneeCourante()}};
+    Json voisine;
+    for (const Json& p : run(raw->get(QStringLiteral("/periodes-evaluation"), std::move(annee))).data)
+        if (p.value("id", std::string()) == id.toStdString())
+            voisine = p;
+    ASSERT_TRUE(voisine.is_object());
+    voisine["libelle"] = "Trimestre voisin";
+    run(raw->put(QStringLiteral("/periodes-evaluation/") + id, voisine, bearer(token)));
+
+    relay.setMode(Mode::Refuse);
+    PeriodeEvaluation premiere = *listee;
+    premiere.libelle = QStringLiteral("Trimestre refusé");
+    PeriodeEvaluation seconde = *listee;
+    seconde.libelle = QStringLiteral("Trimestre suivant");
+    const auto cas = scope->read(creerOuModifierPeriodeUseCaseProvider);
+    auto a = start(cas->call(premiere));
+    auto b = start(cas->call(seconde));
+    ASSERT_TRUE(spinUntil([&] { return a.done() && b.done(); }, 15000));
+    ASSERT_TRUE(a.value().isFailure());
+    ASSERT_TRUE(b.value().isSuccess()) << "kept behind the request under way";
+    settle();
+    EXPECT_EQ(run(bulletins.obtenirPeriode(id))->libelle, seconde.libelle);
+
+    relay.setMode(Mode::RefuseUnread);
+    EXPECT_EQ(synchronize().failedCount, 1);
+    const std::optional<PeriodeEvaluation> enStock = run(bulletins.obtenirPeriode(id));
+    ASSERT_TRUE(enStock);
+    EXPECT_EQ(enStock->libelle, QStringLiteral("Trimestre voisin"));
+}
+
 // A run marked a change refused and the program ended before the store was put back: the next
 // start puts it back, as the service holds the record, and never sends the change.
 TEST_F(RefusalSettlement, ARefusalLeftUnsettledIsSettledAtTheNextStart) {

@@ -247,32 +247,44 @@ QCoro::Task<bool> BulletinsLocalDataSourceImpl::ecrirePeriode(PeriodeEvaluation 
 }
 
 QCoro::Task<void> BulletinsLocalDataSourceImpl::retablirMatiere(QString id, std::optional<Matiere> avant,
-                                                           SyncQueueDao::KeepLocal garder) {
+                                                                nlohmann::ordered_json refuse,
+                                                                SyncQueueDao::KeepLocal garder) {
     const BulletinsDao dao = dao_;
-    auto job = database_->transaction([dao, id = std::move(id), avant = std::move(avant),
-                                       garder = std::move(garder)](sql::Connection& c) {
-        if (garder && garder(c, SyncQueueDao::recordKey(QStringLiteral("matiere"), id)))
-            return;
-        if (avant)
-            dao.upsertMatiere(c, MatiereEntityMapper::toCompanion(*avant));
-        else
-            c.deleteWhere<MatieresTable>(sql::eq(QStringLiteral("id"), id));
-    });
+    auto job =
+        database_->transaction([dao, id = std::move(id), avant = std::move(avant), refuse = std::move(refuse),
+                                garder = std::move(garder)](sql::Connection& c) {
+            if (!avant) {
+                if (!garder || !garder(c, SyncQueueDao::recordKey(QStringLiteral("matiere"), id)))
+                    c.deleteWhere<MatieresTable>(sql::eq(QStringLiteral("id"), id));
+                return;
+            }
+            // Under a change still on its way, what it holds as before it becomes the record put back.
+            const std::optional<MatiereDto> aEcrire = SyncQueueDao::underWaitingChanges(
+                c, QStringLiteral("matiere"), MatiereEntityMapper::toDto(*avant), refuse, garder);
+            if (aEcrire)
+                dao.upsertMatiere(c, MatiereEntityMapper::toCompanion(MatiereDtoMapper::toEntity(*aEcrire)));
+        });
     co_await std::move(job);
 }
 
-QCoro::Task<void> BulletinsLocalDataSourceImpl::retablirPeriode(QString id, std::optional<PeriodeEvaluation> avant,
-                                                           SyncQueueDao::KeepLocal garder) {
+QCoro::Task<void> BulletinsLocalDataSourceImpl::retablirPeriode(QString id,
+                                                                std::optional<PeriodeEvaluation> avant,
+                                                                nlohmann::ordered_json refuse,
+                                                                SyncQueueDao::KeepLocal garder) {
     const BulletinsDao dao = dao_;
-    auto job = database_->transaction([dao, id = std::move(id), avant = std::move(avant),
-                                       garder = std::move(garder)](sql::Connection& c) {
-        if (garder && garder(c, SyncQueueDao::recordKey(QStringLiteral("periode"), id)))
-            return;
-        if (avant)
-            dao.upsertPeriode(c, PeriodeEntityMapper::toCompanion(*avant));
-        else
-            c.deleteWhere<PeriodesEvaluationTable>(sql::eq(QStringLiteral("id"), id));
-    });
+    auto job =
+        database_->transaction([dao, id = std::move(id), avant = std::move(avant), refuse = std::move(refuse),
+                                garder = std::move(garder)](sql::Connection& c) {
+            if (!avant) {
+                if (!garder || !garder(c, SyncQueueDao::recordKey(QStringLiteral("periode"), id)))
+                    c.deleteWhere<PeriodesEvaluationTable>(sql::eq(QStringLiteral("id"), id));
+                return;
+            }
+            const std::optional<PeriodeEvaluationDto> aEcrire = SyncQueueDao::underWaitingChanges(
+                c, QStringLiteral("periode"), PeriodeEntityMapper::toDto(*avant), refuse, garder);
+            if (aEcrire)
+                dao.upsertPeriode(c, PeriodeEntityMapper::toCompanion(PeriodeDtoMapper::toEntity(*aEcrire)));
+        });
     co_await std::move(job);
 }
 

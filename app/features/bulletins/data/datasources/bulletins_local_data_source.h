@@ -79,10 +79,14 @@ public:
     // establishment): then nothing is written and false comes back.
     virtual QCoro::Task<bool> ecrireMatiere(Matiere matiere, MemeTransaction entrees) = 0;
     virtual QCoro::Task<bool> ecrirePeriode(PeriodeEvaluation periode, MemeTransaction entrees) = 0;
-    // Puts back (or removes) a subject or period, but not over a later change `garder` keeps.
+    // Puts back (or removes) a subject or period after the change `refuse` (its fields); a later
+    // change `garder` keeps is laid over it (SyncQueueDao::underWaitingChanges), holding as before
+    // it the record put back.
     virtual QCoro::Task<void> retablirMatiere(QString id, std::optional<Matiere> avant,
+                                              nlohmann::ordered_json refuse,
                                               SyncQueueDao::KeepLocal garder = {}) = 0;
     virtual QCoro::Task<void> retablirPeriode(QString id, std::optional<PeriodeEvaluation> avant,
+                                              nlohmann::ordered_json refuse,
                                               SyncQueueDao::KeepLocal garder = {}) = 0;
 
     // A record the web service sent, written on its natural key: the local row holding that key
@@ -138,9 +142,10 @@ public:
                                                          PeriodeEvaluation periode) override;
     QCoro::Task<bool> ecrireMatiere(Matiere matiere, MemeTransaction entrees) override;
     QCoro::Task<bool> ecrirePeriode(PeriodeEvaluation periode, MemeTransaction entrees) override;
-    QCoro::Task<void> retablirMatiere(QString id, std::optional<Matiere> avant,
+    QCoro::Task<void> retablirMatiere(QString id, std::optional<Matiere> avant, nlohmann::ordered_json refuse,
                                       SyncQueueDao::KeepLocal garder = {}) override;
     QCoro::Task<void> retablirPeriode(QString id, std::optional<PeriodeEvaluation> avant,
+                                      nlohmann::ordered_json refuse,
                                       SyncQueueDao::KeepLocal garder = {}) override;
     QCoro::Task<bool> cacherMatiere(Matiere matiere, SyncQueueDao::KeepLocal garder = {}) override;
     QCoro::Task<bool> cacherPeriode(PeriodeEvaluation periode, SyncQueueDao::KeepLocal garder = {}) override;

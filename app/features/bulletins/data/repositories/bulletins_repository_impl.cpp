@@ -428,7 +428,8 @@ namespace {
 
 // A refused subject's or period's creation leaves the store, unless a run's repeat finds the
 // service listing it; a refused change takes the record the service lists under its id (none
-// listed: it goes; no answer: the store's record goes back to what it held before the change).
+// listed: it goes; no answer: the store's record goes back to what it held before the change). A
+// later change still on its way is laid over what is put back, and holds it as its before.
 template <typename Entite, typename Dto, typename Lister, typename Lire, typename PutBack>
 QCoro::Task<> remettreParId(std::vector<RefusedChange> refuses, PutBackRules regles, Lister lister, Lire lire,
                             PutBack putBack, QString contexte) {
@@ -443,7 +444,8 @@ QCoro::Task<> remettreParId(std::vector<RefusedChange> refuses, PutBackRules reg
                 const std::optional<Dto> avant =
                     heldBeforeChange(locale ? std::optional(toDtoBulletins(*locale)) : std::nullopt, refus);
                 if (avant) {
-                    auto retour = putBack(refus.entityId, toEntityBulletins(*avant), regles.keepLocal);
+                    auto retour = putBack(refus.entityId, toEntityBulletins(*avant), refus.refusedFields(),
+                                          regles.keepLocal);
                     co_await std::move(retour);
                 }
                 continue;
@@ -455,7 +457,7 @@ QCoro::Task<> remettreParId(std::vector<RefusedChange> refuses, PutBackRules reg
         }
         // A record the service does not hold goes, its waiting changes with it.
         SyncQueueDao::KeepLocal garder = service ? regles.keepLocal : regles.removing;
-        auto retour = putBack(refus.entityId, std::move(service), std::move(garder));
+        auto retour = putBack(refus.entityId, std::move(service), refus.refusedFields(), std::move(garder));
         co_await std::move(retour);
     }
 }
@@ -467,10 +469,12 @@ RecordSettlement matiereSettlement(std::shared_ptr<BulletinsRemoteDataSource> re
     return [remote = std::move(remote), local = std::move(local)](std::vector<RefusedChange> refuses,
                                                                   PutBackRules regles) {
         return remettreParId<Matiere, MatiereDto>(
-            std::move(refuses), std::move(regles), [remote](const RefusedChange&) { return remote->listerMatieres(); },
+            std::move(refuses), std::move(regles),
+            [remote](const RefusedChange&) { return remote->listerMatieres(); },
             [local](QString id) { return local->obtenirMatiere(std::move(id)); },
-            [local](QString id, std::optional<Matiere> m, SyncQueueDao::KeepLocal g) {
-                return local->retablirMatiere(std::move(id), std::move(m), std::move(g));
+            [local](QString id, std::optional<Matiere> m, nlohmann::ordered_json refuse,
+                    SyncQueueDao::KeepLocal g) {
+                return local->retablirMatiere(std::move(id), std::move(m), std::move(refuse), std::move(g));
             },
             QStringLiteral("Matière non relue après un refus : remise comme elle était avant"));
     };
@@ -486,8 +490,9 @@ RecordSettlement periodeSettlement(std::shared_ptr<BulletinsRemoteDataSource> re
                 return remote->listerPeriodes(json::lenientText(refus.payload, "anneeAcademique").value_or(QString()));
             },
             [local](QString id) { return local->obtenirPeriode(std::move(id)); },
-            [local](QString id, std::optional<PeriodeEvaluation> p, SyncQueueDao::KeepLocal g) {
-                return local->retablirPeriode(std::move(id), std::move(p), std::move(g));
+            [local](QString id, std::optional<PeriodeEvaluation> p, nlohmann::ordered_json refuse,
+                    SyncQueueDao::KeepLocal g) {
+                return local->retablirPeriode(std::move(id), std::move(p), std::move(refuse), std::move(g));
             },
             QStringLiteral("Période non relue après un refus : remise comme elle était avant"));
     };
