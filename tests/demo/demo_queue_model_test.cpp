@@ -100,8 +100,9 @@ constexpr int kSeedsByDefault = 8;
 // be read (9), a status set again on purpose after a refused one turned back (18), two saves under
 // way together both keeping the record they started from as held before (57), a period's later
 // change keeping as held before the label from before a refusal whose put-back had read the
-// service's (286).
-constexpr std::array<std::uint32_t, 7> kFoundFaults{{25, 60, 87, 9, 18, 57, 286}};
+// service's (286); and one that found the model wrong: a payment changed while the store showed
+// what an unread put-back left, refused unread in its turn, goes back to that (235).
+constexpr std::array<std::uint32_t, 8> kFoundFaults{{25, 60, 87, 9, 18, 57, 286, 235}};
 constexpr int kFoundFaultsSteps = 80;
 
 struct Account {
@@ -391,6 +392,9 @@ struct Record {
     // What the store held before a change refused while the service could not be read: the store
     // goes back to it, and shows it until a read brings the service's value.
     std::set<QString> heldBefore;
+    // For each acknowledged change, the `heldBefore` of when it was made: the store may have held
+    // one of them under it, and a refusal unread goes back to that.
+    std::vector<std::set<QString>> heldUnder;
 
     const QString& acknowledgedHere() const {
         return acknowledged.empty() ? initial : acknowledged.back().second;
@@ -452,8 +456,10 @@ protected:
     static QString subjectKey(const QString& id) { return QStringLiteral("subject %1 label").arg(id); }
     static QString periodKey(const QString& id) { return QStringLiteral("period %1 label").arg(id); }
     void acknowledge(const QString& key, int step, const QString& value) {
-        model[key].acknowledged.emplace_back(step, value);
-        model[key].heldBefore.clear();
+        Record& record = model[key];
+        record.acknowledged.emplace_back(step, value);
+        record.heldUnder.push_back(std::move(record.heldBefore));
+        record.heldBefore.clear();
         inStore.insert(key);
     }
     // A page showed `shown` for a record: it must be the last acknowledged value, unless the page
@@ -840,8 +846,12 @@ protected:
                     continue;
                 // Unread after the refusal, the store went back to what it held before the change.
                 if (unread) {
-                    model[key].heldBefore.insert(promise == acknowledged.begin() ? model[key].initial
-                                                                                 : std::prev(promise)->second);
+                    Record& record = model[key];
+                    record.heldBefore.insert(promise == acknowledged.begin() ? record.initial
+                                                                             : std::prev(promise)->second);
+                    const auto& under =
+                        record.heldUnder[static_cast<std::size_t>(promise - acknowledged.begin())];
+                    record.heldBefore.insert(under.begin(), under.end());
                     // A grade the store did not hold before goes.
                     if (key.startsWith(QLatin1String("grade ")))
                         model[key].heldBefore.insert(gradeText(std::nullopt));
