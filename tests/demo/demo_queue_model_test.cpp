@@ -100,9 +100,10 @@ constexpr int kSeedsByDefault = 8;
 // be read (9), a status set again on purpose after a refused one turned back (18), two saves under
 // way together both keeping the record they started from as held before (57), a period's later
 // change keeping as held before the label from before a refusal whose put-back had read the
-// service's (286); and one that found the model wrong: a payment changed while the store showed
-// what an unread put-back left, refused unread in its turn, goes back to that (235).
-constexpr std::array<std::uint32_t, 8> kFoundFaults{{25, 60, 87, 9, 18, 57, 286, 235}};
+// service's (286), a save under way while an earlier change was refused keeping the refused value
+// as held before (160); and one that found the model wrong: a payment changed while the store
+// showed what an unread put-back left, refused unread in its turn, goes back to that (235).
+constexpr std::array<std::uint32_t, 9> kFoundFaults{{25, 60, 87, 9, 18, 57, 286, 160, 235}};
 constexpr int kFoundFaultsSteps = 80;
 
 struct Account {
