@@ -49,6 +49,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <type_traits>
 #include <vector>
 
 namespace korvane {
@@ -333,6 +334,20 @@ QCoro::Task<std::optional<T>> heldBeforeWriting(QCoro::Task<std::optional<T>> re
     auto writing = write();
     co_await std::move(writing);
     co_return before;
+}
+
+// The same, keeping what `write()` gives (whether it wrote, say) beside the record held before.
+template <typename T, typename R> struct WrittenOver {
+    std::optional<T> before;
+    R written{};
+};
+template <typename T, typename Write, typename R = typename std::invoke_result_t<Write&>::value_type>
+QCoro::Task<WrittenOver<T, R>> heldBeforeWritingKept(QCoro::Task<std::optional<T>> read, Write write) {
+    WrittenOver<T, R> fait;
+    fait.before = co_await std::move(read);
+    auto writing = write();
+    fait.written = co_await std::move(writing);
+    co_return fait;
 }
 
 // A request that gives nothing, as the write path's answer.

@@ -21,6 +21,24 @@ template <typename Row> auto enEntitesBulletinsLocal(const std::vector<Row>& row
 
 // One transaction for the list, one savepoint per row (the DAO's own), so a refused row costs
 // only itself. Inside a job the store raises its own exception types, hence std::exception.
+// A subject or period put back after a refused change: `avant` with the changes still on their way
+// laid over it, each holding as before it the record laid so far; none given, the record goes
+// unless `garder` keeps it.
+template <typename Table, typename Dto, typename Upsert>
+void retablirEnregistrement(sql::Connection& c, const QString& type, const QString& id,
+                            std::optional<Dto> avant, const nlohmann::ordered_json& refuse,
+                            const SyncQueueDao::KeepLocal& garder, const Upsert& upsert) {
+    if (!avant) {
+        if (!garder || !garder(c, SyncQueueDao::recordKey(type, id)))
+            c.deleteWhere<Table>(sql::eq(QStringLiteral("id"), id));
+        return;
+    }
+    const std::optional<Dto> aEcrire =
+        SyncQueueDao::underWaitingChanges(c, type, std::move(*avant), refuse, garder);
+    if (aEcrire)
+        upsert(*aEcrire);
+}
+
 template <typename Entite, typename Ecrire>
 BulletinsLocalDataSource::Refus ecrireLigneParLigne(sql::Connection& c, const std::vector<Entite>& entites,
                                                     const Ecrire& ecrire) {
@@ -253,16 +271,12 @@ QCoro::Task<void> BulletinsLocalDataSourceImpl::retablirMatiere(QString id, std:
     auto job =
         database_->transaction([dao, id = std::move(id), avant = std::move(avant), refuse = std::move(refuse),
                                 garder = std::move(garder)](sql::Connection& c) {
-            if (!avant) {
-                if (!garder || !garder(c, SyncQueueDao::recordKey(QStringLiteral("matiere"), id)))
-                    c.deleteWhere<MatieresTable>(sql::eq(QStringLiteral("id"), id));
-                return;
-            }
-            // Under a change still on its way, what it holds as before it becomes the record put back.
-            const std::optional<MatiereDto> aEcrire = SyncQueueDao::underWaitingChanges(
-                c, QStringLiteral("matiere"), MatiereEntityMapper::toDto(*avant), refuse, garder);
-            if (aEcrire)
-                dao.upsertMatiere(c, MatiereEntityMapper::toCompanion(MatiereDtoMapper::toEntity(*aEcrire)));
+            retablirEnregistrement<MatieresTable>(
+                c, QStringLiteral("matiere"), id,
+                avant ? std::optional(MatiereEntityMapper::toDto(*avant)) : std::nullopt, refuse, garder,
+                [&](const MatiereDto& m) {
+                    dao.upsertMatiere(c, MatiereEntityMapper::toCompanion(MatiereDtoMapper::toEntity(m)));
+                });
         });
     co_await std::move(job);
 }
@@ -275,15 +289,12 @@ QCoro::Task<void> BulletinsLocalDataSourceImpl::retablirPeriode(QString id,
     auto job =
         database_->transaction([dao, id = std::move(id), avant = std::move(avant), refuse = std::move(refuse),
                                 garder = std::move(garder)](sql::Connection& c) {
-            if (!avant) {
-                if (!garder || !garder(c, SyncQueueDao::recordKey(QStringLiteral("periode"), id)))
-                    c.deleteWhere<PeriodesEvaluationTable>(sql::eq(QStringLiteral("id"), id));
-                return;
-            }
-            const std::optional<PeriodeEvaluationDto> aEcrire = SyncQueueDao::underWaitingChanges(
-                c, QStringLiteral("periode"), PeriodeEntityMapper::toDto(*avant), refuse, garder);
-            if (aEcrire)
-                dao.upsertPeriode(c, PeriodeEntityMapper::toCompanion(PeriodeDtoMapper::toEntity(*aEcrire)));
+            retablirEnregistrement<PeriodesEvaluationTable>(
+                c, QStringLiteral("periode"), id,
+                avant ? std::optional(PeriodeEntityMapper::toDto(*avant)) : std::nullopt, refuse, garder,
+                [&](const PeriodeEvaluationDto& p) {
+                    dao.upsertPeriode(c, PeriodeEntityMapper::toCompanion(PeriodeDtoMapper::toEntity(p)));
+                });
         });
     co_await std::move(job);
 }

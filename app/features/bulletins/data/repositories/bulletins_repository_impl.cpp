@@ -130,21 +130,6 @@ QCoro::Task<> ecritureGardee(QCoro::Task<bool> ecriture) {
     co_await std::move(ecriture);
 }
 
-// A subject's or a period's local change: whether it wrote, and the record the store held before.
-template <typename Entite> struct EcritureLocale {
-    bool ecrit = false;
-    std::optional<Entite> avant;
-};
-
-template <typename Entite, typename Ecrire>
-QCoro::Task<EcritureLocale<Entite>> ecrireApresLecture(QCoro::Task<std::optional<Entite>> lecture, Ecrire ecrire) {
-    EcritureLocale<Entite> fait;
-    fait.avant = co_await std::move(lecture);
-    auto ecriture = ecrire();
-    fait.ecrit = co_await std::move(ecriture);
-    co_return fait;
-}
-
 // A subject or a period goes through the one write path: written locally with its queue entry,
 // sent when connected and nothing of it waits, and the service's record then cached on its natural
 // key; offline or unanswered it waits for a run; refused, the store is put back (to what it held
@@ -156,21 +141,22 @@ QCoro::Task<Result<Recorded<Entite>>> ecrireEtEnvoyer(Parts parts, Entite entite
                                                       Lire lire, Ecrire ecrire, Send send, ToEntity toEntity,
                                                       Cache cache, RecordSettlement settlement, QString sujet,
                                                       FailurePtr doublon) {
-    RecordWrite<Dto, EcritureLocale<Entite>> ecriture;
+    // The local change gives whether it wrote, and the record the store held before.
+    RecordWrite<Dto, WrittenOver<Entite, bool>> ecriture;
     ecriture.changes.push_back({.entityType = type,
                                 .entityId = entite.id,
                                 .operation = creation ? QStringLiteral("create") : QStringLiteral("update"),
                                 .payload = toDtoBulletins(entite).toJson()});
     ecriture.writeLocal = [lire, ecrire, entite](QueueEntries entrees) {
-        return ecrireApresLecture<Entite>(lire(entite.id), [ecrire, entite, entrees = std::move(entrees)]() mutable {
+        return heldBeforeWritingKept(lire(entite.id), [ecrire, entite, entrees = std::move(entrees)]() mutable {
             return ecrire(entite, std::move(entrees));
         });
     };
-    ecriture.refusedHere = [doublon](const EcritureLocale<Entite>& fait) {
-        return fait.ecrit ? FailurePtr() : doublon;
+    ecriture.refusedHere = [doublon](const WrittenOver<Entite, bool>& fait) {
+        return fait.written ? FailurePtr() : doublon;
     };
-    ecriture.before = [](const EcritureLocale<Entite>& fait, std::size_t) {
-        return fait.avant ? std::optional(toDtoBulletins(*fait.avant).toJson()) : std::nullopt;
+    ecriture.before = [](const WrittenOver<Entite, bool>& fait, std::size_t) {
+        return fait.before ? std::optional(toDtoBulletins(*fait.before).toJson()) : std::nullopt;
     };
     ecriture.send = [send, entite](std::vector<std::size_t>) { return send(entite); };
     ecriture.settlement = std::move(settlement);
