@@ -225,6 +225,36 @@ TEST_F(RefusalSettlement, AFormSavedAfterARefusedChangeDoesNotCarryItToTheServic
     EXPECT_EQ(relu.lieuNaissance, QStringLiteral("Tessaoua"));
 }
 
+// A status change the service took though its answer was lost, sent again in a run and refused
+// while the service answers no read: the store goes back to the status it held before, a guess.
+// A form saved over it waits for the service's copy; read at last, the form carries the status
+// the service took, not the guess, and the service keeps it with the form's place of birth.
+TEST_F(RefusalSettlement, AFormSavedOverAGuessedPutBackCarriesTheServicesStatusOnceRead) {
+    const QString id = student();
+    signInAs("directeur@korvane.test");
+    const Eleve tenu = run(scope->read(obtenirEleveUseCaseProvider)->call(id)).value();
+    const StatutEleve autre = tenu.statut == StatutEleve::redoublant ? StatutEleve::inscrit : StatutEleve::redoublant;
+    relay.setMode(Mode::LoseAnswer);
+    ASSERT_TRUE(run(scope->read(archiverEleveUseCaseProvider)->call({id, autre})).isSuccess());
+
+    relay.setMode(Mode::RefuseUnread);
+    EXPECT_EQ(synchronize().failedCount, 1);
+    Eleve vu = run(scope->read(obtenirEleveUseCaseProvider)->call(id)).value();
+    ASSERT_EQ(vu.statut, tenu.statut) << "the store's copy, as it was before the change";
+
+    relay.setMode(Mode::Pass);
+    vu.lieuNaissance = QStringLiteral("Tessaoua");
+    const auto forme = run(scope->read(modifierEleveUseCaseProvider)->call(vu));
+    ASSERT_TRUE(forme.isSuccess());
+    EXPECT_TRUE(forme.value().deferred.waits) << "behind the refusal, until the service's copy is read";
+    synchronize();
+    EXPECT_EQ(lieuOnService(id), QStringLiteral("Tessaoua"));
+    const Eleve relu = run(scope->read(obtenirEleveUseCaseProvider)->call(id)).value();
+    EXPECT_EQ(relu.statut, autre) << "the status the service took stays";
+    EXPECT_EQ(relu.lieuNaissance, QStringLiteral("Tessaoua"));
+    EXPECT_EQ(run(EleveLocalDataSourceImpl(db).obtenirParId(id))->statut, autre);
+}
+
 // A queued row whose payload cannot be read is refused at once, in a sentence that says why, and
 // holds back neither the reads of its student nor the later change of it.
 TEST_F(RefusalSettlement, AnUnreadableRowIsRefusedAtOnceAndHoldsNothingBack) {
@@ -391,8 +421,14 @@ TEST_F(RefusalSettlement, ARefusedChangeIsUndoneThoughTheServicesCopyCannotBeRea
         ASSERT_TRUE(enStock);
         EXPECT_EQ(enStock->statut, StatutPaiement::enregistre) << "as the store held it before";
         EXPECT_TRUE(dansLeJournal(id));
-        EXPECT_EQ(queueRowsOf(db, SyncQueueDao::recordKey(QStringLiteral("paiement"), id)),
+        const QString cle = SyncQueueDao::recordKey(QStringLiteral("paiement"), id);
+        EXPECT_EQ(queueRowsOf(db, cle), std::vector<std::string>{"paiement failed 1 0"})
+            << "read again once the service answers";
+        relay.setMode(Mode::Pass);
+        synchronize();
+        EXPECT_EQ(queueRowsOf(db, cle),
                   enLigne ? std::vector<std::string>{} : std::vector<std::string>{"paiement failed 1 1"});
+        EXPECT_EQ(run(frais.obtenirPaiement(id))->statut, StatutPaiement::enregistre);
     }
 }
 

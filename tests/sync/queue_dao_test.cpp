@@ -161,6 +161,7 @@ TEST_F(QueueDao, ARunTakesNoChangeBehindAnEarlierOneOfItsRecordThatItCannotSend)
     const qint64 behindConflict = by("usr_comptable", "eleve", "el_3");
     setStatus(sentNow, "syncing");
     run(queue.markConflict(conflict, QStringLiteral("Doublon")));
+    run(queue.markSettled({conflict}));
     const auto hold = queue.newHold();
     hold->add(heldGrade);
 
@@ -220,8 +221,9 @@ TEST_F(QueueDao, AGradesChangesAreOneRecordWhateverTheirIds) {
     static_cast<void>(later);
 }
 
-// A change the service refused holds back no later change of its record, is never sent again as
-// it stands, and goes once a later change of its record is applied.
+// A change the service refused, once put back, holds back no later change of its record (until
+// then, they wait, sent or saved now), is never sent again as it stands, and goes once a later
+// change of its record is applied.
 TEST_F(QueueDao, ARefusedChangeHoldsNothingBackAndGoesOnceALaterChangeHolds) {
     SyncQueueDao teacher(*database, QStringLiteral("usr_enseignant"));
     SyncQueueDao head(*database, QStringLiteral("usr_directeur"));
@@ -234,6 +236,10 @@ TEST_F(QueueDao, ARefusedChangeHoldsNothingBackAndGoesOnceALaterChangeHolds) {
     EXPECT_TRUE(run(teacher.findOwnPending()).empty()) << "settled when refused: never sent again as it stands";
 
     const qint64 headsChange = change(head, "el_1");
+    const QString key = SyncQueueDao::recordKey(QStringLiteral("eleve"), QStringLiteral("el_1"));
+    EXPECT_TRUE(run(head.findOwnPending()).empty()) << "the store may still show what was refused";
+    EXPECT_TRUE(run(head.hasWaitingChange(key)));
+    run(teacher.markSettled({refused}));
     EXPECT_EQ(run(head.findOwnPending()).size(), 1u) << "the refusal holds nothing back";
     EXPECT_TRUE(run(teacher.findOwnPending()).empty()) << "never sent after a later change";
     EXPECT_EQ(run(teacher.ownState()).refused, 1) << "its author still sees it";
@@ -374,6 +380,33 @@ TEST_F(QueueDao, APutBackLaysTheWaitingChangesOverTheServicesRecordWithoutWhatWa
     enqueue(QStringLiteral("el_1"), QStringLiteral(R"(["illisible"])"), QStringLiteral("eleve"),
             QStringLiteral("update"));
     EXPECT_FALSE(laid(Json()).has_value());
+}
+
+// A status change refused while the service could not be read: the store went back to what it
+// held before, and a form saved then carries that guess. Read at last, the service holds the
+// change (taken from a send whose answer was lost): the form takes the service's status, not the
+// guess; what the form set itself stays. A guess the service does hold stays too.
+TEST_F(QueueDao, AFormSavedOverAnUnreadPutBackTakesTheServicesValueOfTheGuessedField) {
+    using Json = nlohmann::ordered_json;
+    const Json refused = Json::parse(R"({"id":"el_1","statut":"abandon"})");
+    const Json before = Json::parse(R"({"id":"el_1","lieu":"Tahoua","statut":"redoublant","nom":"Sow"})");
+    const qint64 form = enqueue(QStringLiteral("el_1"),
+                                QStringLiteral(R"({"id":"el_1","lieu":"Agadez","statut":"redoublant","nom":"Sow"})"),
+                                QStringLiteral("eleve"), QStringLiteral("update"));
+    const auto laid = [&](const Json& service) {
+        return run(database->transaction([&](sql::Connection& c) {
+            return SyncQueueDao::underWaitingChanges(c, QStringLiteral("eleve"), QStringLiteral("el_1"), service,
+                                                     refused, nullptr, before);
+        }));
+    };
+    const Json kept = Json::parse(R"({"id":"el_1","lieu":"Tahoua","statut":"redoublant","nom":"Sow"})");
+    EXPECT_EQ(laid(kept)->at("statut"), "redoublant");
+    EXPECT_EQ(Json::parse(storedById()[form].payload).at("statut"), "redoublant");
+
+    const Json taken = Json::parse(R"({"id":"el_1","lieu":"Tahoua","statut":"abandon","nom":"Sow"})");
+    EXPECT_EQ(laid(taken), Json::parse(R"({"id":"el_1","lieu":"Agadez","statut":"abandon","nom":"Sow"})"));
+    EXPECT_EQ(Json::parse(storedById()[form].payload),
+              Json::parse(R"({"id":"el_1","lieu":"Agadez","statut":"abandon","nom":"Sow"})"));
 }
 
 // A change kept while an earlier change of its record is refused and not yet put back (the store

@@ -210,6 +210,7 @@ TEST_F(RecordWriteTest, AnAcceptedChangeTakesTheEarlierRefusedOnesOfItsRecord) {
                                                   .operation = QStringLiteral("update"),
                                                   .payload = QStringLiteral("{}")}));
     run(enseignant.markFailed(refuse, QStringLiteral("Vous n'avez pas le droit de modifier les élèves."), true));
+    run(enseignant.markSettled({refuse}));
     run(enseignant.enqueue({.entityId = QStringLiteral("el_9"), .entityType = QStringLiteral("eleve"),
                             .operation = QStringLiteral("update"), .payload = QStringLiteral("{}")}));
     server.on("POST", "/essai", Reply::json(200, {{"valeur", 2}}));
@@ -261,7 +262,9 @@ TEST_F(RecordWriteTest, AChangeBehindAnotherAccountsChangeNamesThatAccount) {
     changer(censeur, "el_1");
     changer(parti, "el_2");
     changer(*directeur, "el_3");
-    run(censeur.markFailed(changer(censeur, "el_4"), QStringLiteral("Refusé"), true));
+    const qint64 refuse = changer(censeur, "el_4");
+    run(censeur.markFailed(refuse, QStringLiteral("Refusé"), true));
+    run(censeur.markSettled({refuse}));
     server.on("POST", "/essai", Reply::json(200, {{"valeur", 1}}));
     const WriteParts parts{connectivityService, directeur, FamilyAccess(nullptr, RecordFamily::eleves)};
 

@@ -2,6 +2,8 @@
 
 #include "framework/http/http_error.h"
 
+#include <algorithm>
+#include <iterator>
 #include <mutex>
 #include <set>
 
@@ -97,6 +99,8 @@ QCoro::Task<> settleRefused(std::shared_ptr<const RecordSettlements> settlements
     if (changes.empty())
         co_return;
     PutBackRules rules;
+    auto guessed = std::make_shared<std::set<qint64>>();
+    rules.unanswered = [guessed](qint64 row) { guessed->insert(row); };
     if (queue) {
         rules.keepLocal = queue->keepWaiting();
         std::set<QString> creations;
@@ -130,7 +134,8 @@ QCoro::Task<> settleRefused(std::shared_ptr<const RecordSettlements> settlements
                                    .arg(type),
                                log::Level::Error);
         if (co_await std::move(remise))
-            settled.insert(settled.end(), rows.begin(), rows.end());
+            std::copy_if(rows.begin(), rows.end(), std::back_inserter(settled),
+                         [&guessed](qint64 row) { return guessed->count(row) == 0; });
     }
     if (!queue || settled.empty())
         co_return;

@@ -96,6 +96,16 @@ struct PutBackRules {
     // with it, refused for their authors (SyncQueueDao::refusingWaiting); kept only while one is
     // under way.
     SyncQueueDao::KeepLocal removing;
+    // Told a row whose record went back to what it held before the change, the service's copy
+    // unread: a guess, the service may hold the change from a send whose answer was lost. The row
+    // stays unsettled, put back again once the service answers.
+    std::function<void(qint64 row)> unanswered;
+
+    // The store went back to what it held before `change` without the service's copy.
+    void guessed(const RefusedChange& change) const {
+        if (unanswered && change.rowId)
+            unanswered(*change.rowId);
+    }
 };
 
 // How the records of one entity type go back to the service's after a refusal: the refused
@@ -168,14 +178,17 @@ std::optional<Dto> heldBeforeChange(const std::optional<Dto>& stored, const Refu
 // copy read again (but for a creation refused on its only send); held, `restore` writes it with
 // the fields refused; not held, or a creation unanswered again, `remove` takes the record out of
 // the store (its waiting changes with it, see PutBackRules::removing); no answer to a change: the
-// store's record (`stored`) goes back to the fields it held before the change. `context` names
-// the record in the log when the read fails.
+// store's record (`stored`) goes back to the fields it held before the change, told to `rules`
+// (PutBackRules::unanswered). `context` names the record in the log when the read fails. `restore` is also
+// given the fields the refused change's record held before it.
 template <typename Dto>
 QCoro::Task<> putBackById(std::vector<RefusedChange> changes, std::function<QCoro::Task<Dto>(QString id)> read,
                           std::function<QCoro::Task<void>(QString id)> remove,
-                          std::function<QCoro::Task<void>(Dto record, nlohmann::ordered_json refused)> restore,
+                          std::function<QCoro::Task<void>(Dto record, nlohmann::ordered_json refused,
+                                                          nlohmann::ordered_json before)>
+                              restore,
                           std::function<QCoro::Task<std::optional<Dto>>(QString id)> stored,
-                          std::function<QString(const QString& id)> context) {
+                          std::function<QString(const QString& id)> context, PutBackRules rules = {}) {
     for (const RefusedChange& change : changes) {
         ServiceCopy<Dto> held;
         held.absent = change.neverTaken();
@@ -187,14 +200,18 @@ QCoro::Task<> putBackById(std::vector<RefusedChange> changes, std::function<QCor
             auto retrait = remove(change.entityId);
             co_await std::move(retrait);
         } else if (held.record) {
-            auto copie = restore(std::move(*held.record), change.refusedFields());
+            nlohmann::ordered_json before;
+            if (change.before && !change.applied)
+                before = *change.before;
+            auto copie = restore(std::move(*held.record), change.refusedFields(), std::move(before));
             co_await std::move(copie);
         } else if (change.before) {
             auto lecture = stored(change.entityId);
             const std::optional<Dto> local = co_await std::move(lecture);
             if (std::optional<Dto> avant = heldBeforeChange(local, change)) {
-                auto copie = restore(std::move(*avant), change.refusedFields());
+                auto copie = restore(std::move(*avant), change.refusedFields(), nlohmann::ordered_json());
                 co_await std::move(copie);
+                rules.guessed(change);
             }
         }
     }
@@ -212,7 +229,8 @@ extern const state::Provider<std::shared_ptr<const RecordSettlements>> recordSet
 // its way, and a record removed takes its waiting changes with it (PutBackRules), over `queue`
 // (none: nothing kept, nothing taken). The rows whose put-back was done are marked settled; a
 // put-back that fails is logged and its rows stay unsettled, settled again later
-// (SyncQueueDao::unsettled). `own`, when given, is the writer's own settlement of its records
+// (SyncQueueDao::unsettled), and so do those it could only put back to what the store held
+// before, the service's copy unread (PutBackRules::unanswered): their later changes wait. `own`, when given, is the writer's own settlement of its records
 // (the one it registered), used for every change; else each type's registered one. Without
 // either, nothing is put back (the rows are settled: nothing will put them back).
 QCoro::Task<> settleRefused(std::shared_ptr<const RecordSettlements> settlements,

@@ -410,8 +410,17 @@ QCoro::Task<> SyncEngine::Core::synchronizeIfOwnWaiting(std::shared_ptr<Core> co
     } catch (const sql::SqlException& e) {
         appLogger().w(QStringLiteral("Modifications en attente illisibles : synchronisation"), errorText(e));
     }
-    if (!waiting || core->disposed || core->busy)
+    if (core->disposed || core->busy)
         co_return;
+    if (!waiting) {
+        // A refusal put back without the service's copy is read again all the same.
+        auto remise = async::settle(Core::settleUnsettled(core));
+        const async::Settled<void> fin = co_await std::move(remise);
+        if (fin.error)
+            appLogger().w(QStringLiteral("Modifications refusées non remises : nouvel essai à la prochaine "
+                                         "synchronisation"));
+        co_return;
+    }
     appLogger().i(QStringLiteral("Modifications de ce compte en attente : synchronisation"));
     auto run = Core::synchronize(core);
     co_await std::move(run);

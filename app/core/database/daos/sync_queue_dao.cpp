@@ -44,6 +44,13 @@ QString onItsWay(const QString& alias = {}) {
 }
 const QString kOnItsWay = onItsWay();
 
+// A refused change whose put-back has not read the service's copy yet (or not been done): the
+// store may show what the service does not hold, and a change made over it may carry that. The
+// later changes of its record wait for the read.
+const QString kAwaitingRead = QStringLiteral("(\"refused\" = 1 AND \"settled\" = 0)");
+const QString kOnItsWayOrAwaitingRead = QStringLiteral("(") + kOnItsWay + QStringLiteral(" OR ") + kAwaitingRead +
+                                        QStringLiteral(")");
+
 // The read and the write run in one job, so nothing comes between them.
 // (Every await below is on a named task: g++ 12 destroys temporaries of an awaited expression
 // twice.)
@@ -280,11 +287,11 @@ private:
 
 // Whether an earlier change of the record is still on its way. The author's own would have been
 // taken or held back before this row in the same walk; any other (another account's, one being sent
-// or held by its request) must reach the service first.
+// or held by its request) must reach the service first; so must a refusal's read (kAwaitingRead).
 bool behindEarlier(sql::Connection& c, const QString& record, qint64 id) {
     return c
         .queryValue(QStringLiteral("SELECT 1 FROM \"sync_queue\" WHERE \"record_key\" = ? AND \"id\" < ? AND ") +
-                        kOnItsWay + QStringLiteral(" LIMIT 1"),
+                        kOnItsWayOrAwaitingRead + QStringLiteral(" LIMIT 1"),
                     {record, id})
         .isInteger();
 }
@@ -410,6 +417,8 @@ QCoro::Task<void> SyncQueueDao::refuseHeld(std::shared_ptr<Hold> hold, QString r
         for (qint64 id : ids) {
             failRow(c, id, refusal, true);
             passBeforeOn(c, id);
+            // The page tells its author: the sync button has nothing to show of it.
+            c.execute(QStringLiteral("UPDATE \"sync_queue\" SET \"refusal_seen\" = 1 WHERE \"id\" = ?"), {id});
         }
     });
     co_await std::move(job);
@@ -455,8 +464,11 @@ QCoro::Task<void> SyncQueueDao::markSettled(std::vector<qint64> ids) {
     if (ids.empty())
         co_return;
     auto job = database_.transaction([ids = std::move(ids)](sql::Connection& c) {
+        // Put back and seen by its author, a refusal has nothing left to say.
         for (qint64 id : ids)
-            c.execute(QStringLiteral("UPDATE \"sync_queue\" SET \"settled\" = 1 WHERE \"id\" = ?"), {id});
+            if (c.execute(QStringLiteral("DELETE FROM \"sync_queue\" WHERE \"id\" = ? AND \"refusal_seen\" = 1"),
+                          {id}) == 0)
+                c.execute(QStringLiteral("UPDATE \"sync_queue\" SET \"settled\" = 1 WHERE \"id\" = ?"), {id});
     });
     co_await std::move(job);
 }
@@ -523,12 +535,33 @@ std::vector<qint64> SyncQueueDao::settle(sql::Connection& c, const std::vector<q
     return overRefused;
 }
 
+void SyncQueueDao::holdAsBefore(sql::Connection& c, const QString& recordKey, nlohmann::ordered_json record) {
+    using Json = nlohmann::ordered_json;
+    std::vector<std::pair<qint64, Json>> waiting;
+    c.forEachRow(QStringLiteral("SELECT \"id\", \"payload\" FROM \"sync_queue\" WHERE \"record_key\" = ? AND ") +
+                     kOnItsWay + QStringLiteral(" ORDER BY \"id\""),
+                 {recordKey}, [&waiting](const sql::RowCursor& row) {
+                     waiting.emplace_back(row.integer(0),
+                                          row.isNull(1) ? Json() : Json::parse(row.utf8(1), nullptr, false));
+                 });
+    for (const auto& [id, fields] : waiting) {
+        c.execute(QStringLiteral("UPDATE \"sync_queue\" SET \"held_before\" = ? WHERE \"id\" = ?"),
+                  {QString::fromStdString(record.dump()), id});
+        // Past a change that is not a set of fields, what the record held is not known.
+        if (!fields.is_object())
+            return;
+        for (const auto& [key, value] : fields.items())
+            record[key] = value;
+    }
+}
+
 std::optional<nlohmann::ordered_json> SyncQueueDao::underWaitingChanges(sql::Connection& c,
                                                                      const QString& entityType,
                                                                      const QString& entityId,
                                                                      nlohmann::ordered_json record,
                                                                      const nlohmann::ordered_json& refused,
-                                                                     bool* othersWaiting) {
+                                                                     bool* othersWaiting,
+                                                                     const nlohmann::ordered_json& before) {
     using Json = nlohmann::ordered_json;
     struct Waiting {
         qint64 id = 0;
@@ -575,9 +608,12 @@ std::optional<nlohmann::ordered_json> SyncQueueDao::underWaitingChanges(sql::Con
             for (const auto& [key, value] : refused.items()) {
                 const auto field = change.fields.find(key);
                 const auto held = service.find(key);
-                const auto before = carried.find(key);
-                if (key == "id" || field == change.fields.end() || *field != value || held == service.end() ||
-                    *held == value || (before != carried.end() && before->second == value))
+                const auto set = carried.find(key);
+                if (key == "id" || field == change.fields.end() || held == service.end() || *held == *field ||
+                    (set != carried.end() && set->second == *field))
+                    continue;
+                const auto guess = before.is_object() ? before.find(key) : before.end();
+                if (*field != value && (guess == before.end() || *field != *guess))
                     continue;
                 *field = *held;
                 rewritten = true;
@@ -666,8 +702,8 @@ QCoro::Task<SyncQueueDao::Batch> SyncQueueDao::nextBatch(qint64 limit, UnownedAl
             const QueuedChange change = fromOwn ? *a : *b;
             fromOwn ? own->pop() : unownedRows.pop();
             batch.resumeAfter = change.id;
-            // A change the service refused is settled (its record put back to the service's) and
-            // never sent again as it stands; it holds nothing back.
+            // A change the service refused is never sent again as it stands; until its put-back
+            // has read the service's copy, the later ones of its record wait (behindEarlier).
             if (change.refused)
                 continue;
             if (heldBack.count(change.record) || batch.heldBack.count(change.record))
@@ -857,7 +893,8 @@ bool SyncQueueDao::hasWaiting(sql::Connection& c, const QString& entityType, con
 
 bool SyncQueueDao::hasWaitingChange(sql::Connection& c, const QString& recordKey) const {
     return c
-        .queryValue(QStringLiteral("SELECT 1 FROM \"sync_queue\" WHERE \"record_key\" = ? AND ") + kOnItsWay +
+        .queryValue(QStringLiteral("SELECT 1 FROM \"sync_queue\" WHERE \"record_key\" = ? AND ") +
+                        kOnItsWayOrAwaitingRead +
                         QStringLiteral(" LIMIT 1"),
                     {recordKey})
         .isInteger();

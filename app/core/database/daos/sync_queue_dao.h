@@ -104,15 +104,16 @@ public:
     // job, and the hold with them. Taken, they also take with them the refused changes made
     // before them of the same records (see `settle`).
     QCoro::Task<void> settleHeld(std::shared_ptr<Hold> hold, bool taken = true);
-    // The service refused the change of the held rows: they stay, refused in `refusal`'s words and
-    // not yet settled, still held while the caller puts the store back; `forgetHeld` then removes
+    // The service refused the change of the held rows: they stay, refused in `refusal`'s words (seen:
+    // the caller tells its author) and not yet settled, still held while the caller puts the store back; `forgetHeld` then removes
     // those whose put-back was done (markSettled) and releases the hold. A row left unsettled (a
-    // put-back that failed, a program ended meanwhile) is settled again later (`unsettled`).
+    // put-back that failed or could not read the service's copy, a program ended meanwhile) is
+    // settled again later (`unsettled`).
     QCoro::Task<void> refuseHeld(std::shared_ptr<Hold> hold, QString refusal);
     QCoro::Task<void> forgetHeld(std::shared_ptr<Hold> hold);
     // Records what the store held before each row's change (the JSON text of the record's fields).
     QCoro::Task<void> keepBefore(std::vector<std::pair<qint64, QString>> before);
-    // The refused rows whose put-back was done.
+    // The refused rows whose put-back was done; those their authors have seen go.
     QCoro::Task<void> markSettled(std::vector<qint64> ids);
     // The refused rows whose put-back was not done (no live hold of this process has them), every
     // account's, in the order made.
@@ -128,6 +129,11 @@ public:
     // an earlier refused one must never be applied after it. Gives the rows that took refused
     // changes with them: the store may still show what was refused, kept for the later change.
     static std::vector<qint64> settle(sql::Connection& c, const std::vector<qint64>& ids);
+    // A put-back read the service's copy of a record (`record`, an empty object: it holds none)
+    // while later changes of it wait: each holds as before it that copy with the changes before it
+    // laid over, in the caller's transaction. A refusal of one unread then goes back to what the
+    // service was seen to hold, not to what the store held before an earlier refused change.
+    static void holdAsBefore(sql::Connection& c, const QString& recordKey, nlohmann::ordered_json record);
     // A record the service holds, as a put-back must write it after the refused change `refused`
     // (its payload), in the transaction that writes it: each change of it still on its way (see
     // keepWaiting) laid over it field by field, in the order made, so that what the refused change
@@ -139,23 +145,27 @@ public:
     // far. Nothing when the store must keep its own copy: a
     // waiting change is not a set of fields. Changes of another type under the record (its
     // parents, its instalments) are not laid over it; `othersWaiting`, when given, says whether
-    // one waits.
+    // one waits. `before`, what the record held before the refused change: a whole-record change
+    // made while the store had gone back to it, the service unread, carries those fields as
+    // a guess; where the service holds another value, they take it as well.
     static std::optional<nlohmann::ordered_json> underWaitingChanges(sql::Connection& c, const QString& entityType,
                                                                      const QString& entityId,
                                                                      nlohmann::ordered_json record,
                                                                      const nlohmann::ordered_json& refused,
-                                                                     bool* othersWaiting = nullptr);
+                                                                     bool* othersWaiting = nullptr,
+                                                                     const nlohmann::ordered_json& before = {});
     // The same for a record read as `Dto` (its toJson and fromJson), the waiting changes asked
     // only where `keep` keeps the record: what to write, or nothing to keep the store's copy.
     template <typename Dto>
     static std::optional<Dto> underWaitingChanges(sql::Connection& c, const QString& entityType, Dto record,
                                                   const nlohmann::ordered_json& refused, const KeepLocal& keep,
-                                                  bool* othersWaiting = nullptr) {
+                                                  bool* othersWaiting = nullptr,
+                                                  const nlohmann::ordered_json& before = {}) {
         if (!keep || !keep(c, recordKey(entityType, record.id)))
             return record;
         const QString id = record.id;
         std::optional<nlohmann::ordered_json> laid =
-            underWaitingChanges(c, entityType, id, record.toJson(), refused, othersWaiting);
+            underWaitingChanges(c, entityType, id, record.toJson(), refused, othersWaiting, before);
         if (!laid)
             return std::nullopt;
         try {
@@ -193,7 +203,8 @@ public:
     // rows, and those queued before the queue recorded authors that `unowned` allows; none of a
     // record of `heldBack` (refused or unanswered earlier in the run). A change never overtakes
     // an earlier one of its record; a change the service refused is never sent again as it stands
-    // (its record was put back to the service's, see settleRefused) and holds none back. Another
+    // (its record was put back to the service's, see settleRefused) and, once settled, holds none
+    // back: until its put-back has read the service's copy, the later ones wait. Another
     // account's rows are not read, but for the records the author's rows change. Without an
     // author, only rows without one.
     QCoro::Task<Batch> nextBatch(qint64 limit = defaultLimit, UnownedAllowed unowned = {},
@@ -253,8 +264,9 @@ public:
     bool hasWaiting(sql::Connection& c, const QString& entityType, const QString& entityId,
                     const QString& operation) const;
     // Whether any change of that record (by its key, see recordKey) is still on its way (pending,
-    // failed without a refusal, being sent, or held by a request under way), whoever made it: a new
-    // change of the record must go into the queue behind it rather than to the service now.
+    // failed without a refusal, being sent, or held by a request under way), whoever made it, or a
+    // refusal of it awaits the service's copy (not yet settled): a new change of the record must go
+    // into the queue behind it rather than to the service now.
     QCoro::Task<bool> hasWaitingChange(QString recordKey);
     bool hasWaitingChange(sql::Connection& c, const QString& recordKey) const;
     // The account other than the author whose change of the record (by its key) is on its way, the

@@ -206,11 +206,13 @@ QCoro::Task<std::vector<NoteDto>> envoyerLot(Parts parts, std::vector<Note> note
 
 // Grades the service refused leave the grid; the service's grades of their class subjects and
 // periods are then read again, so a grade it held comes back. A grade with a later change on its
-// way stays as the store holds it.
+// way stays as the store holds it, and holds the service's grade as its before.
 QCoro::Task<> remettreNotes(std::shared_ptr<BulletinsRemoteDataSource> remote,
                             std::shared_ptr<BulletinsLocalDataSource> local, std::vector<RefusedChange> refuses,
-                            SyncQueueDao::KeepLocal garder) {
-    std::set<std::pair<QString, QString>> grilles;
+                            PutBackRules regles) {
+    const SyncQueueDao::KeepLocal garder = regles.keepLocal;
+    // The refused changes of each grid, by grid.
+    std::map<std::pair<QString, QString>, std::vector<const RefusedChange*>> grilles;
     // The grades the store held before the refused changes, by grid: what it goes back to when the
     // service's grid cannot be read.
     std::map<std::pair<QString, QString>, std::vector<Note>> avant;
@@ -222,7 +224,7 @@ QCoro::Task<> remettreNotes(std::shared_ptr<BulletinsRemoteDataSource> remote,
             continue;
         auto retrait = local->retirerNote(eleveId, matiereClasseId, periodeId, garder);
         co_await std::move(retrait);
-        grilles.emplace(matiereClasseId, periodeId);
+        grilles[{matiereClasseId, periodeId}].push_back(&refus);
         if (refus.before && refus.before->is_object()) {
             try {
                 avant[{matiereClasseId, periodeId}].push_back(NoteDtoMapper::toEntity(NoteDto::fromJson(*refus.before)));
@@ -230,7 +232,8 @@ QCoro::Task<> remettreNotes(std::shared_ptr<BulletinsRemoteDataSource> remote,
             }
         }
     }
-    for (const auto& [matiereClasseId, periodeId] : grilles) {
+    for (const auto& [grille, refusees] : grilles) {
+        const auto& [matiereClasseId, periodeId] = grille;
         auto lecture = sideStep(remote->listerNotesParAffectation(matiereClasseId, periodeId),
                                 QStringLiteral("Notes non relues après un refus : la prochaine lecture les reprendra"));
         std::optional<std::vector<NoteDto>> recues = co_await std::move(lecture);
@@ -241,11 +244,39 @@ QCoro::Task<> remettreNotes(std::shared_ptr<BulletinsRemoteDataSource> remote,
             auto copie = local->cacherNotes(tenues->second, garder);
             const Refus refus = co_await std::move(copie);
             signalerRefus(refus);
+            for (const RefusedChange* refusee : refusees)
+                regles.guessed(*refusee);
             continue;
         }
-        auto copie = local->cacherNotes(enEntitesBulletinsRepository(*recues, &NoteDtoMapper::toEntity), garder);
+        // The service's grade of each refused one (none: an empty record), which a later change of
+        // it, kept, now holds as its before: no longer what the store held before the refused one.
+        std::map<QString, nlohmann::ordered_json> lues;
+        for (const RefusedChange* refusee : refusees)
+            lues[refusee->key()] = nlohmann::ordered_json::object();
+        for (const NoteDto& dto : *recues) {
+            const auto lue = lues.find(SyncQueueDao::gradeKey(dto.eleveId, dto.matiereClasseId, dto.periodeId));
+            if (lue != lues.end())
+                lue->second = dto.toJson();
+        }
+        SyncQueueDao::KeepLocal garderRelue = [garder, lues](sql::Connection& c, const QString& cle) {
+            if (!garder || !garder(c, cle))
+                return false;
+            if (const auto lue = lues.find(cle); lue != lues.end())
+                SyncQueueDao::holdAsBefore(c, cle, lue->second);
+            return true;
+        };
+        auto copie =
+            local->cacherNotes(enEntitesBulletinsRepository(*recues, &NoteDtoMapper::toEntity), garderRelue);
         const Refus refus = co_await std::move(copie);
         signalerRefus(refus);
+        // A refused grade the service does not hold: its later change holds none as before it.
+        for (const RefusedChange* refusee : refusees) {
+            if (!lues.at(refusee->key()).empty())
+                continue;
+            auto retrait = local->retirerNote(json::lenientText(refusee->payload, "eleveId").value_or(QString()),
+                                              matiereClasseId, periodeId, garderRelue);
+            co_await std::move(retrait);
+        }
     }
 }
 
@@ -433,6 +464,7 @@ QCoro::Task<> remettreParId(std::vector<RefusedChange> refuses, PutBackRules reg
                     auto retour = putBack(refus.entityId, toEntityBulletins(*avant), refus.refusedFields(),
                                           regles.keepLocal);
                     co_await std::move(retour);
+                    regles.guessed(refus);
                 }
                 continue;
             }
@@ -489,7 +521,7 @@ RecordSettlement noteSettlement(std::shared_ptr<BulletinsRemoteDataSource> remot
     // A grade's later change may hold where the refused one did not: it is never taken with it.
     return [remote = std::move(remote), local = std::move(local)](std::vector<RefusedChange> refuses,
                                                                   PutBackRules regles) {
-        return remettreNotes(remote, local, std::move(refuses), std::move(regles.keepLocal));
+        return remettreNotes(remote, local, std::move(refuses), std::move(regles));
     };
 }
 

@@ -200,14 +200,15 @@ QCoro::Task<> remettreClasses(std::shared_ptr<ClasseRemoteDataSource> remote,
     return putBackById<ClasseDto>(
         std::move(refuses), [remote](QString id) { return remote->obtenirParId(std::move(id)); },
         [local, garder = regles.removing](QString id) { return local->supprimerDefinitivement(std::move(id), garder); },
-        [local, garder = regles.keepLocal](ClasseDto classe, nlohmann::ordered_json refusee) {
+        [local, garder = regles.keepLocal](ClasseDto classe, nlohmann::ordered_json refusee, nlohmann::ordered_json) {
             return local->remettreClasse(std::move(classe), std::move(refusee), garder);
         },
         [local](QString id) { return classeEnStock(local, std::move(id)); },
         [](const QString& id) {
             return QStringLiteral("Classe ") + id +
                    QStringLiteral(" non relue après un refus : elle reprend son état d'avant");
-        });
+        },
+        regles);
 }
 
 // The class as the service recorded it, unless a later change of it waits.

@@ -344,6 +344,7 @@ QCoro::Task<> remettrePaiements(std::shared_ptr<FraisRemoteDataSource> remote,
             if (avant) {
                 auto copie = local->cacherPaiement(PaiementDtoMapper::toEntity(*avant), {}, id, regles.keepLocal);
                 co_await std::move(copie);
+                regles.guessed(refus);
             }
             continue;
         }
@@ -396,6 +397,7 @@ QCoro::Task<> remettreGrilles(std::shared_ptr<FraisRemoteDataSource> remote,
                        std::optional<GrilleTarifaireDto>(GrilleTarifaireEntityMapper::toDto(*locale)), refus)) {
             auto copie = local->cacherGrille(GrilleTarifaireDtoMapper::toEntity(*avant), {}, id, regles.keepLocal);
             co_await std::move(copie);
+            regles.guessed(refus);
         }
     }
 }
