@@ -247,7 +247,11 @@ TEST_F(RefusalSettlement, AFormSavedOverAGuessedPutBackCarriesTheServicesStatusO
     const auto forme = run(scope->read(modifierEleveUseCaseProvider)->call(vu));
     ASSERT_TRUE(forme.isSuccess());
     EXPECT_TRUE(forme.value().deferred.waits) << "behind the refusal, until the service's copy is read";
-    synchronize();
+    // The engine may have begun a run of its own: the test's waits for it.
+    for (int i = 0; i < 5 && run(engine->ownState()).waiting > 0; ++i) {
+        async::settleWithin([] { return async::detachedTasks().running() == 0; }, 10s);
+        synchronize();
+    }
     EXPECT_EQ(lieuOnService(id), QStringLiteral("Tessaoua"));
     const Eleve relu = run(scope->read(obtenirEleveUseCaseProvider)->call(id)).value();
     EXPECT_EQ(relu.statut, autre) << "the status the service took stays";
@@ -422,7 +426,7 @@ TEST_F(RefusalSettlement, ARefusedChangeIsUndoneThoughTheServicesCopyCannotBeRea
         EXPECT_EQ(enStock->statut, StatutPaiement::enregistre) << "as the store held it before";
         EXPECT_TRUE(dansLeJournal(id));
         const QString cle = SyncQueueDao::recordKey(QStringLiteral("paiement"), id);
-        EXPECT_EQ(queueRowsOf(db, cle), std::vector<std::string>{"paiement failed 1 0"})
+        EXPECT_EQ(queueRowsOf(db, cle), std::vector<std::string>{"paiement failed 1 2"})
             << "read again once the service answers";
         relay.setMode(Mode::Pass);
         synchronize();
@@ -467,6 +471,10 @@ TEST_F(RefusalSettlement, ARefusedPeriodGoesBackToItsLabelThoughTheServicesListC
         const std::optional<PeriodeEvaluation> enStock = run(bulletins.obtenirPeriode(id));
         ASSERT_TRUE(enStock);
         EXPECT_EQ(enStock->libelle, avant) << "as the store held it before";
+        // Read again once the service answers; until then a later change of the period waits.
+        relay.setMode(Mode::Pass);
+        synchronize();
+        EXPECT_EQ(run(bulletins.obtenirPeriode(id))->libelle, avant);
     }
 }
 

@@ -1,5 +1,6 @@
 // The queue's data-access object over a real database file.
 #include "sync_fixture.h"
+#include "core/sync/record_settlement.h"
 
 using namespace korvane;
 using namespace korvane::test;
@@ -388,15 +389,20 @@ TEST_F(QueueDao, APutBackLaysTheWaitingChangesOverTheServicesRecordWithoutWhatWa
 // guess; what the form set itself stays. A guess the service does hold stays too.
 TEST_F(QueueDao, AFormSavedOverAnUnreadPutBackTakesTheServicesValueOfTheGuessedField) {
     using Json = nlohmann::ordered_json;
-    const Json refused = Json::parse(R"({"id":"el_1","statut":"abandon"})");
-    const Json before = Json::parse(R"({"id":"el_1","lieu":"Tahoua","statut":"redoublant","nom":"Sow"})");
+    RefusedChange change;
+    change.payload = Json::parse(R"({"id":"el_1","statut":"abandon"})");
+    change.before = Json::parse(R"({"id":"el_1","lieu":"Tahoua","statut":"redoublant","nom":"Sow"})");
+    EXPECT_EQ(change.refusedFields(), change.payload);
+    change.guessed = true;
+    const Json refused = change.refusedFields();
+    EXPECT_EQ(refused, Json::parse(R"({"id":"el_1","statut":"redoublant"})")) << "what the store went back to";
     const qint64 form = enqueue(QStringLiteral("el_1"),
                                 QStringLiteral(R"({"id":"el_1","lieu":"Agadez","statut":"redoublant","nom":"Sow"})"),
                                 QStringLiteral("eleve"), QStringLiteral("update"));
     const auto laid = [&](const Json& service) {
         return run(database->transaction([&](sql::Connection& c) {
             return SyncQueueDao::underWaitingChanges(c, QStringLiteral("eleve"), QStringLiteral("el_1"), service,
-                                                     refused, nullptr, before);
+                                                     refused);
         }));
     };
     const Json kept = Json::parse(R"({"id":"el_1","lieu":"Tahoua","statut":"redoublant","nom":"Sow"})");

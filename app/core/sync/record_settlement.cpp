@@ -93,6 +93,22 @@ QString refusedWithItsRecord(const QString& recordKey, bool creation) {
            QStringLiteral(" : cette modification ne lui sera pas envoyée.");
 }
 
+nlohmann::ordered_json RefusedChange::refusedFields() const {
+    if (applied)
+        return {};
+    if (!guessed || !before || !payload.is_object())
+        return payload;
+    nlohmann::ordered_json guess = nlohmann::ordered_json::object();
+    for (const auto& [key, value] : payload.items()) {
+        const auto held = before->find(key);
+        if (key == "id")
+            guess[key] = value;
+        else if (held != before->end())
+            guess[key] = *held;
+    }
+    return guess;
+}
+
 QCoro::Task<> settleRefused(std::shared_ptr<const RecordSettlements> settlements,
                             std::optional<SyncQueueDao> queue, std::vector<RefusedChange> changes,
                             RecordSettlement own) {
@@ -137,10 +153,10 @@ QCoro::Task<> settleRefused(std::shared_ptr<const RecordSettlements> settlements
             std::copy_if(rows.begin(), rows.end(), std::back_inserter(settled),
                          [&guessed](qint64 row) { return guessed->count(row) == 0; });
     }
-    if (!queue || settled.empty())
+    if (!queue || (settled.empty() && guessed->empty()))
         co_return;
     async::AsyncMutex::Guard tour = co_await localWrites().lock();
-    auto marque = sideStep(queue->markSettled(std::move(settled)),
+    auto marque = sideStep(queue->markSettled(std::move(settled), std::vector<qint64>(guessed->begin(), guessed->end())),
                            QStringLiteral("File d'attente : remise d'une modification refusée non notée"),
                            log::Level::Error);
     co_await std::move(marque);

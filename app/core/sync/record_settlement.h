@@ -73,6 +73,10 @@ struct RefusedChange : RecordChange {
     bool mayRepeat = false;
     // Not refused: a change applied over earlier refused ones, whose record is read again.
     bool applied = false;
+    // Put back already to what the store held before it, the service's copy unread: the changes
+    // then waiting were laid over that guess, and a later one carrying the refused values again
+    // set them on purpose.
+    bool guessed = false;
     // The queue row that carried it, marked settled once the put-back is done.
     std::optional<qint64> rowId{};
     // The record's fields as the store held them before the change, when the writer gave them (an
@@ -83,8 +87,10 @@ struct RefusedChange : RecordChange {
     bool isCreation() const { return operation == QLatin1String("create"); }
     // A creation refused on its only send: the service holds nothing of it, no need to ask.
     bool neverTaken() const { return isCreation() && !mayRepeat; }
-    // What the service refused of the record: the payload, nothing for a change applied.
-    nlohmann::ordered_json refusedFields() const { return applied ? nlohmann::ordered_json() : payload; }
+    // What the service refused of the record: the payload, nothing for a change applied. Once
+    // guessed, what a waiting change must not carry over the service's copy is that guess: the
+    // payload's fields with the values held before.
+    nlohmann::ordered_json refusedFields() const;
     QString key() const { return recordKey ? *recordKey : SyncQueueDao::recordKey(entityType, entityId); }
 };
 
@@ -179,14 +185,11 @@ std::optional<Dto> heldBeforeChange(const std::optional<Dto>& stored, const Refu
 // the fields refused; not held, or a creation unanswered again, `remove` takes the record out of
 // the store (its waiting changes with it, see PutBackRules::removing); no answer to a change: the
 // store's record (`stored`) goes back to the fields it held before the change, told to `rules`
-// (PutBackRules::unanswered). `context` names the record in the log when the read fails. `restore` is also
-// given the fields the refused change's record held before it.
+// (PutBackRules::unanswered). `context` names the record in the log when the read fails.
 template <typename Dto>
 QCoro::Task<> putBackById(std::vector<RefusedChange> changes, std::function<QCoro::Task<Dto>(QString id)> read,
                           std::function<QCoro::Task<void>(QString id)> remove,
-                          std::function<QCoro::Task<void>(Dto record, nlohmann::ordered_json refused,
-                                                          nlohmann::ordered_json before)>
-                              restore,
+                          std::function<QCoro::Task<void>(Dto record, nlohmann::ordered_json refused)> restore,
                           std::function<QCoro::Task<std::optional<Dto>>(QString id)> stored,
                           std::function<QString(const QString& id)> context, PutBackRules rules = {}) {
     for (const RefusedChange& change : changes) {
@@ -200,16 +203,13 @@ QCoro::Task<> putBackById(std::vector<RefusedChange> changes, std::function<QCor
             auto retrait = remove(change.entityId);
             co_await std::move(retrait);
         } else if (held.record) {
-            nlohmann::ordered_json before;
-            if (change.before && !change.applied)
-                before = *change.before;
-            auto copie = restore(std::move(*held.record), change.refusedFields(), std::move(before));
+            auto copie = restore(std::move(*held.record), change.refusedFields());
             co_await std::move(copie);
         } else if (change.before) {
             auto lecture = stored(change.entityId);
             const std::optional<Dto> local = co_await std::move(lecture);
             if (std::optional<Dto> avant = heldBeforeChange(local, change)) {
-                auto copie = restore(std::move(*avant), change.refusedFields(), nlohmann::ordered_json());
+                auto copie = restore(std::move(*avant), change.refusedFields());
                 co_await std::move(copie);
                 rules.guessed(change);
             }

@@ -127,6 +127,7 @@ RefusedChange refusedOf(const SyncQueueRow& row) {
     change.operation = row.operation();
     change.recordKey = row.recordKey();
     change.rowId = row.id();
+    change.guessed = row.settled() == 2;
     if (row.payload()) {
         Json payload = Json::parse(row.payload()->toStdString(), nullptr, false);
         if (payload.is_object())

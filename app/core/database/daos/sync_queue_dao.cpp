@@ -47,7 +47,7 @@ const QString kOnItsWay = onItsWay();
 // A refused change whose put-back has not read the service's copy yet (or not been done): the
 // store may show what the service does not hold, and a change made over it may carry that. The
 // later changes of its record wait for the read.
-const QString kAwaitingRead = QStringLiteral("(\"refused\" = 1 AND \"settled\" = 0)");
+const QString kAwaitingRead = QStringLiteral("(\"refused\" = 1 AND \"settled\" <> 1)");
 const QString kOnItsWayOrAwaitingRead = QStringLiteral("(") + kOnItsWay + QStringLiteral(" OR ") + kAwaitingRead +
                                         QStringLiteral(")");
 
@@ -460,10 +460,12 @@ QCoro::Task<void> SyncQueueDao::keepBefore(std::vector<std::pair<qint64, QString
     co_await std::move(job);
 }
 
-QCoro::Task<void> SyncQueueDao::markSettled(std::vector<qint64> ids) {
-    if (ids.empty())
+QCoro::Task<void> SyncQueueDao::markSettled(std::vector<qint64> ids, std::vector<qint64> guessed) {
+    if (ids.empty() && guessed.empty())
         co_return;
-    auto job = database_.transaction([ids = std::move(ids)](sql::Connection& c) {
+    auto job = database_.transaction([ids = std::move(ids), guessed = std::move(guessed)](sql::Connection& c) {
+        for (qint64 id : guessed)
+            c.execute(QStringLiteral("UPDATE \"sync_queue\" SET \"settled\" = 2 WHERE \"id\" = ?"), {id});
         // Put back and seen by its author, a refusal has nothing left to say.
         for (qint64 id : ids)
             if (c.execute(QStringLiteral("DELETE FROM \"sync_queue\" WHERE \"id\" = ? AND \"refusal_seen\" = 1"),
@@ -476,7 +478,8 @@ QCoro::Task<void> SyncQueueDao::markSettled(std::vector<qint64> ids) {
 QCoro::Task<std::vector<SyncQueueRow>> SyncQueueDao::unsettled() {
     auto job = database_.run([&database = database_](sql::Connection& c) {
         std::vector<SyncQueueRow> rows = c.select<SyncQueueTable>(
-            sql::eq(QStringLiteral("settled"), qint64{0}) && sql::eq(QStringLiteral("refused"), qint64{1}),
+            (sql::eq(QStringLiteral("settled"), qint64{0}) || sql::eq(QStringLiteral("settled"), qint64{2})) &&
+                sql::eq(QStringLiteral("refused"), qint64{1}),
             oldestFirst());
         // A row this process settles now (an online save's refusal under way) is left to it.
         std::erase_if(rows, [&database](const SyncQueueRow& row) { return Hold::holds(database, row.id()); });
@@ -560,8 +563,7 @@ std::optional<nlohmann::ordered_json> SyncQueueDao::underWaitingChanges(sql::Con
                                                                      const QString& entityId,
                                                                      nlohmann::ordered_json record,
                                                                      const nlohmann::ordered_json& refused,
-                                                                     bool* othersWaiting,
-                                                                     const nlohmann::ordered_json& before) {
+                                                                     bool* othersWaiting) {
     using Json = nlohmann::ordered_json;
     struct Waiting {
         qint64 id = 0;
@@ -608,12 +610,9 @@ std::optional<nlohmann::ordered_json> SyncQueueDao::underWaitingChanges(sql::Con
             for (const auto& [key, value] : refused.items()) {
                 const auto field = change.fields.find(key);
                 const auto held = service.find(key);
-                const auto set = carried.find(key);
-                if (key == "id" || field == change.fields.end() || held == service.end() || *held == *field ||
-                    (set != carried.end() && set->second == *field))
-                    continue;
-                const auto guess = before.is_object() ? before.find(key) : before.end();
-                if (*field != value && (guess == before.end() || *field != *guess))
+                const auto before = carried.find(key);
+                if (key == "id" || field == change.fields.end() || *field != value || held == service.end() ||
+                    *held == value || (before != carried.end() && before->second == value))
                     continue;
                 *field = *held;
                 rewritten = true;

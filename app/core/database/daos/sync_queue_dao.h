@@ -104,17 +104,19 @@ public:
     // job, and the hold with them. Taken, they also take with them the refused changes made
     // before them of the same records (see `settle`).
     QCoro::Task<void> settleHeld(std::shared_ptr<Hold> hold, bool taken = true);
-    // The service refused the change of the held rows: they stay, refused in `refusal`'s words (seen:
-    // the caller tells its author) and not yet settled, still held while the caller puts the store back; `forgetHeld` then removes
-    // those whose put-back was done (markSettled) and releases the hold. A row left unsettled (a
+    // The service refused the change of the held rows: they stay, refused in `refusal`'s words
+    // (seen: the caller tells its author) and not yet settled, still held while the caller puts
+    // the store back; `forgetHeld` then removes those whose put-back was done (markSettled) and
+    // releases the hold. A row left unsettled (a
     // put-back that failed or could not read the service's copy, a program ended meanwhile) is
     // settled again later (`unsettled`).
     QCoro::Task<void> refuseHeld(std::shared_ptr<Hold> hold, QString refusal);
     QCoro::Task<void> forgetHeld(std::shared_ptr<Hold> hold);
     // Records what the store held before each row's change (the JSON text of the record's fields).
     QCoro::Task<void> keepBefore(std::vector<std::pair<qint64, QString>> before);
-    // The refused rows whose put-back was done; those their authors have seen go.
-    QCoro::Task<void> markSettled(std::vector<qint64> ids);
+    // The refused rows whose put-back was done; those their authors have seen go. `guessed`: those
+    // put back to what the store held before, the service's copy unread, to be settled again.
+    QCoro::Task<void> markSettled(std::vector<qint64> ids, std::vector<qint64> guessed = {});
     // The refused rows whose put-back was not done (no live hold of this process has them), every
     // account's, in the order made.
     QCoro::Task<std::vector<SyncQueueRow>> unsettled();
@@ -145,27 +147,23 @@ public:
     // far. Nothing when the store must keep its own copy: a
     // waiting change is not a set of fields. Changes of another type under the record (its
     // parents, its instalments) are not laid over it; `othersWaiting`, when given, says whether
-    // one waits. `before`, what the record held before the refused change: a whole-record change
-    // made while the store had gone back to it, the service unread, carries those fields as
-    // a guess; where the service holds another value, they take it as well.
+    // one waits.
     static std::optional<nlohmann::ordered_json> underWaitingChanges(sql::Connection& c, const QString& entityType,
                                                                      const QString& entityId,
                                                                      nlohmann::ordered_json record,
                                                                      const nlohmann::ordered_json& refused,
-                                                                     bool* othersWaiting = nullptr,
-                                                                     const nlohmann::ordered_json& before = {});
+                                                                     bool* othersWaiting = nullptr);
     // The same for a record read as `Dto` (its toJson and fromJson), the waiting changes asked
     // only where `keep` keeps the record: what to write, or nothing to keep the store's copy.
     template <typename Dto>
     static std::optional<Dto> underWaitingChanges(sql::Connection& c, const QString& entityType, Dto record,
                                                   const nlohmann::ordered_json& refused, const KeepLocal& keep,
-                                                  bool* othersWaiting = nullptr,
-                                                  const nlohmann::ordered_json& before = {}) {
+                                                  bool* othersWaiting = nullptr) {
         if (!keep || !keep(c, recordKey(entityType, record.id)))
             return record;
         const QString id = record.id;
         std::optional<nlohmann::ordered_json> laid =
-            underWaitingChanges(c, entityType, id, record.toJson(), refused, othersWaiting, before);
+            underWaitingChanges(c, entityType, id, record.toJson(), refused, othersWaiting);
         if (!laid)
             return std::nullopt;
         try {

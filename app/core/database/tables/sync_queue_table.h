@@ -7,7 +7,8 @@
 // class subject and period, whatever id either side gave it): a record's changes go out in the
 // order of their ids, one after the other. held_before is the record as the store held it before
 // the change (the JSON of its fields), when the writer gave it: what a refusal goes back to when
-// the service's copy cannot be read. settled is 0 while a refused row's put-back is not done.
+// the service's copy cannot be read. settled is 0 while a refused row's put-back is not done, 2
+// once put back to held_before with the service's copy unread (read again later), 1 when done.
 
 #include "framework/sql/table_macros.h"
 

@@ -200,7 +200,7 @@ QCoro::Task<> remettreClasses(std::shared_ptr<ClasseRemoteDataSource> remote,
     return putBackById<ClasseDto>(
         std::move(refuses), [remote](QString id) { return remote->obtenirParId(std::move(id)); },
         [local, garder = regles.removing](QString id) { return local->supprimerDefinitivement(std::move(id), garder); },
-        [local, garder = regles.keepLocal](ClasseDto classe, nlohmann::ordered_json refusee, nlohmann::ordered_json) {
+        [local, garder = regles.keepLocal](ClasseDto classe, nlohmann::ordered_json refusee) {
             return local->remettreClasse(std::move(classe), std::move(refusee), garder);
         },
         [local](QString id) { return classeEnStock(local, std::move(id)); },

@@ -116,16 +116,16 @@ QCoro::Task<bool> EleveLocalDataSourceImpl::cacherEleve(EleveDto eleve, MemeTran
 }
 
 QCoro::Task<void> EleveLocalDataSourceImpl::remettreEleve(EleveDto eleve, nlohmann::ordered_json refuse,
-                                                        SyncQueueDao::KeepLocal garder, nlohmann::ordered_json avant) {
+                                                        SyncQueueDao::KeepLocal garder) {
     auto db = database_;
     const ElevesDao dao = elevesDao_;
     auto etablissement = db->upsert(etablissementProvisoire(eleve.etablissementId));
     co_await std::move(etablissement);
     auto ecriture = db->transaction([dao, eleve = std::move(eleve), refuse = std::move(refuse),
-                                     garder = std::move(garder), avant = std::move(avant)](sql::Connection& c) {
+                                     garder = std::move(garder)](sql::Connection& c) {
         bool autresEnAttente = false;
-        const std::optional<EleveDto> aEcrire = SyncQueueDao::underWaitingChanges(
-            c, QStringLiteral("eleve"), eleve, refuse, garder, &autresEnAttente, avant);
+        const std::optional<EleveDto> aEcrire =
+            SyncQueueDao::underWaitingChanges(c, QStringLiteral("eleve"), eleve, refuse, garder, &autresEnAttente);
         if (!aEcrire)
             return;
         const auto classe = [&c](const QString& id) -> std::optional<QString> {

@@ -37,9 +37,9 @@ public:
     // The service's record after a refused change of the student (`refuse`, its payload), in one
     // transaction: as `cacherEleve`, but a student `garder` keeps takes the service's record with
     // the changes of it still on their way laid over it (SyncQueueDao::underWaitingChanges), or
-    // stays as the store has it. `avant`: the student before the refused change.
+    // stays as the store has it.
     virtual QCoro::Task<void> remettreEleve(EleveDto eleve, nlohmann::ordered_json refuse,
-                                            SyncQueueDao::KeepLocal garder, nlohmann::ordered_json avant = {}) = 0;
+                                            SyncQueueDao::KeepLocal garder) = 0;
     // The received list in one transaction, each student under a savepoint of its own: one the
     // store refuses is left out and the others are kept, and so is one `garder` keeps. Gives the
     // refused ids with their errors.
@@ -61,7 +61,7 @@ public:
     QCoro::Task<bool> cacherEleve(EleveDto eleve, MemeTransaction aussi = {},
                                   SyncQueueDao::KeepLocal garder = {}) override;
     QCoro::Task<void> remettreEleve(EleveDto eleve, nlohmann::ordered_json refuse,
-                                    SyncQueueDao::KeepLocal garder, nlohmann::ordered_json avant = {}) override;
+                                    SyncQueueDao::KeepLocal garder) override;
     QCoro::Task<std::vector<std::pair<QString, QString>>>
     cacherListeEleves(std::vector<EleveDto> eleves, SyncQueueDao::KeepLocal garder = {}) override;
     QCoro::Task<void> supprimer(QString id, SyncQueueDao::KeepLocal garder = {}) override;

@@ -156,8 +156,8 @@ QCoro::Task<> remettreEleves(std::shared_ptr<EleveRemoteDataSource> remote,
     return putBackById<EleveDto>(
         std::move(refuses), [remote](QString id) { return remote->obtenirParId(std::move(id)); },
         [local, garder = regles.removing](QString id) { return local->supprimer(std::move(id), garder); },
-        [local, garder = regles.keepLocal](EleveDto eleve, nlohmann::ordered_json refuse, nlohmann::ordered_json avant) {
-            return local->remettreEleve(std::move(eleve), std::move(refuse), garder, std::move(avant));
+        [local, garder = regles.keepLocal](EleveDto eleve, nlohmann::ordered_json refuse) {
+            return local->remettreEleve(std::move(eleve), std::move(refuse), garder);
         },
         [local](QString id) { return eleveEnStock(local, std::move(id)); },
         [](const QString& id) {
