@@ -133,6 +133,29 @@ TEST_F(DemoJournal, TheAccountantValidatesThenCancelsTodaysPaymentFromItsCard) {
     EXPECT_EQ(actionsPaiement(page->modele()->paiement(ligne(p.id)).statut).size(), 1u);
 }
 
+// The payment cancelled at the next counter while the journal still shows it taken: the
+// accountant's validation is refused in the service's words, and the card shows the payment as the
+// service holds it, out of the day's total.
+TEST_F(DemoJournal, ARefusedValidationShowsThePaymentAsTheServiceHoldsIt) {
+    entrer("comptable@korvane.test");
+    const Paiement p = encaisser();
+    page = std::make_unique<JournalCaissePage>(*scope);
+    page->resize(1280, 720);
+    page->show();
+    ASSERT_TRUE(spinUntil([&] { return ligne(p.id) >= 0; }));
+    ASSERT_EQ(run(client().patch(QStringLiteral("/frais/paiements/") + p.id + QStringLiteral("/annuler"),
+                                 {{"motif", "Annulé au guichet voisin"}, {"annulePar", "usr_caissier"}}))
+                  .statusCode,
+              200);
+
+    page->executerAction(ligne(p.id), QStringLiteral("valider"));
+    ASSERT_TRUE(spinUntil([&] { return annonce() == QStringLiteral("Ce paiement est déjà annulé."); }))
+        << annonce().toStdString();
+    ASSERT_TRUE(spinUntil([&] {
+        return ligne(p.id) >= 0 && page->modele()->paiement(ligne(p.id)).statut == StatutPaiement::annule;
+    })) << "the card still shows the payment taken";
+}
+
 TEST_F(DemoJournal, TheServiceRefusesWhatCannotChange) {
     entrer("comptable@korvane.test");
     const Paiement p = encaisser();

@@ -30,6 +30,8 @@ QCoro::Task<> ClasseFormNotifier::conclure(QCoro::Task<Result<Recorded<Classe>>>
     if (!vivant)
         co_return;
     if (resultat.isFailure()) {
+        // A refusal put the class back as the service holds it: the pages read it again.
+        invalidateClassReaders(ref());
         setState(ClasseFormError{resultat.failure()});
         co_return;
     }

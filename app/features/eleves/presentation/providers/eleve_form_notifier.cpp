@@ -42,6 +42,10 @@ QCoro::Task<> EleveFormNotifier::soumettre(Eleve eleve, bool modification) {
     if (!lifeline)
         co_return;
     if (resultat.isFailure()) {
+        // A refusal put the student back as the service holds it: the pages read it again.
+        ref().invalidate(elevesListeProvider);
+        if (modification)
+            ref().invalidate(eleveDetailProvider(id));
         setState(EleveFormError{resultat.failure()});
         co_return;
     }

@@ -64,6 +64,10 @@ PaiementFormNotifier::publierChangementStatut(QCoro::Task<Result<Recorded<Paieme
     if (!vivant)
         co_return;
     if (resultat.isFailure()) {
+        // A refusal put the payment back as the service holds it: the pages read it again.
+        ref().invalidate(paiementsListeProvider);
+        ref().invalidate(dossierFinancierProvider);
+        ref().invalidate(compteEleveProvider);
         setState(PaiementFormError{resultat.failure()});
         co_return;
     }
