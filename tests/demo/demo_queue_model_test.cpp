@@ -102,7 +102,7 @@ constexpr int kSeedsByDefault = 8;
 // change keeping as held before the label from before a refusal whose put-back had read the
 // service's (286), a save under way while an earlier change was refused keeping the refused value
 // as held before (160), a form saved over a status put back without the service's copy sending
-// that guess over the status the service took (178, 190), a grade refused unread going back to
+// that guess over the status the service took (178, 190, 233), a grade refused unread going back to
 // what the store held before an earlier refusal whose put-back had read the service's (299); and
 // one that found the model wrong: a payment changed while the store showed what an unread
 // put-back left, refused unread in its turn, goes back to that (235).
