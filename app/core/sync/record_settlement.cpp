@@ -156,7 +156,8 @@ QCoro::Task<> settleRefused(std::shared_ptr<const RecordSettlements> settlements
     if (!queue || (settled.empty() && guessed->empty()))
         co_return;
     async::AsyncMutex::Guard tour = co_await localWrites().lock();
-    auto marque = sideStep(queue->markSettled(std::move(settled), std::vector<qint64>(guessed->begin(), guessed->end())),
+    std::vector<qint64> guesses(guessed->begin(), guessed->end());
+    auto marque = sideStep(queue->markSettled(std::move(settled), std::move(guesses)),
                            QStringLiteral("File d'attente : remise d'une modification refusée non notée"),
                            log::Level::Error);
     co_await std::move(marque);

@@ -230,9 +230,10 @@ extern const state::Provider<std::shared_ptr<const RecordSettlements>> recordSet
 // (none: nothing kept, nothing taken). The rows whose put-back was done are marked settled; a
 // put-back that fails is logged and its rows stay unsettled, settled again later
 // (SyncQueueDao::unsettled), and so do those it could only put back to what the store held
-// before, the service's copy unread (PutBackRules::unanswered): their later changes wait. `own`, when given, is the writer's own settlement of its records
-// (the one it registered), used for every change; else each type's registered one. Without
-// either, nothing is put back (the rows are settled: nothing will put them back).
+// before, the service's copy unread (PutBackRules::unanswered): their later changes wait. `own`,
+// when given, is the writer's own settlement of its records (the one it registered), used for
+// every change; else each type's registered one. Without either, nothing is put back (the rows
+// are settled: nothing will put them back).
 QCoro::Task<> settleRefused(std::shared_ptr<const RecordSettlements> settlements,
                             std::optional<SyncQueueDao> queue, std::vector<RefusedChange> changes,
                             RecordSettlement own = {});
