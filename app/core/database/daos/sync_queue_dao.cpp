@@ -478,8 +478,7 @@ QCoro::Task<void> SyncQueueDao::markSettled(std::vector<qint64> ids, std::vector
 QCoro::Task<std::vector<SyncQueueRow>> SyncQueueDao::unsettled() {
     auto job = database_.run([&database = database_](sql::Connection& c) {
         std::vector<SyncQueueRow> rows = c.select<SyncQueueTable>(
-            (sql::eq(QStringLiteral("settled"), qint64{0}) || sql::eq(QStringLiteral("settled"), qint64{2})) &&
-                sql::eq(QStringLiteral("refused"), qint64{1}),
+            sql::ne(QStringLiteral("settled"), qint64{1}) && sql::eq(QStringLiteral("refused"), qint64{1}),
             oldestFirst());
         // A row this process settles now (an online save's refusal under way) is left to it.
         std::erase_if(rows, [&database](const SyncQueueRow& row) { return Hold::holds(database, row.id()); });

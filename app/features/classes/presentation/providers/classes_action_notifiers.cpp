@@ -29,13 +29,12 @@ QCoro::Task<> ClasseFormNotifier::conclure(QCoro::Task<Result<Recorded<Classe>>>
     cas.reset();
     if (!vivant)
         co_return;
+    // Saved, or refused and put back as the service holds it: the pages read the classes again.
+    invalidateClassReaders(ref());
     if (resultat.isFailure()) {
-        // A refusal put the class back as the service holds it: the pages read it again.
-        invalidateClassReaders(ref());
         setState(ClasseFormError{resultat.failure()});
         co_return;
     }
-    invalidateClassReaders(ref());
     if (modifiee)
         ref().invalidate(classeDetailProvider(*modifiee));
     setState(ClasseFormSuccess{resultat.value().value, resultat.value().deferred});

@@ -41,17 +41,14 @@ QCoro::Task<> EleveFormNotifier::soumettre(Eleve eleve, bool modification) {
     }
     if (!lifeline)
         co_return;
-    if (resultat.isFailure()) {
-        // A refusal put the student back as the service holds it: the pages read it again.
-        ref().invalidate(elevesListeProvider);
-        if (modification)
-            ref().invalidate(eleveDetailProvider(id));
-        setState(EleveFormError{resultat.failure()});
-        co_return;
-    }
+    // Saved, or refused and put back as the service holds it: the pages read the student again.
     ref().invalidate(elevesListeProvider);
     if (modification)
         ref().invalidate(eleveDetailProvider(id));
+    if (resultat.isFailure()) {
+        setState(EleveFormError{resultat.failure()});
+        co_return;
+    }
     setState(EleveFormSuccess{resultat.value().value, resultat.value().deferred, resultat.value().refusedPart,
                               resultat.value().partDeferred});
 }

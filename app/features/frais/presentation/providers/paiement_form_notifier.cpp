@@ -63,9 +63,10 @@ PaiementFormNotifier::publierChangementStatut(QCoro::Task<Result<Recorded<Paieme
     const Result<Recorded<Paiement>> resultat = co_await std::move(changement);
     if (!vivant)
         co_return;
+    ref().invalidate(paiementsListeProvider);
     if (resultat.isFailure()) {
-        // A refusal put the payment back as the service holds it: the pages read it again.
-        ref().invalidate(paiementsListeProvider);
+        // A refusal put the payment back as the service holds it; the failure names no student, so
+        // every open file and account reads again.
         ref().invalidate(dossierFinancierProvider);
         ref().invalidate(compteEleveProvider);
         setState(PaiementFormError{resultat.failure()});
@@ -74,7 +75,6 @@ PaiementFormNotifier::publierChangementStatut(QCoro::Task<Result<Recorded<Paieme
     // Sent or only queued, the change is already in the local store: the student's file and
     // account must stop counting (or start counting) that payment on every open page.
     const Paiement& paiement = resultat.value().value;
-    ref().invalidate(paiementsListeProvider);
     ref().invalidate(dossierFinancierProvider(DossierEleveKey{paiement.eleveId, paiement.anneeAcademique}));
     ref().invalidate(compteEleveProvider(paiement.eleveId));
     setState(PaiementFormSuccess{paiement, resultat.value().deferred});
