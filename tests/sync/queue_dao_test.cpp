@@ -19,6 +19,15 @@ protected:
             return held;
         }));
     }
+    // A change made through a form: the record as the form showed it.
+    qint64 enqueueForm(const QString& entityId, const QString& payload,
+                       const QString& type = QStringLiteral("eleve")) {
+        return run(queue.enqueue({.entityId = entityId,
+                                  .entityType = type,
+                                  .operation = QStringLiteral("update"),
+                                  .payload = payload,
+                                  .fromForm = true}));
+    }
 };
 
 TEST_F(QueueDao, EnqueueStampsTheClockInWholeMillisecondsAndTakesTheDefaults) {
@@ -346,9 +355,8 @@ TEST_F(QueueDao, APutBackLaysTheWaitingChangesOverTheServicesRecordWithoutWhatWa
     EXPECT_EQ(heldBeforeOf(status), service) << "refused in turn, it goes back to the service's place, not the refused one";
 
     // A form saved after that status change carries it: the status is its own to send.
-    const qint64 form = enqueue(QStringLiteral("el_1"),
-                                QStringLiteral(R"({"id":"el_1","lieu":"Agadez","statut":"inscrit","nom":"Sow"})"),
-                                QStringLiteral("eleve"), QStringLiteral("update"));
+    const qint64 form = enqueueForm(QStringLiteral("el_1"),
+                                    QStringLiteral(R"({"id":"el_1","lieu":"Agadez","statut":"inscrit","nom":"Sow"})"));
     EXPECT_EQ(laid(lieuRefuse)->at("statut"), "inscrit");
     EXPECT_EQ(payloadOf(form).at("statut"), "inscrit");
     EXPECT_EQ(heldBeforeOf(form), Json::parse(R"({"id":"el_1","lieu":"Tahoua","statut":"inscrit","nom":"Sow"})"))
@@ -383,6 +391,69 @@ TEST_F(QueueDao, APutBackLaysTheWaitingChangesOverTheServicesRecordWithoutWhatWa
     EXPECT_FALSE(laid(Json()).has_value());
 }
 
+// A class's name refused, then its capacity changed on the form, which leaves out the active flag:
+// the form still carried the refused name it showed, and takes the service's; the same fields
+// set by a change that is no form stand.
+TEST_F(QueueDao, AFormLeavingFieldsOutTakesTheServicesValueOfARefusedField) {
+    using Json = nlohmann::ordered_json;
+    const Json service = Json::parse(R"({"id":"cl_1","nom":"6e A","effectifMax":40,"actif":true})");
+    const Json refused = Json::parse(R"({"id":"cl_1","nom":"6e Z","effectifMax":40})");
+    const auto laid = [&] {
+        return run(database->transaction([&](sql::Connection& c) {
+            return SyncQueueDao::underWaitingChanges(c, QStringLiteral("classe"), QStringLiteral("cl_1"), service,
+                                                     refused);
+        }));
+    };
+    const qint64 form =
+        enqueueForm(QStringLiteral("cl_1"), QStringLiteral(R"({"id":"cl_1","nom":"6e Z","effectifMax":45})"),
+                    QStringLiteral("classe"));
+    EXPECT_EQ(laid(), Json::parse(R"({"id":"cl_1","nom":"6e A","effectifMax":45,"actif":true})"));
+    EXPECT_EQ(Json::parse(storedById()[form].payload), Json::parse(R"({"id":"cl_1","nom":"6e A","effectifMax":45})"))
+        << "the next run sends the service's name";
+
+    run(database->execute(QStringLiteral("DELETE FROM sync_queue WHERE id = ?"), {form}));
+    const qint64 renamed = enqueue(QStringLiteral("cl_1"), QStringLiteral(R"({"id":"cl_1","nom":"6e Z","effectifMax":45})"),
+                                   QStringLiteral("classe"), QStringLiteral("update"));
+    EXPECT_EQ(laid()->at("nom"), "6e Z") << "set again on purpose";
+    EXPECT_EQ(Json::parse(storedById()[renamed].payload).at("nom"), "6e Z");
+}
+
+// A student's changes and the parents that followed each, under the student's record. A refused
+// parent takes nothing with it; a refused change of the student takes only the parents that
+// followed it, each refused for its author to see, never its next change.
+TEST_F(QueueDao, ARefusedChangeTakesOnlyTheChangesThatFollowedIt) {
+    const QString cle = SyncQueueDao::recordKey(QStringLiteral("eleve"), QStringLiteral("el_1"));
+    const auto change = [&](const QString& type, const QString& id) {
+        return run(queue.enqueue({.entityId = id,
+                                  .entityType = type,
+                                  .operation = QStringLiteral("update"),
+                                  .payload = QStringLiteral("{}"),
+                                  .recordKey = cle}));
+    };
+    const QString eleve = QStringLiteral("eleve");
+    const QString parent = QStringLiteral("parent");
+    const qint64 edit1 = change(eleve, QStringLiteral("el_1"));
+    const qint64 parent1 = change(parent, QStringLiteral("par_1"));
+    const qint64 edit2 = change(eleve, QStringLiteral("el_1"));
+    const qint64 parent2 = change(parent, QStringLiteral("par_1"));
+    const qint64 edit3 = change(eleve, QStringLiteral("el_1"));
+
+    run(queue.markFailed(parent2, QStringLiteral("Refusé"), true));
+    EXPECT_EQ(storedById()[edit3].status, "pending") << "the student's next edit does not follow the parent";
+
+    run(queue.markFailed(edit1, QStringLiteral("Refusé"), true));
+    auto rows = storedById();
+    EXPECT_EQ(rows[parent1].status, "failed");
+    EXPECT_EQ(rows[edit2].status, "pending");
+    std::vector<std::pair<qint64, QString>> refusees;
+    for (const SyncQueueDao::Refusal& r : run(queue.ownRefusals()))
+        refusees.emplace_back(r.id, r.words);
+    EXPECT_EQ(refusees, (std::vector<std::pair<qint64, QString>>{{edit1, QStringLiteral("Refusé")},
+                                                                  {parent1, SyncQueueDao::followedRefusedText()},
+                                                                  {parent2, QStringLiteral("Refusé")}}))
+        << "all told to their author";
+}
+
 // A status change refused while the service could not be read: the store went back to what it
 // held before, and a form saved then carries that guess. Read at last, the service holds the
 // change (taken from a send whose answer was lost): the form takes the service's status, not the
@@ -396,9 +467,8 @@ TEST_F(QueueDao, AFormSavedOverAnUnreadPutBackTakesTheServicesValueOfTheGuessedF
     change.guessed = true;
     const Json refused = change.refusedFields();
     EXPECT_EQ(refused, Json::parse(R"({"id":"el_1","statut":"redoublant"})")) << "what the store went back to";
-    const qint64 form = enqueue(QStringLiteral("el_1"),
-                                QStringLiteral(R"({"id":"el_1","lieu":"Agadez","statut":"redoublant","nom":"Sow"})"),
-                                QStringLiteral("eleve"), QStringLiteral("update"));
+    const qint64 form = enqueueForm(QStringLiteral("el_1"),
+                                    QStringLiteral(R"({"id":"el_1","lieu":"Agadez","statut":"redoublant","nom":"Sow"})"));
     const auto laid = [&](const Json& service) {
         return run(database->transaction([&](sql::Connection& c) {
             return SyncQueueDao::underWaitingChanges(c, QStringLiteral("eleve"), QStringLiteral("el_1"), service,
@@ -437,7 +507,7 @@ TEST_F(QueueDao, AChangeKeptBehindARefusalNotYetPutBackTakesItsBefore) {
 }
 
 // A record the put-back removes takes its waiting changes with it, whoever made them: each stays
-// its author's refused change in the words given, what only followed them is dropped; a change
+// its author's refused change in the words given, what only followed them too; a change
 // under way keeps the record. A refused row waits to be settled until its put-back is noted.
 TEST_F(QueueDao, ARemovedRecordTakesItsWaitingChangesAndARefusalWaitsForItsPutBack) {
     SyncQueueDao cashier(*database, QStringLiteral("usr_caissier"));
@@ -465,7 +535,8 @@ TEST_F(QueueDao, ARemovedRecordTakesItsWaitingChangesAndARefusalWaitsForItsPutBa
     EXPECT_FALSE(run(database->run([&](sql::Connection& c) { return removing(c, key); })));
 
     auto rows = storedById();
-    EXPECT_EQ(rows.count(followUp), 0u) << "what only followed goes";
+    EXPECT_EQ(rows[followUp].status, "failed") << "what only followed goes, told to its author";
+    EXPECT_EQ(rows[followUp].lastError, SyncQueueDao::followedRefusedText().toStdString());
     for (const qint64 id : {cancelled, validated}) {
         EXPECT_EQ(rows[id].status, "failed");
         EXPECT_EQ(rows[id].lastError, "Création refusée");

@@ -107,6 +107,9 @@ void createUnversioned(sql::Connection& c) {
     // Whether the author has seen the service's refusal of the row: a refusal seen no longer
     // holds the sync button.
     addQueueColumn(c, QStringLiteral("refusal_seen"), QStringLiteral("INTEGER NOT NULL DEFAULT 0"));
+    // Whether a change was made through a form (the whole record as shown): a file of the earlier
+    // shape counts none so.
+    addQueueColumn(c, QStringLiteral("whole_record"), QStringLiteral("INTEGER NOT NULL DEFAULT 0"));
     keyQueuedRecords(c);
     // An index is only a speed-up: a table of another shape opens without it.
     const sql::SqlValue colonnes = c.queryValue(
