@@ -7,6 +7,7 @@
 #include "core/utils/decimal_formatter.h"
 #include "core/widgets/header_parts.h"
 #include "core/widgets/icone.h"
+#include "core/widgets/kept_input.h"
 #include "core/widgets/page_parts.h"
 #include "features/bulletins/presentation/providers/bulletins_providers.h"
 #include "features/bulletins/presentation/widgets/bulletins_widgets.h"
@@ -51,6 +52,32 @@ namespace {
 using namespace std::chrono_literals;
 
 const QColor grisMuet(0x9C, 0xA3, 0xAF);
+
+const QString kAbsent = QStringLiteral("ABS");
+
+// A line's grade as two reads or a read and a typing compare: "ABS", empty for none, the grade
+// with two decimals ("17" and "17,00" alike), or the text as typed when it is no grade.
+QString valeurSaisie(bool absent, const QString& texte) {
+    if (absent)
+        return kAbsent;
+    const QString t = texte.trimmed();
+    if (t.isEmpty())
+        return {};
+    const auto valeur = text::readDecimal(t, text::DecimalSeparator::CommaOrPoint);
+    return valeur ? DecimalFormatter::twoDecimals(*valeur) : t;
+}
+
+QString valeurLue(const std::optional<Note>& note) {
+    if (!note)
+        return {};
+    return note->absent ? kAbsent : DecimalFormatter::twoDecimals(note->valeur);
+}
+
+QString texteValeur(const QString& valeur) {
+    if (valeur == kAbsent)
+        return QStringLiteral("absent");
+    return valeur.isEmpty() ? QStringLiteral("aucune note") : valeur;
+}
 
 QString initiales(const Eleve& e) {
     QString out;
@@ -313,7 +340,7 @@ void SaisieNotesPage::afficherCorps() {
     if (enregistrer_->isVisible())
         enregistrer_->raise();
 
-    if (chargement_) {
+    if (chargement_ && !relecture_) {
         corps_->setCurrentWidget(attente_);
     } else if (refusTableau_) {
         refus_->afficherRefus(*refusTableau_);
@@ -344,6 +371,7 @@ void SaisieNotesPage::choisirClasse(const QString& classeId) {
     // A load still running belongs to the previous class.
     ++sequence_;
     chargement_ = false;
+    relecture_ = false;
     messageTableau_.clear();
     refusTableau_ = nullptr;
     provisoireTableau_ = false;
@@ -367,6 +395,7 @@ void SaisieNotesPage::viderLignes() {
     for (LigneSaisie& l : lignes_)
         delete l.tuile;
     lignes_.clear();
+    choixLignes_.clear();
     liste_->takeWidget();
     delete contenuLignes_;
     contenuLignes_ = nullptr;
@@ -380,6 +409,7 @@ void SaisieNotesPage::lancerChargement(bool relire) {
     }
     const int sequence = ++sequence_;
     chargement_ = true;
+    relecture_ = relire && !lignes_.empty();
     renderNow();
     chargements_.start([this, sequence, relire] { return chargerTableau(this, sequence, relire); },
                        QStringLiteral("Chargement des notes"));
@@ -427,6 +457,15 @@ QCoro::Task<> SaisieNotesPage::chargerTableau(QPointer<SaisieNotesPage> moi, int
         for (const Note& n : lues.value->value())
             parEleve.insert(n.eleveId, n);
 
+    // What the user typed on these lines and has not saved, whatever made them read again.
+    QHash<QString, Saisie> saisies;
+    if (moi->choixLignes_ == QStringList{classe, affectation, periode})
+        for (const LigneSaisie& l : moi->lignes_)
+            saisies.insert(l.eleve.id, Saisie{.vu = l.vu,
+                                              .texte = l.champ->text(),
+                                              .absent = l.absent->isChecked(),
+                                              .focus = l.champ->hasFocus(),
+                                              .curseur = l.champ->cursorPosition()});
     moi->viderLignes();
     moi->messageTableau_ = erreur;
     moi->refusTableau_ = refus;
@@ -451,15 +490,40 @@ QCoro::Task<> SaisieNotesPage::chargerTableau(QPointer<SaisieNotesPage> moi, int
         for (const Eleve& e : liste)
             moi->ajouterLigne(e, parEleve.contains(e.id) ? std::optional<Note>(parEleve.value(e.id)) : std::nullopt);
         moi->liste_->setWidget(moi->contenuLignes_);
+        moi->choixLignes_ = QStringList{classe, affectation, periode};
+        moi->reprendreSaisies(saisies);
     }
     moi->chargement_ = false;
+    moi->relecture_ = false;
     moi->renderNow();
+}
+
+void SaisieNotesPage::reprendreSaisies(const QHash<QString, Saisie>& saisies) {
+    for (LigneSaisie& l : lignes_) {
+        const auto s = saisies.constFind(l.eleve.id);
+        if (s == saisies.cend())
+            continue;
+        const QString lu = l.vu;
+        const auto r = kept_input::refill(s->vu, valeurSaisie(s->absent, s->texte), lu);
+        if (r.kept) {
+            l.vu = s->vu;
+            l.absent->setChecked(s->absent);
+            l.champ->setText(s->texte);
+            if (r.readDiffers)
+                kept_input::show(l.avis, texteValeur(lu));
+        }
+        if (s->focus) {
+            l.champ->setFocus();
+            l.champ->setCursorPosition(s->curseur);
+        }
+    }
 }
 
 void SaisieNotesPage::ajouterLigne(const Eleve& eleve, std::optional<Note> note) {
     LigneSaisie l;
     l.eleve = eleve;
     l.note = note;
+    l.vu = valeurLue(note);
     auto* tuile = new ui::Card;
     tuile->setProperty("eleveId", eleve.id);
     auto* rangee = new QHBoxLayout(tuile);
@@ -476,6 +540,8 @@ void SaisieNotesPage::ajouterLigne(const Eleve& eleve, std::optional<Note> note)
     auto* matricule = ui::makeText(ui::Text::Caption, eleve.matricule, {.tone = ui::Tone::Muted}, "matricule");
     matricule->setFont(monospaceFont(matricule->font()));
     textes->addWidget(matricule);
+    l.avis = kept_input::makeNote();
+    textes->addWidget(l.avis);
     rangee->addLayout(textes, 1);
 
     l.champ = new QLineEdit;
@@ -535,9 +601,11 @@ void SaisieNotesPage::enregistrerTout() {
     // The stored grades sent back as loaded: the save neither writes nor sends them, so a value
     // read or set meanwhile is never put back.
     QSet<QString> intactes;
+    QHash<QString, QString> envoyees;
     for (const LigneSaisie& l : lignes_) {
         const bool absent = l.absent->isChecked();
         const QString texte = l.champ->text().trimmed();
+        envoyees.insert(l.eleve.id, valeurSaisie(absent, texte));
         if (!absent && texte.isEmpty())
             continue;
         double valeur = 0;
@@ -580,8 +648,9 @@ void SaisieNotesPage::enregistrerTout() {
         afficher(QStringLiteral("Aucune note à enregistrer."), true);
         return;
     }
-    async::fireAndForget(envoyer(this, std::move(notes), std::move(intactes)),
-                         QStringLiteral("Enregistrement des notes"));
+    async::fireAndForget(
+        envoyer(this, std::move(notes), std::move(intactes), choixLignes_, std::move(envoyees)),
+        QStringLiteral("Enregistrement des notes"));
 }
 
 QString SaisieNotesPage::texteEnregistrement(const SaisieNotesSuccess& succes) {
@@ -596,7 +665,8 @@ QString SaisieNotesPage::texteEnregistrement(const SaisieNotesSuccess& succes) {
 }
 
 QCoro::Task<> SaisieNotesPage::envoyer(QPointer<SaisieNotesPage> moi, std::vector<Note> notes,
-                                       QSet<QString> intactes) {
+                                       QSet<QString> intactes, QStringList choix,
+                                       QHash<QString, QString> envoyees) {
     auto& notifier = moi->scope().read(saisieNotesNotifierProvider.notifier());
     auto ecriture = notifier.enregistrer(std::move(notes), std::move(intactes));
     co_await std::move(ecriture);
@@ -605,6 +675,12 @@ QCoro::Task<> SaisieNotesPage::envoyer(QPointer<SaisieNotesPage> moi, std::vecto
     const SaisieNotesState etat = moi->scope().read(saisieNotesNotifierProvider);
     if (const auto* succes = std::get_if<SaisieNotesSuccess>(&etat)) {
         moi->afficher(texteEnregistrement(*succes), false);
+        // What the save read is no longer the user's to keep: the lines read again show the
+        // store, what was typed since the save excepted.
+        if (moi->choixLignes_ == choix)
+            for (LigneSaisie& l : moi->lignes_)
+                if (const auto envoyee = envoyees.constFind(l.eleve.id); envoyee != envoyees.cend())
+                    l.vu = *envoyee;
         moi->lancerChargement();
     } else if (const auto* echec = std::get_if<SaisieNotesError>(&etat)) {
         moi->afficher(echec->message, true);

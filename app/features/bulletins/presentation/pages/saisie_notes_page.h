@@ -7,8 +7,10 @@
 #include "framework/state/consumer_widget.h"
 #include "framework/ui/stale_line.h"
 
+#include <QHash>
 #include <QPointer>
 #include <QSet>
+#include <QStringList>
 
 #include <qcoro/qcorotask.h>
 
@@ -51,6 +53,10 @@ public:
         QWidget* tuile = nullptr;
         QLineEdit* champ = nullptr;
         QCheckBox* absent = nullptr;
+        // The grade as the line was last filled, before the user changed it (valeurSaisie's form).
+        QString vu;
+        // Says the service holds another grade than the one typed and kept over its read.
+        QLabel* avis = nullptr;
     };
 
     explicit SaisieNotesPage(state::ProviderScope& scope, QWidget* parent = nullptr);
@@ -92,12 +98,22 @@ private:
     void afficherCorps();
     void viderLignes();
     void ajouterLigne(const Eleve& eleve, std::optional<Note> note);
+    // What the user changed on the lines of the same choice stays over the lines just read.
+    struct Saisie {
+        QString vu;
+        QString texte;
+        bool absent = false;
+        bool focus = false;
+        int curseur = 0;
+    };
+    void reprendreSaisies(const QHash<QString, Saisie>& saisies);
     // `relire`: read again what a load's late part brought, asking the service nothing anew.
     void lancerChargement(bool relire = false);
     void afficher(const QString& texte, bool erreur);
     static QCoro::Task<> chargerTableau(QPointer<SaisieNotesPage> moi, int sequence, bool relire);
+    // `envoyees`: each line's grade as the save read it, by student, for the lines of `choix`.
     static QCoro::Task<> envoyer(QPointer<SaisieNotesPage> moi, std::vector<Note> notes,
-                                 QSet<QString> intactes);
+                                 QSet<QString> intactes, QStringList choix, QHash<QString, QString> envoyees);
     // What a save tells: the grades the service took, those kept here for the next synchronisation.
     static QString texteEnregistrement(const SaisieNotesSuccess& succes);
 
@@ -105,7 +121,11 @@ private:
     std::optional<QString> affectation_;
     std::optional<QString> periode_;
     std::vector<LigneSaisie> lignes_;
+    // The class, assignment and period the lines shown belong to.
+    QStringList choixLignes_;
     bool chargement_ = false;
+    // A load that reads again the lines shown keeps them on screen meanwhile.
+    bool relecture_ = false;
     int sequence_ = 0;
     QString messageTableau_;
     // Of the pickers' lists at this render, and of the table's last load.

@@ -7,6 +7,7 @@
 #include "core/utils/date_utils.h"
 #include "core/utils/validators.h"
 #include "core/widgets/icone.h"
+#include "core/widgets/kept_input.h"
 #include "features/classes/presentation/providers/classes_providers.h"
 #include "features/eleves/presentation/providers/eleves_providers.h"
 #include "features/eleves/presentation/widgets/nouvelle_classe_dialog.h"
@@ -59,7 +60,8 @@ QDateTime minuit(const QDate& date) {
 }
 
 // A caption above a control, the two in one column.
-QWidget* libelle(const QString& texte, QWidget* controle, QWidget* parent) {
+// `note`: the line saying the service holds another value than the one typed, under the control.
+QWidget* libelle(const QString& texte, QWidget* controle, QWidget* parent, QLabel* note = nullptr) {
     auto* boite = new QWidget(parent);
     auto* colonne = new QVBoxLayout(boite);
     colonne->setContentsMargins(0, 0, 0, 0);
@@ -67,7 +69,57 @@ QWidget* libelle(const QString& texte, QWidget* controle, QWidget* parent) {
     colonne->addWidget(ui::makeText(ui::Text::Caption, texte, {}, boite));
     controle->setParent(boite);
     colonne->addWidget(controle);
+    if (note) {
+        note->setParent(boite);
+        colonne->addWidget(note);
+    }
     return boite;
+}
+
+// The parents a record shows on the form: one blank principal when it has none.
+std::vector<ParentFormData> parentsAffiches(const Eleve& eleve) {
+    std::vector<ParentFormData> out;
+    for (const ParentEleve& p : eleve.parents)
+        out.push_back(ParentFormData::depuis(p));
+    if (out.empty())
+        out.push_back(ParentFormData::vide(true));
+    return out;
+}
+
+QString empreinteParents(const std::vector<ParentFormData>& parents) {
+    QStringList out;
+    for (const ParentFormData& p : parents)
+        out << QStringList{p.id,
+                           p.nom.trimmed(),
+                           p.prenoms.trimmed(),
+                           p.telephone.trimmed(),
+                           p.email.trimmed(),
+                           p.profession.trimmed(),
+                           QString::number(p.lien.index()),
+                           p.estPrincipal ? QStringLiteral("1") : QStringLiteral("0"),
+                           p.adresse.value_or(QString()).trimmed(),
+                           p.numeroPiece.value_or(QString()).trimmed()}
+                   .join(QChar(0x1f));
+    return out.join(QChar(0x1e));
+}
+
+QString jour(const std::optional<QDateTime>& date) {
+    return date && date->isValid() ? date->date().toString(Qt::ISODate) : QString();
+}
+
+// Compared as the save reads them.
+QHash<QString, QString> valeursDe(const Eleve& eleve) {
+    return {{QStringLiteral("nom"), eleve.nom.trimmed()},
+            {QStringLiteral("prenoms"), eleve.prenoms.trimmed()},
+            {QStringLiteral("lieuNaissance"), eleve.lieuNaissance.trimmed()},
+            {QStringLiteral("nationalite"), eleve.nationalite.trimmed()},
+            {QStringLiteral("observations"), eleve.observations.value_or(QString()).trimmed()},
+            {QStringLiteral("dateNaissance"), jour(eleve.dateNaissance)},
+            {QStringLiteral("sexe"), QString::number(eleve.sexe.index())},
+            {QStringLiteral("statut"), QString::number(eleve.statut.index())},
+            {QStringLiteral("dateInscription"), jour(eleve.dateInscription)},
+            {QStringLiteral("classe"), eleve.classeId.value_or(QString())},
+            {QStringLiteral("parents"), empreinteParents(parentsAffiches(eleve))}};
 }
 
 ui::TextField* champTexte(const QString& cle, const QString& accessible, QWidget* parent) {
@@ -255,6 +307,7 @@ QWidget* EleveFormPage::construireFormulaire() {
     parentsColonne->setContentsMargins(0, 0, 0, 0);
     parentsColonne->addWidget(parents);
     parentsColonne->addWidget(erreurParents_);
+    parentsColonne->addWidget(noteGardee(QStringLiteral("parents")));
     colonne->addWidget(carte(QStringLiteral("Parents / Tuteurs (0)"), QStringLiteral("groups"),
                              parentsConteneur, &titreParents_, ajouterParent_));
 
@@ -266,7 +319,8 @@ QWidget* EleveFormPage::construireFormulaire() {
     observations_->setAccessibleName(QStringLiteral("Observations (facultatif)"));
     observations_->setFixedHeight(observations_->fontMetrics().lineSpacing() * 4 + 16);
     colonne->addWidget(carte(QStringLiteral("Observations"), QStringLiteral("notes"),
-                             libelle(QStringLiteral("Observations (facultatif)"), observations_, nullptr)));
+                             libelle(QStringLiteral("Observations (facultatif)"), observations_, nullptr,
+                                     noteGardee(QStringLiteral("observations")))));
 
     // 6. Buttons.
     auto* boutons = new QHBoxLayout;
@@ -306,8 +360,9 @@ QWidget* EleveFormPage::carteEtatCivil() {
     prenoms_ = champTexte(QStringLiteral("prenoms"), QStringLiteral("Prénoms *"), grille);
     prenoms_->setValidator(
         [](const QString& t) { return Validators::requis(t, QStringLiteral("Les prénoms")); });
-    g->addWidget(libelle(QStringLiteral("Nom *"), nom_, grille), 0, 0);
-    g->addWidget(libelle(QStringLiteral("Prénoms *"), prenoms_, grille), 0, 1);
+    g->addWidget(libelle(QStringLiteral("Nom *"), nom_, grille, noteGardee(QStringLiteral("nom"))), 0, 0);
+    g->addWidget(
+        libelle(QStringLiteral("Prénoms *"), prenoms_, grille, noteGardee(QStringLiteral("prenoms"))), 0, 1);
 
     auto* date = new QWidget(grille);
     auto* dateColonne = new QVBoxLayout(date);
@@ -322,7 +377,9 @@ QWidget* EleveFormPage::carteEtatCivil() {
     erreurDate_->hide();
     dateColonne->addWidget(dateNaissance_);
     dateColonne->addWidget(erreurDate_);
-    g->addWidget(libelle(QStringLiteral("Date de naissance *"), date, grille), 1, 0, Qt::AlignTop);
+    g->addWidget(libelle(QStringLiteral("Date de naissance *"), date, grille,
+                         noteGardee(QStringLiteral("dateNaissance"))),
+                 1, 0, Qt::AlignTop);
 
     sexe_ = new QComboBox(grille);
     sexe_->setObjectName(QStringLiteral("sexe"));
@@ -331,7 +388,8 @@ QWidget* EleveFormPage::carteEtatCivil() {
         sexe_->addItem(icone(QStringLiteral("wc"), palette::green, 18), s.libelle(), s.index());
     connect(sexe_, &QComboBox::activated, this,
             [this](int i) { sexeValeur_ = Sexe::values().at(std::size_t(i)); });
-    g->addWidget(libelle(QStringLiteral("Sexe *"), sexe_, grille), 1, 1, Qt::AlignTop);
+    g->addWidget(libelle(QStringLiteral("Sexe *"), sexe_, grille, noteGardee(QStringLiteral("sexe"))), 1, 1,
+                 Qt::AlignTop);
 
     lieuNaissance_ =
         champTexte(QStringLiteral("lieuNaissance"), QStringLiteral("Lieu de naissance *"), grille);
@@ -344,8 +402,12 @@ QWidget* EleveFormPage::carteEtatCivil() {
                                     QLineEdit::LeadingPosition);
     auto* ligne = new QHBoxLayout;
     ligne->setSpacing(16);
-    ligne->addWidget(libelle(QStringLiteral("Lieu de naissance *"), lieuNaissance_, grille), 2);
-    ligne->addWidget(libelle(QStringLiteral("Nationalité"), nationalite_, grille), 1);
+    ligne->addWidget(libelle(QStringLiteral("Lieu de naissance *"), lieuNaissance_, grille,
+                             noteGardee(QStringLiteral("lieuNaissance"))),
+                     2);
+    ligne->addWidget(libelle(QStringLiteral("Nationalité"), nationalite_, grille,
+                             noteGardee(QStringLiteral("nationalite"))),
+                     1);
     g->addLayout(ligne, 2, 0, 1, 2);
     g->setColumnStretch(0, 1);
     g->setColumnStretch(1, 1);
@@ -396,7 +458,8 @@ QWidget* EleveFormPage::carteScolarite() {
     ligne->addWidget(nouvelleClasse_);
     zoneClasses_->addWidget(ligneClasse);
     zoneClasses_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Maximum);
-    colonne->addWidget(libelle(QStringLiteral("Classe"), zoneClasses_, boite));
+    colonne->addWidget(
+        libelle(QStringLiteral("Classe"), zoneClasses_, boite, noteGardee(QStringLiteral("classe"))));
 
     auto* rang = new QHBoxLayout;
     rang->setSpacing(16);
@@ -410,8 +473,11 @@ QWidget* EleveFormPage::carteScolarite() {
     dateInscription_ = boutonDate(QStringLiteral("dateInscription"), boite);
     dateInscription_->setAccessibleName(QStringLiteral("Date d'inscription *"));
     connect(dateInscription_, &QPushButton::clicked, this, &EleveFormPage::choisirDateInscription);
-    rang->addWidget(libelle(QStringLiteral("Statut *"), statut_, boite), 1);
-    rang->addWidget(libelle(QStringLiteral("Date d'inscription *"), dateInscription_, boite), 1);
+    rang->addWidget(libelle(QStringLiteral("Statut *"), statut_, boite, noteGardee(QStringLiteral("statut"))),
+                    1);
+    rang->addWidget(libelle(QStringLiteral("Date d'inscription *"), dateInscription_, boite,
+                            noteGardee(QStringLiteral("dateInscription"))),
+                    1);
     colonne->addLayout(rang);
     return carte(QStringLiteral("Scolarité"), QStringLiteral("school"), boite);
 }
@@ -467,6 +533,13 @@ void EleveFormPage::render() {
     setWindowTitle(appBar_->title());
 
     const EleveFormState etat = watch(eleveFormProvider);
+    // A later read of the student (the service's late answer, a run's put-back, a refusal's)
+    // fills again the fields the user left; a save under way or taken has nothing to read.
+    if (modification() && !enregistre_ && !etat.is<EleveFormSubmitting>() && !etat.is<EleveFormSuccess>()) {
+        const auto detail = watch(eleveDetailProvider(*eleveId_));
+        if (const auto* r = detail.isData() ? detail.valueOrNull() : nullptr; r && r->isSuccess())
+            reprendreDepuisEleve(r->value());
+    }
     setSoumission(etat.is<EleveFormSubmitting>());
     // The errors of a state are put under the fields once, when that state is first shown; a
     // later check of the form replaces them.
@@ -544,6 +617,112 @@ void EleveFormPage::initialiserDepuisEleve(const Eleve& eleve) {
     if (parents_.empty())
         parents_.push_back(ParentFormData::vide(true));
     reconstruireParents();
+    afficherDates();
+    vus_ = lus_ = valeursDe(eleve);
+}
+
+QLabel* EleveFormPage::noteGardee(const QString& cle) {
+    QLabel* note = kept_input::makeNote();
+    note->setProperty("champ", cle);
+    notesGardees_.insert(cle, note);
+    return note;
+}
+
+QHash<QString, QString> EleveFormPage::valeursSaisies() const {
+    return {{QStringLiteral("nom"), nom_->text().trimmed()},
+            {QStringLiteral("prenoms"), prenoms_->text().trimmed()},
+            {QStringLiteral("lieuNaissance"), lieuNaissance_->text().trimmed()},
+            {QStringLiteral("nationalite"), nationalite_->text().trimmed()},
+            {QStringLiteral("observations"), observations_->toPlainText().trimmed()},
+            {QStringLiteral("dateNaissance"), jour(dateNaissanceValeur_)},
+            {QStringLiteral("sexe"), QString::number(sexeValeur_.index())},
+            {QStringLiteral("statut"), QString::number(statutValeur_.index())},
+            {QStringLiteral("dateInscription"), jour(dateInscriptionValeur_)},
+            {QStringLiteral("classe"), classeId_.value_or(QString())},
+            {QStringLiteral("parents"), empreinteParents(parents_)}};
+}
+
+QString EleveFormPage::texteLu(const QString& cle, const Eleve& eleve) const {
+    const auto texte = [](const QString& t) {
+        return t.trimmed().isEmpty() ? QStringLiteral("aucune valeur")
+                                     : QStringLiteral("« ") + t.trimmed() + QStringLiteral(" »");
+    };
+    if (cle == QLatin1String("nom"))
+        return texte(eleve.nom);
+    if (cle == QLatin1String("prenoms"))
+        return texte(eleve.prenoms);
+    if (cle == QLatin1String("lieuNaissance"))
+        return texte(eleve.lieuNaissance);
+    if (cle == QLatin1String("nationalite"))
+        return texte(eleve.nationalite);
+    if (cle == QLatin1String("observations"))
+        return texte(eleve.observations.value_or(QString()));
+    if (cle == QLatin1String("dateNaissance"))
+        return eleve.dateNaissance.isValid() ? DateUtils::formatDate(eleve.dateNaissance)
+                                             : QStringLiteral("aucune valeur");
+    if (cle == QLatin1String("sexe"))
+        return eleve.sexe.libelle();
+    if (cle == QLatin1String("statut"))
+        return eleve.statut.libelle();
+    if (cle == QLatin1String("dateInscription"))
+        return DateUtils::formatDate(eleve.dateInscription);
+    if (cle == QLatin1String("classe")) {
+        if (!eleve.classeId)
+            return QStringLiteral("aucune classe");
+        const int i = classe_->findData(*eleve.classeId);
+        return i >= 0 ? QStringLiteral("« ") + classe_->itemText(i) + QStringLiteral(" »")
+                      : QStringLiteral("une autre classe");
+    }
+    return QStringLiteral("d'autres parents / tuteurs");
+}
+
+void EleveFormPage::remplirChamp(const QString& cle, const Eleve& eleve) {
+    if (cle == QLatin1String("nom"))
+        nom_->edit()->setText(eleve.nom);
+    else if (cle == QLatin1String("prenoms"))
+        prenoms_->edit()->setText(eleve.prenoms);
+    else if (cle == QLatin1String("lieuNaissance"))
+        lieuNaissance_->edit()->setText(eleve.lieuNaissance);
+    else if (cle == QLatin1String("nationalite"))
+        nationalite_->edit()->setText(eleve.nationalite);
+    else if (cle == QLatin1String("observations"))
+        observations_->setPlainText(eleve.observations.value_or(QString()));
+    else if (cle == QLatin1String("dateNaissance"))
+        dateNaissanceValeur_ =
+            eleve.dateNaissance.isValid() ? std::optional<QDateTime>(eleve.dateNaissance) : std::nullopt;
+    else if (cle == QLatin1String("sexe")) {
+        sexeValeur_ = eleve.sexe;
+        sexe_->setCurrentIndex(sexeValeur_.index());
+    } else if (cle == QLatin1String("statut")) {
+        statutValeur_ = eleve.statut;
+        statut_->setCurrentIndex(statutValeur_.index());
+    } else if (cle == QLatin1String("dateInscription"))
+        dateInscriptionValeur_ = eleve.dateInscription;
+    else if (cle == QLatin1String("classe")) {
+        classeId_ = eleve.classeId;
+        classe_->setCurrentIndex(classe_->findData(classeId_.value_or(QString())));
+    } else if (cle == QLatin1String("parents")) {
+        parents_ = parentsAffiches(eleve);
+        reconstruireParents();
+    }
+}
+
+void EleveFormPage::reprendreDepuisEleve(const Eleve& eleve) {
+    const QHash<QString, QString> lus = valeursDe(eleve);
+    if (lus == lus_)
+        return;
+    lus_ = lus;
+    eleveCharge_ = eleve;
+    const QHash<QString, QString> saisies = valeursSaisies();
+    for (auto it = lus.cbegin(); it != lus.cend(); ++it) {
+        const auto r = kept_input::refill(vus_.value(it.key()), saisies.value(it.key()), it.value());
+        if (!r.kept) {
+            vus_.insert(it.key(), it.value());
+            if (saisies.value(it.key()) != it.value())
+                remplirChamp(it.key(), eleve);
+        }
+        kept_input::show(notesGardees_.value(it.key()), r.readDiffers ? texteLu(it.key(), eleve) : QString());
+    }
     afficherDates();
 }
 
@@ -756,6 +935,7 @@ void EleveFormPage::surEtat(const EleveFormState& etat) {
     if (!initialise_)
         return;
     if (const auto* succes = etat.as<EleveFormSuccess>()) {
+        enregistre_ = true;
         const Eleve eleve = succes->eleve;
         QString texte;
         if (succes->deferred)

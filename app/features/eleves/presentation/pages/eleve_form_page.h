@@ -9,6 +9,7 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QHash>
 
 #include <optional>
 #include <vector>
@@ -90,6 +91,13 @@ private:
     QWidget* carteEtatCivil();
     QWidget* carteScolarite();
     void initialiserDepuisEleve(const Eleve& eleve);
+    // A later read of the record: the fields the user left take it, the others keep what was typed.
+    void reprendreDepuisEleve(const Eleve& eleve);
+    QHash<QString, QString> valeursSaisies() const;
+    void remplirChamp(const QString& cle, const Eleve& eleve);
+    // The record's value of a field, as its line under the field names it.
+    QString texteLu(const QString& cle, const Eleve& eleve) const;
+    QLabel* noteGardee(const QString& cle);
     void reconstruireParents();
     void afficherPhoto();
     void afficherDates();
@@ -103,6 +111,13 @@ private:
     bool initialise_ = false;
     bool initialisationPrevue_ = false;
     std::optional<Eleve> eleveCharge_;
+    // By field: the value of the latest read, and the one each field showed before the user
+    // changed it.
+    QHash<QString, QString> lus_;
+    QHash<QString, QString> vus_;
+    QHash<QString, QLabel*> notesGardees_;
+    // Saved: the page leaves, and follows the record no more.
+    bool enregistre_ = false;
 
     std::optional<QDateTime> dateNaissanceValeur_;
     Sexe sexeValeur_ = Sexe::masculin;

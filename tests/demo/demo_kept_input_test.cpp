@@ -1,0 +1,238 @@
+// The program behind a relay whose answers come late: a grid or a form shown from the store,
+// then typed in, meets the service's late answer. What the user typed and has not saved stays; the lines
+// left alone take the service's values; a kept line whose service value differs says so; the
+// save then writes over the service's records, never beside them.
+
+#include "demo_app_fixture.h"
+
+#include "core/routing/app_routes.h"
+#include "demo-service/demo_bulletins.h"
+#include "demo-service/demo_school.h"
+#include "features/bulletins/presentation/pages/saisie_notes_page.h"
+#include "features/bulletins/presentation/providers/bulletins_providers.h"
+#include "features/dashboard/presentation/pages/dashboard_page.h"
+#include "features/eleves/presentation/pages/eleve_form_page.h"
+#include "features/eleves/presentation/pages/eleves_list_page.h"
+#include "framework/ui/stale_line.h"
+#include "service-relay/service_relay.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include <map>
+
+using namespace korvane;
+using namespace korvane::test;
+using relay::RelayMode;
+
+namespace {
+
+class DemoKeptInput : public DemoAppFixture {
+protected:
+    DemoKeptInput() {
+        if (relais.listen() == 0)
+            throw std::runtime_error("relay: cannot listen");
+        config.baseUrl = ApiBaseUrl::check(relais.baseUrl());
+        config.probeInterval = std::chrono::minutes(10);
+    }
+    ~DemoKeptInput() override {
+        relais.setMode(RelayMode::Pass);
+        run_.reset();
+        drainEvents();
+    }
+
+    template <typename P> P* affichee() const { return qobject_cast<P*>(app()->routerView()->currentPage()); }
+
+    // The grade entry of 6e A, mathematics, second term, chosen as a user does, its lines shown.
+    SaisieNotesPage* grille() {
+        app()->router()->go(AppRoutes::dashboard);
+        if (!spinUntil([&] { return affichee<DashboardPage>() != nullptr; }))
+            return nullptr;
+        app()->router()->go(AppRoutes::bulletinsSaisieNotes);
+        SaisieNotesPage* page = nullptr;
+        if (!spinUntil([&] { return (page = affichee<SaisieNotesPage>()) != nullptr; }) ||
+            !chooseOnceListed(page->choixClasse(),
+                              QStringLiteral("6e A · ") + DateUtils::anneeAcademiqueCourante()) ||
+            !spinUntil([&] { return page->choixMatiere(); }, 15000) ||
+            !chooseOnceListed(page->choixMatiere(), QStringLiteral("Mathématiques (coef. ")) ||
+            !chooseOnceListed(page->choixPeriode(), QStringLiteral("2ᵉ Trimestre")) ||
+            !spinUntil([&] { return !page->chargement() && page->lignes().size() >= 5; }, 15000))
+            return nullptr;
+        return page;
+    }
+    static bool depuisLePoste(const SaisieNotesPage* page) {
+        auto* ligne = page->findChild<ui::StaleLine*>(QStringLiteral("ligneDonneesLocales"));
+        return ligne && ligne->isVisible();
+    }
+    static QString avis(const SaisieNotesPage::LigneSaisie& ligne) {
+        return ligne.avis && ligne.avis->isVisibleTo(ligne.tuile) ? ligne.avis->text() : QString();
+    }
+
+    // Another computer gives the student `valeur` on the service, over its grade there if any.
+    void noteSurLeService(const QString& eleve, double valeur) {
+        Json note{{"id", "note_kept_" + eleve.toStdString()},
+                  {"eleveId", eleve.toStdString()},
+                  {"matiereClasseId", affectation.toStdString()},
+                  {"periodeId", periode.toStdString()},
+                  {"valeur", valeur},
+                  {"dateAttribution", "2027-01-20T08:00:00.000Z"},
+                  {"encodeePar", "usr_censeur"},
+                  {"observation", nullptr},
+                  {"absent", false}};
+        for (const demo::DemoRecord& tenue : notesDuService(eleve))
+            note["id"] = tenue.data["id"];
+        service.school().putRecord(demo::collectionNotes, std::move(note), QDateTime::currentDateTimeUtc());
+    }
+    // The service's grades of the student for the grid's assignment and period.
+    std::vector<demo::DemoRecord> notesDuService(const QString& eleve) {
+        std::vector<demo::DemoRecord> out;
+        for (const demo::DemoRecord& tenue : service.school().records(demo::collectionNotes))
+            if (demo::textOf(tenue.data, "eleveId") == eleve &&
+                demo::textOf(tenue.data, "matiereClasseId") == affectation &&
+                demo::textOf(tenue.data, "periodeId") == periode)
+                out.push_back(tenue);
+        return out;
+    }
+
+    relay::ServiceRelay relais{QUrl(service.baseUrl())};
+    QString affectation;
+    QString periode;
+};
+
+} // namespace
+
+// The head of establishment opens the grid under a service answering 12 s late: the lines come
+// from the store; they type on four of them; the service's answer then fills the grid again.
+TEST_F(DemoKeptInput, GradesTypedOverTheStoreOutliveTheServicesLateAnswer) {
+    demarrer(QStringLiteral("directeur@korvane.test"));
+    SaisieNotesPage* page = grille();
+    ASSERT_TRUE(page);
+    affectation = page->choixMatiere()->currentData().toString();
+    periode = page->choixPeriode()->currentData().toString();
+    std::vector<QString> eleves;
+    std::vector<QString> stockees;
+    for (const auto& l : page->lignes()) {
+        eleves.push_back(l.eleve.id);
+        stockees.push_back(l.champ->text());
+    }
+
+    struct Cas {
+        const char* nom;
+        std::optional<double> service; // given on the service meanwhile
+        const char* tape;              // typed over the stored grade; null: left alone
+        QString affiche;               // once the late answer is read
+        QString avis;
+        double enregistree; // on the service after "Enregistrer tout"
+    };
+    const QString garde = QStringLiteral(" ; votre saisie est gardée.");
+    const std::vector<Cas> cas{
+        {"typed, the service changed it", 15, "17", "17", "Le service indique 15,00" + garde, 17},
+        {"typed, the service gave one", 14, "8", "8", "Le service indique 14,00" + garde, 8},
+        {"left alone", 11, nullptr, "11,00", {}, 11},
+        {"typed, the service unchanged", std::nullopt, "9", "9", {}, 9},
+        {"typed as the service has it", 13, "13", "13,00", {}, 13},
+    };
+    for (std::size_t i = 0; i < cas.size(); ++i)
+        if (cas[i].service)
+            noteSurLeService(eleves[i], *cas[i].service);
+
+    relais.setMode(RelayMode::Delay, std::chrono::seconds(12));
+    page = grille();
+    ASSERT_TRUE(page);
+    ASSERT_TRUE(depuisLePoste(page));
+    for (std::size_t i = 0; i < cas.size(); ++i) {
+        ASSERT_EQ(page->lignes()[i].champ->text(), stockees[i]) << cas[i].nom;
+        if (cas[i].tape)
+            page->lignes()[i].champ->setText(QString::fromLatin1(cas[i].tape));
+    }
+
+    ASSERT_TRUE(spinUntil([&] { return !depuisLePoste(page) && !page->chargement(); }, 40000));
+    ASSERT_EQ(page->etatCorps(), QStringLiteral("lignes"));
+    for (std::size_t i = 0; i < cas.size(); ++i) {
+        SCOPED_TRACE(cas[i].nom);
+        EXPECT_EQ(page->lignes()[i].eleve.id, eleves[i]);
+        EXPECT_EQ(page->lignes()[i].champ->text(), cas[i].affiche);
+        EXPECT_EQ(avis(page->lignes()[i]), cas[i].avis);
+    }
+
+    relais.setMode(RelayMode::Pass);
+    QTest::mouseClick(page->boutonEnregistrer(), Qt::LeftButton);
+    ASSERT_TRUE(spinUntil(
+        [&] {
+            return std::holds_alternative<SaisieNotesIdle>(run_->scope().read(saisieNotesNotifierProvider)) &&
+                   !page->chargement();
+        },
+        15000));
+    for (std::size_t i = 0; i < cas.size(); ++i) {
+        SCOPED_TRACE(cas[i].nom);
+        const auto tenues = notesDuService(eleves[i]);
+        ASSERT_EQ(tenues.size(), 1u);
+        EXPECT_EQ(tenues[0].data["valeur"].get<double>(), cas[i].enregistree);
+        EXPECT_EQ(avis(page->lignes()[i]), QString());
+    }
+}
+
+// A student's form opened under a service answering 12 s late shows the stored record; another
+// computer changed the student on the service meanwhile. The fields the user left take the
+// service's values; those typed stay, one saying the service holds yet another value; the save
+// then keeps the service's changes the user never saw.
+TEST_F(DemoKeptInput, AStudentFormTypedOverTheStoreOutlivesTheServicesLateAnswer) {
+    demarrer(QStringLiteral("directeur@korvane.test"));
+    const QString id = QStringLiteral("eleve_lp_0014");
+    // The students' list read online: the store holds them.
+    app()->router()->go(AppRoutes::inscriptions);
+    ElevesListPage* liste = nullptr;
+    ASSERT_TRUE(spinUntil(
+        [&] { return (liste = affichee<ElevesListPage>()) && liste->etatCorps() == "liste"; }, 15000));
+    const demo::DemoRecord* tenu = service.school().findRecord(QStringLiteral("eleves"), id);
+    ASSERT_TRUE(tenu);
+    Json ailleurs = tenu->data;
+    ASSERT_NE(ailleurs["nom"], "ISSOUFOU");
+    ailleurs["prenoms"] = "Mariama Zeinabou";
+    ailleurs["lieuNaissance"] = "Maradi";
+    service.school().putRecord(QStringLiteral("eleves"), std::move(ailleurs),
+                               QDateTime::currentDateTimeUtc());
+
+    relais.setMode(RelayMode::Delay, std::chrono::seconds(12));
+    app()->router()->go(AppRoutes::dashboard);
+    ASSERT_TRUE(spinUntil([&] { return affichee<DashboardPage>() != nullptr; }));
+    app()->router()->go(AppRoutes::inscriptionsModifier(id));
+    EleveFormPage* formulaire = nullptr;
+    ASSERT_TRUE(spinUntil(
+        [&] { return (formulaire = affichee<EleveFormPage>()) && formulaire->etatCorps() == "formulaire"; },
+        15000));
+    const auto champ = [&](const char* cle) { return formulaire->champ(QString::fromLatin1(cle))->edit(); };
+    ASSERT_NE(champ("prenoms")->text(), QStringLiteral("Mariama Zeinabou"));
+    champ("nom")->setText(QStringLiteral("ISSOUFOU"));
+    champ("lieuNaissance")->setText(QStringLiteral("Agadez"));
+
+    const auto note = [&](const char* cle) {
+        for (auto* l : formulaire->findChildren<QLabel*>(QStringLiteral("noteSaisieGardee")))
+            if (l->property("champ").toString() == QLatin1String(cle))
+                return l->isVisibleTo(formulaire) ? l->text() : QString();
+        return QStringLiteral("(aucune ligne)");
+    };
+    ASSERT_TRUE(
+        spinUntil([&] { return champ("prenoms")->text() == QStringLiteral("Mariama Zeinabou"); }, 40000));
+    EXPECT_EQ(champ("nom")->text(), QStringLiteral("ISSOUFOU"));
+    EXPECT_EQ(note("nom"), QString());
+    EXPECT_EQ(champ("lieuNaissance")->text(), QStringLiteral("Agadez"));
+    EXPECT_EQ(note("lieuNaissance"),
+              QStringLiteral("Le service indique « Maradi » ; votre saisie est gardée."));
+    EXPECT_EQ(note("prenoms"), QString());
+
+    relais.setMode(RelayMode::Pass);
+    QTest::mouseClick(formulaire->boutonSoumettre(), Qt::LeftButton);
+    ASSERT_TRUE(spinUntil(
+        [&] {
+            const demo::DemoRecord* r = service.school().findRecord(QStringLiteral("eleves"), id);
+            return r && r->data["nom"] == "ISSOUFOU";
+        },
+        15000));
+    const Json& enregistre = service.school().findRecord(QStringLiteral("eleves"), id)->data;
+    EXPECT_EQ(enregistre["lieuNaissance"], "Agadez");
+    EXPECT_EQ(enregistre["prenoms"], "Mariama Zeinabou");
+}
