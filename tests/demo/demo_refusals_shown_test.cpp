@@ -25,6 +25,7 @@
 #include "features/eleves/presentation/providers/eleves_providers.h"
 #include "features/frais/domain/usecases/frais_use_cases.h"
 #include "features/frais/presentation/providers/frais_providers.h"
+#include "framework/ui/snack_bar.h"
 
 #include "support/scoped_theme.h"
 
@@ -256,6 +257,49 @@ TEST_F(RefusalsShown, RecordsTheStoreDoesNotHoldAreNamedAsTheirAuthorKnewThem) {
     EXPECT_EQ(affectation[0].record, QStringLiteral("Affectation de l'élève ") + absent->prenoms + QLatin1Char(' ') +
                                          absent->nom.toUpper() + QStringLiteral(" (matricule ") +
                                          absent->matricule + QStringLiteral(") à la classe ") + classe.nom);
+}
+
+// The sync button's run that finds the cashier's payment refused says so at once, without a second
+// press, with a way to open the list; a later run tells only what is new, and the list holds all
+// the refusals not seen yet.
+TEST_F(RefusalsShown, ARunThatFindsRefusalsSaysSoAtOnceEachOnce) {
+    signInAs("caissier@korvane.test");
+    const Eleve eleve = run(scope->read(obtenirEleveUseCaseProvider)->call(kPayeur)).value();
+    ASSERT_TRUE(run(scope->read(rechercherPaiementsUseCaseProvider)->call(FiltrePaiements{})).isSuccess());
+    const auto prendre = [&](qint64 montant) {
+        source->up = false;
+        const auto pris = run(scope->read(encaisserPaiementUseCaseProvider)->call(paiementDemo(eleve, montant)));
+        source->up = true;
+        EXPECT_TRUE(pris.isSuccess() && pris.value().deferred);
+    };
+    auto* tableau = montrer<DashboardPage>();
+    SyncButton* bouton = tableau->boutonSync();
+    prendre(15000);
+    relay.setMode(Mode::Refuse);
+    QTest::mouseClick(bouton, Qt::LeftButton);
+    const QString une = QStringLiteral("Le serveur a refusé une modification faite sur ce poste.");
+    ASSERT_TRUE(spinUntil([&] { return snack() == une; }, 15000)) << snack().toStdString();
+    EXPECT_FALSE(tableau->dialogueRefus()) << "said, not listed unasked";
+    capture("refus-annonce.png");
+
+    // Already told: another run says nothing of it.
+    ui::hideSnackBar(hote.get());
+    synchronize();
+    spinUntil([&] { return !snack().isEmpty(); }, 1000);
+    EXPECT_EQ(snack(), QString());
+
+    // A new refusal is told alone; the list holds both.
+    prendre(25000);
+    synchronize();
+    ASSERT_TRUE(spinUntil([&] { return snack() == une; }, 15000)) << snack().toStdString();
+    ui::SnackBar* message = ui::currentSnackBar(hote.get());
+    ASSERT_TRUE(message->action());
+    EXPECT_EQ(message->action()->text(), QStringLiteral("Voir"));
+    QTest::mouseClick(message->action(), Qt::LeftButton);
+    ASSERT_TRUE(spinUntil([&] { return tableau->dialogueRefus() != nullptr; }, 15000));
+    EXPECT_EQ(tableau->dialogueRefus()->refusals().size(), 2u);
+    capture("refus-liste.png");
+    relay.setMode(Mode::Pass);
 }
 
 // A subject's label changed offline: back online, before any run, the list's refresh keeps it, in
