@@ -52,7 +52,8 @@ SnackBar::SnackBar(QWidget* host, const QString& text, SnackBarKind kind, std::c
                                  "QFrame#snackBar QLabel { color: %2; background: transparent;"
                                  " font-size: 14px; font-weight: 400; }"
                                  "QFrame#snackBar QPushButton { color: %2; background: transparent;"
-                                 " border: 1px solid %2; border-radius: 6px; padding: 4px 12px;"
+                                 " border: 1px solid %2; border-radius: 6px; padding: 0px 12px;"
+                                 " min-height: 30px; max-height: 30px;"
                                  " font-size: 14px; font-weight: 600; }")
                       .arg(background_.name(), foreground_.name()));
 
