@@ -285,7 +285,8 @@ TEST_F(RefusalsShown, ARunThatFindsRefusalsSaysSoAtOnceEachOnce) {
     // Already told: another run says nothing of it.
     ui::hideSnackBar(hote.get());
     synchronize();
-    spinUntil([&] { return !snack().isEmpty(); }, 1000);
+    async::settleWithin([] { return async::detachedTasks().running() == 0; }, 10s);
+    drainEvents();
     EXPECT_EQ(snack(), QString());
 
     // A new refusal is told alone; the list holds both.
