@@ -20,7 +20,8 @@ constexpr int maxWidth = 720;
 
 } // namespace
 
-SnackBar::SnackBar(QWidget* host, const QString& text, SnackBarKind kind, std::chrono::milliseconds duration)
+SnackBar::SnackBar(QWidget* host, const QString& text, SnackBarKind kind, std::chrono::milliseconds duration,
+                   SnackBarAction action)
     : QFrame(host)
     , host_(host)
     , label_(new QLabel(text, this))
@@ -49,7 +50,11 @@ SnackBar::SnackBar(QWidget* host, const QString& text, SnackBarKind kind, std::c
     }
     setStyleSheet(QStringLiteral("QFrame#snackBar { background-color: %1; border: none; border-radius: 8px; }"
                                  "QFrame#snackBar QLabel { color: %2; background: transparent;"
-                                 " font-size: 14px; font-weight: 400; }")
+                                 " font-size: 14px; font-weight: 400; }"
+                                 "QFrame#snackBar QPushButton { color: %2; background: transparent;"
+                                 " border: 1px solid %2; border-radius: 6px; padding: 0px 12px;"
+                                 " min-height: 30px; max-height: 30px;"
+                                 " font-size: 14px; font-weight: 600; }")
                       .arg(background_.name(), foreground_.name()));
 
     label_->setObjectName(QStringLiteral("snackBarText"));
@@ -57,7 +62,20 @@ SnackBar::SnackBar(QWidget* host, const QString& text, SnackBarKind kind, std::c
     label_->setWordWrap(true);
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(16, 14, 16, 14);
-    layout->addWidget(label_);
+    layout->addWidget(label_, 1);
+    if (!action.label.isEmpty()) {
+        action_ = new QPushButton(action.label, this);
+        action_->setObjectName(QStringLiteral("snackBarAction"));
+        action_->setCursor(Qt::PointingHandCursor);
+        action_->setAutoDefault(false);
+        connect(action_, &QPushButton::clicked, this, [this, onPressed = std::move(action.onPressed)] {
+            dismiss();
+            if (onPressed)
+                onPressed();
+        });
+        layout->addSpacing(12);
+        layout->addWidget(action_, 0, Qt::AlignVCenter);
+    }
 
     host->installEventFilter(this);
     timer_->setSingleShot(true);
@@ -71,13 +89,13 @@ bool SnackBar::dismissesItself() const {
 }
 
 SnackBar* showSnackBar(QWidget* context, const QString& text, SnackBarKind kind,
-                       std::chrono::milliseconds duration) {
+                       std::chrono::milliseconds duration, SnackBarAction action) {
     if (!context) {
         log::logger().w(QStringLiteral("Snack bar sans fenêtre : ") + text);
         return nullptr;
     }
     hideSnackBar(context);
-    auto* bar = new SnackBar(context->window(), text, kind, duration);
+    auto* bar = new SnackBar(context->window(), text, kind, duration, std::move(action));
     bar->place();
     bar->show();
     bar->raise();
@@ -110,12 +128,13 @@ void SnackBar::dismiss() {
 
 namespace {
 
-// The top of a dialog's lowest row of push buttons (its actions), or its height when it has none.
-int topOfActionRow(const QWidget* dialog) {
+// The top of a dialog's lowest row of push buttons (its actions), or its height when it has none;
+// the bar's own button is none of them.
+int topOfActionRow(const QWidget* dialog, const QWidget* bar) {
     int bottom = -1;
     int top = dialog->height();
     for (const QPushButton* b : dialog->findChildren<QPushButton*>()) {
-        if (!b->isVisibleTo(dialog))
+        if (!b->isVisibleTo(dialog) || bar->isAncestorOf(b))
             continue;
         const QRect r(b->mapTo(dialog, QPoint(0, 0)), b->size());
         if (!dialog->rect().intersects(r))
@@ -140,7 +159,7 @@ void SnackBar::place() {
     // the actions, over the last fields, and both stay in sight.
     int bottom = host_->height() - margin;
     if (qobject_cast<QDialog*>(host_))
-        bottom = std::min(bottom, topOfActionRow(host_) - margin / 2);
+        bottom = std::min(bottom, topOfActionRow(host_, this) - margin / 2);
     setGeometry((host_->width() - width) / 2, std::max(margin, bottom - height), width, height);
 }
 

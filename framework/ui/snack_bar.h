@@ -4,8 +4,10 @@
 #include <QFrame>
 
 #include <chrono>
+#include <functional>
 
 class QLabel;
+class QPushButton;
 class QTimer;
 
 namespace korvane::ui {
@@ -16,6 +18,12 @@ enum class SnackBarKind {
     Success, // green #15803D
     Error,   // red #DC2626
     Warning, // amber #D97706
+};
+
+// What a snack bar offers to do about its message ("Voir"): pressed, it runs and the bar goes.
+struct SnackBarAction {
+    QString label;
+    std::function<void()> onPressed;
 };
 
 // A short message floating at the bottom of a window, or in a dialog just above its row of
@@ -30,20 +38,25 @@ public:
     bool dismissesItself() const;
     QColor background() const { return background_; }
     QColor foreground() const { return foreground_; }
+    // Its action's button, null when it offers none.
+    QPushButton* action() const { return action_; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    friend SnackBar* showSnackBar(QWidget*, const QString&, SnackBarKind, std::chrono::milliseconds);
+    friend SnackBar* showSnackBar(QWidget*, const QString&, SnackBarKind, std::chrono::milliseconds,
+                                  SnackBarAction);
     friend void hideSnackBar(QWidget*);
 
-    SnackBar(QWidget* host, const QString& text, SnackBarKind kind, std::chrono::milliseconds duration);
+    SnackBar(QWidget* host, const QString& text, SnackBarKind kind, std::chrono::milliseconds duration,
+             SnackBarAction action);
     void place();
     void dismiss();
 
     QWidget* host_;
     QLabel* label_;
+    QPushButton* action_ = nullptr;
     QTimer* timer_;
     SnackBarKind kind_;
     QColor background_;
@@ -56,9 +69,10 @@ inline constexpr std::chrono::milliseconds untilHidden{0};
 
 // Shows `text` exactly as given at the bottom of `context`'s window (above a dialog's actions)
 // for `duration` (untilHidden: until hidden or replaced), replacing the snack bar shown there.
-// Nothing happens without a context.
+// Nothing happens without a context. With an `action` (a label), the bar offers it beside the text.
 SnackBar* showSnackBar(QWidget* context, const QString& text, SnackBarKind kind = SnackBarKind::Default,
-                       std::chrono::milliseconds duration = defaultSnackBarDuration);
+                       std::chrono::milliseconds duration = defaultSnackBarDuration,
+                       SnackBarAction action = {});
 // Hides the snack bar shown in `context`'s window, if any.
 void hideSnackBar(QWidget* context);
 SnackBar* currentSnackBar(QWidget* context);

@@ -25,6 +25,7 @@
 #include "features/eleves/presentation/providers/eleves_providers.h"
 #include "features/frais/domain/usecases/frais_use_cases.h"
 #include "features/frais/presentation/providers/frais_providers.h"
+#include "framework/ui/snack_bar.h"
 
 #include "support/scoped_theme.h"
 
@@ -185,8 +186,8 @@ TEST_F(RefusalsShown, EachRefusedRecordIsNamedAsItsAuthorKnowsIt) {
     QStringList noms;
     for (const RefusalShown& r : refus)
         noms << r.record;
-    EXPECT_TRUE(
-        noms.contains(QStringLiteral("Élève ") + eleve.prenoms + QLatin1Char(' ') + eleve.nom.toUpper()))
+    EXPECT_TRUE(noms.contains(QStringLiteral("Élève ") + eleve.prenoms + QLatin1Char(' ') + eleve.nom.toUpper() +
+                              QStringLiteral(" (matricule ") + eleve.matricule + QLatin1Char(')')))
         << noms.join(" | ").toStdString();
     EXPECT_TRUE(
         noms.contains(QStringLiteral("Matière Sciences refusées (") + matiere.code + QLatin1Char(')')))
@@ -194,6 +195,112 @@ TEST_F(RefusalsShown, EachRefusedRecordIsNamedAsItsAuthorKnowsIt) {
     EXPECT_TRUE(noms.contains(QStringLiteral("Classe Classe refusée"))) << noms.join(" | ").toStdString();
     EXPECT_TRUE(noms.contains(QStringLiteral("Période Trimestre refusé ") + periode.anneeAcademique))
         << noms.join(" | ").toStdString();
+}
+
+// Records the store no longer holds, or never held, are named all the same, never by an id: the
+// accountant's validation of a payment whose creation the cashier's run had refused (the payment
+// gone from the store) by its receipt, student and amount, from the change's before; the head's
+// assignment, made offline, of a student the service listed but the store does not hold (nor gets
+// from the put-back, the service's copy unread), by the student's name and registration number and
+// the class.
+TEST_F(RefusalsShown, RecordsTheStoreDoesNotHoldAreNamedAsTheirAuthorKnewThem) {
+    signInAs("comptable@korvane.test");
+    ASSERT_TRUE(run(scope->read(rechercherPaiementsUseCaseProvider)->call(FiltrePaiements{})).isSuccess());
+    signInAs("caissier@korvane.test");
+    const Eleve eleve = run(scope->read(obtenirEleveUseCaseProvider)->call(kPayeur)).value();
+    ASSERT_TRUE(run(scope->read(rechercherPaiementsUseCaseProvider)->call(FiltrePaiements{})).isSuccess());
+    source->up = false;
+    const auto pris = run(scope->read(encaisserPaiementUseCaseProvider)->call(paiementDemo(eleve, 20000)));
+    ASSERT_TRUE(pris.isSuccess() && pris.value().deferred);
+    const Paiement paiement = pris.value().value;
+    signInAs("comptable@korvane.test");
+    const auto validation =
+        run(scope->read(validerPaiementUseCaseProvider)->call({paiement.id, QStringLiteral("usr_comptable")}));
+    ASSERT_TRUE(validation.isSuccess());
+    signInAs("caissier@korvane.test");
+    source->up = true;
+    relay.setMode(Mode::Refuse);
+    synchronize();
+    relay.setMode(Mode::Pass);
+
+    signInAs("comptable@korvane.test");
+    const auto valide = run(engine->refusalsToShow());
+    ASSERT_EQ(valide.size(), 1u);
+    EXPECT_EQ(valide[0].record, QStringLiteral("Validation du paiement ") + paiement.numeroRecu +
+                                    QStringLiteral(" — ") + eleve.prenoms + QLatin1Char(' ') +
+                                    eleve.nom.toUpper() + QStringLiteral(" — ") + Montant(20000).text());
+
+    signInAs("directeur@korvane.test");
+    const auto classes = run(scope->read(listerClassesUseCaseProvider)->call(FiltreClasses{}));
+    ASSERT_TRUE(classes.isSuccess());
+    ASSERT_FALSE(classes.value().empty());
+    const Classe classe = classes.value().front();
+    const auto candidats = run(scope->read(obtenirElevesSansClasseUseCaseProvider)->call(kEtablissement));
+    ASSERT_TRUE(candidats.isSuccess());
+    std::optional<Eleve> absent;
+    for (const Eleve& e : candidats.value())
+        if (!absent && !run(EleveLocalDataSourceImpl(db).obtenirParId(e.id)))
+            absent = e;
+    ASSERT_TRUE(absent) << "a student the store does not hold";
+    source->up = false;
+    const auto affecte =
+        run(scope->read(affecterElevesClasseUseCaseProvider)->call({classe.id, {absent->id}}));
+    ASSERT_TRUE(affecte.isSuccess() && affecte.value().deferred);
+    source->up = true;
+    // Refused, and the student's copy not to be read: nothing of the student reaches the store.
+    relay.setMode(Mode::RefuseUnread);
+    synchronize();
+    const auto affectation = run(engine->refusalsToShow());
+    relay.setMode(Mode::Pass);
+    EXPECT_FALSE(run(EleveLocalDataSourceImpl(db).obtenirParId(absent->id)));
+    ASSERT_EQ(affectation.size(), 1u);
+    EXPECT_EQ(affectation[0].record, QStringLiteral("Affectation de l'élève ") + absent->prenoms + QLatin1Char(' ') +
+                                         absent->nom.toUpper() + QStringLiteral(" (matricule ") +
+                                         absent->matricule + QStringLiteral(") à la classe ") + classe.nom);
+}
+
+// The sync button's run that finds the cashier's payment refused says so at once, without a second
+// press, with a way to open the list; a later run tells only what is new, and the list holds all
+// the refusals not seen yet.
+TEST_F(RefusalsShown, ARunThatFindsRefusalsSaysSoAtOnceEachOnce) {
+    signInAs("caissier@korvane.test");
+    const Eleve eleve = run(scope->read(obtenirEleveUseCaseProvider)->call(kPayeur)).value();
+    ASSERT_TRUE(run(scope->read(rechercherPaiementsUseCaseProvider)->call(FiltrePaiements{})).isSuccess());
+    const auto prendre = [&](qint64 montant) {
+        source->up = false;
+        const auto pris = run(scope->read(encaisserPaiementUseCaseProvider)->call(paiementDemo(eleve, montant)));
+        source->up = true;
+        EXPECT_TRUE(pris.isSuccess() && pris.value().deferred);
+    };
+    auto* tableau = montrer<DashboardPage>();
+    SyncButton* bouton = tableau->boutonSync();
+    prendre(15000);
+    relay.setMode(Mode::Refuse);
+    QTest::mouseClick(bouton, Qt::LeftButton);
+    const QString une = QStringLiteral("Le serveur a refusé une modification faite sur ce poste.");
+    ASSERT_TRUE(spinUntil([&] { return snack() == une; }, 15000)) << snack().toStdString();
+    EXPECT_FALSE(tableau->dialogueRefus()) << "said, not listed unasked";
+    capture("refus-annonce.png");
+
+    // Already told: another run says nothing of it.
+    ui::hideSnackBar(hote.get());
+    synchronize();
+    async::settleWithin([] { return async::detachedTasks().running() == 0; }, 10s);
+    drainEvents();
+    EXPECT_EQ(snack(), QString());
+
+    // A new refusal is told alone; the list holds both.
+    prendre(25000);
+    synchronize();
+    ASSERT_TRUE(spinUntil([&] { return snack() == une; }, 15000)) << snack().toStdString();
+    ui::SnackBar* message = ui::currentSnackBar(hote.get());
+    ASSERT_TRUE(message->action());
+    EXPECT_EQ(message->action()->text(), QStringLiteral("Voir"));
+    QTest::mouseClick(message->action(), Qt::LeftButton);
+    ASSERT_TRUE(spinUntil([&] { return tableau->dialogueRefus() != nullptr; }, 15000));
+    EXPECT_EQ(tableau->dialogueRefus()->refusals().size(), 2u);
+    capture("refus-liste.png");
+    relay.setMode(Mode::Pass);
 }
 
 // A subject's label changed offline: back online, before any run, the list's refresh keeps it, in

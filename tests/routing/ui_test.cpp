@@ -19,6 +19,8 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QProcess>
+#include <QPushButton>
+#include <QTest>
 #include <QTemporaryDir>
 #include <QTranslator>
 #include <QVBoxLayout>
@@ -149,6 +151,37 @@ TEST(SnackBar, LeavesADialogsButtonsUncovered) {
     window.show();
     ui::SnackBar* enBas = ui::showSnackBar(&window, "Paiement enregistré");
     EXPECT_EQ(enBas->geometry().bottom(), window.height() - 16 - 1);
+}
+
+// An action offered beside the message runs once when pressed, and the message goes with it; in
+// a dialog, its own button is not taken for one of the dialog's actions: a dialog without any keeps
+// the message at its foot as it resizes.
+TEST(SnackBar, RunsItsActionOnceAndGoes) {
+    QDialog dialog;
+    auto* colonne = new QVBoxLayout(&dialog);
+    colonne->addWidget(new QLabel(QStringLiteral("Modifications")));
+    colonne->addStretch(1);
+    dialog.resize(420, 300);
+    dialog.show();
+    test::drainEvents();
+    int pressions = 0;
+    QPointer<ui::SnackBar> bar = ui::showSnackBar(&dialog, QStringLiteral("1 modification refusée."),
+                                                  ui::SnackBarKind::Warning, ui::untilHidden,
+                                                  {QStringLiteral("Voir"), [&] { ++pressions; }});
+    ASSERT_TRUE(bar && bar->action());
+    EXPECT_EQ(bar->action()->text(), QStringLiteral("Voir"));
+    EXPECT_TRUE(bar->action()->isVisible());
+    dialog.resize(440, 320);
+    EXPECT_EQ(bar->geometry().bottom(), 320 - 16 - 1);
+
+    QTest::mouseClick(bar->action(), Qt::LeftButton);
+    EXPECT_EQ(pressions, 1);
+    EXPECT_EQ(ui::currentSnackBar(&dialog), nullptr);
+    test::drainEvents();
+    EXPECT_TRUE(bar.isNull());
+
+    // Without one, none is shown.
+    EXPECT_EQ(ui::showSnackBar(&dialog, QStringLiteral("Numéro copié"))->action(), nullptr);
 }
 
 TEST(TextField, ShowsItsMessageOnlyWhenChecked) {

@@ -32,6 +32,13 @@ RefusedChange changeOf(const SyncQueueDao::Refusal& refusal) {
         if (payload.is_object())
             change.payload = std::move(payload);
     }
+    // What names a record the store no longer holds: the change's before.
+    if (refusal.heldBefore) {
+        nlohmann::ordered_json before =
+            nlohmann::ordered_json::parse(refusal.heldBefore->toStdString(), nullptr, false);
+        if (before.is_object())
+            change.before = std::move(before);
+    }
     return change;
 }
 
@@ -56,8 +63,9 @@ QString RefusalDescriptions::describe(sql::Connection& c, const RefusedChange& c
     QString named;
     if (describer)
         named = describer(c, change);
+    // Its id would tell the user nothing.
     if (named.trimmed().isEmpty())
-        named = QStringLiteral("Enregistrement « %1 » %2").arg(change.entityType, change.entityId);
+        named = QStringLiteral("Modification faite sur ce poste");
     return named;
 }
 
@@ -84,8 +92,37 @@ QString storedStudentName(sql::Connection& c, const QString& eleveId) {
     return eleve->prenoms() + QLatin1Char(' ') + eleve->nom().toUpper();
 }
 
+QString studentNamed(sql::Connection& c, const QString& eleveId, const nlohmann::ordered_json& fields) {
+    const auto carried = [&](const char* key) {
+        return fields.is_object() ? json::lenientText(fields, key).value_or(QString()).trimmed() : QString();
+    };
+    QString nom = carried("nom");
+    QString prenoms = carried("prenoms");
+    QString matricule = carried("matricule");
+    if (!eleveId.isEmpty() && (nom.isEmpty() || prenoms.isEmpty() || matricule.isEmpty()))
+        if (const auto eleve = c.selectSingle<ElevesTable>(sql::eq(QStringLiteral("id"), eleveId))) {
+            if (nom.isEmpty() && prenoms.isEmpty()) {
+                nom = eleve->nom();
+                prenoms = eleve->prenoms();
+            }
+            if (matricule.isEmpty())
+                matricule = eleve->matricule().trimmed();
+        }
+    const QString named = (prenoms + QLatin1Char(' ') + nom.toUpper()).trimmed();
+    if (named.isEmpty() || matricule.isEmpty())
+        return named;
+    return named + QStringLiteral(" (matricule ") + matricule + QLatin1Char(')');
+}
+
 QString payloadText(const RefusedChange& change, const char* key) {
     return json::lenientText(change.payload, key).value_or(QString()).trimmed();
+}
+
+QString changeText(const RefusedChange& change, const char* key) {
+    QString text = payloadText(change, key);
+    if (text.isEmpty() && change.before && change.before->is_object())
+        text = json::lenientText(*change.before, key).value_or(QString()).trimmed();
+    return text;
 }
 
 } // namespace korvane

@@ -9,7 +9,9 @@
 //   RefusalDescriptions::add(QStringLiteral("paiement"), decrirePaiementRefuse);
 //
 // A describer reads the store inside the job that lists the refusals; a refused creation has left
-// the store, so it names the record from the change's payload first.
+// the store, and so may a record a refused change followed, so it names the record from the
+// change's payload and its before (what the store held before it) first. Never by an id: the user
+// knows none.
 
 #include "core/database/app_database.h"
 #include "core/database/daos/sync_queue_dao.h"
@@ -51,8 +53,13 @@ QCoro::Task<std::vector<RefusalShown>> describeRefusals(std::shared_ptr<AppDatab
                                                         std::vector<SyncQueueDao::Refusal> refusals);
 
 // Helpers of the describers: a student as the store names them ("Awa DIALLO"), nothing when the
-// store does not hold them; a text field of a change's payload, empty when absent.
+// store does not hold them; a student with their registration number ("Awa DIALLO (matricule
+// LP-0014)"), each as `fields` give it (nom, prenoms, matricule: what a change carries of them),
+// else as the store holds it, nothing when neither names them; a text field of a change's
+// payload, empty when absent; the same field of its payload, else of its before.
 QString storedStudentName(sql::Connection& c, const QString& eleveId);
+QString studentNamed(sql::Connection& c, const QString& eleveId, const nlohmann::ordered_json& fields = {});
 QString payloadText(const RefusedChange& change, const char* key);
+QString changeText(const RefusedChange& change, const char* key);
 
 } // namespace korvane

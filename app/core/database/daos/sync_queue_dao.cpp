@@ -829,7 +829,7 @@ QCoro::Task<std::vector<SyncQueueDao::Refusal>> SyncQueueDao::ownRefusals(Unowne
         std::vector<Refusal> refusals;
         const QString columns = QStringLiteral(
             "SELECT \"id\", \"entity_type\", \"author_id\", \"entity_id\", \"operation\", \"payload\", "
-            "\"record_key\", COALESCE(\"last_error\", ''), \"timestamp\" FROM \"sync_queue\" WHERE ");
+            "\"record_key\", COALESCE(\"last_error\", ''), \"timestamp\", \"held_before\" FROM \"sync_queue\" WHERE ");
         const QString refused = QStringLiteral(
             " AND \"refused\" = 1 AND \"refusal_seen\" = 0 AND \"status\" IN ('failed', 'conflict')");
         const auto [sql, args] = ownRows(columns, refused, author);
@@ -851,6 +851,8 @@ QCoro::Task<std::vector<SyncQueueDao::Refusal>> SyncQueueDao::ownRefusals(Unowne
                 refusal.recordKey = row.text(6);
             refusal.words = row.text(7);
             refusal.madeAt = row.integer(8);
+            if (!row.isNull(9))
+                refusal.heldBefore = row.text(9);
             refusals.push_back(std::move(refusal));
         });
         return refusals;

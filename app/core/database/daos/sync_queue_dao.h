@@ -246,6 +246,8 @@ public:
         QString words;
         // When it was made, in Unix milliseconds.
         qint64 madeAt = 0;
+        // The record as the store held it before the change (held_before), when the writer gave it.
+        std::optional<QString> heldBefore;
     };
     // The author's refused changes its author has not seen yet, in the order made; rows without
     // an author count as the author's when `unowned` allows them.

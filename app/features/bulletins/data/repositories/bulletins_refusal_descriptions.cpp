@@ -26,23 +26,23 @@ QString libellePeriode(sql::Connection& c, const QString& periodeId) {
 
 QString decrireNoteRefusee(sql::Connection& c, const RefusedChange& change) {
     QStringList parts{QStringLiteral("Note")};
-    const QString eleve = storedStudentName(c, payloadText(change, "eleveId"));
+    const QString eleve = storedStudentName(c, changeText(change, "eleveId"));
     if (!eleve.isEmpty())
         parts.front() += QStringLiteral(" de ") + eleve;
-    const QString affectationId = payloadText(change, "matiereClasseId");
+    const QString affectationId = changeText(change, "matiereClasseId");
     if (!affectationId.isEmpty())
         if (const auto affectation =
                 c.selectSingle<MatieresClassesTable>(sql::eq(QStringLiteral("id"), affectationId)))
             if (const QString matiere = libelleMatiere(c, affectation->matiereId()); !matiere.isEmpty())
                 parts << matiere;
-    if (const QString periode = libellePeriode(c, payloadText(change, "periodeId")); !periode.isEmpty())
+    if (const QString periode = libellePeriode(c, changeText(change, "periodeId")); !periode.isEmpty())
         parts << periode;
     return parts.join(QStringLiteral(" — "));
 }
 
 QString decrireMatiereRefusee(sql::Connection& c, const RefusedChange& change) {
-    QString libelle = payloadText(change, "libelle");
-    QString code = payloadText(change, "code");
+    QString libelle = changeText(change, "libelle");
+    QString code = changeText(change, "code");
     if (libelle.isEmpty())
         if (const auto matiere =
                 c.selectSingle<MatieresTable>(sql::eq(QStringLiteral("id"), change.entityId))) {
@@ -50,14 +50,14 @@ QString decrireMatiereRefusee(sql::Connection& c, const RefusedChange& change) {
             code = matiere->code();
         }
     if (libelle.isEmpty())
-        return QStringLiteral("Matière ") + change.entityId;
+        return QStringLiteral("Matière");
     return QStringLiteral("Matière ") + libelle +
            (code.isEmpty() ? QString() : QStringLiteral(" (") + code + ')');
 }
 
 QString decrirePeriodeRefusee(sql::Connection& c, const RefusedChange& change) {
-    QString libelle = payloadText(change, "libelle");
-    QString annee = payloadText(change, "anneeAcademique");
+    QString libelle = changeText(change, "libelle");
+    QString annee = changeText(change, "anneeAcademique");
     if (libelle.isEmpty())
         if (const auto periode =
                 c.selectSingle<PeriodesEvaluationTable>(sql::eq(QStringLiteral("id"), change.entityId))) {
@@ -65,7 +65,7 @@ QString decrirePeriodeRefusee(sql::Connection& c, const RefusedChange& change) {
             annee = periode->anneeAcademique();
         }
     if (libelle.isEmpty())
-        return QStringLiteral("Période ") + change.entityId;
+        return QStringLiteral("Période");
     return QStringLiteral("Période ") + libelle + (annee.isEmpty() ? QString() : QStringLiteral(" ") + annee);
 }
 

@@ -101,7 +101,8 @@ QCoro::Task<> rafraichirUneClasse(Parts parts, QString id) {
 // the store (for an account the service granted the students, those of its establishment); a
 // class the store holds students of is waited for at most `wait`.
 QCoro::Task<Result<std::vector<Eleve>>> lireEleves(Parts parts, QString id, bool deClasse,
-                                                   std::chrono::milliseconds wait) {
+                                                   std::chrono::milliseconds wait,
+                                                   std::shared_ptr<std::map<QString, Eleve>> listes) {
     // Students, asked of the students' resource: their family decides.
     parts.access = parts.access.of(RecordFamily::eleves);
     auto connexion = parts.connectivity->isConnected();
@@ -125,8 +126,10 @@ QCoro::Task<Result<std::vector<Eleve>>> lireEleves(Parts parts, QString id, bool
     if (recus.value) {
         std::vector<Eleve> eleves;
         eleves.reserve(recus.value->size());
-        for (const EleveDto& dto : *recus.value)
+        for (const EleveDto& dto : *recus.value) {
             eleves.push_back(EleveDtoMapper::toEntity(dto));
+            (*listes)[dto.id] = eleves.back();
+        }
         // A student whose assignment (or any change) waits to go is listed where the store has it.
         auto gardes = sideStep(parts.local->rosterGardant(eleves, id, deClasse, keepWaiting(parts.queue)),
                                QStringLiteral("Élèves en attente d'envoi non relus dans la base locale"));
@@ -391,7 +394,10 @@ QCoro::Task<Result<Recorded<Unit>>> ClasseRepositoryImpl::deplacer(QString class
     };
     // The change is the student's: the students' settlement brings him back, the head counts
     // following, whichever road it took.
-    ecriture.before = [eleveIds](const EtatClasse& avant, std::size_t i) -> std::optional<Json> {
+    // A student the store does not hold has nothing to go back to, only a name: the one the
+    // service listed, for the author to know them by should the move be refused.
+    ecriture.before = [eleveIds, listes = elevesListes_](const EtatClasse& avant,
+                                                          std::size_t i) -> std::optional<Json> {
         const QString& eleveId = eleveIds.at(qsizetype(i));
         for (const auto& [id, classe] : avant.classesDesEleves)
             if (id == eleveId) {
@@ -400,7 +406,15 @@ QCoro::Task<Result<Recorded<Unit>>> ClasseRepositoryImpl::deplacer(QString class
                 champs["classeId"] = classe ? Json(classe->toStdString()) : Json(nullptr);
                 return champs;
             }
-        return std::nullopt;
+        const auto liste = listes->find(eleveId);
+        if (liste == listes->end())
+            return std::nullopt;
+        Json nomme = Json::object();
+        nomme["id"] = eleveId.toStdString();
+        nomme["nom"] = liste->second.nom.toStdString();
+        nomme["prenoms"] = liste->second.prenoms.toStdString();
+        nomme["matricule"] = liste->second.matricule.toStdString();
+        return nomme;
     };
     ecriture.subject = (affecter ? QStringLiteral("de l'affectation à la classe ")
                                  : QStringLiteral("du retrait de la classe ")) +
@@ -438,7 +452,7 @@ ClasseRepositoryImpl::obtenirElevesSansClasse(QString etablissementId) {
 QCoro::Task<Result<std::vector<Eleve>>> ClasseRepositoryImpl::eleves(QString id, bool deClasse) {
     if (FailurePtr refus = parts_.access.standingRefusal())
         co_return fail(refus);
-    auto lecture = localStep(lireEleves(parts_, std::move(id), deClasse, wait_),
+    auto lecture = localStep(lireEleves(parts_, std::move(id), deClasse, wait_, elevesListes_),
                              QStringLiteral("Lecture locale des élèves échouée"));
     co_return co_await std::move(lecture);
 }

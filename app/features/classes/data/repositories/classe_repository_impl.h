@@ -9,6 +9,7 @@
 #include "features/classes/domain/repositories/classe_repository.h"
 
 #include <chrono>
+#include <map>
 #include <memory>
 
 namespace korvane {
@@ -41,6 +42,10 @@ private:
     QCoro::Task<Result<Recorded<Classe>>> envoyer(Classe classe, bool creation, bool avecActif);
     QCoro::Task<Result<Recorded<Unit>>> deplacer(QString classeId, QStringList eleveIds, bool affecter);
     QCoro::Task<Result<std::vector<Eleve>>> eleves(QString id, bool deClasse);
+
+    // The students the service last listed (a class's, those without one), by id: an assignment
+    // of one the store does not hold names them in what it queues, so that a refusal can.
+    std::shared_ptr<std::map<QString, Eleve>> elevesListes_ = std::make_shared<std::map<QString, Eleve>>();
 };
 
 // How a class goes back to the service's record after a refused change, on both roads

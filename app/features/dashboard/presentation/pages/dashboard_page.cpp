@@ -29,6 +29,7 @@
 #include "framework/ui/async_value_view.h"
 #include "framework/ui/card.h"
 #include "framework/ui/page_layout.h"
+#include "framework/ui/snack_bar.h"
 #include "framework/ui/text.h"
 
 #include <QComboBox>
@@ -40,9 +41,13 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <chrono>
 #include <cmath>
+#include <set>
 
 namespace korvane {
+
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -264,21 +269,30 @@ void DashboardPage::naviguer(const QString& route, bool empiler) {
 
 namespace {
 
-// The account's refused changes not seen yet, in their dialog; once closed, they are seen.
-QCoro::Task<> montrerRefus(QPointer<DashboardPage> page, std::shared_ptr<SyncEngine> engine) {
+// The account's refused changes not seen yet, in their dialog; once closed, they are seen. Listed,
+// they need no message.
+QCoro::Task<> montrerRefus(QPointer<DashboardPage> page, std::shared_ptr<SyncEngine> engine,
+                           std::shared_ptr<std::set<qint64>> dits) {
     auto lecture = engine->refusalsToShow();
     std::vector<RefusalShown> refus = co_await std::move(lecture);
     if (!page || refus.empty() || page->dialogueRefus())
         co_return;
     std::vector<qint64> ids;
-    for (const RefusalShown& r : refus)
+    for (const RefusalShown& r : refus) {
         ids.push_back(r.id);
+        dits->insert(r.id);
+    }
     auto* dialogue = new RefusedChangesDialog(std::move(refus), page.data());
     dialogue->setAttribute(Qt::WA_DeleteOnClose);
     QObject::connect(dialogue, &QDialog::finished, [engine, ids] {
         async::fireAndForget(engine->markRefusalsSeen(ids), QStringLiteral("Modifications refusées vues"));
     });
     dialogue->open();
+}
+
+QString texteRefusNouveaux(std::size_t nombre) {
+    return nombre == 1 ? QStringLiteral("Le serveur a refusé une modification faite sur ce poste.")
+                       : QStringLiteral("Le serveur a refusé %1 modifications faites sur ce poste.").arg(nombre);
 }
 
 } // namespace
@@ -295,9 +309,63 @@ void DashboardPage::synchroniser() {
         engine->synchronizeNow();
         // Changes refused and not seen yet: the user is shown them.
         if (boutonSync_->refusees() > 0)
-            async::fireAndForget(montrerRefus(QPointer<DashboardPage>(this), engine),
-                                 QStringLiteral("Liste des modifications refusées"));
+            async::fireAndForget(
+                montrerRefus(QPointer<DashboardPage>(this), engine, scope().read(refusalsToldProvider)),
+                QStringLiteral("Liste des modifications refusées"));
     }
+}
+
+void DashboardPage::annoncerRefus() {
+    if (annonceEnCours_) {
+        annonceARefaire_ = true;
+        return;
+    }
+    if (!scope().read(syncEngineProvider))
+        return;
+    annonceEnCours_ = true;
+    async::fireAndForget(annoncerNouveauxRefus(QPointer<DashboardPage>(this)),
+                         QStringLiteral("Annonce des modifications refusées"));
+}
+
+QCoro::Task<> DashboardPage::annoncerNouveauxRefus(QPointer<DashboardPage> page) {
+    if (!page)
+        co_return;
+    const auto engine = page->scope().read(syncEngineProvider);
+    const auto dits = page->scope().read(refusalsToldProvider);
+    std::vector<RefusalShown> refus;
+    if (engine) {
+        auto lecture = engine->refusalsToShow();
+        refus = co_await std::move(lecture);
+    }
+    if (!page)
+        co_return;
+    page->annonceEnCours_ = false;
+    std::vector<qint64> nouveaux;
+    for (const RefusalShown& r : refus)
+        if (!dits->contains(r.id))
+            nouveaux.push_back(r.id);
+    // Hidden, or with the list open, the page tells them once the user is back to it.
+    if (!nouveaux.empty() && page->isVisible() && !page->dialogueRefus()) {
+        dits->insert(nouveaux.begin(), nouveaux.end());
+        ui::showSnackBar(page.data(), texteRefusNouveaux(nouveaux.size()), ui::SnackBarKind::Warning, 10s,
+                         {QStringLiteral("Voir"), [page, dits] {
+                              if (!page)
+                                  return;
+                              if (const auto moteur = page->scope().read(syncEngineProvider))
+                                  async::fireAndForget(montrerRefus(page, moteur, dits),
+                                                       QStringLiteral("Liste des modifications refusées"));
+                          }});
+    }
+    if (page->annonceARefaire_) {
+        page->annonceARefaire_ = false;
+        page->annoncerRefus();
+    }
+}
+
+void DashboardPage::showEvent(QShowEvent* event) {
+    ConsumerWidget::showEvent(event);
+    if (boutonSync_->refusees() > 0)
+        annoncerRefus();
 }
 
 void DashboardPage::seDeconnecter() {
@@ -334,6 +402,10 @@ void DashboardPage::render() {
         boutonSync_->setModificationsPropres(propres.value().waiting, propres.value().refused,
                                              propres.value().firstRefusal);
         boutonSync_->setRetenuesParAutreCompte(propres.value().heldBehindOthers, propres.value().heldFor);
+        if (propres.value().refused > 0 && refusCherches_ != std::pair(etat, propres.value())) {
+            refusCherches_ = std::pair(etat, propres.value());
+            annoncerRefus();
+        }
     }
     const auto autres = watch(syncWaitingForOthersProvider);
     if (autres.hasValue())

@@ -1,10 +1,17 @@
 #pragma once
 
+#include "core/database/daos/sync_queue_dao.h"
+#include "core/sync/sync_status.h"
 #include "framework/state/consumer_widget.h"
 
+#include <qcoro/qcorotask.h>
+
+#include <QPointer>
 #include <QString>
 
 #include <array>
+#include <optional>
+#include <utility>
 
 class QComboBox;
 class QLabel;
@@ -48,7 +55,8 @@ public:
     // The bell as it was handed over, read as its own type where that type is known.
     template <typename Bell = ClocheAnnonces> Bell* cloche() const { return qobject_cast<Bell*>(cloche_); }
     SyncButton* boutonSync() const { return boutonSync_; }
-    // The list of refused changes the sync button opened, while it is open.
+    // The list of refused changes the sync button (or the message telling of them) opened, while
+    // it is open.
     RefusedChangesDialog* dialogueRefus() const;
     QToolButton* boutonParametres() const { return boutonParametres_; }
     AvatarButton* avatar() const { return avatar_; }
@@ -70,8 +78,13 @@ public:
 
 protected:
     void render() override;
+    void showEvent(QShowEvent* event) override;
 
 private:
+    // Refused changes of the account it was not told of yet, found by a run (the button's or
+    // another): a message says so at once, with a way to open their list; told once each.
+    void annoncerRefus();
+    static QCoro::Task<> annoncerNouveauxRefus(QPointer<DashboardPage> page);
     QWidget* construireDonnees();
     void afficher(const DashboardSnapshot& snapshot);
     void afficherLigneAnnee();
@@ -97,6 +110,10 @@ private:
     QLabel* recettesMois_ = nullptr;
     QLabel* resteARecouvrer_ = nullptr;
     std::vector<ModuleChip*> modules_;
+    // The button's state when the refusals were last looked for: looked for again when it moves.
+    std::optional<std::pair<SyncStatus, SyncQueueDao::OwnState>> refusCherches_;
+    bool annonceEnCours_ = false;
+    bool annonceARefaire_ = false;
 };
 
 } // namespace korvane

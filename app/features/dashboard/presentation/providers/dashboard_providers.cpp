@@ -2,6 +2,7 @@
 
 #include "core/auth/session_providers.h"
 #include "core/core_providers.h"
+#include "core/sync/sync_providers.h"
 #include "features/communication/presentation/providers/communication_providers.h"
 
 #include <exception>
@@ -52,5 +53,10 @@ QCoro::Task<> DashboardNotifier::rafraichir() {
 }
 
 const state::Family<state::NotifierProvider<DashboardNotifier>, QString> dashboardProvider;
+
+const state::Provider<std::shared_ptr<std::set<qint64>>> refusalsToldProvider([](state::Ref& ref) {
+    ref.watch(syncEngineProvider);
+    return std::make_shared<std::set<qint64>>();
+});
 
 } // namespace korvane

@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <memory>
+#include <set>
 
 namespace korvane {
 
@@ -35,5 +36,9 @@ private:
 // One notifier per academic-year label, kept for the life of the scope: going back to a year
 // shows its last snapshot without a new request.
 extern const state::Family<state::NotifierProvider<DashboardNotifier>, QString> dashboardProvider;
+
+// The signed-in account's refused changes (their queue rows) it was already told of, by a message
+// or in their list: each is told once. Empty again with each synchronisation engine.
+extern const state::Provider<std::shared_ptr<std::set<qint64>>> refusalsToldProvider;
 
 } // namespace korvane

@@ -21,13 +21,19 @@ QString nomClasse(sql::Connection& c, const QString& classeId) {
 
 } // namespace
 
+// "Validation du paiement PROV-… — Awa DIALLO — 15 000 FCFA": a status change carries none of
+// these, its before does, and so does the store while it holds the payment.
 QString decrirePaiementRefuse(sql::Connection& c, const RefusedChange& change) {
-    QString numero = payloadText(change, "numeroRecu");
-    QString eleveId = payloadText(change, "eleveId");
-    std::optional<qint64> montant = change.payload.is_object() && change.payload.contains("montantTotal")
-                                        ? json::lenientInt64(change.payload["montantTotal"])
-                                        : std::nullopt;
-    // A status change carries neither: the payment stays in the store.
+    QString numero = changeText(change, "numeroRecu");
+    QString eleveId = changeText(change, "eleveId");
+    const auto montantPorte = [](const nlohmann::ordered_json& champs) -> std::optional<qint64> {
+        if (!champs.is_object() || !champs.contains("montantTotal"))
+            return std::nullopt;
+        return json::lenientInt64(champs["montantTotal"]);
+    };
+    std::optional<qint64> montant = montantPorte(change.payload);
+    if (!montant && change.before)
+        montant = montantPorte(*change.before);
     if (numero.isEmpty() || eleveId.isEmpty() || !montant) {
         if (const auto paiement =
                 c.selectSingle<PaiementsTable>(sql::eq(QStringLiteral("id"), change.entityId))) {
@@ -45,7 +51,7 @@ QString decrirePaiementRefuse(sql::Connection& c, const RefusedChange& change) {
         quoi = QStringLiteral("Annulation du paiement");
     else if (!change.isCreation() && statut == QLatin1String("valide"))
         quoi = QStringLiteral("Validation du paiement");
-    QStringList parts{quoi + QLatin1Char(' ') + (numero.isEmpty() ? change.entityId : numero)};
+    QStringList parts{numero.isEmpty() ? quoi : quoi + QLatin1Char(' ') + numero};
     const QString eleve = storedStudentName(c, eleveId);
     if (!eleve.isEmpty())
         parts << eleve;
@@ -55,14 +61,23 @@ QString decrirePaiementRefuse(sql::Connection& c, const RefusedChange& change) {
 }
 
 QString decrireGrilleRefusee(sql::Connection& c, const RefusedChange& change) {
-    QString classeId = payloadText(change, "classeId");
-    if (classeId.isEmpty())
+    QString classeId = changeText(change, "classeId");
+    QString annee = changeText(change, "anneeAcademique");
+    if (classeId.isEmpty() || annee.isEmpty())
         if (const auto grille =
-                c.selectSingle<GrillesTarifairesTable>(sql::eq(QStringLiteral("id"), change.entityId)))
-            classeId = grille->classeId();
+                c.selectSingle<GrillesTarifairesTable>(sql::eq(QStringLiteral("id"), change.entityId))) {
+            if (classeId.isEmpty())
+                classeId = grille->classeId();
+            if (annee.isEmpty())
+                annee = grille->anneeAcademique();
+        }
     const QString classe = nomClasse(c, classeId);
-    return classe.isEmpty() ? QStringLiteral("Grille tarifaire ") + change.entityId
-                            : QStringLiteral("Grille tarifaire de la classe ") + classe;
+    QString nom = QStringLiteral("Grille tarifaire");
+    if (!classe.isEmpty())
+        nom += QStringLiteral(" de la classe ") + classe;
+    if (!annee.isEmpty())
+        nom += QLatin1Char(' ') + annee;
+    return nom;
 }
 
 QString decrireGenerationRefusee(sql::Connection& c, const RefusedChange& change) {
