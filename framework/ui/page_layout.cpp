@@ -1,8 +1,12 @@
 #include "framework/ui/page_layout.h"
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QScrollArea>
 #include <QTabWidget>
 #include <QVBoxLayout>
+
+#include <vector>
 
 namespace korvane::ui {
 
@@ -21,6 +25,25 @@ void setUpVerticalScroll(QScrollArea* area) {
     area->setFrameShape(QFrame::NoFrame);
     area->setWidgetResizable(true);
     area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+}
+
+void scrollIntoView(QWidget* widget, int margin) {
+    // A message just shown has its size once the layouts it asked of have run.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    std::vector<QWidget*> path;
+    for (QWidget* w = widget->parentWidget(); w; w = w->parentWidget()) {
+        auto* area = qobject_cast<QScrollArea*>(w);
+        if (!area) {
+            path.push_back(w);
+            continue;
+        }
+        // The widget's place once shown: the layouts from the scrolled widget down to it.
+        for (auto it = path.rbegin(); it != path.rend(); ++it)
+            if (QLayout* layout = (*it)->layout())
+                layout->activate();
+        area->ensureWidgetVisible(widget, 0, margin);
+        path.clear();
+    }
 }
 
 } // namespace korvane::ui

@@ -4,6 +4,7 @@
 #include "support/classes_pages_fixture.h"
 
 #include "core/theme/palette.h"
+#include "core/widgets/icone.h"
 #include "features/classes/presentation/pages/affectation_eleves_page.h"
 #include "framework/ui/app_bar.h"
 #include "framework/ui/busy_button.h"
@@ -130,19 +131,31 @@ TEST_F(PageAffectation, AFullClassReadsNoPlaceLeftAndSelectAllGoesBeyondIt) {
     EXPECT_TRUE(p->selectionAjout().isEmpty());
 }
 
-TEST_F(PageAffectation, SelectionsSurviveASwitchOfTabs) {
+// Each tab names what it does to the class, in the top bar, on the tab and on its button.
+TEST_F(PageAffectation, SelectionsSurviveASwitchOfTabsAndEachTabNamesWhatItDoes) {
+    const auto dessin = [](const QIcon& i) { return i.pixmap(18, 18).toImage(); };
+    const auto dessinDe = [&](const char* nom) {
+        return dessin(icone(QString::fromLatin1(nom), palette::white, 18));
+    };
     service(30, 2);
     auto* p = ouvrirPage();
     ASSERT_TRUE(spinUntil([&] { return listeAffichee(p->ajout()) && listeAffichee(p->retrait()); }));
+    EXPECT_EQ(dessin(p->onglets()->tabIcon(0)), dessinDe("person_add"));
+    EXPECT_EQ(dessin(p->onglets()->tabIcon(1)), dessinDe("person_remove"));
+    EXPECT_EQ(dessin(p->ajout().bouton->icon()), dessinDe("person_add"));
+    EXPECT_EQ(dessin(p->retrait().bouton->icon()), dessinDe("person_remove"));
     cocher(p, p->ajout(), {"s1"});
     p->onglets()->setCurrentIndex(1);
     drainEvents();
+    EXPECT_EQ(p->appBar()->title(), "Retirer de 6e A");
     cocher(p, p->retrait(), {"m2"});
     EXPECT_TRUE(p->retrait().bouton->isEnabled());
+    EXPECT_EQ(p->appBar()->title(), "Retirer de 6e A") << "after the page drew again";
     capture("affectation_retrait");
     EXPECT_EQ(p->lignes(p->retrait()).front()->details(), "m1 13 ans · F 6e A");
     p->onglets()->setCurrentIndex(0);
     drainEvents();
+    EXPECT_EQ(p->appBar()->title(), "Affecter à 6e A");
     EXPECT_EQ(p->selectionAjout(), QSet<QString>{"s1"});
     EXPECT_EQ(p->selectionRetrait(), QSet<QString>{"m2"});
     for (auto* l : p->lignes(p->ajout()))

@@ -308,9 +308,10 @@ TEST_F(ClasseRepository_, ACreationOrChangeTheServiceDidNotTakeIsKeptAndQueued) 
 // neither its queue entry nor its request carries "actif", and the store keeps its own flag; the
 // head count is the store's in any case.
 TEST_F(ClasseRepository_, AnEditCarriesNoActiveFlagUnlessTheUserChangedIt) {
-    run(classeLocal->cacherClasse(classe("c1", "6e A", NiveauScolaire::sixieme, false)));
+    Classe archivee = classe("c1", "6e A", NiveauScolaire::sixieme, false);
+    archivee.effectifActuel = 1;
+    run(classeLocal->cacherClasse(archivee));
     eleveLocal("e1", QStringLiteral("c1"));
-    run(classeLocal->affecterEleves(QStringLiteral("c1"), {QStringLiteral("e1")}));
     server.onPrefix("PUT", "/classes/", Reply::json(503, {{"message", "Maintenance"}}));
     Classe change = classe("c1", "6e A bis"); // as a form that read it active
     const auto modifiee = run(classesRepo().modifier(change, false));
@@ -425,11 +426,12 @@ TEST_F(ClasseRepository_, ARefusalRestoresTheStoreAndGivesTheServicesWords) {
     for (const Cas& c : cas) {
         SCOPED_TRACE(c.quoi);
         run(db->execute(QStringLiteral("DELETE FROM classes")));
-        run(classeLocal->cacherClasse(classe("c1")));
+        Classe c1 = classe("c1");
+        c1.effectifActuel = 1;
+        run(classeLocal->cacherClasse(c1));
         run(classeLocal->cacherClasse(classe("c2", "6e B")));
         eleveLocal("e1", std::nullopt);
         eleveLocal("e2", QStringLiteral("c1"));
-        run(classeLocal->affecterEleves(QStringLiteral("c1"), {QStringLiteral("e2")}));
         const auto avant = etat();
         server.clearRules();
         for (const char* methode : {"POST", "PUT", "DELETE"})
@@ -511,12 +513,12 @@ TEST_F(ClasseRepository_, AnAssignmentSendsNowOnlyTheStudentsWithNoChangeWaiting
 
 TEST_F(ClasseRepository_, ARefusedAssignmentPutsEveryStudentBackAndTheHeadCountsWithThem) {
     run(classeLocal->cacherClasse(classe("A", "6e A")));
-    run(classeLocal->cacherClasse(classe("B", "6e B")));
+    Classe b = classe("B", "6e B");
+    b.effectifActuel = 2;
+    run(classeLocal->cacherClasse(b));
     eleveLocal("sans", std::nullopt);
     eleveLocal("deB", QStringLiteral("B"));
     eleveLocal("autreB", QStringLiteral("B"));
-    run(classeLocal->affecterEleves(QStringLiteral("B"), {QStringLiteral("deB")})); // counts B
-    ASSERT_EQ(effectif("B"), "2");
 
     server.on("POST", "/classes/A/affecter-eleves",
               Reply::json(409, {{"message", "Conflit"}, {"details", {{"eleveIds", "Classe complète."}}}}));

@@ -29,7 +29,8 @@ ClassesTableCompanion uneClasse(const char* id, const char* nom, const char* niv
 class ClassesAssignment : public test::DaoTest {
 protected:
     void SetUp() override {
-        // Stored head counts are stale on purpose: every recount must replace them.
+        // The head counts are the service's: they cover students this store does not hold, so a
+        // move shifts them by the students it moves and never recounts them from the store.
         test::run(dao.upsert(uneClasse("A", "6e A", "sixieme", 7)));
         test::run(dao.upsert(uneClasse("B", "6e B", "sixieme", 9)));
         test::run(dao.upsert(uneClasse("C", "5e A", "cinquieme", 4)));
@@ -65,21 +66,22 @@ protected:
     ClassesDao dao{db()};
 };
 
-TEST_F(ClassesAssignment, AssigningRecountsTheNamedClassAndEveryClassTheStudentsLeft) {
-    // Three students without a class, one twice, one from B, and an id that no row has.
-    test::run(dao.affecterEleves(q("A"), {"n1", "n2", "n3", "n3", "b1", "nobody"}));
+TEST_F(ClassesAssignment, AssigningShiftsTheNamedClassAndEveryClassTheStudentsLeftByTheStudentsMoved) {
+    // Three students without a class, one twice, one from B, one already in A, and an id that no
+    // row has.
+    test::run(dao.affecterEleves(q("A"), {"n1", "n2", "n3", "n3", "b1", "a1", "nobody"}));
 
-    EXPECT_EQ(effectifs(), (std::vector<std::string>{"A:6", "B:1", "C:4"}));
+    EXPECT_EQ(effectifs(), (std::vector<std::string>{"A:11", "B:8", "C:4"}));
     EXPECT_EQ(classeDe("b1"), "A");
-    EXPECT_EQ(misAJour("eleves"), (std::vector<std::string>{"b1", "n1", "n2", "n3"}));
+    EXPECT_EQ(misAJour("eleves"), (std::vector<std::string>{"a1", "b1", "n1", "n2", "n3"}));
     EXPECT_EQ(misAJour("classes"), (std::vector<std::string>{"A", "B"}));
 }
 
-TEST_F(ClassesAssignment, RemovingRecountsTheNamedClassAndEveryClassTheStudentsWereIn) {
-    // b2 belongs to B, not A: it leaves B all the same, and both are recounted.
+TEST_F(ClassesAssignment, RemovingShiftsTheClassEachStudentWasIn) {
+    // b2 belongs to B, not A: it leaves B all the same.
     test::run(dao.desaffecterEleves(q("A"), {"a1", "b2", "n1"}));
 
-    EXPECT_EQ(effectifs(), (std::vector<std::string>{"A:1", "B:1", "C:4"}));
+    EXPECT_EQ(effectifs(), (std::vector<std::string>{"A:6", "B:8", "C:4"}));
     EXPECT_EQ(classeDe("a1"), "NULL");
     EXPECT_EQ(classeDe("b2"), "NULL");
     EXPECT_EQ(classeDe("a2"), "A");
@@ -90,7 +92,7 @@ TEST_F(ClassesAssignment, RemovingRecountsTheNamedClassAndEveryClassTheStudentsW
 TEST_F(ClassesAssignment, AnUnknownClassIsNoError) {
     test::run(dao.affecterEleves(q("Z"), {"a1"}));
     EXPECT_EQ(classeDe("a1"), "Z");
-    EXPECT_EQ(effectifs(), (std::vector<std::string>{"A:1", "B:9", "C:4"}));
+    EXPECT_EQ(effectifs(), (std::vector<std::string>{"A:6", "B:9", "C:4"}));
     EXPECT_EQ(test::run(dao.countElevesByClasse(q("Z"))), 1);
 }
 
@@ -106,7 +108,7 @@ TEST_F(ClassesAssignment, AnEmptyListRunsNoStatement) {
     EXPECT_EQ(effectifs(), (std::vector<std::string>{"A:7", "B:9", "C:4"}));
 }
 
-TEST_F(ClassesAssignment, RestoringPutsBackFlagAndClassesAndRecountsInOneTransaction) {
+TEST_F(ClassesAssignment, RestoringPutsBackFlagAndClassesAndTheirCountsInOneTransaction) {
     exec(q("UPDATE classes SET actif = 0 WHERE id = 'A'"));
     test::run(dao.affecterEleves(q("A"), {"n1", "b1"}));
     const EtatClasse avant = test::run(dao.lireEtat(q("A"), {"n2", "a1", "nobody"}));
@@ -122,7 +124,7 @@ TEST_F(ClassesAssignment, RestoringPutsBackFlagAndClassesAndRecountsInOneTransac
     EXPECT_EQ(scalar("SELECT actif FROM classes WHERE id = 'A'"), "1");
     EXPECT_EQ(classeDe("n1"), "NULL");
     EXPECT_EQ(classeDe("b1"), "B");
-    EXPECT_EQ(effectifs(), (std::vector<std::string>{"A:2", "B:2", "C:1"}));
+    EXPECT_EQ(effectifs(), (std::vector<std::string>{"A:7", "B:9", "C:4"}));
 
     // A refused write leaves everything as it was.
     exec(q("CREATE TRIGGER refuse BEFORE UPDATE ON eleves WHEN NEW.id = 'c1' "
@@ -164,7 +166,7 @@ TEST_F(ClassesAssignment, AssignmentsJoinACallersTransaction) {
         dao.affecterEleves(c, q("C"), {"a1"});
         dao.desaffecterEleves(c, q("C"), {"c1"});
     }));
-    EXPECT_EQ(effectifs(), (std::vector<std::string>{"A:1", "B:9", "C:1"}));
+    EXPECT_EQ(effectifs(), (std::vector<std::string>{"A:6", "B:9", "C:4"}));
 }
 
 class ClassesLists : public test::DaoTest {

@@ -18,8 +18,6 @@
 #include <QScrollBar>
 #include <QVBoxLayout>
 
-#include <vector>
-
 namespace korvane::page_parts {
 
 QPushButton* boutonFlottant(const QString& libelle, QWidget* page) {
@@ -170,20 +168,7 @@ void BandeErreur::setTexte(const QString& texte) {
 void BandeErreur::montrer() {
     // The user may be far down the scrolled form that holds the band: a message out of sight
     // would change nothing they see.
-    std::vector<QWidget*> chemin;
-    for (QWidget* w = parentWidget(); w; w = w->parentWidget()) {
-        auto* zone = qobject_cast<QScrollArea*>(w);
-        if (!zone) {
-            chemin.push_back(w);
-            continue;
-        }
-        // The band's place once shown: the layouts from the scrolled widget down to the band.
-        for (auto it = chemin.rbegin(); it != chemin.rend(); ++it)
-            if (QLayout* disposition = (*it)->layout())
-                disposition->activate();
-        zone->ensureWidgetVisible(this, 0, 0);
-        chemin.clear();
-    }
+    ui::scrollIntoView(this);
 }
 
 QString BandeErreur::texte() const {

@@ -12,8 +12,11 @@
 #include <QApplication>
 #include <QCalendarWidget>
 #include <QCheckBox>
+#include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QWheelEvent>
 
@@ -112,6 +115,74 @@ TEST_F(EditeurGrille, ANewScheduleStartsWithFourEmptyLinesThatMustBeFilledThenSa
     auto* l = page<GrillesListePage>();
     ASSERT_TRUE(spinUntil([&] { return l->cartes().size() == 1; }));
     EXPECT_EQ(l->cartes()[0]->titre(), QStringLiteral("6e A · ") + annee);
+}
+
+// "Enregistrer" with a mistake out of sight: the form scrolls to the first message in its order,
+// down to an empty amount or up to the missing class.
+TEST_F(EditeurGrille, TheFirstErrorShowsWhereTheUserIs) {
+    struct Cas {
+        const char* quoi;
+        bool classe;
+        std::vector<std::size_t> vides; // the lines left without an amount
+        bool depuisLeBas;               // the user is at the bottom of the form
+        std::function<std::vector<QWidget*>(GrilleFormPage*)> attendus; // to show whole
+    };
+    const auto montant = [](std::size_t i) {
+        return [i](GrilleFormPage* p) -> std::vector<QWidget*> {
+            return {p->editeurs().at(i)->champMontant()->findChild<QLabel*>("fieldError")};
+        };
+    };
+    const std::vector<Cas> cas{
+        {"the last amount, from the top", true, {5}, false, montant(5)},
+        {"the first of two amounts, from the top", true, {3, 5}, false, montant(3)},
+        {"the class, from the bottom",
+         false,
+         {5},
+         true,
+         [](GrilleFormPage* p) -> std::vector<QWidget*> {
+             return {p->choixClasse(), p->findChild<QLabel*>("erreurClasse")};
+         }},
+    };
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(c.quoi);
+        auto* p = editeur();
+        view->resize(1280, 560);
+        QTest::mouseClick(p->boutonAjouter(), Qt::LeftButton);
+        QTest::mouseClick(p->boutonAjouter(), Qt::LeftButton);
+        drainEvents();
+        ASSERT_EQ(p->editeurs().size(), 6u);
+        if (c.classe)
+            choisirClasse(p, "cls_6a");
+        for (std::size_t i = 0; i < 6; ++i) {
+            if (p->editeurs()[i]->champLibelle()->text().isEmpty())
+                p->editeurs()[i]->champLibelle()->edit()->setText(QStringLiteral("Frais %1").arg(i));
+            if (std::find(c.vides.begin(), c.vides.end(), i) == c.vides.end())
+                saisir(p, i, QStringLiteral("5000"));
+        }
+        auto* zone = p->findChild<QScrollArea*>("formulaire");
+        ASSERT_TRUE(zone);
+        const std::vector<QWidget*> cibles = c.attendus(p);
+        ASSERT_TRUE(std::all_of(cibles.begin(), cibles.end(), [](QWidget* w) { return w; }));
+        // The message itself, whole, in the form's visible part (with the list it is about).
+        const auto enVue = [&] {
+            return std::all_of(cibles.begin(), cibles.end(), [&](QWidget* cible) {
+                const QRect place(cible->mapTo(zone->viewport(), QPoint(0, 0)), cible->size());
+                return cible->isVisible() && zone->viewport()->rect().contains(place);
+            });
+        };
+        QScrollBar* barre = zone->verticalScrollBar();
+        barre->setValue(c.depuisLeBas ? barre->maximum() : 0);
+        drainEvents();
+        ASSERT_GT(barre->maximum(), 0);
+        ASSERT_FALSE(enVue()) << "out of sight before";
+        enregistrer(p);
+        drainEvents();
+        EXPECT_TRUE(enVue()) << "défilement " << barre->value() << " / " << barre->maximum();
+        capture(c.classe ? "editeur_erreur_montant" : "editeur_erreur_classe");
+        EXPECT_EQ(scalar("SELECT COUNT(*) FROM grilles_tarifaires"), "0");
+        router->go(QStringLiteral("/frais/grilles"));
+        drainEvents();
+    }
 }
 
 TEST_F(EditeurGrille, LinesAreRemovedAndRenumberedAndOnlyWholeAmountsOfCompulsoryLinesCount) {

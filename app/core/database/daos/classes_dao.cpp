@@ -15,6 +15,17 @@ sql::Condition parIdClasse(const QString& id) {
     return sql::eq(QStringLiteral("id"), id);
 }
 
+const QString& classeDeLEleve() {
+    static const QString requete = QStringLiteral("SELECT \"classe_id\" FROM \"eleves\" WHERE \"id\" = ?");
+    return requete;
+}
+
+std::optional<QString> classeLue(const sql::SqlValue& v) {
+    if (v.isNull())
+        return std::nullopt;
+    return sql::storedToText(v);
+}
+
 } // namespace
 
 QCoro::Task<qint64> ClassesDao::upsert(ClassesTableCompanion classe) const {
@@ -90,8 +101,8 @@ void ClassesDao::desaffecterEleves(sql::Connection& c, const QString& classeId,
     deplacer(c, classeId, eleveIds, std::nullopt);
 }
 
-// A move changes the head count of the class the student leaves as well as the one named, so
-// every class a listed student was in is recounted with it, in the same transaction.
+// The store may hold only some of a class's students: each head count moves by the students this
+// move takes in or out, never recounted from the store.
 void ClassesDao::deplacer(sql::Connection& c, const QString& classeId, const QStringList& eleveIds,
                           const std::optional<QString>& destination) const {
     if (eleveIds.isEmpty())
@@ -101,20 +112,13 @@ void ClassesDao::deplacer(sql::Connection& c, const QString& classeId, const QSt
         move.classeId = destination;
         move.updatedAt = dao::maintenant();
         const sql::CheckedColumns map = dao::checkedMap(move, false);
-        const QString avant = QStringLiteral("SELECT \"classe_id\" FROM \"eleves\" WHERE \"id\" = ?");
-
-        QStringList aRecompter{classeId};
         for (const QString& id : eleveIds) {
-            const sql::SqlValue precedente = c.queryValue(avant, {id});
-            if (!precedente.isNull()) {
-                const QString ancienne = sql::storedToText(precedente);
-                if (!aRecompter.contains(ancienne))
-                    aRecompter << ancienne;
-            }
+            const auto rows = c.query(classeDeLEleve(), {id});
+            if (rows.empty())
+                continue;
             c.update(map, parIdClasse(id));
+            followMove(c, classeLue(rows.front().at(0)), destination);
         }
-        for (const QString& classe : aRecompter)
-            updateEffectifActuel(c, classe, countElevesByClasse(c, classe));
     });
 }
 
@@ -139,6 +143,9 @@ void ClassesDao::followMove(sql::Connection& c, const std::optional<QString>& fr
         c.execute(QStringLiteral("UPDATE \"classes\" SET \"effectif_actuel\" = MAX(0, \"effectif_actuel\" + ?) "
                                  "WHERE \"id\" = ?"),
                   {ecart, *classe});
+        ClassesTableCompanion quand;
+        quand.updatedAt = dao::maintenant();
+        c.update(quand, parIdClasse(*classe));
     };
     suivre(from, -1);
     suivre(to, 1);
@@ -179,14 +186,10 @@ EtatClasse ClassesDao::lireEtat(sql::Connection& c, const QString& classeId,
     EtatClasse etat{.classeId = classeId};
     if (const auto classe = findById(c, classeId))
         etat.actif = classe->actif();
-    const QString avant = QStringLiteral("SELECT \"classe_id\" FROM \"eleves\" WHERE \"id\" = ?");
     for (const QString& id : eleveIds) {
-        const auto rows = c.query(avant, {id});
-        if (rows.empty())
-            continue;
-        const sql::SqlValue precedente = rows.front().at(0);
-        etat.classesDesEleves.emplace_back(
-            id, precedente.isNull() ? std::nullopt : std::optional<QString>(sql::storedToText(precedente)));
+        const auto rows = c.query(classeDeLEleve(), {id});
+        if (!rows.empty())
+            etat.classesDesEleves.emplace_back(id, classeLue(rows.front().at(0)));
     }
     return etat;
 }
@@ -202,24 +205,16 @@ void ClassesDao::retablir(sql::Connection& c, const EtatClasse& etat) const {
             change.updatedAt = dao::maintenant();
             c.update(change, parIdClasse(etat.classeId));
         }
-        const QString actuelle = QStringLiteral("SELECT \"classe_id\" FROM \"eleves\" WHERE \"id\" = ?");
-        QStringList aRecompter{etat.classeId};
-        const auto recompter = [&](const std::optional<QString>& classe) {
-            if (classe && !aRecompter.contains(*classe))
-                aRecompter << *classe;
-        };
         for (const auto& [eleveId, classe] : etat.classesDesEleves) {
-            const sql::SqlValue maintenant = c.queryValue(actuelle, {eleveId});
-            if (!maintenant.isNull())
-                recompter(sql::storedToText(maintenant));
-            recompter(classe);
+            const auto rows = c.query(classeDeLEleve(), {eleveId});
+            if (rows.empty())
+                continue;
             ElevesTableCompanion retour;
             retour.classeId = classe;
             retour.updatedAt = dao::maintenant();
             c.update(dao::checkedMap(retour, false), parIdClasse(eleveId));
+            followMove(c, classeLue(rows.front().at(0)), classe);
         }
-        for (const QString& classe : aRecompter)
-            updateEffectifActuel(c, classe, countElevesByClasse(c, classe));
     });
 }
 

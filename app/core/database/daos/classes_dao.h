@@ -61,13 +61,14 @@ public:
     QCoro::Task<std::vector<ClasseRow>> rechercher(ClasseFilterCriteria criteres) const;
     std::vector<ClasseRow> rechercher(sql::Connection& c, const ClasseFilterCriteria& criteres) const;
 
-    // Moves the listed students into the class, in one transaction, then recounts the class and
-    // every class they were in before. An empty list runs no statement.
+    // Moves the listed students the store holds into the class, in one transaction; each head
+    // count follows by the students that leave or join it (ClassesDao::followMove). An empty list
+    // runs no statement.
     QCoro::Task<void> affecterEleves(QString classeId, QStringList eleveIds) const;
     void affecterEleves(sql::Connection& c, const QString& classeId, const QStringList& eleveIds) const;
 
-    // Takes the listed students out of whatever class holds them, in one transaction, then
-    // recounts the class and every class they were in. An empty list runs no statement.
+    // Takes the listed students out of whatever class holds them, in one transaction; the head
+    // counts follow as above. An empty list runs no statement.
     QCoro::Task<void> desaffecterEleves(QString classeId, QStringList eleveIds) const;
     void desaffecterEleves(sql::Connection& c, const QString& classeId, const QStringList& eleveIds) const;
 
@@ -75,8 +76,8 @@ public:
     QCoro::Task<qint64> countElevesByClasse(QString classeId) const;
     qint64 countElevesByClasse(sql::Connection& c, const QString& classeId) const;
 
-    // A student the store moved from class `from` to class `to` (either none), as a put-back moves
-    // it back: each head count follows by one, never below zero (the service's count covers
+    // A student the store moved from class `from` to class `to` (either none): each head count
+    // follows by one, never below zero, with its class's updated_at (the service's count covers
     // students the store may not hold, so nothing is recounted).
     static void followMove(sql::Connection& c, const std::optional<QString>& from, const std::optional<QString>& to);
 
@@ -91,8 +92,8 @@ public:
     QCoro::Task<EtatClasse> lireEtat(QString classeId, QStringList eleveIds) const;
     EtatClasse lireEtat(sql::Connection& c, const QString& classeId, const QStringList& eleveIds) const;
 
-    // Puts back the active flag and each student's class, in one transaction, then recounts the
-    // class and every class the students leave or return to.
+    // Puts back the active flag and each student's class, in one transaction; the head counts
+    // follow each student moved back.
     QCoro::Task<void> retablir(EtatClasse etat) const;
     void retablir(sql::Connection& c, const EtatClasse& etat) const;
 

@@ -2,6 +2,7 @@
 
 #include "core/database/daos/dao_support.h"
 #include "core/school_register/eleve_mappers.h"
+#include "core/school_register/eleves_recus.h"
 #include "core/school_register/etablissement_provisoire.h"
 #include "features/classes/data/models/classe_mappers.h"
 
@@ -196,6 +197,17 @@ QCoro::Task<EtatClasse> ClasseLocalDataSourceImpl::desaffecterEleves(QString cla
                                                                      MemeTransaction aussi) {
     return deplacerEleves(database_, classesDao_, std::move(classeId), std::move(eleveIds), false,
                           std::move(aussi));
+}
+
+QCoro::Task<std::vector<ClasseLocalDataSource::Refus>>
+ClasseLocalDataSourceImpl::cacherEleves(std::vector<EleveDto> eleves, SyncQueueDao::KeepLocal garder) {
+    auto db = database_;
+    const ElevesDao dao = elevesDao_;
+    auto ecriture =
+        db->transaction([dao, eleves = std::move(eleves), garder = std::move(garder)](sql::Connection& c) {
+            return writeServiceStudents(dao, c, eleves, garder);
+        });
+    co_return co_await std::move(ecriture);
 }
 
 QCoro::Task<std::vector<Eleve>> ClasseLocalDataSourceImpl::obtenirElevesDeClasse(QString classeId) {

@@ -6,6 +6,7 @@
 #include "core/database/daos/sync_queue_dao.h"
 #include "core/school_register/classe.h"
 #include "core/school_register/eleve.h"
+#include "core/school_register/eleve_dto.h"
 #include "features/classes/data/models/classe_dto.h"
 
 #include <QStringList>
@@ -64,6 +65,10 @@ public:
                                                    MemeTransaction aussi = {}) = 0;
     virtual QCoro::Task<EtatClasse> desaffecterEleves(QString classeId, QStringList eleveIds,
                                                       MemeTransaction aussi = {}) = 0;
+    // Students of a roster the service sent, kept with their parents (writeServiceStudents): one
+    // `garder` keeps stays as the store has it. Gives those the store refused, with its reasons.
+    virtual QCoro::Task<std::vector<Refus>> cacherEleves(std::vector<EleveDto> eleves,
+                                                         SyncQueueDao::KeepLocal garder) = 0;
     // Without parents.
     virtual QCoro::Task<std::vector<Eleve>> obtenirElevesDeClasse(QString classeId) = 0;
     virtual QCoro::Task<std::vector<Eleve>> obtenirElevesSansClasse(QString etablissementId) = 0;
@@ -101,6 +106,8 @@ public:
                                            MemeTransaction aussi = {}) override;
     QCoro::Task<EtatClasse> desaffecterEleves(QString classeId, QStringList eleveIds,
                                               MemeTransaction aussi = {}) override;
+    QCoro::Task<std::vector<Refus>> cacherEleves(std::vector<EleveDto> eleves,
+                                                 SyncQueueDao::KeepLocal garder) override;
     QCoro::Task<std::vector<Eleve>> obtenirElevesDeClasse(QString classeId) override;
     QCoro::Task<std::vector<Eleve>> obtenirElevesSansClasse(QString etablissementId) override;
     QCoro::Task<std::vector<Eleve>> rosterGardant(std::vector<Eleve> recus, QString id, bool deClasse,

@@ -124,6 +124,15 @@ QCoro::Task<Result<std::vector<Eleve>>> lireEleves(Parts parts, QString id, bool
         QStringLiteral(")"), std::move(borne));
     const ServiceRead<std::vector<EleveDto>> recus = co_await std::move(lecture);
     if (recus.value) {
+        // Kept here: offline, the roster is the one the service last listed, not the part of the
+        // school this computer happens to hold.
+        auto copie = sideStep(parts.local->cacherEleves(*recus.value, keepWaiting(parts.queue)),
+                              QStringLiteral("Élèves reçus non gardés dans la base locale"));
+        const std::optional<std::vector<ClasseLocalDataSource::Refus>> refuses = co_await std::move(copie);
+        if (refuses)
+            for (const auto& [eleveId, erreur] : *refuses)
+                appLogger().w(QStringLiteral("Élève ") + eleveId +
+                              QStringLiteral(" refusé par la base locale : ") + erreur);
         std::vector<Eleve> eleves;
         eleves.reserve(recus.value->size());
         for (const EleveDto& dto : *recus.value) {

@@ -231,8 +231,9 @@ AffectationElevesPage::AffectationElevesPage(state::ProviderScope& scope, QStrin
     const QColor couleurOnglet = palette::white;
     onglets_->addTab(pileAjout_, icone(QStringLiteral("person_add"), couleurOnglet, 18),
                      QStringLiteral("Ajouter à la classe"));
-    onglets_->addTab(retrait_.racine, icone(QStringLiteral("person"), couleurOnglet, 18),
+    onglets_->addTab(retrait_.racine, icone(QStringLiteral("person_remove"), couleurOnglet, 18),
                      QStringLiteral("Retirer de la classe"));
+    connect(onglets_, &QTabWidget::currentChanged, this, [this] { afficherTitre(); });
 
     for (QWidget* w : {chargement_, erreur_, static_cast<QWidget*>(onglets_)})
         corps_->addWidget(w);
@@ -285,7 +286,8 @@ AffectationElevesPage::Onglet AffectationElevesPage::construireOnglet(bool ajout
     o.compte->setObjectName(QStringLiteral("compte"));
     o.bouton = new ui::BusyButton(ajout ? QStringLiteral("Affecter") : QStringLiteral("Retirer"));
     o.bouton->setObjectName(ajout ? QStringLiteral("boutonAffecter") : QStringLiteral("boutonRetirer"));
-    o.bouton->setIcon(icone(QStringLiteral("person_add"), palette::white, 18));
+    o.bouton->setIcon(
+        icone(ajout ? QStringLiteral("person_add") : QStringLiteral("person_remove"), palette::white, 18));
     if (!ajout)
         o.bouton->setProperty("variant", QStringLiteral("warning"));
     o.bouton->setEnabled(false);
@@ -330,8 +332,8 @@ void AffectationElevesPage::render() {
     }
     const Classe classe = *trouvee;
     nomClasse_ = classe.nom;
-    appBar_->setTitle(QStringLiteral("Affecter à ") + classe.nom);
     corps_->setCurrentWidget(onglets_);
+    afficherTitre();
 
     // Add tab: the students without class of the user's own establishment.
     const auto user = watch(currentUserProvider);
@@ -370,11 +372,19 @@ void AffectationElevesPage::render() {
     }
 
     afficherListe(retrait_, watch(elevesDeClasseProvider(classeId_)), selectionRetrait_, classe.nom,
-                  QStringLiteral("Cette classe est vide"), {}, QStringLiteral("person"));
+                  QStringLiteral("Cette classe est vide"), {}, QStringLiteral("person_off"));
     retrait_.compte->setText(texteCompte(selectionRetrait_.size()));
     retrait_.bouton->setBusy(enCours);
     if (!enCours)
         retrait_.bouton->setEnabled(!selectionRetrait_.isEmpty());
+}
+
+void AffectationElevesPage::afficherTitre() {
+    if (corps_->currentWidget() != onglets_)
+        return;
+    appBar_->setTitle(onglets_->currentWidget() == retrait_.racine
+                          ? QStringLiteral("Retirer de ") + nomClasse_
+                          : QStringLiteral("Affecter à ") + nomClasse_);
 }
 
 void AffectationElevesPage::afficherListe(Onglet& onglet,

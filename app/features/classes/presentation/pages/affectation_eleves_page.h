@@ -114,6 +114,8 @@ protected:
 
 private:
     Onglet construireOnglet(bool ajout);
+    // The top bar names what the tab shown does to the class once it is loaded.
+    void afficherTitre();
     void afficherListe(Onglet& onglet, const state::AsyncValue<Result<std::vector<Eleve>>>& valeur,
                        QSet<QString>& selection, const QString& nomClasse, const QString& vide,
                        const QString& sousTitreVide, const QString& iconeVide);

@@ -2,6 +2,7 @@
 
 #include "core/database/daos/classes_dao.h"
 #include "core/school_register/eleve_mappers.h"
+#include "core/school_register/eleves_recus.h"
 #include "core/school_register/etablissement_provisoire.h"
 #include "framework/sql/row_reader.h"
 
@@ -20,18 +21,7 @@ Eleve hydraterLigne(const ElevesDao& dao, sql::Connection& c, const EleveRow& ro
 }
 
 void ecrireEleve(const ElevesDao& dao, sql::Connection& c, const EleveDto& eleve) {
-    for (const ParentDto& parent : eleve.parents)
-        dao.upsertParent(c, ParentDtoMapper::toCompanion(parent));
-    dao.upsert(c, EleveDtoMapper::toCompanion(eleve));
-    dao.deleteLiensOfEleve(c, eleve.id);
-    for (const ParentDto& parent : eleve.parents) {
-        ParentsElevesTableCompanion lien;
-        lien.parentId = parent.id;
-        lien.eleveId = eleve.id;
-        lien.lien = parent.lien;
-        lien.estPrincipal = parent.estPrincipal;
-        dao.upsertLien(c, lien);
-    }
+    writeServiceStudent(dao, c, eleve);
 }
 
 } // namespace
@@ -157,23 +147,7 @@ EleveLocalDataSourceImpl::cacherListeEleves(std::vector<EleveDto> eleves, SyncQu
     const ElevesDao dao = elevesDao_;
     auto awaited5 =
         db->transaction([dao, eleves = std::move(eleves), garder = std::move(garder)](sql::Connection& c) {
-            std::vector<std::pair<QString, QString>> refuses;
-            QSet<QString> etablissements;
-            for (const EleveDto& eleve : eleves) {
-                if (garder && garder(c, SyncQueueDao::recordKey(QStringLiteral("eleve"), eleve.id)))
-                    continue;
-                try {
-                    c.transaction([&](sql::Connection& inner) {
-                        if (!etablissements.contains(eleve.etablissementId))
-                            inner.upsert(etablissementProvisoire(eleve.etablissementId));
-                        ecrireEleve(dao, inner, eleve);
-                    });
-                    etablissements.insert(eleve.etablissementId);
-                } catch (const sql::SqlException& e) {
-                    refuses.emplace_back(eleve.id, QString::fromUtf8(e.what()));
-                }
-            }
-            return refuses;
+            return writeServiceStudents(dao, c, eleves, garder);
         });
     co_return co_await std::move(awaited5);
 }

@@ -13,6 +13,7 @@
 #include "framework/routing/router_view.h"
 #include "framework/ui/app_bar.h"
 #include "framework/ui/centered_column.h"
+#include "framework/ui/page_layout.h"
 #include "framework/ui/snack_bar.h"
 #include "framework/ui/spinner.h"
 #include "framework/ui/text.h"
@@ -382,8 +383,17 @@ void GrilleFormPage::soumettre() {
     valide = !classeVide;
     for (LigneEditeur* editeur : editeurs())
         valide = editeur->valider() && valide;
-    if (!valide)
+    if (!valide) {
+        // The first message, in the form's order, where the user looks.
+        QWidget* premiere = classeVide ? erreurClasse_ : nullptr;
+        for (LigneEditeur* editeur : editeurs())
+            if (!premiere)
+                premiere = editeur->champEnErreur();
+        // Clear of the edge: the class's message shows with the list it is about, above it.
+        if (premiere)
+            ui::scrollIntoView(premiere, choixClasse_->sizeHint().height() + 12);
         return;
+    }
     if (classeVide) {
         afficherErreur(QStringLiteral("Veuillez sélectionner une classe."));
         return;

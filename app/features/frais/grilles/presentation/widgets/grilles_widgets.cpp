@@ -301,6 +301,13 @@ bool LigneEditeur::valider() {
     return ui::validateAll({libelle_, montant_});
 }
 
+ui::TextField* LigneEditeur::champEnErreur() const {
+    for (ui::TextField* champ : {libelle_, montant_})
+        if (!champ->errorText().isEmpty())
+            return champ;
+    return nullptr;
+}
+
 QString LigneEditeur::texteEcheance() const {
     return texteEcheance_->text();
 }

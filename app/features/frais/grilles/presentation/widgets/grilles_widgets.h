@@ -108,6 +108,8 @@ public:
     void setOnRemove(std::function<void()> onRemove) { onRemove_ = std::move(onRemove); }
     // The label and amount checks; true when both pass.
     bool valider();
+    // The first of the line's fields showing an error since the last check, in their order.
+    ui::TextField* champEnErreur() const;
 
     QComboBox* choixType() const { return type_; }
     QToolButton* boutonSupprimer() const { return supprimer_; }
