@@ -1,6 +1,7 @@
 #include "framework/ui/snack_bar.h"
 
 #include "framework/log/logger.h"
+#include "framework/ui/spinner.h"
 
 #include <QDialog>
 #include <QEvent>
@@ -20,7 +21,8 @@ constexpr int maxWidth = 720;
 
 } // namespace
 
-SnackBar::SnackBar(QWidget* host, const QString& text, SnackBarKind kind, std::chrono::milliseconds duration)
+SnackBar::SnackBar(QWidget* host, const QString& text, SnackBarKind kind, std::chrono::milliseconds duration,
+                   bool busy)
     : QFrame(host)
     , host_(host)
     , label_(new QLabel(text, this))
@@ -57,7 +59,13 @@ SnackBar::SnackBar(QWidget* host, const QString& text, SnackBarKind kind, std::c
     label_->setWordWrap(true);
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(16, 14, 16, 14);
-    layout->addWidget(label_);
+    if (busy) {
+        spinner_ = new Spinner(18, 2, this);
+        spinner_->setColor(foreground_);
+        layout->addWidget(spinner_, 0, Qt::AlignVCenter);
+        layout->addSpacing(12);
+    }
+    layout->addWidget(label_, 1);
 
     host->installEventFilter(this);
     timer_->setSingleShot(true);
@@ -70,18 +78,27 @@ bool SnackBar::dismissesItself() const {
     return timer_->isActive();
 }
 
-SnackBar* showSnackBar(QWidget* context, const QString& text, SnackBarKind kind,
-                       std::chrono::milliseconds duration) {
+SnackBar* showBar(QWidget* context, const QString& text, SnackBarKind kind, std::chrono::milliseconds duration,
+               bool busy) {
     if (!context) {
         log::logger().w(QStringLiteral("Snack bar sans fenêtre : ") + text);
         return nullptr;
     }
     hideSnackBar(context);
-    auto* bar = new SnackBar(context->window(), text, kind, duration);
+    auto* bar = new SnackBar(context->window(), text, kind, duration, busy);
     bar->place();
     bar->show();
     bar->raise();
     return bar;
+}
+
+SnackBar* showSnackBar(QWidget* context, const QString& text, SnackBarKind kind,
+                       std::chrono::milliseconds duration) {
+    return showBar(context, text, kind, duration, false);
+}
+
+SnackBar* showBusySnackBar(QWidget* context, const QString& text, SnackBarKind kind) {
+    return showBar(context, text, kind, untilHidden, true);
 }
 
 void hideSnackBar(QWidget* context) {

@@ -10,6 +10,8 @@ class QTimer;
 
 namespace korvane::ui {
 
+class Spinner;
+
 enum class SnackBarKind {
     // The application palette's text colour as background, its base colour as text.
     Default,
@@ -30,20 +32,24 @@ public:
     bool dismissesItself() const;
     QColor background() const { return background_; }
     QColor foreground() const { return foreground_; }
+    // Whether it turns a small wheel before its text: work under way (showBusySnackBar).
+    bool isBusy() const { return spinner_ != nullptr; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    friend SnackBar* showSnackBar(QWidget*, const QString&, SnackBarKind, std::chrono::milliseconds);
+    friend SnackBar* showBar(QWidget*, const QString&, SnackBarKind, std::chrono::milliseconds, bool);
     friend void hideSnackBar(QWidget*);
 
-    SnackBar(QWidget* host, const QString& text, SnackBarKind kind, std::chrono::milliseconds duration);
+    SnackBar(QWidget* host, const QString& text, SnackBarKind kind, std::chrono::milliseconds duration,
+             bool busy);
     void place();
     void dismiss();
 
     QWidget* host_;
     QLabel* label_;
+    Spinner* spinner_ = nullptr;
     QTimer* timer_;
     SnackBarKind kind_;
     QColor background_;
@@ -59,6 +65,8 @@ inline constexpr std::chrono::milliseconds untilHidden{0};
 // Nothing happens without a context.
 SnackBar* showSnackBar(QWidget* context, const QString& text, SnackBarKind kind = SnackBarKind::Default,
                        std::chrono::milliseconds duration = defaultSnackBarDuration);
+// The same, until hidden or replaced, with a small turning wheel before `text`: work under way.
+SnackBar* showBusySnackBar(QWidget* context, const QString& text, SnackBarKind kind = SnackBarKind::Default);
 // Hides the snack bar shown in `context`'s window, if any.
 void hideSnackBar(QWidget* context);
 SnackBar* currentSnackBar(QWidget* context);
