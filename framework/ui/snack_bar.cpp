@@ -78,8 +78,8 @@ bool SnackBar::dismissesItself() const {
     return timer_->isActive();
 }
 
-SnackBar* showBar(QWidget* context, const QString& text, SnackBarKind kind, std::chrono::milliseconds duration,
-               bool busy) {
+SnackBar* showBar(QWidget* context, const QString& text, SnackBarKind kind,
+                  std::chrono::milliseconds duration, bool busy) {
     if (!context) {
         log::logger().w(QStringLiteral("Snack bar sans fenêtre : ") + text);
         return nullptr;

@@ -6,20 +6,20 @@
 
 #include "demo_app_fixture.h"
 
-#include "core/routing/app_routes.h"
-#include "core/widgets/eleve_card.h"
-#include "core/sync/saves_under_way.h"
 #include "app.h"
+#include "core/routing/app_routes.h"
+#include "core/sync/saves_under_way.h"
+#include "core/widgets/eleve_card.h"
 #include "features/eleves/presentation/pages/eleve_form_page.h"
 #include "features/eleves/presentation/pages/eleves_list_page.h"
 #include "features/eleves/presentation/widgets/choix_dialog.h"
 #include "features/frais/caisse/presentation/pages/encaissement_page.h"
 #include "features/frais/caisse/presentation/widgets/caisse_panes.h"
 #include "features/frais/caisse/presentation/widgets/paiement_form_widget.h"
-#include "features/frais/presentation/widgets/caisse_widgets.h"
 #include "features/frais/journal/presentation/pages/journal_caisse_page.h"
 #include "features/frais/journal/presentation/widgets/annulation_paiement_dialog.h"
 #include "features/frais/journal/presentation/widgets/paiement_tile.h"
+#include "features/frais/presentation/widgets/caisse_widgets.h"
 #include "features/frais/recu/presentation/widgets/recu_paiement_dialog.h"
 #include "service-relay/service_relay.h"
 
@@ -60,7 +60,8 @@ protected:
     template <typename P> P* ouvrir(const QString& location, const std::function<bool(P*)>& pret) {
         app()->router()->go(location);
         P* page = nullptr;
-        EXPECT_TRUE(spinUntil([&] { return (page = affichee<P>()) && pret(page); }, 20000)) << location.toStdString();
+        EXPECT_TRUE(spinUntil([&] { return (page = affichee<P>()) && pret(page); }, 20000))
+            << location.toStdString();
         return page;
     }
     // The snack bar over the window the user is in, as shown: its text, and whether it turns a wheel.
@@ -69,7 +70,9 @@ protected:
         return ui::currentSnackBar(fenetre ? fenetre : app());
     }
     QString annonce() const { return barre() ? barre()->text() : QString(); }
-    bool enCours(const QString& texte) const { return barre() && barre()->isBusy() && barre()->text() == texte; }
+    bool enCours(const QString& texte) const {
+        return barre() && barre()->isBusy() && barre()->text() == texte;
+    }
 
     // `faire()` saves once the service has just fallen silent: the save says so at once, its wheel
     // turning, then that the service is slow; the service back, it ends, and `fini()` tells how its
@@ -80,7 +83,8 @@ protected:
         faire();
         ASSERT_TRUE(spinUntil([&] { return savesUnderWay().count() > 0; }, 10000));
         EXPECT_TRUE(enCours(KorvaneApp::saveUnderWayNotice)) << annonce().toStdString();
-        ASSERT_TRUE(spinUntil([&] { return enCours(KorvaneApp::saveSlowNotice); }, 10000)) << annonce().toStdString();
+        ASSERT_TRUE(spinUntil([&] { return enCours(KorvaneApp::saveSlowNotice); }, 10000))
+            << annonce().toStdString();
         EXPECT_GT(relais.held(), 0) << "its request waits for the service";
         saisir(capture);
         relais.setMode(RelayMode::Pass);
@@ -116,8 +120,8 @@ protected:
 // the student's form, each just after the service fell silent.
 TEST_F(DemoSaveNotice, AStudentsStatusAndFormSayTheirSaveUntilItEnds) {
     demarrer(QStringLiteral("directeur@korvane.test"));
-    ElevesListPage* liste =
-        ouvrir<ElevesListPage>(AppRoutes::inscriptions, [](ElevesListPage* p) { return p->etatCorps() == "liste"; });
+    ElevesListPage* liste = ouvrir<ElevesListPage>(
+        AppRoutes::inscriptions, [](ElevesListPage* p) { return p->etatCorps() == "liste"; });
     ASSERT_TRUE(liste);
     // Two enrolled students the list read from the service: one changes status, the other's form
     // is saved, neither behind the other's change.
@@ -131,19 +135,22 @@ TEST_F(DemoSaveNotice, AStudentsStatusAndFormSayTheirSaveUntilItEnds) {
     ASSERT_NO_FATAL_FAILURE(enregistrerEnSilence(
         [&] {
             liste->actionCarte(rangs[0], QStringLiteral("archive"));
-            QTest::mouseClick(choix()->options()[StatutEleve(StatutEleve::transfere).index()], Qt::LeftButton);
+            QTest::mouseClick(choix()->options()[StatutEleve(StatutEleve::transfere).index()],
+                              Qt::LeftButton);
         },
         [&] { return annonce().startsWith(QStringLiteral("Statut modifié")); }, "statut_lent.png"));
 
-    EleveFormPage* formulaire = ouvrir<EleveFormPage>(AppRoutes::inscriptionsModifier(autre),
-                                                      [](EleveFormPage* p) { return p->etatCorps() == "formulaire"; });
+    EleveFormPage* formulaire =
+        ouvrir<EleveFormPage>(AppRoutes::inscriptionsModifier(autre),
+                              [](EleveFormPage* p) { return p->etatCorps() == "formulaire"; });
     ASSERT_TRUE(formulaire);
     ASSERT_NO_FATAL_FAILURE(enregistrerEnSilence(
         [&] {
             formulaire->champ(QStringLiteral("lieuNaissance"))->edit()->setText(QStringLiteral("Agadez"));
             QTest::mouseClick(formulaire->boutonSoumettre(), Qt::LeftButton);
         },
-        [&] { return annonce().startsWith(QStringLiteral("Modifications enregistrées")); }, "formulaire_lent.png"));
+        [&] { return annonce().startsWith(QStringLiteral("Modifications enregistrées")); },
+        "formulaire_lent.png"));
 }
 
 // The accountant takes two payments while the service answers, then, each just after it fell
@@ -179,7 +186,10 @@ TEST_F(DemoSaveNotice, PaymentsTakenValidatedAndCancelledSayTheirSaveUntilItEnds
         QTest::mouseClick(recu()->boutonFermer(), Qt::LeftButton);
         // The student's file read again counts it.
         ASSERT_TRUE(spinUntil(
-            [&] { return page->paiement()->carte() && page->paiement()->carte()->montant("blocPaye") != paye; }, 20000));
+            [&] {
+                return page->paiement()->carte() && page->paiement()->carte()->montant("blocPaye") != paye;
+            },
+            20000));
     }
 
     JournalCaissePage* journal = nullptr;
@@ -190,8 +200,9 @@ TEST_F(DemoSaveNotice, PaymentsTakenValidatedAndCancelledSayTheirSaveUntilItEnds
                 return r;
         return -1;
     };
-    journal = ouvrir<JournalCaissePage>(AppRoutes::fraisJournal,
-                                        [&](JournalCaissePage* p) { return (journal = p) && rangDe(numeros[1]) >= 0; });
+    journal = ouvrir<JournalCaissePage>(AppRoutes::fraisJournal, [&](JournalCaissePage* p) {
+        return (journal = p) && rangDe(numeros[1]) >= 0;
+    });
     ASSERT_TRUE(journal);
     ASSERT_NO_FATAL_FAILURE(enregistrerEnSilence(
         [&] { journal->executerAction(rangDe(numeros[0]), QStringLiteral("valider")); },
@@ -207,6 +218,6 @@ TEST_F(DemoSaveNotice, PaymentsTakenValidatedAndCancelledSayTheirSaveUntilItEnds
         [&] { return annonce().startsWith(QStringLiteral("Paiement annulé")); }, "annulation_lente.png"));
 
     ASSERT_TRUE(ouvrirCaisse());
-    ASSERT_NO_FATAL_FAILURE(
-        enregistrerEnSilence(encaisser, [&] { return recu() != nullptr; }, "encaissement_lent.png"));
+    ASSERT_NO_FATAL_FAILURE(enregistrerEnSilence(
+        encaisser, [&] { return recu() != nullptr; }, "encaissement_lent.png"));
 }

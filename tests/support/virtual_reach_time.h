@@ -14,8 +14,8 @@ public:
     Clock::time_point now() const override { return now_; }
     std::shared_ptr<void> after(std::chrono::milliseconds delay, std::function<void()> callback) override {
         auto alive = std::make_shared<int>(0);
-        timers_.push_back({now_ + std::max(delay, std::chrono::milliseconds::zero()), next_++, alive,
-                           std::move(callback)});
+        timers_.push_back(
+            {now_ + std::max(delay, std::chrono::milliseconds::zero()), next_++, alive, std::move(callback)});
         return alive;
     }
     // Moves on by `step`, running each timer due meanwhile at its time.
