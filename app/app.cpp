@@ -1,6 +1,7 @@
 #include "app.h"
 
 #include "app_router.h"
+#include "core/sync/saves_under_way.h"
 #include "core/theme/app_theme.h"
 #include "features/auth/presentation/providers/auth_notifier.h"
 #include "framework/routing/router_view.h"
@@ -39,6 +40,8 @@ KorvaneApp::KorvaneApp(state::ProviderScope& scope, QWidget* parent)
         runOnlySessionTold_ = true;
         ui::showSnackBar(this, runOnlySessionNotice, ui::SnackBarKind::Warning, runOnlyNoticeDuration);
     });
+    savesWatch_ = savesUnderWay().onChange([this] { followSaves(); });
+    followSaves();
     // The first frame shows the router's first page.
     renderNow();
 }
@@ -55,6 +58,25 @@ void KorvaneApp::configure(QApplication& app) {
         ui::installFrenchTranslations(app);
         app.setProperty(translationsInstalled, true);
     }
+}
+
+void KorvaneApp::followSaves() {
+    const SavesUnderWay& saves = savesUnderWay();
+    const bool ours = saveBar_ && ui::currentSnackBar(saveBar_) == saveBar_;
+    if (saves.count() == 0) {
+        // What the page then says of the save takes its place; another message stays.
+        if (ours)
+            ui::hideSnackBar(saveBar_);
+        saveBar_ = nullptr;
+        return;
+    }
+    const bool slow = saves.slow();
+    const QString text = slow ? saveSlowNotice : saveUnderWayNotice;
+    if (ours && saveBar_->text() == text)
+        return;
+    QWidget* context = QApplication::activeModalWidget();
+    saveBar_ = ui::showBusySnackBar(context ? context : this, text,
+                                    slow ? ui::SnackBarKind::Warning : ui::SnackBarKind::Default);
 }
 
 routing::Router* KorvaneApp::router() const {

@@ -10,6 +10,10 @@ class QApplication;
 
 namespace korvane {
 
+namespace ui {
+class SnackBar;
+}
+
 // The root of the application: the pages of the router of appRouterProvider, in the light
 // theme and in French, whatever the system's colour scheme and language. It holds no state of
 // its own beyond whether it told the user, on its window, that the session will not be
@@ -23,6 +27,14 @@ public:
         QStringLiteral("Trousseau sécurisé indisponible : votre session ne sera pas mémorisée après la "
                        "fermeture du programme.");
     static QLocale locale() { return QLocale(QLocale::French, QLocale::France); }
+    // What the window says while saves are under way (savesUnderWay), whichever page made them, so
+    // that none leaves the screen unchanged while the service is silent: at once the first, once
+    // one has lasted a few seconds the second, each beside a turning wheel, until the last of them
+    // is sent, refused or kept here; its page then tells how it ended. Over the dialog the user is
+    // in, else over the window.
+    static inline const QString saveUnderWayNotice = QStringLiteral("Enregistrement en cours…");
+    static inline const QString saveSlowNotice =
+        QStringLiteral("Le service tarde à répondre : l'enregistrement continue…");
 
     explicit KorvaneApp(state::ProviderScope& scope, QWidget* parent = nullptr);
     ~KorvaneApp() override;
@@ -38,9 +50,13 @@ protected:
     void render() override;
 
 private:
+    void followSaves();
+
     std::shared_ptr<routing::Router> router_;
     QPointer<routing::RouterView> view_;
     bool runOnlySessionTold_ = false;
+    QPointer<ui::SnackBar> saveBar_;
+    std::shared_ptr<void> savesWatch_;
 };
 
 } // namespace korvane

@@ -1,6 +1,7 @@
 #include "framework/ui/snack_bar.h"
 
 #include "framework/log/logger.h"
+#include "framework/ui/spinner.h"
 
 #include <QDialog>
 #include <QEvent>
@@ -21,7 +22,7 @@ constexpr int maxWidth = 720;
 } // namespace
 
 SnackBar::SnackBar(QWidget* host, const QString& text, SnackBarKind kind, std::chrono::milliseconds duration,
-                   SnackBarAction action)
+                   SnackBarAction action, bool busy)
     : QFrame(host)
     , host_(host)
     , label_(new QLabel(text, this))
@@ -62,6 +63,12 @@ SnackBar::SnackBar(QWidget* host, const QString& text, SnackBarKind kind, std::c
     label_->setWordWrap(true);
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(16, 14, 16, 14);
+    if (busy) {
+        spinner_ = new Spinner(18, 2, this);
+        spinner_->setColor(foreground_);
+        layout->addWidget(spinner_, 0, Qt::AlignVCenter);
+        layout->addSpacing(12);
+    }
     layout->addWidget(label_, 1);
     if (!action.label.isEmpty()) {
         action_ = new QPushButton(action.label, this);
@@ -88,18 +95,27 @@ bool SnackBar::dismissesItself() const {
     return timer_->isActive();
 }
 
-SnackBar* showSnackBar(QWidget* context, const QString& text, SnackBarKind kind,
-                       std::chrono::milliseconds duration, SnackBarAction action) {
+SnackBar* showBar(QWidget* context, const QString& text, SnackBarKind kind,
+                  std::chrono::milliseconds duration, SnackBarAction action, bool busy) {
     if (!context) {
         log::logger().w(QStringLiteral("Snack bar sans fenêtre : ") + text);
         return nullptr;
     }
     hideSnackBar(context);
-    auto* bar = new SnackBar(context->window(), text, kind, duration, std::move(action));
+    auto* bar = new SnackBar(context->window(), text, kind, duration, std::move(action), busy);
     bar->place();
     bar->show();
     bar->raise();
     return bar;
+}
+
+SnackBar* showSnackBar(QWidget* context, const QString& text, SnackBarKind kind,
+                       std::chrono::milliseconds duration, SnackBarAction action) {
+    return showBar(context, text, kind, duration, std::move(action), false);
+}
+
+SnackBar* showBusySnackBar(QWidget* context, const QString& text, SnackBarKind kind) {
+    return showBar(context, text, kind, untilHidden, {}, true);
 }
 
 void hideSnackBar(QWidget* context) {

@@ -12,6 +12,8 @@ class QTimer;
 
 namespace korvane::ui {
 
+class Spinner;
+
 enum class SnackBarKind {
     // The application palette's text colour as background, its base colour as text.
     Default,
@@ -40,23 +42,26 @@ public:
     QColor foreground() const { return foreground_; }
     // Its action's button, null when it offers none.
     QPushButton* action() const { return action_; }
+    // Whether it turns a small wheel before its text: work under way (showBusySnackBar).
+    bool isBusy() const { return spinner_ != nullptr; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    friend SnackBar* showSnackBar(QWidget*, const QString&, SnackBarKind, std::chrono::milliseconds,
-                                  SnackBarAction);
+    friend SnackBar* showBar(QWidget*, const QString&, SnackBarKind, std::chrono::milliseconds, SnackBarAction,
+                             bool);
     friend void hideSnackBar(QWidget*);
 
     SnackBar(QWidget* host, const QString& text, SnackBarKind kind, std::chrono::milliseconds duration,
-             SnackBarAction action);
+             SnackBarAction action, bool busy);
     void place();
     void dismiss();
 
     QWidget* host_;
     QLabel* label_;
     QPushButton* action_ = nullptr;
+    Spinner* spinner_ = nullptr;
     QTimer* timer_;
     SnackBarKind kind_;
     QColor background_;
@@ -73,6 +78,8 @@ inline constexpr std::chrono::milliseconds untilHidden{0};
 SnackBar* showSnackBar(QWidget* context, const QString& text, SnackBarKind kind = SnackBarKind::Default,
                        std::chrono::milliseconds duration = defaultSnackBarDuration,
                        SnackBarAction action = {});
+// The same, until hidden or replaced, with a small turning wheel before `text`: work under way.
+SnackBar* showBusySnackBar(QWidget* context, const QString& text, SnackBarKind kind = SnackBarKind::Default);
 // Hides the snack bar shown in `context`'s window, if any.
 void hideSnackBar(QWidget* context);
 SnackBar* currentSnackBar(QWidget* context);

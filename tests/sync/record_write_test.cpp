@@ -324,3 +324,22 @@ TEST_F(RecordWriteTest, OfTwoSavesUnderWayTogetherTheLaterKeepsTheEarliersChange
     }));
     EXPECT_EQ(avant, (QStringList{QStringLiteral(R"({"valeur":1})"), QStringLiteral(R"({"valeur":2})")}));
 }
+
+// A save counts as under way from its start while its request waits for the service, and no longer
+// once the service took it, refused it or left it to a run.
+TEST_F(RecordWriteTest, ASaveIsUnderWayUntilItsVerdict) {
+    const std::vector<std::pair<int, bool>> reponses{{200, true}, {403, false}, {503, true}};
+    for (const auto& [statut, reussi] : reponses) {
+        SCOPED_TRACE(statut);
+        auto gate = std::make_shared<AnswerGate>();
+        server.on("POST", "/essai", Reply::json(statut, {{"valeur", 1}, {"message", "Non"}}).heldBy(gate));
+        ASSERT_EQ(savesUnderWay().count(), 0);
+        auto lot = start(writeRecords(kEssai, parts(), ecriture({{QStringLiteral("el_1"), statut}})));
+        ASSERT_TRUE(spinUntil([&] { return gate->waiting() == 1; }));
+        EXPECT_EQ(savesUnderWay().count(), 1);
+        gate->release();
+        ASSERT_TRUE(spinUntil([&] { return lot.done(); }));
+        EXPECT_EQ(lot.value().isSuccess(), reussi);
+        EXPECT_EQ(savesUnderWay().count(), 0);
+    }
+}

@@ -36,6 +36,7 @@
 #include "core/network/connectivity_service.h"
 #include "core/network/remote_call.h"
 #include "core/sync/record_settlement.h"
+#include "core/sync/saves_under_way.h"
 #include "core/utils/app_logger.h"
 #include "core/utils/offline_first.h"
 #include "framework/async/async_mutex.h"
@@ -203,6 +204,8 @@ QCoro::Task<> sendFollowUpsOf(const FailureTable& table, WriteParts parts,
 template <typename Answer, typename Before>
 QCoro::Task<Result<RecordWritten<Answer>>> writeRecords(const FailureTable& table, WriteParts parts,
                                                         RecordWrite<Answer, Before> write) {
+    // Under way until it ends, whichever way: the window says so meanwhile.
+    const std::shared_ptr<void> enCours = savesUnderWay().begin();
     auto droit = parts.access.refusal();
     if (FailurePtr refus = co_await std::move(droit))
         co_return fail(refus);
