@@ -314,7 +314,10 @@ struct SyncEngine::Core : std::enable_shared_from_this<SyncEngine::Core> {
     static QCoro::Task<> runInBackground(std::shared_ptr<Core> core, bool asked);
     static QCoro::Task<> recoverInBackground(std::shared_ptr<Core> core);
     // `asked`: the user's own run, which asks the service even when no interface is reported up.
-    static QCoro::Task<SyncReport> synchronize(std::shared_ptr<Core> core, bool asked = false);
+    // `serviceAnswered`: the service's answer started it, which says more than the platform: it is
+    // not asked.
+    static QCoro::Task<SyncReport> synchronize(std::shared_ptr<Core> core, bool asked = false,
+                                               bool serviceAnswered = false);
     static QCoro::Task<std::map<qint64, PushResultEntry>> pushChunk(std::shared_ptr<Core> core,
                                                                     std::vector<Json> operations);
     static QCoro::Task<PullOutcome> pullChanges(std::shared_ptr<Core> core);
@@ -423,7 +426,7 @@ QCoro::Task<> SyncEngine::Core::synchronizeIfOwnWaiting(std::shared_ptr<Core> co
         co_return;
     }
     appLogger().i(QStringLiteral("Modifications de ce compte en attente : synchronisation"));
-    auto run = Core::synchronize(core);
+    auto run = Core::synchronize(core, false, !askPlatform);
     co_await std::move(run);
 }
 
@@ -475,7 +478,8 @@ QCoro::Task<> SyncEngine::Core::recoverInBackground(std::shared_ptr<Core> core) 
     co_await std::move(remise);
 }
 
-QCoro::Task<SyncReport> SyncEngine::Core::synchronize(std::shared_ptr<Core> core, bool asked) {
+QCoro::Task<SyncReport> SyncEngine::Core::synchronize(std::shared_ptr<Core> core, bool asked,
+                                                      bool serviceAnswered) {
     if (core->disposed)
         co_return SyncReport::empty;
     if (core->busy) {
@@ -487,11 +491,13 @@ QCoro::Task<SyncReport> SyncEngine::Core::synchronize(std::shared_ptr<Core> core
     core->bornInSpell = core->api->reach()->unanswered();
     core->againIfWaiting = false;
 
-    bool connected = false;
+    bool connected = serviceAnswered;
     std::exception_ptr checkError;
     try {
-        auto check = core->connectivity->isConnected();
-        connected = co_await std::move(check);
+        if (!connected) {
+            auto check = core->connectivity->isConnected();
+            connected = co_await std::move(check);
+        }
     } catch (...) {
         checkError = std::current_exception();
     }
