@@ -289,6 +289,7 @@ struct SyncEngine::Core : std::enable_shared_from_this<SyncEngine::Core> {
     std::shared_ptr<const RecordSettlements> settlements;
     // Each status reaches the listeners on a later event-loop turn, in the order published.
     state::StreamController<SyncStatus> publisher;
+    state::StreamController<SettledRecords> settledPublisher;
     state::Subscription connectivitySubscription;
     std::shared_ptr<void> serviceBack;
     std::unique_ptr<QTimer> timer;
@@ -306,6 +307,7 @@ struct SyncEngine::Core : std::enable_shared_from_this<SyncEngine::Core> {
     std::optional<QString> lastFailure;
 
     void publish(SyncStatus status);
+    void announce(SettledRecords settled);
     void close();
     // Rows left "syncing" by a killed process go back to the queue as failed.
     QCoro::Task<> failInterrupted();
@@ -339,8 +341,12 @@ struct SyncEngine::Core : std::enable_shared_from_this<SyncEngine::Core> {
 QCoro::Task<> SyncEngine::Core::settleRefusedRows(std::shared_ptr<Core> core, std::vector<RefusedChange> refused) {
     if (refused.empty())
         co_return;
+    SettledRecords settled;
+    for (const RefusedChange& change : refused)
+        settled.push_back({change.entityType, change.entityId});
     auto remise = settleRefused(core->settlements, core->queue, std::move(refused));
     co_await std::move(remise);
+    core->announce(std::move(settled));
 }
 
 QCoro::Task<> SyncEngine::Core::settleUnsettled(std::shared_ptr<Core> core) {
@@ -441,6 +447,18 @@ void SyncEngine::Core::publish(SyncStatus status) {
         [weak = weak_from_this(), status] {
             if (const auto core = weak.lock())
                 core->publisher.add(status);
+        },
+        Qt::QueuedConnection);
+}
+
+void SyncEngine::Core::announce(SettledRecords settled) {
+    if (disposed || settled.empty())
+        return;
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [weak = weak_from_this(), settled = std::move(settled)] {
+            if (const auto core = weak.lock())
+                core->settledPublisher.add(settled);
         },
         Qt::QueuedConnection);
 }
@@ -693,6 +711,11 @@ QCoro::Task<SyncReport> SyncEngine::Core::synchronize(std::shared_ptr<Core> core
             auto remise = Core::settleRefusedRows(core, std::move(refused));
             co_await std::move(remise);
             held.release(ids);
+            // Taken or refused, the records the pages show read again (a payment's receipt number).
+            SettledRecords sent;
+            for (const SyncQueueRow* row : toSend)
+                sent.push_back({row->entityType(), row->entityId()});
+            core->announce(std::move(sent));
             report.pushedCount += counted.pushedCount;
             report.failedCount += counted.failedCount;
             report.conflictCount += counted.conflictCount;
@@ -930,6 +953,12 @@ state::Stream<SyncStatus> SyncEngine::statusStream() const {
     if (core_->disposed)
         return {};
     return core_->publisher.stream();
+}
+
+state::Stream<SettledRecords> SyncEngine::settledRecords() const {
+    if (core_->disposed)
+        return {};
+    return core_->settledPublisher.stream();
 }
 
 void SyncEngine::startPeriodicSync() {
