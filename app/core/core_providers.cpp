@@ -63,7 +63,8 @@ const state::Provider<std::shared_ptr<SyncQueueDao>> syncQueueDaoProvider([](Ref
 });
 
 const state::Provider<std::shared_ptr<ConnectivityService>> connectivityServiceProvider([](Ref& ref) {
-    return std::make_shared<ConnectivityService>(ref.watch(connectivitySourceProvider));
+    return std::make_shared<ConnectivityService>(ref.watch(connectivitySourceProvider),
+                                                 ref.watch(apiClientConfigProvider).baseUrl.url);
 });
 
 const state::Provider<std::shared_ptr<RecordAccess>> recordAccessProvider([](Ref& ref) {

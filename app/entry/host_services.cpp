@@ -44,6 +44,9 @@ public:
     state::Stream<ConnectivityKinds> changes() override {
         return loan_->open ? service_.changes() : state::Stream<ConnectivityKinds>{};
     }
+    bool reachedWithoutInterface(const QString& serviceUrl) const override {
+        return loan_->open && service_.reachedWithoutInterface(serviceUrl);
+    }
 
 private:
     ConnectivitySource& service_;

@@ -80,6 +80,35 @@ std::shared_ptr<void> Cancellation::onLateAnswer(std::function<void()> callback)
     return registration;
 }
 
+void Cancellation::askAgain() {
+    if (cancelled_ || !provisional_ || lateRunning_ > 0 || lateAnswered_)
+        return;
+    if (std::none_of(askAgain_.begin(), askAgain_.end(), [](const Entry& e) { return !e.alive.expired(); })) {
+        // The work has not answered yet: told to the first who listens.
+        askedAgain_ = true;
+        return;
+    }
+    const auto entries = std::exchange(askAgain_, {});
+    for (const Entry& entry : entries)
+        if (!entry.alive.expired())
+            entry.callback();
+}
+
+std::shared_ptr<void> Cancellation::onAskAgain(std::function<void()> callback) {
+    auto registration = std::make_shared<int>(0);
+    if (std::exchange(askedAgain_, false) && !cancelled_) {
+        QTimer::singleShot(0, QCoreApplication::instance(),
+                           [alive = std::weak_ptr<void>(registration), callback = std::move(callback)] {
+                               if (!alive.expired())
+                                   callback();
+                           });
+        return registration;
+    }
+    std::erase_if(askAgain_, [](const Entry& e) { return e.alive.expired(); });
+    askAgain_.push_back({registration, std::move(callback)});
+    return registration;
+}
+
 std::shared_ptr<Cancellation> currentCancellation() {
     return currentOfThread;
 }

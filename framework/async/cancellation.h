@@ -47,6 +47,15 @@ public:
     bool provisional() const { return provisional_; }
     [[nodiscard]] std::shared_ptr<void> onLateAnswer(std::function<void()> callback);
 
+    // A provisional answer that no late part will bring up to date (its request left unanswered)
+    // is asked afresh once whoever knows says the way is open again (askAgain): the onAskAgain
+    // callbacks run, once, unless a late part is still on its way or has its answer (that one
+    // brings it). A callback registered after askAgain runs on the next turn of the event loop.
+    [[nodiscard]] std::shared_ptr<void> onAskAgain(std::function<void()> callback);
+    void askAgain();
+    // Kept as long as this work: a registration of whoever calls askAgain.
+    void keep(std::shared_ptr<void> registration) { kept_.push_back(std::move(registration)); }
+
     // The work reads again what late parts of an earlier one brought: it asks for nothing anew.
     void setRereading() { rereading_ = true; }
     bool rereading() const { return rereading_; }
@@ -60,6 +69,9 @@ private:
 
     std::vector<Entry> callbacks_;
     std::vector<Entry> lateAnswer_;
+    std::vector<Entry> askAgain_;
+    std::vector<std::shared_ptr<void>> kept_;
+    bool askedAgain_ = false;
     int lateRunning_ = 0;
     bool lateAnswered_ = false;
     bool provisional_ = false;

@@ -162,7 +162,8 @@ private:
         }
         // A completion after this build was disposed (a rebuild, a release) is dropped. A value
         // given before a late part of its work ended is provisional, and read again once that
-        // part has its answer.
+        // part has its answer; one that no late part brings up to date is built afresh, asking
+        // anew, once the way is open again (Cancellation::askAgain).
         (void)settle<T>(std::move(task), {core_, ref, this->taskStarted()},
                         [alive = ref->lifeline(), self = this, work = ref->cancellation()](AsyncValue<T> v) {
                             if (!alive)
@@ -173,12 +174,17 @@ private:
                                     if (alive)
                                         self->invalidateToReread();
                                 });
+                                self->askAgain_ = work->onAskAgain([alive, self] {
+                                    if (alive)
+                                        self->invalidate();
+                                });
                             }
                             self->setValue(std::move(v));
                         });
     }
     std::shared_ptr<const Core> core_;
     std::shared_ptr<void> lateAnswer_;
+    std::shared_ptr<void> askAgain_;
 };
 
 template <typename T> class StreamElement final : public ValueElement<AsyncValue<T>> {

@@ -1,8 +1,11 @@
 #include "plugins/connectivity/platform_connectivity_source.h"
 
+#include "framework/http/this_computer.h"
+
 #include <QNetworkInformation>
 #include <QNetworkInterface>
 #include <QPointer>
+#include <QUrl>
 
 #include <algorithm>
 #include <utility>
@@ -137,6 +140,10 @@ ConnectivityKinds PlatformConnectivitySource::snapshot() {
     if (now.interfacesUp)
         return interfaces;
     return interfacesDecide_ ? interfaces : platformKinds;
+}
+
+bool PlatformConnectivitySource::reachedWithoutInterface(const QString& serviceUrl) const {
+    return http::hostOnThisComputer(QUrl(serviceUrl.trimmed()).host());
 }
 
 QCoro::Task<ConnectivityKinds> PlatformConnectivitySource::current() {

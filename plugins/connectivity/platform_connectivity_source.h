@@ -39,6 +39,8 @@ public:
 
     QCoro::Task<ConnectivityKinds> current() override;
     state::Stream<ConnectivityKinds> changes() override;
+    // A service on this computer: the loopback interface, always there, leads to it.
+    bool reachedWithoutInterface(const QString& serviceUrl) const override;
 
     ConnectivityKinds snapshot();
 

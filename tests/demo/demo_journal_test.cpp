@@ -9,6 +9,7 @@
 #include "core/network/connectivity_source.h"
 #include "core/routing/app_routes.h"
 #include "core/sync/sync_engine.h"
+#include "core/sync/sync_providers.h"
 #include "core/utils/currency_formatter.h"
 #include "core/utils/date_utils.h"
 #include "demo-service/demo_school.h"
@@ -56,6 +57,7 @@ protected:
             currentUserProvider.overrideWithValue(std::optional<User>(user)),
             documentsFolderProvider.overrideWithValue([d = dir.path()] { return d; }),
             connectivitySourceProvider.overrideWithValue(source),
+            syncScopeIdProvider.overrideWithValue(std::optional<QString>(QStringLiteral("etab_lespalmiers"))),
         });
     }
 
@@ -252,6 +254,39 @@ TEST_F(DemoJournal, AQueuedValidationOfAPaymentCancelledMeanwhileIsRefusedInTheJ
     }));
     EXPECT_EQ(page->modele()->paiement(ligne(p.id)).motifAnnulation,
               std::optional<QString>(QStringLiteral("Double saisie à la caisse")));
+}
+
+// The same, the journal open on the validated payment: the run that puts it back as cancelled
+// has the journal read it again, out of the day's total, without "Actualiser".
+TEST_F(DemoJournal, TheOpenJournalShowsWhatARunPutBack) {
+    entrer("comptable@korvane.test");
+    const Paiement p = encaisser();
+    source->up = false;
+    ASSERT_TRUE(run(scope->read(fraisRepositoryProvider)->validerPaiement(p.id, user.id)).isSuccess());
+    page = std::make_unique<JournalCaissePage>(*scope);
+    page->resize(1280, 720);
+    page->show();
+    ASSERT_TRUE(spinUntil([&] {
+        return ligne(p.id) >= 0 && page->modele()->paiement(ligne(p.id)).statut == StatutPaiement::valide;
+    }));
+
+    signIn("caissier@korvane.test");
+    ASSERT_EQ(run(client().patch(QStringLiteral("/frais/paiements/%1/annuler").arg(p.id),
+                                 {{"motif", "Double saisie à la caisse"}, {"annulePar", "usr_caissier"}}))
+                  .statusCode,
+              200);
+    signIn("comptable@korvane.test");
+
+    source->up = true;
+    // The account's engine sends the validation waiting: refused, put back.
+    const std::shared_ptr<SyncEngine> engine = scope->read(syncEngineProvider);
+    ASSERT_TRUE(engine);
+    const SyncReport report = run(engine->synchronize());
+    ASSERT_EQ(report.failedCount, 1);
+    EXPECT_TRUE(spinUntil(
+        [&] { return ligne(p.id) >= 0 && page->modele()->paiement(ligne(p.id)).statut == StatutPaiement::annule; },
+        15000))
+        << "the journal still shows the payment validated";
 }
 
 using DemoJournalPages = DemoAppFixture;

@@ -9,15 +9,26 @@
 //   whoever waits for the service's return hears it at each spell's end;
 // - a request made at a user's retry while the service answers goes through, within the hold;
 // - every request on its way ends by the world's doing (an answer, a time-out, a refused
-//   connection), none cut by the client, none left waiting.
+//   connection), none cut by the client, none left waiting;
+// - a service on this computer (a loopback address, drawn for some seeds) is reached whatever the
+//   interfaces: the button's press never takes it for offline, the interfaces coming and going
+//   start nothing;
+// - a page shown from the store while the service did not answer is read again, asking the
+//   service, at its return (or its late part brings the answer): once the service answers, no page
+//   stays provisional with nothing on its way, and one opened then asks the service.
 // The suite runs a fixed set of seeds; longer runs on demand:
 //   KORVANE_REACH_MODEL_SEEDS=2000 KORVANE_REACH_MODEL_STEPS=400 build/tests/http/http_tests --gtest_filter='ReachModel*'
 // runs seeds 1 to 2000 (KORVANE_REACH_MODEL_FIRST_SEED moves the first); one seed alone:
 //   KORVANE_REACH_MODEL_SEED=<seed> build/tests/http/http_tests --gtest_filter='ReachModel*'
 
+#include "core/network/connectivity_service.h"
 #include "core/network/interceptors/service_reach_interceptor.h"
 #include "core/network/service_reach.h"
+#include "core/utils/bounded_wait.h"
+#include "framework/async/cancellation.h"
 #include "framework/async/fire_and_forget.h"
+#include "framework/async/wait_at_most.h"
+#include "support/fake_connectivity.h"
 
 #include <QCoreApplication>
 
@@ -114,15 +125,45 @@ int environmentNumber(const char* name, int otherwise) {
     return n > 0 ? n : otherwise;
 }
 
+constexpr int kPages = 3;
+
+// A page whose records are in the store: shown from the store at once while the service does not
+// answer (its answer provisional), kept as shown until read again, as a provider keeps its value.
+struct Page {
+    bool shown = false;
+    bool provisional = false;
+    // A read under way, and the work of the latest read still on its way (its late part).
+    bool reading = false;
+    bool working = false;
+    int asked = 0;
+    std::shared_ptr<async::Cancellation> work;
+    std::shared_ptr<void> lateAnswer;
+    std::shared_ptr<void> askAgain;
+};
+
 class World {
 public:
     explicit World(std::uint32_t seed)
-        : random_(seed) {
+        : random_(seed)
+        , local_(seed % 3 == 0) {
         time_ = std::make_shared<VirtualTime>();
         reach_ = std::make_shared<ServiceReach>(time_);
         link_ = std::make_shared<ServiceReachInterceptor>(reach_);
         reach_->setProbe([this](ms timeout) { return probe(timeout); }, kInterval);
         back_ = reach_->onSpellEnded([this] { ++heardBack_; });
+        platform_ = std::make_shared<test::FakeConnectivitySource>();
+        platform_->routesAsThePlatform = true;
+        connectivity_ = std::make_shared<ConnectivityService>(
+            platform_, local_ ? QStringLiteral("http://127.0.0.1:8080/") : QStringLiteral("https://ecole.example.org/"));
+        // The network's return: the synchronisation asks the service afresh and runs.
+        network_ = connectivity_->onConnectivityChanged().listen([this](bool upNow) {
+            EXPECT_FALSE(local_) << "the interfaces moved the way to a service on this computer" << trace();
+            if (upNow) {
+                reach_->userRetried();
+                request(true);
+            }
+        });
+        note(local_ ? "the service on this computer" : "the service across the network");
     }
 
     // One drawn step; what it did, for the log.
@@ -148,9 +189,14 @@ public:
             setLink(!linkUp_);
             return linkUp_ ? "link back" : "link gone";
         }
-        if (p < 89) {
+        if (p < 82) {
             userRetry();
             return "user retry";
+        }
+        if (p < 92) {
+            const int page = std::uniform_int_distribution<int>(0, kPages - 1)(random_);
+            open(page);
+            return "page " + std::to_string(page) + " opened";
         }
         press();
         return "button pressed";
@@ -194,7 +240,9 @@ private:
     double seconds() const {
         return std::chrono::duration<double>(time_->now().time_since_epoch()).count();
     }
-    bool up() const { return serviceUp_ && linkUp_; }
+    // The way to the service: a service on this computer needs no interface.
+    bool routed() const { return linkUp_ || local_; }
+    bool up() const { return serviceUp_ && routed(); }
 
     void settle() {
         for (int i = 0; i < 5; ++i)
@@ -217,11 +265,7 @@ private:
         linkUp_ = upNow;
         if (!wasUp && up())
             upSince_ = time_->now();
-        // The network's return: the synchronisation asks the service afresh and runs.
-        if (linkUp_) {
-            reach_->userRetried();
-            request(true);
-        }
+        platform_->setOnline(upNow);
     }
 
     void userRetry() {
@@ -229,21 +273,98 @@ private:
         request(true);
     }
 
-    // The sync button: with no interface up, the service is asked first, on a probe of its own.
+    // The sync button: with no way to the service reported, the service is asked first, on a probe
+    // of its own.
     void press() {
         reach_->userRetried();
-        if (linkUp_) {
-            request(true);
-            return;
-        }
         ++open_;
         startTask([](World* w) -> QCoro::Task<> {
-            auto question = w->reach_->ask();
-            const bool answeredNow = co_await std::move(question);
-            if (answeredNow)
-                w->request(false);
+            auto route = w->connectivity_->isConnected();
+            const bool routedNow = co_await std::move(route);
+            EXPECT_EQ(routedNow, w->linkUp_ || w->local_) << "the way to the service misjudged" << w->trace();
+            if (routedNow) {
+                w->request(true);
+            } else {
+                auto question = w->reach_->ask();
+                const bool answeredNow = co_await std::move(question);
+                if (answeredNow)
+                    w->request(false);
+            }
             --w->open_;
         }(this));
+    }
+
+    // A page opened: shown as it was unless it was never read or was told to ask again.
+    void open(int index) {
+        Page& page = pages_[index];
+        if (page.shown || page.reading)
+            return;
+        read(index);
+    }
+
+    // A read of the page as the store-first reads do: the store's rows, brought up to date by the
+    // service's within the wait, or shown provisional while the service does not answer.
+    void read(int index) {
+        Page& page = pages_[index];
+        page.reading = true;
+        page.shown = false;
+        page.work = std::make_shared<async::Cancellation>();
+        page.lateAnswer.reset();
+        page.askAgain.reset();
+        ++open_;
+        const async::CancellationScope mine(page.work);
+        startTask([](World* w, int index, std::shared_ptr<async::Cancellation> work) -> QCoro::Task<> {
+            auto borne = finishedWithin(w->pageWork(index), async::noTimeLimit, w->reach_);
+            co_await std::move(borne);
+            Page& page = w->pages_[index];
+            --w->open_;
+            if (page.work != work)
+                co_return;
+            page.reading = false;
+            page.shown = true;
+            page.provisional = work->provisional();
+            if (!page.provisional)
+                co_return;
+            // What its late part brought is read from the store; asked again at the return.
+            page.lateAnswer = work->onLateAnswer([w, index, work] {
+                if (w->pages_[index].work == work)
+                    w->pages_[index].provisional = false;
+            });
+            page.askAgain = work->onAskAgain([w, index, work] {
+                if (w->pages_[index].work == work)
+                    w->read(index);
+            });
+        }(this, index, page.work));
+    }
+
+    // The page's request; a failure leaves the page to the store, as the refreshes do.
+    QCoro::Task<> pageWork(int index) {
+        Page& page = pages_[index];
+        page.working = true;
+        ++page.asked;
+        const auto work = page.work;
+        http::RequestOptions options;
+        options.path = QStringLiteral("/eleves");
+        auto first = link_->onRequest(options);
+        http::RequestStep step = co_await std::move(first);
+        if (step.decision != http::Decision::Reject) {
+            ++open_;
+            auto pending = leave(kRequestTimeout);
+            PendingAwaiter awaiter{pending};
+            const End end = co_await awaiter;
+            if (end == End::Answered) {
+                http::Response response;
+                response.statusCode = 200;
+                auto told = link_->onResponse(std::move(response));
+                co_await std::move(told);
+            } else {
+                auto told = link_->onError(errorOf(end, std::move(*step.options)));
+                co_await std::move(told);
+            }
+            --open_;
+        }
+        if (pages_[index].work == work)
+            pages_[index].working = false;
     }
 
     // Driven by the world's events; kept until it ends.
@@ -260,7 +381,7 @@ private:
                 deliverAt(pending, latency, End::Answered);
                 return pending;
             }
-        } else if (!linkUp_ && std::uniform_int_distribution<int>(0, 1)(random_) == 0) {
+        } else if (!routed() && std::uniform_int_distribution<int>(0, 1)(random_) == 0) {
             deliverAt(pending, ms(std::uniform_int_distribution<int>(0, 100)(random_)), End::Refused);
             return pending;
         }
@@ -353,6 +474,12 @@ private:
             ++spellsEnded_;
         wasUnanswered_ = unansweredNow;
         EXPECT_EQ(heardBack_, spellsEnded_) << "a spell's end not heard" << trace();
+        if (!unansweredNow)
+            for (int i = 0; i < kPages; ++i) {
+                const Page& page = pages_[i];
+                EXPECT_FALSE(page.shown && page.provisional && !page.working)
+                    << "page " << i << " left shown from the store though the service answers" << trace();
+            }
         if (unansweredNow && up()) {
             const auto from = std::max(upSince_, spellSince_);
             EXPECT_LE(time_->now() - from, kInterval + kMaxLatency)
@@ -361,6 +488,11 @@ private:
     }
 
     std::mt19937 random_;
+    const bool local_;
+    std::shared_ptr<test::FakeConnectivitySource> platform_;
+    std::shared_ptr<ConnectivityService> connectivity_;
+    state::Subscription network_;
+    Page pages_[kPages];
     std::shared_ptr<VirtualTime> time_;
     std::shared_ptr<ServiceReach> reach_;
     std::shared_ptr<ServiceReachInterceptor> link_;

@@ -1,8 +1,10 @@
 #pragma once
 
 #include "core/network/connectivity_source.h"
+#include "framework/http/this_computer.h"
 
 #include <QCoreApplication>
+#include <QUrl>
 
 #include <coroutine>
 #include <functional>
@@ -17,6 +19,7 @@ namespace korvane::test {
 //   connectivity->kinds = {ConnectivityKind::none};  // answered, not reported
 //   connectivity->report({ConnectivityKind::wifi});  // a change the platform reports
 //   connectivity->questions, connectivity->listeners()
+//   connectivity->routesAsThePlatform = true;        // a service on this computer needs no interface
 // While `hold()` is on, a question is only answered after `release()`; `onCancel` runs when a
 // listener goes away.
 class FakeConnectivitySource final : public ConnectivitySource {
@@ -24,6 +27,11 @@ public:
     ConnectivityKinds kinds{ConnectivityKind::wifi};
     int questions = 0;
     std::function<void()> onCancel;
+    bool routesAsThePlatform = false;
+
+    bool reachedWithoutInterface(const QString& serviceUrl) const override {
+        return routesAsThePlatform && http::hostOnThisComputer(QUrl(serviceUrl).host());
+    }
 
     QCoro::Task<ConnectivityKinds> current() override {
         ++questions;

@@ -42,6 +42,45 @@ TEST(Connectivity, EachReportedChangeGivesOneEventAndSubscribingGivesNone) {
     EXPECT_EQ(events.size(), 4u);
 }
 
+// On the platform's word, a service on this computer is reached without any interface up, and the
+// interfaces coming and going say nothing of it; any other address needs one.
+TEST(PlatformConnectivity, AServiceOnThisComputerNeedsNoInterface) {
+    const std::vector<std::pair<QString, bool>> cases{
+        {QStringLiteral("http://127.0.0.1:8080/"), true}, {QStringLiteral("http://127.4.5.6/api/"), true},
+        {QStringLiteral("http://localhost:3000/"), true}, {QStringLiteral("http://[::1]:8080/"), true},
+        {QStringLiteral("https://LOCALHOST/"), true},     {QStringLiteral("https://ecole.example.org/"), false},
+        {QStringLiteral("https://10.0.0.5/"), false},     {QStringLiteral("https://localhost.example.org/"), false},
+        {QString(), false},
+    };
+    for (const auto& [url, local] : cases) {
+        SCOPED_TRACE(url.toStdString());
+        ConnectivityKinds up{K::none};
+        int polls = 0;
+        auto source = std::make_shared<PlatformConnectivitySource>(
+            5ms,
+            [&] {
+                ++polls;
+                return up;
+            },
+            nullptr);
+        ConnectivityService service(source, url);
+        EXPECT_EQ(run(service.isConnected()), local);
+        EXPECT_EQ(polls, local ? 0 : 1);
+        std::vector<bool> events;
+        auto sub = service.onConnectivityChanged().listen([&](bool upNow) { events.push_back(upNow); });
+        up = {K::wifi};
+        if (!local)
+            ASSERT_TRUE(spinUntil([&] { return events.size() == 1; }));
+        drainEvents();
+        EXPECT_EQ(events, local ? std::vector<bool>{} : std::vector<bool>{true});
+    }
+    // A stand-in's interfaces decide for every address.
+    auto standIn = std::make_shared<FakeConnectivitySource>();
+    standIn->kinds = {K::none};
+    const ConnectivityService overStandIn(standIn, QStringLiteral("http://127.0.0.1:8080/"));
+    EXPECT_FALSE(run(overStandIn.isConnected()));
+}
+
 TEST(PlatformConnectivity, ThePolledListIsNormalisedAndOnlyItsChangesAreReported) {
     ConnectivityKinds up{K::none};
     int polls = 0;

@@ -234,7 +234,8 @@ TEST_F(EngineRuns, APressAsksTheServiceWhateverThePlatformReports) {
 
 // The service answering again after a spell without answers starts a run at once when the
 // account's changes wait (a probe answered, any request answered, the network back), not at the
-// next tick; with nothing waiting, its return sends nothing.
+// next tick, whatever the platform reports of the interfaces: the answer says more. With nothing
+// waiting, its return sends nothing.
 TEST_F(EngineRuns, TheServicesReturnSendsWhatWaitsAtOnce) {
     applyEverything();
     std::unique_ptr<state::ProviderScope> scope;
@@ -247,9 +248,11 @@ TEST_F(EngineRuns, TheServicesReturnSendsWhatWaitsAtOnce) {
         const char* name;
         bool outOfReach;
         std::function<void()> back;
+        bool noInterfaceReported = false;
     };
     const Case cases[] = {
         {"a user's retry's probe answered", true, [] { http::userRetried(); }},
+        {"a user's retry's probe answered, no interface reported up", true, [] { http::userRetried(); }, true},
         {"a request answered", false,
          [&] { static_cast<void>(run(async::settle(api->client().get(QStringLiteral("/autre"))))); }},
         {"the network back", true, [&] { source->setOnline(true); }},
@@ -263,6 +266,7 @@ TEST_F(EngineRuns, TheServicesReturnSendsWhatWaitsAtOnce) {
                                            .payload = QStringLiteral("{}")}));
         if (std::string(c.name) == "the network back")
             source->setOnline(false);
+        source->kinds = c.noInterfaceReported ? std::vector<K>{K::none} : std::vector<K>{K::wifi};
         api->reach()->noteUnanswered(c.outOfReach);
         const int pushesBefore = server.count("POST", "/sync/push");
         drainEvents();
@@ -271,7 +275,9 @@ TEST_F(EngineRuns, TheServicesReturnSendsWhatWaitsAtOnce) {
         ASSERT_TRUE(spinUntil([&] { return !storedById().count(id) && !e.isBusy(); }));
         EXPECT_EQ(server.count("POST", "/sync/push"), pushesBefore + 1);
         EXPECT_FALSE(api->reach()->unanswered());
+        EXPECT_NE(e.lastStatus(), SyncStatus::offline);
     }
+    source->kinds = {K::wifi};
 
     const int pullsBefore = server.count("GET", "/sync/changes");
     api->reach()->noteUnanswered();

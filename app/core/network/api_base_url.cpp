@@ -1,5 +1,7 @@
 #include "core/network/api_base_url.h"
 
+#include "framework/http/this_computer.h"
+
 #include <QHostAddress>
 #include <QUrl>
 
@@ -12,10 +14,7 @@ namespace korvane {
 namespace {
 
 bool isLoopbackHost(const QString& host) {
-    if (host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0)
-        return true;
-    const QHostAddress address(host);
-    return !address.isNull() && address.isLoopback();
+    return http::hostOnThisComputer(host);
 }
 
 ApiBaseUrl refused(const QString& text, const QString& why) {

@@ -28,6 +28,13 @@ public:
     virtual QCoro::Task<ConnectivityKinds> current() = 0;
     // The new list at each change the platform reports; nothing at subscription.
     virtual state::Stream<ConnectivityKinds> changes() = 0;
+    // Whether the web service at `serviceUrl` is reached whatever the interfaces: the platform's
+    // source says so of a service on this computer (the route to it needs none); a stand-in
+    // source's interfaces decide for every address.
+    virtual bool reachedWithoutInterface(const QString& serviceUrl) const {
+        static_cast<void>(serviceUrl);
+        return false;
+    }
 };
 
 } // namespace korvane

@@ -289,6 +289,7 @@ struct SyncEngine::Core : std::enable_shared_from_this<SyncEngine::Core> {
     std::shared_ptr<const RecordSettlements> settlements;
     // Each status reaches the listeners on a later event-loop turn, in the order published.
     state::StreamController<SyncStatus> publisher;
+    state::StreamController<SettledRecords> settledPublisher;
     state::Subscription connectivitySubscription;
     std::shared_ptr<void> serviceBack;
     std::unique_ptr<QTimer> timer;
@@ -306,6 +307,7 @@ struct SyncEngine::Core : std::enable_shared_from_this<SyncEngine::Core> {
     std::optional<QString> lastFailure;
 
     void publish(SyncStatus status);
+    void announce(SettledRecords settled);
     void close();
     // Rows left "syncing" by a killed process go back to the queue as failed.
     QCoro::Task<> failInterrupted();
@@ -314,7 +316,10 @@ struct SyncEngine::Core : std::enable_shared_from_this<SyncEngine::Core> {
     static QCoro::Task<> runInBackground(std::shared_ptr<Core> core, bool asked);
     static QCoro::Task<> recoverInBackground(std::shared_ptr<Core> core);
     // `asked`: the user's own run, which asks the service even when no interface is reported up.
-    static QCoro::Task<SyncReport> synchronize(std::shared_ptr<Core> core, bool asked = false);
+    // `serviceAnswered`: the service's answer started it, which says more than the platform: it is
+    // not asked.
+    static QCoro::Task<SyncReport> synchronize(std::shared_ptr<Core> core, bool asked = false,
+                                               bool serviceAnswered = false);
     static QCoro::Task<std::map<qint64, PushResultEntry>> pushChunk(std::shared_ptr<Core> core,
                                                                     std::vector<Json> operations);
     static QCoro::Task<PullOutcome> pullChanges(std::shared_ptr<Core> core);
@@ -336,8 +341,12 @@ struct SyncEngine::Core : std::enable_shared_from_this<SyncEngine::Core> {
 QCoro::Task<> SyncEngine::Core::settleRefusedRows(std::shared_ptr<Core> core, std::vector<RefusedChange> refused) {
     if (refused.empty())
         co_return;
+    SettledRecords settled;
+    for (const RefusedChange& change : refused)
+        settled.push_back({change.entityType, change.entityId});
     auto remise = settleRefused(core->settlements, core->queue, std::move(refused));
     co_await std::move(remise);
+    core->announce(std::move(settled));
 }
 
 QCoro::Task<> SyncEngine::Core::settleUnsettled(std::shared_ptr<Core> core) {
@@ -423,7 +432,7 @@ QCoro::Task<> SyncEngine::Core::synchronizeIfOwnWaiting(std::shared_ptr<Core> co
         co_return;
     }
     appLogger().i(QStringLiteral("Modifications de ce compte en attente : synchronisation"));
-    auto run = Core::synchronize(core);
+    auto run = Core::synchronize(core, false, !askPlatform);
     co_await std::move(run);
 }
 
@@ -438,6 +447,18 @@ void SyncEngine::Core::publish(SyncStatus status) {
         [weak = weak_from_this(), status] {
             if (const auto core = weak.lock())
                 core->publisher.add(status);
+        },
+        Qt::QueuedConnection);
+}
+
+void SyncEngine::Core::announce(SettledRecords settled) {
+    if (disposed || settled.empty())
+        return;
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [weak = weak_from_this(), settled = std::move(settled)] {
+            if (const auto core = weak.lock())
+                core->settledPublisher.add(settled);
         },
         Qt::QueuedConnection);
 }
@@ -475,7 +496,8 @@ QCoro::Task<> SyncEngine::Core::recoverInBackground(std::shared_ptr<Core> core) 
     co_await std::move(remise);
 }
 
-QCoro::Task<SyncReport> SyncEngine::Core::synchronize(std::shared_ptr<Core> core, bool asked) {
+QCoro::Task<SyncReport> SyncEngine::Core::synchronize(std::shared_ptr<Core> core, bool asked,
+                                                      bool serviceAnswered) {
     if (core->disposed)
         co_return SyncReport::empty;
     if (core->busy) {
@@ -487,11 +509,13 @@ QCoro::Task<SyncReport> SyncEngine::Core::synchronize(std::shared_ptr<Core> core
     core->bornInSpell = core->api->reach()->unanswered();
     core->againIfWaiting = false;
 
-    bool connected = false;
+    bool connected = serviceAnswered;
     std::exception_ptr checkError;
     try {
-        auto check = core->connectivity->isConnected();
-        connected = co_await std::move(check);
+        if (!connected) {
+            auto check = core->connectivity->isConnected();
+            connected = co_await std::move(check);
+        }
     } catch (...) {
         checkError = std::current_exception();
     }
@@ -687,6 +711,11 @@ QCoro::Task<SyncReport> SyncEngine::Core::synchronize(std::shared_ptr<Core> core
             auto remise = Core::settleRefusedRows(core, std::move(refused));
             co_await std::move(remise);
             held.release(ids);
+            // Taken or refused, the records the pages show read again (a payment's receipt number).
+            SettledRecords sent;
+            for (const SyncQueueRow* row : toSend)
+                sent.push_back({row->entityType(), row->entityId()});
+            core->announce(std::move(sent));
             report.pushedCount += counted.pushedCount;
             report.failedCount += counted.failedCount;
             report.conflictCount += counted.conflictCount;
@@ -924,6 +953,12 @@ state::Stream<SyncStatus> SyncEngine::statusStream() const {
     if (core_->disposed)
         return {};
     return core_->publisher.stream();
+}
+
+state::Stream<SettledRecords> SyncEngine::settledRecords() const {
+    if (core_->disposed)
+        return {};
+    return core_->settledPublisher.stream();
 }
 
 void SyncEngine::startPeriodicSync() {

@@ -7,6 +7,7 @@
 #include "core/network/connectivity_service.h"
 #include "core/sync/record_settlement.h"
 #include "core/sync/refusal_descriptions.h"
+#include "core/sync/settled_readers.h"
 #include "core/sync/sync_report.h"
 #include "core/sync/sync_status.h"
 #include "framework/state/stream.h"
@@ -71,6 +72,9 @@ public:
     const QString& scopeId() const;
     // The statuses published after listening, each delivered on a later event-loop turn.
     state::Stream<SyncStatus> statusStream() const;
+    // The records each request of a run settled (taken, refused and put back, removed), and those
+    // a late settlement put back, once the store holds them so; on a later event-loop turn.
+    state::Stream<SettledRecords> settledRecords() const;
     // (Re)starts the periodic timer: each tick starts a run unless one is in progress.
     void startPeriodicSync();
     // One run. Fails only when recording the failure of an error run fails.

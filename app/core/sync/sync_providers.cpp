@@ -21,6 +21,9 @@ const state::Provider<std::shared_ptr<SyncEngine>>
             ref.watch(apiClientProvider), ref.watch(connectivityServiceProvider), ref.watch(databaseProvider),
             *scopeId, SyncEngine::defaultPeriod, SyncEngine::defaultOperationsPerRequest,
             ref.watch(recordAccessProvider), ref.watch(recordSettlementsProvider));
+        // What a run settles, the pages that show it read again, as after an online save.
+        ref.keepUntilDisposed(engine->settledRecords().listen(
+            [r = &ref](const SettledRecords& settled) { SettledReaders::readAgain(*r, settled); }));
         engine->startPeriodicSync();
         // Changes left waiting by an earlier sign-in go out now, not at the first tick; offline,
         // the button says so from the start.

@@ -91,6 +91,13 @@ QCoro::Task<bool> finishedWithin(QCoro::Task<void> work, std::chrono::millisecon
     } else if (waiter && reach && reach->unanswered()) {
         waiter->lateWithoutAnswer();
     }
+    // Left without the service's answer (now, or by its late part later), the answer is asked
+    // afresh at the service's return: a page shown from the store during a silence is not left so.
+    if (waiter && reach && waiter->provisional())
+        waiter->keep(reach->onSpellEnded([weak = std::weak_ptr<async::Cancellation>(waiter)] {
+            if (const auto work = weak.lock())
+                work->askAgain();
+        }));
     if (failure)
         std::rethrow_exception(failure);
     co_return finished.has_value();

@@ -21,7 +21,8 @@ QCoro::Task<bool> finishedWithin(QCoro::Task<void> work, std::chrono::millisecon
 // without the service when the wait ends before the work, or when the service left the work's
 // request unanswered: the current work (async::currentCancellation) is told so, its answer being
 // provisional; a work left going on is its late part (Cancellation::lateStarted), answered when
-// the service answered its requests.
+// the service answered its requests. An answer left without the service's is asked afresh at the
+// service's return (Cancellation::askAgain at ServiceReach::onSpellEnded).
 QCoro::Task<bool> finishedWithin(QCoro::Task<void> work, std::chrono::milliseconds limit,
                                  std::shared_ptr<ServiceReach> reach);
 

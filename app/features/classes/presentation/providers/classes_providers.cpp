@@ -2,6 +2,7 @@
 
 #include "core/auth/session_providers.h"
 #include "core/core_providers.h"
+#include "core/sync/settled_readers.h"
 #include "features/classes/data/repositories/classe_refusal_descriptions.h"
 #include "features/classes/data/repositories/classe_repository_impl.h"
 
@@ -24,6 +25,13 @@ const bool classeSettlementAdded = RecordSettlements::add(QStringLiteral("classe
     return classeSettlement(ref.watch(classeRemoteDataSourceProvider),
                             ref.watch(classeLocalDataSourceProvider));
 });
+// What a synchronisation settled of it, the pages read again.
+const bool classeReadersAdded =
+    SettledReaders::add(QStringLiteral("classe"), [](state::Ref& ref, const QStringList& ids) {
+        invalidateClassReaders(ref);
+        for (const QString& id : ids)
+            ref.invalidate(classeDetailProvider(id));
+    });
 // Its author is shown it by the class's name.
 const bool classeDecriteAdded = RefusalDescriptions::add(QStringLiteral("classe"), decrireClasseRefusee);
 

@@ -42,9 +42,7 @@ QCoro::Task<> EleveFormNotifier::soumettre(Eleve eleve, bool modification) {
     if (!lifeline)
         co_return;
     // Saved, or refused and put back as the service holds it: the pages read the student again.
-    ref().invalidate(elevesListeProvider);
-    if (modification)
-        ref().invalidate(eleveDetailProvider(id));
+    invalidateStudentReaders(ref(), modification ? QStringList{id} : QStringList{});
     if (resultat.isFailure()) {
         setState(EleveFormError{resultat.failure()});
         co_return;

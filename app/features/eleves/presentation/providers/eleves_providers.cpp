@@ -2,6 +2,7 @@
 
 #include "core/auth/session_providers.h"
 #include "core/core_providers.h"
+#include "core/sync/settled_readers.h"
 #include "features/classes/presentation/providers/classes_providers.h"
 #include "features/eleves/data/repositories/eleve_refusal_descriptions.h"
 #include "features/eleves/data/repositories/eleve_repository_impl.h"
@@ -27,6 +28,14 @@ const bool eleveSettlementAdded = RecordSettlements::add(QStringLiteral("eleve")
 // A refused parent brings his student's record back, parents and links included.
 const bool parentSettlementAdded = RecordSettlements::add(QStringLiteral("parent"), [](state::Ref& ref) {
     return parentSettlement(ref.watch(eleveRemoteDataSourceProvider), ref.watch(eleveLocalDataSourceProvider));
+});
+// What a synchronisation settled of them, the pages read again; a parent's student is not named,
+// so every student's page does.
+const bool eleveReadersAdded = SettledReaders::add(
+    QStringLiteral("eleve"), [](state::Ref& ref, const QStringList& ids) { invalidateStudentReaders(ref, ids); });
+const bool parentReadersAdded = SettledReaders::add(QStringLiteral("parent"), [](state::Ref& ref, const QStringList&) {
+    invalidateStudentReaders(ref, {});
+    ref.invalidate(eleveDetailProvider);
 });
 // Their authors are shown them by name.
 const bool eleveDecritAdded = RefusalDescriptions::add(QStringLiteral("eleve"), decrireEleveRefuse);
@@ -96,5 +105,11 @@ const state::Family<state::FutureProvider<Result<Eleve>>, QString> eleveDetailPr
     // Each opening of a student's page reads again: what the store holds may have changed since,
     // a refused change put back or a later one settled.
     state::Lifetime::AutoDispose);
+
+void invalidateStudentReaders(state::Ref& ref, const QStringList& ids) {
+    ref.invalidate(elevesListeProvider);
+    for (const QString& id : ids)
+        ref.invalidate(eleveDetailProvider(id));
+}
 
 } // namespace korvane

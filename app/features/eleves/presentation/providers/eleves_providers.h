@@ -33,4 +33,8 @@ extern const state::NotifierProvider<FiltreElevesNotifier> filtreElevesProvider;
 extern const state::FutureProvider<Result<std::vector<Eleve>>> elevesListeProvider;
 extern const state::Family<state::FutureProvider<Result<Eleve>>, QString> eleveDetailProvider;
 
+// After students were saved, or refused and put back as the service holds them (a save's refusal,
+// a synchronisation's): the list reads again, and so does the page of each of `ids`.
+void invalidateStudentReaders(state::Ref& ref, const QStringList& ids);
+
 } // namespace korvane

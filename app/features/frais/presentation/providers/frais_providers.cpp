@@ -3,7 +3,9 @@
 #include "core/auth/session_providers.h"
 #include "core/core_providers.h"
 #include "core/school_register/generation_echeances.h"
+#include "core/sync/settled_readers.h"
 #include "core/utils/date_utils.h"
+#include "features/frais/data/compte_eleve_data.h"
 #include "features/frais/data/repositories/frais_refusal_descriptions.h"
 #include "features/frais/data/repositories/frais_repository_impl.h"
 #include "framework/async/clock.h"
@@ -42,6 +44,9 @@ const bool echeancierSettlementAdded =
     RecordSettlements::add(QStringLiteral("echeancier"), [](Ref&) { return nothingToPutBack(); });
 const bool bourseRemiseSettlementAdded =
     RecordSettlements::add(QStringLiteral("bourseRemise"), [](Ref&) { return nothingToPutBack(); });
+// What a synchronisation settled of them, the pages read again.
+const bool paiementReadersAdded = SettledReaders::add(
+    QStringLiteral("paiement"), [](Ref& ref, const QStringList&) { invalidatePaymentReaders(ref); });
 // Their authors are shown them by receipt number, student and amount; a schedule by its class.
 const bool paiementDecritAdded = RefusalDescriptions::add(QStringLiteral("paiement"), decrirePaiementRefuse);
 const bool grilleDecriteAdded = RefusalDescriptions::add(QStringLiteral("grille"), decrireGrilleRefusee);
@@ -161,5 +166,11 @@ const state::Family<state::FutureProvider<Result<DossierFinancier>>, DossierElev
     });
 
 const state::NotifierProvider<PaiementFormNotifier> paiementFormProvider;
+
+void invalidatePaymentReaders(Ref& ref) {
+    ref.invalidate(paiementsListeProvider);
+    ref.invalidate(dossierFinancierProvider);
+    ref.invalidate(compteEleveProvider);
+}
 
 } // namespace korvane

@@ -66,4 +66,8 @@ extern const state::Family<state::FutureProvider<Result<DossierFinancier>>, Doss
 
 extern const state::NotifierProvider<PaiementFormNotifier> paiementFormProvider;
 
+// After payments were refused and put back as the service holds them (a save's refusal, a
+// synchronisation's): the journal and every student's file and account read again.
+void invalidatePaymentReaders(state::Ref& ref);
+
 } // namespace korvane

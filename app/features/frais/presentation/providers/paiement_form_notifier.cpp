@@ -63,15 +63,14 @@ PaiementFormNotifier::publierChangementStatut(QCoro::Task<Result<Recorded<Paieme
     const Result<Recorded<Paiement>> resultat = co_await std::move(changement);
     if (!vivant)
         co_return;
-    ref().invalidate(paiementsListeProvider);
     if (resultat.isFailure()) {
         // A refusal put the payment back as the service holds it; the failure names no student, so
         // every open file and account reads again.
-        ref().invalidate(dossierFinancierProvider);
-        ref().invalidate(compteEleveProvider);
+        invalidatePaymentReaders(ref());
         setState(PaiementFormError{resultat.failure()});
         co_return;
     }
+    ref().invalidate(paiementsListeProvider);
     // Sent or only queued, the change is already in the local store: the student's file and
     // account must stop counting (or start counting) that payment on every open page.
     const Paiement& paiement = resultat.value().value;
