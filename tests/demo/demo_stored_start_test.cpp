@@ -48,7 +48,9 @@ protected:
         app()->resize(1280, 720);
         app()->show();
     }
-    DashboardPage* tableau() const { return qobject_cast<DashboardPage*>(app()->routerView()->currentPage()); }
+    DashboardPage* tableau() const {
+        return qobject_cast<DashboardPage*>(app()->routerView()->currentPage());
+    }
     // The dashboard's line saying it shows what this computer stored, when it shows.
     bool ligneSession() const {
         const DashboardPage* page = tableau();
@@ -82,7 +84,8 @@ TEST_F(DemoStoredStart, ASlowServiceLeavesTheStoredSessionOpenWhileItIsChecked) 
 
     relais.setMode(RelayMode::Delay, std::chrono::seconds(4));
     relancer(std::chrono::seconds(1));
-    ASSERT_TRUE(spinUntil([&] { return tableau() != nullptr; }, 15000)) << app()->router()->location().toStdString();
+    ASSERT_TRUE(spinUntil([&] { return tableau() != nullptr; }, 15000))
+        << app()->router()->location().toStdString();
     EXPECT_TRUE(verificationEnCours());
     EXPECT_TRUE(ligneSession());
     EXPECT_EQ(tableau()->ligneSession()->findChild<QLabel*>()->text(),
@@ -103,7 +106,8 @@ TEST_F(DemoStoredStart, ASilentServiceLeavesTheStoredSessionOpen) {
     demarrer(QStringLiteral("caissier@korvane.test"));
     relais.setMode(RelayMode::BlackHole);
     relancer(std::chrono::seconds(1));
-    ASSERT_TRUE(spinUntil([&] { return tableau() != nullptr; }, 15000)) << app()->router()->location().toStdString();
+    ASSERT_TRUE(spinUntil([&] { return tableau() != nullptr; }, 15000))
+        << app()->router()->location().toStdString();
     EXPECT_TRUE(ligneSession());
     saisir("demarrage_silencieux_tableau.png");
 }
@@ -115,10 +119,12 @@ TEST_F(DemoStoredStart, AStoredSessionTheServiceRefusesLateBringsTheSignInWithIt
     service.school().findUserByEmail(QStringLiteral("caissier@korvane.test"))->actif = false;
     relais.setMode(RelayMode::Delay, std::chrono::seconds(3));
     relancer(std::chrono::seconds(1));
-    ASSERT_TRUE(spinUntil([&] { return tableau() != nullptr; }, 15000)) << app()->router()->location().toStdString();
+    ASSERT_TRUE(spinUntil([&] { return tableau() != nullptr; }, 15000))
+        << app()->router()->location().toStdString();
     EXPECT_TRUE(ligneSession());
 
-    ASSERT_TRUE(spinUntil([&] { return qobject_cast<LoginPage*>(app()->routerView()->currentPage()); }, 20000));
+    ASSERT_TRUE(
+        spinUntil([&] { return qobject_cast<LoginPage*>(app()->routerView()->currentPage()); }, 20000));
     const auto bandeau = [&] {
         const ui::SnackBar* s = ui::currentSnackBar(app());
         return s ? s->text() : QString();

@@ -113,18 +113,24 @@ TEST_F(Restore, ASlowServiceGivesTheStoredAccountThenItsVerdict) {
     };
     const auto late = [](Reply reply) { return reply.after(600ms); };
     const Case cases[] = {
-        {"account", [&](StandInServer& s) {
+        {"account",
+         [&](StandInServer& s) {
              Json fresh = userJson("u1", "awa@ecole.ne");
              fresh["role"] = "comptable";
              s.on("GET", "/auth/me", late(Reply::json(fresh)));
-         }, "comptable", false, true},
-        {"refused", [&](StandInServer& s) {
+         },
+         "comptable", false, true},
+        {"refused",
+         [&](StandInServer& s) {
              s.on("GET", "/auth/me", late(Reply::json(401, {{"message", "Jeton invalide."}})));
              s.on("POST", "/auth/refresh", Reply::json(401, {{"message", "Session expirée."}}));
-         }, nullptr, true, false},
-        {"server error", [&](StandInServer& s) {
+         },
+         nullptr, true, false},
+        {"server error",
+         [&](StandInServer& s) {
              s.on("GET", "/auth/me", late(Reply::json(503, {{"message", "panne"}})));
-         }, nullptr, false, true},
+         },
+         nullptr, false, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -137,9 +143,9 @@ TEST_F(Restore, ASlowServiceGivesTheStoredAccountThenItsVerdict) {
         run(database->execute(QStringLiteral("DELETE FROM users")));
         cache(userJson("u1", "awa@ecole.ne"));
         storeSession(tokenFor("u1"));
-        repository = std::make_shared<AuthRepositoryImpl>(std::make_shared<AuthRemoteDataSourceImpl>(api), local,
-                                                          tokens, std::make_shared<ConnectivityService>(connectivity),
-                                                          api->reach(), 100ms);
+        repository = std::make_shared<AuthRepositoryImpl>(
+            std::make_shared<AuthRemoteDataSourceImpl>(api), local, tokens,
+            std::make_shared<ConnectivityService>(connectivity), api->reach(), 100ms);
 
         const auto user = run(repository->getCurrentUser());
 
@@ -156,8 +162,9 @@ TEST_F(Restore, ASlowServiceGivesTheStoredAccountThenItsVerdict) {
             EXPECT_EQ(verdict.user->role, UserRole::fromString(QString::fromLatin1(c.role)));
             EXPECT_EQ(run(local->findById("u1"))->role(), QString::fromLatin1(c.role));
         }
-        EXPECT_EQ(verdict.refusal, c.refused ? std::optional(QStringLiteral("Session expirée. Veuillez vous reconnecter."))
-                                             : std::nullopt);
+        EXPECT_EQ(verdict.refusal,
+                  c.refused ? std::optional(QStringLiteral("Session expirée. Veuillez vous reconnecter."))
+                            : std::nullopt);
         EXPECT_EQ(tokensKept(), c.tokensStay);
     }
 }
@@ -166,9 +173,9 @@ TEST_F(Restore, ASlowServiceGivesTheStoredAccountThenItsVerdict) {
 TEST_F(Restore, WithoutAStoredAccountASlowServiceIsWaitedFor) {
     storeSession(tokenFor("u1"));
     server.on("GET", "/auth/me", Reply::json(userJson("u1", "awa@ecole.ne")).after(400ms));
-    repository = std::make_shared<AuthRepositoryImpl>(std::make_shared<AuthRemoteDataSourceImpl>(api), local, tokens,
-                                                      std::make_shared<ConnectivityService>(connectivity),
-                                                      api->reach(), 50ms);
+    repository = std::make_shared<AuthRepositoryImpl>(
+        std::make_shared<AuthRemoteDataSourceImpl>(api), local, tokens,
+        std::make_shared<ConnectivityService>(connectivity), api->reach(), 50ms);
 
     const auto user = run(repository->getCurrentUser());
 
@@ -193,17 +200,19 @@ TEST_F(Restore, ALateRefusalLeavesTheNextSessionAlone) {
         return Reply::json({{"tokens", {{"accessToken", renouvele.toStdString()}, {"refreshToken", "r-3"}}}});
     });
     server.on("POST", "/auth/logout", Reply::json({{"message", "ok"}}));
-    server.on("POST", "/auth/login",
-              Reply::json(loginAnswer(tokenFor("u1"), QStringLiteral("r-2"), userJson("u1", "awa@ecole.ne"))));
-    repository = std::make_shared<AuthRepositoryImpl>(std::make_shared<AuthRemoteDataSourceImpl>(api), local, tokens,
-                                                      std::make_shared<ConnectivityService>(connectivity),
-                                                      api->reach(), 100ms);
+    server.on(
+        "POST", "/auth/login",
+        Reply::json(loginAnswer(tokenFor("u1"), QStringLiteral("r-2"), userJson("u1", "awa@ecole.ne"))));
+    repository = std::make_shared<AuthRepositoryImpl>(
+        std::make_shared<AuthRemoteDataSourceImpl>(api), local, tokens,
+        std::make_shared<ConnectivityService>(connectivity), api->reach(), 100ms);
     ASSERT_TRUE(run(repository->getCurrentUser()).value());
     ASSERT_TRUE(repository->checkPending());
     auto verification = repository->awaitCheck();
 
     EXPECT_FALSE(run(repository->logout()).isFailure());
-    ASSERT_FALSE(run(repository->login(QStringLiteral("awa@ecole.ne"), QStringLiteral("secret"))).isFailure());
+    ASSERT_FALSE(
+        run(repository->login(QStringLiteral("awa@ecole.ne"), QStringLiteral("secret"))).isFailure());
     const SessionVerdict verdict = run(std::move(verification), 10000);
 
     EXPECT_FALSE(verdict.refusal);

@@ -223,8 +223,9 @@ QCoro::Task<std::optional<User>> AuthRepositoryImpl::restore() {
         std::optional<User> stored;
         if (storedAccountWait_ != async::noTimeLimit) {
             // A store that cannot be read leaves the service to answer, however long it takes.
-            auto lecture = sideStep(storedAccount(*accessToken),
-                                    QStringLiteral("Compte enregistré illisible : la session attend le service"));
+            auto lecture =
+                sideStep(storedAccount(*accessToken),
+                         QStringLiteral("Compte enregistré illisible : la session attend le service"));
             stored = (co_await std::move(lecture)).value_or(std::nullopt);
         }
         auto check = std::make_shared<Check>();

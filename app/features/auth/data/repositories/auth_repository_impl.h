@@ -23,7 +23,8 @@ namespace http {
 class HttpError;
 }
 
-class AuthRepositoryImpl final : public AuthRepository, public std::enable_shared_from_this<AuthRepositoryImpl> {
+class AuthRepositoryImpl final : public AuthRepository,
+                                 public std::enable_shared_from_this<AuthRepositoryImpl> {
 public:
     // `storedAccountWait`: how long a restore waits for "/auth/me" when the account the token names
     // is stored here (the lists' few seconds); past it the stored account is given and the check
