@@ -15,4 +15,10 @@ const state::Provider<std::uint64_t> signInProvider([](state::Ref& ref) -> std::
     return signedIn ? signedIn->signIn : 0;
 });
 
+const state::Provider<bool> sessionCheckPendingProvider([](state::Ref& ref) {
+    const AuthState state = ref.watch(authNotifierProvider);
+    const auto* signedIn = state.as<AuthAuthenticated>();
+    return signedIn && signedIn->checkPending;
+});
+
 } // namespace korvane

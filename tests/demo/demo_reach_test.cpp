@@ -346,10 +346,10 @@ TEST_F(DemoReach, ASlowServiceIsWaitedForAFewSecondsWhereTheStoreHoldsThePage) {
 }
 
 // The head of establishment starts the program again with the session saved, every answer coming
-// 25 s late: the splash says after a few seconds that the service is slow; then the students' list,
-// whose records the store holds under the grant kept from the earlier sign-in, shows them within
-// the lists' few seconds instead of the service's 25, saying it shows what this computer stored,
-// until the service's answer replaces them.
+// 25 s late: the splash says after a few seconds that the service is slow; the dashboard comes after
+// the lists' few seconds, from the account stored here; then the students' list, whose records the
+// store holds under the grant kept from the earlier sign-in, shows them at once, saying it shows
+// what this computer stored, until the service's answer replaces them.
 TEST_F(DemoReach, AfterARestartASlowServiceLeavesTheStoredPagesShownAndSaidSo) {
     demarrer(QStringLiteral("directeur@korvane.test"));
     app()->router()->go(AppRoutes::inscriptions);
@@ -380,7 +380,7 @@ TEST_F(DemoReach, AfterARestartASlowServiceLeavesTheStoredPagesShownAndSaidSo) {
         }
     };
     saisir("splash_lent.png");
-    ASSERT_TRUE(spinUntil([&] { return app()->router()->location() == AppRoutes::dashboard; }, 40000));
+    ASSERT_TRUE(spinUntil([&] { return app()->router()->location() == AppRoutes::dashboard; }, 15000));
 
     // Each opening waits less than the service's 25 s (within the lists' few seconds).
     const auto ligneLocale = [&](QWidget* p) {
@@ -394,8 +394,10 @@ TEST_F(DemoReach, AfterARestartASlowServiceLeavesTheStoredPagesShownAndSaidSo) {
     EXPECT_EQ(liste->modele()->rowCount(), eleves);
     EXPECT_TRUE(ligneLocale(liste));
     saisir("eleves_ligne_locale.png");
-    // The service's answer replaces the stored list, and the line goes.
-    EXPECT_TRUE(spinUntil([&] { return !ligneLocale(affichee<ElevesListPage>()); }, 40000));
+    // The service's answer replaces the stored list, and the line goes. The session's check and the
+    // dashboard's requests hold the client's six connections to the service: the list's request
+    // leaves once their answers came.
+    EXPECT_TRUE(spinUntil([&] { return !ligneLocale(affichee<ElevesListPage>()); }, 70000));
     saisir("eleves_reponse_du_service.png");
 
     // The grade grid too, a period without grades yet included: the service answered it before

@@ -100,6 +100,125 @@ TEST_F(Restore, MatrixOfTheCachedAccount) {
     }
 }
 
+// The service answers "/auth/me" later than a restore waits when the account is stored here: the
+// stored account comes at once, and the check's verdict when the service answers, with what a quick
+// answer would have left (the account cached, or the tokens cleared).
+TEST_F(Restore, ASlowServiceGivesTheStoredAccountThenItsVerdict) {
+    struct Case {
+        const char* name;
+        std::function<void(StandInServer&)> service;
+        const char* role; // the verdict's account; nullptr: none
+        bool refused;
+        bool tokensStay;
+    };
+    const auto late = [](Reply reply) { return reply.after(600ms); };
+    const Case cases[] = {
+        {"account",
+         [&](StandInServer& s) {
+             Json fresh = userJson("u1", "awa@ecole.ne");
+             fresh["role"] = "comptable";
+             s.on("GET", "/auth/me", late(Reply::json(fresh)));
+         },
+         "comptable", false, true},
+        {"refused",
+         [&](StandInServer& s) {
+             s.on("GET", "/auth/me", late(Reply::json(401, {{"message", "Jeton invalide."}})));
+             s.on("POST", "/auth/refresh", Reply::json(401, {{"message", "Session expirée."}}));
+         },
+         nullptr, true, false},
+        {"server error",
+         [&](StandInServer& s) {
+             s.on("GET", "/auth/me", late(Reply::json(503, {{"message", "panne"}})));
+         },
+         nullptr, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        StandInServer service;
+        c.service(service);
+        ApiClientConfig config = apiConfig(5s);
+        config.baseUrl = ApiBaseUrl::check(service.baseUrl());
+        api = std::make_shared<ApiClient>(tokens, config);
+        run(tokens->clear());
+        run(database->execute(QStringLiteral("DELETE FROM users")));
+        cache(userJson("u1", "awa@ecole.ne"));
+        storeSession(tokenFor("u1"));
+        repository = std::make_shared<AuthRepositoryImpl>(
+            std::make_shared<AuthRemoteDataSourceImpl>(api), local, tokens,
+            std::make_shared<ConnectivityService>(connectivity), api->reach(), 100ms);
+
+        const auto user = run(repository->getCurrentUser());
+
+        ASSERT_FALSE(user.isFailure());
+        ASSERT_TRUE(user.value());
+        EXPECT_EQ(user.value()->role, UserRole::caissier);
+        EXPECT_TRUE(repository->checkPending());
+
+        const SessionVerdict verdict = run(repository->awaitCheck(), 10000);
+
+        EXPECT_FALSE(repository->checkPending());
+        EXPECT_EQ(verdict.user.has_value(), c.role != nullptr);
+        if (c.role) {
+            EXPECT_EQ(verdict.user->role, UserRole::fromString(QString::fromLatin1(c.role)));
+            EXPECT_EQ(run(local->findById("u1"))->role(), QString::fromLatin1(c.role));
+        }
+        EXPECT_EQ(verdict.refusal,
+                  c.refused ? std::optional(QStringLiteral("Session expirée. Veuillez vous reconnecter."))
+                            : std::nullopt);
+        EXPECT_EQ(tokensKept(), c.tokensStay);
+    }
+}
+
+// Without the account stored here, the restore waits for the service however long it takes.
+TEST_F(Restore, WithoutAStoredAccountASlowServiceIsWaitedFor) {
+    storeSession(tokenFor("u1"));
+    server.on("GET", "/auth/me", Reply::json(userJson("u1", "awa@ecole.ne")).after(400ms));
+    repository = std::make_shared<AuthRepositoryImpl>(
+        std::make_shared<AuthRemoteDataSourceImpl>(api), local, tokens,
+        std::make_shared<ConnectivityService>(connectivity), api->reach(), 50ms);
+
+    const auto user = run(repository->getCurrentUser());
+
+    ASSERT_FALSE(user.isFailure());
+    ASSERT_TRUE(user.value());
+    EXPECT_EQ(user.value()->id, "u1");
+    EXPECT_FALSE(repository->checkPending());
+}
+
+// The user signs out and in again before the slow check's refusal comes: the new session's tokens
+// stay (the refresh of the refused request renews them), and the verdict says nothing of it.
+TEST_F(Restore, ALateRefusalLeavesTheNextSessionAlone) {
+    cache(userJson("u1", "awa@ecole.ne"));
+    storeSession(tokenFor("u1"));
+    server.on("GET", "/auth/me", Reply::json(401, {{"message", "Jeton invalide."}}).after(600ms));
+    const QString renouvele = tokenFor("u1", 7200);
+    server.handle([&](const RecordedRequest& r) -> std::optional<Reply> {
+        if (r.path != QLatin1String("/auth/refresh"))
+            return std::nullopt;
+        if (r.json().value("refreshToken", "") != "r-2")
+            return Reply::json(401, {{"message", "Session expirée."}});
+        return Reply::json({{"tokens", {{"accessToken", renouvele.toStdString()}, {"refreshToken", "r-3"}}}});
+    });
+    server.on("POST", "/auth/logout", Reply::json({{"message", "ok"}}));
+    server.on(
+        "POST", "/auth/login",
+        Reply::json(loginAnswer(tokenFor("u1"), QStringLiteral("r-2"), userJson("u1", "awa@ecole.ne"))));
+    repository = std::make_shared<AuthRepositoryImpl>(
+        std::make_shared<AuthRemoteDataSourceImpl>(api), local, tokens,
+        std::make_shared<ConnectivityService>(connectivity), api->reach(), 100ms);
+    ASSERT_TRUE(run(repository->getCurrentUser()).value());
+    ASSERT_TRUE(repository->checkPending());
+    auto verification = repository->awaitCheck();
+
+    EXPECT_FALSE(run(repository->logout()).isFailure());
+    ASSERT_FALSE(
+        run(repository->login(QStringLiteral("awa@ecole.ne"), QStringLiteral("secret"))).isFailure());
+    const SessionVerdict verdict = run(std::move(verification), 10000);
+
+    EXPECT_FALSE(verdict.refusal);
+    EXPECT_EQ(secret(TokenStorage::accessTokenKey), renouvele);
+}
+
 TEST_F(Restore, ATokenWithoutSubjectIsNobody) {
     cache(userJson("u1", "awa@ecole.ne"));
     connectivity->setOnline(false);

@@ -30,6 +30,11 @@ extern const state::Provider<std::optional<QString>> sessionUserIdProvider;
 // nobody is signed in. Defined with currentUserProvider (app/session.cpp).
 extern const state::Provider<std::uint64_t> signInProvider;
 
+// Whether the session was restored from the account stored on this computer before the service
+// answered, its check going on (a slow service): the main window says it shows what this computer
+// stored. Defined with currentUserProvider (app/session.cpp).
+extern const state::Provider<bool> sessionCheckPendingProvider;
+
 // Who reads the school's records kept in the local store: the signed-in account, its
 // establishment, whether it is a parent (see RecordAccess). Everything is read, and nothing asked
 // of the service, until the entry point installs recordReaderOverride (app/sync_scope).

@@ -6,12 +6,18 @@
 #include "core/network/connectivity_service.h"
 #include "core/network/remote_call.h"
 #include "core/utils/app_logger.h"
+#include "core/utils/bounded_wait.h"
 #include "core/utils/offline_first.h"
 #include "features/auth/data/models/user_dto_mapper.h"
+#include "framework/async/cancellation.h"
 #include "framework/async/clock.h"
 #include "framework/http/http_error.h"
 #include "framework/json/json_reading.h"
 
+#include <QCoreApplication>
+#include <QTimer>
+
+#include <coroutine>
 #include <exception>
 
 namespace korvane {
@@ -48,14 +54,46 @@ const FailureTable meFailures{
 
 } // namespace
 
+// A restore's question to the service, and what its answer left in the store and the tokens.
+struct AuthRepositoryImpl::Check {
+    enum class Outcome { NoAnswer, Account, Refused, Unforeseen };
+    Outcome outcome = Outcome::NoAnswer;
+    std::optional<User> user;
+    bool done = false;
+    std::coroutine_handle<> waiter;
+    std::shared_ptr<async::Cancellation> cancellation;
+
+    struct Awaiter {
+        std::shared_ptr<Check> check;
+        bool await_ready() const noexcept { return check->done; }
+        void await_suspend(std::coroutine_handle<> h) {
+            check->waiter = h;
+            check->cancellation = async::currentCancellation();
+        }
+        void await_resume() const noexcept {}
+    };
+
+    void finish() {
+        done = true;
+        // The waiter goes on from the event loop, not inside the code that ended the check.
+        if (const auto h = std::exchange(waiter, {}))
+            QTimer::singleShot(0, QCoreApplication::instance(),
+                               [h, c = cancellation] { async::resumeUnder(c, h); });
+    }
+};
+
 AuthRepositoryImpl::AuthRepositoryImpl(std::shared_ptr<AuthRemoteDataSource> remote,
                                        std::shared_ptr<AuthLocalDataSource> local,
                                        std::shared_ptr<TokenStorage> tokens,
-                                       std::shared_ptr<ConnectivityService> connectivity)
+                                       std::shared_ptr<ConnectivityService> connectivity,
+                                       std::shared_ptr<ServiceReach> reach,
+                                       std::chrono::milliseconds storedAccountWait)
     : remote_(std::move(remote))
     , local_(std::move(local))
     , tokens_(std::move(tokens))
-    , connectivity_(std::move(connectivity)) {}
+    , connectivity_(std::move(connectivity))
+    , reach_(std::move(reach))
+    , storedAccountWait_(storedAccountWait) {}
 
 FailurePtr AuthRepositoryImpl::mapErrorToFailure(const http::HttpError& error) {
     return failureFor(authFailures, error);
@@ -90,6 +128,8 @@ QCoro::Task<Result<AuthSession>> AuthRepositoryImpl::login(QString email, QStrin
         co_return fail(OfflineFailure::make(
             QStringLiteral("Une connexion Internet est requise pour la première connexion.")));
     const std::optional<LoginResponseDto>& answer = opened.value();
+    ++sessions_;
+    pending_.reset();
     co_await cacheQuietly(answer->user);
     currentUserId_ = answer->user.id;
     AuthSession session{UserDtoMapper::toEntity(answer->user)};
@@ -108,6 +148,8 @@ QCoro::Task<> AuthRepositoryImpl::closeSession() {
 }
 
 QCoro::Task<Result<Unit>> AuthRepositoryImpl::logout() {
+    ++sessions_;
+    pending_.reset();
     auto fermeture = sideStep(closeSession(), QStringLiteral("Échec de la déconnexion"), log::Level::Error);
     const bool fermee = co_await std::move(fermeture);
     if (!fermee) {
@@ -118,32 +160,46 @@ QCoro::Task<Result<Unit>> AuthRepositoryImpl::logout() {
     co_return success();
 }
 
-QCoro::Task<std::optional<User>> AuthRepositoryImpl::restore() {
-    const std::optional<QString> accessToken = co_await tokens_->readAccessToken();
-    if (!accessToken)
-        co_return std::nullopt;
-
-    const bool connected = co_await connectivity_->isConnected();
-    if (connected) {
-        auto lecture = remoteCall(meFailures, remote_->me());
-        const Result<UserDto> fromService = co_await std::move(lecture);
-        if (fromService.isSuccess()) {
-            co_await cacheQuietly(fromService.value());
-            currentUserId_ = fromService.value().id;
-            co_return UserDtoMapper::toEntity(fromService.value());
-        }
-        const FailurePtr& failure = fromService.failure();
-        if (failure->is<UnauthorizedFailure>()) {
-            co_await tokens_->clear();
-            co_return std::nullopt;
-        }
-        if (failure->is<UnknownFailure>())
-            co_return std::nullopt;
-        appLogger().i(QStringLiteral("Service injoignable : session cherchée dans le cache local"),
-                      failure->message());
+QCoro::Task<> AuthRepositoryImpl::settleAnswer(std::shared_ptr<Check> check) {
+    const std::uint64_t session = sessions_;
+    auto lecture = remoteCall(meFailures, remote_->me());
+    const Result<UserDto> fromService = co_await std::move(lecture);
+    // Signed out, or in again, meanwhile: the answer is of a session that is no more.
+    if (session != sessions_)
+        co_return;
+    if (fromService.isSuccess()) {
+        co_await cacheQuietly(fromService.value());
+        currentUserId_ = fromService.value().id;
+        check->user = UserDtoMapper::toEntity(fromService.value());
+        check->outcome = Check::Outcome::Account;
+        co_return;
     }
+    const FailurePtr& failure = fromService.failure();
+    if (failure->is<UnauthorizedFailure>()) {
+        co_await tokens_->clear();
+        check->outcome = Check::Outcome::Refused;
+        co_return;
+    }
+    if (failure->is<UnknownFailure>()) {
+        check->outcome = Check::Outcome::Unforeseen;
+        co_return;
+    }
+    appLogger().i(QStringLiteral("Service injoignable : session cherchée dans le cache local"),
+                  failure->message());
+}
 
-    const auto claims = TokenStorage::decodePayload(*accessToken);
+QCoro::Task<> AuthRepositoryImpl::askService(std::shared_ptr<Check> check) {
+    // Left going on past the restore, the check keeps its repository.
+    const auto self = shared_from_this();
+    auto reglement = sideStep(settleAnswer(check), QStringLiteral("Échec de la restauration de la session"),
+                              log::Level::Error);
+    if (!co_await std::move(reglement))
+        check->outcome = Check::Outcome::Unforeseen;
+    check->finish();
+}
+
+QCoro::Task<std::optional<User>> AuthRepositoryImpl::storedAccount(QString accessToken) {
+    const auto claims = TokenStorage::decodePayload(accessToken);
     const std::optional<QString> sub = claims ? json::lenientText(*claims, "sub") : std::nullopt;
     if (!sub)
         co_return std::nullopt;
@@ -151,8 +207,68 @@ QCoro::Task<std::optional<User>> AuthRepositoryImpl::restore() {
     const std::optional<UserRow> row = co_await local_->findById(subject);
     if (!row)
         co_return std::nullopt;
-    currentUserId_ = subject;
     co_return UserDtoMapper::fromRow(*row);
+}
+
+QCoro::Task<std::optional<User>> AuthRepositoryImpl::restore() {
+    pending_.reset();
+    const std::optional<QString> accessToken = co_await tokens_->readAccessToken();
+    if (!accessToken)
+        co_return std::nullopt;
+
+    const bool connected = co_await connectivity_->isConnected();
+    if (connected) {
+        // With the account stored here, a slow service is waited for as a list is: the session
+        // then goes on from this computer while the service's check goes on.
+        std::optional<User> stored;
+        if (storedAccountWait_ != async::noTimeLimit) {
+            // A store that cannot be read leaves the service to answer, however long it takes.
+            auto lecture =
+                sideStep(storedAccount(*accessToken),
+                         QStringLiteral("Compte enregistré illisible : la session attend le service"));
+            stored = (co_await std::move(lecture)).value_or(std::nullopt);
+        }
+        auto check = std::make_shared<Check>();
+        auto attente = finishedWithin(askService(check), stored ? storedAccountWait_ : async::noTimeLimit,
+                                      stored ? reach_ : nullptr);
+        if (!co_await std::move(attente)) {
+            pending_ = check;
+            currentUserId_ = stored->id;
+            co_return stored;
+        }
+        switch (check->outcome) {
+        case Check::Outcome::Account:
+            co_return check->user;
+        case Check::Outcome::Refused:
+        case Check::Outcome::Unforeseen:
+            co_return std::nullopt;
+        case Check::Outcome::NoAnswer:
+            break;
+        }
+    }
+
+    auto lecture = storedAccount(*accessToken);
+    std::optional<User> stored = co_await std::move(lecture);
+    if (stored)
+        currentUserId_ = stored->id;
+    co_return stored;
+}
+
+QCoro::Task<SessionVerdict> AuthRepositoryImpl::awaitCheck() {
+    const std::shared_ptr<Check> check = pending_;
+    if (!check)
+        co_return SessionVerdict{};
+    // Named: g++ 12 destroys a braced temporary twice inside a coroutine.
+    Check::Awaiter attente{check};
+    co_await attente;
+    if (pending_ == check)
+        pending_.reset();
+    SessionVerdict verdict;
+    if (check->outcome == Check::Outcome::Account)
+        verdict.user = check->user;
+    else if (check->outcome == Check::Outcome::Refused)
+        verdict.refusal = UnauthorizedFailure::standardMessage();
+    co_return verdict;
 }
 
 QCoro::Task<Result<std::optional<User>>> AuthRepositoryImpl::getCurrentUser() {

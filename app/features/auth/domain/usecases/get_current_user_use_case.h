@@ -10,6 +10,9 @@ class GetCurrentUserUseCase {
 public:
     explicit GetCurrentUserUseCase(std::shared_ptr<AuthRepository> repository);
     QCoro::Task<Result<std::optional<User>>> call() const;
+    // See AuthRepository::checkPending and awaitCheck.
+    bool checkPending() const { return repository_->checkPending(); }
+    QCoro::Task<SessionVerdict> awaitCheck() const { return repository_->awaitCheck(); }
 
 private:
     std::shared_ptr<AuthRepository> repository_;

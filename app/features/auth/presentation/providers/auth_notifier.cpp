@@ -9,9 +9,9 @@ namespace korvane {
 
 namespace {
 
-AuthAuthenticated signedIn(User user, bool keptForThisRunOnly = false) {
+AuthAuthenticated signedIn(User user, bool keptForThisRunOnly = false, bool checkPending = false) {
     static std::uint64_t last = 0;
-    return AuthAuthenticated{std::move(user), ++last, keptForThisRunOnly};
+    return AuthAuthenticated{std::move(user), ++last, keptForThisRunOnly, checkPending};
 }
 
 } // namespace
@@ -38,10 +38,35 @@ QCoro::Task<> AuthNotifier::checkSession() {
     if (result.isFailure()) {
         setState(AuthUnauthenticated{result.failure()->message()});
     } else if (const auto& user = result.value()) {
-        setState(signedIn(*user));
+        const AuthAuthenticated session = signedIn(*user, false, useCase->checkPending());
+        setState(session);
+        if (session.checkPending) {
+            auto verification = useCase->awaitCheck();
+            const SessionVerdict verdict = co_await std::move(verification);
+            if (!alive)
+                co_return;
+            settleCheck(session.signIn, verdict);
+        }
     } else {
         setState(AuthState::unauthenticated());
     }
+}
+
+void AuthNotifier::settleCheck(std::uint64_t signIn, const SessionVerdict& verdict) {
+    const AuthState now = state();
+    const auto* current = now.as<AuthAuthenticated>();
+    // Signed out, or in again, meanwhile: the verdict is of a session that is no more.
+    if (!current || current->signIn != signIn)
+        return;
+    if (verdict.refusal) {
+        setState(AuthUnauthenticated{verdict.refusal});
+        return;
+    }
+    AuthAuthenticated checked = *current;
+    checked.checkPending = false;
+    if (verdict.user)
+        checked.user = *verdict.user;
+    setState(std::move(checked));
 }
 
 QCoro::Task<> AuthNotifier::login(QString email, QString motDePasse) {

@@ -15,6 +15,7 @@ namespace korvane {
 class LoginUseCase;
 class LogoutUseCase;
 class GetCurrentUserUseCase;
+struct SessionVerdict;
 
 // Holds the session state. Built on first read in AuthChecking, it checks the stored session
 // on the next event-loop turn; afterwards only login and logout change the state.
@@ -28,7 +29,9 @@ public:
     AuthState build() override;
 
     // AuthChecking, then AuthAuthenticated, or AuthUnauthenticated with the failure's message
-    // or without one when there is no session.
+    // or without one when there is no session. A session restored from this computer while the
+    // service's check goes on (AuthAuthenticated::checkPending) ends checked when the service
+    // answers, or in AuthUnauthenticated with its reason when it refuses the session.
     QCoro::Task<> checkSession();
     // AuthLoading, then AuthAuthenticated or AuthError. The texts go to the use case as typed.
     QCoro::Task<> login(QString email, QString motDePasse);
@@ -36,6 +39,8 @@ public:
     QCoro::Task<> logout();
 
 private:
+    void settleCheck(std::uint64_t signIn, const SessionVerdict& verdict);
+
     std::shared_ptr<LoginUseCase> loginUseCase_;
     std::shared_ptr<LogoutUseCase> logoutUseCase_;
     std::shared_ptr<GetCurrentUserUseCase> getCurrentUserUseCase_;

@@ -1,6 +1,7 @@
 #include "features/auth/presentation/providers/auth_providers.h"
 
 #include "core/core_providers.h"
+#include "core/network/api_client.h"
 #include "features/auth/data/datasources/auth_local_data_source.h"
 #include "features/auth/data/datasources/auth_remote_data_source.h"
 #include "features/auth/data/repositories/auth_repository_impl.h"
@@ -26,9 +27,11 @@ const Provider<std::shared_ptr<AuthLocalDataSource>>
 
 const Provider<std::shared_ptr<AuthRepository>>
     authRepositoryProvider([](Ref& ref) -> std::shared_ptr<AuthRepository> {
+        // A restore waits for the service as a list whose rows are stored does.
         return std::make_shared<AuthRepositoryImpl>(
             ref.watch(authRemoteDsProvider), ref.watch(authLocalDsProvider), ref.watch(tokenStorageProvider),
-            ref.watch(connectivityServiceProvider));
+            ref.watch(connectivityServiceProvider), ref.watch(apiClientProvider)->reach(),
+            ref.watch(listWaitProvider));
     });
 
 const Provider<std::shared_ptr<LoginUseCase>> loginUseCaseProvider([](Ref& ref) {

@@ -26,6 +26,9 @@ struct AuthAuthenticated {
     std::uint64_t signIn = 0;
     // The session is not remembered after the program closes (no usable keychain).
     bool keptForThisRunOnly = false;
+    // Restored from the account stored on this computer before the service answered: its check of
+    // the session goes on.
+    bool checkPending = false;
     friend bool operator==(const AuthAuthenticated&, const AuthAuthenticated&) = default;
 };
 // Nobody is signed in; the message, when present, says why the check failed.

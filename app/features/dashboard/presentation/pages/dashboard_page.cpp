@@ -30,6 +30,7 @@
 #include "framework/ui/card.h"
 #include "framework/ui/page_layout.h"
 #include "framework/ui/snack_bar.h"
+#include "framework/ui/stale_line.h"
 #include "framework/ui/text.h"
 
 #include <QComboBox>
@@ -117,6 +118,8 @@ DashboardPage::DashboardPage(state::ProviderScope& scope, QWidget* cloche, QWidg
     colonne->setContentsMargins(0, 0, 0, 0);
     colonne->setSpacing(0);
     colonne->addWidget(appBar_);
+    ligneSession_ = new ui::StaleLine(this);
+    colonne->addWidget(ligneSession_);
     colonne->addWidget(construireDonnees(), 1);
 
     // The desktop's refresh key does what pulling the page down does, wherever the focus is (or
@@ -412,6 +415,7 @@ void DashboardPage::render() {
         boutonSync_->setAutresComptesEnAttente(autres.value().changes, autres.value().accounts,
                                                autres.value().refused);
 
+    ligneSession_->follow(watch(sessionCheckPendingProvider));
     const std::optional<User> user = watch(currentUserProvider);
     avatar_->setUtilisateur(user ? user->initiales() : QStringLiteral("?"),
                             user ? user->nomComplet() : QString(), user ? user->role.label() : QString());

@@ -23,6 +23,7 @@ namespace korvane {
 namespace ui {
 class AppBar;
 class AsyncValueView;
+class StaleLine;
 } // namespace ui
 struct DashboardSnapshot;
 class AvatarButton;
@@ -51,6 +52,9 @@ public:
     void rafraichir();
 
     ui::AppBar* appBar() const { return appBar_; }
+    // Under the top bar while the session goes on from the account stored on this computer, the
+    // service's check of it still unanswered (sessionCheckPendingProvider).
+    ui::StaleLine* ligneSession() const { return ligneSession_; }
     QComboBox* selecteurAnnee() const { return selecteurAnnee_; }
     // The bell as it was handed over, read as its own type where that type is known.
     template <typename Bell = ClocheAnnonces> Bell* cloche() const { return qobject_cast<Bell*>(cloche_); }
@@ -95,6 +99,7 @@ private:
 
     QString anneeSelectionnee_;
     ui::AppBar* appBar_ = nullptr;
+    ui::StaleLine* ligneSession_ = nullptr;
     QComboBox* selecteurAnnee_ = nullptr;
     QWidget* cloche_ = nullptr;
     SyncButton* boutonSync_ = nullptr;
