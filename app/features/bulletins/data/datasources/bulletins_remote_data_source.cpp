@@ -20,7 +20,7 @@ QString avecId(const QString& base, const QString& id) {
 }
 
 // A list answer: an array of objects; no body reads as an empty list.
-template <typename Dto> std::vector<Dto> listOf(const http::Response& answer, const char* what) {
+template <typename Dto> std::vector<Dto> bulletinsListOf(const http::Response& answer, const char* what) {
     if (!answer.hasBody())
         return {};
     return json::mapObjects(answer.data, what, Dto::fromJson);
@@ -41,7 +41,7 @@ QCoro::Task<std::vector<MatiereDto>> BulletinsRemoteDataSourceImpl::listerMatier
     auto api = apiClient_;
     auto requete = api->client().get(matieres);
     const http::Response answer = co_await std::move(requete);
-    co_return listOf<MatiereDto>(answer, "matières");
+    co_return bulletinsListOf<MatiereDto>(answer, "matières");
 }
 
 QCoro::Task<MatiereDto> BulletinsRemoteDataSourceImpl::creerMatiere(MatiereDto matiere) {
@@ -65,7 +65,7 @@ BulletinsRemoteDataSourceImpl::listerPeriodes(QString anneeAcademique) {
     params.query = {{QStringLiteral("anneeAcademique"), anneeAcademique}};
     auto requete = api->client().get(periodes, std::move(params));
     const http::Response answer = co_await std::move(requete);
-    co_return listOf<PeriodeEvaluationDto>(answer, "périodes");
+    co_return bulletinsListOf<PeriodeEvaluationDto>(answer, "périodes");
 }
 
 QCoro::Task<PeriodeEvaluationDto> BulletinsRemoteDataSourceImpl::creerPeriode(PeriodeEvaluationDto periode) {
@@ -91,7 +91,7 @@ BulletinsRemoteDataSourceImpl::listerAffectationsClasse(QString classeId, QStrin
                     {QStringLiteral("anneeAcademique"), anneeAcademique}};
     auto requete = api->client().get(QStringLiteral("/matieres-classes"), std::move(params));
     const http::Response answer = co_await std::move(requete);
-    co_return listOf<MatiereClasseDto>(answer, "affectations");
+    co_return bulletinsListOf<MatiereClasseDto>(answer, "affectations");
 }
 
 QCoro::Task<std::vector<NoteDto>>
@@ -102,7 +102,7 @@ BulletinsRemoteDataSourceImpl::listerNotesParAffectation(QString matiereClasseId
                     {QStringLiteral("periodeId"), periodeId}};
     auto requete = api->client().get(QStringLiteral("/notes"), std::move(params));
     const http::Response answer = co_await std::move(requete);
-    co_return listOf<NoteDto>(answer, "notes");
+    co_return bulletinsListOf<NoteDto>(answer, "notes");
 }
 
 QCoro::Task<std::vector<NoteDto>> BulletinsRemoteDataSourceImpl::enregistrerNotesEnLot(std::vector<NoteDto> notes) {
@@ -112,7 +112,7 @@ QCoro::Task<std::vector<NoteDto>> BulletinsRemoteDataSourceImpl::enregistrerNote
         corps.push_back(note.toJson());
     auto requete = api->client().post(QStringLiteral("/notes/lot"), std::move(corps));
     const http::Response answer = co_await std::move(requete);
-    co_return listOf<NoteDto>(answer, "notes");
+    co_return bulletinsListOf<NoteDto>(answer, "notes");
 }
 
 } // namespace korvane

@@ -21,7 +21,7 @@ QString classePath(const QString& id) {
 }
 
 // A list answer: an array of objects; no body reads as an empty list.
-template <typename Dto> std::vector<Dto> listOf(const http::Response& answer, const char* what) {
+template <typename Dto> std::vector<Dto> classesListOf(const http::Response& answer, const char* what) {
     if (!answer.hasBody())
         return {};
     return json::mapObjects(answer.data, what, Dto::fromJson);
@@ -65,7 +65,7 @@ QCoro::Task<std::vector<ClasseDto>> ClasseRemoteDataSourceImpl::rechercher(Class
     params.query = query.toQueryParameters();
     auto awaited1 = api->client().get(QStringLiteral("/classes"), std::move(params));
     const http::Response answer = co_await std::move(awaited1);
-    co_return listOf<ClasseDto>(answer, "classes");
+    co_return classesListOf<ClasseDto>(answer, "classes");
 }
 
 QCoro::Task<ClasseDto> ClasseRemoteDataSourceImpl::obtenirParId(QString id) {
@@ -124,7 +124,7 @@ QCoro::Task<std::vector<EleveDto>> ClasseRemoteDataSourceImpl::obtenirElevesDeCl
                     {QStringLiteral("limit"), QString::number(limiteEleves)}};
     auto awaited9 = api->client().get(QStringLiteral("/eleves"), std::move(params));
     const http::Response answer = co_await std::move(awaited9);
-    co_return listOf<EleveDto>(answer, "élèves");
+    co_return classesListOf<EleveDto>(answer, "élèves");
 }
 
 QCoro::Task<std::vector<EleveDto>>
@@ -136,14 +136,14 @@ ClasseRemoteDataSourceImpl::obtenirElevesSansClasse(QString etablissementId) {
                     {QStringLiteral("limit"), QString::number(limiteEleves)}};
     auto awaited10 = api->client().get(QStringLiteral("/eleves"), std::move(params));
     const http::Response answer = co_await std::move(awaited10);
-    co_return listOf<EleveDto>(answer, "élèves");
+    co_return classesListOf<EleveDto>(answer, "élèves");
 }
 
 QCoro::Task<std::vector<ClasseDto>> ClasseRemoteDataSourceImpl::obtenirClasses() {
     auto api = apiClient_;
     auto awaited9 = api->client().get(QStringLiteral("/classes"));
     const http::Response answer = co_await std::move(awaited9);
-    co_return listOf<ClasseDto>(answer, "classes");
+    co_return classesListOf<ClasseDto>(answer, "classes");
 }
 
 QCoro::Task<ClasseDto> ClasseRemoteDataSourceImpl::creerClasse(QString anneeAcademique,

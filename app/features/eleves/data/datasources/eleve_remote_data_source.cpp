@@ -18,7 +18,7 @@ QString elevePath(const QString& id) {
 }
 
 // A list answer: an array of objects; no body reads as an empty list.
-template <typename Dto> std::vector<Dto> listOf(const http::Response& answer, const char* what) {
+template <typename Dto> std::vector<Dto> elevesListOf(const http::Response& answer, const char* what) {
     if (!answer.hasBody())
         return {};
     return json::mapObjects(answer.data, what, Dto::fromJson);
@@ -82,7 +82,7 @@ QCoro::Task<std::vector<EleveDto>> EleveRemoteDataSourceImpl::rechercher(EleveSe
     params.query = query.toQueryParameters();
     auto awaited1 = api->client().get(QStringLiteral("/eleves"), std::move(params));
     const http::Response answer = co_await std::move(awaited1);
-    co_return listOf<EleveDto>(answer, "élèves");
+    co_return elevesListOf<EleveDto>(answer, "élèves");
 }
 
 QCoro::Task<EleveDto> EleveRemoteDataSourceImpl::obtenirParId(QString id) {

@@ -13,7 +13,7 @@ using Json = nlohmann::ordered_json;
 
 namespace {
 
-template <typename Dto> std::vector<Dto> listOf(const http::Response& answer, const char* what) {
+template <typename Dto> std::vector<Dto> fraisListOf(const http::Response& answer, const char* what) {
     return json::mapObjects(answer.data, what, Dto::fromJson);
 }
 
@@ -36,7 +36,7 @@ FraisRemoteDataSourceImpl::listerGrilles(std::optional<QString> anneeAcademique,
                               actif ? QStringLiteral("true") : QStringLiteral("false"));
     auto awaited1 = api->client().get(QStringLiteral("/frais/grilles"), std::move(params));
     const http::Response answer = co_await std::move(awaited1);
-    co_return listOf<GrilleTarifaireDto>(answer, "grilles");
+    co_return fraisListOf<GrilleTarifaireDto>(answer, "grilles");
 }
 
 QCoro::Task<GrilleTarifaireDto> FraisRemoteDataSourceImpl::creerGrille(GrilleTarifaireDto grille) {
@@ -73,7 +73,7 @@ QCoro::Task<std::vector<PaiementDto>> FraisRemoteDataSourceImpl::rechercherPaiem
                     {QStringLiteral("anneeAcademique"), anneeAcademique}};
     auto awaited7 = api->client().get(QStringLiteral("/frais/paiements"), std::move(params));
     const http::Response answer = co_await std::move(awaited7);
-    co_return listOf<PaiementDto>(answer, "paiements");
+    co_return fraisListOf<PaiementDto>(answer, "paiements");
 }
 
 QCoro::Task<std::vector<BourseRemiseDto>>
@@ -84,7 +84,7 @@ FraisRemoteDataSourceImpl::listerBoursesRemises(QString anneeAcademique, QString
                     {QStringLiteral("anneeAcademique"), anneeAcademique}};
     auto awaited8 = api->client().get(QStringLiteral("/frais/bourses-remises"), std::move(params));
     const http::Response answer = co_await std::move(awaited8);
-    co_return listOf<BourseRemiseDto>(answer, "bourses et remises");
+    co_return fraisListOf<BourseRemiseDto>(answer, "bourses et remises");
 }
 
 QCoro::Task<GrilleTarifaireDto> FraisRemoteDataSourceImpl::obtenirGrillePourClasse(QString anneeAcademique,
