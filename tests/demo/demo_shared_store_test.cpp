@@ -287,7 +287,7 @@ TEST_F(DemoSharedStore, TheTeachersRefusedChangeIsNeverSentUnderTheCensorsRights
     EXPECT_EQ(reponses("POST", "/sync/push", 200, "enseignant@korvane.test"), 1);
     ASSERT_EQ(changeEleve().size(), 1u);
     const QString refus = QStringLiteral("Vous n'avez pas le droit de modifier les élèves.");
-    EXPECT_EQ(changeEleve()[0].status(), "failed");
+    EXPECT_EQ(changeEleve()[0].status(), "put_back");
     EXPECT_EQ(changeEleve()[0].lastError(), refus);
     EXPECT_EQ(lieuAuService(), avant);
 
@@ -297,7 +297,7 @@ TEST_F(DemoSharedStore, TheTeachersRefusedChangeIsNeverSentUnderTheCensorsRights
     EXPECT_EQ(lieuAuService(), avant);
     EXPECT_EQ(enFile().size(), 1u) << "the parents behind the refused change went with it";
     ASSERT_EQ(changeEleve().size(), 1u);
-    EXPECT_EQ(changeEleve()[0].status(), "failed");
+    EXPECT_EQ(changeEleve()[0].status(), "put_back");
     EXPECT_EQ(changeEleve()[0].retryCount(), 1);
     EXPECT_EQ(changeEleve()[0].lastError(), refus);
 }

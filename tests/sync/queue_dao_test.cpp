@@ -97,7 +97,7 @@ TEST_F(QueueDao, MarksCountFailuresKeepConflictsCountsAndIgnoreMissingRows) {
     EXPECT_EQ(rows[a].status, "failed");
     EXPECT_EQ(rows[b].retryCount, 1);
     EXPECT_EQ(rows[b].lastError, "Matricule existe déjà");
-    EXPECT_EQ(rows[b].status, "conflict");
+    EXPECT_EQ(rows[b].status, "refused");
     EXPECT_EQ(rows[c].retryCount, 1);
     EXPECT_EQ(rows[c].lastError, "NULL");
     EXPECT_EQ(rows[c].status, "syncing");
@@ -316,9 +316,68 @@ TEST_F(QueueDao, AnAccountsOwnStateCountsWaitingAndRefusedChangesApart) {
               (SyncQueueDao::OwnState{2, 3, QStringLiteral("Vous n'avez pas le droit de modifier les élèves.")}));
     EXPECT_EQ(run(teacher.ownState()),
               (SyncQueueDao::OwnState{3, 3, QStringLiteral("Vous n'avez pas le droit de modifier les élèves.")}));
-    // A refused row that a later send could not reach waits again.
+    // A refused row is never sent again as it stands: a send's failure leaves it refused.
     run(teacher.markFailed(refused, QStringLiteral("Erreur réseau")));
-    EXPECT_EQ(run(teacher.ownState(ownOnly)), (SyncQueueDao::OwnState{3, 2, QStringLiteral("Doublon")}));
+    run(teacher.markSyncing(refused));
+    EXPECT_EQ(run(teacher.ownState(ownOnly)),
+              (SyncQueueDao::OwnState{2, 3, QStringLiteral("Vous n'avez pas le droit de modifier les élèves.")}));
+}
+
+// A row's state through what befalls it: a refusal leaves the queue once put back and seen, in
+// either order; put back without the service's copy, it stays to be read again, seen or not; a row
+// whose sending got no answer waits again.
+TEST_F(QueueDao, ARowsStateFollowsItsEventsAndARefusalPutBackAndSeenLeavesTheQueue) {
+    enum class E { take, unanswered, refused, putBack, putBackUnread, seen };
+    struct Case {
+        const char* name;
+        std::vector<E> events;
+        const char* state; // "gone": the row left the queue
+        bool listed;       // among its author's refusals to see
+        bool unsettled;    // to be put back (again)
+    };
+    const std::vector<Case> cases{
+        {"put back, then seen", {E::refused, E::putBack, E::seen}, "gone", false, false},
+        {"seen, then put back", {E::refused, E::seen, E::putBack}, "gone", false, false},
+        {"put back, unseen", {E::refused, E::putBack}, "put_back", true, false},
+        {"put back unread", {E::refused, E::putBackUnread}, "guessed", true, true},
+        {"put back unread, seen", {E::refused, E::putBackUnread, E::seen}, "guessed_seen", false, true},
+        {"put back unread, seen, read", {E::refused, E::putBackUnread, E::seen, E::putBack}, "gone", false, false},
+        {"refused, never taken", {E::take, E::refused, E::take}, "refused", true, true},
+        {"unanswered", {E::take, E::unanswered}, "failed", false, false},
+        {"unanswered, taken again", {E::take, E::unanswered, E::take}, "syncing", false, false},
+        {"seen while waiting", {E::seen}, "pending", false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        run(database->execute(QStringLiteral("DELETE FROM sync_queue")));
+        const qint64 id = enqueue(QStringLiteral("el_1"));
+        for (const E event : c.events) {
+            switch (event) {
+            case E::take:
+                run(queue.markSyncing(id));
+                break;
+            case E::unanswered:
+                run(queue.markFailed(id, QStringLiteral("Erreur réseau")));
+                break;
+            case E::refused:
+                run(queue.markFailed(id, QStringLiteral("Refusé"), true));
+                break;
+            case E::putBack:
+                run(queue.markSettled({id}));
+                break;
+            case E::putBackUnread:
+                run(queue.markSettled({}, {id}));
+                break;
+            case E::seen:
+                run(queue.markRefusalsSeen({id}));
+                break;
+            }
+        }
+        const auto rows = storedById();
+        EXPECT_EQ(rows.count(id) ? rows.at(id).status : std::string("gone"), c.state);
+        EXPECT_EQ(run(queue.ownRefusals()).size(), c.listed ? 1u : 0u);
+        EXPECT_EQ(run(queue.unsettled()).size(), c.unsettled ? 1u : 0u);
+    }
 }
 
 // After a refused change, a put-back lays the changes still waiting over the service's record, in
@@ -467,7 +526,7 @@ TEST_F(QueueDao, ARemovedRecordTakesItsWaitingChangesAndARefusalWaitsForItsPutBa
     auto rows = storedById();
     EXPECT_EQ(rows.count(followUp), 0u) << "what only followed goes";
     for (const qint64 id : {cancelled, validated}) {
-        EXPECT_EQ(rows[id].status, "failed");
+        EXPECT_EQ(rows[id].status, "put_back");
         EXPECT_EQ(rows[id].lastError, "Création refusée");
     }
     EXPECT_EQ(run(accountant.ownState()), (SyncQueueDao::OwnState{0, 1, QStringLiteral("Création refusée"), 0, {}}));
