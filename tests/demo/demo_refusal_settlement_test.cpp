@@ -272,17 +272,20 @@ TEST_F(RefusalSettlement, TheServicesReturnSendsTheChangeThatWaitedBehindAnUnrea
     relay.setMode(Mode::RefuseUnread);
     EXPECT_EQ(synchronize().failedCount, 1);
 
-    relay.setMode(Mode::Pass);
+    // Kept while the service drops what reaches it.
+    relay.setMode(Mode::Drop);
     ASSERT_TRUE(saveLieu(id, QStringLiteral("Tessaoua")).value().deferred.waits);
     async::settleWithin([] { return async::detachedTasks().running() == 0; }, 10s);
     drainEvents();
     ASSERT_NE(lieuOnService(id), QStringLiteral("Tessaoua"));
 
-    // The service silent a moment, then answering again.
+    // The service answers again.
+    relay.setMode(Mode::Pass);
     const auto reach = viaRelay->reach();
     reach->noteUnanswered(false);
     static_cast<void>(run(async::settle(viaRelay->client().get(QStringLiteral("/health")))));
     ASSERT_FALSE(reach->unanswered());
+    drainEvents();
     async::settleWithin([] { return async::detachedTasks().running() == 0; }, 10s);
     settle();
     EXPECT_EQ(lieuOnService(id), QStringLiteral("Tessaoua"));

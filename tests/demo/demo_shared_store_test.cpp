@@ -70,8 +70,10 @@ protected:
             return fail(pris.failure());
         return Result<Paiement>::success(pris.value().value);
     }
+    // Every row of the queue, refused ones included.
     std::vector<SyncQueueRow> enFile() {
-        return run(run_->scope().read(syncQueueDaoProvider)->findPending(100));
+        return run(run_->scope().read(syncQueueDaoProvider)->attachedDatabase().select<SyncQueueTable>(
+            {}, {sql::asc(QStringLiteral("id"))}));
     }
     int reponses(const char* method, const char* path, int status, const char* compte) const {
         int n = 0;
