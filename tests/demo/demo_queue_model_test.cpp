@@ -21,9 +21,9 @@
 // moving a followed student to another class, the classes' head counts checked after every step;
 // and, from a stream of their own, a subject's or a period's label changed from its list by the head
 // or the censor, the list's refresh crossing the changes that wait; and, from a fourth stream, a run
-// whose session ends after a drawn number of the store's statements, and the service answering
-// again after a silence (what waited behind an unread refusal then goes). After every step, no row
-// is left being sent.
+// whose session ends after a drawn number of the store's statements, the service answering again
+// after a silence (what waited behind an unread refusal then goes), and the relay answering 503 to
+// every change. After every step, no row is left being sent.
 // A payment refused in a run takes with it the cancellation or validation made after it, whoever
 // made it.
 //
@@ -213,7 +213,9 @@ enum class Kind {
     // then the same account signs in again.
     cut,
     // The service, silent a moment, answers again: the run its return starts.
-    back
+    back,
+    // The relay answers every change 503, as a service that cannot take them now; reads pass.
+    unavailable
 };
 
 const QString kDejaAnnule = QStringLiteral("Ce paiement est déjà annulé.");
@@ -383,11 +385,11 @@ public:
     std::optional<Step> interruption(int account) {
         const int r = static_cast<int>(breaks_() % 100u);
         const int statements = static_cast<int>(breaks_() % 60u);
-        if (account < 0 || r >= 12)
+        if (account < 0 || r >= 16)
             return std::nullopt;
         Step s;
         s.account = account;
-        s.kind = r < 7 ? Kind::cut : Kind::back;
+        s.kind = r < 7 ? Kind::cut : r < 12 ? Kind::back : Kind::unavailable;
         s.pick = statements;
         return s;
     }
@@ -777,7 +779,12 @@ protected:
             source->up = s.up;
             break;
         case Kind::relay:
+            relay.refuseOnly({}, 422);
             relay.setMode(s.mode);
+            break;
+        case Kind::unavailable:
+            relay.refuseOnly({}, 503);
+            relay.setMode(Mode::Refuse);
             break;
         case Kind::run: {
             const SyncReport report = run(engine->synchronize());
@@ -1497,6 +1504,9 @@ protected:
             break;
         case Kind::back:
             text += QStringLiteral("the service answers again after a silence");
+            break;
+        case Kind::unavailable:
+            text += QStringLiteral("the relay answers 503 to every change");
             break;
         }
         if (!s.outcome.isEmpty())
