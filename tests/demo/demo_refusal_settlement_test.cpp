@@ -549,8 +549,7 @@ TEST_F(RefusalSettlement, ARefusalLeftUnsettledIsSettledAtTheNextStart) {
     async::settleWithin([] { return async::detachedTasks().running() == 0; }, 10s);
     EXPECT_EQ(lieuInStore(id), tenu) << "put back at the start";
     EXPECT_EQ(queueRowsOf(db, SyncQueueDao::recordKey(QStringLiteral("eleve"), id)),
-              (std::vector<std::string>{"eleve failed 1 1", "parent failed 1 1", "parent failed 1 1"}))
-        << "its parents refused with it";
+              (std::vector<std::string>{"eleve failed 1 1"}));
     const SyncReport ensuite = synchronize();
     EXPECT_EQ(ensuite.pushedCount + ensuite.failedCount, 0);
     EXPECT_EQ(lieuOnService(id), tenu);

@@ -420,7 +420,7 @@ TEST_F(QueueDao, AFormLeavingFieldsOutTakesTheServicesValueOfARefusedField) {
 
 // A student's changes and the parents that followed each, under the student's record. A refused
 // parent takes nothing with it; a refused change of the student takes only the parents that
-// followed it, each refused for its author to see, never its next change.
+// followed it, never its next change.
 TEST_F(QueueDao, ARefusedChangeTakesOnlyTheChangesThatFollowedIt) {
     const QString cle = SyncQueueDao::recordKey(QStringLiteral("eleve"), QStringLiteral("el_1"));
     const auto change = [&](const QString& type, const QString& id) {
@@ -443,15 +443,8 @@ TEST_F(QueueDao, ARefusedChangeTakesOnlyTheChangesThatFollowedIt) {
 
     run(queue.markFailed(edit1, QStringLiteral("Refusé"), true));
     auto rows = storedById();
-    EXPECT_EQ(rows[parent1].status, "failed");
+    EXPECT_EQ(rows.count(parent1), 0u);
     EXPECT_EQ(rows[edit2].status, "pending");
-    std::vector<std::pair<qint64, QString>> refusees;
-    for (const SyncQueueDao::Refusal& r : run(queue.ownRefusals()))
-        refusees.emplace_back(r.id, r.words);
-    EXPECT_EQ(refusees, (std::vector<std::pair<qint64, QString>>{{edit1, QStringLiteral("Refusé")},
-                                                                  {parent1, SyncQueueDao::followedRefusedText()},
-                                                                  {parent2, QStringLiteral("Refusé")}}))
-        << "all told to their author";
 }
 
 // A status change refused while the service could not be read: the store went back to what it
@@ -507,7 +500,7 @@ TEST_F(QueueDao, AChangeKeptBehindARefusalNotYetPutBackTakesItsBefore) {
 }
 
 // A record the put-back removes takes its waiting changes with it, whoever made them: each stays
-// its author's refused change in the words given, what only followed them too; a change
+// its author's refused change in the words given, what only followed them is dropped; a change
 // under way keeps the record. A refused row waits to be settled until its put-back is noted.
 TEST_F(QueueDao, ARemovedRecordTakesItsWaitingChangesAndARefusalWaitsForItsPutBack) {
     SyncQueueDao cashier(*database, QStringLiteral("usr_caissier"));
@@ -535,8 +528,7 @@ TEST_F(QueueDao, ARemovedRecordTakesItsWaitingChangesAndARefusalWaitsForItsPutBa
     EXPECT_FALSE(run(database->run([&](sql::Connection& c) { return removing(c, key); })));
 
     auto rows = storedById();
-    EXPECT_EQ(rows[followUp].status, "failed") << "what only followed goes, told to its author";
-    EXPECT_EQ(rows[followUp].lastError, SyncQueueDao::followedRefusedText().toStdString());
+    EXPECT_EQ(rows.count(followUp), 0u) << "what only followed goes";
     for (const qint64 id : {cancelled, validated}) {
         EXPECT_EQ(rows[id].status, "failed");
         EXPECT_EQ(rows[id].lastError, "Création refusée");

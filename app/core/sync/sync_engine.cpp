@@ -118,10 +118,13 @@ std::optional<Json> operationFor(const SyncQueueRow& row) {
     return op;
 }
 
-// A refused row as the one settlement of refusals reads it.
-RefusedChange refusedOf(const SyncQueueRow& row) {
+// A refused row as the one settlement of refusals reads it; `marked`: read after its refusal was
+// marked (which counted it as a send that failed).
+RefusedChange refusedOf(const SyncQueueRow& row, bool marked = false) {
     RefusedChange change;
-    change.mayRepeat = true;
+    // Sent before without an answer (a run's or an online save's), the service may hold it.
+    const bool countedRefusal = marked && row.status() == QStringLiteral("failed");
+    change.mayRepeat = row.retryCount() > (countedRefusal ? 1 : 0);
     change.entityType = row.entityType();
     change.entityId = row.entityId();
     change.operation = row.operation();
@@ -358,7 +361,7 @@ QCoro::Task<> SyncEngine::Core::settleUnsettled(std::shared_ptr<Core> core) {
                       .arg(rows.size()));
     std::vector<RefusedChange> refused;
     for (const SyncQueueRow& row : rows)
-        refused.push_back(refusedOf(row));
+        refused.push_back(refusedOf(row, true));
     auto remise = async::settle(Core::settleRefusedRows(core, std::move(refused)));
     const async::Settled<void> fin = co_await std::move(remise);
     core->settling = false;

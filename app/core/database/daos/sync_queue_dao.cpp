@@ -112,10 +112,10 @@ void refuseSettled(sql::Connection& c, qint64 id, const QString& words) {
 
 // What followed a refused change of a record (a student's parents, instalments to generate: rows
 // of another type under its record, before the record's next change of its own type) depends on
-// it: it goes with it, refused for its author to see, so that it is neither sent alone nor taken
-// for a later change that the put-back must keep. A follow-up (a row of another type than its
-// record's) has none: the record's own later changes do not depend on it.
-void refuseFollowUps(sql::Connection& c, qint64 id) {
+// it: it goes with it, so that it is neither sent alone nor taken for a later change that the
+// put-back must keep. A follow-up (a row of another type than its record's) has none: the
+// record's own later changes do not depend on it.
+void dropFollowUps(sql::Connection& c, qint64 id) {
     std::vector<qint64> followers;
     c.forEachRow(
         QStringLiteral(
@@ -128,7 +128,7 @@ void refuseFollowUps(sql::Connection& c, qint64 id) {
             "ORDER BY s.\"id\""),
         {id}, [&followers](const sql::RowCursor& row) { followers.push_back(row.integer(0)); });
     for (const qint64 follower : followers)
-        refuseSettled(c, follower, SyncQueueDao::followedRefusedText());
+        c.deleteWhere<SyncQueueTable>(byId(follower));
 }
 
 // Gives whether a row done took earlier refused changes of its record with it.
@@ -145,7 +145,7 @@ bool applyMark(sql::Connection& c, const SyncQueueDao::RowMark& m) {
     case SyncQueueDao::Mark::failed:
         failRow(c, m.id, m.error, m.refused);
         if (m.refused) {
-            refuseFollowUps(c, m.id);
+            dropFollowUps(c, m.id);
             passBeforeOn(c, m.id);
         }
         break;
@@ -156,7 +156,7 @@ bool applyMark(sql::Connection& c, const SyncQueueDao::RowMark& m) {
         change.refused = qint64{1};
         change.settled = qint64{0};
         c.update(change, byId(m.id));
-        refuseFollowUps(c, m.id);
+        dropFollowUps(c, m.id);
         passBeforeOn(c, m.id);
         break;
     }
@@ -464,6 +464,20 @@ QCoro::Task<void> SyncQueueDao::forgetHeld(std::shared_ptr<Hold> hold) {
     announceChange();
 }
 
+QCoro::Task<void> SyncQueueDao::noteSentUnanswered(std::shared_ptr<Hold> hold) {
+    if (!hold)
+        co_return;
+    const std::vector<qint64> ids = hold->ids();
+    if (ids.empty())
+        co_return;
+    auto job = database_.transaction([ids](sql::Connection& c) {
+        for (qint64 id : ids)
+            c.execute(QStringLiteral("UPDATE \"sync_queue\" SET \"retry_count\" = \"retry_count\" + 1 WHERE \"id\" = ?"),
+                      {id});
+    });
+    co_await std::move(job);
+}
+
 QCoro::Task<void> SyncQueueDao::keepBefore(std::vector<std::pair<qint64, QString>> before) {
     if (before.empty())
         co_return;
@@ -532,10 +546,14 @@ SyncQueueDao::KeepLocal SyncQueueDao::refusingWaiting(std::function<QString(cons
                 return true;
         const QString type = record.section(QLatin1Char('\x1f'), 0, 0);
         const QString text = why ? why(record) : QString();
-        // Each change of the record, and what only followed one (parents, instalments), stays
-        // refused for its author to see.
-        for (const Row& row : rows)
-            refuseSettled(c, row.id, row.entityType == type ? text : followedRefusedText());
+        for (const Row& row : rows) {
+            // What only followed a change (parents, instalments) goes with it; each change of the
+            // record itself stays, refused, for its author to see.
+            if (row.entityType != type)
+                c.deleteWhere<SyncQueueTable>(byId(row.id));
+            else
+                refuseSettled(c, row.id, text);
+        }
         if (!rows.empty())
             announceChange();
         return false;

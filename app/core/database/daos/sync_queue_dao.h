@@ -118,6 +118,9 @@ public:
     // settled again later (`unsettled`).
     QCoro::Task<void> refuseHeld(std::shared_ptr<Hold> hold, QString refusal);
     QCoro::Task<void> forgetHeld(std::shared_ptr<Hold> hold);
+    // The held rows' request went without an answer: counted as a send (retry_count + 1), since
+    // the service may hold the change; the rows then wait for a run as they are.
+    QCoro::Task<void> noteSentUnanswered(std::shared_ptr<Hold> hold);
     // Records what the store held before each row's change (the JSON text of the record's fields).
     QCoro::Task<void> keepBefore(std::vector<std::pair<qint64, QString>> before);
     // The refused rows whose put-back was done; those their authors have seen go. `guessed`: those
