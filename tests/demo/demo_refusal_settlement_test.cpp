@@ -629,3 +629,128 @@ TEST_F(RefusalSettlement, ARefusedAssignmentBringsTheHeadCountsBackOnBothRoads) 
         relay.setMode(Mode::Pass);
     }
 }
+
+// The cashier's payment reached the service but its answer was lost; the accountant validated it
+// offline behind it. The cashier's run sends it again, refused, while the service answers no read:
+// the payment stays (the service may hold it) and the validation waits behind it, refused for
+// nobody. Once the service answers, the payment is read again and stays, and the validation goes.
+TEST_F(RefusalSettlement, AResentCreationRefusedUnreadStaysUntilTheServiceIsRead) {
+    signInAs("comptable@korvane.test");
+    ASSERT_TRUE(run(scope->read(rechercherPaiementsUseCaseProvider)->call(FiltrePaiements{})).isSuccess());
+    signInAs("caissier@korvane.test");
+    const Eleve eleve = run(scope->read(obtenirEleveUseCaseProvider)->call(kPayeur)).value();
+    // A first payment online: the cash desk has what it reads of the student.
+    ASSERT_TRUE(run(scope->read(encaisserPaiementUseCaseProvider)
+                        ->call(paiementDemo(eleve, 5000, ModePaiement::especes, "can", "usr_caissier")))
+                    .isSuccess());
+    relay.setMode(Mode::LoseAnswer);
+    const auto pris = run(scope->read(encaisserPaiementUseCaseProvider)
+                              ->call(paiementDemo(eleve, 12000, ModePaiement::especes, "can", "usr_caissier")));
+    ASSERT_TRUE(pris.isSuccess()) << pris.failure()->message().toStdString();
+    ASSERT_TRUE(pris.value().deferred);
+    const QString id = pris.value().value.id;
+    relay.setMode(Mode::Pass);
+
+    signInAs("comptable@korvane.test");
+    source->up = false;
+    ASSERT_TRUE(run(scope->read(validerPaiementUseCaseProvider)->call({id, QStringLiteral("usr_comptable")})).isSuccess());
+    source->up = true;
+
+    relay.setMode(Mode::RefuseUnread);
+    signInAs("caissier@korvane.test");
+    synchronize();
+    const QString cle = SyncQueueDao::recordKey(QStringLiteral("paiement"), id);
+    EXPECT_EQ(queueRowsOf(db, cle), (std::vector<std::string>{"paiement failed 1 2", "paiement pending 0 1"}))
+        << "the creation awaits a read, the validation waits behind it";
+    EXPECT_TRUE(run(FraisLocalDataSourceImpl(db).obtenirPaiement(id))) << "never removed on a guess";
+    EXPECT_EQ(run(SyncQueueDao(*db, QStringLiteral("usr_comptable")).ownState()).refused, 0);
+
+    relay.setMode(Mode::Pass);
+    synchronize();
+    EXPECT_TRUE(run(FraisLocalDataSourceImpl(db).obtenirPaiement(id))) << "the service holds it";
+    EXPECT_EQ(queueRowsOf(db, cle), (std::vector<std::string>{"paiement failed 1 1", "paiement pending 0 1"}));
+    signInAs("comptable@korvane.test");
+    synchronize();
+    EXPECT_EQ(queueRowsOf(db, cle), std::vector<std::string>{}) << "the validation went, the refusal with it";
+    const auto paiements = run(scope->read(rechercherPaiementsUseCaseProvider)->call(FiltrePaiements{}));
+    ASSERT_TRUE(paiements.isSuccess());
+    const auto valide = std::find_if(paiements.value().begin(), paiements.value().end(),
+                                     [&id](const Paiement& p) { return p.id == id; });
+    ASSERT_NE(valide, paiements.value().end());
+    EXPECT_EQ(valide->statut, StatutPaiement::valide) << "as the service holds it";
+}
+
+// A student's place of birth refused in a run while the service answers the read of the student
+// with a refusal (403, 400): an answer all the same. The store goes back to the place it held
+// before, the row is settled, and the student's later change goes at the next run. Left without an
+// answer (503), the row awaits the read and the later change waits behind it until the service
+// answers.
+TEST_F(RefusalSettlement, AReadAnsweredWithARefusalSettlesThePutBack) {
+    const QString id = student();
+    signInAs("directeur@korvane.test");
+    const Eleve tenu = run(scope->read(obtenirEleveUseCaseProvider)->call(id)).value();
+    const QString cle = SyncQueueDao::recordKey(QStringLiteral("eleve"), id);
+    const auto compter = [&](const std::string& etat) {
+        const std::vector<std::string> lignes = queueRowsOf(db, cle);
+        return std::count(lignes.begin(), lignes.end(), etat);
+    };
+    StatutEleve statut = tenu.statut;
+    for (const auto& [lecture, repondu] : {std::pair{403, true}, {400, true}, {503, false}}) {
+        SCOPED_TRACE(lecture);
+        relay.setMode(Mode::Pass);
+        source->up = false;
+        ASSERT_TRUE(saveLieu(id, QStringLiteral("Refusé %1").arg(lecture)).isSuccess());
+        statut = statut == StatutEleve::redoublant ? StatutEleve::inscrit : StatutEleve::redoublant;
+        ASSERT_TRUE(run(scope->read(archiverEleveUseCaseProvider)->call({id, statut})).isSuccess());
+        source->up = true;
+
+        relay.setMode(Mode::RefuseUnread);
+        relay.answerReadsWith(lecture);
+        EXPECT_GE(synchronize().failedCount, 1);
+        relay.answerReadsWith(503);
+        EXPECT_EQ(lieuInStore(id), tenu.lieuNaissance);
+        EXPECT_EQ(compter("eleve failed 1 2"), repondu ? 0 : 1);
+        EXPECT_EQ(compter("eleve pending 0 1"), 1) << "the status change waits for the next run";
+
+        relay.setMode(Mode::Pass);
+        for (int i = 0; i < 3 && compter("eleve pending 0 1") > 0; ++i)
+            synchronize();
+        EXPECT_EQ(compter("eleve pending 0 1") + compter("eleve failed 1 2"), 0);
+        const Eleve relu = run(scope->read(obtenirEleveUseCaseProvider)->call(id)).value();
+        EXPECT_EQ(relu.statut, statut) << "the later change reached the service";
+        EXPECT_EQ(relu.lieuNaissance, tenu.lieuNaissance);
+    }
+}
+
+// A class renamed offline (refused), then its capacity changed on the form, which sends the class
+// without its active flag and with the name it showed: the refused name is put back in the store
+// and in the waiting change, and the service gets the capacity under the name it held.
+TEST_F(RefusalSettlement, AFormSavedOverARefusedNameDoesNotCarryItWhateverFieldsItSends) {
+    signInAs("directeur@korvane.test");
+    const auto classes = run(scope->read(listerClassesUseCaseProvider)->call(FiltreClasses{}));
+    ASSERT_TRUE(classes.isSuccess());
+    ASSERT_FALSE(classes.value().empty());
+    Classe classe = classes.value().front();
+    const QString nom = classe.nom;
+    const int effectif = classe.effectifMax + 5;
+    source->up = false;
+    classe.nom = QStringLiteral("Nom refusé");
+    ASSERT_TRUE(run(scope->read(modifierClasseUseCaseProvider)->call({classe, false})).isSuccess());
+    classe.effectifMax = effectif;
+    ASSERT_TRUE(run(scope->read(modifierClasseUseCaseProvider)->call({classe, false})).isSuccess());
+    source->up = true;
+
+    relay.setMode(Mode::Refuse);
+    EXPECT_EQ(synchronize().failedCount, 1) << "the name; the capacity waits behind it";
+    ClasseLocalDataSourceImpl stock(db);
+    std::optional<Classe> enStock = run(stock.obtenirParId(classe.id));
+    ASSERT_TRUE(enStock);
+    EXPECT_EQ(enStock->nom, nom);
+    EXPECT_EQ(enStock->effectifMax, effectif);
+
+    relay.setMode(Mode::Pass);
+    EXPECT_EQ(synchronize().pushedCount, 1);
+    const Classe relue = run(scope->read(obtenirClasseUseCaseProvider)->call(classe.id)).value();
+    EXPECT_EQ(relue.nom, nom) << "the refused name never reached the service";
+    EXPECT_EQ(relue.effectifMax, effectif);
+}

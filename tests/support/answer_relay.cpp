@@ -113,8 +113,10 @@ void AnswerRelay::refuseChanges(Link* link) {
         const bool unread = mode_ == Mode::RefuseUnread && !change && !path.startsWith("/auth") &&
                             !path.startsWith("/health");
         if (unread) {
-            const QByteArray content = R"({"message":"Service indisponible"})";
-            link->client->write("HTTP/1.1 503 Service Unavailable\r\nContent-Type: application/json\r\n"
+            const QByteArray content = readStatus_ == 503 ? QByteArray(R"({"message":"Service indisponible"})")
+                                                          : QByteArray(R"({"message":"Lecture refusée"})");
+            link->client->write("HTTP/1.1 " + QByteArray::number(readStatus_) +
+                                " Refus\r\nContent-Type: application/json\r\n"
                                 "Content-Length: " +
                                 QByteArray::number(content.size()) + "\r\nConnection: keep-alive\r\n\r\n" + content);
             continue;

@@ -39,6 +39,8 @@ public:
         onlyPath_ = std::move(pathPart);
         status_ = status;
     }
+    // In RefuseUnread mode, the status every read is answered with (503 unless told).
+    void answerReadsWith(int status) { readStatus_ = status; }
     Mode mode() const { return mode_; }
     bool refuses() const { return mode_ == Mode::Refuse || mode_ == Mode::RefuseUnread; }
     // How many answers the service gave that never reached the client.
@@ -65,6 +67,7 @@ private:
     Mode mode_ = Mode::Pass;
     QByteArray onlyPath_;
     int status_ = 422;
+    int readStatus_ = 503;
     int lost_ = 0;
 };
 

@@ -19,6 +19,15 @@ protected:
             return held;
         }));
     }
+    // A change made through a form: the record as the form showed it.
+    qint64 enqueueForm(const QString& entityId, const QString& payload,
+                       const QString& type = QStringLiteral("eleve")) {
+        return run(queue.enqueue({.entityId = entityId,
+                                  .entityType = type,
+                                  .operation = QStringLiteral("update"),
+                                  .payload = payload,
+                                  .fromForm = true}));
+    }
 };
 
 TEST_F(QueueDao, EnqueueStampsTheClockInWholeMillisecondsAndTakesTheDefaults) {
@@ -405,9 +414,8 @@ TEST_F(QueueDao, APutBackLaysTheWaitingChangesOverTheServicesRecordWithoutWhatWa
     EXPECT_EQ(heldBeforeOf(status), service) << "refused in turn, it goes back to the service's place, not the refused one";
 
     // A form saved after that status change carries it: the status is its own to send.
-    const qint64 form = enqueue(QStringLiteral("el_1"),
-                                QStringLiteral(R"({"id":"el_1","lieu":"Agadez","statut":"inscrit","nom":"Sow"})"),
-                                QStringLiteral("eleve"), QStringLiteral("update"));
+    const qint64 form = enqueueForm(QStringLiteral("el_1"),
+                                    QStringLiteral(R"({"id":"el_1","lieu":"Agadez","statut":"inscrit","nom":"Sow"})"));
     EXPECT_EQ(laid(lieuRefuse)->at("statut"), "inscrit");
     EXPECT_EQ(payloadOf(form).at("statut"), "inscrit");
     EXPECT_EQ(heldBeforeOf(form), Json::parse(R"({"id":"el_1","lieu":"Tahoua","statut":"inscrit","nom":"Sow"})"))
@@ -442,6 +450,62 @@ TEST_F(QueueDao, APutBackLaysTheWaitingChangesOverTheServicesRecordWithoutWhatWa
     EXPECT_FALSE(laid(Json()).has_value());
 }
 
+// A class's name refused, then its capacity changed on the form, which leaves out the active flag:
+// the form still carried the refused name it showed, and takes the service's; the same fields
+// set by a change that is no form stand.
+TEST_F(QueueDao, AFormLeavingFieldsOutTakesTheServicesValueOfARefusedField) {
+    using Json = nlohmann::ordered_json;
+    const Json service = Json::parse(R"({"id":"cl_1","nom":"6e A","effectifMax":40,"actif":true})");
+    const Json refused = Json::parse(R"({"id":"cl_1","nom":"6e Z","effectifMax":40})");
+    const auto laid = [&] {
+        return run(database->transaction([&](sql::Connection& c) {
+            return SyncQueueDao::underWaitingChanges(c, QStringLiteral("classe"), QStringLiteral("cl_1"), service,
+                                                     refused);
+        }));
+    };
+    const qint64 form =
+        enqueueForm(QStringLiteral("cl_1"), QStringLiteral(R"({"id":"cl_1","nom":"6e Z","effectifMax":45})"),
+                    QStringLiteral("classe"));
+    EXPECT_EQ(laid(), Json::parse(R"({"id":"cl_1","nom":"6e A","effectifMax":45,"actif":true})"));
+    EXPECT_EQ(Json::parse(storedById()[form].payload), Json::parse(R"({"id":"cl_1","nom":"6e A","effectifMax":45})"))
+        << "the next run sends the service's name";
+
+    run(database->execute(QStringLiteral("DELETE FROM sync_queue WHERE id = ?"), {form}));
+    const qint64 renamed = enqueue(QStringLiteral("cl_1"), QStringLiteral(R"({"id":"cl_1","nom":"6e Z","effectifMax":45})"),
+                                   QStringLiteral("classe"), QStringLiteral("update"));
+    EXPECT_EQ(laid()->at("nom"), "6e Z") << "set again on purpose";
+    EXPECT_EQ(Json::parse(storedById()[renamed].payload).at("nom"), "6e Z");
+}
+
+// A student's changes and the parents that followed each, under the student's record. A refused
+// parent takes nothing with it; a refused change of the student takes only the parents that
+// followed it, never its next change.
+TEST_F(QueueDao, ARefusedChangeTakesOnlyTheChangesThatFollowedIt) {
+    const QString cle = SyncQueueDao::recordKey(QStringLiteral("eleve"), QStringLiteral("el_1"));
+    const auto change = [&](const QString& type, const QString& id) {
+        return run(queue.enqueue({.entityId = id,
+                                  .entityType = type,
+                                  .operation = QStringLiteral("update"),
+                                  .payload = QStringLiteral("{}"),
+                                  .recordKey = cle}));
+    };
+    const QString eleve = QStringLiteral("eleve");
+    const QString parent = QStringLiteral("parent");
+    const qint64 edit1 = change(eleve, QStringLiteral("el_1"));
+    const qint64 parent1 = change(parent, QStringLiteral("par_1"));
+    const qint64 edit2 = change(eleve, QStringLiteral("el_1"));
+    const qint64 parent2 = change(parent, QStringLiteral("par_1"));
+    const qint64 edit3 = change(eleve, QStringLiteral("el_1"));
+
+    run(queue.markFailed(parent2, QStringLiteral("Refusé"), true));
+    EXPECT_EQ(storedById()[edit3].status, "pending") << "the student's next edit does not follow the parent";
+
+    run(queue.markFailed(edit1, QStringLiteral("Refusé"), true));
+    auto rows = storedById();
+    EXPECT_EQ(rows.count(parent1), 0u);
+    EXPECT_EQ(rows[edit2].status, "pending");
+}
+
 // A status change refused while the service could not be read: the store went back to what it
 // held before, and a form saved then carries that guess. Read at last, the service holds the
 // change (taken from a send whose answer was lost): the form takes the service's status, not the
@@ -455,9 +519,8 @@ TEST_F(QueueDao, AFormSavedOverAnUnreadPutBackTakesTheServicesValueOfTheGuessedF
     change.guessed = true;
     const Json refused = change.refusedFields();
     EXPECT_EQ(refused, Json::parse(R"({"id":"el_1","statut":"redoublant"})")) << "what the store went back to";
-    const qint64 form = enqueue(QStringLiteral("el_1"),
-                                QStringLiteral(R"({"id":"el_1","lieu":"Agadez","statut":"redoublant","nom":"Sow"})"),
-                                QStringLiteral("eleve"), QStringLiteral("update"));
+    const qint64 form = enqueueForm(QStringLiteral("el_1"),
+                                    QStringLiteral(R"({"id":"el_1","lieu":"Agadez","statut":"redoublant","nom":"Sow"})"));
     const auto laid = [&](const Json& service) {
         return run(database->transaction([&](sql::Connection& c) {
             return SyncQueueDao::underWaitingChanges(c, QStringLiteral("eleve"), QStringLiteral("el_1"), service,

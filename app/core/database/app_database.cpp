@@ -133,6 +133,9 @@ void createUnversioned(sql::Connection& c) {
     // What the store held before each change.
     addQueueColumn(c, QStringLiteral("held_before"), QStringLiteral("TEXT NULL"));
     foldQueueStates(c);
+    // Whether a change was made through a form (the whole record as shown): a file of the earlier
+    // shape counts none so.
+    addQueueColumn(c, QStringLiteral("whole_record"), QStringLiteral("INTEGER NOT NULL DEFAULT 0"));
     keyQueuedRecords(c);
     // An index is only a speed-up: a table of another shape opens without it.
     const sql::SqlValue colonnes = c.queryValue(

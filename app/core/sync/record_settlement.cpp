@@ -1,5 +1,6 @@
 #include "core/sync/record_settlement.h"
 
+#include "core/network/remote_call.h"
 #include "framework/http/http_error.h"
 
 #include <algorithm>
@@ -67,6 +68,16 @@ bool isNotFound(const std::exception_ptr& error) {
     }
 }
 
+bool isReadRefusal(const std::exception_ptr& error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const http::HttpError& e) {
+        return isWriteRefusal(e);
+    } catch (...) {
+        return false;
+    }
+}
+
 const state::Provider<std::shared_ptr<const RecordSettlements>>
     recordSettlementsProvider([](state::Ref& ref) { return RecordSettlements::made(ref); });
 
@@ -96,7 +107,8 @@ QString refusedWithItsRecord(const QString& recordKey, bool creation) {
 nlohmann::ordered_json RefusedChange::refusedFields() const {
     if (applied)
         return {};
-    if (!guessed || !before || !payload.is_object())
+    // A creation unread stays as made: nothing was guessed over it.
+    if (!guessed || isCreation() || !before || !payload.is_object())
         return payload;
     nlohmann::ordered_json guess = nlohmann::ordered_json::object();
     for (const auto& [key, value] : payload.items()) {

@@ -63,6 +63,9 @@ struct RecordChange {
     // The record as the service knows it when its type and id do not say it (a grade:
     // SyncQueueDao::gradeKey).
     std::optional<QString> recordKey{};
+    // Made through a form: the payload carries the record as the form showed it, refused values
+    // included, not only what its author changed (SyncQueueDao::NewOperation::fromForm).
+    bool fromForm = false;
 };
 
 // A change the service refused (or the client could not send), as the queue carried it; its
@@ -136,27 +139,34 @@ private:
     std::map<QString, RecordSettlement> settlements_;
 };
 
-// What the service answered a settlement's read of a refused change's record: the record, or that
-// it holds none (404: a creation it never took), or neither (no answer, another error).
+// What the service answered a put-back's read of a refused change's record: the record; that it
+// holds none (404, or a list without it); a refusal to be read (isReadRefusal): the read is over
+// all the same; or no answer at all (none of these).
 template <typename T> struct ServiceCopy {
     std::optional<T> record{};
     bool absent = false;
+    bool refused = false;
 };
 
 // Whether an error is the service saying it holds no such record (404).
 bool isNotFound(const std::exception_ptr& error);
+// Whether an error is the service refusing to be read (a 4xx that asking again would not change,
+// see isWriteRefusal): an answer, unlike a 5xx or no answer at all.
+bool isReadRefusal(const std::exception_ptr& error);
 
-// Reads the service's copy of a refused change's record; an error other than a 404 is logged with
-// `context`.
-template <typename T> QCoro::Task<ServiceCopy<T>> readServiceCopy(QCoro::Task<T> read, QString context) {
+// Reads the service's copy of a refused change's record (nothing: it holds none); an error other
+// than a 404 is logged with `context`.
+template <typename T> QCoro::Task<ServiceCopy<T>> readServiceCopy(QCoro::Task<std::optional<T>> read, QString context) {
     auto lecture = async::settle(std::move(read));
-    async::Settled<T> fin = co_await std::move(lecture);
+    async::Settled<std::optional<T>> fin = co_await std::move(lecture);
     ServiceCopy<T> copy;
     if (!fin.error) {
-        copy.record = std::move(fin.value);
+        copy.record = std::move(*fin.value);
+        copy.absent = !copy.record;
         co_return copy;
     }
     copy.absent = isNotFound(fin.error);
+    copy.refused = !copy.absent && isReadRefusal(fin.error);
     if (!copy.absent)
         logSideStep(log::Level::Warning, context, fin.error, ErrorText::Apart);
     co_return copy;
@@ -180,41 +190,87 @@ std::optional<Dto> heldBeforeChange(const std::optional<Dto>& stored, const Refu
     }
 }
 
-// The put-back of records the service gives by id, for each refused change in turn: the service's
-// copy read again (but for a creation refused on its only send); held, `restore` writes it with
-// the fields refused; not held, or a creation unanswered again, `remove` takes the record out of
-// the store (its waiting changes with it, see PutBackRules::removing); no answer to a change: the
-// store's record (`stored`) goes back to the fields it held before the change, told to `rules`
-// (PutBackRules::unanswered). `context` names the record in the log when the read fails.
+// A read of one record as a put-back's read gives it (PutBackHooks::read).
+template <typename T> QCoro::Task<std::optional<T>> readOne(QCoro::Task<T> read) {
+    T record = co_await std::move(read);
+    co_return std::optional<T>(std::move(record));
+}
+// The record of id `id` in a list the service gives: nothing when it lists none.
+template <typename T> QCoro::Task<std::optional<T>> listedAs(QCoro::Task<std::vector<T>> list, QString id) {
+    std::vector<T> records = co_await std::move(list);
+    for (T& record : records)
+        if (record.id == id)
+            co_return std::optional<T>(std::move(record));
+    co_return std::nullopt;
+}
+
+// What differs from one record type to another in a put-back; `putBack` decides the rest.
+template <typename Dto> struct PutBackHooks {
+    // The service's copy of the change's record; nothing when the service holds none. An error
+    // that is a 404 says the same.
+    std::function<QCoro::Task<std::optional<Dto>>(const RefusedChange& change)> read;
+    // The store's copy of the record, nothing when it holds none.
+    std::function<QCoro::Task<std::optional<Dto>>(const RefusedChange& change)> stored;
+    // Writes the record, the refused fields given, unless `keep` keeps the store's copy.
+    std::function<QCoro::Task<void>(const RefusedChange& change, Dto record, nlohmann::ordered_json refused,
+                                    SyncQueueDao::KeepLocal keep)>
+        write;
+    // Takes the record out of the store, asking `keep` (PutBackRules::removing).
+    std::function<QCoro::Task<void>(const RefusedChange& change, SyncQueueDao::KeepLocal keep)> remove;
+    // Names the record in the log when its read fails.
+    std::function<QString(const RefusedChange& change)> context;
+};
+
+// The one put-back of refused changes, each in turn:
+// - a creation refused on its only send: the service holds nothing of it, the record goes;
+// - else the service's copy is read: held, it is written with the refused fields; not held (its
+//   word: 404 or not listed), the record goes, its waiting changes with it;
+// - the read refused (an answer all the same): the record goes back to what the store held before
+//   the change, a creation goes; the row is settled;
+// - no answer: a change goes back to what the store held before, a creation stays (the service
+//   may hold it from a send whose answer was lost); either way the row awaits a read
+//   (PutBackRules::unanswered) and the record's later changes wait behind it.
 template <typename Dto>
-QCoro::Task<> putBackById(std::vector<RefusedChange> changes, std::function<QCoro::Task<Dto>(QString id)> read,
-                          std::function<QCoro::Task<void>(QString id)> remove,
-                          std::function<QCoro::Task<void>(Dto record, nlohmann::ordered_json refused)> restore,
-                          std::function<QCoro::Task<std::optional<Dto>>(QString id)> stored,
-                          std::function<QString(const QString& id)> context, PutBackRules rules = {}) {
+QCoro::Task<> putBack(std::vector<RefusedChange> changes, PutBackHooks<Dto> hooks, PutBackRules rules) {
     for (const RefusedChange& change : changes) {
         ServiceCopy<Dto> held;
         held.absent = change.neverTaken();
         if (!held.absent) {
-            auto lecture = readServiceCopy(read(change.entityId), context(change.entityId));
+            auto lecture = readServiceCopy(hooks.read(change), hooks.context(change));
             held = co_await std::move(lecture);
         }
-        if (held.absent || (!held.record && change.isCreation())) {
-            auto retrait = remove(change.entityId);
-            co_await std::move(retrait);
-        } else if (held.record) {
-            auto copie = restore(std::move(*held.record), change.refusedFields());
+        if (held.record) {
+            auto copie = hooks.write(change, std::move(*held.record), change.refusedFields(), rules.keepLocal);
             co_await std::move(copie);
-        } else if (change.before) {
-            auto lecture = stored(change.entityId);
-            const std::optional<Dto> local = co_await std::move(lecture);
-            if (std::optional<Dto> avant = heldBeforeChange(local, change)) {
-                auto copie = restore(std::move(*avant), change.refusedFields());
-                co_await std::move(copie);
+            continue;
+        }
+        if (held.absent || (held.refused && change.isCreation())) {
+            auto retrait = hooks.remove(change, rules.removing);
+            co_await std::move(retrait);
+            continue;
+        }
+        if (change.isCreation()) {
+            rules.guessed(change);
+            continue;
+        }
+        if (!change.before)
+            continue;
+        auto lecture = hooks.stored(change);
+        const std::optional<Dto> local = co_await std::move(lecture);
+        if (std::optional<Dto> avant = heldBeforeChange(local, change)) {
+            auto copie = hooks.write(change, std::move(*avant), change.refusedFields(), rules.keepLocal);
+            co_await std::move(copie);
+            if (!held.refused)
                 rules.guessed(change);
-            }
         }
     }
+}
+
+// The settlement of a record type, put back by `putBack` with its hooks.
+template <typename Dto> RecordSettlement settlementOf(PutBackHooks<Dto> hooks) {
+    return [hooks = std::move(hooks)](std::vector<RefusedChange> changes, PutBackRules rules) {
+        return putBack<Dto>(std::move(changes), hooks, std::move(rules));
+    };
 }
 
 // The settlement of a type whose changes write nothing of their own in the store (the service

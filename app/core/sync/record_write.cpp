@@ -16,7 +16,8 @@ std::vector<SyncQueueDao::NewOperation> operationsOf(const std::vector<RecordCha
                               .entityType = change.entityType,
                               .operation = change.operation,
                               .payload = QString::fromStdString(change.payload.dump()),
-                              .recordKey = change.recordKey});
+                              .recordKey = change.recordKey,
+                              .fromForm = change.fromForm});
     return operations;
 }
 

@@ -121,7 +121,11 @@ std::optional<Json> operationFor(const SyncQueueRow& row) {
 // A refused row as the one settlement of refusals reads it.
 RefusedChange refusedOf(const SyncQueueRow& row) {
     RefusedChange change;
-    change.mayRepeat = true;
+    // Sent before without an answer (a run's or an online save's), the service may hold it. Read
+    // after its refusal was marked, the refusal's own count cannot be told from an earlier send's
+    // (a conflict counts none): such a creation is taken as one the service may hold, removed only
+    // on its word.
+    change.mayRepeat = row.retryCount() > 0;
     change.entityType = row.entityType();
     change.entityId = row.entityId();
     change.operation = row.operation();

@@ -218,19 +218,26 @@ void passBeforeOn(sql::Connection& c, qint64 id) {
     }
 }
 
-// What followed a refused change (a student's parents, instalments to generate: rows of another
-// type under its record, before the record's next change of its own type) goes with it, so that it
-// is neither sent alone nor taken for a later change that the put-back must keep.
+// What followed a refused change of a record (a student's parents, instalments to generate: rows
+// of another type under its record, before the record's next change of its own type) depends on
+// it: it goes with it, so that it is neither sent alone nor taken for a later change that the
+// put-back must keep. A follow-up (a row of another type than its record's) has none: the
+// record's own later changes do not depend on it.
 void dropFollowUps(sql::Connection& c, qint64 id) {
-    c.execute(QStringLiteral("DELETE FROM \"sync_queue\" AS s WHERE ") + inStates(kSendable, QStringLiteral("s")) +
-                  QStringLiteral(
-                      " AND s.\"id\" > ?1 "
-                      "AND s.\"record_key\" = (SELECT \"record_key\" FROM \"sync_queue\" WHERE \"id\" = ?1) "
-                      "AND s.\"entity_type\" <> (SELECT \"entity_type\" FROM \"sync_queue\" WHERE \"id\" = ?1) "
-                      "AND NOT EXISTS (SELECT 1 FROM \"sync_queue\" n WHERE n.\"record_key\" = s.\"record_key\" "
-                      "AND n.\"id\" > ?1 AND n.\"id\" < s.\"id\" AND n.\"entity_type\" = "
-                      "(SELECT \"entity_type\" FROM \"sync_queue\" WHERE \"id\" = ?1))"),
-              {id});
+    std::vector<qint64> followers;
+    c.forEachRow(
+        QStringLiteral("SELECT s.\"id\" FROM \"sync_queue\" AS s JOIN \"sync_queue\" AS r ON r.\"id\" = ?1 WHERE ") +
+            inStates(kSendable, QStringLiteral("s")) +
+            QStringLiteral(
+                " AND s.\"id\" > r.\"id\" "
+                "AND s.\"record_key\" = r.\"record_key\" AND s.\"entity_type\" <> r.\"entity_type\" "
+                "AND substr(r.\"record_key\", 1, length(r.\"entity_type\") + 1) = r.\"entity_type\" || char(31) "
+                "AND NOT EXISTS (SELECT 1 FROM \"sync_queue\" n WHERE n.\"record_key\" = s.\"record_key\" "
+                "AND n.\"id\" > r.\"id\" AND n.\"id\" < s.\"id\" AND n.\"entity_type\" = r.\"entity_type\") "
+                "ORDER BY s.\"id\""),
+        {id}, [&followers](const sql::RowCursor& row) { followers.push_back(row.integer(0)); });
+    for (const qint64 follower : followers)
+        c.deleteWhere<SyncQueueTable>(byId(follower));
 }
 
 // Gives whether a row done took earlier refused changes of its record with it.
@@ -470,6 +477,10 @@ static SyncQueueTableCompanion pendingRow(const SyncQueueDao::NewOperation& oper
                                            std::optional<QString>(operation.key()));
 }
 
+QString SyncQueueDao::followedRefusedText() {
+    return QStringLiteral("Non envoyée : la modification qu'elle suivait a été refusée par le serveur.");
+}
+
 QString SyncQueueDao::recordKey(const QString& entityType, const QString& entityId) {
     return entityType + QLatin1Char('\x1f') + entityId;
 }
@@ -486,6 +497,11 @@ state::Stream<qint64> SyncQueueDao::changes() {
 }
 
 QCoro::Task<qint64> SyncQueueDao::enqueue(NewOperation operation) {
+    if (operation.fromForm) {
+        auto job = database_.transaction(
+            [self = *this, operation = std::move(operation)](sql::Connection& c) { return self.enqueue(c, operation); });
+        co_return co_await std::move(job);
+    }
     RecordTouches::touch(&database_, operation.key());
     auto insert = database_.insert(pendingRow(operation, author_));
     const qint64 id = co_await std::move(insert);
@@ -495,6 +511,8 @@ QCoro::Task<qint64> SyncQueueDao::enqueue(NewOperation operation) {
 
 qint64 SyncQueueDao::enqueue(sql::Connection& c, const NewOperation& operation, Hold* hold) const {
     const qint64 id = c.insert(pendingRow(operation, author_));
+    if (operation.fromForm)
+        c.execute(QStringLiteral("UPDATE \"sync_queue\" SET \"whole_record\" = 1 WHERE \"id\" = ?"), {id});
     // A refresh whose request left before this change removes nothing of the record.
     RecordTouches::touch(&database_, operation.key());
     // Held before the transaction commits: no run's read, a later job, sees the row unheld.
@@ -553,6 +571,20 @@ QCoro::Task<void> SyncQueueDao::forgetHeld(std::shared_ptr<Hold> hold) {
     co_await std::move(job);
     hold->release(ids);
     announceChange();
+}
+
+QCoro::Task<void> SyncQueueDao::noteSentUnanswered(std::shared_ptr<Hold> hold) {
+    if (!hold)
+        co_return;
+    const std::vector<qint64> ids = hold->ids();
+    if (ids.empty())
+        co_return;
+    auto job = database_.transaction([ids](sql::Connection& c) {
+        for (qint64 id : ids)
+            c.execute(QStringLiteral("UPDATE \"sync_queue\" SET \"retry_count\" = \"retry_count\" + 1 WHERE \"id\" = ?"),
+                      {id});
+    });
+    co_await std::move(job);
 }
 
 QCoro::Task<void> SyncQueueDao::keepBefore(std::vector<std::pair<qint64, QString>> before) {
@@ -621,12 +653,12 @@ SyncQueueDao::KeepLocal SyncQueueDao::refusingWaiting(std::function<QString(cons
         for (const Row& row : rows) {
             // What only followed a change (parents, instalments) goes with it; each change of the
             // record itself stays, refused, for its author to see.
-            if (row.entityType != type) {
+            if (row.entityType != type)
                 c.deleteWhere<SyncQueueTable>(byId(row.id));
-                continue;
+            else {
+                moveRow(c, row.id, Event::refused, text);
+                moveRow(c, row.id, Event::putBack);
             }
-            moveRow(c, row.id, Event::refused, text);
-            moveRow(c, row.id, Event::putBack);
         }
         if (!rows.empty())
             announceChange();
@@ -677,11 +709,12 @@ std::optional<nlohmann::ordered_json> SyncQueueDao::underWaitingChanges(sql::Con
     struct Waiting {
         qint64 id = 0;
         Json fields;
+        bool fromForm = false;
     };
     std::vector<Waiting> waiting;
     bool laid = true;
-    c.forEachRow(QStringLiteral("SELECT \"id\", \"entity_type\", \"operation\", \"payload\" FROM \"sync_queue\" "
-                                "WHERE \"record_key\" = ? AND ") +
+    c.forEachRow(QStringLiteral("SELECT \"id\", \"entity_type\", \"operation\", \"payload\", \"whole_record\" "
+                                "FROM \"sync_queue\" WHERE \"record_key\" = ? AND ") +
                      kOnItsWay + QStringLiteral(" ORDER BY \"id\""),
                  {recordKey(entityType, entityId)}, [&](const sql::RowCursor& row) {
                      if (!laid)
@@ -700,7 +733,7 @@ std::optional<nlohmann::ordered_json> SyncQueueDao::underWaitingChanges(sql::Con
                          laid = false;
                          return;
                      }
-                     waiting.push_back({row.integer(0), std::move(fields)});
+                     waiting.push_back({row.integer(0), std::move(fields), row.integer(4) != 0});
                  });
     if (!laid)
         return std::nullopt;
@@ -708,14 +741,12 @@ std::optional<nlohmann::ordered_json> SyncQueueDao::underWaitingChanges(sql::Con
     // What the waiting changes set so far: a value one of them set is theirs to carry on.
     std::map<std::string, Json> carried;
     for (Waiting& change : waiting) {
-        // A form sends the whole record: a later change carries the fields of the refused one it
-        // was made over. Those take the service's values, or the later change would apply what was
-        // refused. A change of a few fields (a status) sets each of them on purpose: it stands.
+        // A form sends the record as it showed it, whatever fields it leaves out: a later change
+        // carries the fields of the refused one it was made over. Those take the service's values,
+        // or the later change would apply what was refused. A change of a few fields (a status)
+        // sets each of them on purpose: it stands.
         bool rewritten = false;
-        const bool wholeRecord = std::all_of(service.items().begin(), service.items().end(), [&change](const auto& item) {
-            return change.fields.contains(item.key());
-        });
-        if (wholeRecord && refused.is_object()) {
+        if (change.fromForm && refused.is_object()) {
             for (const auto& [key, value] : refused.items()) {
                 const auto field = change.fields.find(key);
                 const auto held = service.find(key);

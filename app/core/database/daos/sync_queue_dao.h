@@ -88,6 +88,9 @@ public:
         QString operation{};
         std::optional<QString> payload{};
         std::optional<QString> recordKey{};
+        // Made through a form (whole_record): what its payload holds of a refused change was
+        // shown to its author, not set by him; a put-back corrects it (underWaitingChanges).
+        bool fromForm = false;
 
         QString key() const { return recordKey ? *recordKey : SyncQueueDao::recordKey(entityType, entityId); }
     };
@@ -105,6 +108,9 @@ public:
 
     // The record a row changes, as one key: its entity type and id.
     static QString recordKey(const QString& entityType, const QString& entityId);
+    // The words a follow-up (a student's parents, instalments to generate) is refused in when the
+    // change it followed was refused or its record removed.
+    static QString followedRefusedText();
     // A grade as the service knows it: its student, class subject and period, whatever ids the
     // client or the service gave it.
     static QString gradeKey(const QString& eleveId, const QString& matiereClasseId, const QString& periodeId);
@@ -134,6 +140,9 @@ public:
     // settled again later (`unsettled`).
     QCoro::Task<void> refuseHeld(std::shared_ptr<Hold> hold, QString refusal);
     QCoro::Task<void> forgetHeld(std::shared_ptr<Hold> hold);
+    // The held rows' request went without an answer: counted as a send (retry_count + 1), since
+    // the service may hold the change; the rows then wait for a run as they are.
+    QCoro::Task<void> noteSentUnanswered(std::shared_ptr<Hold> hold);
     // Records what the store held before each row's change (the JSON text of the record's fields).
     QCoro::Task<void> keepBefore(std::vector<std::pair<qint64, QString>> before);
     // The refused rows whose put-back was done; those their authors have seen go. `guessed`: those
@@ -162,10 +171,11 @@ public:
     // (its payload), in the transaction that writes it: each change of it still on its way (see
     // keepWaiting) laid over it field by field, in the order made, so that what the refused change
     // set goes and what a later change sets stays; the record itself when none waits. A waiting
-    // change that carries the whole record and a field of the refused one with the refused value,
-    // no waiting change before it having set that value, carried it from the form it was made on:
-    // that field takes the service's value, in the queue too (a change of a few fields sets them
-    // on purpose and stands). Each waiting change then keeps as held before it the record laid so
+    // change made through a form (NewOperation::fromForm) that carries a field of the refused one
+    // with the refused value, no waiting change before it having set that value, carried it from
+    // the form it was made on: that field takes the service's value, in the queue too (a change of
+    // a few fields sets them on purpose and stands). Each waiting change then keeps as held before
+    // it the record laid so
     // far. Nothing when the store must keep its own copy: a
     // waiting change is not a set of fields. Changes of another type under the record (its
     // parents, its instalments) are not laid over it; `othersWaiting`, when given, says whether

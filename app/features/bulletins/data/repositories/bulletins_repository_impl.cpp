@@ -146,7 +146,8 @@ QCoro::Task<Result<Recorded<Entite>>> ecrireEtEnvoyer(Parts parts, Entite entite
     ecriture.changes.push_back({.entityType = type,
                                 .entityId = entite.id,
                                 .operation = creation ? QStringLiteral("create") : QStringLiteral("update"),
-                                .payload = toDtoBulletins(entite).toJson()});
+                                .payload = toDtoBulletins(entite).toJson(),
+                                .fromForm = true});
     ecriture.writeLocal = [lire, ecrire, entite](QueueEntries entrees) {
         return heldBeforeWritingKept(lire(entite.id), [ecrire, entite, entrees = std::move(entrees)]() mutable {
             return ecrire(entite, std::move(entrees));
@@ -204,56 +205,79 @@ QCoro::Task<std::vector<NoteDto>> envoyerLot(Parts parts, std::vector<Note> note
     co_return co_await std::move(envoi);
 }
 
-// Grades the service refused leave the grid; the service's grades of their class subjects and
-// periods are then read again, so a grade it held comes back. A grade with a later change on its
-// way stays as the store holds it, and holds the service's grade as its before.
+// A grade as the service lists those of its class subject and period: nothing when it lists none.
+QCoro::Task<std::optional<std::vector<NoteDto>>> grilleDuService(std::shared_ptr<BulletinsRemoteDataSource> remote,
+                                                                 QString matiereClasseId, QString periodeId) {
+    auto lecture = remote->listerNotesParAffectation(std::move(matiereClasseId), std::move(periodeId));
+    std::vector<NoteDto> notes = co_await std::move(lecture);
+    co_return std::optional(std::move(notes));
+}
+
+// Grades the service refused take the service's grades of their class subjects and periods, read
+// again, so a grade it held comes back and one it does not hold leaves the grid. A grade with a
+// later change on its way stays as the store holds it, and holds the service's grade as its
+// before. Read the same way as every put-back (putBack): the grid's read refused, each grade goes
+// back to what the store held before it; unanswered, the same, but a grade new here that a run sent
+// stays (the service may hold it from a send whose answer was lost), and the rows await the read.
 QCoro::Task<> remettreNotes(std::shared_ptr<BulletinsRemoteDataSource> remote,
                             std::shared_ptr<BulletinsLocalDataSource> local, std::vector<RefusedChange> refuses,
                             PutBackRules regles) {
     const SyncQueueDao::KeepLocal garder = regles.keepLocal;
     // The refused changes of each grid, by grid.
     std::map<std::pair<QString, QString>, std::vector<const RefusedChange*>> grilles;
-    // The grades the store held before the refused changes, by grid: what it goes back to when the
-    // service's grid cannot be read.
-    std::map<std::pair<QString, QString>, std::vector<Note>> avant;
     for (const RefusedChange& refus : refuses) {
         const QString eleveId = json::lenientText(refus.payload, "eleveId").value_or(QString());
         const QString matiereClasseId = json::lenientText(refus.payload, "matiereClasseId").value_or(QString());
         const QString periodeId = json::lenientText(refus.payload, "periodeId").value_or(QString());
         if (eleveId.isEmpty() || matiereClasseId.isEmpty() || periodeId.isEmpty())
             continue;
-        auto retrait = local->retirerNote(eleveId, matiereClasseId, periodeId, garder);
-        co_await std::move(retrait);
         grilles[{matiereClasseId, periodeId}].push_back(&refus);
-        if (refus.before && refus.before->is_object()) {
-            try {
-                avant[{matiereClasseId, periodeId}].push_back(NoteDtoMapper::toEntity(NoteDto::fromJson(*refus.before)));
-            } catch (const std::exception&) {
-            }
-        }
     }
     for (const auto& [grille, refusees] : grilles) {
         const auto& [matiereClasseId, periodeId] = grille;
-        auto lecture = sideStep(remote->listerNotesParAffectation(matiereClasseId, periodeId),
-                                QStringLiteral("Notes non relues après un refus : la prochaine lecture les reprendra"));
-        std::optional<std::vector<NoteDto>> recues = co_await std::move(lecture);
-        if (!recues) {
-            const auto tenues = avant.find({matiereClasseId, periodeId});
-            if (tenues == avant.end())
-                continue;
-            auto copie = local->cacherNotes(tenues->second, garder);
-            const Refus refus = co_await std::move(copie);
-            signalerRefus(refus);
-            for (const RefusedChange* refusee : refusees)
-                regles.guessed(*refusee);
+        auto lecture = readServiceCopy(grilleDuService(remote, matiereClasseId, periodeId),
+                                       QStringLiteral("Notes non relues après un refus : la prochaine lecture les reprendra"));
+        const ServiceCopy<std::vector<NoteDto>> copie = co_await std::move(lecture);
+        if (!copie.record && !copie.absent) {
+            // The grades the store held before the refused changes.
+            std::vector<Note> tenues;
+            for (const RefusedChange* refusee : refusees) {
+                std::optional<Note> avant;
+                if (refusee->before && refusee->before->is_object() && !refusee->before->empty()) {
+                    try {
+                        avant = NoteDtoMapper::toEntity(NoteDto::fromJson(*refusee->before));
+                    } catch (const std::exception&) {
+                    }
+                }
+                if (avant) {
+                    tenues.push_back(std::move(*avant));
+                } else if (copie.refused || refusee->neverTaken()) {
+                    auto retrait = local->retirerNote(json::lenientText(refusee->payload, "eleveId").value_or(QString()),
+                                                      matiereClasseId, periodeId, garder);
+                    co_await std::move(retrait);
+                }
+                if (!copie.refused)
+                    regles.guessed(*refusee);
+            }
+            if (!tenues.empty()) {
+                auto remise = local->cacherNotes(std::move(tenues), garder);
+                const Refus refus = co_await std::move(remise);
+                signalerRefus(refus);
+            }
             continue;
         }
+        for (const RefusedChange* refusee : refusees) {
+            auto retrait = local->retirerNote(json::lenientText(refusee->payload, "eleveId").value_or(QString()),
+                                              matiereClasseId, periodeId, garder);
+            co_await std::move(retrait);
+        }
+        const std::vector<NoteDto> recues = copie.record.value_or(std::vector<NoteDto>{});
         // The service's grade of each refused one (none: an empty record), which a later change of
         // it, kept, now holds as its before: no longer what the store held before the refused one.
         std::map<QString, nlohmann::ordered_json> lues;
         for (const RefusedChange* refusee : refusees)
             lues[refusee->key()] = nlohmann::ordered_json::object();
-        for (const NoteDto& dto : *recues) {
+        for (const NoteDto& dto : recues) {
             const auto lue = lues.find(SyncQueueDao::gradeKey(dto.eleveId, dto.matiereClasseId, dto.periodeId));
             if (lue != lues.end())
                 lue->second = dto.toJson();
@@ -265,9 +289,9 @@ QCoro::Task<> remettreNotes(std::shared_ptr<BulletinsRemoteDataSource> remote,
                 SyncQueueDao::holdAsBefore(c, cle, lue->second);
             return true;
         };
-        auto copie =
-            local->cacherNotes(enEntitesBulletinsRepository(*recues, &NoteDtoMapper::toEntity), garderRelue);
-        const Refus refus = co_await std::move(copie);
+        auto ecriture =
+            local->cacherNotes(enEntitesBulletinsRepository(recues, &NoteDtoMapper::toEntity), garderRelue);
+        const Refus refus = co_await std::move(ecriture);
         signalerRefus(refus);
         // A refused grade the service does not hold: its later change holds none as before it.
         for (const RefusedChange* refusee : refusees) {
@@ -443,77 +467,53 @@ QCoro::Task<Result<std::vector<RangEleve>>> calculerClassement(Parts parts, QStr
 
 namespace {
 
-// A refused subject's or period's creation leaves the store, unless a run's repeat finds the
-// service listing it; a refused change takes the record the service lists under its id (none
-// listed: it goes; no answer: the store's record goes back to what it held before the change). A
-// later change still on its way is laid over what is put back, and holds it as its before.
-template <typename Entite, typename Dto, typename Lister, typename Lire, typename PutBack>
-QCoro::Task<> remettreParId(std::vector<RefusedChange> refuses, PutBackRules regles, Lister lister, Lire lire,
-                            PutBack putBack, QString contexte) {
-    for (const RefusedChange& refus : refuses) {
-        std::optional<Entite> service;
-        if (!refus.neverTaken()) {
-            auto lecture = readServiceCopy(lister(refus), contexte);
-            ServiceCopy<std::vector<Dto>> copie = co_await std::move(lecture);
-            if (!copie.record && !refus.isCreation()) {
-                auto stockee = lire(refus.entityId);
-                const std::optional<Entite> locale = co_await std::move(stockee);
-                const std::optional<Dto> avant =
-                    heldBeforeChange(locale ? std::optional(toDtoBulletins(*locale)) : std::nullopt, refus);
-                if (avant) {
-                    auto retour = putBack(refus.entityId, toEntityBulletins(*avant), refus.refusedFields(),
-                                          regles.keepLocal);
-                    co_await std::move(retour);
-                    regles.guessed(refus);
-                }
-                continue;
-            }
-            if (copie.record)
-                for (const Dto& dto : *copie.record)
-                    if (dto.id == refus.entityId)
-                        service = toEntityBulletins(dto);
-        }
-        // A record the service does not hold goes, its waiting changes with it.
-        SyncQueueDao::KeepLocal garder = service ? regles.keepLocal : regles.removing;
-        auto retour = putBack(refus.entityId, std::move(service), refus.refusedFields(), std::move(garder));
-        co_await std::move(retour);
-    }
+// A subject or a period, as the service lists them (`lister`), put back under its id.
+template <typename Entite, typename Dto, typename Lister, typename Lire, typename Retablir>
+PutBackHooks<Dto> remisParId(Lister lister, Lire lire, Retablir retablir, QString contexte) {
+    PutBackHooks<Dto> hooks;
+    hooks.read = [lister](const RefusedChange& change) { return listedAs<Dto>(lister(change), change.entityId); };
+    hooks.stored = [lire](const RefusedChange& change) -> QCoro::Task<std::optional<Dto>> {
+        auto lecture = lire(change.entityId);
+        const std::optional<Entite> locale = co_await std::move(lecture);
+        co_return locale ? std::optional<Dto>(toDtoBulletins(*locale)) : std::nullopt;
+    };
+    hooks.write = [retablir](const RefusedChange& change, Dto dto, nlohmann::ordered_json refuse,
+                             SyncQueueDao::KeepLocal garder) {
+        return retablir(change.entityId, std::optional<Entite>(toEntityBulletins(dto)), std::move(refuse),
+                        std::move(garder));
+    };
+    hooks.remove = [retablir](const RefusedChange& change, SyncQueueDao::KeepLocal garder) {
+        return retablir(change.entityId, std::optional<Entite>(), change.refusedFields(), std::move(garder));
+    };
+    hooks.context = [contexte](const RefusedChange&) { return contexte; };
+    return hooks;
 }
 
 } // namespace
 
 RecordSettlement matiereSettlement(std::shared_ptr<BulletinsRemoteDataSource> remote,
                                    std::shared_ptr<BulletinsLocalDataSource> local) {
-    return [remote = std::move(remote), local = std::move(local)](std::vector<RefusedChange> refuses,
-                                                                  PutBackRules regles) {
-        return remettreParId<Matiere, MatiereDto>(
-            std::move(refuses), std::move(regles),
-            [remote](const RefusedChange&) { return remote->listerMatieres(); },
-            [local](QString id) { return local->obtenirMatiere(std::move(id)); },
-            [local](QString id, std::optional<Matiere> m, nlohmann::ordered_json refuse,
-                    SyncQueueDao::KeepLocal g) {
-                return local->retablirMatiere(std::move(id), std::move(m), std::move(refuse), std::move(g));
-            },
-            QStringLiteral("Matière non relue après un refus : remise comme elle était avant"));
-    };
+    return settlementOf(remisParId<Matiere, MatiereDto>(
+        [remote](const RefusedChange&) { return remote->listerMatieres(); },
+        [local](QString id) { return local->obtenirMatiere(std::move(id)); },
+        [local](QString id, std::optional<Matiere> m, nlohmann::ordered_json refuse, SyncQueueDao::KeepLocal g) {
+            return local->retablirMatiere(std::move(id), std::move(m), std::move(refuse), std::move(g));
+        },
+        QStringLiteral("Matière non relue après un refus : remise comme elle était avant")));
 }
 
 RecordSettlement periodeSettlement(std::shared_ptr<BulletinsRemoteDataSource> remote,
                                    std::shared_ptr<BulletinsLocalDataSource> local) {
-    return [remote = std::move(remote), local = std::move(local)](std::vector<RefusedChange> refuses,
-                                                                  PutBackRules regles) {
-        return remettreParId<PeriodeEvaluation, PeriodeEvaluationDto>(
-            std::move(refuses), std::move(regles),
-            [remote](const RefusedChange& refus) {
-                return remote->listerPeriodes(json::lenientText(refus.payload, "anneeAcademique").value_or(QString()));
-            },
-            [local](QString id) { return local->obtenirPeriode(std::move(id)); },
-            [local](QString id, std::optional<PeriodeEvaluation> p, nlohmann::ordered_json refuse,
-                    SyncQueueDao::KeepLocal g) {
-                return local->retablirPeriode(std::move(id), std::move(p), std::move(refuse), std::move(g));
-            },
-            QStringLiteral("Période non relue après un refus : remise comme elle était avant"));
-    };
+    return settlementOf(remisParId<PeriodeEvaluation, PeriodeEvaluationDto>(
+        [remote](const RefusedChange& refus) {
+            return remote->listerPeriodes(json::lenientText(refus.payload, "anneeAcademique").value_or(QString()));
+        },
+        [local](QString id) { return local->obtenirPeriode(std::move(id)); },
+        [local](QString id, std::optional<PeriodeEvaluation> p, nlohmann::ordered_json refuse,
+                SyncQueueDao::KeepLocal g) {
+            return local->retablirPeriode(std::move(id), std::move(p), std::move(refuse), std::move(g));
+        },
+        QStringLiteral("Période non relue après un refus : remise comme elle était avant")));
 }
 
 RecordSettlement noteSettlement(std::shared_ptr<BulletinsRemoteDataSource> remote,

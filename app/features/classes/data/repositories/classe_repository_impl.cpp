@@ -194,21 +194,23 @@ QCoro::Task<std::optional<ClasseDto>> classeEnStock(std::shared_ptr<ClasseLocalD
     co_return ClasseEntityMapper::toDto(*classe);
 }
 
-QCoro::Task<> remettreClasses(std::shared_ptr<ClasseRemoteDataSource> remote,
-                              std::shared_ptr<ClasseLocalDataSource> local, std::vector<RefusedChange> refuses,
-                              PutBackRules regles) {
-    return putBackById<ClasseDto>(
-        std::move(refuses), [remote](QString id) { return remote->obtenirParId(std::move(id)); },
-        [local, garder = regles.removing](QString id) { return local->supprimerDefinitivement(std::move(id), garder); },
-        [local, garder = regles.keepLocal](ClasseDto classe, nlohmann::ordered_json refusee) {
-            return local->remettreClasse(std::move(classe), std::move(refusee), garder);
-        },
-        [local](QString id) { return classeEnStock(local, std::move(id)); },
-        [](const QString& id) {
-            return QStringLiteral("Classe ") + id +
-                   QStringLiteral(" non relue après un refus : elle reprend son état d'avant");
-        },
-        regles);
+PutBackHooks<ClasseDto> classesRemises(std::shared_ptr<ClasseRemoteDataSource> remote,
+                                       std::shared_ptr<ClasseLocalDataSource> local) {
+    PutBackHooks<ClasseDto> hooks;
+    hooks.read = [remote](const RefusedChange& change) { return readOne(remote->obtenirParId(change.entityId)); };
+    hooks.stored = [local](const RefusedChange& change) { return classeEnStock(local, change.entityId); };
+    hooks.write = [local](const RefusedChange&, ClasseDto classe, nlohmann::ordered_json refusee,
+                          SyncQueueDao::KeepLocal garder) {
+        return local->remettreClasse(std::move(classe), std::move(refusee), std::move(garder));
+    };
+    hooks.remove = [local](const RefusedChange& change, SyncQueueDao::KeepLocal garder) {
+        return local->supprimerDefinitivement(change.entityId, std::move(garder));
+    };
+    hooks.context = [](const RefusedChange& change) {
+        return QStringLiteral("Classe ") + change.entityId +
+               QStringLiteral(" non relue après un refus : elle reprend son état d'avant");
+    };
+    return hooks;
 }
 
 // The class as the service recorded it, unless a later change of it waits.
@@ -259,10 +261,7 @@ QCoro::Task<std::vector<Classe>> lireClassesActives(Parts parts, std::chrono::mi
 
 RecordSettlement classeSettlement(std::shared_ptr<ClasseRemoteDataSource> remote,
                                   std::shared_ptr<ClasseLocalDataSource> local) {
-    return [remote = std::move(remote), local = std::move(local)](std::vector<RefusedChange> refuses,
-                                                                  PutBackRules regles) {
-        return remettreClasses(remote, local, std::move(refuses), std::move(regles));
-    };
+    return settlementOf(classesRemises(std::move(remote), std::move(local)));
 }
 
 QCoro::Task<Result<std::vector<Classe>>> ClasseRepositoryImpl::rechercher(FiltreClasses filtre) {
@@ -301,7 +300,8 @@ QCoro::Task<Result<Recorded<Classe>>> ClasseRepositoryImpl::envoyer(Classe class
     ecriture.changes.push_back({.entityType = entiteClasse,
                                 .entityId = envoyee.id,
                                 .operation = creation ? QStringLiteral("create") : QStringLiteral("update"),
-                                .payload = avecActif ? envoyee.toJson() : envoyee.toEditJson()});
+                                .payload = avecActif ? envoyee.toJson() : envoyee.toEditJson(),
+                                .fromForm = true});
     ecriture.writeLocal = [parts, classe, creation, avecActif](QueueEntries entrees) {
         return parts.local->enregistrer(classe, !creation, avecActif, std::move(entrees));
     };

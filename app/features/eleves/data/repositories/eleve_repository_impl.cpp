@@ -150,21 +150,23 @@ QCoro::Task<std::optional<EleveDto>> eleveEnStock(std::shared_ptr<EleveLocalData
     co_return EleveEntityMapper::toDto(*eleve);
 }
 
-QCoro::Task<> remettreEleves(std::shared_ptr<EleveRemoteDataSource> remote,
-                             std::shared_ptr<EleveLocalDataSource> local, std::vector<RefusedChange> refuses,
-                             PutBackRules regles) {
-    return putBackById<EleveDto>(
-        std::move(refuses), [remote](QString id) { return remote->obtenirParId(std::move(id)); },
-        [local, garder = regles.removing](QString id) { return local->supprimer(std::move(id), garder); },
-        [local, garder = regles.keepLocal](EleveDto eleve, nlohmann::ordered_json refuse) {
-            return local->remettreEleve(std::move(eleve), std::move(refuse), garder);
-        },
-        [local](QString id) { return eleveEnStock(local, std::move(id)); },
-        [](const QString& id) {
-            return QStringLiteral("Élève ") + id +
-                   QStringLiteral(" non relu après un refus : il reprend son état d'avant");
-        },
-        regles);
+PutBackHooks<EleveDto> elevesRemis(std::shared_ptr<EleveRemoteDataSource> remote,
+                                   std::shared_ptr<EleveLocalDataSource> local) {
+    PutBackHooks<EleveDto> hooks;
+    hooks.read = [remote](const RefusedChange& change) { return readOne(remote->obtenirParId(change.entityId)); };
+    hooks.stored = [local](const RefusedChange& change) { return eleveEnStock(local, change.entityId); };
+    hooks.write = [local](const RefusedChange&, EleveDto eleve, nlohmann::ordered_json refuse,
+                          SyncQueueDao::KeepLocal garder) {
+        return local->remettreEleve(std::move(eleve), std::move(refuse), std::move(garder));
+    };
+    hooks.remove = [local](const RefusedChange& change, SyncQueueDao::KeepLocal garder) {
+        return local->supprimer(change.entityId, std::move(garder));
+    };
+    hooks.context = [](const RefusedChange& change) {
+        return QStringLiteral("Élève ") + change.entityId +
+               QStringLiteral(" non relu après un refus : il reprend son état d'avant");
+    };
+    return hooks;
 }
 
 // A student's fields as the store held them before a change (none: a new one).
@@ -200,10 +202,7 @@ QCoro::Task<std::optional<Eleve>> changerStatut(Parts parts, QString id, QString
 
 RecordSettlement eleveSettlement(std::shared_ptr<EleveRemoteDataSource> remote,
                                  std::shared_ptr<EleveLocalDataSource> local) {
-    return [remote = std::move(remote), local = std::move(local)](std::vector<RefusedChange> refuses,
-                                                                  PutBackRules regles) {
-        return remettreEleves(remote, local, std::move(refuses), std::move(regles));
-    };
+    return settlementOf(elevesRemis(std::move(remote), std::move(local)));
 }
 
 RecordSettlement parentSettlement(std::shared_ptr<EleveRemoteDataSource> remote,
@@ -261,7 +260,8 @@ QCoro::Task<Result<Recorded<Eleve>>> EleveRepositoryImpl::envoyer(Eleve eleve, b
     ecriture.changes.push_back({.entityType = entiteEleve,
                                 .entityId = envoye.id,
                                 .operation = creation ? QStringLiteral("create") : QStringLiteral("update"),
-                                .payload = envoye.toJson()});
+                                .payload = envoye.toJson(),
+                                .fromForm = true});
     ecriture.writeLocal = [parts, envoye](QueueEntries entrees) { return ecrireEleve(parts, envoye, entrees); };
     ecriture.send = [parts, envoye, creation](std::vector<std::size_t>) {
         return creation ? parts.remote->creer(envoye) : parts.remote->modifier(envoye);

@@ -10,6 +10,7 @@
 #include "features/frais/data/models/paiement_mapper.h"
 #include "features/frais/data/repositories/frais_failures.h"
 #include "framework/async/clock.h"
+#include "framework/json/json_reading.h"
 
 #include <QHash>
 #include <QSet>
@@ -316,90 +317,78 @@ QCoro::Task<std::optional<Paiement>> ecrireStatutPaiement(Parts parts, QString p
     co_return avant;
 }
 
-// A payment the service refused: a payment taken leaves the store (no receipt may come out of it:
-// it leaves the journal, the day's figures and the student's account), its waiting changes with
-// it, unless the service holds it from an earlier send; a refused validation or cancellation
-// brings the service's payment again, or, unanswered, the payment as the store held it before.
-QCoro::Task<> remettrePaiements(std::shared_ptr<FraisRemoteDataSource> remote,
-                                std::shared_ptr<FraisLocalDataSource> local, std::vector<RefusedChange> refuses,
-                                PutBackRules regles) {
-    for (const RefusedChange& refus : refuses) {
-        const QString id = refus.entityId;
-        if (refus.neverTaken()) {
-            auto retrait = local->supprimerPaiement(id, regles.removing);
-            co_await std::move(retrait);
-            continue;
-        }
-        auto lecture = local->obtenirPaiement(id);
-        const std::optional<Paiement> tenu = co_await std::move(lecture);
-        if (!tenu)
-            continue;
-        auto demande = sideStep(remote->rechercherPaiements(tenu->anneeAcademique, tenu->eleveId),
-                                QStringLiteral("Paiement ") + id +
-                                    QStringLiteral(" non relu après un refus : il reprend son état d'avant"));
-        const std::optional<std::vector<PaiementDto>> recus = co_await std::move(demande);
-        if (!recus && !refus.isCreation()) {
-            const std::optional<PaiementDto> avant =
-                heldBeforeChange(std::optional<PaiementDto>(PaiementEntityMapper::toDto(*tenu)), refus);
-            if (avant) {
-                auto copie = local->cacherPaiement(PaiementDtoMapper::toEntity(*avant), {}, id, regles.keepLocal);
-                co_await std::move(copie);
-                regles.guessed(refus);
-            }
-            continue;
-        }
-        const PaiementDto* recu = nullptr;
-        if (recus)
-            for (const PaiementDto& p : *recus)
-                if (p.id == id)
-                    recu = &p;
-        // A payment the service does not hold (its taking was refused), or a taking unanswered
-        // again, leaves the store too: the next read brings it back if the service holds it.
-        if (!recu) {
-            auto retrait = local->supprimerPaiement(id, regles.removing);
-            co_await std::move(retrait);
-            continue;
-        }
-        auto copie = local->cacherPaiement(PaiementDtoMapper::toEntity(*recu), {}, id, regles.keepLocal);
-        co_await std::move(copie);
-    }
+// What a payment or a schedule is read by from the service: the store's copy, else the change's.
+QString champ(const QString& stocke, const RefusedChange& change, const char* cle) {
+    return stocke.isEmpty() ? json::lenientText(change.payload, cle).value_or(QString()) : stocke;
 }
 
-// A schedule the service refused: a creation leaves the store, its waiting changes with it; a
-// refused edit brings the service's schedule of the class again, or, unanswered, the schedule as
-// the store held it before.
-QCoro::Task<> remettreGrilles(std::shared_ptr<FraisRemoteDataSource> remote,
-                              std::shared_ptr<FraisLocalDataSource> local, std::vector<RefusedChange> refuses,
-                              PutBackRules regles) {
-    for (const RefusedChange& refus : refuses) {
-        const QString id = refus.entityId;
-        if (refus.neverTaken()) {
-            auto retrait = local->supprimerGrille(id, regles.removing);
-            co_await std::move(retrait);
-            continue;
-        }
-        auto lecture = local->obtenirGrille(id);
+// A payment as the service lists those of its student and year; a taking refused leaves the
+// store (no receipt may come out of it: it leaves the journal, the day's figures and the
+// student's account).
+PutBackHooks<PaiementDto> paiementsRemis(std::shared_ptr<FraisRemoteDataSource> remote,
+                                         std::shared_ptr<FraisLocalDataSource> local) {
+    PutBackHooks<PaiementDto> hooks;
+    hooks.stored = [local](const RefusedChange& change) -> QCoro::Task<std::optional<PaiementDto>> {
+        auto lecture = local->obtenirPaiement(change.entityId);
+        const std::optional<Paiement> tenu = co_await std::move(lecture);
+        co_return tenu ? std::optional(PaiementEntityMapper::toDto(*tenu)) : std::nullopt;
+    };
+    hooks.read = [remote, stored = hooks.stored](const RefusedChange& change) -> QCoro::Task<std::optional<PaiementDto>> {
+        auto lecture = stored(change);
+        const std::optional<PaiementDto> tenu = co_await std::move(lecture);
+        const QString annee = champ(tenu ? tenu->anneeAcademique : QString(), change, "anneeAcademique");
+        const QString eleve = champ(tenu ? tenu->eleveId : QString(), change, "eleveId");
+        if (annee.isEmpty() || eleve.isEmpty())
+            co_return std::nullopt;
+        auto liste = listedAs(remote->rechercherPaiements(annee, eleve), change.entityId);
+        co_return co_await std::move(liste);
+    };
+    hooks.write = [local](const RefusedChange& change, PaiementDto paiement, nlohmann::ordered_json,
+                          SyncQueueDao::KeepLocal garder) {
+        return local->cacherPaiement(PaiementDtoMapper::toEntity(paiement), {}, change.entityId, std::move(garder));
+    };
+    hooks.remove = [local](const RefusedChange& change, SyncQueueDao::KeepLocal garder) {
+        return local->supprimerPaiement(change.entityId, std::move(garder));
+    };
+    hooks.context = [](const RefusedChange& change) {
+        return QStringLiteral("Paiement ") + change.entityId +
+               QStringLiteral(" non relu après un refus : il reprend son état d'avant");
+    };
+    return hooks;
+}
+
+// A schedule as the service gives that of its class and year.
+PutBackHooks<GrilleTarifaireDto> grillesRemises(std::shared_ptr<FraisRemoteDataSource> remote,
+                                                std::shared_ptr<FraisLocalDataSource> local) {
+    PutBackHooks<GrilleTarifaireDto> hooks;
+    hooks.stored = [local](const RefusedChange& change) -> QCoro::Task<std::optional<GrilleTarifaireDto>> {
+        auto lecture = local->obtenirGrille(change.entityId);
         const std::optional<GrilleTarifaire> locale = co_await std::move(lecture);
-        if (!locale)
-            continue;
-        auto demande = readServiceCopy(remote->obtenirGrillePourClasse(locale->anneeAcademique, locale->classeId),
-                                       QStringLiteral("Grille ") + id +
-                                           QStringLiteral(" non relue après un refus : elle reprend son état d'avant"));
-        ServiceCopy<GrilleTarifaireDto> recue = co_await std::move(demande);
-        if (recue.absent || (!recue.record && refus.isCreation())) {
-            auto retrait = local->supprimerGrille(id, regles.removing);
-            co_await std::move(retrait);
-        } else if (recue.record) {
-            auto copie =
-                local->cacherGrille(GrilleTarifaireDtoMapper::toEntity(*recue.record), {}, id, regles.keepLocal);
-            co_await std::move(copie);
-        } else if (const std::optional<GrilleTarifaireDto> avant = heldBeforeChange(
-                       std::optional<GrilleTarifaireDto>(GrilleTarifaireEntityMapper::toDto(*locale)), refus)) {
-            auto copie = local->cacherGrille(GrilleTarifaireDtoMapper::toEntity(*avant), {}, id, regles.keepLocal);
-            co_await std::move(copie);
-            regles.guessed(refus);
-        }
-    }
+        co_return locale ? std::optional(GrilleTarifaireEntityMapper::toDto(*locale)) : std::nullopt;
+    };
+    hooks.read = [remote,
+                  stored = hooks.stored](const RefusedChange& change) -> QCoro::Task<std::optional<GrilleTarifaireDto>> {
+        auto lecture = stored(change);
+        const std::optional<GrilleTarifaireDto> locale = co_await std::move(lecture);
+        const QString annee = champ(locale ? locale->anneeAcademique : QString(), change, "anneeAcademique");
+        const QString classe = champ(locale ? locale->classeId : QString(), change, "classeId");
+        if (annee.isEmpty() || classe.isEmpty())
+            co_return std::nullopt;
+        auto grille = readOne(remote->obtenirGrillePourClasse(annee, classe));
+        co_return co_await std::move(grille);
+    };
+    hooks.write = [local](const RefusedChange& change, GrilleTarifaireDto grille, nlohmann::ordered_json,
+                          SyncQueueDao::KeepLocal garder) {
+        return local->cacherGrille(GrilleTarifaireDtoMapper::toEntity(grille), {}, change.entityId, std::move(garder));
+    };
+    hooks.remove = [local](const RefusedChange& change, SyncQueueDao::KeepLocal garder) {
+        return local->supprimerGrille(change.entityId, std::move(garder));
+    };
+    hooks.context = [](const RefusedChange& change) {
+        return QStringLiteral("Grille ") + change.entityId +
+               QStringLiteral(" non relue après un refus : elle reprend son état d'avant");
+    };
+    return hooks;
 }
 
 QCoro::Task<Result<Recorded<Paiement>>> changerStatut(Parts parts, QString paiementId,
@@ -477,18 +466,12 @@ QCoro::Task<> garderGrille(Parts parts, GrilleTarifaire recue, QString envoyee,
 
 RecordSettlement paiementSettlement(std::shared_ptr<FraisRemoteDataSource> remote,
                                    std::shared_ptr<FraisLocalDataSource> local) {
-    return [remote = std::move(remote), local = std::move(local)](std::vector<RefusedChange> refuses,
-                                                                  PutBackRules regles) {
-        return remettrePaiements(remote, local, std::move(refuses), std::move(regles));
-    };
+    return settlementOf(paiementsRemis(std::move(remote), std::move(local)));
 }
 
 RecordSettlement grilleSettlement(std::shared_ptr<FraisRemoteDataSource> remote,
                                   std::shared_ptr<FraisLocalDataSource> local) {
-    return [remote = std::move(remote), local = std::move(local)](std::vector<RefusedChange> refuses,
-                                                                  PutBackRules regles) {
-        return remettreGrilles(remote, local, std::move(refuses), std::move(regles));
-    };
+    return settlementOf(grillesRemises(std::move(remote), std::move(local)));
 }
 
 QCoro::Task<Result<std::vector<GrilleTarifaire>>> FraisRepositoryImpl::listerGrilles(QString anneeAcademique,
@@ -523,7 +506,8 @@ QCoro::Task<Result<Recorded<GrilleTarifaire>>> FraisRepositoryImpl::enregistrerG
     ecriture.changes.push_back({.entityType = entiteGrille,
                                 .entityId = id,
                                 .operation = creation ? QStringLiteral("create") : QStringLiteral("update"),
-                                .payload = envoyee.toJson()});
+                                .payload = envoyee.toJson(),
+                                .fromForm = true});
     ecriture.writeLocal = [parts, grille](QueueEntries entrees) {
         return ecrireGrille(parts, grille, entrees);
     };
