@@ -236,12 +236,11 @@ TEST_F(DemoJournal, AQueuedValidationOfAPaymentCancelledMeanwhileIsRefusedInTheJ
     EXPECT_TRUE(record.value("validePar", Json()).is_null());
     const auto ligneEnFile = run(
         scope->read(databaseProvider)
-            ->query(QStringLiteral("SELECT status, refused, last_error FROM sync_queue WHERE entity_id = ?"),
+            ->query(QStringLiteral("SELECT status, last_error FROM sync_queue WHERE entity_id = ?"),
                     {p.id}));
     ASSERT_EQ(ligneEnFile.size(), 1u);
-    EXPECT_EQ(ligneEnFile[0].at(0).text(), QStringLiteral("failed"));
-    EXPECT_EQ(ligneEnFile[0].at(1).integer(), 1);
-    EXPECT_EQ(ligneEnFile[0].at(2).text(), QStringLiteral("Ce paiement est déjà annulé."));
+    EXPECT_EQ(ligneEnFile[0].at(0).text(), QStringLiteral("put_back"));
+    EXPECT_EQ(ligneEnFile[0].at(1).text(), QStringLiteral("Ce paiement est déjà annulé."));
 
     // Once the student's account is read again, the journal shows the service's record.
     ASSERT_TRUE(run(scope->read(fraisRepositoryProvider)->obtenirDossierEleve(p.anneeAcademique, p.eleveId))

@@ -20,7 +20,10 @@
 // refusal marked and the program ended before its put-back (then started again), and the head
 // moving a followed student to another class, the classes' head counts checked after every step;
 // and, from a stream of their own, a subject's or a period's label changed from its list by the head
-// or the censor, the list's refresh crossing the changes that wait.
+// or the censor, the list's refresh crossing the changes that wait; and, from a fourth stream, a run
+// whose session ends after a drawn number of the store's statements, the service answering again
+// after a silence (what waited behind an unread refusal then goes), and the relay answering 503 to
+// every change. After every step, no row is left being sent.
 // A payment refused in a run takes with it the cancellation or validation made after it, whoever
 // made it.
 //
@@ -205,7 +208,14 @@ enum class Kind {
     assign,
     // A subject's or a period's label changed from its list as read.
     subject,
-    period
+    period,
+    // A run of the signed-in account whose session ends after a number of the store's statements;
+    // then the same account signs in again.
+    cut,
+    // The service, silent a moment, answers again: the run its return starts.
+    back,
+    // The relay answers every change 503, as a service that cannot take them now; reads pass.
+    unavailable
 };
 
 const QString kDejaAnnule = QStringLiteral("Ce paiement est déjà annulé.");
@@ -239,7 +249,8 @@ public:
     explicit Generator(std::uint32_t seed)
         : random_(seed)
         , extra_(seed * 7919u + 17u)
-        , labels_(seed ^ 0x5u) {}
+        , labels_(seed ^ 0x5u)
+        , breaks_(seed * 104729u + 3u) {}
 
     int below(int n) { return static_cast<int>(random_() % static_cast<std::uint32_t>(n)); }
 
@@ -346,6 +357,7 @@ private:
     // as they were, the added ones between them.
     std::mt19937 extra_;
     std::mt19937 labels_; // the subjects' and periods' label changes
+    std::mt19937 breaks_; // runs cut short, the service's returns
 
 public:
     // A step drawn after the main one, or none: the relay refusing and answering no read, a run
@@ -365,6 +377,20 @@ public:
         } else {
             return std::nullopt;
         }
+        return s;
+    }
+
+    // Now and then, a run of the signed-in account cut short after a number of the store's
+    // statements (its session ended under it), or the service answering again after a silence.
+    std::optional<Step> interruption(int account) {
+        const int r = static_cast<int>(breaks_() % 100u);
+        const int statements = static_cast<int>(breaks_() % 60u);
+        if (account < 0 || r >= 16)
+            return std::nullopt;
+        Step s;
+        s.account = account;
+        s.kind = r < 7 ? Kind::cut : r < 12 ? Kind::back : Kind::unavailable;
+        s.pick = statements;
         return s;
     }
 
@@ -666,6 +692,82 @@ protected:
         perform(s, number);
         noteRows(s, number, before);
         checkHeadCounts(number);
+        checkNothingBeingSent(number);
+    }
+
+    // Once a step's work has ended, no row is being sent: whatever ended its run, each row was
+    // answered or waits again.
+    void checkNothingBeingSent(int number) {
+        const qint64 sending = run(db->query(QStringLiteral("SELECT COUNT(*) FROM sync_queue WHERE status = 'syncing'")))[0]
+                                   .at(0)
+                                   .integer();
+        if (sending > 0)
+            problems.push_back(QStringLiteral("step %1: %2 rows still being sent after the step").arg(number).arg(sending));
+    }
+
+    // The run of the signed-in account, its session ended once the store ran `s.pick` statements of
+    // it (or the run ended first); then the account signs in again.
+    void cut(Step& s, int number) {
+        (void)number;
+        if (signedIn < 0 || !engine) {
+            s.outcome = QStringLiteral("nobody signed in");
+            return;
+        }
+        const int account = signedIn;
+        const qint64 start = db->statementCount();
+        engine->synchronizeInBackground();
+        spinUntil([&] { return db->statementCount() >= start + s.pick || !engine->isBusy(); }, 10000);
+        const bool busy = engine->isBusy();
+        QString started;
+        signIn(account, started);
+        s.outcome = QStringLiteral("%1 after %2 statements; started again: %3")
+                        .arg(busy ? QStringLiteral("cut") : QStringLiteral("ended"))
+                        .arg(db->statementCount() - start)
+                        .arg(started);
+    }
+
+    // The account's rows waiting behind nothing but a refusal whose put-back has not read the
+    // service's copy.
+    std::vector<qint64> behindUnreadRefusals(const QString& author) {
+        std::vector<qint64> ids;
+        for (const auto& row : run(db->query(
+                 QStringLiteral("SELECT s.id FROM sync_queue s WHERE s.author_id = ? AND s.status IN ('pending', 'failed') "
+                                "AND EXISTS (SELECT 1 FROM sync_queue r WHERE r.record_key = s.record_key AND r.id < s.id "
+                                "AND r.status IN ('refused', 'refused_seen', 'guessed', 'guessed_seen')) "
+                                "AND NOT EXISTS (SELECT 1 FROM sync_queue o WHERE o.record_key = s.record_key AND "
+                                "o.id < s.id AND o.status IN ('pending', 'failed', 'syncing'))"),
+                 {author})))
+            ids.push_back(row.at(0).integer());
+        return ids;
+    }
+
+    // The service leaves a request unanswered, then answers one: its return. Online with the relay
+    // passing, the run it starts reads the refusals' copies and sends what waited behind them.
+    void back(Step& s, int number) {
+        if (signedIn < 0 || !engine) {
+            s.outcome = QStringLiteral("nobody signed in");
+            return;
+        }
+        const QString author = QString::fromLatin1(kAccounts[static_cast<std::size_t>(signedIn)].id);
+        const std::vector<qint64> behind = behindUnreadRefusals(author);
+        const auto reach = viaRelay->reach();
+        reach->noteUnanswered(false);
+        static_cast<void>(run(async::settle(viaRelay->client().get(QStringLiteral("/health")))));
+        settle();
+        async::settleWithin([] { return async::detachedTasks().running() == 0; }, 10s);
+        drainEvents();
+        s.outcome = QStringLiteral("%1 behind an unread refusal").arg(behind.size());
+        if (!source->up || relay.mode() != Mode::Pass || reach->unanswered())
+            return;
+        qint64 left = 0;
+        for (const auto& row : run(db->query(QStringLiteral("SELECT id FROM sync_queue WHERE status IN ('pending', "
+                                                             "'failed')"))))
+            left += std::count(behind.begin(), behind.end(), row.at(0).integer());
+        if (left > 0)
+            problems.push_back(QStringLiteral("step %1: the service's return left %2 changes waiting behind an "
+                                              "unread refusal")
+                                   .arg(number)
+                                   .arg(left));
     }
 
     void perform(Step& s, int number) {
@@ -677,7 +779,12 @@ protected:
             source->up = s.up;
             break;
         case Kind::relay:
+            relay.refuseOnly({}, 422);
             relay.setMode(s.mode);
+            break;
+        case Kind::unavailable:
+            relay.refuseOnly({}, 503);
+            relay.setMode(Mode::Refuse);
             break;
         case Kind::run: {
             const SyncReport report = run(engine->synchronize());
@@ -724,6 +831,12 @@ protected:
         case Kind::period:
             period(s, number);
             break;
+        case Kind::cut:
+            cut(s, number);
+            break;
+        case Kind::back:
+            back(s, number);
+            break;
         }
         settle();
         clock.advanceMs(1000);
@@ -760,7 +873,7 @@ protected:
     std::vector<QueuedRow> rowsAfter(qint64 after) {
         return run(db->run([after](sql::Connection& c) {
             std::vector<QueuedRow> rows;
-            c.forEachRow(QStringLiteral("SELECT id, entity_type, entity_id, operation, payload, status, refused FROM "
+            c.forEachRow(QStringLiteral("SELECT id, entity_type, entity_id, operation, payload, status FROM "
                                         "sync_queue WHERE id > ? ORDER BY id"),
                          {after}, [&rows](const sql::RowCursor& r) {
                              QueuedRow row;
@@ -771,8 +884,8 @@ protected:
                              if (!r.isNull(4))
                                  row.payload = Json::parse(r.text(4).toStdString(), nullptr, false);
                              const QString status = r.text(5);
-                             row.refused = status == QLatin1String("conflict") ||
-                                           (status == QLatin1String("failed") && r.integer(6) != 0);
+                             row.refused = status != QLatin1String("pending") && status != QLatin1String("failed") &&
+                                           status != QLatin1String("syncing");
                              row.pending = !row.refused;
                              rows.push_back(std::move(row));
                          });
@@ -1386,6 +1499,15 @@ protected:
             text += who + QStringLiteral(": the periods' list read, label of %1 := %2")
                               .arg(periodes[static_cast<std::size_t>(s.student)], s.lieu);
             break;
+        case Kind::cut:
+            text += who + QStringLiteral(": a run whose session ends after %1 statements").arg(s.pick);
+            break;
+        case Kind::back:
+            text += QStringLiteral("the service answers again after a silence");
+            break;
+        case Kind::unavailable:
+            text += QStringLiteral("the relay answers 503 to every change");
+            break;
         }
         if (!s.outcome.isEmpty())
             text += QStringLiteral(" → ") + s.outcome;
@@ -1534,6 +1656,10 @@ TEST_P(QueueModel, EveryRecordEndsWithItsLastAcknowledgedChange) {
         }
         if (std::optional<Step> label = generator.label(static_cast<int>(steps.size()), signedIn)) {
             steps.push_back(*label);
+            execute(steps.back(), static_cast<int>(steps.size()) - 1);
+        }
+        if (std::optional<Step> interruption = generator.interruption(signedIn)) {
+            steps.push_back(*interruption);
             execute(steps.back(), static_cast<int>(steps.size()) - 1);
         }
     }

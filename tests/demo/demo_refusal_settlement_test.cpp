@@ -259,6 +259,39 @@ TEST_F(RefusalSettlement, AFormSavedOverAGuessedPutBackCarriesTheServicesStatusO
     EXPECT_EQ(run(EleveLocalDataSourceImpl(db).obtenirParId(id))->statut, autre);
 }
 
+// A change kept behind a refusal whose put-back could not read the service's copy: when the service
+// answers again after a silence, the run its return starts reads the copy and then sends the change,
+// with no run asked for.
+TEST_F(RefusalSettlement, TheServicesReturnSendsTheChangeThatWaitedBehindAnUnreadRefusal) {
+    const QString id = student();
+    signInAs("directeur@korvane.test");
+    const Eleve tenu = run(scope->read(obtenirEleveUseCaseProvider)->call(id)).value();
+    const StatutEleve autre = tenu.statut == StatutEleve::redoublant ? StatutEleve::inscrit : StatutEleve::redoublant;
+    relay.setMode(Mode::LoseAnswer);
+    ASSERT_TRUE(run(scope->read(archiverEleveUseCaseProvider)->call({id, autre})).isSuccess());
+    relay.setMode(Mode::RefuseUnread);
+    EXPECT_EQ(synchronize().failedCount, 1);
+
+    // Kept while the service drops what reaches it.
+    relay.setMode(Mode::Drop);
+    ASSERT_TRUE(saveLieu(id, QStringLiteral("Tessaoua")).value().deferred.waits);
+    async::settleWithin([] { return async::detachedTasks().running() == 0; }, 10s);
+    drainEvents();
+    ASSERT_NE(lieuOnService(id), QStringLiteral("Tessaoua"));
+
+    // The service answers again.
+    relay.setMode(Mode::Pass);
+    const auto reach = viaRelay->reach();
+    reach->noteUnanswered(false);
+    static_cast<void>(run(async::settle(viaRelay->client().get(QStringLiteral("/health")))));
+    ASSERT_FALSE(reach->unanswered());
+    drainEvents();
+    async::settleWithin([] { return async::detachedTasks().running() == 0; }, 10s);
+    settle();
+    EXPECT_EQ(lieuOnService(id), QStringLiteral("Tessaoua"));
+    EXPECT_EQ(run(engine->ownState()).waiting, 0);
+}
+
 // A queued row whose payload cannot be read is refused at once, in a sentence that says why, and
 // holds back neither the reads of its student nor the later change of it.
 TEST_F(RefusalSettlement, AnUnreadableRowIsRefusedAtOnceAndHoldsNothingBack) {
@@ -287,16 +320,13 @@ TEST_F(RefusalSettlement, AnUnreadableRowIsRefusedAtOnceAndHoldsNothingBack) {
 
 namespace {
 
-// The queue rows of a record, as "<entity type> <status> <refused> <settled>" in the order made.
+// The queue rows of a record, as "<entity type> <state>" in the order made.
 std::vector<std::string> queueRowsOf(const std::shared_ptr<AppDatabase>& db, const QString& key) {
     return run(db->run([key](sql::Connection& c) {
         std::vector<std::string> rows;
-        c.forEachRow(QStringLiteral("SELECT entity_type, status, refused, settled FROM sync_queue WHERE record_key = ? "
-                                    "ORDER BY id"),
+        c.forEachRow(QStringLiteral("SELECT entity_type, status FROM sync_queue WHERE record_key = ? ORDER BY id"),
                      {key}, [&rows](const sql::RowCursor& r) {
-                         rows.push_back((r.text(0) + QLatin1Char(' ') + r.text(1) + QLatin1Char(' ') +
-                                         QString::number(r.integer(2)) + QLatin1Char(' ') + QString::number(r.integer(3)))
-                                            .toStdString());
+                         rows.push_back((r.text(0) + QLatin1Char(' ') + r.text(1)).toStdString());
                      });
         return rows;
     }));
@@ -342,7 +372,7 @@ TEST_F(RefusalSettlement, ARefusedCreationTakesTheChangesThatFollowedItWhoeverMa
     EXPECT_FALSE(dansLeJournal(valide));
     for (const QString& id : {annule, valide})
         EXPECT_EQ(queueRowsOf(db, SyncQueueDao::recordKey(QStringLiteral("paiement"), id)),
-                  (std::vector<std::string>{"paiement failed 1 1", "paiement failed 1 1"}))
+                  (std::vector<std::string>{"paiement put_back", "paiement put_back"}))
             << "the creation and the change after it, refused and settled";
     SyncQueueDao caissier(*db, QStringLiteral("usr_caissier"));
     SyncQueueDao comptable(*db, QStringLiteral("usr_comptable"));
@@ -384,7 +414,7 @@ TEST_F(RefusalSettlement, ARefusedClassCreationTakesItsEditWithIt) {
     EXPECT_EQ(synchronize().failedCount, 1);
     EXPECT_FALSE(run(classes.obtenirParId(classe.id))) << "out of the store in the same run";
     EXPECT_EQ(queueRowsOf(db, SyncQueueDao::recordKey(QStringLiteral("classe"), classe.id)),
-              (std::vector<std::string>{"classe failed 1 1", "classe failed 1 1"}));
+              (std::vector<std::string>{"classe put_back", "classe put_back"}));
     relay.setMode(Mode::Pass);
     const SyncReport ensuite = synchronize();
     EXPECT_EQ(ensuite.pushedCount + ensuite.failedCount, 0);
@@ -426,12 +456,13 @@ TEST_F(RefusalSettlement, ARefusedChangeIsUndoneThoughTheServicesCopyCannotBeRea
         EXPECT_EQ(enStock->statut, StatutPaiement::enregistre) << "as the store held it before";
         EXPECT_TRUE(dansLeJournal(id));
         const QString cle = SyncQueueDao::recordKey(QStringLiteral("paiement"), id);
-        EXPECT_EQ(queueRowsOf(db, cle), std::vector<std::string>{"paiement failed 1 2"})
+        EXPECT_EQ(queueRowsOf(db, cle),
+                  std::vector<std::string>{enLigne ? "paiement guessed_seen" : "paiement guessed"})
             << "read again once the service answers";
         relay.setMode(Mode::Pass);
         synchronize();
         EXPECT_EQ(queueRowsOf(db, cle),
-                  enLigne ? std::vector<std::string>{} : std::vector<std::string>{"paiement failed 1 1"});
+                  enLigne ? std::vector<std::string>{} : std::vector<std::string>{"paiement put_back"});
         EXPECT_EQ(run(frais.obtenirPaiement(id))->statut, StatutPaiement::enregistre);
     }
 }
@@ -549,8 +580,7 @@ TEST_F(RefusalSettlement, ARefusalLeftUnsettledIsSettledAtTheNextStart) {
     async::settleWithin([] { return async::detachedTasks().running() == 0; }, 10s);
     EXPECT_EQ(lieuInStore(id), tenu) << "put back at the start";
     EXPECT_EQ(queueRowsOf(db, SyncQueueDao::recordKey(QStringLiteral("eleve"), id)),
-              (std::vector<std::string>{"eleve failed 1 1", "parent failed 1 1", "parent failed 1 1"}))
-        << "its parents refused with it";
+              (std::vector<std::string>{"eleve put_back"}));
     const SyncReport ensuite = synchronize();
     EXPECT_EQ(ensuite.pushedCount + ensuite.failedCount, 0);
     EXPECT_EQ(lieuOnService(id), tenu);

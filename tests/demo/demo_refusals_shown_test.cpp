@@ -138,11 +138,8 @@ TEST_F(RefusalsShown, TheSyncButtonListsARefusedPaymentUntilItsAuthorHasSeenIt) 
         << bouton->texteStatut().toStdString();
     EXPECT_EQ(run(engine->ownState()).refused, 0);
     EXPECT_TRUE(run(engine->refusalsToShow()).empty());
-    EXPECT_EQ(run(db->query(QStringLiteral("SELECT COUNT(*) FROM sync_queue WHERE refused = 1")))[0]
-                  .at(0)
-                  .integer(),
-              1)
-        << "the row stays, seen";
+    EXPECT_EQ(run(db->query(QStringLiteral("SELECT COUNT(*) FROM sync_queue")))[0].at(0).integer(), 0)
+        << "seen and put back, the row leaves the queue";
     // Pressed again, the button runs and lists nothing.
     QTest::mouseClick(bouton, Qt::LeftButton);
     settle();

@@ -70,8 +70,10 @@ protected:
             return fail(pris.failure());
         return Result<Paiement>::success(pris.value().value);
     }
+    // Every row of the queue, refused ones included.
     std::vector<SyncQueueRow> enFile() {
-        return run(run_->scope().read(syncQueueDaoProvider)->findPending(100));
+        return run(run_->scope().read(syncQueueDaoProvider)->attachedDatabase().select<SyncQueueTable>(
+            {}, {sql::asc(QStringLiteral("id"))}));
     }
     int reponses(const char* method, const char* path, int status, const char* compte) const {
         int n = 0;
@@ -287,7 +289,7 @@ TEST_F(DemoSharedStore, TheTeachersRefusedChangeIsNeverSentUnderTheCensorsRights
     EXPECT_EQ(reponses("POST", "/sync/push", 200, "enseignant@korvane.test"), 1);
     ASSERT_EQ(changeEleve().size(), 1u);
     const QString refus = QStringLiteral("Vous n'avez pas le droit de modifier les élèves.");
-    EXPECT_EQ(changeEleve()[0].status(), "failed");
+    EXPECT_EQ(changeEleve()[0].status(), "put_back");
     EXPECT_EQ(changeEleve()[0].lastError(), refus);
     EXPECT_EQ(lieuAuService(), avant);
 
@@ -297,7 +299,7 @@ TEST_F(DemoSharedStore, TheTeachersRefusedChangeIsNeverSentUnderTheCensorsRights
     EXPECT_EQ(lieuAuService(), avant);
     EXPECT_EQ(enFile().size(), 1u) << "the parents behind the refused change went with it";
     ASSERT_EQ(changeEleve().size(), 1u);
-    EXPECT_EQ(changeEleve()[0].status(), "failed");
+    EXPECT_EQ(changeEleve()[0].status(), "put_back");
     EXPECT_EQ(changeEleve()[0].retryCount(), 1);
     EXPECT_EQ(changeEleve()[0].lastError(), refus);
 }

@@ -161,7 +161,7 @@ TEST_F(EleveRepository_, PruningSparesWaitingQueueEntriesOnlyForTheEmptyFilter) 
     entree("pending", "pending");
     entree("failed", "failed");
     entree("syncing", "syncing");
-    entree("conflict", "conflict");
+    entree("conflict", "put_back");
     // A waiting entry of another kind spares nobody.
     run(queue->enqueue({.entityId = QStringLiteral("ailleurs"),
                         .entityType = QStringLiteral("classe"),

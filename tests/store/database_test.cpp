@@ -149,17 +149,57 @@ TEST_F(Opening, AQueueOfTheEarlierShapeGainsTheAuthorColumnAndKeepsItsRows) {
             EXPECT_EQ(scalar("PRAGMA user_version"), "5");
             EXPECT_EQ(scalar("SELECT group_concat(name) FROM pragma_table_info('sync_queue')"),
                       "id,entity_type,entity_id,operation,payload,timestamp,retry_count,last_error,status,"
-                      "author_id,refused,record_key,held_before,settled,refusal_seen");
+                      "author_id,record_key,held_before");
             EXPECT_EQ(scalar("SELECT group_concat(entity_id || ' ' || status || ' ' || ifnull(author_id, 'NULL') || "
-                             "' ' || refused || ' ' || replace(record_key, char(31), '/'), ', ') FROM sync_queue"),
-                      "pmt_1 failed NULL 0 paiement/pmt_1, n_1 pending NULL 0 note/el_1/mc_1/per_1, "
-                      "n_2 pending NULL 0 note/n_2");
+                             "' ' || replace(record_key, char(31), '/'), ', ') FROM sync_queue"),
+                      "pmt_1 failed NULL paiement/pmt_1, n_1 pending NULL note/el_1/mc_1/per_1, "
+                      "n_2 pending NULL note/n_2");
             EXPECT_EQ(scalar("SELECT replace(record_key, char(31), '/') FROM sync_queue WHERE entity_id = 'n_1'"),
                       SyncQueueDao::gradeKey(QStringLiteral("el_1"), QStringLiteral("mc_1"), QStringLiteral("per_1"))
                           .replace(QLatin1Char('\x1f'), QLatin1Char('/'))
                           .toStdString());
             db_.reset();
         }
+    }
+}
+
+// A queue that said a row's state in four columns opens with each row in the one state it was in:
+// waiting or being sent as it was, a refusal by how far its put-back went and whether its author
+// saw it; a refusal put back and seen goes, and the three columns with it.
+TEST_F(Opening, AQueueOfTheFourStateColumnsKeepsEachRowsState) {
+    db_.reset();
+    QFile::remove(filePath());
+    {
+        auto raw = handMadeFile();
+        raw->exec(test::kQueueWithoutAuthors);
+        for (const char* column : {"author_id TEXT NULL", "refused INTEGER NOT NULL DEFAULT 0", "record_key TEXT NULL",
+                                   "held_before TEXT NULL", "settled INTEGER NOT NULL DEFAULT 1",
+                                   "refusal_seen INTEGER NOT NULL DEFAULT 0"})
+            raw->exec(std::string("ALTER TABLE sync_queue ADD COLUMN ") + column);
+        // entity_id: what the row should become.
+        raw->exec("INSERT INTO sync_queue (entity_type, entity_id, operation, timestamp, status, refused, settled, "
+                  "refusal_seen) VALUES "
+                  "('eleve', 'pending', 'update', 1, 'pending', 0, 1, 0), "
+                  "('eleve', 'syncing', 'update', 2, 'syncing', 0, 1, 0), "
+                  "('eleve', 'failed', 'update', 3, 'failed', 0, 1, 0), "
+                  "('eleve', 'refused', 'update', 4, 'failed', 1, 0, 0), "
+                  "('eleve', 'refused_seen', 'update', 5, 'conflict', 1, 0, 1), "
+                  "('eleve', 'guessed', 'update', 6, 'failed', 1, 2, 0), "
+                  "('eleve', 'guessed_seen', 'update', 7, 'failed', 1, 2, 1), "
+                  "('eleve', 'put_back', 'update', 8, 'conflict', 1, 1, 0), "
+                  "('eleve', 'gone', 'update', 9, 'failed', 1, 1, 1)");
+        raw->exec("PRAGMA user_version = 5");
+    }
+    for (int opening = 1; opening <= 2; ++opening) {
+        SCOPED_TRACE(opening);
+        openNow();
+        EXPECT_EQ(scalar("SELECT group_concat(name) FROM pragma_table_info('sync_queue')"),
+                  "id,entity_type,entity_id,operation,payload,timestamp,retry_count,last_error,status,"
+                  "author_id,record_key,held_before");
+        EXPECT_EQ(scalar("SELECT group_concat(entity_id || '=' || status, ' ') FROM sync_queue"),
+                  "pending=pending syncing=syncing failed=failed refused=refused refused_seen=refused_seen "
+                  "guessed=guessed guessed_seen=guessed_seen put_back=put_back");
+        db_.reset();
     }
 }
 

@@ -34,8 +34,8 @@ const char* const expected[18] = {
     "\"entity_type\" TEXT NOT NULL, \"entity_id\" TEXT NOT NULL, \"operation\" TEXT NOT NULL, \"payload\" "
     "TEXT NULL, "
     "\"timestamp\" INTEGER NOT NULL, \"retry_count\" INTEGER NOT NULL DEFAULT 0, \"last_error\" TEXT NULL, "
-    "\"status\" TEXT NOT NULL DEFAULT 'pending', \"author_id\" TEXT NULL, \"refused\" INTEGER NOT NULL DEFAULT 0, "
-    "\"record_key\" TEXT NULL, \"held_before\" TEXT NULL, \"settled\" INTEGER NOT NULL DEFAULT 1);",
+    "\"status\" TEXT NOT NULL DEFAULT 'pending', \"author_id\" TEXT NULL, "
+    "\"record_key\" TEXT NULL, \"held_before\" TEXT NULL);",
     // audit_logs
     "CREATE TABLE IF NOT EXISTS \"audit_logs\" (\"id\" TEXT NOT NULL, \"user_id\" TEXT NULL, \"user_email\" "
     "TEXT NULL, "

@@ -54,8 +54,8 @@ TEST(Rows, TextFormNamesTheClassAndEveryFieldInOrder) {
     EXPECT_TRUE(ctext.startsWith("UsersTableCompanion(id: u1, email: absent, ")) << ctext.toStdString();
     EXPECT_TRUE(ctext.contains("etablissementId: null, telephone: absent")) << ctext.toStdString();
     EXPECT_TRUE(ctext.endsWith("derniereSynchronisation: absent, rowid: absent)")) << ctext.toStdString();
-    EXPECT_TRUE(SyncQueueTableCompanion{}.toString().endsWith("status: absent, authorId: absent, refused: absent, recordKey: absent, "
-                                                           "heldBefore: absent, settled: absent)"));
+    EXPECT_TRUE(SyncQueueTableCompanion{}.toString().endsWith("status: absent, authorId: absent, recordKey: absent, "
+                                                           "heldBefore: absent)"));
 }
 
 TEST(Rows, EqualityAndHashCoverEveryFieldAndTheDateTimesKind) {

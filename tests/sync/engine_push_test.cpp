@@ -115,13 +115,13 @@ TEST_F(EnginePush, TheBodyNamesEachRowAndEveryResultIsAppliedToItsRow) {
     EXPECT_EQ(rows.size(), 4u);
     EXPECT_FALSE(rows.count(applied));
     EXPECT_FALSE(rows.count(appliedWithText));
-    EXPECT_EQ(rows[conflict].status, "conflict");
+    EXPECT_EQ(rows[conflict].status, "put_back");
     EXPECT_EQ(rows[conflict].lastError, "Matricule existe déjà");
     EXPECT_EQ(rows[conflict].retryCount, 0);
-    EXPECT_EQ(rows[refused].status, "failed");
+    EXPECT_EQ(rows[refused].status, "put_back");
     EXPECT_EQ(rows[refused].lastError, "Montant invalide");
     EXPECT_EQ(rows[refused].retryCount, 1);
-    EXPECT_EQ(rows[noText].status, "failed");
+    EXPECT_EQ(rows[noText].status, "put_back");
     EXPECT_EQ(rows[noText].lastError, "Échec");
     EXPECT_EQ(rows[noResult].status, "failed");
     EXPECT_EQ(rows[noResult].lastError, "Pas de résultat serveur");
@@ -213,20 +213,21 @@ TEST_F(EnginePush, EachRequestsOutcomesAreWrittenAsItsAnswerComesBack) {
 }
 
 TEST_F(EnginePush, ARefusalIsAConflictOnlyWhenItsTextDoesNotJustSaySomethingIsMissing) {
-    const std::vector<std::pair<std::optional<std::string>, const char*>> cases{
-        {"Élève inexistant", "failed"},
-        {"La classe n'existe pas", "failed"},
-        {"La classe n’existe pas", "failed"},
-        {"Parent does NOT EXIST", "failed"},
-        {"unique constraint failed", "failed"},
-        {std::nullopt, "failed"},
-        {"Matricule existe déjà", "conflict"},
-        {"Doublon détecté", "conflict"},
-        {"Doublons", "conflict"},
-        {"DUPLICATE entry", "conflict"},
-        {"Violation de contrainte", "conflict"},
-        {"Already Exists", "conflict"},
-        {"Classe inexistante, matricule existe déjà", "conflict"},
+    // Whether the refusal counts as a conflict.
+    const std::vector<std::pair<std::optional<std::string>, bool>> cases{
+        {"Élève inexistant", false},
+        {"La classe n'existe pas", false},
+        {"La classe n’existe pas", false},
+        {"Parent does NOT EXIST", false},
+        {"unique constraint failed", false},
+        {std::nullopt, false},
+        {"Matricule existe déjà", true},
+        {"Doublon détecté", true},
+        {"Doublons", true},
+        {"DUPLICATE entry", true},
+        {"Violation de contrainte", true},
+        {"Already Exists", true},
+        {"Classe inexistante, matricule existe déjà", true},
     };
     Json results = Json::array();
     std::vector<qint64> ids;
@@ -240,9 +241,9 @@ TEST_F(EnginePush, ARefusalIsAConflictOnlyWhenItsTextDoesNotJustSaySomethingIsMi
     auto rows = storedById();
     for (std::size_t i = 0; i < cases.size(); ++i) {
         const auto& row = rows[ids[i]];
-        EXPECT_EQ(row.status, cases[i].second) << cases[i].first.value_or("(none)");
+        EXPECT_EQ(row.status, "put_back") << cases[i].first.value_or("(none)");
         EXPECT_EQ(row.lastError, cases[i].first.value_or("Échec"));
-        EXPECT_EQ(row.retryCount, std::string(cases[i].second) == "failed" ? 1 : 0);
+        EXPECT_EQ(row.retryCount, cases[i].second ? 0 : 1) << cases[i].first.value_or("(none)");
     }
     EXPECT_EQ(report.failedCount, 6);
     EXPECT_EQ(report.conflictCount, 7);
@@ -279,7 +280,7 @@ TEST_F(EnginePush, ARowThatIsNotTheTextOfAnObjectIsRefusedAtOnceAndHoldsNothingB
     ASSERT_EQ(rows.size(), 2u);
     EXPECT_EQ(rows.count(list), 0u) << "its record's later change applied: the refused row goes";
     for (qint64 id : {notJson, nullText}) {
-        EXPECT_EQ(rows[id].status, "failed");
+        EXPECT_EQ(rows[id].status, "put_back");
         EXPECT_EQ(rows[id].lastError, "Modification illisible : son contenu enregistré sur ce poste n'est pas un "
                                       "objet JSON ; elle ne peut pas être envoyée au serveur.");
         EXPECT_EQ(rows[id].retryCount, 1);
@@ -356,9 +357,9 @@ TEST_F(EnginePush, ARefusedChangeIsSettledOnceKeepsALaterChangeAndIsNeverSentAga
     EXPECT_EQ(settled->back().operation, QStringLiteral("update"));
     auto rows = storedById();
     EXPECT_EQ(rows.count(edited), 0u) << "gone once the later change held";
-    EXPECT_EQ(rows[created].status, "failed");
+    EXPECT_EQ(rows[created].status, "put_back");
     EXPECT_EQ(rows[created].retryCount, 1);
-    EXPECT_EQ(rows[duplicate].status, "conflict");
+    EXPECT_EQ(rows[duplicate].status, "put_back");
     EXPECT_EQ(run(queue.ownState()).firstRefusal, QStringLiteral("Données refusées.")) << "in the service's words";
 }
 
@@ -642,7 +643,7 @@ TEST_F(EnginePush, AChangeOfARecordGoesOnlyAfterTheServiceAnsweredTheOneBeforeIt
     EXPECT_EQ(opIds(sent[0]), queueIds({created, other}));
     EXPECT_EQ(opIds(sent[1]), queueIds({firstChange}));
     auto rows = storedById();
-    EXPECT_EQ(rows[firstChange].status, "failed");
+    EXPECT_EQ(rows[firstChange].status, "put_back");
     EXPECT_EQ(rows[secondChange].status, "pending"); // never taken, never counted
     EXPECT_EQ(rows[secondChange].retryCount, 0);
 

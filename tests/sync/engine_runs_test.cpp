@@ -391,7 +391,7 @@ TEST_F(EngineRuns, DisposingDuringAPushWritesItsAnswerThenStopsQuietly) {
     EXPECT_EQ(report.failedCount, 1);
     auto rows = storedById();
     ASSERT_EQ(rows.size(), 1u);
-    EXPECT_EQ(rows[refused].status, "failed");
+    EXPECT_EQ(rows[refused].status, "put_back");
     EXPECT_EQ(rows[refused].lastError, "Échec serveur");
     EXPECT_EQ(rows[refused].retryCount, 1);
 
@@ -508,7 +508,7 @@ TEST_F(EngineRuns, ARunSendsOnlyTheSignedInAccountsChangesUnderItsOwnToken) {
     const auto signIn = [&](const char* id) { engine = signedIn(id, scope); };
     const auto queueId = [](qint64 id) { return "queue_" + std::to_string(id); };
     const std::string teachersRefused = std::to_string(teachers) +
-                                        " eleve failed attempts=1 error=Vous n'avez pas le droit de modifier "
+                                        " eleve put_back attempts=1 error=Vous n'avez pas le droit de modifier "
                                         "les élèves.";
     const std::string cashiersWaiting = std::to_string(cashiers) + " paiement pending attempts=0 error=NULL";
 

@@ -106,7 +106,7 @@ TEST_F(QueueDao, MarksCountFailuresKeepConflictsCountsAndIgnoreMissingRows) {
     EXPECT_EQ(rows[a].status, "failed");
     EXPECT_EQ(rows[b].retryCount, 1);
     EXPECT_EQ(rows[b].lastError, "Matricule existe déjà");
-    EXPECT_EQ(rows[b].status, "conflict");
+    EXPECT_EQ(rows[b].status, "refused");
     EXPECT_EQ(rows[c].retryCount, 1);
     EXPECT_EQ(rows[c].lastError, "NULL");
     EXPECT_EQ(rows[c].status, "syncing");
@@ -325,9 +325,68 @@ TEST_F(QueueDao, AnAccountsOwnStateCountsWaitingAndRefusedChangesApart) {
               (SyncQueueDao::OwnState{2, 3, QStringLiteral("Vous n'avez pas le droit de modifier les élèves.")}));
     EXPECT_EQ(run(teacher.ownState()),
               (SyncQueueDao::OwnState{3, 3, QStringLiteral("Vous n'avez pas le droit de modifier les élèves.")}));
-    // A refused row that a later send could not reach waits again.
+    // A refused row is never sent again as it stands: a send's failure leaves it refused.
     run(teacher.markFailed(refused, QStringLiteral("Erreur réseau")));
-    EXPECT_EQ(run(teacher.ownState(ownOnly)), (SyncQueueDao::OwnState{3, 2, QStringLiteral("Doublon")}));
+    run(teacher.markSyncing(refused));
+    EXPECT_EQ(run(teacher.ownState(ownOnly)),
+              (SyncQueueDao::OwnState{2, 3, QStringLiteral("Vous n'avez pas le droit de modifier les élèves.")}));
+}
+
+// A row's state through what befalls it: a refusal leaves the queue once put back and seen, in
+// either order; put back without the service's copy, it stays to be read again, seen or not; a row
+// whose sending got no answer waits again.
+TEST_F(QueueDao, ARowsStateFollowsItsEventsAndARefusalPutBackAndSeenLeavesTheQueue) {
+    enum class E { take, unanswered, refused, putBack, putBackUnread, seen };
+    struct Case {
+        const char* name;
+        std::vector<E> events;
+        const char* state; // "gone": the row left the queue
+        bool listed;       // among its author's refusals to see
+        bool unsettled;    // to be put back (again)
+    };
+    const std::vector<Case> cases{
+        {"put back, then seen", {E::refused, E::putBack, E::seen}, "gone", false, false},
+        {"seen, then put back", {E::refused, E::seen, E::putBack}, "gone", false, false},
+        {"put back, unseen", {E::refused, E::putBack}, "put_back", true, false},
+        {"put back unread", {E::refused, E::putBackUnread}, "guessed", true, true},
+        {"put back unread, seen", {E::refused, E::putBackUnread, E::seen}, "guessed_seen", false, true},
+        {"put back unread, seen, read", {E::refused, E::putBackUnread, E::seen, E::putBack}, "gone", false, false},
+        {"refused, never taken", {E::take, E::refused, E::take}, "refused", true, true},
+        {"unanswered", {E::take, E::unanswered}, "failed", false, false},
+        {"unanswered, taken again", {E::take, E::unanswered, E::take}, "syncing", false, false},
+        {"seen while waiting", {E::seen}, "pending", false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        run(database->execute(QStringLiteral("DELETE FROM sync_queue")));
+        const qint64 id = enqueue(QStringLiteral("el_1"));
+        for (const E event : c.events) {
+            switch (event) {
+            case E::take:
+                run(queue.markSyncing(id));
+                break;
+            case E::unanswered:
+                run(queue.markFailed(id, QStringLiteral("Erreur réseau")));
+                break;
+            case E::refused:
+                run(queue.markFailed(id, QStringLiteral("Refusé"), true));
+                break;
+            case E::putBack:
+                run(queue.markSettled({id}));
+                break;
+            case E::putBackUnread:
+                run(queue.markSettled({}, {id}));
+                break;
+            case E::seen:
+                run(queue.markRefusalsSeen({id}));
+                break;
+            }
+        }
+        const auto rows = storedById();
+        EXPECT_EQ(rows.count(id) ? rows.at(id).status : std::string("gone"), c.state);
+        EXPECT_EQ(run(queue.ownRefusals()).size(), c.listed ? 1u : 0u);
+        EXPECT_EQ(run(queue.unsettled()).size(), c.unsettled ? 1u : 0u);
+    }
 }
 
 // After a refused change, a put-back lays the changes still waiting over the service's record, in
@@ -420,7 +479,7 @@ TEST_F(QueueDao, AFormLeavingFieldsOutTakesTheServicesValueOfARefusedField) {
 
 // A student's changes and the parents that followed each, under the student's record. A refused
 // parent takes nothing with it; a refused change of the student takes only the parents that
-// followed it, each refused for its author to see, never its next change.
+// followed it, never its next change.
 TEST_F(QueueDao, ARefusedChangeTakesOnlyTheChangesThatFollowedIt) {
     const QString cle = SyncQueueDao::recordKey(QStringLiteral("eleve"), QStringLiteral("el_1"));
     const auto change = [&](const QString& type, const QString& id) {
@@ -443,15 +502,8 @@ TEST_F(QueueDao, ARefusedChangeTakesOnlyTheChangesThatFollowedIt) {
 
     run(queue.markFailed(edit1, QStringLiteral("Refusé"), true));
     auto rows = storedById();
-    EXPECT_EQ(rows[parent1].status, "failed");
+    EXPECT_EQ(rows.count(parent1), 0u);
     EXPECT_EQ(rows[edit2].status, "pending");
-    std::vector<std::pair<qint64, QString>> refusees;
-    for (const SyncQueueDao::Refusal& r : run(queue.ownRefusals()))
-        refusees.emplace_back(r.id, r.words);
-    EXPECT_EQ(refusees, (std::vector<std::pair<qint64, QString>>{{edit1, QStringLiteral("Refusé")},
-                                                                  {parent1, SyncQueueDao::followedRefusedText()},
-                                                                  {parent2, QStringLiteral("Refusé")}}))
-        << "all told to their author";
 }
 
 // A status change refused while the service could not be read: the store went back to what it
@@ -507,7 +559,7 @@ TEST_F(QueueDao, AChangeKeptBehindARefusalNotYetPutBackTakesItsBefore) {
 }
 
 // A record the put-back removes takes its waiting changes with it, whoever made them: each stays
-// its author's refused change in the words given, what only followed them too; a change
+// its author's refused change in the words given, what only followed them is dropped; a change
 // under way keeps the record. A refused row waits to be settled until its put-back is noted.
 TEST_F(QueueDao, ARemovedRecordTakesItsWaitingChangesAndARefusalWaitsForItsPutBack) {
     SyncQueueDao cashier(*database, QStringLiteral("usr_caissier"));
@@ -535,10 +587,9 @@ TEST_F(QueueDao, ARemovedRecordTakesItsWaitingChangesAndARefusalWaitsForItsPutBa
     EXPECT_FALSE(run(database->run([&](sql::Connection& c) { return removing(c, key); })));
 
     auto rows = storedById();
-    EXPECT_EQ(rows[followUp].status, "failed") << "what only followed goes, told to its author";
-    EXPECT_EQ(rows[followUp].lastError, SyncQueueDao::followedRefusedText().toStdString());
+    EXPECT_EQ(rows.count(followUp), 0u) << "what only followed goes";
     for (const qint64 id : {cancelled, validated}) {
-        EXPECT_EQ(rows[id].status, "failed");
+        EXPECT_EQ(rows[id].status, "put_back");
         EXPECT_EQ(rows[id].lastError, "Création refusée");
     }
     EXPECT_EQ(run(accountant.ownState()), (SyncQueueDao::OwnState{0, 1, QStringLiteral("Création refusée"), 0, {}}));

@@ -56,6 +56,38 @@ void addQueueColumn(sql::Connection& c, const QString& column, const QString& de
         c.execute(QStringLiteral("ALTER TABLE \"sync_queue\" ADD COLUMN \"%1\" %2").arg(column, definition));
 }
 
+// A queue of the earlier shape said a row's state in four columns (status, refused, settled,
+// refusal_seen); today's says it in status alone (SyncQueueDao::RowState). Each row keeps its
+// state, a refusal put back and seen goes, and the three columns go.
+void foldQueueStates(sql::Connection& c) {
+    QStringList present;
+    c.forEachRow(QStringLiteral("SELECT name FROM pragma_table_info('sync_queue') WHERE name IN "
+                                "('refused', 'settled', 'refusal_seen')"),
+                 {}, [&present](const sql::RowCursor& row) { present << row.text(0); });
+    // A table of another shape is left as it is.
+    const sql::SqlValue status =
+        c.queryValue(QStringLiteral("SELECT COUNT(*) FROM pragma_table_info('sync_queue') WHERE name = 'status'"));
+    if (!status.isInteger() || status.integer() == 0)
+        return;
+    // A column the file lacks had its default: not refused, settled, unseen.
+    const auto column = [&present](const char* name, const char* otherwise) {
+        return present.contains(QLatin1String(name)) ? QStringLiteral("\"%1\"").arg(QLatin1String(name))
+                                                     : QString::fromLatin1(otherwise);
+    };
+    const QString refused = QStringLiteral("(\"status\" = 'conflict' OR (\"status\" = 'failed' AND %1 = 1))")
+                                .arg(column("refused", "0"));
+    const QString settled = column("settled", "1");
+    const QString seen = column("refusal_seen", "0");
+    c.execute(QStringLiteral("DELETE FROM \"sync_queue\" WHERE %1 AND %2 = 1 AND %3 = 1").arg(refused, settled, seen));
+    c.execute(QStringLiteral("UPDATE \"sync_queue\" SET \"status\" = CASE "
+                             "WHEN %2 = 1 THEN 'put_back' "
+                             "WHEN %2 = 2 THEN (CASE WHEN %3 = 1 THEN 'guessed_seen' ELSE 'guessed' END) "
+                             "ELSE (CASE WHEN %3 = 1 THEN 'refused_seen' ELSE 'refused' END) END WHERE %1")
+                  .arg(refused, settled, seen));
+    for (const QString& name : present)
+        c.execute(QStringLiteral("ALTER TABLE \"sync_queue\" DROP COLUMN \"%1\"").arg(name));
+}
+
 // The record each queued change is of, for rows queued before the queue recorded it: a grade by
 // its student, class subject and period (SyncQueueDao::gradeKey), anything else by its type and id
 // (SyncQueueDao::recordKey). Then the indexes a run's choice of rows and the checks of a record's
@@ -94,19 +126,13 @@ void createUnversioned(sql::Connection& c) {
     KnownAccountsDao::createOn(c);
     // The grade grids the service answered here, empty ones too.
     BulletinsDao::createAnsweredGridsOn(c);
-    // The queue's author too: a file of today's shape gains the column, its rows kept without one;
-    // and whether the service refused a row: a file of the earlier shape counts none refused.
+    // The queue's author too: a file of today's shape gains the column, its rows kept without one.
     addQueueColumn(c, QStringLiteral("author_id"), QStringLiteral("TEXT NULL"));
-    addQueueColumn(c, QStringLiteral("refused"), QStringLiteral("INTEGER NOT NULL DEFAULT 0"));
     // And the record each change is of, by which a record's changes keep their order.
     addQueueColumn(c, QStringLiteral("record_key"), QStringLiteral("TEXT NULL"));
-    // What the store held before each change, and whether a refused row's put-back was done: a
-    // file of the earlier shape counts every row settled.
+    // What the store held before each change.
     addQueueColumn(c, QStringLiteral("held_before"), QStringLiteral("TEXT NULL"));
-    addQueueColumn(c, QStringLiteral("settled"), QStringLiteral("INTEGER NOT NULL DEFAULT 1"));
-    // Whether the author has seen the service's refusal of the row: a refusal seen no longer
-    // holds the sync button.
-    addQueueColumn(c, QStringLiteral("refusal_seen"), QStringLiteral("INTEGER NOT NULL DEFAULT 0"));
+    foldQueueStates(c);
     // Whether a change was made through a form (the whole record as shown): a file of the earlier
     // shape counts none so.
     addQueueColumn(c, QStringLiteral("whole_record"), QStringLiteral("INTEGER NOT NULL DEFAULT 0"));

@@ -259,7 +259,12 @@ QCoro::Task<Result<RecordWritten<Answer>>> writeRecords(const FailureTable& tabl
     auto envoi = remoteWrite(table, write.send(now));
     RemoteWrite<Answer> reponse = co_await std::move(envoi);
     if (reponse.outcome == WriteOutcome::ToQueue) {
-        // The entries wait for a run: the service gets the change then.
+        // The entries wait for a run: the service gets the change then. It may have got it already.
+        if (parts.queue) {
+            auto envoyee = sideStep(parts.queue->noteSentUnanswered(hold),
+                                    QStringLiteral("File d'attente : envoi sans réponse non noté"));
+            co_await std::move(envoyee);
+        }
         hold.reset();
         followHolds.clear();
         appLogger().w(QStringLiteral("Enregistrement ") + write.subject +

@@ -121,13 +121,17 @@ std::optional<Json> operationFor(const SyncQueueRow& row) {
 // A refused row as the one settlement of refusals reads it.
 RefusedChange refusedOf(const SyncQueueRow& row) {
     RefusedChange change;
-    change.mayRepeat = true;
+    // Sent before without an answer (a run's or an online save's), the service may hold it. Read
+    // after its refusal was marked, the refusal's own count cannot be told from an earlier send's
+    // (a conflict counts none): such a creation is taken as one the service may hold, removed only
+    // on its word.
+    change.mayRepeat = row.retryCount() > 0;
     change.entityType = row.entityType();
     change.entityId = row.entityId();
     change.operation = row.operation();
     change.recordKey = row.recordKey();
     change.rowId = row.id();
-    change.guessed = row.settled() == 2;
+    change.guessed = SyncQueueDao::guessed(row);
     if (row.payload()) {
         Json payload = Json::parse(row.payload()->toStdString(), nullptr, false);
         if (payload.is_object())
@@ -413,24 +417,22 @@ QCoro::Task<> SyncEngine::Core::synchronizeIfOwnWaiting(std::shared_ptr<Core> co
     // A store that cannot tell whether changes wait gets a run all the same: its failure is the
     // run's, and the button says why.
     bool waiting = true;
+    bool unsettled = false;
     try {
         auto own = core->queue.findOwnPending(1, [](const QString&) { return false; });
         const std::vector<SyncQueueRow> rows = co_await std::move(own);
         waiting = !rows.empty();
+        if (!waiting && core->settlements) {
+            auto lecture = core->queue.unsettled();
+            unsettled = !(co_await std::move(lecture)).empty();
+        }
     } catch (const sql::SqlException& e) {
         appLogger().w(QStringLiteral("Modifications en attente illisibles : synchronisation"), errorText(e));
     }
-    if (core->disposed || core->busy)
+    if (core->disposed || core->busy || (!waiting && !unsettled))
         co_return;
-    if (!waiting) {
-        // A refusal put back without the service's copy is read again all the same.
-        auto remise = async::settle(Core::settleUnsettled(core));
-        const async::Settled<void> fin = co_await std::move(remise);
-        if (fin.error)
-            appLogger().w(QStringLiteral("Modifications refusées non remises : nouvel essai à la prochaine "
-                                         "synchronisation"));
-        co_return;
-    }
+    // A refusal put back without the service's copy is read again, and what waited behind it goes
+    // in the same run (its start settles the refusals, then it sends).
     appLogger().i(QStringLiteral("Modifications de ce compte en attente : synchronisation"));
     auto run = Core::synchronize(core, false, !askPlatform);
     co_await std::move(run);

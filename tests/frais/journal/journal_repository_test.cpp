@@ -207,7 +207,7 @@ TEST_F(JournalRepository, OnlyAPendingOrFailedCreationHoldsAChangeBack) {
                         .entityType = QStringLiteral("paiement"),
                         .operation = QStringLiteral("create"),
                         .payload = QStringLiteral("{}")}));
-    for (const char* statut : {"pending", "failed", "syncing", "conflict"}) {
+    for (const char* statut : {"pending", "failed", "syncing", "refused"}) {
         run(db->run([statut](sql::Connection& c) {
             c.execute(QStringLiteral("UPDATE sync_queue SET status = ?"),
                       {sql::SqlValue(QString::fromLatin1(statut))});

@@ -15,17 +15,73 @@ namespace korvane {
 
 namespace {
 
-const QString kPending = QStringLiteral("pending");
-const QString kSyncing = QStringLiteral("syncing");
-const QString kFailed = QStringLiteral("failed");
-const QString kConflict = QStringLiteral("conflict");
+using RowState = SyncQueueDao::RowState;
+
+struct StateName {
+    RowState state;
+    const char* name;
+};
+constexpr StateName kStateNames[] = {
+    {RowState::pending, "pending"},          {RowState::failed, "failed"},
+    {RowState::syncing, "syncing"},          {RowState::refused, "refused"},
+    {RowState::refusedSeen, "refused_seen"}, {RowState::guessed, "guessed"},
+    {RowState::guessedSeen, "guessed_seen"}, {RowState::putBack, "put_back"},
+};
+
+std::optional<RowState> stateNamed(const QString& name) {
+    for (const StateName& s : kStateNames)
+        if (name == QLatin1String(s.name))
+            return s.state;
+    return std::nullopt;
+}
+
+// Which states a query reads, as SQL over "status"; `alias` names the table in a statement over
+// more than one.
+QString inStates(std::initializer_list<RowState> states, const QString& alias = {}) {
+    QStringList names;
+    for (const RowState state : states)
+        names << QLatin1Char('\'') + SyncQueueDao::stateName(state) + QLatin1Char('\'');
+    const QString t = alias.isEmpty() ? QString() : alias + QLatin1Char('.');
+    return QStringLiteral("(%1\"status\" IN (%2))").arg(t, names.join(QStringLiteral(", ")));
+}
+
+// Waiting for a run to send it.
+const std::initializer_list<RowState> kSendable{RowState::pending, RowState::failed};
+// A change still on its way: waiting to go or being sent (a row held by its request is "pending").
+// A refused change holds nothing back but its read (kAwaitingRead).
+const std::initializer_list<RowState> kOnItsWayStates{RowState::pending, RowState::failed, RowState::syncing};
+// Refused, its put-back not done.
+const std::initializer_list<RowState> kNotPutBack{RowState::refused, RowState::refusedSeen};
+// Refused, the service's copy not read yet (or the put-back not done): the store may show what the
+// service does not hold, and a change made over it may carry that. The later changes of its record
+// wait for the read.
+const std::initializer_list<RowState> kAwaitingReadStates{RowState::refused, RowState::refusedSeen,
+                                                          RowState::guessed, RowState::guessedSeen};
+// Refused, its author not told yet.
+const std::initializer_list<RowState> kUnseenRefusal{RowState::refused, RowState::guessed, RowState::putBack};
+const std::initializer_list<RowState> kRefusedStates{RowState::refused, RowState::refusedSeen, RowState::guessed,
+                                                     RowState::guessedSeen, RowState::putBack};
+
+const QString kWaiting = inStates(kSendable);
+QString onItsWay(const QString& alias = {}) {
+    return inStates(kOnItsWayStates, alias);
+}
+const QString kOnItsWay = onItsWay();
+const QString kAwaitingRead = inStates(kAwaitingReadStates);
+const QString kOnItsWayOrAwaitingRead = QStringLiteral("(") + kOnItsWay + QStringLiteral(" OR ") + kAwaitingRead +
+                                        QStringLiteral(")");
+const QString kRefused = inStates(kRefusedStates);
+const QString kRefusalUnseen = inStates(kUnseenRefusal);
+
+sql::Condition stateIn(std::initializer_list<RowState> states) {
+    std::vector<sql::SqlValue> names;
+    for (const RowState state : states)
+        names.emplace_back(SyncQueueDao::stateName(state));
+    return sql::in(QStringLiteral("status"), std::move(names));
+}
 
 sql::Condition byId(qint64 id) {
     return sql::eq(QStringLiteral("id"), id);
-}
-
-sql::Condition waiting() {
-    return sql::eq(QStringLiteral("status"), kPending) || sql::eq(QStringLiteral("status"), kFailed);
 }
 
 // The order the changes were made in: a clock set back between two changes does not reorder them.
@@ -33,39 +89,97 @@ sql::OrderBy oldestFirst() {
     return {sql::asc(QStringLiteral("id"))};
 }
 
-// A change still on its way: waiting to go (a failure without a refusal is sent again), being
-// sent, or held (a held row is "pending"). A refused change holds nothing back.
-// `alias` names the table in a statement over more than one.
-QString onItsWay(const QString& alias = {}) {
-    const QString t = alias.isEmpty() ? QString() : alias + QLatin1Char('.');
-    return QStringLiteral("(%1\"status\" IN ('pending', 'syncing') OR (%1\"status\" = 'failed' AND "
-                          "%1\"refused\" = 0))")
-        .arg(t);
+// What moves a row.
+enum class Event {
+    take,          // a run sends it
+    unanswered,    // its sending got no answer, or its run ended before writing the answer
+    refused,       // the service refused it
+    refusedTold,   // the service refused it and the page tells its author now
+    putBack,       // its record went back to the service's copy
+    putBackUnread, // its record went back to what the store held before, the copy unread
+    seen,          // its author saw the refusal
+};
+
+// The one table of transitions: what a row in `from` becomes on `event`; `from` itself when the
+// event does not apply to it, nothing when the row goes.
+std::optional<RowState> next(RowState from, Event event) {
+    switch (event) {
+    case Event::take:
+        return from == RowState::pending || from == RowState::failed ? RowState::syncing : from;
+    case Event::unanswered:
+        return from == RowState::pending || from == RowState::failed || from == RowState::syncing ? RowState::failed
+                                                                                                  : from;
+    case Event::refused:
+    case Event::refusedTold:
+        if (from == RowState::pending || from == RowState::failed || from == RowState::syncing)
+            return event == Event::refused ? RowState::refused : RowState::refusedSeen;
+        return from;
+    case Event::putBack:
+        switch (from) {
+        case RowState::refused:
+        case RowState::guessed:
+            return RowState::putBack;
+        case RowState::refusedSeen:
+        case RowState::guessedSeen:
+            // Put back and seen by its author, a refusal has nothing left to say.
+            return std::nullopt;
+        default:
+            return from;
+        }
+    case Event::putBackUnread:
+        if (from == RowState::refused)
+            return RowState::guessed;
+        if (from == RowState::refusedSeen)
+            return RowState::guessedSeen;
+        return from;
+    case Event::seen:
+        switch (from) {
+        case RowState::refused:
+            return RowState::refusedSeen;
+        case RowState::guessed:
+            return RowState::guessedSeen;
+        case RowState::putBack:
+            return std::nullopt;
+        default:
+            return from;
+        }
+    }
+    return from;
 }
-const QString kOnItsWay = onItsWay();
 
-// A refused change whose put-back has not read the service's copy yet (or not been done): the
-// store may show what the service does not hold, and a change made over it may carry that. The
-// later changes of its record wait for the read.
-const QString kAwaitingRead = QStringLiteral("(\"refused\" = 1 AND \"settled\" <> 1)");
-const QString kOnItsWayOrAwaitingRead = QStringLiteral("(") + kOnItsWay + QStringLiteral(" OR ") + kAwaitingRead +
-                                        QStringLiteral(")");
-
-// The read and the write run in one job, so nothing comes between them.
-// (Every await below is on a named task: g++ 12 destroys temporaries of an awaited expression
-// twice.)
-void failRow(sql::Connection& c, qint64 id, const std::optional<QString>& error, bool refused) {
-    const auto row = c.selectSingle<SyncQueueTable>(byId(id));
-    if (!row)
-        return;
+// Moves one row on `event`, in the caller's job; `error` is the last error a refusal or a sending
+// without an answer records (a sending counts a try; a conflict, `keepCount`, does not). Gives
+// whether the row moved. An unknown id changes nothing.
+bool moveRow(sql::Connection& c, qint64 id, Event event, const std::optional<QString>& error = std::nullopt,
+             bool keepCount = false) {
+    std::optional<QString> name;
+    c.forEachRow(QStringLiteral("SELECT \"status\" FROM \"sync_queue\" WHERE \"id\" = ?"), {id},
+                 [&name](const sql::RowCursor& row) { name = row.text(0); });
+    if (!name)
+        return false;
+    // A status no state has (a later program's) is left to that program.
+    const std::optional<RowState> from = stateNamed(*name);
+    if (!from)
+        return false;
+    const std::optional<RowState> to = next(*from, event);
+    if (!to) {
+        c.deleteWhere<SyncQueueTable>(byId(id));
+        return true;
+    }
+    // Sent again without an answer, a waiting row counts one try more.
+    if (*to == *from && !(event == Event::unanswered && *from == RowState::failed))
+        return false;
     SyncQueueTableCompanion change;
-    change.retryCount = row->retryCount() + 1;
-    change.lastError = error;
-    change.status = kFailed;
-    change.refused = qint64{refused ? 1 : 0};
-    // A refused row waits for its put-back (SyncQueueDao::markSettled).
-    change.settled = qint64{refused ? 0 : 1};
+    change.status = SyncQueueDao::stateName(*to);
+    if (event == Event::unanswered || event == Event::refused || event == Event::refusedTold) {
+        change.lastError = error;
+        if (!keepCount)
+            change.retryCount = c.queryValue(QStringLiteral("SELECT \"retry_count\" + 1 FROM \"sync_queue\" WHERE \"id\" = ?"),
+                                             {id})
+                                    .integer();
+    }
     c.update(change, byId(id));
+    return true;
 }
 
 // A refused change goes back to what its record held before it; a later change of the record,
@@ -104,60 +218,45 @@ void passBeforeOn(sql::Connection& c, qint64 id) {
     }
 }
 
-// Refused with nothing left to put back: shown to its author, then it goes.
-void refuseSettled(sql::Connection& c, qint64 id, const QString& words) {
-    failRow(c, id, words, true);
-    c.execute(QStringLiteral("UPDATE \"sync_queue\" SET \"settled\" = 1 WHERE \"id\" = ?"), {id});
-}
-
 // What followed a refused change of a record (a student's parents, instalments to generate: rows
 // of another type under its record, before the record's next change of its own type) depends on
-// it: it goes with it, refused for its author to see, so that it is neither sent alone nor taken
-// for a later change that the put-back must keep. A follow-up (a row of another type than its
-// record's) has none: the record's own later changes do not depend on it.
-void refuseFollowUps(sql::Connection& c, qint64 id) {
+// it: it goes with it, so that it is neither sent alone nor taken for a later change that the
+// put-back must keep. A follow-up (a row of another type than its record's) has none: the
+// record's own later changes do not depend on it.
+void dropFollowUps(sql::Connection& c, qint64 id) {
     std::vector<qint64> followers;
     c.forEachRow(
-        QStringLiteral(
-            "SELECT s.\"id\" FROM \"sync_queue\" AS s JOIN \"sync_queue\" AS r ON r.\"id\" = ?1 "
-            "WHERE s.\"status\" IN ('pending', 'failed') AND s.\"refused\" = 0 AND s.\"id\" > r.\"id\" "
-            "AND s.\"record_key\" = r.\"record_key\" AND s.\"entity_type\" <> r.\"entity_type\" "
-            "AND substr(r.\"record_key\", 1, length(r.\"entity_type\") + 1) = r.\"entity_type\" || char(31) "
-            "AND NOT EXISTS (SELECT 1 FROM \"sync_queue\" n WHERE n.\"record_key\" = s.\"record_key\" "
-            "AND n.\"id\" > r.\"id\" AND n.\"id\" < s.\"id\" AND n.\"entity_type\" = r.\"entity_type\") "
-            "ORDER BY s.\"id\""),
+        QStringLiteral("SELECT s.\"id\" FROM \"sync_queue\" AS s JOIN \"sync_queue\" AS r ON r.\"id\" = ?1 WHERE ") +
+            inStates(kSendable, QStringLiteral("s")) +
+            QStringLiteral(
+                " AND s.\"id\" > r.\"id\" "
+                "AND s.\"record_key\" = r.\"record_key\" AND s.\"entity_type\" <> r.\"entity_type\" "
+                "AND substr(r.\"record_key\", 1, length(r.\"entity_type\") + 1) = r.\"entity_type\" || char(31) "
+                "AND NOT EXISTS (SELECT 1 FROM \"sync_queue\" n WHERE n.\"record_key\" = s.\"record_key\" "
+                "AND n.\"id\" > r.\"id\" AND n.\"id\" < s.\"id\" AND n.\"entity_type\" = r.\"entity_type\") "
+                "ORDER BY s.\"id\""),
         {id}, [&followers](const sql::RowCursor& row) { followers.push_back(row.integer(0)); });
     for (const qint64 follower : followers)
-        refuseSettled(c, follower, SyncQueueDao::followedRefusedText());
+        c.deleteWhere<SyncQueueTable>(byId(follower));
 }
 
 // Gives whether a row done took earlier refused changes of its record with it.
 bool applyMark(sql::Connection& c, const SyncQueueDao::RowMark& m) {
     switch (m.mark) {
-    case SyncQueueDao::Mark::syncing: {
-        SyncQueueTableCompanion change;
-        change.status = kSyncing;
-        c.update(change, byId(m.id));
+    case SyncQueueDao::Mark::syncing:
+        moveRow(c, m.id, Event::take);
         break;
-    }
     case SyncQueueDao::Mark::done:
         return !SyncQueueDao::settle(c, {m.id}).empty();
     case SyncQueueDao::Mark::failed:
-        failRow(c, m.id, m.error, m.refused);
-        if (m.refused) {
-            refuseFollowUps(c, m.id);
+    case SyncQueueDao::Mark::conflict: {
+        const bool refused = m.refused || m.mark == SyncQueueDao::Mark::conflict;
+        const bool moved = moveRow(c, m.id, refused ? Event::refused : Event::unanswered, m.error,
+                                   m.mark == SyncQueueDao::Mark::conflict);
+        if (refused && moved) {
+            dropFollowUps(c, m.id);
             passBeforeOn(c, m.id);
         }
-        break;
-    case SyncQueueDao::Mark::conflict: {
-        SyncQueueTableCompanion change;
-        change.lastError = m.error;
-        change.status = kConflict;
-        change.refused = qint64{1};
-        change.settled = qint64{0};
-        c.update(change, byId(m.id));
-        refuseFollowUps(c, m.id);
-        passBeforeOn(c, m.id);
         break;
     }
     }
@@ -224,12 +323,9 @@ struct QueuedChange {
     QString entityType;
     QString record;
     std::optional<QString> author;
-    QString status;
-    bool refused = false;
 };
 
-const QString kChangeColumns = QStringLiteral(
-    "\"id\", \"entity_type\", \"record_key\", \"author_id\", \"status\", \"refused\"");
+const QString kChangeColumns = QStringLiteral("\"id\", \"entity_type\", \"record_key\", \"author_id\"");
 
 QueuedChange changeOf(const sql::RowCursor& row) {
     QueuedChange change;
@@ -238,8 +334,6 @@ QueuedChange changeOf(const sql::RowCursor& row) {
     change.record = row.isNull(2) ? QString() : row.text(2);
     if (!row.isNull(3))
         change.author = row.text(3);
-    change.status = row.text(4);
-    change.refused = row.integer(5) != 0;
     return change;
 }
 
@@ -282,8 +376,8 @@ private:
         args.emplace_back(pageSize);
         c_.forEachRow(QStringLiteral("SELECT ") + kChangeColumns + QStringLiteral(" FROM \"sync_queue\" WHERE ") +
                           who +
-                          QStringLiteral(" AND \"id\" > ? AND \"status\" IN ('pending', 'failed') "
-                                         "ORDER BY \"id\" LIMIT ?"),
+                          QStringLiteral(" AND \"id\" > ? AND ") + kWaiting +
+                          QStringLiteral(" ORDER BY \"id\" LIMIT ?"),
                       args, [this](const sql::RowCursor& row) { page_.push_back(changeOf(row)); });
         if (!page_.empty())
             after_ = page_.back().id;
@@ -353,6 +447,22 @@ std::vector<qint64> SyncQueueDao::Hold::ids() const {
 
 bool SyncQueueDao::Hold::holds(const AppDatabase& database, qint64 id) {
     return HeldRows::instance().contains(&database, id);
+}
+
+QString SyncQueueDao::stateName(RowState state) {
+    for (const StateName& s : kStateNames)
+        if (s.state == state)
+            return QString::fromLatin1(s.name);
+    return {};
+}
+
+std::optional<SyncQueueDao::RowState> SyncQueueDao::stateOf(const SyncQueueRow& row) {
+    return stateNamed(row.status());
+}
+
+bool SyncQueueDao::guessed(const SyncQueueRow& row) {
+    const std::optional<RowState> state = stateOf(row);
+    return state == RowState::guessed || state == RowState::guessedSeen;
 }
 
 SyncQueueDao::SyncQueueDao(AppDatabase& database, std::optional<QString> author)
@@ -438,12 +548,10 @@ QCoro::Task<void> SyncQueueDao::refuseHeld(std::shared_ptr<Hold> hold, QString r
     if (ids.empty())
         co_return;
     auto job = database_.transaction([ids, refusal](sql::Connection& c) {
-        for (qint64 id : ids) {
-            failRow(c, id, refusal, true);
-            passBeforeOn(c, id);
-            // The page tells its author: the sync button has nothing to show of it.
-            c.execute(QStringLiteral("UPDATE \"sync_queue\" SET \"refusal_seen\" = 1 WHERE \"id\" = ?"), {id});
-        }
+        // The page tells its author: the sync button has nothing to show of it.
+        for (qint64 id : ids)
+            if (moveRow(c, id, Event::refusedTold, refusal))
+                passBeforeOn(c, id);
     });
     co_await std::move(job);
     announceChange();
@@ -457,11 +565,26 @@ QCoro::Task<void> SyncQueueDao::forgetHeld(std::shared_ptr<Hold> hold) {
         co_return;
     auto job = database_.transaction([ids](sql::Connection& c) {
         for (qint64 id : ids)
-            c.deleteWhere<SyncQueueTable>(byId(id) && sql::eq(QStringLiteral("settled"), qint64{1}));
+            c.deleteWhere<SyncQueueTable>(byId(id) &&
+                                          sql::eq(QStringLiteral("status"), stateName(RowState::putBack)));
     });
     co_await std::move(job);
     hold->release(ids);
     announceChange();
+}
+
+QCoro::Task<void> SyncQueueDao::noteSentUnanswered(std::shared_ptr<Hold> hold) {
+    if (!hold)
+        co_return;
+    const std::vector<qint64> ids = hold->ids();
+    if (ids.empty())
+        co_return;
+    auto job = database_.transaction([ids](sql::Connection& c) {
+        for (qint64 id : ids)
+            c.execute(QStringLiteral("UPDATE \"sync_queue\" SET \"retry_count\" = \"retry_count\" + 1 WHERE \"id\" = ?"),
+                      {id});
+    });
+    co_await std::move(job);
 }
 
 QCoro::Task<void> SyncQueueDao::keepBefore(std::vector<std::pair<qint64, QString>> before) {
@@ -473,8 +596,8 @@ QCoro::Task<void> SyncQueueDao::keepBefore(std::vector<std::pair<qint64, QString
             // An earlier change of the record refused and not yet put back: the store still held
             // its refused values, so its own "before" is this change's, as if it had passed it on.
             std::vector<qint64> refused;
-            c.forEachRow(QStringLiteral("SELECT \"id\" FROM \"sync_queue\" WHERE \"refused\" = 1 AND \"settled\" = 0 "
-                                        "AND \"held_before\" IS NOT NULL AND \"id\" < ?1 AND \"record_key\" = "
+            c.forEachRow(QStringLiteral("SELECT \"id\" FROM \"sync_queue\" WHERE ") + inStates(kNotPutBack) +
+                             QStringLiteral(" AND \"held_before\" IS NOT NULL AND \"id\" < ?1 AND \"record_key\" = "
                                         "(SELECT \"record_key\" FROM \"sync_queue\" WHERE \"id\" = ?1) ORDER BY \"id\" DESC"),
                          {id}, [&refused](const sql::RowCursor& row) { refused.push_back(row.integer(0)); });
             for (const qint64 earlier : refused)
@@ -489,21 +612,16 @@ QCoro::Task<void> SyncQueueDao::markSettled(std::vector<qint64> ids, std::vector
         co_return;
     auto job = database_.transaction([ids = std::move(ids), guessed = std::move(guessed)](sql::Connection& c) {
         for (qint64 id : guessed)
-            c.execute(QStringLiteral("UPDATE \"sync_queue\" SET \"settled\" = 2 WHERE \"id\" = ?"), {id});
-        // Put back and seen by its author, a refusal has nothing left to say.
+            moveRow(c, id, Event::putBackUnread);
         for (qint64 id : ids)
-            if (c.execute(QStringLiteral("DELETE FROM \"sync_queue\" WHERE \"id\" = ? AND \"refusal_seen\" = 1"),
-                          {id}) == 0)
-                c.execute(QStringLiteral("UPDATE \"sync_queue\" SET \"settled\" = 1 WHERE \"id\" = ?"), {id});
+            moveRow(c, id, Event::putBack);
     });
     co_await std::move(job);
 }
 
 QCoro::Task<std::vector<SyncQueueRow>> SyncQueueDao::unsettled() {
     auto job = database_.run([&database = database_](sql::Connection& c) {
-        std::vector<SyncQueueRow> rows = c.select<SyncQueueTable>(
-            sql::ne(QStringLiteral("settled"), qint64{1}) && sql::eq(QStringLiteral("refused"), qint64{1}),
-            oldestFirst());
+        std::vector<SyncQueueRow> rows = c.select<SyncQueueTable>(stateIn(kAwaitingReadStates), oldestFirst());
         // A row this process settles now (an online save's refusal under way) is left to it.
         std::erase_if(rows, [&database](const SyncQueueRow& row) { return Hold::holds(database, row.id()); });
         return rows;
@@ -528,14 +646,20 @@ SyncQueueDao::KeepLocal SyncQueueDao::refusingWaiting(std::function<QString(cons
         // A change of the record under way (being sent, held by its request) keeps it: its answer
         // settles it.
         for (const Row& row : rows)
-            if (row.status == kSyncing || Hold::holds(database, row.id))
+            if (row.status == stateName(RowState::syncing) || Hold::holds(database, row.id))
                 return true;
         const QString type = record.section(QLatin1Char('\x1f'), 0, 0);
         const QString text = why ? why(record) : QString();
-        // Each change of the record, and what only followed one (parents, instalments), stays
-        // refused for its author to see.
-        for (const Row& row : rows)
-            refuseSettled(c, row.id, row.entityType == type ? text : followedRefusedText());
+        for (const Row& row : rows) {
+            // What only followed a change (parents, instalments) goes with it; each change of the
+            // record itself stays, refused, for its author to see.
+            if (row.entityType != type)
+                c.deleteWhere<SyncQueueTable>(byId(row.id));
+            else {
+                moveRow(c, row.id, Event::refused, text);
+                moveRow(c, row.id, Event::putBack);
+            }
+        }
         if (!rows.empty())
             announceChange();
         return false;
@@ -545,9 +669,9 @@ SyncQueueDao::KeepLocal SyncQueueDao::refusingWaiting(std::function<QString(cons
 std::vector<qint64> SyncQueueDao::settle(sql::Connection& c, const std::vector<qint64>& ids) {
     std::vector<qint64> overRefused;
     for (qint64 id : ids) {
-        if (c.execute(QStringLiteral("DELETE FROM \"sync_queue\" WHERE \"refused\" = 1 AND \"status\" IN "
-                                     "('failed', 'conflict') AND \"id\" < ?1 AND \"record_key\" = (SELECT "
-                                     "\"record_key\" FROM \"sync_queue\" WHERE \"id\" = ?1)"),
+        if (c.execute(QStringLiteral("DELETE FROM \"sync_queue\" WHERE ") + kRefused +
+                          QStringLiteral(" AND \"id\" < ?1 AND \"record_key\" = (SELECT \"record_key\" FROM "
+                                         "\"sync_queue\" WHERE \"id\" = ?1)"),
                       {id}) > 0)
             overRefused.push_back(id);
         c.deleteWhere<SyncQueueTable>(byId(id));
@@ -689,7 +813,7 @@ QCoro::Task<QSet<QString>> SyncQueueDao::waitingIds(QString entityType) {
 }
 
 QCoro::Task<std::vector<SyncQueueRow>> SyncQueueDao::findPending(qint64 limit) {
-    auto select = database_.select(syncQueueTable(), waiting(), oldestFirst(), limit);
+    auto select = database_.select(syncQueueTable(), stateIn(kSendable), oldestFirst(), limit);
     co_return co_await std::move(select);
 }
 
@@ -717,10 +841,6 @@ QCoro::Task<SyncQueueDao::Batch> SyncQueueDao::nextBatch(qint64 limit, UnownedAl
             const QueuedChange change = fromOwn ? *a : *b;
             fromOwn ? own->pop() : unownedRows.pop();
             batch.resumeAfter = change.id;
-            // A change the service refused is never sent again as it stands; until its put-back
-            // has read the service's copy, the later ones of its record wait (behindEarlier).
-            if (change.refused)
-                continue;
             if (heldBack.count(change.record) || batch.heldBack.count(change.record))
                 continue;
             if (chosenRecords.count(change.record)) {
@@ -760,8 +880,8 @@ QCoro::Task<QStringList> SyncQueueDao::unownedTypes() {
     auto job = database_.run([](sql::Connection& c) {
         QStringList types;
         const auto rows = c.query(QStringLiteral("SELECT DISTINCT \"entity_type\" FROM \"sync_queue\" WHERE "
-                                                 "\"author_id\" IS NULL AND \"status\" IN ('pending', 'failed') "
-                                                 "ORDER BY \"entity_type\""),
+                                                 "\"author_id\" IS NULL AND ") +
+                                      kWaiting + QStringLiteral(" ORDER BY \"entity_type\""),
                                   {});
         for (const auto& row : rows) {
             if (row.at(0).isText())
@@ -777,10 +897,10 @@ QCoro::Task<SyncQueueDao::OwnState> SyncQueueDao::ownState(UnownedAllowed unowne
         OwnState state;
         // The author's rows and those without one, from the author index.
         const QString columns = QStringLiteral(
-            "SELECT \"id\", \"entity_type\", \"author_id\", \"status\", \"refused\", \"last_error\", "
-            "\"refusal_seen\" FROM \"sync_queue\" WHERE ");
-        const QString states =
-            QStringLiteral(" AND \"status\" IN ('pending', 'failed', 'syncing', 'conflict')");
+            "SELECT \"id\", \"entity_type\", \"author_id\", \"status\", \"last_error\" FROM \"sync_queue\" WHERE ");
+        // A refusal its author has seen holds nothing.
+        const QString states = QStringLiteral(" AND (") + kOnItsWay + QStringLiteral(" OR ") + kRefusalUnseen +
+                               QStringLiteral(")");
         const auto [sql, args] = ownRows(columns, states, author);
         c.forEachRow(sql, args, [&](const sql::RowCursor& row) {
             QueuedChange change;
@@ -789,17 +909,14 @@ QCoro::Task<SyncQueueDao::OwnState> SyncQueueDao::ownState(UnownedAllowed unowne
                 change.author = row.text(2);
             if (!ownedBy(change, author, unowned))
                 return;
-            const QString status = row.text(3);
-            const bool refused = status == kConflict || (status == kFailed && row.integer(4) != 0);
-            if (!refused) {
+            const std::optional<RowState> rowState = stateNamed(row.text(3));
+            if (rowState && std::find(kOnItsWayStates.begin(), kOnItsWayStates.end(), *rowState) !=
+                                kOnItsWayStates.end()) {
                 ++state.waiting;
                 return;
             }
-            // A refusal its author has seen holds nothing.
-            if (row.integer(6) != 0)
-                return;
-            if (state.refused++ == 0 && !row.isNull(5))
-                state.firstRefusal = row.text(5);
+            if (state.refused++ == 0 && !row.isNull(4))
+                state.firstRefusal = row.text(4);
         });
         if (!author)
             return state;
@@ -830,8 +947,7 @@ QCoro::Task<std::vector<SyncQueueDao::Refusal>> SyncQueueDao::ownRefusals(Unowne
         const QString columns = QStringLiteral(
             "SELECT \"id\", \"entity_type\", \"author_id\", \"entity_id\", \"operation\", \"payload\", "
             "\"record_key\", COALESCE(\"last_error\", ''), \"timestamp\", \"held_before\" FROM \"sync_queue\" WHERE ");
-        const QString refused = QStringLiteral(
-            " AND \"refused\" = 1 AND \"refusal_seen\" = 0 AND \"status\" IN ('failed', 'conflict')");
+        const QString refused = QStringLiteral(" AND ") + kRefusalUnseen;
         const auto [sql, args] = ownRows(columns, refused, author);
         c.forEachRow(sql, args, [&](const sql::RowCursor& row) {
             QueuedChange change;
@@ -864,10 +980,9 @@ QCoro::Task<void> SyncQueueDao::markRefusalsSeen(std::vector<qint64> ids) {
     if (ids.empty())
         co_return;
     auto job = database_.transaction([ids = std::move(ids)](sql::Connection& c) {
+        // Seen and put back, a refusal goes.
         for (const qint64 id : ids)
-            c.execute(QStringLiteral("UPDATE \"sync_queue\" SET \"refusal_seen\" = 1 WHERE \"id\" = ? AND "
-                                     "\"refused\" = 1"),
-                      {id});
+            moveRow(c, id, Event::seen);
     });
     co_await std::move(job);
     // The button counts again: a refusal seen no longer holds it.
@@ -879,10 +994,8 @@ QCoro::Task<SyncQueueDao::OthersWaiting> SyncQueueDao::countWaitingForOthers() {
         QString sql =
             QStringLiteral("SELECT COALESCE(SUM(") + kOnItsWay +
             QStringLiteral("), 0), COUNT(DISTINCT CASE WHEN ") + kOnItsWay +
-            QStringLiteral(
-                " THEN \"author_id\" END), COALESCE(SUM(\"refused\" = 1 AND \"refusal_seen\" = 0 AND "
-                "\"status\" IN ('failed', 'conflict')), 0) FROM \"sync_queue\" WHERE \"author_id\" "
-                "IS NOT NULL");
+            QStringLiteral(" THEN \"author_id\" END), COALESCE(SUM(") + kRefusalUnseen +
+            QStringLiteral("), 0) FROM \"sync_queue\" WHERE \"author_id\" IS NOT NULL");
         std::vector<sql::SqlValue> args;
         if (author) {
             sql += QStringLiteral(" AND \"author_id\" <> ?");
@@ -904,7 +1017,7 @@ bool SyncQueueDao::hasWaiting(sql::Connection& c, const QString& entityType, con
     const sql::Condition where =
         sql::eq(QStringLiteral("entity_type"), entityType) &&
         sql::eq(QStringLiteral("entity_id"), entityId) && sql::eq(QStringLiteral("operation"), operation) &&
-        (sql::eq(QStringLiteral("status"), kPending) || sql::eq(QStringLiteral("status"), kFailed));
+        stateIn(kSendable);
     return !c.select<SyncQueueTable>(where, {}, 1).empty();
 }
 
@@ -989,12 +1102,12 @@ QCoro::Task<std::vector<qint64>> SyncQueueDao::markAll(std::vector<RowMark> mark
 QCoro::Task<std::vector<qint64>> SyncQueueDao::failInterrupted(QString error) {
     auto job = [&database = database_, error = std::move(error)](sql::Connection& c) {
         std::vector<qint64> failed;
-        const auto rows = c.select<SyncQueueTable>(sql::eq(QStringLiteral("status"), kSyncing),
+        const auto rows = c.select<SyncQueueTable>(stateIn({RowState::syncing}),
                                                    {sql::asc(QStringLiteral("id"))});
         for (const SyncQueueRow& row : rows) {
             if (Hold::holds(database, row.id()))
                 continue;
-            failRow(c, row.id(), error, false);
+            moveRow(c, row.id(), Event::unanswered, error);
             failed.push_back(row.id());
         }
         return failed;

@@ -33,6 +33,28 @@ class SyncQueueDao {
 public:
     static constexpr qint64 defaultLimit = 100;
 
+    // A queued row's state, its column "status"; every query and every write of the queue reads
+    // and moves it through the one table in sync_queue_dao.cpp. A row answered "taken" goes, and so
+    // does a refusal once put back and seen by its author:
+    //
+    //   pending ──take──▶ syncing ──taken──▶ (gone)
+    //      │                 │ no answer, run cut short
+    //      │                 ▼
+    //      │              failed ──take──▶ syncing
+    //      └────────┬────────┘
+    //               │ refused (told on its page: refusedSeen)
+    //               ▼
+    //           refused ──put back, copy unread──▶ guessed ──put back──▶ putBack ──seen──▶ (gone)
+    //               └──────────────put back──────────────────────────────────┘
+    //   refused, guessed ──seen──▶ refusedSeen, guessedSeen ──put back──▶ (gone)
+    enum class RowState { pending, failed, syncing, refused, refusedSeen, guessed, guessedSeen, putBack };
+    // The state as the column writes it; nothing for a text no state has.
+    static QString stateName(RowState state);
+    static std::optional<RowState> stateOf(const SyncQueueRow& row);
+    // A refusal put back to what the store held before it, the service's copy unread: it is read
+    // again.
+    static bool guessed(const SyncQueueRow& row);
+
     // Queue rows this process holds out of every run while it settles them itself: the rows of a
     // run under way, and the rows written with a change whose request is under way (see
     // `enqueue` with a hold). Dropping the hold releases its rows: a row still in the store then
@@ -118,6 +140,9 @@ public:
     // settled again later (`unsettled`).
     QCoro::Task<void> refuseHeld(std::shared_ptr<Hold> hold, QString refusal);
     QCoro::Task<void> forgetHeld(std::shared_ptr<Hold> hold);
+    // The held rows' request went without an answer: counted as a send (retry_count + 1), since
+    // the service may hold the change; the rows then wait for a run as they are.
+    QCoro::Task<void> noteSentUnanswered(std::shared_ptr<Hold> hold);
     // Records what the store held before each row's change (the JSON text of the record's fields).
     QCoro::Task<void> keepBefore(std::vector<std::pair<qint64, QString>> before);
     // The refused rows whose put-back was done; those their authors have seen go. `guessed`: those
@@ -188,7 +213,7 @@ public:
     // The ids of the records of `entityType` with a change on their way (see keepWaiting), every
     // account's: a refresh that prunes what the service no longer has spares them.
     QCoro::Task<QSet<QString>> waitingIds(QString entityType);
-    // The rows "pending" or "failed" of every account, in the order they were made, at most
+    // The rows waiting to go ("pending" or "failed") of every account, in the order they were made, at most
     // `limit`: what waits on this machine.
     QCoro::Task<std::vector<SyncQueueRow>> findPending(qint64 limit = defaultLimit);
     // Which rows without an author a run of this author may send, by entity type (those of a
@@ -253,7 +278,7 @@ public:
     // an author count as the author's when `unowned` allows them.
     QCoro::Task<std::vector<Refusal>> ownRefusals(UnownedAllowed unowned = {});
     // The author saw these refusals: they no longer count among the changes refused (ownState,
-    // countWaitingForOthers). The rows stay, settled as any refused row.
+    // countWaitingForOthers). Those put back go; the others stay until their put-back.
     QCoro::Task<void> markRefusalsSeen(std::vector<qint64> ids);
     // The changes of accounts other than the author still on this machine: those waiting to go
     // and how many accounts they wait for, and those the service refused that their authors have
@@ -283,10 +308,10 @@ public:
     QCoro::Task<void> markSyncing(qint64 id);
     // Deletes the row: the web service applied it.
     QCoro::Task<void> markDone(qint64 id);
-    // retry_count + 1, last_error = error, status "failed"; an unknown id changes nothing.
-    // `refused`: the service's answer refused the row (else it could not be sent).
+    // retry_count + 1, last_error = error; the row waits again ("failed"), or, `refused` (the
+    // service's answer refused it), is refused. An unknown id changes nothing.
     QCoro::Task<void> markFailed(qint64 id, std::optional<QString> error, bool refused = false);
-    // last_error = error, status "conflict"; retry_count is kept.
+    // Refused as a conflict: last_error = error; retry_count is kept.
     QCoro::Task<void> markConflict(qint64 id, std::optional<QString> error);
     // One row's new state for `markAll`, applied as the single-row mark of the same name does.
     enum class Mark { syncing, done, failed, conflict };
@@ -299,8 +324,8 @@ public:
     // Applies every mark in one transaction, in list order; an error rolls them all back. A row
     // done is settled (`settle`); gives the rows done that took refused changes with them.
     QCoro::Task<std::vector<qint64>> markAll(std::vector<RowMark> marks);
-    // Every "syncing" row that no live hold of this process has (a run under way) goes through
-    // markFailed with `error`, in one job; gives their ids. Brings back the rows of a run that never
+    // Every "syncing" row that no live hold of this process has (a run under way) waits again
+    // ("failed", as markFailed with `error`), in one job; gives their ids. Brings back the rows of a run that never
     // finished with them.
     QCoro::Task<std::vector<qint64>> failInterrupted(QString error);
 

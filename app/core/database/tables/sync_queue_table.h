@@ -1,14 +1,13 @@
 #pragma once
 
 // The outbox of changes made offline. author_id names the account that made the change; rows
-// queued before the queue recorded it have none. refused is 1 when the web service's answer to
-// the row's last send refused it (a failure or a conflict of its own), 0 while it only waits.
+// queued before the queue recorded it have none. status is the row's state (SyncQueueDao::RowState:
+// waiting, being sent, refused and how far its put-back went), moved only by SyncQueueDao.
 // record_key names the record the row changes as the web service knows it (a grade by its student,
 // class subject and period, whatever id either side gave it): a record's changes go out in the
 // order of their ids, one after the other. held_before is the record as the store held it before
 // the change (the JSON of its fields), when the writer gave it: what a refusal goes back to when
-// the service's copy cannot be read. settled is 0 while a refused row's put-back is not done, 2
-// once put back to held_before with the service's copy unread (read again later), 1 when done.
+// the service's copy cannot be read.
 
 #include "framework/sql/table_macros.h"
 
@@ -27,10 +26,8 @@ namespace korvane {
     X(lastError, Text, Nullable, noDefault, noConstraint, anyLength)                                         \
     X(status, Text, NotNull, defaultText("pending"), noConstraint, anyLength)                                \
     X(authorId, Text, Nullable, noDefault, noConstraint, anyLength)                                          \
-    X(refused, Integer, NotNull, defaultInt(0), noConstraint, anyLength)                                     \
     X(recordKey, Text, Nullable, noDefault, noConstraint, anyLength)                                   \
-    X(heldBefore, Text, Nullable, noDefault, noConstraint, anyLength)                                    \
-    X(settled, Integer, NotNull, defaultInt(1), noConstraint, anyLength)
+    X(heldBefore, Text, Nullable, noDefault, noConstraint, anyLength)
 
 KORVANE_SQL_DECLARE_ROW(SyncQueueRow, KORVANE_SYNC_QUEUE_COLUMNS)
 // The integer key is the row id, so there is no row-id slot.

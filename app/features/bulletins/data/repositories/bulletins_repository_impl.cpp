@@ -217,8 +217,8 @@ QCoro::Task<std::optional<std::vector<NoteDto>>> grilleDuService(std::shared_ptr
 // again, so a grade it held comes back and one it does not hold leaves the grid. A grade with a
 // later change on its way stays as the store holds it, and holds the service's grade as its
 // before. Read the same way as every put-back (putBack): the grid's read refused, each grade goes
-// back to what the store held before it; unanswered, the same, but a grade new here stays (the
-// service may hold it from a send whose answer was lost), and the rows await the read.
+// back to what the store held before it; unanswered, the same, but a grade new here that a run sent
+// stays (the service may hold it from a send whose answer was lost), and the rows await the read.
 QCoro::Task<> remettreNotes(std::shared_ptr<BulletinsRemoteDataSource> remote,
                             std::shared_ptr<BulletinsLocalDataSource> local, std::vector<RefusedChange> refuses,
                             PutBackRules regles) {
@@ -251,7 +251,7 @@ QCoro::Task<> remettreNotes(std::shared_ptr<BulletinsRemoteDataSource> remote,
                 }
                 if (avant) {
                     tenues.push_back(std::move(*avant));
-                } else if (copie.refused) {
+                } else if (copie.refused || refusee->neverTaken()) {
                     auto retrait = local->retirerNote(json::lenientText(refusee->payload, "eleveId").value_or(QString()),
                                                       matiereClasseId, periodeId, garder);
                     co_await std::move(retrait);
