@@ -557,8 +557,11 @@ TEST_F(PageAvecMoteur, ARunThatFailedBeforeTheDashboardListenedShowsAtOnceWithIt
     drainEvents();
     EXPECT_EQ(bouton->status(), SyncStatus::error);
     EXPECT_EQ(bouton->accessibleName(), "Erreur de sync");
-    EXPECT_EQ(bouton->toolTip(),
-              "Erreur de sync\nService indisponible\n1 modification de ce compte attend d'être envoyée.");
+    // The account's count comes from the store, a job later.
+    EXPECT_TRUE(spinUntil([&] {
+        return bouton->toolTip() ==
+               "Erreur de sync\nService indisponible\n1 modification de ce compte attend d'être envoyée.";
+    })) << bouton->toolTip().toStdString();
     EXPECT_EQ(server.count("POST", "/sync/push"), 1);
 }
 

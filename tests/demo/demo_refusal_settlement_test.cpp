@@ -660,7 +660,7 @@ TEST_F(RefusalSettlement, AResentCreationRefusedUnreadStaysUntilTheServiceIsRead
     signInAs("caissier@korvane.test");
     synchronize();
     const QString cle = SyncQueueDao::recordKey(QStringLiteral("paiement"), id);
-    EXPECT_EQ(queueRowsOf(db, cle), (std::vector<std::string>{"paiement failed 1 2", "paiement pending 0 1"}))
+    EXPECT_EQ(queueRowsOf(db, cle), (std::vector<std::string>{"paiement guessed", "paiement pending"}))
         << "the creation awaits a read, the validation waits behind it";
     EXPECT_TRUE(run(FraisLocalDataSourceImpl(db).obtenirPaiement(id))) << "never removed on a guess";
     EXPECT_EQ(run(SyncQueueDao(*db, QStringLiteral("usr_comptable")).ownState()).refused, 0);
@@ -668,7 +668,7 @@ TEST_F(RefusalSettlement, AResentCreationRefusedUnreadStaysUntilTheServiceIsRead
     relay.setMode(Mode::Pass);
     synchronize();
     EXPECT_TRUE(run(FraisLocalDataSourceImpl(db).obtenirPaiement(id))) << "the service holds it";
-    EXPECT_EQ(queueRowsOf(db, cle), (std::vector<std::string>{"paiement failed 1 1", "paiement pending 0 1"}));
+    EXPECT_EQ(queueRowsOf(db, cle), (std::vector<std::string>{"paiement put_back", "paiement pending"}));
     signInAs("comptable@korvane.test");
     synchronize();
     EXPECT_EQ(queueRowsOf(db, cle), std::vector<std::string>{}) << "the validation went, the refusal with it";
@@ -709,13 +709,13 @@ TEST_F(RefusalSettlement, AReadAnsweredWithARefusalSettlesThePutBack) {
         EXPECT_GE(synchronize().failedCount, 1);
         relay.answerReadsWith(503);
         EXPECT_EQ(lieuInStore(id), tenu.lieuNaissance);
-        EXPECT_EQ(compter("eleve failed 1 2"), repondu ? 0 : 1);
-        EXPECT_EQ(compter("eleve pending 0 1"), 1) << "the status change waits for the next run";
+        EXPECT_EQ(compter("eleve guessed"), repondu ? 0 : 1);
+        EXPECT_EQ(compter("eleve pending"), 1) << "the status change waits for the next run";
 
         relay.setMode(Mode::Pass);
-        for (int i = 0; i < 3 && compter("eleve pending 0 1") > 0; ++i)
+        for (int i = 0; i < 3 && compter("eleve pending") > 0; ++i)
             synchronize();
-        EXPECT_EQ(compter("eleve pending 0 1") + compter("eleve failed 1 2"), 0);
+        EXPECT_EQ(compter("eleve pending") + compter("eleve guessed"), 0);
         const Eleve relu = run(scope->read(obtenirEleveUseCaseProvider)->call(id)).value();
         EXPECT_EQ(relu.statut, statut) << "the later change reached the service";
         EXPECT_EQ(relu.lieuNaissance, tenu.lieuNaissance);

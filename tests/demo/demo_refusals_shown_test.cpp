@@ -234,11 +234,11 @@ TEST_F(RefusalsShown, RecordsTheStoreDoesNotHoldAreNamedAsTheirAuthorKnewThem) {
     const Classe classe = classes.value().front();
     const auto candidats = run(scope->read(obtenirElevesSansClasseUseCaseProvider)->call(kEtablissement));
     ASSERT_TRUE(candidats.isSuccess());
-    std::optional<Eleve> absent;
-    for (const Eleve& e : candidats.value())
-        if (!absent && !run(EleveLocalDataSourceImpl(db).obtenirParId(e.id)))
-            absent = e;
-    ASSERT_TRUE(absent) << "a student the store does not hold";
+    ASSERT_FALSE(candidats.value().empty());
+    // The list the service gave is stored; a store pruned since holds the student no longer.
+    std::optional<Eleve> absent = candidats.value().front();
+    run(EleveLocalDataSourceImpl(db).supprimer(absent->id));
+    ASSERT_FALSE(run(EleveLocalDataSourceImpl(db).obtenirParId(absent->id))) << "a student the store does not hold";
     source->up = false;
     const auto affecte =
         run(scope->read(affecterElevesClasseUseCaseProvider)->call({classe.id, {absent->id}}));

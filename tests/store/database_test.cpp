@@ -149,7 +149,7 @@ TEST_F(Opening, AQueueOfTheEarlierShapeGainsTheAuthorColumnAndKeepsItsRows) {
             EXPECT_EQ(scalar("PRAGMA user_version"), "5");
             EXPECT_EQ(scalar("SELECT group_concat(name) FROM pragma_table_info('sync_queue')"),
                       "id,entity_type,entity_id,operation,payload,timestamp,retry_count,last_error,status,"
-                      "author_id,record_key,held_before");
+                      "author_id,record_key,held_before,whole_record");
             EXPECT_EQ(scalar("SELECT group_concat(entity_id || ' ' || status || ' ' || ifnull(author_id, 'NULL') || "
                              "' ' || replace(record_key, char(31), '/'), ', ') FROM sync_queue"),
                       "pmt_1 failed NULL paiement/pmt_1, n_1 pending NULL note/el_1/mc_1/per_1, "
@@ -195,7 +195,7 @@ TEST_F(Opening, AQueueOfTheFourStateColumnsKeepsEachRowsState) {
         openNow();
         EXPECT_EQ(scalar("SELECT group_concat(name) FROM pragma_table_info('sync_queue')"),
                   "id,entity_type,entity_id,operation,payload,timestamp,retry_count,last_error,status,"
-                  "author_id,record_key,held_before");
+                  "author_id,record_key,held_before,whole_record");
         EXPECT_EQ(scalar("SELECT group_concat(entity_id || '=' || status, ' ') FROM sync_queue"),
                   "pending=pending syncing=syncing failed=failed refused=refused refused_seen=refused_seen "
                   "guessed=guessed guessed_seen=guessed_seen put_back=put_back");

@@ -380,7 +380,11 @@ TEST_F(PageCaisse, ARefusedPaymentShowsTheServiceMessageInRed) {
     PaiementPane* pane = ouvrirDossier();
     saisir(pane->formulaire(), QStringLiteral("5000"));
     QTest::mouseClick(pane->formulaire()->boutonEncaisser(), Qt::LeftButton);
-    ASSERT_TRUE(spinUntil([&] { return !snackBar(page).isEmpty(); }));
+    // The save's own notice comes first; the refusal replaces it.
+    ASSERT_TRUE(spinUntil([&] {
+        const ui::SnackBar* bar = ui::currentSnackBar(page);
+        return bar && !bar->isBusy();
+    }));
     const PaiementFormState etat = scope->read(paiementFormProvider);
     ASSERT_TRUE(std::holds_alternative<PaiementFormError>(etat));
     EXPECT_EQ(snackBar(page), std::get<PaiementFormError>(etat).failure->message());
