@@ -425,6 +425,10 @@ struct Record {
     // For each acknowledged change, the `heldBefore` of when it was made: the store may have held
     // one of them under it, and a refusal unread goes back to that.
     std::vector<std::set<QString>> heldUnder;
+    // A creation refused while the service could not be read, which may have reached it before (a
+    // send without an answer): the store keeps it as created until a read says what the service
+    // holds. Its queue row and the value it keeps.
+    std::map<qint64, QString> createdUnread;
 
     const QString& acknowledgedHere() const {
         return acknowledged.empty() ? initial : acknowledged.back().second;
@@ -501,11 +505,26 @@ protected:
         const bool unknown = shown == gradeText(std::nullopt) && !inStore.contains(key);
         if (shown != gradeText(std::nullopt))
             inStore.insert(key);
-        if (unknown || it->second.mayShow(shown))
+        if (unknown || it->second.mayShow(shown) || keptUntilRead(it->second, shown))
             return;
         problems.push_back(QStringLiteral("step %1: %2 shows %3 = %4, the last acknowledged change left %5 (%6)")
                                .arg(step)
                                .arg(where, key, shown, it->second.expected(), it->second.history()));
+    }
+    // The store still keeps a creation whose refusal has not read the service's copy.
+    bool keptUntilRead(const Record& record, const QString& shown) {
+        for (const auto& [id, value] : record.createdUnread) {
+            if (value != shown)
+                continue;
+            const auto rows = run(db->query(QStringLiteral("SELECT status FROM sync_queue WHERE id = ? AND operation = 'create'"), {id}));
+            if (!rows.empty() && awaitingRead(rows[0].at(0).text()))
+                return true;
+        }
+        return false;
+    }
+    static bool awaitingRead(const QString& status) {
+        return status == QLatin1String("refused") || status == QLatin1String("refused_seen") ||
+               status == QLatin1String("guessed") || status == QLatin1String("guessed_seen");
     }
     void checkStudentShown(int step, const QString& where, const Eleve& eleve) {
         checkShown(step, where, lieuKey(eleve.id), eleve.lieuNaissance);
@@ -867,6 +886,7 @@ protected:
         QString entityId;
         QString operation;
         Json payload;
+        QString status;
         bool refused = false;
         bool pending = false;
     };
@@ -884,6 +904,7 @@ protected:
                              if (!r.isNull(4))
                                  row.payload = Json::parse(r.text(4).toStdString(), nullptr, false);
                              const QString status = r.text(5);
+                             row.status = status;
                              row.refused = status != QLatin1String("pending") && status != QLatin1String("failed") &&
                                            status != QLatin1String("syncing");
                              row.pending = !row.refused;
@@ -972,6 +993,9 @@ protected:
                     // A grade the store did not hold before goes.
                     if (key.startsWith(QLatin1String("grade ")))
                         model[key].heldBefore.insert(gradeText(std::nullopt));
+                    // A creation that may have reached the service stays as created until read.
+                    if (row.operation == QLatin1String("create") && awaitingRead(row.status))
+                        record.createdUnread[row.id] = promise->second;
                 }
                 promise->second = tenu->count(key) ? tenu->at(key) : gradeText(std::nullopt);
             }
