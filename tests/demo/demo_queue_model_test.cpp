@@ -23,9 +23,13 @@
 // or the censor, the list's refresh crossing the changes that wait; and, from a fourth stream, a run
 // whose session ends after a drawn number of the store's statements, the service answering again
 // after a silence (what waited behind an unread refusal then goes), and the relay answering 503 to
-// every change. After every step, no row is left being sent.
+// every change; from a fifth, the head saving a class's form with its name or its capacity
+// changed (the form sends the class without its active flag). The relay that refuses and answers
+// no read answers the reads 503 or 500. After every step, no row is left being sent.
 // A payment refused in a run takes with it the cancellation or validation made after it, whoever
-// made it.
+// made it; what only followed a refused change (a student's parents, instalments) goes with it,
+// told to its author as such. A creation refused while its copy could not be read stays as created
+// until a read settles it.
 //
 // The model keeps, for each record, the value every acknowledged change left (sent, or kept here
 // for a later run: both are promises), in the order they were acknowledged; a change the service
@@ -215,7 +219,10 @@ enum class Kind {
     // The service, silent a moment, answers again: the run its return starts.
     back,
     // The relay answers every change 503, as a service that cannot take them now; reads pass.
-    unavailable
+    unavailable,
+    // The head saves a class's form, its name or its capacity changed: the form sends the class
+    // without its active flag.
+    classForm
 };
 
 const QString kDejaAnnule = QStringLiteral("Ce paiement est déjà annulé.");
@@ -250,7 +257,9 @@ public:
         : random_(seed)
         , extra_(seed * 7919u + 17u)
         , labels_(seed ^ 0x5u)
-        , breaks_(seed * 104729u + 3u) {}
+        , breaks_(seed * 104729u + 3u)
+        , reads_(seed * 31337u + 5u)
+        , forms_(seed * 48271u + 29u) {}
 
     int below(int n) { return static_cast<int>(random_() % static_cast<std::uint32_t>(n)); }
 
@@ -358,6 +367,8 @@ private:
     std::mt19937 extra_;
     std::mt19937 labels_; // the subjects' and periods' label changes
     std::mt19937 breaks_; // runs cut short, the service's returns
+    std::mt19937 reads_;  // how a service that refuses answers the reads of its copies
+    std::mt19937 forms_;  // the classes' forms
 
 public:
     // A step drawn after the main one, or none: the relay refusing and answering no read, a run
@@ -369,6 +380,9 @@ public:
         if (r < 4) {
             s.kind = Kind::relay;
             s.mode = Mode::RefuseUnread;
+            // No answer to the read: a service down (503) or failing (500).
+            constexpr std::array<int, 3> kReadStatuses{{503, 503, 500}};
+            s.pick = kReadStatuses[reads_() % kReadStatuses.size()];
         } else if (r < 9) {
             s.kind = Kind::killed;
         } else if (r < 17 && account == 0) {
@@ -391,6 +405,26 @@ public:
         s.account = account;
         s.kind = r < 7 ? Kind::cut : r < 12 ? Kind::back : Kind::unavailable;
         s.pick = statements;
+        return s;
+    }
+
+    // Now and then, the head saves a class's form: its name, or its capacity (never below what the
+    // moves need).
+    std::optional<Step> classForm(int number, int account) {
+        const int r = static_cast<int>(forms_() % 100u);
+        const int target = static_cast<int>(forms_() % 2u);
+        const int field = static_cast<int>(forms_() % 2u);
+        const int value = static_cast<int>(forms_() % 6u);
+        if (r >= 10 || account != 0)
+            return std::nullopt;
+        Step s;
+        s.account = account;
+        s.kind = Kind::classForm;
+        s.student = target;
+        if (field == 0)
+            s.lieu = QStringLiteral("Classe %1 %2").arg(QLatin1String(kLieux[static_cast<std::size_t>(value)])).arg(number);
+        else
+            s.montant = 70 + 5 * value + number % 5;
         return s;
     }
 
@@ -425,6 +459,10 @@ struct Record {
     // For each acknowledged change, the `heldBefore` of when it was made: the store may have held
     // one of them under it, and a refusal unread goes back to that.
     std::vector<std::set<QString>> heldUnder;
+    // A creation refused while the service could not be read, which may have reached it before (a
+    // send without an answer): the store keeps it as created until a read says what the service
+    // holds. Its queue row and the value it keeps.
+    std::map<qint64, QString> createdUnread;
 
     const QString& acknowledgedHere() const {
         return acknowledged.empty() ? initial : acknowledged.back().second;
@@ -485,6 +523,8 @@ protected:
     QString classKey(const QString& eleveId) const { return QStringLiteral("student %1 class").arg(eleveId); }
     static QString subjectKey(const QString& id) { return QStringLiteral("subject %1 label").arg(id); }
     static QString periodKey(const QString& id) { return QStringLiteral("period %1 label").arg(id); }
+    static QString classNameKey(const QString& id) { return QStringLiteral("class %1 name").arg(id); }
+    static QString capacityKey(const QString& id) { return QStringLiteral("class %1 capacity").arg(id); }
     void acknowledge(const QString& key, int step, const QString& value) {
         Record& record = model[key];
         record.acknowledged.emplace_back(step, value);
@@ -501,11 +541,26 @@ protected:
         const bool unknown = shown == gradeText(std::nullopt) && !inStore.contains(key);
         if (shown != gradeText(std::nullopt))
             inStore.insert(key);
-        if (unknown || it->second.mayShow(shown))
+        if (unknown || it->second.mayShow(shown) || keptUntilRead(it->second, shown))
             return;
         problems.push_back(QStringLiteral("step %1: %2 shows %3 = %4, the last acknowledged change left %5 (%6)")
                                .arg(step)
                                .arg(where, key, shown, it->second.expected(), it->second.history()));
+    }
+    // The store still keeps a creation whose refusal has not read the service's copy.
+    bool keptUntilRead(const Record& record, const QString& shown) {
+        for (const auto& [id, value] : record.createdUnread) {
+            if (value != shown)
+                continue;
+            const auto rows = run(db->query(QStringLiteral("SELECT status FROM sync_queue WHERE id = ? AND operation = 'create'"), {id}));
+            if (!rows.empty() && awaitingRead(rows[0].at(0).text()))
+                return true;
+        }
+        return false;
+    }
+    static bool awaitingRead(const QString& status) {
+        return status == QLatin1String("refused") || status == QLatin1String("refused_seen") ||
+               status == QLatin1String("guessed") || status == QLatin1String("guessed_seen");
     }
     void checkStudentShown(int step, const QString& where, const Eleve& eleve) {
         checkShown(step, where, lieuKey(eleve.id), eleve.lieuNaissance);
@@ -526,6 +581,11 @@ protected:
             values[classKey(id)] = QString::fromStdString(answer.data.value("classeId", Json("none")).is_string()
                                                               ? answer.data["classeId"].get<std::string>()
                                                               : std::string("none"));
+        }
+        for (const QString& id : {kClasse, kClassePayante}) {
+            const auto answer = run(raw->get(QStringLiteral("/classes/") + id, bearer(token)));
+            values[classNameKey(id)] = QString::fromStdString(answer.data.value("nom", std::string()));
+            values[capacityKey(id)] = QString::number(answer.data.value("effectifMax", qint64(0)));
         }
         for (int p = 0; p < 2; ++p) {
             http::RequestParams params = bearer(token);
@@ -592,6 +652,12 @@ protected:
             values[lieuKey(id)] = e ? e->lieuNaissance : QStringLiteral("none");
             values[statutKey(id)] = e ? e->statut.name() : QStringLiteral("none");
             values[classKey(id)] = e && e->classeId ? *e->classeId : QStringLiteral("none");
+        }
+        ClasseLocalDataSourceImpl classes(db);
+        for (const QString& id : {kClasse, kClassePayante}) {
+            const std::optional<Classe> c = run(classes.obtenirParId(id));
+            values[classNameKey(id)] = c ? c->nom : QStringLiteral("none");
+            values[capacityKey(id)] = c ? QString::number(c->effectifMax) : QStringLiteral("none");
         }
         FraisLocalDataSourceImpl frais(db);
         for (const QString& id : paiements) {
@@ -780,6 +846,7 @@ protected:
             break;
         case Kind::relay:
             relay.refuseOnly({}, 422);
+            relay.answerReadsWith(s.mode == Mode::RefuseUnread && s.pick ? s.pick : 503);
             relay.setMode(s.mode);
             break;
         case Kind::unavailable:
@@ -837,6 +904,9 @@ protected:
         case Kind::back:
             back(s, number);
             break;
+        case Kind::classForm:
+            classForm(s, number);
+            break;
         }
         settle();
         clock.advanceMs(1000);
@@ -867,6 +937,7 @@ protected:
         QString entityId;
         QString operation;
         Json payload;
+        QString status;
         bool refused = false;
         bool pending = false;
     };
@@ -884,6 +955,7 @@ protected:
                              if (!r.isNull(4))
                                  row.payload = Json::parse(r.text(4).toStdString(), nullptr, false);
                              const QString status = r.text(5);
+                             row.status = status;
                              row.refused = status != QLatin1String("pending") && status != QLatin1String("failed") &&
                                            status != QLatin1String("syncing");
                              row.pending = !row.refused;
@@ -898,6 +970,13 @@ protected:
     }
     // The model's records a row changes, as its step made it.
     QStringList keysOf(const QueuedRow& row, Kind kind) const {
+        // What only follows a change (a student's parents, the instalments of an assignment) keeps
+        // no value of the model's.
+        if (row.entityType == QLatin1String("parent") || row.entityType == QLatin1String("echeancier"))
+            return {};
+        // The form's field its step changed: the other one was a promise of no one's.
+        if (row.entityType == QLatin1String("classe"))
+            return {classNameKey(row.entityId), capacityKey(row.entityId)};
         if (row.entityType == QLatin1String("note")) {
             const QString eleveId = QString::fromStdString(row.payload.value("eleveId", std::string()));
             const QString periodeId = QString::fromStdString(row.payload.value("periodeId", std::string()));
@@ -931,7 +1010,8 @@ protected:
                 madeLieu[row.id] = QString::fromStdString(row.payload.value("lieuNaissance", std::string()));
             else
                 madeLieu.erase(row.id);
-            if (s.kind == Kind::grades && s.outcome.startsWith(QLatin1String("failed")) && row.pending) {
+            if (s.kind == Kind::grades && s.outcome.startsWith(QLatin1String("failed")) && row.pending &&
+                row.entityType == QLatin1String("note")) {
                 const double valeur = row.payload.value("valeur", 0.0);
                 acknowledge(keysOf(row, s.kind).front(), number,
                             hundredthsText(static_cast<qint64>(std::llround(valeur * 100))));
@@ -972,6 +1052,9 @@ protected:
                     // A grade the store did not hold before goes.
                     if (key.startsWith(QLatin1String("grade ")))
                         model[key].heldBefore.insert(gradeText(std::nullopt));
+                    // A creation that may have reached the service stays as created until read.
+                    if (row.operation == QLatin1String("create") && awaitingRead(row.status))
+                        record.createdUnread[row.id] = promise->second;
                 }
                 promise->second = tenu->count(key) ? tenu->at(key) : gradeText(std::nullopt);
             }
@@ -980,7 +1063,7 @@ protected:
     // A refusal the sequence makes: the relay refusing in the service's stead, a validation of a
     // payment cancelled elsewhere, a change of a payment whose taking was refused.
     static bool expectedRefusal(const QString& words) {
-        return words == AnswerRelay::refusal() || words == kDejaAnnule ||
+        return words == AnswerRelay::refusal() || words == kDejaAnnule || words == SyncQueueDao::followedRefusedText() ||
                words.startsWith(QStringLiteral("Le serveur a refusé la création de ")) ||
                words.startsWith(QLatin1String("Le serveur ne tient plus l'enregistrement ")) ||
                (words.startsWith(QLatin1String("L'enregistrement paiement ")) &&
@@ -1389,6 +1472,30 @@ protected:
             problems.push_back(QStringLiteral("step %1: %2").arg(number).arg(s.outcome));
     }
 
+    // The class's form as it opens (the class read), saved with its name or its capacity changed.
+    void classForm(Step& s, int number) {
+        const QString id = s.student == 0 ? kClasse : kClassePayante;
+        const Result<Classe> lu = run(scope->read(obtenirClasseUseCaseProvider)->call(id));
+        if (lu.isFailure()) {
+            s.outcome = QStringLiteral("form not opened: ") + lu.failure()->message();
+            return;
+        }
+        Classe classe = lu.value();
+        checkShown(number, QStringLiteral("the class form"), classNameKey(id), classe.nom);
+        checkShown(number, QStringLiteral("the class form"), capacityKey(id), QString::number(classe.effectifMax));
+        const bool name = !s.lieu.isEmpty();
+        if (name)
+            classe.nom = s.lieu;
+        else
+            classe.effectifMax = s.montant;
+        const auto r = run(scope->read(modifierClasseUseCaseProvider)->call({classe, false}));
+        s.outcome = written(r, number);
+        if (r.isSuccess())
+            acknowledge(name ? classNameKey(id) : capacityKey(id), number, name ? s.lieu : QString::number(s.montant));
+        else if (!refusedOnline(s.outcome))
+            problems.push_back(QStringLiteral("step %1: %2").arg(number).arg(s.outcome));
+    }
+
     // Once the store holds both classes as the service counted them, each head count follows the
     // followed students the store puts in the class, whatever was refused.
     void checkHeadCounts(int number) {
@@ -1444,6 +1551,8 @@ protected:
             break;
         case Kind::relay:
             text += QStringLiteral("the relay ") + QLatin1String(modeName(s.mode));
+            if (s.mode == Mode::RefuseUnread && s.pick)
+                text += QStringLiteral(" (reads answered %1)").arg(s.pick);
             break;
         case Kind::run:
             text += who + QStringLiteral(": a run");
@@ -1508,6 +1617,12 @@ protected:
         case Kind::unavailable:
             text += QStringLiteral("the relay answers 503 to every change");
             break;
+        case Kind::classForm: {
+            const QString id = s.student == 0 ? kClasse : kClassePayante;
+            text += who + (s.lieu.isEmpty() ? QStringLiteral(": the form of class %1, capacity := %2").arg(id).arg(s.montant)
+                                            : QStringLiteral(": the form of class %1, name := %2").arg(id, s.lieu));
+            break;
+        }
         }
         if (!s.outcome.isEmpty())
             text += QStringLiteral(" → ") + s.outcome;
@@ -1576,6 +1691,8 @@ protected:
             run(scope->read(obtenirDossierEleveUseCaseProvider)->call({id, DateUtils::anneeAcademiqueCourante()}));
         run(scope->read(listerMatieresUseCaseProvider)->call());
         run(scope->read(listerPeriodesUseCaseProvider)->call(anneeCourante()));
+        for (const QString& id : {kClasse, kClassePayante})
+            run(scope->read(obtenirClasseUseCaseProvider)->call(id));
         settle();
         return storeValues();
     }
@@ -1656,6 +1773,10 @@ TEST_P(QueueModel, EveryRecordEndsWithItsLastAcknowledgedChange) {
         }
         if (std::optional<Step> label = generator.label(static_cast<int>(steps.size()), signedIn)) {
             steps.push_back(*label);
+            execute(steps.back(), static_cast<int>(steps.size()) - 1);
+        }
+        if (std::optional<Step> form = generator.classForm(static_cast<int>(steps.size()), signedIn)) {
+            steps.push_back(*form);
             execute(steps.back(), static_cast<int>(steps.size()) - 1);
         }
         if (std::optional<Step> interruption = generator.interruption(signedIn)) {

@@ -579,8 +579,9 @@ TEST_F(RefusalSettlement, ARefusalLeftUnsettledIsSettledAtTheNextStart) {
     signInAs("directeur@korvane.test");
     async::settleWithin([] { return async::detachedTasks().running() == 0; }, 10s);
     EXPECT_EQ(lieuInStore(id), tenu) << "put back at the start";
+    // The parents that followed the refused change go with it, each told to its author once.
     EXPECT_EQ(queueRowsOf(db, SyncQueueDao::recordKey(QStringLiteral("eleve"), id)),
-              (std::vector<std::string>{"eleve put_back"}));
+              (std::vector<std::string>{"eleve put_back", "parent put_back", "parent put_back"}));
     const SyncReport ensuite = synchronize();
     EXPECT_EQ(ensuite.pushedCount + ensuite.failedCount, 0);
     EXPECT_EQ(lieuOnService(id), tenu);

@@ -479,7 +479,7 @@ TEST_F(QueueDao, AFormLeavingFieldsOutTakesTheServicesValueOfARefusedField) {
 
 // A student's changes and the parents that followed each, under the student's record. A refused
 // parent takes nothing with it; a refused change of the student takes only the parents that
-// followed it, never its next change.
+// followed it, never its next change, and what it takes is told to its author once, then gone.
 TEST_F(QueueDao, ARefusedChangeTakesOnlyTheChangesThatFollowedIt) {
     const QString cle = SyncQueueDao::recordKey(QStringLiteral("eleve"), QStringLiteral("el_1"));
     const auto change = [&](const QString& type, const QString& id) {
@@ -502,8 +502,22 @@ TEST_F(QueueDao, ARefusedChangeTakesOnlyTheChangesThatFollowedIt) {
 
     run(queue.markFailed(edit1, QStringLiteral("Refusé"), true));
     auto rows = storedById();
-    EXPECT_EQ(rows.count(parent1), 0u);
+    EXPECT_EQ(rows[parent1].status, "put_back") << "refused with it, nothing of its own to put back";
+    EXPECT_EQ(rows[parent1].lastError, SyncQueueDao::followedRefusedText().toStdString());
     EXPECT_EQ(rows[edit2].status, "pending");
+    std::vector<qint64> told;
+    for (const SyncQueueDao::Refusal& r : run(queue.ownRefusals()))
+        told.push_back(r.id);
+    EXPECT_EQ(told, (std::vector<qint64>{edit1, parent1, parent2}));
+    std::vector<qint64> toSend;
+    for (const SyncQueueRow& row : run(queue.findPending(100)))
+        toSend.push_back(row.id());
+    EXPECT_EQ(toSend, (std::vector<qint64>{edit2, edit3}));
+
+    run(queue.markRefusalsSeen(told));
+    rows = storedById();
+    EXPECT_EQ(rows.count(parent1), 0u) << "seen, it has nothing left to say";
+    EXPECT_EQ(rows[edit1].status, "refused_seen") << "it waits for its put-back";
 }
 
 // A status change refused while the service could not be read: the store went back to what it
@@ -587,7 +601,8 @@ TEST_F(QueueDao, ARemovedRecordTakesItsWaitingChangesAndARefusalWaitsForItsPutBa
     EXPECT_FALSE(run(database->run([&](sql::Connection& c) { return removing(c, key); })));
 
     auto rows = storedById();
-    EXPECT_EQ(rows.count(followUp), 0u) << "what only followed goes";
+    EXPECT_EQ(rows[followUp].status, "put_back") << "what only followed goes, told as such";
+    EXPECT_EQ(rows[followUp].lastError, SyncQueueDao::followedRefusedText().toStdString());
     for (const qint64 id : {cancelled, validated}) {
         EXPECT_EQ(rows[id].status, "put_back");
         EXPECT_EQ(rows[id].lastError, "Création refusée");

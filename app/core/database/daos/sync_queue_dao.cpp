@@ -218,12 +218,19 @@ void passBeforeOn(sql::Connection& c, qint64 id) {
     }
 }
 
+// A change that only followed a refused one goes with it, told to its author as such: refused,
+// with nothing of its own to put back, it is shown once and then gone.
+void refuseFollowUp(sql::Connection& c, qint64 id) {
+    if (moveRow(c, id, Event::refused, SyncQueueDao::followedRefusedText()))
+        moveRow(c, id, Event::putBack);
+}
+
 // What followed a refused change of a record (a student's parents, instalments to generate: rows
 // of another type under its record, before the record's next change of its own type) depends on
 // it: it goes with it, so that it is neither sent alone nor taken for a later change that the
 // put-back must keep. A follow-up (a row of another type than its record's) has none: the
 // record's own later changes do not depend on it.
-void dropFollowUps(sql::Connection& c, qint64 id) {
+void refuseFollowUps(sql::Connection& c, qint64 id) {
     std::vector<qint64> followers;
     c.forEachRow(
         QStringLiteral("SELECT s.\"id\" FROM \"sync_queue\" AS s JOIN \"sync_queue\" AS r ON r.\"id\" = ?1 WHERE ") +
@@ -237,7 +244,7 @@ void dropFollowUps(sql::Connection& c, qint64 id) {
                 "ORDER BY s.\"id\""),
         {id}, [&followers](const sql::RowCursor& row) { followers.push_back(row.integer(0)); });
     for (const qint64 follower : followers)
-        c.deleteWhere<SyncQueueTable>(byId(follower));
+        refuseFollowUp(c, follower);
 }
 
 // Gives whether a row done took earlier refused changes of its record with it.
@@ -254,7 +261,7 @@ bool applyMark(sql::Connection& c, const SyncQueueDao::RowMark& m) {
         const bool moved = moveRow(c, m.id, refused ? Event::refused : Event::unanswered, m.error,
                                    m.mark == SyncQueueDao::Mark::conflict);
         if (refused && moved) {
-            dropFollowUps(c, m.id);
+            refuseFollowUps(c, m.id);
             passBeforeOn(c, m.id);
         }
         break;
@@ -651,10 +658,10 @@ SyncQueueDao::KeepLocal SyncQueueDao::refusingWaiting(std::function<QString(cons
         const QString type = record.section(QLatin1Char('\x1f'), 0, 0);
         const QString text = why ? why(record) : QString();
         for (const Row& row : rows) {
-            // What only followed a change (parents, instalments) goes with it; each change of the
-            // record itself stays, refused, for its author to see.
+            // What only followed a change (parents, instalments) goes with it, told as such; each
+            // change of the record itself stays, refused, for its author to see.
             if (row.entityType != type)
-                c.deleteWhere<SyncQueueTable>(byId(row.id));
+                refuseFollowUp(c, row.id);
             else {
                 moveRow(c, row.id, Event::refused, text);
                 moveRow(c, row.id, Event::putBack);
