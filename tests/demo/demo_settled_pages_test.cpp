@@ -31,7 +31,8 @@ TEST_F(DemoSettledPages, TheOpenGradeGridShowsWhatARunPutBackAndKeepsWhatIsTyped
     SaisieNotesPage page(*scope);
     page.resize(1280, 720);
     page.show();
-    ASSERT_TRUE(chooseOnceListed(page.choixClasse(), QStringLiteral("6e A · ") + DateUtils::anneeAcademiqueCourante()));
+    ASSERT_TRUE(chooseOnceListed(page.choixClasse(),
+                                 QStringLiteral("6e A · ") + DateUtils::anneeAcademiqueCourante()));
     ASSERT_TRUE(spinUntil([&] { return page.choixMatiere(); }, 15000));
     ASSERT_TRUE(chooseOnceListed(page.choixMatiere(), QStringLiteral("Mathématiques (coef. ")));
     ASSERT_TRUE(chooseOnceListed(page.choixPeriode(), QStringLiteral("2ᵉ Trimestre")));

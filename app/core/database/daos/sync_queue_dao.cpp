@@ -940,8 +940,10 @@ QCoro::Task<SyncQueueDao::OwnState> SyncQueueDao::ownState(UnownedAllowed unowne
         // account's change is told so already.
         const QString behindRefusal =
             QStringLiteral("SELECT DISTINCT s.\"id\" FROM \"sync_queue\" s JOIN \"sync_queue\" o ON "
-                           "o.\"record_key\" = s.\"record_key\" AND o.\"id\" < s.\"id\" WHERE s.\"author_id\" = ? AND ") +
-            onItsWay(QStringLiteral("s")) + QStringLiteral(" AND ") + inStates(kAwaitingReadStates, QStringLiteral("o"));
+                           "o.\"record_key\" = s.\"record_key\" AND o.\"id\" < s.\"id\" "
+                           "WHERE s.\"author_id\" = ? AND ") +
+            onItsWay(QStringLiteral("s")) + QStringLiteral(" AND ") +
+            inStates(kAwaitingReadStates, QStringLiteral("o"));
         c.forEachRow(behindRefusal, {*author}, [&](const sql::RowCursor& row) {
             if (!held.contains(row.integer(0)))
                 ++state.heldBehindRefusal;

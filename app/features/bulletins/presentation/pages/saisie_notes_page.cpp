@@ -662,7 +662,8 @@ QString SaisieNotesPage::texteEnregistrement(const SaisieNotesSuccess& succes) {
     const QString differees =
         QString::number(succes.deferred) +
         QStringLiteral(" note(s) enregistrée(s) sur ce poste. Le serveur ne les a pas reçues : ") +
-        whenSent(Deferral(true, succes.behind, succes.behindRefusal), QStringLiteral("elles"), Agreement::femininePlural);
+        whenSent(Deferral(true, succes.behind, succes.behindRefusal), QStringLiteral("elles"),
+                 Agreement::femininePlural);
     const QString envoyees = QString::number(succes.nombre) + QStringLiteral(" note(s) enregistrée(s).");
     if (succes.deferred == 0)
         return succes.nombre == 0 ? QStringLiteral("Aucune note modifiée.") : envoyees;

@@ -33,12 +33,13 @@ const bool classeReadersAdded =
             ref.invalidate(classeDetailProvider(id));
     });
 // A student's change may be an assignment: the classes' head counts and rosters read again.
-const bool eleveClassReadersAdded = SettledReaders::add(QStringLiteral("eleve"), [](state::Ref& ref, const QStringList&) {
-    invalidateClassReaders(ref);
-    ref.invalidate(classeDetailProvider);
-    ref.invalidate(elevesDeClasseProvider);
-    ref.invalidate(elevesSansClasseProvider);
-});
+const bool eleveClassReadersAdded =
+    SettledReaders::add(QStringLiteral("eleve"), [](state::Ref& ref, const QStringList&) {
+        invalidateClassReaders(ref);
+        ref.invalidate(classeDetailProvider);
+        ref.invalidate(elevesDeClasseProvider);
+        ref.invalidate(elevesSansClasseProvider);
+    });
 // Its author is shown it by the class's name.
 const bool classeDecriteAdded = RefusalDescriptions::add(QStringLiteral("classe"), decrireClasseRefusee);
 

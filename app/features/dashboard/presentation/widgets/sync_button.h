@@ -15,8 +15,8 @@ class Spinner;
 // or without network, two arrows while this account's changes wait and a warning sign while
 // the service refuses some the account has not seen (pressing it then lists them). Its tooltip
 // says why the last run failed, how many of this account's changes wait or were refused, and
-// which of them wait behind another account's change or a refusal still to be read, and adds a line when changes of other
-// accounts wait on this computer: this account's runs do not send them.
+// which of them wait behind another account's change or a refusal still to be read, and adds a
+// line when changes of other accounts wait on this computer: this account's runs do not send them.
 class SyncButton : public QToolButton {
     Q_OBJECT
 public:
