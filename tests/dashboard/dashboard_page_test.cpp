@@ -660,6 +660,27 @@ TEST(LigneRetenues, NamesTheAccountThisAccountsChangesWaitBehind) {
                   QString::fromUtf8(c.ligne));
 }
 
+// Changes held behind a refusal whose service copy is still to be read say why in the tooltip,
+// under the count of the account's waiting changes; none, no line.
+TEST(LigneDerriereRefus, TheTooltipSaysWhichChangesWaitForARefusalToBeRead) {
+    const QString raison = QStringLiteral(" quand le serveur répondra de nouveau : une modification précédente du "
+                                          "même enregistrement a été refusée, et la version du serveur doit "
+                                          "d'abord être relue.");
+    EXPECT_EQ(SyncButton::ligneDerriereRefus(0), QString());
+    EXPECT_EQ(SyncButton::ligneDerriereRefus(1), QStringLiteral("1 modification de ce compte partira") + raison);
+    EXPECT_EQ(SyncButton::ligneDerriereRefus(3), QStringLiteral("3 modifications de ce compte partiront") + raison);
+
+    SyncButton bouton;
+    bouton.setModificationsPropres(3, 0, QString());
+    bouton.setRetenuesDerriereRefus(2);
+    EXPECT_EQ(bouton.toolTip(), QStringLiteral("Modifications en attente\n3 modifications de ce compte attendent "
+                                               "d'être envoyées.\n2 modifications de ce compte partiront") +
+                                    raison);
+    bouton.setRetenuesDerriereRefus(0);
+    EXPECT_EQ(bouton.toolTip(),
+              QStringLiteral("Modifications en attente\n3 modifications de ce compte attendent d'être envoyées."));
+}
+
 TEST(KpiCardTile, ALongValueShrinksToFitAndTheGradientEndsLighterAndGreyer) {
     KpiCard tuile("Élèves inscrits", "groups", QColor("#006B3C"));
     tuile.resize(300, 190);

@@ -298,6 +298,68 @@ TEST_F(RecordWriteTest, AChangeBehindAnotherAccountsChangeNamesThatAccount) {
     EXPECT_EQ(run(censeur.ownState()).heldBehindOthers, 0);
 }
 
+// A refusal whose put-back could not read the service's copy holds the record's later changes until
+// that read: each save of the record, online or not, waits and says why in its words, and the
+// author's sync button counts them apart from those behind another account. Once the copy is read,
+// a save goes at once again and is behind nothing.
+TEST_F(RecordWriteTest, AChangeBehindARefusalStillToBeReadSaysWhy) {
+    auto directeur = std::make_shared<SyncQueueDao>(*database, QStringLiteral("usr_directeur"));
+    SyncQueueDao censeur(*database, QStringLiteral("usr_censeur"));
+    const auto changer = [](SyncQueueDao& q, const char* id) {
+        return run(q.enqueue({.entityId = QString::fromLatin1(id),
+                              .entityType = QStringLiteral("eleve"),
+                              .operation = QStringLiteral("update"),
+                              .payload = QStringLiteral("{}")}));
+    };
+    // el_1: refused, its copy unread; el_2: refused, put back; el_3: behind the censeur's change and
+    // a refusal unread of the censeur's: told as behind the account.
+    const qint64 nonRelu = changer(*directeur, "el_1");
+    run(directeur->markFailed(nonRelu, QStringLiteral("Refusé"), true));
+    run(directeur->markSettled({}, {nonRelu}));
+    const qint64 remis = changer(*directeur, "el_2");
+    run(directeur->markFailed(remis, QStringLiteral("Refusé"), true));
+    run(directeur->markSettled({remis}));
+    const qint64 autreNonRelu = changer(censeur, "el_3");
+    run(censeur.markFailed(autreNonRelu, QStringLiteral("Refusé"), true));
+    run(censeur.markSettled({}, {autreNonRelu}));
+    changer(censeur, "el_3");
+    server.on("POST", "/essai", Reply::json(200, {{"valeur", 1}}));
+    const WriteParts parts{connectivityService, directeur, FamilyAccess(nullptr, RecordFamily::eleves)};
+
+    struct Cas {
+        const char* id;
+        bool enLigne;
+        Deferral attendu;
+    };
+    const std::vector<Cas> cas{
+        {"el_1", true, Deferral(true, std::nullopt, true)},
+        {"el_1", false, Deferral(true, std::nullopt, true)},
+        {"el_2", true, Deferral(false)},
+        {"el_2", false, Deferral(true)},
+        {"el_3", true, Deferral(true, QString(), true)},
+    };
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(std::string(c.id) + (c.enLigne ? " en ligne" : " hors ligne"));
+        source->kinds = {c.enLigne ? ConnectivityKind::wifi : ConnectivityKind::none};
+        const auto ecrit = run(writeRecords(kEssai, parts, ecriture({{QString::fromLatin1(c.id), 2}})));
+        ASSERT_TRUE(ecrit.isSuccess());
+        EXPECT_EQ(ecrit.value().deferral(), c.attendu);
+    }
+    EXPECT_EQ(keptHere(QStringLiteral("Statut modifié"), Deferral(true, std::nullopt, true), Agreement::masculine),
+              QStringLiteral("Statut modifié sur ce poste. Le serveur ne l'a pas reçu : il partira quand le serveur "
+                             "répondra de nouveau : une modification précédente du même enregistrement a été "
+                             "refusée, et la version du serveur doit d'abord être relue."));
+    // Waiting: el_1 twice behind its refusal, el_2 offline, el_3 behind the censeur.
+    const SyncQueueDao::OwnState etat = run(directeur->ownState());
+    EXPECT_EQ(etat.waiting, 4);
+    EXPECT_EQ(etat.heldBehindRefusal, 2);
+    EXPECT_EQ(etat.heldBehindOthers, 1);
+
+    // The copy read at last: the refusal holds nothing back.
+    run(directeur->markSettled({nonRelu}));
+    EXPECT_EQ(run(directeur->ownState()).heldBehindRefusal, 0);
+}
+
 // Two saves of one record under way together, offline: the later keeps the earlier's change as
 // what the record held before it, never the value both started from.
 TEST_F(RecordWriteTest, OfTwoSavesUnderWayTogetherTheLaterKeepsTheEarliersChangeAsHeldBefore) {

@@ -12,6 +12,10 @@ QString whenSent(const Deferral& deferral, const QString& subject, Agreement agr
                QStringLiteral(" après l'envoi d'une modification ") + account +
                QStringLiteral(" faite sur ce poste, à sa prochaine connexion.");
     }
+    if (deferral.behindRefusal)
+        return subject + (plural ? QStringLiteral(" partiront") : QStringLiteral(" partira")) +
+               QStringLiteral(" quand le serveur répondra de nouveau : une modification précédente du même "
+                              "enregistrement a été refusée, et la version du serveur doit d'abord être relue.");
     QString sent;
     switch (agreement) {
     case Agreement::masculine:

@@ -9,18 +9,22 @@ namespace korvane {
 // Why a saved change is not on the service yet: it waits on this computer for the next
 // synchronisation, or behind an earlier change of its record that another account made here,
 // which only that account's runs send (`behind`: that account's name; empty when this computer
-// does not know it). Read as a bool: whether the change waits at all.
+// does not know it), or behind an earlier change of its record the service refused whose put-back
+// could not read the service's copy (`behindRefusal`): it leaves once that copy is read. Read as a
+// bool: whether the change waits at all.
 struct Deferral {
     bool waits = false;
     std::optional<QString> behind{};
+    bool behindRefusal = false;
 
     Deferral() = default;
     // Implicit both ways: a plain "deferred" flag reads and writes as one.
     Deferral(bool waiting)
         : waits(waiting) {}
-    Deferral(bool waiting, std::optional<QString> behindAccount)
+    Deferral(bool waiting, std::optional<QString> behindAccount, bool behindARefusal = false)
         : waits(waiting)
-        , behind(waiting ? std::move(behindAccount) : std::nullopt) {}
+        , behind(waiting ? std::move(behindAccount) : std::nullopt)
+        , behindRefusal(waiting && behindARefusal) {}
 
     operator bool() const { return waits; }
     friend bool operator==(const Deferral&, const Deferral&) = default;
@@ -34,7 +38,10 @@ enum class Agreement { masculine, feminine, masculinePlural, femininePlural };
 // When a deferred change leaves, told after its subject ("l'archivage", "elles"): "l'archivage
 // sera envoyé à la prochaine synchronisation.", or behind another account's change "l'archivage
 // partira après l'envoi d'une modification de <compte> faite sur ce poste, à sa prochaine
-// connexion." Every page that tells a deferred save ends with it.
+// connexion.", or behind a refusal awaiting the service's copy "l'archivage partira quand le
+// serveur répondra de nouveau : une modification précédente du même enregistrement a été refusée,
+// et la version du serveur doit d'abord être relue." Every page that tells a deferred save ends
+// with it.
 QString whenSent(const Deferral& deferral, const QString& subject, Agreement agreement);
 
 // A save kept on this computer as every page tells it: what was saved ("Matière « Chimie »

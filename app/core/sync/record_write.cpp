@@ -57,6 +57,7 @@ QueueEntries entriesOf(const std::shared_ptr<SyncQueueDao>& queue, const std::ve
             plan->behind[i] = vivante && behind(operations[i]);
             // Online or not: a change behind another account's leaves only after that account's run.
             plan->behindAccount[i] = queue->otherAccountAhead(c, operations[i].key());
+            plan->behindRefusal[i] = queue->awaitsRefusalRead(c, operations[i].key());
         }
         for (std::size_t i = 0; i < suites.size(); ++i)
             plan->followUpsBehind[i] = suitesVivantes[i] && behind(suites[i]);

@@ -124,10 +124,13 @@ template <typename Answer> struct RecordWritten {
     // A deferred change waits behind an earlier change of its record made here by another account:
     // that account's name (empty when this computer does not know it), for the first of them.
     std::optional<QString> behindAccount;
+    // A deferred change waits behind a refusal of its record whose service copy is still to be read.
+    bool behindRefusal = false;
 
     bool isDeferred() const { return sent.empty(); }
-    // How a page tells the write when `waits`: behind whose change, if another account's.
-    Deferral deferral(bool waits) const { return {waits, behindAccount}; }
+    // How a page tells the write when `waits`: behind whose change, if another account's, or behind
+    // a refusal still to be read.
+    Deferral deferral(bool waits) const { return {waits, behindAccount, behindRefusal}; }
     // The same for a write of one record.
     Deferral deferral() const { return deferral(isDeferred()); }
 };
@@ -143,6 +146,8 @@ struct EntryPlan {
     std::vector<bool> behind;
     std::vector<bool> followUpsBehind;
     std::vector<std::optional<QString>> behindAccount;
+    // Behind a refusal of their record awaiting the read of the service's copy.
+    std::vector<bool> behindRefusal;
 };
 
 // The entries of `changes`, held by `hold` when given (sent now) but for a record with an earlier
@@ -223,6 +228,7 @@ QCoro::Task<Result<RecordWritten<Answer>>> writeRecords(const FailureTable& tabl
     plan->behind.assign(write.changes.size(), false);
     plan->followUpsBehind.assign(write.followUps.size(), false);
     plan->behindAccount.assign(write.changes.size(), std::nullopt);
+    plan->behindRefusal.assign(write.changes.size(), false);
     async::AsyncMutex::Guard tour = co_await localWrites().lock();
     auto ecriture = localStep(write.writeLocal(record_write::entriesOf(parts.queue, write.changes, hold, plan,
                                                                        write.followUps, followHolds)),
@@ -250,9 +256,11 @@ QCoro::Task<Result<RecordWritten<Answer>>> writeRecords(const FailureTable& tabl
     for (std::size_t i = 0; i < write.followUps.size(); ++i)
         (enLigne.value() && !plan->followUpsBehind[i] && !now.empty() ? followNow : written.followUpsDeferred)
             .push_back(i);
-    for (std::size_t i : written.deferred)
+    for (std::size_t i : written.deferred) {
         if (!written.behindAccount)
             written.behindAccount = plan->behindAccount[i];
+        written.behindRefusal = written.behindRefusal || plan->behindRefusal[i];
+    }
     if (now.empty())
         co_return Result<RecordWritten<Answer>>::success(std::move(written));
 

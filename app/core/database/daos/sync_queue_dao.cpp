@@ -943,6 +943,18 @@ QCoro::Task<SyncQueueDao::OwnState> SyncQueueDao::ownState(UnownedAllowed unowne
                 state.heldFor = row.text(1);
         });
         state.heldBehindOthers = static_cast<qint64>(held.size());
+        // The others waiting behind a refusal of their record still to be read; one behind another
+        // account's change is told so already.
+        const QString behindRefusal =
+            QStringLiteral("SELECT DISTINCT s.\"id\" FROM \"sync_queue\" s JOIN \"sync_queue\" o ON "
+                           "o.\"record_key\" = s.\"record_key\" AND o.\"id\" < s.\"id\" "
+                           "WHERE s.\"author_id\" = ? AND ") +
+            onItsWay(QStringLiteral("s")) + QStringLiteral(" AND ") +
+            inStates(kAwaitingReadStates, QStringLiteral("o"));
+        c.forEachRow(behindRefusal, {*author}, [&](const sql::RowCursor& row) {
+            if (!held.contains(row.integer(0)))
+                ++state.heldBehindRefusal;
+        });
         return state;
     });
     co_return co_await std::move(job);
@@ -1032,6 +1044,14 @@ bool SyncQueueDao::hasWaitingChange(sql::Connection& c, const QString& recordKey
     return c
         .queryValue(QStringLiteral("SELECT 1 FROM \"sync_queue\" WHERE \"record_key\" = ? AND ") +
                         kOnItsWayOrAwaitingRead +
+                        QStringLiteral(" LIMIT 1"),
+                    {recordKey})
+        .isInteger();
+}
+
+bool SyncQueueDao::awaitsRefusalRead(sql::Connection& c, const QString& recordKey) const {
+    return c
+        .queryValue(QStringLiteral("SELECT 1 FROM \"sync_queue\" WHERE \"record_key\" = ? AND ") + kAwaitingRead +
                         QStringLiteral(" LIMIT 1"),
                     {recordKey})
         .isInteger();

@@ -250,12 +250,15 @@ public:
     // count as the author's when `unowned` allows them. Of those waiting, `heldBehindOthers` wait behind an
     // earlier change of their record made by another account, which only that account's runs send; `heldFor`
     // names the account of the first (KnownAccountsDao; empty when this computer does not know it).
+    // `heldBehindRefusal` of the others wait behind a refused change of their record whose
+    // put-back has not read the service's copy yet (awaitsRefusalRead).
     struct OwnState {
         qint64 waiting = 0;
         qint64 refused = 0;
         QString firstRefusal;
         qint64 heldBehindOthers = 0;
         QString heldFor;
+        qint64 heldBehindRefusal = 0;
         friend bool operator==(const OwnState&, const OwnState&) = default;
     };
     QCoro::Task<OwnState> ownState(UnownedAllowed unowned = {});
@@ -301,6 +304,9 @@ public:
     // into the queue behind it rather than to the service now.
     QCoro::Task<bool> hasWaitingChange(QString recordKey);
     bool hasWaitingChange(sql::Connection& c, const QString& recordKey) const;
+    // Whether a refusal of the record (by its key) awaits the read of the service's copy: a new
+    // change of it waits behind that read, and its author is told why.
+    bool awaitsRefusalRead(sql::Connection& c, const QString& recordKey) const;
     // The account other than the author whose change of the record (by its key) is on its way, the
     // earliest: a new change of the record waits behind it until that account's run sends it. Its
     // name as this computer knows it (KnownAccountsDao), empty when unknown; nothing when none.

@@ -391,7 +391,7 @@ QCoro::Task<Result<LotNotesEnregistre>> enregistrerLot(Parts parts, std::vector<
     LotNotesEnregistre lot{{},
                            static_cast<qsizetype>(issue.sent.size()),
                            static_cast<qsizetype>(issue.deferred.size()),
-                           issue.behindAccount};
+                           issue.behindAccount, issue.behindRefusal};
     if (issue.answer)
         lot.notes = enEntitesBulletinsRepository(*issue.answer, &NoteDtoMapper::toEntity);
     else

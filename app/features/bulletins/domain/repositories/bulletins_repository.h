@@ -28,6 +28,8 @@ struct LotNotesEnregistre {
     // Some of the deferred ones wait behind another account's change of their grade: its name (see
     // Deferral).
     std::optional<QString> behind{};
+    // Some wait behind a refusal of their grade whose service copy is still to be read.
+    bool behindRefusal = false;
 };
 
 // Subjects, evaluation periods, class subject assignments and grades, kept in the local store

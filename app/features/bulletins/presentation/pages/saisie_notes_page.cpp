@@ -224,6 +224,11 @@ SaisieNotesPage::SaisieNotesPage(state::ProviderScope& scope, QWidget* parent)
     attenteEnvoi_->setColor(palette::white);
     attenteEnvoi_->hide();
     connect(enregistrer_, &QPushButton::clicked, this, &SaisieNotesPage::enregistrerTout);
+    // Grades a run settled are read again over the lines shown; what is typed there stays.
+    scope.listen(gradeChangesProvider, this, [this](const int&) {
+        if (!lignes_.empty())
+            lancerChargement(true);
+    });
 }
 
 SaisieNotesPage::~SaisieNotesPage() = default;
@@ -657,7 +662,8 @@ QString SaisieNotesPage::texteEnregistrement(const SaisieNotesSuccess& succes) {
     const QString differees =
         QString::number(succes.deferred) +
         QStringLiteral(" note(s) enregistrée(s) sur ce poste. Le serveur ne les a pas reçues : ") +
-        whenSent(Deferral(true, succes.behind), QStringLiteral("elles"), Agreement::femininePlural);
+        whenSent(Deferral(true, succes.behind, succes.behindRefusal), QStringLiteral("elles"),
+                 Agreement::femininePlural);
     const QString envoyees = QString::number(succes.nombre) + QStringLiteral(" note(s) enregistrée(s).");
     if (succes.deferred == 0)
         return succes.nombre == 0 ? QStringLiteral("Aucune note modifiée.") : envoyees;

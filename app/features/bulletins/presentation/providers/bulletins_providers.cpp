@@ -2,6 +2,7 @@
 
 #include "core/auth/session_providers.h"
 #include "core/core_providers.h"
+#include "core/sync/settled_readers.h"
 #include "features/bulletins/data/repositories/bulletins_refusal_descriptions.h"
 #include "features/bulletins/data/repositories/bulletins_repository_impl.h"
 #include "features/classes/presentation/providers/classes_providers.h"
@@ -37,6 +38,16 @@ const bool periodeSettlementAdded = RecordSettlements::add(QStringLiteral("perio
 // a refused one left nothing here to put back.
 const bool matiereClasseSettlementAdded =
     RecordSettlements::add(QStringLiteral("matiereClasse"), [](state::Ref&) { return nothingToPutBack(); });
+// What a synchronisation settled of them, the pages read again: the grade grid (which keeps what
+// is typed there), the subject and period lists and pickers.
+const bool noteReadersAdded = SettledReaders::add(QStringLiteral("note"), [](state::Ref& ref, const QStringList&) {
+    invalidateGradeReaders(ref);
+    ref.read(gradeChangesProvider.notifier()).signal();
+});
+const bool matiereReadersAdded = SettledReaders::add(
+    QStringLiteral("matiere"), [](state::Ref& ref, const QStringList&) { ref.invalidate(matieresListeProvider); });
+const bool periodeReadersAdded = SettledReaders::add(
+    QStringLiteral("periode"), [](state::Ref& ref, const QStringList&) { ref.invalidate(periodesListeProvider); });
 // Their authors are shown them: a grade by its student, subject and period.
 const bool noteDecriteAdded = RefusalDescriptions::add(QStringLiteral("note"), decrireNoteRefusee);
 const bool matiereDecriteAdded = RefusalDescriptions::add(QStringLiteral("matiere"), decrireMatiereRefusee);
@@ -156,5 +167,13 @@ const state::Provider<std::shared_ptr<EnregistrerNotesEnLotUseCase>> enregistrer
     useCase<EnregistrerNotesEnLotUseCase>();
 
 const state::NotifierProvider<SaisieNotesNotifier> saisieNotesNotifierProvider;
+const state::NotifierProvider<GradeChangesNotifier> gradeChangesProvider;
+
+void invalidateGradeReaders(state::Ref& ref) {
+    ref.invalidate(notesParAffectationProvider);
+    ref.invalidate(bulletinProvider);
+    ref.invalidate(classementClasseProvider);
+    ref.invalidate(classGradesRefreshProvider);
+}
 
 } // namespace korvane

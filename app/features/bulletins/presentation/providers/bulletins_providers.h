@@ -59,4 +59,17 @@ extern const state::Provider<std::shared_ptr<EnregistrerNotesEnLotUseCase>> enre
 // Kept for the scope: its state outlives the grade entry page.
 extern const state::NotifierProvider<SaisieNotesNotifier> saisieNotesNotifierProvider;
 
+// Counts the grades a synchronisation run settled (taken, refused and put back): a page that
+// reads its grades itself (the grade grid) listens to it and reads again.
+class GradeChangesNotifier final : public state::Notifier<int> {
+public:
+    int build() override { return 0; }
+    void signal() { setState(state() + 1); }
+};
+extern const state::NotifierProvider<GradeChangesNotifier> gradeChangesProvider;
+
+// After grades were saved, or settled by a run: every grade list, report card and ranking reads
+// again.
+void invalidateGradeReaders(state::Ref& ref);
+
 } // namespace korvane

@@ -23,11 +23,9 @@ QCoro::Task<void> SaisieNotesNotifier::enregistrer(std::vector<Note> notes, QSet
         setState(SaisieNotesError{resultat.failure()->message()});
         co_return;
     }
-    ref().invalidate(notesParAffectationProvider);
-    ref().invalidate(bulletinProvider);
-    ref().invalidate(classementClasseProvider);
-    ref().invalidate(classGradesRefreshProvider);
-    setState(SaisieNotesSuccess{resultat.value().sent, resultat.value().deferred, resultat.value().behind});
+    invalidateGradeReaders(ref());
+    setState(SaisieNotesSuccess{resultat.value().sent, resultat.value().deferred, resultat.value().behind,
+                                resultat.value().behindRefusal});
 }
 
 void SaisieNotesNotifier::reset() { setState(SaisieNotesIdle{}); }

@@ -27,6 +27,8 @@ struct SaisieNotesSuccess {
     qsizetype deferred = 0;
     // Some of them behind another account's change (see Deferral): its name.
     std::optional<QString> behind{};
+    // Some behind a refusal still to be read (see Deferral).
+    bool behindRefusal = false;
     friend bool operator==(const SaisieNotesSuccess&, const SaisieNotesSuccess&) = default;
 };
 struct SaisieNotesError {

@@ -32,6 +32,14 @@ const bool classeReadersAdded =
         for (const QString& id : ids)
             ref.invalidate(classeDetailProvider(id));
     });
+// A student's change may be an assignment: the classes' head counts and rosters read again.
+const bool eleveClassReadersAdded =
+    SettledReaders::add(QStringLiteral("eleve"), [](state::Ref& ref, const QStringList&) {
+        invalidateClassReaders(ref);
+        ref.invalidate(classeDetailProvider);
+        ref.invalidate(elevesDeClasseProvider);
+        ref.invalidate(elevesSansClasseProvider);
+    });
 // Its author is shown it by the class's name.
 const bool classeDecriteAdded = RefusalDescriptions::add(QStringLiteral("classe"), decrireClasseRefusee);
 

@@ -405,6 +405,7 @@ void DashboardPage::render() {
         boutonSync_->setModificationsPropres(propres.value().waiting, propres.value().refused,
                                              propres.value().firstRefusal);
         boutonSync_->setRetenuesParAutreCompte(propres.value().heldBehindOthers, propres.value().heldFor);
+        boutonSync_->setRetenuesDerriereRefus(propres.value().heldBehindRefusal);
         if (propres.value().refused > 0 && refusCherches_ != std::pair(etat, propres.value())) {
             refusCherches_ = std::pair(etat, propres.value());
             annoncerRefus();

@@ -80,6 +80,23 @@ QString SyncButton::ligneRetenues(qint64 retenues, const QString& compte) {
                     retenues == 1 ? Agreement::feminine : Agreement::femininePlural);
 }
 
+QString SyncButton::ligneDerriereRefus(qint64 retenues) {
+    if (retenues <= 0)
+        return {};
+    const QString sujet = retenues == 1 ? QStringLiteral("1 modification de ce compte")
+                                        : QStringLiteral("%1 modifications de ce compte").arg(retenues);
+    return whenSent(Deferral(true, std::nullopt, true), sujet,
+                    retenues == 1 ? Agreement::feminine : Agreement::femininePlural);
+}
+
+void SyncButton::setRetenuesDerriereRefus(qint64 retenues) {
+    const QString ligne = ligneDerriereRefus(retenues);
+    if (ligne == derriereRefus_)
+        return;
+    derriereRefus_ = ligne;
+    majTextes();
+}
+
 void SyncButton::setRetenuesParAutreCompte(qint64 retenues, const QString& compte) {
     const QString ligne = ligneRetenues(retenues, compte);
     if (ligne == retenues_)
@@ -131,6 +148,8 @@ void SyncButton::majTextes() {
         details << propres;
     if (!retenues_.isEmpty())
         details << retenues_;
+    if (!derriereRefus_.isEmpty())
+        details << derriereRefus_;
     if (!autresComptes_.isEmpty())
         details << autresComptes_;
     const QString detail = details.join(QLatin1Char('\n'));

@@ -15,8 +15,8 @@ class Spinner;
 // or without network, two arrows while this account's changes wait and a warning sign while
 // the service refuses some the account has not seen (pressing it then lists them). Its tooltip
 // says why the last run failed, how many of this account's changes wait or were refused, and
-// which of them wait behind another account's change, and adds a line when changes of other
-// accounts wait on this computer: this account's runs do not send them.
+// which of them wait behind another account's change or a refusal still to be read, and adds a
+// line when changes of other accounts wait on this computer: this account's runs do not send them.
 class SyncButton : public QToolButton {
     Q_OBJECT
 public:
@@ -36,6 +36,9 @@ public:
     // Of this account's waiting changes, those held behind an earlier change of their record made
     // here by another account (`compte`: its name, empty when unknown): they leave only after it.
     void setRetenuesParAutreCompte(qint64 retenues, const QString& compte);
+    // Of the others, those held behind a refused change of their record whose service copy is still
+    // to be read: they leave once it is.
+    void setRetenuesDerriereRefus(qint64 retenues);
     // Why the last run failed; shown first in the detail while the status is `error`.
     void setRaisonErreur(const QString& raison);
     ui::Spinner* spinner() const { return spinner_; }
@@ -51,6 +54,9 @@ public:
     // "1 modification de ce compte partira après l'envoi d'une modification de <compte> faite sur
     // ce poste, à sa prochaine connexion." (whenSent); empty when none.
     static QString ligneRetenues(qint64 retenues, const QString& compte);
+    // "1 modification de ce compte partira quand le serveur répondra de nouveau : une modification
+    // précédente du même enregistrement a été refusée, …" (whenSent); empty when none.
+    static QString ligneDerriereRefus(qint64 retenues);
     // The first line: the status, but "Modifications en attente" or "Modifications refusées"
     // instead of "Synchronisé" while this account's changes remain.
     QString texteStatut() const;
@@ -69,6 +75,7 @@ private:
     qint64 refusees_ = 0;
     QString premierRefus_;
     QString retenues_;
+    QString derriereRefus_;
     QString raisonErreur_;
 };
 

@@ -47,6 +47,10 @@ const bool bourseRemiseSettlementAdded =
 // What a synchronisation settled of them, the pages read again.
 const bool paiementReadersAdded = SettledReaders::add(
     QStringLiteral("paiement"), [](Ref& ref, const QStringList&) { invalidatePaymentReaders(ref); });
+const bool grilleReadersAdded = SettledReaders::add(
+    QStringLiteral("grille"), [](Ref& ref, const QStringList&) { invalidateScheduleReaders(ref); });
+const bool echeancierReadersAdded = SettledReaders::add(
+    entiteEcheancier, [](Ref& ref, const QStringList&) { invalidateScheduleReaders(ref); });
 // Their authors are shown them by receipt number, student and amount; a schedule by its class.
 const bool paiementDecritAdded = RefusalDescriptions::add(QStringLiteral("paiement"), decrirePaiementRefuse);
 const bool grilleDecriteAdded = RefusalDescriptions::add(QStringLiteral("grille"), decrireGrilleRefusee);
@@ -166,6 +170,12 @@ const state::Family<state::FutureProvider<Result<DossierFinancier>>, DossierElev
     });
 
 const state::NotifierProvider<PaiementFormNotifier> paiementFormProvider;
+
+void invalidateScheduleReaders(Ref& ref) {
+    ref.invalidate(grillesListeProvider);
+    ref.invalidate(dossierFinancierProvider);
+    ref.invalidate(compteEleveProvider);
+}
 
 void invalidatePaymentReaders(Ref& ref) {
     ref.invalidate(paiementsListeProvider);

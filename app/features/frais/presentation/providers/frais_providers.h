@@ -70,4 +70,8 @@ extern const state::NotifierProvider<PaiementFormNotifier> paiementFormProvider;
 // synchronisation's): the journal and every student's file and account read again.
 void invalidatePaymentReaders(state::Ref& ref);
 
+// After fee schedules or their instalments changed (a synchronisation settled them): the schedule
+// list and every student's file and account, which show the schedule, read again.
+void invalidateScheduleReaders(state::Ref& ref);
+
 } // namespace korvane
