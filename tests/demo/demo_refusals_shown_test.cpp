@@ -250,7 +250,9 @@ TEST_F(RefusalsShown, RecordsTheStoreDoesNotHoldAreNamedAsTheirAuthorKnewThem) {
     const auto affectation = run(engine->refusalsToShow());
     relay.setMode(Mode::Pass);
     EXPECT_FALSE(run(EleveLocalDataSourceImpl(db).obtenirParId(absent->id)));
-    ASSERT_EQ(affectation.size(), 1u);
+    // The instalments the assignment queued for the student went with it, told as well.
+    ASSERT_EQ(affectation.size(), 2u);
+    EXPECT_EQ(affectation[1].words, SyncQueueDao::followedRefusedText());
     EXPECT_EQ(affectation[0].record, QStringLiteral("Affectation de l'élève ") + absent->prenoms + QLatin1Char(' ') +
                                          absent->nom.toUpper() + QStringLiteral(" (matricule ") +
                                          absent->matricule + QStringLiteral(") à la classe ") + classe.nom);

@@ -297,7 +297,12 @@ TEST_F(DemoSharedStore, TheTeachersRefusedChangeIsNeverSentUnderTheCensorsRights
     run(run_->scope().read(syncEngineProvider)->synchronize());
     EXPECT_EQ(reponses("POST", "/sync/push", 200, "censeur@korvane.test"), 0);
     EXPECT_EQ(lieuAuService(), avant);
-    EXPECT_EQ(enFile().size(), 1u) << "the parents behind the refused change went with it";
+    const auto rangees = enFile();
+    EXPECT_EQ(rangees.size(), 3u);
+    EXPECT_EQ(std::count_if(rangees.begin(), rangees.end(),
+                            [](const auto& r) { return r.entityType() == "parent" && r.status() == "put_back"; }),
+              2)
+        << "the parents behind the refused change went with it, refused for their author to see";
     ASSERT_EQ(changeEleve().size(), 1u);
     EXPECT_EQ(changeEleve()[0].status(), "put_back");
     EXPECT_EQ(changeEleve()[0].retryCount(), 1);
