@@ -54,59 +54,61 @@ void Cancellation::lateEnded(bool answered) {
     if (lateRunning_ > 0 || !lateAnswered_ || cancelled_)
         return;
     // Answered before anyone listens (the rest of the work still ran): kept for the first who does.
-    if (std::none_of(lateAnswer_.begin(), lateAnswer_.end(), [](const Entry& e) { return !e.alive.expired(); }))
+    if (!anyListening(lateAnswer_))
         return;
     lateAnswered_ = false;
-    const auto entries = std::exchange(lateAnswer_, {});
-    for (const Entry& entry : entries)
+    tell(lateAnswer_);
+}
+
+std::shared_ptr<void> Cancellation::listen(std::vector<Entry>& entries, bool toldAlready,
+                                           std::function<void()> callback) {
+    auto registration = std::make_shared<int>(0);
+    if (toldAlready) {
+        QTimer::singleShot(0, QCoreApplication::instance(),
+                           [alive = std::weak_ptr<void>(registration), callback = std::move(callback)] {
+                               if (!alive.expired())
+                                   callback();
+                           });
+        return registration;
+    }
+    std::erase_if(entries, [](const Entry& e) { return e.alive.expired(); });
+    entries.push_back({registration, std::move(callback)});
+    return registration;
+}
+
+bool Cancellation::anyListening(const std::vector<Entry>& entries) {
+    return std::any_of(entries.begin(), entries.end(), [](const Entry& e) { return !e.alive.expired(); });
+}
+
+void Cancellation::tell(std::vector<Entry>& entries) {
+    const auto told = std::exchange(entries, {});
+    for (const Entry& entry : told)
         if (!entry.alive.expired())
             entry.callback();
 }
 
 std::shared_ptr<void> Cancellation::onLateAnswer(std::function<void()> callback) {
-    auto registration = std::make_shared<int>(0);
-    if (lateAnswered_ && lateRunning_ == 0 && !cancelled_) {
-        // Its answer came already: told on the next turn, as the caller would have been.
+    // Its answer came already: told on the next turn, as the caller would have been.
+    const bool told = lateAnswered_ && lateRunning_ == 0 && !cancelled_;
+    if (told)
         lateAnswered_ = false;
-        QTimer::singleShot(0, QCoreApplication::instance(),
-                           [alive = std::weak_ptr<void>(registration), callback = std::move(callback)] {
-                               if (!alive.expired())
-                                   callback();
-                           });
-        return registration;
-    }
-    std::erase_if(lateAnswer_, [](const Entry& e) { return e.alive.expired(); });
-    lateAnswer_.push_back({registration, std::move(callback)});
-    return registration;
+    return listen(lateAnswer_, told, std::move(callback));
 }
 
 void Cancellation::askAgain() {
     if (cancelled_ || !provisional_ || lateRunning_ > 0 || lateAnswered_)
         return;
-    if (std::none_of(askAgain_.begin(), askAgain_.end(), [](const Entry& e) { return !e.alive.expired(); })) {
+    if (!anyListening(askAgain_)) {
         // The work has not answered yet: told to the first who listens.
         askedAgain_ = true;
         return;
     }
-    const auto entries = std::exchange(askAgain_, {});
-    for (const Entry& entry : entries)
-        if (!entry.alive.expired())
-            entry.callback();
+    tell(askAgain_);
 }
 
 std::shared_ptr<void> Cancellation::onAskAgain(std::function<void()> callback) {
-    auto registration = std::make_shared<int>(0);
-    if (std::exchange(askedAgain_, false) && !cancelled_) {
-        QTimer::singleShot(0, QCoreApplication::instance(),
-                           [alive = std::weak_ptr<void>(registration), callback = std::move(callback)] {
-                               if (!alive.expired())
-                                   callback();
-                           });
-        return registration;
-    }
-    std::erase_if(askAgain_, [](const Entry& e) { return e.alive.expired(); });
-    askAgain_.push_back({registration, std::move(callback)});
-    return registration;
+    const bool told = std::exchange(askedAgain_, false) && !cancelled_;
+    return listen(askAgain_, told, std::move(callback));
 }
 
 std::shared_ptr<Cancellation> currentCancellation() {

@@ -66,6 +66,12 @@ private:
         std::function<void()> callback;
     };
     void lateEnded(bool answered);
+    // A listener of `entries`; `toldAlready`: what it listens for came before it, told on the next
+    // turn instead.
+    static std::shared_ptr<void> listen(std::vector<Entry>& entries, bool toldAlready, std::function<void()> callback);
+    static bool anyListening(const std::vector<Entry>& entries);
+    // Tells every listener still alive, once.
+    static void tell(std::vector<Entry>& entries);
 
     std::vector<Entry> callbacks_;
     std::vector<Entry> lateAnswer_;

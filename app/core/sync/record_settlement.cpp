@@ -58,24 +58,27 @@ const RecordSettlement* RecordSettlements::find(const QString& entityType) const
     return found == settlements_.end() ? nullptr : &found->second;
 }
 
-bool isNotFound(const std::exception_ptr& error) {
+namespace {
+
+// Whether the error is the service's answer and `status` holds of it.
+bool answeredSo(const std::exception_ptr& error, const std::function<bool(const http::HttpError&)>& status) {
     try {
         std::rethrow_exception(error);
     } catch (const http::HttpError& e) {
-        return e.statusCode() == 404;
+        return status(e);
     } catch (...) {
         return false;
     }
 }
 
+} // namespace
+
+bool isNotFound(const std::exception_ptr& error) {
+    return answeredSo(error, [](const http::HttpError& e) { return e.statusCode() == 404; });
+}
+
 bool isReadRefusal(const std::exception_ptr& error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const http::HttpError& e) {
-        return isWriteRefusal(e);
-    } catch (...) {
-        return false;
-    }
+    return answeredSo(error, isWriteRefusal);
 }
 
 const state::Provider<std::shared_ptr<const RecordSettlements>>
