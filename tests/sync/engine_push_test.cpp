@@ -277,15 +277,16 @@ TEST_F(EnginePush, ARowThatIsNotTheTextOfAnObjectIsRefusedAtOnceAndHoldsNothingB
     EXPECT_EQ(opIds(pushes()[1]), (std::vector<std::string>{"queue_" + std::to_string(later)}))
         << "the later change of the unreadable row's record is not held back";
     auto rows = storedById();
-    ASSERT_EQ(rows.size(), 2u);
-    EXPECT_EQ(rows.count(list), 0u) << "its record's later change applied: the refused row goes";
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[list].status, "put_back") << "its record's later change applied: never put back over it, "
+                                                 "listed until seen";
     for (qint64 id : {notJson, nullText}) {
         EXPECT_EQ(rows[id].status, "put_back");
         EXPECT_EQ(rows[id].lastError, "Modification illisible : son contenu enregistré sur ce poste n'est pas un "
                                       "objet JSON ; elle ne peut pas être envoyée au serveur.");
         EXPECT_EQ(rows[id].retryCount, 1);
     }
-    EXPECT_EQ(run(queue.ownState()).refused, 2) << "its author is told";
+    EXPECT_EQ(run(queue.ownState()).refused, 3) << "its author is told of each";
     EXPECT_FALSE(run(queue.hasWaitingChange(SyncQueueDao::recordKey(QStringLiteral("eleve"), QStringLiteral("el-2")))))
         << "a read takes the service's copy";
     EXPECT_EQ(settled, (std::vector<std::pair<QString, bool>>{{QStringLiteral("el-2"), false},
@@ -356,7 +357,7 @@ TEST_F(EnginePush, ARefusedChangeIsSettledOnceKeepsALaterChangeAndIsNeverSentAga
     EXPECT_EQ(settled->back().id, QStringLiteral("el-2"));
     EXPECT_EQ(settled->back().operation, QStringLiteral("update"));
     auto rows = storedById();
-    EXPECT_EQ(rows.count(edited), 0u) << "gone once the later change held";
+    EXPECT_EQ(rows[edited].status, "put_back") << "once the later change held, listed until seen";
     EXPECT_EQ(rows[created].status, "put_back");
     EXPECT_EQ(rows[created].retryCount, 1);
     EXPECT_EQ(rows[duplicate].status, "put_back");
@@ -652,7 +653,11 @@ TEST_F(EnginePush, AChangeOfARecordGoesOnlyAfterTheServiceAnsweredTheOneBeforeIt
     sent = pushes();
     ASSERT_EQ(sent.size(), 3u);
     EXPECT_EQ(opIds(sent[2]), queueIds({secondChange}));
-    EXPECT_TRUE(stored().empty()) << "the later change applied, the refused one goes";
+    rows = storedById();
+    ASSERT_EQ(rows.size(), 1u) << "the later change applied";
+    EXPECT_EQ(rows[firstChange].status, "put_back") << "the refused one stays listed until seen";
+    run(queue.markRefusalsSeen({firstChange}));
+    EXPECT_TRUE(stored().empty());
 }
 
 // The computer's clock set back between two changes of one student: they go out in the order they

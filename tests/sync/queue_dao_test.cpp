@@ -257,9 +257,14 @@ TEST_F(QueueDao, ARefusedChangeHoldsNothingBackAndGoesOnceALaterChangeHolds) {
     EXPECT_EQ(run(teacher.countWaitingForOthers()), (SyncQueueDao::OthersWaiting{1, 1, 0}));
 
     run(head.markDone(headsChange));
-    EXPECT_TRUE(stored().empty()) << "the later change applied, the refused one goes";
+    ASSERT_EQ(stored().size(), 1u) << "the later change applied, the refused one stays until its author sees it";
+    EXPECT_EQ(stored().front().status, "put_back");
+    EXPECT_EQ(run(teacher.ownRefusals()).size(), 1u);
+    run(teacher.markRefusalsSeen({refused}));
+    EXPECT_TRUE(stored().empty()) << "seen, it goes";
 
-    // The same when the later change was sent online and answered.
+    // The same when the later change was sent online and answered, the refusal not put back yet:
+    // it is never put back over the later change, and stays listed until seen.
     const qint64 refusedAgain = change(teacher, "el_2");
     run(teacher.markConflict(refusedAgain, QStringLiteral("Doublon")));
     const auto hold = head.newHold();
@@ -269,6 +274,17 @@ TEST_F(QueueDao, ARefusedChangeHoldsNothingBackAndGoesOnceALaterChangeHolds) {
                      hold.get());
     }));
     run(head.settleHeld(hold));
+    ASSERT_EQ(stored().size(), 1u);
+    EXPECT_EQ(stored().front().status, "put_back");
+    EXPECT_TRUE(run(teacher.unsettled()).empty()) << "nothing left to put back";
+    run(teacher.markRefusalsSeen({refusedAgain}));
+    EXPECT_TRUE(stored().empty());
+
+    // Seen before the later change holds, a refusal goes with it.
+    const qint64 seenFirst = change(teacher, "el_3");
+    run(teacher.markFailed(seenFirst, QStringLiteral("Refusé"), true));
+    run(teacher.markRefusalsSeen({seenFirst}));
+    run(head.markDone(change(head, "el_3")));
     EXPECT_TRUE(stored().empty());
 }
 

@@ -201,8 +201,8 @@ TEST_F(RecordWriteTest, ARecordBehindAnEarlierChangeWaitsAndALaterChangeIsNotOve
     EXPECT_EQ(rangees(), (std::vector<std::string>{"el_2 pending", "el_2 pending", "el_1 pending"}));
 }
 
-// Once a later change of a record holds, an earlier refused change of it goes: it must never be
-// applied after the later one.
+// Once a later change of a record holds, an earlier refused change of it is never put back over
+// it: it counts as put back, listed for its author until seen.
 TEST_F(RecordWriteTest, AnAcceptedChangeTakesTheEarlierRefusedOnesOfItsRecord) {
     SyncQueueDao enseignant(*database, QStringLiteral("usr_enseignant"));
     const qint64 refuse = run(enseignant.enqueue({.entityId = QStringLiteral("el_1"),
@@ -217,7 +217,8 @@ TEST_F(RecordWriteTest, AnAcceptedChangeTakesTheEarlierRefusedOnesOfItsRecord) {
     const auto ecrit = ecrire({{QStringLiteral("el_1"), 2}});
     ASSERT_TRUE(ecrit.isSuccess());
     EXPECT_FALSE(ecrit.value().isDeferred()) << "a refused change holds nothing back";
-    EXPECT_EQ(rangees(), std::vector<std::string>{"el_9 pending"});
+    EXPECT_EQ(rangees(), (std::vector<std::string>{"el_1 put_back", "el_9 pending"}));
+    EXPECT_EQ(run(enseignant.ownRefusals()).size(), 1u) << "its author has not seen it yet";
 }
 
 // The service refuses a change while a later change of the same record waits behind it: the

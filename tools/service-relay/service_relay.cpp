@@ -32,6 +32,8 @@ QString modeName(RelayMode mode) {
         return QStringLiteral("503");
     case RelayMode::BlackHole:
         return QStringLiteral("blackhole");
+    case RelayMode::SilentReads:
+        return QStringLiteral("silent-reads");
     }
     return {};
 }
@@ -47,6 +49,8 @@ bool parseSetting(const QString& line, RelaySetting& setting) {
         setting.mode = RelayMode::Unavailable;
     } else if (word == QLatin1String("blackhole")) {
         setting.mode = RelayMode::BlackHole;
+    } else if (word == QLatin1String("silent-reads")) {
+        setting.mode = RelayMode::SilentReads;
     } else if (word == QLatin1String("delay")) {
         setting.mode = RelayMode::Delay;
         if (words.size() > 1) {
@@ -154,6 +158,13 @@ void ServiceRelay::handle(const std::shared_ptr<Link>& link, QByteArray request)
         break;
     case RelayMode::BlackHole:
         ++held_;
+        break;
+    case RelayMode::SilentReads:
+        // A change reaches the service and is answered; the read that follows it never is.
+        if (request.startsWith("GET "))
+            ++held_;
+        else
+            forward(link, request);
         break;
     }
 }

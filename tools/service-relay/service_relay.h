@@ -29,11 +29,13 @@ enum class RelayMode {
     Delay,       // every answer of the service comes back after the relay's delay
     Unavailable, // every request gets "503 Service Unavailable" from the relay itself
     BlackHole,   // every request is read and kept; nothing ever comes back
+    SilentReads, // a GET is kept without an answer; every other request passes
 };
 
-// "pass", "delay", "503", "blackhole".
+// "pass", "delay", "503", "blackhole", "silent-reads".
 QString modeName(RelayMode mode);
-// The mode a control line names ("pass", "delay 20" for 20 s, "503", "blackhole"), with its delay.
+// The mode a control line names ("pass", "delay 20" for 20 s, "503", "blackhole", "silent-reads"),
+// with its delay.
 struct RelaySetting {
     RelayMode mode = RelayMode::Pass;
     std::chrono::milliseconds delay{20'000};
@@ -59,7 +61,7 @@ public:
 
     // Requests read so far, whatever became of them.
     int received() const { return received_; }
-    // Requests kept without an answer by the black hole.
+    // Requests kept without an answer (the black hole, the silent reads).
     int held() const { return held_; }
 
 private:

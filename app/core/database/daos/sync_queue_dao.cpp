@@ -676,10 +676,16 @@ SyncQueueDao::KeepLocal SyncQueueDao::refusingWaiting(std::function<QString(cons
 std::vector<qint64> SyncQueueDao::settle(sql::Connection& c, const std::vector<qint64>& ids) {
     std::vector<qint64> overRefused;
     for (qint64 id : ids) {
-        if (c.execute(QStringLiteral("DELETE FROM \"sync_queue\" WHERE ") + kRefused +
-                          QStringLiteral(" AND \"id\" < ?1 AND \"record_key\" = (SELECT \"record_key\" FROM "
-                                         "\"sync_queue\" WHERE \"id\" = ?1)"),
-                      {id}) > 0)
+        std::vector<qint64> earlier;
+        c.forEachRow(QStringLiteral("SELECT \"id\" FROM \"sync_queue\" WHERE ") + kRefused +
+                         QStringLiteral(" AND \"id\" < ?1 AND \"record_key\" = (SELECT \"record_key\" FROM "
+                                        "\"sync_queue\" WHERE \"id\" = ?1)"),
+                     {id}, [&earlier](const sql::RowCursor& row) { earlier.push_back(row.integer(0)); });
+        // Never put back over the later change: each counts as put back, so one its author has not
+        // seen yet stays in the list until seen.
+        for (qint64 refused : earlier)
+            moveRow(c, refused, Event::putBack);
+        if (!earlier.empty())
             overRefused.push_back(id);
         c.deleteWhere<SyncQueueTable>(byId(id));
     }

@@ -157,10 +157,11 @@ public:
     // what only followed them (parents, instalments) is dropped; nothing keeps the record but a
     // change of it under way (being sent, held by its request).
     KeepLocal refusingWaiting(std::function<QString(const QString& recordKey)> why) const;
-    // The rows the service applied go, in a caller's transaction; so do the changes of the same
-    // records made before them that the service refused: once a later change of a record holds,
-    // an earlier refused one must never be applied after it. Gives the rows that took refused
-    // changes with them: the store may still show what was refused, kept for the later change.
+    // The rows the service applied go, in a caller's transaction; the changes of the same records
+    // made before them that the service refused count as put back: once a later change of a
+    // record holds, an earlier refused one must never be put back over it. Seen, they go; unseen,
+    // they stay listed for their authors. Gives the rows that had refused changes before them: the
+    // store may still show what was refused, kept for the later change.
     static std::vector<qint64> settle(sql::Connection& c, const std::vector<qint64>& ids);
     // A put-back read the service's copy of a record (`record`, an empty object: it holds none)
     // while later changes of it wait: each holds as before it that copy with the changes before it
