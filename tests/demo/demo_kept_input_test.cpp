@@ -275,7 +275,8 @@ TEST_F(DemoKeptInput, AClassFormTypedOverTheStoreOutlivesTheServicesLateAnswer) 
     const QString effectifStocke = QString::number(ailleurs["effectifMax"].get<int>());
     ailleurs["effectifMax"] = 52;
     ailleurs["nom"] = "6e A bis";
-    service.school().putRecord(QStringLiteral("classes"), std::move(ailleurs), QDateTime::currentDateTimeUtc());
+    service.school().putRecord(QStringLiteral("classes"), std::move(ailleurs),
+                               QDateTime::currentDateTimeUtc());
 
     relais.setMode(RelayMode::Delay, std::chrono::seconds(12));
     app()->router()->go(AppRoutes::dashboard);
@@ -289,9 +290,11 @@ TEST_F(DemoKeptInput, AClassFormTypedOverTheStoreOutlivesTheServicesLateAnswer) 
     formulaire->champNom()->edit()->setText(QStringLiteral("6e A1"));
     formulaire->champAnnee()->edit()->setText(formulaire->champAnnee()->text() + QStringLiteral(" "));
 
-    ASSERT_TRUE(spinUntil([&] { return formulaire->champEffectif()->text() == QStringLiteral("52"); }, 40000));
+    ASSERT_TRUE(
+        spinUntil([&] { return formulaire->champEffectif()->text() == QStringLiteral("52"); }, 40000));
     EXPECT_EQ(formulaire->champNom()->text(), QStringLiteral("6e A1"));
-    EXPECT_EQ(ligneGardee(formulaire, "nom"), QStringLiteral("Le service indique « 6e A bis » ; votre saisie est gardée."));
+    EXPECT_EQ(ligneGardee(formulaire, "nom"),
+              QStringLiteral("Le service indique « 6e A bis » ; votre saisie est gardée."));
     // Typed as it was: nothing to keep, nothing to say.
     EXPECT_EQ(ligneGardee(formulaire, "anneeAcademique"), QString());
     EXPECT_EQ(ligneGardee(formulaire, "effectifMax"), QString());
@@ -315,7 +318,8 @@ TEST_F(DemoKeptInput, ASubjectDialogTypedOverTheStoreOutlivesTheServicesLateAnsw
     demarrer(QStringLiteral("censeur@korvane.test"));
     app()->router()->go(AppRoutes::bulletinsMatieres);
     MatieresPage* page = nullptr;
-    ASSERT_TRUE(spinUntil([&] { return (page = affichee<MatieresPage>()) && page->etatCorps() == "liste"; }, 15000));
+    ASSERT_TRUE(
+        spinUntil([&] { return (page = affichee<MatieresPage>()) && page->etatCorps() == "liste"; }, 15000));
     QString id;
     for (const demo::DemoRecord& m : service.school().records(demo::collectionMatieres))
         if (m.data.value("code", "") == "HG")
@@ -324,7 +328,8 @@ TEST_F(DemoKeptInput, ASubjectDialogTypedOverTheStoreOutlivesTheServicesLateAnsw
     Json ailleurs = service.school().findRecord(demo::collectionMatieres, id)->data;
     ailleurs["code"] = "HGE";
     ailleurs["libelle"] = "Histoire, géographie et éducation civique";
-    service.school().putRecord(demo::collectionMatieres, std::move(ailleurs), QDateTime::currentDateTimeUtc());
+    service.school().putRecord(demo::collectionMatieres, std::move(ailleurs),
+                               QDateTime::currentDateTimeUtc());
 
     // "Actualiser" under a service answering late: the list comes from the store.
     relais.setMode(RelayMode::Delay, std::chrono::seconds(12));
@@ -342,10 +347,13 @@ TEST_F(DemoKeptInput, ASubjectDialogTypedOverTheStoreOutlivesTheServicesLateAnsw
     d->champObservations()->setPlainText(QStringLiteral("Programme révisé"));
 
     ASSERT_TRUE(spinUntil(
-        [&] { return d->champLibelle()->text() == QStringLiteral("Histoire, géographie et éducation civique"); },
+        [&] {
+            return d->champLibelle()->text() == QStringLiteral("Histoire, géographie et éducation civique");
+        },
         40000));
     EXPECT_EQ(d->champCode()->text(), QStringLiteral("HIST"));
-    EXPECT_EQ(ligneGardee(d, "code"), QStringLiteral("Le service indique « HGE » ; votre saisie est gardée."));
+    EXPECT_EQ(ligneGardee(d, "code"),
+              QStringLiteral("Le service indique « HGE » ; votre saisie est gardée."));
     EXPECT_EQ(d->champObservations()->toPlainText(), QStringLiteral("Programme révisé"));
     EXPECT_EQ(ligneGardee(d, "observations"), QString());
     EXPECT_EQ(ligneGardee(d, "libelle"), QString());
@@ -353,7 +361,8 @@ TEST_F(DemoKeptInput, ASubjectDialogTypedOverTheStoreOutlivesTheServicesLateAnsw
     relais.setMode(RelayMode::Pass);
     QTest::mouseClick(d->boutonEnregistrer(), Qt::LeftButton);
     ASSERT_TRUE(spinUntil(
-        [&] { return service.school().findRecord(demo::collectionMatieres, id)->data["code"] == "HIST"; }, 15000));
+        [&] { return service.school().findRecord(demo::collectionMatieres, id)->data["code"] == "HIST"; },
+        15000));
     const Json& enregistree = service.school().findRecord(demo::collectionMatieres, id)->data;
     EXPECT_EQ(enregistree["libelle"], "Histoire, géographie et éducation civique");
     EXPECT_EQ(enregistree["observations"], "Programme révisé");
@@ -363,7 +372,8 @@ TEST_F(DemoKeptInput, APeriodDialogTypedOverTheStoreOutlivesTheServicesLateAnswe
     demarrer(QStringLiteral("censeur@korvane.test"));
     app()->router()->go(AppRoutes::bulletinsPeriodes);
     PeriodesPage* page = nullptr;
-    ASSERT_TRUE(spinUntil([&] { return (page = affichee<PeriodesPage>()) && page->etatCorps() == "liste"; }, 15000));
+    ASSERT_TRUE(
+        spinUntil([&] { return (page = affichee<PeriodesPage>()) && page->etatCorps() == "liste"; }, 15000));
     const QString id =
         QStringLiteral("per_lp_%1_t3").arg(DateUtils::anneeAcademiqueCourante().left(4).toInt());
     const demo::DemoRecord* tenue = service.school().findRecord(demo::collectionPeriodes, id);
@@ -372,7 +382,8 @@ TEST_F(DemoKeptInput, APeriodDialogTypedOverTheStoreOutlivesTheServicesLateAnswe
     ASSERT_EQ(ailleurs["statut"], "ouverte");
     ailleurs["statut"] = "cloturee";
     ailleurs["libelle"] = "Troisième trimestre";
-    service.school().putRecord(demo::collectionPeriodes, std::move(ailleurs), QDateTime::currentDateTimeUtc());
+    service.school().putRecord(demo::collectionPeriodes, std::move(ailleurs),
+                               QDateTime::currentDateTimeUtc());
 
     // "Actualiser" under a service answering late: the list comes from the store.
     relais.setMode(RelayMode::Delay, std::chrono::seconds(12));
@@ -398,7 +409,10 @@ TEST_F(DemoKeptInput, APeriodDialogTypedOverTheStoreOutlivesTheServicesLateAnswe
     relais.setMode(RelayMode::Pass);
     QTest::mouseClick(d->boutonEnregistrer(), Qt::LeftButton);
     ASSERT_TRUE(spinUntil(
-        [&] { return service.school().findRecord(demo::collectionPeriodes, id)->data["libelle"] == "T3 — fin d'année"; },
+        [&] {
+            return service.school().findRecord(demo::collectionPeriodes, id)->data["libelle"] ==
+                   "T3 — fin d'année";
+        },
         15000));
     EXPECT_EQ(service.school().findRecord(demo::collectionPeriodes, id)->data["statut"], "cloturee");
 }

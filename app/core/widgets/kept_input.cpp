@@ -42,7 +42,8 @@ void Fields::filled(const Values& read) {
         show(line, {});
 }
 
-bool Fields::refill(const Values& read, const Values& current, const std::function<void(const QString&)>& fill,
+bool Fields::refill(const Values& read, const Values& current,
+                    const std::function<void(const QString&)>& fill,
                     const std::function<QString(const QString&)>& text) {
     if (read == read_)
         return false;

@@ -114,7 +114,8 @@ MatiereDialog::MatiereDialog(state::ProviderScope& scope, std::optional<Matiere>
     auto* colonne = new QVBoxLayout(formulaire);
     colonne->setContentsMargins(0, 0, 0, 0);
     colonne->setSpacing(8);
-    colonne->addWidget(avecLibelle(QStringLiteral("Code (max 8 car.)"), code_, gardes_.note(QStringLiteral("code"))));
+    colonne->addWidget(
+        avecLibelle(QStringLiteral("Code (max 8 car.)"), code_, gardes_.note(QStringLiteral("code"))));
     colonne->addWidget(
         avecLibelle(QStringLiteral("Libellé complet"), libelle_, gardes_.note(QStringLiteral("libelle"))));
     colonne->addWidget(avecLibelle(QStringLiteral("Observations (facultatif)"), observations_,

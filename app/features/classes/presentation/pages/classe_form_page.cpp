@@ -174,8 +174,8 @@ ClasseFormPage::ClasseFormPage(state::ProviderScope& scope, std::optional<QStrin
     nom_->edit()->setAccessibleName(QStringLiteral("Nom de la classe *"));
     nom_->edit()->setInputMethodHints(Qt::ImhPreferUppercase);
     nom_->setValidator([](const QString& t) { return Validators::requis(t, QStringLiteral("Le nom")); });
-    champs->addWidget(bloc({libelleClasseForm(QStringLiteral("badge"), QStringLiteral("Nom de la classe *")), nom_,
-                            gardes_.note(QStringLiteral("nom"))}));
+    champs->addWidget(bloc({libelleClasseForm(QStringLiteral("badge"), QStringLiteral("Nom de la classe *")),
+                            nom_, gardes_.note(QStringLiteral("nom"))}));
 
     niveau_->setObjectName(QStringLiteral("choixNiveau"));
     niveau_->setAccessibleName(QStringLiteral("Niveau *"));
@@ -206,11 +206,12 @@ ClasseFormPage::ClasseFormPage(state::ProviderScope& scope, std::optional<QStrin
     effectif_->setValidator(&ClasseFormPage::verifierEffectif);
     auto* rangee = new QHBoxLayout;
     rangee->setSpacing(16);
-    rangee->addWidget(bloc({libelleClasseForm(QStringLiteral("calendar"), QStringLiteral("Année académique *")),
-                            annee_, gardes_.note(QStringLiteral("anneeAcademique"))}),
-                      1, Qt::AlignTop);
-    rangee->addWidget(bloc({libelleClasseForm(QStringLiteral("groups"), QStringLiteral("Effectif max *")), effectif_,
-                            gardes_.note(QStringLiteral("effectifMax"))}),
+    rangee->addWidget(
+        bloc({libelleClasseForm(QStringLiteral("calendar"), QStringLiteral("Année académique *")), annee_,
+              gardes_.note(QStringLiteral("anneeAcademique"))}),
+        1, Qt::AlignTop);
+    rangee->addWidget(bloc({libelleClasseForm(QStringLiteral("groups"), QStringLiteral("Effectif max *")),
+                            effectif_, gardes_.note(QStringLiteral("effectifMax"))}),
                       1, Qt::AlignTop);
     champs->addLayout(rangee);
 
@@ -356,7 +357,8 @@ kept_input::Values ClasseFormPage::valeursSaisies() const {
             {QStringLiteral("effectifMax"), effectif_->text().trimmed()},
             {QStringLiteral("niveau"), QString::number(niveau_->currentIndex())},
             {QStringLiteral("filiere"), QString::number(filiere_->currentIndex())},
-            {QStringLiteral("actif"), actif_ && !actif_->isChecked() ? QStringLiteral("0") : QStringLiteral("1")}};
+            {QStringLiteral("actif"),
+             actif_ && !actif_->isChecked() ? QStringLiteral("0") : QStringLiteral("1")}};
 }
 
 // Keys in their order (kept_input::Values): a stream is set before its level, which clears it
