@@ -19,6 +19,10 @@
 #include "features/dashboard/presentation/pages/dashboard_page.h"
 #include "features/eleves/presentation/pages/eleve_form_page.h"
 #include "features/eleves/presentation/pages/eleves_list_page.h"
+#include "features/frais/grilles/presentation/pages/grille_form_page.h"
+#include "features/frais/grilles/presentation/pages/grilles_liste_page.h"
+#include "features/frais/grilles/presentation/widgets/grilles_widgets.h"
+#include "features/frais/presentation/providers/frais_providers.h"
 #include "framework/ui/busy_button.h"
 #include "framework/ui/stale_line.h"
 #include "framework/ui/text_field.h"
@@ -415,4 +419,84 @@ TEST_F(DemoKeptInput, APeriodDialogTypedOverTheStoreOutlivesTheServicesLateAnswe
         },
         15000));
     EXPECT_EQ(service.school().findRecord(demo::collectionPeriodes, id)->data["statut"], "cloturee");
+}
+
+// A fee schedule's form opened while its list comes from the store under a service answering
+// 12 s late; another computer changed two of its amounts meanwhile. The line the user left takes
+// the service's amount; the line typed stays, saying the service's; the save sends both.
+TEST_F(DemoKeptInput, AFeeScheduleTypedOverTheStoreOutlivesTheServicesLateAnswer) {
+    demarrer(QStringLiteral("directeur@korvane.test"));
+    app()->router()->go(AppRoutes::fraisGrilles);
+    GrillesListePage* liste = nullptr;
+    ASSERT_TRUE(
+        spinUntil([&] { return (liste = affichee<GrillesListePage>()) && !liste->cartes().empty(); }, 15000));
+    const QString id = QStringLiteral("grl_cls_lp_cp_") + DateUtils::anneeAcademiqueCourante().left(4);
+    const demo::DemoRecord* tenue = service.school().findRecord(QStringLiteral("grilles"), id);
+    ASSERT_TRUE(tenue);
+    Json ailleurs = tenue->data;
+    ASSERT_GE(ailleurs["lignes"].size(), 2u);
+    const QString tapee = QString::fromStdString(ailleurs["lignes"][0]["id"].get<std::string>());
+    const QString laissee = QString::fromStdString(ailleurs["lignes"][1]["id"].get<std::string>());
+    const QString libelleTapee = QString::fromStdString(ailleurs["lignes"][0]["libelle"].get<std::string>());
+    const qint64 montantLaisse = ailleurs["lignes"][1]["montant"].get<qint64>() + 1000;
+    ailleurs["lignes"][0]["montant"] = ailleurs["lignes"][0]["montant"].get<qint64>() + 500;
+    ailleurs["lignes"][1]["montant"] = montantLaisse;
+    service.school().putRecord(QStringLiteral("grilles"), std::move(ailleurs),
+                               QDateTime::currentDateTimeUtc());
+
+    // "Actualiser" under a service answering late: the list comes from the store.
+    relais.setMode(RelayMode::Delay, std::chrono::seconds(12));
+    liste->boutonActualiser()->click();
+    ASSERT_TRUE(spinUntil([&] { return run_->scope().read(grillesListeProvider).isProvisional(); }, 15000));
+    grilles_ui::GrilleCard* carte = nullptr;
+    ASSERT_TRUE(spinUntil(
+        [&] {
+            for (auto* c : liste->cartes())
+                if (c->grilleId() == id)
+                    carte = c;
+            return carte != nullptr;
+        },
+        15000));
+    QTest::mouseClick(carte, Qt::LeftButton);
+    GrilleFormPage* formulaire = nullptr;
+    ASSERT_TRUE(spinUntil(
+        [&] {
+            return (formulaire = affichee<GrilleFormPage>()) && !formulaire->occupe() &&
+                   !formulaire->lignes().empty();
+        },
+        15000));
+    const auto editeur = [&](const QString& ligne) -> grilles_ui::LigneEditeur* {
+        for (auto* e : formulaire->editeurs())
+            if (e->ligne()->id == ligne)
+                return e;
+        return nullptr;
+    };
+    ASSERT_TRUE(editeur(tapee) && editeur(laissee));
+    ASSERT_NE(editeur(laissee)->champMontant()->text(), QString::number(montantLaisse));
+    editeur(tapee)->champMontant()->edit()->setText(QStringLiteral("12345"));
+
+    ASSERT_TRUE(spinUntil(
+        [&] {
+            auto* e = editeur(laissee);
+            return e && e->champMontant()->text() == QString::number(montantLaisse);
+        },
+        40000));
+    EXPECT_EQ(editeur(tapee)->champMontant()->text(), QStringLiteral("12345"));
+    const QString dit = ligneGardee(formulaire, ("ligne/" + tapee).toUtf8().constData());
+    EXPECT_TRUE(
+        dit.startsWith(QStringLiteral("Le service indique « ") + libelleTapee + QStringLiteral(" · ")))
+        << dit.toStdString();
+    EXPECT_TRUE(dit.endsWith(QStringLiteral(" ; votre saisie est gardée."))) << dit.toStdString();
+    EXPECT_EQ(ligneGardee(formulaire, ("ligne/" + laissee).toUtf8().constData()), QString());
+
+    relais.setMode(RelayMode::Pass);
+    QTest::mouseClick(formulaire->boutonEnregistrer(), Qt::LeftButton);
+    ASSERT_TRUE(spinUntil(
+        [&] {
+            return service.school().findRecord(QStringLiteral("grilles"), id)->data["lignes"][0]["montant"] ==
+                   12345;
+        },
+        15000));
+    EXPECT_EQ(service.school().findRecord(QStringLiteral("grilles"), id)->data["lignes"][1]["montant"],
+              montantLaisse);
 }

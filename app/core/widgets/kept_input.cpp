@@ -5,6 +5,8 @@
 
 #include <QLabel>
 
+#include <algorithm>
+
 namespace korvane::kept_input {
 
 QString notice(const QString& readValue) {
@@ -31,6 +33,7 @@ QString quoted(const QString& value) {
 QLabel* Fields::note(const QString& key, QWidget* parent) {
     QLabel* line = makeNote(parent);
     line->setProperty("champ", key);
+    show(line, texts_.value(key));
     notes_.insert(key, line);
     return line;
 }
@@ -38,8 +41,10 @@ QLabel* Fields::note(const QString& key, QWidget* parent) {
 void Fields::filled(const Values& read) {
     filled_ = true;
     shown_ = read_ = read;
+    texts_.clear();
     for (QLabel* line : std::as_const(notes_))
-        show(line, {});
+        if (line)
+            show(line, {});
 }
 
 bool Fields::refill(const Values& read, const Values& current,
@@ -48,16 +53,30 @@ bool Fields::refill(const Values& read, const Values& current,
     if (read == read_)
         return false;
     read_ = read;
-    for (auto it = read.cbegin(); it != read.cend(); ++it) {
-        const QString now = current.value(it.key());
-        const Refill r = kept_input::refill(shown_.value(it.key()), now, it.value());
+    QStringList keys = read.keys();
+    for (auto it = shown_.cbegin(); it != shown_.cend(); ++it)
+        if (!read.contains(it.key()))
+            keys.append(it.key());
+    std::sort(keys.begin(), keys.end());
+    for (const QString& key : std::as_const(keys)) {
+        const QString now = current.value(key);
+        const QString value = read.value(key);
+        const Refill r = kept_input::refill(shown_.value(key), now, value);
         if (!r.kept) {
-            shown_.insert(it.key(), it.value());
-            if (now != it.value())
-                fill(it.key());
+            if (value.isEmpty())
+                shown_.remove(key);
+            else
+                shown_.insert(key, value);
+            if (now != value)
+                fill(key);
         }
-        if (QLabel* line = notes_.value(it.key()))
-            show(line, r.readDiffers ? text(it.key()) : QString());
+        const QString said = r.readDiffers ? text(key) : QString();
+        if (said.isEmpty())
+            texts_.remove(key);
+        else
+            texts_.insert(key, said);
+        if (QLabel* line = notes_.value(key))
+            show(line, said);
     }
     return true;
 }

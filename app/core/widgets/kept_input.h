@@ -5,6 +5,7 @@
 // not saved stays, and where the read brings yet another value the field says so.
 
 #include <QMap>
+#include <QPointer>
 #include <QString>
 
 #include <functional>
@@ -53,7 +54,9 @@ using Values = QMap<QString, QString>;
 // its line under it: the rule of `refill` for a whole form.
 class Fields {
 public:
-    // The line under the field `key` (its "champ" property), hidden until a read differs.
+    // The line under the field `key` (its "champ" property), hidden until a read differs. A line
+    // made again for a key (a row laid out anew) says what the key's last one said: give it its
+    // `parent` then, as a widget shown before it has one is hidden again by its parent's coming.
     QLabel* note(const QString& key, QWidget* parent = nullptr);
     // The form was filled with `read` whole: what every field shows.
     void filled(const Values& read);
@@ -61,14 +64,16 @@ public:
     // A later read `read`, the fields holding `current`: each field the user left takes the read
     // (`fill(key)`, where it shows another value), in the order of the keys; each one typed keeps
     // it, its line giving the read's value (`text(key)`) where the user did not see that one
-    // either. False when the read brings nothing new since the last.
+    // either. False when the read brings nothing new since the last. A key missing from a set of
+    // values (a row the read or the user removed) holds the empty value.
     bool refill(const Values& read, const Values& current, const std::function<void(const QString&)>& fill,
                 const std::function<QString(const QString&)>& text);
 
 private:
     Values shown_;
     Values read_;
-    QMap<QString, QLabel*> notes_;
+    QMap<QString, QPointer<QLabel>> notes_;
+    QMap<QString, QString> texts_;
     bool filled_ = false;
 };
 
