@@ -1,4 +1,4 @@
-// The program behind a relay whose answers come late: a grid or a form shown from the store,
+// The program behind a relay whose answers come late: a grid, a form or a dialog shown from the store,
 // then typed in, meets the service's late answer. What the user typed and has not saved stays; the lines
 // left alone take the service's values; a kept line whose service value differs says so; the
 // save then writes over the service's records, never beside them.
@@ -8,18 +8,31 @@
 #include "core/routing/app_routes.h"
 #include "demo-service/demo_bulletins.h"
 #include "demo-service/demo_school.h"
+#include "features/bulletins/presentation/pages/matieres_page.h"
+#include "features/bulletins/presentation/pages/periodes_page.h"
 #include "features/bulletins/presentation/pages/saisie_notes_page.h"
 #include "features/bulletins/presentation/providers/bulletins_providers.h"
+#include "features/bulletins/presentation/widgets/matiere_dialog.h"
+#include "features/bulletins/presentation/widgets/periode_dialog.h"
+#include "features/classes/presentation/pages/classe_form_page.h"
+#include "features/classes/presentation/pages/classes_list_page.h"
 #include "features/dashboard/presentation/pages/dashboard_page.h"
 #include "features/eleves/presentation/pages/eleve_form_page.h"
 #include "features/eleves/presentation/pages/eleves_list_page.h"
+#include "features/frais/grilles/presentation/pages/grille_form_page.h"
+#include "features/frais/grilles/presentation/pages/grilles_liste_page.h"
+#include "features/frais/grilles/presentation/widgets/grilles_widgets.h"
+#include "features/frais/presentation/providers/frais_providers.h"
+#include "framework/ui/busy_button.h"
 #include "framework/ui/stale_line.h"
+#include "framework/ui/text_field.h"
 #include "service-relay/service_relay.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 
 #include <map>
@@ -235,4 +248,255 @@ TEST_F(DemoKeptInput, AStudentFormTypedOverTheStoreOutlivesTheServicesLateAnswer
     const Json& enregistre = service.school().findRecord(QStringLiteral("eleves"), id)->data;
     EXPECT_EQ(enregistre["lieuNaissance"], "Agadez");
     EXPECT_EQ(enregistre["prenoms"], "Mariama Zeinabou");
+}
+
+namespace {
+
+// The line under a field of `form` named `cle`, as the user sees it: empty when hidden.
+QString ligneGardee(const QWidget* form, const char* cle) {
+    for (auto* l : form->findChildren<QLabel*>(QStringLiteral("noteSaisieGardee")))
+        if (l->property("champ").toString() == QLatin1String(cle))
+            return l->isVisibleTo(form) ? l->text() : QString();
+    return QStringLiteral("(aucune ligne)");
+}
+
+} // namespace
+
+// A class's form opened under a service answering 12 s late shows the stored class; another
+// computer changed its name and capacity on the service meanwhile. The capacity the user left
+// takes the service's value; the name typed stays, saying the service's; the save keeps both.
+TEST_F(DemoKeptInput, AClassFormTypedOverTheStoreOutlivesTheServicesLateAnswer) {
+    demarrer(QStringLiteral("directeur@korvane.test"));
+    const QString id = QStringLiteral("cls_lp_6a");
+    app()->router()->go(AppRoutes::classes);
+    ClassesListPage* liste = nullptr;
+    ASSERT_TRUE(spinUntil(
+        [&] { return (liste = affichee<ClassesListPage>()) && liste->etatCorps() == "liste"; }, 15000));
+    const demo::DemoRecord* tenue = service.school().findRecord(QStringLiteral("classes"), id);
+    ASSERT_TRUE(tenue);
+    Json ailleurs = tenue->data;
+    ASSERT_NE(ailleurs["effectifMax"], 52);
+    const QString effectifStocke = QString::number(ailleurs["effectifMax"].get<int>());
+    ailleurs["effectifMax"] = 52;
+    ailleurs["nom"] = "6e A bis";
+    service.school().putRecord(QStringLiteral("classes"), std::move(ailleurs),
+                               QDateTime::currentDateTimeUtc());
+
+    relais.setMode(RelayMode::Delay, std::chrono::seconds(12));
+    app()->router()->go(AppRoutes::dashboard);
+    ASSERT_TRUE(spinUntil([&] { return affichee<DashboardPage>() != nullptr; }));
+    app()->router()->go(AppRoutes::classeModifier(id));
+    ClasseFormPage* formulaire = nullptr;
+    ASSERT_TRUE(spinUntil(
+        [&] { return (formulaire = affichee<ClasseFormPage>()) && formulaire->etatCorps() == "formulaire"; },
+        15000));
+    ASSERT_EQ(formulaire->champEffectif()->text(), effectifStocke);
+    formulaire->champNom()->edit()->setText(QStringLiteral("6e A1"));
+    formulaire->champAnnee()->edit()->setText(formulaire->champAnnee()->text() + QStringLiteral(" "));
+
+    ASSERT_TRUE(
+        spinUntil([&] { return formulaire->champEffectif()->text() == QStringLiteral("52"); }, 40000));
+    EXPECT_EQ(formulaire->champNom()->text(), QStringLiteral("6e A1"));
+    EXPECT_EQ(ligneGardee(formulaire, "nom"),
+              QStringLiteral("Le service indique « 6e A bis » ; votre saisie est gardée."));
+    // Typed as it was: nothing to keep, nothing to say.
+    EXPECT_EQ(ligneGardee(formulaire, "anneeAcademique"), QString());
+    EXPECT_EQ(ligneGardee(formulaire, "effectifMax"), QString());
+
+    relais.setMode(RelayMode::Pass);
+    QTest::mouseClick(formulaire->boutonSoumettre(), Qt::LeftButton);
+    ASSERT_TRUE(spinUntil(
+        [&] {
+            const demo::DemoRecord* r = service.school().findRecord(QStringLiteral("classes"), id);
+            return r && r->data["nom"] == "6e A1";
+        },
+        15000));
+    EXPECT_EQ(service.school().findRecord(QStringLiteral("classes"), id)->data["effectifMax"], 52);
+}
+
+// The subject and period dialogs opened from lists shown from the store under a service answering
+// 12 s late: the service's later list fills again what the user left of the edited record, keeps
+// what was typed, with its line where the service holds yet another value, and the save sends
+// the service's values for the fields left.
+TEST_F(DemoKeptInput, ASubjectDialogTypedOverTheStoreOutlivesTheServicesLateAnswer) {
+    demarrer(QStringLiteral("censeur@korvane.test"));
+    app()->router()->go(AppRoutes::bulletinsMatieres);
+    MatieresPage* page = nullptr;
+    ASSERT_TRUE(
+        spinUntil([&] { return (page = affichee<MatieresPage>()) && page->etatCorps() == "liste"; }, 15000));
+    QString id;
+    for (const demo::DemoRecord& m : service.school().records(demo::collectionMatieres))
+        if (m.data.value("code", "") == "HG")
+            id = demo::textOf(m.data, "id").value_or(QString());
+    ASSERT_FALSE(id.isEmpty());
+    Json ailleurs = service.school().findRecord(demo::collectionMatieres, id)->data;
+    ailleurs["code"] = "HGE";
+    ailleurs["libelle"] = "Histoire, géographie et éducation civique";
+    service.school().putRecord(demo::collectionMatieres, std::move(ailleurs),
+                               QDateTime::currentDateTimeUtc());
+
+    // "Actualiser" under a service answering late: the list comes from the store.
+    relais.setMode(RelayMode::Delay, std::chrono::seconds(12));
+    QTest::mouseClick(page->boutonActualiser(), Qt::LeftButton);
+    ASSERT_TRUE(spinUntil([&] { return run_->scope().read(matieresListeProvider).isProvisional(); }, 15000));
+    const auto lue = run_->scope().read(matieresListeProvider);
+    ASSERT_TRUE(lue.isData() && lue.value().isSuccess());
+    for (const Matiere& m : lue.value().value())
+        if (m.id == id)
+            page->ouvrirFormulaire(m);
+    MatiereDialog* d = page->dialogue();
+    ASSERT_TRUE(d);
+    ASSERT_EQ(d->champCode()->text(), QStringLiteral("HG"));
+    d->champCode()->edit()->setText(QStringLiteral("HIST"));
+    d->champObservations()->setPlainText(QStringLiteral("Programme révisé"));
+
+    ASSERT_TRUE(spinUntil(
+        [&] {
+            return d->champLibelle()->text() == QStringLiteral("Histoire, géographie et éducation civique");
+        },
+        40000));
+    EXPECT_EQ(d->champCode()->text(), QStringLiteral("HIST"));
+    EXPECT_EQ(ligneGardee(d, "code"),
+              QStringLiteral("Le service indique « HGE » ; votre saisie est gardée."));
+    EXPECT_EQ(d->champObservations()->toPlainText(), QStringLiteral("Programme révisé"));
+    EXPECT_EQ(ligneGardee(d, "observations"), QString());
+    EXPECT_EQ(ligneGardee(d, "libelle"), QString());
+
+    relais.setMode(RelayMode::Pass);
+    QTest::mouseClick(d->boutonEnregistrer(), Qt::LeftButton);
+    ASSERT_TRUE(spinUntil(
+        [&] { return service.school().findRecord(demo::collectionMatieres, id)->data["code"] == "HIST"; },
+        15000));
+    const Json& enregistree = service.school().findRecord(demo::collectionMatieres, id)->data;
+    EXPECT_EQ(enregistree["libelle"], "Histoire, géographie et éducation civique");
+    EXPECT_EQ(enregistree["observations"], "Programme révisé");
+}
+
+TEST_F(DemoKeptInput, APeriodDialogTypedOverTheStoreOutlivesTheServicesLateAnswer) {
+    demarrer(QStringLiteral("censeur@korvane.test"));
+    app()->router()->go(AppRoutes::bulletinsPeriodes);
+    PeriodesPage* page = nullptr;
+    ASSERT_TRUE(
+        spinUntil([&] { return (page = affichee<PeriodesPage>()) && page->etatCorps() == "liste"; }, 15000));
+    const QString id =
+        QStringLiteral("per_lp_%1_t3").arg(DateUtils::anneeAcademiqueCourante().left(4).toInt());
+    const demo::DemoRecord* tenue = service.school().findRecord(demo::collectionPeriodes, id);
+    ASSERT_TRUE(tenue);
+    Json ailleurs = tenue->data;
+    ASSERT_EQ(ailleurs["statut"], "ouverte");
+    ailleurs["statut"] = "cloturee";
+    ailleurs["libelle"] = "Troisième trimestre";
+    service.school().putRecord(demo::collectionPeriodes, std::move(ailleurs),
+                               QDateTime::currentDateTimeUtc());
+
+    // "Actualiser" under a service answering late: the list comes from the store.
+    relais.setMode(RelayMode::Delay, std::chrono::seconds(12));
+    QTest::mouseClick(page->boutonActualiser(), Qt::LeftButton);
+    ASSERT_TRUE(spinUntil([&] { return run_->scope().read(periodesListeProvider).isProvisional(); }, 15000));
+    const auto lue = run_->scope().read(periodesListeProvider);
+    ASSERT_TRUE(lue.isData() && lue.value().isSuccess());
+    for (const PeriodeEvaluation& p : lue.value().value())
+        if (p.id == id)
+            page->ouvrirFormulaire(p);
+    PeriodeDialog* d = page->dialogue();
+    ASSERT_TRUE(d);
+    ASSERT_EQ(d->choixStatut()->currentText(), StatutPeriode(StatutPeriode::ouverte).libelle());
+    d->champLibelle()->edit()->setText(QStringLiteral("T3 — fin d'année"));
+
+    const QString cloturee = StatutPeriode(StatutPeriode::cloturee).libelle();
+    ASSERT_TRUE(spinUntil([&] { return d->choixStatut()->currentText() == cloturee; }, 40000));
+    EXPECT_EQ(d->champLibelle()->text(), QStringLiteral("T3 — fin d'année"));
+    EXPECT_EQ(ligneGardee(d, "libelle"),
+              QStringLiteral("Le service indique « Troisième trimestre » ; votre saisie est gardée."));
+    EXPECT_EQ(ligneGardee(d, "statut"), QString());
+
+    relais.setMode(RelayMode::Pass);
+    QTest::mouseClick(d->boutonEnregistrer(), Qt::LeftButton);
+    ASSERT_TRUE(spinUntil(
+        [&] {
+            return service.school().findRecord(demo::collectionPeriodes, id)->data["libelle"] ==
+                   "T3 — fin d'année";
+        },
+        15000));
+    EXPECT_EQ(service.school().findRecord(demo::collectionPeriodes, id)->data["statut"], "cloturee");
+}
+
+// A fee schedule's form opened while its list comes from the store under a service answering
+// 12 s late; another computer changed two of its amounts meanwhile. The line the user left takes
+// the service's amount; the line typed stays, saying the service's; the save sends both.
+TEST_F(DemoKeptInput, AFeeScheduleTypedOverTheStoreOutlivesTheServicesLateAnswer) {
+    demarrer(QStringLiteral("directeur@korvane.test"));
+    app()->router()->go(AppRoutes::fraisGrilles);
+    GrillesListePage* liste = nullptr;
+    ASSERT_TRUE(
+        spinUntil([&] { return (liste = affichee<GrillesListePage>()) && !liste->cartes().empty(); }, 15000));
+    const QString id = QStringLiteral("grl_cls_lp_cp_") + DateUtils::anneeAcademiqueCourante().left(4);
+    const demo::DemoRecord* tenue = service.school().findRecord(QStringLiteral("grilles"), id);
+    ASSERT_TRUE(tenue);
+    Json ailleurs = tenue->data;
+    ASSERT_GE(ailleurs["lignes"].size(), 2u);
+    const QString tapee = QString::fromStdString(ailleurs["lignes"][0]["id"].get<std::string>());
+    const QString laissee = QString::fromStdString(ailleurs["lignes"][1]["id"].get<std::string>());
+    const QString libelleTapee = QString::fromStdString(ailleurs["lignes"][0]["libelle"].get<std::string>());
+    const qint64 montantLaisse = ailleurs["lignes"][1]["montant"].get<qint64>() + 1000;
+    ailleurs["lignes"][0]["montant"] = ailleurs["lignes"][0]["montant"].get<qint64>() + 500;
+    ailleurs["lignes"][1]["montant"] = montantLaisse;
+    service.school().putRecord(QStringLiteral("grilles"), std::move(ailleurs),
+                               QDateTime::currentDateTimeUtc());
+
+    // "Actualiser" under a service answering late: the list comes from the store.
+    relais.setMode(RelayMode::Delay, std::chrono::seconds(12));
+    liste->boutonActualiser()->click();
+    ASSERT_TRUE(spinUntil([&] { return run_->scope().read(grillesListeProvider).isProvisional(); }, 15000));
+    grilles_ui::GrilleCard* carte = nullptr;
+    ASSERT_TRUE(spinUntil(
+        [&] {
+            for (auto* c : liste->cartes())
+                if (c->grilleId() == id)
+                    carte = c;
+            return carte != nullptr;
+        },
+        15000));
+    QTest::mouseClick(carte, Qt::LeftButton);
+    GrilleFormPage* formulaire = nullptr;
+    ASSERT_TRUE(spinUntil(
+        [&] {
+            return (formulaire = affichee<GrilleFormPage>()) && !formulaire->occupe() &&
+                   !formulaire->lignes().empty();
+        },
+        15000));
+    const auto editeur = [&](const QString& ligne) -> grilles_ui::LigneEditeur* {
+        for (auto* e : formulaire->editeurs())
+            if (e->ligne()->id == ligne)
+                return e;
+        return nullptr;
+    };
+    ASSERT_TRUE(editeur(tapee) && editeur(laissee));
+    ASSERT_NE(editeur(laissee)->champMontant()->text(), QString::number(montantLaisse));
+    editeur(tapee)->champMontant()->edit()->setText(QStringLiteral("12345"));
+
+    ASSERT_TRUE(spinUntil(
+        [&] {
+            auto* e = editeur(laissee);
+            return e && e->champMontant()->text() == QString::number(montantLaisse);
+        },
+        40000));
+    EXPECT_EQ(editeur(tapee)->champMontant()->text(), QStringLiteral("12345"));
+    const QString dit = ligneGardee(formulaire, ("ligne/" + tapee).toUtf8().constData());
+    EXPECT_TRUE(
+        dit.startsWith(QStringLiteral("Le service indique « ") + libelleTapee + QStringLiteral(" · ")))
+        << dit.toStdString();
+    EXPECT_TRUE(dit.endsWith(QStringLiteral(" ; votre saisie est gardée."))) << dit.toStdString();
+    EXPECT_EQ(ligneGardee(formulaire, ("ligne/" + laissee).toUtf8().constData()), QString());
+
+    relais.setMode(RelayMode::Pass);
+    QTest::mouseClick(formulaire->boutonEnregistrer(), Qt::LeftButton);
+    ASSERT_TRUE(spinUntil(
+        [&] {
+            return service.school().findRecord(QStringLiteral("grilles"), id)->data["lignes"][0]["montant"] ==
+                   12345;
+        },
+        15000));
+    EXPECT_EQ(service.school().findRecord(QStringLiteral("grilles"), id)->data["lignes"][1]["montant"],
+              montantLaisse);
 }

@@ -4,7 +4,11 @@
 // service's late answer, its return, a synchronisation run): what the user changed there and has
 // not saved stays, and where the read brings yet another value the field says so.
 
+#include <QMap>
+#include <QPointer>
 #include <QString>
+
+#include <functional>
 
 class QLabel;
 class QWidget;
@@ -38,5 +42,39 @@ QString notice(const QString& readValue);
 QLabel* makeNote(QWidget* parent = nullptr);
 // Shows `notice(readValue)`, or hides the line for an empty `readValue`.
 void show(QLabel* note, const QString& readValue);
+
+// "« Maradi »", or "aucune valeur" for an empty one: a text as a line under a field tells it.
+QString quoted(const QString& value);
+
+// A form's values by field, each as the field means it (a text trimmed, a choice's index, a day),
+// so that what the user sees and what a read brings compare.
+using Values = QMap<QString, QString>;
+
+// The fields of a form filled from a record and filled again by each later read of it, each with
+// its line under it: the rule of `refill` for a whole form.
+class Fields {
+public:
+    // The line under the field `key` (its "champ" property), hidden until a read differs. A line
+    // made again for a key (a row laid out anew) says what the key's last one said: give it its
+    // `parent` then, as a widget shown before it has one is hidden again by its parent's coming.
+    QLabel* note(const QString& key, QWidget* parent = nullptr);
+    // The form was filled with `read` whole: what every field shows.
+    void filled(const Values& read);
+    bool isFilled() const { return filled_; }
+    // A later read `read`, the fields holding `current`: each field the user left takes the read
+    // (`fill(key)`, where it shows another value), in the order of the keys; each one typed keeps
+    // it, its line giving the read's value (`text(key)`) where the user did not see that one
+    // either. False when the read brings nothing new since the last. A key missing from a set of
+    // values (a row the read or the user removed) holds the empty value.
+    bool refill(const Values& read, const Values& current, const std::function<void(const QString&)>& fill,
+                const std::function<QString(const QString&)>& text);
+
+private:
+    Values shown_;
+    Values read_;
+    QMap<QString, QPointer<QLabel>> notes_;
+    QMap<QString, QString> texts_;
+    bool filled_ = false;
+};
 
 } // namespace korvane::kept_input

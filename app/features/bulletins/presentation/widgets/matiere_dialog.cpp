@@ -35,14 +35,23 @@ ui::TextField* champTexteMatiereDialog(const QString& libelle, const QString& in
     return champ;
 }
 
-QWidget* avecLibelle(const QString& libelle, QWidget* champ) {
+QWidget* avecLibelle(const QString& libelle, QWidget* champ, QWidget* note) {
     auto* cadre = new QWidget;
     auto* colonne = new QVBoxLayout(cadre);
     colonne->setContentsMargins(0, 0, 0, 0);
     colonne->setSpacing(2);
     colonne->addWidget(ui::makeText(ui::Text::Caption, libelle, {.tone = ui::Tone::Muted}));
     colonne->addWidget(champ);
+    colonne->addWidget(note);
     return cadre;
+}
+
+// Compared as the save reads them.
+kept_input::Values valeursDe(const Matiere& m) {
+    return {{QStringLiteral("code"), m.code.trimmed()},
+            {QStringLiteral("libelle"), m.libelle.trimmed()},
+            {QStringLiteral("observations"), m.observations.value_or(QString()).trimmed()},
+            {QStringLiteral("actif"), m.actif ? QStringLiteral("1") : QStringLiteral("0")}};
 }
 } // namespace
 
@@ -105,11 +114,15 @@ MatiereDialog::MatiereDialog(state::ProviderScope& scope, std::optional<Matiere>
     auto* colonne = new QVBoxLayout(formulaire);
     colonne->setContentsMargins(0, 0, 0, 0);
     colonne->setSpacing(8);
-    colonne->addWidget(avecLibelle(QStringLiteral("Code (max 8 car.)"), code_));
-    colonne->addWidget(avecLibelle(QStringLiteral("Libellé complet"), libelle_));
-    colonne->addWidget(avecLibelle(QStringLiteral("Observations (facultatif)"), observations_));
+    colonne->addWidget(
+        avecLibelle(QStringLiteral("Code (max 8 car.)"), code_, gardes_.note(QStringLiteral("code"))));
+    colonne->addWidget(
+        avecLibelle(QStringLiteral("Libellé complet"), libelle_, gardes_.note(QStringLiteral("libelle"))));
+    colonne->addWidget(avecLibelle(QStringLiteral("Observations (facultatif)"), observations_,
+                                   gardes_.note(QStringLiteral("observations"))));
     colonne->addWidget(actif_);
     colonne->addWidget(sousTitreActif_);
+    colonne->addWidget(gardes_.note(QStringLiteral("actif")));
 
     annuler_->setObjectName(QStringLiteral("boutonAnnuler"));
     annuler_->setProperty("variant", QStringLiteral("text"));
@@ -126,6 +139,48 @@ MatiereDialog::MatiereDialog(state::ProviderScope& scope, std::optional<Matiere>
     principal->addWidget(ui::makeText(ui::Text::Title, titre));
     principal->addWidget(formulaire);
     principal->addLayout(boutons);
+
+    if (matiere_) {
+        gardes_.filled(valeursDe(*matiere_));
+        scope_.listen(matieresListeProvider, this, [this](const auto& valeur) {
+            if (!valeur.isData() || !valeur.value().isSuccess())
+                return;
+            for (const Matiere& m : valeur.value().value())
+                if (m.id == matiere_->id)
+                    reprendre(m);
+        });
+    }
+}
+
+void MatiereDialog::reprendre(const Matiere& lue) {
+    // A save under way or taken has nothing to read.
+    if (occupe_)
+        return;
+    const auto remplir = [&](const QString& cle) {
+        if (cle == QLatin1String("code"))
+            code_->edit()->setText(lue.code);
+        else if (cle == QLatin1String("libelle"))
+            libelle_->edit()->setText(lue.libelle);
+        else if (cle == QLatin1String("observations"))
+            observations_->setPlainText(lue.observations.value_or(QString()));
+        else
+            actif_->setChecked(lue.actif);
+    };
+    const auto texte = [&](const QString& cle) {
+        if (cle == QLatin1String("actif"))
+            return lue.actif ? QStringLiteral("la matière active") : QStringLiteral("la matière masquée");
+        return kept_input::quoted(valeursDe(lue).value(cle));
+    };
+    if (gardes_.refill(valeursDe(lue), valeursSaisies(), remplir, texte))
+        // The save starts from the latest read.
+        matiere_ = lue;
+}
+
+kept_input::Values MatiereDialog::valeursSaisies() const {
+    return {{QStringLiteral("code"), code_->text().trimmed()},
+            {QStringLiteral("libelle"), libelle_->text().trimmed()},
+            {QStringLiteral("observations"), observations_->toPlainText().trimmed()},
+            {QStringLiteral("actif"), actif_->isChecked() ? QStringLiteral("1") : QStringLiteral("0")}};
 }
 
 QString MatiereDialog::sousTitreActif() const {

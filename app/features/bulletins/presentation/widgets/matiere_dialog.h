@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/widgets/kept_input.h"
 #include "features/bulletins/domain/entities/matiere.h"
 
 #include <QDialog>
@@ -27,7 +28,9 @@ class TextField;
 } // namespace ui
 
 // Creates or edits a subject. Accepted after a successful save, Rejected on "Annuler" or Escape;
-// closed while saving, it lets the save finish and gives no answer.
+// closed while saving, it lets the save finish and gives no answer. An edited subject follows the
+// later reads of the subjects' list (the service's answer after the store's): the fields the user
+// left take them, those typed stay.
 class MatiereDialog : public QDialog {
     Q_OBJECT
 public:
@@ -48,11 +51,14 @@ public:
 
 private:
     void setOccupe(bool occupe);
+    void reprendre(const Matiere& lue);
+    kept_input::Values valeursSaisies() const;
 
     state::ProviderScope& scope_;
     std::optional<Matiere> matiere_;
     QString etablissementId_;
     bool occupe_ = false;
+    kept_input::Fields gardes_;
     ui::TextField* code_;
     ui::TextField* libelle_;
     QPlainTextEdit* observations_;

@@ -29,6 +29,20 @@ using namespace std::chrono_literals;
 const QDate premierJour(2020, 1, 1);
 const QDate dernierJour(2035, 1, 1);
 
+QString jourPeriode(const json::PreciseDateTime& date) {
+    return date.isValid() ? date.when.date().toString(Qt::ISODate) : QString();
+}
+
+// Compared as the save reads them.
+kept_input::Values valeursDe(const PeriodeEvaluation& p) {
+    return {{QStringLiteral("type"), QString::number(p.type.index())},
+            {QStringLiteral("ordre"), QString::number(p.ordre)},
+            {QStringLiteral("libelle"), p.libelle.trimmed()},
+            {QStringLiteral("debut"), jourPeriode(p.dateDebut)},
+            {QStringLiteral("fin"), jourPeriode(p.dateFin)},
+            {QStringLiteral("statut"), QString::number(p.statut.index())}};
+}
+
 QWidget* avecLibellePeriode(const QString& libelle, QWidget* champ) {
     auto* cadre = new QWidget;
     auto* colonne = new QVBoxLayout(cadre);
@@ -111,12 +125,18 @@ PeriodeDialog::PeriodeDialog(state::ProviderScope& scope, std::optional<PeriodeE
     typeOrdre->addWidget(avecLibellePeriode(QStringLiteral("Type"), type_), 2);
     typeOrdre->addWidget(avecLibellePeriode(QStringLiteral("N°"), ordre_), 1);
     colonne->addLayout(typeOrdre);
+    colonne->addWidget(gardes_.note(QStringLiteral("type")));
+    colonne->addWidget(gardes_.note(QStringLiteral("ordre")));
     colonne->addWidget(avecLibellePeriode(QStringLiteral("Libellé"), libelle_));
+    colonne->addWidget(gardes_.note(QStringLiteral("libelle")));
     auto* dates = new QHBoxLayout;
     dates->addWidget(avecLibellePeriode(QStringLiteral("Du"), debut_));
     dates->addWidget(avecLibellePeriode(QStringLiteral("Au"), fin_));
     colonne->addLayout(dates);
+    colonne->addWidget(gardes_.note(QStringLiteral("debut")));
+    colonne->addWidget(gardes_.note(QStringLiteral("fin")));
     colonne->addWidget(avecLibellePeriode(QStringLiteral("Statut"), statut_));
+    colonne->addWidget(gardes_.note(QStringLiteral("statut")));
 
     annuler_->setObjectName(QStringLiteral("boutonAnnuler"));
     annuler_->setProperty("variant", QStringLiteral("text"));
@@ -133,6 +153,69 @@ PeriodeDialog::PeriodeDialog(state::ProviderScope& scope, std::optional<PeriodeE
     principal->addWidget(ui::makeText(ui::Text::Title, titre));
     principal->addWidget(formulaire);
     principal->addLayout(boutons);
+
+    if (periode_) {
+        gardes_.filled(valeursDe(*periode_));
+        scope_.listen(periodesListeProvider, this, [this](const auto& valeur) {
+            if (!valeur.isData() || !valeur.value().isSuccess())
+                return;
+            for (const PeriodeEvaluation& p : valeur.value().value())
+                if (p.id == periode_->id)
+                    reprendre(p);
+        });
+    }
+}
+
+void PeriodeDialog::reprendre(const PeriodeEvaluation& lue) {
+    // A save under way or taken has nothing to read.
+    if (occupe_)
+        return;
+    // Keys in their order (kept_input::Values): the number before the type, whose list of numbers
+    // is then rebuilt around it.
+    const auto remplir = [&](const QString& cle) {
+        if (cle == QLatin1String("type")) {
+            typeChoisi_ = lue.type;
+            type_->setCurrentIndex(typeChoisi_.index());
+            remplirOrdres();
+        } else if (cle == QLatin1String("ordre")) {
+            ordreChoisi_ = int(lue.ordre);
+            ordre_->setCurrentIndex(ordreChoisi_ - 1);
+        } else if (cle == QLatin1String("libelle")) {
+            libelle_->edit()->setText(lue.libelle);
+        } else if (cle == QLatin1String("debut")) {
+            dateDebut_ = lue.dateDebut.isValid() ? lue.dateDebut.when.date() : QDate();
+        } else if (cle == QLatin1String("fin")) {
+            dateFin_ = lue.dateFin.isValid() ? lue.dateFin.when.date() : QDate();
+        } else {
+            statut_->setCurrentIndex(lue.statut.index());
+        }
+    };
+    const auto texte = [&](const QString& cle) {
+        if (cle == QLatin1String("type"))
+            return kept_input::quoted(lue.type.libelle());
+        if (cle == QLatin1String("statut"))
+            return kept_input::quoted(lue.statut.libelle());
+        if (cle == QLatin1String("debut") || cle == QLatin1String("fin")) {
+            const auto& date = cle == QLatin1String("debut") ? lue.dateDebut : lue.dateFin;
+            return kept_input::quoted(date.isValid() ? date.when.date().toString(QStringLiteral("dd/MM/yyyy"))
+                                                     : QString());
+        }
+        return kept_input::quoted(valeursDe(lue).value(cle));
+    };
+    if (gardes_.refill(valeursDe(lue), valeursSaisies(), remplir, texte)) {
+        // The save starts from the latest read.
+        periode_ = lue;
+        afficherDates();
+    }
+}
+
+kept_input::Values PeriodeDialog::valeursSaisies() const {
+    return {{QStringLiteral("type"), QString::number(typeChoisi_.index())},
+            {QStringLiteral("ordre"), QString::number(ordreChoisi_)},
+            {QStringLiteral("libelle"), libelle_->text().trimmed()},
+            {QStringLiteral("debut"), dateDebut_.isValid() ? dateDebut_.toString(Qt::ISODate) : QString()},
+            {QStringLiteral("fin"), dateFin_.isValid() ? dateFin_.toString(Qt::ISODate) : QString()},
+            {QStringLiteral("statut"), QString::number(statut_->currentIndex())}};
 }
 
 void PeriodeDialog::remplirOrdres() {

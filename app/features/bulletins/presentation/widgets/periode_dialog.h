@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/widgets/kept_input.h"
 #include "features/bulletins/domain/entities/periode_evaluation.h"
 
 #include <QDate>
@@ -27,7 +28,8 @@ class TextField;
 
 // Creates or edits an evaluation period: type and number rewrite the label; the two dates come
 // from the French calendar. Accepted after a successful save; closed while saving, it lets the
-// save finish and gives no answer.
+// save finish and gives no answer. An edited period follows the later reads of the periods' list
+// (the service's answer after the store's): the fields the user left take them, those typed stay.
 class PeriodeDialog : public QDialog {
     Q_OBJECT
 public:
@@ -56,6 +58,8 @@ private:
     void afficherDates();
     void choisirDate(bool debut);
     void setOccupe(bool occupe);
+    void reprendre(const PeriodeEvaluation& lue);
+    kept_input::Values valeursSaisies() const;
 
     state::ProviderScope& scope_;
     std::optional<PeriodeEvaluation> periode_;
@@ -66,6 +70,7 @@ private:
     QDate dateDebut_;
     QDate dateFin_;
     bool occupe_ = false;
+    kept_input::Fields gardes_;
     QComboBox* type_;
     QComboBox* ordre_;
     ui::TextField* libelle_;

@@ -171,8 +171,13 @@ QCoro::Task<Result<Classe>> lireClasse(Parts parts, QString id) {
         auto awaited17 = parts.local->obtenirParId(id);
         std::optional<Classe> locale = co_await std::move(awaited17);
         if (locale && parts.access.owns(locale->etablissementId)) {
-            if (enLigne)
-                async::fireAndForget(rafraichirUneClasse(parts, id), QStringLiteral("Refresh une classe"));
+            // The store answers at once; the service's copy, once kept, is read again by the pages
+            // that show the class (a form among them keeps what its user typed).
+            if (enLigne && !async::currentlyRereading()) {
+                auto suite = finishedWithin(rafraichirUneClasse(parts, id), std::chrono::milliseconds::zero(),
+                                            parts.access.reach());
+                co_await std::move(suite);
+            }
             co_return Result<Classe>::success(std::move(*locale));
         }
     }

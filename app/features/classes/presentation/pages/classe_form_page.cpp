@@ -61,6 +61,17 @@ QWidget* libelleClasseForm(const QString& icone, const QString& texte) {
     return ligne;
 }
 
+// Compared as the save reads them; a level without streams has none.
+kept_input::Values valeursDe(const Classe& classe) {
+    const bool filiere = classe.filiere && prendFiliere(classe.niveau);
+    return {{QStringLiteral("nom"), classe.nom.trimmed()},
+            {QStringLiteral("anneeAcademique"), classe.anneeAcademique.trimmed()},
+            {QStringLiteral("effectifMax"), QString::number(classe.effectifMax)},
+            {QStringLiteral("niveau"), QString::number(classe.niveau.index())},
+            {QStringLiteral("filiere"), QString::number(filiere ? classe.filiere->index() + 1 : 0)},
+            {QStringLiteral("actif"), classe.actif ? QStringLiteral("1") : QStringLiteral("0")}};
+}
+
 QWidget* bloc(std::initializer_list<QWidget*> elements) {
     auto* b = new QWidget;
     auto* l = new QVBoxLayout(b);
@@ -163,14 +174,16 @@ ClasseFormPage::ClasseFormPage(state::ProviderScope& scope, std::optional<QStrin
     nom_->edit()->setAccessibleName(QStringLiteral("Nom de la classe *"));
     nom_->edit()->setInputMethodHints(Qt::ImhPreferUppercase);
     nom_->setValidator([](const QString& t) { return Validators::requis(t, QStringLiteral("Le nom")); });
-    champs->addWidget(bloc({libelleClasseForm(QStringLiteral("badge"), QStringLiteral("Nom de la classe *")), nom_}));
+    champs->addWidget(bloc({libelleClasseForm(QStringLiteral("badge"), QStringLiteral("Nom de la classe *")),
+                            nom_, gardes_.note(QStringLiteral("nom"))}));
 
     niveau_->setObjectName(QStringLiteral("choixNiveau"));
     niveau_->setAccessibleName(QStringLiteral("Niveau *"));
     for (NiveauScolaire n : NiveauScolaire::values())
         niveau_->addItem(n.abreviation() + QStringLiteral(" — ") + n.libelle(), n.index());
     niveau_->setCurrentIndex(NiveauScolaire(NiveauScolaire::sixieme).index());
-    champs->addWidget(bloc({libelleClasseForm(QStringLiteral("school"), QStringLiteral("Niveau *")), niveau_}));
+    champs->addWidget(bloc({libelleClasseForm(QStringLiteral("school"), QStringLiteral("Niveau *")), niveau_,
+                            gardes_.note(QStringLiteral("niveau"))}));
     connect(niveau_, &QComboBox::currentIndexChanged, this, &ClasseFormPage::niveauChoisi);
 
     filiere_->setObjectName(QStringLiteral("choixFiliere"));
@@ -178,7 +191,8 @@ ClasseFormPage::ClasseFormPage(state::ProviderScope& scope, std::optional<QStrin
     filiere_->addItem(QStringLiteral("Aucune"), -1);
     for (FiliereClasse f : FiliereClasse::values())
         filiere_->addItem(f.libelle(), f.index());
-    blocFiliere_ = bloc({libelleClasseForm(QStringLiteral("grid"), QStringLiteral("Filière")), filiere_});
+    blocFiliere_ = bloc({libelleClasseForm(QStringLiteral("grid"), QStringLiteral("Filière")), filiere_,
+                         gardes_.note(QStringLiteral("filiere"))});
     champs->addWidget(blocFiliere_);
 
     annee_->edit()->setPlaceholderText(QStringLiteral("2025-2026"));
@@ -193,9 +207,12 @@ ClasseFormPage::ClasseFormPage(state::ProviderScope& scope, std::optional<QStrin
     auto* rangee = new QHBoxLayout;
     rangee->setSpacing(16);
     rangee->addWidget(
-        bloc({libelleClasseForm(QStringLiteral("calendar"), QStringLiteral("Année académique *")), annee_}), 1);
-    rangee->addWidget(bloc({libelleClasseForm(QStringLiteral("groups"), QStringLiteral("Effectif max *")), effectif_}),
-                      1);
+        bloc({libelleClasseForm(QStringLiteral("calendar"), QStringLiteral("Année académique *")), annee_,
+              gardes_.note(QStringLiteral("anneeAcademique"))}),
+        1, Qt::AlignTop);
+    rangee->addWidget(bloc({libelleClasseForm(QStringLiteral("groups"), QStringLiteral("Effectif max *")),
+                            effectif_, gardes_.note(QStringLiteral("effectifMax"))}),
+                      1, Qt::AlignTop);
     champs->addLayout(rangee);
 
     if (classeId_) {
@@ -208,6 +225,7 @@ ClasseFormPage::ClasseFormPage(state::ProviderScope& scope, std::optional<QStrin
         sousTitreActif_ = ui::makeText(ui::Text::Caption, {}, {.tone = ui::Tone::Muted});
         l->addWidget(actif_);
         l->addWidget(sousTitreActif_);
+        l->addWidget(gardes_.note(QStringLiteral("actif")));
         champs->addSpacing(8);
         champs->addWidget(blocActif_);
         connect(actif_, &QCheckBox::toggled, this, &ClasseFormPage::afficherActif);
@@ -282,43 +300,97 @@ void ClasseFormPage::render() {
     annuler_->setEnabled(!enCours);
     soumettre_->setBusy(enCours);
 
-    if (classeId_ && !initialise_) {
+    if (classeId_) {
         const auto valeur = watch(classeDetailProvider(*classeId_));
-        if (valeur.hasError()) {
-            texteErreur_->setText(QStringLiteral("Erreur : ") + valeur.errorMessage());
-            corps_->setCurrentWidget(erreur_);
-            return;
+        if (initialise_) {
+            // A later read of the class (the service's copy after the store's, a put-back) fills
+            // again the fields the user left; a save under way or taken has nothing to read.
+            if (!enCours && !std::holds_alternative<ClasseFormSuccess>(etat) && valeur.isData() &&
+                valeur.value().isSuccess())
+                reprendre(valeur.value().value());
+        } else {
+            if (valeur.hasError()) {
+                texteErreur_->setText(QStringLiteral("Erreur : ") + valeur.errorMessage());
+                corps_->setCurrentWidget(erreur_);
+                return;
+            }
+            if (!valeur.isData()) {
+                corps_->setCurrentWidget(chargement_);
+                return;
+            }
+            if (valeur.value().isFailure()) {
+                texteErreur_->setText(QStringLiteral("Erreur : ") + valeur.value().failure()->message());
+                corps_->setCurrentWidget(erreur_);
+                return;
+            }
+            remplir(valeur.value().value());
         }
-        if (!valeur.isData()) {
-            corps_->setCurrentWidget(chargement_);
-            return;
-        }
-        if (valeur.value().isFailure()) {
-            texteErreur_->setText(QStringLiteral("Erreur : ") + valeur.value().failure()->message());
-            corps_->setCurrentWidget(erreur_);
-            return;
-        }
-        remplir(valeur.value().value());
     }
     corps_->setCurrentWidget(formulaire_);
 }
 
 void ClasseFormPage::remplir(const Classe& classe) {
-    // Once: a later reload of the class leaves the user's input alone.
     initialise_ = true;
     classeEditee_ = classe;
-    nom_->edit()->setText(classe.nom);
-    annee_->edit()->setText(classe.anneeAcademique);
-    effectif_->edit()->setText(QString::number(classe.effectifMax));
-    niveau_->setCurrentIndex(classe.niveau.index());
-    filiere_->setCurrentIndex(classe.filiere ? classe.filiere->index() + 1 : 0);
-    niveauChoisi();
-    actif_->setChecked(classe.actif);
+    for (const QString& cle : valeursDe(classe).keys())
+        remplirChamp(cle, classe);
     if (!classe.etablissementId.isEmpty())
         etablissementChoisi_ = classe.etablissementId;
     appBar_->setTitle(QStringLiteral("Modifier ") + classe.nom);
     if (superAdmin_)
         afficherEtablissements();
+    gardes_.filled(valeursDe(classe));
+}
+
+void ClasseFormPage::reprendre(const Classe& classe) {
+    if (!gardes_.refill(
+            valeursDe(classe), valeursSaisies(), [&](const QString& cle) { remplirChamp(cle, classe); },
+            [&](const QString& cle) { return texteLu(cle, classe); }))
+        return;
+    // The save starts from the latest read: what the user left is the service's.
+    classeEditee_ = classe;
+}
+
+kept_input::Values ClasseFormPage::valeursSaisies() const {
+    return {{QStringLiteral("nom"), nom_->text().trimmed()},
+            {QStringLiteral("anneeAcademique"), annee_->text().trimmed()},
+            {QStringLiteral("effectifMax"), effectif_->text().trimmed()},
+            {QStringLiteral("niveau"), QString::number(niveau_->currentIndex())},
+            {QStringLiteral("filiere"), QString::number(filiere_->currentIndex())},
+            {QStringLiteral("actif"),
+             actif_ && !actif_->isChecked() ? QStringLiteral("0") : QStringLiteral("1")}};
+}
+
+// Keys in their order (kept_input::Values): a stream is set before its level, which clears it
+// for a level without streams.
+void ClasseFormPage::remplirChamp(const QString& cle, const Classe& classe) {
+    if (cle == QLatin1String("nom"))
+        nom_->edit()->setText(classe.nom);
+    else if (cle == QLatin1String("anneeAcademique"))
+        annee_->edit()->setText(classe.anneeAcademique);
+    else if (cle == QLatin1String("effectifMax"))
+        effectif_->edit()->setText(QString::number(classe.effectifMax));
+    else if (cle == QLatin1String("filiere"))
+        filiere_->setCurrentIndex(classe.filiere ? classe.filiere->index() + 1 : 0);
+    else if (cle == QLatin1String("niveau")) {
+        niveau_->setCurrentIndex(classe.niveau.index());
+        niveauChoisi();
+    } else if (cle == QLatin1String("actif") && actif_)
+        actif_->setChecked(classe.actif);
+}
+
+QString ClasseFormPage::texteLu(const QString& cle, const Classe& classe) const {
+    if (cle == QLatin1String("nom"))
+        return kept_input::quoted(classe.nom);
+    if (cle == QLatin1String("anneeAcademique"))
+        return kept_input::quoted(classe.anneeAcademique);
+    if (cle == QLatin1String("effectifMax"))
+        return kept_input::quoted(QString::number(classe.effectifMax));
+    if (cle == QLatin1String("niveau"))
+        return kept_input::quoted(niveau_->itemText(classe.niveau.index()));
+    if (cle == QLatin1String("filiere"))
+        return kept_input::quoted(classe.filiere ? classe.filiere->libelle() : QStringLiteral("Aucune"));
+    return classe.actif ? QStringLiteral("la classe active") : QStringLiteral("la classe archivée");
 }
 
 void ClasseFormPage::afficherEtablissements() {

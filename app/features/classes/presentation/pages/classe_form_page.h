@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/school_register/classe.h"
+#include "core/widgets/kept_input.h"
 #include "framework/state/consumer_widget.h"
 
 #include <optional>
@@ -58,6 +59,11 @@ protected:
 
 private:
     void remplir(const Classe& classe);
+    // A later read of the class: the fields the user left take it, the others keep what was typed.
+    void reprendre(const Classe& classe);
+    kept_input::Values valeursSaisies() const;
+    void remplirChamp(const QString& cle, const Classe& classe);
+    QString texteLu(const QString& cle, const Classe& classe) const;
     void afficherEtablissements();
     void niveauChoisi();
     void afficherActif();
@@ -71,6 +77,7 @@ private:
     bool initialise_ = false;
     std::optional<Classe> classeEditee_;
     std::optional<QString> etablissementChoisi_;
+    kept_input::Fields gardes_;
 
     ui::AppBar* appBar_;
     QToolButton* fermer_;

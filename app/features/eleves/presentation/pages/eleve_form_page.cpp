@@ -108,7 +108,7 @@ QString jour(const std::optional<QDateTime>& date) {
 }
 
 // Compared as the save reads them.
-QHash<QString, QString> valeursDe(const Eleve& eleve) {
+kept_input::Values valeursDe(const Eleve& eleve) {
     return {{QStringLiteral("nom"), eleve.nom.trimmed()},
             {QStringLiteral("prenoms"), eleve.prenoms.trimmed()},
             {QStringLiteral("lieuNaissance"), eleve.lieuNaissance.trimmed()},
@@ -618,17 +618,14 @@ void EleveFormPage::initialiserDepuisEleve(const Eleve& eleve) {
         parents_.push_back(ParentFormData::vide(true));
     reconstruireParents();
     afficherDates();
-    vus_ = lus_ = valeursDe(eleve);
+    gardes_.filled(valeursDe(eleve));
 }
 
 QLabel* EleveFormPage::noteGardee(const QString& cle) {
-    QLabel* note = kept_input::makeNote();
-    note->setProperty("champ", cle);
-    notesGardees_.insert(cle, note);
-    return note;
+    return gardes_.note(cle);
 }
 
-QHash<QString, QString> EleveFormPage::valeursSaisies() const {
+kept_input::Values EleveFormPage::valeursSaisies() const {
     return {{QStringLiteral("nom"), nom_->text().trimmed()},
             {QStringLiteral("prenoms"), prenoms_->text().trimmed()},
             {QStringLiteral("lieuNaissance"), lieuNaissance_->text().trimmed()},
@@ -643,10 +640,7 @@ QHash<QString, QString> EleveFormPage::valeursSaisies() const {
 }
 
 QString EleveFormPage::texteLu(const QString& cle, const Eleve& eleve) const {
-    const auto texte = [](const QString& t) {
-        return t.trimmed().isEmpty() ? QStringLiteral("aucune valeur")
-                                     : QStringLiteral("« ") + t.trimmed() + QStringLiteral(" »");
-    };
+    const auto texte = &kept_input::quoted;
     if (cle == QLatin1String("nom"))
         return texte(eleve.nom);
     if (cle == QLatin1String("prenoms"))
@@ -708,21 +702,11 @@ void EleveFormPage::remplirChamp(const QString& cle, const Eleve& eleve) {
 }
 
 void EleveFormPage::reprendreDepuisEleve(const Eleve& eleve) {
-    const QHash<QString, QString> lus = valeursDe(eleve);
-    if (lus == lus_)
+    if (!gardes_.refill(
+            valeursDe(eleve), valeursSaisies(), [&](const QString& cle) { remplirChamp(cle, eleve); },
+            [&](const QString& cle) { return texteLu(cle, eleve); }))
         return;
-    lus_ = lus;
     eleveCharge_ = eleve;
-    const QHash<QString, QString> saisies = valeursSaisies();
-    for (auto it = lus.cbegin(); it != lus.cend(); ++it) {
-        const auto r = kept_input::refill(vus_.value(it.key()), saisies.value(it.key()), it.value());
-        if (!r.kept) {
-            vus_.insert(it.key(), it.value());
-            if (saisies.value(it.key()) != it.value())
-                remplirChamp(it.key(), eleve);
-        }
-        kept_input::show(notesGardees_.value(it.key()), r.readDiffers ? texteLu(it.key(), eleve) : QString());
-    }
     afficherDates();
 }
 

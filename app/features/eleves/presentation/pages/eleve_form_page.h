@@ -2,6 +2,7 @@
 
 #include "core/errors/failures.h"
 #include "core/school_register/eleve.h"
+#include "core/widgets/kept_input.h"
 #include "features/eleves/presentation/providers/eleve_form_notifier.h"
 #include "features/eleves/presentation/widgets/image_picker.h"
 #include "features/eleves/presentation/widgets/parent_form_section.h"
@@ -9,7 +10,6 @@
 
 #include <QDate>
 #include <QDateTime>
-#include <QHash>
 
 #include <optional>
 #include <vector>
@@ -93,7 +93,7 @@ private:
     void initialiserDepuisEleve(const Eleve& eleve);
     // A later read of the record: the fields the user left take it, the others keep what was typed.
     void reprendreDepuisEleve(const Eleve& eleve);
-    QHash<QString, QString> valeursSaisies() const;
+    kept_input::Values valeursSaisies() const;
     void remplirChamp(const QString& cle, const Eleve& eleve);
     // The record's value of a field, as its line under the field names it.
     QString texteLu(const QString& cle, const Eleve& eleve) const;
@@ -113,9 +113,8 @@ private:
     std::optional<Eleve> eleveCharge_;
     // By field: the value of the latest read, and the one each field showed before the user
     // changed it.
-    QHash<QString, QString> lus_;
-    QHash<QString, QString> vus_;
-    QHash<QString, QLabel*> notesGardees_;
+    // What the fields show of the reads, and the user's input kept over them.
+    kept_input::Fields gardes_;
     // Saved: the page leaves, and follows the record no more.
     bool enregistre_ = false;
 

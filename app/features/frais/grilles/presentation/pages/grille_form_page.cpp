@@ -33,6 +33,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace korvane {
 
 using grilles_ui::LigneEditable;
@@ -97,6 +99,25 @@ std::vector<std::shared_ptr<LigneEditable>> lignesParDefaut() {
         lignes.push_back(std::make_shared<LigneEditable>(
             LigneEditable::nouvelle(QString::fromUtf8(texte), 0, ordre++, type)));
     return lignes;
+}
+
+// A line as the save reads it, under the key "ligne/<id>".
+const QString prefixeLigne = QStringLiteral("ligne/");
+
+QString empreinteLigne(const LigneEditable& l) {
+    const LigneTarifaire t = l.versLigne();
+    return QStringList{QString::number(t.type.index()), t.libelle, QString::number(t.montant.francs()),
+                       t.dateEcheance ? t.dateEcheance->date().toString(Qt::ISODate) : QString(),
+                       t.obligatoire ? QStringLiteral("1") : QStringLiteral("0")}
+        .join(QChar(0x1f));
+}
+
+kept_input::Values valeursDe(const GrilleTarifaire& g) {
+    kept_input::Values v{{QStringLiteral("classe"), g.classeId},
+                         {QStringLiteral("observations"), g.observations.value_or(QString()).trimmed()}};
+    for (const LigneTarifaire& l : g.lignes)
+        v.insert(prefixeLigne + l.id, empreinteLigne(LigneEditable::depuis(l)));
+    return v;
 }
 
 } // namespace
@@ -198,6 +219,7 @@ GrilleFormPage::GrilleFormPage(state::ProviderScope& scope, std::optional<QStrin
     const int hauteurLigne = observations_->fontMetrics().lineSpacing();
     observations_->setFixedHeight(hauteurLigne * 3 + 30);
     carteObservations->contenu()->addWidget(observations_);
+    carteObservations->contenu()->addWidget(gardes_.note(QStringLiteral("observations")));
 
     auto* contenu = new QWidget;
     auto* ligne = new QHBoxLayout(contenu);
@@ -276,6 +298,78 @@ void GrilleFormPage::render() {
     afficherClasses();
 }
 
+void GrilleFormPage::reprendre(const GrilleTarifaire& lue) {
+    // A save under way has nothing to read.
+    if (occupe_ || !gardes_.isFilled())
+        return;
+    if (!gardes_.refill(
+            valeursDe(lue), valeursSaisies(), [&](const QString& cle) { remplirChamp(cle, lue); },
+            [&](const QString& cle) { return texteLu(cle, lue); }))
+        return;
+    // The save starts from the latest read.
+    grilleChargee_ = lue;
+    for (std::size_t i = 0; i < lignes_.size(); ++i)
+        lignes_[i]->ordre = qint64(i);
+    afficherLignes();
+    afficherClasses();
+}
+
+kept_input::Values GrilleFormPage::valeursSaisies() const {
+    kept_input::Values v{{QStringLiteral("classe"), classeChoisie_.value_or(QString())},
+                         {QStringLiteral("observations"), observations_->toPlainText().trimmed()}};
+    for (const auto& l : lignes_)
+        v.insert(prefixeLigne + l->id, empreinteLigne(*l));
+    return v;
+}
+
+void GrilleFormPage::remplirChamp(const QString& cle, const GrilleTarifaire& lue) {
+    if (cle == QLatin1String("classe")) {
+        classeChoisie_ = lue.classeId;
+        return;
+    }
+    if (cle == QLatin1String("observations")) {
+        observations_->setPlainText(lue.observations.value_or(QString()));
+        return;
+    }
+    const QString id = cle.mid(prefixeLigne.size());
+    const auto lu =
+        std::find_if(lue.lignes.begin(), lue.lignes.end(), [&](const auto& l) { return l.id == id; });
+    const auto ici = std::find_if(lignes_.begin(), lignes_.end(), [&](const auto& l) { return l->id == id; });
+    // A line's editor shows the line it was made with: a line read anew gets a new one.
+    if (LigneEditeur* ancien = editeursParId_.take(id)) {
+        colonneLignes_->removeWidget(ancien);
+        ancien->hide();
+        ancien->deleteLater();
+    }
+    if (lu == lue.lignes.end()) {
+        if (ici != lignes_.end())
+            lignes_.erase(ici);
+        return;
+    }
+    auto ligne = std::make_shared<LigneEditable>(LigneEditable::depuis(*lu));
+    if (ici != lignes_.end())
+        *ici = std::move(ligne);
+    else
+        lignes_.insert(lignes_.begin() + std::min<std::ptrdiff_t>(std::max<qint64>(lu->ordre, 0),
+                                                                  std::ptrdiff_t(lignes_.size())),
+                       std::move(ligne));
+}
+
+QString GrilleFormPage::texteLu(const QString& cle, const GrilleTarifaire& lue) const {
+    if (cle == QLatin1String("observations"))
+        return kept_input::quoted(lue.observations.value_or(QString()));
+    if (cle == QLatin1String("classe"))
+        return QStringLiteral("une autre classe");
+    const QString id = cle.mid(prefixeLigne.size());
+    for (const LigneTarifaire& l : lue.lignes)
+        if (l.id == id)
+            return kept_input::quoted(
+                l.libelle.trimmed() + QStringLiteral(" · ") + CurrencyFormatter::format(l.montant) +
+                (l.dateEcheance ? QStringLiteral(" · ") + grilles_ui::texteEcheance(l.dateEcheance)
+                                : QString()));
+    return QStringLiteral("la ligne retirée");
+}
+
 void GrilleFormPage::afficherClasses() {
     const auto valeur = scope().read(classesListeProvider);
     chargementClasses_->setVisible(!valeur.hasValue() && !valeur.hasError());
@@ -337,6 +431,7 @@ void GrilleFormPage::afficherLignes() {
         LigneEditeur* editeur = editeursParId_.value(l->id);
         colonneLignes_->addWidget(editeur);
         editeur->show();
+        colonneLignes_->addWidget(gardes_.note(prefixeLigne + l->id, colonneLignes_->parentWidget()));
     }
     aucuneLigne_->setVisible(lignes_.empty());
     afficherTotal();
@@ -483,6 +578,15 @@ QCoro::Task<> GrilleFormPage::chargerGrille(QPointer<GrilleFormPage> moi,
                 moi->lignes_.push_back(std::make_shared<LigneEditable>(LigneEditable::depuis(l)));
             moi->afficherLignes();
             moi->afficherClasses();
+            moi->gardes_.filled(valeursDe(g));
+            // Later reads of the list (the service's answer after the store's) fill it again.
+            moi->scope().listen(grillesListeProvider, moi.data(), [page = moi.data()](const auto& valeur) {
+                if (!valeur.isData() || !valeur.value().isSuccess() || !page->grilleChargee_)
+                    return;
+                for (const GrilleTarifaire& lue : valeur.value().value())
+                    if (lue.id == page->grilleChargee_->id)
+                        page->reprendre(lue);
+            });
             break;
         }
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/widgets/kept_input.h"
 #include "features/frais/domain/entities/grille_tarifaire.h"
 #include "framework/state/consumer_widget.h"
 
@@ -36,7 +37,9 @@ class SectionCard;
 } // namespace grilles_ui
 
 // Creates ("/frais/grilles/creer") or modifies ("/frais/grilles/<id>/modifier") the fee schedule
-// of one class for the current year, line by line; saved through the offline-capable use case.
+// of one class for the current year, line by line; saved through the offline-capable use case. A
+// schedule edited follows the later reads of the schedules' list (the service's answer after the
+// store's): the lines and fields the user left take them, those typed stay.
 class GrilleFormPage : public state::ConsumerWidget {
     Q_OBJECT
 public:
@@ -82,6 +85,11 @@ private:
     void afficherErreur(const QString& texte);
     void retour();
     void chargerApresPremiereImage();
+    // A later read of the schedule: what the user left takes it, what was typed stays.
+    void reprendre(const GrilleTarifaire& lue);
+    kept_input::Values valeursSaisies() const;
+    void remplirChamp(const QString& cle, const GrilleTarifaire& lue);
+    QString texteLu(const QString& cle, const GrilleTarifaire& lue) const;
     static QCoro::Task<> chargerGrille(QPointer<GrilleFormPage> moi,
                                        std::shared_ptr<ListerGrillesUseCase> useCase, QString annee,
                                        QString id);
@@ -96,6 +104,7 @@ private:
     QHash<QString, grilles_ui::LigneEditeur*> editeursParId_;
     bool occupe_ = false;
     std::optional<GrilleTarifaire> grilleChargee_;
+    kept_input::Fields gardes_;
 
     ui::AppBar* appBar_;
     QToolButton* retour_;
