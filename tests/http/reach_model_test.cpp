@@ -325,13 +325,15 @@ private:
             page.provisional = work->provisional();
             if (!page.provisional)
                 co_return;
-            // What its late part brought is read from the store; asked again at the return.
-            page.lateAnswer = work->onLateAnswer([w, index, work] {
-                if (w->pages_[index].work == work)
+            // What its late part brought is read from the store; asked again at the return. The
+            // listeners live in the work itself: they name it without owning it.
+            const async::Cancellation* self = work.get();
+            page.lateAnswer = work->onLateAnswer([w, index, self] {
+                if (w->pages_[index].work.get() == self)
                     w->pages_[index].provisional = false;
             });
-            page.askAgain = work->onAskAgain([w, index, work] {
-                if (w->pages_[index].work == work)
+            page.askAgain = work->onAskAgain([w, index, self] {
+                if (w->pages_[index].work.get() == self)
                     w->read(index);
             });
         }(this, index, page.work));
