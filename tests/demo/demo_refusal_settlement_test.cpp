@@ -315,7 +315,8 @@ TEST_F(RefusalSettlement, AnUnreadableRowIsRefusedAtOnceAndHoldsNothingBack) {
     source->up = true;
     EXPECT_GE(synchronize().pushedCount, 1) << "the later change is not held back";
     EXPECT_EQ(lieuOnService(id), QStringLiteral("Maradi"));
-    EXPECT_EQ(run(engine->ownState()).refused, 0) << "the later change holds: the refused row goes";
+    EXPECT_EQ(run(engine->ownState()).refused, 1)
+        << "the later change holds: the refused row is never put back over it, and stays listed until seen";
 }
 
 namespace {
@@ -672,7 +673,8 @@ TEST_F(RefusalSettlement, AResentCreationRefusedUnreadStaysUntilTheServiceIsRead
     EXPECT_EQ(queueRowsOf(db, cle), (std::vector<std::string>{"paiement put_back", "paiement pending"}));
     signInAs("comptable@korvane.test");
     synchronize();
-    EXPECT_EQ(queueRowsOf(db, cle), std::vector<std::string>{}) << "the validation went, the refusal with it";
+    EXPECT_EQ(queueRowsOf(db, cle), std::vector<std::string>{"paiement put_back"})
+        << "the validation went; the cashier's refusal stays listed until the cashier sees it";
     const auto paiements = run(scope->read(rechercherPaiementsUseCaseProvider)->call(FiltrePaiements{}));
     ASSERT_TRUE(paiements.isSuccess());
     const auto valide = std::find_if(paiements.value().begin(), paiements.value().end(),
