@@ -550,10 +550,12 @@ TEST_F(ClasseRepository_, AHeadCountReadFromTheServiceKeepsTheMovesStillWaiting)
     eleveLocal("e2", QStringLiteral("c1"));
     eleveLocal("e3", std::nullopt);
     source->setOnline(false);
-    ASSERT_TRUE(run(classesRepo().affecterEleves(QStringLiteral("c2"), {QStringLiteral("e1"), QStringLiteral("e3")}))
-                    .value()
-                    .deferred);
-    ASSERT_TRUE(run(classes->desaffecterEleves(QStringLiteral("c1"), {QStringLiteral("e2")})).value().deferred);
+    ASSERT_TRUE(
+        run(classesRepo().affecterEleves(QStringLiteral("c2"), {QStringLiteral("e1"), QStringLiteral("e3")}))
+            .value()
+            .deferred);
+    ASSERT_TRUE(
+        run(classes->desaffecterEleves(QStringLiteral("c1"), {QStringLiteral("e2")})).value().deferred);
     const auto effectifs = [this] { return effectif("c1") + " " + effectif("c2"); };
     ASSERT_EQ(effectifs(), "1 3");
 
@@ -563,7 +565,8 @@ TEST_F(ClasseRepository_, AHeadCountReadFromTheServiceKeepsTheMovesStillWaiting)
         server.on("GET", "/classes",
                   Reply::json(Json::array({classeJson("c1", "6e A", "college_6e", "2025-2026", true, n1),
                                            classeJson("c2", "6e B", "college_6e", "2025-2026", true, n2)})));
-        server.on("GET", "/classes/c2", Reply::json(classeJson("c2", "6e B", "college_6e", "2025-2026", true, n2)));
+        server.on("GET", "/classes/c2",
+                  Reply::json(classeJson("c2", "6e B", "college_6e", "2025-2026", true, n2)));
     };
     serviceCompte(3, 1);
     ASSERT_FALSE(run(classes->rechercher({})).isFailure());
@@ -595,8 +598,12 @@ TEST_F(ClasseRepository_, ARefusedClassChangeKeepsTheHeadCountOfAWaitingMove) {
         {"lecture refusée", Reply::json(403, {{"message", "Lecture refusée"}})},
         {"sans réponse", Reply::dropConnection()},
     };
-    for (const auto& [c, deplacerAvant] : {std::pair{cas[0], false}, {cas[1], false}, {cas[2], false},
-                                            {cas[0], true}, {cas[1], true}, {cas[2], true}}) {
+    for (const auto& [c, deplacerAvant] : {std::pair{cas[0], false},
+                                           {cas[1], false},
+                                           {cas[2], false},
+                                           {cas[0], true},
+                                           {cas[1], true},
+                                           {cas[2], true}}) {
         SCOPED_TRACE(std::string(c.quoi) + (deplacerAvant ? ", affectation avant" : ", affectation après"));
         run(db->execute(QStringLiteral("DELETE FROM sync_queue")));
         Classe c1 = classe("c1");
@@ -611,7 +618,9 @@ TEST_F(ClasseRepository_, ARefusedClassChangeKeepsTheHeadCountOfAWaitingMove) {
 
         source->setOnline(false);
         const auto deplacer = [this] {
-            ASSERT_TRUE(run(classesRepo().affecterEleves(QStringLiteral("c2"), {QStringLiteral("e1")})).value().deferred);
+            ASSERT_TRUE(run(classesRepo().affecterEleves(QStringLiteral("c2"), {QStringLiteral("e1")}))
+                            .value()
+                            .deferred);
         };
         if (deplacerAvant)
             deplacer();
@@ -622,7 +631,8 @@ TEST_F(ClasseRepository_, ARefusedClassChangeKeepsTheHeadCountOfAWaitingMove) {
             deplacer();
         source->setOnline(true);
 
-        const std::vector<SyncQueueRow> rows = run(db->select(db->syncQueueTable(), sql::eq(QStringLiteral("entity_type"), QStringLiteral("classe"))));
+        const std::vector<SyncQueueRow> rows = run(db->select(
+            db->syncQueueTable(), sql::eq(QStringLiteral("entity_type"), QStringLiteral("classe"))));
         ASSERT_EQ(rows.size(), 1u);
         RefusedChange refusee;
         refusee.entityType = rows[0].entityType();

@@ -73,7 +73,8 @@ std::map<QString, qint64> ClassesDao::countsAhead(sql::Connection& c) {
             continue;
         const auto& service = before["classeId"];
         const std::optional<QString> servicePuts =
-            service.is_string() ? std::optional(QString::fromStdString(service.get<std::string>())) : std::nullopt;
+            service.is_string() ? std::optional(QString::fromStdString(service.get<std::string>()))
+                                : std::nullopt;
         const std::optional<QString> storePuts = classeLue(rows.front().at(0));
         if (servicePuts == storePuts)
             continue;

@@ -825,11 +825,12 @@ std::vector<SyncQueueRow> SyncQueueDao::notYetHeld(sql::Connection& c, const QSt
         for (const RowState state : group)
             states.emplace_back(stateName(state));
     // The type's keys are one range of the record index.
-    return c.select<SyncQueueTable>(sql::ge(QStringLiteral("record_key"), entityType + QLatin1Char('\x1f')) &&
-                                        sql::lt(QStringLiteral("record_key"), entityType + QLatin1Char('\x20')) &&
-                                        sql::eq(QStringLiteral("entity_type"), entityType) &&
-                                        sql::in(QStringLiteral("status"), std::move(states)),
-                                    oldestFirst());
+    return c.select<SyncQueueTable>(
+        sql::ge(QStringLiteral("record_key"), entityType + QLatin1Char('\x1f')) &&
+            sql::lt(QStringLiteral("record_key"), entityType + QLatin1Char('\x20')) &&
+            sql::eq(QStringLiteral("entity_type"), entityType) &&
+            sql::in(QStringLiteral("status"), std::move(states)),
+        oldestFirst());
 }
 
 QCoro::Task<std::vector<SyncQueueRow>> SyncQueueDao::findPending(qint64 limit) {

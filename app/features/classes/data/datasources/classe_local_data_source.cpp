@@ -94,8 +94,8 @@ QCoro::Task<bool> ClasseLocalDataSourceImpl::cacherClasse(Classe classe, MemeTra
 }
 
 QCoro::Task<void> ClasseLocalDataSourceImpl::remettreClasse(ClasseDto classe, nlohmann::ordered_json refusee,
-                                                         SyncQueueDao::KeepLocal garder,
-                                                         ClassesDao::HeadCount compte) {
+                                                            SyncQueueDao::KeepLocal garder,
+                                                            ClassesDao::HeadCount compte) {
     auto db = database_;
     const ClassesDao dao = classesDao_;
     auto ecriture = db->transaction([dao, classe = std::move(classe), refusee = std::move(refusee),

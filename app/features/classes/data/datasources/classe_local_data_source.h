@@ -45,7 +45,8 @@ public:
     // stays as the store has it. The head count is the one `compte` says (ClassesDao::HeadCount):
     // the service's, or the store's when `classe` is what the store held before the change.
     virtual QCoro::Task<void> remettreClasse(ClasseDto classe, nlohmann::ordered_json refusee,
-                                             SyncQueueDao::KeepLocal garder, ClassesDao::HeadCount compte) = 0;
+                                             SyncQueueDao::KeepLocal garder,
+                                             ClassesDao::HeadCount compte) = 0;
     // A creation or an edit made here, with its queue entry (`aussi`), in one transaction; gives
     // the class as the store held it before. An edit keeps the store's head count, and its active
     // flag unless `avecActif` (the user archived the class or brought it back in this edit).
