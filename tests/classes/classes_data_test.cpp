@@ -536,6 +536,119 @@ TEST_F(ClasseRepository_, ARefusedAssignmentPutsEveryStudentBackAndTheHeadCounts
     EXPECT_EQ(server.count("POST", "/frais/echeanciers/generer"), 0);
 }
 
+// Offline moves change each class's head count by the students they move; a read of the service's
+// counts, which do not hold those moves yet, keeps them while they wait: the list, one class, the
+// form's classes. Once they are gone from the queue, the service's count stands as it comes.
+TEST_F(ClasseRepository_, AHeadCountReadFromTheServiceKeepsTheMovesStillWaiting) {
+    Classe c1 = classe("c1");
+    c1.effectifActuel = 3;
+    run(classeLocal->cacherClasse(c1));
+    Classe c2 = classe("c2", "6e B");
+    c2.effectifActuel = 1;
+    run(classeLocal->cacherClasse(c2));
+    eleveLocal("e1", QStringLiteral("c1"));
+    eleveLocal("e2", QStringLiteral("c1"));
+    eleveLocal("e3", std::nullopt);
+    source->setOnline(false);
+    ASSERT_TRUE(
+        run(classesRepo().affecterEleves(QStringLiteral("c2"), {QStringLiteral("e1"), QStringLiteral("e3")}))
+            .value()
+            .deferred);
+    ASSERT_TRUE(
+        run(classes->desaffecterEleves(QStringLiteral("c1"), {QStringLiteral("e2")})).value().deferred);
+    const auto effectifs = [this] { return effectif("c1") + " " + effectif("c2"); };
+    ASSERT_EQ(effectifs(), "1 3");
+
+    source->setOnline(true);
+    const auto serviceCompte = [this](qint64 n1, qint64 n2) {
+        server.clearRules();
+        server.on("GET", "/classes",
+                  Reply::json(Json::array({classeJson("c1", "6e A", "college_6e", "2025-2026", true, n1),
+                                           classeJson("c2", "6e B", "college_6e", "2025-2026", true, n2)})));
+        server.on("GET", "/classes/c2",
+                  Reply::json(classeJson("c2", "6e B", "college_6e", "2025-2026", true, n2)));
+    };
+    serviceCompte(3, 1);
+    ASSERT_FALSE(run(classes->rechercher({})).isFailure());
+    EXPECT_EQ(effectifs(), "1 3") << "the list";
+    ASSERT_FALSE(run(classes->obtenirClasses()).isFailure());
+    EXPECT_EQ(effectifs(), "1 3") << "the form's classes";
+    ASSERT_FALSE(run(classes->obtenirParId(QStringLiteral("c2"))).isFailure());
+    ASSERT_TRUE(spinUntil([&] { return server.count("GET", "/classes/c2") == 1; }));
+    drainEvents();
+    EXPECT_EQ(effectifs(), "1 3") << "one class";
+
+    // Sent and taken: the service counts them, and another computer's student too.
+    run(db->execute(QStringLiteral("DELETE FROM sync_queue")));
+    serviceCompte(1, 4);
+    ASSERT_FALSE(run(classes->rechercher({})).isFailure());
+    EXPECT_EQ(effectifs(), "1 4");
+}
+
+// A class's change refused while a move into the class, made before or after it, waits: the class
+// goes back to its fields with the head count the move left, whether the service's copy (which
+// does not count the move yet) was read, its read refused, or left unanswered.
+TEST_F(ClasseRepository_, ARefusedClassChangeKeepsTheHeadCountOfAWaitingMove) {
+    struct Cas {
+        const char* quoi;
+        Reply lecture; // of the class, by the put-back
+    };
+    const std::vector<Cas> cas{
+        {"copie lue", Reply::json(200, classeJson("c2", "6e B", "college_6e", "2025-2026", true, 1))},
+        {"lecture refusée", Reply::json(403, {{"message", "Lecture refusée"}})},
+        {"sans réponse", Reply::dropConnection()},
+    };
+    for (const auto& [c, deplacerAvant] : {std::pair{cas[0], false},
+                                           {cas[1], false},
+                                           {cas[2], false},
+                                           {cas[0], true},
+                                           {cas[1], true},
+                                           {cas[2], true}}) {
+        SCOPED_TRACE(std::string(c.quoi) + (deplacerAvant ? ", affectation avant" : ", affectation après"));
+        run(db->execute(QStringLiteral("DELETE FROM sync_queue")));
+        Classe c1 = classe("c1");
+        c1.effectifActuel = 2;
+        run(classeLocal->cacherClasse(c1));
+        Classe c2 = classe("c2", "6e B");
+        c2.effectifActuel = 1;
+        run(classeLocal->cacherClasse(c2));
+        eleveLocal("e1", QStringLiteral("c1"));
+        server.clearRules();
+        server.on("GET", "/classes/c2", c.lecture);
+
+        source->setOnline(false);
+        const auto deplacer = [this] {
+            ASSERT_TRUE(run(classesRepo().affecterEleves(QStringLiteral("c2"), {QStringLiteral("e1")}))
+                            .value()
+                            .deferred);
+        };
+        if (deplacerAvant)
+            deplacer();
+        Classe renommee = c2;
+        renommee.nom = QStringLiteral("6e B bis");
+        ASSERT_TRUE(run(classesRepo().modifier(renommee, false)).value().deferred);
+        if (!deplacerAvant)
+            deplacer();
+        source->setOnline(true);
+
+        const std::vector<SyncQueueRow> rows = run(db->select(
+            db->syncQueueTable(), sql::eq(QStringLiteral("entity_type"), QStringLiteral("classe"))));
+        ASSERT_EQ(rows.size(), 1u);
+        RefusedChange refusee;
+        refusee.entityType = rows[0].entityType();
+        refusee.entityId = rows[0].entityId();
+        refusee.operation = rows[0].operation();
+        refusee.payload = nlohmann::ordered_json::parse(rows[0].payload()->toStdString());
+        refusee.fromForm = true;
+        refusee.rowId = rows[0].id();
+        refusee.before = nlohmann::ordered_json::parse(rows[0].heldBefore()->toStdString());
+        run(classeSettlement(classeRemote, classeLocal)({refusee}, PutBackRules{}));
+
+        EXPECT_EQ(scalar("SELECT nom FROM classes WHERE id = 'c2'"), "6e B");
+        EXPECT_EQ(effectif("c2") + " " + effectif("c1"), "2 1");
+    }
+}
+
 // An archive the service refused puts the class back active, in the service's words; one it did
 // not answer stays archived with its queue entry, told as deferred.
 TEST_F(ClasseRepository_, ARefusedArchiveLeavesTheClassActiveWhileNoAnswerKeepsItArchivedAndQueued) {

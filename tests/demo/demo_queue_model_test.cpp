@@ -115,6 +115,11 @@ constexpr int kSeedsByDefault = 8;
 // put-back left, refused unread in its turn, goes back to that (235).
 constexpr std::array<std::uint32_t, 13> kFoundFaults{{25, 60, 87, 9, 18, 57, 286, 160, 235, 178, 190, 233, 299}};
 constexpr int kFoundFaultsSteps = 80;
+// Seeds that found a class's head count written without the moves of its students still waiting
+// here (a class's change put back to what the store held before those moves), each with the
+// steps it needs.
+constexpr std::array<std::pair<std::uint32_t, int>, 8> kFoundHeadCountFaults{
+    {{408, 80}, {421, 80}, {479, 80}, {482, 100}, {522, 80}, {539, 80}, {563, 80}, {580, 80}}};
 
 struct Account {
     const char* id;
@@ -156,12 +161,19 @@ std::vector<std::uint32_t> seeds() {
     for (const std::uint32_t seed : kFoundFaults)
         if (std::find(all.begin(), all.end(), seed) == all.end())
             all.push_back(seed);
+    for (const auto& [seed, steps] : kFoundHeadCountFaults)
+        if (std::find(all.begin(), all.end(), seed) == all.end())
+            all.push_back(seed);
     return all;
 }
 
 int stepCount(std::uint32_t seed) {
     const bool foundFault = std::find(kFoundFaults.begin(), kFoundFaults.end(), seed) != kFoundFaults.end();
-    return environmentNumber("KORVANE_QUEUE_MODEL_STEPS", foundFault ? kFoundFaultsSteps : kStepsByDefault);
+    int steps = foundFault ? kFoundFaultsSteps : kStepsByDefault;
+    for (const auto& [found, needed] : kFoundHeadCountFaults)
+        if (found == seed)
+            steps = needed;
+    return environmentNumber("KORVANE_QUEUE_MODEL_STEPS", steps);
 }
 
 const char* modeName(Mode mode) {

@@ -215,6 +215,11 @@ template <typename Dto> struct PutBackHooks {
     std::function<QCoro::Task<void>(const RefusedChange& change, Dto record, nlohmann::ordered_json refused,
                                     SyncQueueDao::KeepLocal keep)>
         write;
+    // Writes the record as the store held it before the change (the service's copy unread, or
+    // its read refused); `write` when not given.
+    std::function<QCoro::Task<void>(const RefusedChange& change, Dto record, nlohmann::ordered_json refused,
+                                    SyncQueueDao::KeepLocal keep)>
+        writeBefore;
     // Takes the record out of the store, asking `keep` (PutBackRules::removing).
     std::function<QCoro::Task<void>(const RefusedChange& change, SyncQueueDao::KeepLocal keep)> remove;
     // Names the record in the log when its read fails.
@@ -258,7 +263,8 @@ QCoro::Task<> putBack(std::vector<RefusedChange> changes, PutBackHooks<Dto> hook
         auto lecture = hooks.stored(change);
         const std::optional<Dto> local = co_await std::move(lecture);
         if (std::optional<Dto> avant = heldBeforeChange(local, change)) {
-            auto copie = hooks.write(change, std::move(*avant), change.refusedFields(), rules.keepLocal);
+            const auto& ecrire = hooks.writeBefore ? hooks.writeBefore : hooks.write;
+            auto copie = ecrire(change, std::move(*avant), change.refusedFields(), rules.keepLocal);
             co_await std::move(copie);
             if (!held.refused)
                 rules.guessed(change);

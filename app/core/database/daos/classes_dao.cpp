@@ -1,6 +1,11 @@
 #include "core/database/daos/classes_dao.h"
 
 #include "core/database/daos/dao_support.h"
+#include "core/database/daos/sync_queue_dao.h"
+
+#include <nlohmann/json.hpp>
+
+#include <set>
 
 namespace korvane {
 
@@ -33,6 +38,52 @@ QCoro::Task<qint64> ClassesDao::upsert(ClassesTableCompanion classe) const {
 }
 qint64 ClassesDao::upsert(sql::Connection& c, const ClassesTableCompanion& classe) const {
     return c.upsert(classe);
+}
+
+qint64 ClassesDao::write(sql::Connection& c, ClassesTableCompanion classe, HeadCount count) const {
+    if (count == HeadCount::service)
+        return writeFromService(c, std::move(classe), countsAhead(c));
+    if (const std::optional<ClasseRow> held = findById(c, classe.id.value()))
+        classe.effectifActuel = held->effectifActuel();
+    return c.upsert(classe);
+}
+
+qint64 ClassesDao::writeFromService(sql::Connection& c, ClassesTableCompanion classe,
+                                    const std::map<QString, qint64>& ahead) const {
+    const qint64 counted = classe.effectifActuel.present() ? classe.effectifActuel.value() : 0;
+    const auto plus = ahead.find(classe.id.value());
+    classe.effectifActuel = std::max<qint64>(0, counted + (plus == ahead.end() ? 0 : plus->second));
+    return c.upsert(classe);
+}
+
+std::map<QString, qint64> ClassesDao::countsAhead(sql::Connection& c) {
+    std::map<QString, qint64> ahead;
+    std::set<QString> seen;
+    for (const SyncQueueRow& row : SyncQueueDao::notYetHeld(c, QStringLiteral("eleve"))) {
+        if (seen.count(row.entityId()) || !row.heldBefore())
+            continue;
+        const auto before = nlohmann::ordered_json::parse(row.heldBefore()->toStdString(), nullptr, false);
+        // A change that held nothing of the student's class (he was not stored, or it set other
+        // fields only): a later one may.
+        if (!before.is_object() || !before.contains("classeId"))
+            continue;
+        seen.insert(row.entityId());
+        const auto rows = c.query(classeDeLEleve(), {row.entityId()});
+        if (rows.empty())
+            continue;
+        const auto& service = before["classeId"];
+        const std::optional<QString> servicePuts =
+            service.is_string() ? std::optional(QString::fromStdString(service.get<std::string>()))
+                                : std::nullopt;
+        const std::optional<QString> storePuts = classeLue(rows.front().at(0));
+        if (servicePuts == storePuts)
+            continue;
+        if (servicePuts)
+            --ahead[*servicePuts];
+        if (storePuts)
+            ++ahead[*storePuts];
+    }
+    return ahead;
 }
 
 QCoro::Task<std::optional<ClasseRow>> ClassesDao::findById(QString id) const {

@@ -7,6 +7,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <map>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -45,6 +46,26 @@ public:
 
     QCoro::Task<qint64> upsert(ClassesTableCompanion classe) const;
     qint64 upsert(sql::Connection& c, const ClassesTableCompanion& classe) const;
+
+    // Where the head count of a class written comes from.
+    enum class HeadCount {
+        // The service's, which does not count the students this store moved and the service does
+        // not hold yet: their moves are laid over it (countsAhead).
+        service,
+        // The store's own, kept whatever the record carries: a class's change moves no student. A
+        // class the store does not hold takes the record's.
+        store,
+    };
+    // Every class written with its fields goes through here, so that no write loses a move still
+    // waiting to go.
+    qint64 write(sql::Connection& c, ClassesTableCompanion classe, HeadCount count) const;
+    // The same with the service's count, `ahead` (countsAhead) read once for a list of classes.
+    qint64 writeFromService(sql::Connection& c, ClassesTableCompanion classe,
+                            const std::map<QString, qint64>& ahead) const;
+    // Per class, how many more students the store puts in it than the service counts: each student
+    // the store holds whose change the service may not hold yet, counted where the store puts him
+    // rather than where the service did (what the store held before his first such change).
+    static std::map<QString, qint64> countsAhead(sql::Connection& c);
 
     QCoro::Task<std::optional<ClasseRow>> findById(QString id) const;
     std::optional<ClasseRow> findById(sql::Connection& c, const QString& id) const;

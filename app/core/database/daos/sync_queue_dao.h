@@ -214,6 +214,10 @@ public:
     // The ids of the records of `entityType` with a change on their way (see keepWaiting), every
     // account's: a refresh that prunes what the service no longer has spares them.
     QCoro::Task<QSet<QString>> waitingIds(QString entityType);
+    // The rows of `entityType` whose change the store may show while the service does not hold it
+    // (on their way, or refused with the service's copy unread), every account's, in the order
+    // made, in the caller's job.
+    static std::vector<SyncQueueRow> notYetHeld(sql::Connection& c, const QString& entityType);
     // The rows waiting to go ("pending" or "failed") of every account, in the order they were made, at most
     // `limit`: what waits on this machine.
     QCoro::Task<std::vector<SyncQueueRow>> findPending(qint64 limit = defaultLimit);

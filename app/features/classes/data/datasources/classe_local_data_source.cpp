@@ -85,7 +85,7 @@ QCoro::Task<bool> ClasseLocalDataSourceImpl::cacherClasse(Classe classe, MemeTra
                          aussi = std::move(aussi), garder = std::move(garder)](sql::Connection& c) {
             const bool ecrit = !garder || !garder(c, cleClasseLocale(id));
             if (ecrit)
-                dao.upsert(c, companion);
+                dao.write(c, companion, ClassesDao::HeadCount::service);
             if (aussi)
                 aussi(c);
             return ecrit;
@@ -94,18 +94,19 @@ QCoro::Task<bool> ClasseLocalDataSourceImpl::cacherClasse(Classe classe, MemeTra
 }
 
 QCoro::Task<void> ClasseLocalDataSourceImpl::remettreClasse(ClasseDto classe, nlohmann::ordered_json refusee,
-                                                         SyncQueueDao::KeepLocal garder) {
+                                                            SyncQueueDao::KeepLocal garder,
+                                                            ClassesDao::HeadCount compte) {
     auto db = database_;
     const ClassesDao dao = classesDao_;
     auto ecriture = db->transaction([dao, classe = std::move(classe), refusee = std::move(refusee),
-                                     garder = std::move(garder)](sql::Connection& c) {
+                                     garder = std::move(garder), compte](sql::Connection& c) {
         std::optional<ClasseDto> aEcrire =
             SyncQueueDao::underWaitingChanges(c, QStringLiteral("classe"), classe, refusee, garder);
         if (!aEcrire)
             return;
-        // The head count follows the students the service holds, not the one an edit carried.
+        // Not the count an edit carried.
         aEcrire->effectifActuel = classe.effectifActuel;
-        dao.upsert(c, ClasseDtoMapper::toCompanion(*aEcrire));
+        dao.write(c, ClasseDtoMapper::toCompanion(*aEcrire), compte);
     });
     co_await std::move(ecriture);
 }
@@ -120,12 +121,9 @@ QCoro::Task<std::optional<Classe>> ClasseLocalDataSourceImpl::enregistrer(Classe
         std::optional<Classe> avant;
         if (const auto row = dao.findById(c, classe.id))
             avant = ClasseRowMapper::toEntity(*row);
-        if (modification && avant) {
-            if (!avecActif)
-                classe.actif = avant->actif;
-            classe.effectifActuel = avant->effectifActuel;
-        }
-        dao.upsert(c, ClasseEntityMapper::toCompanion(classe));
+        if (modification && avant && !avecActif)
+            classe.actif = avant->actif;
+        dao.write(c, ClasseEntityMapper::toCompanion(classe), ClassesDao::HeadCount::store);
         if (aussi)
             aussi(c);
         return avant;
@@ -140,25 +138,26 @@ ClasseLocalDataSourceImpl::cacherListeClasses(std::vector<Classe> classes, SyncQ
     std::vector<Refus> refus;
     if (classes.empty())
         co_return refus;
-    std::vector<std::pair<QString, sql::CheckedColumns>> lignes;
+    std::vector<ClassesTableCompanion> lignes;
     lignes.reserve(classes.size());
     for (const Classe& classe : classes) {
         try {
-            lignes.emplace_back(classe.id, dao::checkedMap(ClasseEntityMapper::toCompanion(classe), true));
+            ClassesTableCompanion ligne = ClasseEntityMapper::toCompanion(classe);
+            static_cast<void>(dao::checkedMap(ligne, true));
+            lignes.push_back(std::move(ligne));
         } catch (const sql::SqlException& e) {
             refus.emplace_back(classe.id, QString::fromUtf8(e.what()));
         }
     }
     auto db = database_;
+    const ClassesDao dao = classesDao_;
     auto awaited5 =
-        db->transaction([lignes = std::move(lignes), garder = std::move(garder)](sql::Connection& c) {
-            std::vector<sql::CheckedColumns> ecrites;
-            ecrites.reserve(lignes.size());
-            for (const auto& [id, ligne] : lignes) {
-                if (!garder || !garder(c, cleClasseLocale(id)))
-                    ecrites.push_back(ligne);
+        db->transaction([dao, lignes = std::move(lignes), garder = std::move(garder)](sql::Connection& c) {
+            const std::map<QString, qint64> enAvance = ClassesDao::countsAhead(c);
+            for (const ClassesTableCompanion& ligne : lignes) {
+                if (!garder || !garder(c, cleClasseLocale(ligne.id.value())))
+                    dao.writeFromService(c, ligne, enAvance);
             }
-            c.insertAll(ecrites, sql::InsertMode::InsertOrReplace);
         });
     co_await std::move(awaited5);
     co_return refus;
@@ -280,13 +279,14 @@ QCoro::Task<void> ClasseLocalDataSourceImpl::cacherClassesRecues(std::vector<Cla
     const ClassesDao dao = classesDao_;
     auto awaited10 =
         db->transaction([dao, classes = std::move(classes), garder = std::move(garder)](sql::Connection& c) {
+            const std::map<QString, qint64> enAvance = ClassesDao::countsAhead(c);
             for (const ClasseDto& classe : classes) {
                 if (garder && garder(c, cleClasseLocale(classe.id)))
                     continue;
                 try {
                     c.transaction([&](sql::Connection& inner) {
                         inner.upsert(etablissementProvisoire(classe.etablissementId));
-                        dao.upsert(inner, ClasseDtoMapper::toCompanion(classe));
+                        dao.writeFromService(inner, ClasseDtoMapper::toCompanion(classe), enAvance);
                     });
                 } catch (const sql::SqlException&) {
                     // A class the store refuses is left out; the list goes on.

@@ -41,10 +41,12 @@ public:
                                            SyncQueueDao::KeepLocal garder = {}) = 0;
     // The service's record after a refused change of the class (`refusee`, its payload), in one
     // transaction: as `cacherClasse`, but a class `garder` keeps takes the service's record with
-    // the changes of it still on their way laid over it (SyncQueueDao::underWaitingChanges), the
-    // service's head count kept, or stays as the store has it.
+    // the changes of it still on their way laid over it (SyncQueueDao::underWaitingChanges), or
+    // stays as the store has it. The head count is the one `compte` says (ClassesDao::HeadCount):
+    // the service's, or the store's when `classe` is what the store held before the change.
     virtual QCoro::Task<void> remettreClasse(ClasseDto classe, nlohmann::ordered_json refusee,
-                                             SyncQueueDao::KeepLocal garder) = 0;
+                                             SyncQueueDao::KeepLocal garder,
+                                             ClassesDao::HeadCount compte) = 0;
     // A creation or an edit made here, with its queue entry (`aussi`), in one transaction; gives
     // the class as the store held it before. An edit keeps the store's head count, and its active
     // flag unless `avecActif` (the user archived the class or brought it back in this edit).
@@ -95,7 +97,7 @@ public:
     QCoro::Task<bool> cacherClasse(Classe classe, MemeTransaction aussi = {},
                                    SyncQueueDao::KeepLocal garder = {}) override;
     QCoro::Task<void> remettreClasse(ClasseDto classe, nlohmann::ordered_json refusee,
-                                     SyncQueueDao::KeepLocal garder) override;
+                                     SyncQueueDao::KeepLocal garder, ClassesDao::HeadCount compte) override;
     QCoro::Task<std::optional<Classe>> enregistrer(Classe classe, bool modification, bool avecActif,
                                                    MemeTransaction aussi) override;
     QCoro::Task<std::vector<Refus>> cacherListeClasses(std::vector<Classe> classes,

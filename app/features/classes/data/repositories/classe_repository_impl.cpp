@@ -218,7 +218,15 @@ PutBackHooks<ClasseDto> classesRemises(std::shared_ptr<ClasseRemoteDataSource> r
     hooks.stored = [local](const RefusedChange& change) { return classeEnStock(local, change.entityId); };
     hooks.write = [local](const RefusedChange&, ClasseDto classe, nlohmann::ordered_json refusee,
                           SyncQueueDao::KeepLocal garder) {
-        return local->remettreClasse(std::move(classe), std::move(refusee), std::move(garder));
+        return local->remettreClasse(std::move(classe), std::move(refusee), std::move(garder),
+                                     ClassesDao::HeadCount::service);
+    };
+    // What the store held before the change counted the students as they stood then: the moves
+    // made since are in the store's count.
+    hooks.writeBefore = [local](const RefusedChange&, ClasseDto classe, nlohmann::ordered_json refusee,
+                                SyncQueueDao::KeepLocal garder) {
+        return local->remettreClasse(std::move(classe), std::move(refusee), std::move(garder),
+                                     ClassesDao::HeadCount::store);
     };
     hooks.remove = [local](const RefusedChange& change, SyncQueueDao::KeepLocal garder) {
         return local->supprimerDefinitivement(change.entityId, std::move(garder));
