@@ -217,8 +217,9 @@ QCoro::Task<std::optional<std::vector<NoteDto>>> grilleDuService(std::shared_ptr
 // again, so a grade it held comes back and one it does not hold leaves the grid. A grade with a
 // later change on its way stays as the store holds it, and holds the service's grade as its
 // before. Read the same way as every put-back (putBack): the grid's read refused, each grade goes
-// back to what the store held before it; unanswered, the same, but a grade new here that a run sent
-// stays (the service may hold it from a send whose answer was lost), and the rows await the read.
+// back to what the store held before it, but one sent before without an answer shows as typed (the
+// service may hold it); unanswered, the same, but a grade new here that a run sent stays (the
+// service may hold it from a send whose answer was lost), and the rows await the read.
 QCoro::Task<> remettreNotes(std::shared_ptr<BulletinsRemoteDataSource> remote,
                             std::shared_ptr<BulletinsLocalDataSource> local, std::vector<RefusedChange> refuses,
                             PutBackRules regles) {
@@ -242,6 +243,17 @@ QCoro::Task<> remettreNotes(std::shared_ptr<BulletinsRemoteDataSource> remote,
             // The grades the store held before the refused changes.
             std::vector<Note> tenues;
             for (const RefusedChange* refusee : refusees) {
+                // Refused to be read while the service may hold the grade: it shows as typed.
+                if (copie.refused && unknownWhenReadRefused(*refusee)) {
+                    if (refusee->guessed) {
+                        try {
+                            tenues.push_back(NoteDtoMapper::toEntity(NoteDto::fromJson(refusee->payload)));
+                        } catch (const std::exception&) {
+                        }
+                    }
+                    regles.mayHold(*refusee);
+                    continue;
+                }
                 std::optional<Note> avant;
                 if (refusee->before && refusee->before->is_object() && !refusee->before->empty()) {
                     try {
