@@ -6,6 +6,7 @@
 #include "demo_refusal_fixture.h"
 
 #include "core/utils/date_utils.h"
+#include "demo-service/demo_school.h"
 #include "features/bulletins/data/datasources/bulletins_local_data_source.h"
 #include "features/bulletins/presentation/providers/bulletins_providers.h"
 #include "features/classes/data/datasources/classe_local_data_source.h"
@@ -783,6 +784,51 @@ TEST_F(RefusalSettlement, AReadRefusedNeverPutsBackAChangeTheServiceMayHold) {
         EXPECT_EQ(relu.statut, statut) << "the status the service took stays";
         EXPECT_EQ(statutEnStock(), statut);
     }
+}
+
+// A grade typed over the one the grid showed, online, its answer lost, refused when a run sends it
+// again while the service refuses to read the grid: the grade stays as typed, told as one the
+// service may hold.
+TEST_F(RefusalSettlement, AGradeTheServiceMayHoldStaysAsTypedWhenItsGridIsRefusedToBeRead) {
+    const QString affectation = QStringLiteral("mc_lp_tlc_math_") + anneeCourante().left(4);
+    const QString periode = QStringLiteral("per_lp_%1_t1").arg(anneeCourante().left(4));
+    QString eleveId;
+    for (const auto& e : service().school().records(QStringLiteral("eleves")))
+        if (e.data.value("classeId", Json()) == "cls_lp_tlc")
+            eleveId = QString::fromStdString(e.data["id"].get<std::string>());
+    ASSERT_FALSE(eleveId.isEmpty());
+    signInAs("directeur@korvane.test");
+    const auto grille = run(scope->read(listerNotesParAffectationUseCaseProvider)->call(affectation, periode));
+    ASSERT_TRUE(grille.isSuccess());
+    std::optional<Note> tenue;
+    for (const Note& n : grille.value())
+        if (n.eleveId == eleveId)
+            tenue = n;
+    ASSERT_TRUE(tenue) << "a grade the store holds, typed over";
+    Note note = *tenue;
+    note.matiereClasseId = affectation;
+    note.periodeId = periode;
+    note.valeur = note.valeur == 13.5 ? 14.25 : 13.5;
+    note.absent = false;
+    note.encodeePar = QStringLiteral("usr_directeur");
+    note.dateAttribution = json::PreciseDateTime(clock.nowLocal());
+    relay.setMode(Mode::LoseAnswer);
+    const auto lot = run(scope->read(enregistrerNotesEnLotUseCaseProvider)->call({note}));
+    ASSERT_TRUE(lot.isSuccess());
+    ASSERT_EQ(lot.value().deferred, 1);
+
+    relay.setMode(Mode::RefuseUnread);
+    relay.answerReadsWith(403);
+    EXPECT_EQ(synchronize().failedCount, 1);
+    std::optional<double> enStock;
+    for (const Note& n : run(BulletinsLocalDataSourceImpl(db).listerNotesParAffectation(affectation, periode)))
+        if (n.eleveId == eleveId)
+            enStock = n.valeur;
+    EXPECT_EQ(enStock, std::optional(note.valeur)) << "never put back on a guess";
+    const auto lignes = run(db->query(QStringLiteral("SELECT status, last_error FROM sync_queue WHERE entity_type = 'note'")));
+    ASSERT_EQ(lignes.size(), 1u);
+    EXPECT_EQ(lignes[0].at(0).text(), QStringLiteral("put_back"));
+    EXPECT_TRUE(lignes[0].at(1).text().endsWith(SyncQueueDao::mayHoldText()));
 }
 
 // A class renamed offline (refused), then its capacity changed on the form, which sends the class
