@@ -25,7 +25,10 @@
 // after a silence (what waited behind an unread refusal then goes), and the relay answering 503 to
 // every change; from a fifth, the head saving a class's form with its name or its capacity
 // changed (the form sends the class without its active flag). The relay that refuses and answers
-// no read answers the reads 503 or 500. After every step, no row is left being sent.
+// no read answers the reads 503 or 500, or refuses them (403, 400): a change the service may hold
+// (sent before, its answer lost) whose copy it refuses to be read is then told as such, and its
+// record may end with what it set or with what the service held. After every step, no row is left
+// being sent.
 // A payment refused in a run takes with it the cancellation or validation made after it, whoever
 // made it; what only followed a refused change (a student's parents, instalments) goes with it,
 // told to its author as such. A creation refused while its copy could not be read stays as created
@@ -271,7 +274,8 @@ public:
         , labels_(seed ^ 0x5u)
         , breaks_(seed * 104729u + 3u)
         , reads_(seed * 31337u + 5u)
-        , forms_(seed * 48271u + 29u) {}
+        , forms_(seed * 48271u + 29u)
+        , readRefusals_(seed * 65537u + 11u) {}
 
     int below(int n) { return static_cast<int>(random_() % static_cast<std::uint32_t>(n)); }
 
@@ -381,6 +385,7 @@ private:
     std::mt19937 breaks_; // runs cut short, the service's returns
     std::mt19937 reads_;  // how a service that refuses answers the reads of its copies
     std::mt19937 forms_;  // the classes' forms
+    std::mt19937 readRefusals_; // reads refused rather than left unanswered
 
 public:
     // A step drawn after the main one, or none: the relay refusing and answering no read, a run
@@ -392,9 +397,13 @@ public:
         if (r < 4) {
             s.kind = Kind::relay;
             s.mode = Mode::RefuseUnread;
-            // No answer to the read: a service down (503) or failing (500).
+            // No answer to the read: a service down (503) or failing (500); or a refusal to be
+            // read (403, 400), an answer all the same, drawn from a stream of its own.
             constexpr std::array<int, 3> kReadStatuses{{503, 503, 500}};
             s.pick = kReadStatuses[reads_() % kReadStatuses.size()];
+            constexpr std::array<int, 5> kReadRefusals{{403, 400, 0, 0, 0}};
+            if (const int refusal = kReadRefusals[readRefusals_() % kReadRefusals.size()])
+                s.pick = refusal;
         } else if (r < 9) {
             s.kind = Kind::killed;
         } else if (r < 17 && account == 0) {
@@ -475,11 +484,25 @@ struct Record {
     // send without an answer): the store keeps it as created until a read says what the service
     // holds. Its queue row and the value it keeps.
     std::map<qint64, QString> createdUnread;
+    // A change refused while the service may hold it (sent before, its answer lost) and whose copy
+    // the service refused to be read: by step, the value it set, which the record may end with as
+    // well as the service's.
+    std::map<int, QString> unsure;
 
     const QString& acknowledgedHere() const {
         return acknowledged.empty() ? initial : acknowledged.back().second;
     }
     const QString& expected() const { return kept ? kept->second : acknowledgedHere(); }
+    // Whether the record may end with `value`: what the last acknowledged change left, or, that
+    // change refused unsure, what it set.
+    bool mayEndWith(const QString& value) const {
+        if (value == expected())
+            return true;
+        if (kept || acknowledged.empty())
+            return false;
+        const auto it = unsure.find(acknowledged.back().first);
+        return it != unsure.end() && it->second == value;
+    }
     // What a page may show: the store keeps the changes made here until a read brings the
     // service's value.
     bool mayShow(const QString& shown) const {
@@ -1017,6 +1040,8 @@ protected:
         // Every row after the step's first is the step's: the store gives a deleted row's id again.
         for (const QueuedRow& row : rowsAfter(before)) {
             settledRows.erase(row.id);
+            offered.erase(row.id);
+            unsureRows.erase(row.id);
             madeBy[row.id] = {number, s.kind};
             if (row.entityType == QLatin1String("eleve") && s.kind != Kind::status && s.kind != Kind::assign)
                 madeLieu[row.id] = QString::fromStdString(row.payload.value("lieuNaissance", std::string()));
@@ -1068,13 +1093,36 @@ protected:
                     if (row.operation == QLatin1String("create") && awaitingRead(row.status))
                         record.createdUnread[row.id] = promise->second;
                 }
+                offered[row.id][key] = {promise->first, promise->second};
                 promise->second = tenu->count(key) ? tenu->at(key) : gradeText(std::nullopt);
+            }
+        }
+        takeUnsure();
+    }
+    // A refusal told as one the service may hold (its copy refused to be read, the change sent
+    // before without an answer): the store shows what the change set, and the record may end with
+    // it.
+    void takeUnsure() {
+        const auto rows = run(db->query(QStringLiteral("SELECT id FROM sync_queue WHERE last_error LIKE ?"),
+                                        {QStringLiteral("%") + SyncQueueDao::mayHoldText()}));
+        for (const auto& row : rows) {
+            const qint64 id = row.at(0).integer();
+            const auto set = offered.find(id);
+            if (set == offered.end() || !unsureRows.insert(id).second)
+                continue;
+            for (const auto& [key, value] : set->second) {
+                Record& record = model[key];
+                record.heldBefore.insert(value.second);
+                record.unsure[value.first] = value.second;
             }
         }
     }
     // A refusal the sequence makes: the relay refusing in the service's stead, a validation of a
     // payment cancelled elsewhere, a change of a payment whose taking was refused.
-    static bool expectedRefusal(const QString& words) {
+    static bool expectedRefusal(QString words) {
+        const QString unsure = QLatin1Char(' ') + SyncQueueDao::mayHoldText();
+        if (words.endsWith(unsure))
+            words.chop(unsure.size());
         return words == AnswerRelay::refusal() || words == kDejaAnnule || words == SyncQueueDao::followedRefusedText() ||
                words.startsWith(QStringLiteral("Le serveur a refusé la création de ")) ||
                words.startsWith(QLatin1String("Le serveur ne tient plus l'enregistrement ")) ||
@@ -1748,6 +1796,9 @@ protected:
     // The queue rows the steps made (step number, kind), and those whose refusal the model took.
     std::map<qint64, std::pair<int, Kind>> madeBy;
     std::map<qint64, QString> madeLieu; // the place of birth a student's row sends
+    // What each refused row set, by record: the step of its promise and its value.
+    std::map<qint64, std::map<QString, std::pair<int, QString>>> offered;
+    std::set<qint64> unsureRows; // those told as ones the service may hold
     std::set<qint64> settledRows;
     // The records the store has held: a change was made here, or a page showed them.
     QSet<QString> inStore;
@@ -1810,7 +1861,7 @@ TEST_P(QueueModel, EveryRecordEndsWithItsLastAcknowledgedChange) {
     for (const auto& [key, record] : model) {
         const QString onService = held.count(key) ? held.at(key) : QStringLiteral("absent");
         const QString inStore = stored.count(key) ? stored.at(key) : QStringLiteral("absent");
-        if (onService == record.expected() && inStore == record.expected())
+        if (onService == inStore && record.mayEndWith(onService))
             continue;
         if (++diverging == 1)
             problems.push_back(QStringLiteral("%1: the service holds %2 and the store %3, the last acknowledged "

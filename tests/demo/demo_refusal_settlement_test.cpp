@@ -6,6 +6,7 @@
 #include "demo_refusal_fixture.h"
 
 #include "core/utils/date_utils.h"
+#include "demo-service/demo_school.h"
 #include "features/bulletins/data/datasources/bulletins_local_data_source.h"
 #include "features/bulletins/presentation/providers/bulletins_providers.h"
 #include "features/classes/data/datasources/classe_local_data_source.h"
@@ -723,6 +724,113 @@ TEST_F(RefusalSettlement, AReadAnsweredWithARefusalSettlesThePutBack) {
         EXPECT_EQ(relu.statut, statut) << "the later change reached the service";
         EXPECT_EQ(relu.lieuNaissance, tenu.lieuNaissance);
     }
+}
+
+// A status change that reached the service, its answer lost, sent again and refused while the
+// service refuses to be read (403, 400): the service may hold it, so the store keeps it, the row is
+// settled and its author told so, and a form saved afterwards never sends the status from before
+// over the one the service took. The same when an unanswered read (503) had first put the store
+// back to that status, a form waiting behind the guess.
+TEST_F(RefusalSettlement, AReadRefusedNeverPutsBackAChangeTheServiceMayHold) {
+    const QString id = student();
+    signInAs("directeur@korvane.test");
+    StatutEleve statut = run(scope->read(obtenirEleveUseCaseProvider)->call(id)).value().statut;
+    const QString cle = SyncQueueDao::recordKey(QStringLiteral("eleve"), id);
+    const auto statutEnStock = [&] { return run(EleveLocalDataSourceImpl(db).obtenirParId(id))->statut; };
+    // The form saved offline, from the store.
+    const auto formulaire = [&](const QString& lieu) {
+        source->up = false;
+        Eleve vu = run(scope->read(obtenirEleveUseCaseProvider)->call(id)).value();
+        vu.lieuNaissance = lieu;
+        ASSERT_TRUE(run(scope->read(modifierEleveUseCaseProvider)->call(vu)).isSuccess());
+        source->up = true;
+    };
+    struct Case {
+        int lecture;
+        bool devineeAvant; // a read left unanswered first
+    };
+    for (const auto& [lecture, devineeAvant] : {Case{403, false}, Case{400, false}, Case{403, true}}) {
+        SCOPED_TRACE(std::to_string(lecture) + (devineeAvant ? " after 503" : ""));
+        const StatutEleve avant = statut;
+        statut = statut == StatutEleve::redoublant ? StatutEleve::inscrit : StatutEleve::redoublant;
+        const QString lieu = QStringLiteral("Tessaoua %1%2").arg(lecture).arg(devineeAvant ? "b" : "");
+        const qint64 dernier = run(db->query(QStringLiteral("SELECT COALESCE(MAX(id), 0) FROM sync_queue")))[0].at(0).integer();
+        relay.setMode(Mode::LoseAnswer);
+        ASSERT_TRUE(run(scope->read(archiverEleveUseCaseProvider)->call({id, statut})).isSuccess());
+        relay.setMode(Mode::RefuseUnread);
+        relay.answerReadsWith(devineeAvant ? 503 : lecture);
+        EXPECT_EQ(synchronize().failedCount, 1);
+        if (devineeAvant) {
+            ASSERT_EQ(statutEnStock(), avant) << "put back without the service's copy";
+            formulaire(lieu);
+            relay.answerReadsWith(lecture);
+            signInAs("directeur@korvane.test"); // settles the refusal again
+        }
+        EXPECT_EQ(statutEnStock(), statut) << "never put back on a guess";
+        const auto lignes = run(db->query(QStringLiteral("SELECT status, last_error FROM sync_queue WHERE "
+                                                         "record_key = ? AND id > ? AND status NOT IN "
+                                                         "('pending', 'failed')"),
+                                          {cle, dernier}));
+        ASSERT_EQ(lignes.size(), 1u);
+        EXPECT_EQ(lignes[0].at(0).text(), QStringLiteral("put_back")) << "settled";
+        EXPECT_TRUE(lignes[0].at(1).text().endsWith(SyncQueueDao::mayHoldText())) << lignes[0].at(1).text().toStdString();
+
+        if (!devineeAvant)
+            formulaire(lieu);
+        relay.setMode(Mode::Pass);
+        relay.answerReadsWith(503);
+        for (int i = 0; i < 3 && run(engine->ownState()).waiting > 0; ++i)
+            synchronize();
+        EXPECT_EQ(lieuOnService(id), lieu);
+        const Eleve relu = run(scope->read(obtenirEleveUseCaseProvider)->call(id)).value();
+        EXPECT_EQ(relu.statut, statut) << "the status the service took stays";
+        EXPECT_EQ(statutEnStock(), statut);
+    }
+}
+
+// A grade typed over the one the grid showed, online, its answer lost, refused when a run sends it
+// again while the service refuses to read the grid: the grade stays as typed, told as one the
+// service may hold.
+TEST_F(RefusalSettlement, AGradeTheServiceMayHoldStaysAsTypedWhenItsGridIsRefusedToBeRead) {
+    const QString affectation = QStringLiteral("mc_lp_tlc_math_") + anneeCourante().left(4);
+    const QString periode = QStringLiteral("per_lp_%1_t1").arg(anneeCourante().left(4));
+    QString eleveId;
+    for (const auto& e : service().school().records(QStringLiteral("eleves")))
+        if (e.data.value("classeId", Json()) == "cls_lp_tlc")
+            eleveId = QString::fromStdString(e.data["id"].get<std::string>());
+    ASSERT_FALSE(eleveId.isEmpty());
+    signInAs("directeur@korvane.test");
+    const auto grille = run(scope->read(listerNotesParAffectationUseCaseProvider)->call(affectation, periode));
+    ASSERT_TRUE(grille.isSuccess());
+    std::optional<Note> tenue;
+    for (const Note& n : grille.value())
+        if (n.eleveId == eleveId)
+            tenue = n;
+    ASSERT_TRUE(tenue) << "a grade the store holds, typed over";
+    Note note = *tenue;
+    note.matiereClasseId = affectation;
+    note.periodeId = periode;
+    note.valeur = note.valeur == 13.5 ? 14.25 : 13.5;
+    note.absent = false;
+    note.encodeePar = QStringLiteral("usr_directeur");
+    note.dateAttribution = json::PreciseDateTime(clock.nowLocal());
+    relay.setMode(Mode::LoseAnswer);
+    const auto lot = run(scope->read(enregistrerNotesEnLotUseCaseProvider)->call({note}));
+    ASSERT_TRUE(lot.isSuccess());
+    ASSERT_EQ(lot.value().deferred, 1);
+
+    relay.setMode(Mode::RefuseUnread);
+    relay.answerReadsWith(403);
+    EXPECT_EQ(synchronize().failedCount, 1);
+    std::optional<double> enStock;
+    for (const Note& n : run(BulletinsLocalDataSourceImpl(db).listerNotesParAffectation(affectation, periode)))
+        if (n.eleveId == eleveId)
+            enStock = n.valeur;
+    EXPECT_EQ(enStock, std::optional(note.valeur)) << "never put back on a guess";
+    const auto lignes = run(db->query(QStringLiteral("SELECT status, last_error FROM sync_queue WHERE entity_type = 'note'")));
+    ASSERT_EQ(lignes.size(), 1u);
+    EXPECT_EQ(lignes[0].at(0).text(), QStringLiteral("put_back"));
+    EXPECT_TRUE(lignes[0].at(1).text().endsWith(SyncQueueDao::mayHoldText()));
 }
 
 // A class renamed offline (refused), then its capacity changed on the form, which sends the class

@@ -117,7 +117,7 @@ TEST_F(EnginePush, TheBodyNamesEachRowAndEveryResultIsAppliedToItsRow) {
     EXPECT_FALSE(rows.count(appliedWithText));
     EXPECT_EQ(rows[conflict].status, "put_back");
     EXPECT_EQ(rows[conflict].lastError, "Matricule existe déjà");
-    EXPECT_EQ(rows[conflict].retryCount, 0);
+    EXPECT_EQ(rows[conflict].retryCount, 1);
     EXPECT_EQ(rows[refused].status, "put_back");
     EXPECT_EQ(rows[refused].lastError, "Montant invalide");
     EXPECT_EQ(rows[refused].retryCount, 1);
@@ -243,7 +243,10 @@ TEST_F(EnginePush, ARefusalIsAConflictOnlyWhenItsTextDoesNotJustSaySomethingIsMi
         const auto& row = rows[ids[i]];
         EXPECT_EQ(row.status, "put_back") << cases[i].first.value_or("(none)");
         EXPECT_EQ(row.lastError, cases[i].first.value_or("Échec"));
-        EXPECT_EQ(row.retryCount, cases[i].second ? 0 : 1) << cases[i].first.value_or("(none)");
+        EXPECT_EQ(SyncEngine::isConflictError(cases[i].first ? std::optional(QString::fromStdString(*cases[i].first))
+                                                              : std::nullopt),
+                  cases[i].second)
+            << cases[i].first.value_or("(none)");
     }
     EXPECT_EQ(report.failedCount, 6);
     EXPECT_EQ(report.conflictCount, 7);

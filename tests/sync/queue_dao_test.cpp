@@ -88,7 +88,7 @@ TEST_F(QueueDao, OnlyPendingAndFailedRowsWaitAndEqualStampsKeepTheirQueueOrder) 
     EXPECT_EQ(waiting, (std::vector<qint64>{ids[2], ids[4]}));
 }
 
-TEST_F(QueueDao, MarksCountFailuresKeepConflictsCountsAndIgnoreMissingRows) {
+TEST_F(QueueDao, MarksCountEverySendConflictsTooAndIgnoreMissingRows) {
     const qint64 a = enqueue(QStringLiteral("a"));
     const qint64 b = enqueue(QStringLiteral("b"));
     const qint64 c = enqueue(QStringLiteral("c"));
@@ -104,7 +104,7 @@ TEST_F(QueueDao, MarksCountFailuresKeepConflictsCountsAndIgnoreMissingRows) {
     EXPECT_EQ(rows[a].retryCount, 2);
     EXPECT_EQ(rows[a].lastError, "Pas de résultat serveur");
     EXPECT_EQ(rows[a].status, "failed");
-    EXPECT_EQ(rows[b].retryCount, 1);
+    EXPECT_EQ(rows[b].retryCount, 2) << "a conflict is a send answered";
     EXPECT_EQ(rows[b].lastError, "Matricule existe déjà");
     EXPECT_EQ(rows[b].status, "refused");
     EXPECT_EQ(rows[c].retryCount, 1);

@@ -132,6 +132,8 @@ QCoro::Task<> settleRefused(std::shared_ptr<const RecordSettlements> settlements
     PutBackRules rules;
     auto guessed = std::make_shared<std::set<qint64>>();
     rules.unanswered = [guessed](qint64 row) { guessed->insert(row); };
+    auto unknown = std::make_shared<std::set<qint64>>();
+    rules.unknown = [unknown](qint64 row) { unknown->insert(row); };
     if (queue) {
         rules.keepLocal = queue->keepWaiting();
         std::set<QString> creations;
@@ -172,7 +174,10 @@ QCoro::Task<> settleRefused(std::shared_ptr<const RecordSettlements> settlements
         co_return;
     async::AsyncMutex::Guard tour = co_await localWrites().lock();
     std::vector<qint64> guesses(guessed->begin(), guessed->end());
-    auto marque = sideStep(queue->markSettled(std::move(settled), std::move(guesses)),
+    std::vector<qint64> unknowns;
+    std::copy_if(unknown->begin(), unknown->end(), std::back_inserter(unknowns),
+                 [&settled](qint64 row) { return std::find(settled.begin(), settled.end(), row) != settled.end(); });
+    auto marque = sideStep(queue->markSettled(std::move(settled), std::move(guesses), std::move(unknowns)),
                            QStringLiteral("File d'attente : remise d'une modification refusée non notée"),
                            log::Level::Error);
     co_await std::move(marque);

@@ -109,11 +109,19 @@ struct PutBackRules {
     // unread: a guess, the service may hold the change from a send whose answer was lost. The row
     // stays unsettled, put back again once the service answers.
     std::function<void(qint64 row)> unanswered;
+    // Told a row whose read the service refused while it may hold the change (an earlier send's
+    // answer lost): settled, the store showing the change, its author told the service may hold it.
+    std::function<void(qint64 row)> unknown;
 
     // The store went back to what it held before `change` without the service's copy.
     void guessed(const RefusedChange& change) const {
         if (unanswered && change.rowId)
             unanswered(*change.rowId);
+    }
+    // Whether the service holds `change` cannot be known: nothing is put back on a guess.
+    void mayHold(const RefusedChange& change) const {
+        if (unknown && change.rowId)
+            unknown(*change.rowId);
     }
 };
 
@@ -190,6 +198,33 @@ std::optional<Dto> heldBeforeChange(const std::optional<Dto>& stored, const Refu
     }
 }
 
+// The store's record with `change` laid over it again, as its author made it: what a put-back to
+// what the store held before (a guess, the service's copy unread) undoes. Nothing without both, or
+// when the result does not read as `Dto`.
+template <typename Dto> std::optional<Dto> withChange(const std::optional<Dto>& stored, const RefusedChange& change) {
+    if (!stored || !change.payload.is_object() || change.isCreation() || change.applied)
+        return std::nullopt;
+    nlohmann::ordered_json record = stored->toJson();
+    for (const auto& [key, value] : change.payload.items())
+        if (key != "id")
+            record[key] = value;
+    try {
+        return Dto::fromJson(record);
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
+// Whether a refused read settles `change` with nothing put back: the service may hold it, from an
+// earlier send whose answer was lost, so neither the change nor what it replaced is sure, and
+// neither is written over the other. One refused on its only send goes back to what was held
+// before it (the service holds that). A creation leaves either way: kept, a record the service may
+// not hold would stay here for good, as no read removes it; one the service holds comes back with
+// the next read that lists it.
+inline bool unknownWhenReadRefused(const RefusedChange& change) {
+    return change.mayRepeat && !change.applied && !change.isCreation();
+}
+
 // A read of one record as a put-back's read gives it (PutBackHooks::read).
 template <typename T> QCoro::Task<std::optional<T>> readOne(QCoro::Task<T> read) {
     T record = co_await std::move(read);
@@ -230,8 +265,12 @@ template <typename Dto> struct PutBackHooks {
 // - a creation refused on its only send: the service holds nothing of it, the record goes;
 // - else the service's copy is read: held, it is written with the refused fields; not held (its
 //   word: 404 or not listed), the record goes, its waiting changes with it;
-// - the read refused (an answer all the same): the record goes back to what the store held before
-//   the change, a creation goes; the row is settled;
+// - the read refused (an answer all the same) and the change refused on its only send: the record
+//   goes back to what the store held before the change, a creation goes; the row is settled;
+// - the read refused and the change sent before without an answer (the service may hold it): the
+//   store shows the change (laid again over a guess made while the service was silent), a
+//   creation goes all the same; the row is settled, its author told the service may hold it
+//   (PutBackRules::unknown); the record's next read brings what the service holds;
 // - no answer: a change goes back to what the store held before, a creation stays (the service
 //   may hold it from a send whose answer was lost); either way the row awaits a read
 //   (PutBackRules::unanswered) and the record's later changes wait behind it.
@@ -247,6 +286,18 @@ QCoro::Task<> putBack(std::vector<RefusedChange> changes, PutBackHooks<Dto> hook
         if (held.record) {
             auto copie = hooks.write(change, std::move(*held.record), change.refusedFields(), rules.keepLocal);
             co_await std::move(copie);
+            continue;
+        }
+        if (held.refused && unknownWhenReadRefused(change)) {
+            if (change.guessed) {
+                auto lecture = hooks.stored(change);
+                const std::optional<Dto> local = co_await std::move(lecture);
+                if (std::optional<Dto> fait = withChange(local, change)) {
+                    auto copie = hooks.write(change, std::move(*fait), change.refusedFields(), rules.keepLocal);
+                    co_await std::move(copie);
+                }
+            }
+            rules.mayHold(change);
             continue;
         }
         if (held.absent || (held.refused && change.isCreation())) {

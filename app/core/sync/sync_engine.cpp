@@ -118,14 +118,15 @@ std::optional<Json> operationFor(const SyncQueueRow& row) {
     return op;
 }
 
+// How a refused row was read: before its refusal was marked (a run's), or after (the refusal counted
+// one try, see SyncQueueDao::markAll).
+enum class ReadAt { beforeRefusal, afterRefusal };
+
 // A refused row as the one settlement of refusals reads it.
-RefusedChange refusedOf(const SyncQueueRow& row) {
+RefusedChange refusedOf(const SyncQueueRow& row, ReadAt readAt = ReadAt::beforeRefusal) {
     RefusedChange change;
-    // Sent before without an answer (a run's or an online save's), the service may hold it. Read
-    // after its refusal was marked, the refusal's own count cannot be told from an earlier send's
-    // (a conflict counts none): such a creation is taken as one the service may hold, removed only
-    // on its word.
-    change.mayRepeat = row.retryCount() > 0;
+    // Sent before without an answer (a run's or an online save's), the service may hold it.
+    change.mayRepeat = row.retryCount() > (readAt == ReadAt::afterRefusal ? 1 : 0);
     change.entityType = row.entityType();
     change.entityId = row.entityId();
     change.operation = row.operation();
@@ -371,7 +372,7 @@ QCoro::Task<> SyncEngine::Core::settleUnsettled(std::shared_ptr<Core> core) {
                       .arg(rows.size()));
     std::vector<RefusedChange> refused;
     for (const SyncQueueRow& row : rows)
-        refused.push_back(refusedOf(row));
+        refused.push_back(refusedOf(row, ReadAt::afterRefusal));
     auto remise = async::settle(Core::settleRefusedRows(core, std::move(refused)));
     const async::Settled<void> fin = co_await std::move(remise);
     core->settling = false;

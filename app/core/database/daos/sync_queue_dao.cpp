@@ -98,6 +98,7 @@ enum class Event {
     putBack,       // its record went back to the service's copy
     putBackUnread, // its record went back to what the store held before, the copy unread
     seen,          // its author saw the refusal
+    toldAgain,     // its refusal has more to say: its author is to see it again
 };
 
 // The one table of transitions: what a row in `from` becomes on `event`; `from` itself when the
@@ -132,6 +133,12 @@ std::optional<RowState> next(RowState from, Event event) {
         if (from == RowState::refusedSeen)
             return RowState::guessedSeen;
         return from;
+    case Event::toldAgain:
+        if (from == RowState::refusedSeen)
+            return RowState::refused;
+        if (from == RowState::guessedSeen)
+            return RowState::guessed;
+        return from;
     case Event::seen:
         switch (from) {
         case RowState::refused:
@@ -148,10 +155,10 @@ std::optional<RowState> next(RowState from, Event event) {
 }
 
 // Moves one row on `event`, in the caller's job; `error` is the last error a refusal or a sending
-// without an answer records (a sending counts a try; a conflict, `keepCount`, does not). Gives
+// without an answer records. Each sending counts a try, answered (refused, a conflict too) or not:
+// a refused row has one try more than the sends before it, whichever road refused it. Gives
 // whether the row moved. An unknown id changes nothing.
-bool moveRow(sql::Connection& c, qint64 id, Event event, const std::optional<QString>& error = std::nullopt,
-             bool keepCount = false) {
+bool moveRow(sql::Connection& c, qint64 id, Event event, const std::optional<QString>& error = std::nullopt) {
     std::optional<QString> name;
     c.forEachRow(QStringLiteral("SELECT \"status\" FROM \"sync_queue\" WHERE \"id\" = ?"), {id},
                  [&name](const sql::RowCursor& row) { name = row.text(0); });
@@ -173,13 +180,36 @@ bool moveRow(sql::Connection& c, qint64 id, Event event, const std::optional<QSt
     change.status = SyncQueueDao::stateName(*to);
     if (event == Event::unanswered || event == Event::refused || event == Event::refusedTold) {
         change.lastError = error;
-        if (!keepCount)
-            change.retryCount = c.queryValue(QStringLiteral("SELECT \"retry_count\" + 1 FROM \"sync_queue\" WHERE \"id\" = ?"),
-                                             {id})
-                                    .integer();
+        change.retryCount =
+            c.queryValue(QStringLiteral("SELECT \"retry_count\" + 1 FROM \"sync_queue\" WHERE \"id\" = ?"), {id})
+                .integer();
     }
     c.update(change, byId(id));
     return true;
+}
+
+// The fields `fields` of the record of row `id` as the later changes of the record on their way hold
+// them before them (their "before", where they keep one); an empty object: the store held nothing
+// of it.
+void passOn(sql::Connection& c, qint64 id, const QString& key, const nlohmann::ordered_json& fields) {
+    using Json = nlohmann::ordered_json;
+    std::vector<std::pair<qint64, Json>> later;
+    c.forEachRow(QStringLiteral("SELECT \"id\", \"held_before\" FROM \"sync_queue\" WHERE \"record_key\" = ? AND "
+                                "\"id\" > ? AND \"held_before\" IS NOT NULL AND ") +
+                     kOnItsWay,
+                 {key, id}, [&](const sql::RowCursor& row) {
+                     later.emplace_back(row.integer(0), Json::parse(row.utf8(1), nullptr, false));
+                 });
+    for (auto& [laterId, held] : later) {
+        if (!held.is_object())
+            continue;
+        if (fields.empty())
+            held = Json::object();
+        for (const auto& [field, value] : fields.items())
+            held[field] = value;
+        c.execute(QStringLiteral("UPDATE \"sync_queue\" SET \"held_before\" = ? WHERE \"id\" = ?"),
+                  {QString::fromStdString(held.dump()), laterId});
+    }
 }
 
 // A refused change goes back to what its record held before it; a later change of the record,
@@ -198,24 +228,27 @@ void passBeforeOn(sql::Connection& c, qint64 id) {
                  });
     if (key.isEmpty() || !before.is_object())
         return;
-    std::vector<std::pair<qint64, Json>> later;
-    c.forEachRow(QStringLiteral("SELECT \"id\", \"held_before\" FROM \"sync_queue\" WHERE \"record_key\" = ? AND "
-                                "\"id\" > ? AND \"held_before\" IS NOT NULL AND ") +
-                     kOnItsWay,
-                 {key, id}, [&](const sql::RowCursor& row) {
-                     later.emplace_back(row.integer(0), Json::parse(row.utf8(1), nullptr, false));
+    passOn(c, id, key, before);
+}
+
+// A refused change the service may hold, nothing put back: the later changes of its record hold
+// its values before them again, so that a later refusal never goes back to a guess.
+void passChangeOn(sql::Connection& c, qint64 id) {
+    using Json = nlohmann::ordered_json;
+    QString key;
+    Json fields;
+    c.forEachRow(QStringLiteral("SELECT \"record_key\", \"payload\" FROM \"sync_queue\" WHERE \"id\" = ?"), {id},
+                 [&](const sql::RowCursor& row) {
+                     if (row.isNull(0) || row.isNull(1))
+                         return;
+                     key = row.text(0);
+                     fields = Json::parse(row.utf8(1), nullptr, false);
                  });
-    for (auto& [laterId, fields] : later) {
-        if (!fields.is_object())
-            continue;
-        // An empty "before": the store held nothing of the record.
-        if (before.empty())
-            fields = Json::object();
-        for (const auto& [field, value] : before.items())
-            fields[field] = value;
-        c.execute(QStringLiteral("UPDATE \"sync_queue\" SET \"held_before\" = ? WHERE \"id\" = ?"),
-                  {QString::fromStdString(fields.dump()), laterId});
-    }
+    if (key.isEmpty() || !fields.is_object() || fields.empty())
+        return;
+    fields.erase("id");
+    if (!fields.empty())
+        passOn(c, id, key, fields);
 }
 
 // A change that only followed a refused one goes with it, told to its author as such: refused,
@@ -258,8 +291,7 @@ bool applyMark(sql::Connection& c, const SyncQueueDao::RowMark& m) {
     case SyncQueueDao::Mark::failed:
     case SyncQueueDao::Mark::conflict: {
         const bool refused = m.refused || m.mark == SyncQueueDao::Mark::conflict;
-        const bool moved = moveRow(c, m.id, refused ? Event::refused : Event::unanswered, m.error,
-                                   m.mark == SyncQueueDao::Mark::conflict);
+        const bool moved = moveRow(c, m.id, refused ? Event::refused : Event::unanswered, m.error);
         if (refused && moved) {
             refuseFollowUps(c, m.id);
             passBeforeOn(c, m.id);
@@ -614,10 +646,27 @@ QCoro::Task<void> SyncQueueDao::keepBefore(std::vector<std::pair<qint64, QString
     co_await std::move(job);
 }
 
-QCoro::Task<void> SyncQueueDao::markSettled(std::vector<qint64> ids, std::vector<qint64> guessed) {
+QString SyncQueueDao::mayHoldText() {
+    return QStringLiteral("Le serveur n'a pas pu être relu et a peut-être déjà reçu cette modification lors d'un "
+                          "envoi précédent : ce poste la garde telle quelle jusqu'à la prochaine lecture du serveur.");
+}
+
+QCoro::Task<void> SyncQueueDao::markSettled(std::vector<qint64> ids, std::vector<qint64> guessed,
+                                            std::vector<qint64> mayHold) {
     if (ids.empty() && guessed.empty())
         co_return;
-    auto job = database_.transaction([ids = std::move(ids), guessed = std::move(guessed)](sql::Connection& c) {
+    auto job = database_.transaction([ids = std::move(ids), guessed = std::move(guessed),
+                                      mayHold = std::move(mayHold)](sql::Connection& c) {
+        // Said before the row moves: one its author has seen would go without it. Seen or not, the
+        // author is told again.
+        for (qint64 id : mayHold) {
+            c.execute(QStringLiteral("UPDATE \"sync_queue\" SET \"last_error\" = CASE WHEN \"last_error\" IS NULL "
+                                     "OR \"last_error\" = '' THEN ?1 ELSE \"last_error\" || ' ' || ?1 END "
+                                     "WHERE \"id\" = ?2"),
+                      {mayHoldText(), id});
+            moveRow(c, id, Event::toldAgain);
+            passChangeOn(c, id);
+        }
         for (qint64 id : guessed)
             moveRow(c, id, Event::putBackUnread);
         for (qint64 id : ids)

@@ -47,6 +47,7 @@ public:
     //           refused ──put back, copy unread──▶ guessed ──put back──▶ putBack ──seen──▶ (gone)
     //               └──────────────put back──────────────────────────────────┘
     //   refused, guessed ──seen──▶ refusedSeen, guessedSeen ──put back──▶ (gone)
+    //   refusedSeen, guessedSeen ──told again (the service may hold it)──▶ refused, guessed
     enum class RowState { pending, failed, syncing, refused, refusedSeen, guessed, guessedSeen, putBack };
     // The state as the column writes it; nothing for a text no state has.
     static QString stateName(RowState state);
@@ -147,7 +148,12 @@ public:
     QCoro::Task<void> keepBefore(std::vector<std::pair<qint64, QString>> before);
     // The refused rows whose put-back was done; those their authors have seen go. `guessed`: those
     // put back to what the store held before, the service's copy unread, to be settled again.
-    QCoro::Task<void> markSettled(std::vector<qint64> ids, std::vector<qint64> guessed = {});
+    // `mayHold`: among `ids`, those the service may hold (its copy could not be read): their
+    // refusal says so (mayHoldText), still to be seen by their authors.
+    QCoro::Task<void> markSettled(std::vector<qint64> ids, std::vector<qint64> guessed = {},
+                                  std::vector<qint64> mayHold = {});
+    // What a refusal whose record could not be read again adds when the service may hold the change.
+    static QString mayHoldText();
     // The refused rows whose put-back was not done (no live hold of this process has them), every
     // account's, in the order made.
     QCoro::Task<std::vector<SyncQueueRow>> unsettled();
@@ -322,7 +328,7 @@ public:
     // retry_count + 1, last_error = error; the row waits again ("failed"), or, `refused` (the
     // service's answer refused it), is refused. An unknown id changes nothing.
     QCoro::Task<void> markFailed(qint64 id, std::optional<QString> error, bool refused = false);
-    // Refused as a conflict: last_error = error; retry_count is kept.
+    // Refused as a conflict: retry_count + 1, last_error = error.
     QCoro::Task<void> markConflict(qint64 id, std::optional<QString> error);
     // One row's new state for `markAll`, applied as the single-row mark of the same name does.
     enum class Mark { syncing, done, failed, conflict };
