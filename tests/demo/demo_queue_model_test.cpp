@@ -115,8 +115,11 @@ constexpr int kSeedsByDefault = 8;
 // that guess over the status the service took (178, 190, 233), a grade refused unread going back to
 // what the store held before an earlier refusal whose put-back had read the service's (299); and
 // one that found the model wrong: a payment changed while the store showed what an unread
-// put-back left, refused unread in its turn, goes back to that (235).
-constexpr std::array<std::uint32_t, 13> kFoundFaults{{25, 60, 87, 9, 18, 57, 286, 160, 235, 178, 190, 233, 299}};
+// put-back left, refused unread in its turn, goes back to that (235). With reads refused (403,
+// 400): a status refused online laid again over the store as if the service might hold it (31), a
+// later refusal going back to the guess a refused read had left as held before (268).
+constexpr std::array<std::uint32_t, 15> kFoundFaults{
+    {25, 60, 87, 9, 18, 57, 286, 160, 235, 178, 190, 233, 299, 31, 268}};
 constexpr int kFoundFaultsSteps = 80;
 // Seeds that found a class's head count written without the moves of its students still waiting
 // here (a class's change put back to what the store held before those moves), each with the
