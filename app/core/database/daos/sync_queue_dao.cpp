@@ -212,43 +212,41 @@ void passOn(sql::Connection& c, qint64 id, const QString& key, const nlohmann::o
     }
 }
 
+// Row `id`'s record key and the object one of its JSON columns holds; nothing unless both are there.
+std::optional<std::pair<QString, nlohmann::ordered_json>> keyAndObject(sql::Connection& c, qint64 id,
+                                                                       const QString& column) {
+    std::optional<std::pair<QString, nlohmann::ordered_json>> found;
+    c.forEachRow(
+        QStringLiteral("SELECT \"record_key\", \"%1\" FROM \"sync_queue\" WHERE \"id\" = ?").arg(column),
+        {id}, [&found](const sql::RowCursor& row) {
+            if (row.isNull(0) || row.isNull(1))
+                return;
+            auto object = nlohmann::ordered_json::parse(row.utf8(1), nullptr, false);
+            if (object.is_object())
+                found.emplace(row.text(0), std::move(object));
+        });
+    if (found && found->first.isEmpty())
+        return std::nullopt;
+    return found;
+}
+
 // A refused change goes back to what its record held before it; a later change of the record,
 // written while it waited, kept that change's values as its own "before": they take the refused
 // change's own, so that a later refusal never goes back to what was refused.
 void passBeforeOn(sql::Connection& c, qint64 id) {
-    using Json = nlohmann::ordered_json;
-    QString key;
-    Json before;
-    c.forEachRow(QStringLiteral("SELECT \"record_key\", \"held_before\" FROM \"sync_queue\" WHERE \"id\" = ?"), {id},
-                 [&](const sql::RowCursor& row) {
-                     if (row.isNull(0) || row.isNull(1))
-                         return;
-                     key = row.text(0);
-                     before = Json::parse(row.utf8(1), nullptr, false);
-                 });
-    if (key.isEmpty() || !before.is_object())
-        return;
-    passOn(c, id, key, before);
+    if (auto before = keyAndObject(c, id, QStringLiteral("held_before")))
+        passOn(c, id, before->first, before->second);
 }
 
 // A refused change the service may hold, nothing put back: the later changes of its record hold
 // its values before them again, so that a later refusal never goes back to a guess.
 void passChangeOn(sql::Connection& c, qint64 id) {
-    using Json = nlohmann::ordered_json;
-    QString key;
-    Json fields;
-    c.forEachRow(QStringLiteral("SELECT \"record_key\", \"payload\" FROM \"sync_queue\" WHERE \"id\" = ?"), {id},
-                 [&](const sql::RowCursor& row) {
-                     if (row.isNull(0) || row.isNull(1))
-                         return;
-                     key = row.text(0);
-                     fields = Json::parse(row.utf8(1), nullptr, false);
-                 });
-    if (key.isEmpty() || !fields.is_object() || fields.empty())
+    auto change = keyAndObject(c, id, QStringLiteral("payload"));
+    if (!change)
         return;
-    fields.erase("id");
-    if (!fields.empty())
-        passOn(c, id, key, fields);
+    change->second.erase("id");
+    if (!change->second.empty())
+        passOn(c, id, change->first, change->second);
 }
 
 // A change that only followed a refused one goes with it, told to its author as such: refused,
