@@ -873,16 +873,12 @@ QCoro::Task<QSet<QString>> SyncQueueDao::waitingIds(QString entityType) {
 }
 
 std::vector<SyncQueueRow> SyncQueueDao::notYetHeld(sql::Connection& c, const QString& entityType) {
-    std::vector<sql::SqlValue> states;
-    for (const auto& group : {kOnItsWayStates, kAwaitingReadStates})
-        for (const RowState state : group)
-            states.emplace_back(stateName(state));
     // The type's keys are one range of the record index.
     return c.select<SyncQueueTable>(
         sql::ge(QStringLiteral("record_key"), entityType + QLatin1Char('\x1f')) &&
             sql::lt(QStringLiteral("record_key"), entityType + QLatin1Char('\x20')) &&
             sql::eq(QStringLiteral("entity_type"), entityType) &&
-            sql::in(QStringLiteral("status"), std::move(states)),
+            (stateIn(kOnItsWayStates) || stateIn(kAwaitingReadStates)),
         oldestFirst());
 }
 
