@@ -117,9 +117,11 @@ constexpr int kSeedsByDefault = 8;
 // one that found the model wrong: a payment changed while the store showed what an unread
 // put-back left, refused unread in its turn, goes back to that (235). With reads refused (403,
 // 400): a status refused online laid again over the store as if the service might hold it (31), a
-// later refusal going back to the guess a refused read had left as held before (268).
-constexpr std::array<std::uint32_t, 15> kFoundFaults{
-    {25, 60, 87, 9, 18, 57, 286, 160, 235, 178, 190, 233, 299, 31, 268}};
+// later refusal going back to the guess a refused read had left as held before (268), a move
+// whose every send was answered 503 kept, once its resend was refused unread, as one the service
+// may hold (187).
+constexpr std::array<std::uint32_t, 16> kFoundFaults{
+    {25, 60, 87, 9, 18, 57, 286, 160, 235, 178, 190, 233, 299, 31, 268, 187}};
 constexpr int kFoundFaultsSteps = 80;
 // Seeds that found a class's head count written without the moves of its students still waiting
 // here (a class's change put back to what the store held before those moves), each with the

@@ -788,6 +788,63 @@ TEST_F(RefusalSettlement, AReadRefusedNeverPutsBackAChangeTheServiceMayHold) {
     }
 }
 
+// A change whose every send was answered as not taken (503: the service could not handle it), then
+// refused while the service refuses to read its copy: the service holds nothing of it, so the store
+// goes back to what it held before. A send whose answer was lost is the other way round.
+TEST_F(RefusalSettlement, AChangeNeverTakenGoesBackWhenItsResendIsRefusedUnread) {
+    const QString id = student();
+    signInAs("directeur@korvane.test");
+    struct Case {
+        const char* name;
+        bool online;   // saved online (else offline, then a run)
+        Mode premier;  // how the first send is answered
+        bool gardee;   // the store keeps it as one the service may hold
+    };
+    const Case cases[] = {
+        {"online save answered 503", true, Mode::Refuse, false},
+        {"run answered 503", false, Mode::Refuse, false},
+        {"online save whose answer was lost", true, Mode::LoseAnswer, true},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        relay.setMode(Mode::Pass);
+        ASSERT_TRUE(run(scope->read(obtenirEleveUseCaseProvider)->call(id)).isSuccess());
+        const QString avant = lieuInStore(id);
+        const QString lieu = QStringLiteral("Dogondoutchi %1").arg(++n);
+        const qint64 dernier = run(db->query(QStringLiteral("SELECT COALESCE(MAX(id), 0) FROM sync_queue")))[0].at(0).integer();
+        relay.refuseOnly({}, 503);
+        if (c.online) {
+            relay.setMode(c.premier);
+            ASSERT_TRUE(saveLieu(id, lieu).isSuccess());
+        } else {
+            source->up = false;
+            ASSERT_TRUE(saveLieu(id, lieu).isSuccess());
+            source->up = true;
+            relay.setMode(c.premier);
+            synchronize();
+        }
+        ASSERT_EQ(lieuOnService(id) == lieu, c.gardee) << "what the service took of the first send";
+        relay.refuseOnly({}, 422);
+        relay.setMode(Mode::RefuseUnread);
+        relay.answerReadsWith(403);
+        for (int i = 0; i < 3 && run(db->query(QStringLiteral("SELECT COUNT(*) FROM sync_queue WHERE id > ? AND "
+                                                             "status IN ('pending', 'failed')"),
+                                              {dernier}))[0].at(0).integer() > 0; ++i)
+            synchronize();
+        EXPECT_EQ(lieuInStore(id), c.gardee ? lieu : avant);
+        const auto lignes = run(db->query(QStringLiteral("SELECT status, last_error FROM sync_queue WHERE id > ? AND "
+                                                         "entity_type = 'eleve' AND status NOT IN ('pending', 'failed')"),
+                                          {dernier}));
+        ASSERT_EQ(lignes.size(), 1u);
+        EXPECT_EQ(lignes[0].at(1).text().endsWith(SyncQueueDao::mayHoldText()), c.gardee)
+            << lignes[0].at(1).text().toStdString();
+        relay.setMode(Mode::Pass);
+        relay.answerReadsWith(503);
+        signInAs("directeur@korvane.test");
+    }
+}
+
 // A grade typed over the one the grid showed, online, its answer lost, refused when a run sends it
 // again while the service refuses to read the grid: the grade stays as typed, told as one the
 // service may hold.

@@ -368,12 +368,14 @@ TEST_F(EnginePush, ARefusedChangeIsSettledOnceKeepsALaterChangeAndIsNeverSentAga
 }
 
 // A push request that fails is not a success: the rows fail with the answer's message or
-// "Erreur réseau", the pull still runs, and the run ends in error with that text recorded.
+// "Erreur réseau", the pull still runs, and the run ends in error with that text recorded. The
+// send counts as one the service may hold unless its answer says it was not taken (503).
 struct TransportFault {
     const char* name;
     std::function<void(StandInServer&)> script;
     const char* text;
     bool pullAnswered;
+    bool mayHold;
 };
 
 void PrintTo(const TransportFault& f, std::ostream* os) {
@@ -397,9 +399,11 @@ TEST_P(EnginePushFailure, EndsTheRunInErrorWithEveryRowFailed) {
     auto rows = storedById();
     EXPECT_EQ(rows[a].status, "failed");
     EXPECT_EQ(rows[a].lastError, GetParam().text);
-    EXPECT_EQ(rows[a].retryCount, 1);
+    const int sent = GetParam().mayHold ? 1 : 0;
+    EXPECT_EQ(rows[a].retryCount, sent);
+    EXPECT_EQ(rows[b].status, "failed");
     EXPECT_EQ(rows[b].lastError, GetParam().text);
-    EXPECT_EQ(rows[b].retryCount, 2);
+    EXPECT_EQ(rows[b].retryCount, 1 + sent);
     EXPECT_EQ(report.failedCount, 2);
     EXPECT_EQ(report.pushedCount, 0);
     if (GetParam().pullAnswered) {
@@ -427,11 +431,11 @@ INSTANTIATE_TEST_SUITE_P(
             [](StandInServer& s) {
                 s.on("POST", "/sync/push", Reply::json(503, {{"message", "Service en maintenance"}}));
             },
-            "Service en maintenance", true},
+            "Service en maintenance", true, false},
         TransportFault{"ErrorStatusWithoutMessage",
                        [](StandInServer& s) { s.on("POST", "/sync/push", Reply::text(500, "oops")); },
-                       "Erreur réseau", true},
-        TransportFault{"NoServiceListening", [](StandInServer& s) { s.close(); }, "Erreur réseau", false}),
+                       "Erreur réseau", true, true},
+        TransportFault{"NoServiceListening", [](StandInServer& s) { s.close(); }, "Erreur réseau", false, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A run while the service leaves requests unanswered ends at once in error with that reason,

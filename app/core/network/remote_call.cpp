@@ -2,6 +2,7 @@
 
 #include "core/errors/exception_text.h"
 #include "core/network/api_error.h"
+#include "core/network/service_reach.h"
 #include "core/utils/app_logger.h"
 #include "framework/json/json_error.h"
 #include "framework/json/json_reading.h"
@@ -218,6 +219,7 @@ WriteResult writeResultOf(const FailureTable& table, const std::exception_ptr& e
             return result;
         }
         result.outcome = isWriteRefusal(e) ? WriteOutcome::Refused : WriteOutcome::ToQueue;
+        result.notTaken = notTaken(e);
         result.failure = failureFor(table, e);
         return result;
     } catch (const json::JsonShapeError&) {

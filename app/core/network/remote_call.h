@@ -124,6 +124,7 @@ struct WriteResult {
     WriteOutcome outcome = WriteOutcome::Refused;
     FailurePtr failure;       // Refused and ToQueue: what the table gives
     bool answered = false;    // an answer came back, so the service holds what it holds
+    bool notTaken = false;    // ToQueue: the service did not take it (notTaken), so it holds nothing of it
     QString detail;           // the error's text, for the logs
     std::exception_ptr error; // what the call raised, for a caller that lets it go on
 

@@ -23,6 +23,13 @@ bool answered(const http::HttpError& error) {
     return status && *status < 500;
 }
 
+bool notTaken(const http::HttpError& error) {
+    if (const std::optional<int> status = error.statusCode())
+        return (*status >= 400 && *status < 500) || *status == 503;
+    const auto* cause = error.causeAs<NetworkException>();
+    return cause && cause->message() == ServiceReach::unansweredText();
+}
+
 namespace {
 
 class SystemReachTime final : public ReachTime {

@@ -90,6 +90,8 @@ QCoro::Task<FollowUpVerdict> sendFollowUps(const FailureTable& table, std::share
     auto envoi = remoteWrite(table, std::move(request));
     const RemoteWrite<Unit> reponse = co_await std::move(envoi);
     if (reponse.outcome == WriteOutcome::ToQueue) {
+        auto envoyee = noteUnanswered(queue, hold, reponse);
+        co_await std::move(envoyee);
         hold.reset();
         appLogger().w(QStringLiteral("Suite de l'enregistrement ") + subject +
                       QStringLiteral(" non reçue par le service, mise en file d'attente : ") + reponse.detail);
@@ -149,6 +151,15 @@ QCoro::Task<> sendFollowUpsOf(const FailureTable& table, WriteParts parts,
     auto retour =
         putBackRefused(std::move(parts), {}, std::move(followUps), std::move(refusees), {}, {}, nullptr, QString());
     co_await std::move(retour);
+}
+
+QCoro::Task<> noteUnanswered(std::shared_ptr<SyncQueueDao> queue, std::shared_ptr<SyncQueueDao::Hold> hold,
+                             const WriteResult& written) {
+    if (!queue || !hold || written.notTaken)
+        co_return;
+    auto envoyee = sideStep(queue->noteSentUnanswered(std::move(hold)),
+                            QStringLiteral("File d'attente : envoi sans réponse non noté"));
+    co_await std::move(envoyee);
 }
 
 QCoro::Task<> settle(std::shared_ptr<SyncQueueDao> queue, std::shared_ptr<SyncQueueDao::Hold> hold, bool taken) {

@@ -178,6 +178,10 @@ QCoro::Task<FollowUpVerdict> sendFollowUps(const FailureTable& table, std::share
 // records made before them go too), or refused it. A store that fails is logged; the entries then
 // wait for a run and the service gets the same change again.
 QCoro::Task<> settle(std::shared_ptr<SyncQueueDao> queue, std::shared_ptr<SyncQueueDao::Hold> hold, bool taken);
+// The held entries' request went to the queue (ToQueue): unless the service's answer says it did
+// not take it, it counts as a send the service may hold (SyncQueueDao::noteSentUnanswered).
+QCoro::Task<> noteUnanswered(std::shared_ptr<SyncQueueDao> queue, std::shared_ptr<SyncQueueDao::Hold> hold,
+                             const WriteResult& written);
 
 // The failure a refused write gives: the service's own words when it answered.
 FailurePtr refusalOf(const FailureTable& table, const WriteResult& written);
@@ -268,11 +272,8 @@ QCoro::Task<Result<RecordWritten<Answer>>> writeRecords(const FailureTable& tabl
     RemoteWrite<Answer> reponse = co_await std::move(envoi);
     if (reponse.outcome == WriteOutcome::ToQueue) {
         // The entries wait for a run: the service gets the change then. It may have got it already.
-        if (parts.queue) {
-            auto envoyee = sideStep(parts.queue->noteSentUnanswered(hold),
-                                    QStringLiteral("File d'attente : envoi sans réponse non noté"));
-            co_await std::move(envoyee);
-        }
+        auto envoyee = record_write::noteUnanswered(parts.queue, hold, reponse);
+        co_await std::move(envoyee);
         hold.reset();
         followHolds.clear();
         appLogger().w(QStringLiteral("Enregistrement ") + write.subject +

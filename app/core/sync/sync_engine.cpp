@@ -125,7 +125,8 @@ enum class ReadAt { beforeRefusal, afterRefusal };
 // A refused row as the one settlement of refusals reads it.
 RefusedChange refusedOf(const SyncQueueRow& row, ReadAt readAt = ReadAt::beforeRefusal) {
     RefusedChange change;
-    // Sent before without an answer (a run's or an online save's), the service may hold it.
+    // Sent before without an answer (a run's or an online save's), the service may hold it; a send
+    // answered as not taken counts nothing (notTaken).
     change.mayRepeat = row.retryCount() > (readAt == ReadAt::afterRefusal ? 1 : 0);
     change.entityType = row.entityType();
     change.entityId = row.entityId();
@@ -176,12 +177,13 @@ QString extractError(const http::HttpError& error) {
 
 // Outside the coroutines: g++ 12 destroys a braced temporary twice inside one.
 void addMark(std::vector<SyncQueueDao::RowMark>& marks, qint64 id, SyncQueueDao::Mark mark,
-             std::optional<QString> error = std::nullopt, bool refused = false) {
+             std::optional<QString> error = std::nullopt, bool refused = false, bool notTaken = false) {
     SyncQueueDao::RowMark m;
     m.id = id;
     m.mark = mark;
     m.error = std::move(error);
     m.refused = refused;
+    m.notTaken = notTaken;
     marks.push_back(std::move(m));
 }
 
@@ -625,11 +627,13 @@ QCoro::Task<SyncReport> SyncEngine::Core::synchronize(std::shared_ptr<Core> core
             // run stopped later (killed, failed) sends none of them again.
             std::map<qint64, PushResultEntry> results;
             std::optional<QString> pushError;
+            bool pushNotTaken = false;
             try {
                 auto push = Core::pushChunk(core, std::move(operations));
                 results = co_await std::move(push);
             } catch (const http::HttpError& e) {
                 pushError = extractError(e);
+                pushNotTaken = notTaken(e);
             }
 
             // A payment created offline takes the receipt number the service gave it before its
@@ -670,7 +674,7 @@ QCoro::Task<SyncReport> SyncEngine::Core::synchronize(std::shared_ptr<Core> core
                 const qint64 id = row->id();
                 const auto found = results.find(id);
                 if (pushError) {
-                    addMark(outcomes, id, SyncQueueDao::Mark::failed, *pushError);
+                    addMark(outcomes, id, SyncQueueDao::Mark::failed, *pushError, false, pushNotTaken);
                     ++counted.failedCount;
                 } else if (found == results.end()) {
                     addMark(outcomes, id, SyncQueueDao::Mark::failed, kNoResult);

@@ -93,6 +93,7 @@ sql::OrderBy oldestFirst() {
 enum class Event {
     take,          // a run sends it
     unanswered,    // its sending got no answer, or its run ended before writing the answer
+    notTaken,      // its sending was answered as not taken (the whole request refused, 503)
     refused,       // the service refused it
     refusedTold,   // the service refused it and the page tells its author now
     putBack,       // its record went back to the service's copy
@@ -108,6 +109,7 @@ std::optional<RowState> next(RowState from, Event event) {
     case Event::take:
         return from == RowState::pending || from == RowState::failed ? RowState::syncing : from;
     case Event::unanswered:
+    case Event::notTaken:
         return from == RowState::pending || from == RowState::failed || from == RowState::syncing ? RowState::failed
                                                                                                   : from;
     case Event::refused:
@@ -155,9 +157,10 @@ std::optional<RowState> next(RowState from, Event event) {
 }
 
 // Moves one row on `event`, in the caller's job; `error` is the last error a refusal or a sending
-// without an answer records. Each sending counts a try, answered (refused, a conflict too) or not:
-// a refused row has one try more than the sends before it, whichever road refused it. Gives
-// whether the row moved. An unknown id changes nothing.
+// without an answer records. Each sending counts a try, answered (refused, a conflict too) or not,
+// but one answered as not taken: the service holds nothing of it. A refused row has one try more
+// than the sends the service may hold, whichever road refused it. Gives whether the row moved. An
+// unknown id changes nothing.
 bool moveRow(sql::Connection& c, qint64 id, Event event, const std::optional<QString>& error = std::nullopt) {
     std::optional<QString> name;
     c.forEachRow(QStringLiteral("SELECT \"status\" FROM \"sync_queue\" WHERE \"id\" = ?"), {id},
@@ -174,10 +177,13 @@ bool moveRow(sql::Connection& c, qint64 id, Event event, const std::optional<QSt
         return true;
     }
     // Sent again without an answer, a waiting row counts one try more.
-    if (*to == *from && !(event == Event::unanswered && *from == RowState::failed))
+    const bool waitsAgain = (event == Event::unanswered || event == Event::notTaken) && *from == RowState::failed;
+    if (*to == *from && !waitsAgain)
         return false;
     SyncQueueTableCompanion change;
     change.status = SyncQueueDao::stateName(*to);
+    if (event == Event::notTaken)
+        change.lastError = error;
     if (event == Event::unanswered || event == Event::refused || event == Event::refusedTold) {
         change.lastError = error;
         change.retryCount =
@@ -289,7 +295,8 @@ bool applyMark(sql::Connection& c, const SyncQueueDao::RowMark& m) {
     case SyncQueueDao::Mark::failed:
     case SyncQueueDao::Mark::conflict: {
         const bool refused = m.refused || m.mark == SyncQueueDao::Mark::conflict;
-        const bool moved = moveRow(c, m.id, refused ? Event::refused : Event::unanswered, m.error);
+        const Event event = refused ? Event::refused : m.notTaken ? Event::notTaken : Event::unanswered;
+        const bool moved = moveRow(c, m.id, event, m.error);
         if (refused && moved) {
             refuseFollowUps(c, m.id);
             passBeforeOn(c, m.id);

@@ -142,7 +142,8 @@ public:
     QCoro::Task<void> refuseHeld(std::shared_ptr<Hold> hold, QString refusal);
     QCoro::Task<void> forgetHeld(std::shared_ptr<Hold> hold);
     // The held rows' request went without an answer: counted as a send (retry_count + 1), since
-    // the service may hold the change; the rows then wait for a run as they are.
+    // the service may hold the change; the rows then wait for a run as they are. (An answer saying
+    // the service did not take it counts nothing: see notTaken.)
     QCoro::Task<void> noteSentUnanswered(std::shared_ptr<Hold> hold);
     // Records what the store held before each row's change (the JSON text of the record's fields).
     QCoro::Task<void> keepBefore(std::vector<std::pair<qint64, QString>> before);
@@ -326,7 +327,9 @@ public:
     // Deletes the row: the web service applied it.
     QCoro::Task<void> markDone(qint64 id);
     // retry_count + 1, last_error = error; the row waits again ("failed"), or, `refused` (the
-    // service's answer refused it), is refused. An unknown id changes nothing.
+    // service's answer refused it), is refused. An unknown id changes nothing. retry_count counts
+    // the sends the service may hold, and a refusal: a send answered as not taken (a whole
+    // request refused, 503) only waits again (RowMark::notTaken).
     QCoro::Task<void> markFailed(qint64 id, std::optional<QString> error, bool refused = false);
     // Refused as a conflict: retry_count + 1, last_error = error.
     QCoro::Task<void> markConflict(qint64 id, std::optional<QString> error);
@@ -337,6 +340,7 @@ public:
         Mark mark = Mark::failed;
         std::optional<QString> error{}; // for failed and conflict
         bool refused = false;           // for failed: the service's own refusal
+        bool notTaken = false;          // for failed: the answer says the service did not take it
     };
     // Applies every mark in one transaction, in list order; an error rolls them all back. A row
     // done is settled (`settle`); gives the rows done that took refused changes with them.
