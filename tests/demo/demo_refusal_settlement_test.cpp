@@ -682,6 +682,17 @@ TEST_F(RefusalSettlement, AResentCreationRefusedUnreadStaysUntilTheServiceIsRead
                                      [&id](const Paiement& p) { return p.id == id; });
     ASSERT_NE(valide, paiements.value().end());
     EXPECT_EQ(valide->statut, StatutPaiement::valide) << "as the service holds it";
+
+    // The cashier's list names it by the number the journal now shows, with the one the receipt
+    // was printed with.
+    ASSERT_NE(valide->numeroRecu, pris.value().value.numeroRecu);
+    signInAs("caissier@korvane.test");
+    const auto refus = run(engine->refusalsToShow());
+    ASSERT_EQ(refus.size(), 1u);
+    EXPECT_TRUE(refus[0].record.startsWith(QStringLiteral("Paiement ") + valide->numeroRecu +
+                                           QStringLiteral(" (reçu imprimé ") + pris.value().value.numeroRecu +
+                                           QStringLiteral(") — ")))
+        << refus[0].record.toStdString();
 }
 
 // A student's place of birth refused in a run while the service answers the read of the student

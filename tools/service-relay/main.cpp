@@ -1,7 +1,8 @@
 // korvane-service-relay --upstream URL [--port N] [--mode MODE] [--control FILE]
 // A relay on 127.0.0.1 in front of the web service at URL (the demonstration service, say), for
 // walks of the client when the service is slow or out of reach. MODE: "pass", "delay 20" (every
-// answer 20 s late), "503", "blackhole", "silent-reads" (a GET gets no answer, the rest passes).
+// answer 20 s late), "503", "blackhole", "silent-reads" (a GET gets no answer, the rest passes),
+// "refuse-unread" (every change refused in the service's stead, every read answered 503).
 // With --control, the first line of FILE is read again every quarter of a second and a new mode
 // there takes effect at once (open connections drop).
 // Prints its own address, "http://127.0.0.1:<port>/", alone on the first line of standard output.
@@ -21,7 +22,7 @@ namespace {
 
 int usage(int code) {
     std::fprintf(stderr, "usage: korvane-service-relay --upstream URL [--port N] [--mode "
-                         "pass|\"delay S\"|503|blackhole|silent-reads] [--control FILE]\n");
+                         "pass|\"delay S\"|503|blackhole|silent-reads|refuse-unread] [--control FILE]\n");
     return code;
 }
 

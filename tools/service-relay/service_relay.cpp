@@ -3,6 +3,9 @@
 #include "loopback-http/request_framing.h"
 
 #include <QHostAddress>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
@@ -14,10 +17,32 @@ namespace korvane::relay {
 
 namespace {
 
-QByteArray unavailableAnswer() {
-    const QByteArray body = R"j({"message":"Service indisponible (relais)"})j";
-    return "HTTP/1.1 503 Service Unavailable\r\nContent-Type: application/json\r\nContent-Length: " +
+QByteArray answerOf(const QByteArray& statusLine, const QByteArray& body) {
+    return "HTTP/1.1 " + statusLine + "\r\nContent-Type: application/json\r\nContent-Length: " +
            QByteArray::number(body.size()) + "\r\n\r\n" + body;
+}
+
+QByteArray unavailableAnswer() {
+    return answerOf("503 Service Unavailable", R"j({"message":"Service indisponible (relais)"})j");
+}
+
+const QString kRefusal = QStringLiteral("Modification refusée par le service (relais).");
+
+// A change refused in the service's stead: a push answered change by change, any other change 422.
+QByteArray refusalAnswer(const QByteArray& path, const QByteArray& request) {
+    if (!path.startsWith("/sync/push")) {
+        QJsonObject body{{QStringLiteral("message"), kRefusal}, {QStringLiteral("code"), QStringLiteral("VALIDATION_ERROR")}};
+        return answerOf("422 Unprocessable Entity", QJsonDocument(body).toJson(QJsonDocument::Compact));
+    }
+    const qsizetype headEnd = request.indexOf("\r\n\r\n");
+    const QJsonDocument sent = QJsonDocument::fromJson(headEnd < 0 ? QByteArray() : request.mid(headEnd + 4));
+    QJsonArray results;
+    for (const QJsonValue op : sent.object().value(QStringLiteral("operations")).toArray())
+        results.append(QJsonObject{{QStringLiteral("localOpId"), op.toObject().value(QStringLiteral("localOpId"))},
+                                   {QStringLiteral("status"), QStringLiteral("error")},
+                                   {QStringLiteral("error"), kRefusal}});
+    return answerOf("200 OK", QJsonDocument(QJsonObject{{QStringLiteral("results"), results}})
+                                  .toJson(QJsonDocument::Compact));
 }
 
 } // namespace
@@ -34,6 +59,8 @@ QString modeName(RelayMode mode) {
         return QStringLiteral("blackhole");
     case RelayMode::SilentReads:
         return QStringLiteral("silent-reads");
+    case RelayMode::RefuseUnread:
+        return QStringLiteral("refuse-unread");
     }
     return {};
 }
@@ -51,6 +78,8 @@ bool parseSetting(const QString& line, RelaySetting& setting) {
         setting.mode = RelayMode::BlackHole;
     } else if (word == QLatin1String("silent-reads")) {
         setting.mode = RelayMode::SilentReads;
+    } else if (word == QLatin1String("refuse-unread")) {
+        setting.mode = RelayMode::RefuseUnread;
     } else if (word == QLatin1String("delay")) {
         setting.mode = RelayMode::Delay;
         if (words.size() > 1) {
@@ -166,6 +195,18 @@ void ServiceRelay::handle(const std::shared_ptr<Link>& link, QByteArray request)
         else
             forward(link, request);
         break;
+    case RelayMode::RefuseUnread: {
+        const QList<QByteArray> first = request.left(request.indexOf("\r\n")).split(' ');
+        const QByteArray method = first.value(0);
+        const QByteArray path = first.value(1);
+        if (path.startsWith("/auth") || path.startsWith("/health"))
+            forward(link, request);
+        else if (method == "GET" || method == "HEAD")
+            link->client->write(unavailableAnswer());
+        else
+            link->client->write(refusalAnswer(path, request));
+        break;
+    }
     }
 }
 

@@ -30,12 +30,16 @@ enum class RelayMode {
     Unavailable, // every request gets "503 Service Unavailable" from the relay itself
     BlackHole,   // every request is read and kept; nothing ever comes back
     SilentReads, // a GET is kept without an answer; every other request passes
+    // Every change is refused in the service's stead (a push change by change), every read but
+    // the sign-in's and the health check's is answered 503: a service that refuses what it is
+    // sent and whose copy cannot be read.
+    RefuseUnread,
 };
 
-// "pass", "delay", "503", "blackhole", "silent-reads".
+// "pass", "delay", "503", "blackhole", "silent-reads", "refuse-unread".
 QString modeName(RelayMode mode);
-// The mode a control line names ("pass", "delay 20" for 20 s, "503", "blackhole", "silent-reads"),
-// with its delay.
+// The mode a control line names ("pass", "delay 20" for 20 s, "503", "blackhole", "silent-reads",
+// "refuse-unread"), with its delay.
 struct RelaySetting {
     RelayMode mode = RelayMode::Pass;
     std::chrono::milliseconds delay{20'000};

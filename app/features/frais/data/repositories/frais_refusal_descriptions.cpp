@@ -22,10 +22,15 @@ QString nomClasse(sql::Connection& c, const QString& classeId) {
 } // namespace
 
 // "Validation du paiement PROV-… — Awa DIALLO — 15 000 FCFA": a status change carries none of
-// these, its before does, and so does the store while it holds the payment.
+// these, its before does, and so does the store while it holds the payment. A payment the store
+// holds under another number than the change's (the service's, given since) goes by the one the
+// journal shows, with the one its receipt was printed with.
 QString decrirePaiementRefuse(sql::Connection& c, const RefusedChange& change) {
     QString numero = changeText(change, "numeroRecu");
     QString eleveId = changeText(change, "eleveId");
+    if (const auto tenu = c.selectSingle<PaiementsTable>(sql::eq(QStringLiteral("id"), change.entityId));
+        tenu && !tenu->numeroRecu().isEmpty() && !numero.isEmpty() && tenu->numeroRecu() != numero)
+        numero = tenu->numeroRecu() + QStringLiteral(" (reçu imprimé ") + numero + QLatin1Char(')');
     const auto montantPorte = [](const nlohmann::ordered_json& champs) -> std::optional<qint64> {
         if (!champs.is_object() || !champs.contains("montantTotal"))
             return std::nullopt;
