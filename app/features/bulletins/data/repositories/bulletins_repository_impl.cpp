@@ -513,7 +513,7 @@ RecordSettlement matiereSettlement(std::shared_ptr<BulletinsRemoteDataSource> re
         [local](QString id, std::optional<Matiere> m, nlohmann::ordered_json refuse, SyncQueueDao::KeepLocal g) {
             return local->retablirMatiere(std::move(id), std::move(m), std::move(refuse), std::move(g));
         },
-        QStringLiteral("Matière non relue après un refus : remise comme elle était avant")));
+        QStringLiteral("Matière non relue après un refus")));
 }
 
 RecordSettlement periodeSettlement(std::shared_ptr<BulletinsRemoteDataSource> remote,
@@ -527,7 +527,7 @@ RecordSettlement periodeSettlement(std::shared_ptr<BulletinsRemoteDataSource> re
                 SyncQueueDao::KeepLocal g) {
             return local->retablirPeriode(std::move(id), std::move(p), std::move(refuse), std::move(g));
         },
-        QStringLiteral("Période non relue après un refus : remise comme elle était avant")));
+        QStringLiteral("Période non relue après un refus")));
 }
 
 RecordSettlement noteSettlement(std::shared_ptr<BulletinsRemoteDataSource> remote,

@@ -233,7 +233,7 @@ PutBackHooks<ClasseDto> classesRemises(std::shared_ptr<ClasseRemoteDataSource> r
     };
     hooks.context = [](const RefusedChange& change) {
         return QStringLiteral("Classe ") + change.entityId +
-               QStringLiteral(" non relue après un refus : elle reprend son état d'avant");
+               QStringLiteral(" non relue après un refus");
     };
     return hooks;
 }

@@ -164,7 +164,7 @@ PutBackHooks<EleveDto> elevesRemis(std::shared_ptr<EleveRemoteDataSource> remote
     };
     hooks.context = [](const RefusedChange& change) {
         return QStringLiteral("Élève ") + change.entityId +
-               QStringLiteral(" non relu après un refus : il reprend son état d'avant");
+               QStringLiteral(" non relu après un refus");
     };
     return hooks;
 }

@@ -352,7 +352,7 @@ PutBackHooks<PaiementDto> paiementsRemis(std::shared_ptr<FraisRemoteDataSource> 
     };
     hooks.context = [](const RefusedChange& change) {
         return QStringLiteral("Paiement ") + change.entityId +
-               QStringLiteral(" non relu après un refus : il reprend son état d'avant");
+               QStringLiteral(" non relu après un refus");
     };
     return hooks;
 }
@@ -386,7 +386,7 @@ PutBackHooks<GrilleTarifaireDto> grillesRemises(std::shared_ptr<FraisRemoteDataS
     };
     hooks.context = [](const RefusedChange& change) {
         return QStringLiteral("Grille ") + change.entityId +
-               QStringLiteral(" non relue après un refus : elle reprend son état d'avant");
+               QStringLiteral(" non relue après un refus");
     };
     return hooks;
 }
