@@ -38,7 +38,8 @@ public:
     // does a refusal once put back and seen by its author:
     //
     //   pending ──take──▶ syncing ──taken──▶ (gone)
-    //      │                 │ no answer, run cut short
+    //      │                 │ no answer, run cut short (a send the service may hold);
+    //      │                 │ answered as not taken (4xx for the whole request, 503)
     //      │                 ▼
     //      │              failed ──take──▶ syncing
     //      └────────┬────────┘
