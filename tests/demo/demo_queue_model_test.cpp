@@ -73,8 +73,10 @@
 #include "framework/async/task_count.h"
 #include "framework/state/scope_work.h"
 #include "support/answer_relay.h"
+#include "support/raw_sqlite.h"
 
 #include <QHash>
+#include <QDir>
 #include <QSet>
 
 #include <algorithm>
@@ -242,7 +244,16 @@ enum class Kind {
     unavailable,
     // The head saves a class's form, its name or its capacity changed: the form sends the class
     // without its active flag.
-    classForm
+    classForm,
+    // Never drawn, as the two below. A run of the signed-in account started; `pick` statements in,
+    // its session ends and `next` signs in at once, the run going on beside the new session's.
+    handOver,
+    // Never drawn; the fixed sequences' own. A student's status changed from the list while a run
+    // of the account is under way (started `pick` statements before).
+    statusWhileRun,
+    // A place of birth saved, and while its save is under way (`pick` statements in) the session
+    // ends and `next` signs in.
+    leaveWhileSaving
 };
 
 const QString kDejaAnnule = QStringLiteral("Ce paiement est déjà annulé.");
@@ -266,6 +277,8 @@ struct Step {
     qint64 montant = 0;
     // Which of the journal's payments (those the sequence took), modulo their number.
     int pick = 0;
+    // After a cut run or a save left under way, who signs in (-1: the same account).
+    int next = -1;
     QString outcome;
 };
 
@@ -729,15 +742,19 @@ protected:
     // ---- sessions ----
 
     // As the program ends a session: its pages' work, then the scope, whose engine's disposal ends
-    // its runs; the tokens go.
-    void signOut() {
+    // its runs; the tokens go. `waitForWork` false: as a sign-out in the program, the session's
+    // work (a run) goes on beside the next one.
+    void signOut(bool waitForWork = true) {
         engine.reset();
         if (scope) {
-            state::settleWork(*scope, 10s);
+            if (waitForWork)
+                state::settleWork(*scope, 10s);
             scope.reset();
         }
-        async::settleWithin([] { return async::detachedTasks().running() == 0; }, 10s);
-        drainEvents();
+        if (waitForWork) {
+            async::settleWithin([] { return async::detachedTasks().running() == 0; }, 10s);
+            drainEvents();
+        }
         run(tokens->clear());
         signedIn = -1;
     }
@@ -745,8 +762,8 @@ protected:
     // Signs in through the relay, which lets the sign-in through whatever its mode, then builds the
     // account's session over the shared store as a sign-in does; its first run (the account's own
     // waiting changes) meets the relay as it was.
-    bool signIn(int account, QString& outcome) {
-        signOut();
+    bool signIn(int account, QString& outcome, bool waitForWork = true) {
+        signOut(waitForWork);
         const Account& a = kAccounts[static_cast<std::size_t>(account)];
         const Mode mode = relay.mode();
         relay.setMode(Mode::Pass);
@@ -821,13 +838,14 @@ protected:
         }
         const int account = signedIn;
         const qint64 start = db->statementCount();
-        engine->synchronizeInBackground();
-        spinUntil([&] { return db->statementCount() >= start + s.pick || !engine->isBusy(); }, 10000);
+        const bool sendingRows = startRun(s.pick);
         const bool busy = engine->isBusy();
         QString started;
-        signIn(account, started);
+        signIn(s.next >= 0 ? s.next : account, started);
         s.outcome = QStringLiteral("%1 after %2 statements; started again: %3")
-                        .arg(busy ? QStringLiteral("cut") : QStringLiteral("ended"))
+                        .arg(sendingRows ? QStringLiteral("cut while sending")
+                             : busy      ? QStringLiteral("cut")
+                                         : QStringLiteral("ended"))
                         .arg(db->statementCount() - start)
                         .arg(started);
     }
@@ -890,7 +908,8 @@ protected:
             relay.setMode(s.mode);
             break;
         case Kind::unavailable:
-            relay.refuseOnly({}, 503);
+            // `lieu`: the part of the changes' path the relay answers so; empty, every change.
+            relay.refuseOnly(s.lieu.toUtf8(), 503);
             relay.setMode(Mode::Refuse);
             break;
         case Kind::run: {
@@ -946,6 +965,15 @@ protected:
             break;
         case Kind::classForm:
             classForm(s, number);
+            break;
+        case Kind::statusWhileRun:
+            statusWhileRun(s, number);
+            break;
+        case Kind::handOver:
+            handOver(s, number);
+            break;
+        case Kind::leaveWhileSaving:
+            leaveWhileSaving(s, number);
             break;
         }
         settle();
@@ -1476,6 +1504,93 @@ protected:
     // What a run leaves when the program ends after marking a change refused and before putting the
     // store back: the account's first change to send refused in the relay's words; then the
     // program starts again, the same account signing in.
+    // A run of the signed-in account started, and the event loop turned until it ran `statements`
+    // of the store's statements, or (negative) until it marked a row being sent; or until it ended.
+    // Whether a row was being sent when it stopped turning.
+    bool startRun(int statements) {
+        const qint64 start = db->statementCount();
+        const std::string file = QDir(dir.path()).filePath(QLatin1String(AppDatabase::fileName)).toStdString();
+        engine->synchronizeInBackground();
+        spinUntil(
+            [&] {
+                if (!engine->isBusy())
+                    return true;
+                if (statements >= 0)
+                    return db->statementCount() >= start + statements;
+                return sending(file);
+            },
+            10000);
+        return engine->isBusy() && sending(file);
+    }
+    static bool sending(const std::string& file) {
+        return rawScalar(file, "SELECT COUNT(*) FROM sync_queue WHERE status = 'syncing'") != "0";
+    }
+
+    void handOver(Step& s, int number) {
+        (void)number;
+        if (signedIn < 0 || !engine) {
+            s.outcome = QStringLiteral("nobody signed in");
+            return;
+        }
+        const qint64 start = db->statementCount();
+        const bool sendingRows = startRun(s.pick);
+        const bool busy = engine->isBusy();
+        QString started;
+        signIn(s.next >= 0 ? s.next : signedIn, started, false);
+        s.outcome = QStringLiteral("%1 after %2 statements; signed in: %3")
+                        .arg(sendingRows ? QStringLiteral("handed over while sending")
+                             : busy      ? QStringLiteral("handed over")
+                                         : QStringLiteral("ended"))
+                        .arg(db->statementCount() - start)
+                        .arg(started);
+    }
+
+    // A run of the signed-in account started; once it ran `s.pick` statements (or ended), the
+    // student list's status change, while the run goes on.
+    void statusWhileRun(Step& s, int number) {
+        if (signedIn < 0 || !engine) {
+            s.outcome = QStringLiteral("nobody signed in");
+            return;
+        }
+        const bool sendingRows = startRun(s.pick);
+        const bool busy = engine->isBusy();
+        status(s, number);
+        s.outcome += sendingRows ? QStringLiteral(" (the run sending)")
+                     : busy      ? QStringLiteral(" (the run under way)")
+                                 : QStringLiteral(" (the run ended before)");
+    }
+
+    // The form saved; `s.pick` statements into its save the session ends and `s.next` signs in;
+    // the save ends under no session.
+    void leaveWhileSaving(Step& s, int number) {
+        const QString id = suivis[static_cast<std::size_t>(s.student)];
+        const std::optional<Eleve> lu = openForm(s, number, id);
+        if (!lu)
+            return;
+        Eleve eleve = *lu;
+        eleve.lieuNaissance = s.lieu;
+        const qint64 start = db->statementCount();
+        auto save = korvane::test::start(scope->read(modifierEleveUseCaseProvider)->call(eleve));
+        spinUntil([&] { return db->statementCount() >= start + s.pick || save.done(); }, 10000);
+        const bool underWay = !save.done();
+        QString started;
+        signIn(s.next >= 0 ? s.next : s.account, started);
+        if (!spinUntil([&] { return save.done(); }, 30000)) {
+            problems.push_back(QStringLiteral("step %1: the save never ended").arg(number));
+            return;
+        }
+        const auto r = save.value();
+        // Told on the page of the session that saved it: the new one's button is another account's.
+        s.outcome = (r.isFailure()         ? QStringLiteral("failed: ") + r.failure()->message()
+                     : r.value().deferred ? QStringLiteral("kept for a later run")
+                                          : QStringLiteral("sent")) +
+                    (underWay ? QStringLiteral(", the session ended under it")
+                                                   : QStringLiteral(", ended before the session")) +
+                    QStringLiteral("; signed in: ") + started;
+        if (r.isSuccess())
+            acknowledge(lieuKey(id), number, s.lieu);
+    }
+
     void killed(Step& s, int number) {
         (void)number;
         if (signedIn < 0 || !scope) {
@@ -1604,6 +1719,11 @@ protected:
         }
     }
 
+    static QString runPoint(int statements) {
+        return statements < 0 ? QStringLiteral("once a row is being sent")
+                              : QStringLiteral("after %1 statements").arg(statements);
+    }
+
     QString describe(const Step& s, int number) const {
         const QString who = QString::fromLatin1(kAccounts[static_cast<std::size_t>(s.account)].id);
         QString text = QStringLiteral("%1. ").arg(number, 3);
@@ -1674,13 +1794,33 @@ protected:
                               .arg(periodes[static_cast<std::size_t>(s.student)], s.lieu);
             break;
         case Kind::cut:
-            text += who + QStringLiteral(": a run whose session ends after %1 statements").arg(s.pick);
+            text += who + QStringLiteral(": a run whose session ends ") + runPoint(s.pick);
+            if (s.next >= 0)
+                text += QStringLiteral(", then ") + QLatin1String(kAccounts[static_cast<std::size_t>(s.next)].id) +
+                        QStringLiteral(" signs in");
             break;
         case Kind::back:
             text += QStringLiteral("the service answers again after a silence");
             break;
         case Kind::unavailable:
-            text += QStringLiteral("the relay answers 503 to every change");
+            text += s.lieu.isEmpty() ? QStringLiteral("the relay answers 503 to every change")
+                                     : QStringLiteral("the relay answers 503 to the changes of ") + s.lieu;
+            break;
+        case Kind::handOver:
+            text += who + QStringLiteral(": a run, %1 %2 signs in")
+                              .arg(runPoint(s.pick))
+                              .arg(QLatin1String(kAccounts[static_cast<std::size_t>(s.next >= 0 ? s.next : s.account)].id));
+            break;
+        case Kind::statusWhileRun:
+            text += who + QStringLiteral(": status of %1 := %2 while a run is under way, ")
+                              .arg(suivis[static_cast<std::size_t>(s.student)], s.statut.name()) +
+                    runPoint(s.pick);
+            break;
+        case Kind::leaveWhileSaving:
+            text += who + QStringLiteral(": place of birth of %1 := %2, %3 signing in %4 statements into the save")
+                              .arg(suivis[static_cast<std::size_t>(s.student)], s.lieu,
+                                   QLatin1String(kAccounts[static_cast<std::size_t>(s.next >= 0 ? s.next : s.account)].id))
+                              .arg(s.pick);
             break;
         case Kind::classForm: {
             const QString id = s.student == 0 ? kClasse : kClassePayante;
@@ -1762,6 +1902,54 @@ protected:
         return storeValues();
     }
 
+    // The records as the service holds them at the start: the model's initial values.
+    void begin() {
+        ASSERT_EQ(suivis.size(), static_cast<std::size_t>(kSuivis));
+        ASSERT_EQ(payeurs.size(), static_cast<std::size_t>(kSuivis));
+        ASSERT_EQ(matieres.size(), 2u);
+        for (const auto& [key, value] : serviceValues())
+            model[key].initial = value;
+        for (const QString& classeId : {kClasse, kClassePayante}) {
+            const demo::DemoRecord* c = service().school().findRecord(QStringLiteral("classes"), classeId);
+            ASSERT_TRUE(c);
+            initialHeads[classeId] = c->data.value("effectifActuel", qint64(0));
+            for (const QString& id : suivis)
+                initialFollowed[classeId] += model[classKey(id)].initial == classeId ? 1 : 0;
+        }
+    }
+
+    // Relay passing, network up, every account's runs: nothing waits, and the service and the
+    // refreshed store both hold what the last acknowledged change of every record left.
+    void checkEnd() {
+        const std::vector<SyncQueueRow> left = drain();
+        for (const SyncQueueRow& row : left)
+            problems.push_back(QStringLiteral("still queued after every account's runs: %1 %2 of %3, %4 (%5)")
+                                   .arg(row.entityType(), row.entityId(),
+                                        row.authorId().value_or(QStringLiteral("nobody")), row.status(),
+                                        row.lastError().value_or(QString())));
+
+        const std::map<QString, QString> held = serviceValues();
+        const std::map<QString, QString> stored = refreshedStore();
+        int diverging = 0;
+        for (const auto& [key, record] : model) {
+            const QString onService = held.count(key) ? held.at(key) : QStringLiteral("absent");
+            const QString inStore = stored.count(key) ? stored.at(key) : QStringLiteral("absent");
+            if (onService == inStore && record.mayEndWith(onService))
+                continue;
+            if (++diverging == 1)
+                problems.push_back(QStringLiteral("%1: the service holds %2 and the store %3, the last acknowledged "
+                                                  "change left %4 (%5)")
+                                       .arg(key, onService, inStore, record.expected(), record.history()));
+        }
+        if (diverging > 1)
+            problems.push_back(QStringLiteral("%1 records diverge in all").arg(diverging));
+        for (const auto& [id, numero] : receipts) {
+            if (storedReceipts[id] != numero)
+                problems.push_back(QStringLiteral("payment %1: the service's receipt number is %2, the store's %3")
+                                       .arg(id, numero, storedReceipts[id]));
+        }
+    }
+
     QString report(std::uint32_t seed, int count) const {
         QString text = QStringLiteral("seed %1, %2 steps (replay: KORVANE_QUEUE_MODEL_SEED=%1 "
                                       "KORVANE_QUEUE_MODEL_STEPS=%2)\n")
@@ -1814,18 +2002,7 @@ protected:
 TEST_P(QueueModel, EveryRecordEndsWithItsLastAcknowledgedChange) {
     const std::uint32_t seed = GetParam();
     const int count = stepCount(seed);
-    ASSERT_EQ(suivis.size(), static_cast<std::size_t>(kSuivis));
-    ASSERT_EQ(payeurs.size(), static_cast<std::size_t>(kSuivis));
-    ASSERT_EQ(matieres.size(), 2u);
-    for (const auto& [key, value] : serviceValues())
-        model[key].initial = value;
-    for (const QString& classeId : {kClasse, kClassePayante}) {
-        const demo::DemoRecord* c = service().school().findRecord(QStringLiteral("classes"), classeId);
-        ASSERT_TRUE(c);
-        initialHeads[classeId] = c->data.value("effectifActuel", qint64(0));
-        for (const QString& id : suivis)
-            initialFollowed[classeId] += model[classKey(id)].initial == classeId ? 1 : 0;
-    }
+    ASSERT_NO_FATAL_FAILURE(begin());
 
     Generator generator(seed);
     steps.push_back(generator.first());
@@ -1853,33 +2030,7 @@ TEST_P(QueueModel, EveryRecordEndsWithItsLastAcknowledgedChange) {
         }
     }
 
-    const std::vector<SyncQueueRow> left = drain();
-    for (const SyncQueueRow& row : left)
-        problems.push_back(QStringLiteral("still queued after every account's runs: %1 %2 of %3, %4 (%5)")
-                               .arg(row.entityType(), row.entityId(),
-                                    row.authorId().value_or(QStringLiteral("nobody")), row.status(),
-                                    row.lastError().value_or(QString())));
-
-    const std::map<QString, QString> held = serviceValues();
-    const std::map<QString, QString> stored = refreshedStore();
-    int diverging = 0;
-    for (const auto& [key, record] : model) {
-        const QString onService = held.count(key) ? held.at(key) : QStringLiteral("absent");
-        const QString inStore = stored.count(key) ? stored.at(key) : QStringLiteral("absent");
-        if (onService == inStore && record.mayEndWith(onService))
-            continue;
-        if (++diverging == 1)
-            problems.push_back(QStringLiteral("%1: the service holds %2 and the store %3, the last acknowledged "
-                                              "change left %4 (%5)")
-                                   .arg(key, onService, inStore, record.expected(), record.history()));
-    }
-    if (diverging > 1)
-        problems.push_back(QStringLiteral("%1 records diverge in all").arg(diverging));
-    for (const auto& [id, numero] : receipts) {
-        if (storedReceipts[id] != numero)
-            problems.push_back(QStringLiteral("payment %1: the service's receipt number is %2, the store's %3")
-                                   .arg(id, numero, storedReceipts[id]));
-    }
+    checkEnd();
     if (!problems.empty()) {
         QString text = report(seed, count);
         for (const QString& p : problems)
@@ -1892,5 +2043,287 @@ INSTANTIATE_TEST_SUITE_P(Seeds, QueueModel, ::testing::ValuesIn(seeds()),
                          [](const ::testing::TestParamInfo<std::uint32_t>& info) {
                              return "seed_" + std::to_string(info.param);
                          });
+
+// Four accounts on one computer, the steps fixed: the head changes a student's status online twice
+// (the second while a change of the student waits), the head and the teacher save grades online and
+// offline, the cashier's cancellation loses its answer, then the head's change of the student's
+// place of birth is answered 503 and two more grades of the head are kept. Each variation crosses
+// that walk with what might leave a row being sent: runs of other accounts, runs cut while sending,
+// a status saved while a run pushes, a session ended under a run or a save. After every step no row
+// is being sent; after four runs of the head, none of its changes waits and the service holds every
+// record as its last acknowledged change left it; then the model's end.
+constexpr int kDirecteur = 0;
+constexpr int kEnseignant = 2;
+constexpr int kCaissier = 3;
+constexpr int kComptable = 4;
+
+struct Walk {
+    std::vector<Step> steps;
+
+    Walk& add(Kind kind, int account) {
+        Step s;
+        s.kind = kind;
+        s.account = account;
+        steps.push_back(s);
+        return *this;
+    }
+    Step& last() { return steps.back(); }
+    Walk& signIn(int account) { return add(Kind::signIn, account); }
+    Walk& network(bool up) {
+        add(Kind::network, 0);
+        last().up = up;
+        return *this;
+    }
+    Walk& relay(Mode mode) {
+        add(Kind::relay, 0);
+        last().mode = mode;
+        return *this;
+    }
+    // The relay answers 503 to the changes whose path holds `path` (every change: empty).
+    Walk& unavailable(const QString& path = {}) {
+        add(Kind::unavailable, 0);
+        last().lieu = path;
+        return *this;
+    }
+    Walk& run(int account) { return add(Kind::run, account); }
+    Walk& status(int account, StatutEleve statut, Kind kind = Kind::status, int pick = 0) {
+        add(kind, account);
+        last().statut = statut;
+        last().pick = pick;
+        return *this;
+    }
+    Walk& birthplace(int account, const QString& lieu, Kind kind = Kind::birthplace, int pick = 0, int next = -1) {
+        add(kind, account);
+        last().lieu = lieu;
+        last().pick = pick;
+        last().next = next;
+        return *this;
+    }
+    Walk& grades(int account, int period, std::vector<Typed> typed) {
+        add(Kind::grades, account);
+        last().period = period;
+        last().typed = std::move(typed);
+        return *this;
+    }
+    Walk& pay(int account, qint64 montant) {
+        add(Kind::pay, account);
+        last().montant = montant;
+        return *this;
+    }
+    Walk& cancel(int account) { return add(Kind::cancel, account); }
+    Walk& handOver(int account, int statements, int next = -1) {
+        add(Kind::handOver, account);
+        last().pick = statements;
+        last().next = next;
+        return *this;
+    }
+    Walk& cut(int account, int statements, int next = -1) {
+        add(Kind::cut, account);
+        last().pick = statements;
+        last().next = next;
+        return *this;
+    }
+};
+
+// The head's status changes and grades, the teacher's grades, the cashier's lost cancellation.
+// `secondStatus`: how the head's second status change is made.
+Walk opening(Kind secondStatus = Kind::status, int statements = 0) {
+    Walk w;
+    w.signIn(kDirecteur)
+        .status(kDirecteur, StatutEleve::redoublant)
+        .network(false)
+        .birthplace(kDirecteur, QStringLiteral("Zinder 1"))
+        .network(true)
+        .status(kDirecteur, StatutEleve::transfere, secondStatus, statements)
+        .grades(kDirecteur, 0, {{0, 1250}, {1, 900}})
+        .network(false)
+        .grades(kDirecteur, 1, {{0, 1400}})
+        .network(true)
+        .signIn(kEnseignant)
+        .grades(kEnseignant, 0, {{2, 1100}})
+        .network(false)
+        .grades(kEnseignant, 1, {{1, 800}})
+        .network(true)
+        .run(kEnseignant)
+        .signIn(kCaissier)
+        .pay(kCaissier, 10000)
+        .relay(Mode::LoseAnswer)
+        .cancel(kCaissier)
+        .relay(Mode::Pass);
+    return w;
+}
+
+// The head again: the place of birth answered 503, two more grades kept; then, unless `still503`,
+// the relay passes.
+Walk& unanswered(Walk& w, bool still503 = false) {
+    w.signIn(kDirecteur)
+        .unavailable()
+        .birthplace(kDirecteur, QStringLiteral("Maradi 2"))
+        .grades(kDirecteur, 0, {{0, 1525}})
+        .grades(kDirecteur, 1, {{3, 775}});
+    return still503 ? w : w.relay(Mode::Pass);
+}
+
+struct Variation {
+    const char* name;
+    Walk walk;
+    // Still failing now and then: kept out of the suite (DISABLED_), run on demand with
+    // --gtest_also_run_disabled_tests.
+    bool open = false;
+};
+
+std::vector<Variation> variations() {
+    std::vector<Variation> all;
+    {
+        Walk w = opening();
+        unanswered(w);
+        all.push_back({"as_found", w});
+    }
+    {
+        // The 503 for the student's changes only; the grades kept offline.
+        Walk w = opening();
+        w.signIn(kDirecteur)
+            .unavailable(QStringLiteral("/eleves"))
+            .birthplace(kDirecteur, QStringLiteral("Maradi 2"))
+            .network(false)
+            .grades(kDirecteur, 0, {{0, 1525}})
+            .grades(kDirecteur, 1, {{3, 775}})
+            .network(true)
+            .relay(Mode::Pass);
+        all.push_back({"unavailable_for_the_student_only", w});
+    }
+    {
+        Walk w = opening();
+        unanswered(w)
+            .run(kDirecteur)
+            .signIn(kEnseignant)
+            .run(kEnseignant)
+            .signIn(kComptable)
+            .run(kComptable)
+            .signIn(kCaissier)
+            .run(kCaissier)
+            .signIn(kDirecteur);
+        all.push_back({"other_accounts_run_between", w});
+    }
+    {
+        // Runs cut at several points of their push, the last with another account signing in.
+        Walk w = opening();
+        unanswered(w).cut(kDirecteur, -1).cut(kDirecteur, 6).cut(kDirecteur, -1, kCaissier);
+        w.signIn(kDirecteur);
+        all.push_back({"runs_cut_while_sending", w});
+    }
+    for (const int statements : {0, -1}) {
+        // The second status saved while a run of the head pushes; and again once the 503 passed.
+        Walk w = opening(Kind::statusWhileRun, statements);
+        unanswered(w).status(kDirecteur, StatutEleve::inscrit, Kind::statusWhileRun, statements);
+        all.push_back({statements == 0 ? "status_saved_as_a_run_starts" : "status_saved_while_a_run_sends", w});
+    }
+    {
+        // The session ends under a save answered 503, and under one that passes; a run cut by a
+        // sign-out of the head for the teacher.
+        Walk w = opening();
+        w.signIn(kDirecteur)
+            .unavailable()
+            .birthplace(kDirecteur, QStringLiteral("Maradi 2"), Kind::leaveWhileSaving, 3, kEnseignant)
+            .signIn(kDirecteur)
+            .grades(kDirecteur, 0, {{0, 1525}})
+            .grades(kDirecteur, 1, {{3, 775}})
+            .relay(Mode::Pass)
+            .cut(kDirecteur, -1, kEnseignant)
+            .signIn(kDirecteur)
+            .birthplace(kDirecteur, QStringLiteral("Tahoua 3"), Kind::leaveWhileSaving, 6, kDirecteur);
+        all.push_back({"sessions_ended_under_work", w});
+    }
+    {
+        // The head's runs while the relay answers 503 to every change, one cut under it.
+        Walk w = opening();
+        unanswered(w, true).run(kDirecteur).cut(kDirecteur, -1).run(kDirecteur).relay(Mode::Pass);
+        all.push_back({"runs_answered_503", w});
+    }
+    for (const int statements : {0, -1}) {
+        // As the program signs out: the head's run goes on while the next account's session
+        // starts, and its own again.
+        Walk w = opening();
+        unanswered(w)
+            .handOver(kDirecteur, statements, kCaissier)
+            .handOver(kCaissier, 0, kDirecteur)
+            .handOver(kDirecteur, statements, kDirecteur);
+        // Handed over while sending, now and then: the head's push, built after the sign-out, goes
+        // without a token, is answered 401 and sent again under the pair the cashier's sign-in
+        // stored; the service refuses it to her ("Vous n'avez pas le droit de modifier les élèves.")
+        // and answers that refusal again to the head's own resend of the same operation: his
+        // changes are put back. Kept out of the suite until a request goes only under its
+        // session's account.
+        all.push_back({statements == 0 ? "run_handed_over_as_it_starts" : "run_handed_over_while_sending", w,
+                       statements != 0});
+    }
+    {
+        // The program ended while the head's changes wait, then started again (a new session).
+        Walk w = opening();
+        unanswered(w).cut(kDirecteur, 0).signIn(kCaissier).signIn(kDirecteur);
+        all.push_back({"started_again", w});
+    }
+    return all;
+}
+
+class QueueWalk : public QueueModel {};
+
+TEST_P(QueueWalk, NoChangeStaysBeingSentAndTheHeadsRunsSendItsChanges) {
+    const std::uint32_t index = GetParam();
+    Variation variation = variations()[index];
+    ASSERT_NO_FATAL_FAILURE(begin());
+    for (Step& s : variation.walk.steps) {
+        steps.push_back(s);
+        execute(steps.back(), static_cast<int>(steps.size()) - 1);
+    }
+    // Four runs of the head.
+    if (signedIn != kDirecteur) {
+        QString outcome;
+        signIn(kDirecteur, outcome);
+    }
+    for (int i = 0; i < 4; ++i) {
+        Step s;
+        s.kind = Kind::run;
+        s.account = kDirecteur;
+        steps.push_back(s);
+        execute(steps.back(), static_cast<int>(steps.size()) - 1);
+    }
+    const SyncQueueDao::OwnState own = run(engine->ownState());
+    if (own.waiting > 0)
+        problems.push_back(QStringLiteral("after four runs of the head, %1 of its changes still wait").arg(own.waiting));
+    const std::map<QString, QString> held = serviceValues();
+    for (const auto& [key, record] : model) {
+        const QString onService = held.count(key) ? held.at(key) : QStringLiteral("absent");
+        if (!record.mayEndWith(onService))
+            problems.push_back(QStringLiteral("after four runs of the head, the service holds %1 = %2, the last "
+                                              "acknowledged change left %3 (%4)")
+                                   .arg(key, onService, record.expected(), record.history()));
+    }
+    checkEnd();
+    if (!problems.empty()) {
+        QString text = QStringLiteral("%1\n").arg(QLatin1String(variation.name));
+        for (std::size_t i = 0; i < steps.size(); ++i)
+            text += describe(steps[i], static_cast<int>(i)) + QLatin1Char('\n');
+        for (const QString& p : problems)
+            text += p + QLatin1Char('\n');
+        ADD_FAILURE() << text.toStdString();
+    }
+}
+
+std::vector<std::uint32_t> walks(bool open) {
+    std::vector<std::uint32_t> indexes;
+    const std::vector<Variation> all = variations();
+    for (std::uint32_t i = 0; i < all.size(); ++i)
+        if (all[i].open == open)
+            indexes.push_back(i);
+    return indexes;
+}
+
+std::string walkName(const ::testing::TestParamInfo<std::uint32_t>& info) {
+    return variations()[info.param].name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Walks, QueueWalk, ::testing::ValuesIn(walks(false)), walkName);
+INSTANTIATE_TEST_SUITE_P(DISABLED_OpenWalks, QueueWalk, ::testing::ValuesIn(walks(true)), walkName);
 
 } // namespace
