@@ -89,6 +89,7 @@ RequestOptions HttpClient::prepare(QString method, QString path, RequestParams p
     o.headers = options_.headers;
     o.headers.merge(params.headers);
     o.body = std::move(params.body);
+    o.onBehalfOf = std::move(params.onBehalfOf);
     o.connectTimeout = options_.connectTimeout;
     o.sendTimeout = options_.sendTimeout;
     o.receiveTimeout = options_.receiveTimeout;

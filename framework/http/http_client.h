@@ -34,6 +34,7 @@ struct RequestParams {
     Query query{};
     Headers headers{};
     std::optional<nlohmann::ordered_json> body{};
+    QString onBehalfOf{}; // see RequestOptions::onBehalfOf
 };
 
 // A client with a base address, time-outs, default headers and a chain of interceptors.

@@ -34,6 +34,9 @@ struct RequestOptions {
     // Where the client's first link placed it among the requests that left (0: nowhere); never
     // sent. A retry of the same options takes a new place.
     std::uint64_t departure = 0;
+    // Whose request it is (an account's id): a link that attaches credentials sends it under that
+    // account's only. Empty: under whichever are stored.
+    QString onBehalfOf;
 
     // The full address with its query, as sent.
     QString address() const;

@@ -2167,9 +2167,6 @@ Walk& unanswered(Walk& w, bool still503 = false) {
 struct Variation {
     const char* name;
     Walk walk;
-    // Still failing now and then: kept out of the suite (DISABLED_), run on demand with
-    // --gtest_also_run_disabled_tests.
-    bool open = false;
 };
 
 std::vector<Variation> variations() {
@@ -2248,14 +2245,11 @@ std::vector<Variation> variations() {
             .handOver(kDirecteur, statements, kCaissier)
             .handOver(kCaissier, 0, kDirecteur)
             .handOver(kDirecteur, statements, kDirecteur);
-        // Handed over while sending, now and then: the head's push, built after the sign-out, goes
-        // without a token, is answered 401 and sent again under the pair the cashier's sign-in
-        // stored; the service refuses it to her ("Vous n'avez pas le droit de modifier les élèves.")
-        // and answers that refusal again to the head's own resend of the same operation: his
-        // changes are put back. Kept out of the suite until a request goes only under its
-        // session's account.
-        all.push_back({statements == 0 ? "run_handed_over_as_it_starts" : "run_handed_over_while_sending", w,
-                       statements != 0});
+        // Handed over while sending: the head's push, built after the sign-out, once went without
+        // a token, was answered 401 and sent again under the pair the cashier's sign-in stored;
+        // the service refused it to her and answered that refusal again to the head's own resend
+        // of the same operation, and his changes were put back. It waits for his next session.
+        all.push_back({statements == 0 ? "run_handed_over_as_it_starts" : "run_handed_over_while_sending", w});
     }
     {
         // The program ended while the head's changes wait, then started again (a new session).
@@ -2310,12 +2304,10 @@ TEST_P(QueueWalk, NoChangeStaysBeingSentAndTheHeadsRunsSendItsChanges) {
     }
 }
 
-std::vector<std::uint32_t> walks(bool open) {
-    std::vector<std::uint32_t> indexes;
-    const std::vector<Variation> all = variations();
-    for (std::uint32_t i = 0; i < all.size(); ++i)
-        if (all[i].open == open)
-            indexes.push_back(i);
+std::vector<std::uint32_t> walks() {
+    std::vector<std::uint32_t> indexes(variations().size());
+    for (std::uint32_t i = 0; i < indexes.size(); ++i)
+        indexes[i] = i;
     return indexes;
 }
 
@@ -2323,7 +2315,6 @@ std::string walkName(const ::testing::TestParamInfo<std::uint32_t>& info) {
     return variations()[info.param].name;
 }
 
-INSTANTIATE_TEST_SUITE_P(Walks, QueueWalk, ::testing::ValuesIn(walks(false)), walkName);
-INSTANTIATE_TEST_SUITE_P(DISABLED_OpenWalks, QueueWalk, ::testing::ValuesIn(walks(true)), walkName);
+INSTANTIATE_TEST_SUITE_P(Walks, QueueWalk, ::testing::ValuesIn(walks()), walkName);
 
 } // namespace

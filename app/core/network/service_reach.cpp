@@ -26,6 +26,10 @@ bool answered(const http::HttpError& error) {
 bool notTaken(const http::HttpError& error) {
     if (const std::optional<int> status = error.statusCode())
         return (*status >= 400 && *status < 500) || *status == 503;
+    // Turned away unsent: the service silent (ServiceReach::turnAway), or the request's account no
+    // longer signed in (AuthInterceptor::sessionOver).
+    if (error.causeAs<UnauthorizedException>())
+        return true;
     const auto* cause = error.causeAs<NetworkException>();
     return cause && cause->message() == ServiceReach::unansweredText();
 }

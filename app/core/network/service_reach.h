@@ -39,7 +39,7 @@ bool leftUnanswered(const http::HttpError& error);
 bool answered(const http::HttpError& error);
 // Whether `error` tells that the request was not taken: the service answered it with a refusal or
 // a "not now" of its own (4xx: 401, 408 and 429 too), or said it could not handle it (503); or the
-// request was never sent (ServiceReach::turnAway). Any other failure (no answer, another 5xx) may
+// request was never sent (ServiceReach::turnAway, AuthInterceptor::sessionOver). Any other failure (no answer, another 5xx) may
 // follow a request the service took.
 bool notTaken(const http::HttpError& error);
 

@@ -803,7 +803,10 @@ QCoro::Task<std::map<qint64, PushResultEntry>> SyncEngine::Core::pushChunk(std::
     for (Json& operation : operations)
         body["operations"].push_back(std::move(operation));
 
-    auto post = core->api->client().post(kPushPath, std::move(body));
+    // Under this account's token only: signed out meanwhile, its changes wait for its next session.
+    http::RequestParams params;
+    params.onBehalfOf = core->access->reader().userId.value_or(QString());
+    auto post = core->api->client().post(kPushPath, std::move(body), std::move(params));
     const http::Response answer = co_await std::move(post);
     if (!answer.hasBody())
         co_return results;
@@ -864,6 +867,7 @@ QCoro::Task<PullOutcome> SyncEngine::Core::pullChanges(std::shared_ptr<Core> cor
         params.query.emplace_back(QStringLiteral("since"), *since);
     if (core->scopeId != kGlobalScope)
         params.query.emplace_back(QStringLiteral("etablissementId"), core->scopeId);
+    params.onBehalfOf = core->access->reader().userId.value_or(QString());
 
     http::Response answer;
     PullOutcome outcome;

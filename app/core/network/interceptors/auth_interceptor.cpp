@@ -1,6 +1,7 @@
 #include "core/network/interceptors/auth_interceptor.h"
 
 #include "core/auth/jwt_utils.h"
+#include "core/errors/exceptions.h"
 #include "core/network/interceptors/service_reach_interceptor.h"
 #include "core/utils/app_logger.h"
 #include "framework/async/cancellation.h"
@@ -20,7 +21,27 @@ QString bearer(const QString& token) {
     return QStringLiteral("Bearer ") + token;
 }
 
+// Whether `token` may carry a request made for `account`: any token when it names none. Another
+// account signed in on this computer since, its pair replaced the first one's.
+bool carries(const std::optional<QString>& token, const QString& account) {
+    if (account.isEmpty())
+        return true;
+    if (!token)
+        return false;
+    const auto claims = JwtUtils::decodePayload(*token);
+    return claims && json::lenientText(*claims, "sub") == account;
+}
+
 } // namespace
+
+QString AuthInterceptor::sessionOverText() {
+    return QStringLiteral("La session de ce compte a pris fin : la requête n'est pas partie.");
+}
+
+http::HttpError AuthInterceptor::sessionOver(const http::RequestOptions& request) {
+    const http::HttpError error(http::ErrorKind::ConnectionError, request, std::nullopt, sessionOverText());
+    return error.withCause(std::make_shared<const UnauthorizedException>(sessionOverText()));
+}
 
 // One refresh that several waiters share.
 struct AuthInterceptor::InFlight {
@@ -101,6 +122,8 @@ QCoro::Task<http::RequestStep> AuthInterceptor::queuedRequest(http::RequestOptio
                       QString::fromUtf8(e.what()));
         token.reset();
     }
+    if (!carries(token, options.onBehalfOf))
+        co_return http::RequestStep::reject(sessionOver(options));
     if (token && expired) {
         if (turn <= unansweredServesUntil_) {
             // Waited behind a refresh the service left unanswered: another would wait as long.
@@ -108,6 +131,8 @@ QCoro::Task<http::RequestStep> AuthInterceptor::queuedRequest(http::RequestOptio
         } else {
             const RefreshOutcome outcome = co_await sharedRefresh();
             token = outcome.accessToken;
+            if (token && !carries(token, options.onBehalfOf))
+                co_return http::RequestStep::reject(sessionOver(options));
         }
     }
     // The service stopped answering while this request waited for its turn or its token.
@@ -128,6 +153,9 @@ QCoro::Task<http::ErrorStep> AuthInterceptor::queuedError(http::HttpError error)
     auto bare = bareClient_;
     const RefreshOutcome outcome = co_await sharedRefresh();
 
+    // Refreshed with another account's pair (signed in since): not sent again under it.
+    if (outcome.accessToken && !carries(outcome.accessToken, error.request().onBehalfOf))
+        co_return http::ErrorStep::next(std::move(error));
     if (outcome.accessToken) {
         http::RequestOptions retry = co_await withStoredRefreshToken(storage, error.request());
         retry.headers.set(authorization, bearer(*outcome.accessToken));

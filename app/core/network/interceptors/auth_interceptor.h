@@ -19,7 +19,9 @@ namespace korvane {
 // they go without a token instead of each waiting for a refresh of its own. The refreshes'
 // outcomes are told to `reach`, when given; while it finds the service silent no refresh is sent,
 // and a request that waited here meanwhile ends at once as the reach's first link ends it
-// (ServiceReach::turnAway).
+// (ServiceReach::turnAway). A request made for an account (RequestOptions::onBehalfOf) goes only
+// under a token of that account: with another's stored (signed in since) or none, it ends unsent
+// (sessionOver), and a 401 is not sent again under another account's refreshed pair.
 class AuthInterceptor : public http::QueuedInterceptor {
 public:
     AuthInterceptor(std::shared_ptr<TokenStorage> tokenStorage, std::shared_ptr<http::HttpClient> bareClient,
@@ -30,6 +32,12 @@ public:
     // The sign-out request: its "refreshToken" is the one stored when it leaves, so that a refresh
     // made on its way does not leave the new token alive on the service.
     static bool isSignOutEndpoint(const QString& path);
+
+    // The error a request made for an account ends with, unsent, once another account's pair or
+    // none is stored: a connection error whose cause (UnauthorizedException) and message say
+    // sessionOverText().
+    static http::HttpError sessionOver(const http::RequestOptions& request);
+    static QString sessionOverText();
 
     // The new access token, or nothing when there is no refresh token or the refresh failed.
     // A refresh already under way is joined rather than repeated.
