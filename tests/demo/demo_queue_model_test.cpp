@@ -28,7 +28,15 @@
 // no read answers the reads 503 or 500, or refuses them (403, 400): a change the service may hold
 // (sent before, its answer lost) whose copy it refuses to be read is then told as such, and its
 // record may end with what it set or with what the service held. After every step, no row is left
-// being sent.
+// being sent. From a sixth stream, the relay refusing the parents' changes of a push (those the
+// student's form queues behind the student's change) while the service takes the rest; from a
+// seventh, the head moving a followed student while the store holds the classes as their list
+// gives them and only the students read one by one (never the classes' rosters), and the relay
+// refusing the changes of one student while the service takes the rest. A refused parent takes
+// none of its student's later changes: what waited before a run refused in part and left the queue
+// in it was taken by the service, and whatever a step refused is listed to its author. Each class's
+// head count in the store is the service's with the moves still waiting here laid over it, and the
+// "Ajouter" list offers the students the service listed, whatever part of them the store holds.
 // A payment refused in a run takes with it the cancellation or validation made after it, whoever
 // made it; what only followed a refused change (a student's parents, instalments) goes with it,
 // told to its author as such. A creation refused while its copy could not be read stays as created
@@ -40,8 +48,9 @@
 // record going back to the service's. What a page reads on the way must show the last of them.
 // At the end, with the relay passing and the network up, every account signs in and runs until
 // nothing waits on the computer; then the service, read through its own API, and the store, once
-// refreshed, must both hold the last acknowledged value of every record. A payment cancelled on the other computer stays cancelled whatever this one
-// sends after: the service refuses its validation in its own words, which the account is told.
+// refreshed, must both hold the last acknowledged value of every record. A payment cancelled on the other
+// computer stays cancelled whatever this one sends after: the service refuses its validation in its own
+// words, which the account is told.
 //
 // The suite runs a fixed set of seeds, and the longer ones that once found a fault. Longer runs on
 // demand:
@@ -253,7 +262,14 @@ enum class Kind {
     statusWhileRun,
     // A place of birth saved, and while its save is under way (`pick` statements in) the session
     // ends and `next` signs in.
-    leaveWhileSaving
+    leaveWhileSaving,
+    // The relay refuses the parents' changes in the service's stead and lets the rest through.
+    parentsRefused,
+    // The head moves a followed student to the other class from a store that holds the classes as
+    // their list gives them and only the students read one by one.
+    assignPartial,
+    // The relay refuses the changes of one followed student and lets the rest through.
+    studentRefused
 };
 
 const QString kDejaAnnule = QStringLiteral("Ce paiement est déjà annulé.");
@@ -293,7 +309,9 @@ public:
         , breaks_(seed * 104729u + 3u)
         , reads_(seed * 31337u + 5u)
         , forms_(seed * 48271u + 29u)
-        , readRefusals_(seed * 65537u + 11u) {}
+        , readRefusals_(seed * 65537u + 11u)
+        , parents_(seed * 2654435761u + 13u)
+        , partial_(seed * 40503u + 19u) {}
 
     int below(int n) { return static_cast<int>(random_() % static_cast<std::uint32_t>(n)); }
 
@@ -404,6 +422,8 @@ private:
     std::mt19937 reads_;  // how a service that refuses answers the reads of its copies
     std::mt19937 forms_;  // the classes' forms
     std::mt19937 readRefusals_; // reads refused rather than left unanswered
+    std::mt19937 parents_;      // the parents' changes and their refusals
+    std::mt19937 partial_;      // moves from a store holding part of the classes
 
 public:
     // A step drawn after the main one, or none: the relay refusing and answering no read, a run
@@ -464,6 +484,36 @@ public:
             s.lieu = QStringLiteral("Classe %1 %2").arg(QLatin1String(kLieux[static_cast<std::size_t>(value)])).arg(number);
         else
             s.montant = 70 + 5 * value + number % 5;
+        return s;
+    }
+
+    // Now and then, the relay refusing the parents' changes only.
+    std::optional<Step> parents(int account) {
+        const int r = static_cast<int>(parents_() % 100u);
+        if (account < 0 || r >= 4)
+            return std::nullopt;
+        Step s;
+        s.account = account;
+        s.kind = Kind::parentsRefused;
+        return s;
+    }
+
+    // Now and then, the head moving a followed student from a store that holds part of the
+    // classes, or the relay refusing the changes of one followed student only.
+    std::optional<Step> partial(int account) {
+        const int r = static_cast<int>(partial_() % 100u);
+        const int student = static_cast<int>(partial_() % static_cast<std::uint32_t>(kSuivis));
+        if (account < 0)
+            return std::nullopt;
+        Step s;
+        s.account = account;
+        s.student = student;
+        if (r < 12 && account == 0)
+            s.kind = Kind::assignPartial;
+        else if (r >= 12 && r < 15)
+            s.kind = Kind::studentRefused;
+        else
+            return std::nullopt;
         return s;
     }
 
@@ -808,14 +858,67 @@ protected:
         drainEvents();
     }
 
+    struct QueuedRow {
+        qint64 id = 0;
+        QString entityType;
+        QString entityId;
+        QString operation;
+        Json payload;
+        QString status;
+        QString author;
+        bool refused = false;
+        bool pending = false;
+    };
+
     // ---- the steps ----
 
     void execute(Step& s, int number) {
         const qint64 before = lastRowId();
+        std::vector<QueuedRow> waiting = rowsAfter(0);
+        std::erase_if(waiting, [](const QueuedRow& row) { return !row.pending; });
+        const bool inPart = relay.refusesPart();
+        relay.forgetTaken();
         perform(s, number);
         noteRows(s, number, before);
         checkHeadCounts(number);
         checkNothingBeingSent(number);
+        checkSentOrTold(number, waiting, s.kind == Kind::run && inPart && relay.refusesPart());
+    }
+
+    // What waited before a step and left the queue in it was taken by the service (known when the
+    // relay refused only part of the step's run); what the step refused is listed to its author.
+    void checkSentOrTold(int number, const std::vector<QueuedRow>& waiting, bool takenKnown) {
+        std::map<qint64, QueuedRow> now;
+        for (QueuedRow& row : rowsAfter(0))
+            now.emplace(row.id, std::move(row));
+        std::map<QString, std::set<qint64>> listed;
+        for (const QueuedRow& row : waiting) {
+            const auto it = now.find(row.id);
+            if (it == now.end() || it->second.author != row.author) {
+                if (takenKnown && !relay.taken().contains("queue_" + QByteArray::number(row.id)))
+                    problems.push_back(
+                        QStringLiteral("step %1: %2 %3 of %4 (row %5) left the queue unsent and untold")
+                            .arg(number)
+                            .arg(row.entityType, row.entityId, row.author)
+                            .arg(row.id));
+                continue;
+            }
+            const QString& status = it->second.status;
+            if (status != QLatin1String("refused") && status != QLatin1String("guessed") &&
+                status != QLatin1String("put_back"))
+                continue;
+            if (!listed.count(row.author)) {
+                SyncQueueDao own(*db, row.author);
+                for (const SyncQueueDao::Refusal& r : run(own.ownRefusals()))
+                    listed[row.author].insert(r.id);
+            }
+            if (!listed[row.author].count(row.id))
+                problems.push_back(
+                    QStringLiteral("step %1: %2 %3 of %4 (row %5) refused, not listed to its author")
+                        .arg(number)
+                        .arg(row.entityType, row.entityId, row.author)
+                        .arg(row.id));
+        }
     }
 
     // Once a step's work has ended, no row is being sent: whatever ended its run, each row was
@@ -904,14 +1007,28 @@ protected:
             break;
         case Kind::relay:
             relay.refuseOnly({}, 422);
+            relay.refuseRecords({});
             relay.answerReadsWith(s.mode == Mode::RefuseUnread && s.pick ? s.pick : 503);
             relay.setMode(s.mode);
             break;
         case Kind::unavailable:
             // `lieu`: the part of the changes' path the relay answers so; empty, every change.
             relay.refuseOnly(s.lieu.toUtf8(), 503);
+            relay.refuseRecords({});
             relay.setMode(Mode::Refuse);
             break;
+        case Kind::parentsRefused:
+            relay.refuseOnly("/parents", 422);
+            relay.refuseRecords("parent");
+            relay.setMode(Mode::Refuse);
+            break;
+        case Kind::studentRefused: {
+            const QByteArray id = suivis[static_cast<std::size_t>(s.student)].toUtf8();
+            relay.refuseOnly("/eleves/" + id, 422);
+            relay.refuseRecords("eleve", id);
+            relay.setMode(Mode::Refuse);
+            break;
+        }
         case Kind::run: {
             const SyncReport report = run(engine->synchronize());
             s.outcome = QStringLiteral("pushed %1, failed %2, conflicts %3")
@@ -975,6 +1092,9 @@ protected:
         case Kind::leaveWhileSaving:
             leaveWhileSaving(s, number);
             break;
+        case Kind::assignPartial:
+            assignPartial(s, number);
+            break;
         }
         settle();
         clock.advanceMs(1000);
@@ -999,21 +1119,11 @@ protected:
 
     // ---- the queue's rows, as the steps made them ----
 
-    struct QueuedRow {
-        qint64 id = 0;
-        QString entityType;
-        QString entityId;
-        QString operation;
-        Json payload;
-        QString status;
-        bool refused = false;
-        bool pending = false;
-    };
     std::vector<QueuedRow> rowsAfter(qint64 after) {
         return run(db->run([after](sql::Connection& c) {
             std::vector<QueuedRow> rows;
-            c.forEachRow(QStringLiteral("SELECT id, entity_type, entity_id, operation, payload, status FROM "
-                                        "sync_queue WHERE id > ? ORDER BY id"),
+            c.forEachRow(QStringLiteral("SELECT id, entity_type, entity_id, operation, payload, status, "
+                                        "COALESCE(author_id, '') FROM sync_queue WHERE id > ? ORDER BY id"),
                          {after}, [&rows](const sql::RowCursor& r) {
                              QueuedRow row;
                              row.id = r.integer(0);
@@ -1024,6 +1134,7 @@ protected:
                                  row.payload = Json::parse(r.text(4).toStdString(), nullptr, false);
                              const QString status = r.text(5);
                              row.status = status;
+                             row.author = r.text(6);
                              row.refused = status != QLatin1String("pending") && status != QLatin1String("failed") &&
                                            status != QLatin1String("syncing");
                              row.pending = !row.refused;
@@ -1062,7 +1173,7 @@ protected:
         }
         if (kind == Kind::status)
             return {statutKey(row.entityId)};
-        if (kind == Kind::assign)
+        if (kind == Kind::assign || kind == Kind::assignPartial)
             return {classKey(row.entityId)};
         return {lieuKey(row.entityId)};
     }
@@ -1076,7 +1187,8 @@ protected:
             offered.erase(row.id);
             unsureRows.erase(row.id);
             madeBy[row.id] = {number, s.kind};
-            if (row.entityType == QLatin1String("eleve") && s.kind != Kind::status && s.kind != Kind::assign)
+            if (row.entityType == QLatin1String("eleve") && s.kind != Kind::status &&
+                s.kind != Kind::assign && s.kind != Kind::assignPartial)
                 madeLieu[row.id] = QString::fromStdString(row.payload.value("lieuNaissance", std::string()));
             else
                 madeLieu.erase(row.id);
@@ -1676,18 +1788,87 @@ protected:
             problems.push_back(QStringLiteral("step %1: %2").arg(number).arg(s.outcome));
     }
 
-    // Once the store holds both classes as the service counted them, each head count follows the
-    // followed students the store puts in the class, whatever was refused.
-    void checkHeadCounts(int number) {
-        if (!rostersLoaded)
+    // The classes read from their list (their head counts, none of their students) and the student
+    // alone, then moved to the other class: the store holds part of the classes' students. The
+    // "Ajouter" list stays the service's, before and after.
+    void assignPartial(Step& s, int number) {
+        const QString id = suivis[static_cast<std::size_t>(s.student)];
+        if (!classesRead) {
+            if (!source->up || relay.mode() != Mode::Pass) {
+                s.outcome = QStringLiteral("the class list never read from the service: nothing moved");
+                return;
+            }
+            const auto lues = run(scope->read(listerClassesUseCaseProvider)->call(FiltreClasses{}));
+            settle();
+            if (lues.isFailure()) {
+                s.outcome = QStringLiteral("class list not shown: ") + lues.failure()->message();
+                return;
+            }
+            classesRead = true;
+        }
+        checkCandidates(number);
+        const Result<Eleve> lu = run(scope->read(obtenirEleveUseCaseProvider)->call(id));
+        if (lu.isFailure()) {
+            s.outcome = QStringLiteral("student not read: ") + lu.failure()->message();
             return;
+        }
+        checkStudentShown(number, QStringLiteral("the student read alone"), lu.value());
+        const QString from = lu.value().classeId.value_or(kClasse);
+        const QString to = from == kClasse ? kClassePayante : kClasse;
+        const auto r = run(scope->read(affecterElevesClasseUseCaseProvider)->call({to, QStringList{id}}));
+        s.outcome = written(r, number) + QStringLiteral(" (%1 to %2)").arg(from, to);
+        if (r.isSuccess())
+            acknowledge(classKey(id), number, to);
+        else if (!refusedOnline(QStringLiteral("failed: ") + r.failure()->message()))
+            problems.push_back(QStringLiteral("step %1: %2").arg(number).arg(s.outcome));
+        settle();
+        checkCandidates(number);
+    }
+
+    // The students the "Ajouter" list offers: as the service listed them the first time it was read
+    // from the service. No step gives a student a class or takes it away.
+    void checkCandidates(int number) {
+        const bool fromService = source->up && relay.mode() == Mode::Pass;
+        const auto lus = run(scope->read(obtenirElevesSansClasseUseCaseProvider)->call(kEtablissement));
+        settle();
+        if (lus.isFailure())
+            return;
+        std::set<QString> ids;
+        for (const Eleve& e : lus.value())
+            ids.insert(e.id);
+        if (!candidates) {
+            if (fromService)
+                candidates = std::move(ids);
+            return;
+        }
+        if (ids != *candidates)
+            problems.push_back(
+                QStringLiteral("step %1: the \"Ajouter\" list offers %2 students, the service listed %3")
+                    .arg(number)
+                    .arg(ids.size())
+                    .arg(candidates->size()));
+    }
+
+    // Once the store holds both classes as the service counted them, each head count follows the
+    // followed students the store puts in the class, whatever was refused; and, unless a refusal
+    // of a student waits for the service's copy to be read, it is the service's count with the
+    // moves still waiting here laid over it.
+    void checkHeadCounts(int number) {
+        if (!rostersLoaded && !classesRead)
+            return;
+        checkCountsOverService(number);
         EleveLocalDataSourceImpl eleves(db);
         ClasseLocalDataSourceImpl classes(db);
         std::map<QString, qint64> here;
+        // A student the store does not hold was never moved here: where the service puts it.
         for (const QString& id : suivis) {
             const std::optional<Eleve> e = run(eleves.obtenirParId(id));
+            const demo::DemoRecord* held = service().school().findRecord(QStringLiteral("eleves"), id);
+            const Json classeId = held ? held->data.value("classeId", Json()) : Json();
             if (e && e->classeId)
                 ++here[*e->classeId];
+            else if (!e && classeId.is_string())
+                ++here[QString::fromStdString(classeId.get<std::string>())];
         }
         for (const QString& classeId : {kClasse, kClassePayante}) {
             const std::optional<Classe> classe = run(classes.obtenirParId(classeId));
@@ -1702,6 +1883,54 @@ protected:
                                        .arg(classe->effectifActuel)
                                        .arg(here[classeId])
                                        .arg(expected));
+        }
+    }
+
+    // Each class's head count in the store: the service's, moved by the moves waiting here, each
+    // from where the service or the move before it puts the student.
+    void checkCountsOverService(int number) {
+        std::map<QString, std::vector<QString>> moves; // by student, the classes in the order moved to
+        for (const QueuedRow& row : rowsAfter(0)) {
+            if (row.entityType != QLatin1String("eleve"))
+                continue;
+            if (!row.pending && awaitingRead(row.status))
+                return;
+            if (!row.pending || !row.payload.is_object() || !row.payload.contains("classeId"))
+                continue;
+            const Json& to = row.payload["classeId"];
+            moves[row.entityId].push_back(to.is_string() ? QString::fromStdString(to.get<std::string>())
+                                                         : QString());
+        }
+        std::map<QString, qint64> expected;
+        for (const QString& classeId : {kClasse, kClassePayante}) {
+            const demo::DemoRecord* c = service().school().findRecord(QStringLiteral("classes"), classeId);
+            expected[classeId] = c ? c->data.value("effectifActuel", qint64(0)) : 0;
+        }
+        for (const auto& [eleveId, to] : moves) {
+            const demo::DemoRecord* e = service().school().findRecord(QStringLiteral("eleves"), eleveId);
+            const Json held = e ? e->data.value("classeId", Json()) : Json();
+            const QString from =
+                held.is_string() ? QString::fromStdString(held.get<std::string>()) : QString();
+            if (from == to.back())
+                continue;
+            --expected[from];
+            ++expected[to.back()];
+        }
+        ClasseLocalDataSourceImpl classes(db);
+        for (const QString& classeId : {kClasse, kClassePayante}) {
+            const std::optional<Classe> classe = run(classes.obtenirParId(classeId));
+            if (classe && classe->effectifActuel != expected[classeId])
+                problems.push_back(
+                    QStringLiteral("step %1: class %2 counts %3 students in the store, the service %4 "
+                                   "with the moves waiting here: %5")
+                        .arg(number)
+                        .arg(classeId)
+                        .arg(classe->effectifActuel)
+                        .arg(service()
+                                 .school()
+                                 .findRecord(QStringLiteral("classes"), classeId)
+                                 ->data.value("effectifActuel", qint64(0)))
+                        .arg(expected[classeId]));
         }
     }
 
@@ -1821,6 +2050,18 @@ protected:
                               .arg(suivis[static_cast<std::size_t>(s.student)], s.lieu,
                                    QLatin1String(kAccounts[static_cast<std::size_t>(s.next >= 0 ? s.next : s.account)].id))
                               .arg(s.pick);
+            break;
+        case Kind::parentsRefused:
+            text += QStringLiteral("the relay refuses the parents' changes, passes the rest");
+            break;
+        case Kind::studentRefused:
+            text += QStringLiteral("the relay refuses the changes of %1, passes the rest")
+                        .arg(suivis[static_cast<std::size_t>(s.student)]);
+            break;
+        case Kind::assignPartial:
+            text +=
+                who + QStringLiteral(": moves %1 to the other class, the store holding part of the classes")
+                          .arg(suivis[static_cast<std::size_t>(s.student)]);
             break;
         case Kind::classForm: {
             const QString id = s.student == 0 ? kClasse : kClassePayante;
@@ -1977,6 +2218,10 @@ protected:
 
     // The store holds both classes of the moves as the service counted them.
     bool rostersLoaded = false;
+    // The store holds the classes as their list gives them, not necessarily their students.
+    bool classesRead = false;
+    // The students the "Ajouter" list offered when first read from the service.
+    std::optional<std::set<QString>> candidates;
     std::map<QString, qint64> initialHeads;    // each class's head count on the service at the start
     std::map<QString, qint64> initialFollowed; // the followed students in it then
     std::vector<QString> paiements; // taken by the sequence, in order
@@ -2026,6 +2271,14 @@ TEST_P(QueueModel, EveryRecordEndsWithItsLastAcknowledgedChange) {
         }
         if (std::optional<Step> interruption = generator.interruption(signedIn)) {
             steps.push_back(*interruption);
+            execute(steps.back(), static_cast<int>(steps.size()) - 1);
+        }
+        if (std::optional<Step> parent = generator.parents(signedIn)) {
+            steps.push_back(*parent);
+            execute(steps.back(), static_cast<int>(steps.size()) - 1);
+        }
+        if (std::optional<Step> partial = generator.partial(signedIn)) {
+            steps.push_back(*partial);
             execute(steps.back(), static_cast<int>(steps.size()) - 1);
         }
     }

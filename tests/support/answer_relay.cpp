@@ -121,6 +121,10 @@ void AnswerRelay::refuseChanges(Link* link) {
                                 QByteArray::number(content.size()) + "\r\nConnection: keep-alive\r\n\r\n" + content);
             continue;
         }
+        if (refuses() && !recordType_.isEmpty() && status_ != 503 && path.startsWith("/sync/push")) {
+            forwardInPart(link, request.left(headEnd), request.mid(headEnd + 4));
+            continue;
+        }
         if (!refuses() || !change || (!onlyPath_.isEmpty() && !path.contains(onlyPath_))) {
             toService(link, request);
             continue;
@@ -153,6 +157,82 @@ void AnswerRelay::refuseChanges(Link* link) {
     }
 }
 
+namespace {
+
+QByteArray withContent(const QByteArray& head, const QByteArray& content) {
+    QByteArray message;
+    for (const QByteArray& line : head.split('\n')) {
+        if (line.trimmed().toLower().startsWith("content-length:"))
+            continue;
+        message += line.trimmed() + "\r\n";
+    }
+    return message + "Content-Length: " + QByteArray::number(content.size()) + "\r\n\r\n" + content;
+}
+
+} // namespace
+
+void AnswerRelay::forwardInPart(Link* link, const QByteArray& head, const QByteArray& content) {
+    using Json = nlohmann::json;
+    const Json sent = Json::parse(content.toStdString(), nullptr, false);
+    Json refused = Json::array();
+    Json forwarded = Json::array();
+    if (sent.is_object() && sent.contains("operations") && sent["operations"].is_array()) {
+        for (const Json& op : sent["operations"]) {
+            const bool refuse =
+                op.is_object() && op.value("ressource", std::string()) == recordType_.toStdString() &&
+                (recordId_.isEmpty() || op.value("entiteId", std::string()) == recordId_.toStdString());
+            if (refuse)
+                refused.push_back({{"localOpId", op.value("localOpId", Json())},
+                                   {"status", "error"},
+                                   {"error", refusal().toStdString()}});
+            else
+                forwarded.push_back(op);
+        }
+    }
+    if (forwarded.empty()) {
+        const QByteArray answer = QByteArray::fromStdString(Json{{"results", refused}}.dump());
+        link->client->write(withContent(
+            "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nConnection: keep-alive", answer));
+        return;
+    }
+    Json body = sent;
+    body["operations"] = std::move(forwarded);
+    link->refusals = std::move(refused);
+    link->answer.clear();
+    toService(link, withContent(head, QByteArray::fromStdString(body.dump())));
+}
+
+void AnswerRelay::mergeAnswer(Link* link) {
+    using Json = nlohmann::json;
+    const qsizetype headEnd = link->answer.indexOf("\r\n\r\n");
+    if (headEnd < 0)
+        return;
+    const QByteArray head = link->answer.left(headEnd);
+    qsizetype length = 0;
+    for (const QByteArray& line : head.split('\n')) {
+        const QByteArray trimmed = line.trimmed();
+        if (trimmed.toLower().startsWith("content-length:"))
+            length = trimmed.mid(15).trimmed().toLongLong();
+    }
+    if (link->answer.size() < headEnd + 4 + length)
+        return;
+    const QByteArray content = link->answer.mid(headEnd + 4, length);
+    QByteArray rest = link->answer.mid(headEnd + 4 + length);
+    Json answer = Json::parse(content.toStdString(), nullptr, false);
+    const Json refusals = *std::exchange(link->refusals, std::nullopt);
+    link->answer.clear();
+    if (!answer.is_object() || !answer.contains("results") || !answer["results"].is_array()) {
+        link->client->write(head + "\r\n\r\n" + content + rest);
+        return;
+    }
+    for (const Json& result : answer["results"])
+        if (result.is_object() && result.value("status", std::string()) == "success")
+            taken_.insert(QByteArray::fromStdString(result.value("localOpId", std::string())));
+    for (const Json& refused : refusals)
+        answer["results"].push_back(refused);
+    link->client->write(withContent(head, QByteArray::fromStdString(answer.dump())) + rest);
+}
+
 void AnswerRelay::fromService(Link* link) {
     if (!link->service)
         return;
@@ -160,6 +240,12 @@ void AnswerRelay::fromService(Link* link) {
     if (mode_ == Mode::LoseAnswer) {
         ++lost_;
         drop(link);
+        return;
+    }
+    if (link->refusals) {
+        link->answer += bytes;
+        if (link->client)
+            mergeAnswer(link);
         return;
     }
     if (link->client)

@@ -3,9 +3,14 @@
 #include <QByteArray>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 #include <QTcpServer>
 #include <QTcpSocket>
+
+#include <nlohmann/json.hpp>
+
+#include <optional>
 
 namespace korvane::test {
 
@@ -14,7 +19,8 @@ namespace korvane::test {
 // as soon as the client speaks (Drop); or each reaches the service and its answer is lost on the
 // way back, the client's connection dropping instead (LoseAnswer); or the service refuses every
 // change (Refuse): a write answers 422 with `refusal()` as its message, and each change of a push
-// is answered refused in those words, without reaching the service; reads and sign-ins pass; or
+// is answered refused in those words, without reaching the service (or only some, see
+// refuseOnly and refuseRecords); reads and sign-ins pass; or
 // refuses every change so and answers every read but the sign-ins and "/health" with a 503, as a
 // service that refuses and then cannot be read (RefuseUnread). The mode holds for what crosses
 // from the moment it is set, on connections old and new.
@@ -39,6 +45,19 @@ public:
         onlyPath_ = std::move(pathPart);
         status_ = status;
     }
+    // In Refuse mode, a push's changes of records of `type` ("parent"), of the record `id` when
+    // given, are refused in `refusal()`'s words, the others forwarded to the service and its
+    // results merged with those refusals, as a service that refuses that part of a run; the direct
+    // changes refused are those `refuseOnly` names. Empty: a push is refused whole (the default).
+    void refuseRecords(QByteArray type, QByteArray id = {}) {
+        recordType_ = std::move(type);
+        recordId_ = std::move(id);
+    }
+    // The localOpIds the service took among the pushes forwarded so (with a type set).
+    const QSet<QByteArray>& taken() const { return taken_; }
+    void forgetTaken() { taken_.clear(); }
+    // Whether pushes are refused in part (see refuseRecords).
+    bool refusesPart() const { return mode_ == Mode::Refuse && !recordType_.isEmpty() && status_ != 503; }
     // In RefuseUnread mode, the status every read is answered with (503 unless told).
     void answerReadsWith(int status) { readStatus_ = status; }
     Mode mode() const { return mode_; }
@@ -52,11 +71,19 @@ private:
         QPointer<QTcpSocket> service;
         QByteArray waiting; // the client's bytes sent before the service's connection was up
         QByteArray request; // a request being read whole, in Refuse mode
+        // A push forwarded in part: the refusals to merge into the service's results, and its
+        // answer as read so far.
+        std::optional<nlohmann::json> refusals;
+        QByteArray answer;
     };
 
     void accept();
     void fromClient(Link* link);
     void fromService(Link* link);
+    // Reads the service's whole answer to a push forwarded in part; passes it on with the refusals.
+    void mergeAnswer(Link* link);
+    // Forwards to the service the changes of a push but those of `recordType_`, which it refuses.
+    void forwardInPart(Link* link, const QByteArray& head, const QByteArray& content);
     void toService(Link* link, const QByteArray& bytes);
     // Reads the whole requests of `link->request`: refuses the changes, passes the rest on.
     void refuseChanges(Link* link);
@@ -66,6 +93,9 @@ private:
     quint16 servicePort_;
     Mode mode_ = Mode::Pass;
     QByteArray onlyPath_;
+    QByteArray recordType_;
+    QByteArray recordId_;
+    QSet<QByteArray> taken_;
     int status_ = 422;
     int readStatus_ = 503;
     int lost_ = 0;
