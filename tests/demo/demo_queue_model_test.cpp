@@ -922,8 +922,12 @@ protected:
     }
 
     // Once a step's work has ended, no row is being sent: whatever ended its run, each row was
-    // answered or waits again.
+    // answered or waits again. A run the step's last advance of the clock started (the service's
+    // return, the period) ends first; one that never ends is a fault of its own.
     void checkNothingBeingSent(int number) {
+        if (scope && !state::settleWork(*scope, 10s))
+            problems.push_back(QStringLiteral("step %1: the work it started still runs 10 s later").arg(number));
+        drainEvents();
         const qint64 sending = run(db->query(QStringLiteral("SELECT COUNT(*) FROM sync_queue WHERE status = 'syncing'")))[0]
                                    .at(0)
                                    .integer();
