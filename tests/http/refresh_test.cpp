@@ -3,6 +3,7 @@
 #include "framework/log/logger.h"
 
 #include "core/network/remote_call.h"
+#include "core/network/service_reach.h"
 #include "framework/async/settle.h"
 
 #include "http_fixture.h"
@@ -379,5 +380,49 @@ TEST_F(Refresh, ARefreshLeftUnansweredServesTheRequestsThatWaitedForIt) {
         }
         static_cast<void>(run(async::settle(client().get("/a"))));
         EXPECT_EQ(server.count("POST", "/auth/refresh"), 2);
+    }
+}
+
+// A request made for an account goes under that account's token only: once another account has
+// signed in on this computer (its pair stored) or nobody is, it ends unsent, as not taken, and a
+// 401 is not sent again under another account's refreshed pair.
+TEST_F(Refresh, ARequestMadeForAnAccountGoesUnderItsTokenOnly) {
+    struct Case {
+        const char* name;
+        const char* stored; // the subject of the stored token; nullptr: none stored
+        bool answered401;   // the first send is answered 401 and the refresh gives `refreshedFor`'s
+        const char* refreshedFor;
+        int sends;          // requests to "/sync/push" the service sees
+        bool succeeds;
+    };
+    const Case cases[] = {
+        {"its own token", "usr_a", false, nullptr, 1, true},
+        {"another account signed in since", "usr_b", false, nullptr, 0, false},
+        {"nobody signed in", nullptr, false, nullptr, 0, false},
+        {"401, refreshed for itself", "usr_a", true, "usr_a", 2, true},
+        {"401, refreshed for another account", "usr_a", true, "usr_b", 1, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        server.clearRules();
+        server.clearRequests();
+        run(tokens->clear());
+        if (c.stored)
+            storeSession(tokenExpiringIn(3600, c.stored), "r1");
+        if (c.answered401)
+            server.once("POST", "/sync/push", Reply::json(401, {{"code", "UNAUTHORIZED"}}));
+        server.on("POST", "/sync/push", Reply::json(200, {{"results", Json::array()}}));
+        if (c.refreshedFor)
+            server.on("POST", "/auth/refresh", refreshAnswer(tokenExpiringIn(3600, c.refreshedFor), "r2"));
+        const auto send = [&] {
+            return client().post(QStringLiteral("/sync/push"), Json::object(), {.onBehalfOf = QStringLiteral("usr_a")});
+        };
+        if (c.succeeds) {
+            run(send());
+        } else {
+            const http::HttpError error = failure(send());
+            EXPECT_TRUE(notTaken(error)) << "a change it carried waits, counted as never sent";
+        }
+        EXPECT_EQ(server.count("POST", "/sync/push"), c.sends);
     }
 }
