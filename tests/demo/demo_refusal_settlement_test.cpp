@@ -933,3 +933,50 @@ TEST_F(RefusalSettlement, AFormSavedOverARefusedNameDoesNotCarryItWhateverFields
     EXPECT_EQ(relue.nom, nom) << "the refused name never reached the service";
     EXPECT_EQ(relue.effectifMax, effectif);
 }
+
+// A parent's telephone changed offline through the student's form, then the student saved again
+// from the form that showed it: the parent refused in a run, neither the store nor the later save
+// keeps the refused number; the later save reaches the service without it.
+TEST_F(RefusalSettlement, ARefusedParentIsCarriedByNoLaterSaveOfItsStudent) {
+    const QString id = student();
+    signInAs("directeur@korvane.test");
+    Eleve eleve = run(scope->read(obtenirEleveUseCaseProvider)->call(id)).value();
+    ASSERT_FALSE(eleve.parents.empty());
+    const QString parentId = eleve.parents.front().id;
+    const auto telephones = [&] {
+        const Json session = signIn("directeur@korvane.test");
+        const QString token = QString::fromStdString(session["tokens"]["accessToken"].get<std::string>());
+        const auto answer = run(raw->get(QStringLiteral("/eleves/") + id, bearer(token)));
+        std::string service = "none";
+        for (const Json& p : answer.data.value("parents", Json::array()))
+            if (p.value("id", std::string()) == parentId.toStdString())
+                service = p.value("telephone", std::string());
+        std::string store = "none";
+        if (const auto tenu = run(EleveLocalDataSourceImpl(db).obtenirParId(id)))
+            for (const ParentEleve& p : tenu->parents)
+                if (p.id == parentId)
+                    store = p.telephone.toStdString();
+        return std::make_pair(service, store);
+    };
+    const std::string tenu = telephones().first;
+    ASSERT_NE(tenu, "95288107");
+
+    source->up = false;
+    eleve.parents.front().telephone = QStringLiteral("95288107");
+    ASSERT_TRUE(run(scope->read(modifierEleveUseCaseProvider)->call(eleve)).isSuccess());
+    ASSERT_TRUE(saveLieu(id, QStringLiteral("Agadez")).isSuccess());
+    ASSERT_EQ(telephones().second, "95288107");
+
+    source->up = true;
+    relay.refuseOnly("/parents", 422);
+    relay.refuseRecords("parent");
+    relay.setMode(Mode::Refuse);
+    synchronize();
+    EXPECT_EQ(telephones().second, tenu) << "the store shows the service's number";
+    EXPECT_EQ(run(EleveLocalDataSourceImpl(db).obtenirParId(id))->lieuNaissance, QStringLiteral("Agadez"));
+
+    relay.setMode(Mode::Pass);
+    synchronize();
+    EXPECT_EQ(telephones(), std::make_pair(tenu, tenu));
+    EXPECT_EQ(lieuOnService(id), QStringLiteral("Agadez"));
+}

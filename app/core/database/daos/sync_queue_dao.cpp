@@ -766,6 +766,58 @@ void SyncQueueDao::holdAsBefore(sql::Connection& c, const QString& recordKey, nl
     }
 }
 
+namespace {
+
+using OrderedJson = nlohmann::ordered_json;
+
+// The element of id `id` in a list of records (a student's parents), end() when none.
+OrderedJson::iterator elementOf(OrderedJson& list, const OrderedJson& id) {
+    if (!list.is_array())
+        return list.end();
+    return std::find_if(list.begin(), list.end(), [&id](const OrderedJson& e) {
+        return e.is_object() && e.contains("id") && e["id"] == id;
+    });
+}
+
+// A record `fields` (a parent) made over the refused values `refused` of it gets the service's
+// values `service` back for each refused value it still carries; true when one was rewritten.
+bool correctOver(OrderedJson& fields, const OrderedJson& refused, const OrderedJson& service) {
+    bool rewritten = false;
+    for (const auto& [key, value] : refused.items()) {
+        const auto field = fields.find(key);
+        const auto held = service.find(key);
+        if (key == "id" || field == fields.end() || *field != value || held == service.end() || *held == value)
+            continue;
+        *field = *held;
+        rewritten = true;
+    }
+    return rewritten;
+}
+
+// The refused values of the record of id `id` within the lists of records `refused` holds, with
+// the service's copy of it; nothing when none was refused.
+std::optional<std::pair<OrderedJson, OrderedJson>> refusedElement(const OrderedJson& refused,
+                                                                  const OrderedJson& service, const OrderedJson& id) {
+    if (!refused.is_object())
+        return std::nullopt;
+    for (const auto& [key, list] : refused.items()) {
+        if (!list.is_array())
+            continue;
+        OrderedJson own = list;
+        const auto element = elementOf(own, id);
+        if (element == own.end())
+            continue;
+        OrderedJson held = service.contains(key) ? service[key] : OrderedJson();
+        const auto heldElement = elementOf(held, id);
+        if (heldElement == held.end())
+            return std::nullopt;
+        return std::make_pair(*element, *heldElement);
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
 std::optional<nlohmann::ordered_json> SyncQueueDao::underWaitingChanges(sql::Connection& c,
                                                                      const QString& entityType,
                                                                      const QString& entityId,
@@ -779,6 +831,9 @@ std::optional<nlohmann::ordered_json> SyncQueueDao::underWaitingChanges(sql::Con
         bool fromForm = false;
     };
     std::vector<Waiting> waiting;
+    // Records that follow the record's changes under its key (a student's parents): one made over
+    // a refused value of theirs carries it too.
+    std::vector<Waiting> followers;
     bool laid = true;
     c.forEachRow(QStringLiteral("SELECT \"id\", \"entity_type\", \"operation\", \"payload\", \"whole_record\" "
                                 "FROM \"sync_queue\" WHERE \"record_key\" = ? AND ") +
@@ -789,6 +844,11 @@ std::optional<nlohmann::ordered_json> SyncQueueDao::underWaitingChanges(sql::Con
                      if (row.text(1) != entityType) {
                          if (othersWaiting)
                              *othersWaiting = true;
+                         if (!row.isNull(3)) {
+                             Json fields = Json::parse(row.utf8(3), nullptr, false);
+                             if (fields.is_object() && fields.contains("id"))
+                                 followers.push_back({row.integer(0), std::move(fields), true});
+                         }
                          return;
                      }
                      if (row.text(2) == QStringLiteral("delete") || row.isNull(3)) {
@@ -805,6 +865,12 @@ std::optional<nlohmann::ordered_json> SyncQueueDao::underWaitingChanges(sql::Con
     if (!laid)
         return std::nullopt;
     const Json service = record;
+    for (Waiting& follower : followers) {
+        const auto element = refusedElement(refused, service, follower.fields["id"]);
+        if (element && correctOver(follower.fields, element->first, element->second))
+            c.execute(QStringLiteral("UPDATE \"sync_queue\" SET \"payload\" = ? WHERE \"id\" = ?"),
+                      {QString::fromStdString(follower.fields.dump()), follower.id});
+    }
     // What the waiting changes set so far: a value one of them set is theirs to carry on.
     std::map<std::string, Json> carried;
     for (Waiting& change : waiting) {
@@ -823,6 +889,17 @@ std::optional<nlohmann::ordered_json> SyncQueueDao::underWaitingChanges(sql::Con
                     continue;
                 *field = *held;
                 rewritten = true;
+            }
+            // Lists of records (a student's parents) the form sent whole: each record made over a
+            // refused value of it is corrected alone.
+            for (const auto& [key, list] : refused.items()) {
+                const auto field = change.fields.find(key);
+                if (!list.is_array() || field == change.fields.end() || !field->is_array())
+                    continue;
+                for (Json& element : *field)
+                    if (element.is_object() && element.contains("id"))
+                        if (const auto over = refusedElement(refused, service, element["id"]))
+                            rewritten = correctOver(element, over->first, over->second) || rewritten;
             }
         }
         if (rewritten)

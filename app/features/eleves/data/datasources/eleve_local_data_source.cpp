@@ -9,6 +9,8 @@
 #include <QHash>
 #include <QSet>
 
+#include <algorithm>
+
 namespace korvane {
 
 // (Every await is on a named task: g++ 12 destroys temporaries of an awaited expression twice.)
@@ -22,6 +24,38 @@ Eleve hydraterLigne(const ElevesDao& dao, sql::Connection& c, const EleveRow& ro
 
 void ecrireEleve(const ElevesDao& dao, sql::Connection& c, const EleveDto& eleve) {
     writeServiceStudent(dao, c, eleve);
+}
+
+// A parent kept as the store has it, its changes still waiting, no longer shows a value the
+// service refused: it shows the one `eleve` (the service's, under the waiting changes) gives.
+void corrigerParentsRefuses(const ElevesDao& dao, sql::Connection& c, const EleveDto& eleve,
+                            const nlohmann::ordered_json& refuse) {
+    if (!refuse.is_object() || !refuse.contains("parents") || !refuse["parents"].is_array())
+        return;
+    const std::optional<EleveRow> row = dao.findById(c, eleve.id);
+    if (!row)
+        return;
+    for (const ParentDto& tenu : EleveEntityMapper::toDto(hydraterLigne(dao, c, *row)).parents) {
+        const auto refuses = std::find_if(refuse["parents"].begin(), refuse["parents"].end(), [&tenu](const auto& p) {
+            return p.is_object() && p.value("id", std::string()) == tenu.id.toStdString();
+        });
+        const auto servi = std::find_if(eleve.parents.begin(), eleve.parents.end(),
+                                        [&tenu](const ParentDto& p) { return p.id == tenu.id; });
+        if (refuses == refuse["parents"].end() || servi == eleve.parents.end())
+            continue;
+        nlohmann::ordered_json parent = tenu.toJson();
+        const nlohmann::ordered_json service = servi->toJson();
+        bool corrige = false;
+        for (const auto& [cle, valeur] : refuses->items()) {
+            if (cle == "id" || !parent.contains(cle) || parent[cle] != valeur || !service.contains(cle) ||
+                service[cle] == valeur)
+                continue;
+            parent[cle] = service[cle];
+            corrige = true;
+        }
+        if (corrige)
+            dao.upsertParent(c, ParentDtoMapper::toCompanion(ParentDto::fromJson(parent)));
+    }
 }
 
 } // namespace
@@ -130,9 +164,10 @@ QCoro::Task<void> EleveLocalDataSourceImpl::remettreEleve(EleveDto eleve, nlohma
         const std::optional<QString> avant = classe(aEcrire->id);
         // Parents whose changes still wait under the student stay as the store has them, links
         // included.
-        if (autresEnAttente)
+        if (autresEnAttente) {
             dao.upsert(c, EleveDtoMapper::toCompanion(*aEcrire));
-        else
+            corrigerParentsRefuses(dao, c, *aEcrire, refuse);
+        } else
             ecrireEleve(dao, c, *aEcrire);
         // A student back in the class the service holds him in: the classes' head counts follow.
         if (tenu)

@@ -10,6 +10,7 @@
 
 #include <QSet>
 
+#include <map>
 #include <set>
 
 namespace korvane {
@@ -210,18 +211,34 @@ RecordSettlement parentSettlement(std::shared_ptr<EleveRemoteDataSource> remote,
     return [eleves = eleveSettlement(std::move(remote), std::move(local))](std::vector<RefusedChange> refuses,
                                                                            PutBackRules regles) {
         std::vector<RefusedChange> relus;
-        std::set<QString> vus;
+        std::map<QString, std::size_t> vus;
         for (const RefusedChange& refus : refuses) {
             const QString eleveId = json::lenientText(refus.payload, "eleveId")
                                         .value_or(refus.key().section(QLatin1Char('\x1f'), 1));
-            if (eleveId.isEmpty() || !vus.insert(eleveId).second)
+            if (eleveId.isEmpty())
                 continue;
-            RefusedChange relu;
-            relu.entityType = entiteEleve;
-            relu.entityId = eleveId;
-            relu.operation = QStringLiteral("update");
-            relu.applied = true;
-            relus.push_back(std::move(relu));
+            auto [place, nouveau] = vus.try_emplace(eleveId, relus.size());
+            if (nouveau) {
+                // The student read again, the refused parents as refused values of its list:
+                // the student's later saves and the parents' own made over them are corrected.
+                RefusedChange relu;
+                relu.entityType = entiteEleve;
+                relu.entityId = eleveId;
+                relu.operation = QStringLiteral("update");
+                relu.payload = Json::object();
+                relu.payload["id"] = eleveId.toStdString();
+                relu.payload["parents"] = Json::array();
+                relus.push_back(std::move(relu));
+            }
+            const Json champs = refus.refusedFields();
+            if (!champs.is_object() || !champs.contains("id"))
+                continue;
+            // Only the fields the student's list writes as the parent's change does.
+            Json parent = Json::object();
+            for (const char* cle : {"id", "nom", "prenoms", "telephone", "email", "adresse", "profession"})
+                if (champs.contains(cle))
+                    parent[cle] = champs[cle];
+            relus[place->second].payload["parents"].push_back(std::move(parent));
         }
         return eleves(std::move(relus), std::move(regles));
     };
