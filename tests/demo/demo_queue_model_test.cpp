@@ -130,9 +130,10 @@ constexpr int kSeedsByDefault = 8;
 // 400): a status refused online laid again over the store as if the service might hold it (31), a
 // later refusal going back to the guess a refused read had left as held before (268), a move
 // whose every send was answered 503 kept, once its resend was refused unread, as one the service
-// may hold (187).
-constexpr std::array<std::uint32_t, 16> kFoundFaults{
-    {25, 60, 87, 9, 18, 57, 286, 160, 235, 178, 190, 233, 299, 31, 268, 187}};
+// may hold (187), grades a put-back read from the service before it applied a batch then under
+// way written over that batch once taken (166).
+constexpr std::array<std::uint32_t, 17> kFoundFaults{
+    {25, 60, 87, 9, 18, 57, 286, 160, 235, 178, 190, 233, 299, 31, 268, 187, 166}};
 constexpr int kFoundFaultsSteps = 80;
 // Seeds that found a class's head count written without the moves of its students still waiting
 // here (a class's change put back to what the store held before those moves), each with the

@@ -406,3 +406,58 @@ TEST_F(RecordWriteTest, ASaveIsUnderWayUntilItsVerdict) {
         EXPECT_EQ(savesUnderWay().count(), 0);
     }
 }
+
+// A put-back reads the service's copy of records, some of which a save changes meanwhile: the
+// service may answer the read before it applies that change, so a record whose change was on its
+// way when the put-back began, or was made after, keeps what the store holds once the save is
+// taken; an untouched record takes the copy read.
+TEST_F(RecordWriteTest, APutBacksReadNeverUndoesAChangeTakenWhileItWasUnderWay) {
+    for (const bool dejaEnRoute : {true, false}) {
+        SCOPED_TRACE(dejaEnRoute ? "on its way when the put-back began" : "made after it began");
+        *locales = {{QStringLiteral("el_1"), 1}, {QStringLiteral("el_2"), 1}, {QStringLiteral("el_3"), 1}};
+        auto lue = std::make_shared<AnswerGate>();
+        server.on("GET", "/lecture", Reply::json(200, {{"valeur", 7}}).heldBy(lue));
+        auto prise = std::make_shared<AnswerGate>();
+        server.on("POST", "/essai", Reply::json(200, {{"valeur", 5}}).heldBy(prise));
+
+        // The copy read, written over each record of the read that the store does not keep.
+        RecordSettlement relire = [this](std::vector<RefusedChange>, PutBackRules regles) -> QCoro::Task<> {
+            auto lecture = api->client().get(QStringLiteral("/lecture"));
+            const int valeur = (co_await std::move(lecture)).data.at("valeur").get<int>();
+            for (const QString id : {QStringLiteral("el_1"), QStringLiteral("el_2"), QStringLiteral("el_3")}) {
+                auto garde = database->run([garder = regles.keepLocal, id](sql::Connection& c) {
+                    return garder(c, SyncQueueDao::recordKey(QStringLiteral("eleve"), id));
+                });
+                if (!co_await std::move(garde))
+                    (*locales)[id] = valeur;
+            }
+        };
+        RefusedChange refus;
+        refus.entityType = QStringLiteral("eleve");
+        refus.entityId = QStringLiteral("el_1");
+        refus.operation = QStringLiteral("update");
+        refus.payload = Json{{"valeur", 9}};
+
+        std::optional<Started<Result<RecordWritten<int>>>> sauvegarde;
+        if (dejaEnRoute) {
+            sauvegarde = start(writeRecords(kEssai, parts(), ecriture({{QStringLiteral("el_2"), 5}})));
+            ASSERT_TRUE(spinUntil([&] { return prise->waiting() == 1; }));
+        }
+        auto remise = start(settleRefused(nullptr, queue, {refus}, relire));
+        ASSERT_TRUE(spinUntil([&] { return lue->waiting() == 1; }));
+        if (!dejaEnRoute) {
+            sauvegarde = start(writeRecords(kEssai, parts(), ecriture({{QStringLiteral("el_2"), 5}})));
+            ASSERT_TRUE(spinUntil([&] { return prise->waiting() == 1; }));
+        }
+        prise->release();
+        ASSERT_TRUE(spinUntil([&] { return sauvegarde->done(); }));
+        ASSERT_TRUE(sauvegarde->value().isSuccess());
+        ASSERT_TRUE(rangees().empty()) << "taken: its row is gone";
+        lue->release();
+        ASSERT_TRUE(spinUntil([&] { return remise.done(); }));
+
+        EXPECT_EQ((*locales)[QStringLiteral("el_2")], 5) << "the change the service took stays";
+        EXPECT_EQ((*locales)[QStringLiteral("el_1")], 7);
+        EXPECT_EQ((*locales)[QStringLiteral("el_3")], 7);
+    }
+}

@@ -1,5 +1,6 @@
 #include "core/sync/record_settlement.h"
 
+#include "core/database/record_touches.h"
 #include "core/network/remote_call.h"
 #include "framework/http/http_error.h"
 
@@ -135,7 +136,18 @@ QCoro::Task<> settleRefused(std::shared_ptr<const RecordSettlements> settlements
     auto unknown = std::make_shared<std::set<qint64>>();
     rules.unknown = [unknown](qint64 row) { unknown->insert(row); };
     if (queue) {
-        rules.keepLocal = queue->keepWaiting();
+        // A read may be answered before the service applies a change then on its way, or one made
+        // after the put-back began: the store keeps those records as they are, whatever became of
+        // the change by the time the read is written (taken: the store holds what the service took).
+        const RecordTouches::Generation since = RecordTouches::now();
+        auto file = sideStep(queue->waitingKeys(),
+                             QStringLiteral("Modifications en cours non relevées avant une remise"));
+        std::optional<QSet<QString>> enCours = co_await std::move(file);
+        const void* store = &queue->attachedDatabase();
+        rules.keepLocal = [waiting = queue->keepWaiting(), store, since,
+                           enCours = enCours.value_or(QSet<QString>{})](sql::Connection& c, const QString& key) {
+            return enCours.contains(key) || RecordTouches::touchedSince(store, key, since) || waiting(c, key);
+        };
         std::set<QString> creations;
         for (const RefusedChange& change : changes)
             if (change.isCreation())

@@ -99,7 +99,9 @@ struct RefusedChange : RecordChange {
 
 // What a put-back asks inside the transaction that writes or removes a record.
 struct PutBackRules {
-    // Asked by a write: the store keeps its copy, a later change of the record being on its way.
+    // Asked by a write: the store keeps its copy, a later change of the record being on its way,
+    // or having been on its way when the put-back began or made since (the service may have
+    // answered the put-back's read before applying it).
     SyncQueueDao::KeepLocal keepLocal;
     // Asked by a removal (the service holds no such record): the record's changes still waiting go
     // with it, refused for their authors (SyncQueueDao::refusingWaiting); kept only while one is

@@ -956,6 +956,16 @@ QCoro::Task<QSet<QString>> SyncQueueDao::waitingIds(QString entityType) {
     co_return co_await std::move(job);
 }
 
+QCoro::Task<QSet<QString>> SyncQueueDao::waitingKeys() {
+    auto job = database_.run([](sql::Connection& c) {
+        QSet<QString> keys;
+        c.forEachRow(QStringLiteral("SELECT DISTINCT \"record_key\" FROM \"sync_queue\" WHERE ") + kOnItsWay, {},
+                     [&keys](const sql::RowCursor& row) { keys.insert(row.text(0)); });
+        return keys;
+    });
+    co_return co_await std::move(job);
+}
+
 std::vector<SyncQueueRow> SyncQueueDao::notYetHeld(sql::Connection& c, const QString& entityType) {
     // The type's keys are one range of the record index.
     return c.select<SyncQueueTable>(

@@ -222,6 +222,8 @@ public:
     // The ids of the records of `entityType` with a change on their way (see keepWaiting), every
     // account's: a refresh that prunes what the service no longer has spares them.
     QCoro::Task<QSet<QString>> waitingIds(QString entityType);
+    // The keys of the records with a change on its way (see keepWaiting), every account's.
+    QCoro::Task<QSet<QString>> waitingKeys();
     // The rows of `entityType` whose change the store may show while the service does not hold it
     // (on their way, or refused with the service's copy unread), every account's, in the order
     // made, in the caller's job.
