@@ -412,6 +412,8 @@ protected:
     // The application signed in as `id`, once its dashboard is shown; null if it never is.
     DashboardPage* ouvrir(const QString& id) {
         auth->session = utilisateur(id);
+        // The session's own token: a run's requests go under its account's only.
+        storeSession(tokenFor(id.toUtf8().constData()));
         app = std::make_unique<KorvaneApp>(*scope);
         app->resize(1280, 720);
         app->show();
@@ -544,6 +546,7 @@ TEST_F(PageAvecMoteur, ARunThatFailedBeforeTheDashboardListenedShowsAtOnceWithIt
                       .entityType = QStringLiteral("eleve"),
                       .operation = QStringLiteral("update"),
                       .payload = QStringLiteral("{}")}));
+    storeSession(tokenFor("u1"));
     auth->session = utilisateur("u1");
     scope->read(authNotifierProvider);
     ASSERT_TRUE(spinUntil([&] { return scope->read(currentUserProvider).has_value(); }));

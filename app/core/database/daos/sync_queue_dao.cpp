@@ -779,21 +779,6 @@ OrderedJson::iterator elementOf(OrderedJson& list, const OrderedJson& id) {
     });
 }
 
-// A record `fields` (a parent) made over the refused values `refused` of it gets the service's
-// values `service` back for each refused value it still carries; true when one was rewritten.
-bool correctOver(OrderedJson& fields, const OrderedJson& refused, const OrderedJson& service) {
-    bool rewritten = false;
-    for (const auto& [key, value] : refused.items()) {
-        const auto field = fields.find(key);
-        const auto held = service.find(key);
-        if (key == "id" || field == fields.end() || *field != value || held == service.end() || *held == value)
-            continue;
-        *field = *held;
-        rewritten = true;
-    }
-    return rewritten;
-}
-
 // The refused values of the record of id `id` within the lists of records `refused` holds, with
 // the service's copy of it; nothing when none was refused.
 std::optional<std::pair<OrderedJson, OrderedJson>> refusedElement(const OrderedJson& refused,
@@ -817,6 +802,26 @@ std::optional<std::pair<OrderedJson, OrderedJson>> refusedElement(const OrderedJ
 }
 
 } // namespace
+
+bool SyncQueueDao::correctOver(nlohmann::ordered_json& fields, const nlohmann::ordered_json& refused,
+                               const nlohmann::ordered_json& service,
+                               const std::map<std::string, nlohmann::ordered_json>* setSince) {
+    if (!fields.is_object() || !refused.is_object() || !service.is_object())
+        return false;
+    bool rewritten = false;
+    for (const auto& [key, value] : refused.items()) {
+        const auto field = fields.find(key);
+        const auto held = service.find(key);
+        if (key == "id" || field == fields.end() || *field != value || held == service.end() || *held == value)
+            continue;
+        if (setSince)
+            if (const auto before = setSince->find(key); before != setSince->end() && before->second == value)
+                continue;
+        *field = *held;
+        rewritten = true;
+    }
+    return rewritten;
+}
 
 std::optional<nlohmann::ordered_json> SyncQueueDao::underWaitingChanges(sql::Connection& c,
                                                                      const QString& entityType,
@@ -880,16 +885,7 @@ std::optional<nlohmann::ordered_json> SyncQueueDao::underWaitingChanges(sql::Con
         // sets each of them on purpose: it stands.
         bool rewritten = false;
         if (change.fromForm && refused.is_object()) {
-            for (const auto& [key, value] : refused.items()) {
-                const auto field = change.fields.find(key);
-                const auto held = service.find(key);
-                const auto before = carried.find(key);
-                if (key == "id" || field == change.fields.end() || *field != value || held == service.end() ||
-                    *held == value || (before != carried.end() && before->second == value))
-                    continue;
-                *field = *held;
-                rewritten = true;
-            }
+            rewritten = correctOver(change.fields, refused, service, &carried);
             // Lists of records (a student's parents) the form sent whole: each record made over a
             // refused value of it is corrected alone.
             for (const auto& [key, list] : refused.items()) {

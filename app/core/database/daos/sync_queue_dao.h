@@ -11,6 +11,7 @@
 #include <qcoro/qcorotask.h>
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -176,6 +177,13 @@ public:
     // laid over, in the caller's transaction. A refusal of one unread then goes back to what the
     // service was seen to hold, not to what the store held before an earlier refused change.
     static void holdAsBefore(sql::Connection& c, const QString& recordKey, nlohmann::ordered_json record);
+    // The fields of `fields` (a change made over a refused one, or a record shown from the store)
+    // that still carry the value the refused change `refused` set take the service's (`service`),
+    // but for a value `setSince` (what changes made after the refusal set, when given) set on
+    // purpose; the id stays. True when one was rewritten.
+    static bool correctOver(nlohmann::ordered_json& fields, const nlohmann::ordered_json& refused,
+                            const nlohmann::ordered_json& service,
+                            const std::map<std::string, nlohmann::ordered_json>* setSince = nullptr);
     // A record the service holds, as a put-back must write it after the refused change `refused`
     // (its payload), in the transaction that writes it: each change of it still on its way (see
     // keepWaiting) laid over it field by field, in the order made, so that what the refused change

@@ -1,6 +1,7 @@
 #include "features/eleves/data/datasources/eleve_local_data_source.h"
 
 #include "core/database/daos/classes_dao.h"
+#include "core/database/daos/sync_queue_dao.h"
 #include "core/school_register/eleve_mappers.h"
 #include "core/school_register/eleves_recus.h"
 #include "core/school_register/etablissement_provisoire.h"
@@ -44,16 +45,7 @@ void corrigerParentsRefuses(const ElevesDao& dao, sql::Connection& c, const Elev
         if (refuses == refuse["parents"].end() || servi == eleve.parents.end())
             continue;
         nlohmann::ordered_json parent = tenu.toJson();
-        const nlohmann::ordered_json service = servi->toJson();
-        bool corrige = false;
-        for (const auto& [cle, valeur] : refuses->items()) {
-            if (cle == "id" || !parent.contains(cle) || parent[cle] != valeur || !service.contains(cle) ||
-                service[cle] == valeur)
-                continue;
-            parent[cle] = service[cle];
-            corrige = true;
-        }
-        if (corrige)
+        if (SyncQueueDao::correctOver(parent, *refuses, servi->toJson()))
             dao.upsertParent(c, ParentDtoMapper::toCompanion(ParentDto::fromJson(parent)));
     }
 }
