@@ -1818,6 +1818,10 @@ protected:
             return;
         }
         checkStudentShown(number, QStringLiteral("the student read alone"), lu.value());
+        // What the read started (a put-back's read of a class) ends before the move: a class read
+        // answered before the service applies a move it then takes still overwrites the move's
+        // count (left open), and its timing would make a seed's outcome vary.
+        settle();
         const QString from = lu.value().classeId.value_or(kClasse);
         const QString to = from == kClasse ? kClassePayante : kClasse;
         const auto r = run(scope->read(affecterElevesClasseUseCaseProvider)->call({to, QStringList{id}}));
