@@ -13,7 +13,19 @@ using namespace korvane::test;
 namespace {
 
 using ClasseDataSources = ClassesTest;
-using ClasseRepository_ = ClassesTest;
+class ClasseRepository_ : public ClassesTest {
+protected:
+    // Classes c1 and c2 ("6e B") in the store, with the head counts the service gave.
+    std::pair<Classe, Classe> deuxClasses(int effectifC1, int effectifC2) {
+        Classe c1 = classe("c1");
+        c1.effectifActuel = effectifC1;
+        run(classeLocal->cacherClasse(c1));
+        Classe c2 = classe("c2", "6e B");
+        c2.effectifActuel = effectifC2;
+        run(classeLocal->cacherClasse(c2));
+        return {c1, c2};
+    }
+};
 
 bool warned(const log::ScopedLogCapture& log, const QString& prefix) {
     const auto entries = log.entries();
@@ -540,12 +552,7 @@ TEST_F(ClasseRepository_, ARefusedAssignmentPutsEveryStudentBackAndTheHeadCounts
 // counts, which do not hold those moves yet, keeps them while they wait: the list, one class, the
 // form's classes. Once they are gone from the queue, the service's count stands as it comes.
 TEST_F(ClasseRepository_, AHeadCountReadFromTheServiceKeepsTheMovesStillWaiting) {
-    Classe c1 = classe("c1");
-    c1.effectifActuel = 3;
-    run(classeLocal->cacherClasse(c1));
-    Classe c2 = classe("c2", "6e B");
-    c2.effectifActuel = 1;
-    run(classeLocal->cacherClasse(c2));
+    deuxClasses(3, 1);
     eleveLocal("e1", QStringLiteral("c1"));
     eleveLocal("e2", QStringLiteral("c1"));
     eleveLocal("e3", std::nullopt);
@@ -606,12 +613,7 @@ TEST_F(ClasseRepository_, ARefusedClassChangeKeepsTheHeadCountOfAWaitingMove) {
                                            {cas[2], true}}) {
         SCOPED_TRACE(std::string(c.quoi) + (deplacerAvant ? ", affectation avant" : ", affectation après"));
         run(db->execute(QStringLiteral("DELETE FROM sync_queue")));
-        Classe c1 = classe("c1");
-        c1.effectifActuel = 2;
-        run(classeLocal->cacherClasse(c1));
-        Classe c2 = classe("c2", "6e B");
-        c2.effectifActuel = 1;
-        run(classeLocal->cacherClasse(c2));
+        const Classe c2 = deuxClasses(2, 1).second;
         eleveLocal("e1", QStringLiteral("c1"));
         server.clearRules();
         server.on("GET", "/classes/c2", c.lecture);

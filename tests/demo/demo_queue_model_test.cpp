@@ -1341,15 +1341,22 @@ protected:
         s.outcome += QStringLiteral(" across the list's read");
     }
 
+    // The student form as it opens, its place of birth changed to the step's; nothing when it
+    // does not open.
+    std::optional<Eleve> formWithPlace(Step& s, int number) {
+        std::optional<Eleve> eleve = openForm(s, number, suivis[static_cast<std::size_t>(s.student)]);
+        if (eleve)
+            eleve->lieuNaissance = s.lieu;
+        return eleve;
+    }
+
     // The student form: the record as read, its place of birth changed.
     void birthplace(Step& s, int number) {
-        const QString id = suivis[static_cast<std::size_t>(s.student)];
-        const std::optional<Eleve> lu = openForm(s, number, id);
-        if (!lu)
+        const std::optional<Eleve> eleve = formWithPlace(s, number);
+        if (!eleve)
             return;
-        Eleve eleve = *lu;
-        eleve.lieuNaissance = s.lieu;
-        const auto r = run(scope->read(modifierEleveUseCaseProvider)->call(eleve));
+        const QString id = eleve->id;
+        const auto r = run(scope->read(modifierEleveUseCaseProvider)->call(*eleve));
         s.outcome = written(r, number);
         if (r.isSuccess())
             acknowledge(lieuKey(id), number, s.lieu);
@@ -1680,14 +1687,12 @@ protected:
     // The form saved; `s.pick` statements into its save the session ends and `s.next` signs in;
     // the save ends under no session.
     void leaveWhileSaving(Step& s, int number) {
-        const QString id = suivis[static_cast<std::size_t>(s.student)];
-        const std::optional<Eleve> lu = openForm(s, number, id);
-        if (!lu)
+        const std::optional<Eleve> eleve = formWithPlace(s, number);
+        if (!eleve)
             return;
-        Eleve eleve = *lu;
-        eleve.lieuNaissance = s.lieu;
+        const QString id = eleve->id;
         const qint64 start = db->statementCount();
-        auto save = korvane::test::start(scope->read(modifierEleveUseCaseProvider)->call(eleve));
+        auto save = korvane::test::start(scope->read(modifierEleveUseCaseProvider)->call(*eleve));
         spinUntil([&] { return db->statementCount() >= start + s.pick || save.done(); }, 10000);
         const bool underWay = !save.done();
         QString started;

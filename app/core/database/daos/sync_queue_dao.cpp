@@ -770,13 +770,14 @@ namespace {
 
 using OrderedJson = nlohmann::ordered_json;
 
-// The element of id `id` in a list of records (a student's parents), end() when none.
-OrderedJson::iterator elementOf(OrderedJson& list, const OrderedJson& id) {
+// The element of id `id` in a list of records (a student's parents), null when none.
+const OrderedJson* elementOf(const OrderedJson& list, const OrderedJson& id) {
     if (!list.is_array())
-        return list.end();
-    return std::find_if(list.begin(), list.end(), [&id](const OrderedJson& e) {
-        return e.is_object() && e.contains("id") && e["id"] == id;
-    });
+        return nullptr;
+    for (const OrderedJson& e : list)
+        if (e.is_object() && e.contains("id") && e["id"] == id)
+            return &e;
+    return nullptr;
 }
 
 // The refused values of the record of id `id` within the lists of records `refused` holds, with
@@ -786,17 +787,14 @@ std::optional<std::pair<OrderedJson, OrderedJson>> refusedElement(const OrderedJ
     if (!refused.is_object())
         return std::nullopt;
     for (const auto& [key, list] : refused.items()) {
-        if (!list.is_array())
+        const OrderedJson* element = elementOf(list, id);
+        if (!element)
             continue;
-        OrderedJson own = list;
-        const auto element = elementOf(own, id);
-        if (element == own.end())
-            continue;
-        OrderedJson held = service.contains(key) ? service[key] : OrderedJson();
-        const auto heldElement = elementOf(held, id);
-        if (heldElement == held.end())
+        const auto served = service.find(key);
+        const OrderedJson* held = served == service.end() ? nullptr : elementOf(*served, id);
+        if (!held)
             return std::nullopt;
-        return std::make_pair(*element, *heldElement);
+        return std::make_pair(*element, *held);
     }
     return std::nullopt;
 }
