@@ -29,14 +29,16 @@
 // (sent before, its answer lost) whose copy it refuses to be read is then told as such, and its
 // record may end with what it set or with what the service held. After every step, no row is left
 // being sent. From a sixth stream, the relay refusing the parents' changes of a push (those the
-// student's form queues behind the student's change) while the service takes the rest; from a
-// seventh, the head moving a followed student while the store holds the classes as their list
-// gives them and only the students read one by one (never the classes' rosters), and the relay
-// refusing the changes of one student while the service takes the rest. A refused parent takes
-// none of its student's later changes: what waited before a run refused in part and left the queue
-// in it was taken by the service, and whatever a step refused is listed to its author. Each class's
-// head count in the store is the service's with the moves still waiting here laid over it, and the
-// "Ajouter" list offers the students the service listed, whatever part of them the store holds.
+// form queues behind the student's change) while the service takes the rest; from a seventh, the
+// head moving a followed student while the store holds the classes as their list gives them and
+// only the students read one by one (never the classes' rosters), and the relay refusing the
+// changes of one student while the service takes the rest; from an eighth, a parent's telephone
+// changed through the student's form. A refused parent takes none of its student's later changes,
+// nor do they send its values, whether it was refused itself or with the student's change it
+// followed; what waited before a run refused in part and left the queue in it was taken by the
+// service, and whatever a step refused is listed to its author. Each class's head count in the
+// store is the service's with the moves still waiting here laid over it, and the "Ajouter" list
+// offers the students the service listed, whatever part of them the store holds.
 // A payment refused in a run takes with it the cancellation or validation made after it, whoever
 // made it; what only followed a refused change (a student's parents, instalments) goes with it,
 // told to its author as such. A creation refused while its copy could not be read stays as created
@@ -264,6 +266,8 @@ enum class Kind {
     // A place of birth saved, and while its save is under way (`pick` statements in) the session
     // ends and `next` signs in.
     leaveWhileSaving,
+    // A parent's telephone changed through the student's form.
+    parent,
     // The relay refuses the parents' changes in the service's stead and lets the rest through.
     parentsRefused,
     // The head moves a followed student to the other class from a store that holds the classes as
@@ -312,7 +316,8 @@ public:
         , forms_(seed * 48271u + 29u)
         , readRefusals_(seed * 65537u + 11u)
         , parents_(seed * 2654435761u + 13u)
-        , partial_(seed * 40503u + 19u) {}
+        , partial_(seed * 40503u + 19u)
+        , parentEdits_(seed * 2246822519u + 23u) {}
 
     int below(int n) { return static_cast<int>(random_() % static_cast<std::uint32_t>(n)); }
 
@@ -425,6 +430,7 @@ private:
     std::mt19937 readRefusals_; // reads refused rather than left unanswered
     std::mt19937 parents_;      // the parents' changes and their refusals
     std::mt19937 partial_;      // moves from a store holding part of the classes
+    std::mt19937 parentEdits_;  // the parents' telephones changed through the student's form
 
 public:
     // A step drawn after the main one, or none: the relay refusing and answering no read, a run
@@ -496,6 +502,23 @@ public:
         Step s;
         s.account = account;
         s.kind = Kind::parentsRefused;
+        return s;
+    }
+
+    // Now and then, a parent's telephone changed through the student's form by an account that
+    // may change students.
+    std::optional<Step> parentEdit(int number, int account) {
+        const int r = static_cast<int>(parentEdits_() % 100u);
+        const int student = static_cast<int>(parentEdits_() % static_cast<std::uint32_t>(kSuivis));
+        const std::uint32_t digits = parentEdits_() % 10000000u;
+        if (account < 0 || r >= 10 || !kAccounts[static_cast<std::size_t>(account)].students)
+            return std::nullopt;
+        Step s;
+        s.account = account;
+        s.kind = Kind::parent;
+        s.student = student;
+        s.lieu = QStringLiteral("9%1").arg((digits + static_cast<std::uint32_t>(number)) % 10000000u, 7, 10,
+                                           QLatin1Char('0'));
         return s;
     }
 
@@ -600,6 +623,12 @@ protected:
         }
         std::sort(classe.begin(), classe.end());
         suivis.assign(classe.begin(), classe.begin() + std::min<std::ptrdiff_t>(kSuivis, std::ssize(classe)));
+        for (const QString& id : suivis) {
+            const demo::DemoRecord* e = service().school().findRecord(QStringLiteral("eleves"), id);
+            const Json liste = e ? e->data.value("parents", Json::array()) : Json::array();
+            if (!liste.empty() && liste.front().is_object())
+                parentOf[id] = QString::fromStdString(liste.front().value("id", std::string()));
+        }
         for (const auto& e : service().school().records(QStringLiteral("eleves"))) {
             if (e.data.value("classeId", Json()) == kClassePayante.toStdString())
                 payeurs.push_back(QString::fromStdString(e.data["id"].get<std::string>()));
@@ -629,6 +658,7 @@ protected:
     static QString periodKey(const QString& id) { return QStringLiteral("period %1 label").arg(id); }
     static QString classNameKey(const QString& id) { return QStringLiteral("class %1 name").arg(id); }
     static QString capacityKey(const QString& id) { return QStringLiteral("class %1 capacity").arg(id); }
+    static QString parentKey(const QString& id) { return QStringLiteral("parent %1 telephone").arg(id); }
     void acknowledge(const QString& key, int step, const QString& value) {
         Record& record = model[key];
         record.acknowledged.emplace_back(step, value);
@@ -669,6 +699,12 @@ protected:
     void checkStudentShown(int step, const QString& where, const Eleve& eleve) {
         checkShown(step, where, lieuKey(eleve.id), eleve.lieuNaissance);
         checkShown(step, where, statutKey(eleve.id), eleve.statut.name());
+        const auto parent = parentOf.find(eleve.id);
+        if (parent == parentOf.end())
+            return;
+        for (const ParentEleve& p : eleve.parents)
+            if (p.id == parent->second)
+                checkShown(step, where, parentKey(p.id), p.telephone);
     }
 
     // ---- the service, through its own API ----
@@ -685,6 +721,13 @@ protected:
             values[classKey(id)] = QString::fromStdString(answer.data.value("classeId", Json("none")).is_string()
                                                               ? answer.data["classeId"].get<std::string>()
                                                               : std::string("none"));
+            if (const auto parent = parentOf.find(id); parent != parentOf.end()) {
+                values[parentKey(parent->second)] = QStringLiteral("none");
+                for (const Json& p : answer.data.value("parents", Json::array()))
+                    if (p.is_object() && p.value("id", std::string()) == parent->second.toStdString())
+                        values[parentKey(parent->second)] =
+                            QString::fromStdString(p.value("telephone", std::string()));
+            }
         }
         for (const QString& id : {kClasse, kClassePayante}) {
             const auto answer = run(raw->get(QStringLiteral("/classes/") + id, bearer(token)));
@@ -756,6 +799,12 @@ protected:
             values[lieuKey(id)] = e ? e->lieuNaissance : QStringLiteral("none");
             values[statutKey(id)] = e ? e->statut.name() : QStringLiteral("none");
             values[classKey(id)] = e && e->classeId ? *e->classeId : QStringLiteral("none");
+            if (const auto parent = parentOf.find(id); parent != parentOf.end()) {
+                values[parentKey(parent->second)] = QStringLiteral("none");
+                for (const ParentEleve& p : e ? e->parents : std::vector<ParentEleve>{})
+                    if (p.id == parent->second)
+                        values[parentKey(p.id)] = p.telephone;
+            }
         }
         ClasseLocalDataSourceImpl classes(db);
         for (const QString& id : {kClasse, kClassePayante}) {
@@ -1100,6 +1149,9 @@ protected:
         case Kind::assignPartial:
             assignPartial(s, number);
             break;
+        case Kind::parent:
+            parent(s, number);
+            break;
         }
         settle();
         clock.advanceMs(1000);
@@ -1155,7 +1207,11 @@ protected:
     // The model's records a row changes, as its step made it.
     QStringList keysOf(const QueuedRow& row, Kind kind) const {
         // What only follows a change (a student's parents, the instalments of an assignment) keeps
-        // no value of the model's.
+        // no value of the model's, but for the followed parent whose telephone its step changed.
+        if (row.entityType == QLatin1String("parent") && kind == Kind::parent &&
+            std::any_of(parentOf.begin(), parentOf.end(),
+                        [&row](const auto& p) { return p.second == row.entityId; }))
+            return {parentKey(row.entityId)};
         if (row.entityType == QLatin1String("parent") || row.entityType == QLatin1String("echeancier"))
             return {};
         // The form's field its step changed: the other one was a promise of no one's.
@@ -1798,6 +1854,36 @@ protected:
             problems.push_back(QStringLiteral("step %1: %2").arg(number).arg(s.outcome));
     }
 
+    // The student form: its first parent's telephone changed. The parents go behind the student.
+    void parent(Step& s, int number) {
+        const QString id = suivis[static_cast<std::size_t>(s.student)];
+        const auto parentId = parentOf.find(id);
+        if (parentId == parentOf.end()) {
+            s.outcome = QStringLiteral("no parent");
+            return;
+        }
+        const std::optional<Eleve> lu = openForm(s, number, id);
+        if (!lu)
+            return;
+        Eleve eleve = *lu;
+        const auto p = std::find_if(eleve.parents.begin(), eleve.parents.end(),
+                                    [&](const ParentEleve& e) { return e.id == parentId->second; });
+        if (p == eleve.parents.end()) {
+            s.outcome = QStringLiteral("the form shows no parent");
+            return;
+        }
+        p->telephone = s.lieu;
+        const auto r = run(scope->read(modifierEleveUseCaseProvider)->call(eleve));
+        s.outcome = written(r, number);
+        if (r.isFailure())
+            return;
+        if (r.value().refusedPart) {
+            s.outcome += QStringLiteral(", the parents refused: ") + r.value().refusedPart->message();
+            return;
+        }
+        acknowledge(parentKey(parentId->second), number, s.lieu);
+    }
+
     // The classes read from their list (their head counts, none of their students) and the student
     // alone, then moved to the other class: the store holds part of the classes' students. The
     // "Ajouter" list stays the service's, before and after.
@@ -2072,6 +2158,10 @@ protected:
             text += QStringLiteral("the relay refuses the changes of %1, passes the rest")
                         .arg(suivis[static_cast<std::size_t>(s.student)]);
             break;
+        case Kind::parent:
+            text += who + QStringLiteral(": the form of %1, telephone of its parent := %2")
+                              .arg(suivis[static_cast<std::size_t>(s.student)], s.lieu);
+            break;
         case Kind::assignPartial:
             text +=
                 who + QStringLiteral(": moves %1 to the other class, the store holding part of the classes")
@@ -2229,6 +2319,8 @@ protected:
     std::vector<QString> classe; // every student of the class, for their grades
     std::vector<QString> suivis;
     std::vector<QString> payeurs;
+    // A followed student's first parent, whose telephone the steps change.
+    std::map<QString, QString> parentOf;
 
     // The store holds both classes of the moves as the service counted them.
     bool rostersLoaded = false;
@@ -2288,6 +2380,10 @@ TEST_P(QueueModel, EveryRecordEndsWithItsLastAcknowledgedChange) {
             execute(steps.back(), static_cast<int>(steps.size()) - 1);
         }
         if (std::optional<Step> parent = generator.parents(signedIn)) {
+            steps.push_back(*parent);
+            execute(steps.back(), static_cast<int>(steps.size()) - 1);
+        }
+        if (std::optional<Step> parent = generator.parentEdit(static_cast<int>(steps.size()), signedIn)) {
             steps.push_back(*parent);
             execute(steps.back(), static_cast<int>(steps.size()) - 1);
         }

@@ -40,6 +40,7 @@
 #include <nlohmann/json.hpp>
 #include <qcoro/qcorotask.h>
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <memory>
@@ -201,14 +202,17 @@ std::optional<Dto> heldBeforeChange(const std::optional<Dto>& stored, const Refu
 }
 
 // The store's record with `change` laid over it again, as its author made it: what a put-back to
-// what the store held before (a guess, the service's copy unread) undoes. Nothing without both, or
-// when the result does not read as `Dto`.
-template <typename Dto> std::optional<Dto> withChange(const std::optional<Dto>& stored, const RefusedChange& change) {
+// what the store held before (a guess, the service's copy unread) undoes. Fields `followed` names
+// went by the change's follow-ups, never sent with it: they stay. Nothing without both, or when the
+// result does not read as `Dto`.
+template <typename Dto>
+std::optional<Dto> withChange(const std::optional<Dto>& stored, const RefusedChange& change,
+                              const std::vector<std::string>& followed = {}) {
     if (!stored || !change.payload.is_object() || change.isCreation() || change.applied)
         return std::nullopt;
     nlohmann::ordered_json record = stored->toJson();
     for (const auto& [key, value] : change.payload.items())
-        if (key != "id")
+        if (key != "id" && std::find(followed.begin(), followed.end(), key) == followed.end())
             record[key] = value;
     try {
         return Dto::fromJson(record);
@@ -261,6 +265,9 @@ template <typename Dto> struct PutBackHooks {
     std::function<QCoro::Task<void>(const RefusedChange& change, SyncQueueDao::KeepLocal keep)> remove;
     // Names the record in the log when its read fails.
     std::function<QString(const RefusedChange& change)> context;
+    // The fields of a change its follow-ups send, not its own request (a student's parents): the
+    // service may hold the change without them.
+    std::vector<std::string> followed{};
 };
 
 // The one put-back of refused changes, each in turn:
@@ -294,7 +301,7 @@ QCoro::Task<> putBack(std::vector<RefusedChange> changes, PutBackHooks<Dto> hook
             if (change.guessed) {
                 auto lecture = hooks.stored(change);
                 const std::optional<Dto> local = co_await std::move(lecture);
-                if (std::optional<Dto> fait = withChange(local, change)) {
+                if (std::optional<Dto> fait = withChange(local, change, hooks.followed)) {
                     auto copie = hooks.write(change, std::move(*fait), change.refusedFields(), rules.keepLocal);
                     co_await std::move(copie);
                 }

@@ -65,10 +65,10 @@ QueueEntries entriesOf(const std::shared_ptr<SyncQueueDao>& queue, const std::ve
         for (std::size_t i = 0; i < operations.size(); ++i)
             plan->ids.push_back(
                 queue->enqueue(c, operations[i], vivante && !plan->behind[i] ? vivante.get() : nullptr));
+        plan->followUpIds.clear();
         for (std::size_t i = 0; i < suites.size(); ++i)
-            queue->enqueue(c, suites[i],
-                           suitesVivantes[i] && !plan->followUpsBehind[i] ? suitesVivantes[i].get()
-                                                                          : nullptr);
+            plan->followUpIds.push_back(queue->enqueue(
+                c, suites[i], suitesVivantes[i] && !plan->followUpsBehind[i] ? suitesVivantes[i].get() : nullptr));
     };
 }
 
@@ -113,8 +113,9 @@ QCoro::Task<FollowUpVerdict> sendFollowUps(const FailureTable& table, std::share
 QCoro::Task<> sendFollowUpsOf(const FailureTable& table, WriteParts parts,
                               std::vector<std::shared_ptr<SyncQueueDao::Hold>> holds,
                               std::function<QCoro::Task<>(std::vector<std::size_t>)> send,
-                              std::vector<RecordChange> followUps, std::vector<std::size_t> now, bool apart,
-                              QString subject, std::vector<std::size_t>& deferred, FailurePtr& refusal) {
+                              std::vector<RecordChange> followUps,
+                              std::vector<std::optional<nlohmann::ordered_json>> before, std::vector<std::size_t> now,
+                              bool apart, QString subject, std::vector<std::size_t>& deferred, FailurePtr& refusal) {
     // The groups sent, each by a request of its own, with the hold of its entries.
     std::vector<std::vector<std::size_t>> groupes;
     if (apart)
@@ -147,9 +148,9 @@ QCoro::Task<> sendFollowUpsOf(const FailureTable& table, WriteParts parts,
     if (refusees.empty())
         co_return;
     // What the service refused goes back to what it holds, by the settlement of its type.
-    // Their entries are settled already: nothing held before is kept for a follow-up.
-    auto retour =
-        putBackRefused(std::move(parts), {}, std::move(followUps), std::move(refusees), {}, {}, nullptr, QString());
+    // Their entries are settled already: no row waits for a read of what their guess left.
+    auto retour = putBackRefused(std::move(parts), {}, std::move(followUps), std::move(refusees), std::move(before),
+                                 {}, nullptr, QString());
     co_await std::move(retour);
 }
 

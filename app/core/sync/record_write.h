@@ -107,6 +107,9 @@ template <typename Answer, typename Before> struct RecordWrite {
     // Each follow-up by a request of its own, settled by its own verdict: a refused one holds back
     // none of the others (a student's parents). Else one request carries them all.
     bool followUpsApart = false;
+    // The same as `before` for each follow-up (its index in `followUps`), under the record it
+    // follows: what its refusal goes back to when that record's copy cannot be read.
+    std::function<std::optional<nlohmann::ordered_json>(const Before& before, std::size_t index)> followUpBefore{};
 };
 
 // Where a write ended: each change sent now and accepted by the service, or kept here with its
@@ -141,8 +144,9 @@ namespace record_write {
 // account's (its name, SyncQueueDao::otherAccountAhead): filled in the transaction that writes
 // their entries.
 struct EntryPlan {
-    // The queue rows of the changes, in their order.
+    // The queue rows of the changes, in their order, and those of the follow-ups.
     std::vector<qint64> ids;
+    std::vector<qint64> followUpIds;
     std::vector<bool> behind;
     std::vector<bool> followUpsBehind;
     std::vector<std::optional<QString>> behindAccount;
@@ -204,8 +208,9 @@ QCoro::Task<> putBackRefused(WriteParts parts, RecordSettlement own, std::vector
 QCoro::Task<> sendFollowUpsOf(const FailureTable& table, WriteParts parts,
                               std::vector<std::shared_ptr<SyncQueueDao::Hold>> holds,
                               std::function<QCoro::Task<>(std::vector<std::size_t>)> send,
-                              std::vector<RecordChange> followUps, std::vector<std::size_t> now, bool apart,
-                              QString subject, std::vector<std::size_t>& deferred, FailurePtr& refusal);
+                              std::vector<RecordChange> followUps,
+                              std::vector<std::optional<nlohmann::ordered_json>> before, std::vector<std::size_t> now,
+                              bool apart, QString subject, std::vector<std::size_t>& deferred, FailurePtr& refusal);
 
 } // namespace record_write
 
@@ -248,6 +253,13 @@ QCoro::Task<Result<RecordWritten<Answer>>> writeRecords(const FailureTable& tabl
         for (std::size_t i = 0; i < write.changes.size(); ++i)
             before[i] = write.before(avant.value(), i);
         auto garde = record_write::keepBefore(parts.queue, plan->ids, before, write.subject);
+        co_await std::move(garde);
+    }
+    std::vector<std::optional<nlohmann::ordered_json>> followBefore(write.followUps.size());
+    if (write.followUpBefore) {
+        for (std::size_t i = 0; i < write.followUps.size(); ++i)
+            followBefore[i] = write.followUpBefore(avant.value(), i);
+        auto garde = record_write::keepBefore(parts.queue, plan->followUpIds, followBefore, write.subject);
         co_await std::move(garde);
     }
     tour.release();
@@ -321,8 +333,9 @@ QCoro::Task<Result<RecordWritten<Answer>>> writeRecords(const FailureTable& tabl
     co_await std::move(reglement);
     if (!followNow.empty() && write.sendFollowUps) {
         auto suite = record_write::sendFollowUpsOf(
-            table, parts, std::move(followHolds), write.sendFollowUps, write.followUps, std::move(followNow),
-            write.followUpsApart, write.subject, written.followUpsDeferred, written.followUpRefusal);
+            table, parts, std::move(followHolds), write.sendFollowUps, write.followUps, std::move(followBefore),
+            std::move(followNow), write.followUpsApart, write.subject, written.followUpsDeferred,
+            written.followUpRefusal);
         co_await std::move(suite);
     }
     co_return Result<RecordWritten<Answer>>::success(std::move(written));

@@ -698,7 +698,8 @@ QCoro::Task<SyncReport> SyncEngine::Core::synchronize(std::shared_ptr<Core> core
             }
             async::AsyncMutex::Guard tour = co_await localWrites().lock();
             auto apply = core->queue.markAll(std::move(outcomes));
-            const std::vector<qint64> overRefused = co_await std::move(apply);
+            const SyncQueueDao::Marked marked = co_await std::move(apply);
+            const std::vector<qint64>& overRefused = marked.overRefused;
             tour.release();
             unsettled.clear();
             // A record whose refused change the store kept for a later one, now applied, shows the
@@ -712,6 +713,15 @@ QCoro::Task<SyncReport> SyncEngine::Core::synchronize(std::shared_ptr<Core> core
                 reread.rowId.reset();
                 reread.before.reset();
                 refused.push_back(std::move(reread));
+            }
+            // What followed a refused change never reached the service: its record goes back too,
+            // as one refused on its only send (its row is settled already).
+            for (const SyncQueueRow& row : marked.followersRefused) {
+                RefusedChange follower = refusedOf(row);
+                follower.mayRepeat = false;
+                follower.guessed = false;
+                follower.rowId.reset();
+                refused.push_back(std::move(follower));
             }
             // Refused as an online save's refusal is: the store goes back to the service's records.
             // The rows stay held meanwhile: nothing else settles them twice.

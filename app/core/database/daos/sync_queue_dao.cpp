@@ -194,6 +194,19 @@ bool moveRow(sql::Connection& c, qint64 id, Event event, const std::optional<QSt
     return true;
 }
 
+// A list of records (a student's parents) takes the fields of the elements of `from` with the same
+// id: a change of one of them (its own row's "before") says nothing of the others.
+void layElements(nlohmann::ordered_json& list, const nlohmann::ordered_json& from) {
+    for (const auto& element : from) {
+        if (!element.is_object() || !element.contains("id"))
+            continue;
+        for (auto& held : list)
+            if (held.is_object() && held.contains("id") && held["id"] == element["id"])
+                for (const auto& [field, value] : element.items())
+                    held[field] = value;
+    }
+}
+
 // The fields `fields` of the record of row `id` as the later changes of the record on their way hold
 // them before them (their "before", where they keep one); an empty object: the store held nothing
 // of it.
@@ -211,8 +224,13 @@ void passOn(sql::Connection& c, qint64 id, const QString& key, const nlohmann::o
             continue;
         if (fields.empty())
             held = Json::object();
-        for (const auto& [field, value] : fields.items())
-            held[field] = value;
+        for (const auto& [field, value] : fields.items()) {
+            const auto list = held.find(field);
+            if (list != held.end() && list->is_array() && value.is_array())
+                layElements(*list, value);
+            else
+                held[field] = value;
+        }
         c.execute(QStringLiteral("UPDATE \"sync_queue\" SET \"held_before\" = ? WHERE \"id\" = ?"),
                   {QString::fromStdString(held.dump()), laterId});
     }
@@ -245,12 +263,31 @@ void passBeforeOn(sql::Connection& c, qint64 id) {
 }
 
 // A refused change the service may hold, nothing put back: the later changes of its record hold
-// its values before them again, so that a later refusal never goes back to a guess.
+// its values before them again, so that a later refusal never goes back to a guess. A list whose
+// records follow the change under its key (a student's parents) went by their own rows, never
+// with it: the service holds nothing of it from this change.
 void passChangeOn(sql::Connection& c, qint64 id) {
     auto change = keyAndObject(c, id, QStringLiteral("payload"));
     if (!change)
         return;
     change->second.erase("id");
+    std::vector<std::string> followed;
+    for (const auto& [field, list] : change->second.items()) {
+        if (!list.is_array())
+            continue;
+        for (const auto& element : list)
+            if (element.is_object() && element.contains("id") && element["id"].is_string() &&
+                c.queryValue(QStringLiteral("SELECT 1 FROM \"sync_queue\" WHERE \"record_key\" = ? AND \"entity_id\" = ? "
+                                            "AND \"entity_type\" <> (SELECT \"entity_type\" FROM \"sync_queue\" "
+                                            "WHERE \"id\" = ?) LIMIT 1"),
+                             {change->first, QString::fromStdString(element["id"].get<std::string>()), id})
+                    .isInteger()) {
+                followed.push_back(field);
+                break;
+            }
+    }
+    for (const std::string& field : followed)
+        change->second.erase(field);
     if (!change->second.empty())
         passOn(c, id, change->first, change->second);
 }
@@ -267,7 +304,7 @@ void refuseFollowUp(sql::Connection& c, qint64 id) {
 // it: it goes with it, so that it is neither sent alone nor taken for a later change that the
 // put-back must keep. A follow-up (a row of another type than its record's) has none: the
 // record's own later changes do not depend on it.
-void refuseFollowUps(sql::Connection& c, qint64 id) {
+std::vector<qint64> refuseFollowUps(sql::Connection& c, qint64 id) {
     std::vector<qint64> followers;
     c.forEachRow(
         QStringLiteral("SELECT s.\"id\" FROM \"sync_queue\" AS s JOIN \"sync_queue\" AS r ON r.\"id\" = ?1 WHERE ") +
@@ -282,10 +319,12 @@ void refuseFollowUps(sql::Connection& c, qint64 id) {
         {id}, [&followers](const sql::RowCursor& row) { followers.push_back(row.integer(0)); });
     for (const qint64 follower : followers)
         refuseFollowUp(c, follower);
+    return followers;
 }
 
-// Gives whether a row done took earlier refused changes of its record with it.
-bool applyMark(sql::Connection& c, const SyncQueueDao::RowMark& m) {
+// Gives whether a row done took earlier refused changes of its record with it; adds to `followers`
+// the rows a refused one took with it.
+bool applyMark(sql::Connection& c, const SyncQueueDao::RowMark& m, std::vector<qint64>& followers) {
     switch (m.mark) {
     case SyncQueueDao::Mark::syncing:
         moveRow(c, m.id, Event::take);
@@ -298,7 +337,8 @@ bool applyMark(sql::Connection& c, const SyncQueueDao::RowMark& m) {
         const Event event = refused ? Event::refused : m.notTaken ? Event::notTaken : Event::unanswered;
         const bool moved = moveRow(c, m.id, event, m.error);
         if (refused && moved) {
-            refuseFollowUps(c, m.id);
+            const std::vector<qint64> taken = refuseFollowUps(c, m.id);
+            followers.insert(followers.end(), taken.begin(), taken.end());
             passBeforeOn(c, m.id);
         }
         break;
@@ -821,6 +861,47 @@ bool SyncQueueDao::correctOver(nlohmann::ordered_json& fields, const nlohmann::o
     return rewritten;
 }
 
+void SyncQueueDao::correctElementsOver(sql::Connection& c, const QString& entityType, const QString& entityId,
+                                       const nlohmann::ordered_json& refused, const nlohmann::ordered_json& over) {
+    using Json = nlohmann::ordered_json;
+    if (!refused.is_object())
+        return;
+    std::vector<std::pair<qint64, Json>> corrected;
+    c.forEachRow(QStringLiteral("SELECT \"id\", \"entity_type\", \"payload\", \"whole_record\" FROM \"sync_queue\" "
+                                "WHERE \"record_key\" = ? AND ") +
+                     kOnItsWay + QStringLiteral(" ORDER BY \"id\""),
+                 {recordKey(entityType, entityId)}, [&](const sql::RowCursor& row) {
+                     if (row.isNull(2))
+                         return;
+                     Json fields = Json::parse(row.utf8(2), nullptr, false);
+                     if (!fields.is_object())
+                         return;
+                     bool rewritten = false;
+                     if (row.text(1) != entityType) {
+                         // A record that follows the record's changes under its key (a parent).
+                         if (const auto element = fields.contains("id") ? refusedElement(refused, over, fields["id"])
+                                                                        : std::nullopt)
+                             rewritten = correctOver(fields, element->first, element->second);
+                     } else if (row.integer(3) != 0) {
+                         // The lists a form sent whole: each record made over a refused value of it.
+                         for (const auto& [key, list] : refused.items()) {
+                             const auto field = fields.find(key);
+                             if (!list.is_array() || field == fields.end() || !field->is_array())
+                                 continue;
+                             for (Json& element : *field)
+                                 if (element.is_object() && element.contains("id"))
+                                     if (const auto held = refusedElement(refused, over, element["id"]))
+                                         rewritten = correctOver(element, held->first, held->second) || rewritten;
+                         }
+                     }
+                     if (rewritten)
+                         corrected.emplace_back(row.integer(0), std::move(fields));
+                 });
+    for (const auto& [id, fields] : corrected)
+        c.execute(QStringLiteral("UPDATE \"sync_queue\" SET \"payload\" = ? WHERE \"id\" = ?"),
+                  {QString::fromStdString(fields.dump()), id});
+}
+
 std::optional<nlohmann::ordered_json> SyncQueueDao::underWaitingChanges(sql::Connection& c,
                                                                      const QString& entityType,
                                                                      const QString& entityId,
@@ -834,9 +915,7 @@ std::optional<nlohmann::ordered_json> SyncQueueDao::underWaitingChanges(sql::Con
         bool fromForm = false;
     };
     std::vector<Waiting> waiting;
-    // Records that follow the record's changes under its key (a student's parents): one made over
-    // a refused value of theirs carries it too.
-    std::vector<Waiting> followers;
+    correctElementsOver(c, entityType, entityId, refused, record);
     bool laid = true;
     c.forEachRow(QStringLiteral("SELECT \"id\", \"entity_type\", \"operation\", \"payload\", \"whole_record\" "
                                 "FROM \"sync_queue\" WHERE \"record_key\" = ? AND ") +
@@ -847,11 +926,6 @@ std::optional<nlohmann::ordered_json> SyncQueueDao::underWaitingChanges(sql::Con
                      if (row.text(1) != entityType) {
                          if (othersWaiting)
                              *othersWaiting = true;
-                         if (!row.isNull(3)) {
-                             Json fields = Json::parse(row.utf8(3), nullptr, false);
-                             if (fields.is_object() && fields.contains("id"))
-                                 followers.push_back({row.integer(0), std::move(fields), true});
-                         }
                          return;
                      }
                      if (row.text(2) == QStringLiteral("delete") || row.isNull(3)) {
@@ -868,12 +942,6 @@ std::optional<nlohmann::ordered_json> SyncQueueDao::underWaitingChanges(sql::Con
     if (!laid)
         return std::nullopt;
     const Json service = record;
-    for (Waiting& follower : followers) {
-        const auto element = refusedElement(refused, service, follower.fields["id"]);
-        if (element && correctOver(follower.fields, element->first, element->second))
-            c.execute(QStringLiteral("UPDATE \"sync_queue\" SET \"payload\" = ? WHERE \"id\" = ?"),
-                      {QString::fromStdString(follower.fields.dump()), follower.id});
-    }
     // What the waiting changes set so far: a value one of them set is theirs to carry on.
     std::map<std::string, Json> carried;
     for (Waiting& change : waiting) {
@@ -884,17 +952,6 @@ std::optional<nlohmann::ordered_json> SyncQueueDao::underWaitingChanges(sql::Con
         bool rewritten = false;
         if (change.fromForm && refused.is_object()) {
             rewritten = correctOver(change.fields, refused, service, &carried);
-            // Lists of records (a student's parents) the form sent whole: each record made over a
-            // refused value of it is corrected alone.
-            for (const auto& [key, list] : refused.items()) {
-                const auto field = change.fields.find(key);
-                if (!list.is_array() || field == change.fields.end() || !field->is_array())
-                    continue;
-                for (Json& element : *field)
-                    if (element.is_object() && element.contains("id"))
-                        if (const auto over = refusedElement(refused, service, element["id"]))
-                            rewritten = correctOver(element, over->first, over->second) || rewritten;
-            }
         }
         if (rewritten)
             c.execute(QStringLiteral("UPDATE \"sync_queue\" SET \"payload\" = ? WHERE \"id\" = ?"),
@@ -1260,21 +1317,25 @@ QCoro::Task<void> SyncQueueDao::markConflict(qint64 id, std::optional<QString> e
     co_await std::move(run);
 }
 
-QCoro::Task<std::vector<qint64>> SyncQueueDao::markAll(std::vector<RowMark> marks) {
+QCoro::Task<SyncQueueDao::Marked> SyncQueueDao::markAll(std::vector<RowMark> marks) {
     if (marks.empty())
-        co_return std::vector<qint64>{};
+        co_return Marked{};
     auto job = [marks = std::move(marks)](sql::Connection& c) {
-        std::vector<qint64> overRefused;
+        Marked marked;
+        std::vector<qint64> followers;
         for (const RowMark& m : marks)
-            if (applyMark(c, m))
-                overRefused.push_back(m.id);
-        return overRefused;
+            if (applyMark(c, m, followers))
+                marked.overRefused.push_back(m.id);
+        for (const qint64 id : followers)
+            for (SyncQueueRow& row : c.select<SyncQueueTable>(byId(id)))
+                marked.followersRefused.push_back(std::move(row));
+        return marked;
     };
     auto transaction = database_.transaction(std::move(job));
-    std::vector<qint64> overRefused = co_await std::move(transaction);
+    Marked marked = co_await std::move(transaction);
     // What counts the queue counts again: the button counts down while a run drains it.
     announceChange();
-    co_return overRefused;
+    co_return marked;
 }
 
 QCoro::Task<std::vector<qint64>> SyncQueueDao::failInterrupted(QString error) {

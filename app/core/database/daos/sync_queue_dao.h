@@ -184,6 +184,12 @@ public:
     static bool correctOver(nlohmann::ordered_json& fields, const nlohmann::ordered_json& refused,
                             const nlohmann::ordered_json& service,
                             const std::map<std::string, nlohmann::ordered_json>* setSince = nullptr);
+    // The waiting changes of a record made over refused values of its lists of records (`refused`
+    // holds those values): the records that follow it under its key (a student's parents) and the
+    // lists its forms sent whole take the values `over` holds of each (the service's copy, or what
+    // the store held before).
+    static void correctElementsOver(sql::Connection& c, const QString& entityType, const QString& entityId,
+                                    const nlohmann::ordered_json& refused, const nlohmann::ordered_json& over);
     // A record the service holds, as a put-back must write it after the refused change `refused`
     // (its payload), in the transaction that writes it: each change of it still on its way (see
     // keepWaiting) laid over it field by field, in the order made, so that what the refused change
@@ -195,8 +201,8 @@ public:
     // it the record laid so
     // far. Nothing when the store must keep its own copy: a
     // waiting change is not a set of fields. Changes of another type under the record (its
-    // parents, its instalments) are not laid over it; `othersWaiting`, when given, says whether
-    // one waits.
+    // parents, its instalments) are not laid over it, but corrected as its lists are
+    // (correctElementsOver); `othersWaiting`, when given, says whether one waits.
     static std::optional<nlohmann::ordered_json> underWaitingChanges(sql::Connection& c, const QString& entityType,
                                                                      const QString& entityId,
                                                                      nlohmann::ordered_json record,
@@ -353,9 +359,16 @@ public:
         bool refused = false;           // for failed: the service's own refusal
         bool notTaken = false;          // for failed: the answer says the service did not take it
     };
+    // What `markAll` did beyond the marks: the rows done that took refused changes with them, and
+    // the rows refused with a change they followed (never sent: the service holds nothing of them),
+    // as they stand once refused.
+    struct Marked {
+        std::vector<qint64> overRefused;
+        std::vector<SyncQueueRow> followersRefused;
+    };
     // Applies every mark in one transaction, in list order; an error rolls them all back. A row
-    // done is settled (`settle`); gives the rows done that took refused changes with them.
-    QCoro::Task<std::vector<qint64>> markAll(std::vector<RowMark> marks);
+    // done is settled (`settle`).
+    QCoro::Task<Marked> markAll(std::vector<RowMark> marks);
     // Every "syncing" row that no live hold of this process has (a run under way) waits again
     // ("failed", as markFailed with `error`), in one job; gives their ids. Brings back the rows of a run that never
     // finished with them.

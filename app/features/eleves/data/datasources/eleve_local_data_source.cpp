@@ -29,20 +29,20 @@ void ecrireEleve(const ElevesDao& dao, sql::Connection& c, const EleveDto& eleve
 
 // A parent kept as the store has it, its changes still waiting, no longer shows a value the
 // service refused: it shows the one `eleve` (the service's, under the waiting changes) gives.
-void corrigerParentsRefuses(const ElevesDao& dao, sql::Connection& c, const EleveDto& eleve,
-                            const nlohmann::ordered_json& refuse) {
+void corrigerParentsRefuses(const ElevesDao& dao, sql::Connection& c, const QString& eleveId,
+                            const std::vector<ParentDto>& sur, const nlohmann::ordered_json& refuse) {
     if (!refuse.is_object() || !refuse.contains("parents") || !refuse["parents"].is_array())
         return;
-    const std::optional<EleveRow> row = dao.findById(c, eleve.id);
+    const std::optional<EleveRow> row = dao.findById(c, eleveId);
     if (!row)
         return;
     for (const ParentDto& tenu : EleveEntityMapper::toDto(hydraterLigne(dao, c, *row)).parents) {
         const auto refuses = std::find_if(refuse["parents"].begin(), refuse["parents"].end(), [&tenu](const auto& p) {
             return p.is_object() && p.value("id", std::string()) == tenu.id.toStdString();
         });
-        const auto servi = std::find_if(eleve.parents.begin(), eleve.parents.end(),
-                                        [&tenu](const ParentDto& p) { return p.id == tenu.id; });
-        if (refuses == refuse["parents"].end() || servi == eleve.parents.end())
+        const auto servi =
+            std::find_if(sur.begin(), sur.end(), [&tenu](const ParentDto& p) { return p.id == tenu.id; });
+        if (refuses == refuse["parents"].end() || servi == sur.end())
             continue;
         nlohmann::ordered_json parent = tenu.toJson();
         if (SyncQueueDao::correctOver(parent, *refuses, servi->toJson()))
@@ -158,12 +158,31 @@ QCoro::Task<void> EleveLocalDataSourceImpl::remettreEleve(EleveDto eleve, nlohma
         // included.
         if (autresEnAttente) {
             dao.upsert(c, EleveDtoMapper::toCompanion(*aEcrire));
-            corrigerParentsRefuses(dao, c, *aEcrire, refuse);
+            corrigerParentsRefuses(dao, c, aEcrire->id, aEcrire->parents, refuse);
         } else
             ecrireEleve(dao, c, *aEcrire);
         // A student back in the class the service holds him in: the classes' head counts follow.
         if (tenu)
             ClassesDao::followMove(c, avant, classe(aEcrire->id));
+    });
+    co_await std::move(ecriture);
+}
+
+QCoro::Task<void> EleveLocalDataSourceImpl::remettreParentsAvant(QString eleveId, std::vector<ParentDto> avant,
+                                                               nlohmann::ordered_json refuse,
+                                                               SyncQueueDao::KeepLocal garder) {
+    auto db = database_;
+    const ElevesDao dao = elevesDao_;
+    auto ecriture = db->transaction([dao, eleveId = std::move(eleveId), avant = std::move(avant),
+                                     refuse = std::move(refuse), garder = std::move(garder)](sql::Connection& c) {
+        if (garder && garder(c, SyncQueueDao::recordKey(QStringLiteral("eleve"), eleveId))) {
+            nlohmann::ordered_json tenus = nlohmann::ordered_json::object();
+            tenus["parents"] = nlohmann::ordered_json::array();
+            for (const ParentDto& parent : avant)
+                tenus["parents"].push_back(parent.toJson());
+            SyncQueueDao::correctElementsOver(c, QStringLiteral("eleve"), eleveId, refuse, tenus);
+        }
+        corrigerParentsRefuses(dao, c, eleveId, avant, refuse);
     });
     co_await std::move(ecriture);
 }

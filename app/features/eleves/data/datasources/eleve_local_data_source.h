@@ -40,6 +40,13 @@ public:
     // stays as the store has it.
     virtual QCoro::Task<void> remettreEleve(EleveDto eleve, nlohmann::ordered_json refuse,
                                             SyncQueueDao::KeepLocal garder) = 0;
+    // The student's parents as the store held them before refused changes of theirs (`refuse`,
+    // each refused parent with its refused values), the service's copy unread: a stored parent's
+    // field still holding its refused value takes its value of `avant`, and so does each change
+    // still on its way made over it. The rest of the student stays as the store has it.
+    virtual QCoro::Task<void> remettreParentsAvant(QString eleveId, std::vector<ParentDto> avant,
+                                                   nlohmann::ordered_json refuse,
+                                                   SyncQueueDao::KeepLocal garder) = 0;
     // The received list in one transaction, each student under a savepoint of its own: one the
     // store refuses is left out and the others are kept, and so is one `garder` keeps. Gives the
     // refused ids with their errors.
@@ -62,6 +69,8 @@ public:
                                   SyncQueueDao::KeepLocal garder = {}) override;
     QCoro::Task<void> remettreEleve(EleveDto eleve, nlohmann::ordered_json refuse,
                                     SyncQueueDao::KeepLocal garder) override;
+    QCoro::Task<void> remettreParentsAvant(QString eleveId, std::vector<ParentDto> avant,
+                                           nlohmann::ordered_json refuse, SyncQueueDao::KeepLocal garder) override;
     QCoro::Task<std::vector<std::pair<QString, QString>>>
     cacherListeEleves(std::vector<EleveDto> eleves, SyncQueueDao::KeepLocal garder = {}) override;
     QCoro::Task<void> supprimer(QString id, SyncQueueDao::KeepLocal garder = {}) override;

@@ -167,6 +167,20 @@ PutBackHooks<EleveDto> elevesRemis(std::shared_ptr<EleveRemoteDataSource> remote
         return QStringLiteral("Élève ") + change.entityId +
                QStringLiteral(" non relu après un refus");
     };
+    hooks.followed = {"parents"};
+    return hooks;
+}
+
+// The student's put-back for refused changes of its parents: without the service's copy, only the
+// refused parents go back to what the store held before.
+PutBackHooks<EleveDto> parentsRemis(std::shared_ptr<EleveRemoteDataSource> remote,
+                                    std::shared_ptr<EleveLocalDataSource> local) {
+    PutBackHooks<EleveDto> hooks = elevesRemis(std::move(remote), local);
+    hooks.writeBefore = [local](const RefusedChange& change, EleveDto avant, nlohmann::ordered_json refuse,
+                                SyncQueueDao::KeepLocal garder) {
+        return local->remettreParentsAvant(change.entityId, std::move(avant.parents), std::move(refuse),
+                                           std::move(garder));
+    };
     return hooks;
 }
 
@@ -175,6 +189,18 @@ std::optional<Json> eleveAvant(const std::optional<Eleve>& avant, std::size_t) {
     if (!avant)
         return std::nullopt;
     return EleveEntityMapper::toDto(*avant).toJson();
+}
+
+// A parent of the student as the store held it before a change, under the student's record (no
+// element: a new parent of the student). Nothing for a new student.
+std::optional<Json> parentAvant(const std::optional<Eleve>& avant, const QString& parentId) {
+    if (!avant)
+        return std::nullopt;
+    Json tenus = Json{{"parents", Json::array()}};
+    for (const ParentDto& parent : EleveEntityMapper::toDto(*avant).parents)
+        if (parent.id == parentId)
+            tenus["parents"].push_back(parent.toJson());
+    return tenus;
 }
 
 // The student as the store held it, then the change with its queue entry.
@@ -208,39 +234,74 @@ RecordSettlement eleveSettlement(std::shared_ptr<EleveRemoteDataSource> remote,
 
 RecordSettlement parentSettlement(std::shared_ptr<EleveRemoteDataSource> remote,
                                   std::shared_ptr<EleveLocalDataSource> local) {
-    return [eleves = eleveSettlement(std::move(remote), std::move(local))](std::vector<RefusedChange> refuses,
-                                                                           PutBackRules regles) {
+    return [parents = settlementOf(parentsRemis(std::move(remote), std::move(local)))](
+               std::vector<RefusedChange> refuses, PutBackRules regles) -> QCoro::Task<> {
+        // The student read again, the refused parents as refused values of its list: the student's
+        // later saves and the parents' own made over them are corrected. One read per student and
+        // per kind of send (one the service may hold is never put back on a guess).
         std::vector<RefusedChange> relus;
-        std::map<QString, std::size_t> vus;
+        std::map<std::pair<QString, bool>, std::size_t> vus;
+        // The rows of the parents a read stands for, by the row it carries.
+        auto lignes = std::make_shared<std::map<qint64, std::vector<qint64>>>();
         for (const RefusedChange& refus : refuses) {
             const QString eleveId = json::lenientText(refus.payload, "eleveId")
                                         .value_or(refus.key().section(QLatin1Char('\x1f'), 1));
             if (eleveId.isEmpty())
                 continue;
-            auto [place, nouveau] = vus.try_emplace(eleveId, relus.size());
+            auto [place, nouveau] = vus.try_emplace({eleveId, refus.mayRepeat}, relus.size());
             if (nouveau) {
-                // The student read again, the refused parents as refused values of its list:
-                // the student's later saves and the parents' own made over them are corrected.
                 RefusedChange relu;
                 relu.entityType = entiteEleve;
                 relu.entityId = eleveId;
                 relu.operation = QStringLiteral("update");
+                relu.mayRepeat = refus.mayRepeat;
+                relu.rowId = refus.rowId;
                 relu.payload = Json::object();
                 relu.payload["id"] = eleveId.toStdString();
                 relu.payload["parents"] = Json::array();
                 relus.push_back(std::move(relu));
             }
-            const Json champs = refus.refusedFields();
-            if (!champs.is_object() || !champs.contains("id"))
+            RefusedChange& relu = relus[place->second];
+            if (relu.rowId && refus.rowId)
+                (*lignes)[*relu.rowId].push_back(*refus.rowId);
+            if (!refus.payload.is_object() || !refus.payload.contains("id"))
                 continue;
-            // Only the fields the student's list writes as the parent's change does.
+            // What the store held of the parent before its change, as its row kept it.
+            const Json* avant = nullptr;
+            if (refus.before && refus.before->contains("parents") && (*refus.before)["parents"].is_array())
+                for (const Json& p : (*refus.before)["parents"])
+                    if (p.is_object() && p.value("id", Json()) == refus.payload["id"])
+                        avant = &p;
+            // Only the fields the student's list writes as the parent's change does; once put back
+            // to what was held before, those values are what a later change carries.
             Json parent = Json::object();
             for (const char* cle : {"id", "nom", "prenoms", "telephone", "email", "adresse", "profession"})
-                if (champs.contains(cle))
-                    parent[cle] = champs[cle];
-            relus[place->second].payload["parents"].push_back(std::move(parent));
+                if (refus.payload.contains(cle))
+                    parent[cle] = refus.guessed && avant && avant->contains(cle) ? (*avant)[cle] : refus.payload[cle];
+            relu.payload["parents"].push_back(std::move(parent));
+            if (avant) {
+                if (!relu.before)
+                    relu.before = Json{{"parents", Json::array()}};
+                (*relu.before)["parents"].push_back(*avant);
+            }
         }
-        return eleves(std::move(relus), std::move(regles));
+        // What the read tells of its row, each parent's row is told.
+        PutBackRules parRead = regles;
+        const auto chacune = [lignes](std::function<void(qint64)> dire) -> std::function<void(qint64)> {
+            if (!dire)
+                return {};
+            return [lignes, dire = std::move(dire)](qint64 row) {
+                const auto rows = lignes->find(row);
+                if (rows == lignes->end())
+                    return dire(row);
+                for (const qint64 r : rows->second)
+                    dire(r);
+            };
+        };
+        parRead.unanswered = chacune(regles.unanswered);
+        parRead.unknown = chacune(regles.unknown);
+        auto remise = parents(std::move(relus), std::move(parRead));
+        co_await std::move(remise);
     };
 }
 
@@ -300,6 +361,9 @@ QCoro::Task<Result<Recorded<Eleve>>> EleveRepositoryImpl::envoyer(Eleve eleve, b
                                       .recordKey = SyncQueueDao::recordKey(entiteEleve, envoye.id)});
     // Each parent by its own requests: one the service refuses holds back none of the others.
     ecriture.followUpsApart = true;
+    ecriture.followUpBefore = [parents = envoye.parents](const std::optional<Eleve>& avant, std::size_t i) {
+        return parentAvant(avant, parents[i].id);
+    };
     ecriture.sendFollowUps = [parts, envoye](std::vector<std::size_t> envoyes) {
         std::vector<ParentDto> parents;
         for (std::size_t i : envoyes)
