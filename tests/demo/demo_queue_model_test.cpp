@@ -143,6 +143,11 @@ constexpr int kFoundFaultsSteps = 80;
 constexpr std::array<std::pair<std::uint32_t, int>, 8> kFoundHeadCountFaults{
     {{408, 80}, {421, 80}, {479, 80}, {482, 100}, {522, 80}, {539, 80}, {563, 80}, {580, 80}}};
 
+// Seeds that found a parent's refused telephone sent by a later save of its student: the parent's
+// change refused with the student's change it followed, the student's then told as one the
+// service may hold (28, 151), each with the steps it needs.
+constexpr std::array<std::pair<std::uint32_t, int>, 2> kFoundParentFaults{{{28, 60}, {151, 60}}};
+
 struct Account {
     const char* id;
     const char* email;
@@ -186,6 +191,9 @@ std::vector<std::uint32_t> seeds() {
     for (const auto& [seed, steps] : kFoundHeadCountFaults)
         if (std::find(all.begin(), all.end(), seed) == all.end())
             all.push_back(seed);
+    for (const auto& [seed, steps] : kFoundParentFaults)
+        if (std::find(all.begin(), all.end(), seed) == all.end())
+            all.push_back(seed);
     return all;
 }
 
@@ -193,6 +201,9 @@ int stepCount(std::uint32_t seed) {
     const bool foundFault = std::find(kFoundFaults.begin(), kFoundFaults.end(), seed) != kFoundFaults.end();
     int steps = foundFault ? kFoundFaultsSteps : kStepsByDefault;
     for (const auto& [found, needed] : kFoundHeadCountFaults)
+        if (found == seed)
+            steps = needed;
+    for (const auto& [found, needed] : kFoundParentFaults)
         if (found == seed)
             steps = needed;
     return environmentNumber("KORVANE_QUEUE_MODEL_STEPS", steps);
