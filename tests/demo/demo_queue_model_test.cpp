@@ -1928,9 +1928,12 @@ protected:
         const QString to = from == kClasse ? kClassePayante : kClasse;
         const auto r = run(scope->read(affecterElevesClasseUseCaseProvider)->call({to, QStringList{id}}));
         s.outcome = written(r, number) + QStringLiteral(" (%1 to %2)").arg(from, to);
+        // The relay's refused reads leave the account refused the classes until one is read: the
+        // page then says so and moves nothing.
         if (r.isSuccess())
             acknowledge(classKey(id), number, to);
-        else if (!refusedOnline(QStringLiteral("failed: ") + r.failure()->message()))
+        else if (!refusedOnline(QStringLiteral("failed: ") + r.failure()->message()) &&
+                 r.failure()->message() != QStringLiteral("Lecture refusée"))
             problems.push_back(QStringLiteral("step %1: %2").arg(number).arg(s.outcome));
         settle();
         checkCandidates(number);
