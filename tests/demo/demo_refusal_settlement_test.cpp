@@ -936,13 +936,14 @@ TEST_F(RefusalSettlement, AFormSavedOverARefusedNameDoesNotCarryItWhateverFields
 
 // A parent's telephone changed offline through the student's form, then the student saved again
 // from the form that showed it: the parent refused in a run, neither the store nor the later save
-// keeps the refused number; the later save reaches the service without it.
+// keeps the refused number, whether the student's read after the refusal is answered, left
+// unanswered or refused; nor when the parent went with a refused change of the student it followed
+// (never sent), the student's change being one the service may hold (sent before, its answer
+// lost). The later save reaches the service without the refused number.
 TEST_F(RefusalSettlement, ARefusedParentIsCarriedByNoLaterSaveOfItsStudent) {
     const QString id = student();
     signInAs("directeur@korvane.test");
-    Eleve eleve = run(scope->read(obtenirEleveUseCaseProvider)->call(id)).value();
-    ASSERT_FALSE(eleve.parents.empty());
-    const QString parentId = eleve.parents.front().id;
+    const QString parentId = run(scope->read(obtenirEleveUseCaseProvider)->call(id)).value().parents.front().id;
     const auto telephones = [&] {
         const Json session = signIn("directeur@korvane.test");
         const QString token = QString::fromStdString(session["tokens"]["accessToken"].get<std::string>());
@@ -959,24 +960,59 @@ TEST_F(RefusalSettlement, ARefusedParentIsCarriedByNoLaterSaveOfItsStudent) {
         return std::make_pair(service, store);
     };
     const std::string tenu = telephones().first;
-    ASSERT_NE(tenu, "95288107");
+    struct Case {
+        const char* name;
+        bool followed; // refused with the student's change, after a send whose answer was lost
+        Mode mode;
+        int readStatus;
+        std::string telephone;
+    };
+    for (const Case& c : {Case{"read answered", false, Mode::Refuse, 503, "95288107"},
+                          Case{"read unanswered", false, Mode::RefuseUnread, 503, "95288108"},
+                          Case{"read refused", false, Mode::RefuseUnread, 403, "95288109"},
+                          Case{"with the student's change", true, Mode::RefuseUnread, 403, "95288110"}}) {
+        SCOPED_TRACE(c.name);
+        const QString lieu = QStringLiteral("Agadez ") + QString::fromLatin1(c.name);
+        relay.setMode(Mode::Pass);
+        relay.refuseOnly({});
+        relay.refuseRecords({});
+        source->up = false;
+        // The parent changed goes first behind the student: a run sends one change of a record.
+        Eleve eleve = run(scope->read(obtenirEleveUseCaseProvider)->call(id)).value();
+        const auto parent = std::find_if(eleve.parents.begin(), eleve.parents.end(),
+                                         [&](const ParentEleve& p) { return p.id == parentId; });
+        ASSERT_NE(parent, eleve.parents.end());
+        std::rotate(eleve.parents.begin(), parent, parent + 1);
+        eleve.parents.front().telephone = QString::fromStdString(c.telephone);
+        ASSERT_TRUE(run(scope->read(modifierEleveUseCaseProvider)->call(eleve)).isSuccess());
+        if (!c.followed)
+            ASSERT_TRUE(saveLieu(id, lieu).isSuccess());
+        ASSERT_EQ(telephones().second, c.telephone);
 
-    source->up = false;
-    eleve.parents.front().telephone = QStringLiteral("95288107");
-    ASSERT_TRUE(run(scope->read(modifierEleveUseCaseProvider)->call(eleve)).isSuccess());
-    ASSERT_TRUE(saveLieu(id, QStringLiteral("Agadez")).isSuccess());
-    ASSERT_EQ(telephones().second, "95288107");
+        source->up = true;
+        if (c.followed) {
+            relay.setMode(Mode::LoseAnswer);
+            synchronize();
+        } else {
+            relay.refuseOnly("/parents", 422);
+            relay.refuseRecords("parent");
+        }
+        relay.setMode(c.mode);
+        relay.answerReadsWith(c.readStatus);
+        synchronize();
+        relay.answerReadsWith(503);
+        EXPECT_EQ(telephones().second, tenu) << "the store shows the number held before";
+        if (c.followed) {
+            source->up = false;
+            ASSERT_TRUE(saveLieu(id, lieu).isSuccess());
+            source->up = true;
+        }
+        EXPECT_EQ(lieuInStore(id), lieu);
 
-    source->up = true;
-    relay.refuseOnly("/parents", 422);
-    relay.refuseRecords("parent");
-    relay.setMode(Mode::Refuse);
-    synchronize();
-    EXPECT_EQ(telephones().second, tenu) << "the store shows the service's number";
-    EXPECT_EQ(run(EleveLocalDataSourceImpl(db).obtenirParId(id))->lieuNaissance, QStringLiteral("Agadez"));
-
-    relay.setMode(Mode::Pass);
-    synchronize();
-    EXPECT_EQ(telephones(), std::make_pair(tenu, tenu));
-    EXPECT_EQ(lieuOnService(id), QStringLiteral("Agadez"));
+        relay.setMode(Mode::Pass);
+        for (int i = 0; i < 3; ++i)
+            synchronize();
+        EXPECT_EQ(telephones(), std::make_pair(tenu, tenu));
+        EXPECT_EQ(lieuOnService(id), lieu);
+    }
 }
