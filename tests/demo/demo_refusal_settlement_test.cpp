@@ -737,6 +737,41 @@ TEST_F(RefusalSettlement, AReadAnsweredWithARefusalSettlesThePutBack) {
     }
 }
 
+// A student moved to another class offline, then his place of birth changed; both refused in turn
+// while the service refuses the reads of the student. The move goes back to what was held before
+// it, the place of birth waiting behind it; refused in its turn, the place of birth goes back to
+// what was held before it, not to itself: the move's put-back, a guess, leaves the waiting
+// change's "before" as the refusal passed it on.
+TEST_F(RefusalSettlement, AChangeWaitingBehindAGuessedPutBackGoesBackToWhatWasHeldBeforeIt) {
+    const QString id = student();
+    signInAs("directeur@korvane.test");
+    const Eleve tenu = run(scope->read(obtenirEleveUseCaseProvider)->call(id)).value();
+    const auto classes = run(scope->read(listerClassesUseCaseProvider)->call(FiltreClasses{}));
+    ASSERT_TRUE(classes.isSuccess());
+    const auto autre = std::find_if(classes.value().begin(), classes.value().end(),
+                                    [&](const Classe& c) { return c.id != tenu.classeId.value_or(QString()); });
+    ASSERT_NE(autre, classes.value().end());
+    source->up = false;
+    ASSERT_TRUE(run(scope->read(affecterElevesClasseUseCaseProvider)->call({autre->id, QStringList{id}})).isSuccess());
+    ASSERT_TRUE(saveLieu(id, QStringLiteral("Refusé après le changement de classe")).isSuccess());
+    source->up = true;
+
+    relay.setMode(Mode::RefuseUnread);
+    relay.answerReadsWith(403);
+    for (int i = 0; i < 3; ++i)
+        synchronize();
+    relay.answerReadsWith(503);
+    const std::optional<Eleve> enStock = run(EleveLocalDataSourceImpl(db).obtenirParId(id));
+    ASSERT_TRUE(enStock);
+    EXPECT_EQ(enStock->classeId, tenu.classeId);
+    EXPECT_EQ(enStock->lieuNaissance, tenu.lieuNaissance) << "not the refused place of birth";
+
+    relay.setMode(Mode::Pass);
+    synchronize();
+    EXPECT_EQ(lieuOnService(id), tenu.lieuNaissance);
+    EXPECT_EQ(lieuInStore(id), tenu.lieuNaissance);
+}
+
 // A status change that reached the service, its answer lost, sent again and refused while the
 // service refuses to be read (403, 400): the service may hold it, so the store keeps it, the row is
 // settled and its author told so, and a form saved afterwards never sends the status from before

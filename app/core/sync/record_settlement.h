@@ -302,7 +302,8 @@ QCoro::Task<> putBack(std::vector<RefusedChange> changes, PutBackHooks<Dto> hook
                 auto lecture = hooks.stored(change);
                 const std::optional<Dto> local = co_await std::move(lecture);
                 if (std::optional<Dto> fait = withChange(local, change, hooks.followed)) {
-                    auto copie = hooks.write(change, std::move(*fait), change.refusedFields(), rules.keepLocal);
+                    auto copie = hooks.write(change, std::move(*fait), change.refusedFields(),
+                                             SyncQueueDao::guessing(rules.keepLocal));
                     co_await std::move(copie);
                 }
             }
@@ -324,7 +325,8 @@ QCoro::Task<> putBack(std::vector<RefusedChange> changes, PutBackHooks<Dto> hook
         const std::optional<Dto> local = co_await std::move(lecture);
         if (std::optional<Dto> avant = heldBeforeChange(local, change)) {
             const auto& ecrire = hooks.writeBefore ? hooks.writeBefore : hooks.write;
-            auto copie = ecrire(change, std::move(*avant), change.refusedFields(), rules.keepLocal);
+            auto copie =
+                ecrire(change, std::move(*avant), change.refusedFields(), SyncQueueDao::guessing(rules.keepLocal));
             co_await std::move(copie);
             if (!held.refused)
                 rules.guessed(change);

@@ -907,7 +907,7 @@ std::optional<nlohmann::ordered_json> SyncQueueDao::underWaitingChanges(sql::Con
                                                                      const QString& entityId,
                                                                      nlohmann::ordered_json record,
                                                                      const nlohmann::ordered_json& refused,
-                                                                     bool* othersWaiting) {
+                                                                     bool* othersWaiting, bool guess) {
     using Json = nlohmann::ordered_json;
     struct Waiting {
         qint64 id = 0;
@@ -958,14 +958,33 @@ std::optional<nlohmann::ordered_json> SyncQueueDao::underWaitingChanges(sql::Con
                       {QString::fromStdString(change.fields.dump()), change.id});
         // What the store held before it is now the record put back with the changes before it: a
         // refusal of it later never goes back to what was refused before.
-        c.execute(QStringLiteral("UPDATE \"sync_queue\" SET \"held_before\" = ? WHERE \"id\" = ?"),
-                  {QString::fromStdString(record.dump()), change.id});
+        if (!guess)
+            c.execute(QStringLiteral("UPDATE \"sync_queue\" SET \"held_before\" = ? WHERE \"id\" = ?"),
+                      {QString::fromStdString(record.dump()), change.id});
         for (const auto& [key, value] : change.fields.items()) {
             carried[key] = value;
             record[key] = value;
         }
     }
     return record;
+}
+
+namespace {
+
+// A put-back's keep over a guess (SyncQueueDao::guessing): known by its type.
+struct GuessingKeep {
+    SyncQueueDao::KeepLocal keep;
+    bool operator()(sql::Connection& c, const QString& recordKey) const { return keep && keep(c, recordKey); }
+};
+
+} // namespace
+
+SyncQueueDao::KeepLocal SyncQueueDao::guessing(KeepLocal keep) {
+    return GuessingKeep{std::move(keep)};
+}
+
+bool SyncQueueDao::isGuessing(const KeepLocal& keep) {
+    return keep.target<GuessingKeep>() != nullptr;
 }
 
 SyncQueueDao::KeepLocal SyncQueueDao::keepWaiting(std::shared_ptr<Hold> except) const {

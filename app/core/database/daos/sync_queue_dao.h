@@ -203,11 +203,20 @@ public:
     // waiting change is not a set of fields. Changes of another type under the record (its
     // parents, its instalments) are not laid over it, but corrected as its lists are
     // (correctElementsOver); `othersWaiting`, when given, says whether one waits.
+    // `guess`: the record is not the service's but what the store held before the refused change
+    // (its copy unread); the waiting changes keep what they hold as held before (a refusal passed
+    // its own on to them): the store's record carries their own values.
     static std::optional<nlohmann::ordered_json> underWaitingChanges(sql::Connection& c, const QString& entityType,
                                                                      const QString& entityId,
                                                                      nlohmann::ordered_json record,
                                                                      const nlohmann::ordered_json& refused,
-                                                                     bool* othersWaiting = nullptr);
+                                                                     bool* othersWaiting = nullptr,
+                                                                     bool guess = false);
+    // The keep of a put-back that writes what the store held before a refused change rather than
+    // the service's copy (see underWaitingChanges' `guess`); it keeps what `keep` keeps.
+    static KeepLocal guessing(KeepLocal keep);
+    // Whether `keep` came from `guessing`.
+    static bool isGuessing(const KeepLocal& keep);
     // The same for a record read as `Dto` (its toJson and fromJson), the waiting changes asked
     // only where `keep` keeps the record: what to write, or nothing to keep the store's copy.
     template <typename Dto>
@@ -218,7 +227,7 @@ public:
             return record;
         const QString id = record.id;
         std::optional<nlohmann::ordered_json> laid =
-            underWaitingChanges(c, entityType, id, record.toJson(), refused, othersWaiting);
+            underWaitingChanges(c, entityType, id, record.toJson(), refused, othersWaiting, isGuessing(keep));
         if (!laid)
             return std::nullopt;
         try {
