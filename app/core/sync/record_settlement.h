@@ -302,7 +302,12 @@ QCoro::Task<> putBack(std::vector<RefusedChange> changes, PutBackHooks<Dto> hook
                 auto lecture = hooks.stored(change);
                 const std::optional<Dto> local = co_await std::move(lecture);
                 if (std::optional<Dto> fait = withChange(local, change, hooks.followed)) {
-                    auto copie = hooks.write(change, std::move(*fait), change.refusedFields(),
+                    // What its follow-ups carried is not laid again: the waiting changes keep it too.
+                    nlohmann::ordered_json devine = change.refusedFields();
+                    for (const std::string& champ : hooks.followed)
+                        if (devine.is_object())
+                            devine.erase(champ);
+                    auto copie = hooks.write(change, std::move(*fait), std::move(devine),
                                              SyncQueueDao::guessing(rules.keepLocal));
                     co_await std::move(copie);
                 }
