@@ -145,8 +145,9 @@ constexpr std::array<std::pair<std::uint32_t, int>, 8> kFoundHeadCountFaults{
 
 // Seeds that found a parent's refused telephone sent by a later save of its student: the parent's
 // change refused with the student's change it followed, the student's then told as one the
-// service may hold (28, 151), each with the steps it needs.
-constexpr std::array<std::pair<std::uint32_t, int>, 2> kFoundParentFaults{{{28, 60}, {151, 60}}};
+// service may hold (28, 151); and the earlier saves of the student taking a later telephone when
+// that change was laid again (135). Each with the steps it needs.
+constexpr std::array<std::pair<std::uint32_t, int>, 3> kFoundParentFaults{{{28, 60}, {151, 60}, {135, 60}}};
 
 struct Account {
     const char* id;
