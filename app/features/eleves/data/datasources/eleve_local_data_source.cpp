@@ -28,7 +28,8 @@ void ecrireEleve(const ElevesDao& dao, sql::Connection& c, const EleveDto& eleve
 }
 
 // A parent kept as the store has it, its changes still waiting, no longer shows a value the
-// service refused: it shows the one `eleve` (the service's, under the waiting changes) gives.
+// service refused: it shows the one `sur` gives (the service's under the waiting changes, or what
+// the store held before the refused change).
 void corrigerParentsRefuses(const ElevesDao& dao, sql::Connection& c, const QString& eleveId,
                             const std::vector<ParentDto>& sur, const nlohmann::ordered_json& refuse) {
     if (!refuse.is_object() || !refuse.contains("parents") || !refuse["parents"].is_array())
