@@ -2374,38 +2374,24 @@ TEST_P(QueueModel, EveryRecordEndsWithItsLastAcknowledgedChange) {
     steps.push_back(generator.first());
     execute(steps.back(), 0);
     ASSERT_GE(signedIn, 0) << report(seed, count).toStdString();
+    // A step drawn after the main one, when one is.
+    const auto then = [this](std::optional<Step> drawn) {
+        if (!drawn)
+            return;
+        steps.push_back(*drawn);
+        execute(steps.back(), static_cast<int>(steps.size()) - 1);
+    };
     for (int main = 1; main < count; ++main) {
         const int number = static_cast<int>(steps.size());
         steps.push_back(generator.next(number, signedIn, source->up));
         execute(steps.back(), number);
-        if (std::optional<Step> extra = generator.extra(signedIn)) {
-            steps.push_back(*extra);
-            execute(steps.back(), static_cast<int>(steps.size()) - 1);
-        }
-        if (std::optional<Step> label = generator.label(static_cast<int>(steps.size()), signedIn)) {
-            steps.push_back(*label);
-            execute(steps.back(), static_cast<int>(steps.size()) - 1);
-        }
-        if (std::optional<Step> form = generator.classForm(static_cast<int>(steps.size()), signedIn)) {
-            steps.push_back(*form);
-            execute(steps.back(), static_cast<int>(steps.size()) - 1);
-        }
-        if (std::optional<Step> interruption = generator.interruption(signedIn)) {
-            steps.push_back(*interruption);
-            execute(steps.back(), static_cast<int>(steps.size()) - 1);
-        }
-        if (std::optional<Step> parent = generator.parents(signedIn)) {
-            steps.push_back(*parent);
-            execute(steps.back(), static_cast<int>(steps.size()) - 1);
-        }
-        if (std::optional<Step> parent = generator.parentEdit(static_cast<int>(steps.size()), signedIn)) {
-            steps.push_back(*parent);
-            execute(steps.back(), static_cast<int>(steps.size()) - 1);
-        }
-        if (std::optional<Step> partial = generator.partial(signedIn)) {
-            steps.push_back(*partial);
-            execute(steps.back(), static_cast<int>(steps.size()) - 1);
-        }
+        then(generator.extra(signedIn));
+        then(generator.label(static_cast<int>(steps.size()), signedIn));
+        then(generator.classForm(static_cast<int>(steps.size()), signedIn));
+        then(generator.interruption(signedIn));
+        then(generator.parents(signedIn));
+        then(generator.parentEdit(static_cast<int>(steps.size()), signedIn));
+        then(generator.partial(signedIn));
     }
 
     checkEnd();

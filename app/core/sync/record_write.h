@@ -248,18 +248,23 @@ QCoro::Task<Result<RecordWritten<Answer>>> writeRecords(const FailureTable& tabl
     if (write.refusedHere)
         if (FailurePtr refus = write.refusedHere(avant.value()))
             co_return fail(refus);
-    std::vector<std::optional<nlohmann::ordered_json>> before(write.changes.size());
-    if (write.before) {
-        for (std::size_t i = 0; i < write.changes.size(); ++i)
-            before[i] = write.before(avant.value(), i);
-        auto garde = record_write::keepBefore(parts.queue, plan->ids, before, write.subject);
-        co_await std::move(garde);
-    }
-    std::vector<std::optional<nlohmann::ordered_json>> followBefore(write.followUps.size());
-    if (write.followUpBefore) {
-        for (std::size_t i = 0; i < write.followUps.size(); ++i)
-            followBefore[i] = write.followUpBefore(avant.value(), i);
-        auto garde = record_write::keepBefore(parts.queue, plan->followUpIds, followBefore, write.subject);
+    const auto befores = [&avant](const auto& of, std::size_t count) {
+        std::vector<std::optional<nlohmann::ordered_json>> held(count);
+        for (std::size_t i = 0; of && i < count; ++i)
+            held[i] = of(avant.value(), i);
+        return held;
+    };
+    std::vector<std::optional<nlohmann::ordered_json>> before = befores(write.before, write.changes.size());
+    std::vector<std::optional<nlohmann::ordered_json>> followBefore =
+        befores(write.followUpBefore, write.followUps.size());
+    if (write.before || write.followUpBefore) {
+        // One job for the changes' rows and their follow-ups'.
+        std::vector<qint64> ids = plan->ids;
+        ids.resize(write.changes.size());
+        ids.insert(ids.end(), plan->followUpIds.begin(), plan->followUpIds.end());
+        std::vector<std::optional<nlohmann::ordered_json>> held = before;
+        held.insert(held.end(), followBefore.begin(), followBefore.end());
+        auto garde = record_write::keepBefore(parts.queue, std::move(ids), std::move(held), write.subject);
         co_await std::move(garde);
     }
     tour.release();

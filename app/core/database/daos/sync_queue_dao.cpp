@@ -194,17 +194,26 @@ bool moveRow(sql::Connection& c, qint64 id, Event event, const std::optional<QSt
     return true;
 }
 
+using OrderedJson = nlohmann::ordered_json;
+
+// The element of id `id` in a list of records (a student's parents), null when none.
+const OrderedJson* elementOf(const OrderedJson& list, const OrderedJson& id) {
+    if (!list.is_array())
+        return nullptr;
+    for (const OrderedJson& e : list)
+        if (e.is_object() && e.contains("id") && e["id"] == id)
+            return &e;
+    return nullptr;
+}
+
 // A list of records (a student's parents) takes the fields of the elements of `from` with the same
 // id: a change of one of them (its own row's "before") says nothing of the others.
-void layElements(nlohmann::ordered_json& list, const nlohmann::ordered_json& from) {
-    for (const auto& element : from) {
-        if (!element.is_object() || !element.contains("id"))
-            continue;
-        for (auto& held : list)
-            if (held.is_object() && held.contains("id") && held["id"] == element["id"])
-                for (const auto& [field, value] : element.items())
+void layElements(OrderedJson& list, const OrderedJson& from) {
+    for (OrderedJson& held : list)
+        if (held.is_object() && held.contains("id"))
+            if (const OrderedJson* element = elementOf(from, held["id"]))
+                for (const auto& [field, value] : element->items())
                     held[field] = value;
-    }
 }
 
 // The fields `fields` of the record of row `id` as the later changes of the record on their way hold
@@ -807,18 +816,6 @@ void SyncQueueDao::holdAsBefore(sql::Connection& c, const QString& recordKey, nl
 }
 
 namespace {
-
-using OrderedJson = nlohmann::ordered_json;
-
-// The element of id `id` in a list of records (a student's parents), null when none.
-const OrderedJson* elementOf(const OrderedJson& list, const OrderedJson& id) {
-    if (!list.is_array())
-        return nullptr;
-    for (const OrderedJson& e : list)
-        if (e.is_object() && e.contains("id") && e["id"] == id)
-            return &e;
-    return nullptr;
-}
 
 // The refused values of the record of id `id` within the lists of records `refused` holds, with
 // the service's copy of it; nothing when none was refused.
