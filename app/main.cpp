@@ -1,12 +1,14 @@
 #include "main.h"
 
 #include "app.h"
+#include "core/database/store_file.h"
 #include "core/utils/app_logger.h"
 #include "framework/async/local_time_zone.h"
 #include "framework/pdf/dialog_print_sink.h"
 #include "framework/sql/database.h"
 #include "framework/state/scope_work.h"
 #include "framework/ui/guarded_application.h"
+#include "framework/ui/one_program.h"
 #include "sync_scope.h"
 
 #include <QLocale>
@@ -118,6 +120,10 @@ int korvaneMain(int argc, char** argv, std::vector<state::Override> overrides) {
     ui::GuardedApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("korvane"));
     QApplication::setApplicationDisplayName(KorvaneApp::kTitle);
+    // One program per store, before the store is opened: a second start brings this one forward.
+    const auto storeLock = ui::claimStore(platformStoreFile(), KorvaneApp::kTitle);
+    if (!storeLock)
+        return 0;
     int code = 0;
     {
         const auto run = startKorvane(std::move(overrides));

@@ -1,16 +1,17 @@
 #include "core/database/app_database.h"
 
 #include "core/database/daos/bulletins_dao.h"
+#include "core/database/store_file.h"
 #include "core/database/daos/known_accounts_dao.h"
 #include "core/utils/app_logger.h"
 #include "core/utils/search_text.h"
+#include "framework/sql/owner_folder.h"
 
 #include <SQLiteCpp/Database.h>
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QStandardPaths>
 
 namespace korvane {
 
@@ -183,19 +184,11 @@ sql::MigrationStrategy AppDatabase::migration() {
 
 namespace {
 
-// The store holds names, contacts, and later payments and grades: only its owner reads it.
-// A folder the application makes is 0700; the file is created 0600 (SQLite gives its journals
-// the file's mode) and an existing file or journal is narrowed to 0600 at opening. A path that
+// The file is created 0600 (SQLite gives its journals the file's mode) and an existing file or
+// journal is narrowed to 0600 at opening; a folder the application makes is 0700. A path that
 // cannot be prepared is left for SQLite to report.
-constexpr QFileDevice::Permissions ownerOnlyFile = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
-
-bool makeOwnersFolder(const QString& path) {
-    const QString folder = QDir::cleanPath(path);
-    if (QFileInfo(folder).isDir())
-        return true;
-    return QDir().mkpath(QFileInfo(folder).absolutePath()) &&
-           QDir().mkdir(folder, ownerOnlyFile | QFileDevice::ExeOwner);
-}
+using sql::makeOwnersFolder;
+using sql::ownerOnlyFile;
 
 void keepToOwner(const QString& file) {
     if (!QFileInfo::exists(file)) {
@@ -214,7 +207,7 @@ void keepToOwner(const QString& file) {
 } // namespace
 
 QString AppDatabase::platformDocumentsFolder() {
-    return QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    return korvane::platformDocumentsFolder();
 }
 
 sql::DatabaseOptions AppDatabase::openConnection(DocumentsFolder documentsFolder) {
@@ -229,7 +222,7 @@ sql::DatabaseOptions AppDatabase::openConnection(DocumentsFolder documentsFolder
             throw sql::SqlException(
                 sql::SqlException::Kind::Open,
                 QStringLiteral("Impossible de créer le dossier des documents « %1 »").arg(folder));
-        const QString file = QDir(folder).filePath(QString::fromLatin1(fileName));
+        const QString file = storeFileIn(folder);
         keepToOwner(file);
         return file;
     };

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/database/store_file.h"
 #include "core/database/tables/classes_table.h"
 #include "core/database/tables/eleves_tables.h"
 #include "core/database/tables/grilles_tables.h"
@@ -26,7 +27,7 @@ namespace korvane {
 class AppDatabase : public sql::Database {
 public:
     static constexpr int schemaVersion = 5;
-    static constexpr const char* fileName = "korvane.sqlite";
+    static constexpr const char* fileName = storeFileName;
 
     // Gives the documents folder; an empty text means it cannot be found. Called once, on the
     // worker, at the first statement.
