@@ -111,8 +111,12 @@ TEST(OneProgram, ALockLeftByAKilledProgramIsTakenOverAtTheNextStart) {
     const bool tookOver = spinUntil(
         [&] { return home.lockHolder() == second->processId() || second->state() == QProcess::NotRunning; },
         kSlow);
-    EXPECT_TRUE(tookOver && second->state() == QProcess::Running)
+    ASSERT_TRUE(tookOver && second->state() == QProcess::Running)
         << second->readAllStandardError().toStdString();
+    // Once its event loop runs, it answers on the killed program's server name.
+    const sql::StoreLock asking(home.storeFile());
+    ASSERT_EQ(asking.state(), sql::StoreLock::State::HeldElsewhere);
+    EXPECT_TRUE(asking.askToComeForward(std::chrono::milliseconds(kSlow)));
 
     const auto third = home.start(devProgram);
     const bool thirdEnded = ends(*third);
