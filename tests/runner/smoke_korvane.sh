@@ -5,11 +5,15 @@
 set -u
 mode="$1"
 korvane="$2"
+# A home of its own: one program runs per store, and another korvane may hold the user's.
+HOME="$(mktemp -d)"
+export HOME
+trap 'rm -rf "$HOME"' EXIT
 
 case "$mode" in
 window)
   export QT_QPA_PLATFORM=xcb
-  exec xvfb-run -a -s "-screen 0 1600x1000x24" bash -c '
+  xvfb-run -a -s "-screen 0 1600x1000x24" bash -c '
     korvane="$1"
     "$korvane" 2>/dev/null &
     pid=$!
@@ -28,7 +32,7 @@ window)
   ;;
 missing-application)
   dir="$(mktemp -d)"
-  trap 'rm -rf "$dir"' EXIT
+  trap 'rm -rf "$dir" "$HOME"' EXIT
   cp "$korvane" "$dir/korvane"
   export QT_QPA_PLATFORM=offscreen
   timeout 60 "$dir/korvane" >"$dir/out" 2>"$dir/err"
