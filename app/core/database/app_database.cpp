@@ -1,8 +1,8 @@
 #include "core/database/app_database.h"
 
 #include "core/database/daos/bulletins_dao.h"
-#include "core/database/store_file.h"
 #include "core/database/daos/known_accounts_dao.h"
+#include "core/database/store_file.h"
 #include "core/utils/app_logger.h"
 #include "core/utils/search_text.h"
 #include "framework/sql/owner_folder.h"
