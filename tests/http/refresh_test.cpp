@@ -191,8 +191,8 @@ TEST_F(Refresh, SignInRefusedWithARefreshTokenRetriesOnceAndGivesTheRetrysError)
 }
 
 // Only a refresh the service refused ends the session: one it left unanswered keeps the pair for
-// the next try, and a sign-in refused ends nothing. A request made for an account once its session
-// ended goes unsent with the end's words, which a page's table shows as they are.
+// the next try, and a sign-in refused ends nothing. A request made for an account once nothing is
+// stored ends it too, unsent, with the end's words, which a page's table shows as they are.
 TEST_F(Refresh, OnlyARefusedRefreshEndsTheSession) {
     struct Case {
         const char* name;
@@ -224,9 +224,14 @@ TEST_F(Refresh, OnlyARefusedRefreshEndsTheSession) {
             EXPECT_EQ(secure->value("korvane.refresh_token"), "r1");
     }
 
+    // Signed out in another window: nothing stored.
     run(tokens->clear());
+    int ends = 0;
+    const auto watch = api->sessionEnd()->onEnded([&ends] { ++ends; });
     const http::HttpError unsent = failure(
         client().post(QStringLiteral("/sync/push"), Json::object(), {.onBehalfOf = QStringLiteral("usr_a")}));
+    drainEvents();
+    EXPECT_EQ(ends, 1);
     EXPECT_EQ(causeMessage(unsent), AuthInterceptor::sessionOverText());
     const FailurePtr shown = failureFor(FailureTable{{networkRow(), unauthorizedRow()}}, unsent);
     EXPECT_EQ(shown->message(), AuthInterceptor::sessionOverText());

@@ -123,8 +123,12 @@ QCoro::Task<http::RequestStep> AuthInterceptor::queuedRequest(http::RequestOptio
                       QString::fromUtf8(e.what()));
         token.reset();
     }
-    if (!carries(token, options.onBehalfOf))
+    if (!carries(token, options.onBehalfOf)) {
+        // No pair stored at all: the session it was made in ended (signed out in another window).
+        if (!token && sessionEnd_)
+            sessionEnd_->end();
         co_return http::RequestStep::reject(sessionOver(options));
+    }
     if (token && expired) {
         if (turn <= unansweredServesUntil_) {
             // Waited behind a refresh the service left unanswered: another would wait as long.

@@ -22,7 +22,8 @@ namespace korvane {
 // and a request that waited here meanwhile ends at once as the reach's first link ends it
 // (ServiceReach::turnAway). A request made for an account (RequestOptions::onBehalfOf) goes only
 // under a token of that account: with another's stored (signed in since) or none, it ends unsent
-// (sessionOver), and a 401 is not sent again under another account's refreshed pair. A 401 whose
+// (sessionOver; with none, `sessionEnd` is told), and a 401 is not sent again under another
+// account's refreshed pair. A 401 whose
 // refresh the service refused ends the session: the tokens are cleared, `sessionEnd` is told, and
 // the error's cause says so (SessionEndedException, SessionEnd::reason()); a sign-in refused is no
 // session's end. A refresh left unanswered ends nothing: the tokens stay for the next try.

@@ -77,7 +77,10 @@ void AuthNotifier::settleCheck(std::uint64_t signIn, const SessionVerdict& verdi
 
 void AuthNotifier::sessionEnded() {
     const AuthState now = state();
-    // A restore's check says it itself; nobody signed in has nothing to end.
+    // A restore's check says it itself; nobody signed in has nothing to end, and a sign-out under
+    // way ends the session itself, without a reason.
+    if (signingOut_)
+        return;
     if (const auto* current = now.as<AuthAuthenticated>())
         setState(AuthUnauthenticated{SessionEnd::reason(), current->user.email});
 }
@@ -99,9 +102,11 @@ QCoro::Task<> AuthNotifier::login(QString email, QString motDePasse) {
 QCoro::Task<> AuthNotifier::logout() {
     const auto alive = lifeline();
     const auto useCase = logoutUseCase_;
+    ++signingOut_;
     co_await useCase->call();
     if (!alive)
         co_return;
+    --signingOut_;
     setState(AuthState::unauthenticated());
 }
 

@@ -49,6 +49,8 @@ private:
     std::shared_ptr<LogoutUseCase> logoutUseCase_;
     std::shared_ptr<GetCurrentUserUseCase> getCurrentUserUseCase_;
     std::shared_ptr<void> sessionEndWatch_;
+    // Sign-outs under way.
+    int signingOut_ = 0;
 };
 
 // One notifier for the life of the scope; currentUserProvider follows it.
