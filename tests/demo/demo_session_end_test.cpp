@@ -13,6 +13,7 @@
 #include "core/sync/sync_providers.h"
 #include "demo-service/demo_school.h"
 #include "features/dashboard/presentation/pages/dashboard_page.h"
+#include "features/dashboard/presentation/widgets/sync_button.h"
 
 using namespace korvane;
 using namespace korvane::test;
@@ -113,8 +114,10 @@ TEST_F(DemoSessionEnd, TheServiceRefusingTheRefreshOnAPageBringsTheSignInWithThe
     connexion()->passwordField()->edit()->setText(QStringLiteral("demo2026"));
     QTest::mouseClick(connexion()->submitButton(), Qt::LeftButton);
     ASSERT_TRUE(spinUntil([&] { return tableau() != nullptr; }, 15000));
+    EXPECT_TRUE(spinUntil(
+        [&] { return relance->school().findRecord(QStringLiteral("paiements"), "pmt_fin_session") != nullptr; },
+        20000));
     EXPECT_TRUE(spinUntil([&] { return enAttente() == 0; }, 20000));
-    EXPECT_TRUE(relance->school().findRecord(QStringLiteral("paiements"), "pmt_fin_session"));
 }
 
 // The program started again over a session the restarted service no longer knows: the sign-in
@@ -127,21 +130,25 @@ TEST_F(DemoSessionEnd, ARestartOverASessionTheServiceRefusesOpensTheSignInWithTh
     ASSERT_NO_FATAL_FAILURE(attendreLaConnexion());
 }
 
-// The sync button's run is the first to meet the end: the run reports the session's end, in its
-// words, the payment still waiting for the account.
+// The sync button's run is the first to meet the end: the run says the session ended, in its
+// words, on the payment still waiting for the account, and the sign-in page comes.
 TEST_F(DemoSessionEnd, ARunWhoseSessionEndsReportsItNotANetworkError) {
     demarrer(QString::fromLatin1(caissier));
     reseau->up = false;
     paiementEnAttente();
-    const std::shared_ptr<SyncEngine> moteur = run_->scope().read(syncEngineProvider);
-    ASSERT_TRUE(spinUntil([&] { return !moteur->isBusy(); }, 15000));
+    ASSERT_TRUE(spinUntil([&] { return !run_->scope().read(syncEngineProvider)->isBusy(); }, 15000));
 
     ASSERT_NO_FATAL_FAILURE(redemarrerLeService());
     reseau->up = true;
-    static_cast<void>(run(moteur->synchronize()));
-    const QStringList finDeSession{SessionEnd::reason(), AuthInterceptor::sessionOverText()};
-    ASSERT_TRUE(moteur->lastFailure());
-    EXPECT_TRUE(finDeSession.contains(*moteur->lastFailure())) << moteur->lastFailure()->toStdString();
+    QTest::mouseClick(tableau()->boutonSync(), Qt::LeftButton);
     ASSERT_NO_FATAL_FAILURE(attendreLaConnexion());
+    const auto raison = [&] {
+        SyncQueueDao queue(*run_->scope().read(databaseProvider));
+        const auto rows = run(queue.findPending());
+        return rows.size() == 1 ? rows[0].lastError().value_or(QString()) : QString();
+    };
+    ASSERT_TRUE(spinUntil([&] { return !raison().isEmpty(); }, 15000));
+    const QStringList finDeSession{SessionEnd::reason(), AuthInterceptor::sessionOverText()};
+    EXPECT_TRUE(finDeSession.contains(raison())) << raison().toStdString();
     EXPECT_EQ(enAttente(), 1u);
 }

@@ -220,8 +220,9 @@ TEST_F(Refresh, OnlyARefusedRefreshEndsTheSession) {
         drainEvents();
         EXPECT_EQ(ends, c.ends ? 1 : 0);
         EXPECT_EQ(error.causeAs<SessionEndedException>() != nullptr, c.ends);
-        if (std::string_view(c.name) == "left unanswered")
+        if (std::string_view(c.name) == "left unanswered") {
             EXPECT_EQ(secure->value("korvane.refresh_token"), "r1");
+        }
     }
 
     // Signed out in another window: nothing stored.
