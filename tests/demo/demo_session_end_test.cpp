@@ -76,7 +76,9 @@ protected:
             << app()->router()->location().toStdString();
         EXPECT_EQ(app()->router()->location(), AppRoutes::login);
         EXPECT_TRUE(spinUntil([&] { return bandeau() == SessionEnd::reason(); }, 3000)) << bandeau().toStdString();
-        EXPECT_EQ(ui::currentSnackBar(app())->kind(), ui::SnackBarKind::Warning);
+        const ui::SnackBar* bar = ui::currentSnackBar(app());
+        ASSERT_TRUE(bar);
+        EXPECT_EQ(bar->kind(), ui::SnackBarKind::Warning);
         EXPECT_EQ(connexion()->emailField()->text(), QString::fromLatin1(caissier));
         EXPECT_FALSE(secure->value(TokenStorage::refreshTokenKey));
     }

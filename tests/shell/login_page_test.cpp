@@ -242,8 +242,10 @@ TEST(SessionEnded, TheSignInPageSaysWhyAndFillsTheEmailIn) {
         }
         ASSERT_TRUE(test::spinUntil([&] { return page() != nullptr; }));
         EXPECT_TRUE(test::spinUntil([&] { return bandeau() == why; })) << bandeau().toStdString();
-        EXPECT_EQ(ui::currentSnackBar(&app)->kind(), ui::SnackBarKind::Warning);
-        EXPECT_FALSE(ui::currentSnackBar(&app)->dismissesItself());
+        const ui::SnackBar* bar = ui::currentSnackBar(&app);
+        ASSERT_TRUE(bar);
+        EXPECT_EQ(bar->kind(), ui::SnackBarKind::Warning);
+        EXPECT_FALSE(bar->dismissesItself());
         EXPECT_EQ(page()->emailField()->text(), email);
         EXPECT_EQ(page()->focusProxy(), page()->passwordField()->edit());
         EXPECT_EQ(repository->logouts, 0);
