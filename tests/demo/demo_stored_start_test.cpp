@@ -130,7 +130,9 @@ TEST_F(DemoStoredStart, AStoredSessionTheServiceRefusesLateBringsTheSignInWithIt
         return s ? s->text() : QString();
     };
     EXPECT_TRUE(spinUntil([&] { return !bandeau().isEmpty(); }, 3000));
-    EXPECT_EQ(bandeau(), QStringLiteral("Session expirée. Veuillez vous reconnecter."));
+    EXPECT_EQ(bandeau(), QStringLiteral("Votre session a pris fin : veuillez vous reconnecter."));
+    EXPECT_EQ(qobject_cast<LoginPage*>(app()->routerView()->currentPage())->emailField()->text(),
+              QStringLiteral("caissier@korvane.test"));
     EXPECT_FALSE(secure->value(TokenStorage::accessTokenKey));
     saisir("demarrage_refuse_connexion.png");
 }

@@ -130,16 +130,30 @@ TEST_F(Refresh, FailedProactiveRefreshSendsWithoutTokenAndKeepsThePair) {
     EXPECT_EQ(secure->value("korvane.expires_at"), storedExpiry);
 }
 
-TEST_F(Refresh, RefusedRefreshClearsTheTokensAndGivesUnauthorized) {
+// The service refusing the refresh ends the session: the tokens go, the client's session end is
+// told once, and the error says the session ended, in the user's words, whatever the answer said;
+// a page's table reads it so, not as a network error.
+TEST_F(Refresh, RefusedRefreshClearsTheTokensAndEndsTheSession) {
     storeSession("t1", "r1", 3600);
     server.on("GET", "/notes", Reply::json(401, {{"message", "Jeton expiré"}}));
     server.on("POST", "/auth/refresh", Reply::json(401, {{"code", "UNAUTHORIZED"}}));
+    int ends = 0;
+    const auto watch = api->sessionEnd()->onEnded([&ends] { ++ends; });
 
     const auto error = failure(client().get("/notes"));
-    const auto* cause = error.causeAs<UnauthorizedException>();
+    const auto* cause = error.causeAs<SessionEndedException>();
     ASSERT_TRUE(cause);
-    EXPECT_EQ(cause->message(), "Jeton expiré");
+    EXPECT_EQ(cause->message(), SessionEnd::reason());
+    EXPECT_EQ(error.statusCode(), 401);
+    const FailureTable table{{networkRow(), unauthorizedRow(),
+                              {onAnyHttpError(), FailureKind::Server, Wording::Message, QStringLiteral("Erreur")}}};
+    const FailurePtr shown = failureFor(table, error);
+    EXPECT_TRUE(shown->is<UnauthorizedFailure>());
+    EXPECT_EQ(shown->message(), SessionEnd::reason());
     EXPECT_EQ(secure->size(), 0);
+    EXPECT_EQ(ends, 0) << "told from the event loop, not inside the request";
+    drainEvents();
+    EXPECT_EQ(ends, 1);
     EXPECT_EQ(server.count("POST", "/auth/refresh"), 1);
     EXPECT_EQ(server.count("GET", "/notes"), 1);
 
@@ -174,6 +188,54 @@ TEST_F(Refresh, SignInRefusedWithARefreshTokenRetriesOnceAndGivesTheRetrysError)
     EXPECT_EQ(server.count("POST", "/auth/login"), 2);
     EXPECT_EQ(server.count("POST", "/auth/refresh"), 1);
     EXPECT_TRUE(capture.messages().contains("❌ 401 POST " + server.baseUrl() + "auth/login — badResponse"));
+}
+
+// Only a refresh the service refused ends the session: one it left unanswered keeps the pair for
+// the next try, and a sign-in refused ends nothing. A request made for an account once nothing is
+// stored ends it too, unsent, with the end's words, which a page's table shows as they are.
+TEST_F(Refresh, OnlyARefusedRefreshEndsTheSession) {
+    struct Case {
+        const char* name;
+        Reply refresh;
+        const char* path;
+        bool ends;
+    };
+    const Case cases[] = {
+        {"refused", Reply::json(401, {{"message", "Session expirée"}}), "/a", true},
+        {"left unanswered", Reply::json(503, {{"message", "Indisponible"}}), "/a", false},
+        {"sign-in refused", Reply::json(401, Json::object()), "/auth/login", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        api = makeApi();
+        server.clearRules();
+        server.clearRequests();
+        storeSession("t1", "r1", 3600);
+        server.on("POST", "/auth/refresh", c.refresh);
+        server.on("GET", c.path, Reply::json(401, {{"message", "Authentification requise."}}));
+        int ends = 0;
+        const auto watch = api->sessionEnd()->onEnded([&ends] { ++ends; });
+
+        const auto error = failure(client().get(QString::fromLatin1(c.path)));
+        drainEvents();
+        EXPECT_EQ(ends, c.ends ? 1 : 0);
+        EXPECT_EQ(error.causeAs<SessionEndedException>() != nullptr, c.ends);
+        if (std::string_view(c.name) == "left unanswered") {
+            EXPECT_EQ(secure->value("korvane.refresh_token"), "r1");
+        }
+    }
+
+    // Signed out in another window: nothing stored.
+    run(tokens->clear());
+    int ends = 0;
+    const auto watch = api->sessionEnd()->onEnded([&ends] { ++ends; });
+    const http::HttpError unsent = failure(
+        client().post(QStringLiteral("/sync/push"), Json::object(), {.onBehalfOf = QStringLiteral("usr_a")}));
+    drainEvents();
+    EXPECT_EQ(ends, 1);
+    EXPECT_EQ(causeMessage(unsent), AuthInterceptor::sessionOverText());
+    const FailurePtr shown = failureFor(FailureTable{{networkRow(), unauthorizedRow()}}, unsent);
+    EXPECT_EQ(shown->message(), AuthInterceptor::sessionOverText());
 }
 
 TEST_F(Refresh, A401OnTheRefreshPathItselfIsPassedOn) {

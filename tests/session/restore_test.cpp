@@ -1,5 +1,6 @@
 // Restoring the session at start-up, and signing out, against the stand-in web service.
 
+#include "features/auth/domain/entities/session_ended.h"
 #include "session_fixture.h"
 
 using namespace korvane;
@@ -163,7 +164,7 @@ TEST_F(Restore, ASlowServiceGivesTheStoredAccountThenItsVerdict) {
             EXPECT_EQ(run(local->findById("u1"))->role(), QString::fromLatin1(c.role));
         }
         EXPECT_EQ(verdict.refusal,
-                  c.refused ? std::optional(QStringLiteral("Session expirée. Veuillez vous reconnecter."))
+                  c.refused ? std::optional(QStringLiteral("Votre session a pris fin : veuillez vous reconnecter."))
                             : std::nullopt);
         EXPECT_EQ(tokensKept(), c.tokensStay);
     }
@@ -230,13 +231,21 @@ TEST_F(Restore, ATokenWithoutSubjectIsNobody) {
     }
 }
 
-TEST_F(Restore, ARefusedRefreshIsNobodyAndClearsTheTokens) {
+// The service refusing the saved session (restarted, signed out elsewhere) says why, and whose
+// account it was, for the sign-in page.
+TEST_F(Restore, ARefusedRefreshEndsTheSessionWithItsEmailAndClearsTheTokens) {
     cache(userJson("u1", "awa@ecole.ne"));
     storeSession(tokenFor("u1"), QStringLiteral("r-old"));
     server.on("GET", "/auth/me", Reply::json(401, {{"code", "UNAUTHORIZED"}, {"message", "Jeton expiré"}}));
     server.on("POST", "/auth/refresh", Reply::json(401, {{"code", "UNAUTHORIZED"}, {"message", "Refusé"}}));
 
-    EXPECT_FALSE(restore());
+    rebuild();
+    const auto result = run(GetCurrentUserUseCase(repository).call());
+    ASSERT_TRUE(result.isFailure());
+    const auto* ended = result.failure()->as<SessionEndedFailure>();
+    ASSERT_TRUE(ended) << result.failure()->toString().toStdString();
+    EXPECT_EQ(ended->message(), QStringLiteral("Votre session a pris fin : veuillez vous reconnecter."));
+    EXPECT_EQ(ended->email(), QStringLiteral("awa@ecole.ne"));
 
     EXPECT_EQ(server.count("POST", "/auth/refresh"), 1);
     EXPECT_EQ(secure->size(), 0);

@@ -1,4 +1,5 @@
 #include "app.h"
+#include "features/auth/domain/entities/session_ended.h"
 #include "features/auth/presentation/pages/login_page.h"
 #include "features/dashboard/presentation/pages/dashboard_page.h"
 #include "framework/state/scope_work.h"
@@ -208,4 +209,54 @@ TEST_F(SignIn, TheForgottenPasswordDialogOnlyTellsWhomToAsk) {
     EXPECT_TRUE(test::spinUntil([&] { return dialog.isNull(); }));
     EXPECT_TRUE(repository->loginCalls.empty());
     EXPECT_TRUE(session().is<AuthUnauthenticated>());
+}
+
+// The service ends the session, in use or saved here: the sign-in page says why in amber until the
+// next attempt, the account's e-mail filled in and the password to type.
+TEST(SessionEnded, TheSignInPageSaysWhyAndFillsTheEmailIn) {
+    const QString why = QStringLiteral("Votre session a pris fin : veuillez vous reconnecter.");
+    for (const bool enUsage : {true, false}) {
+        SCOPED_TRACE(enUsage ? "in use" : "saved here");
+        auto repository = std::make_shared<FakeAuthRepository>();
+        if (!enUsage)
+            repository->restores.push_back(fail(SessionEndedFailure::make(QStringLiteral("awa@ecole.ne"))));
+        state::ProviderScope scope{{test::fakeRepository(repository)}};
+        KorvaneApp app{scope};
+        app.resize(1280, 720);
+        app.show();
+        const auto page = [&] { return qobject_cast<LoginPage*>(app.routerView()->currentPage()); };
+        const auto bandeau = [&] {
+            const ui::SnackBar* bar = ui::currentSnackBar(&app);
+            return bar && bar->isVisible() ? bar->text() : QString();
+        };
+        QString email = QStringLiteral("awa@ecole.ne");
+        if (enUsage) {
+            ASSERT_TRUE(test::spinUntil([&] { return page() != nullptr; }));
+            repository->loginAnswers.push_back(Success{AuthSession{test::userWith("u1")}});
+            page()->emailField()->edit()->setText(QStringLiteral("aminata.issoufou@ecole.ne"));
+            page()->passwordField()->edit()->setText(QStringLiteral("secret"));
+            QTest::mouseClick(page()->submitButton(), Qt::LeftButton);
+            ASSERT_TRUE(test::spinUntil([&] { return app.router()->location() == "/dashboard"; }));
+            repository->sessionEnd.end();
+            email = QStringLiteral("aminata.issoufou@ecole.ne");
+        }
+        ASSERT_TRUE(test::spinUntil([&] { return page() != nullptr; }));
+        EXPECT_TRUE(test::spinUntil([&] { return bandeau() == why; })) << bandeau().toStdString();
+        const ui::SnackBar* bar = ui::currentSnackBar(&app);
+        ASSERT_TRUE(bar);
+        EXPECT_EQ(bar->kind(), ui::SnackBarKind::Warning);
+        EXPECT_FALSE(bar->dismissesItself());
+        EXPECT_EQ(page()->emailField()->text(), email);
+        EXPECT_EQ(page()->focusProxy(), page()->passwordField()->edit());
+        EXPECT_EQ(repository->logouts, 0);
+
+        repository->holdLogin = true;
+        page()->passwordField()->edit()->setText(QStringLiteral("secret"));
+        QTest::mouseClick(page()->submitButton(), Qt::LeftButton);
+        EXPECT_TRUE(test::spinUntil([&] { return bandeau().isEmpty(); }));
+        repository->holdLogin = false;
+        repository->openGates();
+        state::settleWork(scope, std::chrono::seconds(5));
+        test::drainEvents();
+    }
 }

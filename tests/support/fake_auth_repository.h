@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/auth/session_end.h"
 #include "features/auth/domain/repositories/auth_repository.h"
 #include "support/gate.h"
 
@@ -51,6 +52,12 @@ public:
     QCoro::Task<Result<AuthSession>> login(QString email, QString motDePasse) override;
     QCoro::Task<Result<Unit>> logout() override;
     QCoro::Task<Result<std::optional<User>>> getCurrentUser() override;
+
+    // `sessionEnd.end()` is the service ending the session in use.
+    SessionEnd sessionEnd;
+    std::shared_ptr<void> onSessionEnded(std::function<void()> callback) override {
+        return sessionEnd.onEnded(std::move(callback));
+    }
 
 private:
     Gate<bool>& wait();

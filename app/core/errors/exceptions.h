@@ -43,6 +43,15 @@ KORVANE_EXCEPTION_KIND(NetworkException)
 
 #undef KORVANE_EXCEPTION_KIND
 
+// The service ended the session the request needed (its refresh refused), or the request was made
+// for an account no longer signed in: the message says so in the user's words, and every reader
+// shows it as it is, never as a network error.
+class SessionEndedException : public UnauthorizedException {
+public:
+    explicit SessionEndedException(QString message) : UnauthorizedException(std::move(message)) { settle(); }
+    QString kindName() const override { return QStringLiteral("SessionEndedException"); }
+};
+
 class ValidationException : public AppException {
 public:
     explicit ValidationException(QString message, std::optional<FieldErrors> fieldErrors = std::nullopt)

@@ -31,7 +31,8 @@ QCoro::Task<> askHealth(std::shared_ptr<http::HttpClient> probes, std::chrono::m
 } // namespace
 
 ApiClient::ApiClient(std::shared_ptr<TokenStorage> tokenStorage, ApiClientConfig config)
-    : reach_(std::make_shared<ServiceReach>()) {
+    : reach_(std::make_shared<ServiceReach>())
+    , sessionEnd_(std::make_shared<SessionEnd>()) {
     if (!config.baseUrl.accepted())
         appLogger().e(config.baseUrl.refusal + QStringLiteral(" Aucune requête ne sera envoyée."));
 
@@ -75,7 +76,7 @@ ApiClient::ApiClient(std::shared_ptr<TokenStorage> tokenStorage, ApiClientConfig
     client_->addInterceptor(std::make_shared<ServiceReachInterceptor>(reach_));
     client_->addInterceptor(std::make_shared<MethodOverrideInterceptor>());
     client_->addInterceptor(
-        std::make_shared<AuthInterceptor>(std::move(tokenStorage), std::move(bareClient), reach_));
+        std::make_shared<AuthInterceptor>(std::move(tokenStorage), std::move(bareClient), reach_, sessionEnd_));
     client_->addInterceptor(std::make_shared<AppLoggerInterceptor>());
     client_->addInterceptor(std::make_shared<ErrorInterceptor>());
 }

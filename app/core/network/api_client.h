@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/auth/session_end.h"
 #include "core/auth/token_storage.h"
 #include "core/network/api_base_url.h"
 #include "core/network/service_reach.h"
@@ -43,10 +44,13 @@ public:
     http::HttpClient& client() const { return *client_; }
     // Whether the service answers this client's requests (the token refreshes included).
     const std::shared_ptr<ServiceReach>& reach() const { return reach_; }
+    // Told when the service ends the session of the stored tokens (AuthInterceptor).
+    const std::shared_ptr<SessionEnd>& sessionEnd() const { return sessionEnd_; }
 
 private:
     std::unique_ptr<QNetworkAccessManager> probeNetwork_;
     std::shared_ptr<ServiceReach> reach_;
+    std::shared_ptr<SessionEnd> sessionEnd_;
     std::shared_ptr<http::HttpClient> client_;
     std::shared_ptr<void> retries_;
 };

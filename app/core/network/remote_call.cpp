@@ -153,6 +153,10 @@ FailureTable staffServiceFailures(QString notFound, QString conflict, QString un
 }
 
 FailurePtr failureFor(const FailureTable& table, const http::HttpError& error) {
+    // Whatever the feature's table says of a 401 or of a request not sent, a session's end keeps
+    // its words: the user is signing in again, not looking for the network.
+    if (const auto* ended = error.causeAs<SessionEndedException>())
+        return UnauthorizedFailure::make(ended->message());
     for (const FailureRow& row : table.rows) {
         if (!answers(row.when, error))
             continue;

@@ -94,7 +94,8 @@ FailureRow unauthorizedRow();
 // is raised otherwise "Une erreur inattendue est survenue.", logged under `unexpectedLog`.
 FailureTable staffServiceFailures(QString notFound, QString conflict, QString unexpectedLog);
 
-// The failure `table` gives for `error`.
+// The failure `table` gives for `error`; for a session the service ended (SessionEndedException),
+// whatever the table, UnauthorizedFailure with the cause's words.
 FailurePtr failureFor(const FailureTable& table, const http::HttpError& error);
 // The failure `table` gives for anything raised; what is not an HTTP error is logged.
 FailurePtr failureFor(const FailureTable& table, const std::exception_ptr& error);

@@ -158,10 +158,12 @@ std::optional<qint64> rowIdOf(const std::string& localOpId) {
     return std::stoll(digits);
 }
 
-// The answer's "message" when its body is an object with a text there; else the error's own
-// message; else "Le service ne répond pas." for a request not sent while the service is silent;
-// else "Erreur réseau".
+// The session's end in its own words (SessionEndedException); else the answer's "message" when its
+// body is an object with a text there; else the error's own message; else "Le service ne répond
+// pas." for a request not sent while the service is silent; else "Erreur réseau".
 QString extractError(const http::HttpError& error) {
+    if (const auto* ended = error.causeAs<SessionEndedException>())
+        return ended->message();
     if (const auto& response = error.response()) {
         if (auto message = json::lenientText(response->data, "message"))
             return *message;

@@ -40,7 +40,7 @@ QString AuthInterceptor::sessionOverText() {
 
 http::HttpError AuthInterceptor::sessionOver(const http::RequestOptions& request) {
     const http::HttpError error(http::ErrorKind::ConnectionError, request, std::nullopt, sessionOverText());
-    return error.withCause(std::make_shared<const UnauthorizedException>(sessionOverText()));
+    return error.withCause(std::make_shared<const SessionEndedException>(sessionOverText()));
 }
 
 // One refresh that several waiters share.
@@ -74,10 +74,11 @@ struct AuthInterceptor::InFlight {
 
 AuthInterceptor::AuthInterceptor(std::shared_ptr<TokenStorage> tokenStorage,
                                  std::shared_ptr<http::HttpClient> bareClient,
-                                 std::shared_ptr<ServiceReach> reach)
+                                 std::shared_ptr<ServiceReach> reach, std::shared_ptr<SessionEnd> sessionEnd)
     : tokenStorage_(std::move(tokenStorage))
     , bareClient_(std::move(bareClient))
-    , reach_(std::move(reach)) {}
+    , reach_(std::move(reach))
+    , sessionEnd_(std::move(sessionEnd)) {}
 
 bool AuthInterceptor::isPublicEndpoint(const QString& path) {
     return path.contains(QLatin1String("/auth/login")) || path.contains(QLatin1String("/auth/refresh")) ||
@@ -122,8 +123,12 @@ QCoro::Task<http::RequestStep> AuthInterceptor::queuedRequest(http::RequestOptio
                       QString::fromUtf8(e.what()));
         token.reset();
     }
-    if (!carries(token, options.onBehalfOf))
+    if (!carries(token, options.onBehalfOf)) {
+        // No pair stored at all: the session it was made in ended (signed out in another window).
+        if (!token && sessionEnd_)
+            sessionEnd_->end();
         co_return http::RequestStep::reject(sessionOver(options));
+    }
     if (token && expired) {
         if (turn <= unansweredServesUntil_) {
             // Waited behind a refresh the service left unanswered: another would wait as long.
@@ -171,16 +176,29 @@ QCoro::Task<http::ErrorStep> AuthInterceptor::queuedError(http::HttpError error)
         co_return http::ErrorStep::next(std::move(*retryError));
     }
 
+    // The service left the refresh unanswered: the session may well go on.
+    if (outcome.unanswered)
+        co_return http::ErrorStep::next(std::move(error));
     // Another sign-in or refresh may have stored a new pair meanwhile; that one stays.
+    bool ended = false;
     try {
         const auto stored = co_await storage->readRefreshToken();
-        if (stored == outcome.refreshToken)
+        if (stored == outcome.refreshToken) {
             co_await storage->clear();
+            ended = true;
+        }
     } catch (const std::exception& e) {
         appLogger().w(QStringLiteral("Impossible d'effacer les jetons de session."),
                       QString::fromUtf8(e.what()));
     }
-    co_return http::ErrorStep::next(std::move(error));
+    // A sign-in refused is no session's end.
+    if (!ended || isPublicEndpoint(error.request().path))
+        co_return http::ErrorStep::next(std::move(error));
+    appLogger().i(QStringLiteral("Session terminée par le service : renouvellement refusé."));
+    if (sessionEnd_)
+        sessionEnd_->end();
+    co_return http::ErrorStep::next(
+        error.withCause(std::make_shared<const SessionEndedException>(SessionEnd::reason())));
 }
 
 QCoro::Task<std::optional<QString>> AuthInterceptor::refreshToken() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/auth/session_end.h"
 #include "core/auth/token_storage.h"
 #include "core/network/service_reach.h"
 #include "framework/http/http_client.h"
@@ -21,11 +22,16 @@ namespace korvane {
 // and a request that waited here meanwhile ends at once as the reach's first link ends it
 // (ServiceReach::turnAway). A request made for an account (RequestOptions::onBehalfOf) goes only
 // under a token of that account: with another's stored (signed in since) or none, it ends unsent
-// (sessionOver), and a 401 is not sent again under another account's refreshed pair.
+// (sessionOver; with none, `sessionEnd` is told), and a 401 is not sent again under another
+// account's refreshed pair. A 401 whose
+// refresh the service refused ends the session: the tokens are cleared, `sessionEnd` is told, and
+// the error's cause says so (SessionEndedException, SessionEnd::reason()); a sign-in refused is no
+// session's end. A refresh left unanswered ends nothing: the tokens stay for the next try.
 class AuthInterceptor : public http::QueuedInterceptor {
 public:
     AuthInterceptor(std::shared_ptr<TokenStorage> tokenStorage, std::shared_ptr<http::HttpClient> bareClient,
-                    std::shared_ptr<ServiceReach> reach = nullptr);
+                    std::shared_ptr<ServiceReach> reach = nullptr,
+                    std::shared_ptr<SessionEnd> sessionEnd = nullptr);
 
     // Paths that never carry a token: any containing "/auth/login", "/auth/refresh" or "/health".
     static bool isPublicEndpoint(const QString& path);
@@ -34,8 +40,7 @@ public:
     static bool isSignOutEndpoint(const QString& path);
 
     // The error a request made for an account ends with, unsent, once another account's pair or
-    // none is stored: a connection error whose cause (UnauthorizedException) and message say
-    // sessionOverText().
+    // none is stored: a connection error whose cause (SessionEndedException) says sessionOverText().
     static http::HttpError sessionOver(const http::RequestOptions& request);
     static QString sessionOverText();
 
@@ -67,6 +72,7 @@ private:
     std::shared_ptr<TokenStorage> tokenStorage_;
     std::shared_ptr<http::HttpClient> bareClient_;
     std::shared_ptr<ServiceReach> reach_;
+    std::shared_ptr<SessionEnd> sessionEnd_;
     std::shared_ptr<InFlight> inFlight_;
     // Turns of the request queue given so far; the last turn an unanswered refresh serves.
     std::uint64_t turns_ = 0;

@@ -104,6 +104,9 @@ std::shared_ptr<const AppException> ErrorInterceptor::mapToException(const http:
 }
 
 QCoro::Task<http::ErrorStep> ErrorInterceptor::onError(http::HttpError error) {
+    // The session's end, as the auth link told it, keeps its words over the answer's.
+    if (error.causeAs<SessionEndedException>())
+        co_return http::ErrorStep::reject(std::move(error));
     auto cause = mapToException(error);
     co_return http::ErrorStep::reject(error.withCause(std::move(cause)));
 }

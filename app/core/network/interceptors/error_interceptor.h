@@ -12,7 +12,8 @@
 namespace korvane {
 
 // The last link of the chain: every error leaves it as a new HttpError whose cause is an
-// AppException (read it with appException()).
+// AppException (read it with appException()); one whose session the service ended keeps the
+// SessionEndedException the auth link gave it.
 class ErrorInterceptor : public http::Interceptor {
 public:
     QCoro::Task<http::ErrorStep> onError(http::HttpError error) override;

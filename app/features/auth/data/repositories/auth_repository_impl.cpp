@@ -1,6 +1,7 @@
 #include "features/auth/data/repositories/auth_repository_impl.h"
 
 #include "core/auth/jwt_utils.h"
+#include "core/auth/session_end.h"
 #include "core/auth/token_storage.h"
 #include "core/network/api_error.h"
 #include "core/network/connectivity_service.h"
@@ -9,6 +10,7 @@
 #include "core/utils/bounded_wait.h"
 #include "core/utils/offline_first.h"
 #include "features/auth/data/models/user_dto_mapper.h"
+#include "features/auth/domain/entities/session_ended.h"
 #include "framework/async/cancellation.h"
 #include "framework/async/clock.h"
 #include "framework/http/http_error.h"
@@ -87,13 +89,26 @@ AuthRepositoryImpl::AuthRepositoryImpl(std::shared_ptr<AuthRemoteDataSource> rem
                                        std::shared_ptr<TokenStorage> tokens,
                                        std::shared_ptr<ConnectivityService> connectivity,
                                        std::shared_ptr<ServiceReach> reach,
-                                       std::chrono::milliseconds storedAccountWait)
+                                       std::chrono::milliseconds storedAccountWait,
+                                       std::shared_ptr<SessionEnd> sessionEnd)
     : remote_(std::move(remote))
     , local_(std::move(local))
     , tokens_(std::move(tokens))
     , connectivity_(std::move(connectivity))
     , reach_(std::move(reach))
-    , storedAccountWait_(storedAccountWait) {}
+    , storedAccountWait_(storedAccountWait)
+    , sessionEnd_(std::move(sessionEnd)) {}
+
+std::shared_ptr<void> AuthRepositoryImpl::onSessionEnded(std::function<void()> callback) {
+    if (!sessionEnd_)
+        return nullptr;
+    const std::weak_ptr<AuthRepositoryImpl> weak = weak_from_this();
+    return sessionEnd_->onEnded([weak, callback = std::move(callback)] {
+        if (const auto self = weak.lock())
+            self->currentUserId_.reset();
+        callback();
+    });
+}
 
 FailurePtr AuthRepositoryImpl::mapErrorToFailure(const http::HttpError& error) {
     return failureFor(authFailures, error);
@@ -210,11 +225,12 @@ QCoro::Task<std::optional<User>> AuthRepositoryImpl::storedAccount(QString acces
     co_return UserDtoMapper::fromRow(*row);
 }
 
-QCoro::Task<std::optional<User>> AuthRepositoryImpl::restore() {
+QCoro::Task<AuthRepositoryImpl::Restored> AuthRepositoryImpl::restore() {
     pending_.reset();
+    Restored restored;
     const std::optional<QString> accessToken = co_await tokens_->readAccessToken();
     if (!accessToken)
-        co_return std::nullopt;
+        co_return restored;
 
     const bool connected = co_await connectivity_->isConnected();
     if (connected) {
@@ -234,24 +250,37 @@ QCoro::Task<std::optional<User>> AuthRepositoryImpl::restore() {
         if (!co_await std::move(attente)) {
             pending_ = check;
             currentUserId_ = stored->id;
-            co_return stored;
+            restored.user = stored;
+            co_return restored;
         }
         switch (check->outcome) {
         case Check::Outcome::Account:
-            co_return check->user;
-        case Check::Outcome::Refused:
+            restored.user = check->user;
+            co_return restored;
+        case Check::Outcome::Refused: {
+            // The sign-in page fills in whose session it was.
+            restored.refused = true;
+            if (!stored) {
+                auto lecture = sideStep(storedAccount(*accessToken),
+                                        QStringLiteral("Compte enregistré illisible : e-mail non repris"));
+                stored = (co_await std::move(lecture)).value_or(std::nullopt);
+            }
+            if (stored)
+                restored.email = stored->email;
+            co_return restored;
+        }
         case Check::Outcome::Unforeseen:
-            co_return std::nullopt;
+            co_return restored;
         case Check::Outcome::NoAnswer:
             break;
         }
     }
 
     auto lecture = storedAccount(*accessToken);
-    std::optional<User> stored = co_await std::move(lecture);
-    if (stored)
-        currentUserId_ = stored->id;
-    co_return stored;
+    restored.user = co_await std::move(lecture);
+    if (restored.user)
+        currentUserId_ = restored.user->id;
+    co_return restored;
 }
 
 QCoro::Task<SessionVerdict> AuthRepositoryImpl::awaitCheck() {
@@ -267,7 +296,7 @@ QCoro::Task<SessionVerdict> AuthRepositoryImpl::awaitCheck() {
     if (check->outcome == Check::Outcome::Account)
         verdict.user = check->user;
     else if (check->outcome == Check::Outcome::Refused)
-        verdict.refusal = UnauthorizedFailure::standardMessage();
+        verdict.refusal = SessionEnd::reason();
     co_return verdict;
 }
 
@@ -275,10 +304,13 @@ QCoro::Task<Result<std::optional<User>>> AuthRepositoryImpl::getCurrentUser() {
     // The tokens stay after a failure: a later start may still restore the session.
     auto restauration =
         sideStep(restore(), QStringLiteral("Échec de la restauration de la session"), log::Level::Error);
-    const std::optional<std::optional<User>> user = co_await std::move(restauration);
-    if ((!user || !*user) && tokens_->refusedARead())
+    const std::optional<Restored> restored = co_await std::move(restauration);
+    if (restored && restored->refused)
+        co_return fail(SessionEndedFailure::make(restored->email));
+    std::optional<User> user = restored ? restored->user : std::nullopt;
+    if (!user && tokens_->refusedARead())
         co_return fail(AuthFailure::make(sessionNotRead));
-    co_return Success<std::optional<User>>{user.value_or(std::nullopt)};
+    co_return Success<std::optional<User>>{std::move(user)};
 }
 
 } // namespace korvane

@@ -8,6 +8,8 @@
 
 #include <QString>
 
+#include <functional>
+#include <memory>
 #include <optional>
 
 namespace korvane {
@@ -27,8 +29,15 @@ public:
     virtual QCoro::Task<Result<AuthSession>> login(QString email, QString motDePasse) = 0;
     // Always a Success.
     virtual QCoro::Task<Result<Unit>> logout() = 0;
-    // A Success with nothing when there is no session.
+    // A Success with nothing when there is no session; SessionEndedFailure when the service refused
+    // the session saved here.
     virtual QCoro::Task<Result<std::optional<User>>> getCurrentUser() = 0;
+    // `callback` runs, from the event loop, each time the service ends the session while it is
+    // used (its refresh refused, the tokens cleared), until the handle is dropped.
+    [[nodiscard]] virtual std::shared_ptr<void> onSessionEnded(std::function<void()> callback) {
+        static_cast<void>(callback);
+        return nullptr;
+    }
 
     // Whether the user the latest getCurrentUser gave is the account stored on this computer, given
     // before the service answered its check of the session; true until awaitCheck has given its verdict.

@@ -13,6 +13,10 @@ public:
     // See AuthRepository::checkPending and awaitCheck.
     bool checkPending() const { return repository_->checkPending(); }
     QCoro::Task<SessionVerdict> awaitCheck() const { return repository_->awaitCheck(); }
+    // See AuthRepository::onSessionEnded.
+    [[nodiscard]] std::shared_ptr<void> onSessionEnded(std::function<void()> callback) const {
+        return repository_->onSessionEnded(std::move(callback));
+    }
 
 private:
     std::shared_ptr<AuthRepository> repository_;

@@ -29,9 +29,6 @@ namespace korvane {
 
 namespace {
 
-// Long enough to be read: it says why the user has to sign in again.
-constexpr std::chrono::milliseconds whyNotRestoredDuration{8000};
-
 const QColor kCream(0xFE, 0xF7, 0xE0);
 const QColor kDarkGold(0x8A, 0x6A, 0x12);
 
@@ -99,13 +96,20 @@ LoginPage::LoginPage(state::ProviderScope& scope, QWidget* parent)
                                         ui::SnackBarKind::Error, ui::untilHidden);
         }
     });
-    // Why the session saved on this computer was not restored, once, in amber, as the page opens
-    // in the window.
+    // A session the service ended: its account's e-mail is filled in, the password left to type.
+    const AuthState opening = scope.read(authNotifierProvider);
+    if (const auto* out = opening.as<AuthUnauthenticated>(); out && out->email) {
+        email_->edit()->setText(*out->email);
+        setFocusProxy(password_->edit());
+    }
+    // Why the session saved on this computer was not restored, or why the session ended, once, in
+    // amber, as the page opens in the window, and there until the next attempt: the user may come
+    // back to the window long after.
     QTimer::singleShot(0, this, [this] {
         const AuthState state = this->scope().read(authNotifierProvider);
         const auto* out = state.as<AuthUnauthenticated>();
         if (out && out->message && !out->message->isEmpty())
-            ui::showSnackBar(this, *out->message, ui::SnackBarKind::Warning, whyNotRestoredDuration);
+            failure_ = ui::showSnackBar(this, *out->message, ui::SnackBarKind::Warning, ui::untilHidden);
     });
 }
 

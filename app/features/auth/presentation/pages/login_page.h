@@ -19,7 +19,9 @@ class TextField;
 
 // The sign-in screen at "/login". It validates the two fields, hands them to the session
 // state and shows a failed sign-in in a red snack bar, there until the next attempt; it never
-// navigates: the router leaves it once the session is authenticated.
+// navigates: the router leaves it once the session is authenticated. Opened after a session the
+// service ended or refused, it says why in amber until the next attempt, the account's e-mail
+// filled in.
 class LoginPage : public state::ConsumerWidget {
     Q_OBJECT
 public:
@@ -57,7 +59,7 @@ private:
     QPushButton* forgotten_ = nullptr;
     ui::BusyButton* submit_ = nullptr;
     QPointer<MotDePasseOublieDialog> dialog_;
-    // The last failure's snack bar while it is shown.
+    // The last failure's snack bar, or why the session ended, while it is shown.
     QPointer<ui::SnackBar> failure_;
     bool passwordVisible_ = false;
     bool busy_ = false;

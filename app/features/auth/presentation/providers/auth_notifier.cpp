@@ -1,5 +1,6 @@
 #include "features/auth/presentation/providers/auth_notifier.h"
 
+#include "features/auth/domain/entities/session_ended.h"
 #include "features/auth/presentation/providers/auth_providers.h"
 #include "framework/async/fire_and_forget.h"
 
@@ -20,6 +21,10 @@ AuthState AuthNotifier::build() {
     loginUseCase_ = ref().read(loginUseCaseProvider);
     logoutUseCase_ = ref().read(logoutUseCaseProvider);
     getCurrentUserUseCase_ = ref().read(getCurrentUserUseCaseProvider);
+    sessionEndWatch_ = getCurrentUserUseCase_->onSessionEnded([this, alive = lifeline()] {
+        if (alive)
+            sessionEnded();
+    });
     // Once this build has returned; a notifier disposed by then does nothing.
     QTimer::singleShot(0, [this, alive = lifeline()] {
         if (alive)
@@ -36,7 +41,8 @@ QCoro::Task<> AuthNotifier::checkSession() {
     if (!alive)
         co_return;
     if (result.isFailure()) {
-        setState(AuthUnauthenticated{result.failure()->message()});
+        const auto* ended = result.failure()->as<SessionEndedFailure>();
+        setState(AuthUnauthenticated{result.failure()->message(), ended ? ended->email() : std::nullopt});
     } else if (const auto& user = result.value()) {
         const AuthAuthenticated session = signedIn(*user, false, useCase->checkPending());
         setState(session);
@@ -59,7 +65,7 @@ void AuthNotifier::settleCheck(std::uint64_t signIn, const SessionVerdict& verdi
     if (!current || current->signIn != signIn)
         return;
     if (verdict.refusal) {
-        setState(AuthUnauthenticated{verdict.refusal});
+        setState(AuthUnauthenticated{verdict.refusal, current->user.email});
         return;
     }
     AuthAuthenticated checked = *current;
@@ -67,6 +73,16 @@ void AuthNotifier::settleCheck(std::uint64_t signIn, const SessionVerdict& verdi
     if (verdict.user)
         checked.user = *verdict.user;
     setState(std::move(checked));
+}
+
+void AuthNotifier::sessionEnded() {
+    const AuthState now = state();
+    // A restore's check says it itself; nobody signed in has nothing to end, and a sign-out under
+    // way ends the session itself, without a reason.
+    if (signingOut_)
+        return;
+    if (const auto* current = now.as<AuthAuthenticated>())
+        setState(AuthUnauthenticated{SessionEnd::reason(), current->user.email});
 }
 
 QCoro::Task<> AuthNotifier::login(QString email, QString motDePasse) {
@@ -86,9 +102,11 @@ QCoro::Task<> AuthNotifier::login(QString email, QString motDePasse) {
 QCoro::Task<> AuthNotifier::logout() {
     const auto alive = lifeline();
     const auto useCase = logoutUseCase_;
+    ++signingOut_;
     co_await useCase->call();
     if (!alive)
         co_return;
+    --signingOut_;
     setState(AuthState::unauthenticated());
 }
 

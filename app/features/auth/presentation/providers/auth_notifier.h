@@ -18,7 +18,8 @@ class GetCurrentUserUseCase;
 struct SessionVerdict;
 
 // Holds the session state. Built on first read in AuthChecking, it checks the stored session
-// on the next event-loop turn; afterwards only login and logout change the state.
+// on the next event-loop turn; afterwards only login, logout and the service's end of the session
+// in use (AuthUnauthenticated with SessionEnd::reason() and the account's e-mail) change the state.
 //
 //   auto& auth = scope.read(authNotifierProvider.notifier());
 //   async::fireAndForget(auth.login(email, motDePasse), "connexion");
@@ -29,7 +30,8 @@ public:
     AuthState build() override;
 
     // AuthChecking, then AuthAuthenticated, or AuthUnauthenticated with the failure's message
-    // or without one when there is no session. A session restored from this computer while the
+    // (and the account's e-mail for a session the service refused) or without one when there is
+    // no session. A session restored from this computer while the
     // service's check goes on (AuthAuthenticated::checkPending) ends checked when the service
     // answers, or in AuthUnauthenticated with its reason when it refuses the session.
     QCoro::Task<> checkSession();
@@ -40,10 +42,15 @@ public:
 
 private:
     void settleCheck(std::uint64_t signIn, const SessionVerdict& verdict);
+    // The service ended the session in use: the sign-in page, with why and whose.
+    void sessionEnded();
 
     std::shared_ptr<LoginUseCase> loginUseCase_;
     std::shared_ptr<LogoutUseCase> logoutUseCase_;
     std::shared_ptr<GetCurrentUserUseCase> getCurrentUserUseCase_;
+    std::shared_ptr<void> sessionEndWatch_;
+    // Sign-outs under way.
+    int signingOut_ = 0;
 };
 
 // One notifier for the life of the scope; currentUserProvider follows it.

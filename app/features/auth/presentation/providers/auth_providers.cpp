@@ -28,10 +28,10 @@ const Provider<std::shared_ptr<AuthLocalDataSource>>
 const Provider<std::shared_ptr<AuthRepository>>
     authRepositoryProvider([](Ref& ref) -> std::shared_ptr<AuthRepository> {
         // A restore waits for the service as a list whose rows are stored does.
+        const std::shared_ptr<ApiClient> api = ref.watch(apiClientProvider);
         return std::make_shared<AuthRepositoryImpl>(
             ref.watch(authRemoteDsProvider), ref.watch(authLocalDsProvider), ref.watch(tokenStorageProvider),
-            ref.watch(connectivityServiceProvider), ref.watch(apiClientProvider)->reach(),
-            ref.watch(listWaitProvider));
+            ref.watch(connectivityServiceProvider), api->reach(), ref.watch(listWaitProvider), api->sessionEnd());
     });
 
 const Provider<std::shared_ptr<LoginUseCase>> loginUseCaseProvider([](Ref& ref) {

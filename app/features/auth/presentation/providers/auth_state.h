@@ -31,9 +31,11 @@ struct AuthAuthenticated {
     bool checkPending = false;
     friend bool operator==(const AuthAuthenticated&, const AuthAuthenticated&) = default;
 };
-// Nobody is signed in; the message, when present, says why the check failed.
+// Nobody is signed in; the message, when present, says why the check failed or why the session
+// ended; the e-mail, when present, is that of the account whose session the service ended.
 struct AuthUnauthenticated {
     std::optional<QString> message;
+    std::optional<QString> email;
     friend bool operator==(const AuthUnauthenticated&, const AuthUnauthenticated&) = default;
 };
 // The last sign-in failed; nobody is signed in. Failures compare as objects.
