@@ -264,6 +264,32 @@ TEST_F(PageTableau, WhileTheServiceDoesNotAnswerOnlyTheFiguresWaitAboveEveryModu
     troisieme->release();
 }
 
+// Figures the service left without an answer are read again at its return, as the lists are; an
+// answer of the service's own (a 404) waits for the user's retry.
+TEST_F(PageTableau, FiguresLeftUnansweredAreReadAgainAtTheServicesReturn) {
+    server.once("GET", "/dashboard/snapshot", Reply::json(500, {{"message", "Base indisponible"}}));
+    server.on("GET", "/dashboard/snapshot", Reply::json({{"alertesNonLues", 3}}));
+    ouvrir();
+    ASSERT_TRUE(attendreCorps("blocErreur"));
+    ASSERT_TRUE(api()->reach()->unanswered());
+    const int avant = server.count("GET", "/dashboard/snapshot");
+
+    // The probe's answer ends the spell, whichever request it came to.
+    api()->reach()->noteAnswered();
+    ASSERT_TRUE(attendreCorps("zoneDonnees")) << "still " << corps().toStdString();
+    EXPECT_EQ(page()->tuiles()[3]->valeur(), "3");
+    EXPECT_EQ(server.count("GET", "/dashboard/snapshot"), avant + 1);
+
+    server.once("GET", "/dashboard/snapshot", Reply::json(404, {{"message", "Année inconnue"}}));
+    page()->rafraichir();
+    ASSERT_TRUE(attendreCorps("blocErreur"));
+    api()->reach()->noteUnanswered(false);
+    api()->reach()->noteAnswered();
+    drainEvents();
+    EXPECT_EQ(corps(), "blocErreur");
+    EXPECT_EQ(server.count("GET", "/dashboard/snapshot"), avant + 2);
+}
+
 TEST_F(PageTableau, PullingPastTheTopReloads) {
     server.on("GET", "/dashboard/snapshot", Reply::json(Json::object()));
     ouvrir();
@@ -299,7 +325,7 @@ TEST_F(PageTableau, TheSyncButtonFollowsTheStatusAndDoesNothingWithoutAnEngine) 
     const Cas cas[] = {
         {SyncStatus::syncing, "Synchronisation…", false},
         {SyncStatus::offline, "Hors ligne", true},
-        {SyncStatus::error, "Erreur de sync", true},
+        {SyncStatus::error, "Erreur de synchronisation", true},
         {SyncStatus::idle, "Synchronisé", true},
     };
     for (const auto& c : cas) {
@@ -515,7 +541,7 @@ TEST_F(PageAvecMoteur, TheButtonNeverSaysSynchronisedWhileThisAccountsChangesWai
     ASSERT_TRUE(spinUntil([&] { return server.count("POST", "/sync/push") == 1; }));
     ASSERT_TRUE(spinUntil([&] { return bouton->status() == SyncStatus::error; }));
     drainEvents();
-    EXPECT_EQ(bouton->accessibleName(), "Erreur de sync");
+    EXPECT_EQ(bouton->accessibleName(), "Erreur de synchronisation");
     EXPECT_EQ(bouton->accessibleDescription(),
               "Service indisponible\n1 modification de ce compte attend d'être envoyée.");
 
@@ -559,11 +585,11 @@ TEST_F(PageAvecMoteur, ARunThatFailedBeforeTheDashboardListenedShowsAtOnceWithIt
     SyncButton* bouton = page->boutonSync();
     drainEvents();
     EXPECT_EQ(bouton->status(), SyncStatus::error);
-    EXPECT_EQ(bouton->accessibleName(), "Erreur de sync");
+    EXPECT_EQ(bouton->accessibleName(), "Erreur de synchronisation");
     // The account's count comes from the store, a job later.
     EXPECT_TRUE(spinUntil([&] {
         return bouton->toolTip() ==
-               "Erreur de sync\nService indisponible\n1 modification de ce compte attend d'être envoyée.";
+               "Erreur de synchronisation\nService indisponible\n1 modification de ce compte attend d'être envoyée.";
     })) << bouton->toolTip().toStdString();
     EXPECT_EQ(server.count("POST", "/sync/push"), 1);
 }
@@ -594,7 +620,7 @@ TEST_F(PageAvecMoteur, APressWhosePullFailsShowsTheErrorAndWhy) {
     QTest::mouseClick(bouton, Qt::LeftButton);
     ASSERT_TRUE(spinUntil([&] { return bouton->status() == SyncStatus::error; }))
         << bouton->toolTip().toStdString();
-    EXPECT_EQ(bouton->accessibleName(), "Erreur de sync");
+    EXPECT_EQ(bouton->accessibleName(), "Erreur de synchronisation");
     EXPECT_EQ(bouton->accessibleDescription(), "Service indisponible (relais)");
     EXPECT_EQ(server.count("POST", "/sync/push"), 0);
 }

@@ -156,7 +156,7 @@ QCoro::Task<> sendFollowUpsOf(const FailureTable& table, WriteParts parts,
 
 QCoro::Task<> noteUnanswered(std::shared_ptr<SyncQueueDao> queue, std::shared_ptr<SyncQueueDao::Hold> hold,
                              const WriteResult& written) {
-    if (!queue || !hold || written.notTaken)
+    if (!queue || !hold || !written.mayBeHeld())
         co_return;
     auto envoyee = sideStep(queue->noteSentUnanswered(std::move(hold)),
                             QStringLiteral("File d'attente : envoi sans réponse non noté"));

@@ -129,11 +129,14 @@ template <typename Answer> struct RecordWritten {
     std::optional<QString> behindAccount;
     // A deferred change waits behind a refusal of its record whose service copy is still to be read.
     bool behindRefusal = false;
+    // The changes' request left without an answer that says the service did not take it: it may
+    // hold them already (record_write::noteUnanswered).
+    bool unanswered = false;
 
     bool isDeferred() const { return sent.empty(); }
-    // How a page tells the write when `waits`: behind whose change, if another account's, or behind
-    // a refusal still to be read.
-    Deferral deferral(bool waits) const { return {waits, behindAccount, behindRefusal}; }
+    // How a page tells the write when `waits`: behind whose change, if another account's, behind
+    // a refusal still to be read, or sent without an answer.
+    Deferral deferral(bool waits) const { return {waits, behindAccount, behindRefusal, unanswered}; }
     // The same for a write of one record.
     Deferral deferral() const { return deferral(isDeferred()); }
 };
@@ -293,6 +296,7 @@ QCoro::Task<Result<RecordWritten<Answer>>> writeRecords(const FailureTable& tabl
         co_await std::move(envoyee);
         hold.reset();
         followHolds.clear();
+        written.unanswered = reponse.mayBeHeld();
         appLogger().w(QStringLiteral("Enregistrement ") + write.subject +
                       QStringLiteral(" non reçu par le service, mis en file d'attente : ") + reponse.detail);
         written.deferred.insert(written.deferred.end(), now.begin(), now.end());
