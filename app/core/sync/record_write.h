@@ -124,6 +124,8 @@ template <typename Answer> struct RecordWritten {
     // Follow-ups kept here for a run, and the refusal of those the service refused.
     std::vector<std::size_t> followUpsDeferred;
     FailurePtr followUpRefusal;
+    // A follow-up's request left without an answer the service may hold (see `unanswered`).
+    bool followUpsUnanswered = false;
     // A deferred change waits behind an earlier change of its record made here by another account:
     // that account's name (empty when this computer does not know it), for the first of them.
     std::optional<QString> behindAccount;
@@ -171,8 +173,9 @@ QueueEntries entriesOf(const std::shared_ptr<SyncQueueDao>& queue, const std::ve
 std::vector<std::shared_ptr<SyncQueueDao::Hold>> followUpHolds(const std::shared_ptr<SyncQueueDao>& queue,
                                                                bool online, std::size_t count, bool apart);
 
-// What became of follow-ups sent now.
-enum class FollowUpVerdict { Taken, Deferred, Refused };
+// What became of follow-ups sent now: `Unanswered`, deferred after a request the service may hold
+// (WriteResult::mayBeHeld).
+enum class FollowUpVerdict { Taken, Deferred, Unanswered, Refused };
 
 // Sends the follow-ups of changes the service took and settles them by their own verdict (see
 // RecordWrite::followUps).
@@ -206,14 +209,15 @@ QCoro::Task<> putBackRefused(WriteParts parts, RecordSettlement own, std::vector
 
 // Sends the follow-ups of `now` once the service took the changes they follow: together, or each
 // apart (a refused one holds back none of the others; after one left unanswered, the rest wait for
-// a run unsent). The refused ones then go back to the service's records by their types'
-// registered settlements.
+// a run unsent; `unanswered` when one may be held). The refused ones then go back to the service's
+// records by their types' registered settlements.
 QCoro::Task<> sendFollowUpsOf(const FailureTable& table, WriteParts parts,
                               std::vector<std::shared_ptr<SyncQueueDao::Hold>> holds,
                               std::function<QCoro::Task<>(std::vector<std::size_t>)> send,
                               std::vector<RecordChange> followUps,
                               std::vector<std::optional<nlohmann::ordered_json>> before, std::vector<std::size_t> now,
-                              bool apart, QString subject, std::vector<std::size_t>& deferred, FailurePtr& refusal);
+                              bool apart, QString subject, std::vector<std::size_t>& deferred, FailurePtr& refusal,
+                              bool& unanswered);
 
 } // namespace record_write
 
@@ -344,7 +348,7 @@ QCoro::Task<Result<RecordWritten<Answer>>> writeRecords(const FailureTable& tabl
         auto suite = record_write::sendFollowUpsOf(
             table, parts, std::move(followHolds), write.sendFollowUps, write.followUps, std::move(followBefore),
             std::move(followNow), write.followUpsApart, write.subject, written.followUpsDeferred,
-            written.followUpRefusal);
+            written.followUpRefusal, written.followUpsUnanswered);
         co_await std::move(suite);
     }
     co_return Result<RecordWritten<Answer>>::success(std::move(written));
@@ -359,7 +363,8 @@ Result<Recorded<T>> recordedOf(const Result<RecordWritten<Answer>>& written, T s
     const RecordWritten<Answer>& w = written.value();
     // A follow-up kept for a run waits in the queue, which the sync button counts, and the page
     // says so; the record itself is on the service.
-    const bool partDeferred = !w.isDeferred() && !w.followUpsDeferred.empty();
+    const Deferral partDeferred(!w.isDeferred() && !w.followUpsDeferred.empty(), std::nullopt, false,
+                                w.followUpsUnanswered);
     if (w.isDeferred() || !w.kept || !w.answer)
         return Result<Recorded<T>>::success({std::move(sent), w.deferral(), w.followUpRefusal, partDeferred});
     return Result<Recorded<T>>::success({toEntity(*w.answer), Deferral{}, w.followUpRefusal, partDeferred});
