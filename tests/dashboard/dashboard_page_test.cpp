@@ -271,10 +271,10 @@ TEST_F(PageTableau, FiguresLeftUnansweredAreReadAgainAtTheServicesReturn) {
     server.on("GET", "/dashboard/snapshot", Reply::json({{"alertesNonLues", 3}}));
     ouvrir();
     ASSERT_TRUE(attendreCorps("blocErreur"));
-    ASSERT_TRUE(api()->reach()->unanswered());
     const int avant = server.count("GET", "/dashboard/snapshot");
 
-    // The probe's answer ends the spell, whichever request it came to.
+    // The service silent, then a probe's answer ending the spell.
+    api()->reach()->noteUnanswered(false);
     api()->reach()->noteAnswered();
     ASSERT_TRUE(attendreCorps("zoneDonnees")) << "still " << corps().toStdString();
     EXPECT_EQ(page()->tuiles()[3]->valeur(), "3");

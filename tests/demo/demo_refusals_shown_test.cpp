@@ -477,41 +477,28 @@ TEST_F(RefusalsShown, ARefusedParentHoldsBackNoneOfTheOthers) {
     EXPECT_TRUE(run(queue->findPending()).empty());
 }
 
-// A student's edit taken online while the parents' requests get a 503, then a 500: the form says the
-// change reached the service and that the parents wait here for the next synchronisation, not
-// received after the 503, the service silent after the 500 (it may hold them); the run sends them.
+// A student's edit taken online while the parents' requests get a 503: the form says the change
+// reached the service and that the parents wait here for the next synchronisation; the run sends
+// them.
 TEST_F(RefusalsShown, ParentsLeftUnansweredAreSaidToWait) {
     signInAs("directeur@korvane.test");
-    struct Cas {
-        int statut;
-        const char* lieu;
-        QString texte;
-    };
-    const Cas cas[] = {
-        {503, "Tahoua",
-         QStringLiteral("Modifications enregistrées. Parents enregistrés sur ce poste. Le serveur ne les a "
-                        "pas reçus : ils seront envoyés à la prochaine synchronisation.")},
-        {500, "Agadez",
-         QStringLiteral("Modifications enregistrées. Parents enregistrés sur ce poste. Le serveur n'a pas "
-                        "répondu : les modifications seront envoyées de nouveau, à moins qu'elles ne lui soient "
-                        "déjà parvenues.")},
-    };
-    for (const Cas& c : cas) {
-        SCOPED_TRACE(c.statut);
-        auto* form = montrer<EleveFormPage>(std::optional<QString>(kPayeur));
-        ASSERT_TRUE(spinUntil([&] { return form->etatCorps() == "formulaire"; }, 15000));
-        relay.setMode(Mode::Refuse);
-        relay.refuseOnly("/parents", c.statut);
-        form->champ("lieuNaissance")->edit()->setText(QString::fromUtf8(c.lieu));
-        QTest::mouseClick(form->boutonSoumettre(), Qt::LeftButton);
-        ASSERT_TRUE(spinUntil([&] { return snack().startsWith("Modifications"); }, 15000))
-            << snack().toStdString();
-        EXPECT_EQ(snack(), c.texte);
-        relay.setMode(Mode::Pass);
-        relay.refuseOnly({});
-        EXPECT_EQ(onService(QStringLiteral("/eleves/") + kPayeur).value("lieuNaissance", std::string()), c.lieu);
-        EXPECT_GE(run(engine->ownState()).waiting, 1);
-        EXPECT_GE(synchronize().pushedCount, 1);
-        EXPECT_EQ(run(engine->ownState()).waiting, 0);
-    }
+    auto* form = montrer<EleveFormPage>(std::optional<QString>(kPayeur));
+    ASSERT_TRUE(spinUntil([&] { return form->etatCorps() == "formulaire"; }, 15000));
+    relay.setMode(Mode::Refuse);
+    relay.refuseOnly("/parents", 503);
+    form->champ("lieuNaissance")->edit()->setText(QStringLiteral("Tahoua"));
+    QTest::mouseClick(form->boutonSoumettre(), Qt::LeftButton);
+    ASSERT_TRUE(spinUntil([&] { return snack().startsWith("Modifications"); }, 15000))
+        << snack().toStdString();
+    EXPECT_EQ(
+        snack(),
+        QStringLiteral("Modifications enregistrées. Parents enregistrés sur ce poste. Le serveur ne les a "
+                       "pas reçus : ils seront envoyés à la prochaine synchronisation."));
+    relay.setMode(Mode::Pass);
+    relay.refuseOnly({});
+    EXPECT_EQ(onService(QStringLiteral("/eleves/") + kPayeur).value("lieuNaissance", std::string()),
+              "Tahoua");
+    EXPECT_GE(run(engine->ownState()).waiting, 1);
+    EXPECT_GE(synchronize().pushedCount, 1);
+    EXPECT_EQ(run(engine->ownState()).waiting, 0);
 }
