@@ -5,8 +5,10 @@
 #include "features/dashboard/presentation/widgets/avatar_button.h"
 #include "features/dashboard/presentation/widgets/kpi_grid.h"
 #include "features/dashboard/presentation/widgets/module_chip.h"
+#include "features/dashboard/presentation/widgets/refused_changes_dialog.h"
 #include "features/dashboard/presentation/widgets/sync_button.h"
 #include "framework/ui/app_bar.h"
+#include "framework/ui/snack_bar.h"
 #include "framework/ui/spinner.h"
 #include "support/app_fixture.h"
 #include "sync_scope.h"
@@ -506,6 +508,39 @@ TEST_F(PageAvecMoteur, TheButtonSaysHowManyChangesOfOtherAccountsWaitOnThisCompu
     EXPECT_EQ(server.requestsTo("POST", "/sync/push").size(), 1u);
     drainEvents();
     EXPECT_EQ(bouton->toolTip(), QStringLiteral("Synchronisé\n") + ligne);
+}
+
+// A refusal found while the button's status stays as it was, in the words and count of one seen
+// before: the dashboard tells it all the same, since it was not told yet.
+TEST_F(PageAvecMoteur, ARefusalInTheWordsAndCountOfOneSeenBeforeIsToldAllTheSame) {
+    DashboardPage* page = ouvrir("u1");
+    ASSERT_TRUE(page);
+    SyncButton* bouton = page->boutonSync();
+    const QString une = QStringLiteral("Le serveur a refusé une modification faite sur ce poste.");
+    const auto barre = [&] {
+        const ui::SnackBar* b = ui::currentSnackBar(app.get());
+        return b ? b->text() : QString();
+    };
+    SyncQueueDao file(*database(), QStringLiteral("u1"));
+    for (const char* eleve : {"el-1", "el-2"}) {
+        SCOPED_TRACE(eleve);
+        // As a run marks the change it sent and the service refused.
+        const qint64 id = run(file.enqueue({.entityId = QString::fromLatin1(eleve),
+                                            .entityType = QStringLiteral("eleve"),
+                                            .operation = QStringLiteral("update"),
+                                            .payload = QStringLiteral("{}")}));
+        run(file.markFailed(id, QStringLiteral("Élève archivé"), true));
+        ASSERT_TRUE(spinUntil([&] { return barre() == une; })) << barre().toStdString();
+        ui::SnackBar* message = ui::currentSnackBar(app.get());
+        ASSERT_TRUE(message->action());
+        QTest::mouseClick(message->action(), Qt::LeftButton);
+        ASSERT_TRUE(spinUntil([&] { return page->dialogueRefus() != nullptr; }));
+        EXPECT_EQ(page->dialogueRefus()->refusals().size(), 1u);
+        QTest::mouseClick(page->dialogueRefus()->boutonFermer(), Qt::LeftButton);
+        ASSERT_TRUE(spinUntil([&] { return bouton->refusees() == 0; }));
+        ui::hideSnackBar(app.get());
+        drainEvents();
+    }
 }
 
 // The account's own changes: the button never says everything is synchronised while one waits or
