@@ -1,5 +1,6 @@
 #include "framework/ui/stale_line.h"
 
+#include "framework/http/service_unavailable.h"
 #include "framework/ui/text.h"
 
 #include <QHBoxLayout>
@@ -8,7 +9,10 @@
 namespace korvane::ui {
 
 QString StaleLine::text() {
-    return QStringLiteral("Données enregistrées sur ce poste : le service tarde à répondre.");
+    // A 503 is an answer, given at once: the service is not slow.
+    return http::serviceUnavailable()
+               ? QStringLiteral("Données enregistrées sur ce poste : le service est indisponible.")
+               : QStringLiteral("Données enregistrées sur ce poste : le service tarde à répondre.");
 }
 
 StaleLine::StaleLine(QWidget* parent)
@@ -20,6 +24,7 @@ StaleLine::StaleLine(QWidget* parent)
     auto* rangee = new QHBoxLayout(this);
     rangee->setContentsMargins(16, 4, 16, 4);
     rangee->addWidget(label_, 1);
+    unavailable_ = http::onServiceUnavailableChanged([label = label_] { label->setText(text()); });
     hide();
 }
 

@@ -4,18 +4,23 @@
 
 #include <QWidget>
 
+#include <memory>
+
 class QLabel;
 
 namespace korvane::ui {
 
-// The line over a page shown from what this computer stored while the service is slow or silent
-// (a provisional value, see state::AsyncValue::isProvisional): it stays until the service's answer
-// replaces the page's data. Hidden otherwise.
+// The line over a page shown from what this computer stored while the service is slow, silent or
+// unavailable (a provisional value, see state::AsyncValue::isProvisional): it stays until the
+// service's answer replaces the page's data. Hidden otherwise.
 //
 //     ligne_->follow(watch(provider));          // from render()
 class StaleLine : public QWidget {
     Q_OBJECT
 public:
+    // "Données enregistrées sur ce poste : le service tarde à répondre.", or "… : le service est
+    // indisponible." while the service answers that it cannot serve (http::serviceUnavailable);
+    // every line follows it as it changes.
     static QString text();
 
     explicit StaleLine(QWidget* parent = nullptr);
@@ -32,6 +37,7 @@ public:
 
 private:
     QLabel* label_;
+    std::shared_ptr<void> unavailable_;
 };
 
 } // namespace korvane::ui

@@ -5,8 +5,10 @@
 #include "features/dashboard/presentation/widgets/avatar_button.h"
 #include "features/dashboard/presentation/widgets/kpi_grid.h"
 #include "features/dashboard/presentation/widgets/module_chip.h"
+#include "features/dashboard/presentation/widgets/refused_changes_dialog.h"
 #include "features/dashboard/presentation/widgets/sync_button.h"
 #include "framework/ui/app_bar.h"
+#include "framework/ui/snack_bar.h"
 #include "framework/ui/spinner.h"
 #include "support/app_fixture.h"
 #include "sync_scope.h"
@@ -264,6 +266,32 @@ TEST_F(PageTableau, WhileTheServiceDoesNotAnswerOnlyTheFiguresWaitAboveEveryModu
     troisieme->release();
 }
 
+// Figures the service left without an answer are read again at its return, as the lists are; an
+// answer of the service's own (a 404) waits for the user's retry.
+TEST_F(PageTableau, FiguresLeftUnansweredAreReadAgainAtTheServicesReturn) {
+    server.once("GET", "/dashboard/snapshot", Reply::json(500, {{"message", "Base indisponible"}}));
+    server.on("GET", "/dashboard/snapshot", Reply::json({{"alertesNonLues", 3}}));
+    ouvrir();
+    ASSERT_TRUE(attendreCorps("blocErreur"));
+    const int avant = server.count("GET", "/dashboard/snapshot");
+
+    // The service silent, then a probe's answer ending the spell.
+    api()->reach()->noteUnanswered(false);
+    api()->reach()->noteAnswered();
+    ASSERT_TRUE(attendreCorps("zoneDonnees")) << "still " << corps().toStdString();
+    EXPECT_EQ(page()->tuiles()[3]->valeur(), "3");
+    EXPECT_EQ(server.count("GET", "/dashboard/snapshot"), avant + 1);
+
+    server.once("GET", "/dashboard/snapshot", Reply::json(404, {{"message", "Année inconnue"}}));
+    page()->rafraichir();
+    ASSERT_TRUE(attendreCorps("blocErreur"));
+    api()->reach()->noteUnanswered(false);
+    api()->reach()->noteAnswered();
+    drainEvents();
+    EXPECT_EQ(corps(), "blocErreur");
+    EXPECT_EQ(server.count("GET", "/dashboard/snapshot"), avant + 2);
+}
+
 TEST_F(PageTableau, PullingPastTheTopReloads) {
     server.on("GET", "/dashboard/snapshot", Reply::json(Json::object()));
     ouvrir();
@@ -299,7 +327,7 @@ TEST_F(PageTableau, TheSyncButtonFollowsTheStatusAndDoesNothingWithoutAnEngine) 
     const Cas cas[] = {
         {SyncStatus::syncing, "Synchronisation…", false},
         {SyncStatus::offline, "Hors ligne", true},
-        {SyncStatus::error, "Erreur de sync", true},
+        {SyncStatus::error, "Erreur de synchronisation", true},
         {SyncStatus::idle, "Synchronisé", true},
     };
     for (const auto& c : cas) {
@@ -482,6 +510,39 @@ TEST_F(PageAvecMoteur, TheButtonSaysHowManyChangesOfOtherAccountsWaitOnThisCompu
     EXPECT_EQ(bouton->toolTip(), QStringLiteral("Synchronisé\n") + ligne);
 }
 
+// A refusal found while the button's status stays as it was, in the words and count of one seen
+// before: the dashboard tells it all the same, since it was not told yet.
+TEST_F(PageAvecMoteur, ARefusalInTheWordsAndCountOfOneSeenBeforeIsToldAllTheSame) {
+    DashboardPage* page = ouvrir("u1");
+    ASSERT_TRUE(page);
+    SyncButton* bouton = page->boutonSync();
+    const QString une = QStringLiteral("Le serveur a refusé une modification faite sur ce poste.");
+    const auto barre = [&] {
+        const ui::SnackBar* b = ui::currentSnackBar(app.get());
+        return b ? b->text() : QString();
+    };
+    SyncQueueDao file(*database(), QStringLiteral("u1"));
+    for (const char* eleve : {"el-1", "el-2"}) {
+        SCOPED_TRACE(eleve);
+        // As a run marks the change it sent and the service refused.
+        const qint64 id = run(file.enqueue({.entityId = QString::fromLatin1(eleve),
+                                            .entityType = QStringLiteral("eleve"),
+                                            .operation = QStringLiteral("update"),
+                                            .payload = QStringLiteral("{}")}));
+        run(file.markFailed(id, QStringLiteral("Élève archivé"), true));
+        ASSERT_TRUE(spinUntil([&] { return barre() == une; })) << barre().toStdString();
+        ui::SnackBar* message = ui::currentSnackBar(app.get());
+        ASSERT_TRUE(message->action());
+        QTest::mouseClick(message->action(), Qt::LeftButton);
+        ASSERT_TRUE(spinUntil([&] { return page->dialogueRefus() != nullptr; }));
+        EXPECT_EQ(page->dialogueRefus()->refusals().size(), 1u);
+        QTest::mouseClick(page->dialogueRefus()->boutonFermer(), Qt::LeftButton);
+        ASSERT_TRUE(spinUntil([&] { return bouton->refusees() == 0; }));
+        ui::hideSnackBar(app.get());
+        drainEvents();
+    }
+}
+
 // The account's own changes: the button never says everything is synchronised while one waits or
 // was refused, and counts a change queued while the dashboard is shown.
 TEST_F(PageAvecMoteur, TheButtonNeverSaysSynchronisedWhileThisAccountsChangesWaitOrWereRefused) {
@@ -515,7 +576,7 @@ TEST_F(PageAvecMoteur, TheButtonNeverSaysSynchronisedWhileThisAccountsChangesWai
     ASSERT_TRUE(spinUntil([&] { return server.count("POST", "/sync/push") == 1; }));
     ASSERT_TRUE(spinUntil([&] { return bouton->status() == SyncStatus::error; }));
     drainEvents();
-    EXPECT_EQ(bouton->accessibleName(), "Erreur de sync");
+    EXPECT_EQ(bouton->accessibleName(), "Erreur de synchronisation");
     EXPECT_EQ(bouton->accessibleDescription(),
               "Service indisponible\n1 modification de ce compte attend d'être envoyée.");
 
@@ -559,11 +620,11 @@ TEST_F(PageAvecMoteur, ARunThatFailedBeforeTheDashboardListenedShowsAtOnceWithIt
     SyncButton* bouton = page->boutonSync();
     drainEvents();
     EXPECT_EQ(bouton->status(), SyncStatus::error);
-    EXPECT_EQ(bouton->accessibleName(), "Erreur de sync");
+    EXPECT_EQ(bouton->accessibleName(), "Erreur de synchronisation");
     // The account's count comes from the store, a job later.
     EXPECT_TRUE(spinUntil([&] {
         return bouton->toolTip() ==
-               "Erreur de sync\nService indisponible\n1 modification de ce compte attend d'être envoyée.";
+               "Erreur de synchronisation\nService indisponible\n1 modification de ce compte attend d'être envoyée.";
     })) << bouton->toolTip().toStdString();
     EXPECT_EQ(server.count("POST", "/sync/push"), 1);
 }
@@ -594,7 +655,7 @@ TEST_F(PageAvecMoteur, APressWhosePullFailsShowsTheErrorAndWhy) {
     QTest::mouseClick(bouton, Qt::LeftButton);
     ASSERT_TRUE(spinUntil([&] { return bouton->status() == SyncStatus::error; }))
         << bouton->toolTip().toStdString();
-    EXPECT_EQ(bouton->accessibleName(), "Erreur de sync");
+    EXPECT_EQ(bouton->accessibleName(), "Erreur de synchronisation");
     EXPECT_EQ(bouton->accessibleDescription(), "Service indisponible (relais)");
     EXPECT_EQ(server.count("POST", "/sync/push"), 0);
 }

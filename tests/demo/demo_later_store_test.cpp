@@ -164,7 +164,7 @@ TEST_F(DemoLaterStore, EveryPageThatReadsTheStoreSaysWhyAndOffersToCreateNothing
     SyncButton* sync = tableau->boutonSync();
     EXPECT_TRUE(spinUntil([&] { return sync->status() == SyncStatus::error; }, 15000))
         << sync->toolTip().toStdString();
-    EXPECT_EQ(sync->accessibleName(), "Erreur de sync");
+    EXPECT_EQ(sync->accessibleName(), "Erreur de synchronisation");
     EXPECT_EQ(sync->accessibleDescription(), kPlusRecente);
 
     auto* hub = opened<BulletinsHubPage>(AppRoutes::bulletins);

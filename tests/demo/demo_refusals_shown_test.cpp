@@ -302,6 +302,43 @@ TEST_F(RefusalsShown, ARunThatFindsRefusalsSaysSoAtOnceEachOnce) {
     relay.setMode(Mode::Pass);
 }
 
+// A refusal seen, then another in the same words found by the sync button's run: it is told at
+// once all the same, with the way to its list. What is told is the refusals not told yet, never
+// their words.
+TEST_F(RefusalsShown, ARefusalInTheWordsOfOneSeenBeforeIsToldAllTheSame) {
+    signInAs("caissier@korvane.test");
+    const Eleve eleve = run(scope->read(obtenirEleveUseCaseProvider)->call(kPayeur)).value();
+    ASSERT_TRUE(run(scope->read(rechercherPaiementsUseCaseProvider)->call(FiltrePaiements{})).isSuccess());
+    const auto prendre = [&](qint64 montant) {
+        source->up = false;
+        const auto pris = run(scope->read(encaisserPaiementUseCaseProvider)->call(paiementDemo(eleve, montant)));
+        source->up = true;
+        EXPECT_TRUE(pris.isSuccess() && pris.value().deferred);
+    };
+    auto* tableau = montrer<DashboardPage>();
+    SyncButton* bouton = tableau->boutonSync();
+    const QString une = QStringLiteral("Le serveur a refusé une modification faite sur ce poste.");
+    relay.setMode(Mode::Refuse);
+    for (const qint64 montant : {15000, 25000}) {
+        SCOPED_TRACE(montant);
+        prendre(montant);
+        QTest::mouseClick(bouton, Qt::LeftButton);
+        ASSERT_TRUE(spinUntil([&] { return snack() == une; }, 15000)) << snack().toStdString();
+        capture(montant == 15000 ? "refus-premier.png" : "refus-second-memes-mots.png");
+        ui::SnackBar* message = ui::currentSnackBar(hote.get());
+        ASSERT_TRUE(message->action());
+        QTest::mouseClick(message->action(), Qt::LeftButton);
+        ASSERT_TRUE(spinUntil([&] { return tableau->dialogueRefus() != nullptr; }, 15000));
+        ASSERT_EQ(tableau->dialogueRefus()->refusals().size(), 1u);
+        EXPECT_EQ(tableau->dialogueRefus()->refusals()[0].words, AnswerRelay::refusal());
+        QTest::mouseClick(tableau->dialogueRefus()->boutonFermer(), Qt::LeftButton);
+        ASSERT_TRUE(spinUntil([&] { return bouton->refusees() == 0; }, 15000));
+        ui::hideSnackBar(hote.get());
+        settle();
+    }
+    relay.setMode(Mode::Pass);
+}
+
 // A subject's label changed offline: back online, before any run, the list's refresh keeps it, in
 // the list and in the store; a form saved over that list carries it; the run brings it to the
 // service. The same for a period. Saved here, each says so in the other pages' words.

@@ -1,9 +1,13 @@
 #include "framework/async/cancellation.h"
 #include "framework/async/settle.h"
 #include "framework/http/http_client.h"
+#include "framework/http/service_unavailable.h"
 #include "framework/http/user_retry.h"
 #include "core/network/remote_call.h"
 #include "framework/log/logger.h"
+#include "framework/ui/stale_line.h"
+
+#include <QLabel>
 
 #include "http_fixture.h"
 
@@ -228,6 +232,42 @@ TEST_F(ApiClientTest, ItsReachFollowsTheLatestAnswerOrSilenceOfTheService) {
     ASSERT_TRUE(spinUntil([&] { return requete.done(); }));
     EXPECT_FALSE(api->reach()->unanswered());
     gate->release();
+}
+
+// A 503, or another 5xx answered at once, is the service saying it cannot serve now: the line over
+// pages shown from the store says the service is unavailable, and a silence (no answer, a gateway's
+// time-out) that it is slow to answer; each line follows as the service's word changes, and its
+// answer ends it.
+TEST_F(ApiClientTest, ItsReachTellsTheStoresLineWhetherTheServiceIsUnavailableOrSlow) {
+    const QString lent = QStringLiteral("Données enregistrées sur ce poste : le service tarde à répondre.");
+    const QString indisponible = QStringLiteral("Données enregistrées sur ce poste : le service est indisponible.");
+    ui::StaleLine ligne;
+    const auto texte = [&] { return ligne.findChild<QLabel*>(QStringLiteral("texteDonneesLocales"))->text(); };
+    struct Cas {
+        const char* name;
+        Reply reply;
+        const QString& texte;
+    };
+    const Cas cas[] = {
+        {"503", Reply::json(503, {{"message", "Maintenance"}}), indisponible},
+        {"answer lost", Reply::dropConnection(), lent},
+        {"server error", Reply::json(500, {{"message", "Panne"}}), indisponible},
+        {"success", Reply::json(200, Json::object()), lent},
+        {"bad gateway", Reply::json(502, {{"message", "Passerelle"}}), indisponible},
+        {"gateway time-out", Reply::json(504, Json::object()), lent},
+    };
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(c.name);
+        server.once("GET", "/x", c.reply);
+        static_cast<void>(run(async::settle(client().get("/x"))));
+        EXPECT_EQ(http::serviceUnavailable(), c.texte == indisponible);
+        EXPECT_EQ(ui::StaleLine::text(), c.texte);
+        EXPECT_EQ(texte(), c.texte);
+    }
+    api->reach()->noteUnanswered(false, 0, true);
+    EXPECT_EQ(texte(), indisponible);
+    api->reach()->noteAnswered();
+    EXPECT_EQ(texte(), lent);
 }
 
 // Once the service leaves a request without an answer, every request ends at once as unanswered,

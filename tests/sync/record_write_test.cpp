@@ -177,6 +177,49 @@ TEST_F(RecordWriteTest, EachAnswerLeavesTheStoreAndTheQueueAsItSays) {
     EXPECT_EQ(run(queue.findOwnPending()).size(), 1u) << "no longer held: a run sends it";
 }
 
+// A save kept here says what the server has of it: "not received" only when its request is known
+// not to have reached the service (offline, a 503, turned away unsent during a silence); after a
+// request left without an answer, which the service may have taken, that it did not answer and that
+// the change will be sent again unless it arrived.
+TEST_F(RecordWriteTest, AKeptSaveSaysNotReceivedOnlyWhenItsRequestDidNotReachTheService) {
+    const QString nonRecu = QStringLiteral(
+        "Statut modifié sur ce poste. Le serveur ne l'a pas reçu : il sera envoyé à la prochaine synchronisation.");
+    const QString sansReponse =
+        QStringLiteral("Statut modifié sur ce poste. Le serveur n'a pas répondu : la modification sera envoyée de "
+                       "nouveau, à moins qu'elle ne lui soit déjà parvenue.");
+    struct Cas {
+        const char* nom;
+        std::function<void()> preparer;
+        const QString& texte;
+    };
+    const std::vector<Cas> cas{
+        {"hors ligne", [&] { source->kinds = {ConnectivityKind::none}; }, nonRecu},
+        {"503", [&] { server.on("POST", "/essai", Reply::json(503, {{"message", "Maintenance"}})); }, nonRecu},
+        {"500", [&] { server.on("POST", "/essai", Reply::json(500, {{"message", "Panne"}})); }, sansReponse},
+        {"réponse perdue", [&] { server.on("POST", "/essai", Reply::dropConnection()); }, sansReponse},
+        {"passerelle sans réponse", [&] { server.on("POST", "/essai", Reply::json(504, Json::object())); },
+         sansReponse},
+        // The time-out above turns the next request away, unsent.
+        {"non envoyée pendant le silence", [&] { server.on("POST", "/essai", Reply::json(200, {{"valeur", 1}})); },
+         nonRecu},
+    };
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(c.nom);
+        source->kinds = {ConnectivityKind::wifi};
+        c.preparer();
+        const auto ecrit = ecrire({{QStringLiteral("el_1"), 2}});
+        ASSERT_TRUE(ecrit.isSuccess());
+        ASSERT_TRUE(ecrit.value().isDeferred());
+        EXPECT_EQ(keptHere(QStringLiteral("Statut modifié"), ecrit.value().deferral(), Agreement::masculine),
+                  c.texte);
+        run(database->execute(QStringLiteral("DELETE FROM sync_queue")));
+    }
+    EXPECT_EQ(keptHere(QStringLiteral("Modifications enregistrées"), Deferral(true, std::nullopt, false, true),
+                       Agreement::femininePlural),
+              QStringLiteral("Modifications enregistrées sur ce poste. Le serveur n'a pas répondu : les modifications "
+                             "seront envoyées de nouveau, à moins qu'elles ne lui soient déjà parvenues."));
+}
+
 // A record with an earlier change on its way, whoever made it, waits behind it: the batch sends
 // only the others, and the answer is not kept over a change made while the request lived.
 TEST_F(RecordWriteTest, ARecordBehindAnEarlierChangeWaitsAndALaterChangeIsNotOverwritten) {

@@ -34,29 +34,49 @@ QString whenSent(const Deferral& deferral, const QString& subject, Agreement agr
     return subject + sent + QStringLiteral(" à la prochaine synchronisation.");
 }
 
-QString keptHere(const QString& saved, const Deferral& deferral, Agreement agreement) {
+QString notReceived(const Deferral& deferral, Agreement saved, const QString& subject, Agreement agreement) {
+    const bool plural = saved == Agreement::masculinePlural || saved == Agreement::femininePlural;
+    // Behind an earlier change or a refusal, nothing of it left.
+    if (deferral.unanswered && !deferral.behind && !deferral.behindRefusal)
+        return plural ? QStringLiteral("Le serveur n'a pas répondu : les modifications seront envoyées de nouveau, "
+                                       "à moins qu'elles ne lui soient déjà parvenues.")
+                      : QStringLiteral("Le serveur n'a pas répondu : la modification sera envoyée de nouveau, "
+                                       "à moins qu'elle ne lui soit déjà parvenue.");
     QString received;
-    QString pronoun;
-    switch (agreement) {
+    switch (saved) {
     case Agreement::masculine:
         received = QStringLiteral("l'a pas reçu");
-        pronoun = QStringLiteral("il");
         break;
     case Agreement::feminine:
         received = QStringLiteral("l'a pas reçue");
-        pronoun = QStringLiteral("elle");
         break;
     case Agreement::masculinePlural:
         received = QStringLiteral("les a pas reçus");
-        pronoun = QStringLiteral("ils");
         break;
     case Agreement::femininePlural:
         received = QStringLiteral("les a pas reçues");
+        break;
+    }
+    return QStringLiteral("Le serveur ne ") + received + QStringLiteral(" : ") + whenSent(deferral, subject, agreement);
+}
+
+QString keptHere(const QString& saved, const Deferral& deferral, Agreement agreement) {
+    QString pronoun;
+    switch (agreement) {
+    case Agreement::masculine:
+        pronoun = QStringLiteral("il");
+        break;
+    case Agreement::feminine:
+        pronoun = QStringLiteral("elle");
+        break;
+    case Agreement::masculinePlural:
+        pronoun = QStringLiteral("ils");
+        break;
+    case Agreement::femininePlural:
         pronoun = QStringLiteral("elles");
         break;
     }
-    return saved + QStringLiteral(" sur ce poste. Le serveur ne ") + received + QStringLiteral(" : ") +
-           whenSent(deferral, pronoun, agreement);
+    return saved + QStringLiteral(" sur ce poste. ") + notReceived(deferral, agreement, pronoun, agreement);
 }
 
 } // namespace korvane

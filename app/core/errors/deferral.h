@@ -10,21 +10,25 @@ namespace korvane {
 // synchronisation, or behind an earlier change of its record that another account made here,
 // which only that account's runs send (`behind`: that account's name; empty when this computer
 // does not know it), or behind an earlier change of its record the service refused whose put-back
-// could not read the service's copy (`behindRefusal`): it leaves once that copy is read. Read as a
-// bool: whether the change waits at all.
+// could not read the service's copy (`behindRefusal`): it leaves once that copy is read. Sent and
+// left without an answer (`unanswered`: no answer, a time-out, a 5xx but 503), the service may hold
+// it already. Read as a bool: whether the change waits at all.
 struct Deferral {
     bool waits = false;
     std::optional<QString> behind{};
     bool behindRefusal = false;
+    bool unanswered = false;
 
     Deferral() = default;
     // Implicit both ways: a plain "deferred" flag reads and writes as one.
     Deferral(bool waiting)
         : waits(waiting) {}
-    Deferral(bool waiting, std::optional<QString> behindAccount, bool behindARefusal = false)
+    Deferral(bool waiting, std::optional<QString> behindAccount, bool behindARefusal = false,
+             bool leftUnanswered = false)
         : waits(waiting)
         , behind(waiting ? std::move(behindAccount) : std::nullopt)
-        , behindRefusal(waiting && behindARefusal) {}
+        , behindRefusal(waiting && behindARefusal)
+        , unanswered(waiting && leftUnanswered) {}
 
     operator bool() const { return waits; }
     friend bool operator==(const Deferral&, const Deferral&) = default;
@@ -44,9 +48,17 @@ enum class Agreement { masculine, feminine, masculinePlural, femininePlural };
 // with it.
 QString whenSent(const Deferral& deferral, const QString& subject, Agreement agreement);
 
+// What the server has of a deferred change, told after "… sur ce poste." by every page. Its request
+// known not to have reached the service (offline, turned away unsent, a 4xx or 503 answer, behind an
+// earlier change): "Le serveur ne l'a pas reçu : " (the saved thing's `saved` agreement), then when
+// `subject` leaves (whenSent). Sent and left without an answer (Deferral::unanswered): "Le serveur
+// n'a pas répondu : la modification sera envoyée de nouveau, à moins qu'elle ne lui soit déjà
+// parvenue." (plural for a plural `saved`).
+QString notReceived(const Deferral& deferral, Agreement saved, const QString& subject, Agreement agreement);
+
 // A save kept on this computer as every page tells it: what was saved ("Matière « Chimie »
 // enregistrée", agreeing with `agreement`), then "sur ce poste. Le serveur ne l'a pas reçue : elle
-// sera envoyée à la prochaine synchronisation." (whenSent, with the pronoun of the agreement).
+// sera envoyée à la prochaine synchronisation." (notReceived, with the pronoun of the agreement).
 QString keptHere(const QString& saved, const Deferral& deferral, Agreement agreement);
 
 } // namespace korvane

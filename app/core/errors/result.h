@@ -83,8 +83,8 @@ template <typename T> struct Recorded {
     // The service took the record but refused what goes with it (a student's parents): its words.
     FailurePtr refusedPart{};
     // What goes with the record (a student's parents) waits on this computer, though the record
-    // itself reached the service: the service did not answer its request.
-    bool partDeferred = false;
+    // itself reached the service: the service did not take or did not answer its request.
+    Deferral partDeferred{};
 };
 
 } // namespace korvane

@@ -132,6 +132,8 @@ struct WriteResult {
     bool accepted() const {
         return outcome == WriteOutcome::Accepted || outcome == WriteOutcome::AcceptedUnreadable;
     }
+    // ToQueue without an answer saying the service did not take it: it may hold the write already.
+    bool mayBeHeld() const { return outcome == WriteOutcome::ToQueue && !notTaken; }
 };
 
 template <typename T> struct RemoteWrite : WriteResult {

@@ -3,6 +3,7 @@
 #include "core/errors/exceptions.h"
 #include "framework/async/cancellation.h"
 #include "framework/async/fire_and_forget.h"
+#include "framework/http/service_unavailable.h"
 
 #include <QTimer>
 
@@ -70,7 +71,16 @@ QString ServiceReach::unansweredText() {
 
 ServiceReach::ServiceReach(std::shared_ptr<ReachTime> time)
     : time_(std::move(time)) {}
-ServiceReach::~ServiceReach() = default;
+ServiceReach::~ServiceReach() {
+    setUnavailable(false);
+}
+
+void ServiceReach::setUnavailable(bool unavailable) {
+    if (unavailable == unavailable_)
+        return;
+    unavailable_ = unavailable;
+    http::tellServiceUnavailable(unavailable);
+}
 
 void ServiceReach::runAll(std::vector<Entry>& callbacks) {
     std::erase_if(callbacks, [](const Entry& e) { return e.alive.expired(); });
@@ -94,6 +104,7 @@ void ServiceReach::noteAnswered() {
     ++answers_;
     const bool spellEnds = unanswered_;
     unanswered_ = false;
+    setUnavailable(false);
     tick_.reset();
     if (holdFor_)
         endHold();
@@ -105,10 +116,11 @@ void ServiceReach::noteAnswered() {
         runAll(spellEnded_);
 }
 
-void ServiceReach::noteUnanswered(bool outOfReach, std::uint64_t departure) {
+void ServiceReach::noteUnanswered(bool outOfReach, std::uint64_t departure, bool unavailable) {
     if (departure != 0 && departure <= latestAnswer_)
         return;
     outOfReach_ = outOfReach;
+    setUnavailable(unavailable);
     if (!unanswered_) {
         ++spell_;
         scheduleTick();
@@ -128,9 +140,9 @@ void ServiceReach::note(const http::HttpError& error, std::uint64_t departure) {
         // Only a request that waited its time-out (or a gateway's) makes the next ones wait as
         // long: a refused connection or a 5xx comes back at once.
         const http::ErrorKind kind = error.kind();
-        noteUnanswered(kind == http::ErrorKind::ConnectionTimeout || kind == http::ErrorKind::SendTimeout ||
-                           kind == http::ErrorKind::ReceiveTimeout || error.statusCode() == 504,
-                       departure);
+        const bool timedOut = kind == http::ErrorKind::ConnectionTimeout || kind == http::ErrorKind::SendTimeout ||
+                              kind == http::ErrorKind::ReceiveTimeout || error.statusCode() == 504;
+        noteUnanswered(timedOut, departure, error.statusCode().has_value() && !timedOut);
     }
 }
 

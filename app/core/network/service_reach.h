@@ -75,8 +75,9 @@ public:
     // `outOfReach`: the request waited its time-out, or a gateway's 504 did, so the next ones would
     // wait as long; a refused connection or another 5xx comes back at once, and the requests
     // after it are still sent. A request that left (`departure`) before the latest answer tells
-    // nothing: the service answered since. 0: a request of unknown departure, heard.
-    void noteUnanswered(bool outOfReach = true, std::uint64_t departure = 0);
+    // nothing: the service answered since. 0: a request of unknown departure, heard. `unavailable`:
+    // the service answered at once that it cannot serve now (see unavailable()).
+    void noteUnanswered(bool outOfReach = true, std::uint64_t departure = 0, bool unavailable = false);
     // What `error` tells of the request that left at `departure`: an answer, no answer, or nothing
     // (a cancellation). The first takes the departure the error's request carries.
     void note(const http::HttpError& error);
@@ -87,6 +88,10 @@ public:
     // The same, the latest request having waited its time-out (see noteUnanswered): requests are
     // turned away.
     bool outOfReach() const { return unanswered_ && outOfReach_; }
+    // The same, the latest request having been answered at once with a 5xx but a gateway's
+    // time-out (a 503): the service is unavailable rather than slow. Told to the pages
+    // (http::tellServiceUnavailable) as it changes.
+    bool unavailable() const { return unanswered_ && unavailable_; }
     // The spell without answers this is (0 before the first); a new one begins each time a
     // request is left unanswered after an answer.
     std::uint64_t spell() const { return spell_; }
@@ -143,10 +148,12 @@ private:
     std::shared_ptr<ProbeRun> launchProbe(std::chrono::milliseconds timeout);
     void scheduleTick();
     void endHold();
+    void setUnavailable(bool unavailable);
 
     std::shared_ptr<ReachTime> time_;
     bool unanswered_ = false;
     bool outOfReach_ = false;
+    bool unavailable_ = false;
     bool slow_ = false;
     std::uint64_t spell_ = 0;
     std::uint64_t departures_ = 0;

@@ -96,7 +96,7 @@ QCoro::Task<FollowUpVerdict> sendFollowUps(const FailureTable& table, std::share
         appLogger().w(QStringLiteral("Suite de l'enregistrement ") + subject +
                       QStringLiteral(" non reçue par le service, mise en file d'attente : ") + reponse.detail);
         deferred.insert(deferred.end(), now.begin(), now.end());
-        co_return FollowUpVerdict::Deferred;
+        co_return reponse.mayBeHeld() ? FollowUpVerdict::Unanswered : FollowUpVerdict::Deferred;
     }
     const bool refusee = reponse.outcome == WriteOutcome::Refused;
     if (refusee) {
@@ -115,7 +115,8 @@ QCoro::Task<> sendFollowUpsOf(const FailureTable& table, WriteParts parts,
                               std::function<QCoro::Task<>(std::vector<std::size_t>)> send,
                               std::vector<RecordChange> followUps,
                               std::vector<std::optional<nlohmann::ordered_json>> before, std::vector<std::size_t> now,
-                              bool apart, QString subject, std::vector<std::size_t>& deferred, FailurePtr& refusal) {
+                              bool apart, QString subject, std::vector<std::size_t>& deferred, FailurePtr& refusal,
+                              bool& unanswered) {
     // The groups sent, each by a request of its own, with the hold of its entries.
     std::vector<std::vector<std::size_t>> groupes;
     if (apart)
@@ -140,7 +141,8 @@ QCoro::Task<> sendFollowUpsOf(const FailureTable& table, WriteParts parts,
         auto envoi = sendFollowUps(table, parts.queue, std::move(hold), send(groupe), groupe, subject,
                                    deferred, refusal);
         const FollowUpVerdict verdict = co_await std::move(envoi);
-        if (verdict == FollowUpVerdict::Deferred)
+        unanswered = unanswered || verdict == FollowUpVerdict::Unanswered;
+        if (verdict == FollowUpVerdict::Deferred || verdict == FollowUpVerdict::Unanswered)
             sansReponse = true;
         else if (verdict == FollowUpVerdict::Refused)
             refusees.insert(refusees.end(), groupe.begin(), groupe.end());
@@ -156,7 +158,7 @@ QCoro::Task<> sendFollowUpsOf(const FailureTable& table, WriteParts parts,
 
 QCoro::Task<> noteUnanswered(std::shared_ptr<SyncQueueDao> queue, std::shared_ptr<SyncQueueDao::Hold> hold,
                              const WriteResult& written) {
-    if (!queue || !hold || written.notTaken)
+    if (!queue || !hold || !written.mayBeHeld())
         co_return;
     auto envoyee = sideStep(queue->noteSentUnanswered(std::move(hold)),
                             QStringLiteral("File d'attente : envoi sans réponse non noté"));

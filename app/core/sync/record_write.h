@@ -124,16 +124,21 @@ template <typename Answer> struct RecordWritten {
     // Follow-ups kept here for a run, and the refusal of those the service refused.
     std::vector<std::size_t> followUpsDeferred;
     FailurePtr followUpRefusal;
+    // A follow-up's request left without an answer the service may hold (see `unanswered`).
+    bool followUpsUnanswered = false;
     // A deferred change waits behind an earlier change of its record made here by another account:
     // that account's name (empty when this computer does not know it), for the first of them.
     std::optional<QString> behindAccount;
     // A deferred change waits behind a refusal of its record whose service copy is still to be read.
     bool behindRefusal = false;
+    // The changes' request left without an answer that says the service did not take it: it may
+    // hold them already (record_write::noteUnanswered).
+    bool unanswered = false;
 
     bool isDeferred() const { return sent.empty(); }
-    // How a page tells the write when `waits`: behind whose change, if another account's, or behind
-    // a refusal still to be read.
-    Deferral deferral(bool waits) const { return {waits, behindAccount, behindRefusal}; }
+    // How a page tells the write when `waits`: behind whose change, if another account's, behind
+    // a refusal still to be read, or sent without an answer.
+    Deferral deferral(bool waits) const { return {waits, behindAccount, behindRefusal, unanswered}; }
     // The same for a write of one record.
     Deferral deferral() const { return deferral(isDeferred()); }
 };
@@ -168,8 +173,9 @@ QueueEntries entriesOf(const std::shared_ptr<SyncQueueDao>& queue, const std::ve
 std::vector<std::shared_ptr<SyncQueueDao::Hold>> followUpHolds(const std::shared_ptr<SyncQueueDao>& queue,
                                                                bool online, std::size_t count, bool apart);
 
-// What became of follow-ups sent now.
-enum class FollowUpVerdict { Taken, Deferred, Refused };
+// What became of follow-ups sent now: `Unanswered`, deferred after a request the service may hold
+// (WriteResult::mayBeHeld).
+enum class FollowUpVerdict { Taken, Deferred, Unanswered, Refused };
 
 // Sends the follow-ups of changes the service took and settles them by their own verdict (see
 // RecordWrite::followUps).
@@ -203,14 +209,15 @@ QCoro::Task<> putBackRefused(WriteParts parts, RecordSettlement own, std::vector
 
 // Sends the follow-ups of `now` once the service took the changes they follow: together, or each
 // apart (a refused one holds back none of the others; after one left unanswered, the rest wait for
-// a run unsent). The refused ones then go back to the service's records by their types'
-// registered settlements.
+// a run unsent; `unanswered` when one may be held). The refused ones then go back to the service's
+// records by their types' registered settlements.
 QCoro::Task<> sendFollowUpsOf(const FailureTable& table, WriteParts parts,
                               std::vector<std::shared_ptr<SyncQueueDao::Hold>> holds,
                               std::function<QCoro::Task<>(std::vector<std::size_t>)> send,
                               std::vector<RecordChange> followUps,
                               std::vector<std::optional<nlohmann::ordered_json>> before, std::vector<std::size_t> now,
-                              bool apart, QString subject, std::vector<std::size_t>& deferred, FailurePtr& refusal);
+                              bool apart, QString subject, std::vector<std::size_t>& deferred, FailurePtr& refusal,
+                              bool& unanswered);
 
 } // namespace record_write
 
@@ -293,6 +300,7 @@ QCoro::Task<Result<RecordWritten<Answer>>> writeRecords(const FailureTable& tabl
         co_await std::move(envoyee);
         hold.reset();
         followHolds.clear();
+        written.unanswered = reponse.mayBeHeld();
         appLogger().w(QStringLiteral("Enregistrement ") + write.subject +
                       QStringLiteral(" non reçu par le service, mis en file d'attente : ") + reponse.detail);
         written.deferred.insert(written.deferred.end(), now.begin(), now.end());
@@ -340,7 +348,7 @@ QCoro::Task<Result<RecordWritten<Answer>>> writeRecords(const FailureTable& tabl
         auto suite = record_write::sendFollowUpsOf(
             table, parts, std::move(followHolds), write.sendFollowUps, write.followUps, std::move(followBefore),
             std::move(followNow), write.followUpsApart, write.subject, written.followUpsDeferred,
-            written.followUpRefusal);
+            written.followUpRefusal, written.followUpsUnanswered);
         co_await std::move(suite);
     }
     co_return Result<RecordWritten<Answer>>::success(std::move(written));
@@ -355,7 +363,8 @@ Result<Recorded<T>> recordedOf(const Result<RecordWritten<Answer>>& written, T s
     const RecordWritten<Answer>& w = written.value();
     // A follow-up kept for a run waits in the queue, which the sync button counts, and the page
     // says so; the record itself is on the service.
-    const bool partDeferred = !w.isDeferred() && !w.followUpsDeferred.empty();
+    const Deferral partDeferred(!w.isDeferred() && !w.followUpsDeferred.empty(), std::nullopt, false,
+                                w.followUpsUnanswered);
     if (w.isDeferred() || !w.kept || !w.answer)
         return Result<Recorded<T>>::success({std::move(sent), w.deferral(), w.followUpRefusal, partDeferred});
     return Result<Recorded<T>>::success({toEntity(*w.answer), Deferral{}, w.followUpRefusal, partDeferred});

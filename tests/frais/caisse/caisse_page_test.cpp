@@ -311,6 +311,27 @@ TEST_F(PageCaisse, AnOfflinePaymentShowsItsProvisionalNumber) {
 
 // Without the service nothing tells whether the class has a schedule: the pane says the file is not
 // kept on this machine, without advice about schedules.
+// A payment whose answer was lost may be on the service, numbered there already: the cash desk says
+// the service did not answer and that the payment goes again unless it arrived.
+TEST_F(PageCaisse, APaymentLeftWithoutAnAnswerIsNotToldAsNotReceived) {
+    grilleServie(grilleCaisse(sixLignes()));
+    PaiementPane* pane = ouvrirDossier();
+    server.on("POST", "/frais/paiements", Reply::dropConnection());
+    saisir(pane->formulaire(), QStringLiteral("5000"));
+    QTest::mouseClick(pane->formulaire()->boutonEncaisser(), Qt::LeftButton);
+    RecuPaiementDialog* d = recu();
+    ASSERT_TRUE(d);
+    const QString numero = d->numero()->text();
+    EXPECT_TRUE(numero.startsWith("PROV-")) << numero.toStdString();
+    d->reject();
+    ASSERT_TRUE(spinUntil([&] {
+        return snackBar(page) == QStringLiteral("Paiement ") + numero +
+                                     QStringLiteral(" enregistré sur ce poste. Le serveur n'a pas répondu : la "
+                                                    "modification sera envoyée de nouveau, à moins qu'elle ne lui "
+                                                    "soit déjà parvenue.");
+    })) << snackBar(page).toStdString();
+}
+
 TEST_F(PageCaisse, AFileNeverReadOnlineIsNotAvailableOffline) {
     server.on("GET", "/frais/grilles/par-classe", Reply::json(503, {{"message", "Maintenance"}}));
     PaiementPane* pane = ouvrirDossier();

@@ -280,6 +280,21 @@ TEST_F(JournalPage, AValidationTheServiceDidNotReceiveIsToldAsSentLater) {
     }));
 }
 
+// A validation whose answer was lost may be on the service already: the journal says the service
+// did not answer and that the validation goes again unless it arrived, never that it was not
+// received.
+TEST_F(JournalPage, AValidationLeftWithoutAnAnswerIsNotToldAsNotReceived) {
+    stocker(unPaiement("p1", ModePaiement::especes, StatutPaiement::enregistre, 1000));
+    signInAs(userJson("u9", "awa@ecole.ne"));
+    server.on("POST", "/frais/paiements/p1/valider", Reply::dropConnection());
+    auto page = ouvrir();
+    page->executerAction(0, QStringLiteral("valider"));
+    ASSERT_TRUE(spinUntil([&] { return ui::currentSnackBar(page.get()) != nullptr; }));
+    EXPECT_EQ(ui::currentSnackBar(page.get())->text(),
+              "Paiement validé sur ce poste. Le serveur n'a pas répondu : la modification sera envoyée de "
+              "nouveau, à moins qu'elle ne lui soit déjà parvenue.");
+}
+
 TEST_F(JournalPage, NothingHappensWithoutASignedInUser) {
     stocker(unPaiement("p1", ModePaiement::especes, StatutPaiement::enregistre, 1000));
     auto page = ouvrir();

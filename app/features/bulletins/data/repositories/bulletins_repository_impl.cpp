@@ -405,7 +405,7 @@ QCoro::Task<Result<LotNotesEnregistre>> enregistrerLot(Parts parts, std::vector<
     LotNotesEnregistre lot{{},
                            static_cast<qsizetype>(issue.sent.size()),
                            static_cast<qsizetype>(issue.deferred.size()),
-                           issue.behindAccount, issue.behindRefusal};
+                           issue.behindAccount, issue.behindRefusal, issue.unanswered};
     if (issue.answer)
         lot.notes = enEntitesBulletinsRepository(*issue.answer, &NoteDtoMapper::toEntity);
     else

@@ -30,6 +30,8 @@ struct LotNotesEnregistre {
     std::optional<QString> behind{};
     // Some wait behind a refusal of their grade whose service copy is still to be read.
     bool behindRefusal = false;
+    // Sent without an answer: the service may hold them already.
+    bool unanswered = false;
 };
 
 // Subjects, evaluation periods, class subject assignments and grades, kept in the local store

@@ -661,9 +661,9 @@ void SaisieNotesPage::enregistrerTout() {
 QString SaisieNotesPage::texteEnregistrement(const SaisieNotesSuccess& succes) {
     const QString differees =
         QString::number(succes.deferred) +
-        QStringLiteral(" note(s) enregistrée(s) sur ce poste. Le serveur ne les a pas reçues : ") +
-        whenSent(Deferral(true, succes.behind, succes.behindRefusal), QStringLiteral("elles"),
-                 Agreement::femininePlural);
+        QStringLiteral(" note(s) enregistrée(s) sur ce poste. ") +
+        notReceived(Deferral(true, succes.behind, succes.behindRefusal, succes.unanswered), Agreement::femininePlural,
+                    QStringLiteral("elles"), Agreement::femininePlural);
     const QString envoyees = QString::number(succes.nombre) + QStringLiteral(" note(s) enregistrée(s).");
     if (succes.deferred == 0)
         return succes.nombre == 0 ? QStringLiteral("Aucune note modifiée.") : envoyees;

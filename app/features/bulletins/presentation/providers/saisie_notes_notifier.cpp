@@ -25,7 +25,7 @@ QCoro::Task<void> SaisieNotesNotifier::enregistrer(std::vector<Note> notes, QSet
     }
     invalidateGradeReaders(ref());
     setState(SaisieNotesSuccess{resultat.value().sent, resultat.value().deferred, resultat.value().behind,
-                                resultat.value().behindRefusal});
+                                resultat.value().behindRefusal, resultat.value().unanswered});
 }
 
 void SaisieNotesNotifier::reset() { setState(SaisieNotesIdle{}); }

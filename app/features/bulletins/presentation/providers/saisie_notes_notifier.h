@@ -29,6 +29,8 @@ struct SaisieNotesSuccess {
     std::optional<QString> behind{};
     // Some behind a refusal still to be read (see Deferral).
     bool behindRefusal = false;
+    // Sent without an answer (see Deferral).
+    bool unanswered = false;
     friend bool operator==(const SaisieNotesSuccess&, const SaisieNotesSuccess&) = default;
 };
 struct SaisieNotesError {

@@ -189,8 +189,8 @@ QString AffectationElevesPage::texteSucces(int n, bool retrait, const Deferral& 
                            (retrait ? QStringLiteral(" retiré") + pluriel(n) + QStringLiteral(" de la classe")
                                     : QStringLiteral(" affecté") + pluriel(n));
     if (differe)
-        return eleves + QStringLiteral(" sur ce poste. Le serveur ne l'a pas reçu : ") +
-               whenSent(differe, QStringLiteral("le changement"), Agreement::masculine);
+        return eleves + QStringLiteral(" sur ce poste. ") +
+               notReceived(differe, Agreement::masculine, QStringLiteral("le changement"), Agreement::masculine);
     return eleves + QStringLiteral(" avec succès");
 }
 

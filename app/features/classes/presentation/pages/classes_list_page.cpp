@@ -188,9 +188,9 @@ QCoro::Task<> ClassesListPage::archiver(QPointer<ClassesListPage> moi, Classe cl
     }
     if (resultat.value().deferred)
         ui::showSnackBar(moi, QStringLiteral("Classe « ") + classe.nom +
-                                  QStringLiteral(" » archivée sur ce poste. Le serveur ne l'a pas reçu : ") +
-                                  whenSent(resultat.value().deferred, QStringLiteral("l'archivage"),
-                                           Agreement::masculine));
+                                  QStringLiteral(" » archivée sur ce poste. ") +
+                                  notReceived(resultat.value().deferred, Agreement::masculine,
+                                              QStringLiteral("l'archivage"), Agreement::masculine));
     else
         ui::showSnackBar(moi, QStringLiteral("Classe « ") + classe.nom + QStringLiteral(" » archivée"));
     invalidateClassReaders(moi->scope());

@@ -272,6 +272,16 @@ void DashboardPage::naviguer(const QString& route, bool empiler) {
 
 namespace {
 
+// Once seen, a refusal is no longer one to tell: should a run find it refused anew (told again by
+// the service), it is told as any other.
+QCoro::Task<> marquerVus(std::shared_ptr<SyncEngine> engine, std::vector<qint64> ids,
+                         std::shared_ptr<std::set<qint64>> dits) {
+    auto marque = engine->markRefusalsSeen(ids);
+    co_await std::move(marque);
+    for (const qint64 id : ids)
+        dits->erase(id);
+}
+
 // The account's refused changes not seen yet, in their dialog; once closed, they are seen. Listed,
 // they need no message.
 QCoro::Task<> montrerRefus(QPointer<DashboardPage> page, std::shared_ptr<SyncEngine> engine,
@@ -287,8 +297,8 @@ QCoro::Task<> montrerRefus(QPointer<DashboardPage> page, std::shared_ptr<SyncEng
     }
     auto* dialogue = new RefusedChangesDialog(std::move(refus), page.data());
     dialogue->setAttribute(Qt::WA_DeleteOnClose);
-    QObject::connect(dialogue, &QDialog::finished, [engine, ids] {
-        async::fireAndForget(engine->markRefusalsSeen(ids), QStringLiteral("Modifications refusées vues"));
+    QObject::connect(dialogue, &QDialog::finished, [engine, ids, dits] {
+        async::fireAndForget(marquerVus(engine, ids, dits), QStringLiteral("Modifications refusées vues"));
     });
     dialogue->open();
 }
@@ -406,9 +416,13 @@ void DashboardPage::render() {
                                              propres.value().firstRefusal);
         boutonSync_->setRetenuesParAutreCompte(propres.value().heldBehindOthers, propres.value().heldFor);
         boutonSync_->setRetenuesDerriereRefus(propres.value().heldBehindRefusal);
-        if (propres.value().refused > 0 && refusCherches_ != std::pair(etat, propres.value())) {
+        // Each move of the status or the counts is noted, none left out: a run that finds a refusal
+        // with the same words and count as one seen before still moves them, and the refusals are
+        // told by their rows, never by their words.
+        if (refusCherches_ != std::pair(etat, propres.value())) {
             refusCherches_ = std::pair(etat, propres.value());
-            annoncerRefus();
+            if (propres.value().refused > 0)
+                annoncerRefus();
         }
     }
     const auto autres = watch(syncWaitingForOthersProvider);

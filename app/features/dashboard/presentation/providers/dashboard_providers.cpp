@@ -2,8 +2,12 @@
 
 #include "core/auth/session_providers.h"
 #include "core/core_providers.h"
+#include "core/network/api_client.h"
+#include "core/network/service_reach.h"
 #include "core/sync/sync_providers.h"
 #include "features/communication/presentation/providers/communication_providers.h"
+#include "framework/async/fire_and_forget.h"
+#include "framework/http/http_error.h"
 
 #include <exception>
 
@@ -17,6 +21,19 @@ QCoro::Task<DashboardSnapshot> charger(std::shared_ptr<DashboardRemoteDataSource
     if (user)
         etablissementId = user->etablissementId;
     co_return co_await source->obtenirSnapshot(std::move(annee), std::move(etablissementId));
+}
+
+// Figures the service left without an answer (silent, turned away, a 5xx).
+bool laisseesSansReponse(const state::AsyncValue<DashboardSnapshot>& etat) {
+    if (!etat.hasError() || !etat.error())
+        return false;
+    try {
+        std::rethrow_exception(etat.error());
+    } catch (const http::HttpError& e) {
+        return leftUnanswered(e);
+    } catch (...) {
+    }
+    return false;
 }
 
 } // namespace
@@ -34,6 +51,11 @@ QCoro::Task<DashboardSnapshot> DashboardNotifier::build() {
     ref().watch(announcementReadsProvider);
     auto user = ref().watch(currentUserProvider);
     auto source = ref().watch(dashboardRemoteDataSourceProvider);
+    if (const auto api = ref().watch(apiClientProvider))
+        retourDuService_ = api->reach()->onSpellEnded([this, vivant = lifeline()] {
+            if (vivant && mounted() && laisseesSansReponse(state()))
+                async::fireAndForget(rafraichir(), QStringLiteral("Tableau de bord relu au retour du service"));
+        });
     return charger(std::move(source), annee_, std::move(user));
 }
 

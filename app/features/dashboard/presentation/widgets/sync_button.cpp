@@ -29,7 +29,7 @@ QString SyncButton::infoBulle(SyncStatus status) {
     case SyncStatus::syncing:
         return QStringLiteral("Synchronisation…");
     case SyncStatus::error:
-        return QStringLiteral("Erreur de sync");
+        return QStringLiteral("Erreur de synchronisation");
     case SyncStatus::offline:
         return QStringLiteral("Hors ligne");
     }

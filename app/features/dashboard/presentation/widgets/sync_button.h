@@ -43,7 +43,7 @@ public:
     void setRaisonErreur(const QString& raison);
     ui::Spinner* spinner() const { return spinner_; }
 
-    // "Synchronisé", "Synchronisation…", "Erreur de sync", "Hors ligne".
+    // "Synchronisé", "Synchronisation…", "Erreur de synchronisation", "Hors ligne".
     static QString infoBulle(SyncStatus status);
     // "2 modifications d'un autre compte attendent sur cet ordinateur." and "1 modification d'un
     // autre compte a été refusée par le service.", one line each when there is any; empty when none.

@@ -938,7 +938,7 @@ void EleveFormPage::surEtat(const EleveFormState& etat) {
         if (succes->parentsEnAttente)
             texte +=
                 (texte.endsWith(QLatin1Char('.')) ? QStringLiteral(" ") : QStringLiteral(". ")) +
-                keptHere(QStringLiteral("Parents enregistrés"), Deferral(true), Agreement::masculinePlural);
+                keptHere(QStringLiteral("Parents enregistrés"), succes->parentsEnAttente, Agreement::masculinePlural);
         if (succes->parentsRefuses) {
             ui::showSnackBar(this, texte, ui::SnackBarKind::Error);
         } else {

@@ -279,9 +279,9 @@ QCoro::Task<> ElevesListPage::appliquerStatut(QPointer<ElevesListPage> moi, Elev
     }
     if (resultat.value().deferred)
         ui::showSnackBar(moi, QStringLiteral("Statut modifié sur ce poste : ") + statut.libelle() +
-                                  QStringLiteral(". Le serveur ne l'a pas reçu : ") +
-                                  whenSent(resultat.value().deferred, QStringLiteral("le changement"),
-                                           Agreement::masculine));
+                                  QStringLiteral(". ") +
+                                  notReceived(resultat.value().deferred, Agreement::masculine,
+                                              QStringLiteral("le changement"), Agreement::masculine));
     else
         ui::showSnackBar(moi, QStringLiteral("Statut modifié : ") + statut.libelle());
     moi->scope().invalidate(elevesListeProvider);

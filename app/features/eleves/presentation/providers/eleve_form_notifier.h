@@ -25,7 +25,7 @@ struct EleveFormSuccess {
     // The service took the student but refused its parents: its words.
     FailurePtr parentsRefuses{};
     // The service took the student, but its parents wait on this computer for a run.
-    bool parentsEnAttente = false;
+    Deferral parentsEnAttente{};
     friend bool operator==(const EleveFormSuccess& a, const EleveFormSuccess& b) {
         return a.eleve == b.eleve && a.eleve.matricule == b.eleve.matricule && a.deferred == b.deferred &&
                a.parentsRefuses == b.parentsRefuses && a.parentsEnAttente == b.parentsEnAttente;

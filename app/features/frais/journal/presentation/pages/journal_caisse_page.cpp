@@ -426,7 +426,7 @@ QCoro::Task<> JournalCaissePage::valider(QPointer<JournalCaissePage> moi, Paieme
     co_await std::move(tache);
     if (moi)
         annoncerResultat(moi, QStringLiteral("Paiement validé"),
-                         QStringLiteral("Paiement validé sur ce poste. Le serveur ne l'a pas reçu : "),
+                         QStringLiteral("Paiement validé sur ce poste. "),
                          QStringLiteral("la validation"));
 }
 
@@ -441,7 +441,7 @@ QCoro::Task<> JournalCaissePage::annuler(QPointer<JournalCaissePage> moi, Paieme
     co_await std::move(tache);
     if (moi)
         annoncerResultat(moi, QStringLiteral("Paiement annulé"),
-                         QStringLiteral("Paiement annulé sur ce poste. Le serveur ne l'a pas reçu : "),
+                         QStringLiteral("Paiement annulé sur ce poste. "),
                          QStringLiteral("l'annulation"));
 }
 
@@ -451,7 +451,9 @@ void JournalCaissePage::annoncerResultat(JournalCaissePage* moi, const QString& 
 
     if (const auto* fait = std::get_if<PaiementFormSuccess>(&etat)) {
         ui::showSnackBar(
-            moi, fait->deferred ? differe + whenSent(fait->deferred, quoi, Agreement::feminine) : succes,
+            moi,
+            fait->deferred ? differe + notReceived(fait->deferred, Agreement::masculine, quoi, Agreement::feminine)
+                           : succes,
             ui::SnackBarKind::Success, 4s);
     } else if (const auto* erreur = std::get_if<PaiementFormError>(&etat)) {
         ui::showSnackBar(moi, erreur->failure ? erreur->failure->message() : QString(),

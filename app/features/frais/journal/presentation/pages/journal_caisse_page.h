@@ -91,8 +91,8 @@ private:
     void annulerPaiement(const Paiement& paiement);
     static QCoro::Task<> valider(QPointer<JournalCaissePage> moi, Paiement paiement);
     static QCoro::Task<> annuler(QPointer<JournalCaissePage> moi, Paiement paiement, QString motif);
-    // `differe` followed by when `quoi` leaves (whenSent) when the service has not received the
-    // change yet.
+    // `differe` followed by what the server has of it and when `quoi` leaves (notReceived) when the
+    // change waits on this computer.
     static void annoncerResultat(JournalCaissePage* moi, const QString& succes, const QString& differe,
                                  const QString& quoi);
     void retour();
