@@ -89,6 +89,7 @@
 #include "support/answer_relay.h"
 #include "support/raw_sqlite.h"
 
+#include <QCoreApplication>
 #include <QHash>
 #include <QDir>
 #include <QSet>
@@ -1089,8 +1090,8 @@ protected:
 
     // Two changes of one student's place of birth kept while the service is silent (its requests
     // turned away). The service then answers a read, but takes no change: the run its return starts
-    // has its push answered 503, and the service takes changes again from that moment, so the run's
-    // pull is answered: the service answered again while that run was under way. A short while
+    // has its push answered 503, and the service takes changes again from that moment, its probe
+    // and the run's pull answered: the service answered again while that run was under way. A short while
     // after, nothing the account can send still waits.
     void returnDuringRun(Step& s, int number) {
         if (signedIn < 0 || !engine) {
@@ -1110,11 +1111,14 @@ protected:
         relay.refuseRecords({});
         relay.setMode(Mode::Refuse);
         auto back = std::make_shared<bool>(false);
-        const auto heard = reach->onUnanswered([this, back] {
+        // From then on the service takes everything, and its probe tells so while the run goes on.
+        const auto heard = reach->onUnanswered([this, back, reach] {
             if (std::exchange(*back, true))
                 return;
             relay.refuseOnly({}, 422);
             relay.setMode(Mode::Pass);
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(), [reach] { reach->probeNow(); }, Qt::QueuedConnection);
         });
         reach->noteUnanswered(false);
         static_cast<void>(run(async::settle(viaRelay->client().get(QStringLiteral("/health")))));
