@@ -33,7 +33,10 @@
 // head moving a followed student while the store holds the classes as their list gives them and
 // only the students read one by one (never the classes' rosters), and the relay refusing the
 // changes of one student while the service takes the rest; from an eighth, a parent's telephone
-// changed through the student's form. A refused parent takes none of its student's later changes,
+// changed through the student's form; from a ninth, two changes of a student's place of birth kept
+// while the service is silent, then its return while the run it starts is under way (that run's
+// push left unanswered, its pull answered): a short while after, nothing the account can send
+// still waits. A refused parent takes none of its student's later changes,
 // nor do they send its values, whether it was refused itself or with the student's change it
 // followed; what waited before a run refused in part and left the queue in it was taken by the
 // service, and whatever a step refused is listed to its author. Each class's head count in the
@@ -86,6 +89,7 @@
 #include "support/answer_relay.h"
 #include "support/raw_sqlite.h"
 
+#include <QCoreApplication>
 #include <QHash>
 #include <QDir>
 #include <QSet>
@@ -286,7 +290,10 @@ enum class Kind {
     // their list gives them and only the students read one by one.
     assignPartial,
     // The relay refuses the changes of one followed student and lets the rest through.
-    studentRefused
+    studentRefused,
+    // Two changes of a student's place of birth kept while the service is silent; then its return
+    // while the run it starts is under way (that run's push left unanswered, its pull answered).
+    returnDuringRun
 };
 
 const QString kDejaAnnule = QStringLiteral("Ce paiement est déjà annulé.");
@@ -329,7 +336,8 @@ public:
         , readRefusals_(seed * 65537u + 11u)
         , parents_(seed * 2654435761u + 13u)
         , partial_(seed * 40503u + 19u)
-        , parentEdits_(seed * 2246822519u + 23u) {}
+        , parentEdits_(seed * 2246822519u + 23u)
+        , returns_(seed * 69069u + 37u) {}
 
     int below(int n) { return static_cast<int>(random_() % static_cast<std::uint32_t>(n)); }
 
@@ -443,6 +451,7 @@ private:
     std::mt19937 parents_;      // the parents' changes and their refusals
     std::mt19937 partial_;      // moves from a store holding part of the classes
     std::mt19937 parentEdits_;  // the parents' telephones changed through the student's form
+    std::mt19937 returns_;      // the service's return while a run is under way
 
 public:
     // A step drawn after the main one, or none: the relay refusing and answering no read, a run
@@ -550,6 +559,22 @@ public:
             s.kind = Kind::studentRefused;
         else
             return std::nullopt;
+        return s;
+    }
+
+    // Now and then, two changes of one student's place of birth kept while the service is silent,
+    // then its return while a run is under way, by an account that may change students.
+    std::optional<Step> returnDuringRun(int number, int account) {
+        const int r = static_cast<int>(returns_() % 100u);
+        const int student = static_cast<int>(returns_() % static_cast<std::uint32_t>(kSuivis));
+        const int lieu = static_cast<int>(returns_() % 6u);
+        if (r >= 6 || account < 0 || !kAccounts[static_cast<std::size_t>(account)].students)
+            return std::nullopt;
+        Step s;
+        s.account = account;
+        s.kind = Kind::returnDuringRun;
+        s.student = student;
+        s.lieu = QStringLiteral("%1 %2").arg(QLatin1String(kLieux[static_cast<std::size_t>(lieu)])).arg(number);
         return s;
     }
 
@@ -1063,6 +1088,62 @@ protected:
                                    .arg(left));
     }
 
+    // Two changes of one student's place of birth kept while the service is silent (its requests
+    // turned away). The service then answers a read, but takes no change: the run its return starts
+    // has its push answered 503, and the service takes changes again from that moment, its probe
+    // and the run's pull answered: the service answered again while that run was under way. A short while
+    // after, nothing the account can send still waits.
+    void returnDuringRun(Step& s, int number) {
+        if (signedIn < 0 || !engine) {
+            s.outcome = QStringLiteral("nobody signed in");
+            return;
+        }
+        const auto reach = viaRelay->reach();
+        reach->noteUnanswered();
+        QStringList outcomes;
+        for (const char* suffix : {" a", " b"}) {
+            Step change = s;
+            change.lieu = s.lieu + QLatin1String(suffix);
+            birthplace(change, number);
+            outcomes << change.outcome;
+        }
+        relay.refuseOnly({}, 503);
+        relay.refuseRecords({});
+        relay.setMode(Mode::Refuse);
+        auto back = std::make_shared<bool>(false);
+        // From then on the service takes everything, and its probe tells so while the run goes on.
+        const auto heard = reach->onUnanswered([this, back, reach] {
+            if (std::exchange(*back, true))
+                return;
+            relay.refuseOnly({}, 422);
+            relay.setMode(Mode::Pass);
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(), [reach] { reach->probeNow(); }, Qt::QueuedConnection);
+        });
+        reach->noteUnanswered(false);
+        static_cast<void>(run(async::settle(viaRelay->client().get(QStringLiteral("/health")))));
+        settle();
+        async::settleWithin([] { return async::detachedTasks().running() == 0; }, 10s);
+        drainEvents();
+        if (!*back) {
+            // No change was sent: the service takes them again all the same.
+            relay.refuseOnly({}, 422);
+            relay.setMode(Mode::Pass);
+        }
+        const QString author = QString::fromLatin1(kAccounts[static_cast<std::size_t>(signedIn)].id);
+        SyncQueueDao own(*db, author);
+        const std::vector<SyncQueueRow> left = run(own.findOwnPending(1, [](const QString&) { return false; }));
+        s.outcome = outcomes.join(QStringLiteral(", ")) +
+                    (*back ? QStringLiteral("; a push answered 503, then the service back")
+                           : QStringLiteral("; no push"));
+        if (*back && !left.empty() && !reach->unanswered())
+            problems.push_back(QStringLiteral("step %1: the service's return during a run left %2 (row %3) "
+                                              "waiting, though the account can send it")
+                                   .arg(number)
+                                   .arg(left.front().entityType() + QLatin1Char(' ') + left.front().entityId())
+                                   .arg(left.front().id()));
+    }
+
     void perform(Step& s, int number) {
         switch (s.kind) {
         case Kind::signIn:
@@ -1163,6 +1244,9 @@ protected:
             break;
         case Kind::parent:
             parent(s, number);
+            break;
+        case Kind::returnDuringRun:
+            returnDuringRun(s, number);
             break;
         }
         settle();
@@ -2177,6 +2261,11 @@ protected:
             text += who + QStringLiteral(": the form of %1, telephone of its parent := %2")
                               .arg(suivis[static_cast<std::size_t>(s.student)], s.lieu);
             break;
+        case Kind::returnDuringRun:
+            text += who + QStringLiteral(": place of birth of %1 := %2 a, then %2 b, the service silent; its return "
+                                         "while a run is under way")
+                              .arg(suivis[static_cast<std::size_t>(s.student)], s.lieu);
+            break;
         case Kind::assignPartial:
             text +=
                 who + QStringLiteral(": moves %1 to the other class, the store holding part of the classes")
@@ -2392,6 +2481,7 @@ TEST_P(QueueModel, EveryRecordEndsWithItsLastAcknowledgedChange) {
         then(generator.parents(signedIn));
         then(generator.parentEdit(static_cast<int>(steps.size()), signedIn));
         then(generator.partial(signedIn));
+        then(generator.returnDuringRun(static_cast<int>(steps.size()), signedIn));
     }
 
     checkEnd();

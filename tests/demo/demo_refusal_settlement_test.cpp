@@ -131,7 +131,7 @@ TEST_F(RefusalSettlement, AStudentsEditRefusedInARunIsSentOnceAndTheServicesReco
 }
 
 // A refusal arriving while a later change of the record waits, in a run and online: the store keeps
-// the later change, which reaches the service at the next run.
+// the later change, which reaches the service in the same run once the refusal is put back.
 TEST_F(RefusalSettlement, ARefusalNeverUndoesALaterChangeOfItsRecord) {
     const QString id = student();
     signInAs("directeur@korvane.test");
@@ -143,10 +143,12 @@ TEST_F(RefusalSettlement, ARefusalNeverUndoesALaterChangeOfItsRecord) {
     ASSERT_TRUE(saveLieu(id, QStringLiteral("Sow")).isSuccess());
     source->up = true;
     relay.setMode(Mode::Refuse);
-    EXPECT_EQ(synchronize().failedCount, 1);
+    relay.refusePushes(1);
+    const SyncReport enRefus = synchronize();
+    EXPECT_EQ(enRefus.failedCount, 1);
+    EXPECT_GE(enRefus.pushedCount, 1) << "the student's change, its parents behind it";
     EXPECT_EQ(lieuInStore(id), QStringLiteral("Sow"));
     relay.setMode(Mode::Pass);
-    EXPECT_GE(synchronize().pushedCount, 1) << "the student's change, its parents behind it";
     EXPECT_EQ(lieuOnService(id), QStringLiteral("Sow"));
     EXPECT_EQ(lieuInStore(id), QStringLiteral("Sow"));
 
@@ -212,14 +214,16 @@ TEST_F(RefusalSettlement, AFormSavedAfterARefusedChangeDoesNotCarryItToTheServic
     source->up = true;
 
     relay.setMode(Mode::Refuse);
-    EXPECT_EQ(synchronize().failedCount, 1) << "the status change; the form waits behind it";
+    relay.refusePushes(1);
+    const SyncReport enRefus = synchronize();
+    EXPECT_EQ(enRefus.failedCount, 1) << "the status change";
+    EXPECT_GE(enRefus.pushedCount, 1) << "the form, once the status change is put back";
     const auto enStock = run(EleveLocalDataSourceImpl(db).obtenirParId(id));
     ASSERT_TRUE(enStock);
     EXPECT_EQ(enStock->statut, tenu.statut);
     EXPECT_EQ(enStock->lieuNaissance, QStringLiteral("Tessaoua"));
 
     relay.setMode(Mode::Pass);
-    EXPECT_GE(synchronize().pushedCount, 1);
     EXPECT_EQ(lieuOnService(id), QStringLiteral("Tessaoua"));
     const Eleve relu = run(scope->read(obtenirEleveUseCaseProvider)->call(id)).value();
     EXPECT_EQ(relu.statut, tenu.statut) << "the refused status never reached the service";
@@ -697,7 +701,7 @@ TEST_F(RefusalSettlement, AResentCreationRefusedUnreadStaysUntilTheServiceIsRead
 
 // A student's place of birth refused in a run while the service answers the read of the student
 // with a refusal (403, 400): an answer all the same. The store goes back to the place it held
-// before, the row is settled, and the student's later change goes at the next run. Left without an
+// before, the row is settled, and the student's later change goes in the same run. Left without an
 // answer (503), the row awaits the read and the later change waits behind it until the service
 // answers.
 TEST_F(RefusalSettlement, AReadAnsweredWithARefusalSettlesThePutBack) {
@@ -720,12 +724,14 @@ TEST_F(RefusalSettlement, AReadAnsweredWithARefusalSettlesThePutBack) {
         source->up = true;
 
         relay.setMode(Mode::RefuseUnread);
+        relay.refusePushes(1);
         relay.answerReadsWith(lecture);
         EXPECT_GE(synchronize().failedCount, 1);
         relay.answerReadsWith(503);
         EXPECT_EQ(lieuInStore(id), tenu.lieuNaissance);
         EXPECT_EQ(compter("eleve guessed"), repondu ? 0 : 1);
-        EXPECT_EQ(compter("eleve pending"), 1) << "the status change waits for the next run";
+        EXPECT_EQ(compter("eleve pending"), repondu ? 0 : 1)
+            << "settled, the refusal lets the status change go in the same run; unread, it waits";
 
         relay.setMode(Mode::Pass);
         for (int i = 0; i < 3 && compter("eleve pending") > 0; ++i)
@@ -955,7 +961,10 @@ TEST_F(RefusalSettlement, AFormSavedOverARefusedNameDoesNotCarryItWhateverFields
     source->up = true;
 
     relay.setMode(Mode::Refuse);
-    EXPECT_EQ(synchronize().failedCount, 1) << "the name; the capacity waits behind it";
+    relay.refusePushes(1);
+    const SyncReport enRefus = synchronize();
+    EXPECT_EQ(enRefus.failedCount, 1) << "the name";
+    EXPECT_EQ(enRefus.pushedCount, 1) << "the capacity, once the name is put back";
     ClasseLocalDataSourceImpl stock(db);
     std::optional<Classe> enStock = run(stock.obtenirParId(classe.id));
     ASSERT_TRUE(enStock);
@@ -963,7 +972,6 @@ TEST_F(RefusalSettlement, AFormSavedOverARefusedNameDoesNotCarryItWhateverFields
     EXPECT_EQ(enStock->effectifMax, effectif);
 
     relay.setMode(Mode::Pass);
-    EXPECT_EQ(synchronize().pushedCount, 1);
     const Classe relue = run(scope->read(obtenirClasseUseCaseProvider)->call(classe.id)).value();
     EXPECT_EQ(relue.nom, nom) << "the refused name never reached the service";
     EXPECT_EQ(relue.effectifMax, effectif);

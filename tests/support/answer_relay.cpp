@@ -125,10 +125,13 @@ void AnswerRelay::refuseChanges(Link* link) {
             forwardInPart(link, request.left(headEnd), request.mid(headEnd + 4));
             continue;
         }
-        if (!refuses() || !change || (!onlyPath_.isEmpty() && !path.contains(onlyPath_))) {
+        const bool passed = path.startsWith("/sync/push") && pushesLeft_ == 0;
+        if (!refuses() || !change || passed || (!onlyPath_.isEmpty() && !path.contains(onlyPath_))) {
             toService(link, request);
             continue;
         }
+        if (path.startsWith("/sync/push") && pushesLeft_ > 0)
+            --pushesLeft_;
         Json body;
         int status = status_;
         if (status_ == 503) {

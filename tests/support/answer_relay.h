@@ -37,7 +37,13 @@ public:
     quint16 port() const;
     // "http://127.0.0.1:<port>/".
     QString baseUrl() const;
-    void setMode(Mode mode) { mode_ = mode; }
+    void setMode(Mode mode) {
+        mode_ = mode;
+        pushesLeft_ = -1;
+    }
+    // In a refusing mode, only the next `pushes` pushes are refused; the later ones reach the
+    // service, as a service that refuses a change and takes the ones after it. Until the next mode.
+    void refusePushes(int pushes) { pushesLeft_ = pushes; }
     // In Refuse mode, only the changes whose path holds `pathPart` are answered, with `status`
     // (422: refused in `refusal()`'s words; 503: a service that cannot take them now); the others
     // pass. An empty part: every change, refused (the default).
@@ -98,6 +104,7 @@ private:
     QSet<QByteArray> taken_;
     int status_ = 422;
     int readStatus_ = 503;
+    int pushesLeft_ = -1; // -1: every push refused
     int lost_ = 0;
 };
 

@@ -343,16 +343,16 @@ TEST_F(EnginePush, ARefusedChangeIsSettledOnceKeepsALaterChangeAndIsNeverSentAga
     const SyncReport first = run(engine().synchronize());
     EXPECT_EQ(first.failedCount, 2);
     EXPECT_EQ(first.conflictCount, 1);
-    EXPECT_EQ(*settled, (std::vector<Settled>{{QStringLiteral("el-1"), QStringLiteral("create"), false},
-                                              {QStringLiteral("el-2"), QStringLiteral("update"), true},
-                                              {QStringLiteral("el-3"), QStringLiteral("create"), false}}))
+    ASSERT_GE(settled->size(), 3u);
+    EXPECT_EQ(std::vector<Settled>(settled->begin(), settled->begin() + 3),
+              (std::vector<Settled>{{QStringLiteral("el-1"), QStringLiteral("create"), false},
+                                    {QStringLiteral("el-2"), QStringLiteral("update"), true},
+                                    {QStringLiteral("el-3"), QStringLiteral("create"), false}}))
         << "el-2's later change waits: its record stays as the store holds it";
-    ASSERT_EQ(pushes().size(), 1u);
-
-    run(engine().synchronize());
     ASSERT_EQ(pushes().size(), 2u);
     EXPECT_EQ(opIds(pushes()[1]), (std::vector<std::string>{"queue_" + std::to_string(later)}))
-        << "only the later change goes: the refused ones are not sent again";
+        << "once the refusal is put back, only the later change goes, in the same run";
+
     run(engine().synchronize());
     run(engine().synchronize());
     EXPECT_EQ(pushes().size(), 2u);
@@ -610,61 +610,87 @@ TEST_F(EnginePush, AReceiptNumberThatCannotBeWrittenLeavesOnlyItsPaymentProvisio
 }
 
 // The changes of one record reach the service one after the other: a later one goes only once the
-// service answered the one before it, in the same run when it applied it, in a later run when it
-// refused it; a refused change is then never applied after the later one.
+// service answered the one before it, in the same run when it applied it, and also when it refused
+// it once the refusal's put-back has read the service's copy; a put-back left without the copy
+// holds it for a later run. A refused change is then never applied after the later one.
 TEST_F(EnginePush, AChangeOfARecordGoesOnlyAfterTheServiceAnsweredTheOneBeforeIt) {
-    const qint64 created = enqueue(QStringLiteral("el-1"));
-    clock.advanceMs(1);
-    const qint64 other = enqueue(QStringLiteral("el-2"));
-    clock.advanceMs(1);
-    const qint64 firstChange = enqueue(QStringLiteral("el-1"), QStringLiteral(R"({"lieu":"Zinder"})"),
-                                       QStringLiteral("eleve"), QStringLiteral("update"));
-    clock.advanceMs(1);
-    const qint64 secondChange = enqueue(QStringLiteral("el-1"), QStringLiteral(R"({"lieu":"Tahoua"})"),
-                                        QStringLiteral("eleve"), QStringLiteral("update"));
-    // The service refuses the first change once, then applies everything.
-    bool refusedOnce = false;
-    server.handle([&](const RecordedRequest& r) -> std::optional<Reply> {
-        if (r.method != "POST" || r.path != "/sync/push")
-            return std::nullopt;
-        Json results = Json::array();
-        const Json body = r.json();
-        for (const auto& op : body["operations"]) {
-            const bool refuse = !refusedOnce && op["localOpId"] == "queue_" + std::to_string(firstChange);
-            refusedOnce = refusedOnce || refuse;
-            results.push_back(refuse ? result(firstChange, "error", "Service occupé") : Json{{"localOpId", op["localOpId"]}, {"status", "success"}});
-        }
-        return Reply::json(200, {{"results", results}});
-    });
-    const auto queueIds = [](std::initializer_list<qint64> ids) {
-        std::vector<std::string> out;
-        for (qint64 id : ids)
-            out.push_back("queue_" + std::to_string(id));
-        return out;
+    struct Case {
+        const char* name;
+        bool copyRead;
     };
+    int n = 0;
+    for (const Case c : {Case{"the put-back read the service's copy", true}, Case{"the copy unread", false}}) {
+        SCOPED_TRACE(c.name);
+        const QString student = QStringLiteral("el-%1").arg(++n);
+        settlements->put(QStringLiteral("eleve"), [copyRead = c.copyRead](std::vector<RefusedChange> refused,
+                                                                          PutBackRules rules) {
+            if (!copyRead)
+                for (const RefusedChange& change : refused)
+                    rules.guessed(change);
+            return nothing();
+        });
+        const qint64 created = enqueue(student);
+        clock.advanceMs(1);
+        const qint64 other = enqueue(student + QStringLiteral("-autre"));
+        clock.advanceMs(1);
+        const qint64 firstChange = enqueue(student, QStringLiteral(R"({"lieu":"Zinder"})"), QStringLiteral("eleve"),
+                                           QStringLiteral("update"));
+        clock.advanceMs(1);
+        const qint64 secondChange = enqueue(student, QStringLiteral(R"({"lieu":"Tahoua"})"),
+                                            QStringLiteral("eleve"), QStringLiteral("update"));
+        // The service refuses the first change once, then applies everything.
+        server.handle([refusedOnce = std::make_shared<bool>(false), firstChange](
+                          const RecordedRequest& r) -> std::optional<Reply> {
+            if (r.method != "POST" || r.path != "/sync/push")
+                return std::nullopt;
+            Json results = Json::array();
+            const Json body = r.json();
+            for (const auto& op : body["operations"]) {
+                const bool refuse = !*refusedOnce && op["localOpId"] == "queue_" + std::to_string(firstChange);
+                *refusedOnce = *refusedOnce || refuse;
+                results.push_back(refuse ? result(firstChange, "error", "Service occupé")
+                                         : Json{{"localOpId", op["localOpId"]}, {"status", "success"}});
+            }
+            return Reply::json(200, {{"results", results}});
+        });
+        const auto queueIds = [](std::initializer_list<qint64> ids) {
+            std::vector<std::string> out;
+            for (qint64 id : ids)
+                out.push_back("queue_" + std::to_string(id));
+            return out;
+        };
+        const std::size_t before = pushes().size();
+        SyncEngine& e = engine();
 
-    const SyncReport first = run(engine().synchronize());
-    EXPECT_EQ(first.pushedCount, 2);
-    EXPECT_EQ(first.failedCount, 1);
-    auto sent = pushes();
-    ASSERT_EQ(sent.size(), 2u);
-    EXPECT_EQ(opIds(sent[0]), queueIds({created, other}));
-    EXPECT_EQ(opIds(sent[1]), queueIds({firstChange}));
-    auto rows = storedById();
-    EXPECT_EQ(rows[firstChange].status, "put_back");
-    EXPECT_EQ(rows[secondChange].status, "pending"); // never taken, never counted
-    EXPECT_EQ(rows[secondChange].retryCount, 0);
-
-    const SyncReport second = run(engine().synchronize());
-    EXPECT_EQ(second.pushedCount, 1);
-    sent = pushes();
-    ASSERT_EQ(sent.size(), 3u);
-    EXPECT_EQ(opIds(sent[2]), queueIds({secondChange}));
-    rows = storedById();
-    ASSERT_EQ(rows.size(), 1u) << "the later change applied";
-    EXPECT_EQ(rows[firstChange].status, "put_back") << "the refused one stays listed until seen";
-    run(queue.markRefusalsSeen({firstChange}));
-    EXPECT_TRUE(stored().empty());
+        const SyncReport first = run(e.synchronize());
+        EXPECT_EQ(first.pushedCount, c.copyRead ? 3 : 2);
+        EXPECT_EQ(first.failedCount, 1);
+        auto sent = pushes();
+        ASSERT_EQ(sent.size(), before + (c.copyRead ? 3 : 2));
+        EXPECT_EQ(opIds(sent[before]), queueIds({created, other}));
+        EXPECT_EQ(opIds(sent[before + 1]), queueIds({firstChange}));
+        auto rows = storedById();
+        if (c.copyRead) {
+            EXPECT_EQ(opIds(sent[before + 2]), queueIds({secondChange}));
+            EXPECT_EQ(rows.count(secondChange), 0u) << "applied in the run that settled the refusal";
+            EXPECT_EQ(rows[firstChange].status, "put_back") << "the refused one stays listed until seen";
+        } else {
+            EXPECT_EQ(rows[firstChange].status, "guessed");
+            EXPECT_EQ(rows[secondChange].status, "pending"); // never taken, never counted
+            EXPECT_EQ(rows[secondChange].retryCount, 0);
+            // The copy read at last, the later change goes.
+            settlements->put(QStringLiteral("eleve"),
+                             [](std::vector<RefusedChange>, PutBackRules) { return nothing(); });
+            const SyncReport second = run(e.synchronize());
+            EXPECT_EQ(second.pushedCount, 1);
+            sent = pushes();
+            ASSERT_EQ(sent.size(), before + 3);
+            EXPECT_EQ(opIds(sent[before + 2]), queueIds({secondChange}));
+            EXPECT_EQ(storedById().count(secondChange), 0u);
+        }
+        run(queue.markRefusalsSeen({firstChange}));
+        EXPECT_TRUE(stored().empty());
+    }
 }
 
 // The computer's clock set back between two changes of one student: they go out in the order they

@@ -288,6 +288,70 @@ TEST_F(EngineRuns, TheServicesReturnSendsWhatWaitsAtOnce) {
     EXPECT_EQ(server.count("GET", "/sync/changes"), pullsBefore);
 }
 
+// The service answering again while a run goes on (its push left unanswered began the spell, its
+// pull ended it): as the run ends, the account's changes still waiting go at once, not at the next
+// tick an hour later. A run so started that the service answered nothing starts no other.
+TEST_F(EngineRuns, TheServicesReturnDuringARunSendsWhatStillWaitsAsItEnds) {
+    struct Case {
+        const char* name;
+        int unavailablePushes;
+        bool sent;
+    };
+    const Case cases[] = {{"the service takes the changes again", 1, true},
+                          {"the service answers the reads only", 1000, false}};
+    std::unique_ptr<state::ProviderScope> scope;
+    auto engine = signedIn("u1", scope);
+    SyncEngine& e = *engine;
+    SyncQueueDao own(*database, QStringLiteral("u1"));
+    const auto validate = [&own](const QString& payment) {
+        return run(own.enqueue({.entityId = payment,
+                                .entityType = QStringLiteral("paiement"),
+                                .operation = QStringLiteral("update"),
+                                .payload = QStringLiteral(R"({"statut":"valide"})")}));
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        server.clearRules();
+        server.clearRequests();
+        server.on("GET", "/sync/changes", Reply::json(200, Json::object()));
+        server.handle([left = std::make_shared<int>(c.unavailablePushes)](
+                          const RecordedRequest& r) -> std::optional<Reply> {
+            if (r.method != "POST" || r.path != "/sync/push")
+                return std::nullopt;
+            if ((*left)-- > 0)
+                return Reply::json(503, {{"message", "Service indisponible"}});
+            Json results = Json::array();
+            const Json body = r.json();
+            for (const auto& op : body["operations"])
+                results.push_back({{"localOpId", op["localOpId"]}, {"status", "success"}});
+            return Reply::json(200, {{"results", results}});
+        });
+        // A payment validated twice at the cash desk.
+        const QString payment = QStringLiteral("pay-%1").arg(++n);
+        const qint64 first = validate(payment);
+        const qint64 second = validate(payment);
+
+        run(e.synchronize());
+        ASSERT_TRUE(async::settleWithin([] { return async::detachedTasks().running() == 0; },
+                                        std::chrono::seconds(5)));
+        drainEvents();
+        EXPECT_FALSE(e.isBusy());
+        EXPECT_FALSE(api->reach()->unanswered());
+        EXPECT_EQ(server.count("GET", "/sync/changes"), 2) << "one run more, at once";
+        if (c.sent) {
+            EXPECT_EQ(pushes().size(), 3u);
+            EXPECT_TRUE(stored().empty());
+        } else {
+            EXPECT_EQ(pushes().size(), 2u);
+            const auto rows = storedById();
+            EXPECT_EQ(rows.at(first).status, "failed");
+            EXPECT_EQ(rows.at(second).status, "pending");
+            run(database->execute(QStringLiteral("DELETE FROM sync_queue"), {}));
+        }
+    }
+}
+
 // Built at a sign-in with no interface up, the engine says so at once: the button shows "Hors
 // ligne" before any run or connectivity event. Online it publishes nothing until a run.
 TEST_F(EngineRuns, AnEngineBuiltOfflineSaysSoAtOnce) {

@@ -303,10 +303,8 @@ struct SyncEngine::Core : std::enable_shared_from_this<SyncEngine::Core> {
     std::shared_ptr<void> serviceBack;
     std::unique_ptr<QTimer> timer;
     bool busy = false;
-    // The run under way began while the service left requests unanswered.
-    bool bornInSpell = false;
-    // The service answered again while such a run went on: once it ends unfinished, what waits goes.
-    bool againIfWaiting = false;
+    // The service answered again while the run under way went on: once it ends, what still waits goes.
+    bool spellEndedInRun = false;
     bool disposed = false;
     bool anyPublished = false;
     // Refused rows left unsettled are being settled again.
@@ -326,9 +324,10 @@ struct SyncEngine::Core : std::enable_shared_from_this<SyncEngine::Core> {
     static QCoro::Task<> recoverInBackground(std::shared_ptr<Core> core);
     // `asked`: the user's own run, which asks the service even when no interface is reported up.
     // `serviceAnswered`: the service's answer started it, which says more than the platform: it is
-    // not asked.
+    // not asked. `afterSpell`: started as the run before it ended, the service having answered
+    // again meanwhile.
     static QCoro::Task<SyncReport> synchronize(std::shared_ptr<Core> core, bool asked = false,
-                                               bool serviceAnswered = false);
+                                               bool serviceAnswered = false, bool afterSpell = false);
     static QCoro::Task<std::map<qint64, PushResultEntry>> pushChunk(std::shared_ptr<Core> core,
                                                                     std::vector<Json> operations);
     static QCoro::Task<PullOutcome> pullChanges(std::shared_ptr<Core> core);
@@ -339,7 +338,8 @@ struct SyncEngine::Core : std::enable_shared_from_this<SyncEngine::Core> {
                                                                     bool askService);
     // `askPlatform`: with no interface reported up, no run (the service's answer, when it came,
     // said more).
-    static QCoro::Task<> synchronizeIfOwnWaiting(std::shared_ptr<Core> core, bool askPlatform = true);
+    static QCoro::Task<> synchronizeIfOwnWaiting(std::shared_ptr<Core> core, bool askPlatform = true,
+                                                 bool afterSpell = false);
     // The refused rows, already marked, go back to the service's records (settleRefused).
     static QCoro::Task<> settleRefusedRows(std::shared_ptr<Core> core, std::vector<RefusedChange> refused);
     // The refused rows whose put-back was not done (a program ended meanwhile, a put-back that
@@ -403,7 +403,8 @@ QCoro::Task<SyncQueueDao::UnownedAllowed> SyncEngine::Core::unownedAllowed(std::
     co_return [allowed = std::move(allowed)](const QString& type) { return allowed.count(type) > 0; };
 }
 
-QCoro::Task<> SyncEngine::Core::synchronizeIfOwnWaiting(std::shared_ptr<Core> core, bool askPlatform) {
+QCoro::Task<> SyncEngine::Core::synchronizeIfOwnWaiting(std::shared_ptr<Core> core, bool askPlatform,
+                                                       bool afterSpell) {
     // The recovery the constructor started is the store's job before this one's: a row a killed
     // process left "syncing" is waiting again when the account's rows are looked at.
     bool connected = true;
@@ -439,7 +440,7 @@ QCoro::Task<> SyncEngine::Core::synchronizeIfOwnWaiting(std::shared_ptr<Core> co
     // A refusal put back without the service's copy is read again, and what waited behind it goes
     // in the same run (its start settles the refusals, then it sends).
     appLogger().i(QStringLiteral("Modifications de ce compte en attente : synchronisation"));
-    auto run = Core::synchronize(core, false, !askPlatform);
+    auto run = Core::synchronize(core, false, !askPlatform, afterSpell);
     co_await std::move(run);
 }
 
@@ -504,7 +505,7 @@ QCoro::Task<> SyncEngine::Core::recoverInBackground(std::shared_ptr<Core> core) 
 }
 
 QCoro::Task<SyncReport> SyncEngine::Core::synchronize(std::shared_ptr<Core> core, bool asked,
-                                                      bool serviceAnswered) {
+                                                      bool serviceAnswered, bool afterSpell) {
     if (core->disposed)
         co_return SyncReport::empty;
     if (core->busy) {
@@ -513,8 +514,7 @@ QCoro::Task<SyncReport> SyncEngine::Core::synchronize(std::shared_ptr<Core> core
     }
     // Set before the connectivity check, so that a second run cannot pass during it.
     core->busy = true;
-    core->bornInSpell = core->api->reach()->unanswered();
-    core->againIfWaiting = false;
+    core->spellEndedInRun = false;
 
     bool connected = serviceAnswered;
     std::exception_ptr checkError;
@@ -563,6 +563,7 @@ QCoro::Task<SyncReport> SyncEngine::Core::synchronize(std::shared_ptr<Core> core
     std::optional<QString> runError;
     SyncQueueDao::Hold held(*core->database); // rows marked "syncing" by this run
     std::vector<qint64> unsettled;            // of those, the rows whose outcome is not written yet
+    qint64 answered = 0;                      // rows the service took or refused
 
     try {
         auto recover = core->failInterrupted();
@@ -577,8 +578,8 @@ QCoro::Task<SyncReport> SyncEngine::Core::synchronize(std::shared_ptr<Core> core
 
         // Request after request until the account's sendable rows are sent or the service stops
         // answering. A request carries at most one change per record, each going only once the
-        // service has applied the one before it: a change it refused or never answered holds back
-        // the later ones of its record for the rest of the run.
+        // service has applied the one before it: a change it never answered holds back the later
+        // ones of its record for the rest of the run, one it refused until its put-back is done.
         std::set<QString> heldBack;
         qint64 after = 0;
         while (!core->disposed && !runError) {
@@ -695,8 +696,12 @@ QCoro::Task<SyncReport> SyncEngine::Core::synchronize(std::shared_ptr<Core> core
                     refused.push_back(refusedOf(*row));
                     ++counted.failedCount;
                 }
-                if (pushError || found == results.end() || !found->second.succeeded)
+                // A refusal holds its record's later changes only until its put-back has read the
+                // service's copy, which the queue itself tells (SyncQueueDao::nextBatch).
+                if (pushError || found == results.end())
                     heldBack.insert(recordOf(*row));
+                else
+                    ++answered;
             }
             async::AsyncMutex::Guard tour = co_await localWrites().lock();
             auto apply = core->queue.markAll(std::move(outcomes));
@@ -798,8 +803,13 @@ QCoro::Task<SyncReport> SyncEngine::Core::synchronize(std::shared_ptr<Core> core
     }
     held.release(held.ids());
     core->busy = false;
-    if (std::exchange(core->againIfWaiting, false) && runError && !core->disposed && !core->api->reach()->unanswered())
-        async::fireAndForget(Core::synchronizeIfOwnWaiting(core, false), QStringLiteral("Synchronisation en échec"));
+    // The service answered again while this run went on: what the account can still send goes now,
+    // whichever part of the run the return met. A run so started that the service answered nothing
+    // starts no other, so a service that answers the reads and never the changes is not asked forever.
+    if (std::exchange(core->spellEndedInRun, false) && !core->disposed && !core->api->reach()->unanswered() &&
+        (!afterSpell || answered > 0))
+        async::fireAndForget(Core::synchronizeIfOwnWaiting(core, false, true),
+                             QStringLiteral("Synchronisation en échec"));
     report.elapsed = std::chrono::duration_cast<std::chrono::microseconds>(
         std::chrono::nanoseconds(stopwatch.nsecsElapsed()));
     if (recordError)
@@ -923,16 +933,19 @@ SyncEngine::SyncEngine(std::shared_ptr<ApiClient> apiClient,
     std::weak_ptr<Core> weak = core_;
     // The service answers again: what waits goes now, not at the next tick.
     core_->serviceBack = core_->api->reach()->onSpellEnded([weak] {
+        // Heard at once by the run under way, which sends what still waits as it ends.
+        if (const auto core = weak.lock(); core && core->busy) {
+            core->spellEndedInRun = true;
+            return;
+        }
         QMetaObject::invokeMethod(
             QCoreApplication::instance(),
             [weak] {
                 const auto core = weak.lock();
                 if (!core || core->disposed || core->access->standingRefusal())
                     return;
-                // A run that made the spell and saw it end (its push unanswered, its pull answered)
-                // is not started again: only one that began during the spell is.
                 if (core->busy) {
-                    core->againIfWaiting = core->bornInSpell;
+                    core->spellEndedInRun = true;
                     return;
                 }
                 appLogger().i(QStringLiteral("Le service répond de nouveau"));
