@@ -81,6 +81,9 @@ public:
     // refusal records as the last error. Gives whether the row moved; an unknown id, a status no
     // state has (a later program's) or an event the table refuses changes nothing.
     static bool move(sql::Connection& c, qint64 id, RowEvent event, const std::optional<QString>& error = std::nullopt);
+    // The state as the column writes it; nothing for a text no state has.
+    static QString stateName(RowState state);
+    static std::optional<RowState> stateOf(const SyncQueueRow& row);
     // A refusal put back to what the store held before it, the service's copy unread: it is read
     // again.
     static bool guessed(const SyncQueueRow& row);
