@@ -141,7 +141,10 @@ void createUnversioned(sql::Connection& c) {
     addQueueColumn(c, QStringLiteral("whole_record"), QStringLiteral("INTEGER NOT NULL DEFAULT 0"));
     // The sends that may have reached the service: the earlier shape counted them in retry_count,
     // with the failures, so a row with any counts one (the service's copy is read, not guessed).
-    if (addQueueColumn(c, QStringLiteral("unanswered_sends"), QStringLiteral("INTEGER NOT NULL DEFAULT 0")))
+    // A table of another shape is left as it is.
+    if (addQueueColumn(c, QStringLiteral("unanswered_sends"), QStringLiteral("INTEGER NOT NULL DEFAULT 0")) &&
+        c.queryValue(QStringLiteral("SELECT COUNT(*) FROM pragma_table_info('sync_queue') WHERE name = 'retry_count'"))
+                .integer() == 1)
         c.execute(QStringLiteral("UPDATE \"sync_queue\" SET \"unanswered_sends\" = 1 WHERE \"retry_count\" > 0"));
     keyQueuedRecords(c);
     // An index is only a speed-up: a table of another shape opens without it.
