@@ -138,7 +138,7 @@ TEST_F(DemoCarriedChanges, AnEnrolmentsParentsReachTheServiceWhenTheirRequestFai
     EXPECT_FALSE(inscrit.value().deferred);
     EXPECT_FALSE(inscrit.value().value.matricule.isEmpty());
     EXPECT_FALSE(parentSurLeService("eleve_carried_1", "par_carried_1"));
-    EXPECT_EQ(fileAttente(), "parent pending;");
+    EXPECT_EQ(fileAttente(), "parent failed;") << "sent without an answer: it waits for a run";
     const auto lu = run(eleves.obtenirParId(QStringLiteral("eleve_carried_1")));
     ASSERT_FALSE(lu.isFailure());
     ASSERT_EQ(lu.value().parents.size(), 1u);
@@ -149,7 +149,7 @@ TEST_F(DemoCarriedChanges, AnEnrolmentsParentsReachTheServiceWhenTheirRequestFai
     const auto attendu = run(eleves.inscrire(eleve("eleve_carried_2", "par_carried_2")));
     ASSERT_FALSE(attendu.isFailure());
     EXPECT_TRUE(attendu.value().deferred);
-    EXPECT_EQ(fileAttente(), "parent pending;eleve pending;parent pending;");
+    EXPECT_EQ(fileAttente(), "parent failed;eleve pending;parent pending;");
 
     source->up = true;
     const SyncReport rapport = synchroniser();

@@ -126,8 +126,9 @@ TEST_F(Opening, AFileAtVersionFiveStaysAtFiveAndGainsTheGradesIndexAtEveryOpenin
 }
 
 // A queue written before rows named their author opens with its rows, which have none and were
-// not refused, each keyed by its record (a grade by its student, class subject and period); the
-// next opening finds the columns and leaves the table as it is.
+// not refused, each keyed by its record (a grade by its student, class subject and period), a row
+// counted as sent before (retry_count) counted as one the service may hold; the next opening finds
+// the columns and leaves the table as it is.
 TEST_F(Opening, AQueueOfTheEarlierShapeGainsTheAuthorColumnAndKeepsItsRows) {
     for (const int version : {1, 5}) {
         SCOPED_TRACE(version);
@@ -137,10 +138,10 @@ TEST_F(Opening, AQueueOfTheEarlierShapeGainsTheAuthorColumnAndKeepsItsRows) {
             auto raw = handMadeFile();
             raw->exec(test::kQueueWithoutAuthors);
             raw->exec(
-                "INSERT INTO sync_queue (entity_type, entity_id, operation, payload, timestamp, status) "
-                "VALUES ('paiement', 'pmt_1', 'create', '{}', 1, 'failed'), "
+                "INSERT INTO sync_queue (entity_type, entity_id, operation, payload, timestamp, status, retry_count) "
+                "VALUES ('paiement', 'pmt_1', 'create', '{}', 1, 'failed', 2), "
                 "('note', 'n_1', 'create', '{\"eleveId\":\"el_1\",\"matiereClasseId\":\"mc_1\",\"periodeId\":\"per_1\"}', 2, "
-                "'pending'), ('note', 'n_2', 'create', 'pas du JSON', 3, 'pending')");
+                "'pending', 0), ('note', 'n_2', 'create', 'pas du JSON', 3, 'pending', 0)");
             raw->exec("PRAGMA user_version = " + std::to_string(version));
         }
         for (int opening = 1; opening <= 2; ++opening) {
@@ -149,11 +150,11 @@ TEST_F(Opening, AQueueOfTheEarlierShapeGainsTheAuthorColumnAndKeepsItsRows) {
             EXPECT_EQ(scalar("PRAGMA user_version"), "5");
             EXPECT_EQ(scalar("SELECT group_concat(name) FROM pragma_table_info('sync_queue')"),
                       "id,entity_type,entity_id,operation,payload,timestamp,retry_count,last_error,status,"
-                      "author_id,record_key,held_before,whole_record");
+                      "author_id,record_key,held_before,whole_record,unanswered_sends");
             EXPECT_EQ(scalar("SELECT group_concat(entity_id || ' ' || status || ' ' || ifnull(author_id, 'NULL') || "
-                             "' ' || replace(record_key, char(31), '/'), ', ') FROM sync_queue"),
-                      "pmt_1 failed NULL paiement/pmt_1, n_1 pending NULL note/el_1/mc_1/per_1, "
-                      "n_2 pending NULL note/n_2");
+                             "' ' || replace(record_key, char(31), '/') || ' ' || unanswered_sends, ', ') FROM sync_queue"),
+                      "pmt_1 failed NULL paiement/pmt_1 1, n_1 pending NULL note/el_1/mc_1/per_1 0, "
+                      "n_2 pending NULL note/n_2 0");
             EXPECT_EQ(scalar("SELECT replace(record_key, char(31), '/') FROM sync_queue WHERE entity_id = 'n_1'"),
                       SyncQueueDao::gradeKey(QStringLiteral("el_1"), QStringLiteral("mc_1"), QStringLiteral("per_1"))
                           .replace(QLatin1Char('\x1f'), QLatin1Char('/'))
@@ -195,7 +196,7 @@ TEST_F(Opening, AQueueOfTheFourStateColumnsKeepsEachRowsState) {
         openNow();
         EXPECT_EQ(scalar("SELECT group_concat(name) FROM pragma_table_info('sync_queue')"),
                   "id,entity_type,entity_id,operation,payload,timestamp,retry_count,last_error,status,"
-                  "author_id,record_key,held_before,whole_record");
+                  "author_id,record_key,held_before,whole_record,unanswered_sends");
         EXPECT_EQ(scalar("SELECT group_concat(entity_id || '=' || status, ' ') FROM sync_queue"),
                   "pending=pending syncing=syncing failed=failed refused=refused refused_seen=refused_seen "
                   "guessed=guessed guessed_seen=guessed_seen put_back=put_back");

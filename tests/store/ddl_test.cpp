@@ -35,7 +35,7 @@ const char* const expected[18] = {
     "TEXT NULL, "
     "\"timestamp\" INTEGER NOT NULL, \"retry_count\" INTEGER NOT NULL DEFAULT 0, \"last_error\" TEXT NULL, "
     "\"status\" TEXT NOT NULL DEFAULT 'pending', \"author_id\" TEXT NULL, "
-    "\"record_key\" TEXT NULL, \"held_before\" TEXT NULL);",
+    "\"record_key\" TEXT NULL, \"held_before\" TEXT NULL, \"unanswered_sends\" INTEGER NOT NULL DEFAULT 0);",
     // audit_logs
     "CREATE TABLE IF NOT EXISTS \"audit_logs\" (\"id\" TEXT NOT NULL, \"user_id\" TEXT NULL, \"user_email\" "
     "TEXT NULL, "

@@ -55,7 +55,7 @@ TEST(Rows, TextFormNamesTheClassAndEveryFieldInOrder) {
     EXPECT_TRUE(ctext.contains("etablissementId: null, telephone: absent")) << ctext.toStdString();
     EXPECT_TRUE(ctext.endsWith("derniereSynchronisation: absent, rowid: absent)")) << ctext.toStdString();
     EXPECT_TRUE(SyncQueueTableCompanion{}.toString().endsWith("status: absent, authorId: absent, recordKey: absent, "
-                                                           "heldBefore: absent)"));
+                                                           "heldBefore: absent, unansweredSends: absent)"));
 }
 
 TEST(Rows, EqualityAndHashCoverEveryFieldAndTheDateTimesKind) {

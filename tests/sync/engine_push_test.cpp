@@ -287,7 +287,8 @@ TEST_F(EnginePush, ARowThatIsNotTheTextOfAnObjectIsRefusedAtOnceAndHoldsNothingB
         EXPECT_EQ(rows[id].status, "put_back");
         EXPECT_EQ(rows[id].lastError, "Modification illisible : son contenu enregistré sur ce poste n'est pas un "
                                       "objet JSON ; elle ne peut pas être envoyée au serveur.");
-        EXPECT_EQ(rows[id].retryCount, 1);
+        EXPECT_EQ(rows[id].retryCount, 0) << "refused unsent: no send failed";
+        EXPECT_EQ(rows[id].unansweredSends, 0);
     }
     EXPECT_EQ(run(queue.ownState()).refused, 3) << "its author is told of each";
     EXPECT_FALSE(run(queue.hasWaitingChange(SyncQueueDao::recordKey(QStringLiteral("eleve"), QStringLiteral("el-2")))))
@@ -302,7 +303,7 @@ TEST_F(EnginePush, ARowThatIsNotTheTextOfAnObjectIsRefusedAtOnceAndHoldsNothingB
 
     run(engine().synchronize());
     EXPECT_EQ(pushes().size(), 2u) << "never sent, never marked again";
-    EXPECT_EQ(storedById()[notJson].retryCount, 1);
+    EXPECT_EQ(storedById()[notJson].retryCount, 0);
     drainEvents();
     EXPECT_EQ(statusesOf(), (std::vector<SyncStatus>{SyncStatus::syncing, SyncStatus::idle, SyncStatus::syncing,
                                                      SyncStatus::idle}));
@@ -400,10 +401,12 @@ TEST_P(EnginePushFailure, EndsTheRunInErrorWithEveryRowFailed) {
     EXPECT_EQ(rows[a].status, "failed");
     EXPECT_EQ(rows[a].lastError, GetParam().text);
     const int sent = GetParam().mayHold ? 1 : 0;
-    EXPECT_EQ(rows[a].retryCount, sent);
+    EXPECT_EQ(rows[a].retryCount, 1) << "a failed send";
+    EXPECT_EQ(rows[a].unansweredSends, sent);
     EXPECT_EQ(rows[b].status, "failed");
     EXPECT_EQ(rows[b].lastError, GetParam().text);
-    EXPECT_EQ(rows[b].retryCount, 1 + sent);
+    EXPECT_EQ(rows[b].retryCount, 2);
+    EXPECT_EQ(rows[b].unansweredSends, sent);
     EXPECT_EQ(report.failedCount, 2);
     EXPECT_EQ(report.pushedCount, 0);
     if (GetParam().pullAnswered) {

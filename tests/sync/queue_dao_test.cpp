@@ -1,6 +1,9 @@
 // The queue's data-access object over a real database file.
 #include "sync_fixture.h"
 #include "core/sync/record_settlement.h"
+#include "support/raw_sqlite.h"
+
+#include <set>
 
 using namespace korvane;
 using namespace korvane::test;
@@ -88,7 +91,7 @@ TEST_F(QueueDao, OnlyPendingAndFailedRowsWaitAndEqualStampsKeepTheirQueueOrder) 
     EXPECT_EQ(waiting, (std::vector<qint64>{ids[2], ids[4]}));
 }
 
-TEST_F(QueueDao, MarksCountEverySendConflictsTooAndIgnoreMissingRows) {
+TEST_F(QueueDao, MarksCountEveryFailedSendConflictsTooAndIgnoreMissingRows) {
     const qint64 a = enqueue(QStringLiteral("a"));
     const qint64 b = enqueue(QStringLiteral("b"));
     const qint64 c = enqueue(QStringLiteral("c"));
@@ -96,6 +99,7 @@ TEST_F(QueueDao, MarksCountEverySendConflictsTooAndIgnoreMissingRows) {
     run(queue.markFailed(a, QStringLiteral("Erreur réseau")));
     run(queue.markFailed(a, QStringLiteral("Pas de résultat serveur")));
     run(queue.markFailed(b, QStringLiteral("Échec")));
+    run(queue.markSyncing(b));
     run(queue.markConflict(b, QStringLiteral("Matricule existe déjà")));
     run(queue.markFailed(c, std::nullopt));
     run(queue.markSyncing(c));
@@ -118,6 +122,100 @@ TEST_F(QueueDao, MarksCountEverySendConflictsTooAndIgnoreMissingRows) {
     run(queue.markSyncing(c));
     EXPECT_EQ(stored().size(), 2u);
     EXPECT_GT(enqueue(QStringLiteral("d")), c);
+}
+
+// The one table of a row's moves, walked over every state and event in the store: an edge moves
+// the row to its state (or takes it out), counts a send before it leaves (+1) and takes it back
+// once answered (-1), counts a failed send and records its error; any other event leaves the row
+// exactly as it was. The expected edges are the diagram's (SyncQueueDao::RowState).
+TEST_F(QueueDao, EveryStateAndEventMovesARowByTheOneTable) {
+    using S = SyncQueueDao::RowState;
+    using E = SyncQueueDao::RowEvent;
+    struct Edge {
+        S from;
+        E event;
+        const char* to; // nullptr: the row goes
+        int sends;
+        bool failure;
+    };
+    const std::vector<Edge> diagram{
+        {S::pending, E::take, "syncing", +1, false},
+        {S::failed, E::take, "syncing", +1, false},
+        {S::syncing, E::taken, nullptr, 0, false},
+        {S::pending, E::taken, nullptr, 0, false},
+        {S::pending, E::unanswered, "failed", 0, true},
+        {S::syncing, E::unanswered, "failed", 0, true},
+        {S::failed, E::unanswered, "failed", 0, true},
+        {S::pending, E::notTaken, "failed", -1, true},
+        {S::syncing, E::notTaken, "failed", -1, true},
+        {S::syncing, E::refused, "refused", -1, true},
+        {S::pending, E::refused, "refused", 0, false},
+        {S::failed, E::refused, "refused", 0, false},
+        {S::pending, E::refusedTold, "refused_seen", -1, true},
+        {S::refused, E::putBackUnread, "guessed", 0, false},
+        {S::refusedSeen, E::putBackUnread, "guessed_seen", 0, false},
+        {S::refused, E::putBack, "put_back", 0, false},
+        {S::guessed, E::putBack, "put_back", 0, false},
+        {S::refusedSeen, E::putBack, nullptr, 0, false},
+        {S::guessedSeen, E::putBack, nullptr, 0, false},
+        {S::refused, E::seen, "refused_seen", 0, false},
+        {S::guessed, E::seen, "guessed_seen", 0, false},
+        {S::putBack, E::seen, nullptr, 0, false},
+        {S::refusedSeen, E::toldAgain, "refused", 0, false},
+        {S::guessedSeen, E::toldAgain, "guessed", 0, false},
+    };
+    const std::vector<S> states{S::pending, S::failed,      S::syncing,     S::refused,
+                                S::refusedSeen, S::guessed, S::guessedSeen, S::putBack};
+    const std::vector<std::pair<E, const char*>> events{
+        {E::take, "take"},         {E::taken, "taken"},           {E::unanswered, "unanswered"},
+        {E::notTaken, "notTaken"}, {E::refused, "refused"},       {E::refusedTold, "refusedTold"},
+        {E::putBack, "putBack"},   {E::putBackUnread, "putBackUnread"}, {E::seen, "seen"},
+        {E::toldAgain, "toldAgain"}};
+    // Which events write the last error: a failure or a refusal.
+    const std::set<E> writeError{E::unanswered, E::notTaken, E::refused, E::refusedTold};
+    int edges = 0;
+    for (const S from : states)
+        for (const auto& [event, eventName] : events) {
+            const std::string state = SyncQueueDao::stateName(from).toStdString();
+            SCOPED_TRACE(state + " on " + eventName);
+            const qint64 id = enqueue(QStringLiteral("el-1"));
+            run(database->execute(QStringLiteral("UPDATE sync_queue SET status = ?, unanswered_sends = 1, "
+                                                 "retry_count = 2, last_error = 'avant' WHERE id = ?"),
+                                  {SyncQueueDao::stateName(from), id}));
+            const bool moved = run(database->transaction([id, event = event](sql::Connection& c) {
+                return SyncQueueDao::move(c, id, event, QStringLiteral("après"));
+            }));
+            const auto edge = std::find_if(diagram.begin(), diagram.end(), [from, event = event](const Edge& e) {
+                return e.from == from && e.event == event;
+            });
+            const auto rows = storedById();
+            const bool gone = !rows.count(id);
+            const std::string sends = rawScalar(filePath().toStdString(),
+                                                "SELECT unanswered_sends FROM sync_queue WHERE id = " + std::to_string(id));
+            if (edge == diagram.end()) {
+                EXPECT_FALSE(moved);
+                ASSERT_FALSE(gone);
+                EXPECT_EQ(rows.at(id).status, state);
+                EXPECT_EQ(sends, "1");
+                EXPECT_EQ(rows.at(id).retryCount, 2);
+                EXPECT_EQ(rows.at(id).lastError, "avant");
+                EXPECT_FALSE(SyncQueueDao::next(from, event));
+            } else {
+                ++edges;
+                EXPECT_TRUE(moved);
+                if (!edge->to) {
+                    EXPECT_TRUE(gone);
+                } else {
+                    ASSERT_FALSE(gone);
+                    EXPECT_EQ(rows.at(id).status, edge->to);
+                    EXPECT_EQ(sends, std::to_string(1 + edge->sends));
+                    EXPECT_EQ(rows.at(id).retryCount, edge->failure ? 3 : 2);
+                    EXPECT_EQ(rows.at(id).lastError, writeError.count(event) ? "après" : "avant");
+                }
+            }
+            run(database->execute(QStringLiteral("DELETE FROM sync_queue WHERE id = ?"), {id}));
+        }
+    EXPECT_EQ(edges, static_cast<int>(diagram.size()));
 }
 
 TEST_F(QueueDao, InterruptedRowsFailExceptThoseALiveRunStillHolds) {

@@ -1,11 +1,106 @@
-// A process killed while it queues writes loses none it had committed, and its file stays sound.
+// A process killed while it queues writes loses none it had committed, and its file stays sound; one
+// killed during an online save leaves a row the service may hold.
 #include "sync_fixture.h"
+
+#include "core/sync/record_settlement.h"
 
 #include <QProcess>
 
 #include <set>
 
 namespace korvane::test {
+
+namespace {
+
+// A payment as the test's put-back reads and writes it.
+struct PaiementLu {
+    QString id;
+    int montant = 0;
+    nlohmann::ordered_json toJson() const { return {{"id", id.toStdString()}, {"montant", montant}}; }
+    static PaiementLu fromJson(const nlohmann::ordered_json& j) {
+        return {QString::fromStdString(j.at("id").get<std::string>()), j.at("montant").get<int>()};
+    }
+};
+
+// What the put-back did to the store: the payments written, and those taken out.
+struct PutBackDone {
+    std::vector<int> written;
+    std::vector<QString> removed;
+};
+
+QCoro::Task<std::optional<PaiementLu>> lirePaiement(std::shared_ptr<ApiClient> api, QString id) {
+    auto lecture = api->client().get(QStringLiteral("/paiements/") + id);
+    const http::Response reponse = co_await std::move(lecture);
+    co_return PaiementLu::fromJson(reponse.data);
+}
+
+QCoro::Task<std::optional<PaiementLu>> aucun() {
+    co_return std::nullopt;
+}
+
+QCoro::Task<> noter(std::function<void()> note) {
+    note();
+    co_return;
+}
+
+RecordSettlement paiementsRemis(std::shared_ptr<ApiClient> api, std::shared_ptr<PutBackDone> done) {
+    PutBackHooks<PaiementLu> hooks;
+    hooks.read = [api](const RefusedChange& change) { return lirePaiement(api, change.entityId); };
+    hooks.stored = [](const RefusedChange&) { return aucun(); };
+    hooks.write = [done](const RefusedChange&, PaiementLu paiement, nlohmann::ordered_json, SyncQueueDao::KeepLocal) {
+        return noter([done, montant = paiement.montant] { done->written.push_back(montant); });
+    };
+    hooks.remove = [done](const RefusedChange& change, SyncQueueDao::KeepLocal) {
+        return noter([done, id = change.entityId] { done->removed.push_back(id); });
+    };
+    hooks.context = [](const RefusedChange&) { return QStringLiteral("du paiement"); };
+    return settlementOf(std::move(hooks));
+}
+
+} // namespace
+
+class OnlineSaveKill : public SyncFixture {};
+
+// A payment saved online by a program killed while its request was under way: the service may hold
+// it, and its row says so from the write that queued it. The next run's repeat of the creation is
+// refused (the service holds it): the put-back reads the service's copy and keeps the payment
+// rather than taking it out as a creation never taken.
+TEST_F(OnlineSaveKill, ARowWhoseProgramDiedDuringItsRequestMayBeHeldAndARefusedRepeatReadsTheService) {
+    QProcess saver;
+    saver.start(QStringLiteral(KORVANE_ONLINE_SAVER), {documents()});
+    ASSERT_TRUE(saver.waitForStarted());
+    QByteArray said;
+    ASSERT_TRUE(spinUntil(
+        [&] {
+            said += saver.readAllStandardOutput();
+            return said.contains("sent\n");
+        },
+        30000));
+    saver.kill();
+    ASSERT_TRUE(saver.waitForFinished());
+
+    const std::vector<SyncQueueRow> rows = run(queue.findPending());
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].status(), QStringLiteral("pending"));
+    EXPECT_TRUE(SyncQueueDao::mayHaveReached(rows[0])) << "its send counted before the request left";
+    EXPECT_EQ(rows[0].retryCount(), 0) << "nothing failed yet";
+
+    auto done = std::make_shared<PutBackDone>();
+    settlements->put(QStringLiteral("paiement"), paiementsRemis(api, done));
+    const qint64 id = rows[0].id();
+    server.on("POST", "/sync/push",
+              Reply::json(200, {{"results",
+                                 Json::array({{{"localOpId", "queue_" + std::to_string(id)},
+                                               {"status", "error"},
+                                               {"error", "Ce paiement existe déjà."}}})}}));
+    server.on("GET", "/paiements/pai-1", Reply::json(200, {{"id", "pai-1"}, {"montant", 15000}}));
+
+    run(engine().synchronize());
+    EXPECT_EQ(server.count("GET", "/paiements/pai-1"), 1) << "the service's copy is read";
+    EXPECT_TRUE(done->removed.empty()) << "a payment the service holds stays on this computer";
+    EXPECT_EQ(done->written, std::vector<int>{15000});
+    EXPECT_EQ(storedById()[id].status, "put_back");
+}
 
 TEST(QueueKill, EveryCommittedRowSurvivesAKillMidWriteAndTheFileStaysSound) {
     QTemporaryDir dir;

@@ -173,7 +173,9 @@ TEST_F(RecordWriteTest, EachAnswerLeavesTheStoreAndTheQueueAsItSays) {
     ASSERT_TRUE(sansReponse.isSuccess());
     EXPECT_TRUE(sansReponse.value().isDeferred());
     EXPECT_EQ((*locales)[QStringLiteral("el_1")], 9);
-    EXPECT_EQ(rangees(), std::vector<std::string>{"el_1 pending"});
+    EXPECT_EQ(rangees(), std::vector<std::string>{"el_1 failed"});
+    EXPECT_EQ(stored()[0].unansweredSends, 0) << "answered as not taken: the service holds nothing of it";
+    EXPECT_EQ(stored()[0].retryCount, 1);
     EXPECT_EQ(run(queue.findOwnPending()).size(), 1u) << "no longer held: a run sends it";
 }
 
@@ -232,6 +234,10 @@ TEST_F(RecordWriteTest, ARecordBehindAnEarlierChangeWaitsAndALaterChangeIsNotOve
     auto lot = start(writeRecords(kEssai, parts(), ecriture({{QStringLiteral("el_1"), 3}, {QStringLiteral("el_2"), 4}})));
     ASSERT_TRUE(spinUntil([&] { return gate->waiting() == 1; }));
     EXPECT_EQ(envoyesParRequete, (std::vector<std::vector<QString>>{{QStringLiteral("el_1")}}));
+    // The entry sent counts its send from the write that queued it; the one behind, nothing.
+    EXPECT_EQ(stored()[1].entityId, "el_1");
+    EXPECT_EQ(stored()[1].unansweredSends, 1);
+    EXPECT_EQ(stored()[2].unansweredSends, 0);
     // While the request lives, el_1 changes again: queued behind the held entry.
     source->kinds = {ConnectivityKind::none};
     ASSERT_TRUE(ecrire({{QStringLiteral("el_1"), 5}}).isSuccess());

@@ -34,6 +34,7 @@ struct StoredRow {
     qint64 retryCount = 0;
     std::string lastError; // "NULL" for NULL
     std::string status;
+    qint64 unansweredSends = 0;
 };
 
 // The stand-in web service, a database in a temporary folder, a fake interface source and a
@@ -95,14 +96,15 @@ protected:
     std::vector<StoredRow> stored() {
         SQLite::Database raw(filePath().toStdString(), SQLite::OPEN_READONLY);
         SQLite::Statement st(raw, "SELECT id, entity_type, entity_id, operation, payload, timestamp, "
-                                  "retry_count, last_error, status FROM sync_queue ORDER BY id");
+                                  "retry_count, last_error, status, unanswered_sends FROM sync_queue ORDER BY id");
         std::vector<StoredRow> rows;
         const auto text = [&](int i) {
             return st.getColumn(i).isNull() ? std::string("NULL") : st.getColumn(i).getString();
         };
         while (st.executeStep())
             rows.push_back({st.getColumn(0).getInt64(), text(1), text(2), text(3), text(4),
-                            st.getColumn(5).getInt64(), st.getColumn(6).getInt64(), text(7), text(8)});
+                            st.getColumn(5).getInt64(), st.getColumn(6).getInt64(), text(7), text(8),
+                            st.getColumn(9).getInt64()});
         return rows;
     }
     std::map<qint64, StoredRow> storedById() {

@@ -46,15 +46,18 @@ void create(sql::Connection& c, std::initializer_list<const sql::TableInfo*> tab
         c.execute(t->createTableSql());
 }
 
-// Adds `column` to a queue that lacks it (`definition`: its type and constraints).
-void addQueueColumn(sql::Connection& c, const QString& column, const QString& definition) {
+// Adds `column` to a queue that lacks it (`definition`: its type and constraints); gives whether it
+// did.
+bool addQueueColumn(sql::Connection& c, const QString& column, const QString& definition) {
     const sql::SqlValue missing =
         c.queryValue(QStringLiteral("SELECT (SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND "
                                     "name = 'sync_queue') - (SELECT COUNT(*) FROM "
                                     "pragma_table_info('sync_queue') WHERE name = ?)"),
                      {column});
-    if (missing.isInteger() && missing.integer() == 1)
-        c.execute(QStringLiteral("ALTER TABLE \"sync_queue\" ADD COLUMN \"%1\" %2").arg(column, definition));
+    if (!missing.isInteger() || missing.integer() != 1)
+        return false;
+    c.execute(QStringLiteral("ALTER TABLE \"sync_queue\" ADD COLUMN \"%1\" %2").arg(column, definition));
+    return true;
 }
 
 // A queue of the earlier shape said a row's state in four columns (status, refused, settled,
@@ -137,6 +140,13 @@ void createUnversioned(sql::Connection& c) {
     // Whether a change was made through a form (the whole record as shown): a file of the earlier
     // shape counts none so.
     addQueueColumn(c, QStringLiteral("whole_record"), QStringLiteral("INTEGER NOT NULL DEFAULT 0"));
+    // The sends that may have reached the service: the earlier shape counted them in retry_count,
+    // with the failures, so a row with any counts one (the service's copy is read, not guessed).
+    // A table of another shape is left as it is.
+    if (addQueueColumn(c, QStringLiteral("unanswered_sends"), QStringLiteral("INTEGER NOT NULL DEFAULT 0")) &&
+        c.queryValue(QStringLiteral("SELECT COUNT(*) FROM pragma_table_info('sync_queue') WHERE name = 'retry_count'"))
+                .integer() == 1)
+        c.execute(QStringLiteral("UPDATE \"sync_queue\" SET \"unanswered_sends\" = 1 WHERE \"retry_count\" > 0"));
     keyQueuedRecords(c);
     // An index is only a speed-up: a table of another shape opens without it.
     const sql::SqlValue colonnes = c.queryValue(

@@ -72,8 +72,8 @@ struct RecordChange {
 // A change the service refused (or the client could not send), as the queue carried it; its
 // payload is null when there was none or it could not be read.
 struct RefusedChange : RecordChange {
-    // A creation a run sent: the service may hold its record all the same, taken from an earlier
-    // send whose answer was lost. An online save's creation is its one send.
+    // Sent before without an answer (a run's send, an online save's, a program ended during one):
+    // the service may hold the change all the same (SyncQueueDao::mayHaveReached).
     bool mayRepeat = false;
     // Not refused: a change applied over earlier refused ones, whose record is read again.
     bool applied = false;

@@ -158,9 +158,9 @@ QCoro::Task<> sendFollowUpsOf(const FailureTable& table, WriteParts parts,
 
 QCoro::Task<> noteUnanswered(std::shared_ptr<SyncQueueDao> queue, std::shared_ptr<SyncQueueDao::Hold> hold,
                              const WriteResult& written) {
-    if (!queue || !hold || !written.mayBeHeld())
+    if (!queue || !hold)
         co_return;
-    auto envoyee = sideStep(queue->noteSentUnanswered(std::move(hold)),
+    auto envoyee = sideStep(queue->noteSentUnanswered(std::move(hold), written.notTaken),
                             QStringLiteral("File d'attente : envoi sans réponse non noté"));
     co_await std::move(envoyee);
 }

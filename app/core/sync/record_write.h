@@ -188,8 +188,9 @@ QCoro::Task<FollowUpVerdict> sendFollowUps(const FailureTable& table, std::share
 // records made before them go too), or refused it. A store that fails is logged; the entries then
 // wait for a run and the service gets the same change again.
 QCoro::Task<> settle(std::shared_ptr<SyncQueueDao> queue, std::shared_ptr<SyncQueueDao::Hold> hold, bool taken);
-// The held entries' request went to the queue (ToQueue): unless the service's answer says it did
-// not take it, it counts as a send the service may hold (SyncQueueDao::noteSentUnanswered).
+// The held entries' request went to the queue (ToQueue): they wait for a run, their send counted
+// as one the service may hold unless its answer says it did not take it
+// (SyncQueueDao::noteSentUnanswered).
 QCoro::Task<> noteUnanswered(std::shared_ptr<SyncQueueDao> queue, std::shared_ptr<SyncQueueDao::Hold> hold,
                              const WriteResult& written);
 

@@ -118,16 +118,12 @@ std::optional<Json> operationFor(const SyncQueueRow& row) {
     return op;
 }
 
-// How a refused row was read: before its refusal was marked (a run's), or after (the refusal counted
-// one try, see SyncQueueDao::markAll).
-enum class ReadAt { beforeRefusal, afterRefusal };
-
 // A refused row as the one settlement of refusals reads it.
-RefusedChange refusedOf(const SyncQueueRow& row, ReadAt readAt = ReadAt::beforeRefusal) {
+RefusedChange refusedOf(const SyncQueueRow& row) {
     RefusedChange change;
-    // Sent before without an answer (a run's or an online save's), the service may hold it; a send
-    // answered as not taken counts nothing (notTaken).
-    change.mayRepeat = row.retryCount() > (readAt == ReadAt::afterRefusal ? 1 : 0);
+    // A send left without an answer (a run's or an online save's, a program ended during it): the
+    // service may hold it. The refused send itself is answered.
+    change.mayRepeat = SyncQueueDao::mayHaveReached(row);
     change.entityType = row.entityType();
     change.entityId = row.entityId();
     change.operation = row.operation();
@@ -376,7 +372,7 @@ QCoro::Task<> SyncEngine::Core::settleUnsettled(std::shared_ptr<Core> core) {
                       .arg(rows.size()));
     std::vector<RefusedChange> refused;
     for (const SyncQueueRow& row : rows)
-        refused.push_back(refusedOf(row, ReadAt::afterRefusal));
+        refused.push_back(refusedOf(row));
     auto remise = async::settle(Core::settleRefusedRows(core, std::move(refused)));
     const async::Settled<void> fin = co_await std::move(remise);
     core->settling = false;

@@ -89,109 +89,55 @@ sql::OrderBy oldestFirst() {
     return {sql::asc(QStringLiteral("id"))};
 }
 
-// What moves a row.
-enum class Event {
-    take,          // a run sends it
-    unanswered,    // its sending got no answer, or its run ended before writing the answer
-    notTaken,      // its sending was answered as not taken (the whole request refused, 503)
-    refused,       // the service refused it
-    refusedTold,   // the service refused it and the page tells its author now
-    putBack,       // its record went back to the service's copy
-    putBackUnread, // its record went back to what the store held before, the copy unread
-    seen,          // its author saw the refusal
-    toldAgain,     // its refusal has more to say: its author is to see it again
+using Event = SyncQueueDao::RowEvent;
+using Move = SyncQueueDao::Move;
+
+// The one table of transitions (SyncQueueDao's diagram, edge for edge): what a row in `from`
+// becomes on `event`, with what the move counts. An event with no edge from a state leaves the row.
+struct Edge {
+    RowState from;
+    Event event;
+    Move move;
+};
+constexpr std::optional<RowState> kGone = std::nullopt;
+const Edge kEdges[] = {
+    // A send counts before its request leaves: a program ended meanwhile leaves a row the service
+    // may hold.
+    {RowState::pending, Event::take, {RowState::syncing, +1}},
+    {RowState::failed, Event::take, {RowState::syncing, +1}},
+    {RowState::syncing, Event::taken, {kGone}},
+    // An online save's row, held by its request, its send counted when it was queued.
+    {RowState::pending, Event::taken, {kGone}},
+    // No answer: the service may hold it, the send stays counted.
+    {RowState::pending, Event::unanswered, {RowState::failed, 0, true}},
+    {RowState::syncing, Event::unanswered, {RowState::failed, 0, true}},
+    {RowState::failed, Event::unanswered, {RowState::failed, 0, true}},
+    // Answered as not taken: the service holds nothing of that send.
+    {RowState::pending, Event::notTaken, {RowState::failed, -1, true}},
+    {RowState::syncing, Event::notTaken, {RowState::failed, -1, true}},
+    {RowState::syncing, Event::refused, {RowState::refused, -1, true}},
+    // Refused unsent: a row the client cannot read, a record removed, a change a refused one led.
+    {RowState::pending, Event::refused, {RowState::refused}},
+    {RowState::failed, Event::refused, {RowState::refused}},
+    {RowState::pending, Event::refusedTold, {RowState::refusedSeen, -1, true}},
+    {RowState::refused, Event::putBackUnread, {RowState::guessed}},
+    {RowState::refusedSeen, Event::putBackUnread, {RowState::guessedSeen}},
+    {RowState::refused, Event::putBack, {RowState::putBack}},
+    {RowState::guessed, Event::putBack, {RowState::putBack}},
+    // Put back and seen by its author, a refusal has nothing left to say.
+    {RowState::refusedSeen, Event::putBack, {kGone}},
+    {RowState::guessedSeen, Event::putBack, {kGone}},
+    {RowState::refused, Event::seen, {RowState::refusedSeen}},
+    {RowState::guessed, Event::seen, {RowState::guessedSeen}},
+    {RowState::putBack, Event::seen, {kGone}},
+    {RowState::refusedSeen, Event::toldAgain, {RowState::refused}},
+    {RowState::guessedSeen, Event::toldAgain, {RowState::guessed}},
 };
 
-// The one table of transitions: what a row in `from` becomes on `event`; `from` itself when the
-// event does not apply to it, nothing when the row goes.
-std::optional<RowState> next(RowState from, Event event) {
-    switch (event) {
-    case Event::take:
-        return from == RowState::pending || from == RowState::failed ? RowState::syncing : from;
-    case Event::unanswered:
-    case Event::notTaken:
-        return from == RowState::pending || from == RowState::failed || from == RowState::syncing ? RowState::failed
-                                                                                                  : from;
-    case Event::refused:
-    case Event::refusedTold:
-        if (from == RowState::pending || from == RowState::failed || from == RowState::syncing)
-            return event == Event::refused ? RowState::refused : RowState::refusedSeen;
-        return from;
-    case Event::putBack:
-        switch (from) {
-        case RowState::refused:
-        case RowState::guessed:
-            return RowState::putBack;
-        case RowState::refusedSeen:
-        case RowState::guessedSeen:
-            // Put back and seen by its author, a refusal has nothing left to say.
-            return std::nullopt;
-        default:
-            return from;
-        }
-    case Event::putBackUnread:
-        if (from == RowState::refused)
-            return RowState::guessed;
-        if (from == RowState::refusedSeen)
-            return RowState::guessedSeen;
-        return from;
-    case Event::toldAgain:
-        if (from == RowState::refusedSeen)
-            return RowState::refused;
-        if (from == RowState::guessedSeen)
-            return RowState::guessed;
-        return from;
-    case Event::seen:
-        switch (from) {
-        case RowState::refused:
-            return RowState::refusedSeen;
-        case RowState::guessed:
-            return RowState::guessedSeen;
-        case RowState::putBack:
-            return std::nullopt;
-        default:
-            return from;
-        }
-    }
-    return from;
-}
-
-// Moves one row on `event`, in the caller's job; `error` is the last error a refusal or a sending
-// without an answer records. Each sending counts a try, answered (refused, a conflict too) or not,
-// but one answered as not taken: the service holds nothing of it. A refused row has one try more
-// than the sends the service may hold, whichever road refused it. Gives whether the row moved. An
-// unknown id changes nothing.
-bool moveRow(sql::Connection& c, qint64 id, Event event, const std::optional<QString>& error = std::nullopt) {
-    std::optional<QString> name;
-    c.forEachRow(QStringLiteral("SELECT \"status\" FROM \"sync_queue\" WHERE \"id\" = ?"), {id},
-                 [&name](const sql::RowCursor& row) { name = row.text(0); });
-    if (!name)
-        return false;
-    // A status no state has (a later program's) is left to that program.
-    const std::optional<RowState> from = stateNamed(*name);
-    if (!from)
-        return false;
-    const std::optional<RowState> to = next(*from, event);
-    if (!to) {
-        c.deleteWhere<SyncQueueTable>(byId(id));
-        return true;
-    }
-    // Sent again without an answer, a waiting row counts one try more.
-    const bool waitsAgain = (event == Event::unanswered || event == Event::notTaken) && *from == RowState::failed;
-    if (*to == *from && !waitsAgain)
-        return false;
-    SyncQueueTableCompanion change;
-    change.status = SyncQueueDao::stateName(*to);
-    if (event == Event::notTaken)
-        change.lastError = error;
-    if (event == Event::unanswered || event == Event::refused || event == Event::refusedTold) {
-        change.lastError = error;
-        change.retryCount =
-            c.queryValue(QStringLiteral("SELECT \"retry_count\" + 1 FROM \"sync_queue\" WHERE \"id\" = ?"), {id})
-                .integer();
-    }
-    c.update(change, byId(id));
-    return true;
+// The events whose last error the row keeps: a failure, a refusal.
+bool recordsError(Event event) {
+    return event == Event::unanswered || event == Event::notTaken || event == Event::refused ||
+           event == Event::refusedTold;
 }
 
 using OrderedJson = nlohmann::ordered_json;
@@ -304,8 +250,8 @@ void passChangeOn(sql::Connection& c, qint64 id) {
 // A change that only followed a refused one goes with it, told to its author as such: refused,
 // with nothing of its own to put back, it is shown once and then gone.
 void refuseFollowUp(sql::Connection& c, qint64 id) {
-    if (moveRow(c, id, Event::refused, SyncQueueDao::followedRefusedText()))
-        moveRow(c, id, Event::putBack);
+    if (SyncQueueDao::move(c, id, Event::refused, SyncQueueDao::followedRefusedText()))
+        SyncQueueDao::move(c, id, Event::putBack);
 }
 
 // What followed a refused change of a record (a student's parents, instalments to generate: rows
@@ -336,7 +282,7 @@ std::vector<qint64> refuseFollowUps(sql::Connection& c, qint64 id) {
 bool applyMark(sql::Connection& c, const SyncQueueDao::RowMark& m, std::vector<qint64>& followers) {
     switch (m.mark) {
     case SyncQueueDao::Mark::syncing:
-        moveRow(c, m.id, Event::take);
+        SyncQueueDao::move(c, m.id, Event::take);
         break;
     case SyncQueueDao::Mark::done:
         return !SyncQueueDao::settle(c, {m.id}).empty();
@@ -344,7 +290,7 @@ bool applyMark(sql::Connection& c, const SyncQueueDao::RowMark& m, std::vector<q
     case SyncQueueDao::Mark::conflict: {
         const bool refused = m.refused || m.mark == SyncQueueDao::Mark::conflict;
         const Event event = refused ? Event::refused : m.notTaken ? Event::notTaken : Event::unanswered;
-        const bool moved = moveRow(c, m.id, event, m.error);
+        const bool moved = SyncQueueDao::move(c, m.id, event, m.error);
         if (refused && moved) {
             const std::vector<qint64> taken = refuseFollowUps(c, m.id);
             followers.insert(followers.end(), taken.begin(), taken.end());
@@ -558,16 +504,57 @@ bool SyncQueueDao::guessed(const SyncQueueRow& row) {
     return state == RowState::guessed || state == RowState::guessedSeen;
 }
 
+bool SyncQueueDao::mayHaveReached(const SyncQueueRow& row) {
+    return row.unansweredSends() > 0;
+}
+
+std::optional<SyncQueueDao::Move> SyncQueueDao::next(RowState from, RowEvent event) {
+    for (const Edge& edge : kEdges)
+        if (edge.from == from && edge.event == event)
+            return edge.move;
+    return std::nullopt;
+}
+
+bool SyncQueueDao::move(sql::Connection& c, qint64 id, RowEvent event, const std::optional<QString>& error) {
+    std::optional<QString> name;
+    c.forEachRow(QStringLiteral("SELECT \"status\" FROM \"sync_queue\" WHERE \"id\" = ?"), {id},
+                 [&name](const sql::RowCursor& row) { name = row.text(0); });
+    if (!name)
+        return false;
+    // A status no state has (a later program's) is left to that program.
+    const std::optional<RowState> from = stateNamed(*name);
+    if (!from)
+        return false;
+    const std::optional<Move> edge = next(*from, event);
+    if (!edge)
+        return false;
+    if (!edge->to) {
+        c.deleteWhere<SyncQueueTable>(byId(id));
+        return true;
+    }
+    c.execute(QStringLiteral("UPDATE \"sync_queue\" SET \"status\" = ?1, "
+                             "\"unanswered_sends\" = MAX(0, \"unanswered_sends\" + ?2), "
+                             "\"retry_count\" = \"retry_count\" + ?3, "
+                             "\"last_error\" = CASE WHEN ?4 THEN ?5 ELSE \"last_error\" END WHERE \"id\" = ?6"),
+              {stateName(*edge->to), qint64(edge->sends), qint64(edge->failure ? 1 : 0), recordsError(event),
+               error ? sql::SqlValue(*error) : sql::SqlValue(), id});
+    return true;
+}
+
 SyncQueueDao::SyncQueueDao(AppDatabase& database, std::optional<QString> author)
     : database_(database)
     , author_(std::move(author)) {}
 
+// `sent`: its request leaves now (an online save's): its send counts already.
 static SyncQueueTableCompanion pendingRow(const SyncQueueDao::NewOperation& operation,
-                                          const std::optional<QString>& author) {
+                                          const std::optional<QString>& author, bool sent = false) {
     const qint64 stamp = async::clock().epochMicroseconds() / 1000;
-    return SyncQueueTableCompanion::insert(operation.entityType, operation.entityId, operation.operation,
-                                           stamp, {}, operation.payload, {}, {}, {}, author,
-                                           std::optional<QString>(operation.key()));
+    SyncQueueTableCompanion row = SyncQueueTableCompanion::insert(
+        operation.entityType, operation.entityId, operation.operation, stamp, {}, operation.payload, {}, {}, {},
+        author, std::optional<QString>(operation.key()));
+    if (sent)
+        row.unansweredSends = 1;
+    return row;
 }
 
 QString SyncQueueDao::followedRefusedText() {
@@ -603,7 +590,7 @@ QCoro::Task<qint64> SyncQueueDao::enqueue(NewOperation operation) {
 }
 
 qint64 SyncQueueDao::enqueue(sql::Connection& c, const NewOperation& operation, Hold* hold) const {
-    const qint64 id = c.insert(pendingRow(operation, author_));
+    const qint64 id = c.insert(pendingRow(operation, author_, hold != nullptr));
     if (operation.fromForm)
         c.execute(QStringLiteral("UPDATE \"sync_queue\" SET \"whole_record\" = 1 WHERE \"id\" = ?"), {id});
     // A refresh whose request left before this change removes nothing of the record.
@@ -626,8 +613,10 @@ QCoro::Task<void> SyncQueueDao::settleHeld(std::shared_ptr<Hold> hold, bool take
             settle(c, ids);
             return;
         }
+        // Refused, told on its page, with nothing of its own to put back: it goes.
         for (qint64 id : ids)
-            c.deleteWhere<SyncQueueTable>(byId(id));
+            if (SyncQueueDao::move(c, id, Event::refusedTold))
+                SyncQueueDao::move(c, id, Event::putBack);
     });
     co_await std::move(job);
     hold->release(ids);
@@ -643,7 +632,7 @@ QCoro::Task<void> SyncQueueDao::refuseHeld(std::shared_ptr<Hold> hold, QString r
     auto job = database_.transaction([ids, refusal](sql::Connection& c) {
         // The page tells its author: the sync button has nothing to show of it.
         for (qint64 id : ids)
-            if (moveRow(c, id, Event::refusedTold, refusal))
+            if (SyncQueueDao::move(c, id, Event::refusedTold, refusal))
                 passBeforeOn(c, id);
     });
     co_await std::move(job);
@@ -657,25 +646,25 @@ QCoro::Task<void> SyncQueueDao::forgetHeld(std::shared_ptr<Hold> hold) {
     if (ids.empty())
         co_return;
     auto job = database_.transaction([ids](sql::Connection& c) {
+        // Told on its page: a row put back was seen. One its put-back left for a read stays.
         for (qint64 id : ids)
-            c.deleteWhere<SyncQueueTable>(byId(id) &&
-                                          sql::eq(QStringLiteral("status"), stateName(RowState::putBack)));
+            if (!c.select<SyncQueueTable>(byId(id) && stateIn({RowState::putBack})).empty())
+                SyncQueueDao::move(c, id, Event::seen);
     });
     co_await std::move(job);
     hold->release(ids);
     announceChange();
 }
 
-QCoro::Task<void> SyncQueueDao::noteSentUnanswered(std::shared_ptr<Hold> hold) {
+QCoro::Task<void> SyncQueueDao::noteSentUnanswered(std::shared_ptr<Hold> hold, bool notTaken) {
     if (!hold)
         co_return;
     const std::vector<qint64> ids = hold->ids();
     if (ids.empty())
         co_return;
-    auto job = database_.transaction([ids](sql::Connection& c) {
+    auto job = database_.transaction([ids, notTaken](sql::Connection& c) {
         for (qint64 id : ids)
-            c.execute(QStringLiteral("UPDATE \"sync_queue\" SET \"retry_count\" = \"retry_count\" + 1 WHERE \"id\" = ?"),
-                      {id});
+            SyncQueueDao::move(c, id, notTaken ? Event::notTaken : Event::unanswered);
     });
     co_await std::move(job);
 }
@@ -718,13 +707,13 @@ QCoro::Task<void> SyncQueueDao::markSettled(std::vector<qint64> ids, std::vector
                                      "OR \"last_error\" = '' THEN ?1 ELSE \"last_error\" || ' ' || ?1 END "
                                      "WHERE \"id\" = ?2"),
                       {mayHoldText(), id});
-            moveRow(c, id, Event::toldAgain);
+            SyncQueueDao::move(c, id, Event::toldAgain);
             passChangeOn(c, id);
         }
         for (qint64 id : guessed)
-            moveRow(c, id, Event::putBackUnread);
+            SyncQueueDao::move(c, id, Event::putBackUnread);
         for (qint64 id : ids)
-            moveRow(c, id, Event::putBack);
+            SyncQueueDao::move(c, id, Event::putBack);
     });
     co_await std::move(job);
 }
@@ -766,8 +755,8 @@ SyncQueueDao::KeepLocal SyncQueueDao::refusingWaiting(std::function<QString(cons
             if (row.entityType != type)
                 refuseFollowUp(c, row.id);
             else {
-                moveRow(c, row.id, Event::refused, text);
-                moveRow(c, row.id, Event::putBack);
+                SyncQueueDao::move(c, row.id, Event::refused, text);
+                SyncQueueDao::move(c, row.id, Event::putBack);
             }
         }
         if (!rows.empty())
@@ -787,10 +776,10 @@ std::vector<qint64> SyncQueueDao::settle(sql::Connection& c, const std::vector<q
         // Never put back over the later change: each counts as put back, so one its author has not
         // seen yet stays in the list until seen.
         for (qint64 refused : earlier)
-            moveRow(c, refused, Event::putBack);
+            SyncQueueDao::move(c, refused, Event::putBack);
         if (!earlier.empty())
             overRefused.push_back(id);
-        c.deleteWhere<SyncQueueTable>(byId(id));
+        SyncQueueDao::move(c, id, Event::taken);
     }
     return overRefused;
 }
@@ -1225,7 +1214,7 @@ QCoro::Task<void> SyncQueueDao::markRefusalsSeen(std::vector<qint64> ids) {
     auto job = database_.transaction([ids = std::move(ids)](sql::Connection& c) {
         // Seen and put back, a refusal goes.
         for (const qint64 id : ids)
-            moveRow(c, id, Event::seen);
+            SyncQueueDao::move(c, id, Event::seen);
     });
     co_await std::move(job);
     // The button counts again: a refusal seen no longer holds it.
@@ -1362,7 +1351,7 @@ QCoro::Task<std::vector<qint64>> SyncQueueDao::failInterrupted(QString error) {
         for (const SyncQueueRow& row : rows) {
             if (Hold::holds(database, row.id()))
                 continue;
-            moveRow(c, row.id(), Event::unanswered, error);
+            SyncQueueDao::move(c, row.id(), Event::unanswered, error);
             failed.push_back(row.id());
         }
         return failed;

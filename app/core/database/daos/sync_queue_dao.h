@@ -35,28 +35,61 @@ public:
     static constexpr qint64 defaultLimit = 100;
 
     // A queued row's state, its column "status"; every query and every write of the queue reads
-    // and moves it through the one table in sync_queue_dao.cpp. A row answered "taken" goes, and so
-    // does a refusal once put back and seen by its author:
+    // and moves it through the one table in sync_queue_dao.cpp (`next`), edge for edge this
+    // diagram. A send counts in unanswered_sends before its request leaves (+1: a run's take; an
+    // online save's row is queued with it counted) and leaves it once answered (-1); a failed send
+    // (*) counts in retry_count. Any other event leaves a row as it is.
     //
-    //   pending ──take──▶ syncing ──taken──▶ (gone)
-    //      │                 │ no answer, run cut short (a send the service may hold);
-    //      │                 │ answered as not taken (4xx for the whole request, 503)
-    //      │                 ▼
-    //      │              failed ──take──▶ syncing
-    //      └────────┬────────┘
-    //               │ refused (told on its page: refusedSeen)
-    //               ▼
-    //           refused ──put back, copy unread──▶ guessed ──put back──▶ putBack ──seen──▶ (gone)
-    //               └──────────────put back──────────────────────────────────┘
-    //   refused, guessed ──seen──▶ refusedSeen, guessedSeen ──put back──▶ (gone)
-    //   refusedSeen, guessedSeen ──told again (the service may hold it)──▶ refused, guessed
+    //   pending, failed ──take (+1)──▶ syncing
+    //   syncing ──taken──▶ (gone);  pending ──taken (an online save's)──▶ (gone)
+    //   pending, syncing, failed ──unanswered*──▶ failed   (no answer, run cut short, killed)
+    //   pending, syncing ──notTaken* (-1)──▶ failed         (answered as not taken: 4xx, 503)
+    //   syncing ──refused* (-1)──▶ refused
+    //   pending, failed ──refused──▶ refused                (unsent: unreadable, record removed,
+    //                                                        followed a refused change)
+    //   pending ──refusedTold* (-1)──▶ refusedSeen          (an online save's, told on its page)
+    //   refused ──putBackUnread──▶ guessed;  refusedSeen ──putBackUnread──▶ guessedSeen
+    //   refused, guessed ──putBack──▶ putBack;  refusedSeen, guessedSeen ──putBack──▶ (gone)
+    //   refused, guessed ──seen──▶ refusedSeen, guessedSeen;  putBack ──seen──▶ (gone)
+    //   refusedSeen, guessedSeen ──toldAgain──▶ refused, guessed   (the service may hold it)
     enum class RowState { pending, failed, syncing, refused, refusedSeen, guessed, guessedSeen, putBack };
+    // What moves a row.
+    enum class RowEvent {
+        take,          // a run sends it
+        taken,         // the service took it
+        unanswered,    // its send got no answer, or its run ended before writing the answer
+        notTaken,      // its send was answered as not taken (the whole request refused, 503)
+        refused,       // the service refused it (a run's answer), or it goes refused unsent
+        refusedTold,   // the service refused an online save's row, and its page tells its author
+        putBack,       // its record went back to the service's copy
+        putBackUnread, // its record went back to what the store held before, the copy unread
+        seen,          // its author saw the refusal
+        toldAgain,     // its refusal has more to say: its author is to see it again
+    };
+    // An edge of the table: the state the row goes to (nothing: it goes), what it does to the sends
+    // that may have reached the service (+1 before one leaves, -1 once one is answered), and
+    // whether it counts a failed send.
+    struct Move {
+        std::optional<RowState> to;
+        int sends = 0;
+        bool failure = false;
+    };
+    // The table: where a row in `from` goes on `event`; nothing when the event does not apply to
+    // it (the row then stays as it is).
+    static std::optional<Move> next(RowState from, RowEvent event);
+    // Moves row `id` on `event` by the table, in the caller's job; `error` is what a failure or a
+    // refusal records as the last error. Gives whether the row moved; an unknown id, a status no
+    // state has (a later program's) or an event the table refuses changes nothing.
+    static bool move(sql::Connection& c, qint64 id, RowEvent event, const std::optional<QString>& error = std::nullopt);
     // The state as the column writes it; nothing for a text no state has.
     static QString stateName(RowState state);
     static std::optional<RowState> stateOf(const SyncQueueRow& row);
     // A refusal put back to what the store held before it, the service's copy unread: it is read
     // again.
     static bool guessed(const SyncQueueRow& row);
+    // A send of the row may have reached the service (one left without an answer, or is under
+    // way): the service may hold its change, and a refusal of it may be a repeat's.
+    static bool mayHaveReached(const SyncQueueRow& row);
 
     // Queue rows this process holds out of every run while it settles them itself: the rows of a
     // run under way, and the rows written with a change whose request is under way (see
@@ -123,7 +156,9 @@ public:
     QCoro::Task<qint64> enqueue(NewOperation operation);
     // The same inside a caller's job or transaction, so a local change and its entry commit together.
     // With `hold`, the row is held for the caller, who sends the change now and then settles the
-    // row (`settleHeld`) or lets it wait (drops the hold).
+    // row (`settleHeld`) or lets it wait (drops the hold): its send counts (unanswered_sends) in
+    // this write, before the request leaves, so a program ended during it leaves a row the service
+    // may hold.
     qint64 enqueue(sql::Connection& c, const NewOperation& operation, Hold* hold = nullptr) const;
     // An event on the UI thread after each row queued or settled by a request, numbered: what
     // counts the queue counts again.
@@ -143,10 +178,9 @@ public:
     // settled again later (`unsettled`).
     QCoro::Task<void> refuseHeld(std::shared_ptr<Hold> hold, QString refusal);
     QCoro::Task<void> forgetHeld(std::shared_ptr<Hold> hold);
-    // The held rows' request went without an answer: counted as a send (retry_count + 1), since
-    // the service may hold the change; the rows then wait for a run as they are. (An answer saying
-    // the service did not take it counts nothing: see notTaken.)
-    QCoro::Task<void> noteSentUnanswered(std::shared_ptr<Hold> hold);
+    // The held rows' request failed: they wait for a run ("failed"), the send still counted as one
+    // the service may hold unless `notTaken` (the answer says the service did not take it).
+    QCoro::Task<void> noteSentUnanswered(std::shared_ptr<Hold> hold, bool notTaken = false);
     // Records what the store held before each row's change (the JSON text of the record's fields).
     QCoro::Task<void> keepBefore(std::vector<std::pair<qint64, QString>> before);
     // The refused rows whose put-back was done; those their authors have seen go. `guessed`: those
@@ -352,12 +386,10 @@ public:
     QCoro::Task<void> markSyncing(qint64 id);
     // Deletes the row: the web service applied it.
     QCoro::Task<void> markDone(qint64 id);
-    // retry_count + 1, last_error = error; the row waits again ("failed"), or, `refused` (the
-    // service's answer refused it), is refused. An unknown id changes nothing. retry_count counts
-    // the sends the service may hold, and a refusal: a send answered as not taken (a whole
-    // request refused, 503) only waits again (RowMark::notTaken).
+    // last_error = error; the row waits again ("failed", a failure counted: RowEvent::unanswered),
+    // or, `refused` (the service's answer refused it), is refused. An unknown id changes nothing.
     QCoro::Task<void> markFailed(qint64 id, std::optional<QString> error, bool refused = false);
-    // Refused as a conflict: retry_count + 1, last_error = error.
+    // Refused as a conflict: last_error = error.
     QCoro::Task<void> markConflict(qint64 id, std::optional<QString> error);
     // One row's new state for `markAll`, applied as the single-row mark of the same name does.
     enum class Mark { syncing, done, failed, conflict };

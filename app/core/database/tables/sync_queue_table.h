@@ -7,7 +7,9 @@
 // class subject and period, whatever id either side gave it): a record's changes go out in the
 // order of their ids, one after the other. held_before is the record as the store held it before
 // the change (the JSON of its fields), when the writer gave it: what a refusal goes back to when
-// the service's copy cannot be read.
+// the service's copy cannot be read. unanswered_sends counts the sends of the change with no answer
+// (yet, or ever), each counted before its request leaves: the service may hold the change while it
+// is above zero. retry_count counts the sends that failed (no answer, not taken, refused).
 
 #include "framework/sql/table_macros.h"
 
@@ -27,7 +29,8 @@ namespace korvane {
     X(status, Text, NotNull, defaultText("pending"), noConstraint, anyLength)                                \
     X(authorId, Text, Nullable, noDefault, noConstraint, anyLength)                                          \
     X(recordKey, Text, Nullable, noDefault, noConstraint, anyLength)                                   \
-    X(heldBefore, Text, Nullable, noDefault, noConstraint, anyLength)
+    X(heldBefore, Text, Nullable, noDefault, noConstraint, anyLength)                                         \
+    X(unansweredSends, Integer, NotNull, defaultInt(0), noConstraint, anyLength)
 
 KORVANE_SQL_DECLARE_ROW(SyncQueueRow, KORVANE_SYNC_QUEUE_COLUMNS)
 // The integer key is the row id, so there is no row-id slot.
