@@ -734,15 +734,17 @@ TEST_F(RefusalSettlement, OnlyTheServicesWordRemovesARefusedCreationWithAnotherA
         const QString cle = SyncQueueDao::recordKey(QStringLiteral("paiement"), id);
         relay.setMode(Mode::Pass);
 
-        signInAs("comptable@korvane.test");
         source->up = false;
+        signInAs("comptable@korvane.test");
+        SyncQueueDao comptable(*db, QStringLiteral("usr_comptable"));
+        const qint64 refusesAvant = run(comptable.ownState()).refused;
         ASSERT_TRUE(
             run(scope->read(validerPaiementUseCaseProvider)->call({id, QStringLiteral("usr_comptable")})).isSuccess());
-        source->up = true;
 
+        signInAs("caissier@korvane.test");
+        source->up = true;
         relay.setMode(c.read ? Mode::RefuseUnread : Mode::Refuse);
         relay.answerReadsWith(c.read ? c.read : 503);
-        signInAs("caissier@korvane.test");
         EXPECT_EQ(synchronize().failedCount, 1) << "the payment; the validation is not the cashier's";
         relay.answerReadsWith(503);
         relay.setMode(Mode::Pass);
@@ -757,20 +759,19 @@ TEST_F(RefusalSettlement, OnlyTheServicesWordRemovesARefusedCreationWithAnotherA
             EXPECT_TRUE(erreur[0].at(0).text().endsWith(SyncQueueDao::mayHoldText()))
                 << erreur[0].at(0).text().toStdString();
         }
-        const SyncQueueDao::OwnState duComptable = run(SyncQueueDao(*db, QStringLiteral("usr_comptable")).ownState());
-        EXPECT_EQ(duComptable.refused, c.kept ? 0 : 1);
+        const SyncQueueDao::OwnState duComptable = run(comptable.ownState());
+        EXPECT_EQ(duComptable.refused - refusesAvant, c.kept ? 0 : 1);
         EXPECT_EQ(duComptable.waiting, c.kept ? 1 : 0);
         if (!c.kept)
             EXPECT_EQ(duComptable.firstRefusal, kCreationPaiementRefusee);
 
         // The cashier's run reads the payment again where its read went unanswered; the accountant's
-        // sends the validation, under her own account.
+        // (at her sign-in) sends the validation, under her own account.
         synchronize();
         signInAs("comptable@korvane.test");
-        const SyncReport sienne = synchronize();
-        EXPECT_EQ(sienne.pushedCount, c.kept ? 1 : 0);
-        EXPECT_EQ(sienne.failedCount, 0);
-        EXPECT_EQ(run(SyncQueueDao(*db, QStringLiteral("usr_comptable")).ownState()).waiting, 0);
+        synchronize();
+        EXPECT_EQ(run(comptable.ownState()).waiting, 0);
+        EXPECT_EQ(run(comptable.ownState()).refused - refusesAvant, c.kept ? 0 : 1);
         const auto paiements = run(scope->read(rechercherPaiementsUseCaseProvider)->call(FiltrePaiements{}));
         ASSERT_TRUE(paiements.isSuccess());
         const auto tenu = std::find_if(paiements.value().begin(), paiements.value().end(),
