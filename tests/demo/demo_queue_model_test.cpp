@@ -2494,6 +2494,18 @@ struct Walk {
         return *this;
     }
     Walk& cancel(int account) { return add(Kind::cancel, account); }
+    // The payment of rank `pick` among those the journal lists, by id.
+    Walk& validate(int account, int pick) {
+        add(Kind::validate, account);
+        last().pick = pick;
+        return *this;
+    }
+    // The relay refuses every change and answers the reads with `status`.
+    Walk& refuseUnread(int status) {
+        relay(Mode::RefuseUnread);
+        last().pick = status;
+        return *this;
+    }
     Walk& handOver(int account, int statements, int next = -1) {
         add(Kind::handOver, account);
         last().pick = statements;
@@ -2633,6 +2645,28 @@ std::vector<Variation> variations() {
         // the service refused it to her and answered that refusal again to the head's own resend
         // of the same operation, and his changes were put back. It waits for his next session.
         all.push_back({statements == 0 ? "run_handed_over_as_it_starts" : "run_handed_over_while_sending", w});
+    }
+    {
+        // The cashier's payment reached the service, its answer lost; the accountant validates it
+        // offline; the cashier's run sends it again, refused, the read of its payments refused too
+        // (403). The validation is not refused on that guess: it goes at the accountant's run.
+        Walk w;
+        w.signIn(kCaissier)
+            .pay(kCaissier, 10000)
+            .relay(Mode::LoseAnswer)
+            .pay(kCaissier, 12000)
+            .network(false)
+            .relay(Mode::Pass)
+            .signIn(kComptable)
+            .validate(kComptable, 1)
+            .signIn(kCaissier)
+            .refuseUnread(403)
+            .network(true)
+            .run(kCaissier)
+            .relay(Mode::Pass)
+            .signIn(kComptable)
+            .run(kComptable);
+        all.push_back({"resent_payment_read_refused_with_a_validation_behind", w});
     }
     {
         // The program ended while the head's changes wait, then started again (a new session).
