@@ -1325,8 +1325,8 @@ protected:
     // is refused on the service's word: the service holds no such payment, whoever's change it was.
     void checkRefusedWithItsRecord(const QueuedRow& row, const std::map<QString, QString>& tenu) {
         if (row.entityType != QLatin1String("paiement") ||
-            (!row.words.startsWith(QLatin1String("Le serveur a refusé la création de ")) &&
-             !row.words.startsWith(QLatin1String("Le serveur ne tient plus l'enregistrement "))))
+            (!row.words.startsWith(QStringLiteral("Le serveur a refusé la création de ")) &&
+             !row.words.startsWith(QStringLiteral("Le serveur ne tient plus l'enregistrement "))))
             return;
         const auto held = tenu.find(paymentKey(row.entityId));
         if (held != tenu.end() && held->second != gradeText(std::nullopt))
@@ -2653,6 +2653,9 @@ std::vector<Variation> variations() {
         Walk w;
         w.signIn(kCaissier)
             .pay(kCaissier, 10000)
+            .signIn(kComptable)
+            .validate(kComptable, 0)
+            .signIn(kCaissier)
             .relay(Mode::LoseAnswer)
             .pay(kCaissier, 12000)
             .network(false)
