@@ -43,9 +43,9 @@
 // store is the service's with the moves still waiting here laid over it, and the "Ajouter" list
 // offers the students the service listed, whatever part of them the store holds.
 // A payment refused in a run takes with it the cancellation or validation made after it, whoever
-// made it; what only followed a refused change (a student's parents, instalments) goes with it,
-// told to its author as such. A creation refused while its copy could not be read stays as created
-// until a read settles it.
+// made it, on the service's word only: the service holds no such payment; what only followed a
+// refused change (a student's parents, instalments) goes with it, told to its author as such. A
+// creation refused while its copy could not be read stays as created until a read settles it.
 //
 // The model keeps, for each record, the value every acknowledged change left (sent, or kept here
 // for a later run: both are promises), in the order they were acknowledged; a change the service
@@ -953,6 +953,7 @@ protected:
         Json payload;
         QString status;
         QString author;
+        QString words; // the refusal's or the unanswered send's
         bool refused = false;
         bool pending = false;
     };
@@ -1276,7 +1277,8 @@ protected:
         return run(db->run([after](sql::Connection& c) {
             std::vector<QueuedRow> rows;
             c.forEachRow(QStringLiteral("SELECT id, entity_type, entity_id, operation, payload, status, "
-                                        "COALESCE(author_id, '') FROM sync_queue WHERE id > ? ORDER BY id"),
+                                        "COALESCE(author_id, ''), COALESCE(last_error, '') FROM sync_queue "
+                                        "WHERE id > ? ORDER BY id"),
                          {after}, [&rows](const sql::RowCursor& r) {
                              QueuedRow row;
                              row.id = r.integer(0);
@@ -1288,6 +1290,7 @@ protected:
                              const QString status = r.text(5);
                              row.status = status;
                              row.author = r.text(6);
+                             row.words = r.text(7);
                              row.refused = status != QLatin1String("pending") && status != QLatin1String("failed") &&
                                            status != QLatin1String("syncing");
                              row.pending = !row.refused;
@@ -1371,6 +1374,7 @@ protected:
                 continue;
             if (!tenu)
                 tenu = serviceValues();
+            checkRefusedWithItsRecord(row, *tenu);
             // The promise of that row alone: the form saved twice in one step made two.
             const auto lieu = madeLieu.find(row.id);
             for (const QString& key : keysOf(row, made->second.second)) {
@@ -1400,6 +1404,21 @@ protected:
             }
         }
         takeUnsure();
+    }
+    // A change refused with its record (its creation refused, or the record gone from the service)
+    // is refused on the service's word: the service holds no such payment, whoever's change it was.
+    void checkRefusedWithItsRecord(const QueuedRow& row, const std::map<QString, QString>& tenu) {
+        if (row.entityType != QLatin1String("paiement") ||
+            (!row.words.startsWith(QStringLiteral("Le serveur a refusé la création de ")) &&
+             !row.words.startsWith(QStringLiteral("Le serveur ne tient plus l'enregistrement "))))
+            return;
+        const auto held = tenu.find(paymentKey(row.entityId));
+        if (held != tenu.end() && held->second != gradeText(std::nullopt))
+            problems.push_back(QStringLiteral("%1's change %2 of %3 refused with its record (%4), which the service "
+                                              "holds: %5")
+                                   .arg(row.author)
+                                   .arg(row.id)
+                                   .arg(paymentKey(row.entityId), row.words, held->second));
     }
     // A refusal told as one the service may hold (its copy refused to be read, the change sent
     // before without an answer): the store shows what the change set, and the record may end with
@@ -2565,6 +2584,18 @@ struct Walk {
         return *this;
     }
     Walk& cancel(int account) { return add(Kind::cancel, account); }
+    // The payment of rank `pick` among those the journal lists, by id.
+    Walk& validate(int account, int pick) {
+        add(Kind::validate, account);
+        last().pick = pick;
+        return *this;
+    }
+    // The relay refuses every change and answers the reads with `status`.
+    Walk& refuseUnread(int status) {
+        relay(Mode::RefuseUnread);
+        last().pick = status;
+        return *this;
+    }
     Walk& handOver(int account, int statements, int next = -1) {
         add(Kind::handOver, account);
         last().pick = statements;
@@ -2704,6 +2735,31 @@ std::vector<Variation> variations() {
         // the service refused it to her and answered that refusal again to the head's own resend
         // of the same operation, and his changes were put back. It waits for his next session.
         all.push_back({statements == 0 ? "run_handed_over_as_it_starts" : "run_handed_over_while_sending", w});
+    }
+    {
+        // The cashier's payment reached the service, its answer lost; the accountant validates it
+        // offline; the cashier's run sends it again, refused, the read of its payments refused too
+        // (403). The validation is not refused on that guess: it goes at the accountant's run.
+        Walk w;
+        w.signIn(kCaissier)
+            .pay(kCaissier, 10000)
+            .signIn(kComptable)
+            .validate(kComptable, 0)
+            .signIn(kCaissier)
+            .relay(Mode::LoseAnswer)
+            .pay(kCaissier, 12000)
+            .network(false)
+            .relay(Mode::Pass)
+            .signIn(kComptable)
+            .validate(kComptable, 1)
+            .signIn(kCaissier)
+            .refuseUnread(403)
+            .network(true)
+            .run(kCaissier)
+            .relay(Mode::Pass)
+            .signIn(kComptable)
+            .run(kComptable);
+        all.push_back({"resent_payment_read_refused_with_a_validation_behind", w});
     }
     {
         // The program ended while the head's changes wait, then started again (a new session).

@@ -699,6 +699,93 @@ TEST_F(RefusalSettlement, AResentCreationRefusedUnreadStaysUntilTheServiceIsRead
         << refus[0].record.toStdString();
 }
 
+// The cashier's payment, then the accountant's validation of it made offline on the same computer;
+// the cashier's run has the payment refused. Only the service's word removes it, and the
+// validation with it: refused on its only send, or sent again and absent from the payments the
+// service lists. Sent again (the first send's answer lost) and its read refused (403) or left
+// unanswered (503), the service may hold it: it stays as taken, and the validation is refused for
+// nobody, waiting for the accountant's run, which takes it to the service.
+TEST_F(RefusalSettlement, OnlyTheServicesWordRemovesARefusedCreationWithAnotherAccountsChange) {
+    signInAs("comptable@korvane.test");
+    ASSERT_TRUE(run(scope->read(rechercherPaiementsUseCaseProvider)->call(FiltrePaiements{})).isSuccess());
+    signInAs("caissier@korvane.test");
+    const Eleve eleve = run(scope->read(obtenirEleveUseCaseProvider)->call(kPayeur)).value();
+    ASSERT_TRUE(run(scope->read(encaisserPaiementUseCaseProvider)
+                        ->call(paiementDemo(eleve, 5000, ModePaiement::especes, "can", "usr_caissier")))
+                    .isSuccess());
+    enum class FirstSend { none, answerLost, dropped };
+    struct Case {
+        const char* name;
+        FirstSend first;
+        int read; // what the read of the payments answers: 0, the service's list
+        bool kept;
+    };
+    for (const Case& c : {Case{"never sent, reads refused", FirstSend::none, 403, false},
+                          Case{"sent again, absent from the list", FirstSend::dropped, 0, false},
+                          Case{"sent again, read refused", FirstSend::answerLost, 403, true},
+                          Case{"sent again, read unanswered", FirstSend::answerLost, 503, true}}) {
+        SCOPED_TRACE(c.name);
+        signInAs("caissier@korvane.test");
+        source->up = c.first != FirstSend::none;
+        relay.setMode(c.first == FirstSend::answerLost ? Mode::LoseAnswer
+                      : c.first == FirstSend::dropped  ? Mode::Drop
+                                                       : Mode::Pass);
+        const auto pris = run(scope->read(encaisserPaiementUseCaseProvider)
+                                  ->call(paiementDemo(eleve, 12000, ModePaiement::especes, "can", "usr_caissier")));
+        ASSERT_TRUE(pris.isSuccess()) << pris.failure()->message().toStdString();
+        ASSERT_TRUE(pris.value().deferred);
+        const QString id = pris.value().value.id;
+        const QString cle = SyncQueueDao::recordKey(QStringLiteral("paiement"), id);
+        relay.setMode(Mode::Pass);
+
+        source->up = false;
+        signInAs("comptable@korvane.test");
+        SyncQueueDao comptable(*db, QStringLiteral("usr_comptable"));
+        const qint64 refusesAvant = run(comptable.ownState()).refused;
+        ASSERT_TRUE(
+            run(scope->read(validerPaiementUseCaseProvider)->call({id, QStringLiteral("usr_comptable")})).isSuccess());
+
+        signInAs("caissier@korvane.test");
+        source->up = true;
+        relay.setMode(c.read ? Mode::RefuseUnread : Mode::Refuse);
+        relay.answerReadsWith(c.read ? c.read : 503);
+        EXPECT_EQ(synchronize().failedCount, 1) << "the payment; the validation is not the cashier's";
+        relay.answerReadsWith(503);
+        relay.setMode(Mode::Pass);
+        EXPECT_EQ(run(FraisLocalDataSourceImpl(db).obtenirPaiement(id)).has_value(), c.kept);
+        const std::vector<std::string> lignes = queueRowsOf(db, cle);
+        ASSERT_EQ(lignes.size(), 2u);
+        EXPECT_EQ(lignes[0], c.read == 503 ? "paiement guessed" : "paiement put_back");
+        EXPECT_EQ(lignes[1], c.kept ? "paiement pending" : "paiement put_back");
+        if (c.read == 403 && c.kept) {
+            const auto erreur = run(db->query(
+                QStringLiteral("SELECT last_error FROM sync_queue WHERE record_key = ? ORDER BY id LIMIT 1"), {cle}));
+            EXPECT_TRUE(erreur[0].at(0).text().endsWith(SyncQueueDao::mayHoldText()))
+                << erreur[0].at(0).text().toStdString();
+        }
+        const SyncQueueDao::OwnState duComptable = run(comptable.ownState());
+        EXPECT_EQ(duComptable.refused - refusesAvant, c.kept ? 0 : 1);
+        EXPECT_EQ(duComptable.waiting, c.kept ? 1 : 0);
+        if (!c.kept)
+            EXPECT_EQ(duComptable.firstRefusal, kCreationPaiementRefusee);
+
+        // The cashier's run reads the payment again where its read went unanswered; the accountant's
+        // (at her sign-in) sends the validation, under her own account.
+        synchronize();
+        signInAs("comptable@korvane.test");
+        synchronize();
+        EXPECT_EQ(run(comptable.ownState()).waiting, 0);
+        EXPECT_EQ(run(comptable.ownState()).refused - refusesAvant, c.kept ? 0 : 1);
+        const auto paiements = run(scope->read(rechercherPaiementsUseCaseProvider)->call(FiltrePaiements{}));
+        ASSERT_TRUE(paiements.isSuccess());
+        const auto tenu = std::find_if(paiements.value().begin(), paiements.value().end(),
+                                       [&id](const Paiement& p) { return p.id == id; });
+        ASSERT_EQ(tenu != paiements.value().end(), c.kept) << "as the service holds it";
+        if (c.kept)
+            EXPECT_EQ(tenu->statut, StatutPaiement::valide);
+    }
+}
+
 // A student's place of birth refused in a run while the service answers the read of the student
 // with a refusal (403, 400): an answer all the same. The store goes back to the place it held
 // before, the row is settled, and the student's later change goes in the same run. Left without an

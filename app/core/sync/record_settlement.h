@@ -6,16 +6,17 @@
 // - A refused creation leaves the store (a payment leaves the journal, the day's figures and the
 //   student's account; a grade leaves the grid; a student, a class, a schedule goes). One a run
 //   sent may repeat an earlier send the service took, its answer lost: it is read again from the
-//   service first, and stays as the service holds it (no answer: it goes, the next read brings
-//   it back).
+//   service first, stays as the service holds it, and leaves only when the service's answer does
+//   not hold it (its read refused or unanswered, it stays as made).
 // - A refused change of a record the service holds shows the service's record again (read again
 //   from it; without an answer, the store goes back to what it held before the change, as the
 //   write path kept it with the queued change: RefusedChange::before).
 // - Never over a later change of the record that waits or is under way: each feature's put-back
 //   asks `PutBackRules::keepLocal` inside the transaction that writes the store, and leaves such a
 //   record as the store holds it; the service's record comes once that change is settled.
-// - A record removed (its creation refused, or gone from the service) takes its waiting changes
-//   with it, whoever made them: `PutBackRules::removing` refuses them for their authors.
+// - A record removed (its creation refused on its only send, or absent from the service's answer)
+//   takes its waiting changes with it, whoever made them: `PutBackRules::removing` refuses them for
+//   their authors. Never on a guess: another account's change is refused on the service's word only.
 // - The refused row is not sent again as it stands (SyncQueueDao::nextBatch passes it over); its
 //   author is told in the service's words. It is marked settled once put back; one left unsettled
 //   is settled again (SyncEngine, at its start and each run).
@@ -223,12 +224,11 @@ std::optional<Dto> withChange(const std::optional<Dto>& stored, const RefusedCha
 
 // Whether a refused read settles `change` with nothing put back: the service may hold it, from an
 // earlier send whose answer was lost, so neither the change nor what it replaced is sure, and
-// neither is written over the other. One refused on its only send goes back to what was held
-// before it (the service holds that). A creation leaves either way: kept, a record the service may
-// not hold would stay here for good, as no read removes it; one the service holds comes back with
-// the next read that lists it.
+// neither is written over the other. A creation so stays as made: removed, it would take the
+// waiting changes of its record with it, other accounts' too, on a guess. One refused on its only
+// send goes back to what was held before it (the service holds that), a creation leaving.
 inline bool unknownWhenReadRefused(const RefusedChange& change) {
-    return change.mayRepeat && !change.applied && !change.isCreation();
+    return change.mayRepeat && !change.applied;
 }
 
 // A read of one record as a put-back's read gives it (PutBackHooks::read).
@@ -275,11 +275,12 @@ template <typename Dto> struct PutBackHooks {
 // - else the service's copy is read: held, it is written with the refused fields; not held (its
 //   word: 404 or not listed), the record goes, its waiting changes with it;
 // - the read refused (an answer all the same) and the change refused on its only send: the record
-//   goes back to what the store held before the change, a creation goes; the row is settled;
+//   goes back to what the store held before the change; the row is settled;
 // - the read refused and the change sent before without an answer (the service may hold it): the
 //   store shows the change (laid again over a guess made while the service was silent), a
-//   creation goes all the same; the row is settled, its author told the service may hold it
-//   (PutBackRules::unknown); the record's next read brings what the service holds;
+//   creation stays as made and its record's waiting changes wait; the row is settled, its author
+//   told the service may hold it (PutBackRules::unknown); the record's next read brings what the
+//   service holds;
 // - no answer: a change goes back to what the store held before, a creation stays (the service
 //   may hold it from a send whose answer was lost); either way the row awaits a read
 //   (PutBackRules::unanswered) and the record's later changes wait behind it.
@@ -315,7 +316,9 @@ QCoro::Task<> putBack(std::vector<RefusedChange> changes, PutBackHooks<Dto> hook
             rules.mayHold(change);
             continue;
         }
-        if (held.absent || (held.refused && change.isCreation())) {
+        // Only the service's word removes: a creation refused on its only send, or absent from an
+        // answered read.
+        if (held.absent) {
             auto retrait = hooks.remove(change, rules.removing);
             co_await std::move(retrait);
             continue;

@@ -217,8 +217,8 @@ QCoro::Task<std::optional<std::vector<NoteDto>>> grilleDuService(std::shared_ptr
 // again, so a grade it held comes back and one it does not hold leaves the grid. A grade with a
 // later change on its way stays as the store holds it, and holds the service's grade as its
 // before. Read the same way as every put-back (putBack): the grid's read refused, each grade goes
-// back to what the store held before it, but one typed over a grade and sent before without an
-// answer shows as typed (the service may hold it); unanswered, the same, but a grade new here that a run sent stays (the
+// back to what the store held before it, but one sent before without an answer shows as typed
+// (the service may hold it); unanswered, the same, but a grade new here that a run sent stays (the
 // service may hold it from a send whose answer was lost), and the rows await the read.
 QCoro::Task<> remettreNotes(std::shared_ptr<BulletinsRemoteDataSource> remote,
                             std::shared_ptr<BulletinsLocalDataSource> local, std::vector<RefusedChange> refuses,
@@ -250,11 +250,10 @@ QCoro::Task<> remettreNotes(std::shared_ptr<BulletinsRemoteDataSource> remote,
                     } catch (const std::exception&) {
                     }
                 }
-                // A grade typed over one the store held (every grade goes as a creation of its
-                // key), refused to be read while the service may hold it: it shows as typed, as
-                // every change the service may hold (unknownWhenReadRefused). A new grade goes.
-                if (copie.refused && refusee->mayRepeat && avant) {
-                    if (refusee->guessed) {
+                // A grade refused to be read while the service may hold it shows as typed, as
+                // every change the service may hold (unknownWhenReadRefused), a new one too.
+                if (copie.refused && unknownWhenReadRefused(*refusee)) {
+                    if (refusee->guessed && avant) {
                         try {
                             tenues.push_back(NoteDtoMapper::toEntity(NoteDto::fromJson(refusee->payload)));
                         } catch (const std::exception&) {
