@@ -20,6 +20,11 @@ StaleLine::StaleLine(QWidget* parent)
     auto* rangee = new QHBoxLayout(this);
     rangee->setContentsMargins(16, 4, 16, 4);
     rangee->addWidget(label_, 1);
+    // Hidden, it keeps its place: what sits under it (a grid being typed into) never moves when
+    // it comes or goes.
+    QSizePolicy place = sizePolicy();
+    place.setRetainSizeWhenHidden(true);
+    setSizePolicy(place);
     hide();
 }
 
