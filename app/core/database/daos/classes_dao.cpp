@@ -143,7 +143,7 @@ QCoro::Task<void> ClassesDao::affecterEleves(QString classeId, QStringList eleve
 }
 void ClassesDao::affecterEleves(sql::Connection& c, const QString& classeId,
                                 const QStringList& eleveIds) const {
-    deplacer(c, classeId, eleveIds, classeId);
+    deplacer(c, eleveIds, classeId);
 }
 
 QCoro::Task<void> ClassesDao::desaffecterEleves(QString classeId, QStringList eleveIds) const {
@@ -154,12 +154,12 @@ QCoro::Task<void> ClassesDao::desaffecterEleves(QString classeId, QStringList el
 }
 void ClassesDao::desaffecterEleves(sql::Connection& c, const QString& classeId,
                                    const QStringList& eleveIds) const {
-    deplacer(c, classeId, eleveIds, std::nullopt);
+    deplacer(c, eleveIds, std::nullopt);
 }
 
 // The store may hold only some of a class's students: each head count moves by the students this
 // move takes in or out, never recounted from the store.
-void ClassesDao::deplacer(sql::Connection& c, const QString& classeId, const QStringList& eleveIds,
+void ClassesDao::deplacer(sql::Connection& c, const QStringList& eleveIds,
                           const std::optional<QString>& destination) const {
     if (eleveIds.isEmpty())
         return;

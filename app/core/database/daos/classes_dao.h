@@ -127,8 +127,7 @@ public:
     void retablir(sql::Connection& c, const EtatClasse& etat) const;
 
 private:
-    void deplacer(sql::Connection& c, const QString& classeId, const QStringList& eleveIds,
-                  const std::optional<QString>& destination) const;
+    void deplacer(sql::Connection& c, const QStringList& eleveIds, const std::optional<QString>& destination) const;
 
     AppDatabase* db_;
 };
