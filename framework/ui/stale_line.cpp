@@ -25,6 +25,11 @@ StaleLine::StaleLine(QWidget* parent)
     rangee->setContentsMargins(16, 4, 16, 4);
     rangee->addWidget(label_, 1);
     unavailable_ = http::onServiceUnavailableChanged([label = label_] { label->setText(text()); });
+    // Hidden, it keeps its place: what sits under it (a grid being typed into) never moves when
+    // it comes or goes.
+    QSizePolicy place = sizePolicy();
+    place.setRetainSizeWhenHidden(true);
+    setSizePolicy(place);
     hide();
 }
 

@@ -12,7 +12,8 @@ namespace korvane::ui {
 
 // The line over a page shown from what this computer stored while the service is slow, silent or
 // unavailable (a provisional value, see state::AsyncValue::isProvisional): it stays until the
-// service's answer replaces the page's data. Hidden otherwise.
+// service's answer replaces the page's data. Hidden otherwise, its place kept, so that nothing under
+// it moves.
 //
 //     ligne_->follow(watch(provider));          // from render()
 class StaleLine : public QWidget {

@@ -319,7 +319,8 @@ TEST_F(SaisieFaux, ALateAnswerOfAnEarlierChoiceIsDroppedAndSavingWaitsForTheLoad
 
 // Grades answered from the store while the service is slow (the read's late part goes on): the
 // line under the bar says so until that part has the service's answer; the grid then reads again
-// what it brought, asking nothing anew, and the line goes.
+// what it brought, asking nothing anew, and the line goes. The grid stays where it is meanwhile,
+// so that what is typed lands where it was aimed.
 TEST_F(SaisieFaux, LinesShownFromTheStoreWhileTheServiceIsSlowSaySoUntilItsAnswer) {
     faux->notes = {noteStockee("n1", "e1", 12, clock.nowUtc().addDays(-1))};
     faux->tardive = true;
@@ -331,11 +332,17 @@ TEST_F(SaisieFaux, LinesShownFromTheStoreWhileTheServiceIsSlowSaySoUntilItsAnswe
     EXPECT_EQ(ligne("e1").champ->text(), "12,00");
     EXPECT_TRUE(ligneLocale->isVisible());
     ASSERT_EQ(faux->partiesTardives.size(), 1u);
+    const auto placeDeLaGrille = [&] {
+        drainEvents();
+        return ligne("e1").champ->mapTo(page.get(), QPoint());
+    };
+    const QPoint avecLaLigne = placeDeLaGrille();
 
     faux->notes = {noteStockee("n1", "e1", 15, clock.nowUtc().addDays(-1))};
     faux->partiesTardives[0](true);
     ASSERT_TRUE(spinUntil([&] { return !ligneLocale->isVisible() && !page->chargement(); }));
     EXPECT_EQ(ligne("e1").champ->text(), "15,00");
+    EXPECT_EQ(placeDeLaGrille(), avecLaLigne);
     EXPECT_EQ(faux->relectures, (std::vector<bool>{false, true}));
     EXPECT_EQ(faux->partiesTardives.size(), 1u);
 }

@@ -4,6 +4,8 @@
 
 #include "support/classes_fixture.h"
 
+#include "core/school_register/eleve_mappers.h"
+
 #include "framework/http/http_error.h"
 #include <functional>
 
@@ -590,6 +592,62 @@ TEST_F(ClasseRepository_, AHeadCountReadFromTheServiceKeepsTheMovesStillWaiting)
     serviceCompte(1, 4);
     ASSERT_FALSE(run(classes->rechercher({})).isFailure());
     EXPECT_EQ(effectifs(), "1 4");
+}
+
+// The student's own form moving him offline, and an offline enrolment into a class, count at once
+// in the class they put him in and leave the one he left, as an assignment does; a read of the
+// service's counts, which do not hold them yet, keeps them while they wait.
+TEST_F(ClasseRepository_, AFormsMoveOrAnEnrolmentOfflineCountsAtOnceInItsClass) {
+    const auto eleveEn = [](const char* id, const char* classeId) {
+        Json e = eleveJson(id, "", "Nom");
+        e["classeId"] = classeId;
+        return EleveDtoMapper::toEntity(EleveDto::fromJson(e));
+    };
+    struct Cas {
+        const char* quoi;
+        std::function<void()> ecrire; // offline, from the form
+        const char* effectifs;        // c1 then c2, the service counting 3 and 1
+    };
+    const std::vector<Cas> cas{
+        {"modification",
+         [&] {
+             eleveLocal("e1", QStringLiteral("c1"));
+             EXPECT_TRUE(run(repo().modifier(eleveEn("e1", "c2"))).value().deferred);
+         },
+         "2 2"},
+        {"inscription", [&] { EXPECT_TRUE(run(repo().inscrire(eleveEn("e9", "c2"))).value().deferred); }, "3 2"},
+    };
+    const auto effectifs = [this] { return effectif("c1") + " " + effectif("c2"); };
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(c.quoi);
+        run(db->execute(QStringLiteral("DELETE FROM sync_queue")));
+        run(db->execute(QStringLiteral("DELETE FROM eleves")));
+        deuxClasses(3, 1);
+        source->setOnline(false);
+        c.ecrire();
+        EXPECT_EQ(effectifs(), c.effectifs);
+
+        source->setOnline(true);
+        server.clearRules();
+        server.on("GET", "/classes",
+                  Reply::json(Json::array({classeJson("c1", "6e A", "college_6e", "2025-2026", true, 3),
+                                           classeJson("c2", "6e B", "college_6e", "2025-2026", true, 1)})));
+        ASSERT_FALSE(run(classesRepo().rechercher({})).isFailure());
+        EXPECT_EQ(effectifs(), c.effectifs) << "read from the service";
+    }
+}
+
+// An enrolment the service refuses takes the student out of the store and of his class's count.
+TEST_F(ClasseRepository_, ARefusedEnrolmentLeavesItsClassCountAsItWas) {
+    deuxClasses(3, 1);
+    Json e = eleveJson("e9", "", "Nom");
+    e["classeId"] = "c2";
+    server.on("POST", "/eleves", Reply::json(409, {{"message", "Classe complète."}}));
+    server.on("GET", "/eleves/e9", Reply::json(404, {{"message", "Élève introuvable."}}));
+    const auto inscription = run(repo().inscrire(EleveDtoMapper::toEntity(EleveDto::fromJson(e))));
+    ASSERT_TRUE(inscription.isFailure());
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM eleves WHERE id = 'e9'"), "0");
+    EXPECT_EQ(effectif("c2"), "1");
 }
 
 // A class's change refused while a move into the class, made before or after it, waits: the class

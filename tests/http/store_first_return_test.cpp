@@ -16,18 +16,27 @@
 using namespace korvane;
 using namespace korvane::test;
 
+namespace {
+
+// The service's rows (2) once it answers, the store's (1) meanwhile; `asked` counts the times the
+// service was asked.
+QCoro::Task<int> readList(std::shared_ptr<ServiceReach> reach, std::shared_ptr<int> asked) {
+    const bool answers = !reach->unanswered();
+    if (answers)
+        ++*asked;
+    auto borne = finishedWithin([]() -> QCoro::Task<> { co_return; }(), async::noTimeLimit, reach);
+    co_await std::move(borne);
+    co_return answers ? 2 : 1;
+}
+
+} // namespace
+
 TEST(StoreFirstReturn, AValueShownFromTheStoreDuringASilenceAsksAgainAtTheReturn) {
     const auto reach = std::make_shared<ServiceReach>();
-    int asked = 0;
-    // The service's rows (2) once it answers, the store's (1) meanwhile.
-    const state::FutureProvider<int> list([reach, &asked](state::Ref&) -> QCoro::Task<int> {
-        const bool answers = !reach->unanswered();
-        if (answers)
-            ++asked;
-        auto borne = finishedWithin([]() -> QCoro::Task<> { co_return; }(), async::noTimeLimit, reach);
-        co_await std::move(borne);
-        co_return answers ? 2 : 1;
-    });
+    const auto askedCount = std::make_shared<int>(0);
+    const int& asked = *askedCount;
+    const state::FutureProvider<int> list(
+        [reach, askedCount](state::Ref&) { return readList(reach, askedCount); });
     state::ProviderScope scope;
 
     reach->noteUnanswered(true);

@@ -6,6 +6,7 @@
 #include "demo-service/demo_frais.h"
 #include "demo-service/demo_router.h"
 #include "demo-service/demo_school.h"
+#include "framework/numbers/proportional_shares.h"
 
 #include <algorithm>
 #include <cmath>
@@ -55,15 +56,14 @@ qint64 montantCalcule(const Json& aide, const std::vector<TrancheDemo>& tranches
     else if (aide.value("pourcentage", Json()).is_number())
         montant = qint64(std::floor(double(base) * aide["pourcentage"].get<double>() / 100.0));
     if (parTranche && base > 0) {
-        // Spread over the lines in proportion, the remainder on the last one.
-        qint64 reparti = 0;
-        for (std::size_t k = 0; k < visees.size(); ++k) {
-            const std::size_t i = visees[k];
-            const qint64 part =
-                k + 1 == visees.size() ? montant - reparti : montant * tranches[i].brut / base;
-            (*parTranche)[i] += part;
-            reparti += part;
-        }
+        // Spread over the lines in proportion as the client spreads it, so that its instalments
+        // and this account agree to the franc.
+        std::vector<std::int64_t> poids(tranches.size(), 0);
+        for (const std::size_t i : visees)
+            poids[i] = tranches[i].brut;
+        const std::vector<std::int64_t> parts = shares::byLargestRemainder(montant, poids);
+        for (std::size_t i = 0; i < parts.size(); ++i)
+            (*parTranche)[i] += parts[i];
     }
     return montant;
 }

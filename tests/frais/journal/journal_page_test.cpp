@@ -261,6 +261,41 @@ TEST_F(JournalPage, ValidatingFromATileReloadsTheListAndSaysSo) {
               Json({{"validePar", "u9"}}));
 }
 
+// While a payment's validation is under way, its menu no longer offers "Valider", nor does a second
+// press send or queue another: the list may still show it recorded until the service answers.
+TEST_F(JournalPage, AValidationUnderWayIsNotOfferedAgain) {
+    stocker(unPaiement("p1", ModePaiement::especes, StatutPaiement::enregistre, 1000));
+    signInAs(userJson("u9", "awa@ecole.ne"));
+    auto porte = std::make_shared<AnswerGate>();
+    server.on("POST", "/frais/paiements/p1/valider",
+              Reply::json(200, {{"id", "p1"}, {"statut", "valide"}}).heldBy(porte));
+    auto page = ouvrir();
+    const auto offertes = [&] {
+        QStringList out;
+        for (QAction* a : page->menuPaiement(0)->actions())
+            out << a->data().toString();
+        return out;
+    };
+    ASSERT_EQ(offertes(), (QStringList{"valider", "annuler", "voir_eleve"}));
+    page->executerAction(0, QStringLiteral("valider"));
+    ASSERT_TRUE(spinUntil([&] { return server.count("POST", "/frais/paiements/p1/valider") == 1; }));
+    EXPECT_EQ(page->modele()->paiement(0).statut, StatutPaiement::enregistre);
+    EXPECT_EQ(offertes(), (QStringList{"annuler", "voir_eleve"}));
+    page->executerAction(0, QStringLiteral("valider"));
+    drainEvents();
+    const qint64 enFile = run(database()->run([](sql::Connection& c) {
+        return c.queryValue(QStringLiteral("SELECT COUNT(*) FROM sync_queue WHERE entity_id = 'p1'")).integer();
+    }));
+    EXPECT_EQ(enFile, 1);
+
+    porte->release();
+    ASSERT_TRUE(spinUntil([&] { return ui::currentSnackBar(page.get()) != nullptr; }));
+    EXPECT_EQ(ui::currentSnackBar(page.get())->text(), "Paiement validé");
+    EXPECT_EQ(server.count("POST", "/frais/paiements/p1/valider"), 1);
+    ASSERT_TRUE(spinUntil([&] { return page->modele()->paiement(0).statut == StatutPaiement::valide; }));
+    EXPECT_EQ(offertes(), (QStringList{"annuler", "voir_eleve"}));
+}
+
 // A service that answers 503 has not received the validation: the journal says it will be sent later,
 // and the payment shows validated from the store.
 TEST_F(JournalPage, AValidationTheServiceDidNotReceiveIsToldAsSentLater) {

@@ -60,21 +60,26 @@ std::map<QString, qint64> ClassesDao::countsAhead(sql::Connection& c) {
     std::map<QString, qint64> ahead;
     std::set<QString> seen;
     for (const SyncQueueRow& row : SyncQueueDao::notYetHeld(c, QStringLiteral("eleve"))) {
-        if (seen.count(row.entityId()) || !row.heldBefore())
+        if (seen.count(row.entityId()))
             continue;
-        const auto before = nlohmann::ordered_json::parse(row.heldBefore()->toStdString(), nullptr, false);
-        // A change that held nothing of the student's class (he was not stored, or it set other
-        // fields only): a later one may.
-        if (!before.is_object() || !before.contains("classeId"))
-            continue;
+        // An enrolment the service may not hold yet: the service puts him in no class.
+        std::optional<QString> servicePuts;
+        if (row.operation() != QLatin1String("create")) {
+            if (!row.heldBefore())
+                continue;
+            const auto before = nlohmann::ordered_json::parse(row.heldBefore()->toStdString(), nullptr, false);
+            // A change that held nothing of the student's class (he was not stored, or it set
+            // other fields only): a later one may.
+            if (!before.is_object() || !before.contains("classeId"))
+                continue;
+            const auto& service = before["classeId"];
+            if (service.is_string())
+                servicePuts = QString::fromStdString(service.get<std::string>());
+        }
         seen.insert(row.entityId());
         const auto rows = c.query(classeDeLEleve(), {row.entityId()});
         if (rows.empty())
             continue;
-        const auto& service = before["classeId"];
-        const std::optional<QString> servicePuts =
-            service.is_string() ? std::optional(QString::fromStdString(service.get<std::string>()))
-                                : std::nullopt;
         const std::optional<QString> storePuts = classeLue(rows.front().at(0));
         if (servicePuts == storePuts)
             continue;
@@ -138,7 +143,7 @@ QCoro::Task<void> ClassesDao::affecterEleves(QString classeId, QStringList eleve
 }
 void ClassesDao::affecterEleves(sql::Connection& c, const QString& classeId,
                                 const QStringList& eleveIds) const {
-    deplacer(c, classeId, eleveIds, classeId);
+    deplacer(c, eleveIds, classeId);
 }
 
 QCoro::Task<void> ClassesDao::desaffecterEleves(QString classeId, QStringList eleveIds) const {
@@ -149,12 +154,12 @@ QCoro::Task<void> ClassesDao::desaffecterEleves(QString classeId, QStringList el
 }
 void ClassesDao::desaffecterEleves(sql::Connection& c, const QString& classeId,
                                    const QStringList& eleveIds) const {
-    deplacer(c, classeId, eleveIds, std::nullopt);
+    deplacer(c, eleveIds, std::nullopt);
 }
 
 // The store may hold only some of a class's students: each head count moves by the students this
 // move takes in or out, never recounted from the store.
-void ClassesDao::deplacer(sql::Connection& c, const QString& classeId, const QStringList& eleveIds,
+void ClassesDao::deplacer(sql::Connection& c, const QStringList& eleveIds,
                           const std::optional<QString>& destination) const {
     if (eleveIds.isEmpty())
         return;
@@ -163,13 +168,8 @@ void ClassesDao::deplacer(sql::Connection& c, const QString& classeId, const QSt
         move.classeId = destination;
         move.updatedAt = dao::maintenant();
         const sql::CheckedColumns map = dao::checkedMap(move, false);
-        for (const QString& id : eleveIds) {
-            const auto rows = c.query(classeDeLEleve(), {id});
-            if (rows.empty())
-                continue;
-            c.update(map, parIdClasse(id));
-            followMove(c, classeLue(rows.front().at(0)), destination);
-        }
+        for (const QString& id : eleveIds)
+            moveStudent(c, id, [&] { c.update(map, parIdClasse(id)); });
     });
 }
 
@@ -182,6 +182,16 @@ qint64 ClassesDao::countElevesByClasse(sql::Connection& c, const QString& classe
     const sql::SqlValue n =
         c.queryValue(QStringLiteral("SELECT COUNT(*) FROM \"eleves\" WHERE \"classe_id\" = ?"), {classeId});
     return n.isInteger() ? n.integer() : 0;
+}
+
+void ClassesDao::moveStudent(sql::Connection& c, const QString& eleveId, const std::function<void()>& write) {
+    const auto place = [&c, &eleveId]() -> std::optional<QString> {
+        const auto rows = c.query(classeDeLEleve(), {eleveId});
+        return rows.empty() ? std::nullopt : classeLue(rows.front().at(0));
+    };
+    const std::optional<QString> from = place();
+    write();
+    followMove(c, from, place());
 }
 
 void ClassesDao::followMove(sql::Connection& c, const std::optional<QString>& from,
@@ -257,14 +267,10 @@ void ClassesDao::retablir(sql::Connection& c, const EtatClasse& etat) const {
             c.update(change, parIdClasse(etat.classeId));
         }
         for (const auto& [eleveId, classe] : etat.classesDesEleves) {
-            const auto rows = c.query(classeDeLEleve(), {eleveId});
-            if (rows.empty())
-                continue;
             ElevesTableCompanion retour;
             retour.classeId = classe;
             retour.updatedAt = dao::maintenant();
-            c.update(dao::checkedMap(retour, false), parIdClasse(eleveId));
-            followMove(c, classeLue(rows.front().at(0)), classe);
+            moveStudent(c, eleveId, [&] { c.update(dao::checkedMap(retour, false), parIdClasse(eleveId)); });
         }
     });
 }

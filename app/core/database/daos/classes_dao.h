@@ -7,6 +7,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <functional>
 #include <map>
 #include <optional>
 #include <utility>
@@ -97,6 +98,13 @@ public:
     QCoro::Task<qint64> countElevesByClasse(QString classeId) const;
     qint64 countElevesByClasse(sql::Connection& c, const QString& classeId) const;
 
+    // Every write by which this computer moves, enrols or drops a student goes through here (an
+    // assignment, a form's save, an enrolment, a put-back, a removal after a refusal): `write` runs,
+    // and each head count follows the student from the class the store put him in before to the
+    // one it puts him in after (followMove). A student the store did not hold came from no class;
+    // one it no longer holds went to none.
+    static void moveStudent(sql::Connection& c, const QString& eleveId, const std::function<void()>& write);
+
     // A student the store moved from class `from` to class `to` (either none): each head count
     // follows by one, never below zero, with its class's updated_at (the service's count covers
     // students the store may not hold, so nothing is recounted).
@@ -119,8 +127,7 @@ public:
     void retablir(sql::Connection& c, const EtatClasse& etat) const;
 
 private:
-    void deplacer(sql::Connection& c, const QString& classeId, const QStringList& eleveIds,
-                  const std::optional<QString>& destination) const;
+    void deplacer(sql::Connection& c, const QStringList& eleveIds, const std::optional<QString>& destination) const;
 
     AppDatabase* db_;
 };

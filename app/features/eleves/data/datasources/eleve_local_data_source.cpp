@@ -132,6 +132,20 @@ QCoro::Task<bool> EleveLocalDataSourceImpl::cacherEleve(EleveDto eleve, MemeTran
     co_return co_await std::move(awaited4);
 }
 
+QCoro::Task<void> EleveLocalDataSourceImpl::ecrireChangement(EleveDto eleve, MemeTransaction entrees) {
+    auto db = database_;
+    const ElevesDao dao = elevesDao_;
+    auto etablissement = db->upsert(etablissementProvisoire(eleve.etablissementId));
+    co_await std::move(etablissement);
+    auto ecriture =
+        db->transaction([dao, eleve = std::move(eleve), entrees = std::move(entrees)](sql::Connection& c) {
+            ClassesDao::moveStudent(c, eleve.id, [&] { ecrireEleve(dao, c, eleve); });
+            if (entrees)
+                entrees(c);
+        });
+    co_await std::move(ecriture);
+}
+
 QCoro::Task<void> EleveLocalDataSourceImpl::remettreEleve(EleveDto eleve, nlohmann::ordered_json refuse,
                                                         SyncQueueDao::KeepLocal garder) {
     auto db = database_;
@@ -145,26 +159,23 @@ QCoro::Task<void> EleveLocalDataSourceImpl::remettreEleve(EleveDto eleve, nlohma
             SyncQueueDao::underWaitingChanges(c, QStringLiteral("eleve"), eleve, refuse, garder, &autresEnAttente);
         if (!aEcrire)
             return;
-        const auto classe = [&c](const QString& id) -> std::optional<QString> {
-            const sql::SqlValue v =
-                c.queryValue(QStringLiteral("SELECT \"classe_id\" FROM \"eleves\" WHERE \"id\" = ?"), {id});
-            if (v.isNull())
-                return std::nullopt;
-            return sql::storedToText(v);
-        };
         const bool tenu = c.queryValue(QStringLiteral("SELECT 1 FROM \"eleves\" WHERE \"id\" = ?"), {aEcrire->id})
                               .isInteger();
-        const std::optional<QString> avant = classe(aEcrire->id);
         // Parents whose changes still wait under the student stay as the store has them, links
         // included.
-        if (autresEnAttente) {
-            dao.upsert(c, EleveDtoMapper::toCompanion(*aEcrire));
-            corrigerParentsRefuses(dao, c, aEcrire->id, aEcrire->parents, refuse);
-        } else
-            ecrireEleve(dao, c, *aEcrire);
+        const auto ecrire = [&] {
+            if (autresEnAttente) {
+                dao.upsert(c, EleveDtoMapper::toCompanion(*aEcrire));
+                corrigerParentsRefuses(dao, c, aEcrire->id, aEcrire->parents, refuse);
+            } else
+                ecrireEleve(dao, c, *aEcrire);
+        };
         // A student back in the class the service holds him in: the classes' head counts follow.
+        // One the store did not hold is the service's, already counted there.
         if (tenu)
-            ClassesDao::followMove(c, avant, classe(aEcrire->id));
+            ClassesDao::moveStudent(c, aEcrire->id, ecrire);
+        else
+            ecrire();
     });
     co_await std::move(ecriture);
 }
@@ -209,6 +220,20 @@ QCoro::Task<void> EleveLocalDataSourceImpl::supprimer(QString id, SyncQueueDao::
         dao.deleteById(c, id);
     });
     co_await std::move(awaited6);
+}
+
+QCoro::Task<void> EleveLocalDataSourceImpl::retirerRefuse(QString id, SyncQueueDao::KeepLocal garder) {
+    auto db = database_;
+    const ElevesDao dao = elevesDao_;
+    auto retrait = db->transaction([dao, id = std::move(id), garder = std::move(garder)](sql::Connection& c) {
+        if (garder && garder(c, SyncQueueDao::recordKey(QStringLiteral("eleve"), id)))
+            return;
+        ClassesDao::moveStudent(c, id, [&] {
+            dao.deleteLiensOfEleve(c, id);
+            dao.deleteById(c, id);
+        });
+    });
+    co_await std::move(retrait);
 }
 
 QCoro::Task<bool> EleveLocalDataSourceImpl::mettreAJourStatut(QString id, QString statut,

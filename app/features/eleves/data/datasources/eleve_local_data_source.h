@@ -34,6 +34,10 @@ public:
     // (a change of it waits to go) is left as the store has it; gives whether it was written.
     virtual QCoro::Task<bool> cacherEleve(EleveDto eleve, MemeTransaction aussi = {},
                                           SyncQueueDao::KeepLocal garder = {}) = 0;
+    // A change made on this computer (an enrolment, a form's save), written as `cacherEleve`
+    // writes with its queue entries (`entrees`) in the same transaction; the classes' head counts
+    // follow the student into his class and out of the one he leaves.
+    virtual QCoro::Task<void> ecrireChangement(EleveDto eleve, MemeTransaction entrees) = 0;
     // The service's record after a refused change of the student (`refuse`, its payload), in one
     // transaction: as `cacherEleve`, but a student `garder` keeps takes the service's record with
     // the changes of it still on their way laid over it (SyncQueueDao::underWaitingChanges), or
@@ -55,6 +59,9 @@ public:
     // The student and its links, in one transaction; the parents stay. A student `garder` keeps
     // (a later change of it is on its way) stays.
     virtual QCoro::Task<void> supprimer(QString id, SyncQueueDao::KeepLocal garder = {}) = 0;
+    // As `supprimer`, for a student the service does not hold after a refused change (a refused
+    // enrolment): his class, which counted him from here, no longer does.
+    virtual QCoro::Task<void> retirerRefuse(QString id, SyncQueueDao::KeepLocal garder) = 0;
     // Sets the status (and `aussi` in the same transaction); false for an unknown student.
     virtual QCoro::Task<bool> mettreAJourStatut(QString id, QString statut, MemeTransaction aussi = {}) = 0;
 };
@@ -67,6 +74,7 @@ public:
     QCoro::Task<std::optional<Eleve>> obtenirParId(QString id) override;
     QCoro::Task<bool> cacherEleve(EleveDto eleve, MemeTransaction aussi = {},
                                   SyncQueueDao::KeepLocal garder = {}) override;
+    QCoro::Task<void> ecrireChangement(EleveDto eleve, MemeTransaction entrees) override;
     QCoro::Task<void> remettreEleve(EleveDto eleve, nlohmann::ordered_json refuse,
                                     SyncQueueDao::KeepLocal garder) override;
     QCoro::Task<void> remettreParentsAvant(QString eleveId, std::vector<ParentDto> avant,
@@ -74,6 +82,7 @@ public:
     QCoro::Task<std::vector<std::pair<QString, QString>>>
     cacherListeEleves(std::vector<EleveDto> eleves, SyncQueueDao::KeepLocal garder = {}) override;
     QCoro::Task<void> supprimer(QString id, SyncQueueDao::KeepLocal garder = {}) override;
+    QCoro::Task<void> retirerRefuse(QString id, SyncQueueDao::KeepLocal garder) override;
     QCoro::Task<bool> mettreAJourStatut(QString id, QString statut, MemeTransaction aussi = {}) override;
 
     // The student with its parents in the order given; a parent takes its first link, and reads

@@ -161,7 +161,7 @@ PutBackHooks<EleveDto> elevesRemis(std::shared_ptr<EleveRemoteDataSource> remote
         return local->remettreEleve(std::move(eleve), std::move(refuse), std::move(garder));
     };
     hooks.remove = [local](const RefusedChange& change, SyncQueueDao::KeepLocal garder) {
-        return local->supprimer(change.entityId, std::move(garder));
+        return local->retirerRefuse(change.entityId, std::move(garder));
     };
     hooks.context = [](const RefusedChange& change) {
         return QStringLiteral("Élève ") + change.entityId +
@@ -207,7 +207,7 @@ std::optional<Json> parentAvant(const std::optional<Eleve>& avant, const QString
 QCoro::Task<std::optional<Eleve>> ecrireEleve(Parts parts, EleveDto eleve, QueueEntries entrees) {
     const QString id = eleve.id;
     return heldBeforeWriting(parts.local->obtenirParId(id), [parts, eleve, entrees] {
-        return parts.local->cacherEleve(eleve, entrees);
+        return parts.local->ecrireChangement(eleve, entrees);
     });
 }
 

@@ -1,5 +1,7 @@
 #include "features/frais/domain/entities/aid_terms.h"
 
+#include "framework/numbers/proportional_shares.h"
+
 #include <algorithm>
 
 namespace korvane::aid {
@@ -50,42 +52,14 @@ void addShares(const std::optional<Montant>& montant, const std::optional<double
     const __int128 base = eligibleBase(grille, masque);
     if (base <= 0)
         return;
-    const Montant effectif = effectiveOnBase(montant, pourcentage, base);
-
-    struct Remainder {
-        __int128 reste;
-        std::size_t ligne;
-    };
-    std::vector<Remainder> restes;
-    restes.reserve(grille.lignes.size());
-    __int128 distribue = 0;
-    for (std::size_t i = 0; i < grille.lignes.size(); ++i) {
-        const LigneTarifaire& ligne = grille.lignes[i];
-        if (!isEligible(ligne, masque))
-            continue;
-        const __int128 exact = static_cast<__int128>(ligne.montant.francs()) * effectif.francs();
-        __int128 quotient = exact / base;
-        __int128 reste = exact % base;
-        if (reste < 0) {
-            reste += base;
-            quotient -= 1;
-        }
-        parts[i] = Montant::saturated(parts[i] + quotient);
-        distribue += quotient;
-        restes.push_back({reste, i});
-    }
-    // The floors fall short of the effective amount by fewer francs than there are lines.
-    const __int128 manque = effectif.francs() - distribue;
-    if (manque <= 0)
-        return;
-    const auto leftover = static_cast<std::size_t>(std::min<__int128>(manque, restes.size()));
-    // Largest remainders first, the earlier line first among equals.
-    std::partial_sort(restes.begin(), restes.begin() + static_cast<std::ptrdiff_t>(leftover), restes.end(),
-                      [](const Remainder& a, const Remainder& b) {
-                          return a.reste != b.reste ? a.reste > b.reste : a.ligne < b.ligne;
-                      });
-    for (std::size_t k = 0; k < leftover; ++k)
-        parts[restes[k].ligne] = Montant::saturated(__int128(parts[restes[k].ligne]) + 1);
+    std::vector<std::int64_t> poids(grille.lignes.size(), 0);
+    for (std::size_t i = 0; i < grille.lignes.size(); ++i)
+        if (isEligible(grille.lignes[i], masque))
+            poids[i] = grille.lignes[i].montant.francs();
+    const std::vector<std::int64_t> partages =
+        shares::byLargestRemainder(effectiveOnBase(montant, pourcentage, base).francs(), poids);
+    for (std::size_t i = 0; i < partages.size(); ++i)
+        parts[i] = Montant::saturated(__int128(parts[i]) + partages[i]);
 }
 
 } // namespace korvane::aid

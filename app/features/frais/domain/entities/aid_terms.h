@@ -20,8 +20,8 @@ Montant effectiveAmount(const std::optional<Montant>& montant, const std::option
 
 // Adds the aid's share of each line to `parts` (one slot per line of the schedule, in order).
 // The effective amount is spread over the eligible lines in proportion to their amounts, by
-// largest remainder, so the shares sum exactly to the effective amount; ties go to the earlier
-// line. An aid without limits shares over the compulsory lines, the set its base is taken from.
+// largest remainder (shares::byLargestRemainder, the service's split too), so the shares sum
+// exactly to the effective amount; ties go to the earlier line. An aid without limits shares over the compulsory lines, the set its base is taken from.
 // A base of 0 gives no share.
 void addShares(const std::optional<Montant>& montant, const std::optional<double>& pourcentage,
                const std::vector<TypeFrais>& limitesAuxTypes, const GrilleTarifaire& grille,

@@ -362,7 +362,8 @@ QMenu* JournalCaissePage::menuPaiement(int row) {
     if (row < 0 || row >= modele_->rowCount())
         return menu;
     const Paiement paiement = modele_->paiement(row);
-    for (const ActionPaiement& action : actionsPaiement(paiement.statut)) {
+    const bool validationEnCours = validationsEnCours_.count(paiement.id) > 0;
+    for (const ActionPaiement& action : actionsPaiement(paiement.statut, validationEnCours)) {
         QIcon pictogramme;
         if (action.valeur == QLatin1String("valider"))
             pictogramme = icone(QStringLiteral("check"), kVertSuccesJournalCaisse, 20);
@@ -402,6 +403,8 @@ void JournalCaissePage::ouvrirDossier(int row) {
 }
 
 void JournalCaissePage::validerPaiement(const Paiement& paiement) {
+    if (!validationsEnCours_.insert(paiement.id).second)
+        return;
     async::fireAndForget(valider(QPointer<JournalCaissePage>(this), paiement),
                          QStringLiteral("Validation du paiement"));
 }
@@ -416,6 +419,16 @@ void JournalCaissePage::annulerPaiement(const Paiement& paiement) {
 }
 
 QCoro::Task<> JournalCaissePage::valider(QPointer<JournalCaissePage> moi, Paiement paiement) {
+    // However the validation ends, it is no longer under way.
+    struct FinValidation {
+        QPointer<JournalCaissePage> page;
+        QString id;
+        ~FinValidation() {
+            if (page)
+                page->validationsEnCours_.erase(id);
+        }
+    };
+    const FinValidation fin{moi, paiement.id};
     if (!moi)
         co_return;
     const std::optional<User> user = moi->scope().read(currentUserProvider);

@@ -7,6 +7,7 @@
 #include <QPointer>
 
 #include <optional>
+#include <set>
 #include <vector>
 
 class QLabel;
@@ -117,6 +118,9 @@ private:
     PaiementsListModel* modele_;
     PaiementTile* tuile_;
     QPushButton* encaisser_;
+    // The payments whose validation, asked here, has not ended: the list may still show them as
+    // recorded, and a second validation would wait behind the first.
+    std::set<QString> validationsEnCours_;
 };
 
 } // namespace korvane

@@ -48,9 +48,9 @@ QString ligneDetailPaiement(const Paiement& p) {
     return ligne;
 }
 
-std::vector<ActionPaiement> actionsPaiement(StatutPaiement statut) {
+std::vector<ActionPaiement> actionsPaiement(StatutPaiement statut, bool validationEnCours) {
     std::vector<ActionPaiement> actions;
-    if (statut == StatutPaiement::enregistre)
+    if (statut == StatutPaiement::enregistre && !validationEnCours)
         actions.push_back({QStringLiteral("valider"), QStringLiteral("Valider")});
     if (statut != StatutPaiement::annule)
         actions.push_back({QStringLiteral("annuler"), QStringLiteral("Annuler")});

@@ -23,8 +23,9 @@ struct ActionPaiement {
     QString libelle;
     friend bool operator==(const ActionPaiement&, const ActionPaiement&) = default;
 };
-// "Valider" only for a recorded payment, "Annuler" unless cancelled, "Voir le dossier" always.
-std::vector<ActionPaiement> actionsPaiement(StatutPaiement statut);
+// "Valider" only for a recorded payment none of whose validations is under way or waiting (a
+// second one would queue behind the first), "Annuler" unless cancelled, "Voir le dossier" always.
+std::vector<ActionPaiement> actionsPaiement(StatutPaiement statut, bool validationEnCours = false);
 
 // The payments of the journal, in the list's order.
 class PaiementsListModel : public QAbstractListModel {
