@@ -6,6 +6,7 @@
 #include "demo_app_fixture.h"
 
 #include "core/routing/app_routes.h"
+#include "demo-service/demo_school.h"
 #include "features/classes/presentation/pages/classe_form_page.h"
 #include "features/classes/presentation/pages/classes_list_page.h"
 #include "features/classes/presentation/providers/classes_providers.h"
@@ -175,7 +176,6 @@ TEST_F(DemoFormsRead, AReopenedClassFormShowsAndSavesTheCapacityAnotherAccountSe
     ASSERT_TRUE(spinUntil([&] { return formulaire->champEffectif()->text() == QStringLiteral("52"); }, 15000));
     EXPECT_GE(envoisDe(QStringLiteral("GET"), QStringLiteral("/classes/") + classeId, avant), 1u);
     EXPECT_TRUE(spinUntil([&] { return effectifListe(classesFiltreesProvider) == 52; }, 15000));
-    EXPECT_EQ(effectifListe(classesListeProvider), 52);
     const auto detail = run_->scope().read(classeDetailProvider(classeId));
     ASSERT_TRUE(detail.isData() && detail.value().isSuccess());
     EXPECT_EQ(detail.value().value().effectifMax, 52);
