@@ -53,9 +53,10 @@ protected:
         const auto session =
             run(poste.post(QStringLiteral("/auth/login"), {{"email", email}, {"motDePasse", "demo2026"}}));
         http::RequestParams jeton;
-        jeton.headers.set(QStringLiteral("Authorization"),
-                          QStringLiteral("Bearer ") +
-                              QString::fromStdString(session.data["tokens"]["accessToken"].get<std::string>()));
+        jeton.headers.set(
+            QStringLiteral("Authorization"),
+            QStringLiteral("Bearer ") +
+                QString::fromStdString(session.data["tokens"]["accessToken"].get<std::string>()));
         const demo::DemoRecord* tenu = service.school().findRecord(collection, record);
         ASSERT_TRUE(tenu);
         Json corps = tenu->data;
@@ -68,8 +69,9 @@ protected:
     ClasseFormPage* formulaireClasse() {
         app()->router()->go(AppRoutes::classeModifier(classeId));
         ClasseFormPage* page = nullptr;
-        if (!spinUntil([&] { return (page = affichee<ClasseFormPage>()) && page->etatCorps() == "formulaire"; },
-                       15000))
+        if (!spinUntil(
+                [&] { return (page = affichee<ClasseFormPage>()) && page->etatCorps() == "formulaire"; },
+                15000))
             return nullptr;
         return page;
     }
@@ -173,7 +175,8 @@ TEST_F(DemoFormsRead, AReopenedClassFormShowsAndSavesTheCapacityAnotherAccountSe
     const std::size_t avant = answered.size();
     ClasseFormPage* formulaire = formulaireClasse();
     ASSERT_TRUE(formulaire);
-    ASSERT_TRUE(spinUntil([&] { return formulaire->champEffectif()->text() == QStringLiteral("52"); }, 15000));
+    ASSERT_TRUE(
+        spinUntil([&] { return formulaire->champEffectif()->text() == QStringLiteral("52"); }, 15000));
     EXPECT_GE(envoisDe(QStringLiteral("GET"), QStringLiteral("/classes/") + classeId, avant), 1u);
     EXPECT_TRUE(spinUntil([&] { return effectifListe(classesFiltreesProvider) == 52; }, 15000));
     const auto detail = run_->scope().read(classeDetailProvider(classeId));
@@ -204,7 +207,8 @@ TEST_F(DemoFormsRead, AClassFormKeepsWhatWasTypedBeforeTheServicesAnswerCame) {
     ASSERT_EQ(formulaire->champEffectif()->text(), QStringLiteral("45"));
     formulaire->champNom()->edit()->setText(QStringLiteral("6e A1"));
 
-    ASSERT_TRUE(spinUntil([&] { return formulaire->champEffectif()->text() == QStringLiteral("52"); }, 40000));
+    ASSERT_TRUE(
+        spinUntil([&] { return formulaire->champEffectif()->text() == QStringLiteral("52"); }, 40000));
     EXPECT_EQ(formulaire->champNom()->text(), QStringLiteral("6e A1"));
 
     relais.setMode(RelayMode::Pass);
@@ -232,7 +236,9 @@ TEST_F(DemoFormsRead, AReopenedFeeScheduleFormShowsAndSavesTheAmountAnotherAccou
     const std::size_t avant = answered.size();
     QTest::mouseClick(formulaire->boutonEnregistrer(), Qt::LeftButton);
     ASSERT_TRUE(spinUntil(
-        [&] { return envoisDe(QStringLiteral("PUT"), QStringLiteral("/frais/grilles/") + grilleId, avant) == 1; },
+        [&] {
+            return envoisDe(QStringLiteral("PUT"), QStringLiteral("/frais/grilles/") + grilleId, avant) == 1;
+        },
         15000));
     EXPECT_EQ(inscriptionDuService(), 12000);
 }
@@ -257,9 +263,9 @@ TEST_F(DemoFormsRead, AFeeScheduleFormKeepsWhatWasTypedBeforeTheServicesAnswerCa
     QTest::mouseClick(formulaire->boutonEnregistrer(), Qt::LeftButton);
     ASSERT_TRUE(spinUntil(
         [&] {
-            return service.school().findRecord(QStringLiteral("grilles"), grilleId)->data.value("observations",
-                                                                                                 Json()) ==
-                   "Tarif voté en conseil";
+            return service.school()
+                       .findRecord(QStringLiteral("grilles"), grilleId)
+                       ->data.value("observations", Json()) == "Tarif voté en conseil";
         },
         15000));
     EXPECT_EQ(inscriptionDuService(), 12000);

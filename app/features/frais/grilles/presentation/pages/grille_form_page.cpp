@@ -550,10 +550,9 @@ void GrilleFormPage::chargerApresPremiereImage() {
     attendLecture_ = true;
     afficherOccupe();
     // Never the list an earlier opening or the list page read: the schedules as they are now.
-    kept_input::followAfresh(scope(), grillesListeProvider, this,
-                             [this](const state::AsyncValue<Result<std::vector<GrilleTarifaire>>>& valeur) {
-                                 lire(valeur);
-                             });
+    kept_input::followAfresh(
+        scope(), grillesListeProvider, this,
+        [this](const state::AsyncValue<Result<std::vector<GrilleTarifaire>>>& valeur) { lire(valeur); });
 }
 
 void GrilleFormPage::lire(const state::AsyncValue<Result<std::vector<GrilleTarifaire>>>& valeur) {

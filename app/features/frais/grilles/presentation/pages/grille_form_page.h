@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/widgets/kept_input.h"
 #include "core/errors/result.h"
+#include "core/widgets/kept_input.h"
 #include "features/frais/domain/entities/grille_tarifaire.h"
 #include "framework/state/async_value.h"
 #include "framework/state/consumer_widget.h"
