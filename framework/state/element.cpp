@@ -97,6 +97,9 @@ void ElementBase::dispose() {
 void ElementBase::invalidate() {
     if (!built_ || disposed_)
         return;
+    // Whoever invalidates wants a build that asks anew: the reading of a late answer that came
+    // while nobody observed is not what the next build does any more.
+    reread_ = false;
     dirty_ = true;
     if (isObserved())
         scope_.flushLater(*this);
@@ -105,8 +108,8 @@ void ElementBase::invalidate() {
 void ElementBase::invalidateToReread() {
     if (!built_ || disposed_)
         return;
-    reread_ = true;
     invalidate();
+    reread_ = true;
 }
 
 bool ElementBase::isNeeded() const {

@@ -175,4 +175,34 @@ TEST_F(ScopeOverStore, AClassMadeOrFilledElsewhereReachesTheStudentPages) {
     EXPECT_FALSE(loaded(s, elevesListeProvider).at(0).classeId.has_value());
 }
 
+// A class read again from the service (its form or page opened) is kept in the store: the lists
+// that show an older copy of it read the store again, so that every page shows one capacity.
+TEST_F(ScopeOverStore, AClassReadAgainBringsTheListsShowingAnOlderCopyUpToDate) {
+    run(classeLocal->cacherClasse(classe("c6")));
+    source->setOnline(false);
+    auto owned = scope(queue);
+    auto& s = *owned;
+    const auto liste = s.listen(classesListeProvider, [](const auto&) {});
+    const auto filtree = s.listen(classesFiltreesProvider, [](const auto&) {});
+    ASSERT_EQ(loaded(s, classesListeProvider).at(0).effectifMax, 45);
+    ASSERT_EQ(loaded(s, classesFiltreesProvider).at(0).effectifMax, 45);
+
+    Json changee = classeJson("c6");
+    changee["effectifMax"] = 52;
+    server.on("GET", "/classes/c6", Reply::json(changee));
+    server.on("GET", "/classes", Reply::json(Json::array({changee})));
+    source->setOnline(true);
+    const auto detail = s.listen(classeDetailProvider(QStringLiteral("c6")), [](const auto&) {});
+    const auto effectif = [&](const auto& p) -> qint64 {
+        const auto v = s.read(p);
+        return v.isData() && v.value().isSuccess() ? v.value().value().at(0).effectifMax : -1;
+    };
+    ASSERT_TRUE(spinUntil([&] {
+        const auto v = s.read(classeDetailProvider(QStringLiteral("c6")));
+        return v.isData() && v.value().isSuccess() && v.value().value().effectifMax == 52;
+    }));
+    EXPECT_TRUE(spinUntil([&] { return effectif(classesListeProvider) == 52; }));
+    EXPECT_TRUE(spinUntil([&] { return effectif(classesFiltreesProvider) == 52; }));
+}
+
 } // namespace

@@ -180,6 +180,39 @@ TEST(FutureProvider, ALatePartAnsweredBeforeTheValueIsGivenStillHasItReadAgain) 
     EXPECT_EQ(scope.read(total).value(), 2);
 }
 
+// A late part answered while nobody observed the provider leaves its reading to the next read;
+// an invalidation meanwhile asks for a build that asks anew (a form opened again wants the
+// service's record, not what an earlier opening's late part left in the store).
+TEST(FutureProvider, AnInvalidationAfterAnUnobservedLateAnswerAsksAnew) {
+    for (const bool invalidated : {false, true}) {
+        SCOPED_TRACE(invalidated);
+        std::vector<async::Cancellation::LateEnd> lateParts;
+        std::vector<bool> rereading;
+        FutureProvider<int> total([&](Ref&) {
+            const auto work = async::currentCancellation();
+            rereading.push_back(work->rereading());
+            if (!work->rereading())
+                lateParts.push_back(work->lateStarted());
+            return test::ready(int(rereading.size()));
+        });
+        ProviderScope scope;
+        {
+            auto page = scope.listen(total, [](const AsyncValue<int>&) {});
+            test::drainEvents();
+        }
+        ASSERT_EQ(lateParts.size(), 1u);
+        lateParts[0](true);
+        test::drainEvents();
+        EXPECT_EQ(rereading, (std::vector<bool>{false}));
+
+        if (invalidated)
+            scope.invalidate(total);
+        auto again = scope.listen(total, [](const AsyncValue<int>&) {});
+        test::drainEvents();
+        EXPECT_EQ(rereading, (std::vector<bool>{false, !invalidated}));
+    }
+}
+
 TEST(FutureProvider, ADependentFollowsTheAsynchronousValue) {
     Gates g;
     FutureProvider<int> total([&](Ref&) { return opened(&g.next()); });

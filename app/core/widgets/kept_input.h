@@ -4,6 +4,8 @@
 // service's late answer, its return, a synchronisation run): what the user changed there and has
 // not saved stays, and where the read brings yet another value the field says so.
 
+#include "framework/state/provider_scope.h"
+
 #include <QMap>
 #include <QPointer>
 #include <QString>
@@ -76,5 +78,15 @@ private:
     QMap<QString, QString> texts_;
     bool filled_ = false;
 };
+
+// A form opened on a record reads it afresh, then follows it: whatever an earlier opening or another
+// page left read is not what it starts from (online, the service is asked again, its answer coming
+// late after the store's), and `onValue` gets every value of `provider` from that read on, until
+// `owner` goes: the first to fill the form, the later ones to fill it again through Fields::refill.
+template <typename P, typename F>
+void followAfresh(state::ProviderScope& scope, const P& provider, QObject* owner, F onValue) {
+    scope.invalidate(provider);
+    scope.listen(provider, owner, std::move(onValue), true);
+}
 
 } // namespace korvane::kept_input

@@ -273,6 +273,10 @@ ClasseFormPage::ClasseFormPage(state::ProviderScope& scope, std::optional<QStrin
     corps_->setCurrentWidget(classeId_ ? chargement_ : formulaire_);
 
     scope.listen(classeFormProvider, this, [this](const ClasseFormState&) { reagir(); });
+    // Never the copy an earlier opening or the detail page read: the class as it is now.
+    if (classeId_)
+        kept_input::followAfresh(scope, classeDetailProvider(*classeId_), this,
+                                 [this](const state::AsyncValue<Result<Classe>>& valeur) { lire(valeur); });
     if (superAdmin_)
         scope.listen(
             etablissementsListeProvider, this, [this](const auto&) { afficherEtablissements(); }, true);
@@ -299,33 +303,33 @@ void ClasseFormPage::render() {
     const bool enCours = std::holds_alternative<ClasseFormSubmitting>(etat);
     annuler_->setEnabled(!enCours);
     soumettre_->setBusy(enCours);
+}
 
-    if (classeId_) {
-        const auto valeur = watch(classeDetailProvider(*classeId_));
-        if (initialise_) {
-            // A later read of the class (the service's copy after the store's, a put-back) fills
-            // again the fields the user left; a save under way or taken has nothing to read.
-            if (!enCours && !std::holds_alternative<ClasseFormSuccess>(etat) && valeur.isData() &&
-                valeur.value().isSuccess())
-                reprendre(valeur.value().value());
-        } else {
-            if (valeur.hasError()) {
-                texteErreur_->setText(QStringLiteral("Erreur : ") + valeur.errorMessage());
-                corps_->setCurrentWidget(erreur_);
-                return;
-            }
-            if (!valeur.isData()) {
-                corps_->setCurrentWidget(chargement_);
-                return;
-            }
-            if (valeur.value().isFailure()) {
-                texteErreur_->setText(QStringLiteral("Erreur : ") + valeur.value().failure()->message());
-                corps_->setCurrentWidget(erreur_);
-                return;
-            }
-            remplir(valeur.value().value());
-        }
+void ClasseFormPage::lire(const state::AsyncValue<Result<Classe>>& valeur) {
+    if (initialise_) {
+        // A later read of the class (the service's copy after the store's, a put-back) fills
+        // again the fields the user left; a save under way or taken has nothing to read.
+        const ClasseFormState etat = scope().read(classeFormProvider);
+        if (!std::holds_alternative<ClasseFormSubmitting>(etat) &&
+            !std::holds_alternative<ClasseFormSuccess>(etat) && valeur.isData() && valeur.value().isSuccess())
+            reprendre(valeur.value().value());
+        return;
     }
+    if (valeur.hasError()) {
+        texteErreur_->setText(QStringLiteral("Erreur : ") + valeur.errorMessage());
+        corps_->setCurrentWidget(erreur_);
+        return;
+    }
+    if (!valeur.isData()) {
+        corps_->setCurrentWidget(chargement_);
+        return;
+    }
+    if (valeur.value().isFailure()) {
+        texteErreur_->setText(QStringLiteral("Erreur : ") + valeur.value().failure()->message());
+        corps_->setCurrentWidget(erreur_);
+        return;
+    }
+    remplir(valeur.value().value());
     corps_->setCurrentWidget(formulaire_);
 }
 

@@ -1,7 +1,9 @@
 #pragma once
 
+#include "core/errors/result.h"
 #include "core/school_register/classe.h"
 #include "core/widgets/kept_input.h"
+#include "framework/state/async_value.h"
 #include "framework/state/consumer_widget.h"
 
 #include <optional>
@@ -24,6 +26,8 @@ class TextField;
 
 // Creates a class ("/classes/creer") or edits one ("/classes/<id>/modifier") through
 // classeFormProvider; the super administrator picks the establishment, everybody else uses their own.
+// A class edited is read afresh at the form's opening and followed: its later reads fill again the
+// fields the user left.
 class ClasseFormPage : public state::ConsumerWidget {
     Q_OBJECT
 public:
@@ -58,6 +62,8 @@ protected:
     void render() override;
 
 private:
+    // Each value of the class's read from the form's opening on: the first fills the form.
+    void lire(const state::AsyncValue<Result<Classe>>& valeur);
     void remplir(const Classe& classe);
     // A later read of the class: the fields the user left take it, the others keep what was typed.
     void reprendre(const Classe& classe);

@@ -43,6 +43,28 @@ const bool eleveClassReadersAdded =
 // Its author is shown it by the class's name.
 const bool classeDecriteAdded = RefusalDescriptions::add(QStringLiteral("classe"), decrireClasseRefusee);
 
+// Every field, where Classe's == compares ids.
+bool memeClasse(const Classe& a, const Classe& b) {
+    return a.id == b.id && a.nom == b.nom && a.niveau == b.niveau && a.filiere == b.filiere &&
+           a.anneeAcademique == b.anneeAcademique && a.etablissementId == b.etablissementId &&
+           a.effectifMax == b.effectifMax && a.effectifActuel == b.effectifActuel && a.actif == b.actif;
+}
+
+// A class list already read that shows `classe` otherwise than it is now reads again.
+void relireSiAutrement(state::Ref& ref, const state::FutureProvider<Result<std::vector<Classe>>>& liste,
+                       const Classe& classe) {
+    if (!ref.scope().contains(liste))
+        return;
+    const auto valeur = ref.read(liste);
+    if (!valeur.hasValue() || !valeur.value().isSuccess())
+        return;
+    for (const Classe& montree : valeur.value().value())
+        if (montree.id == classe.id && !memeClasse(montree, classe)) {
+            ref.invalidate(liste);
+            return;
+        }
+}
+
 template <typename UseCase> state::Provider<std::shared_ptr<UseCase>> useCase() {
     return state::Provider<std::shared_ptr<UseCase>>(
         [](state::Ref& ref) { return std::make_shared<UseCase>(ref.watch(classeRepositoryProvider)); });
@@ -109,8 +131,14 @@ const state::Family<state::FutureProvider<Result<Classe>>, QString>
     classeDetailProvider([](state::Ref& ref, const QString& id) -> QCoro::Task<Result<Classe>> {
         const QString classeId = id;
         const auto cas = ref.watch(obtenirClasseUseCaseProvider);
+        const state::Lifeline vivant = ref.lifeline();
         auto awaited2 = cas->call(classeId);
-        co_return co_await std::move(awaited2);
+        Result<Classe> lue = co_await std::move(awaited2);
+        // The read kept what it got in the store: a list showing the class otherwise reads it there.
+        if (vivant && lue.isSuccess())
+            for (const auto& liste : {classesListeProvider, classesFiltreesProvider, classesProvider})
+                relireSiAutrement(ref, liste, lue.value());
+        co_return lue;
     });
 
 const state::FutureProvider<Result<std::vector<Classe>>>

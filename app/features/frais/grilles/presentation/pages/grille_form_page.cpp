@@ -547,51 +547,53 @@ QCoro::Task<> GrilleFormPage::enregistrer(QPointer<GrilleFormPage> moi,
 
 void GrilleFormPage::chargerApresPremiereImage() {
     occupe_ = true;
+    attendLecture_ = true;
     afficherOccupe();
-    async::fireAndForget(
-        chargerGrille(this, scope().read(listerGrillesUseCaseProvider), anneeAcademique_, *grilleId_),
-        QStringLiteral("Chargement d'une grille tarifaire"));
+    // Never the list an earlier opening or the list page read: the schedules as they are now.
+    kept_input::followAfresh(
+        scope(), grillesListeProvider, this,
+        [this](const state::AsyncValue<Result<std::vector<GrilleTarifaire>>>& valeur) { lire(valeur); });
 }
 
-QCoro::Task<> GrilleFormPage::chargerGrille(QPointer<GrilleFormPage> moi,
-                                            std::shared_ptr<ListerGrillesUseCase> useCase, QString annee,
-                                            QString id) {
-    ListerGrillesParams params;
-    params.anneeAcademique = annee;
-    params.actif = true;
-    auto appel = useCase->call(std::move(params));
-    const Result<std::vector<GrilleTarifaire>> resultat = co_await std::move(appel);
-    if (!moi)
-        co_return;
-    // A failure or an unknown id leaves the form empty: the class check then refuses it.
-    if (resultat.isSuccess()) {
-        for (const GrilleTarifaire& g : resultat.value()) {
-            if (g.id != id || g.id.isEmpty())
-                continue;
-            moi->grilleChargee_ = g;
-            moi->classeChoisie_ = g.classeId;
-            moi->anneeAcademique_ = g.anneeAcademique;
-            moi->annee_->setText(g.anneeAcademique);
-            moi->observations_->setPlainText(g.observations.value_or(QString()));
-            moi->lignes_.clear();
-            for (const LigneTarifaire& l : g.lignes)
-                moi->lignes_.push_back(std::make_shared<LigneEditable>(LigneEditable::depuis(l)));
-            moi->afficherLignes();
-            moi->afficherClasses();
-            moi->gardes_.filled(valeursDe(g));
-            // Later reads of the list (the service's answer after the store's) fill it again.
-            moi->scope().listen(grillesListeProvider, moi.data(), [page = moi.data()](const auto& valeur) {
-                if (!valeur.isData() || !valeur.value().isSuccess() || !page->grilleChargee_)
-                    return;
-                for (const GrilleTarifaire& lue : valeur.value().value())
-                    if (lue.id == page->grilleChargee_->id)
-                        page->reprendre(lue);
-            });
-            break;
-        }
+void GrilleFormPage::lire(const state::AsyncValue<Result<std::vector<GrilleTarifaire>>>& valeur) {
+    const std::vector<GrilleTarifaire>* grilles =
+        valeur.isData() && valeur.value().isSuccess() ? &valeur.value().value() : nullptr;
+    if (!attendLecture_) {
+        // Later reads (the service's answer after the store's) fill it again.
+        if (grilles && grilleChargee_)
+            for (const GrilleTarifaire& lue : *grilles)
+                if (lue.id == grilleChargee_->id)
+                    reprendre(lue);
+        return;
     }
-    moi->occupe_ = false;
-    moi->afficherOccupe();
+    if (valeur.isLoading())
+        return;
+    const GrilleTarifaire* trouvee = nullptr;
+    if (grilles)
+        for (const GrilleTarifaire& g : *grilles)
+            if (g.id == *grilleId_ && !g.id.isEmpty())
+                trouvee = &g;
+    // The store may not hold it yet: the service's late answer may.
+    if (!trouvee && valeur.isProvisional())
+        return;
+    attendLecture_ = false;
+    // A failure or an unknown id leaves the form empty: the class check then refuses it.
+    if (trouvee) {
+        const GrilleTarifaire g = *trouvee;
+        grilleChargee_ = g;
+        classeChoisie_ = g.classeId;
+        anneeAcademique_ = g.anneeAcademique;
+        annee_->setText(g.anneeAcademique);
+        observations_->setPlainText(g.observations.value_or(QString()));
+        lignes_.clear();
+        for (const LigneTarifaire& l : g.lignes)
+            lignes_.push_back(std::make_shared<LigneEditable>(LigneEditable::depuis(l)));
+        afficherLignes();
+        afficherClasses();
+        gardes_.filled(valeursDe(g));
+    }
+    occupe_ = false;
+    afficherOccupe();
 }
 
 void GrilleFormPage::retour() {

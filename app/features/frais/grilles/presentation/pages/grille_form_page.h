@@ -1,7 +1,9 @@
 #pragma once
 
+#include "core/errors/result.h"
 #include "core/widgets/kept_input.h"
 #include "features/frais/domain/entities/grille_tarifaire.h"
+#include "framework/state/async_value.h"
 #include "framework/state/consumer_widget.h"
 
 #include <QCoroTask>
@@ -25,7 +27,6 @@ class QVBoxLayout;
 namespace korvane {
 
 class CreerOuModifierGrilleUseCase;
-class ListerGrillesUseCase;
 
 namespace ui {
 class AppBar;
@@ -38,8 +39,9 @@ class SectionCard;
 
 // Creates ("/frais/grilles/creer") or modifies ("/frais/grilles/<id>/modifier") the fee schedule
 // of one class for the current year, line by line; saved through the offline-capable use case. A
-// schedule edited follows the later reads of the schedules' list (the service's answer after the
-// store's): the lines and fields the user left take them, those typed stay.
+// schedule edited is read afresh through the schedules' list at the form's opening, and follows
+// its later reads (the service's answer after the store's): the lines and fields the user left take
+// them, those typed stay.
 class GrilleFormPage : public state::ConsumerWidget {
     Q_OBJECT
 public:
@@ -90,9 +92,9 @@ private:
     kept_input::Values valeursSaisies() const;
     void remplirChamp(const QString& cle, const GrilleTarifaire& lue);
     QString texteLu(const QString& cle, const GrilleTarifaire& lue) const;
-    static QCoro::Task<> chargerGrille(QPointer<GrilleFormPage> moi,
-                                       std::shared_ptr<ListerGrillesUseCase> useCase, QString annee,
-                                       QString id);
+    // Each value of the schedules' list from the form's opening on: the first holding the schedule
+    // fills the form.
+    void lire(const state::AsyncValue<Result<std::vector<GrilleTarifaire>>>& valeur);
     static QCoro::Task<> enregistrer(QPointer<GrilleFormPage> moi,
                                      std::shared_ptr<CreerOuModifierGrilleUseCase> useCase,
                                      GrilleTarifaire grille, bool creation);
@@ -103,6 +105,8 @@ private:
     std::vector<std::shared_ptr<grilles_ui::LigneEditable>> lignes_;
     QHash<QString, grilles_ui::LigneEditeur*> editeursParId_;
     bool occupe_ = false;
+    // Opened on a schedule whose first read has not come.
+    bool attendLecture_ = false;
     std::optional<GrilleTarifaire> grilleChargee_;
     kept_input::Fields gardes_;
 
