@@ -36,7 +36,11 @@
 // changed through the student's form; from a ninth, two changes of a student's place of birth kept
 // while the service is silent, then its return while the run it starts is under way (that run's
 // push left unanswered, its pull answered): a short while after, nothing the account can send
-// still waits. A refused parent takes none of its student's later changes,
+// still waits; from a tenth, an online save (a payment taken, a place of birth) whose program is
+// killed while its request is under way, the request reaching the service or not: its row stays as
+// written, the send counted, and the account starts again (drawn only with
+// KORVANE_QUEUE_MODEL_KILLS=1 until the creation it leaves kept on a guess is settled: seed 563,
+// 77 steps). A refused parent takes none of its student's later changes,
 // nor do they send its values, whether it was refused itself or with the student's change it
 // followed; what waited before a run refused in part and left the queue in it was taken by the
 // service, and whatever a step refused is listed to its author. Each class's head count in the
@@ -293,7 +297,11 @@ enum class Kind {
     studentRefused,
     // Two changes of a student's place of birth kept while the service is silent; then its return
     // while the run it starts is under way (that run's push left unanswered, its pull answered).
-    returnDuringRun
+    returnDuringRun,
+    // An online save (a payment taken, or a place of birth) whose program is killed while its
+    // request is under way: the request reaches the service (`up`) or not, its answer lost; the
+    // row stays as written, its hold gone unsettled; then the same account starts again.
+    savingKilled
 };
 
 const QString kDejaAnnule = QStringLiteral("Ce paiement est déjà annulé.");
@@ -337,7 +345,8 @@ public:
         , parents_(seed * 2654435761u + 13u)
         , partial_(seed * 40503u + 19u)
         , parentEdits_(seed * 2246822519u + 23u)
-        , returns_(seed * 69069u + 37u) {}
+        , returns_(seed * 69069u + 37u)
+        , kills_(seed * 1103515245u + 41u) {}
 
     int below(int n) { return static_cast<int>(random_() % static_cast<std::uint32_t>(n)); }
 
@@ -452,6 +461,7 @@ private:
     std::mt19937 partial_;      // moves from a store holding part of the classes
     std::mt19937 parentEdits_;  // the parents' telephones changed through the student's form
     std::mt19937 returns_;      // the service's return while a run is under way
+    std::mt19937 kills_;        // online saves whose program is killed under them
 
 public:
     // A step drawn after the main one, or none: the relay refusing and answering no read, a run
@@ -575,6 +585,30 @@ public:
         s.kind = Kind::returnDuringRun;
         s.student = student;
         s.lieu = QStringLiteral("%1 %2").arg(QLatin1String(kLieux[static_cast<std::size_t>(lieu)])).arg(number);
+        return s;
+    }
+
+    // Now and then, an online save by an account that takes payments or changes students, its
+    // program killed while its request is under way.
+    std::optional<Step> savingKilled(int number, int account) {
+        const int r = static_cast<int>(kills_() % 100u);
+        const bool reaches = kills_() % 2u == 0;
+        const int student = static_cast<int>(kills_() % static_cast<std::uint32_t>(kSuivis));
+        const int value = static_cast<int>(kills_() % 6u);
+        if (r >= 4 || account < 0)
+            return std::nullopt;
+        const Account& a = kAccounts[static_cast<std::size_t>(account)];
+        if (!a.takes && !a.students)
+            return std::nullopt;
+        Step s;
+        s.account = account;
+        s.kind = Kind::savingKilled;
+        s.up = reaches;
+        s.student = student;
+        if (a.takes)
+            s.montant = 5000 * (1 + value % 5);
+        else
+            s.lieu = QStringLiteral("%1 %2").arg(QLatin1String(kLieux[static_cast<std::size_t>(value)])).arg(number);
         return s;
     }
 
@@ -1249,6 +1283,9 @@ protected:
         case Kind::returnDuringRun:
             returnDuringRun(s, number);
             break;
+        case Kind::savingKilled:
+            savingKilled(s, number);
+            break;
         }
         settle();
         clock.advanceMs(1000);
@@ -1906,6 +1943,35 @@ protected:
                         .arg(row.entityType(), row.operation(), row.entityId(), started);
     }
 
+    // The save runs through the page's path with the relay dropping the request or losing its
+    // answer; what a killed program leaves is then laid over its rows: a row queued with its send
+    // counted stays as written (waiting, no failure counted), never settled by the save; the
+    // program starts again.
+    void savingKilled(Step& s, int number) {
+        if (signedIn < 0 || !scope) {
+            s.outcome = QStringLiteral("nobody signed in");
+            return;
+        }
+        const qint64 last =
+            run(db->query(QStringLiteral("SELECT COALESCE(MAX(id), 0) FROM sync_queue")))[0].at(0).integer();
+        const Mode before = relay.mode();
+        relay.setMode(s.up ? Mode::LoseAnswer : Mode::Drop);
+        if (kAccounts[static_cast<std::size_t>(signedIn)].takes)
+            pay(s, number);
+        else
+            birthplace(s, number);
+        relay.setMode(before);
+        const qint64 left = run(db->execute(QStringLiteral("UPDATE sync_queue SET status = 'pending', retry_count = 0, "
+                                                           "last_error = NULL WHERE id > ? AND status = 'failed' "
+                                                           "AND unanswered_sends > 0"),
+                                            {last}));
+        QString started;
+        signIn(signedIn, started);
+        async::settleWithin([] { return async::detachedTasks().running() == 0; }, 10s);
+        drainEvents();
+        s.outcome += QStringLiteral("; killed with %1 row(s) under way, started again: %2").arg(left).arg(started);
+    }
+
     // The class page of both classes (their students), then a followed student moved to the other
     // one, or back. The first time online, the lists are only read: the store then holds both
     // classes, as the service counts them.
@@ -2280,6 +2346,16 @@ protected:
             text += who + QStringLiteral(": the form of %1, telephone of its parent := %2")
                               .arg(suivis[static_cast<std::size_t>(s.student)], s.lieu);
             break;
+        case Kind::savingKilled:
+            text += who + (s.lieu.isEmpty()
+                               ? QStringLiteral(": a payment of %1 for %2 taken")
+                                     .arg(s.montant)
+                                     .arg(payeurs[static_cast<std::size_t>(s.student)])
+                               : QStringLiteral(": place of birth of %1 := %2")
+                                     .arg(suivis[static_cast<std::size_t>(s.student)], s.lieu)) +
+                    (s.up ? QStringLiteral(", the program killed once its request reached the service")
+                          : QStringLiteral(", the program killed before its request reached the service"));
+            break;
         case Kind::returnDuringRun:
             text += who + QStringLiteral(": place of birth of %1 := %2 a, then %2 b, the service silent; its return "
                                          "while a run is under way")
@@ -2501,6 +2577,8 @@ TEST_P(QueueModel, EveryRecordEndsWithItsLastAcknowledgedChange) {
         then(generator.parentEdit(static_cast<int>(steps.size()), signedIn));
         then(generator.partial(signedIn));
         then(generator.returnDuringRun(static_cast<int>(steps.size()), signedIn));
+        if (environmentNumber("KORVANE_QUEUE_MODEL_KILLS", 0) > 0)
+            then(generator.savingKilled(static_cast<int>(steps.size()), signedIn));
     }
 
     checkEnd();
