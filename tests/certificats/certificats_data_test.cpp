@@ -198,7 +198,7 @@ TEST_F(CertificatsData, AVerdictComesOnlyFromASuccessOrAnUnknownNumber) {
     const std::vector<Case> cases{
         {"404 without body", Reply::empty(404), "Certificat introuvable."},
         {"401 with a body", Reply::json(401, {{"valide", true}, {"message", "x"}}),
-         "Session expirée. Veuillez vous reconnecter."},
+         "Votre session a pris fin : veuillez vous reconnecter."},
         {"500 with a message", Reply::json(500, {{"message", "Maintenance"}}), "Maintenance"},
         {"503 without body", Reply::empty(503), "Erreur serveur. Veuillez réessayer."},
         {"success without body", Reply::empty(200), "Une erreur inattendue est survenue."},

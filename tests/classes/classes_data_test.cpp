@@ -741,7 +741,7 @@ TEST_F(ClasseRepository_, ARefusedArchiveLeavesTheClassActiveWhileNoAnswerKeepsI
             EXPECT_TRUE(archive.value().deferred);
         }
         EXPECT_EQ(scalar("SELECT actif FROM classes WHERE id = 'c1'"), c.actif);
-        EXPECT_EQ(scalar("SELECT COUNT(*) FROM sync_queue WHERE status = 'pending'"), c.enFile);
+        EXPECT_EQ(scalar("SELECT COUNT(*) FROM sync_queue WHERE status IN ('pending', 'failed')"), c.enFile);
     }
 }
 

@@ -618,15 +618,16 @@ TEST_F(PageAvecMoteur, ARunThatFailedBeforeTheDashboardListenedShowsAtOnceWithIt
     DashboardPage* page = ouvrir("u1");
     ASSERT_TRUE(page);
     SyncButton* bouton = page->boutonSync();
-    drainEvents();
-    EXPECT_EQ(bouton->status(), SyncStatus::error);
+    // The page's own reads, answered, end the spell the 503 began: the change is sent again at once
+    // and refused the same way.
+    EXPECT_TRUE(spinUntil([&] { return !moteur->isBusy() && bouton->status() == SyncStatus::error; }));
     EXPECT_EQ(bouton->accessibleName(), "Erreur de synchronisation");
     // The account's count comes from the store, a job later.
     EXPECT_TRUE(spinUntil([&] {
         return bouton->toolTip() ==
                "Erreur de synchronisation\nService indisponible\n1 modification de ce compte attend d'être envoyée.";
     })) << bouton->toolTip().toStdString();
-    EXPECT_EQ(server.count("POST", "/sync/push"), 1);
+    EXPECT_GE(server.count("POST", "/sync/push"), 1);
 }
 
 // Started with no interface up, the button says "Hors ligne" before anything happens; a press asks

@@ -168,8 +168,8 @@ TEST_F(DemoSaisieNotes, AGradeTheStoppedServiceNeverGotIsQueuedThenSentByTheNext
     ASSERT_TRUE(spinUntil(
         [&] {
             return snackBar() ==
-                   QStringLiteral("1 note(s) enregistrée(s) sur ce poste. Le serveur ne les a pas "
-                                  "reçues : elles seront envoyées à la prochaine synchronisation.");
+                   QStringLiteral("1 note(s) enregistrée(s) sur ce poste. Le serveur n'a pas répondu : les modifications "
+                                  "seront envoyées de nouveau, à moins qu'elles ne lui soient déjà parvenues.");
         },
         15000))
         << snackBar().toStdString();
@@ -197,6 +197,10 @@ namespace {
 const QString plusTard =
     QStringLiteral(" note(s) enregistrée(s) sur ce poste. Le serveur ne les a pas reçues : "
                    "elles seront envoyées à la prochaine synchronisation.");
+// A save whose request got no answer: the service may hold it.
+const QString sansReponse =
+    QStringLiteral(" note(s) enregistrée(s) sur ce poste. Le serveur n'a pas répondu : les modifications "
+                   "seront envoyées de nouveau, à moins qu'elles ne lui soient déjà parvenues.");
 
 } // namespace
 
@@ -211,7 +215,7 @@ TEST_F(DemoSaisieNotes, AGradeSavedOnlineBehindAQueuedOneWaitsItsTurn) {
     service().stop();
     page->lignes()[0].champ->setText(QStringLiteral("5"));
     ASSERT_TRUE(enregistrer(page));
-    EXPECT_EQ(snackBar(), "1" + plusTard);
+    EXPECT_EQ(snackBar(), "1" + sansReponse);
 
     ASSERT_EQ(service().listen(port), port);
     page->lignes()[0].champ->setText(QStringLiteral("6"));
@@ -244,7 +248,7 @@ TEST_F(DemoSaisieNotes, OnlyTheChangedGradesOfABatchAreQueued) {
     for (std::size_t i = 0; i < 3; ++i)
         page->lignes()[i].champ->setText(QString::number(4 + i));
     ASSERT_TRUE(enregistrer(page));
-    EXPECT_EQ(snackBar(), "3" + plusTard);
+    EXPECT_EQ(snackBar(), "3" + sansReponse);
     std::set<QString> enFile;
     for (const SyncQueueRow& row : run(queue->findPending()))
         enFile.insert(row.entityId());
@@ -279,7 +283,7 @@ TEST_F(DemoSaisieNotes, AGradeWhoseCreationAnswerWasLostThenChangedOnlineEndsWit
     service().stop();
     page->lignes()[0].champ->setText(QStringLiteral("1"));
     ASSERT_TRUE(enregistrer(page));
-    EXPECT_EQ(snackBar(), "1" + plusTard);
+    EXPECT_EQ(snackBar(), "1" + sansReponse);
     // What the service did with the request whose answer was lost.
     noteSurLeService(page, eleve, 1);
     ASSERT_EQ(service().listen(port), port);
@@ -343,7 +347,7 @@ TEST_F(DemoSaisieNotes, TheGridReadByAnotherAccountKeepsTheGradesThatWait) {
         page->lignes()[i].champ->setText(QString::number(7 + i));
     }
     ASSERT_TRUE(enregistrer(page));
-    EXPECT_EQ(snackBar(), "3" + plusTard);
+    EXPECT_EQ(snackBar(), "3" + sansReponse);
     for (std::size_t i = 0; i < 3; ++i)
         noteSurLeService(page, eleves[i], std::vector<double>{6, 12, 10}[i]);
     // A fourth grade, which nothing here changed, shows the censor's read reached the store.

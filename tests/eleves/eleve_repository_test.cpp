@@ -137,7 +137,7 @@ TEST_F(EleveRepository_, ARefreshRefusedToThisUserGivesTheRefusalNotTheStoredRow
     run(local->cacherEleve(eleveDto("e1", "24-001", "Diallo")));
     // A refusal in the service's own words; an expired session in the table's.
     for (const auto& [status, message] :
-         {std::pair{403, QStringLiteral("Refus")}, std::pair{401, UnauthorizedFailure::standardMessage()}}) {
+         {std::pair{403, QStringLiteral("Refus")}, std::pair{401, QStringLiteral("Votre session a pris fin : veuillez vous reconnecter.")}}) {
         server.on("GET", "/eleves", Reply::json(status, {{"message", "Refus"}}));
         const auto result = run(repo().rechercher({}));
         ASSERT_TRUE(result.isFailure()) << status;
@@ -467,7 +467,7 @@ TEST_F(EleveRepository_, AStatusChangeTheServiceDidNotAnswerIsKeptQueuedAndFollo
     EXPECT_TRUE(abandon.value().deferred);
     EXPECT_EQ(scalar("SELECT statut FROM eleves"), "abandon");
     EXPECT_EQ(column("SELECT status || ' ' || payload FROM sync_queue"),
-              std::vector<std::string>{R"(pending {"id":"e1","statut":"abandon"})"});
+              std::vector<std::string>{R"(failed {"id":"e1","statut":"abandon"})"});
 
     const auto transfere = run(repository->archiver(QStringLiteral("e1"), StatutEleve::transfere));
     ASSERT_FALSE(transfere.isFailure());

@@ -51,7 +51,7 @@ TEST_F(EtablissementsData, TransportErrorsFollowTheEstablishmentsTable) {
         {"a details array is ignored", Reply::json(409, {{"details", Json::array({"x"})}}),
          "ValidationFailure", "Code établissement déjà utilisé."},
         {"401 keeps its own text", Reply::json(401, {{"message", "Jeton invalide"}}), "UnauthorizedFailure",
-         "Session expirée. Veuillez vous reconnecter."},
+         "Votre session a pris fin : veuillez vous reconnecter."},
         {"403 without message", Reply::json(403, Json::object()), "ForbiddenFailure",
          "Accès réservé au super administrateur."},
         {"403 with message", Reply::json(403, {{"message", "Interdit ici"}}), "ForbiddenFailure",

@@ -100,7 +100,7 @@ TEST_F(DataKit, EveryAnswerToAWriteHasOneOutcome) {
         {"400", Reply::json(400, {{"message", "Nom requis"}}), "refused", true, "Nom requis"},
         {"403", Reply::json(403, {{"message", "Interdit"}}), "refused", true, "Interdit"},
         {"409", Reply::json(409, {{"message", "Doublon"}}), "refused", true, "Doublon"},
-        {"401", Reply::json(401, {{"message", "Jeton"}}), "queue", true, "Jeton"},
+        {"401", Reply::json(401, {{"message", "Jeton"}}), "queue", true, "Votre session a pris fin : veuillez vous reconnecter."},
         {"408", Reply::json(408, {{"message", "Lent"}}), "queue", true, "Lent"},
         {"429", Reply::json(429, {{"message", "Trop"}}), "queue", true, "Trop"},
         {"500", Reply::json(500, {{"message", "Panne"}}), "queue", true, "Panne"},
@@ -186,11 +186,13 @@ TEST_F(DataKit, AnOfflineFirstListReadsTheStoreAndRefusesOnlyWhatTheServiceRefus
     EXPECT_TRUE(logs.entries().back().message.startsWith("Rafraîchissement échoué : "))
         << logs.entries().back().message.toStdString();
 
-    for (const int status : {401, 403}) {
+    // A 401 whose refresh is refused is the session's end, told in its own words.
+    for (const auto& [status, words] :
+         {std::pair{401, "Votre session a pris fin : veuillez vous reconnecter."}, std::pair{403, "Réservé"}}) {
         server.on("GET", "/eleves", Reply::json(status, {{"message", "Réservé"}}));
         const auto refused = list({1, 2});
         ASSERT_TRUE(refused.isFailure()) << status;
-        EXPECT_EQ(refused.failure()->message(), "Réservé") << status;
+        EXPECT_EQ(refused.failure()->message(), QString::fromUtf8(words)) << status;
     }
 
     logs.clear();

@@ -247,7 +247,7 @@ TEST_F(FraisRepo, RefusedSchedulesGiveTheServicesWordsAndUnansweredOnesWait) {
     const std::string id = attendue.value().value.id.toStdString();
     EXPECT_EQ(rowsOf(*this, "SELECT entity_type || '|' || entity_id || '|' || operation || '|' || status FROM "
                             "sync_queue ORDER BY id"),
-              "grille|" + id + "|create|pending;echeancier|" + id + "|create|pending;");
+              "grille|" + id + "|create|failed;echeancier|" + id + "|create|pending;");
     EXPECT_EQ(scalar("SELECT count(*) FROM grilles_tarifaires"), "1");
 }
 

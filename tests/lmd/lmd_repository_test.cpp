@@ -54,7 +54,7 @@ TEST_F(LmdRepositoryTest, TransportErrorsFollowTheTableInOrder) {
         {"500 without body", Reply::empty(500), "ServerFailure", "SERVER_ERROR",
          "Erreur serveur. Veuillez réessayer."},
         {"401 whatever the body", Reply::json(401, {{"message", "Jeton invalide"}}), "UnauthorizedFailure",
-         "UNAUTHORIZED", "Session expirée. Veuillez vous reconnecter."},
+         "UNAUTHORIZED", "Votre session a pris fin : veuillez vous reconnecter."},
         {"403 without body", Reply::empty(403), "ForbiddenFailure", "FORBIDDEN", "Accès refusé."},
         {"404 without body", Reply::empty(404), "NotFoundFailure", "NOT_FOUND", "Introuvable."},
         {"a code sent as a number", Reply::json(Json::array({{{"id", "p1"}, {"code", 12}}})), "UnknownFailure",

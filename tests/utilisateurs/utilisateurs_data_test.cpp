@@ -59,7 +59,7 @@ TEST_F(UsersData, TransportErrorsFollowTheAccountsTable) {
         {"400 without one", Reply::json(400, {{"details", {{"email", "déjà pris"}}}}), "ServerFailure",
          "SERVER_ERROR", "Erreur serveur. Veuillez réessayer."},
         {"401 keeps its own text", Reply::json(401, {{"message", "Jeton invalide"}}), "UnauthorizedFailure",
-         "UNAUTHORIZED", "Session expirée. Veuillez vous reconnecter."},
+         "UNAUTHORIZED", "Votre session a pris fin : veuillez vous reconnecter."},
         {"403", Reply::json(403, Json::object()), "ForbiddenFailure", "FORBIDDEN", "Accès refusé."},
         {"404", Reply::empty(404), "NotFoundFailure", "NOT_FOUND", "Utilisateur introuvable."},
         {"409 reads no details", Reply::json(409, {{"details", {{"email", Json::array({"pris"})}}}}),

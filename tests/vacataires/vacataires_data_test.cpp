@@ -290,7 +290,7 @@ TEST_F(VacatairesData, FailuresAreMappedToTheirTexts) {
         {"403 without body", Reply::empty(403), "Accès refusé."},
         {"404 without body", Reply::empty(404), "Introuvable."},
         {"500 message a number", Reply::json(500, {{"message", 12}}), "Erreur serveur. Veuillez réessayer."},
-        {"401 whatever the body", Reply::json(401, {{"message", "Jeton"}}), "Session expirée. Veuillez vous reconnecter."},
+        {"401 whatever the body", Reply::json(401, {{"message", "Jeton"}}), "Votre session a pris fin : veuillez vous reconnecter."},
         {"establishment a list", Reply::json({{"etablissement", Json::array()}}), inattendue},
         {"text key holding a number", Reply::json({{"moisPaie", 202603}}), inattendue},
         {"line not an object", Reply::json({{"lignes", {"c1"}}}), inattendue},

@@ -317,7 +317,7 @@ TEST_F(PageGrilles, AScheduleTheServiceDidNotReceiveIsKeptAndToldAsSentLater) {
     const auto file = run(database()->query(
         QStringLiteral("SELECT entity_type || '|' || operation || '|' || status FROM sync_queue ORDER BY id")));
     ASSERT_EQ(file.size(), 2u);
-    EXPECT_EQ(file[0].at(0).text(), "grille|create|pending");
+    EXPECT_EQ(file[0].at(0).text(), "grille|create|failed");
     EXPECT_EQ(file[1].at(0).text(), "echeancier|create|pending");
     EXPECT_EQ(
         run(database()->query(QStringLiteral("SELECT id FROM grilles_tarifaires WHERE classe_id = 'c2'")))
