@@ -44,6 +44,7 @@ HttpError HttpError::withCause(std::shared_ptr<const std::exception> cause) cons
     HttpError copy(kind_, request_, std::nullopt, std::nullopt, detail_);
     copy.response_ = response_;
     copy.cause_ = std::move(cause);
+    copy.unreached_ = unreached_;
     copy.describe();
     return copy;
 }

@@ -50,8 +50,16 @@ public:
     const std::shared_ptr<const std::exception>& cause() const { return cause_; }
     template <typename E> const E* causeAs() const { return dynamic_cast<const E*>(cause_.get()); }
 
-    // The same error (kind, request, answer, detail) with `cause` and no message of its own.
+    // The same error (kind, request, answer, detail, unreached) with `cause` and no message of its own.
     HttpError withCause(std::shared_ptr<const std::exception> cause) const;
+
+    // The request is known never to have reached the service: its connection was refused or its
+    // host not found, before anything of it was sent.
+    bool unreached() const { return unreached_; }
+    HttpError& setUnreached() {
+        unreached_ = true;
+        return *this;
+    }
 
     const char* what() const noexcept override { return what_.constData(); }
 
@@ -64,6 +72,7 @@ private:
     std::optional<QString> message_;
     QString detail_;
     std::shared_ptr<const std::exception> cause_;
+    bool unreached_ = false;
     QByteArray what_;
 };
 

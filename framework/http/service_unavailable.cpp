@@ -12,7 +12,7 @@ struct Listener {
 };
 
 struct State {
-    bool unavailable = false;
+    ServiceSilence silence = ServiceSilence::slow;
     std::vector<Listener> listeners;
 };
 
@@ -23,11 +23,11 @@ State& state() {
 
 } // namespace
 
-void tellServiceUnavailable(bool unavailable) {
+void tellServiceSilence(ServiceSilence silence) {
     State& s = state();
-    if (s.unavailable == unavailable)
+    if (s.silence == silence)
         return;
-    s.unavailable = unavailable;
+    s.silence = silence;
     std::erase_if(s.listeners, [](const Listener& l) { return l.alive.expired(); });
     const std::vector<Listener> now = s.listeners;
     for (const Listener& l : now)
@@ -35,11 +35,11 @@ void tellServiceUnavailable(bool unavailable) {
             l.callback();
 }
 
-bool serviceUnavailable() {
-    return state().unavailable;
+ServiceSilence serviceSilence() {
+    return state().silence;
 }
 
-std::shared_ptr<void> onServiceUnavailableChanged(std::function<void()> callback) {
+std::shared_ptr<void> onServiceSilenceChanged(std::function<void()> callback) {
     State& s = state();
     std::erase_if(s.listeners, [](const Listener& l) { return l.alive.expired(); });
     auto alive = std::make_shared<int>(0);

@@ -352,7 +352,12 @@ QCoro::Task<Response> Transport::send(RequestOptions options) const {
     if (auto kind = failureKind(error, sslFailed, statusCode > 0)) {
         const bool cut = statusCode > 0 && *kind == ErrorKind::Unknown;
         const QString why = cut ? QStringLiteral("answer cut before its end: ") + detail : detail;
-        throw HttpError(*kind, std::move(options), std::nullopt, std::nullopt, why);
+        HttpError failed(*kind, std::move(options), std::nullopt, std::nullopt, why);
+        // Refused or nowhere to go: nothing of the request left this computer.
+        if (statusCode == 0 &&
+            (error == QNetworkReply::ConnectionRefusedError || error == QNetworkReply::HostNotFoundError))
+            failed.setUnreached();
+        throw failed;
     }
 
     Response response;

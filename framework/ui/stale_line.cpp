@@ -9,10 +9,16 @@
 namespace korvane::ui {
 
 QString StaleLine::text() {
-    // A 503 is an answer, given at once: the service is not slow.
-    return http::serviceUnavailable()
-               ? QStringLiteral("Données enregistrées sur ce poste : le service est indisponible.")
-               : QStringLiteral("Données enregistrées sur ce poste : le service tarde à répondre.");
+    // A 503 is an answer, given at once, and a refused connection no wait at all: neither is slow.
+    switch (http::serviceSilence()) {
+    case http::ServiceSilence::unavailable:
+        return QStringLiteral("Données enregistrées sur ce poste : le service est indisponible.");
+    case http::ServiceSilence::unreachable:
+        return QStringLiteral("Données enregistrées sur ce poste : le service est injoignable.");
+    case http::ServiceSilence::slow:
+        break;
+    }
+    return QStringLiteral("Données enregistrées sur ce poste : le service tarde à répondre.");
 }
 
 StaleLine::StaleLine(QWidget* parent)
@@ -24,7 +30,7 @@ StaleLine::StaleLine(QWidget* parent)
     auto* rangee = new QHBoxLayout(this);
     rangee->setContentsMargins(16, 4, 16, 4);
     rangee->addWidget(label_, 1);
-    unavailable_ = http::onServiceUnavailableChanged([label = label_] { label->setText(text()); });
+    unavailable_ = http::onServiceSilenceChanged([label = label_] { label->setText(text()); });
     // Hidden, it keeps its place: what sits under it (a grid being typed into) never moves when
     // it comes or goes.
     QSizePolicy place = sizePolicy();

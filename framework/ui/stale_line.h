@@ -19,9 +19,10 @@ namespace korvane::ui {
 class StaleLine : public QWidget {
     Q_OBJECT
 public:
-    // "Données enregistrées sur ce poste : le service tarde à répondre.", or "… : le service est
-    // indisponible." while the service answers that it cannot serve (http::serviceUnavailable);
-    // every line follows it as it changes.
+    // "Données enregistrées sur ce poste : le service tarde à répondre.", "… : le service est
+    // indisponible." while the service answers that it cannot serve, or "… : le service est
+    // injoignable." while its connection is refused (http::serviceSilence); every line follows it
+    // as it changes.
     static QString text();
 
     explicit StaleLine(QWidget* parent = nullptr);

@@ -181,8 +181,8 @@ TEST_F(DemoFormulaireEleve, AStudentChangedWhileTheServiceIsStoppedIsSentByTheNe
     ASSERT_TRUE(spinUntil([&] { return snack().startsWith("Modifications"); }, 10000))
         << snack().toStdString();
     EXPECT_EQ(snack(),
-              "Modifications enregistrées sur ce poste. Le serveur n'a pas répondu : les modifications seront "
-              "envoyées de nouveau, à moins qu'elles ne lui soient déjà parvenues.");
+              "Modifications enregistrées sur ce poste. Le serveur ne les a pas reçues : elles seront "
+              "envoyées à la prochaine synchronisation.");
     const auto abandon = run(repository->archiver(id, StatutEleve::abandon));
     ASSERT_FALSE(abandon.isFailure()) << abandon.failure()->message().toStdString();
     EXPECT_TRUE(abandon.value().deferred);

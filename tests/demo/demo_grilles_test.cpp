@@ -186,8 +186,8 @@ TEST_F(DemoGrilles, SchedulesSavedWhileTheServiceIsStoppedWaitAndReachItOnce) {
     ASSERT_TRUE(spinUntil([&] { return snackBar().startsWith("Modifications"); }, 15000))
         << snackBar().toStdString();
     EXPECT_EQ(snackBar(),
-              "Modifications enregistrées sur ce poste. Le serveur n'a pas répondu : les modifications seront "
-              "envoyées de nouveau, à moins qu'elles ne lui soient déjà parvenues.");
+              "Modifications enregistrées sur ce poste. Le serveur ne les a pas reçues : elles seront "
+              "envoyées à la prochaine synchronisation.");
     EXPECT_EQ(montantLocal(cantine), 30000);
 
     GrilleTarifaire tleC{.classeId = QStringLiteral("cls_lp_tlc"),

@@ -168,8 +168,8 @@ TEST_F(DemoSaisieNotes, AGradeTheStoppedServiceNeverGotIsQueuedThenSentByTheNext
     ASSERT_TRUE(spinUntil(
         [&] {
             return snackBar() ==
-                   QStringLiteral("1 note(s) enregistrée(s) sur ce poste. Le serveur n'a pas répondu : les modifications "
-                                  "seront envoyées de nouveau, à moins qu'elles ne lui soient déjà parvenues.");
+                   QStringLiteral("1 note(s) enregistrée(s) sur ce poste. Le serveur ne les a pas "
+                                  "reçues : elles seront envoyées à la prochaine synchronisation.");
         },
         15000))
         << snackBar().toStdString();
@@ -197,10 +197,6 @@ namespace {
 const QString plusTard =
     QStringLiteral(" note(s) enregistrée(s) sur ce poste. Le serveur ne les a pas reçues : "
                    "elles seront envoyées à la prochaine synchronisation.");
-// A save whose request got no answer: the service may hold it.
-const QString sansReponse =
-    QStringLiteral(" note(s) enregistrée(s) sur ce poste. Le serveur n'a pas répondu : les modifications "
-                   "seront envoyées de nouveau, à moins qu'elles ne lui soient déjà parvenues.");
 
 } // namespace
 
@@ -215,7 +211,7 @@ TEST_F(DemoSaisieNotes, AGradeSavedOnlineBehindAQueuedOneWaitsItsTurn) {
     service().stop();
     page->lignes()[0].champ->setText(QStringLiteral("5"));
     ASSERT_TRUE(enregistrer(page));
-    EXPECT_EQ(snackBar(), "1" + sansReponse);
+    EXPECT_EQ(snackBar(), "1" + plusTard);
 
     ASSERT_EQ(service().listen(port), port);
     page->lignes()[0].champ->setText(QStringLiteral("6"));
@@ -248,7 +244,7 @@ TEST_F(DemoSaisieNotes, OnlyTheChangedGradesOfABatchAreQueued) {
     for (std::size_t i = 0; i < 3; ++i)
         page->lignes()[i].champ->setText(QString::number(4 + i));
     ASSERT_TRUE(enregistrer(page));
-    EXPECT_EQ(snackBar(), "3" + sansReponse);
+    EXPECT_EQ(snackBar(), "3" + plusTard);
     std::set<QString> enFile;
     for (const SyncQueueRow& row : run(queue->findPending()))
         enFile.insert(row.entityId());
@@ -283,7 +279,7 @@ TEST_F(DemoSaisieNotes, AGradeWhoseCreationAnswerWasLostThenChangedOnlineEndsWit
     service().stop();
     page->lignes()[0].champ->setText(QStringLiteral("1"));
     ASSERT_TRUE(enregistrer(page));
-    EXPECT_EQ(snackBar(), "1" + sansReponse);
+    EXPECT_EQ(snackBar(), "1" + plusTard);
     // What the service did with the request whose answer was lost.
     noteSurLeService(page, eleve, 1);
     ASSERT_EQ(service().listen(port), port);
@@ -347,7 +343,7 @@ TEST_F(DemoSaisieNotes, TheGridReadByAnotherAccountKeepsTheGradesThatWait) {
         page->lignes()[i].champ->setText(QString::number(7 + i));
     }
     ASSERT_TRUE(enregistrer(page));
-    EXPECT_EQ(snackBar(), "3" + sansReponse);
+    EXPECT_EQ(snackBar(), "3" + plusTard);
     for (std::size_t i = 0; i < 3; ++i)
         noteSurLeService(page, eleves[i], std::vector<double>{6, 12, 10}[i]);
     // A fourth grade, which nothing here changed, shows the censor's read reached the store.

@@ -12,8 +12,13 @@
 #include "core/sync/sync_engine.h"
 #include "core/sync/sync_providers.h"
 #include "demo-service/demo_school.h"
+#include "core/utils/montant.h"
+#include "framework/json/json_reading.h"
 #include "features/dashboard/presentation/pages/dashboard_page.h"
 #include "features/dashboard/presentation/widgets/sync_button.h"
+#include "features/frais/caisse/presentation/pages/encaissement_page.h"
+#include "features/frais/caisse/presentation/widgets/caisse_panes.h"
+#include "features/frais/caisse/presentation/widgets/paiement_form_widget.h"
 
 using namespace korvane;
 using namespace korvane::test;
@@ -34,7 +39,11 @@ protected:
     void redemarrerLeService() {
         const quint16 port = service.port();
         service.stop();
-        relance = std::make_unique<demo::DemoService>();
+        // Counted as the first one's requests were.
+        relance = std::make_unique<demo::DemoService>(demo::DemoServiceOptions{
+            .onRequest = [this](const QString& method, const QString& path, int status, const QString& account) {
+                answered.push_back({method, path, status, account});
+            }});
         ASSERT_EQ(relance->listen(port), port);
     }
 
@@ -70,12 +79,15 @@ protected:
         const ui::SnackBar* s = ui::currentSnackBar(app());
         return s ? s->text() : QString();
     }
-    // The sign-in page with why and whose, as the user finds it.
-    void attendreLaConnexion() const {
+    // The sign-in page with why and whose, as the user finds it; then `kept`, the line of what the
+    // account keeps on this computer, when given.
+    void attendreLaConnexion(const QString& kept = {}) const {
         ASSERT_TRUE(spinUntil([&] { return connexion() != nullptr; }, 15000))
             << app()->router()->location().toStdString();
         EXPECT_EQ(app()->router()->location(), AppRoutes::login);
-        EXPECT_TRUE(spinUntil([&] { return bandeau() == SessionEnd::reason(); }, 3000)) << bandeau().toStdString();
+        const QString dit = kept.isEmpty() ? SessionEnd::reason() : SessionEnd::reason() + QLatin1Char('\n') + kept;
+        EXPECT_TRUE(spinUntil([&] { return kept.isEmpty() ? bandeau() == dit : bandeau().startsWith(dit); }, 3000))
+            << bandeau().toStdString();
         const ui::SnackBar* bar = ui::currentSnackBar(app());
         ASSERT_TRUE(bar);
         EXPECT_EQ(bar->kind(), ui::SnackBarKind::Warning);
@@ -94,6 +106,10 @@ protected:
     std::unique_ptr<demo::DemoService> relance;
 };
 
+// The line of the payment paiementEnAttente() queues, as far as the sign-in page names it.
+const QString paiementGarde =
+    QStringLiteral("1 modification de ce compte est gardée sur ce poste : Paiement PROV-1790000000000011 — ");
+
 } // namespace
 
 // On the dashboard, the service restarted: the user's F5 meets the refused refresh and the sign-in
@@ -108,7 +124,7 @@ TEST_F(DemoSessionEnd, TheServiceRefusingTheRefreshOnAPageBringsTheSignInWithThe
     ASSERT_NO_FATAL_FAILURE(redemarrerLeService());
     reseau->up = true;
     QTest::keyClick(app()->window(), Qt::Key_F5);
-    ASSERT_NO_FATAL_FAILURE(attendreLaConnexion());
+    ASSERT_NO_FATAL_FAILURE(attendreLaConnexion(paiementGarde));
     saisir("fin_session_connexion.png");
     EXPECT_EQ(enAttente(), 1u);
     EXPECT_FALSE(relance->school().findRecord(QStringLiteral("paiements"), "pmt_fin_session"));
@@ -143,7 +159,7 @@ TEST_F(DemoSessionEnd, ARunWhoseSessionEndsReportsItNotANetworkError) {
     ASSERT_NO_FATAL_FAILURE(redemarrerLeService());
     reseau->up = true;
     QTest::mouseClick(tableau()->boutonSync(), Qt::LeftButton);
-    ASSERT_NO_FATAL_FAILURE(attendreLaConnexion());
+    ASSERT_NO_FATAL_FAILURE(attendreLaConnexion(paiementGarde));
     const auto raison = [&] {
         SyncQueueDao queue(*run_->scope().read(databaseProvider));
         const auto rows = run(queue.findPending());
@@ -153,4 +169,74 @@ TEST_F(DemoSessionEnd, ARunWhoseSessionEndsReportsItNotANetworkError) {
     const QStringList finDeSession{SessionEnd::reason(), AuthInterceptor::sessionOverText()};
     EXPECT_TRUE(finDeSession.contains(raison())) << raison().toStdString();
     EXPECT_EQ(enAttente(), 1u);
+}
+
+// At the cash desk, the service restarted: "Encaisser & imprimer reçu" meets the refused session.
+// The sign-in page says why, then that the payment is kept on this computer, named as the refusal
+// list names it, and that it goes after signing in; from the refused refresh until the sign-in no
+// request leaves (the desk's reads after the save included) and the spent refresh token goes
+// once. Signed in again, the payment reaches the service once and the run says it is done.
+TEST_F(DemoSessionEnd, APaymentCutShortByTheSessionsEndIsNamedOnTheSignInPageAndNothingElseLeaves) {
+    demarrer(QString::fromLatin1(caissier));
+    app()->router()->go(AppRoutes::fraisEncaissement + QStringLiteral("?eleve=eleve_lp_0014"));
+    EncaissementPage* caisse = nullptr;
+    ASSERT_TRUE(spinUntil(
+        [&] {
+            caisse = qobject_cast<EncaissementPage*>(app()->routerView()->currentPage());
+            return caisse && caisse->paiement() && caisse->paiement()->etat() == "dossier";
+        },
+        20000));
+    ASSERT_NO_FATAL_FAILURE(redemarrerLeService());
+    const std::size_t avant = answered.size();
+    caisse->paiement()->formulaire()->champMontant()->edit()->setText(QStringLiteral("10000"));
+    QTest::mouseClick(caisse->paiement()->formulaire()->boutonEncaisser(), Qt::LeftButton);
+
+    ASSERT_TRUE(spinUntil([&] { return connexion() != nullptr; }, 15000));
+    ASSERT_TRUE(spinUntil([&] { return bandeau().startsWith(SessionEnd::reason()); }, 3000)) << bandeau().toStdString();
+    const auto rows = [&] {
+        SyncQueueDao queue(*run_->scope().read(databaseProvider));
+        return run(queue.findPending());
+    };
+    ASSERT_EQ(rows().size(), 1u);
+    const auto paiement = nlohmann::ordered_json::parse(rows()[0].payload().value_or(QString()).toStdString());
+    const QString recu = QString::fromStdString(paiement.value("numeroRecu", std::string()));
+    const QString paiementId = rows()[0].entityId();
+    ASSERT_TRUE(recu.startsWith(QStringLiteral("PROV-"))) << recu.toStdString();
+    const demo::DemoRecord* eleve = relance->school().findRecord(QStringLiteral("eleves"), "eleve_lp_0014");
+    ASSERT_TRUE(eleve);
+    const QString nom = json::lenientText(eleve->data, "prenoms").value_or(QString()) + QLatin1Char(' ') +
+                        json::lenientText(eleve->data, "nom").value_or(QString()).toUpper();
+    EXPECT_EQ(bandeau(), SessionEnd::reason() + QStringLiteral("\n1 modification de ce compte est gardée sur ce poste : Paiement ") +
+                             recu + QStringLiteral(" — ") + nom +
+                             QStringLiteral(" — ") + Montant(10000).text() +
+                             QStringLiteral(". Elle sera envoyée après votre connexion."));
+    EXPECT_EQ(ui::currentSnackBar(app())->kind(), ui::SnackBarKind::Warning);
+    saisir("fin_session_paiement.png");
+    drainEvents();
+
+    // What reached the service since the restart: the save's 401 and the refused refresh, nothing after.
+    std::vector<std::string> depuis;
+    for (std::size_t i = avant; i < answered.size(); ++i)
+        depuis.push_back((answered[i].method + QLatin1Char(' ') + answered[i].path.section(QLatin1Char('/'), -2) +
+                          QLatin1Char(' ') + QString::number(answered[i].status))
+                             .toStdString());
+    const std::vector<std::string> attendu{"POST frais/paiements 401", "POST auth/refresh 401"};
+    EXPECT_EQ(depuis, attendu);
+
+    connexion()->passwordField()->edit()->setText(QStringLiteral("demo2026"));
+    QTest::mouseClick(connexion()->submitButton(), Qt::LeftButton);
+    ASSERT_TRUE(spinUntil([&] { return tableau() != nullptr; }, 15000));
+    EXPECT_TRUE(spinUntil([&] { return rows().empty(); }, 20000));
+    EXPECT_TRUE(spinUntil(
+        [&] { return tableau() && tableau()->boutonSync()->accessibleName() == SyncButton::infoBulle(SyncStatus::idle); },
+        20000))
+        << (tableau() ? tableau()->boutonSync()->toolTip().toStdString() : std::string());
+    int recus = 0;
+    for (const auto& a : answered)
+        recus += a.path.endsWith(QStringLiteral("/auth/refresh")) ? 1 : 0;
+    EXPECT_EQ(recus, 1) << "the spent refresh token, once";
+    std::size_t paiements = 0;
+    for (const auto& p : relance->school().records(QStringLiteral("paiements")))
+        paiements += p.id() == paiementId ? 1 : 0;
+    EXPECT_EQ(paiements, 1u);
 }

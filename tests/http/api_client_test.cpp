@@ -3,11 +3,13 @@
 #include "framework/http/http_client.h"
 #include "framework/http/service_unavailable.h"
 #include "framework/http/user_retry.h"
+#include "core/errors/deferral.h"
 #include "core/network/remote_call.h"
 #include "framework/log/logger.h"
 #include "framework/ui/stale_line.h"
 
 #include <QLabel>
+#include <QTcpServer>
 
 #include "http_fixture.h"
 
@@ -260,14 +262,61 @@ TEST_F(ApiClientTest, ItsReachTellsTheStoresLineWhetherTheServiceIsUnavailableOr
         SCOPED_TRACE(c.name);
         server.once("GET", "/x", c.reply);
         static_cast<void>(run(async::settle(client().get("/x"))));
-        EXPECT_EQ(http::serviceUnavailable(), c.texte == indisponible);
+        EXPECT_EQ(http::serviceSilence() == http::ServiceSilence::unavailable, c.texte == indisponible);
         EXPECT_EQ(ui::StaleLine::text(), c.texte);
         EXPECT_EQ(texte(), c.texte);
     }
-    api->reach()->noteUnanswered(false, 0, true);
+    api->reach()->noteUnanswered(false, 0, http::ServiceSilence::unavailable);
     EXPECT_EQ(texte(), indisponible);
     api->reach()->noteAnswered();
     EXPECT_EQ(texte(), lent);
+}
+
+// A refused connection is known not to have carried the request: the line says the service cannot
+// be reached, and a save that it did not receive the change, as offline; a silent service is slow,
+// and a save left without its answer may have reached it.
+TEST_F(ApiClientTest, ARefusedConnectionIsToldOutOfReachAndItsSaveNotReceivedASilenceSlow) {
+    const QString lent = QStringLiteral("Données enregistrées sur ce poste : le service tarde à répondre.");
+    const QString injoignable = QStringLiteral("Données enregistrées sur ce poste : le service est injoignable.");
+    const QString pasRecue = QStringLiteral("Paiement enregistré sur ce poste. Le serveur ne l'a pas reçu : il sera "
+                                            "envoyé à la prochaine synchronisation.");
+    const QString sansReponse = QStringLiteral("Paiement enregistré sur ce poste. Le serveur n'a pas répondu : la "
+                                               "modification sera envoyée de nouveau, à moins qu'elle ne lui soit "
+                                               "déjà parvenue.");
+    // A port nothing listens on: the service's process stopped.
+    quint16 ferme = 0;
+    {
+        QTcpServer probe;
+        ASSERT_TRUE(probe.listen(QHostAddress::LocalHost));
+        ferme = probe.serverPort();
+    }
+    struct Cas {
+        const char* name;
+        bool stopped;
+        const QString& ligne;
+        const QString& enregistrement;
+    };
+    const Cas cas[] = {
+        {"connection refused", true, injoignable, pasRecue},
+        {"no answer", false, lent, sansReponse},
+    };
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(c.name);
+        ApiClientConfig config = apiConfig(300ms);
+        if (c.stopped)
+            config.baseUrl = ApiBaseUrl::check(QStringLiteral("http://127.0.0.1:%1/").arg(ferme));
+        api = std::make_unique<ApiClient>(tokens, config);
+        ui::StaleLine ligne;
+        server.once("POST", "/frais/paiements", Reply::noAnswer());
+        const http::HttpError e = failure(client().post("/frais/paiements", {{"montantTotal", 10000}}));
+        EXPECT_EQ(e.unreached(), c.stopped);
+        EXPECT_TRUE(api->reach()->unanswered());
+        EXPECT_EQ(ligne.findChild<QLabel*>(QStringLiteral("texteDonneesLocales"))->text(), c.ligne);
+        const WriteResult ecrit = writeResultOf(FailureTable{{networkRow()}}, std::make_exception_ptr(e));
+        EXPECT_EQ(ecrit.outcome, WriteOutcome::ToQueue);
+        const Deferral attente(true, std::nullopt, false, ecrit.mayBeHeld());
+        EXPECT_EQ(keptHere(QStringLiteral("Paiement enregistré"), attente, Agreement::masculine), c.enregistrement);
+    }
 }
 
 // Once the service leaves a request without an answer, every request ends at once as unanswered,

@@ -157,10 +157,61 @@ TEST_F(Refresh, RefusedRefreshClearsTheTokensAndEndsTheSession) {
     EXPECT_EQ(server.count("POST", "/auth/refresh"), 1);
     EXPECT_EQ(server.count("GET", "/notes"), 1);
 
-    // Later requests go without a token and no refresh is tried.
-    failure(client().get("/notes"));
-    EXPECT_FALSE(server.requestsTo("GET", "/notes")[1].hasHeader("Authorization"));
+    // Nothing of the account leaves until it signs in again: later requests end unsent, and no
+    // refresh is tried.
+    EXPECT_EQ(causeMessage(failure(client().get("/notes"))), AuthInterceptor::sessionOverText());
+    EXPECT_EQ(server.count("GET", "/notes"), 1);
     EXPECT_EQ(server.count("POST", "/auth/refresh"), 1);
+}
+
+// Once the service refused the session, whether under a 401 or before a request whose token
+// expired, the refused refresh token is never sent again and no request leaves, those already
+// waiting their turn included, until a pair is stored again (a sign-in): then they go under it.
+TEST_F(Refresh, AnEndedSessionSendsNothingMoreUntilASignInAndItsRefreshTokenOnce) {
+    struct Case {
+        const char* name;
+        qint64 expiresIn;
+    };
+    const Case cases[] = {{"a 401's refresh refused", 3600}, {"an expired token's refresh refused", -10}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        api = makeApi();
+        server.clearRules();
+        server.clearRequests();
+        storeSession("t1", "r1", c.expiresIn);
+        server.on("GET", "/caisse/recherche", Reply::json(401, {{"code", "UNAUTHORIZED"}}));
+        server.on("POST", "/frais/paiements", Reply::json(401, {{"code", "UNAUTHORIZED"}}));
+        server.on("POST", "/auth/refresh", Reply::json(401, {{"code", "UNAUTHORIZED"}}));
+        int ends = 0;
+        const auto watch = api->sessionEnd()->onEnded([&ends] { ++ends; });
+
+        const http::HttpError save = failure(client().post("/frais/paiements", {{"montantTotal", 10000}}));
+        EXPECT_EQ(causeMessage(save), SessionEnd::reason());
+        EXPECT_TRUE(notTaken(save));
+        // The cash desk's searches, typed on meanwhile.
+        Concurrent searches;
+        for (int i = 0; i < 4; ++i)
+            searches.start(client().get("/caisse/recherche"));
+        ASSERT_TRUE(searches.finish());
+        drainEvents();
+        for (const auto& error : searches.errors) {
+            ASSERT_TRUE(error);
+            EXPECT_TRUE(error->causeAs<SessionEndedException>()) << error->what();
+        }
+        EXPECT_EQ(server.count("POST", "/auth/refresh"), 1);
+        EXPECT_EQ(server.requests().size(), c.expiresIn > 0 ? 2u : 1u) << "the save's 401, then the refresh";
+        EXPECT_EQ(ends, 1);
+        EXPECT_EQ(secure->size(), 0);
+
+        failure(client().get("/caisse/recherche"));
+        EXPECT_EQ(server.requests().size(), c.expiresIn > 0 ? 2u : 1u);
+
+        // Signed in again: the account's requests go under its new pair.
+        server.on("GET", "/caisse/recherche", Reply::json(200, Json::array()));
+        storeSession("t2", "r2", 3600);
+        run(client().get("/caisse/recherche"));
+        EXPECT_EQ(bearerOf(server.requestsTo("GET", "/caisse/recherche").back()), "Bearer t2");
+    }
 }
 
 TEST_F(Refresh, SignInRefusedWithoutRefreshTokenClearsTheStoredTokens) {
@@ -362,8 +413,9 @@ TEST_F(Refresh, UnreadableRefreshAnswersCountAsFailedRefreshes) {
         EXPECT_TRUE(error.causeAs<UnauthorizedException>());
         EXPECT_EQ(secure->size(), 0);
         EXPECT_EQ(server.count("GET", "/a"), 1);
-        // Neither queue is left blocked.
-        EXPECT_NO_THROW(run(client().get("/b")));
+        // Neither queue is left blocked: the next request ends at once, unsent, the session over.
+        EXPECT_EQ(causeMessage(failure(client().get("/b"))), AuthInterceptor::sessionOverText());
+        EXPECT_EQ(server.count("GET", "/b"), 0);
     }
 }
 

@@ -16,7 +16,8 @@ std::shared_ptr<void> SessionEnd::onEnded(std::function<void()> callback) {
     return alive;
 }
 
-void SessionEnd::end() {
+void SessionEnd::end(bool pairCleared) {
+    ended_ = ended_ || pairCleared;
     std::erase_if(listeners_, [](const Entry& e) { return e.alive.expired(); });
     // A listener changes what the window shows: not inside the request's own steps.
     for (const Entry& e : listeners_)

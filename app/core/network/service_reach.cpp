@@ -27,6 +27,9 @@ bool answered(const http::HttpError& error) {
 bool notTaken(const http::HttpError& error) {
     if (const std::optional<int> status = error.statusCode())
         return (*status >= 400 && *status < 500) || *status == 503;
+    // Its connection refused: it never reached the service.
+    if (error.unreached())
+        return true;
     // Turned away unsent: the service silent (ServiceReach::turnAway), or the request's account no
     // longer signed in (AuthInterceptor::sessionOver).
     if (error.causeAs<UnauthorizedException>())
@@ -72,14 +75,14 @@ QString ServiceReach::unansweredText() {
 ServiceReach::ServiceReach(std::shared_ptr<ReachTime> time)
     : time_(std::move(time)) {}
 ServiceReach::~ServiceReach() {
-    setUnavailable(false);
+    setSilence(http::ServiceSilence::slow);
 }
 
-void ServiceReach::setUnavailable(bool unavailable) {
-    if (unavailable == unavailable_)
+void ServiceReach::setSilence(http::ServiceSilence silence) {
+    if (silence == silence_)
         return;
-    unavailable_ = unavailable;
-    http::tellServiceUnavailable(unavailable);
+    silence_ = silence;
+    http::tellServiceSilence(silence);
 }
 
 void ServiceReach::runAll(std::vector<Entry>& callbacks) {
@@ -104,7 +107,7 @@ void ServiceReach::noteAnswered() {
     ++answers_;
     const bool spellEnds = unanswered_;
     unanswered_ = false;
-    setUnavailable(false);
+    setSilence(http::ServiceSilence::slow);
     tick_.reset();
     if (holdFor_)
         endHold();
@@ -116,11 +119,11 @@ void ServiceReach::noteAnswered() {
         runAll(spellEnded_);
 }
 
-void ServiceReach::noteUnanswered(bool outOfReach, std::uint64_t departure, bool unavailable) {
+void ServiceReach::noteUnanswered(bool outOfReach, std::uint64_t departure, http::ServiceSilence silence) {
     if (departure != 0 && departure <= latestAnswer_)
         return;
     outOfReach_ = outOfReach;
-    setUnavailable(unavailable);
+    setSilence(silence);
     if (!unanswered_) {
         ++spell_;
         scheduleTick();
@@ -142,7 +145,11 @@ void ServiceReach::note(const http::HttpError& error, std::uint64_t departure) {
         const http::ErrorKind kind = error.kind();
         const bool timedOut = kind == http::ErrorKind::ConnectionTimeout || kind == http::ErrorKind::SendTimeout ||
                               kind == http::ErrorKind::ReceiveTimeout || error.statusCode() == 504;
-        noteUnanswered(timedOut, departure, error.statusCode().has_value() && !timedOut);
+        const http::ServiceSilence silence = error.unreached() ? http::ServiceSilence::unreachable
+                                             : error.statusCode().has_value() && !timedOut
+                                                 ? http::ServiceSilence::unavailable
+                                                 : http::ServiceSilence::slow;
+        noteUnanswered(timedOut, departure, silence);
     }
 }
 

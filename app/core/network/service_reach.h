@@ -17,6 +17,7 @@
 //   auto back = reach.onSpellEnded([engine] { engine->synchronizeIfOwnWaiting(); });
 
 #include "framework/http/http_error.h"
+#include "framework/http/service_unavailable.h"
 
 #include <QString>
 
@@ -39,7 +40,8 @@ bool leftUnanswered(const http::HttpError& error);
 bool answered(const http::HttpError& error);
 // Whether `error` tells that the request was not taken: the service answered it with a refusal or
 // a "not now" of its own (4xx: 401, 408 and 429 too), or said it could not handle it (503); or the
-// request was never sent (ServiceReach::turnAway, AuthInterceptor::sessionOver). Any other failure (no answer, another 5xx) may
+// request was never sent (ServiceReach::turnAway, AuthInterceptor::sessionOver) or never reached
+// it (its connection refused: HttpError::unreached). Any other failure (no answer, another 5xx) may
 // follow a request the service took.
 bool notTaken(const http::HttpError& error);
 
@@ -75,9 +77,10 @@ public:
     // `outOfReach`: the request waited its time-out, or a gateway's 504 did, so the next ones would
     // wait as long; a refused connection or another 5xx comes back at once, and the requests
     // after it are still sent. A request that left (`departure`) before the latest answer tells
-    // nothing: the service answered since. 0: a request of unknown departure, heard. `unavailable`:
-    // the service answered at once that it cannot serve now (see unavailable()).
-    void noteUnanswered(bool outOfReach = true, std::uint64_t departure = 0, bool unavailable = false);
+    // nothing: the service answered since. 0: a request of unknown departure, heard. `silence`: how
+    // the pages say it (see silence()).
+    void noteUnanswered(bool outOfReach = true, std::uint64_t departure = 0,
+                        http::ServiceSilence silence = http::ServiceSilence::slow);
     // What `error` tells of the request that left at `departure`: an answer, no answer, or nothing
     // (a cancellation). The first takes the departure the error's request carries.
     void note(const http::HttpError& error);
@@ -88,10 +91,10 @@ public:
     // The same, the latest request having waited its time-out (see noteUnanswered): requests are
     // turned away.
     bool outOfReach() const { return unanswered_ && outOfReach_; }
-    // The same, the latest request having been answered at once with a 5xx but a gateway's
-    // time-out (a 503): the service is unavailable rather than slow. Told to the pages
-    // (http::tellServiceUnavailable) as it changes.
-    bool unavailable() const { return unanswered_ && unavailable_; }
+    // How the latest request was left unanswered: answered at once with a 5xx but a gateway's
+    // time-out (a 503: unavailable rather than slow), its connection refused (unreachable), else
+    // slow. Told to the pages (http::tellServiceSilence) as it changes; slow once answered.
+    http::ServiceSilence silence() const { return silence_; }
     // The spell without answers this is (0 before the first); a new one begins each time a
     // request is left unanswered after an answer.
     std::uint64_t spell() const { return spell_; }
@@ -148,12 +151,12 @@ private:
     std::shared_ptr<ProbeRun> launchProbe(std::chrono::milliseconds timeout);
     void scheduleTick();
     void endHold();
-    void setUnavailable(bool unavailable);
+    void setSilence(http::ServiceSilence silence);
 
     std::shared_ptr<ReachTime> time_;
     bool unanswered_ = false;
     bool outOfReach_ = false;
-    bool unavailable_ = false;
+    http::ServiceSilence silence_ = http::ServiceSilence::slow;
     bool slow_ = false;
     std::uint64_t spell_ = 0;
     std::uint64_t departures_ = 0;

@@ -20,26 +20,30 @@ Describers& describers() {
     return all;
 }
 
-RefusedChange changeOf(const SyncQueueDao::Refusal& refusal) {
+RefusedChange changeOf(QString entityType, QString entityId, QString operation, std::optional<QString> recordKey,
+                       const std::optional<QString>& payload, const std::optional<QString>& heldBefore) {
     RefusedChange change;
-    change.entityType = refusal.entityType;
-    change.entityId = refusal.entityId;
-    change.operation = refusal.operation;
-    change.recordKey = refusal.recordKey;
-    if (refusal.payload) {
-        nlohmann::ordered_json payload =
-            nlohmann::ordered_json::parse(refusal.payload->toStdString(), nullptr, false);
-        if (payload.is_object())
-            change.payload = std::move(payload);
+    change.entityType = std::move(entityType);
+    change.entityId = std::move(entityId);
+    change.operation = std::move(operation);
+    change.recordKey = std::move(recordKey);
+    if (payload) {
+        nlohmann::ordered_json fields = nlohmann::ordered_json::parse(payload->toStdString(), nullptr, false);
+        if (fields.is_object())
+            change.payload = std::move(fields);
     }
     // What names a record the store no longer holds: the change's before.
-    if (refusal.heldBefore) {
-        nlohmann::ordered_json before =
-            nlohmann::ordered_json::parse(refusal.heldBefore->toStdString(), nullptr, false);
+    if (heldBefore) {
+        nlohmann::ordered_json before = nlohmann::ordered_json::parse(heldBefore->toStdString(), nullptr, false);
         if (before.is_object())
             change.before = std::move(before);
     }
     return change;
+}
+
+RefusedChange changeOf(const SyncQueueDao::Refusal& refusal) {
+    return changeOf(refusal.entityType, refusal.entityId, refusal.operation, refusal.recordKey, refusal.payload,
+                    refusal.heldBefore);
 }
 
 } // namespace
@@ -67,6 +71,11 @@ QString RefusalDescriptions::describe(sql::Connection& c, const RefusedChange& c
     if (named.trimmed().isEmpty())
         named = QStringLiteral("Modification faite sur ce poste");
     return named;
+}
+
+QString describeQueued(sql::Connection& c, const SyncQueueRow& row) {
+    return RefusalDescriptions::describe(c, changeOf(row.entityType(), row.entityId(), row.operation(),
+                                                     row.recordKey(), row.payload(), row.heldBefore()));
 }
 
 QCoro::Task<std::vector<RefusalShown>> describeRefusals(std::shared_ptr<AppDatabase> database,

@@ -38,6 +38,10 @@ public:
     static QString describe(sql::Connection& c, const RefusedChange& change);
 };
 
+// A change waiting in the queue, named as its refusal would be (the sign-in page names the one kept
+// when a session ends under it).
+QString describeQueued(sql::Connection& c, const SyncQueueRow& row);
+
 // A refused change as its author is shown it.
 struct RefusalShown {
     qint64 id = 0;

@@ -38,9 +38,9 @@ QString AuthInterceptor::sessionOverText() {
     return QStringLiteral("La session de ce compte a pris fin : la requête n'est pas partie.");
 }
 
-http::HttpError AuthInterceptor::sessionOver(const http::RequestOptions& request) {
-    const http::HttpError error(http::ErrorKind::ConnectionError, request, std::nullopt, sessionOverText());
-    return error.withCause(std::make_shared<const SessionEndedException>(sessionOverText()));
+http::HttpError AuthInterceptor::sessionOver(const http::RequestOptions& request, const QString& why) {
+    const http::HttpError error(http::ErrorKind::ConnectionError, request, std::nullopt, why);
+    return error.withCause(std::make_shared<const SessionEndedException>(why));
 }
 
 // One refresh that several waiters share.
@@ -123,6 +123,12 @@ QCoro::Task<http::RequestStep> AuthInterceptor::queuedRequest(http::RequestOptio
                       QString::fromUtf8(e.what()));
         token.reset();
     }
+    // Ended by the service: nothing of the account leaves until a sign-in stores a pair again.
+    if (sessionEnd_ && sessionEnd_->ended()) {
+        if (!token)
+            co_return http::RequestStep::reject(sessionOver(options));
+        sessionEnd_->resumed();
+    }
     if (!carries(token, options.onBehalfOf)) {
         // No pair stored at all: the session it was made in ended (signed out in another window).
         if (!token && sessionEnd_)
@@ -138,6 +144,17 @@ QCoro::Task<http::RequestStep> AuthInterceptor::queuedRequest(http::RequestOptio
             token = outcome.accessToken;
             if (token && !carries(token, options.onBehalfOf))
                 co_return http::RequestStep::reject(sessionOver(options));
+            // Sent without a token, it would come back 401 and spend the refused token again.
+            if (outcome.refused) {
+                const bool ended = co_await endedBy(storage, outcome);
+                if (ended) {
+                    appLogger().i(QStringLiteral("Session terminée par le service : renouvellement refusé."));
+                    if (sessionEnd_)
+                        sessionEnd_->end(true);
+                }
+                if (ended || (sessionEnd_ && sessionEnd_->ended()))
+                    co_return http::RequestStep::reject(sessionOver(options, SessionEnd::reason()));
+            }
         }
     }
     // The service stopped answering while this request waited for its turn or its token.
@@ -179,6 +196,18 @@ QCoro::Task<http::ErrorStep> AuthInterceptor::queuedError(http::HttpError error)
     // The service left the refresh unanswered: the session may well go on.
     if (outcome.unanswered)
         co_return http::ErrorStep::next(std::move(error));
+    // A sign-in refused is no session's end.
+    const bool ended = co_await endedBy(storage, outcome);
+    if (!ended || isPublicEndpoint(error.request().path))
+        co_return http::ErrorStep::next(std::move(error));
+    appLogger().i(QStringLiteral("Session terminée par le service : renouvellement refusé."));
+    if (sessionEnd_)
+        sessionEnd_->end(outcome.refreshToken.has_value());
+    co_return http::ErrorStep::next(
+        error.withCause(std::make_shared<const SessionEndedException>(SessionEnd::reason())));
+}
+
+QCoro::Task<bool> AuthInterceptor::endedBy(std::shared_ptr<TokenStorage> storage, RefreshOutcome outcome) {
     // Another sign-in or refresh may have stored a new pair meanwhile; that one stays.
     bool ended = false;
     try {
@@ -191,14 +220,7 @@ QCoro::Task<http::ErrorStep> AuthInterceptor::queuedError(http::HttpError error)
         appLogger().w(QStringLiteral("Impossible d'effacer les jetons de session."),
                       QString::fromUtf8(e.what()));
     }
-    // A sign-in refused is no session's end.
-    if (!ended || isPublicEndpoint(error.request().path))
-        co_return http::ErrorStep::next(std::move(error));
-    appLogger().i(QStringLiteral("Session terminée par le service : renouvellement refusé."));
-    if (sessionEnd_)
-        sessionEnd_->end();
-    co_return http::ErrorStep::next(
-        error.withCause(std::make_shared<const SessionEndedException>(SessionEnd::reason())));
+    co_return ended;
 }
 
 QCoro::Task<std::optional<QString>> AuthInterceptor::refreshToken() {
@@ -259,6 +281,8 @@ AuthInterceptor::performRefresh(std::shared_ptr<TokenStorage> storage, std::shar
         if (!accessToken || !refreshToken) {
             appLogger().w(
                 QStringLiteral("Réponse de renouvellement de session incomplète : jetons absents."));
+            // Taken all the same: the token is spent.
+            outcome.refused = true;
             co_return outcome;
         }
         QDateTime expiresAt =
@@ -268,6 +292,7 @@ AuthInterceptor::performRefresh(std::shared_ptr<TokenStorage> storage, std::shar
     } catch (const http::HttpError& e) {
         // Refused, timed out or unreachable: no new token.
         outcome.unanswered = leftUnanswered(e);
+        outcome.refused = answered(e);
         if (reach)
             reach->note(e, departure);
     } catch (const std::exception& e) {

@@ -26,7 +26,10 @@ namespace korvane {
 // account's refreshed pair. A 401 whose
 // refresh the service refused ends the session: the tokens are cleared, `sessionEnd` is told, and
 // the error's cause says so (SessionEndedException, SessionEnd::reason()); a sign-in refused is no
-// session's end. A refresh left unanswered ends nothing: the tokens stay for the next try.
+// session's end, and so does a refresh refused before a request leaves (the request ends unsent,
+// the refused token never sent again). Once ended, no request leaves but a public one until a pair
+// is stored again (SessionEnd::ended). A refresh left unanswered ends nothing: the tokens stay for
+// the next try.
 class AuthInterceptor : public http::QueuedInterceptor {
 public:
     AuthInterceptor(std::shared_ptr<TokenStorage> tokenStorage, std::shared_ptr<http::HttpClient> bareClient,
@@ -41,7 +44,7 @@ public:
 
     // The error a request made for an account ends with, unsent, once another account's pair or
     // none is stored: a connection error whose cause (SessionEndedException) says sessionOverText().
-    static http::HttpError sessionOver(const http::RequestOptions& request);
+    static http::HttpError sessionOver(const http::RequestOptions& request, const QString& why = sessionOverText());
     static QString sessionOverText();
 
     // The new access token, or nothing when there is no refresh token or the refresh failed.
@@ -59,10 +62,15 @@ private:
         std::optional<QString> refreshToken;
         // The service left the refresh without an answer.
         bool unanswered = false;
+        // The service answered it with a refusal: the refresh token is spent.
+        bool refused = false;
     };
     struct InFlight;
 
     QCoro::Task<RefreshOutcome> sharedRefresh();
+    // Clears the pair whose refresh `outcome` failed, unless another was stored since: whether the
+    // session so ended.
+    static QCoro::Task<bool> endedBy(std::shared_ptr<TokenStorage> storage, RefreshOutcome outcome);
     static QCoro::Task<http::RequestOptions> withStoredRefreshToken(std::shared_ptr<TokenStorage> storage,
                                                                     http::RequestOptions options);
     static QCoro::Task<RefreshOutcome> performRefresh(std::shared_ptr<TokenStorage> storage,

@@ -20,8 +20,8 @@ class TextField;
 // The sign-in screen at "/login". It validates the two fields, hands them to the session
 // state and shows a failed sign-in in a red snack bar, there until the next attempt; it never
 // navigates: the router leaves it once the session is authenticated. Opened after a session the
-// service ended or refused, it says why in amber until the next attempt, the account's e-mail
-// filled in.
+// service ended or refused, it says why in amber until the next attempt (and what of the account
+// is kept on this computer to go after signing in), the account's e-mail filled in.
 class LoginPage : public state::ConsumerWidget {
     Q_OBJECT
 public:

@@ -1,8 +1,12 @@
 #include "features/auth/presentation/providers/auth_notifier.h"
 
+#include "core/core_providers.h"
+#include "core/sync/kept_changes.h"
+
 #include "features/auth/domain/entities/session_ended.h"
 #include "features/auth/presentation/providers/auth_providers.h"
 #include "framework/async/fire_and_forget.h"
+#include "framework/async/settle.h"
 
 #include <QTimer>
 
@@ -65,7 +69,7 @@ void AuthNotifier::settleCheck(std::uint64_t signIn, const SessionVerdict& verdi
     if (!current || current->signIn != signIn)
         return;
     if (verdict.refusal) {
-        setState(AuthUnauthenticated{verdict.refusal, current->user.email});
+        async::fireAndForget(endSession(*current, *verdict.refusal), QStringLiteral("Fin de session"));
         return;
     }
     AuthAuthenticated checked = *current;
@@ -82,7 +86,25 @@ void AuthNotifier::sessionEnded() {
     if (signingOut_)
         return;
     if (const auto* current = now.as<AuthAuthenticated>())
-        setState(AuthUnauthenticated{SessionEnd::reason(), current->user.email});
+        async::fireAndForget(endSession(*current, SessionEnd::reason()), QStringLiteral("Fin de session"));
+}
+
+QCoro::Task<> AuthNotifier::endSession(AuthAuthenticated ended, QString reason) {
+    const auto alive = lifeline();
+    // A save cut short by the end is kept here: said, so that it is not taken again.
+    auto kept = async::settle(keptChangesOf(ref().read(databaseProvider), ended.user.id));
+    const async::Settled<KeptChanges> read = co_await std::move(kept);
+    if (!alive)
+        co_return;
+    const AuthState now = state();
+    const auto* current = now.as<AuthAuthenticated>();
+    if (signingOut_ || !current || current->signIn != ended.signIn)
+        co_return;
+    QString message = std::move(reason);
+    if (read.value)
+        if (const QString waiting = keptForSignInText(*read.value); !waiting.isEmpty())
+            message += QLatin1Char('\n') + waiting;
+    setState(AuthUnauthenticated{message, ended.user.email});
 }
 
 QCoro::Task<> AuthNotifier::login(QString email, QString motDePasse) {

@@ -19,7 +19,8 @@ struct SessionVerdict;
 
 // Holds the session state. Built on first read in AuthChecking, it checks the stored session
 // on the next event-loop turn; afterwards only login, logout and the service's end of the session
-// in use (AuthUnauthenticated with SessionEnd::reason() and the account's e-mail) change the state.
+// in use (AuthUnauthenticated with SessionEnd::reason(), what of the account waits on this computer,
+// and the account's e-mail) change the state.
 //
 //   auto& auth = scope.read(authNotifierProvider.notifier());
 //   async::fireAndForget(auth.login(email, motDePasse), "connexion");
@@ -44,6 +45,9 @@ private:
     void settleCheck(std::uint64_t signIn, const SessionVerdict& verdict);
     // The service ended the session in use: the sign-in page, with why and whose.
     void sessionEnded();
+    // The session `ended` is over for `reason`: AuthUnauthenticated with the reason, then what of
+    // the account waits on this computer (keptForSignInText), unless signed in or out meanwhile.
+    QCoro::Task<> endSession(AuthAuthenticated ended, QString reason);
 
     std::shared_ptr<LoginUseCase> loginUseCase_;
     std::shared_ptr<LogoutUseCase> logoutUseCase_;
