@@ -5,6 +5,8 @@
 
 #include "demo_refusal_fixture.h"
 
+#include "core/school_register/eleve_mappers.h"
+#include "core/sync/record_settlement.h"
 #include "core/utils/date_utils.h"
 #include "demo-service/demo_school.h"
 #include "features/bulletins/data/datasources/bulletins_local_data_source.h"
@@ -12,6 +14,7 @@
 #include "features/classes/data/datasources/classe_local_data_source.h"
 #include "features/classes/presentation/providers/classes_providers.h"
 #include "features/eleves/data/datasources/eleve_local_data_source.h"
+#include "features/eleves/data/datasources/eleve_remote_data_source.h"
 #include "features/eleves/domain/usecases/eleves_usecases.h"
 #include "features/eleves/presentation/providers/eleves_providers.h"
 #include "features/frais/data/datasources/frais_local_data_source.h"
@@ -1089,6 +1092,64 @@ TEST_F(RefusalSettlement, AGradeTakenAfterARefusedOneStaysWhenItsGridIsRefusedTo
         EXPECT_EQ(noteEnStock(note), std::optional(prise)) << "as the service took it";
         for (const std::string& ligne : queueRowsOf(db, cle))
             EXPECT_TRUE(ligne == "note put_back") << ligne;
+    }
+}
+
+// A parent's telephone put back to the number held before while the service could not be read,
+// its change sent before without an answer: settled again, the student's read refused (403), the
+// store shows the change, as it shows any change the service may hold; answered, the service's
+// number; unanswered again (503), the number held before, the row left to be read.
+TEST_F(RefusalSettlement, AParentsChangeTheServiceMayHoldIsShownAgainWhenItsStudentIsRefusedToBeRead) {
+    const QString id = student();
+    signInAs("directeur@korvane.test");
+    const RecordSettlement* parents = scope->read(recordSettlementsProvider)->find(QStringLiteral("parent"));
+    ASSERT_TRUE(parents);
+    EleveLocalDataSourceImpl stock(db);
+    const auto telephoneEnStock = [&](const QString& parentId) {
+        const std::optional<Eleve> tenu = run(stock.obtenirParId(id));
+        for (const ParentEleve& p : tenu->parents)
+            if (p.id == parentId)
+                return p.telephone;
+        return QStringLiteral("none");
+    };
+    struct Case {
+        int lecture; // how the student's read is answered (0: by the service)
+        bool change; // the store shows the change, else the number held before
+        bool lue;    // the row is settled, else it awaits the read
+    };
+    int n = 0;
+    for (const Case& c : {Case{403, true, true}, Case{0, true, true}, Case{503, false, false}}) {
+        SCOPED_TRACE(c.lecture);
+        relay.setMode(Mode::Pass);
+        Eleve eleve = run(scope->read(obtenirEleveUseCaseProvider)->call(id)).value();
+        ParentDto avant = EleveEntityMapper::toDto(eleve).parents.front();
+        // The change the service took, its answer lost.
+        eleve.parents.front().telephone = QStringLiteral("9628810%1").arg(++n);
+        ASSERT_TRUE(run(scope->read(modifierEleveUseCaseProvider)->call(eleve)).isSuccess());
+        const ParentDto change = EleveEntityMapper::toDto(eleve).parents.front();
+        // Put back to what was held before, the student unread.
+        run(stock.remettreParentsAvant(id, {avant}, Json{{"parents", Json::array({change.toJson()})}}, {}));
+        ASSERT_EQ(telephoneEnStock(change.id), avant.telephone);
+
+        RefusedChange refus;
+        refus.entityType = QStringLiteral("parent");
+        refus.entityId = change.id;
+        refus.operation = QStringLiteral("update");
+        refus.payload = parentChangeJson(id, change);
+        refus.recordKey = SyncQueueDao::recordKey(QStringLiteral("eleve"), id);
+        refus.mayRepeat = true;
+        refus.guessed = true;
+        refus.rowId = 7;
+        refus.before = Json{{"parents", Json::array({avant.toJson()})}};
+        std::set<qint64> nonLues;
+        PutBackRules regles;
+        regles.unanswered = [&nonLues](qint64 row) { nonLues.insert(row); };
+        relay.setMode(c.lecture ? Mode::RefuseUnread : Mode::Pass);
+        relay.answerReadsWith(c.lecture);
+        run((*parents)({refus}, regles));
+        relay.setMode(Mode::Pass);
+        EXPECT_EQ(telephoneEnStock(change.id), c.change ? change.telephone : avant.telephone);
+        EXPECT_EQ(nonLues.empty(), c.lue);
     }
 }
 
