@@ -5,6 +5,8 @@
 
 #include "demo_refusal_fixture.h"
 
+#include "core/school_register/eleve_mappers.h"
+#include "core/sync/record_settlement.h"
 #include "core/utils/date_utils.h"
 #include "demo-service/demo_school.h"
 #include "features/bulletins/data/datasources/bulletins_local_data_source.h"
@@ -12,6 +14,7 @@
 #include "features/classes/data/datasources/classe_local_data_source.h"
 #include "features/classes/presentation/providers/classes_providers.h"
 #include "features/eleves/data/datasources/eleve_local_data_source.h"
+#include "features/eleves/data/datasources/eleve_remote_data_source.h"
 #include "features/eleves/domain/usecases/eleves_usecases.h"
 #include "features/eleves/presentation/providers/eleves_providers.h"
 #include "features/frais/data/datasources/frais_local_data_source.h"
@@ -53,6 +56,48 @@ protected:
     }
     // The student the tests change: one of a class of the school.
     static QString student() { return kPayeur; }
+    // A grade the store holds, as its grid shows it: a student of a class, in mathematics, in the
+    // first term of the year.
+    Note noteDeLaGrille() {
+        const QString affectation = QStringLiteral("mc_lp_tlc_math_") + anneeCourante().left(4);
+        const QString periode = QStringLiteral("per_lp_%1_t1").arg(anneeCourante().left(4));
+        QString eleveId;
+        for (const auto& e : service().school().records(QStringLiteral("eleves")))
+            if (e.data.value("classeId", Json()) == "cls_lp_tlc")
+                eleveId = QString::fromStdString(e.data["id"].get<std::string>());
+        EXPECT_FALSE(eleveId.isEmpty());
+        const auto grille = run(scope->read(listerNotesParAffectationUseCaseProvider)->call(affectation, periode));
+        EXPECT_TRUE(grille.isSuccess());
+        Note note;
+        for (const Note& n : grille.value())
+            if (n.eleveId == eleveId)
+                note = n;
+        EXPECT_FALSE(note.id.isEmpty()) << "a grade the store holds, typed over";
+        note.matiereClasseId = affectation;
+        note.periodeId = periode;
+        note.absent = false;
+        note.encodeePar = QStringLiteral("usr_directeur");
+        note.dateAttribution = json::PreciseDateTime(clock.nowLocal());
+        return note;
+    }
+    // The value of `note`'s grade in the store; nothing when it holds none.
+    std::optional<double> noteEnStock(const Note& note) {
+        for (const Note& n :
+             run(BulletinsLocalDataSourceImpl(db).listerNotesParAffectation(note.matiereClasseId, note.periodeId)))
+            if (n.eleveId == note.eleveId)
+                return n.valeur;
+        return std::nullopt;
+    }
+    // The same on the service.
+    std::optional<double> noteDuService(const Note& note) {
+        for (const auto& n : service().school().records(QStringLiteral("notes")))
+            if (n.data.value("eleveId", Json()) == note.eleveId.toStdString() &&
+                n.data.value("matiereClasseId", Json()) == note.matiereClasseId.toStdString() &&
+                n.data.value("periodeId", Json()) == note.periodeId.toStdString() && n.data.contains("valeur") &&
+                n.data["valeur"].is_number())
+                return n.data["valeur"].get<double>();
+        return std::nullopt;
+    }
 };
 
 } // namespace
@@ -988,28 +1033,9 @@ TEST_F(RefusalSettlement, AChangeNeverTakenGoesBackWhenItsResendIsRefusedUnread)
 // again while the service refuses to read the grid: the grade stays as typed, told as one the
 // service may hold.
 TEST_F(RefusalSettlement, AGradeTheServiceMayHoldStaysAsTypedWhenItsGridIsRefusedToBeRead) {
-    const QString affectation = QStringLiteral("mc_lp_tlc_math_") + anneeCourante().left(4);
-    const QString periode = QStringLiteral("per_lp_%1_t1").arg(anneeCourante().left(4));
-    QString eleveId;
-    for (const auto& e : service().school().records(QStringLiteral("eleves")))
-        if (e.data.value("classeId", Json()) == "cls_lp_tlc")
-            eleveId = QString::fromStdString(e.data["id"].get<std::string>());
-    ASSERT_FALSE(eleveId.isEmpty());
     signInAs("directeur@korvane.test");
-    const auto grille = run(scope->read(listerNotesParAffectationUseCaseProvider)->call(affectation, periode));
-    ASSERT_TRUE(grille.isSuccess());
-    std::optional<Note> tenue;
-    for (const Note& n : grille.value())
-        if (n.eleveId == eleveId)
-            tenue = n;
-    ASSERT_TRUE(tenue) << "a grade the store holds, typed over";
-    Note note = *tenue;
-    note.matiereClasseId = affectation;
-    note.periodeId = periode;
+    Note note = noteDeLaGrille();
     note.valeur = note.valeur == 13.5 ? 14.25 : 13.5;
-    note.absent = false;
-    note.encodeePar = QStringLiteral("usr_directeur");
-    note.dateAttribution = json::PreciseDateTime(clock.nowLocal());
     relay.setMode(Mode::LoseAnswer);
     const auto lot = run(scope->read(enregistrerNotesEnLotUseCaseProvider)->call({note}));
     ASSERT_TRUE(lot.isSuccess());
@@ -1018,15 +1044,113 @@ TEST_F(RefusalSettlement, AGradeTheServiceMayHoldStaysAsTypedWhenItsGridIsRefuse
     relay.setMode(Mode::RefuseUnread);
     relay.answerReadsWith(403);
     EXPECT_EQ(synchronize().failedCount, 1);
-    std::optional<double> enStock;
-    for (const Note& n : run(BulletinsLocalDataSourceImpl(db).listerNotesParAffectation(affectation, periode)))
-        if (n.eleveId == eleveId)
-            enStock = n.valeur;
-    EXPECT_EQ(enStock, std::optional(note.valeur)) << "never put back on a guess";
+    EXPECT_EQ(noteEnStock(note), std::optional(note.valeur)) << "never put back on a guess";
     const auto lignes = run(db->query(QStringLiteral("SELECT status, last_error FROM sync_queue WHERE entity_type = 'note'")));
     ASSERT_EQ(lignes.size(), 1u);
     EXPECT_EQ(lignes[0].at(0).text(), QStringLiteral("put_back"));
     EXPECT_TRUE(lignes[0].at(1).text().endsWith(SyncQueueDao::mayHoldText()));
+}
+
+// A grade typed twice offline, the first refused in a run and the second then taken by the
+// service: the grade is read again, the store may still show the refused one. Its grid refused to
+// be read (403), or left unanswered (503) before it is refused, the grade stays as the service took
+// it; answered, it is the service's.
+TEST_F(RefusalSettlement, AGradeTakenAfterARefusedOneStaysWhenItsGridIsRefusedToBeRead) {
+    signInAs("directeur@korvane.test");
+    Note note = noteDeLaGrille();
+    const QString cle = SyncQueueDao::gradeKey(note.eleveId, note.matiereClasseId, note.periodeId);
+    const auto enregistrer = [&](double valeur) {
+        note.valeur = valeur;
+        ASSERT_TRUE(run(scope->read(enregistrerNotesEnLotUseCaseProvider)->call({note})).isSuccess());
+    };
+    struct Case {
+        const char* name;
+        std::vector<int> lectures; // how each run's reads are answered (0: by the service)
+    };
+    double valeur = 4;
+    for (const Case& c : {Case{"grid refused", {403}}, Case{"grid unanswered, then refused", {503, 403}},
+                          Case{"grid answered", {0}}}) {
+        SCOPED_TRACE(c.name);
+        source->up = false;
+        enregistrer(valeur);
+        const double prise = valeur + 10;
+        enregistrer(prise);
+        valeur += 1;
+        source->up = true;
+
+        bool premier = true;
+        for (const int lecture : c.lectures) {
+            relay.setMode(lecture ? Mode::RefuseUnread : Mode::Refuse);
+            relay.refusePushes(premier ? 1 : 0);
+            relay.answerReadsWith(lecture);
+            synchronize();
+            premier = false;
+        }
+        relay.setMode(Mode::Pass);
+        relay.answerReadsWith(503);
+        EXPECT_EQ(noteDuService(note), std::optional(prise));
+        EXPECT_EQ(noteEnStock(note), std::optional(prise)) << "as the service took it";
+        for (const std::string& ligne : queueRowsOf(db, cle))
+            EXPECT_TRUE(ligne == "note put_back") << ligne;
+    }
+}
+
+// A parent's telephone put back to the number held before while the service could not be read,
+// its change sent before without an answer: settled again, the student's read refused (403), the
+// store shows the change, as it shows any change the service may hold; answered, the service's
+// number; unanswered again (503), the number held before, the row left to be read.
+TEST_F(RefusalSettlement, AParentsChangeTheServiceMayHoldIsShownAgainWhenItsStudentIsRefusedToBeRead) {
+    const QString id = student();
+    signInAs("directeur@korvane.test");
+    const RecordSettlement* parents = scope->read(recordSettlementsProvider)->find(QStringLiteral("parent"));
+    ASSERT_TRUE(parents);
+    EleveLocalDataSourceImpl stock(db);
+    const auto telephoneEnStock = [&](const QString& parentId) {
+        const std::optional<Eleve> tenu = run(stock.obtenirParId(id));
+        for (const ParentEleve& p : tenu->parents)
+            if (p.id == parentId)
+                return p.telephone;
+        return QStringLiteral("none");
+    };
+    struct Case {
+        int lecture; // how the student's read is answered (0: by the service)
+        bool change; // the store shows the change, else the number held before
+        bool lue;    // the row is settled, else it awaits the read
+    };
+    int n = 0;
+    for (const Case& c : {Case{403, true, true}, Case{0, true, true}, Case{503, false, false}}) {
+        SCOPED_TRACE(c.lecture);
+        relay.setMode(Mode::Pass);
+        Eleve eleve = run(scope->read(obtenirEleveUseCaseProvider)->call(id)).value();
+        ParentDto avant = EleveEntityMapper::toDto(eleve).parents.front();
+        // The change the service took, its answer lost.
+        eleve.parents.front().telephone = QStringLiteral("9628810%1").arg(++n);
+        ASSERT_TRUE(run(scope->read(modifierEleveUseCaseProvider)->call(eleve)).isSuccess());
+        const ParentDto change = EleveEntityMapper::toDto(eleve).parents.front();
+        // Put back to what was held before, the student unread.
+        run(stock.remettreParentsAvant(id, {avant}, Json{{"parents", Json::array({change.toJson()})}}, {}));
+        ASSERT_EQ(telephoneEnStock(change.id), avant.telephone);
+
+        RefusedChange refus;
+        refus.entityType = QStringLiteral("parent");
+        refus.entityId = change.id;
+        refus.operation = QStringLiteral("update");
+        refus.payload = parentChangeJson(id, change);
+        refus.recordKey = SyncQueueDao::recordKey(QStringLiteral("eleve"), id);
+        refus.mayRepeat = true;
+        refus.guessed = true;
+        refus.rowId = 7;
+        refus.before = Json{{"parents", Json::array({avant.toJson()})}};
+        std::set<qint64> nonLues;
+        PutBackRules regles;
+        regles.unanswered = [&nonLues](qint64 row) { nonLues.insert(row); };
+        relay.setMode(c.lecture ? Mode::RefuseUnread : Mode::Pass);
+        relay.answerReadsWith(c.lecture);
+        run((*parents)({refus}, regles));
+        relay.setMode(Mode::Pass);
+        EXPECT_EQ(telephoneEnStock(change.id), c.change ? change.telephone : avant.telephone);
+        EXPECT_EQ(nonLues.empty(), c.lue);
+    }
 }
 
 // A class renamed offline (refused), then its capacity changed on the form, which sends the class

@@ -205,116 +205,106 @@ QCoro::Task<std::vector<NoteDto>> envoyerLot(Parts parts, std::vector<Note> note
     co_return co_await std::move(envoi);
 }
 
-// A grade as the service lists those of its class subject and period: nothing when it lists none.
-QCoro::Task<std::optional<std::vector<NoteDto>>> grilleDuService(std::shared_ptr<BulletinsRemoteDataSource> remote,
-                                                                 QString matiereClasseId, QString periodeId) {
-    auto lecture = remote->listerNotesParAffectation(std::move(matiereClasseId), std::move(periodeId));
-    std::vector<NoteDto> notes = co_await std::move(lecture);
-    co_return std::optional(std::move(notes));
+// A refused grade's student, class subject and period: the grade as the service knows it.
+struct CleNote {
+    QString eleveId;
+    QString matiereClasseId;
+    QString periodeId;
+
+    bool complete() const { return !eleveId.isEmpty() && !matiereClasseId.isEmpty() && !periodeId.isEmpty(); }
+};
+
+CleNote cleDe(const RefusedChange& change) {
+    return {json::lenientText(change.payload, "eleveId").value_or(QString()),
+            json::lenientText(change.payload, "matiereClasseId").value_or(QString()),
+            json::lenientText(change.payload, "periodeId").value_or(QString())};
 }
 
-// Grades the service refused take the service's grades of their class subjects and periods, read
-// again, so a grade it held comes back and one it does not hold leaves the grid. A grade with a
-// later change on its way stays as the store holds it, and holds the service's grade as its
-// before. Read the same way as every put-back (putBack): the grid's read refused, each grade goes
-// back to what the store held before it, but one sent before without an answer shows as typed
-// (the service may hold it); unanswered, the same, but a grade new here that a run sent stays (the
-// service may hold it from a send whose answer was lost), and the rows await the read.
+// The grids a put-back read, by class subject and period, with what each read ended with.
+using GrillesLues = std::map<std::pair<QString, QString>, async::Settled<std::vector<NoteDto>>>;
+
+// The service's grade of a refused one, its grid read once for every refused grade of it: nothing
+// when the grid lists none; the grid's read failed, its error for each.
+QCoro::Task<std::optional<NoteDto>> noteDuService(std::shared_ptr<BulletinsRemoteDataSource> remote,
+                                                  std::shared_ptr<GrillesLues> lues, CleNote cle) {
+    auto grille = lues->find({cle.matiereClasseId, cle.periodeId});
+    if (grille == lues->end()) {
+        auto lecture = async::settle(remote->listerNotesParAffectation(cle.matiereClasseId, cle.periodeId));
+        async::Settled<std::vector<NoteDto>> lue = co_await std::move(lecture);
+        grille = lues->emplace(std::pair{cle.matiereClasseId, cle.periodeId}, std::move(lue)).first;
+    }
+    if (grille->second.error)
+        std::rethrow_exception(grille->second.error);
+    for (const NoteDto& dto : *grille->second.value)
+        if (dto.eleveId == cle.eleveId)
+            co_return dto;
+    co_return std::nullopt;
+}
+
+QCoro::Task<std::optional<NoteDto>> noteEnStock(std::shared_ptr<BulletinsLocalDataSource> local, CleNote cle) {
+    auto lecture = local->listerNotesParAffectation(cle.matiereClasseId, cle.periodeId);
+    const std::vector<Note> tenues = co_await std::move(lecture);
+    for (const Note& note : tenues)
+        if (note.eleveId == cle.eleveId)
+            co_return NoteEntityMapper::toDto(note);
+    co_return std::nullopt;
+}
+
+// What `garder` keeps, a later change of the grade on its way then holding `tenue` (the service's
+// grade; an empty record: none) as its before, no longer what the store held before the refused one.
+SyncQueueDao::KeepLocal tenueAvant(SyncQueueDao::KeepLocal garder, nlohmann::ordered_json tenue) {
+    return [garder = std::move(garder), tenue = std::move(tenue)](sql::Connection& c, const QString& cle) {
+        if (!garder || !garder(c, cle))
+            return false;
+        SyncQueueDao::holdAsBefore(c, cle, tenue);
+        return true;
+    };
+}
+
+QCoro::Task<> ecrireNote(std::shared_ptr<BulletinsLocalDataSource> local, NoteDto dto,
+                         SyncQueueDao::KeepLocal garder) {
+    // What the store held before, a guess, is never what a later change holds as its before.
+    if (!SyncQueueDao::isGuessing(garder))
+        garder = tenueAvant(std::move(garder), dto.toJson());
+    auto ecriture = local->cacherNotes({NoteDtoMapper::toEntity(dto)}, std::move(garder));
+    const Refus refus = co_await std::move(ecriture);
+    signalerRefus(refus);
+}
+
+// Grades the service refused go through the one put-back (putBack), read from the service's grids
+// of their class subjects and periods, each read once. A grade is written whole on its key: typed
+// over one the store held, it is a change of that one (read again, put back to it), and only one new
+// here is a creation. Unlike other records, a grade the service does not hold takes no later change
+// of it along: that change is a whole grade the service takes on its own, holding none as before it.
 QCoro::Task<> remettreNotes(std::shared_ptr<BulletinsRemoteDataSource> remote,
                             std::shared_ptr<BulletinsLocalDataSource> local, std::vector<RefusedChange> refuses,
                             PutBackRules regles) {
-    const SyncQueueDao::KeepLocal garder = regles.keepLocal;
-    // The refused changes of each grid, by grid.
-    std::map<std::pair<QString, QString>, std::vector<const RefusedChange*>> grilles;
-    for (const RefusedChange& refus : refuses) {
-        const QString eleveId = json::lenientText(refus.payload, "eleveId").value_or(QString());
-        const QString matiereClasseId = json::lenientText(refus.payload, "matiereClasseId").value_or(QString());
-        const QString periodeId = json::lenientText(refus.payload, "periodeId").value_or(QString());
-        if (eleveId.isEmpty() || matiereClasseId.isEmpty() || periodeId.isEmpty())
+    std::vector<RefusedChange> notes;
+    for (RefusedChange& refus : refuses) {
+        if (!cleDe(refus).complete())
             continue;
-        grilles[{matiereClasseId, periodeId}].push_back(&refus);
+        if (refus.isCreation() && !(refus.before && refus.before->is_object() && refus.before->empty()))
+            refus.operation = QStringLiteral("update");
+        notes.push_back(std::move(refus));
     }
-    for (const auto& [grille, refusees] : grilles) {
-        const auto& [matiereClasseId, periodeId] = grille;
-        auto lecture = readServiceCopy(grilleDuService(remote, matiereClasseId, periodeId),
-                                       QStringLiteral("Notes non relues après un refus : la prochaine lecture les reprendra"));
-        const ServiceCopy<std::vector<NoteDto>> copie = co_await std::move(lecture);
-        if (!copie.record && !copie.absent) {
-            // The grades the store held before the refused changes.
-            std::vector<Note> tenues;
-            for (const RefusedChange* refusee : refusees) {
-                std::optional<Note> avant;
-                if (refusee->before && refusee->before->is_object() && !refusee->before->empty()) {
-                    try {
-                        avant = NoteDtoMapper::toEntity(NoteDto::fromJson(*refusee->before));
-                    } catch (const std::exception&) {
-                    }
-                }
-                // A grade refused to be read while the service may hold it shows as typed, as
-                // every change the service may hold (unknownWhenReadRefused), a new one too.
-                if (copie.refused && unknownWhenReadRefused(*refusee)) {
-                    if (refusee->guessed && avant) {
-                        try {
-                            tenues.push_back(NoteDtoMapper::toEntity(NoteDto::fromJson(refusee->payload)));
-                        } catch (const std::exception&) {
-                        }
-                    }
-                    regles.mayHold(*refusee);
-                    continue;
-                }
-                if (avant) {
-                    tenues.push_back(std::move(*avant));
-                } else if (copie.refused || refusee->neverTaken()) {
-                    auto retrait = local->retirerNote(json::lenientText(refusee->payload, "eleveId").value_or(QString()),
-                                                      matiereClasseId, periodeId, garder);
-                    co_await std::move(retrait);
-                }
-                if (!copie.refused)
-                    regles.guessed(*refusee);
-            }
-            if (!tenues.empty()) {
-                auto remise = local->cacherNotes(std::move(tenues), garder);
-                const Refus refus = co_await std::move(remise);
-                signalerRefus(refus);
-            }
-            continue;
-        }
-        for (const RefusedChange* refusee : refusees) {
-            auto retrait = local->retirerNote(json::lenientText(refusee->payload, "eleveId").value_or(QString()),
-                                              matiereClasseId, periodeId, garder);
-            co_await std::move(retrait);
-        }
-        const std::vector<NoteDto> recues = copie.record.value_or(std::vector<NoteDto>{});
-        // The service's grade of each refused one (none: an empty record), which a later change of
-        // it, kept, now holds as its before: no longer what the store held before the refused one.
-        std::map<QString, nlohmann::ordered_json> lues;
-        for (const RefusedChange* refusee : refusees)
-            lues[refusee->key()] = nlohmann::ordered_json::object();
-        for (const NoteDto& dto : recues) {
-            const auto lue = lues.find(SyncQueueDao::gradeKey(dto.eleveId, dto.matiereClasseId, dto.periodeId));
-            if (lue != lues.end())
-                lue->second = dto.toJson();
-        }
-        SyncQueueDao::KeepLocal garderRelue = [garder, lues](sql::Connection& c, const QString& cle) {
-            if (!garder || !garder(c, cle))
-                return false;
-            if (const auto lue = lues.find(cle); lue != lues.end())
-                SyncQueueDao::holdAsBefore(c, cle, lue->second);
-            return true;
-        };
-        auto ecriture =
-            local->cacherNotes(enEntitesBulletinsRepository(recues, &NoteDtoMapper::toEntity), garderRelue);
-        const Refus refus = co_await std::move(ecriture);
-        signalerRefus(refus);
-        // A refused grade the service does not hold: its later change holds none as before it.
-        for (const RefusedChange* refusee : refusees) {
-            if (!lues.at(refusee->key()).empty())
-                continue;
-            auto retrait = local->retirerNote(json::lenientText(refusee->payload, "eleveId").value_or(QString()),
-                                              matiereClasseId, periodeId, garderRelue);
-            co_await std::move(retrait);
-        }
-    }
+    PutBackHooks<NoteDto> hooks;
+    hooks.read = [remote, lues = std::make_shared<GrillesLues>()](const RefusedChange& change) {
+        return noteDuService(remote, lues, cleDe(change));
+    };
+    hooks.stored = [local](const RefusedChange& change) { return noteEnStock(local, cleDe(change)); };
+    hooks.write = [local](const RefusedChange&, NoteDto dto, nlohmann::ordered_json, SyncQueueDao::KeepLocal garder) {
+        return ecrireNote(local, std::move(dto), std::move(garder));
+    };
+    hooks.remove = [local, garder = regles.keepLocal](const RefusedChange& change, SyncQueueDao::KeepLocal) {
+        const CleNote cle = cleDe(change);
+        return local->retirerNote(cle.eleveId, cle.matiereClasseId, cle.periodeId,
+                                  tenueAvant(garder, nlohmann::ordered_json::object()));
+    };
+    hooks.context = [](const RefusedChange&) {
+        return QStringLiteral("Notes non relues après un refus : la prochaine lecture les reprendra");
+    };
+    auto remise = putBack<NoteDto>(std::move(notes), std::move(hooks), std::move(regles));
+    co_await std::move(remise);
 }
 
 // The service's grades, but for a grade a later change of which waits.
@@ -531,7 +521,6 @@ RecordSettlement periodeSettlement(std::shared_ptr<BulletinsRemoteDataSource> re
 
 RecordSettlement noteSettlement(std::shared_ptr<BulletinsRemoteDataSource> remote,
                                 std::shared_ptr<BulletinsLocalDataSource> local) {
-    // A grade's later change may hold where the refused one did not: it is never taken with it.
     return [remote = std::move(remote), local = std::move(local)](std::vector<RefusedChange> refuses,
                                                                   PutBackRules regles) {
         return remettreNotes(remote, local, std::move(refuses), std::move(regles));

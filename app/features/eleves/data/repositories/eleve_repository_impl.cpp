@@ -12,6 +12,7 @@
 
 #include <map>
 #include <set>
+#include <tuple>
 
 namespace korvane {
 
@@ -172,10 +173,20 @@ PutBackHooks<EleveDto> elevesRemis(std::shared_ptr<EleveRemoteDataSource> remote
 }
 
 // The student's put-back for refused changes of its parents: without the service's copy, only the
-// refused parents go back to what the store held before.
+// refused parents go back to what the store held before, or show their change again over that guess.
 PutBackHooks<EleveDto> parentsRemis(std::shared_ptr<EleveRemoteDataSource> remote,
                                     std::shared_ptr<EleveLocalDataSource> local) {
     PutBackHooks<EleveDto> hooks = elevesRemis(std::move(remote), local);
+    // The parents are the change here, not what follows it.
+    hooks.followed.clear();
+    // A write over a guess lays the change again: the refused parents only, not the student's list.
+    hooks.write = [local, eleve = hooks.write](const RefusedChange& change, EleveDto relu,
+                                               nlohmann::ordered_json refuse, SyncQueueDao::KeepLocal garder) {
+        if (SyncQueueDao::isGuessing(garder))
+            return local->remettreParentsAvant(change.entityId, std::move(relu.parents), std::move(refuse),
+                                               std::move(garder));
+        return eleve(change, std::move(relu), std::move(refuse), std::move(garder));
+    };
     hooks.writeBefore = [local](const RefusedChange& change, EleveDto avant, nlohmann::ordered_json refuse,
                                 SyncQueueDao::KeepLocal garder) {
         return local->remettreParentsAvant(change.entityId, std::move(avant.parents), std::move(refuse),
@@ -238,9 +249,10 @@ RecordSettlement parentSettlement(std::shared_ptr<EleveRemoteDataSource> remote,
                std::vector<RefusedChange> refuses, PutBackRules regles) -> QCoro::Task<> {
         // The student read again, the refused parents as refused values of its list: the student's
         // later saves and the parents' own made over them are corrected. One read per student and
-        // per kind of send (one the service may hold is never put back on a guess).
+        // per kind of send (one the service may hold is never put back on a guess) and per guess
+        // (a read refused shows again the changes put back on one).
         std::vector<RefusedChange> relus;
-        std::map<std::pair<QString, bool>, std::size_t> vus;
+        std::map<std::tuple<QString, bool, bool>, std::size_t> vus;
         // The rows of the parents a read stands for, by the row it carries.
         auto lignes = std::make_shared<std::map<qint64, std::vector<qint64>>>();
         for (const RefusedChange& refus : refuses) {
@@ -248,13 +260,14 @@ RecordSettlement parentSettlement(std::shared_ptr<EleveRemoteDataSource> remote,
                                         .value_or(refus.key().section(QLatin1Char('\x1f'), 1));
             if (eleveId.isEmpty())
                 continue;
-            auto [place, nouveau] = vus.try_emplace({eleveId, refus.mayRepeat}, relus.size());
+            auto [place, nouveau] = vus.try_emplace({eleveId, refus.mayRepeat, refus.guessed}, relus.size());
             if (nouveau) {
                 RefusedChange relu;
                 relu.entityType = entiteEleve;
                 relu.entityId = eleveId;
                 relu.operation = QStringLiteral("update");
                 relu.mayRepeat = refus.mayRepeat;
+                relu.guessed = refus.guessed;
                 relu.rowId = refus.rowId;
                 relu.payload = Json::object();
                 relu.payload["id"] = eleveId.toStdString();
@@ -272,13 +285,17 @@ RecordSettlement parentSettlement(std::shared_ptr<EleveRemoteDataSource> remote,
                 for (const Json& p : (*refus.before)["parents"])
                     if (p.is_object() && p.value("id", Json()) == refus.payload["id"])
                         avant = &p;
-            // Only the fields the student's list writes as the parent's change does; once put back
-            // to what was held before, those values are what a later change carries.
-            Json parent = Json::object();
-            for (const char* cle : {"id", "nom", "prenoms", "telephone", "email", "adresse", "profession"})
-                if (refus.payload.contains(cle))
-                    parent[cle] = refus.guessed && avant && avant->contains(cle) ? (*avant)[cle] : refus.payload[cle];
-            relu.payload["parents"].push_back(std::move(parent));
+            // Only the fields the student's list writes as the parent's change does. Once put back
+            // to what was held before, the parent as held then with the change laid over: what a
+            // read refused shows again (those held before are what a later change carries,
+            // RefusedChange::refusedFields); a new parent was never put back.
+            Json parent = refus.guessed && avant ? *avant : Json::object();
+            if (!refus.guessed || avant) {
+                for (const char* cle : {"id", "nom", "prenoms", "telephone", "email", "adresse", "profession"})
+                    if (refus.payload.contains(cle))
+                        parent[cle] = refus.payload[cle];
+                relu.payload["parents"].push_back(std::move(parent));
+            }
             if (avant) {
                 if (!relu.before)
                     relu.before = Json{{"parents", Json::array()}};
