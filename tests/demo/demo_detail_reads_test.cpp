@@ -18,6 +18,7 @@
 #include "framework/ui/stale_line.h"
 #include "service-relay/service_relay.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QToolButton>
 
@@ -134,8 +135,10 @@ protected:
     }
     // F5 pressed on `page`, as a user does with the focus in it.
     static void f5(QWidget* page) {
-        page->activateWindow();
+        QApplication::setActiveWindow(page->window());
+        ASSERT_TRUE(spinUntil([&] { return page->window()->isActiveWindow(); }));
         page->setFocus();
+        ASSERT_TRUE(spinUntil([&] { return page->hasFocus(); }));
         QTest::keyClick(page, Qt::Key_F5);
     }
     // The page at `location`, then F5 on it once it is ready, or null.
@@ -143,7 +146,7 @@ protected:
         if (!page)
             return nullptr;
         f5(page);
-        if (!spinUntil([&] { return (page = affichee<P>()) && pret(page); }, 15000))
+        if (::testing::Test::HasFatalFailure() || !spinUntil([&] { return (page = affichee<P>()) && pret(page); }, 15000))
             return nullptr;
         return page;
     }
@@ -170,7 +173,7 @@ TEST_F(DemoDetailReads, TheClassPageReadsTheClassAgainOnRefreshAndAtEachOpening)
     ASSERT_EQ(effectifMax(page), QStringLiteral("45"));
 
     ASSERT_NO_FATAL_FAILURE(effectifDuCenseur(52));
-    f5(page);
+    ASSERT_NO_FATAL_FAILURE(f5(page));
     EXPECT_TRUE(spinUntil([&] { return effectifMax(affichee<ClasseDetailPage>()) == QStringLiteral("52"); }, 15000))
         << effectifMax(affichee<ClasseDetailPage>()).toStdString();
     EXPECT_TRUE(spinUntil([&] { return effectifListe(classesFiltreesProvider) == 52; }, 15000));
@@ -200,7 +203,7 @@ TEST_F(DemoDetailReads, TheStudentPageReadsTheStudentAgainOnRefreshAndAtEachOpen
     ASSERT_TRUE(page);
 
     ASSERT_NO_FATAL_FAILURE(nationaliteDuCenseur("Béninoise"));
-    f5(page);
+    ASSERT_NO_FATAL_FAILURE(f5(page));
     EXPECT_TRUE(spinUntil([&] { return montre(affichee<EleveDetailPage>(), QStringLiteral("Béninoise")); }, 15000));
     EXPECT_TRUE(spinUntil([&] { return nationaliteListe() == QStringLiteral("Béninoise"); }, 15000))
         << nationaliteListe().toStdString();
