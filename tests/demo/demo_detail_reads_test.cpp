@@ -255,12 +255,19 @@ TEST_F(DemoDetailReads, EveryPageShownFromThisComputersCopyUnder503SaysSo) {
         EXPECT_TRUE(spinUntil([&] { return ligneLocale(page).isEmpty(); }, 15000)) << ligneLocale(page).toStdString();
     }
 
+    // KORVANE_CAPTURE: a folder where the window is saved at each page (a walk under Xvfb).
+    const QString capture = qEnvironmentVariable("KORVANE_CAPTURE");
     relais.setMode(RelayMode::Unavailable);
+    int n = 0;
     for (const Cas& c : cas) {
         SCOPED_TRACE(c.nom);
         QWidget* page = c.ouvrir();
         ASSERT_TRUE(page);
         EXPECT_TRUE(spinUntil([&] { return ligneLocale(page) == kIndisponible; }, 15000))
             << ligneLocale(page).toStdString();
+        if (!capture.isEmpty()) {
+            drainEvents();
+            app()->grab().save(capture + QStringLiteral("/503_%1.png").arg(++n));
+        }
     }
 }
