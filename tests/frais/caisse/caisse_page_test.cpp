@@ -332,6 +332,60 @@ TEST_F(PageCaisse, APaymentLeftWithoutAnAnswerIsNotToldAsNotReceived) {
     })) << snackBar(page).toStdString();
 }
 
+// The receipt of a payment kept on this computer is no plain success: amber, "sur ce poste", its
+// number said provisional and why, before "Fermer"; that of a payment the service took says none
+// of it.
+TEST_F(PageCaisse, TheReceiptOfAPaymentKeptHereSaysItsNumberIsProvisional) {
+    grilleServie(grilleCaisse(sixLignes()));
+    PaiementPane* pane = ouvrirDossier();
+    const QString provisoire = QStringLiteral(" Ce numéro de reçu est provisoire : le serveur donnera le numéro définitif.");
+    const struct {
+        const char* cas;
+        std::function<void()> avant;
+        QString titre;
+        QString libelle;
+        QString avis;
+        QColor bande;
+    } cas[] = {
+        {"pris par le service", [] {}, QStringLiteral("Paiement enregistré"), QStringLiteral("Numéro de reçu"), {},
+         palette::green},
+        {"sans réponse", [&] { server.on("POST", "/frais/paiements", Reply::dropConnection()); },
+         QStringLiteral("Paiement enregistré sur ce poste"), QStringLiteral("Numéro de reçu provisoire"),
+         QStringLiteral("Le serveur n'a pas répondu : la modification sera envoyée de nouveau, à moins qu'elle ne "
+                        "lui soit déjà parvenue.") +
+             provisoire,
+         palette::amber},
+        {"hors ligne", [&] { connectivity->setOnline(false); }, QStringLiteral("Paiement enregistré sur ce poste"),
+         QStringLiteral("Numéro de reçu provisoire"),
+         QStringLiteral("Le serveur ne l'a pas reçu : il sera envoyé à la prochaine synchronisation.") + provisoire,
+         palette::amber},
+    };
+    for (const auto& c : cas) {
+        SCOPED_TRACE(c.cas);
+        c.avant();
+        drainEvents();
+        ASSERT_TRUE(pane->formulaire());
+        saisir(pane->formulaire(), QStringLiteral("5000"));
+        QTest::mouseClick(pane->formulaire()->boutonEncaisser(), Qt::LeftButton);
+        RecuPaiementDialog* d = recu();
+        ASSERT_TRUE(d);
+        EXPECT_EQ(d->titre()->text(), c.titre);
+        EXPECT_EQ(d->findChild<QLabel*>(QStringLiteral("libelleNumeroRecu"))->text(), c.libelle);
+        EXPECT_EQ(d->couleurBande(), c.bande);
+        if (c.avis.isEmpty()) {
+            EXPECT_FALSE(d->avis());
+        } else {
+            ASSERT_TRUE(d->avis());
+            EXPECT_TRUE(d->avis()->isVisible());
+            EXPECT_EQ(d->avis()->text(), c.avis);
+            EXPECT_TRUE(d->numero()->text().startsWith("PROV-")) << d->numero()->text().toStdString();
+        }
+        QTest::mouseClick(d->boutonFermer(), Qt::LeftButton);
+        ASSERT_TRUE(spinUntil([&] { return !page->findChild<RecuPaiementDialog*>(); }));
+        ASSERT_TRUE(spinUntil([&] { return pane->etat() == "dossier" && pane->formulaire(); }));
+    }
+}
+
 TEST_F(PageCaisse, AFileNeverReadOnlineIsNotAvailableOffline) {
     server.on("GET", "/frais/grilles/par-classe", Reply::json(503, {{"message", "Maintenance"}}));
     PaiementPane* pane = ouvrirDossier();

@@ -1,7 +1,8 @@
 // Saves the cash desk's payment pane for a six-line file, 1280 × 720, as a PNG:
 //   QT_QPA_PLATFORM=offscreen build/tests/frais/caisse/capture_caisse
 // writes caisse_paiement.png (and caisse_recherche.png, the empty search) into KORVANE_CAPTURES (else the
-// current folder); and, for an account never opened online, offline, frais_hub_refus.png and
+// current folder); the receipt of a payment the service took and of one kept offline, recu_pris.png and
+// recu_garde.png; and, for an account never opened online, offline, frais_hub_refus.png and
 // caisse_recherche_refus.png. Not a test: ctest does not run it.
 #include "caisse_fixture.h"
 
@@ -45,6 +46,29 @@ TEST_F(Capture, PaiementSixLignes) {
     drainEvents();
     const QString dossier = qEnvironmentVariable("KORVANE_CAPTURES", QDir::currentPath());
     ASSERT_TRUE(app->grab().save(QDir(dossier).filePath(QStringLiteral("caisse_paiement.png"))));
+}
+
+TEST_F(Capture, Recus) {
+    AppTheme::light().applyTo(*qApp);
+    grilleServie(grilleCaisse({{"l1", "Frais d'inscription", 25000, QDate(2024, 9, 15)}}));
+    PaiementPane* pane = ouvrirDossier();
+    ASSERT_TRUE(pane && pane->formulaire());
+    const QString dossier = qEnvironmentVariable("KORVANE_CAPTURES", QDir::currentPath());
+    for (const char* nom : {"recu_pris.png", "recu_garde.png"}) {
+        if (QLatin1String(nom) == QLatin1String("recu_garde.png"))
+            connectivity->setOnline(false);
+        drainEvents();
+        ASSERT_TRUE(pane->formulaire());
+        saisir(pane->formulaire(), QStringLiteral("15000"));
+        QTest::mouseClick(pane->formulaire()->boutonEncaisser(), Qt::LeftButton);
+        RecuPaiementDialog* d = recu();
+        ASSERT_TRUE(d);
+        drainEvents();
+        ASSERT_TRUE(d->grab().save(QDir(dossier).filePath(QString::fromLatin1(nom))));
+        d->reject();
+        ASSERT_TRUE(spinUntil([&] { return !page->findChild<RecuPaiementDialog*>(); }));
+        ASSERT_TRUE(spinUntil([&] { return pane->etat() == "dossier" && pane->formulaire(); }));
+    }
 }
 
 TEST_F(Capture, RechercheVide) {

@@ -4,6 +4,7 @@
 #include "core/routing/app_routes.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/palette.h"
+#include "core/widgets/detail_read.h"
 #include "core/widgets/eleve_card.h"
 #include "core/widgets/header_parts.h"
 #include "core/widgets/icone.h"
@@ -22,6 +23,7 @@
 #include "framework/ui/page_layout.h"
 #include "framework/ui/snack_bar.h"
 #include "framework/ui/spinner.h"
+#include "framework/ui/stale_line.h"
 #include "framework/ui/text.h"
 
 #include <QFontMetrics>
@@ -362,7 +364,9 @@ ClasseDetailPage::ClasseDetailPage(state::ProviderScope& scope, QString classeId
     , retour_(appBarButton(QStringLiteral("arrow_back"), QStringLiteral("Retour")))
     , documents_(appBarButton(QStringLiteral("print"), QStringLiteral("Documents PDF")))
     , modifier_(appBarButton(QStringLiteral("edit"), QStringLiteral("Modifier")))
+    , actualiser_(nullptr)
     , affecter_(page_parts::boutonFlottant(QStringLiteral("Affecter des élèves"), this))
+    , ligne_(new ui::StaleLine)
     , corps_(new QStackedWidget)
     , chargement_(ui::centeredColumn({new ui::Spinner(40, 4)}))
     , texteErreur_(ui::makeText(ui::Text::Body, {}, {.tone = ui::Tone::Error}))
@@ -379,6 +383,9 @@ ClasseDetailPage::ClasseDetailPage(state::ProviderScope& scope, QString classeId
     setObjectName(QStringLiteral("classeDetailPage"));
     retour_->setObjectName(QStringLiteral("boutonRetour"));
     appBar_->setLeading(retour_);
+    // Never the copy an earlier opening, the list or the form left: the class as it is now.
+    actualiser_ = detail_read::readAfresh(this, appBar_, classeDetailProvider(classeId_),
+                                          elevesDeClasseProvider(classeId_));
     appBar_->addAction(documents_);
     appBar_->addAction(modifier_);
     connect(retour_, &QToolButton::clicked, this, [this] { aller(AppRoutes::classes); });
@@ -482,6 +489,7 @@ ClasseDetailPage::ClasseDetailPage(state::ProviderScope& scope, QString classeId
     page->setContentsMargins(0, 0, 0, 0);
     page->setSpacing(0);
     page->addWidget(appBar_);
+    page->addWidget(ligne_);
     page->addWidget(corps_, 1);
     for (QWidget* w : std::initializer_list<QWidget*>{documents_, modifier_, affecter_})
         w->setVisible(false);
@@ -518,6 +526,9 @@ void ClasseDetailPage::render() {
     const auto valeur = watch(classeDetailProvider(classeId_));
     // Watched from the start, so that the roster loads beside the class.
     const auto eleves = watch(elevesDeClasseProvider(classeId_));
+    // The class or its roster from this computer's copy; kept as it was through a reload.
+    if (!valeur.isLoading() && !eleves.isLoading())
+        ligne_->follow(valeur.isProvisional() || eleves.isProvisional());
     const bool charge = valeur.isData() && valeur.value().isSuccess();
     for (QWidget* w : std::initializer_list<QWidget*>{documents_, modifier_, affecter_})
         w->setVisible(charge);

@@ -26,6 +26,7 @@ namespace korvane {
 
 namespace ui {
 class AppBar;
+class StaleLine;
 }
 
 // The coloured band at the top of a class: level badge, name, level, stream, year and
@@ -144,7 +145,9 @@ private:
 };
 
 // "Détail de la classe": the header, the occupancy card and the roster of one class, with its
-// documents, its form and the assignment of students once the class has loaded.
+// documents, its form and the assignment of students once the class has loaded. The class and its
+// roster are read afresh at each opening and "Actualiser"; shown from this computer's copy, the
+// page says so.
 class ClasseDetailPage : public state::ConsumerWidget {
     Q_OBJECT
 public:
@@ -155,6 +158,8 @@ public:
     QToolButton* boutonRetour() const { return retour_; }
     QToolButton* boutonDocuments() const { return documents_; }
     QToolButton* boutonModifier() const { return modifier_; }
+    // "Actualiser" (also F5): the class and its roster read again.
+    QToolButton* boutonActualiser() const { return actualiser_; }
     QPushButton* boutonAffecter() const { return affecter_; }
     // "chargement", "erreur" or "detail".
     QString etatCorps() const;
@@ -190,7 +195,9 @@ private:
     QToolButton* retour_;
     QToolButton* documents_;
     QToolButton* modifier_;
+    QToolButton* actualiser_;
     QPushButton* affecter_;
+    ui::StaleLine* ligne_;
     QStackedWidget* corps_;
     QWidget* chargement_;
     QWidget* erreur_;

@@ -19,6 +19,7 @@
 #include "framework/ui/centered_column.h"
 #include "framework/ui/snack_bar.h"
 #include "framework/ui/spinner.h"
+#include "framework/ui/stale_line.h"
 #include "framework/ui/text.h"
 #include "framework/ui/text_field.h"
 
@@ -268,6 +269,7 @@ ClasseFormPage::ClasseFormPage(state::ProviderScope& scope, std::optional<QStrin
     colonne->setContentsMargins(0, 0, 0, 0);
     colonne->setSpacing(0);
     colonne->addWidget(appBar_);
+    colonne->addWidget(new ui::StaleLine(this));
     colonne->addWidget(corps_, 1);
     niveauChoisi();
     corps_->setCurrentWidget(classeId_ ? chargement_ : formulaire_);
@@ -300,6 +302,8 @@ bool ClasseFormPage::etablissementVisible() const {
 
 void ClasseFormPage::render() {
     const ClasseFormState etat = watch(classeFormProvider);
+    if (classeId_)
+        findChild<ui::StaleLine*>()->follow(watch(classeDetailProvider(*classeId_)));
     const bool enCours = std::holds_alternative<ClasseFormSubmitting>(etat);
     annuler_->setEnabled(!enCours);
     soumettre_->setBusy(enCours);

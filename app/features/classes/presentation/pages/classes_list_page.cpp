@@ -68,6 +68,7 @@ ClassesListPage::ClassesListPage(state::ProviderScope& scope, QWidget* parent)
     connect(retour_, &QToolButton::clicked, this, [this] { aller(AppRoutes::dashboard); });
     connect(rafraichir_, &QToolButton::clicked, this,
             [this] { this->scope().invalidate(classesFiltreesProvider); });
+    ui::onRefreshKey(this, rafraichir_, &QToolButton::click);
     connect(nouvelle_, &QPushButton::clicked, this, [this] { aller(AppRoutes::classesCreer); });
 
     card_list::fillLoading(chargement_);

@@ -4,6 +4,7 @@
 #include "core/routing/app_routes.h"
 #include "core/theme/palette.h"
 #include "core/utils/date_utils.h"
+#include "core/widgets/detail_read.h"
 #include "core/widgets/eleve_card.h"
 #include "core/widgets/header_parts.h"
 #include "core/widgets/icone.h"
@@ -17,6 +18,7 @@
 #include "framework/ui/card.h"
 #include "framework/ui/page_layout.h"
 #include "framework/ui/spinner.h"
+#include "framework/ui/stale_line.h"
 #include "framework/ui/text.h"
 
 #include <QGridLayout>
@@ -254,12 +256,15 @@ EleveDetailPage::EleveDetailPage(state::ProviderScope& scope, QString eleveId, Q
     , compte_(appBarButton(QStringLiteral("wallet"), QStringLiteral("Compte élève (frais)")))
     , imprimer_(appBarButton(QStringLiteral("picture_as_pdf"), QStringLiteral("Imprimer la fiche")))
     , modifier_(appBarButton(QStringLiteral("edit"), QStringLiteral("Modifier")))
+    , ligne_(new ui::StaleLine)
     , corps_(new QStackedWidget)
     , chargement_(new QWidget)
     , erreur_(new BlocErreur)
     , fiche_(new QScrollArea) {
     setObjectName(QStringLiteral("eleveDetailPage"));
     appBar_->setLeading(retour_);
+    // Never the copy an earlier opening or the list left: the student as the service has it now.
+    actualiser_ = detail_read::readAfresh(this, appBar_, eleveDetailProvider(eleveId_));
     appBar_->addAction(compte_);
     appBar_->addAction(imprimer_);
     appBar_->addAction(modifier_);
@@ -294,6 +299,7 @@ EleveDetailPage::EleveDetailPage(state::ProviderScope& scope, QString eleveId, Q
     colonne->setContentsMargins(0, 0, 0, 0);
     colonne->setSpacing(0);
     colonne->addWidget(appBar_);
+    colonne->addWidget(ligne_);
     colonne->addWidget(corps_, 1);
     for (QToolButton* b : {compte_, imprimer_, modifier_})
         b->setVisible(false);
@@ -314,6 +320,7 @@ QStringList EleveDetailPage::textes() const {
 
 void EleveDetailPage::render() {
     const auto valeur = watch(eleveDetailProvider(eleveId_));
+    ligne_->follow(valeur);
     const auto classes = watch(classesProvider);
     const bool charge = valeur.isData() && valeur.value().isSuccess();
     for (QToolButton* b : {compte_, imprimer_, modifier_})

@@ -14,6 +14,7 @@ namespace korvane {
 
 namespace ui {
 class AppBar;
+class StaleLine;
 }
 
 // The coloured band at the top of a student's record: initials, name, matricule and status.
@@ -32,7 +33,8 @@ private:
 };
 
 // "Fiche élève": one student's civil status, schooling, parents and observations, with the fees
-// account, the record sheet and the form once the student has loaded.
+// account, the record sheet and the form once the student has loaded. The student is read afresh
+// at each opening and "Actualiser"; shown from this computer's copy, the page says so.
 class EleveDetailPage : public state::ConsumerWidget {
     Q_OBJECT
 public:
@@ -43,6 +45,8 @@ public:
     QToolButton* boutonCompte() const { return compte_; }
     QToolButton* boutonImprimer() const { return imprimer_; }
     QToolButton* boutonModifier() const { return modifier_; }
+    // "Actualiser" (also F5): the student read again.
+    QToolButton* boutonActualiser() const { return actualiser_; }
     // "chargement", "erreur" or "fiche".
     QString etatCorps() const;
     BlocErreur* blocErreur() const { return erreur_; }
@@ -65,6 +69,8 @@ private:
     QToolButton* compte_;
     QToolButton* imprimer_;
     QToolButton* modifier_;
+    QToolButton* actualiser_ = nullptr;
+    ui::StaleLine* ligne_;
     QStackedWidget* corps_;
     QWidget* chargement_;
     BlocErreur* erreur_;

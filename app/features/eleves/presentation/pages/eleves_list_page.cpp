@@ -25,6 +25,7 @@
 #include "framework/routing/router_view.h"
 #include "framework/ui/app_bar.h"
 #include "framework/ui/list_view.h"
+#include "framework/ui/page_layout.h"
 #include "framework/ui/snack_bar.h"
 #include "framework/ui/spinner.h"
 #include "framework/ui/text.h"
@@ -108,6 +109,7 @@ ElevesListPage::ElevesListPage(state::ProviderScope& scope, QWidget* parent)
     connect(retour_, &QToolButton::clicked, this, [this] { aller(AppRoutes::dashboard); });
     connect(rafraichir_, &QToolButton::clicked, this,
             [this] { this->scope().invalidate(elevesListeProvider); });
+    ui::onRefreshKey(this, rafraichir_, &QToolButton::click);
 
     auto* alpha = menuImpression_->addAction(icone(QStringLiteral("sort_alpha"), grisListe, 20),
                                              QStringLiteral("Liste alphabétique de tous les élèves"));

@@ -7,6 +7,8 @@
 #include "features/eleves/data/repositories/eleve_refusal_descriptions.h"
 #include "features/eleves/data/repositories/eleve_repository_impl.h"
 
+#include <algorithm>
+
 namespace korvane {
 
 namespace {
@@ -45,6 +47,37 @@ const bool parentDecritAdded = RefusalDescriptions::add(QStringLiteral("parent")
 // when next read or at once when watched.
 void readAgainAfterClassChanges(state::Ref& ref) {
     ref.listen(classChangesProvider, [r = &ref](const int&) { r->invalidateSelf(); });
+}
+
+bool memeParent(const ParentEleve& a, const ParentEleve& b) {
+    return a.id == b.id && a.nom == b.nom && a.prenoms == b.prenoms && a.lien == b.lien &&
+           a.telephone == b.telephone && a.email == b.email && a.profession == b.profession &&
+           a.adresse == b.adresse && a.numeroPiece == b.numeroPiece && a.estPrincipal == b.estPrincipal;
+}
+
+// Every field, where Eleve's == compares ids.
+bool memeEleve(const Eleve& a, const Eleve& b) {
+    return a.id == b.id && a.matricule == b.matricule && a.nom == b.nom && a.prenoms == b.prenoms &&
+           a.dateNaissance == b.dateNaissance && a.sexe == b.sexe && a.lieuNaissance == b.lieuNaissance &&
+           a.nationalite == b.nationalite && a.etablissementId == b.etablissementId && a.classeId == b.classeId &&
+           a.statut == b.statut && a.dateInscription == b.dateInscription &&
+           a.parentPrincipalId == b.parentPrincipalId && a.photoUrl == b.photoUrl &&
+           a.observations == b.observations &&
+           std::equal(a.parents.begin(), a.parents.end(), b.parents.begin(), b.parents.end(), memeParent);
+}
+
+// The students' list already read that shows `eleve` otherwise than it is now reads again.
+void relireListeSiAutrement(state::Ref& ref, const Eleve& eleve) {
+    if (!ref.scope().contains(elevesListeProvider))
+        return;
+    const auto valeur = ref.read(elevesListeProvider);
+    if (!valeur.hasValue() || !valeur.value().isSuccess())
+        return;
+    for (const Eleve& montre : valeur.value().value())
+        if (montre.id == eleve.id && !memeEleve(montre, eleve)) {
+            ref.invalidate(elevesListeProvider);
+            return;
+        }
 }
 
 template <typename UseCase> state::Provider<std::shared_ptr<UseCase>> useCase() {
@@ -99,8 +132,13 @@ const state::Family<state::FutureProvider<Result<Eleve>>, QString> eleveDetailPr
         readAgainAfterClassChanges(ref);
         const QString eleveId = id;
         const auto cas = ref.watch(obtenirEleveUseCaseProvider);
+        const state::Lifeline vivant = ref.lifeline();
         auto awaited3 = cas->call(eleveId);
-        co_return co_await std::move(awaited3);
+        Result<Eleve> lu = co_await std::move(awaited3);
+        // The read kept what it got in the store: a list showing the student otherwise reads it there.
+        if (vivant && lu.isSuccess())
+            relireListeSiAutrement(ref, lu.value());
+        co_return lu;
     },
     // Each opening of a student's page reads again: what the store holds may have changed since,
     // a refused change put back or a later one settled.

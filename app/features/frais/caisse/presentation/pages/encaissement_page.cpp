@@ -206,7 +206,7 @@ QCoro::Task<LibellesLignes> EncaissementPage::libellesAllocations(state::Provide
 
 void EncaissementPage::afficherRecu(const Paiement& paiement, const Eleve& eleve, const User& user,
                                     LibellesLignes libelles, Deferral differe) {
-    auto* dialogue = new RecuPaiementDialog(paiement, eleve, user, this, std::move(libelles));
+    auto* dialogue = new RecuPaiementDialog(paiement, eleve, user, this, std::move(libelles), differe);
     dialogue->setAttribute(Qt::WA_DeleteOnClose);
     // A click beside it does not close it: the cashier closes it once the receipt is handed over.
     dialogue->setModal(true);

@@ -4,6 +4,7 @@
 #include "core/routing/app_routes.h"
 #include "core/theme/palette.h"
 #include "core/utils/currency_formatter.h"
+#include "core/widgets/detail_read.h"
 #include "core/widgets/icone.h"
 #include "core/widgets/page_navigation.h"
 #include "core/widgets/page_parts.h"
@@ -250,7 +251,7 @@ CompteElevePage::CompteElevePage(state::ProviderScope& scope, QString eleveId, Q
     , eleveId_(std::move(eleveId))
     , appBar_(new ui::AppBar(QStringLiteral("Compte élève"), this))
     , retour_(appBarButton(QStringLiteral("arrow_back"), QStringLiteral("Retour"), "boutonRetour"))
-    , actualiser_(appBarButton(QStringLiteral("refresh"), QStringLiteral("Actualiser"), "boutonActualiser"))
+    , actualiser_(nullptr)
     , corps_(new QStackedWidget)
     , chargement_(ui::centeredColumn({new ui::Spinner(40, 4)}))
     , texteErreur_(ui::makeText(ui::Text::Body, {}, {.size = ui::TextSize::Large}))
@@ -259,10 +260,9 @@ CompteElevePage::CompteElevePage(state::ProviderScope& scope, QString eleveId, Q
     , encaisser_(new QPushButton(QStringLiteral("Encaisser"), this)) {
     setObjectName(QStringLiteral("compteElevePage"));
     appBar_->setLeading(retour_);
-    appBar_->addAction(actualiser_);
+    // The account as the service has it now, never one an earlier opening left.
+    actualiser_ = detail_read::readAfresh(this, appBar_, compteEleveProvider(eleveId_));
     connect(retour_, &QToolButton::clicked, this, &CompteElevePage::retour);
-    connect(actualiser_, &QToolButton::clicked, this, &CompteElevePage::recharger);
-    ui::onRefreshKey(this, this, &CompteElevePage::recharger);
 
     auto* icone = new QLabel;
     icone->setPixmap(pixmapIcone(QStringLiteral("error"), palette::red, 48));

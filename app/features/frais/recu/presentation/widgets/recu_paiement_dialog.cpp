@@ -31,6 +31,9 @@ namespace {
 // The light box of the receipt number.
 const QColor kFondNumero(0xF7, 0xF8, 0xFA);
 const QColor kCadreNumero(0xE5, 0xE7, 0xEB);
+// The light amber box of a payment kept on this computer.
+const QColor kFondAvis(0xFF, 0xF7, 0xED);
+const QColor kCadreAvis(0xFD, 0xD8, 0xA8);
 
 constexpr int kLargeurMax = 480;
 constexpr QSize kTailleIcone(20, 20);
@@ -60,12 +63,12 @@ private:
     int rayon_;
 };
 
-// The white check mark in its translucent disc.
+// A white mark (the check, or the clock of a payment waiting to be sent) in its translucent disc.
 class Coche : public QWidget {
 public:
-    explicit Coche(QWidget* parent)
+    Coche(const QString& icone, QWidget* parent)
         : QWidget(parent)
-        , marque_(pixmapIcone(QStringLiteral("check"), palette::white, 36)) {
+        , marque_(pixmapIcone(icone, palette::white, 36)) {
         setFixedSize(64, 64);
     }
 
@@ -90,41 +93,52 @@ QString messageDeRecuPaiement(const std::exception& e) {
 
 } // namespace
 
+QString RecuPaiementDialog::avisDiffere(const Deferral& differe) {
+    return notReceived(differe, Agreement::masculine, QStringLiteral("il"), Agreement::masculine) +
+           QStringLiteral(" Ce numéro de reçu est provisoire : le serveur donnera le numéro définitif.");
+}
+
 RecuPaiementDialog::RecuPaiementDialog(Paiement paiement, Eleve eleve, User user, QWidget* parent,
-                                       LibellesLignes libelles)
+                                       LibellesLignes libelles, Deferral differe)
     : QDialog(parent)
     , paiement_(std::move(paiement))
     , eleve_(std::move(eleve))
     , user_(std::move(user))
-    , libelles_(std::move(libelles)) {
+    , libelles_(std::move(libelles))
+    // Kept here, the payment is not confirmed: amber, never the green of a success.
+    , couleurBande_(differe ? palette::amber : palette::green) {
     setObjectName(QStringLiteral("recuPaiementDialog"));
     setWindowTitle(QStringLiteral("Reçu de paiement"));
     setModal(true);
     setMaximumWidth(kLargeurMax);
 
-    // The green band.
-    auto* bande = new Panneau(palette::green, {}, 0, this);
-    auto* coche = new Coche(bande);
-    auto* enregistre = ui::makeText(ui::Text::Title, QStringLiteral("Paiement enregistré"),
-                                    {.tone = ui::Tone::OnPrimary, .size = ui::TextSize::Small}, bande);
-    enregistre->setAlignment(Qt::AlignCenter);
+    // The band.
+    auto* bande = new Panneau(couleurBande_, {}, 0, this);
+    auto* coche = new Coche(differe ? QStringLiteral("schedule") : QStringLiteral("check"), bande);
+    titre_ = ui::makeText(ui::Text::Title,
+                          differe ? QStringLiteral("Paiement enregistré sur ce poste")
+                                  : QStringLiteral("Paiement enregistré"),
+                          {.tone = ui::Tone::OnPrimary, .size = ui::TextSize::Small}, "titreRecu", bande);
+    titre_->setAlignment(Qt::AlignCenter);
+    titre_->setWordWrap(true);
     auto* bandeLayout = new QVBoxLayout(bande);
     bandeLayout->setContentsMargins(24, 24, 24, 20);
     bandeLayout->setSpacing(12);
     bandeLayout->addWidget(coche, 0, Qt::AlignHCenter);
-    bandeLayout->addWidget(enregistre);
+    bandeLayout->addWidget(titre_);
 
     // The receipt number and its copy button.
     auto* boite = new Panneau(kFondNumero, kCadreNumero, 10, this);
-    auto* libelleNumero =
-        ui::makeText(ui::Text::Caption, QStringLiteral("Numéro de reçu"), {.tone = ui::Tone::Muted}, boite);
+    auto* libelleNumero = ui::makeText(
+        ui::Text::Caption, differe ? QStringLiteral("Numéro de reçu provisoire") : QStringLiteral("Numéro de reçu"),
+        {.tone = ui::Tone::Muted}, "libelleNumeroRecu", boite);
     libelleNumero->setAlignment(Qt::AlignCenter);
-    numero_ = ui::makeText(ui::Text::Figure, paiement_.numeroRecu, {.color = palette::green}, boite);
+    numero_ = ui::makeText(ui::Text::Figure, paiement_.numeroRecu, {.color = couleurBande_}, boite);
     numero_->setObjectName(QStringLiteral("numeroRecu"));
     numero_->setTextInteractionFlags(Qt::TextSelectableByMouse);
     copier_ = new QToolButton(boite);
     copier_->setObjectName(QStringLiteral("copierNumero"));
-    copier_->setIcon(icone(QStringLiteral("copy"), palette::green, 18));
+    copier_->setIcon(icone(QStringLiteral("copy"), couleurBande_, 18));
     copier_->setIconSize(QSize(18, 18));
     copier_->setToolTip(QStringLiteral("Copier"));
     copier_->setAutoRaise(true);
@@ -140,6 +154,22 @@ RecuPaiementDialog::RecuPaiementDialog(Paiement paiement, Eleve eleve, User user
     boiteLayout->setSpacing(4);
     boiteLayout->addWidget(libelleNumero);
     boiteLayout->addLayout(ligneNumero);
+
+    // Why the number is provisional, where the cashier looks before printing.
+    Panneau* boiteAvis = nullptr;
+    if (differe) {
+        boiteAvis = new Panneau(kFondAvis, kCadreAvis, 10, this);
+        boiteAvis->setObjectName(QStringLiteral("boiteAvis"));
+        auto* iconeAvis = new QLabel(boiteAvis);
+        iconeAvis->setPixmap(pixmapIcone(QStringLiteral("info"), palette::amber, 20));
+        avis_ = ui::makeText(ui::Text::Body, avisDiffere(differe), {}, "avisPaiementDiffere", boiteAvis);
+        avis_->setWordWrap(true);
+        auto* avisLayout = new QHBoxLayout(boiteAvis);
+        avisLayout->setContentsMargins(14, 12, 14, 12);
+        avisLayout->setSpacing(10);
+        avisLayout->addWidget(iconeAvis, 0, Qt::AlignTop);
+        avisLayout->addWidget(avis_, 1);
+    }
 
     // The recap.
     auto* recap = new QVBoxLayout;
@@ -186,6 +216,8 @@ RecuPaiementDialog::RecuPaiementDialog(Paiement paiement, Eleve eleve, User user
     corps->setContentsMargins(24, 20, 24, 16);
     corps->setSpacing(16);
     corps->addWidget(boite);
+    if (boiteAvis)
+        corps->addWidget(boiteAvis);
     corps->addLayout(recap);
     auto* boutons = new QVBoxLayout;
     boutons->setSpacing(8);
