@@ -91,13 +91,14 @@ QString FollowedRead::waitingText() {
 QWidget* FollowedRead::waitingLine(QWidget* parent) {
     auto* line = new QWidget(parent);
     line->setObjectName(QStringLiteral("lectureEnCours"));
+    // Under the save's button, on its right.
     auto* row = new QHBoxLayout(line);
-    row->setContentsMargins(0, 0, 0, 0);
+    row->setContentsMargins(0, 4, 0, 0);
     row->setSpacing(8);
+    row->addStretch(1);
     row->addWidget(new ui::Spinner(14, 2), 0, Qt::AlignVCenter);
-    QLabel* text = ui::makeText(ui::Text::Caption, waitingText(), {.tone = ui::Tone::Muted});
-    text->setWordWrap(true);
-    row->addWidget(text, 1, Qt::AlignVCenter);
+    row->addWidget(ui::makeText(ui::Text::Caption, waitingText(), {.tone = ui::Tone::Muted}), 0,
+                   Qt::AlignVCenter);
     line->setVisible(saveWaiting());
     line_ = line;
     return line;

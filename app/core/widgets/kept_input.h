@@ -93,8 +93,8 @@ public:
     FollowedRead(const FollowedRead&) = delete;
     FollowedRead& operator=(const FollowedRead&) = delete;
 
-    // "Lecture de la fiche en cours…", with its wheel, under the form's actions: shown while a
-    // save waits. Hidden, it keeps no place.
+    // "Lecture de la fiche en cours…", with its wheel, a full-width row right-aligned under the
+    // form's actions: shown while a save waits. Hidden, it keeps no place.
     static QString waitingText();
     QWidget* waitingLine(QWidget* parent = nullptr);
     // The save's button, busy while a save waits.

@@ -140,7 +140,7 @@ MatiereDialog::MatiereDialog(state::ProviderScope& scope, std::optional<Matiere>
     principal->addWidget(ui::makeText(ui::Text::Title, titre));
     principal->addWidget(formulaire);
     principal->addLayout(boutons);
-    principal->addWidget(lecture_.waitingLine(), 0, Qt::AlignRight);
+    principal->addWidget(lecture_.waitingLine());
 
     if (matiere_) {
         gardes_.filled(valeursDe(*matiere_));

@@ -154,7 +154,7 @@ PeriodeDialog::PeriodeDialog(state::ProviderScope& scope, std::optional<PeriodeE
     principal->addWidget(ui::makeText(ui::Text::Title, titre));
     principal->addWidget(formulaire);
     principal->addLayout(boutons);
-    principal->addWidget(lecture_.waitingLine(), 0, Qt::AlignRight);
+    principal->addWidget(lecture_.waitingLine());
 
     if (periode_) {
         gardes_.filled(valeursDe(*periode_));

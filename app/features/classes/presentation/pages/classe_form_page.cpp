@@ -245,7 +245,7 @@ ClasseFormPage::ClasseFormPage(state::ProviderScope& scope, std::optional<QStrin
     boutons->addWidget(soumettre_);
     champs->addSpacing(12);
     champs->addLayout(boutons);
-    champs->addWidget(lecture_.waitingLine(), 0, Qt::AlignRight);
+    champs->addWidget(lecture_.waitingLine());
 
     auto* contenu = new QWidget;
     auto* ligne = new QHBoxLayout(contenu);

@@ -353,7 +353,7 @@ QWidget* EleveFormPage::construireFormulaire() {
     boutons->addWidget(annuler_);
     boutons->addWidget(soumettre_);
     colonne->addLayout(boutons);
-    colonne->addWidget(lecture_.waitingLine(corps), 0, Qt::AlignRight);
+    colonne->addWidget(lecture_.waitingLine(corps));
     colonne->addStretch(1);
 
     scroll->setWidget(contenu);

@@ -189,7 +189,7 @@ EtablissementEditDialog::EtablissementEditDialog(state::ProviderScope& scope, Et
     colonne->addWidget(ui::makeText(ui::Text::Title, titre));
     colonne->addWidget(defilement, 1);
     colonne->addLayout(boutons);
-    colonne->addWidget(lecture_.waitingLine(), 0, Qt::AlignRight);
+    colonne->addWidget(lecture_.waitingLine());
 
     // Never the list the page read earlier: the establishment as it is now.
     gardes_.filled(valeursDe(etablissement_));

@@ -339,7 +339,7 @@ EmployeFormDialog::EmployeFormDialog(state::ProviderScope& scope, std::optional<
     colonne->addWidget(ui::makeText(ui::Text::Title, titre));
     colonne->addWidget(defilement, 1);
     colonne->addLayout(boutons);
-    colonne->addWidget(lecture_.waitingLine(), 0, Qt::AlignRight);
+    colonne->addWidget(lecture_.waitingLine());
 
     if (employe_) {
         // Never the list the page read earlier: the employee as they are now.

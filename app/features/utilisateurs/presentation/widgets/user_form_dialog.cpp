@@ -193,7 +193,7 @@ UserFormDialog::UserFormDialog(state::ProviderScope& scope, std::optional<AppUse
     boutons->addWidget(valider_);
     colonne->addSpacing(12);
     colonne->addLayout(boutons);
-    colonne->addWidget(lecture_.waitingLine(), 0, Qt::AlignRight);
+    colonne->addWidget(lecture_.waitingLine());
     lecture_.setButton(valider_);
 
     // Changes only: a state left over from an earlier dialog is not this dialog's business.
