@@ -51,8 +51,12 @@ Cancellation::LateEnd Cancellation::lateStarted() {
 void Cancellation::lateEnded(bool answered) {
     --lateRunning_;
     lateAnswered_ = lateAnswered_ || answered;
-    if (lateRunning_ > 0 || !lateAnswered_ || cancelled_)
+    if (lateRunning_ > 0 || cancelled_)
         return;
+    if (!lateAnswered_) {
+        tell(lateUnanswered_);
+        return;
+    }
     // Answered before anyone listens (the rest of the work still ran): kept for the first who does.
     if (!anyListening(lateAnswer_))
         return;
@@ -93,6 +97,10 @@ std::shared_ptr<void> Cancellation::onLateAnswer(std::function<void()> callback)
     if (told)
         lateAnswered_ = false;
     return listen(lateAnswer_, told, std::move(callback));
+}
+
+std::shared_ptr<void> Cancellation::onLateUnanswered(std::function<void()> callback) {
+    return listen(lateUnanswered_, false, std::move(callback));
 }
 
 void Cancellation::askAgain() {

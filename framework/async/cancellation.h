@@ -46,6 +46,11 @@ public:
     void lateWithoutAnswer() { provisional_ = true; }
     bool provisional() const { return provisional_; }
     [[nodiscard]] std::shared_ptr<void> onLateAnswer(std::function<void()> callback);
+    // A late part is on its way, or has its answer for the onLateAnswer callbacks still to come.
+    bool lateAwaited() const { return lateRunning_ > 0 || lateAnswered_; }
+    // Runs `callback` when the last late part ends and none got its answer (its request failed or
+    // waited its time-out): nothing brings the provisional answer up to date.
+    [[nodiscard]] std::shared_ptr<void> onLateUnanswered(std::function<void()> callback);
 
     // A provisional answer that no late part will bring up to date (its request left unanswered)
     // is asked afresh once whoever knows says the way is open again (askAgain): the onAskAgain
@@ -75,6 +80,7 @@ private:
 
     std::vector<Entry> callbacks_;
     std::vector<Entry> lateAnswer_;
+    std::vector<Entry> lateUnanswered_;
     std::vector<Entry> askAgain_;
     std::vector<std::shared_ptr<void>> kept_;
     bool askedAgain_ = false;

@@ -51,9 +51,13 @@ public:
     // Data given before a part of the work that gave it ended (async::Cancellation::lateStarted):
     // the provider gives it again once that part has its answer.
     bool isProvisional() const { return provisional_; }
-    AsyncValue provisional() const {
+    // Provisional, the part that brings it up to date still on its way: the service's answer may
+    // yet come (a form's save waits for it, kept_input::FollowedRead).
+    bool isAwaitingLate() const { return awaitingLate_; }
+    AsyncValue provisional(bool awaitingLate = false) const {
         AsyncValue v = *this;
         v.provisional_ = isData();
+        v.awaitingLate_ = v.provisional_ && awaitingLate;
         return v;
     }
 
@@ -92,7 +96,7 @@ public:
 
     friend bool operator==(const AsyncValue& a, const AsyncValue& b) requires std::equality_comparable<T> {
         return a.status_ == b.status_ && a.value_ == b.value_ && a.error_ == b.error_ &&
-               a.provisional_ == b.provisional_;
+               a.provisional_ == b.provisional_ && a.awaitingLate_ == b.awaitingLate_;
     }
 
 private:
@@ -100,6 +104,7 @@ private:
     std::optional<T> value_;
     std::exception_ptr error_;
     bool provisional_ = false;
+    bool awaitingLate_ = false;
 };
 
 template <typename T> QCoro::Task<AsyncValue<T>> AsyncValue<T>::guard(QCoro::Task<T> task) {

@@ -169,10 +169,14 @@ private:
                             if (!alive)
                                 return;
                             if (work->provisional() && v.isData()) {
-                                v = v.provisional();
+                                v = v.provisional(work->lateAwaited());
                                 self->lateAnswer_ = work->onLateAnswer([alive, self] {
                                     if (alive)
                                         self->invalidateToReread();
+                                });
+                                self->lateUnanswered_ = work->onLateUnanswered([alive, self] {
+                                    if (alive)
+                                        self->lateGaveUp();
                                 });
                                 self->askAgain_ = work->onAskAgain([alive, self] {
                                     if (alive)
@@ -182,8 +186,17 @@ private:
                             self->setValue(std::move(v));
                         });
     }
+    // Its late part ended without the service's answer: the value stays provisional, nothing
+    // awaited any more. Its listeners are told; nothing that watches it is built again for it.
+    void lateGaveUp() {
+        if (this->building() || this->error_ || !this->value_ || !this->value_->isAwaitingLate())
+            return;
+        this->value_ = this->value_->provisional(false);
+        this->notifyListeners();
+    }
     std::shared_ptr<const Core> core_;
     std::shared_ptr<void> lateAnswer_;
+    std::shared_ptr<void> lateUnanswered_;
     std::shared_ptr<void> askAgain_;
 };
 

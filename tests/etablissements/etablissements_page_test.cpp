@@ -141,6 +141,7 @@ TEST_F(PageEtablissements, ARefusedModificationKeepsTheDialogOpenWithEverythingT
     auto* d = dialogue<EtablissementEditDialog>(page);
     EXPECT_EQ(d->windowTitle(), "Modifier LYC-NIA-01");
     EXPECT_EQ(d->valeur("nom"), "Lycée A");
+    ASSERT_TRUE(spinUntil([&] { return !d->lectureEnCours(); }));
     d->setValeur("sousTitre", "  Groupe scolaire  ");
     d->setValeur("devise", "");
     d->setValeur("tutelles", "Ministère A\nMinistère B");

@@ -121,7 +121,7 @@ TEST(FutureProvider, KeepsThePreviousDataWhileReloadingOnlyWhenAsked) {
 // A value given before a late part of its build's work ended (a page answered from what is stored
 // while its request goes on) is provisional. Once that part has its answer the provider builds
 // again, reading what it brought without starting it anew; a part left without an answer leaves
-// the value as it is.
+// the value as it is, no longer awaiting anything (a form's save waiting for it goes).
 TEST(FutureProvider, AValueGivenBeforeALatePartEndsIsReadAgainOnceThatPartIsAnswered) {
     for (const bool answered : {true, false}) {
         SCOPED_TRACE(answered);
@@ -137,13 +137,17 @@ TEST(FutureProvider, AValueGivenBeforeALatePartEndsIsReadAgainOnceThatPartIsAnsw
         });
         ProviderScope scope;
         std::vector<std::pair<int, bool>> heard;
+        std::vector<bool> awaiting;
         auto subscription = scope.listen(total, [&](const AsyncValue<int>& v) {
             if (v.isData())
                 heard.emplace_back(v.value(), v.isProvisional());
+            awaiting.push_back(v.isAwaitingLate());
         });
         test::drainEvents();
         ASSERT_EQ(lateParts.size(), 1u);
         EXPECT_TRUE(scope.read(total).isProvisional());
+        EXPECT_TRUE(scope.read(total).isAwaitingLate());
+        awaiting.clear();
 
         lateParts[0](answered);
         lateParts[0](true); // told once only
@@ -155,7 +159,9 @@ TEST(FutureProvider, AValueGivenBeforeALatePartEndsIsReadAgainOnceThatPartIsAnsw
         } else {
             EXPECT_EQ(builds, 1);
             EXPECT_TRUE(scope.read(total).isProvisional());
+            EXPECT_EQ(awaiting, std::vector<bool>{false});
         }
+        EXPECT_FALSE(scope.read(total).isAwaitingLate());
     }
 }
 

@@ -235,7 +235,8 @@ TEST_F(PageUtilisateurs, AfterAResetOnlyThePasswordDialogCloses) {
     QTest::mouseClick(mdp->boutonTermine(), Qt::LeftButton);
     ASSERT_TRUE(spinUntil([&] { return !d->findChild<MotDePasseDialog*>(); }));
     EXPECT_TRUE(d->isVisible());
-    EXPECT_EQ(server.count("GET", "/users"), 1);
+    // The page's read and the dialog's own at its opening; none after the reset.
+    EXPECT_EQ(server.count("GET", "/users"), 2);
 }
 
 TEST_F(PageUtilisateurs, ASwitchedOffAccountTurnsGreyAfterTheReload) {

@@ -1,11 +1,14 @@
 #include "core/widgets/kept_input.h"
 
 #include "core/theme/palette.h"
+#include "framework/ui/spinner.h"
 #include "framework/ui/text.h"
 
+#include <QHBoxLayout>
 #include <QLabel>
 
 #include <algorithm>
+#include <utility>
 
 namespace korvane::kept_input {
 
@@ -79,6 +82,57 @@ bool Fields::refill(const Values& read, const Values& current,
             show(line, said);
     }
     return true;
+}
+
+QString FollowedRead::waitingText() {
+    return QStringLiteral("Lecture de la fiche en cours… L'enregistrement suivra.");
+}
+
+QWidget* FollowedRead::waitingLine(QWidget* parent) {
+    auto* line = new QWidget(parent);
+    line->setObjectName(QStringLiteral("lectureEnCours"));
+    // Under the save's button, on its right.
+    auto* row = new QHBoxLayout(line);
+    row->setContentsMargins(0, 4, 0, 0);
+    row->setSpacing(8);
+    row->addStretch(1);
+    row->addWidget(new ui::Spinner(14, 2), 0, Qt::AlignVCenter);
+    row->addWidget(ui::makeText(ui::Text::Caption, waitingText(), {.tone = ui::Tone::Muted}), 0,
+                   Qt::AlignVCenter);
+    line->setVisible(saveWaiting());
+    line_ = line;
+    return line;
+}
+
+void FollowedRead::setButton(ui::BusyButton* button) {
+    button_ = button;
+}
+
+void FollowedRead::save(std::function<void()> send) {
+    if (pending_)
+        return;
+    if (!underWay_) {
+        send();
+        return;
+    }
+    pending_ = std::move(send);
+    showWaiting(true);
+}
+
+void FollowedRead::seen(bool underWay) {
+    underWay_ = underWay;
+    if (underWay_ || !pending_)
+        return;
+    const auto send = std::exchange(pending_, {});
+    showWaiting(false);
+    send();
+}
+
+void FollowedRead::showWaiting(bool waiting) {
+    if (line_)
+        line_->setVisible(waiting);
+    if (button_)
+        button_->setBusy(waiting);
 }
 
 } // namespace korvane::kept_input

@@ -4,7 +4,9 @@
 // service's late answer, its return, a synchronisation run): what the user changed there and has
 // not saved stays, and where the read brings yet another value the field says so.
 
+#include "framework/state/async_value.h"
 #include "framework/state/provider_scope.h"
+#include "framework/ui/busy_button.h"
 
 #include <QMap>
 #include <QPointer>
@@ -79,14 +81,62 @@ private:
     bool filled_ = false;
 };
 
+// The read a form opened on a record follows (followAfresh), and its save: a save pressed while
+// that read is under way (its first answer, or the service's after the store's, or the store read
+// again after it) waits for it, saying so, and goes once the read has filled the form again, so
+// that it sends the fields the user changed over the latest copy. The read's own request bounds
+// the wait: its failure or time-out ends it, over the store's copy. Offline, or while the service
+// leaves requests unanswered, nothing is awaited.
+class FollowedRead {
+public:
+    FollowedRead() = default;
+    FollowedRead(const FollowedRead&) = delete;
+    FollowedRead& operator=(const FollowedRead&) = delete;
+
+    // "Lecture de la fiche en cours…", with its wheel, a full-width row right-aligned under the
+    // form's actions: shown while a save waits. Hidden, it keeps no place.
+    static QString waitingText();
+    QWidget* waitingLine(QWidget* parent = nullptr);
+    // The save's button, busy while a save waits.
+    void setButton(ui::BusyButton* button);
+
+    bool underWay() const { return underWay_; }
+    bool saveWaiting() const { return bool(pending_); }
+    // Sends now, or once the read is over (a second press meanwhile changes nothing).
+    void save(std::function<void()> send);
+    // A value of the read came, the form filled from it: `underWay` while it is loading or awaits
+    // the service's late answer.
+    void seen(bool underWay);
+    template <typename T> void seen(const state::AsyncValue<T>& value) {
+        seen(value.isLoading() || value.isAwaitingLate());
+    }
+
+private:
+    void showWaiting(bool waiting);
+
+    bool underWay_ = false;
+    std::function<void()> pending_;
+    QPointer<QWidget> line_;
+    QPointer<ui::BusyButton> button_;
+};
+
 // A form opened on a record reads it afresh, then follows it: whatever an earlier opening or another
 // page left read is not what it starts from (online, the service is asked again, its answer coming
 // late after the store's), and `onValue` gets every value of `provider` from that read on, until
 // `owner` goes: the first to fill the form, the later ones to fill it again through Fields::refill.
+// With `read` (the owner's), each value then tells it whether the read is still under way, and a
+// save waiting for it goes once the form took the read.
 template <typename P, typename F>
 void followAfresh(state::ProviderScope& scope, const P& provider, QObject* owner, F onValue) {
     scope.invalidate(provider);
     scope.listen(provider, owner, std::move(onValue), true);
+}
+template <typename P, typename F>
+void followAfresh(state::ProviderScope& scope, const P& provider, QObject* owner, F onValue, FollowedRead& read) {
+    followAfresh(scope, provider, owner, [onValue = std::move(onValue), &read](const auto& value) {
+        onValue(value);
+        read.seen(value);
+    });
 }
 
 } // namespace korvane::kept_input

@@ -128,6 +128,7 @@ MatiereDialog::MatiereDialog(state::ProviderScope& scope, std::optional<Matiere>
     annuler_->setProperty("variant", QStringLiteral("text"));
     connect(annuler_, &QPushButton::clicked, this, &QDialog::reject);
     connect(enregistrer_, &QPushButton::clicked, this, &MatiereDialog::enregistrer);
+    lecture_.setButton(enregistrer_);
     auto* boutons = new QHBoxLayout;
     boutons->addStretch(1);
     boutons->addWidget(annuler_);
@@ -139,16 +140,21 @@ MatiereDialog::MatiereDialog(state::ProviderScope& scope, std::optional<Matiere>
     principal->addWidget(ui::makeText(ui::Text::Title, titre));
     principal->addWidget(formulaire);
     principal->addLayout(boutons);
+    principal->addWidget(lecture_.waitingLine());
 
     if (matiere_) {
         gardes_.filled(valeursDe(*matiere_));
-        scope_.listen(matieresListeProvider, this, [this](const auto& valeur) {
-            if (!valeur.isData() || !valeur.value().isSuccess())
-                return;
-            for (const Matiere& m : valeur.value().value())
-                if (m.id == matiere_->id)
-                    reprendre(m);
-        });
+        // Never the list the page read earlier: the subject as it is now.
+        kept_input::followAfresh(
+            scope_, matieresListeProvider, this,
+            [this](const auto& valeur) {
+                if (!valeur.isData() || !valeur.value().isSuccess())
+                    return;
+                for (const Matiere& m : valeur.value().value())
+                    if (m.id == matiere_->id)
+                        reprendre(m);
+            },
+            lecture_);
     }
 }
 
@@ -195,6 +201,12 @@ void MatiereDialog::setOccupe(bool occupe) {
 }
 
 void MatiereDialog::enregistrer() {
+    // Over the subject as the dialog's read brings it, once that read has come.
+    if (!occupe_)
+        lecture_.save([this] { envoyer(); });
+}
+
+void MatiereDialog::envoyer() {
     if (occupe_ || !ui::validateAll({code_, libelle_}))
         return;
     setOccupe(true);

@@ -30,7 +30,8 @@ class TextField;
 // Creates or edits a subject. Accepted after a successful save, Rejected on "Annuler" or Escape;
 // closed while saving, it lets the save finish and gives no answer. An edited subject follows the
 // later reads of the subjects' list (the service's answer after the store's): the fields the user
-// left take them, those typed stay.
+// left take them, those typed stay; it reads the list afresh at its opening, and a save waits for
+// that read.
 class MatiereDialog : public QDialog {
     Q_OBJECT
 public:
@@ -50,6 +51,7 @@ public:
     void enregistrer();
 
 private:
+    void envoyer();
     void setOccupe(bool occupe);
     void reprendre(const Matiere& lue);
     kept_input::Values valeursSaisies() const;
@@ -59,6 +61,7 @@ private:
     QString etablissementId_;
     bool occupe_ = false;
     kept_input::Fields gardes_;
+    kept_input::FollowedRead lecture_;
     ui::TextField* code_;
     ui::TextField* libelle_;
     QPlainTextEdit* observations_;

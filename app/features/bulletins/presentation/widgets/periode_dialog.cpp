@@ -142,6 +142,7 @@ PeriodeDialog::PeriodeDialog(state::ProviderScope& scope, std::optional<PeriodeE
     annuler_->setProperty("variant", QStringLiteral("text"));
     connect(annuler_, &QPushButton::clicked, this, &QDialog::reject);
     connect(enregistrer_, &QPushButton::clicked, this, &PeriodeDialog::enregistrer);
+    lecture_.setButton(enregistrer_);
     auto* boutons = new QHBoxLayout;
     boutons->addStretch(1);
     boutons->addWidget(annuler_);
@@ -153,16 +154,21 @@ PeriodeDialog::PeriodeDialog(state::ProviderScope& scope, std::optional<PeriodeE
     principal->addWidget(ui::makeText(ui::Text::Title, titre));
     principal->addWidget(formulaire);
     principal->addLayout(boutons);
+    principal->addWidget(lecture_.waitingLine());
 
     if (periode_) {
         gardes_.filled(valeursDe(*periode_));
-        scope_.listen(periodesListeProvider, this, [this](const auto& valeur) {
-            if (!valeur.isData() || !valeur.value().isSuccess())
-                return;
-            for (const PeriodeEvaluation& p : valeur.value().value())
-                if (p.id == periode_->id)
-                    reprendre(p);
-        });
+        // Never the list the page read earlier: the period as it is now.
+        kept_input::followAfresh(
+            scope_, periodesListeProvider, this,
+            [this](const auto& valeur) {
+                if (!valeur.isData() || !valeur.value().isSuccess())
+                    return;
+                for (const PeriodeEvaluation& p : valeur.value().value())
+                    if (p.id == periode_->id)
+                        reprendre(p);
+            },
+            lecture_);
     }
 }
 
@@ -282,6 +288,12 @@ void PeriodeDialog::setOccupe(bool occupe) {
 }
 
 void PeriodeDialog::enregistrer() {
+    // Over the period as the dialog's read brings it, once that read has come.
+    if (!occupe_)
+        lecture_.save([this] { envoyer(); });
+}
+
+void PeriodeDialog::envoyer() {
     if (occupe_ || !libelle_->validate())
         return;
     if (!dateDebut_.isValid() || !dateFin_.isValid()) {

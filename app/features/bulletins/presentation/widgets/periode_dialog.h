@@ -30,6 +30,7 @@ class TextField;
 // from the French calendar. Accepted after a successful save; closed while saving, it lets the
 // save finish and gives no answer. An edited period follows the later reads of the periods' list
 // (the service's answer after the store's): the fields the user left take them, those typed stay.
+// It reads the list afresh at its opening, and a save waits for that read.
 class PeriodeDialog : public QDialog {
     Q_OBJECT
 public:
@@ -57,6 +58,7 @@ private:
     void autoLibelle();
     void afficherDates();
     void choisirDate(bool debut);
+    void envoyer();
     void setOccupe(bool occupe);
     void reprendre(const PeriodeEvaluation& lue);
     kept_input::Values valeursSaisies() const;
@@ -71,6 +73,7 @@ private:
     QDate dateFin_;
     bool occupe_ = false;
     kept_input::Fields gardes_;
+    kept_input::FollowedRead lecture_;
     QComboBox* type_;
     QComboBox* ordre_;
     ui::TextField* libelle_;

@@ -239,12 +239,14 @@ ClasseFormPage::ClasseFormPage(state::ProviderScope& scope, std::optional<QStrin
     soumettre_->setIcon(icone(classeId_ ? QStringLiteral("check") : QStringLiteral("add"), Qt::white, 18));
     connect(annuler_, &QPushButton::clicked, this, [this] { aller(AppRoutes::classes); });
     connect(soumettre_, &QPushButton::clicked, this, &ClasseFormPage::soumettre);
+    lecture_.setButton(soumettre_);
     auto* boutons = new QHBoxLayout;
     boutons->addStretch(1);
     boutons->addWidget(annuler_);
     boutons->addWidget(soumettre_);
     champs->addSpacing(12);
     champs->addLayout(boutons);
+    champs->addWidget(lecture_.waitingLine());
 
     auto* contenu = new QWidget;
     auto* ligne = new QHBoxLayout(contenu);
@@ -277,8 +279,9 @@ ClasseFormPage::ClasseFormPage(state::ProviderScope& scope, std::optional<QStrin
     scope.listen(classeFormProvider, this, [this](const ClasseFormState&) { reagir(); });
     // Never the copy an earlier opening or the detail page read: the class as it is now.
     if (classeId_)
-        kept_input::followAfresh(scope, classeDetailProvider(*classeId_), this,
-                                 [this](const state::AsyncValue<Result<Classe>>& valeur) { lire(valeur); });
+        kept_input::followAfresh(
+            scope, classeDetailProvider(*classeId_), this,
+            [this](const state::AsyncValue<Result<Classe>>& valeur) { lire(valeur); }, lecture_);
     if (superAdmin_)
         scope.listen(
             etablissementsListeProvider, this, [this](const auto&) { afficherEtablissements(); }, true);
@@ -306,7 +309,7 @@ void ClasseFormPage::render() {
         findChild<ui::StaleLine*>()->follow(watch(classeDetailProvider(*classeId_)));
     const bool enCours = std::holds_alternative<ClasseFormSubmitting>(etat);
     annuler_->setEnabled(!enCours);
-    soumettre_->setBusy(enCours);
+    soumettre_->setBusy(enCours || lecture_.saveWaiting());
 }
 
 void ClasseFormPage::lire(const state::AsyncValue<Result<Classe>>& valeur) {
@@ -483,6 +486,11 @@ void ClasseFormPage::reagir() {
 }
 
 void ClasseFormPage::soumettre() {
+    // Over the class as the form's read brings it, once that read has come.
+    lecture_.save([this] { envoyer(); });
+}
+
+void ClasseFormPage::envoyer() {
     bool valide = ui::validateAll({nom_, annee_, effectif_});
     if (etablissementVisible()) {
         const bool choisi = etablissement_->currentIndex() >= 0;

@@ -27,7 +27,7 @@ class TextField;
 // Creates a class ("/classes/creer") or edits one ("/classes/<id>/modifier") through
 // classeFormProvider; the super administrator picks the establishment, everybody else uses their own.
 // A class edited is read afresh at the form's opening and followed: its later reads fill again the
-// fields the user left.
+// fields the user left, and a save waits for the read under way.
 class ClasseFormPage : public state::ConsumerWidget {
     Q_OBJECT
 public:
@@ -76,6 +76,7 @@ private:
     void reagir();
     void appliquerErreursDeChamps();
     void soumettre();
+    void envoyer();
     void aller(const QString& location);
 
     std::optional<QString> classeId_;
@@ -84,6 +85,7 @@ private:
     std::optional<Classe> classeEditee_;
     std::optional<QString> etablissementChoisi_;
     kept_input::Fields gardes_;
+    kept_input::FollowedRead lecture_;
 
     ui::AppBar* appBar_;
     QToolButton* fermer_;

@@ -183,6 +183,16 @@ EleveFormPage::EleveFormPage(state::ProviderScope& scope, std::optional<QString>
     afficherPhoto();
 
     scope.listen(eleveFormProvider, this, [this](const EleveFormState& etat) { surEtat(etat); });
+    // Never the copy the student's page or an earlier opening read: the student as it is now. A
+    // later read fills the form again (render) before a save waiting for it goes.
+    if (modification())
+        kept_input::followAfresh(
+            scope, eleveDetailProvider(*eleveId_), this,
+            [this](const auto&) {
+                if (initialise_)
+                    renderNow();
+            },
+            lecture_);
 }
 
 QString EleveFormPage::etatCorps() const {
@@ -339,9 +349,11 @@ QWidget* EleveFormPage::construireFormulaire() {
     soumettre_->setCursor(Qt::PointingHandCursor);
     soumettre_->setMinimumWidth(180);
     connect(soumettre_, &QPushButton::clicked, this, &EleveFormPage::soumettre);
+    lecture_.setButton(soumettre_);
     boutons->addWidget(annuler_);
     boutons->addWidget(soumettre_);
     colonne->addLayout(boutons);
+    colonne->addWidget(lecture_.waitingLine(corps));
     colonne->addStretch(1);
 
     scroll->setWidget(contenu);
@@ -851,6 +863,13 @@ void EleveFormPage::ouvrirNouvelleClasse() {
 void EleveFormPage::soumettre() {
     if (read(eleveFormProvider).is<EleveFormSubmitting>())
         return;
+    // Over the student as the form's read brings them, once that read has come.
+    lecture_.save([this] { envoyer(); });
+}
+
+void EleveFormPage::envoyer() {
+    if (read(eleveFormProvider).is<EleveFormSubmitting>())
+        return;
     // 1. The fields' rules.
     bool valide = ui::validateAll({nom_, prenoms_, lieuNaissance_});
     for (ParentFormSection* s : sections_)
@@ -958,7 +977,7 @@ void EleveFormPage::aller(const QString& location) {
 }
 
 void EleveFormPage::setSoumission(bool enCours) {
-    soumettre_->setBusy(enCours);
+    soumettre_->setBusy(enCours || lecture_.saveWaiting());
     annuler_->setEnabled(!enCours);
 }
 

@@ -32,7 +32,9 @@ class TextField;
 } // namespace ui
 
 // Enrols a student ("/inscriptions/creer") or edits one ("/inscriptions/:id/modifier"). The form
-// is checked on submission only; the outcome comes back through eleveFormProvider.
+// is checked on submission only; the outcome comes back through eleveFormProvider. A student
+// edited is read afresh at the form's opening, whichever page opened it, and a save waits for
+// that read.
 class EleveFormPage : public state::ConsumerWidget {
     Q_OBJECT
 public:
@@ -85,6 +87,7 @@ protected:
     void render() override;
 
 private:
+    void envoyer();
     QWidget* construireFormulaire();
     QWidget* carte(const QString& titre, const QString& icone, QWidget* contenu,
                    QLabel** titreLabel = nullptr, QWidget* action = nullptr);
@@ -115,6 +118,7 @@ private:
     // changed it.
     // What the fields show of the reads, and the user's input kept over them.
     kept_input::Fields gardes_;
+    kept_input::FollowedRead lecture_;
     // Saved: the page leaves, and follows the record no more.
     bool enregistre_ = false;
 

@@ -79,6 +79,14 @@ QString valeurInitiale(const Etablissement& e, const QString& cle) {
     return {};
 }
 
+// Compared as the save reads them.
+kept_input::Values valeursDe(const Etablissement& e) {
+    kept_input::Values v;
+    for (const Champ& c : kChamps)
+        v.insert(QString::fromLatin1(c.cle), valeurInitiale(e, QString::fromLatin1(c.cle)).trimmed());
+    return v;
+}
+
 } // namespace
 
 EtablissementEditDialog::EtablissementEditDialog(state::ProviderScope& scope, Etablissement etablissement,
@@ -139,6 +147,9 @@ EtablissementEditDialog::EtablissementEditDialog(state::ProviderScope& scope, Et
         ligne->addWidget(editeur, 1);
         champs->addLayout(ligne);
         editeurs_[cle] = editeur;
+        QLabel* note = gardes_.note(cle);
+        note->setContentsMargins(30, 0, 0, 0);
+        champs->addWidget(note);
         if (cle == QLatin1String("nom")) {
             erreurNom_ = ui::makeText(ui::Text::Caption, {}, {.tone = ui::Tone::Error});
             erreurNom_->setObjectName(QStringLiteral("erreurNom"));
@@ -166,6 +177,7 @@ EtablissementEditDialog::EtablissementEditDialog(state::ProviderScope& scope, Et
     enregistrer_->setDefault(true);
     connect(annuler_, &QPushButton::clicked, this, &QDialog::reject);
     connect(enregistrer_, &QPushButton::clicked, this, &EtablissementEditDialog::enregistrer);
+    lecture_.setButton(enregistrer_);
     auto* boutons = new QHBoxLayout;
     boutons->addStretch(1);
     boutons->addWidget(annuler_);
@@ -177,6 +189,34 @@ EtablissementEditDialog::EtablissementEditDialog(state::ProviderScope& scope, Et
     colonne->addWidget(ui::makeText(ui::Text::Title, titre));
     colonne->addWidget(defilement, 1);
     colonne->addLayout(boutons);
+    colonne->addWidget(lecture_.waitingLine());
+
+    // Never the list the page read earlier: the establishment as it is now.
+    gardes_.filled(valeursDe(etablissement_));
+    kept_input::followAfresh(
+        scope_, etablissementsListeProvider, this,
+        [this](const state::AsyncValue<Result<std::vector<Etablissement>>>& valeur) {
+            if (!valeur.isData() || !valeur.value().isSuccess())
+                return;
+            for (const Etablissement& e : valeur.value().value())
+                if (e.id == etablissement_.id)
+                    reprendre(e);
+        },
+        lecture_);
+}
+
+void EtablissementEditDialog::reprendre(const Etablissement& lu) {
+    // A save under way has nothing to read.
+    if (enCours_)
+        return;
+    kept_input::Values saisies;
+    for (const Champ& c : kChamps)
+        saisies.insert(QString::fromLatin1(c.cle), valeur(QString::fromLatin1(c.cle)).trimmed());
+    if (gardes_.refill(
+            valeursDe(lu), saisies, [&](const QString& cle) { setValeur(cle, valeurInitiale(lu, cle)); },
+            [&](const QString& cle) { return kept_input::quoted(valeurInitiale(lu, cle)); }))
+        // The save starts from the latest read.
+        etablissement_ = lu;
 }
 
 QWidget* EtablissementEditDialog::editeur(const QString& cle) const {
@@ -231,6 +271,12 @@ QCoro::Task<> EtablissementEditDialog::attendreModification(QPointer<Etablisseme
 }
 
 void EtablissementEditDialog::enregistrer() {
+    // Over the establishment as the dialog's read brings it, once that read has come.
+    if (!enCours_)
+        lecture_.save([this] { envoyer(); });
+}
+
+void EtablissementEditDialog::envoyer() {
     const bool nomValide = !valeur(QStringLiteral("nom")).trimmed().isEmpty();
     erreurNom_->setText(nomValide ? QString() : QStringLiteral("Nom requis"));
     erreurNom_->setVisible(!nomValide);

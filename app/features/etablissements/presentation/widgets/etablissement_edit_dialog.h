@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/widgets/kept_input.h"
 #include "features/etablissements/domain/entities/etablissement.h"
 
 #include <QDialog>
@@ -27,7 +28,9 @@ class BandeErreur;
 }
 
 // "Modifier <code>": the thirteen fields the documents print. "Enregistrer" waits for the web
-// service; a refusal stays in the red band at the top with everything typed kept.
+// service; a refusal stays in the red band at the top with everything typed kept. The
+// establishment is read afresh at the dialog's opening and followed: the fields the user left take
+// the later reads, those typed stay, and a save waits for the read under way.
 class EtablissementEditDialog : public QDialog {
     Q_OBJECT
 public:
@@ -41,11 +44,15 @@ public:
     QString erreurNom() const;
     QString texteErreur() const;
     bool enregistrementEnCours() const { return enCours_; }
+    // The dialog's own read of the establishment has not come yet.
+    bool lectureEnCours() const { return lecture_.underWay(); }
     QPushButton* boutonAnnuler() const { return annuler_; }
     ui::BusyButton* boutonEnregistrer() const { return enregistrer_; }
 
 private:
     void enregistrer();
+    void envoyer();
+    void reprendre(const Etablissement& lu);
     void setEnCours(bool enCours);
     static QCoro::Task<> attendreModification(QPointer<EtablissementEditDialog> moi,
                                               EtabActionNotifier& notifier, QString id,
@@ -59,6 +66,8 @@ private:
     QPushButton* annuler_;
     ui::BusyButton* enregistrer_;
     bool enCours_ = false;
+    kept_input::Fields gardes_;
+    kept_input::FollowedRead lecture_;
 };
 
 } // namespace korvane

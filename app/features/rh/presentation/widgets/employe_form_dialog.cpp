@@ -90,6 +90,11 @@ void ChoixCnss::choisir(bool valeur) {
     emit changed();
 }
 
+void ChoixCnss::montrer(std::optional<bool> valeur) {
+    valeur_ = valeur;
+    afficher();
+}
+
 QString ChoixCnss::note() const {
     return note_->text();
 }
@@ -125,6 +130,59 @@ void ChoixCnss::paintEvent(QPaintEvent*) {
     p.setPen(bord);
     p.drawPath(forme);
 }
+
+namespace {
+
+const char* const kTextes[] = {"nom", "prenoms", "fonction", "categorie", "service", "cnss",
+                               "rib",  "adresse", "telephone"};
+
+// What the text field `cle` shows of `e`.
+QString texteEmploye(const Employe& e, const QString& cle) {
+    if (cle == QLatin1String("nom"))
+        return e.nom;
+    if (cle == QLatin1String("prenoms"))
+        return e.prenoms;
+    if (cle == QLatin1String("fonction"))
+        return e.fonction;
+    if (cle == QLatin1String("categorie"))
+        return e.categorie.value_or(QString());
+    if (cle == QLatin1String("service"))
+        return e.service.value_or(QString());
+    if (cle == QLatin1String("cnss"))
+        return e.cnss.value_or(QString());
+    if (cle == QLatin1String("rib"))
+        return e.rib.value_or(QString());
+    if (cle == QLatin1String("adresse"))
+        return e.adresse.value_or(QString());
+    if (cle == QLatin1String("telephone"))
+        return e.telephone.value_or(QString());
+    if (cle == QLatin1String("enfants"))
+        return QString::number(e.nombreEnfants);
+    if (cle == QLatin1String("taux"))
+        return e.tauxAbattementFamille == 0 ? QString() : rh_dialogs::tauxTexte(e.tauxAbattementFamille);
+    return {};
+}
+
+QDate embaucheDe(const Employe& e, QDate sinon) {
+    const QDate lue = e.dateEmbauche ? QDate::fromString(e.dateEmbauche->left(10), Qt::ISODate) : QDate();
+    return lue.isValid() ? lue : sinon;
+}
+
+// Compared as the save reads them.
+kept_input::Values valeursDe(const Employe& e, QDate embauche) {
+    kept_input::Values v;
+    for (const char* cle : kTextes)
+        v.insert(QString::fromLatin1(cle), texteEmploye(e, QString::fromLatin1(cle)).trimmed());
+    v.insert(QStringLiteral("enfants"), QString::number(e.nombreEnfants));
+    v.insert(QStringLiteral("taux"), QString::number(e.tauxAbattementFamille));
+    v.insert(QStringLiteral("sexe"), e.sexe.value_or(QStringLiteral("M")));
+    v.insert(QStringLiteral("situation"), e.situationMatrimoniale.value_or(QString()));
+    v.insert(QStringLiteral("embauche"), embaucheDe(e, embauche).toString(Qt::ISODate));
+    v.insert(QStringLiteral("declareCnss"), e.declareCnss ? QStringLiteral("1") : QStringLiteral("0"));
+    return v;
+}
+
+} // namespace
 
 std::optional<double> EmployeFormDialog::lireTaux(const QString& texte) {
     if (texte.trimmed().isEmpty())
@@ -228,12 +286,14 @@ EmployeFormDialog::EmployeFormDialog(state::ProviderScope& scope, std::optional<
     sexeColonne->setSpacing(4);
     sexeColonne->addWidget(ui::makeText(ui::Text::Caption, QStringLiteral("Sexe"), {.strong = true}));
     sexeColonne->addWidget(sexe_);
+    sexeColonne->addWidget(gardes_.note(QStringLiteral("sexe")));
     auto* situationCadre = new QWidget;
     auto* situationColonne = new QVBoxLayout(situationCadre);
     situationColonne->setContentsMargins(0, 0, 0, 0);
     situationColonne->setSpacing(4);
     situationColonne->addWidget(ui::makeText(ui::Text::Caption, QStringLiteral("Situation"), {.strong = true}));
     situationColonne->addWidget(situation_);
+    situationColonne->addWidget(gardes_.note(QStringLiteral("situation")));
 
     auto* formulaire = new QWidget;
     formulaire->setFixedWidth(480);
@@ -248,6 +308,7 @@ EmployeFormDialog::EmployeFormDialog(state::ProviderScope& scope, std::optional<
     champs->addLayout(rh_dialogs::paire(fonction, categorie));
     champs->addLayout(rh_dialogs::paire(service, sexeCadre));
     champs->addWidget(embauche_);
+    champs->addWidget(gardes_.note(QStringLiteral("embauche")));
     champs->addWidget(rh_dialogs::section(QStringLiteral("Situation de famille (abattement 3 du bulletin)")));
     champs->addLayout(rh_dialogs::paire(situationCadre, enfants));
     champs->addWidget(taux);
@@ -266,6 +327,7 @@ EmployeFormDialog::EmployeFormDialog(state::ProviderScope& scope, std::optional<
     valider_->setDefault(true);
     connect(annuler_, &QPushButton::clicked, this, &QDialog::reject);
     connect(valider_, &QPushButton::clicked, this, &EmployeFormDialog::valider);
+    lecture_.setButton(valider_);
     auto* boutons = new QHBoxLayout;
     boutons->addStretch(1);
     boutons->addWidget(annuler_);
@@ -277,6 +339,81 @@ EmployeFormDialog::EmployeFormDialog(state::ProviderScope& scope, std::optional<
     colonne->addWidget(ui::makeText(ui::Text::Title, titre));
     colonne->addWidget(defilement, 1);
     colonne->addLayout(boutons);
+    colonne->addWidget(lecture_.waitingLine());
+
+    if (employe_) {
+        // Never the list the page read earlier: the employee as they are now.
+        gardes_.filled(valeursDe(*employe_, dateEmbauche_));
+        champs->insertWidget(2, gardes_.note(QStringLiteral("declareCnss")));
+        for (const auto& [cle, c] : champs_)
+            if (auto* l = qobject_cast<QVBoxLayout*>(c->layout()))
+                l->addWidget(gardes_.note(cle));
+        kept_input::followAfresh(
+            scope_, employesListeProvider, this,
+            [this](const state::AsyncValue<Result<std::vector<Employe>>>& valeur) {
+                if (!valeur.isData() || !valeur.value().isSuccess())
+                    return;
+                for (const Employe& e : valeur.value().value())
+                    if (e.id == employe_->id)
+                        reprendre(e);
+            },
+            lecture_);
+    }
+}
+
+kept_input::Values EmployeFormDialog::valeursSaisies() const {
+    kept_input::Values v;
+    for (const char* cle : kTextes)
+        v.insert(QString::fromLatin1(cle), champ(QString::fromLatin1(cle))->text().trimmed());
+    v.insert(QStringLiteral("enfants"),
+             QString::number(text::readWholeNumber(champ(QStringLiteral("enfants"))->text().trimmed()).value_or(0)));
+    v.insert(QStringLiteral("taux"), QString::number(lireTaux(champ(QStringLiteral("taux"))->text()).value_or(-1)));
+    v.insert(QStringLiteral("sexe"), sexe_->currentData().toString());
+    v.insert(QStringLiteral("situation"), situation_->currentData().toString());
+    v.insert(QStringLiteral("embauche"), dateEmbauche_.toString(Qt::ISODate));
+    v.insert(QStringLiteral("declareCnss"), cnss_->valeur() == std::optional<bool>(false) ? QStringLiteral("0")
+                                            : cnss_->valeur()                            ? QStringLiteral("1")
+                                                                                         : QString());
+    return v;
+}
+
+void EmployeFormDialog::reprendre(const Employe& lu) {
+    // A save under way has nothing to read.
+    if (valider_->isBusy() && !lecture_.saveWaiting())
+        return;
+    const auto remplir = [&](const QString& cle) {
+        if (cle == QLatin1String("sexe")) {
+            const int i = sexe_->findData(lu.sexe.value_or(QStringLiteral("M")));
+            sexe_->setCurrentIndex(i < 0 ? 0 : i);
+        } else if (cle == QLatin1String("situation"))
+            situation_->setCurrentIndex(
+                lu.situationMatrimoniale ? situation_->findData(*lu.situationMatrimoniale) : -1);
+        else if (cle == QLatin1String("embauche")) {
+            dateEmbauche_ = embaucheDe(lu, dateEmbauche_);
+            embauche_->setTexte(rh_dialogs::jour(dateEmbauche_));
+        } else if (cle == QLatin1String("declareCnss"))
+            cnss_->montrer(lu.declareCnss);
+        else if (auto* c = champ(cle))
+            c->setText(texteEmploye(lu, cle));
+    };
+    const auto texte = [&](const QString& cle) {
+        if (cle == QLatin1String("sexe"))
+            return lu.sexe.value_or(QStringLiteral("M")) == QLatin1String("F") ? QStringLiteral("« Féminin »")
+                                                                                : QStringLiteral("« Masculin »");
+        if (cle == QLatin1String("situation")) {
+            const int i = lu.situationMatrimoniale ? situation_->findData(*lu.situationMatrimoniale) : -1;
+            return kept_input::quoted(i >= 0 ? situation_->itemText(i) : QString());
+        }
+        if (cle == QLatin1String("embauche"))
+            return rh_dialogs::jour(embaucheDe(lu, dateEmbauche_));
+        if (cle == QLatin1String("declareCnss"))
+            return lu.declareCnss ? QStringLiteral("l'agent déclaré à la CNSS")
+                                  : QStringLiteral("l'agent non déclaré à la CNSS");
+        return kept_input::quoted(texteEmploye(lu, cle));
+    };
+    if (gardes_.refill(valeursDe(lu, dateEmbauche_), valeursSaisies(), remplir, texte))
+        // The save starts from the latest read.
+        employe_ = lu;
 }
 
 rh_dialogs::ChampPaie* EmployeFormDialog::champ(const QString& cle) const {
@@ -304,6 +441,12 @@ void EmployeFormDialog::choisirDateEmbauche() {
 }
 
 void EmployeFormDialog::valider() {
+    // Over the employee as the dialog's read brings them, once that read has come.
+    if (!valider_->isBusy())
+        lecture_.save([this] { envoyer(); });
+}
+
+void EmployeFormDialog::envoyer() {
     bool valide = true;
     for (const char* cle : {"nom", "prenoms", "fonction", "taux"})
         valide = champ(QString::fromLatin1(cle))->champ()->validate() && valide;

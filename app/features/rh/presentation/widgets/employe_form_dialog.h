@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/widgets/kept_input.h"
 #include "features/rh/domain/entities/rh_entities.h"
 
 #include <QDate>
@@ -42,6 +43,8 @@ public:
     explicit ChoixCnss(std::optional<bool> initial, QWidget* parent = nullptr);
 
     std::optional<bool> valeur() const { return valeur_; }
+    // Shows `valeur` as chosen (a later read of the employee).
+    void montrer(std::optional<bool> valeur);
     QPushButton* segmentDeclare() const { return declare_; }
     QPushButton* segmentNonDeclare() const { return nonDeclare_; }
     QString note() const;
@@ -64,7 +67,9 @@ private:
 };
 
 // Creates a staff member (no employee given) or changes one. Checks run on submit only; the
-// web service's refusal stays in the band at the top with everything typed kept.
+// web service's refusal stays in the band at the top with everything typed kept. An employee
+// edited is read afresh at the dialog's opening and followed: the fields the user left take the
+// later reads, those typed stay, and a save waits for the read under way.
 class EmployeFormDialog : public QDialog {
     Q_OBJECT
 public:
@@ -87,6 +92,9 @@ public:
 
 private:
     void valider();
+    void envoyer();
+    kept_input::Values valeursSaisies() const;
+    void reprendre(const Employe& lu);
     void choisirDateEmbauche();
     static QCoro::Task<> attendre(QPointer<EmployeFormDialog> moi, RhActionNotifier& notifier,
                                   std::optional<QString> id, EmployePayload payload);
@@ -102,6 +110,8 @@ private:
     page_parts::BandeErreur* bande_;
     QPushButton* annuler_;
     ui::BusyButton* valider_;
+    kept_input::Fields gardes_;
+    kept_input::FollowedRead lecture_;
 };
 
 } // namespace korvane

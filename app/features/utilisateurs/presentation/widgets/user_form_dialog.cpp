@@ -51,6 +51,19 @@ QString texteDe(const std::optional<QString>& valeur) {
 
 } // namespace
 
+namespace {
+
+// Compared as the save reads them.
+kept_input::Values valeursDe(const AppUser& u) {
+    return {{QStringLiteral("prenom"), u.prenom.trimmed()},
+            {QStringLiteral("nom"), u.nom.trimmed()},
+            {QStringLiteral("telephone"), u.telephone.value_or(QString()).trimmed()},
+            {QStringLiteral("role"), u.role.code()},
+            {QStringLiteral("actif"), u.actif ? QStringLiteral("1") : QStringLiteral("0")}};
+}
+
+} // namespace
+
 UserFormDialog::UserFormDialog(state::ProviderScope& scope, std::optional<AppUser> user, QWidget* parent)
     : QDialog(parent)
     , scope_(scope)
@@ -73,11 +86,13 @@ UserFormDialog::UserFormDialog(state::ProviderScope& scope, std::optional<AppUse
     colonne->setSpacing(6);
     colonne->addWidget(ui::makeText(ui::Text::Title, titre));
     colonne->addSpacing(8);
-    const auto ajouter = [colonne](const QString& libelle, QWidget* champ) {
+    const auto ajouter = [this, colonne](const QString& libelle, QWidget* champ, const QString& cle = {}) {
         colonne->addWidget(ui::makeText(ui::Text::Body, libelle, {.strong = true}));
         colonne->addWidget(champ);
         if (auto* t = qobject_cast<ui::TextField*>(champ))
             t->edit()->setAccessibleName(libelle);
+        if (!cle.isEmpty())
+            colonne->addWidget(gardes_.note(cle));
     };
 
     email_->edit()->setInputMethodHints(Qt::ImhEmailCharactersOnly);
@@ -100,9 +115,9 @@ UserFormDialog::UserFormDialog(state::ProviderScope& scope, std::optional<AppUse
         telephone_->edit()->setText(texteDe(user_->telephone));
     }
     ajouter(QStringLiteral("Email *"), email_);
-    ajouter(QStringLiteral("Prénom *"), prenom_);
-    ajouter(QStringLiteral("Nom *"), nom_);
-    ajouter(QStringLiteral("Téléphone (optionnel)"), telephone_);
+    ajouter(QStringLiteral("Prénom *"), prenom_, QStringLiteral("prenom"));
+    ajouter(QStringLiteral("Nom *"), nom_, QStringLiteral("nom"));
+    ajouter(QStringLiteral("Téléphone (optionnel)"), telephone_, QStringLiteral("telephone"));
 
     roles_->setObjectName(QStringLiteral("roles"));
     roles_->setAccessibleName(QStringLiteral("Rôle *"));
@@ -110,7 +125,7 @@ UserFormDialog::UserFormDialog(state::ProviderScope& scope, std::optional<AppUse
         roles_->addItem(role.label(), role.code());
     roles_->setCurrentIndex(
         roles_->findData(user_ ? user_->role.code() : UserRole(UserRole::enseignant).code()));
-    ajouter(QStringLiteral("Rôle *"), roles_);
+    ajouter(QStringLiteral("Rôle *"), roles_, QStringLiteral("role"));
 
     if (!user_) {
         auto* libelle =
@@ -148,6 +163,7 @@ UserFormDialog::UserFormDialog(state::ProviderScope& scope, std::optional<AppUse
         colonne->addSpacing(8);
         colonne->addWidget(actif_);
         colonne->addWidget(sousTitreActif_);
+        colonne->addWidget(gardes_.note(QStringLiteral("actif")));
         auto* trait = new QFrame;
         trait->setFrameShape(QFrame::HLine);
         trait->setFrameShadow(QFrame::Plain);
@@ -177,9 +193,59 @@ UserFormDialog::UserFormDialog(state::ProviderScope& scope, std::optional<AppUse
     boutons->addWidget(valider_);
     colonne->addSpacing(12);
     colonne->addLayout(boutons);
+    colonne->addWidget(lecture_.waitingLine());
+    lecture_.setButton(valider_);
 
     // Changes only: a state left over from an earlier dialog is not this dialog's business.
     scope_.listen(userFormProvider, this, [this](const UserFormState& etat) { reagir(etat); });
+    if (user_) {
+        // Never the list the page read earlier: the account as it is now.
+        gardes_.filled(valeursDe(*user_));
+        kept_input::followAfresh(
+            scope_, usersListeProvider, this,
+            [this](const state::AsyncValue<Result<std::vector<AppUser>>>& valeur) {
+                if (!valeur.isData() || !valeur.value().isSuccess())
+                    return;
+                for (const AppUser& u : valeur.value().value())
+                    if (u.id == user_->id)
+                        reprendre(u);
+            },
+            lecture_);
+    }
+}
+
+void UserFormDialog::reprendre(const AppUser& lu) {
+    // A save under way has nothing to read.
+    if (envoi_)
+        return;
+    const kept_input::Values saisies{
+        {QStringLiteral("prenom"), prenom_->text().trimmed()},
+        {QStringLiteral("nom"), nom_->text().trimmed()},
+        {QStringLiteral("telephone"), telephone_->text().trimmed()},
+        {QStringLiteral("role"), roles_->currentData().toString()},
+        {QStringLiteral("actif"), actif_->isChecked() ? QStringLiteral("1") : QStringLiteral("0")}};
+    const auto remplir = [&](const QString& cle) {
+        if (cle == QLatin1String("prenom"))
+            prenom_->edit()->setText(lu.prenom);
+        else if (cle == QLatin1String("nom"))
+            nom_->edit()->setText(lu.nom);
+        else if (cle == QLatin1String("telephone"))
+            telephone_->edit()->setText(lu.telephone.value_or(QString()));
+        else if (cle == QLatin1String("role"))
+            roles_->setCurrentIndex(roles_->findData(lu.role.code()));
+        else
+            actif_->setChecked(lu.actif);
+    };
+    const auto texte = [&](const QString& cle) {
+        if (cle == QLatin1String("role"))
+            return kept_input::quoted(lu.role.label());
+        if (cle == QLatin1String("actif"))
+            return lu.actif ? QStringLiteral("le compte actif") : QStringLiteral("le compte bloqué");
+        return kept_input::quoted(valeursDe(lu).value(cle));
+    };
+    if (gardes_.refill(valeursDe(lu), saisies, remplir, texte))
+        // The save starts from the latest read.
+        user_ = lu;
 }
 
 void UserFormDialog::montrerEtablissements() {
@@ -203,6 +269,12 @@ void UserFormDialog::montrerEtablissements() {
 }
 
 void UserFormDialog::soumettre() {
+    // Over the account as the dialog's read brings it, once that read has come.
+    if (!envoi_)
+        lecture_.save([this] { envoyer(); });
+}
+
+void UserFormDialog::envoyer() {
     const bool valide = user_ ? ui::validateAll({prenom_, nom_}) : ui::validateAll({email_, prenom_, nom_});
     if (!valide)
         return;

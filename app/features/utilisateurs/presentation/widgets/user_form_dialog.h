@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/widgets/kept_input.h"
 #include "features/utilisateurs/domain/entities/app_user.h"
 #include "features/utilisateurs/presentation/widgets/mot_de_passe_dialog.h"
 
@@ -28,7 +29,9 @@ class UserFormState;
 // "Nouveau compte" (no account) or "Modifier le compte". It reacts to the changes of
 // userFormProvider after it opened, never to the state it finds: a shown password opens the
 // password dialog, a saved modification closes it, a failure shows a red snack bar and keeps
-// what was typed. It cannot be closed while an action runs.
+// what was typed. It cannot be closed while an action runs. An account edited is read afresh at
+// the dialog's opening and followed: the fields the user left take the later reads, those typed
+// stay, and a save waits for the read under way.
 class UserFormDialog : public QDialog {
     Q_OBJECT
 public:
@@ -57,6 +60,8 @@ protected:
 
 private:
     void soumettre();
+    void envoyer();
+    void reprendre(const AppUser& lu);
     void reagir(const UserFormState& etat);
     void montrerEtablissements();
 
@@ -77,6 +82,8 @@ private:
     QPushButton* fermer_;
     ui::BusyButton* valider_;
     QPointer<MotDePasseDialog> motDePasse_;
+    kept_input::Fields gardes_;
+    kept_input::FollowedRead lecture_;
 };
 
 } // namespace korvane

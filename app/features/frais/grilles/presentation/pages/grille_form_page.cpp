@@ -130,7 +130,7 @@ GrilleFormPage::GrilleFormPage(state::ProviderScope& scope, std::optional<QStrin
                                        : QStringLiteral("Nouvelle grille tarifaire"),
                              this))
     , retour_(appBarButton(QStringLiteral("arrow_back"), QStringLiteral("Retour")))
-    , enregistrer_(new QPushButton(QStringLiteral("Enregistrer")))
+    , enregistrer_(new ui::BusyButton(QStringLiteral("Enregistrer")))
     , corps_(new QStackedWidget)
     , chargement_(ui::centeredColumn({new ui::Spinner(40, 4)}))
     , chargementClasses_(new QProgressBar)
@@ -154,6 +154,7 @@ GrilleFormPage::GrilleFormPage(state::ProviderScope& scope, std::optional<QStrin
     enregistrer_->setIcon(icone(QStringLiteral("check"), couleurs.onPrimary, 20));
     appBar_->addAction(enregistrer_);
     connect(enregistrer_, &QPushButton::clicked, this, &GrilleFormPage::soumettre);
+    lecture_.setButton(enregistrer_);
     chargement_->setObjectName(QStringLiteral("chargement"));
 
     // "Classe & année"
@@ -229,6 +230,7 @@ GrilleFormPage::GrilleFormPage(state::ProviderScope& scope, std::optional<QStrin
     auto* colonne = new QVBoxLayout(colonneWidget);
     colonne->setContentsMargins(0, 0, 0, 0);
     colonne->setSpacing(12);
+    colonne->addWidget(lecture_.waitingLine());
     for (QWidget* bloc : {static_cast<QWidget*>(carteClasse), static_cast<QWidget*>(carteLignes),
                           static_cast<QWidget*>(bande), static_cast<QWidget*>(carteObservations)})
         colonne->addWidget(bloc);
@@ -471,6 +473,13 @@ void GrilleFormPage::afficherErreur(const QString& texte) {
 void GrilleFormPage::soumettre() {
     if (occupe_)
         return;
+    // Over the schedule as the form's read brings it, once that read has come.
+    lecture_.save([this] { envoyer(); });
+}
+
+void GrilleFormPage::envoyer() {
+    if (occupe_)
+        return;
     bool valide = true;
     const bool classeVide = !classeChoisie_ || classeChoisie_->isEmpty();
     erreurClasse_->setText(classeVide ? QStringLiteral("Sélectionnez une classe") : QString());
@@ -552,7 +561,8 @@ void GrilleFormPage::chargerApresPremiereImage() {
     // Never the list an earlier opening or the list page read: the schedules as they are now.
     kept_input::followAfresh(
         scope(), grillesListeProvider, this,
-        [this](const state::AsyncValue<Result<std::vector<GrilleTarifaire>>>& valeur) { lire(valeur); });
+        [this](const state::AsyncValue<Result<std::vector<GrilleTarifaire>>>& valeur) { lire(valeur); },
+        lecture_);
 }
 
 void GrilleFormPage::lire(const state::AsyncValue<Result<std::vector<GrilleTarifaire>>>& valeur) {

@@ -41,7 +41,7 @@ class SectionCard;
 // of one class for the current year, line by line; saved through the offline-capable use case. A
 // schedule edited is read afresh through the schedules' list at the form's opening, and follows
 // its later reads (the service's answer after the store's): the lines and fields the user left take
-// them, those typed stay.
+// them, those typed stay; a save waits for the read under way.
 class GrilleFormPage : public state::ConsumerWidget {
     Q_OBJECT
 public:
@@ -87,6 +87,7 @@ private:
     void afficherErreur(const QString& texte);
     void retour();
     void chargerApresPremiereImage();
+    void envoyer();
     // A later read of the schedule: what the user left takes it, what was typed stays.
     void reprendre(const GrilleTarifaire& lue);
     kept_input::Values valeursSaisies() const;
@@ -109,10 +110,11 @@ private:
     bool attendLecture_ = false;
     std::optional<GrilleTarifaire> grilleChargee_;
     kept_input::Fields gardes_;
+    kept_input::FollowedRead lecture_;
 
     ui::AppBar* appBar_;
     QToolButton* retour_;
-    QPushButton* enregistrer_;
+    ui::BusyButton* enregistrer_;
     QStackedWidget* corps_;
     QWidget* chargement_;
     QWidget* formulaire_;
