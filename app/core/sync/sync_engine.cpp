@@ -960,21 +960,16 @@ SyncEngine::SyncEngine(std::shared_ptr<ApiClient> apiClient,
     });
     // An online save answered lets go what waited behind it: sent now, not at the next tick. The
     // service just answered, so the platform is not asked; during a spell the spell's end sends it.
+    // Told by the save on the UI thread: the run is under way before the save ends.
     core_->saveReleased = savesUnderWay().onReleased([weak] {
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [weak] {
-                const auto core = weak.lock();
-                if (!core || core->disposed || core->access->standingRefusal() || core->api->reach()->unanswered())
-                    return;
-                if (core->busy) {
-                    core->releasedInRun = true;
-                    return;
-                }
-                async::fireAndForget(Core::synchronizeIfOwnWaiting(core, false),
-                                     QStringLiteral("Synchronisation en échec"));
-            },
-            Qt::QueuedConnection);
+        const auto core = weak.lock();
+        if (!core || core->disposed || core->access->standingRefusal() || core->api->reach()->unanswered())
+            return;
+        if (core->busy) {
+            core->releasedInRun = true;
+            return;
+        }
+        async::fireAndForget(Core::synchronizeIfOwnWaiting(core, false), QStringLiteral("Synchronisation en échec"));
     });
     core_->connectivitySubscription =
         core_->connectivity->onConnectivityChanged().listen([weak](bool connected) {
