@@ -572,16 +572,18 @@ TEST_F(PageAvecMoteur, TheButtonNeverSaysSynchronisedWhileThisAccountsChangesWai
     ASSERT_TRUE(page);
     SyncButton* bouton = page->boutonSync();
     // The sign-in sends the waiting change at once; the service does not take it, and the button
-    // says so with the service's words.
-    ASSERT_TRUE(spinUntil([&] { return server.count("POST", "/sync/push") == 1; }));
-    ASSERT_TRUE(spinUntil([&] { return bouton->status() == SyncStatus::error; }));
-    drainEvents();
-    EXPECT_EQ(bouton->accessibleName(), "Erreur de synchronisation");
-    EXPECT_EQ(bouton->accessibleDescription(),
-              "Service indisponible\n1 modification de ce compte attend d'être envoyée.");
+    // says so with the service's words. The page's own reads, answered, may end the spell the 503
+    // began: the change then goes again at once, refused the same way, so the button is read once
+    // the engine rests.
+    const auto moteur = scope->read(syncEngineProvider);
+    ASSERT_TRUE(spinUntil([&] { return server.count("POST", "/sync/push") >= 1; }));
+    EXPECT_TRUE(spinUntil([&] {
+        return !moteur->isBusy() && bouton->accessibleName() == "Erreur de synchronisation" &&
+               bouton->accessibleDescription() ==
+                   "Service indisponible\n1 modification de ce compte attend d'être envoyée.";
+    })) << bouton->toolTip().toStdString();
 
     refuser = true;
-    const auto moteur = scope->read(syncEngineProvider);
     ASSERT_TRUE(spinUntil([&] { return !moteur->isBusy(); }));
     QTest::mouseClick(bouton, Qt::LeftButton);
     ASSERT_TRUE(spinUntil([&] { return bouton->accessibleName() == "Modifications refusées"; }))

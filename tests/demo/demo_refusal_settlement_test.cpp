@@ -197,8 +197,10 @@ TEST_F(RefusalSettlement, ARefusalNeverUndoesALaterChangeOfItsRecord) {
     EXPECT_EQ(lieuOnService(id), QStringLiteral("Sow"));
     EXPECT_EQ(lieuInStore(id), QStringLiteral("Sow"));
 
-    // Online: "Tera" is under way when "Dosso" is saved behind it; the service refuses "Tera".
+    // Online: "Tera" is under way when "Dosso" is saved behind it; the service refuses "Tera", and
+    // its answer lets "Dosso" go: the engine sends it at once, no run asked for.
     relay.setMode(Mode::Refuse);
+    relay.refusePushes(0);
     Eleve eleve = run(scope->read(obtenirEleveUseCaseProvider)->call(id)).value();
     Eleve premier = eleve;
     premier.lieuNaissance = QStringLiteral("Tera");
@@ -214,10 +216,10 @@ TEST_F(RefusalSettlement, ARefusalNeverUndoesALaterChangeOfItsRecord) {
     EXPECT_TRUE(dosso.value().value().deferred) << "behind the request under way";
     settle();
     EXPECT_EQ(lieuInStore(id), QStringLiteral("Dosso"));
-    EXPECT_EQ(run(scope->read(obtenirEleveUseCaseProvider)->call(id)).value().lieuNaissance, QStringLiteral("Dosso"));
-    relay.setMode(Mode::Pass);
-    EXPECT_GE(synchronize().pushedCount, 1) << "the student's change, its parents behind it";
     EXPECT_EQ(lieuOnService(id), QStringLiteral("Dosso"));
+    relay.setMode(Mode::Pass);
+    EXPECT_EQ(run(scope->read(obtenirEleveUseCaseProvider)->call(id)).value().lieuNaissance, QStringLiteral("Dosso"));
+    EXPECT_EQ(synchronize().pushedCount, 0) << "the student's change and its parents went already";
 }
 
 // The cashier's payment reached the service but its answer was lost: it waits to be sent again.
@@ -587,7 +589,9 @@ TEST_F(RefusalSettlement, ALaterChangeRefusedUnreadGoesBackToTheServicesRecordRe
     voisine["libelle"] = "Trimestre voisin";
     run(raw->put(QStringLiteral("/periodes-evaluation/") + id, voisine, bearer(token)));
 
+    // The second, let go by the first's refusal, is sent at once: the service cannot take it now.
     relay.setMode(Mode::Refuse);
+    relay.answerPushesWith(503);
     PeriodeEvaluation premiere = *listee;
     premiere.libelle = QStringLiteral("Trimestre refusé");
     PeriodeEvaluation seconde = *listee;

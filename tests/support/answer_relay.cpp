@@ -133,8 +133,8 @@ void AnswerRelay::refuseChanges(Link* link) {
         if (path.startsWith("/sync/push") && pushesLeft_ > 0)
             --pushesLeft_;
         Json body;
-        int status = status_;
-        if (status_ == 503) {
+        int status = pushStatus_ && path.startsWith("/sync/push") ? pushStatus_ : status_;
+        if (status == 503) {
             body = {{"message", "Service momentanément indisponible."}, {"code", "SERVICE_UNAVAILABLE"}};
         } else if (path.startsWith("/sync/push")) {
             status = 200;

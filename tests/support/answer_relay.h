@@ -40,10 +40,14 @@ public:
     void setMode(Mode mode) {
         mode_ = mode;
         pushesLeft_ = -1;
+        pushStatus_ = 0;
     }
     // In a refusing mode, only the next `pushes` pushes are refused; the later ones reach the
     // service, as a service that refuses a change and takes the ones after it. Until the next mode.
     void refusePushes(int pushes) { pushesLeft_ = pushes; }
+    // In Refuse mode, the pushes refused are answered with `status` (503: a service that cannot
+    // take them now) while the other changes are refused as told. Until the next mode.
+    void answerPushesWith(int status) { pushStatus_ = status; }
     // In Refuse mode, only the changes whose path holds `pathPart` are answered, with `status`
     // (422: refused in `refusal()`'s words; 503: a service that cannot take them now); the others
     // pass. An empty part: every change, refused (the default).
@@ -103,6 +107,7 @@ private:
     QByteArray recordId_;
     QSet<QByteArray> taken_;
     int status_ = 422;
+    int pushStatus_ = 0;
     int readStatus_ = 503;
     int pushesLeft_ = -1; // -1: every push refused
     int lost_ = 0;

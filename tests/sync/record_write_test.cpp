@@ -456,6 +456,45 @@ TEST_F(RecordWriteTest, ASaveIsUnderWayUntilItsVerdict) {
     }
 }
 
+// A change kept behind an online save's request goes as soon as the service answers that save,
+// taken or refused and put back: the engine sends it then, not at its next tick (an hour away).
+TEST_F(RecordWriteTest, AChangeKeptBehindAnOnlineSaveGoesOnceTheServiceAnswersIt) {
+    applyEverything();
+    storeSession(tokenFor("u1"));
+    const auto acces = std::make_shared<RecordAccess>(
+        RecordReader{.userId = QStringLiteral("u1"), .etablissementId = QStringLiteral("e1")}, database,
+        SyncFixture::api, connectivityService);
+    engines.push_back(std::make_shared<SyncEngine>(SyncFixture::api, connectivityService, database,
+                                                   QStringLiteral("e1"), 1h, SyncEngine::defaultOperationsPerRequest,
+                                                   acces, settlements));
+    WriteParts u1 = parts();
+    u1.queue = std::make_shared<SyncQueueDao>(*database, QStringLiteral("u1"));
+    (*service)[QStringLiteral("el_1")] = 1;
+    const std::vector<std::pair<int, bool>> reponses{{200, true}, {422, false}};
+    for (const auto& [statut, prise] : reponses) {
+        SCOPED_TRACE(statut);
+        auto gate = std::make_shared<AnswerGate>();
+        server.on("POST", "/essai", Reply::json(statut, {{"valeur", 2}, {"message", "Nom refusé."}}).heldBy(gate));
+        const std::size_t poussees = pushes().size();
+        auto premiere = start(writeRecords(kEssai, u1, ecriture({{QStringLiteral("el_1"), 2}})));
+        ASSERT_TRUE(spinUntil([&] { return gate->waiting() == 1; }));
+        const auto seconde = run(writeRecords(kEssai, u1, ecriture({{QStringLiteral("el_1"), 3}})));
+        ASSERT_TRUE(seconde.isSuccess());
+        ASSERT_TRUE(seconde.value().isDeferred()) << "behind the request under way";
+        gate->release();
+        ASSERT_TRUE(spinUntil([&] { return premiere.done(); }));
+        EXPECT_EQ(premiere.value().isSuccess(), prise);
+
+        ASSERT_TRUE(spinUntil([&] { return pushes().size() == poussees + 1; })) << "still waiting for a tick";
+        const Json envoi = pushes().back();
+        ASSERT_EQ(envoi["operations"].size(), 1u);
+        EXPECT_EQ(envoi["operations"][0]["entiteId"], "el_1");
+        EXPECT_EQ(envoi["operations"][0]["payload"], (Json{{"valeur", 3}}));
+        EXPECT_TRUE(spinUntil([&] { return stored().empty(); }));
+        EXPECT_EQ((*locales)[QStringLiteral("el_1")], 3);
+    }
+}
+
 // A put-back reads the service's copy of records, some of which a save changes meanwhile: the
 // service may answer the read before it applies that change, so a record whose change was on its
 // way when the put-back began, or was made after, keeps what the store holds once the save is

@@ -19,6 +19,18 @@ bool leftUnanswered(const http::HttpError& error) {
     return !status || *status >= 500;
 }
 
+bool leftUnanswered(const std::exception_ptr& error) {
+    if (!error)
+        return false;
+    try {
+        std::rethrow_exception(error);
+    } catch (const http::HttpError& e) {
+        return leftUnanswered(e);
+    } catch (...) {
+        return false;
+    }
+}
+
 bool answered(const http::HttpError& error) {
     const std::optional<int> status = error.statusCode();
     return status && *status < 500;

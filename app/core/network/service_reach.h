@@ -25,6 +25,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -36,6 +37,8 @@ namespace korvane {
 // a 5xx (a server's or a gateway's in front of a service out of reach says nothing of the
 // request). A cancelled request tells nothing; see answered().
 bool leftUnanswered(const http::HttpError& error);
+// The same for anything raised (a page's error): what is no HTTP error tells nothing.
+bool leftUnanswered(const std::exception_ptr& error);
 // Whether `error` carries an answer of the service itself (a status below 500).
 bool answered(const http::HttpError& error);
 // Whether `error` tells that the request was not taken: the service answered it with a refusal or

@@ -1,6 +1,7 @@
 #include "core/sync/record_write.h"
 
 #include <map>
+#include <set>
 
 namespace korvane {
 
@@ -172,6 +173,31 @@ QCoro::Task<> settle(std::shared_ptr<SyncQueueDao> queue, std::shared_ptr<SyncQu
         sideStep(queue->settleHeld(std::move(hold), taken),
                  QStringLiteral("File d'attente : modification reçue par le service non retirée"), log::Level::Error);
     co_await std::move(reglement);
+}
+
+QCoro::Task<> releaseBehind(std::shared_ptr<SyncQueueDao> queue, std::vector<RecordChange> changes,
+                            std::vector<std::size_t> sent, std::vector<RecordChange> followUps,
+                            std::vector<std::size_t> followSent) {
+    if (!queue)
+        co_return;
+    std::set<QString> records;
+    const auto add = [&records](const std::vector<RecordChange>& of, const std::vector<std::size_t>& at) {
+        for (const std::size_t i : at)
+            if (i < of.size())
+                records.insert(of[i].recordKey ? *of[i].recordKey
+                                               : SyncQueueDao::recordKey(of[i].entityType, of[i].entityId));
+    };
+    add(changes, sent);
+    add(followUps, followSent);
+    for (const QString& record : records) {
+        auto lecture = sideStep(queue->hasWaitingChange(record),
+                                QStringLiteral("File d'attente : modifications en attente illisibles"));
+        // A store that cannot tell gets a look all the same: the engine sends only what waits.
+        if (co_await std::move(lecture) != std::optional<bool>(false)) {
+            savesUnderWay().released();
+            co_return;
+        }
+    }
 }
 
 FailurePtr refusalOf(const FailureTable& table, const WriteResult& written) {

@@ -194,6 +194,13 @@ QCoro::Task<> settle(std::shared_ptr<SyncQueueDao> queue, std::shared_ptr<SyncQu
 QCoro::Task<> noteUnanswered(std::shared_ptr<SyncQueueDao> queue, std::shared_ptr<SyncQueueDao::Hold> hold,
                              const WriteResult& written);
 
+// The service answered the changes of a write (`changes` at `sent`, then `followUps` at
+// `followSent`): a later change of one of their records that waited behind the request now goes,
+// sent at once by the engine (SavesUnderWay::released) rather than at the next periodic run.
+QCoro::Task<> releaseBehind(std::shared_ptr<SyncQueueDao> queue, std::vector<RecordChange> changes,
+                            std::vector<std::size_t> sent, std::vector<RecordChange> followUps = {},
+                            std::vector<std::size_t> followSent = {});
+
 // The failure a refused write gives: the service's own words when it answered.
 FailurePtr refusalOf(const FailureTable& table, const WriteResult& written);
 
@@ -322,6 +329,8 @@ QCoro::Task<Result<RecordWritten<Answer>>> writeRecords(const FailureTable& tabl
         auto retour = record_write::putBackRefused(parts, write.settlement, write.changes, now, std::move(before),
                                                    plan->ids, std::move(hold), refus ? refus->message() : QString());
         co_await std::move(retour);
+        auto liberees = record_write::releaseBehind(parts.queue, write.changes, now);
+        co_await std::move(liberees);
         co_return fail(refus);
     }
 
@@ -352,6 +361,9 @@ QCoro::Task<Result<RecordWritten<Answer>>> writeRecords(const FailureTable& tabl
             written.followUpRefusal, written.followUpsUnanswered);
         co_await std::move(suite);
     }
+    auto liberees = record_write::releaseBehind(parts.queue, write.changes, written.sent, write.followUps,
+                                                write.sendFollowUps ? followNow : std::vector<std::size_t>{});
+    co_await std::move(liberees);
     co_return Result<RecordWritten<Answer>>::success(std::move(written));
 }
 

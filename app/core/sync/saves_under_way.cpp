@@ -46,20 +46,36 @@ bool SavesUnderWay::slow() const {
     });
 }
 
-std::shared_ptr<void> SavesUnderWay::onChange(std::function<void()> callback) {
+std::shared_ptr<void> SavesUnderWay::registerIn(Callbacks& callbacks, std::function<void()> callback) {
     auto alive = std::make_shared<int>(0);
-    callbacks_.emplace_back(alive, std::move(callback));
+    callbacks.emplace_back(alive, std::move(callback));
     return alive;
+}
+
+void SavesUnderWay::callAll(Callbacks& callbacks) {
+    std::erase_if(callbacks, [](const auto& c) { return c.first.expired(); });
+    // A callback may register another: those of this moment only.
+    const Callbacks now = callbacks;
+    for (const auto& [alive, callback] : now)
+        if (!alive.expired())
+            callback();
+}
+
+std::shared_ptr<void> SavesUnderWay::onChange(std::function<void()> callback) {
+    return registerIn(callbacks_, std::move(callback));
+}
+
+std::shared_ptr<void> SavesUnderWay::onReleased(std::function<void()> callback) {
+    return registerIn(releaseCallbacks_, std::move(callback));
+}
+
+void SavesUnderWay::released() {
+    callAll(releaseCallbacks_);
 }
 
 void SavesUnderWay::changed() {
     std::erase_if(saves_, [](const auto& s) { return s.expired(); });
-    std::erase_if(callbacks_, [](const auto& c) { return c.first.expired(); });
-    // A callback may register another: those of this moment only.
-    const auto now = callbacks_;
-    for (const auto& [alive, callback] : now)
-        if (!alive.expired())
-            callback();
+    callAll(callbacks_);
 }
 
 SavesUnderWay& savesUnderWay() {

@@ -33,13 +33,23 @@ public:
     // registration is dropped.
     [[nodiscard]] std::shared_ptr<void> onChange(std::function<void()> callback);
 
+    // A save's verdict (taken, or refused and put back) let changes of its records go that waited
+    // behind its request: no run was there to see it, so whoever sends them (the engine) is told.
+    void released();
+    // Runs `callback` at each `released`, until the returned registration is dropped.
+    [[nodiscard]] std::shared_ptr<void> onReleased(std::function<void()> callback);
+
 private:
     struct Save;
+    using Callbacks = std::vector<std::pair<std::weak_ptr<void>, std::function<void()>>>;
+    static std::shared_ptr<void> registerIn(Callbacks& callbacks, std::function<void()> callback);
+    static void callAll(Callbacks& callbacks);
     void changed();
 
     std::shared_ptr<ReachTime> time_;
     std::vector<std::weak_ptr<Save>> saves_;
-    std::vector<std::pair<std::weak_ptr<void>, std::function<void()>>> callbacks_;
+    Callbacks callbacks_;
+    Callbacks releaseCallbacks_;
 };
 
 // The program's saves under way: every write of a record the queue carries counts there.

@@ -6,6 +6,7 @@
 #include "core/errors/exceptions.h"
 #include "core/errors/store_failure.h"
 #include "core/network/service_reach.h"
+#include "core/sync/saves_under_way.h"
 #include "core/utils/app_logger.h"
 #include "framework/async/clock.h"
 #include "framework/async/fire_and_forget.h"
@@ -297,10 +298,13 @@ struct SyncEngine::Core : std::enable_shared_from_this<SyncEngine::Core> {
     state::StreamController<SettledRecords> settledPublisher;
     state::Subscription connectivitySubscription;
     std::shared_ptr<void> serviceBack;
+    std::shared_ptr<void> saveReleased;
     std::unique_ptr<QTimer> timer;
     bool busy = false;
     // The service answered again while the run under way went on: once it ends, what still waits goes.
     bool spellEndedInRun = false;
+    // An online save's answer let changes go that waited behind it while the run under way went on.
+    bool releasedInRun = false;
     bool disposed = false;
     bool anyPublished = false;
     // Refused rows left unsettled are being settled again.
@@ -474,6 +478,7 @@ void SyncEngine::Core::close() {
         timer->stop();
     connectivitySubscription.cancel();
     serviceBack.reset();
+    saveReleased.reset();
 }
 
 QCoro::Task<> SyncEngine::Core::failInterrupted() {
@@ -799,6 +804,9 @@ QCoro::Task<SyncReport> SyncEngine::Core::synchronize(std::shared_ptr<Core> core
     }
     held.release(held.ids());
     core->busy = false;
+    // What an online save let go while this run went on (past the batch that would have taken it).
+    if (std::exchange(core->releasedInRun, false) && !core->disposed && !core->api->reach()->unanswered())
+        async::fireAndForget(Core::synchronizeIfOwnWaiting(core, false), QStringLiteral("Synchronisation en échec"));
     // The service answered again while this run went on: what the account can still send goes now,
     // whichever part of the run the return met. A run so started that the service answered nothing
     // starts no other, so a service that answers the reads and never the changes is not asked forever.
@@ -949,6 +957,19 @@ SyncEngine::SyncEngine(std::shared_ptr<ApiClient> apiClient,
                                      QStringLiteral("Synchronisation en échec"));
             },
             Qt::QueuedConnection);
+    });
+    // An online save answered lets go what waited behind it: sent now, not at the next tick. The
+    // service just answered, so the platform is not asked; during a spell the spell's end sends it.
+    // Told by the save on the UI thread: the run is under way before the save ends.
+    core_->saveReleased = savesUnderWay().onReleased([weak] {
+        const auto core = weak.lock();
+        if (!core || core->disposed || core->access->standingRefusal() || core->api->reach()->unanswered())
+            return;
+        if (core->busy) {
+            core->releasedInRun = true;
+            return;
+        }
+        async::fireAndForget(Core::synchronizeIfOwnWaiting(core, false), QStringLiteral("Synchronisation en échec"));
     });
     core_->connectivitySubscription =
         core_->connectivity->onConnectivityChanged().listen([weak](bool connected) {

@@ -7,9 +7,6 @@
 #include "core/sync/sync_providers.h"
 #include "features/communication/presentation/providers/communication_providers.h"
 #include "framework/async/fire_and_forget.h"
-#include "framework/http/http_error.h"
-
-#include <exception>
 
 namespace korvane {
 
@@ -25,15 +22,7 @@ QCoro::Task<DashboardSnapshot> charger(std::shared_ptr<DashboardRemoteDataSource
 
 // Figures the service left without an answer (silent, turned away, a 5xx).
 bool laisseesSansReponse(const state::AsyncValue<DashboardSnapshot>& etat) {
-    if (!etat.hasError() || !etat.error())
-        return false;
-    try {
-        std::rethrow_exception(etat.error());
-    } catch (const http::HttpError& e) {
-        return leftUnanswered(e);
-    } catch (...) {
-    }
-    return false;
+    return etat.hasError() && leftUnanswered(etat.error());
 }
 
 } // namespace
