@@ -512,7 +512,7 @@ TEST_F(QueueDao, APutBackLaysTheWaitingChangesOverTheServicesRecordWithoutWhatWa
     const Json service = Json::parse(R"({"id":"el_1","lieu":"Tahoua","statut":"redoublant","nom":"Sow"})");
     const auto laid = [&](const Json& refused, bool* others = nullptr) {
         return run(database->transaction([&](sql::Connection& c) {
-            return SyncQueueDao::underWaitingChanges(c, QStringLiteral("eleve"), QStringLiteral("el_1"), service,
+            return underWaitingChanges(c, QStringLiteral("eleve"), QStringLiteral("el_1"), service,
                                                      refused, others);
         }));
     };
@@ -573,7 +573,7 @@ TEST_F(QueueDao, AFormLeavingFieldsOutTakesTheServicesValueOfARefusedField) {
     const Json refused = Json::parse(R"({"id":"cl_1","nom":"6e Z","effectifMax":40})");
     const auto laid = [&] {
         return run(database->transaction([&](sql::Connection& c) {
-            return SyncQueueDao::underWaitingChanges(c, QStringLiteral("classe"), QStringLiteral("cl_1"), service,
+            return underWaitingChanges(c, QStringLiteral("classe"), QStringLiteral("cl_1"), service,
                                                      refused);
         }));
     };
@@ -651,7 +651,7 @@ TEST_F(QueueDao, AFormSavedOverAnUnreadPutBackTakesTheServicesValueOfTheGuessedF
                                     QStringLiteral(R"({"id":"el_1","lieu":"Agadez","statut":"redoublant","nom":"Sow"})"));
     const auto laid = [&](const Json& service) {
         return run(database->transaction([&](sql::Connection& c) {
-            return SyncQueueDao::underWaitingChanges(c, QStringLiteral("eleve"), QStringLiteral("el_1"), service,
+            return underWaitingChanges(c, QStringLiteral("eleve"), QStringLiteral("el_1"), service,
                                                      refused);
         }));
     };
@@ -706,7 +706,7 @@ TEST_F(QueueDao, ARemovedRecordTakesItsWaitingChangesAndARefusalWaitsForItsPutBa
     EXPECT_EQ(run(cashier.unsettled()).size(), 1u) << "refused, not yet put back";
 
     const QString key = SyncQueueDao::recordKey(QStringLiteral("paiement"), QStringLiteral("pmt_1"));
-    const auto removing = cashier.refusingWaiting([](const QString&) { return QStringLiteral("Création refusée"); });
+    const auto removing = refusingWaiting(cashier, [](const QString&) { return QStringLiteral("Création refusée"); });
     // Under way (held by a request), a change keeps the record.
     auto hold = cashier.newHold();
     hold->add(cancelled);

@@ -152,7 +152,7 @@ QCoro::Task<> settleRefused(std::shared_ptr<const RecordSettlements> settlements
         for (const RefusedChange& change : changes)
             if (change.isCreation())
                 creations.insert(change.key());
-        rules.removing = queue->refusingWaiting([creations = std::move(creations)](const QString& key) {
+        rules.removing = refusingWaiting(*queue, [creations = std::move(creations)](const QString& key) {
             return refusedWithItsRecord(key, creations.count(key) > 0);
         });
     }

@@ -31,6 +31,7 @@
 //   });
 
 #include "core/database/daos/sync_queue_dao.h"
+#include "core/sync/waiting_changes.h"
 #include "core/utils/offline_first.h"
 #include "framework/async/async_mutex.h"
 #include "framework/async/settle.h"
@@ -106,7 +107,7 @@ struct PutBackRules {
     // answered the put-back's read before applying it).
     SyncQueueDao::KeepLocal keepLocal;
     // Asked by a removal (the service holds no such record): the record's changes still waiting go
-    // with it, refused for their authors (SyncQueueDao::refusingWaiting); kept only while one is
+    // with it, refused for their authors (refusingWaiting); kept only while one is
     // under way.
     SyncQueueDao::KeepLocal removing;
     // Told a row whose record went back to what it held before the change, the service's copy
@@ -309,7 +310,7 @@ QCoro::Task<> putBack(std::vector<RefusedChange> changes, PutBackHooks<Dto> hook
                         if (devine.is_object())
                             devine.erase(champ);
                     auto copie = hooks.write(change, std::move(*fait), std::move(devine),
-                                             SyncQueueDao::guessing(rules.keepLocal));
+                                             guessing(rules.keepLocal));
                     co_await std::move(copie);
                 }
             }
@@ -334,7 +335,7 @@ QCoro::Task<> putBack(std::vector<RefusedChange> changes, PutBackHooks<Dto> hook
         if (std::optional<Dto> avant = heldBeforeChange(local, change)) {
             const auto& ecrire = hooks.writeBefore ? hooks.writeBefore : hooks.write;
             auto copie =
-                ecrire(change, std::move(*avant), change.refusedFields(), SyncQueueDao::guessing(rules.keepLocal));
+                ecrire(change, std::move(*avant), change.refusedFields(), guessing(rules.keepLocal));
             co_await std::move(copie);
             if (!held.refused)
                 rules.guessed(change);

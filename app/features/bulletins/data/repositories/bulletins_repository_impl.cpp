@@ -1,6 +1,7 @@
 #include "features/bulletins/data/repositories/bulletins_repository_impl.h"
 
 #include "core/sync/record_write.h"
+#include "core/sync/waiting_changes.h"
 #include "core/utils/app_logger.h"
 #include "core/utils/clock_id_generator.h"
 #include "core/utils/offline_first.h"
@@ -299,7 +300,7 @@ QCoro::Task<> remettreNotes(std::shared_ptr<BulletinsRemoteDataSource> remote,
             if (!garder || !garder(c, cle))
                 return false;
             if (const auto lue = lues.find(cle); lue != lues.end())
-                SyncQueueDao::holdAsBefore(c, cle, lue->second);
+                holdAsBefore(c, cle, lue->second);
             return true;
         };
         auto ecriture =
