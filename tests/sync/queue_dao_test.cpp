@@ -163,14 +163,24 @@ TEST_F(QueueDao, EveryStateAndEventMovesARowByTheOneTable) {
         {S::putBack, E::seen, nullptr, 0, false},
         {S::refusedSeen, E::toldAgain, "refused", 0, false},
         {S::guessedSeen, E::toldAgain, "guessed", 0, false},
+        {S::refused, E::keptUnread, "kept_unread", 0, false},
+        {S::refusedSeen, E::keptUnread, "kept_unread_seen", 0, false},
+        {S::guessed, E::keptUnread, "kept_unread", 0, false},
+        {S::guessedSeen, E::keptUnread, "kept_unread_seen", 0, false},
+        {S::keptUnread, E::putBackUnread, "guessed", 0, false},
+        {S::keptUnreadSeen, E::putBackUnread, "guessed_seen", 0, false},
+        {S::keptUnread, E::putBack, "put_back", 0, false},
+        {S::keptUnreadSeen, E::putBack, nullptr, 0, false},
+        {S::keptUnread, E::seen, "kept_unread_seen", 0, false},
+        {S::keptUnreadSeen, E::toldAgain, "kept_unread", 0, false},
     };
-    const std::vector<S> states{S::pending, S::failed,      S::syncing,     S::refused,
-                                S::refusedSeen, S::guessed, S::guessedSeen, S::putBack};
+    const std::vector<S> states{S::pending,     S::failed,  S::syncing,     S::refused,    S::refusedSeen,
+                                S::guessed,     S::guessedSeen, S::putBack, S::keptUnread, S::keptUnreadSeen};
     const std::vector<std::pair<E, const char*>> events{
         {E::take, "take"},         {E::taken, "taken"},           {E::unanswered, "unanswered"},
         {E::notTaken, "notTaken"}, {E::refused, "refused"},       {E::refusedTold, "refusedTold"},
         {E::putBack, "putBack"},   {E::putBackUnread, "putBackUnread"}, {E::seen, "seen"},
-        {E::toldAgain, "toldAgain"}};
+        {E::toldAgain, "toldAgain"}, {E::keptUnread, "keptUnread"}};
     // Which events write the last error: a failure or a refusal.
     const std::set<E> writeError{E::unanswered, E::notTaken, E::refused, E::refusedTold};
     int edges = 0;

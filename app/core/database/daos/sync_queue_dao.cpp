@@ -26,6 +26,7 @@ constexpr StateName kStateNames[] = {
     {RowState::syncing, "syncing"},          {RowState::refused, "refused"},
     {RowState::refusedSeen, "refused_seen"}, {RowState::guessed, "guessed"},
     {RowState::guessedSeen, "guessed_seen"}, {RowState::putBack, "put_back"},
+    {RowState::keptUnread, "kept_unread"},   {RowState::keptUnreadSeen, "kept_unread_seen"},
 };
 
 std::optional<RowState> stateNamed(const QString& name) {
@@ -55,12 +56,16 @@ const std::initializer_list<RowState> kNotPutBack{RowState::refused, RowState::r
 // Refused, the service's copy not read yet (or the put-back not done): the store may show what the
 // service does not hold, and a change made over it may carry that. The later changes of its record
 // wait for the read.
-const std::initializer_list<RowState> kAwaitingReadStates{RowState::refused, RowState::refusedSeen,
-                                                          RowState::guessed, RowState::guessedSeen};
+const std::initializer_list<RowState> kAwaitingReadStates{RowState::refused,    RowState::refusedSeen,
+                                                          RowState::guessed,    RowState::guessedSeen,
+                                                          RowState::keptUnread, RowState::keptUnreadSeen};
 // Refused, its author not told yet.
-const std::initializer_list<RowState> kUnseenRefusal{RowState::refused, RowState::guessed, RowState::putBack};
-const std::initializer_list<RowState> kRefusedStates{RowState::refused, RowState::refusedSeen, RowState::guessed,
-                                                     RowState::guessedSeen, RowState::putBack};
+const std::initializer_list<RowState> kUnseenRefusal{RowState::refused, RowState::guessed, RowState::keptUnread,
+                                                     RowState::putBack};
+const std::initializer_list<RowState> kRefusedStates{RowState::refused,     RowState::refusedSeen,
+                                                     RowState::guessed,     RowState::guessedSeen,
+                                                     RowState::keptUnread,  RowState::keptUnreadSeen,
+                                                     RowState::putBack};
 
 const QString kWaiting = inStates(kSendable);
 QString onItsWay(const QString& alias = {}) {
@@ -122,16 +127,27 @@ const Edge kEdges[] = {
     {RowState::pending, Event::refusedTold, {RowState::refusedSeen, -1, true}},
     {RowState::refused, Event::putBackUnread, {RowState::guessed}},
     {RowState::refusedSeen, Event::putBackUnread, {RowState::guessedSeen}},
+    // Kept as made, its read refused: read again until the service says whether it holds it.
+    {RowState::refused, Event::keptUnread, {RowState::keptUnread}},
+    {RowState::refusedSeen, Event::keptUnread, {RowState::keptUnreadSeen}},
+    {RowState::guessed, Event::keptUnread, {RowState::keptUnread}},
+    {RowState::guessedSeen, Event::keptUnread, {RowState::keptUnreadSeen}},
+    {RowState::keptUnread, Event::putBackUnread, {RowState::guessed}},
+    {RowState::keptUnreadSeen, Event::putBackUnread, {RowState::guessedSeen}},
     {RowState::refused, Event::putBack, {RowState::putBack}},
     {RowState::guessed, Event::putBack, {RowState::putBack}},
+    {RowState::keptUnread, Event::putBack, {RowState::putBack}},
     // Put back and seen by its author, a refusal has nothing left to say.
     {RowState::refusedSeen, Event::putBack, {kGone}},
     {RowState::guessedSeen, Event::putBack, {kGone}},
+    {RowState::keptUnreadSeen, Event::putBack, {kGone}},
     {RowState::refused, Event::seen, {RowState::refusedSeen}},
     {RowState::guessed, Event::seen, {RowState::guessedSeen}},
+    {RowState::keptUnread, Event::seen, {RowState::keptUnreadSeen}},
     {RowState::putBack, Event::seen, {kGone}},
     {RowState::refusedSeen, Event::toldAgain, {RowState::refused}},
     {RowState::guessedSeen, Event::toldAgain, {RowState::guessed}},
+    {RowState::keptUnreadSeen, Event::toldAgain, {RowState::keptUnread}},
 };
 
 // The events whose last error the row keeps: a failure, a refusal.
@@ -678,23 +694,42 @@ QString SyncQueueDao::mayHoldText() {
 }
 
 QCoro::Task<void> SyncQueueDao::markSettled(std::vector<qint64> ids, std::vector<qint64> guessed,
-                                            std::vector<qint64> mayHold) {
-    if (ids.empty() && guessed.empty())
+                                            std::vector<qint64> kept, std::vector<qint64> removed) {
+    if (ids.empty() && guessed.empty() && kept.empty())
         co_return;
-    auto job = database_.transaction([ids = std::move(ids), guessed = std::move(guessed),
-                                      mayHold = std::move(mayHold)](sql::Connection& c) {
-        // Said before the row moves: one its author has seen would go without it. Seen or not, the
-        // author is told again.
-        for (qint64 id : mayHold) {
-            c.execute(QStringLiteral("UPDATE \"sync_queue\" SET \"last_error\" = CASE WHEN \"last_error\" IS NULL "
-                                     "OR \"last_error\" = '' THEN ?1 ELSE \"last_error\" || ' ' || ?1 END "
-                                     "WHERE \"id\" = ?2"),
-                      {mayHoldText(), id});
-            SyncQueueDao::move(c, id, Event::toldAgain);
+    auto job = database_.transaction([ids = std::move(ids), guessed = std::move(guessed), kept = std::move(kept),
+                                      removed = std::move(removed)](sql::Connection& c) {
+        // Said once, before the row moves: one its author has seen would go without it. Seen or
+        // not, the author is told again.
+        for (qint64 id : kept) {
+            const bool said = c.queryValue(QStringLiteral("SELECT 1 FROM \"sync_queue\" WHERE \"id\" = ? AND "
+                                                          "substr(\"last_error\", -length(?2)) = ?2"),
+                                           {id, mayHoldText()})
+                                  .isInteger();
+            if (!said) {
+                c.execute(QStringLiteral("UPDATE \"sync_queue\" SET \"last_error\" = CASE WHEN \"last_error\" IS NULL "
+                                         "OR \"last_error\" = '' THEN ?1 ELSE \"last_error\" || ' ' || ?1 END "
+                                         "WHERE \"id\" = ?2"),
+                          {mayHoldText(), id});
+                SyncQueueDao::move(c, id, Event::toldAgain);
+            }
             passChangeOn(c, id);
+            SyncQueueDao::move(c, id, Event::keptUnread);
         }
         for (qint64 id : guessed)
             SyncQueueDao::move(c, id, Event::putBackUnread);
+        // Read at last: the refusal no longer waits for a read. A record kept or put back on a
+        // guess and now removed: its author sees the refusal again, in the service's
+        // words.
+        for (qint64 id : ids)
+            c.execute(QStringLiteral("UPDATE \"sync_queue\" SET \"last_error\" = rtrim(substr(\"last_error\", 1, "
+                                     "length(\"last_error\") - length(?1))) WHERE \"id\" = ?2 AND "
+                                     "substr(\"last_error\", -length(?1)) = ?1"),
+                      {mayHoldText(), id});
+        for (qint64 id : removed)
+            if (!c.select<SyncQueueTable>(byId(id) && stateIn({RowState::guessedSeen, RowState::keptUnreadSeen}))
+                     .empty())
+                SyncQueueDao::move(c, id, Event::toldAgain);
         for (qint64 id : ids)
             SyncQueueDao::move(c, id, Event::putBack);
     });

@@ -52,7 +52,22 @@ public:
     //   refused, guessed ──putBack──▶ putBack;  refusedSeen, guessedSeen ──putBack──▶ (gone)
     //   refused, guessed ──seen──▶ refusedSeen, guessedSeen;  putBack ──seen──▶ (gone)
     //   refusedSeen, guessedSeen ──toldAgain──▶ refused, guessed   (the service may hold it)
-    enum class RowState { pending, failed, syncing, refused, refusedSeen, guessed, guessedSeen, putBack };
+    //   refused, guessed ──keptUnread──▶ keptUnread;  refusedSeen, guessedSeen ──keptUnread──▶ keptUnreadSeen
+    //   keptUnread ──putBackUnread──▶ guessed;  keptUnreadSeen ──putBackUnread──▶ guessedSeen
+    //   keptUnread ──putBack──▶ putBack;  keptUnreadSeen ──putBack──▶ (gone)
+    //   keptUnread ──seen──▶ keptUnreadSeen;  keptUnreadSeen ──toldAgain──▶ keptUnread
+    enum class RowState {
+        pending,
+        failed,
+        syncing,
+        refused,
+        refusedSeen,
+        guessed,
+        guessedSeen,
+        putBack,
+        keptUnread,
+        keptUnreadSeen
+    };
     // What moves a row.
     enum class RowEvent {
         take,          // a run sends it
@@ -65,6 +80,8 @@ public:
         putBackUnread, // its record went back to what the store held before, the copy unread
         seen,          // its author saw the refusal
         toldAgain,     // its refusal has more to say: its author is to see it again
+        keptUnread,    // its record kept as the change made it, its read refused: read again until
+                       // the service says whether it holds it
     };
     // An edge of the table: the state the row goes to (nothing: it goes), what it does to the sends
     // that may have reached the service (+1 before one leaves, -1 once one is answered), and
@@ -140,6 +157,7 @@ public:
     explicit SyncQueueDao(AppDatabase& database, std::optional<QString> author = std::nullopt);
 
     AppDatabase& attachedDatabase() const { return database_; }
+    const std::optional<QString>& author() const { return author_; }
     SyncQueueTableTable& syncQueueTable() const { return database_.syncQueueTable(); }
 
     // The record a row changes, as one key: its entity type and id.
@@ -185,10 +203,12 @@ public:
     QCoro::Task<void> keepBefore(std::vector<std::pair<qint64, QString>> before);
     // The refused rows whose put-back was done; those their authors have seen go. `guessed`: those
     // put back to what the store held before, the service's copy unread, to be settled again.
-    // `mayHold`: among `ids`, those the service may hold (its copy could not be read): their
-    // refusal says so (mayHoldText), still to be seen by their authors.
+    // `kept`: those the service may hold, their record kept as the change made it, their read
+    // refused: read again until the service says; their refusal says so (mayHoldText) once, for
+    // their authors to see. `removed`: among `ids`, those whose record the service said it holds
+    // none of; one kept or guessed before is told again to its author.
     QCoro::Task<void> markSettled(std::vector<qint64> ids, std::vector<qint64> guessed = {},
-                                  std::vector<qint64> mayHold = {});
+                                  std::vector<qint64> kept = {}, std::vector<qint64> removed = {});
     // What a refusal whose record could not be read again adds when the service may hold the change.
     static QString mayHoldText();
     // The refused rows whose put-back was not done (no live hold of this process has them), every
