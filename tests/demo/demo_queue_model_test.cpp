@@ -765,7 +765,8 @@ protected:
     }
     static bool awaitingRead(const QString& status) {
         return status == QLatin1String("refused") || status == QLatin1String("refused_seen") ||
-               status == QLatin1String("guessed") || status == QLatin1String("guessed_seen");
+               status == QLatin1String("guessed") || status == QLatin1String("guessed_seen") ||
+               status == QLatin1String("kept_unread") || status == QLatin1String("kept_unread_seen");
     }
     void checkStudentShown(int step, const QString& where, const Eleve& eleve) {
         checkShown(step, where, lieuKey(eleve.id), eleve.lieuNaissance);
@@ -1086,7 +1087,8 @@ protected:
         for (const auto& row : run(db->query(
                  QStringLiteral("SELECT s.id FROM sync_queue s WHERE s.author_id = ? AND s.status IN ('pending', 'failed') "
                                 "AND EXISTS (SELECT 1 FROM sync_queue r WHERE r.record_key = s.record_key AND r.id < s.id "
-                                "AND r.status IN ('refused', 'refused_seen', 'guessed', 'guessed_seen')) "
+                                "AND r.status IN ('refused', 'refused_seen', 'guessed', 'guessed_seen', 'kept_unread', "
+                                "'kept_unread_seen')) "
                                 "AND NOT EXISTS (SELECT 1 FROM sync_queue o WHERE o.record_key = s.record_key AND "
                                 "o.id < s.id AND o.status IN ('pending', 'failed', 'syncing'))"),
                  {author})))

@@ -804,7 +804,7 @@ TEST_F(RefusalSettlement, OnlyTheServicesWordRemovesARefusedCreationWithAnotherA
         EXPECT_EQ(run(FraisLocalDataSourceImpl(db).obtenirPaiement(id)).has_value(), c.kept);
         const std::vector<std::string> lignes = queueRowsOf(db, cle);
         ASSERT_EQ(lignes.size(), 2u);
-        EXPECT_EQ(lignes[0], c.read == 503 ? "paiement guessed" : "paiement put_back");
+        EXPECT_EQ(lignes[0], c.read == 503 ? "paiement guessed" : c.kept ? "paiement kept_unread" : "paiement put_back");
         EXPECT_EQ(lignes[1], c.kept ? "paiement pending" : "paiement put_back");
         if (c.read == 403 && c.kept) {
             const auto erreur = run(db->query(
@@ -832,6 +832,96 @@ TEST_F(RefusalSettlement, OnlyTheServicesWordRemovesARefusedCreationWithAnotherA
         ASSERT_EQ(tenu != paiements.value().end(), c.kept) << "as the service holds it";
         if (c.kept)
             EXPECT_EQ(tenu->statut, StatutPaiement::valide);
+    }
+}
+
+// The cashier's payment sent again and refused while its read is refused (403) or unanswered
+// (503): it is kept as taken, the service may hold it, and read again until the service itself
+// says. Another account's read refused for want of rights (the teacher's 403) says nothing of it;
+// once read, a payment the service never received leaves the store, the journal, the takings and
+// the student's account, its author told; one it holds stays, with the service's receipt number.
+TEST_F(RefusalSettlement, APaymentKeptOverAnUnreadCopyIsReadAgainUntilTheServiceSays) {
+    signInAs("caissier@korvane.test");
+    const Eleve eleve = run(scope->read(obtenirEleveUseCaseProvider)->call(kPayeur)).value();
+    ASSERT_TRUE(run(scope->read(encaisserPaiementUseCaseProvider)
+                        ->call(paiementDemo(eleve, 5000, ModePaiement::especes, "can", "usr_caissier")))
+                    .isSuccess());
+    // What the store shows: the journal read offline and its takings, the student's account at the
+    // cash desk.
+    const auto enStock = [&](const QString& id) {
+        const auto dossier = run(scope->read(obtenirDossierEleveUseCaseProvider)
+                                     ->call({kPayeur, DateUtils::anneeAcademiqueCourante()}));
+        source->up = false;
+        const auto journal = run(scope->read(rechercherPaiementsUseCaseProvider)->call(FiltrePaiements{}));
+        source->up = true;
+        struct Shown {
+            bool store, journal, account;
+            qint64 takings = 0;
+        } shown{run(FraisLocalDataSourceImpl(db).obtenirPaiement(id)).has_value(), false, false};
+        for (const Paiement& p : journal.value()) {
+            shown.takings += p.montantTotal.francs();
+            shown.journal = shown.journal || p.id == id;
+        }
+        for (const Paiement& p : dossier.value().paiements())
+            shown.account = shown.account || p.id == id;
+        return shown;
+    };
+    struct Case {
+        const char* name;
+        Mode first;                 // the first send: dropped, or its answer lost
+        int read;                   // the read of the payments in the refusing run
+        const char* other;          // an account whose run comes before the cashier's next, reads answered
+        bool held;                  // the service holds the payment
+    };
+    for (const Case& c : {Case{"dropped, read refused to the cashier", Mode::Drop, 403, nullptr, false},
+                          Case{"dropped, read unanswered, then the teacher's run", Mode::Drop, 503,
+                               "enseignant@korvane.test", false},
+                          Case{"answer lost, read refused to the cashier", Mode::LoseAnswer, 403, nullptr, true}}) {
+        SCOPED_TRACE(c.name);
+        signInAs("caissier@korvane.test");
+        const qint64 avant = enStock(QString()).takings;
+        relay.setMode(c.first);
+        const auto pris = run(scope->read(encaisserPaiementUseCaseProvider)
+                                  ->call(paiementDemo(eleve, 7000, ModePaiement::especes, "can", "usr_caissier")));
+        ASSERT_TRUE(pris.isSuccess()) << pris.failure()->message().toStdString();
+        ASSERT_TRUE(pris.value().deferred);
+        const QString id = pris.value().value.id;
+        const QString cle = SyncQueueDao::recordKey(QStringLiteral("paiement"), id);
+
+        relay.setMode(Mode::RefuseUnread);
+        relay.answerReadsWith(c.read);
+        EXPECT_EQ(synchronize().failedCount, 1);
+        relay.answerReadsWith(503);
+        relay.setMode(Mode::Pass);
+        // Nothing read meanwhile: an answered read is the service's return, which settles it.
+        EXPECT_TRUE(run(FraisLocalDataSourceImpl(db).obtenirPaiement(id))) << "never removed on a guess";
+        EXPECT_EQ(run(SyncQueueDao(*db).unsettled()).size(), 1u) << "to be read again";
+        if (c.other) {
+            signInAs(c.other);
+            synchronize();
+            EXPECT_TRUE(run(FraisLocalDataSourceImpl(db).obtenirPaiement(id))) << "another account's refused read "
+                                                                                 "says nothing of it";
+            EXPECT_EQ(run(SyncQueueDao(*db).unsettled()).size(), 1u);
+            signInAs("caissier@korvane.test");
+        }
+        synchronize();
+        const auto shown = enStock(id);
+        EXPECT_EQ(run(SyncQueueDao(*db).unsettled()).size(), 0u) << "the service said";
+        EXPECT_EQ(shown.store, c.held);
+        EXPECT_EQ(shown.journal, c.held);
+        EXPECT_EQ(shown.account, c.held);
+        EXPECT_EQ(shown.takings, avant + (c.held ? 7000 : 0));
+        if (c.held) {
+            const auto tenu = run(FraisLocalDataSourceImpl(db).obtenirPaiement(id));
+            ASSERT_TRUE(tenu);
+            EXPECT_FALSE(tenu->numeroRecu.startsWith(QLatin1String("PROV-"))) << "the service's number";
+            continue;
+        }
+        EXPECT_EQ(queueRowsOf(db, cle), std::vector<std::string>{"paiement put_back"}) << "its author told";
+        const auto refus = run(engine->refusalsToShow());
+        EXPECT_TRUE(std::any_of(refus.begin(), refus.end(), [&](const auto& r) {
+            return r.record.startsWith(QStringLiteral("Paiement ") + pris.value().value.numeroRecu);
+        }));
     }
 }
 
@@ -960,7 +1050,7 @@ TEST_F(RefusalSettlement, AReadRefusedNeverPutsBackAChangeTheServiceMayHold) {
                                                          "('pending', 'failed')"),
                                           {cle, dernier}));
         ASSERT_EQ(lignes.size(), 1u);
-        EXPECT_EQ(lignes[0].at(0).text(), QStringLiteral("put_back")) << "settled";
+        EXPECT_EQ(lignes[0].at(0).text(), QStringLiteral("kept_unread")) << "kept, to be read again";
         EXPECT_TRUE(lignes[0].at(1).text().endsWith(SyncQueueDao::mayHoldText())) << lignes[0].at(1).text().toStdString();
 
         if (!devineeAvant)
@@ -1051,7 +1141,7 @@ TEST_F(RefusalSettlement, AGradeTheServiceMayHoldStaysAsTypedWhenItsGridIsRefuse
     EXPECT_EQ(noteEnStock(note), std::optional(note.valeur)) << "never put back on a guess";
     const auto lignes = run(db->query(QStringLiteral("SELECT status, last_error FROM sync_queue WHERE entity_type = 'note'")));
     ASSERT_EQ(lignes.size(), 1u);
-    EXPECT_EQ(lignes[0].at(0).text(), QStringLiteral("put_back"));
+    EXPECT_EQ(lignes[0].at(0).text(), QStringLiteral("kept_unread")) << "read again until the service says";
     EXPECT_TRUE(lignes[0].at(1).text().endsWith(SyncQueueDao::mayHoldText()));
 }
 

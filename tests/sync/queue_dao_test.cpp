@@ -163,14 +163,24 @@ TEST_F(QueueDao, EveryStateAndEventMovesARowByTheOneTable) {
         {S::putBack, E::seen, nullptr, 0, false},
         {S::refusedSeen, E::toldAgain, "refused", 0, false},
         {S::guessedSeen, E::toldAgain, "guessed", 0, false},
+        {S::refused, E::keptUnread, "kept_unread", 0, false},
+        {S::refusedSeen, E::keptUnread, "kept_unread_seen", 0, false},
+        {S::guessed, E::keptUnread, "kept_unread", 0, false},
+        {S::guessedSeen, E::keptUnread, "kept_unread_seen", 0, false},
+        {S::keptUnread, E::putBackUnread, "guessed", 0, false},
+        {S::keptUnreadSeen, E::putBackUnread, "guessed_seen", 0, false},
+        {S::keptUnread, E::putBack, "put_back", 0, false},
+        {S::keptUnreadSeen, E::putBack, nullptr, 0, false},
+        {S::keptUnread, E::seen, "kept_unread_seen", 0, false},
+        {S::keptUnreadSeen, E::toldAgain, "kept_unread", 0, false},
     };
-    const std::vector<S> states{S::pending, S::failed,      S::syncing,     S::refused,
-                                S::refusedSeen, S::guessed, S::guessedSeen, S::putBack};
+    const std::vector<S> states{S::pending,     S::failed,  S::syncing,     S::refused,    S::refusedSeen,
+                                S::guessed,     S::guessedSeen, S::putBack, S::keptUnread, S::keptUnreadSeen};
     const std::vector<std::pair<E, const char*>> events{
         {E::take, "take"},         {E::taken, "taken"},           {E::unanswered, "unanswered"},
         {E::notTaken, "notTaken"}, {E::refused, "refused"},       {E::refusedTold, "refusedTold"},
         {E::putBack, "putBack"},   {E::putBackUnread, "putBackUnread"}, {E::seen, "seen"},
-        {E::toldAgain, "toldAgain"}};
+        {E::toldAgain, "toldAgain"}, {E::keptUnread, "keptUnread"}};
     // Which events write the last error: a failure or a refusal.
     const std::set<E> writeError{E::unanswered, E::notTaken, E::refused, E::refusedTold};
     int edges = 0;
@@ -512,7 +522,7 @@ TEST_F(QueueDao, APutBackLaysTheWaitingChangesOverTheServicesRecordWithoutWhatWa
     const Json service = Json::parse(R"({"id":"el_1","lieu":"Tahoua","statut":"redoublant","nom":"Sow"})");
     const auto laid = [&](const Json& refused, bool* others = nullptr) {
         return run(database->transaction([&](sql::Connection& c) {
-            return SyncQueueDao::underWaitingChanges(c, QStringLiteral("eleve"), QStringLiteral("el_1"), service,
+            return underWaitingChanges(c, QStringLiteral("eleve"), QStringLiteral("el_1"), service,
                                                      refused, others);
         }));
     };
@@ -573,7 +583,7 @@ TEST_F(QueueDao, AFormLeavingFieldsOutTakesTheServicesValueOfARefusedField) {
     const Json refused = Json::parse(R"({"id":"cl_1","nom":"6e Z","effectifMax":40})");
     const auto laid = [&] {
         return run(database->transaction([&](sql::Connection& c) {
-            return SyncQueueDao::underWaitingChanges(c, QStringLiteral("classe"), QStringLiteral("cl_1"), service,
+            return underWaitingChanges(c, QStringLiteral("classe"), QStringLiteral("cl_1"), service,
                                                      refused);
         }));
     };
@@ -651,7 +661,7 @@ TEST_F(QueueDao, AFormSavedOverAnUnreadPutBackTakesTheServicesValueOfTheGuessedF
                                     QStringLiteral(R"({"id":"el_1","lieu":"Agadez","statut":"redoublant","nom":"Sow"})"));
     const auto laid = [&](const Json& service) {
         return run(database->transaction([&](sql::Connection& c) {
-            return SyncQueueDao::underWaitingChanges(c, QStringLiteral("eleve"), QStringLiteral("el_1"), service,
+            return underWaitingChanges(c, QStringLiteral("eleve"), QStringLiteral("el_1"), service,
                                                      refused);
         }));
     };
@@ -706,7 +716,7 @@ TEST_F(QueueDao, ARemovedRecordTakesItsWaitingChangesAndARefusalWaitsForItsPutBa
     EXPECT_EQ(run(cashier.unsettled()).size(), 1u) << "refused, not yet put back";
 
     const QString key = SyncQueueDao::recordKey(QStringLiteral("paiement"), QStringLiteral("pmt_1"));
-    const auto removing = cashier.refusingWaiting([](const QString&) { return QStringLiteral("Création refusée"); });
+    const auto removing = refusingWaiting(cashier, [](const QString&) { return QStringLiteral("Création refusée"); });
     // Under way (held by a request), a change keeps the record.
     auto hold = cashier.newHold();
     hold->add(cancelled);

@@ -78,6 +78,10 @@ bool isNotFound(const std::exception_ptr& error) {
     return answeredSo(error, [](const http::HttpError& e) { return e.statusCode() == 404; });
 }
 
+bool isAccessRefusal(const std::exception_ptr& error) {
+    return answeredSo(error, [](const http::HttpError& e) { return e.statusCode() == 401 || e.statusCode() == 403; });
+}
+
 bool isReadRefusal(const std::exception_ptr& error) {
     return answeredSo(error, isWriteRefusal);
 }
@@ -135,7 +139,12 @@ QCoro::Task<> settleRefused(std::shared_ptr<const RecordSettlements> settlements
     rules.unanswered = [guessed](qint64 row) { guessed->insert(row); };
     auto unknown = std::make_shared<std::set<qint64>>();
     rules.unknown = [unknown](qint64 row) { unknown->insert(row); };
+    auto untouched = std::make_shared<std::set<qint64>>();
+    rules.untouched = [untouched](qint64 row) { untouched->insert(row); };
+    auto removed = std::make_shared<std::set<qint64>>();
+    rules.removed = [removed](qint64 row) { removed->insert(row); };
     if (queue) {
+        rules.reader = queue->author();
         // A read may be answered before the service applies a change then on its way, or one made
         // after the put-back began: the store keeps those records as they are, whatever became of
         // the change by the time the read is written (taken: the store holds what the service took).
@@ -152,7 +161,7 @@ QCoro::Task<> settleRefused(std::shared_ptr<const RecordSettlements> settlements
         for (const RefusedChange& change : changes)
             if (change.isCreation())
                 creations.insert(change.key());
-        rules.removing = queue->refusingWaiting([creations = std::move(creations)](const QString& key) {
+        rules.removing = refusingWaiting(*queue, [creations = std::move(creations)](const QString& key) {
             return refusedWithItsRecord(key, creations.count(key) > 0);
         });
     }
@@ -160,6 +169,7 @@ QCoro::Task<> settleRefused(std::shared_ptr<const RecordSettlements> settlements
     for (RefusedChange& change : changes)
         byType[change.entityType].push_back(std::move(change));
     std::vector<qint64> settled;
+    std::vector<qint64> kept;
     for (auto& [type, ofType] : byType) {
         std::vector<qint64> rows;
         for (const RefusedChange& change : ofType)
@@ -178,18 +188,25 @@ QCoro::Task<> settleRefused(std::shared_ptr<const RecordSettlements> settlements
                                               "service la tient ; nouvel essai à la prochaine synchronisation")
                                    .arg(type),
                                log::Level::Error);
-        if (co_await std::move(remise))
-            std::copy_if(rows.begin(), rows.end(), std::back_inserter(settled),
-                         [&guessed](qint64 row) { return guessed->count(row) == 0; });
+        if (!co_await std::move(remise))
+            continue;
+        // Kept over a refused read, or left by another account's: read again later.
+        for (const qint64 row : rows) {
+            if (guessed->count(row) || untouched->count(row))
+                continue;
+            if (unknown->count(row))
+                kept.push_back(row);
+            else
+                settled.push_back(row);
+        }
     }
-    if (!queue || (settled.empty() && guessed->empty()))
+    if (!queue || (settled.empty() && guessed->empty() && kept.empty()))
         co_return;
     async::AsyncMutex::Guard tour = co_await localWrites().lock();
     std::vector<qint64> guesses(guessed->begin(), guessed->end());
-    std::vector<qint64> unknowns;
-    std::copy_if(unknown->begin(), unknown->end(), std::back_inserter(unknowns),
-                 [&settled](qint64 row) { return std::find(settled.begin(), settled.end(), row) != settled.end(); });
-    auto marque = sideStep(queue->markSettled(std::move(settled), std::move(guesses), std::move(unknowns)),
+    std::vector<qint64> removals(removed->begin(), removed->end());
+    auto marque = sideStep(queue->markSettled(std::move(settled), std::move(guesses), std::move(kept),
+                                              std::move(removals)),
                            QStringLiteral("File d'attente : remise d'une modification refusée non notée"),
                            log::Level::Error);
     co_await std::move(marque);

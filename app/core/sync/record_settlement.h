@@ -31,6 +31,7 @@
 //   });
 
 #include "core/database/daos/sync_queue_dao.h"
+#include "core/sync/waiting_changes.h"
 #include "core/utils/offline_first.h"
 #include "framework/async/async_mutex.h"
 #include "framework/async/settle.h"
@@ -84,6 +85,8 @@ struct RefusedChange : RecordChange {
     bool guessed = false;
     // The queue row that carried it, marked settled once the put-back is done.
     std::optional<qint64> rowId{};
+    // The account that made it, when the queue knows it.
+    std::optional<QString> author{};
     // The record's fields as the store held them before the change, when the writer gave them (an
     // empty object: it held none): what the store goes back to when the service's copy cannot be
     // read.
@@ -106,7 +109,7 @@ struct PutBackRules {
     // answered the put-back's read before applying it).
     SyncQueueDao::KeepLocal keepLocal;
     // Asked by a removal (the service holds no such record): the record's changes still waiting go
-    // with it, refused for their authors (SyncQueueDao::refusingWaiting); kept only while one is
+    // with it, refused for their authors (refusingWaiting); kept only while one is
     // under way.
     SyncQueueDao::KeepLocal removing;
     // Told a row whose record went back to what it held before the change, the service's copy
@@ -114,8 +117,16 @@ struct PutBackRules {
     // stays unsettled, put back again once the service answers.
     std::function<void(qint64 row)> unanswered;
     // Told a row whose read the service refused while it may hold the change (an earlier send's
-    // answer lost): settled, the store showing the change, its author told the service may hold it.
+    // answer lost): the store shows the change, its author told the service may hold it, and the
+    // row stays to be read again until the service says whether it holds it.
     std::function<void(qint64 row)> unknown;
+    // Told a row left as it was: a read refused for want of rights to another account than its
+    // author's says nothing of the record.
+    std::function<void(qint64 row)> untouched;
+    // Told a row whose record was removed on the service's word.
+    std::function<void(qint64 row)> removed;
+    // The account whose session reads the service's copies; nothing when unknown.
+    std::optional<QString> reader{};
 
     // The store went back to what it held before `change` without the service's copy.
     void guessed(const RefusedChange& change) const {
@@ -126,6 +137,10 @@ struct PutBackRules {
     void mayHold(const RefusedChange& change) const {
         if (unknown && change.rowId)
             unknown(*change.rowId);
+    }
+    // Whether the reading session is another account than the change's author.
+    bool readsForAnother(const RefusedChange& change) const {
+        return change.author && reader && *change.author != *reader;
     }
 };
 
@@ -158,10 +173,14 @@ template <typename T> struct ServiceCopy {
     std::optional<T> record{};
     bool absent = false;
     bool refused = false;
+    // Refused to the reading account (401, 403): its rights, not the record.
+    bool forbidden = false;
 };
 
 // Whether an error is the service saying it holds no such record (404).
 bool isNotFound(const std::exception_ptr& error);
+// Whether an error is the service refusing the reading account (401, 403).
+bool isAccessRefusal(const std::exception_ptr& error);
 // Whether an error is the service refusing to be read (a 4xx that asking again would not change,
 // see isWriteRefusal): an answer, unlike a 5xx or no answer at all.
 bool isReadRefusal(const std::exception_ptr& error);
@@ -179,6 +198,7 @@ template <typename T> QCoro::Task<ServiceCopy<T>> readServiceCopy(QCoro::Task<st
     }
     copy.absent = isNotFound(fin.error);
     copy.refused = !copy.absent && isReadRefusal(fin.error);
+    copy.forbidden = isAccessRefusal(fin.error);
     if (!copy.absent)
         logSideStep(log::Level::Warning, context, fin.error, ErrorText::Apart);
     co_return copy;
@@ -278,9 +298,11 @@ template <typename Dto> struct PutBackHooks {
 //   goes back to what the store held before the change; the row is settled;
 // - the read refused and the change sent before without an answer (the service may hold it): the
 //   store shows the change (laid again over a guess made while the service was silent), a
-//   creation stays as made and its record's waiting changes wait; the row is settled, its author
-//   told the service may hold it (PutBackRules::unknown); the record's next read brings what the
-//   service holds;
+//   creation stays as made and its record's waiting changes wait; the row stays to be read again
+//   until the service says whether it holds it, its author told the service may hold it
+//   (PutBackRules::unknown);
+// - the read refused for want of rights (401, 403) to another account than the change's author:
+//   nothing is settled (PutBackRules::untouched);
 // - no answer: a change goes back to what the store held before, a creation stays (the service
 //   may hold it from a send whose answer was lost); either way the row awaits a read
 //   (PutBackRules::unanswered) and the record's later changes wait behind it.
@@ -292,6 +314,13 @@ QCoro::Task<> putBack(std::vector<RefusedChange> changes, PutBackHooks<Dto> hook
         if (!held.absent) {
             auto lecture = readServiceCopy(hooks.read(change), hooks.context(change));
             held = co_await std::move(lecture);
+        }
+        // Another account's refused read says nothing of the record: its author's, or any account
+        // whose read is answered, settles it.
+        if (held.forbidden && rules.readsForAnother(change)) {
+            if (rules.untouched && change.rowId)
+                rules.untouched(*change.rowId);
+            continue;
         }
         if (held.record) {
             auto copie = hooks.write(change, std::move(*held.record), change.refusedFields(), rules.keepLocal);
@@ -309,7 +338,7 @@ QCoro::Task<> putBack(std::vector<RefusedChange> changes, PutBackHooks<Dto> hook
                         if (devine.is_object())
                             devine.erase(champ);
                     auto copie = hooks.write(change, std::move(*fait), std::move(devine),
-                                             SyncQueueDao::guessing(rules.keepLocal));
+                                             guessing(rules.keepLocal));
                     co_await std::move(copie);
                 }
             }
@@ -321,6 +350,8 @@ QCoro::Task<> putBack(std::vector<RefusedChange> changes, PutBackHooks<Dto> hook
         if (held.absent) {
             auto retrait = hooks.remove(change, rules.removing);
             co_await std::move(retrait);
+            if (rules.removed && change.rowId)
+                rules.removed(*change.rowId);
             continue;
         }
         if (change.isCreation()) {
@@ -334,7 +365,7 @@ QCoro::Task<> putBack(std::vector<RefusedChange> changes, PutBackHooks<Dto> hook
         if (std::optional<Dto> avant = heldBeforeChange(local, change)) {
             const auto& ecrire = hooks.writeBefore ? hooks.writeBefore : hooks.write;
             auto copie =
-                ecrire(change, std::move(*avant), change.refusedFields(), SyncQueueDao::guessing(rules.keepLocal));
+                ecrire(change, std::move(*avant), change.refusedFields(), guessing(rules.keepLocal));
             co_await std::move(copie);
             if (!held.refused)
                 rules.guessed(change);

@@ -130,6 +130,7 @@ RefusedChange refusedOf(const SyncQueueRow& row) {
     change.operation = row.operation();
     change.recordKey = row.recordKey();
     change.rowId = row.id();
+    change.author = row.authorId();
     change.guessed = SyncQueueDao::guessed(row);
     if (row.payload()) {
         Json payload = Json::parse(row.payload()->toStdString(), nullptr, false);

@@ -26,6 +26,7 @@ constexpr StateName kStateNames[] = {
     {RowState::syncing, "syncing"},          {RowState::refused, "refused"},
     {RowState::refusedSeen, "refused_seen"}, {RowState::guessed, "guessed"},
     {RowState::guessedSeen, "guessed_seen"}, {RowState::putBack, "put_back"},
+    {RowState::keptUnread, "kept_unread"},   {RowState::keptUnreadSeen, "kept_unread_seen"},
 };
 
 std::optional<RowState> stateNamed(const QString& name) {
@@ -55,12 +56,16 @@ const std::initializer_list<RowState> kNotPutBack{RowState::refused, RowState::r
 // Refused, the service's copy not read yet (or the put-back not done): the store may show what the
 // service does not hold, and a change made over it may carry that. The later changes of its record
 // wait for the read.
-const std::initializer_list<RowState> kAwaitingReadStates{RowState::refused, RowState::refusedSeen,
-                                                          RowState::guessed, RowState::guessedSeen};
+const std::initializer_list<RowState> kAwaitingReadStates{RowState::refused,    RowState::refusedSeen,
+                                                          RowState::guessed,    RowState::guessedSeen,
+                                                          RowState::keptUnread, RowState::keptUnreadSeen};
 // Refused, its author not told yet.
-const std::initializer_list<RowState> kUnseenRefusal{RowState::refused, RowState::guessed, RowState::putBack};
-const std::initializer_list<RowState> kRefusedStates{RowState::refused, RowState::refusedSeen, RowState::guessed,
-                                                     RowState::guessedSeen, RowState::putBack};
+const std::initializer_list<RowState> kUnseenRefusal{RowState::refused, RowState::guessed, RowState::keptUnread,
+                                                     RowState::putBack};
+const std::initializer_list<RowState> kRefusedStates{RowState::refused,     RowState::refusedSeen,
+                                                     RowState::guessed,     RowState::guessedSeen,
+                                                     RowState::keptUnread,  RowState::keptUnreadSeen,
+                                                     RowState::putBack};
 
 const QString kWaiting = inStates(kSendable);
 QString onItsWay(const QString& alias = {}) {
@@ -122,16 +127,27 @@ const Edge kEdges[] = {
     {RowState::pending, Event::refusedTold, {RowState::refusedSeen, -1, true}},
     {RowState::refused, Event::putBackUnread, {RowState::guessed}},
     {RowState::refusedSeen, Event::putBackUnread, {RowState::guessedSeen}},
+    // Kept as made, its read refused: read again until the service says whether it holds it.
+    {RowState::refused, Event::keptUnread, {RowState::keptUnread}},
+    {RowState::refusedSeen, Event::keptUnread, {RowState::keptUnreadSeen}},
+    {RowState::guessed, Event::keptUnread, {RowState::keptUnread}},
+    {RowState::guessedSeen, Event::keptUnread, {RowState::keptUnreadSeen}},
+    {RowState::keptUnread, Event::putBackUnread, {RowState::guessed}},
+    {RowState::keptUnreadSeen, Event::putBackUnread, {RowState::guessedSeen}},
     {RowState::refused, Event::putBack, {RowState::putBack}},
     {RowState::guessed, Event::putBack, {RowState::putBack}},
+    {RowState::keptUnread, Event::putBack, {RowState::putBack}},
     // Put back and seen by its author, a refusal has nothing left to say.
     {RowState::refusedSeen, Event::putBack, {kGone}},
     {RowState::guessedSeen, Event::putBack, {kGone}},
+    {RowState::keptUnreadSeen, Event::putBack, {kGone}},
     {RowState::refused, Event::seen, {RowState::refusedSeen}},
     {RowState::guessed, Event::seen, {RowState::guessedSeen}},
+    {RowState::keptUnread, Event::seen, {RowState::keptUnreadSeen}},
     {RowState::putBack, Event::seen, {kGone}},
     {RowState::refusedSeen, Event::toldAgain, {RowState::refused}},
     {RowState::guessedSeen, Event::toldAgain, {RowState::guessed}},
+    {RowState::keptUnreadSeen, Event::toldAgain, {RowState::keptUnread}},
 };
 
 // The events whose last error the row keeps: a failure, a refusal.
@@ -142,22 +158,12 @@ bool recordsError(Event event) {
 
 using OrderedJson = nlohmann::ordered_json;
 
-// The element of id `id` in a list of records (a student's parents), null when none.
-const OrderedJson* elementOf(const OrderedJson& list, const OrderedJson& id) {
-    if (!list.is_array())
-        return nullptr;
-    for (const OrderedJson& e : list)
-        if (e.is_object() && e.contains("id") && e["id"] == id)
-            return &e;
-    return nullptr;
-}
-
 // A list of records (a student's parents) takes the fields of the elements of `from` with the same
 // id: a change of one of them (its own row's "before") says nothing of the others.
 void layElements(OrderedJson& list, const OrderedJson& from) {
     for (OrderedJson& held : list)
         if (held.is_object() && held.contains("id"))
-            if (const OrderedJson* element = elementOf(from, held["id"]))
+            if (const OrderedJson* element = SyncQueueDao::listElement(from, held["id"]))
                 for (const auto& [field, value] : element->items())
                     held[field] = value;
 }
@@ -247,13 +253,6 @@ void passChangeOn(sql::Connection& c, qint64 id) {
         passOn(c, id, change->first, change->second);
 }
 
-// A change that only followed a refused one goes with it, told to its author as such: refused,
-// with nothing of its own to put back, it is shown once and then gone.
-void refuseFollowUp(sql::Connection& c, qint64 id) {
-    if (SyncQueueDao::move(c, id, Event::refused, SyncQueueDao::followedRefusedText()))
-        SyncQueueDao::move(c, id, Event::putBack);
-}
-
 // What followed a refused change of a record (a student's parents, instalments to generate: rows
 // of another type under its record, before the record's next change of its own type) depends on
 // it: it goes with it, so that it is neither sent alone nor taken for a later change that the
@@ -273,7 +272,7 @@ std::vector<qint64> refuseFollowUps(sql::Connection& c, qint64 id) {
                 "ORDER BY s.\"id\""),
         {id}, [&followers](const sql::RowCursor& row) { followers.push_back(row.integer(0)); });
     for (const qint64 follower : followers)
-        refuseFollowUp(c, follower);
+        SyncQueueDao::refuseFollowUp(c, follower);
     return followers;
 }
 
@@ -695,23 +694,42 @@ QString SyncQueueDao::mayHoldText() {
 }
 
 QCoro::Task<void> SyncQueueDao::markSettled(std::vector<qint64> ids, std::vector<qint64> guessed,
-                                            std::vector<qint64> mayHold) {
-    if (ids.empty() && guessed.empty())
+                                            std::vector<qint64> kept, std::vector<qint64> removed) {
+    if (ids.empty() && guessed.empty() && kept.empty())
         co_return;
-    auto job = database_.transaction([ids = std::move(ids), guessed = std::move(guessed),
-                                      mayHold = std::move(mayHold)](sql::Connection& c) {
-        // Said before the row moves: one its author has seen would go without it. Seen or not, the
-        // author is told again.
-        for (qint64 id : mayHold) {
-            c.execute(QStringLiteral("UPDATE \"sync_queue\" SET \"last_error\" = CASE WHEN \"last_error\" IS NULL "
-                                     "OR \"last_error\" = '' THEN ?1 ELSE \"last_error\" || ' ' || ?1 END "
-                                     "WHERE \"id\" = ?2"),
-                      {mayHoldText(), id});
-            SyncQueueDao::move(c, id, Event::toldAgain);
+    auto job = database_.transaction([ids = std::move(ids), guessed = std::move(guessed), kept = std::move(kept),
+                                      removed = std::move(removed)](sql::Connection& c) {
+        // Said once, before the row moves: one its author has seen would go without it. Seen or
+        // not, the author is told again.
+        for (qint64 id : kept) {
+            const bool said = c.queryValue(QStringLiteral("SELECT 1 FROM \"sync_queue\" WHERE \"id\" = ? AND "
+                                                          "substr(\"last_error\", -length(?2)) = ?2"),
+                                           {id, mayHoldText()})
+                                  .isInteger();
+            if (!said) {
+                c.execute(QStringLiteral("UPDATE \"sync_queue\" SET \"last_error\" = CASE WHEN \"last_error\" IS NULL "
+                                         "OR \"last_error\" = '' THEN ?1 ELSE \"last_error\" || ' ' || ?1 END "
+                                         "WHERE \"id\" = ?2"),
+                          {mayHoldText(), id});
+                SyncQueueDao::move(c, id, Event::toldAgain);
+            }
             passChangeOn(c, id);
+            SyncQueueDao::move(c, id, Event::keptUnread);
         }
         for (qint64 id : guessed)
             SyncQueueDao::move(c, id, Event::putBackUnread);
+        // Read at last: the refusal no longer waits for a read. A record kept or put back on a
+        // guess and now removed: its author sees the refusal again, in the service's
+        // words.
+        for (qint64 id : ids)
+            c.execute(QStringLiteral("UPDATE \"sync_queue\" SET \"last_error\" = rtrim(substr(\"last_error\", 1, "
+                                     "length(\"last_error\") - length(?1))) WHERE \"id\" = ?2 AND "
+                                     "substr(\"last_error\", -length(?1)) = ?1"),
+                      {mayHoldText(), id});
+        for (qint64 id : removed)
+            if (!c.select<SyncQueueTable>(byId(id) && stateIn({RowState::guessedSeen, RowState::keptUnreadSeen}))
+                     .empty())
+                SyncQueueDao::move(c, id, Event::toldAgain);
         for (qint64 id : ids)
             SyncQueueDao::move(c, id, Event::putBack);
     });
@@ -726,43 +744,6 @@ QCoro::Task<std::vector<SyncQueueRow>> SyncQueueDao::unsettled() {
         return rows;
     });
     co_return co_await std::move(job);
-}
-
-SyncQueueDao::KeepLocal SyncQueueDao::refusingWaiting(std::function<QString(const QString& recordKey)> why) const {
-    return [&database = database_, why = std::move(why)](sql::Connection& c, const QString& record) {
-        struct Row {
-            qint64 id = 0;
-            QString entityType;
-            QString status;
-        };
-        std::vector<Row> rows;
-        c.forEachRow(QStringLiteral("SELECT \"id\", \"entity_type\", \"status\" FROM \"sync_queue\" WHERE "
-                                    "\"record_key\" = ? AND ") +
-                         kOnItsWay + QStringLiteral(" ORDER BY \"id\""),
-                     {record}, [&rows](const sql::RowCursor& row) {
-                         rows.push_back({row.integer(0), row.text(1), row.text(2)});
-                     });
-        // A change of the record under way (being sent, held by its request) keeps it: its answer
-        // settles it.
-        for (const Row& row : rows)
-            if (row.status == stateName(RowState::syncing) || Hold::holds(database, row.id))
-                return true;
-        const QString type = record.section(QLatin1Char('\x1f'), 0, 0);
-        const QString text = why ? why(record) : QString();
-        for (const Row& row : rows) {
-            // What only followed a change (parents, instalments) goes with it, told as such; each
-            // change of the record itself stays, refused, for its author to see.
-            if (row.entityType != type)
-                refuseFollowUp(c, row.id);
-            else {
-                SyncQueueDao::move(c, row.id, Event::refused, text);
-                SyncQueueDao::move(c, row.id, Event::putBack);
-            }
-        }
-        if (!rows.empty())
-            announceChange();
-        return false;
-    };
 }
 
 std::vector<qint64> SyncQueueDao::settle(sql::Connection& c, const std::vector<qint64>& ids) {
@@ -784,193 +765,52 @@ std::vector<qint64> SyncQueueDao::settle(sql::Connection& c, const std::vector<q
     return overRefused;
 }
 
-void SyncQueueDao::holdAsBefore(sql::Connection& c, const QString& recordKey, nlohmann::ordered_json record) {
-    using Json = nlohmann::ordered_json;
-    std::vector<std::pair<qint64, Json>> waiting;
-    c.forEachRow(QStringLiteral("SELECT \"id\", \"payload\" FROM \"sync_queue\" WHERE \"record_key\" = ? AND ") +
+const nlohmann::ordered_json* SyncQueueDao::listElement(const nlohmann::ordered_json& list,
+                                                       const nlohmann::ordered_json& id) {
+    if (!list.is_array())
+        return nullptr;
+    for (const nlohmann::ordered_json& e : list)
+        if (e.is_object() && e.contains("id") && e["id"] == id)
+            return &e;
+    return nullptr;
+}
+
+void SyncQueueDao::refuseFollowUp(sql::Connection& c, qint64 id) {
+    if (move(c, id, Event::refused, followedRefusedText()))
+        move(c, id, Event::putBack);
+}
+
+void SyncQueueDao::announce() {
+    announceChange();
+}
+
+std::vector<SyncQueueDao::WaitingChange> SyncQueueDao::changesOnItsWay(sql::Connection& c, const QString& recordKey) {
+    std::vector<WaitingChange> changes;
+    c.forEachRow(QStringLiteral("SELECT \"id\", \"entity_type\", \"operation\", \"payload\", \"whole_record\", "
+                                "\"status\" FROM \"sync_queue\" WHERE \"record_key\" = ? AND ") +
                      kOnItsWay + QStringLiteral(" ORDER BY \"id\""),
-                 {recordKey}, [&waiting](const sql::RowCursor& row) {
-                     waiting.emplace_back(row.integer(0),
-                                          row.isNull(1) ? Json() : Json::parse(row.utf8(1), nullptr, false));
+                 {recordKey}, [&changes](const sql::RowCursor& row) {
+                     WaitingChange change;
+                     change.id = row.integer(0);
+                     change.entityType = row.text(1);
+                     change.operation = row.text(2);
+                     if (!row.isNull(3))
+                         change.payload = row.text(3);
+                     change.fromForm = row.integer(4) != 0;
+                     change.underWay = row.text(5) == stateName(RowState::syncing);
+                     changes.push_back(std::move(change));
                  });
-    for (const auto& [id, fields] : waiting) {
-        c.execute(QStringLiteral("UPDATE \"sync_queue\" SET \"held_before\" = ? WHERE \"id\" = ?"),
-                  {QString::fromStdString(record.dump()), id});
-        // Past a change that is not a set of fields, what the record held is not known.
-        if (!fields.is_object())
-            return;
-        for (const auto& [key, value] : fields.items())
-            record[key] = value;
-    }
+    return changes;
 }
 
-namespace {
-
-// The refused values of the record of id `id` within the lists of records `refused` holds, with
-// the service's copy of it; nothing when none was refused.
-std::optional<std::pair<OrderedJson, OrderedJson>> refusedElement(const OrderedJson& refused,
-                                                                  const OrderedJson& service, const OrderedJson& id) {
-    if (!refused.is_object())
-        return std::nullopt;
-    for (const auto& [key, list] : refused.items()) {
-        const OrderedJson* element = elementOf(list, id);
-        if (!element)
-            continue;
-        const auto served = service.find(key);
-        const OrderedJson* held = served == service.end() ? nullptr : elementOf(*served, id);
-        if (!held)
-            return std::nullopt;
-        return std::make_pair(*element, *held);
-    }
-    return std::nullopt;
+void SyncQueueDao::setPayload(sql::Connection& c, qint64 id, const nlohmann::ordered_json& fields) {
+    c.execute(QStringLiteral("UPDATE \"sync_queue\" SET \"payload\" = ? WHERE \"id\" = ?"),
+              {QString::fromStdString(fields.dump()), id});
 }
 
-} // namespace
-
-bool SyncQueueDao::correctOver(nlohmann::ordered_json& fields, const nlohmann::ordered_json& refused,
-                               const nlohmann::ordered_json& service,
-                               const std::map<std::string, nlohmann::ordered_json>* setSince) {
-    if (!fields.is_object() || !refused.is_object() || !service.is_object())
-        return false;
-    bool rewritten = false;
-    for (const auto& [key, value] : refused.items()) {
-        const auto field = fields.find(key);
-        const auto held = service.find(key);
-        if (key == "id" || field == fields.end() || *field != value || held == service.end() || *held == value)
-            continue;
-        if (setSince)
-            if (const auto before = setSince->find(key); before != setSince->end() && before->second == value)
-                continue;
-        *field = *held;
-        rewritten = true;
-    }
-    return rewritten;
-}
-
-void SyncQueueDao::correctElementsOver(sql::Connection& c, const QString& entityType, const QString& entityId,
-                                       const nlohmann::ordered_json& refused, const nlohmann::ordered_json& over) {
-    using Json = nlohmann::ordered_json;
-    if (!refused.is_object())
-        return;
-    std::vector<std::pair<qint64, Json>> corrected;
-    c.forEachRow(QStringLiteral("SELECT \"id\", \"entity_type\", \"payload\", \"whole_record\" FROM \"sync_queue\" "
-                                "WHERE \"record_key\" = ? AND ") +
-                     kOnItsWay + QStringLiteral(" ORDER BY \"id\""),
-                 {recordKey(entityType, entityId)}, [&](const sql::RowCursor& row) {
-                     if (row.isNull(2))
-                         return;
-                     Json fields = Json::parse(row.utf8(2), nullptr, false);
-                     if (!fields.is_object())
-                         return;
-                     bool rewritten = false;
-                     if (row.text(1) != entityType) {
-                         // A record that follows the record's changes under its key (a parent).
-                         if (const auto element = fields.contains("id") ? refusedElement(refused, over, fields["id"])
-                                                                        : std::nullopt)
-                             rewritten = correctOver(fields, element->first, element->second);
-                     } else if (row.integer(3) != 0) {
-                         // The lists a form sent whole: each record made over a refused value of it.
-                         for (const auto& [key, list] : refused.items()) {
-                             const auto field = fields.find(key);
-                             if (!list.is_array() || field == fields.end() || !field->is_array())
-                                 continue;
-                             for (Json& element : *field)
-                                 if (element.is_object() && element.contains("id"))
-                                     if (const auto held = refusedElement(refused, over, element["id"]))
-                                         rewritten = correctOver(element, held->first, held->second) || rewritten;
-                         }
-                     }
-                     if (rewritten)
-                         corrected.emplace_back(row.integer(0), std::move(fields));
-                 });
-    for (const auto& [id, fields] : corrected)
-        c.execute(QStringLiteral("UPDATE \"sync_queue\" SET \"payload\" = ? WHERE \"id\" = ?"),
-                  {QString::fromStdString(fields.dump()), id});
-}
-
-std::optional<nlohmann::ordered_json> SyncQueueDao::underWaitingChanges(sql::Connection& c,
-                                                                     const QString& entityType,
-                                                                     const QString& entityId,
-                                                                     nlohmann::ordered_json record,
-                                                                     const nlohmann::ordered_json& refused,
-                                                                     bool* othersWaiting, bool guess) {
-    using Json = nlohmann::ordered_json;
-    struct Waiting {
-        qint64 id = 0;
-        Json fields;
-        bool fromForm = false;
-    };
-    std::vector<Waiting> waiting;
-    correctElementsOver(c, entityType, entityId, refused, record);
-    bool laid = true;
-    c.forEachRow(QStringLiteral("SELECT \"id\", \"entity_type\", \"operation\", \"payload\", \"whole_record\" "
-                                "FROM \"sync_queue\" WHERE \"record_key\" = ? AND ") +
-                     kOnItsWay + QStringLiteral(" ORDER BY \"id\""),
-                 {recordKey(entityType, entityId)}, [&](const sql::RowCursor& row) {
-                     if (!laid)
-                         return;
-                     if (row.text(1) != entityType) {
-                         if (othersWaiting)
-                             *othersWaiting = true;
-                         return;
-                     }
-                     if (row.text(2) == QStringLiteral("delete") || row.isNull(3)) {
-                         laid = false;
-                         return;
-                     }
-                     Json fields = Json::parse(row.utf8(3), nullptr, false);
-                     if (!fields.is_object()) {
-                         laid = false;
-                         return;
-                     }
-                     waiting.push_back({row.integer(0), std::move(fields), row.integer(4) != 0});
-                 });
-    if (!laid)
-        return std::nullopt;
-    const Json service = record;
-    // What the waiting changes set so far: a value one of them set is theirs to carry on.
-    std::map<std::string, Json> carried;
-    for (Waiting& change : waiting) {
-        // A form sends the record as it showed it, whatever fields it leaves out: a later change
-        // carries the fields of the refused one it was made over. Those take the service's values,
-        // or the later change would apply what was refused. A change of a few fields (a status)
-        // sets each of them on purpose: it stands.
-        bool rewritten = false;
-        if (change.fromForm && refused.is_object()) {
-            rewritten = correctOver(change.fields, refused, service, &carried);
-        }
-        if (rewritten)
-            c.execute(QStringLiteral("UPDATE \"sync_queue\" SET \"payload\" = ? WHERE \"id\" = ?"),
-                      {QString::fromStdString(change.fields.dump()), change.id});
-        // What the store held before it is now the record put back with the changes before it: a
-        // refusal of it later never goes back to what was refused before.
-        if (!guess)
-            c.execute(QStringLiteral("UPDATE \"sync_queue\" SET \"held_before\" = ? WHERE \"id\" = ?"),
-                      {QString::fromStdString(record.dump()), change.id});
-        for (const auto& [key, value] : change.fields.items()) {
-            carried[key] = value;
-            record[key] = value;
-        }
-    }
-    return record;
-}
-
-namespace {
-
-// A put-back's keep over a guess (SyncQueueDao::guessing): known by its type.
-struct GuessingKeep {
-    SyncQueueDao::KeepLocal keep;
-    bool operator()(sql::Connection& c, const QString& recordKey) const { return keep && keep(c, recordKey); }
-};
-
-} // namespace
-
-SyncQueueDao::KeepLocal SyncQueueDao::guessing(KeepLocal keep) {
-    return GuessingKeep{std::move(keep)};
-}
-
-bool SyncQueueDao::isGuessing(const KeepLocal& keep) {
-    return keep.target<GuessingKeep>() != nullptr;
+void SyncQueueDao::setHeldBefore(sql::Connection& c, qint64 id, const nlohmann::ordered_json& record) {
+    c.execute(QStringLiteral("UPDATE \"sync_queue\" SET \"held_before\" = ? WHERE \"id\" = ?"),
+              {QString::fromStdString(record.dump()), id});
 }
 
 SyncQueueDao::KeepLocal SyncQueueDao::keepWaiting(std::shared_ptr<Hold> except) const {

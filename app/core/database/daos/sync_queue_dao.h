@@ -52,7 +52,22 @@ public:
     //   refused, guessed ──putBack──▶ putBack;  refusedSeen, guessedSeen ──putBack──▶ (gone)
     //   refused, guessed ──seen──▶ refusedSeen, guessedSeen;  putBack ──seen──▶ (gone)
     //   refusedSeen, guessedSeen ──toldAgain──▶ refused, guessed   (the service may hold it)
-    enum class RowState { pending, failed, syncing, refused, refusedSeen, guessed, guessedSeen, putBack };
+    //   refused, guessed ──keptUnread──▶ keptUnread;  refusedSeen, guessedSeen ──keptUnread──▶ keptUnreadSeen
+    //   keptUnread ──putBackUnread──▶ guessed;  keptUnreadSeen ──putBackUnread──▶ guessedSeen
+    //   keptUnread ──putBack──▶ putBack;  keptUnreadSeen ──putBack──▶ (gone)
+    //   keptUnread ──seen──▶ keptUnreadSeen;  keptUnreadSeen ──toldAgain──▶ keptUnread
+    enum class RowState {
+        pending,
+        failed,
+        syncing,
+        refused,
+        refusedSeen,
+        guessed,
+        guessedSeen,
+        putBack,
+        keptUnread,
+        keptUnreadSeen
+    };
     // What moves a row.
     enum class RowEvent {
         take,          // a run sends it
@@ -65,6 +80,8 @@ public:
         putBackUnread, // its record went back to what the store held before, the copy unread
         seen,          // its author saw the refusal
         toldAgain,     // its refusal has more to say: its author is to see it again
+        keptUnread,    // its record kept as the change made it, its read refused: read again until
+                       // the service says whether it holds it
     };
     // An edge of the table: the state the row goes to (nothing: it goes), what it does to the sends
     // that may have reached the service (+1 before one leaves, -1 once one is answered), and
@@ -140,6 +157,7 @@ public:
     explicit SyncQueueDao(AppDatabase& database, std::optional<QString> author = std::nullopt);
 
     AppDatabase& attachedDatabase() const { return database_; }
+    const std::optional<QString>& author() const { return author_; }
     SyncQueueTableTable& syncQueueTable() const { return database_.syncQueueTable(); }
 
     // The record a row changes, as one key: its entity type and id.
@@ -185,91 +203,50 @@ public:
     QCoro::Task<void> keepBefore(std::vector<std::pair<qint64, QString>> before);
     // The refused rows whose put-back was done; those their authors have seen go. `guessed`: those
     // put back to what the store held before, the service's copy unread, to be settled again.
-    // `mayHold`: among `ids`, those the service may hold (its copy could not be read): their
-    // refusal says so (mayHoldText), still to be seen by their authors.
+    // `kept`: those the service may hold, their record kept as the change made it, their read
+    // refused: read again until the service says; their refusal says so (mayHoldText) once, for
+    // their authors to see. `removed`: among `ids`, those whose record the service said it holds
+    // none of; one kept or guessed before is told again to its author.
     QCoro::Task<void> markSettled(std::vector<qint64> ids, std::vector<qint64> guessed = {},
-                                  std::vector<qint64> mayHold = {});
+                                  std::vector<qint64> kept = {}, std::vector<qint64> removed = {});
     // What a refusal whose record could not be read again adds when the service may hold the change.
     static QString mayHoldText();
     // The refused rows whose put-back was not done (no live hold of this process has them), every
     // account's, in the order made.
     QCoro::Task<std::vector<SyncQueueRow>> unsettled();
-    // What a put-back that removes a record asks inside the removal's transaction (a KeepLocal):
-    // the service holds no such record, so the record's changes still waiting, whoever made them,
-    // go with it, each refused in `why`'s words (given the record's key) for its author to see, and
-    // what only followed them (parents, instalments) is dropped; nothing keeps the record but a
-    // change of it under way (being sent, held by its request).
-    KeepLocal refusingWaiting(std::function<QString(const QString& recordKey)> why) const;
     // The rows the service applied go, in a caller's transaction; the changes of the same records
     // made before them that the service refused count as put back: once a later change of a
     // record holds, an earlier refused one must never be put back over it. Seen, they go; unseen,
     // they stay listed for their authors. Gives the rows that had refused changes before them: the
     // store may still show what was refused, kept for the later change.
     static std::vector<qint64> settle(sql::Connection& c, const std::vector<qint64>& ids);
-    // A put-back read the service's copy of a record (`record`, an empty object: it holds none)
-    // while later changes of it wait: each holds as before it that copy with the changes before it
-    // laid over, in the caller's transaction. A refusal of one unread then goes back to what the
-    // service was seen to hold, not to what the store held before an earlier refused change.
-    static void holdAsBefore(sql::Connection& c, const QString& recordKey, nlohmann::ordered_json record);
-    // The fields of `fields` (a change made over a refused one, or a record shown from the store)
-    // that still carry the value the refused change `refused` set take the service's (`service`),
-    // but for a value `setSince` (what changes made after the refusal set, when given) set on
-    // purpose; the id stays. True when one was rewritten.
-    static bool correctOver(nlohmann::ordered_json& fields, const nlohmann::ordered_json& refused,
-                            const nlohmann::ordered_json& service,
-                            const std::map<std::string, nlohmann::ordered_json>* setSince = nullptr);
-    // The waiting changes of a record made over refused values of its lists of records (`refused`
-    // holds those values): the records that follow it under its key (a student's parents) and the
-    // lists its forms sent whole take the values `over` holds of each (the service's copy, or what
-    // the store held before).
-    static void correctElementsOver(sql::Connection& c, const QString& entityType, const QString& entityId,
-                                    const nlohmann::ordered_json& refused, const nlohmann::ordered_json& over);
-    // A record the service holds, as a put-back must write it after the refused change `refused`
-    // (its payload), in the transaction that writes it: each change of it still on its way (see
-    // keepWaiting) laid over it field by field, in the order made, so that what the refused change
-    // set goes and what a later change sets stays; the record itself when none waits. A waiting
-    // change made through a form (NewOperation::fromForm) that carries a field of the refused one
-    // with the refused value, no waiting change before it having set that value, carried it from
-    // the form it was made on: that field takes the service's value, in the queue too (a change of
-    // a few fields sets them on purpose and stands). Each waiting change then keeps as held before
-    // it the record laid so
-    // far. Nothing when the store must keep its own copy: a
-    // waiting change is not a set of fields. Changes of another type under the record (its
-    // parents, its instalments) are not laid over it, but corrected as its lists are
-    // (correctElementsOver); `othersWaiting`, when given, says whether one waits.
-    // `guess`: the record is not the service's but what the store held before the refused change
-    // (its copy unread); the waiting changes keep what they hold as held before (a refusal passed
-    // its own on to them): the store's record carries their own values.
-    static std::optional<nlohmann::ordered_json> underWaitingChanges(sql::Connection& c, const QString& entityType,
-                                                                     const QString& entityId,
-                                                                     nlohmann::ordered_json record,
-                                                                     const nlohmann::ordered_json& refused,
-                                                                     bool* othersWaiting = nullptr,
-                                                                     bool guess = false);
-    // The keep of a put-back that writes what the store held before a refused change rather than
-    // the service's copy (see underWaitingChanges' `guess`); it keeps what `keep` keeps.
-    static KeepLocal guessing(KeepLocal keep);
-    // Whether `keep` came from `guessing`.
-    static bool isGuessing(const KeepLocal& keep);
-    // The same for a record read as `Dto` (its toJson and fromJson), the waiting changes asked
-    // only where `keep` keeps the record: what to write, or nothing to keep the store's copy.
-    template <typename Dto>
-    static std::optional<Dto> underWaitingChanges(sql::Connection& c, const QString& entityType, Dto record,
-                                                  const nlohmann::ordered_json& refused, const KeepLocal& keep,
-                                                  bool* othersWaiting = nullptr) {
-        if (!keep || !keep(c, recordKey(entityType, record.id)))
-            return record;
-        const QString id = record.id;
-        std::optional<nlohmann::ordered_json> laid =
-            underWaitingChanges(c, entityType, id, record.toJson(), refused, othersWaiting, isGuessing(keep));
-        if (!laid)
-            return std::nullopt;
-        try {
-            return Dto::fromJson(*laid);
-        } catch (const std::runtime_error&) {
-            return std::nullopt;
-        }
-    }
+    // A change of a record still on its way (waiting to go, or being sent), as the settlement's
+    // corrections of waiting changes read it (core/sync/waiting_changes.h).
+    struct WaitingChange {
+        qint64 id = 0;
+        QString entityType;
+        QString operation;
+        std::optional<QString> payload;
+        // Made through a form (NewOperation::fromForm).
+        bool fromForm = false;
+        // Being sent by a run ("syncing").
+        bool underWay = false;
+    };
+    // The changes of a record (by its key) on their way, every account's, in the order made, in
+    // the caller's job.
+    static std::vector<WaitingChange> changesOnItsWay(sql::Connection& c, const QString& recordKey);
+    // Rewrites row `id`'s payload, or what it holds as the record before it, in the caller's job.
+    static void setPayload(sql::Connection& c, qint64 id, const nlohmann::ordered_json& fields);
+    static void setHeldBefore(sql::Connection& c, qint64 id, const nlohmann::ordered_json& record);
+    // A change that only followed a refused one (a row of another type under its record) goes with
+    // it, told to its author as such: refused, with nothing of its own to put back, it is shown
+    // once and then gone.
+    static void refuseFollowUp(sql::Connection& c, qint64 id);
+    // The element of id `id` in a list of records (a student's parents), null when none.
+    static const nlohmann::ordered_json* listElement(const nlohmann::ordered_json& list,
+                                                     const nlohmann::ordered_json& id);
+    // Tells the queue's counters (changes()) that rows moved, once the caller's job has ended.
+    static void announce();
     // Whether the store keeps its own copy of a record rather than what the service sends (see
     // KeepLocal): a change of the record is on its way, other than the rows of `except` (the
     // write whose answer is being kept). Nothing is kept without a queue.

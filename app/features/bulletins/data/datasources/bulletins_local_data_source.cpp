@@ -1,5 +1,6 @@
 #include "features/bulletins/data/datasources/bulletins_local_data_source.h"
 
+#include "core/sync/waiting_changes.h"
 #include "features/bulletins/data/models/bulletins_mappers.h"
 
 #include <exception>
@@ -34,7 +35,7 @@ void retablirEnregistrement(sql::Connection& c, const QString& type, const QStri
         return;
     }
     const std::optional<Dto> aEcrire =
-        SyncQueueDao::underWaitingChanges(c, type, std::move(*avant), refuse, garder);
+        underWaitingChanges(c, type, std::move(*avant), refuse, garder);
     if (aEcrire)
         upsert(*aEcrire);
 }

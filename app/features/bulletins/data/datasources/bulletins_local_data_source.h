@@ -80,7 +80,7 @@ public:
     virtual QCoro::Task<bool> ecrireMatiere(Matiere matiere, MemeTransaction entrees) = 0;
     virtual QCoro::Task<bool> ecrirePeriode(PeriodeEvaluation periode, MemeTransaction entrees) = 0;
     // Puts back (or removes) a subject or period after the change `refuse` (its fields); a later
-    // change `garder` keeps is laid over it (SyncQueueDao::underWaitingChanges), holding as before
+    // change `garder` keeps is laid over it (underWaitingChanges), holding as before
     // it the record put back.
     virtual QCoro::Task<void> retablirMatiere(QString id, std::optional<Matiere> avant,
                                               nlohmann::ordered_json refuse,

@@ -1,6 +1,7 @@
 #include "features/bulletins/data/repositories/bulletins_repository_impl.h"
 
 #include "core/sync/record_write.h"
+#include "core/sync/waiting_changes.h"
 #include "core/utils/app_logger.h"
 #include "core/utils/clock_id_generator.h"
 #include "core/utils/offline_first.h"
@@ -256,7 +257,7 @@ SyncQueueDao::KeepLocal tenueAvant(SyncQueueDao::KeepLocal garder, nlohmann::ord
     return [garder = std::move(garder), tenue = std::move(tenue)](sql::Connection& c, const QString& cle) {
         if (!garder || !garder(c, cle))
             return false;
-        SyncQueueDao::holdAsBefore(c, cle, tenue);
+        holdAsBefore(c, cle, tenue);
         return true;
     };
 }
@@ -264,7 +265,7 @@ SyncQueueDao::KeepLocal tenueAvant(SyncQueueDao::KeepLocal garder, nlohmann::ord
 QCoro::Task<> ecrireNote(std::shared_ptr<BulletinsLocalDataSource> local, NoteDto dto,
                          SyncQueueDao::KeepLocal garder) {
     // What the store held before, a guess, is never what a later change holds as its before.
-    if (!SyncQueueDao::isGuessing(garder))
+    if (!isGuessing(garder))
         garder = tenueAvant(std::move(garder), dto.toJson());
     auto ecriture = local->cacherNotes({NoteDtoMapper::toEntity(dto)}, std::move(garder));
     const Refus refus = co_await std::move(ecriture);

@@ -4,6 +4,7 @@
 #include "core/school_register/eleve_mappers.h"
 #include "core/school_register/eleves_recus.h"
 #include "core/school_register/etablissement_provisoire.h"
+#include "core/sync/waiting_changes.h"
 #include "features/classes/data/models/classe_mappers.h"
 
 #include <QSet>
@@ -101,7 +102,7 @@ QCoro::Task<void> ClasseLocalDataSourceImpl::remettreClasse(ClasseDto classe, nl
     auto ecriture = db->transaction([dao, classe = std::move(classe), refusee = std::move(refusee),
                                      garder = std::move(garder), compte](sql::Connection& c) {
         std::optional<ClasseDto> aEcrire =
-            SyncQueueDao::underWaitingChanges(c, QStringLiteral("classe"), classe, refusee, garder);
+            underWaitingChanges(c, QStringLiteral("classe"), classe, refusee, garder);
         if (!aEcrire)
             return;
         // Not the count an edit carried.

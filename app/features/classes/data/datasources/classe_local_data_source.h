@@ -41,7 +41,7 @@ public:
                                            SyncQueueDao::KeepLocal garder = {}) = 0;
     // The service's record after a refused change of the class (`refusee`, its payload), in one
     // transaction: as `cacherClasse`, but a class `garder` keeps takes the service's record with
-    // the changes of it still on their way laid over it (SyncQueueDao::underWaitingChanges), or
+    // the changes of it still on their way laid over it (underWaitingChanges), or
     // stays as the store has it. The head count is the one `compte` says (ClassesDao::HeadCount):
     // the service's, or the store's when `classe` is what the store held before the change.
     virtual QCoro::Task<void> remettreClasse(ClasseDto classe, nlohmann::ordered_json refusee,

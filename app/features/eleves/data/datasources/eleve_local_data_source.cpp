@@ -2,6 +2,7 @@
 
 #include "core/database/daos/classes_dao.h"
 #include "core/database/daos/sync_queue_dao.h"
+#include "core/sync/waiting_changes.h"
 #include "core/school_register/eleve_mappers.h"
 #include "core/school_register/eleves_recus.h"
 #include "core/school_register/etablissement_provisoire.h"
@@ -46,7 +47,7 @@ void corrigerParentsRefuses(const ElevesDao& dao, sql::Connection& c, const QStr
         if (refuses == refuse["parents"].end() || servi == sur.end())
             continue;
         nlohmann::ordered_json parent = tenu.toJson();
-        if (SyncQueueDao::correctOver(parent, *refuses, servi->toJson()))
+        if (correctOver(parent, *refuses, servi->toJson()))
             dao.upsertParent(c, ParentDtoMapper::toCompanion(ParentDto::fromJson(parent)));
     }
 }
@@ -156,7 +157,7 @@ QCoro::Task<void> EleveLocalDataSourceImpl::remettreEleve(EleveDto eleve, nlohma
                                      garder = std::move(garder)](sql::Connection& c) {
         bool autresEnAttente = false;
         const std::optional<EleveDto> aEcrire =
-            SyncQueueDao::underWaitingChanges(c, QStringLiteral("eleve"), eleve, refuse, garder, &autresEnAttente);
+            underWaitingChanges(c, QStringLiteral("eleve"), eleve, refuse, garder, &autresEnAttente);
         if (!aEcrire)
             return;
         const bool tenu = c.queryValue(QStringLiteral("SELECT 1 FROM \"eleves\" WHERE \"id\" = ?"), {aEcrire->id})
@@ -192,7 +193,7 @@ QCoro::Task<void> EleveLocalDataSourceImpl::remettreParentsAvant(QString eleveId
             tenus["parents"] = nlohmann::ordered_json::array();
             for (const ParentDto& parent : avant)
                 tenus["parents"].push_back(parent.toJson());
-            SyncQueueDao::correctElementsOver(c, QStringLiteral("eleve"), eleveId, refuse, tenus);
+            correctElementsOver(c, QStringLiteral("eleve"), eleveId, refuse, tenus);
         }
         corrigerParentsRefuses(dao, c, eleveId, avant, refuse);
     });

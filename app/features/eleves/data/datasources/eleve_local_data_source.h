@@ -40,7 +40,7 @@ public:
     virtual QCoro::Task<void> ecrireChangement(EleveDto eleve, MemeTransaction entrees) = 0;
     // The service's record after a refused change of the student (`refuse`, its payload), in one
     // transaction: as `cacherEleve`, but a student `garder` keeps takes the service's record with
-    // the changes of it still on their way laid over it (SyncQueueDao::underWaitingChanges), or
+    // the changes of it still on their way laid over it (underWaitingChanges), or
     // stays as the store has it.
     virtual QCoro::Task<void> remettreEleve(EleveDto eleve, nlohmann::ordered_json refuse,
                                             SyncQueueDao::KeepLocal garder) = 0;

@@ -5,6 +5,7 @@
 #include "core/utils/app_logger.h"
 #include "core/utils/bounded_wait.h"
 #include "core/sync/record_write.h"
+#include "core/sync/waiting_changes.h"
 #include "core/utils/offline_first.h"
 #include "framework/json/json_reading.h"
 
@@ -182,7 +183,7 @@ PutBackHooks<EleveDto> parentsRemis(std::shared_ptr<EleveRemoteDataSource> remot
     // A write over a guess lays the change again: the refused parents only, not the student's list.
     hooks.write = [local, eleve = hooks.write](const RefusedChange& change, EleveDto relu,
                                                nlohmann::ordered_json refuse, SyncQueueDao::KeepLocal garder) {
-        if (SyncQueueDao::isGuessing(garder))
+        if (isGuessing(garder))
             return local->remettreParentsAvant(change.entityId, std::move(relu.parents), std::move(refuse),
                                                std::move(garder));
         return eleve(change, std::move(relu), std::move(refuse), std::move(garder));
