@@ -1,13 +1,12 @@
 // The classes: list, one class, creation and change, archiving, and the assignment of students
-// with the head counts kept in step. The two rosters are the student search of
-// demo_eleves_routes.cpp ("classeId", or "etablissementId" with "sansClasse").
+// (the head counts follow every move of a student: enregistrerEleve). The two rosters are the
+// student search of demo_eleves_routes.cpp ("classeId", or "etablissementId" with "sansClasse").
 
 #include "demo-service/demo_access.h"
 #include "demo-service/demo_eleves.h"
 #include "demo-service/demo_router.h"
 #include "demo-service/demo_school.h"
 
-#include <set>
 #include <variant>
 
 namespace korvane::demo {
@@ -56,20 +55,6 @@ std::variant<Json, DemoReply> lireClasse(const DemoCall& call, const Json& body,
         {"effectifMax", nombre(body, "effectifMax", 60)},
         {"effectifActuel", effectif},
         {"actif", body.contains("actif") && body["actif"].is_boolean() ? body["actif"].get<bool>() : actif}};
-}
-
-void recompter(DemoSchool& school, const std::set<QString>& ids, const QDateTime& now) {
-    for (const QString& id : ids) {
-        DemoRecord* classe = school.findRecord(classes, id);
-        if (!classe)
-            continue;
-        qint64 n = 0;
-        for (const DemoRecord& e : school.records(eleves))
-            n += textOf(e.data, "classeId") == id ? 1 : 0;
-        Json data = classe->data;
-        data["effectifActuel"] = n;
-        school.putRecord(classes, std::move(data), now);
-    }
 }
 
 DemoReply lister(DemoCall& call) {
@@ -205,16 +190,11 @@ DemoReply deplacer(DemoCall& call, bool affecter) {
                 {{"eleveIds", utf8(QStringLiteral("Élève %1 inconnu dans cet établissement.").arg(id))}});
     }
     // A removal takes the students out of whatever class holds them, as the client's store does.
-    std::set<QString> aRecompter{classeId};
     for (const QString& id : ids) {
         Json eleve = call.school.findRecord(eleves, id)->data;
-        const auto avant = textOf(eleve, "classeId");
-        if (avant)
-            aRecompter.insert(*avant);
         eleve["classeId"] = affecter ? Json(utf8(classeId)) : Json(nullptr);
-        call.school.putRecord(eleves, std::move(eleve), call.now);
+        enregistrerEleve(call.school, std::move(eleve), call.now);
     }
-    recompter(call.school, aRecompter, call.now);
     return DemoReply::ok({{"classeId", utf8(classeId)}, {"nombre", ids.size()}});
 }
 

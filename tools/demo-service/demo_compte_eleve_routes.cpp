@@ -50,11 +50,7 @@ qint64 montantCalcule(const Json& aide, const std::vector<TrancheDemo>& tranches
             base += tranches[i].brut;
             visees.push_back(i);
         }
-    qint64 montant = 0;
-    if (aide.value("montant", Json()).is_number())
-        montant = std::min(base, entier(aide, "montant"));
-    else if (aide.value("pourcentage", Json()).is_number())
-        montant = qint64(std::floor(double(base) * aide["pourcentage"].get<double>() / 100.0));
+    const qint64 montant = montantAide(aide, base);
     if (parTranche && base > 0) {
         // Spread over the lines in proportion as the client spreads it, so that its instalments
         // and this account agree to the franc.
@@ -238,6 +234,15 @@ std::optional<DemoReply> refusRetraitReduction(const DemoCall& call) {
         return DemoReply::forbidden(
             QStringLiteral("Seuls la direction et la comptabilité retirent des réductions."));
     return std::nullopt;
+}
+
+qint64 montantAide(const Json& aide, qint64 base) {
+    using compte_eleve_routes::entier;
+    if (aide.value("montant", Json()).is_number())
+        return std::min(base, entier(aide, "montant"));
+    if (aide.value("pourcentage", Json()).is_number())
+        return std::llround(double(base) * aide["pourcentage"].get<double>() / 100.0);
+    return 0;
 }
 
 bool paiementCompte(const Json& paiement) {

@@ -47,6 +47,10 @@ struct CompteDemo {
 CompteDemo compteDemo(const Json* grille, const std::vector<const Json*>& aides,
                       const std::vector<const Json*>& paiements, const QString& annee, const QDateTime& now);
 
+// What an aid takes off `base`, the lines it covers: a fixed amount up to the base, else its
+// percentage of the base rounded to the franc, a half away from zero, as the cash desk reckons it.
+qint64 montantAide(const Json& aide, qint64 base);
+
 // Whether a payment counts as collected: registered or validated.
 bool paiementCompte(const Json& paiement);
 

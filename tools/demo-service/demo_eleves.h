@@ -22,6 +22,11 @@ QString prefixeMatricule(const QDateTime& now);
 // The next free service matricule of the year, such as "26-0487".
 QString prochainMatricule(DemoSchool& school, const QDateTime& now);
 
+// Stores a student's record. When it moves the student (enrolled into a class, moved to another,
+// taken out of one), the head counts of the classes it leaves and joins follow: every route that
+// writes a student goes through here, so a class counts its students whichever route moved them.
+void enregistrerEleve(DemoSchool& school, Json eleve, const QDateTime& now);
+
 // Students and parents, written directly or pushed, are for the super administrator, the head
 // of establishment and the censor; the refusal of anyone else.
 std::optional<DemoReply> refusEcritureEleves(const DemoCall& call);

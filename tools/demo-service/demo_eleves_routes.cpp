@@ -106,7 +106,7 @@ DemoReply creer(DemoCall& call) {
         eleve["matricule"] = prochainMatricule(call.school, call.now).toStdString();
     // A student's parents are those linked by the parents' protocol, never the body's list.
     eleve["parents"] = Json::array();
-    call.school.putRecord(eleves, eleve, call.now);
+    enregistrerEleve(call.school, eleve, call.now);
     return {201, eleve};
 }
 
@@ -146,7 +146,7 @@ DemoReply modifier(DemoCall& call) {
         if (textOf(eleve, "matricule").value_or(QString()).isEmpty())
             eleve["matricule"] = matricule;
     }
-    call.school.putRecord(eleves, eleve, call.now);
+    enregistrerEleve(call.school, eleve, call.now);
     return DemoReply::ok(eleve);
 }
 
@@ -196,7 +196,7 @@ DemoReply modifierParent(DemoCall& call) {
         for (Json& p : eleve["parents"])
             if (textOf(p, "id") == parentId)
                 p.update(champsParent(*body));
-        call.school.putRecord(eleves, std::move(eleve), call.now);
+        enregistrerEleve(call.school, std::move(eleve), call.now);
     }
     return DemoReply::ok(parent);
 }
@@ -256,7 +256,7 @@ DemoReply lierParent(DemoCall& call) {
         record["parents"] = std::move(liste);
         if (principal)
             record["parentPrincipalId"] = parentId.toStdString();
-        call.school.putRecord(eleves, record, call.now);
+        enregistrerEleve(call.school, record, call.now);
     }
     return {201,
             {{"parentId", parentId.toStdString()},
@@ -328,7 +328,40 @@ DemoReply listeAlphabetique(DemoCall& call) {
                           {"groupes", std::move(groupes)}});
 }
 
+// A class counts the students it holds, whatever their status, as the client's store does.
+void recompterClasse(DemoSchool& school, const QString& classeId, const QDateTime& now) {
+    DemoRecord* classe = school.findRecord(classes, classeId);
+    if (!classe)
+        return;
+    qint64 n = 0;
+    for (const DemoRecord& e : school.records(eleves))
+        n += textOf(e.data, "classeId") == classeId ? 1 : 0;
+    if (classe->data.value("effectifActuel", Json()) == Json(n))
+        return;
+    Json data = classe->data;
+    data["effectifActuel"] = n;
+    school.putRecord(classes, std::move(data), now);
+}
+
+std::optional<QString> classeDeLEleve(const Json& eleve) {
+    const auto id = textOf(eleve, "classeId");
+    return id && !id->isEmpty() ? id : std::nullopt;
+}
+
 } // namespace eleves_routes
+
+void enregistrerEleve(DemoSchool& school, Json eleve, const QDateTime& now) {
+    using namespace eleves_routes;
+    const DemoRecord* tenu = school.findRecord(eleves, textOf(eleve, "id").value_or(QString()));
+    const std::optional<QString> avant = tenu ? classeDeLEleve(tenu->data) : std::nullopt;
+    const std::optional<QString> apres = classeDeLEleve(eleve);
+    school.putRecord(eleves, std::move(eleve), now);
+    if (avant == apres)
+        return;
+    for (const auto& classeId : {avant, apres})
+        if (classeId)
+            recompterClasse(school, *classeId, now);
+}
 
 std::optional<DemoReply> refusEcritureEleves(const DemoCall& call) {
     return refusEcriture(call, QStringLiteral("Vous n'avez pas le droit de modifier les élèves."));

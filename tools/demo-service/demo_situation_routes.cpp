@@ -2,6 +2,7 @@
 // their fees due after aids, what they paid and what is left, class by class.
 
 #include "demo-service/demo_access.h"
+#include "demo-service/demo_comptes.h"
 #include "demo-service/demo_frais.h"
 #include "demo-service/demo_router.h"
 #include "demo-service/demo_school.h"
@@ -53,10 +54,7 @@ Compte compteDe(DemoSchool& school, const QString& eleveId, const Json& grille, 
         for (const auto& [type, montant] : lignes)
             if (limites.isEmpty() || limites.contains(type))
                 base += montant;
-        if (aide.value("montant", Json()).is_number())
-            reductions += std::min(base, entier(aide, "montant"));
-        else if (aide.value("pourcentage", Json()).is_number())
-            reductions += qint64(std::floor(double(base) * aide["pourcentage"].get<double>() / 100.0));
+        reductions += montantAide(aide, base);
     }
     Compte compte;
     compte.net = std::max<qint64>(0, brut - std::min(reductions, brut));
