@@ -603,6 +603,9 @@ TEST_F(BulletinsRepositoryTest, ARefusedCreationLeavesNoRowAndAnUnansweredOneWai
             EXPECT_TRUE(enFile.isEmpty());
         }
         run(database()->execute(QStringLiteral("DELETE FROM matieres")));
+        // The refused refresh ended the session: nothing of it leaves until a sign-in.
+        if (QByteArray(c.quoi) == "401")
+            signInAs(userJson("u1", "censeur@ecole.ne"));
     }
 }
 

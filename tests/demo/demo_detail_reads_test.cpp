@@ -3,7 +3,7 @@
 // a new opening show the service's copy, and the lists that showed the older one follow. With the
 // service answering 503, every page shown from this computer's copy says so with the same line.
 
-#include "demo_app_fixture.h"
+#include "demo_relayed_app_fixture.h"
 
 #include "core/routing/app_routes.h"
 #include "demo-service/demo_school.h"
@@ -34,42 +34,8 @@ const QString eleveId = QStringLiteral("eleve_lp_0014");
 
 const QString kIndisponible = QStringLiteral("Données enregistrées sur ce poste : le service est indisponible.");
 
-class DemoDetailReads : public DemoAppFixture {
+class DemoDetailReads : public DemoRelayedAppFixture {
 protected:
-    DemoDetailReads() {
-        if (relais.listen() == 0)
-            throw std::runtime_error("relay: cannot listen");
-        config.baseUrl = ApiBaseUrl::check(relais.baseUrl());
-        // No probe unless a test asks for one: what a test sees is its own pages' doing.
-        config.probeInterval = std::chrono::minutes(10);
-    }
-    ~DemoDetailReads() override {
-        relais.setMode(RelayMode::Pass);
-        run_.reset();
-        drainEvents();
-    }
-
-    template <typename P> P* affichee() const { return qobject_cast<P*>(app()->routerView()->currentPage()); }
-
-    // Another account, on another computer: signed in to the service itself, it changes `record`
-    // of `collection` through `path` as `change` says.
-    void autreCompte(const char* email, const QString& collection, const QString& record, const QString& path,
-                     const std::function<void(Json&)>& change) {
-        http::HttpClient poste(http::ClientOptions{.baseUrl = service.baseUrl()}, &network);
-        const auto session =
-            run(poste.post(QStringLiteral("/auth/login"), {{"email", email}, {"motDePasse", "demo2026"}}));
-        http::RequestParams jeton;
-        jeton.headers.set(
-            QStringLiteral("Authorization"),
-            QStringLiteral("Bearer ") +
-                QString::fromStdString(session.data["tokens"]["accessToken"].get<std::string>()));
-        const demo::DemoRecord* tenu = service.school().findRecord(collection, record);
-        ASSERT_TRUE(tenu);
-        Json corps = tenu->data;
-        change(corps);
-        const auto reponse = run(poste.put(path, std::move(corps), std::move(jeton)));
-        ASSERT_EQ(reponse.statusCode, 200);
-    }
     void effectifDuCenseur(int effectif) {
         autreCompte("censeur@korvane.test", QStringLiteral("classes"), classeId,
                     QStringLiteral("/classes/") + classeId, [effectif](Json& c) { c["effectifMax"] = effectif; });
@@ -133,8 +99,11 @@ protected:
                 return e.nationalite;
         return {};
     }
-    // F5 pressed on `page`, as a user does with the focus in it.
-    static void f5(QWidget* page) {
+    // F5 pressed on `page`, as a user does with the focus in it, once what its opening started has
+    // ended (a user reads the page first; a refresh landing with the key is another case).
+    void f5(QWidget* page) {
+        ASSERT_TRUE(spinUntil([&] { return run_->scope().pendingTasks() == 0; }, 15000))
+            << run_->scope().pendingTasks() << " tâches en cours";
         QApplication::setActiveWindow(page->window());
         ASSERT_TRUE(spinUntil([&] { return page->window()->isActiveWindow(); }));
         page->setFocus();
@@ -157,7 +126,6 @@ protected:
         return ligne && texte && ligne->isVisible() ? texte->text() : QString();
     }
 
-    relay::ServiceRelay relais{QUrl(service.baseUrl())};
 };
 
 } // namespace

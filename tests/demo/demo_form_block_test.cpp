@@ -4,7 +4,7 @@
 // save pressed while the form still shows the older copy waits for the read, saying so, and sends
 // the user's change over the service's copy.
 
-#include "demo_app_fixture.h"
+#include "demo_relayed_app_fixture.h"
 
 #include "core/routing/app_routes.h"
 #include "core/widgets/eleve_card.h"
@@ -73,21 +73,8 @@ struct Formulaire {
     bool montreDAbordLAncienne;
 };
 
-class DemoFormBlock : public DemoAppFixture, public ::testing::WithParamInterface<Cas> {
+class DemoFormBlock : public DemoRelayedAppFixture, public ::testing::WithParamInterface<Cas> {
 protected:
-    DemoFormBlock() {
-        if (relais.listen() == 0)
-            throw std::runtime_error("relay: cannot listen");
-        config.baseUrl = ApiBaseUrl::check(relais.baseUrl());
-        config.probeInterval = std::chrono::minutes(10);
-    }
-    ~DemoFormBlock() override {
-        relais.setMode(RelayMode::Pass);
-        run_.reset();
-        drainEvents();
-    }
-
-    template <typename P> P* affichee() const { return qobject_cast<P*>(app()->routerView()->currentPage()); }
     template <typename P> P* ouverte(const QString& route, const std::function<bool(P*)>& prete) {
         app()->router()->go(route);
         P* page = nullptr;
@@ -442,7 +429,6 @@ protected:
         return ligne && ligne->isVisibleTo(form);
     }
 
-    relay::ServiceRelay relais{QUrl(service.baseUrl())};
 };
 
 } // namespace

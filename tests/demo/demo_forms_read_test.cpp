@@ -3,7 +3,7 @@
 // values and those typed stay, and the save sends the service's values, never the ones an earlier
 // opening read. The class list then agrees with the form.
 
-#include "demo_app_fixture.h"
+#include "demo_relayed_app_fixture.h"
 
 #include "core/routing/app_routes.h"
 #include "demo-service/demo_school.h"
@@ -29,41 +29,8 @@ namespace {
 
 const QString classeId = QStringLiteral("cls_lp_6a");
 
-class DemoFormsRead : public DemoAppFixture {
+class DemoFormsRead : public DemoRelayedAppFixture {
 protected:
-    DemoFormsRead() {
-        if (relais.listen() == 0)
-            throw std::runtime_error("relay: cannot listen");
-        config.baseUrl = ApiBaseUrl::check(relais.baseUrl());
-        config.probeInterval = std::chrono::minutes(10);
-    }
-    ~DemoFormsRead() override {
-        relais.setMode(RelayMode::Pass);
-        run_.reset();
-        drainEvents();
-    }
-
-    template <typename P> P* affichee() const { return qobject_cast<P*>(app()->routerView()->currentPage()); }
-
-    // Another account, on another computer: signed in to the service itself, it changes `record`
-    // of `collection` through `path` as `change` says.
-    void autreCompte(const char* email, const QString& collection, const QString& record, const QString& path,
-                     const std::function<void(Json&)>& change) {
-        http::HttpClient poste(http::ClientOptions{.baseUrl = service.baseUrl()}, &network);
-        const auto session =
-            run(poste.post(QStringLiteral("/auth/login"), {{"email", email}, {"motDePasse", "demo2026"}}));
-        http::RequestParams jeton;
-        jeton.headers.set(
-            QStringLiteral("Authorization"),
-            QStringLiteral("Bearer ") +
-                QString::fromStdString(session.data["tokens"]["accessToken"].get<std::string>()));
-        const demo::DemoRecord* tenu = service.school().findRecord(collection, record);
-        ASSERT_TRUE(tenu);
-        Json corps = tenu->data;
-        change(corps);
-        const auto reponse = run(poste.put(path, std::move(corps), std::move(jeton)));
-        ASSERT_EQ(reponse.statusCode, 200);
-    }
 
     // The class's form opened by the head of establishment, read, and left for the class list.
     ClasseFormPage* formulaireClasse() {
@@ -159,7 +126,6 @@ protected:
         return -1;
     }
 
-    relay::ServiceRelay relais{QUrl(service.baseUrl())};
 };
 
 } // namespace

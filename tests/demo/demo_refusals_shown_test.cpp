@@ -499,6 +499,8 @@ TEST_F(RefusalsShown, ParentsLeftUnansweredAreSaidToWait) {
     EXPECT_EQ(onService(QStringLiteral("/eleves/") + kPayeur).value("lieuNaissance", std::string()),
               "Tahoua");
     EXPECT_GE(run(engine->ownState()).waiting, 1);
-    EXPECT_GE(synchronize().pushedCount, 1);
-    EXPECT_EQ(run(engine->ownState()).waiting, 0);
+    // The service's answers after its 503 start a run of their own; a run asked for meanwhile is
+    // not needed, and is ignored while that one is under way.
+    synchronize();
+    ASSERT_TRUE(spinUntil([&] { return run(engine->ownState()).waiting == 0; }, 15000));
 }

@@ -370,7 +370,8 @@ TEST_F(EnginePush, ARefusedChangeIsSettledOnceKeepsALaterChangeAndIsNeverSentAga
 
 // A push request that fails is not a success: the rows fail with the answer's message or
 // "Erreur réseau", the pull still runs, and the run ends in error with that text recorded. The
-// send counts as one the service may hold unless its answer says it was not taken (503).
+// send counts as one the service may hold unless its answer says it was not taken (503) or its
+// connection was refused (nothing of it left).
 struct TransportFault {
     const char* name;
     std::function<void(StandInServer&)> script;
@@ -438,7 +439,7 @@ INSTANTIATE_TEST_SUITE_P(
         TransportFault{"ErrorStatusWithoutMessage",
                        [](StandInServer& s) { s.on("POST", "/sync/push", Reply::text(500, "oops")); },
                        "Erreur réseau", true, true},
-        TransportFault{"NoServiceListening", [](StandInServer& s) { s.close(); }, "Erreur réseau", false, true}),
+        TransportFault{"NoServiceListening", [](StandInServer& s) { s.close(); }, "Erreur réseau", false, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A run while the service leaves requests unanswered ends at once in error with that reason,
