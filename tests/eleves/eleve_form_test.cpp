@@ -450,6 +450,49 @@ TEST_F(FormulaireEleve, AModificationKeepsWhatTheFormDoesNotShow) {
     EXPECT_EQ(page->derniereNavigation(), "/inscriptions/el_7");
 }
 
+// A form left before its save was answered: the answer reaches the next form opened, which it
+// neither closes nor empties; it is told by the other student's name. This form's own save leaves.
+TEST_F(FormulaireEleve, AnotherFormsSaveAnsweredLaterLeavesThisFormAndWhatItsUserTyped) {
+    Eleve e;
+    e.id = "el_7";
+    e.matricule = "24-007";
+    e.nom = "ISSA";
+    e.prenoms = "Hadiza";
+    e.dateNaissance = QDateTime(QDate(2012, 1, 2), QTime(0, 0));
+    e.lieuNaissance = "Zinder";
+    e.nationalite = "Nigérienne";
+    e.dateInscription = QDateTime(QDate(2023, 9, 1), QTime(0, 0));
+    ParentEleve p;
+    p.id = "par_1";
+    p.nom = "ISSA";
+    p.prenoms = "Ali";
+    p.lien = LienParente::pere;
+    p.telephone = "96112233";
+    p.estPrincipal = true;
+    e.parents = {p};
+    repo->charge = e;
+    ouvrir(QStringLiteral("el_7"));
+    page->champ("prenoms")->edit()->setText("Hadiza Mariama");
+
+    Eleve autre = e;
+    autre.id = "el_9";
+    autre.nom = "ABARCHI";
+    autre.prenoms = "Aminatou";
+    run(scope->read(eleveFormProvider.notifier()).modifier(autre));
+    drainEvents();
+    EXPECT_EQ(page->derniereNavigation(), "");
+    EXPECT_EQ(page->champ("prenoms")->text(), "Hadiza Mariama");
+    EXPECT_EQ(snack(), autre.nomComplet() + " — Modifications enregistrées");
+    EXPECT_TRUE(scope->read(eleveFormProvider).is<EleveFormIdle>());
+
+    soumettre();
+    ASSERT_TRUE(spinUntil([&] { return repo->modifies.size() == 2u; }))
+        << snack().toStdString();
+    EXPECT_EQ(repo->modifies.back().prenoms, "Hadiza Mariama");
+    EXPECT_EQ(snack(), "Modifications enregistrées");
+    EXPECT_EQ(page->derniereNavigation(), "/inscriptions/el_7");
+}
+
 TEST_F(FormulaireEleve, ParentListRules) {
     ouvrir();
     for (int i = 0; i < 3; ++i)

@@ -928,6 +928,7 @@ void EleveFormPage::envoyer() {
         e.observations = observations;
     // 6.
     auto& notifier = scope().read(eleveFormProvider.notifier());
+    envoye_ = true;
     if (modification())
         async::fireAndForget(notifier.modifier(std::move(e)), QStringLiteral("Modification d'élève"));
     else
@@ -958,6 +959,15 @@ void EleveFormPage::surEtat(const EleveFormState& etat) {
             texte +=
                 (texte.endsWith(QLatin1Char('.')) ? QStringLiteral(" ") : QStringLiteral(". ")) +
                 keptHere(QStringLiteral("Parents enregistrés"), succes->parentsEnAttente, Agreement::masculinePlural);
+        if (!envoye_) {
+            // A form left before its answer came: said by its student's name, and this form, with
+            // what its user typed, stays.
+            ui::showSnackBar(this, eleve.nomComplet() + QStringLiteral(" — ") + texte,
+                             succes->parentsRefuses ? ui::SnackBarKind::Error : ui::SnackBarKind::Success);
+            enregistre_ = false;
+            scope().read(eleveFormProvider.notifier()).reset();
+            return;
+        }
         if (succes->parentsRefuses) {
             ui::showSnackBar(this, texte, ui::SnackBarKind::Error);
         } else {
@@ -966,6 +976,7 @@ void EleveFormPage::surEtat(const EleveFormState& etat) {
         scope().read(eleveFormProvider.notifier()).reset();
         aller(modification() ? AppRoutes::inscriptionsDetail(eleve.id) : AppRoutes::inscriptions);
     } else if (const auto* erreur = etat.as<EleveFormError>()) {
+        envoye_ = false;
         ui::showSnackBar(this, erreur->failure ? erreur->failure->message() : QString(),
                          ui::SnackBarKind::Error);
     }

@@ -121,6 +121,8 @@ private:
     kept_input::FollowedRead lecture_;
     // Saved: the page leaves, and follows the record no more.
     bool enregistre_ = false;
+    // This form sent the save under way: another form's outcome (left before its answer) is not its own.
+    bool envoye_ = false;
 
     std::optional<QDateTime> dateNaissanceValeur_;
     Sexe sexeValeur_ = Sexe::masculin;
