@@ -79,16 +79,6 @@ protected:
     static bool montre(const EleveDetailPage* page, const QString& texte) {
         return page && page->textes().contains(texte);
     }
-    // The capacity of 6e A as `liste` shows it; -1 while it shows none.
-    qint64 effectifListe(const state::FutureProvider<Result<std::vector<Classe>>>& liste) {
-        const auto valeur = run_->scope().read(liste);
-        if (!valeur.isData() || !valeur.value().isSuccess())
-            return -1;
-        for (const Classe& c : valeur.value().value())
-            if (c.id == classeId)
-                return c.effectifMax;
-        return -1;
-    }
     // The student's nationality as the students' list holds it.
     QString nationaliteListe() {
         const auto valeur = run_->scope().read(elevesListeProvider);
@@ -144,7 +134,7 @@ TEST_F(DemoDetailReads, TheClassPageReadsTheClassAgainOnRefreshAndAtEachOpening)
     ASSERT_NO_FATAL_FAILURE(f5(page));
     EXPECT_TRUE(spinUntil([&] { return effectifMax(affichee<ClasseDetailPage>()) == QStringLiteral("52"); }, 15000))
         << effectifMax(affichee<ClasseDetailPage>()).toStdString();
-    EXPECT_TRUE(spinUntil([&] { return effectifListe(classesFiltreesProvider) == 52; }, 15000));
+    EXPECT_TRUE(spinUntil([&] { return effectifListe(classesFiltreesProvider, classeId) == 52; }, 15000));
 
     ASSERT_NO_FATAL_FAILURE(effectifDuCenseur(53));
     page = affichee<ClasseDetailPage>();
@@ -158,7 +148,7 @@ TEST_F(DemoDetailReads, TheClassPageReadsTheClassAgainOnRefreshAndAtEachOpening)
     ASSERT_TRUE(page);
     EXPECT_TRUE(spinUntil([&] { return effectifMax(affichee<ClasseDetailPage>()) == QStringLiteral("54"); }, 15000))
         << effectifMax(affichee<ClasseDetailPage>()).toStdString();
-    EXPECT_TRUE(spinUntil([&] { return effectifListe(classesFiltreesProvider) == 54; }, 15000));
+    EXPECT_TRUE(spinUntil([&] { return effectifListe(classesFiltreesProvider, classeId) == 54; }, 15000));
 }
 
 // The head of establishment has a student's page open; the censor changes the nationality on the

@@ -58,16 +58,6 @@ protected:
         autreCompte("censeur@korvane.test", QStringLiteral("classes"), classeId,
                     QStringLiteral("/classes/") + classeId, [](Json& c) { c["effectifMax"] = 52; });
     }
-    // The capacity of 6e A as `liste` shows it; -1 while it shows none.
-    qint64 effectifListe(const state::FutureProvider<Result<std::vector<Classe>>>& liste) {
-        const auto valeur = run_->scope().read(liste);
-        if (!valeur.isData() || !valeur.value().isSuccess())
-            return -1;
-        for (const Classe& c : valeur.value().value())
-            if (c.id == classeId)
-                return c.effectifMax;
-        return -1;
-    }
     std::size_t envoisDe(const QString& method, const QString& path, std::size_t depuis) const {
         std::size_t n = 0;
         for (std::size_t i = depuis; i < answered.size(); ++i)
@@ -144,7 +134,7 @@ TEST_F(DemoFormsRead, AReopenedClassFormShowsAndSavesTheCapacityAnotherAccountSe
     ASSERT_TRUE(
         spinUntil([&] { return formulaire->champEffectif()->text() == QStringLiteral("52"); }, 15000));
     EXPECT_GE(envoisDe(QStringLiteral("GET"), QStringLiteral("/classes/") + classeId, avant), 1u);
-    EXPECT_TRUE(spinUntil([&] { return effectifListe(classesFiltreesProvider) == 52; }, 15000));
+    EXPECT_TRUE(spinUntil([&] { return effectifListe(classesFiltreesProvider, classeId) == 52; }, 15000));
     const auto detail = run_->scope().read(classeDetailProvider(classeId));
     ASSERT_TRUE(detail.isData() && detail.value().isSuccess());
     EXPECT_EQ(detail.value().value().effectifMax, 52);

@@ -3,6 +3,7 @@
 #include "demo_app_fixture.h"
 
 #include "demo-service/demo_school.h"
+#include "features/classes/presentation/providers/classes_providers.h"
 #include "framework/http/http_client.h"
 #include "service-relay/service_relay.h"
 
@@ -48,6 +49,17 @@ protected:
         change(corps);
         const auto reponse = run(poste.put(path, std::move(corps), std::move(jeton)));
         ASSERT_EQ(reponse.statusCode, 200);
+    }
+
+    // The capacity of class `id` as `liste` shows it; -1 while it shows none.
+    qint64 effectifListe(const state::FutureProvider<Result<std::vector<Classe>>>& liste, const QString& id) {
+        const auto valeur = run_->scope().read(liste);
+        if (!valeur.isData() || !valeur.value().isSuccess())
+            return -1;
+        for (const Classe& c : valeur.value().value())
+            if (c.id == id)
+                return c.effectifMax;
+        return -1;
     }
 
     relay::ServiceRelay relais{QUrl(service.baseUrl())};
