@@ -392,7 +392,10 @@ TEST_F(FormulaireEleve, AnEnrolmentSendsTheBuiltStudentShowsTheMatriculeAndLeave
     EXPECT_TRUE(scope->read(eleveFormProvider).is<EleveFormIdle>());
 }
 
-TEST_F(FormulaireEleve, AModificationKeepsWhatTheFormDoesNotShow) {
+namespace {
+
+// A student in an archived class, with a photo and one parent, as the service holds her.
+Eleve eleveIssa() {
     Eleve e;
     e.id = "el_7";
     e.matricule = "24-007";
@@ -414,6 +417,13 @@ TEST_F(FormulaireEleve, AModificationKeepsWhatTheFormDoesNotShow) {
     p.numeroPiece = "NE-123";
     p.estPrincipal = true;
     e.parents = {p};
+    return e;
+}
+
+} // namespace
+
+TEST_F(FormulaireEleve, AModificationKeepsWhatTheFormDoesNotShow) {
+    const Eleve e = eleveIssa();
     repo->charge = e;
     ouvrir(QStringLiteral("el_7"));
     EXPECT_EQ(page->appBar()->title(), "Modifier " + e.nomComplet());
@@ -453,23 +463,7 @@ TEST_F(FormulaireEleve, AModificationKeepsWhatTheFormDoesNotShow) {
 // A form left before its save was answered: the answer reaches the next form opened, which it
 // neither closes nor empties; it is told by the other student's name. This form's own save leaves.
 TEST_F(FormulaireEleve, AnotherFormsSaveAnsweredLaterLeavesThisFormAndWhatItsUserTyped) {
-    Eleve e;
-    e.id = "el_7";
-    e.matricule = "24-007";
-    e.nom = "ISSA";
-    e.prenoms = "Hadiza";
-    e.dateNaissance = QDateTime(QDate(2012, 1, 2), QTime(0, 0));
-    e.lieuNaissance = "Zinder";
-    e.nationalite = "Nigérienne";
-    e.dateInscription = QDateTime(QDate(2023, 9, 1), QTime(0, 0));
-    ParentEleve p;
-    p.id = "par_1";
-    p.nom = "ISSA";
-    p.prenoms = "Ali";
-    p.lien = LienParente::pere;
-    p.telephone = "96112233";
-    p.estPrincipal = true;
-    e.parents = {p};
+    const Eleve e = eleveIssa();
     repo->charge = e;
     ouvrir(QStringLiteral("el_7"));
     page->champ("prenoms")->edit()->setText("Hadiza Mariama");
