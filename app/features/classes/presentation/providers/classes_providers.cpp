@@ -3,6 +3,7 @@
 #include "core/auth/session_providers.h"
 #include "core/core_providers.h"
 #include "core/sync/settled_readers.h"
+#include "core/utils/list_follows_record.h"
 #include "features/classes/data/repositories/classe_refusal_descriptions.h"
 #include "features/classes/data/repositories/classe_repository_impl.h"
 
@@ -48,21 +49,6 @@ bool memeClasse(const Classe& a, const Classe& b) {
     return a.id == b.id && a.nom == b.nom && a.niveau == b.niveau && a.filiere == b.filiere &&
            a.anneeAcademique == b.anneeAcademique && a.etablissementId == b.etablissementId &&
            a.effectifMax == b.effectifMax && a.effectifActuel == b.effectifActuel && a.actif == b.actif;
-}
-
-// A class list already read that shows `classe` otherwise than it is now reads again.
-void relireSiAutrement(state::Ref& ref, const state::FutureProvider<Result<std::vector<Classe>>>& liste,
-                       const Classe& classe) {
-    if (!ref.scope().contains(liste))
-        return;
-    const auto valeur = ref.read(liste);
-    if (!valeur.hasValue() || !valeur.value().isSuccess())
-        return;
-    for (const Classe& montree : valeur.value().value())
-        if (montree.id == classe.id && !memeClasse(montree, classe)) {
-            ref.invalidate(liste);
-            return;
-        }
 }
 
 template <typename UseCase> state::Provider<std::shared_ptr<UseCase>> useCase() {
@@ -137,7 +123,7 @@ const state::Family<state::FutureProvider<Result<Classe>>, QString>
         // The read kept what it got in the store: a list showing the class otherwise reads it there.
         if (vivant && lue.isSuccess())
             for (const auto& liste : {classesListeProvider, classesFiltreesProvider, classesProvider})
-                relireSiAutrement(ref, liste, lue.value());
+                rereadListShowingOtherwise(ref, liste, lue.value(), memeClasse);
         co_return lue;
     });
 

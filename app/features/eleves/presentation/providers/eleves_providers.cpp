@@ -3,6 +3,7 @@
 #include "core/auth/session_providers.h"
 #include "core/core_providers.h"
 #include "core/sync/settled_readers.h"
+#include "core/utils/list_follows_record.h"
 #include "features/classes/presentation/providers/classes_providers.h"
 #include "features/eleves/data/repositories/eleve_refusal_descriptions.h"
 #include "features/eleves/data/repositories/eleve_repository_impl.h"
@@ -66,20 +67,6 @@ bool memeEleve(const Eleve& a, const Eleve& b) {
            std::equal(a.parents.begin(), a.parents.end(), b.parents.begin(), b.parents.end(), memeParent);
 }
 
-// The students' list already read that shows `eleve` otherwise than it is now reads again.
-void relireListeSiAutrement(state::Ref& ref, const Eleve& eleve) {
-    if (!ref.scope().contains(elevesListeProvider))
-        return;
-    const auto valeur = ref.read(elevesListeProvider);
-    if (!valeur.hasValue() || !valeur.value().isSuccess())
-        return;
-    for (const Eleve& montre : valeur.value().value())
-        if (montre.id == eleve.id && !memeEleve(montre, eleve)) {
-            ref.invalidate(elevesListeProvider);
-            return;
-        }
-}
-
 template <typename UseCase> state::Provider<std::shared_ptr<UseCase>> useCase() {
     return state::Provider<std::shared_ptr<UseCase>>(
         [](state::Ref& ref) { return std::make_shared<UseCase>(ref.watch(eleveRepositoryProvider)); });
@@ -137,7 +124,7 @@ const state::Family<state::FutureProvider<Result<Eleve>>, QString> eleveDetailPr
         Result<Eleve> lu = co_await std::move(awaited3);
         // The read kept what it got in the store: a list showing the student otherwise reads it there.
         if (vivant && lu.isSuccess())
-            relireListeSiAutrement(ref, lu.value());
+            rereadListShowingOtherwise(ref, elevesListeProvider, lu.value(), memeEleve);
         co_return lu;
     },
     // Each opening of a student's page reads again: what the store holds may have changed since,
